@@ -1,0 +1,55 @@
+#include "platform/core/Exceptions.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+#include "platform/core/Interface.h"
+
+namespace vt {
+
+std::string EBaseException::Compose(const std::string& senderClass, const std::string& method,
+                                    const std::string& message) {
+  std::string place = senderClass;
+  if (!method.empty()) {
+    if (!place.empty()) place += '.';
+    place += method;
+  }
+  if (place.empty()) return message;
+  return place + ": " + message;
+}
+
+EBaseException::EBaseException(const std::string& senderClass, const std::string& method,
+                               const std::string& message)
+    : Exception(Compose(senderClass, method, message)), sender_(senderClass), method_(method), bare_(message) {}
+
+EBaseException::EBaseException(const IInterface* sender, const std::string& method, const std::string& message)
+    : EBaseException(sender ? ClassNameOf(sender) : std::string(), method, message) {}
+
+EClassNotSupported::EClassNotSupported(const std::string& className)
+    : EBaseException("ObjectFactory", "CreateObject", "класс \"" + className + "\" не поддерживается"),
+      className_(className) {}
+
+EClassNotSupported::EClassNotSupported(const std::string& senderClass, const std::string& method,
+                                       const std::string& className)
+    : EBaseException(senderClass, method, "класс \"" + className + "\" не поддерживается"), className_(className) {}
+
+EControllerNotRegistered::EControllerNotRegistered(const std::string& controllerName)
+    : EBaseException("CreateController", "", "контроллер \"" + controllerName + "\" не зарегистрирован"),
+      name_(controllerName) {}
+
+std::string ClassNameOf(const IInterface* obj) {
+  if (!obj) return "nil";
+  const char* mangled = typeid(*obj).name();
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> dem(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+  std::string name = (status == 0 && dem) ? dem.get() : mangled;
+  auto lt = name.find('<');
+  auto colons = name.rfind("::", lt == std::string::npos ? std::string::npos : lt);
+  if (colons != std::string::npos) name = name.substr(colons + 2);
+  return name;
+}
+
+}  // namespace vt

@@ -1,0 +1,196 @@
+#pragma once
+// The process-wide object factory: named factories, named objects,
+// prototypes and creation of objects by class name.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/BaseObject.h"
+#include "platform/core/ParamValues.h"
+
+namespace vt {
+
+// A named factory of the object factory.
+struct IObjectFactory : virtual IInterface {
+  virtual bool ClassSupported(const std::string& className) = 0;
+  // The new (or shared) object for the name; nil when the factory cannot
+  // make it.
+  virtual Ptr<IInterface> CreateObject(const std::string& className, IParamValues* params) = 0;
+  virtual std::vector<std::string> GetSupportedClassNames() = 0;
+  // Object of a name the factory does not register itself ("Caption.rest"
+  // reaches here with the rest); nil when none.
+  virtual Ptr<IInterface> GetChild(const std::string& name) = 0;
+};
+
+// Replacement of component names and customization of created objects,
+// installed into the object factory by the layers manager.
+struct IComponentCustomization : virtual IInterface {
+  // The class name to create in place of className (className itself when
+  // nothing replaces it).
+  virtual std::string ReplaceClassName(const std::string& className) = 0;
+  virtual void Customize(const std::string& className, IInterface* obj, IParamValues* params) = 0;
+};
+
+using TCreator = std::function<Ptr<IInterface>(IParamValues* params)>;
+
+// Factory of registered names: each name with a creator (new object per
+// creation), a shared instance, or a prototype copied on request.
+class TDynamicObjectFactory : public TBaseObject, public virtual IObjectFactory {
+ public:
+  void RegisterClass(const std::string& className, TCreator creator);
+  void RegisterInstance(const std::string& className, Ptr<IInterface> instance);
+  void RegisterPrototype(const std::string& className, Ptr<IObject> prototype);
+  bool Unregister(const std::string& className);
+
+  bool ClassSupported(const std::string& className) override;
+  Ptr<IInterface> CreateObject(const std::string& className, IParamValues* params) override;
+  std::vector<std::string> GetSupportedClassNames() override;
+  Ptr<IInterface> GetChild(const std::string& name) override { return nullptr; }
+  // A registered name, else GetChild.
+  Ptr<IInterface> FindChild(const std::string& name);
+
+ protected:
+  void DoFinalize() override;
+
+ private:
+  struct Entry {
+    std::string name;
+    TCreator creator;
+    Ptr<IInterface> instance;
+    Ptr<IObject> prototype;
+  };
+  Entry* find(const std::string& className);
+  std::vector<Entry> entries_;
+};
+
+// Answers one given object for every name it is asked.
+class TSingletoneBasedFactory : public TBaseObject, public virtual IObjectFactory {
+ public:
+  // With owned true the object is finalized together with the factory.
+  explicit TSingletoneBasedFactory(Ptr<IInterface> instance, bool owned = false)
+      : instance_(std::move(instance)), owned_(owned) {}
+  bool ClassSupported(const std::string&) override { return static_cast<bool>(instance_); }
+  Ptr<IInterface> CreateObject(const std::string&, IParamValues*) override { return instance_; }
+  std::vector<std::string> GetSupportedClassNames() override { return {}; }
+  Ptr<IInterface> GetChild(const std::string&) override { return nullptr; }
+  Ptr<IInterface> Instance() const { return instance_; }
+
+ protected:
+  void DoFinalize() override;
+
+ private:
+  Ptr<IInterface> instance_;
+  bool owned_;
+};
+
+// Creates a new object of one class per request, passing the bag.
+class TClassFactory : public TBaseObject, public virtual IObjectFactory {
+ public:
+  TClassFactory(std::string className, TCreator creator)
+      : className_(std::move(className)), creator_(std::move(creator)) {}
+  bool ClassSupported(const std::string& className) override;
+  Ptr<IInterface> CreateObject(const std::string& className, IParamValues* params) override;
+  std::vector<std::string> GetSupportedClassNames() override { return {className_}; }
+  Ptr<IInterface> GetChild(const std::string&) override { return nullptr; }
+
+ private:
+  std::string className_;
+  TCreator creator_;
+};
+
+class TObjectFactory {
+ public:
+  // Named factories.
+  void RegisterFactory(const std::string& name, Ptr<IObjectFactory> factory, const std::string& caption = "");
+  // Gives a factory a caption (a second call adds a second caption).
+  void SetFactoryCaption(const std::string& name, const std::string& caption);
+  bool UnregisterFactory(const std::string& name);
+  Ptr<IObjectFactory> GetFactory(const std::string& name) const;  // nil when absent
+  template <class T>
+  Ptr<T> GetFactoryAs(const std::string& name) const {
+    return Query<T>(GetFactory(name));
+  }
+  std::vector<std::string> GetFactoryNames() const;
+  // A class name served by a named factory.
+  void RegisterClassName(const std::string& className, const std::string& factoryName);
+  void UnregisterClassName(const std::string& className);
+
+  // Named process-wide objects. Owned objects are finalized when they are
+  // unregistered or the factory is reset.
+  void RegisterObject(const std::string& name, Ptr<IInterface> obj, bool owned = true);
+  bool UnregisterObject(const std::string& name);
+  // The object of the name, or of "Caption.rest" through that factory's
+  // GetChild; nil when absent. Never raises.
+  Ptr<IInterface> GetObject(const std::string& name) const;
+  template <class T>
+  Ptr<T> GetObjectAs(const std::string& name) const {
+    return Query<T>(GetObject(name));
+  }
+
+  // Prototypes: CreateObject answers a clone.
+  void RegisterPrototype(const std::string& name, Ptr<IObject> prototype);
+  bool UnregisterPrototype(const std::string& name);
+
+  // Creates an object by class name: prototype, class name of a factory,
+  // factories that support the name, "Caption.rest"; nil when nobody can.
+  Ptr<IInterface> CreateObject(const std::string& className, IParamValues* params = nullptr);
+  // Creates and asks for interface T; false (and out nil) when nothing was
+  // made or the object lacks T.
+  template <class T>
+  bool CreateObjectGetItf(const std::string& className, Ptr<T>& out, IParamValues* params = nullptr) {
+    out = Query<T>(CreateObject(className, params));
+    return static_cast<bool>(out);
+  }
+  bool ClassSupported(const std::string& className) const;
+
+  // Component customization (optional extension).
+  void SetCustomization(Ptr<IComponentCustomization> customization);
+  Ptr<IComponentCustomization> GetCustomization() const;
+
+  // Refresh: every factory and named object that is IRefreshable, then the
+  // refresh handlers in order of registration.
+  int AddRefreshHandler(std::function<void()> handler);
+  void RemoveRefreshHandler(int id);
+  void Refresh();
+
+  // Drops everything (finalizing owned objects).
+  void Reset();
+
+  struct Impl;
+  TObjectFactory();
+  ~TObjectFactory();
+  TObjectFactory(const TObjectFactory&) = delete;
+  TObjectFactory& operator=(const TObjectFactory&) = delete;
+
+ private:
+  Impl* impl_;
+};
+
+TObjectFactory& ObjectFactory();
+
+// System properties: texts by name, empty when unset.
+namespace SystemProperties {
+std::string Get(const std::string& name);
+void Set(const std::string& name, const std::string& value);
+bool Has(const std::string& name);
+void Clear();
+}  // namespace SystemProperties
+
+// A source of contextual properties: a value by name and context.
+struct IContextualPropertiesSource : virtual IInterface {
+  virtual bool Lookup(const std::string& name, const Variant& context, Variant& value) = 0;
+  virtual void Refresh() {}
+};
+
+namespace ContextualProperties {
+void AddSource(Ptr<IContextualPropertiesSource> source);
+void RemoveSource(IContextualPropertiesSource* source);
+// Sources are asked in order of addition; the first answer wins, else the
+// default.
+Variant Lookup(const std::string& name, const Variant& context, const Variant& defaultValue = Variant());
+void Refresh();
+void Clear();
+}  // namespace ContextualProperties
+
+}  // namespace vt

@@ -1,0 +1,545 @@
+#include "platform/core/Variant.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <limits>
+
+#include "platform/core/Exceptions.h"
+
+namespace vt {
+
+struct Variant::StrRep {
+  std::atomic<int> refs{1};
+  std::string text;
+};
+
+struct Variant::ArrRep {
+  std::atomic<int> refs{1};
+  int low = 0;
+  std::vector<Variant> items;
+};
+
+namespace {
+constexpr double kCurrencyScale = 10000.0;
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
+  return s;
+}
+
+bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+}  // namespace
+
+const char* VarTypeName(VarType t) noexcept {
+  switch (t) {
+    case VarType::Empty: return "Empty";
+    case VarType::Null: return "Null";
+    case VarType::Boolean: return "Boolean";
+    case VarType::Integer: return "Integer";
+    case VarType::Float: return "Float";
+    case VarType::Currency: return "Currency";
+    case VarType::Date: return "Date";
+    case VarType::String: return "String";
+    case VarType::Interface: return "Interface";
+    case VarType::Array: return "Array";
+  }
+  return "?";
+}
+
+Variant::Variant(const char* s) : Variant(std::string_view(s ? s : "")) {}
+
+Variant::Variant(std::string_view s) : type_(VarType::String) {
+  u_.s = new StrRep;
+  u_.s->text.assign(s.data(), s.size());
+}
+
+Variant::Variant(IInterface* p) noexcept : type_(VarType::Interface) {
+  u_.intf = p;
+  if (p) p->AddRef();
+}
+
+Variant::Variant(const Variant& o) noexcept : type_(o.type_), u_(o.u_) {
+  switch (type_) {
+    case VarType::String: u_.s->refs.fetch_add(1, std::memory_order_relaxed); break;
+    case VarType::Array: u_.arr->refs.fetch_add(1, std::memory_order_relaxed); break;
+    case VarType::Interface:
+      if (u_.intf) u_.intf->AddRef();
+      break;
+    default: break;
+  }
+}
+
+Variant& Variant::operator=(const Variant& o) noexcept {
+  if (this != &o) {
+    Variant tmp(o);
+    swap(tmp);
+  }
+  return *this;
+}
+
+Variant& Variant::operator=(Variant&& o) noexcept {
+  if (this != &o) {
+    clear();
+    type_ = o.type_;
+    u_ = o.u_;
+    o.type_ = VarType::Empty;
+    o.u_.i = 0;
+  }
+  return *this;
+}
+
+void Variant::clear() noexcept {
+  switch (type_) {
+    case VarType::String:
+      if (u_.s->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete u_.s;
+      break;
+    case VarType::Array:
+      if (u_.arr->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete u_.arr;
+      break;
+    case VarType::Interface:
+      if (u_.intf) u_.intf->Release();
+      break;
+    default: break;
+  }
+  type_ = VarType::Empty;
+  u_.i = 0;
+}
+
+Variant Variant::FromCurrency(double value) {
+  return FromCurrencyUnits(static_cast<std::int64_t>(std::llround(value * kCurrencyScale)));
+}
+
+Variant Variant::FromCurrencyUnits(std::int64_t units) noexcept {
+  Variant v;
+  v.type_ = VarType::Currency;
+  v.u_.i = units;
+  return v;
+}
+
+Variant Variant::FromDate(double dayNumber) noexcept {
+  Variant v;
+  v.type_ = VarType::Date;
+  v.u_.d = dayNumber;
+  return v;
+}
+
+Variant Variant::Array(int lowBound, int count) {
+  if (count < 0) throw EIllegalArgumentException("Variant", "Array", "отрицательное число элементов");
+  Variant v;
+  v.type_ = VarType::Array;
+  v.u_.arr = new ArrRep;
+  v.u_.arr->low = lowBound;
+  v.u_.arr->items.resize(static_cast<size_t>(count));
+  return v;
+}
+
+Variant Variant::ArrayOf(std::vector<Variant> items, int lowBound) {
+  Variant v;
+  v.type_ = VarType::Array;
+  v.u_.arr = new ArrRep;
+  v.u_.arr->low = lowBound;
+  v.u_.arr->items = std::move(items);
+  return v;
+}
+
+void Variant::castError(VarType to) const {
+  std::string shown;
+  if (type_ == VarType::String) shown = " \"" + u_.s->text + "\"";
+  throw EVariantTypeCast("Variant", "Convert",
+                         std::string("невозможно преобразовать значение типа ") + VarTypeName(type_) + shown +
+                             " в тип " + VarTypeName(to));
+}
+
+bool Variant::AsBool() const {
+  switch (type_) {
+    case VarType::Empty: return false;
+    case VarType::Boolean: return u_.b;
+    case VarType::Integer: return u_.i != 0;
+    case VarType::Float:
+    case VarType::Date: return u_.d != 0.0;
+    case VarType::Currency: return u_.i != 0;
+    case VarType::String: {
+      auto t = Trim(u_.s->text);
+      if (EqualsAsciiNoCase(t, "true")) return true;
+      if (EqualsAsciiNoCase(t, "false")) return false;
+      double d;
+      if (TryTextToFloat(t, d)) return d != 0.0;
+      break;
+    }
+    default: break;
+  }
+  castError(VarType::Boolean);
+}
+
+std::int64_t Variant::AsInt64() const {
+  switch (type_) {
+    case VarType::Empty: return 0;
+    case VarType::Boolean: return u_.b ? 1 : 0;  // true is 1 here, not -1
+    case VarType::Integer: return u_.i;
+    case VarType::Float:
+    case VarType::Date: {
+      double r = std::nearbyint(u_.d);
+      if (!std::isfinite(r) || r < -9.2e18 || r > 9.2e18) break;
+      return static_cast<std::int64_t>(r);
+    }
+    case VarType::Currency: return static_cast<std::int64_t>(std::nearbyint(u_.i / kCurrencyScale));
+    case VarType::String: {
+      auto t = Trim(u_.s->text);
+      std::int64_t r;
+      if (TryTextToInt64(t, r)) return r;
+      double d;
+      if (TryTextToFloat(t, d) && std::floor(d) == d && std::fabs(d) < 9.2e18) return static_cast<std::int64_t>(d);
+      break;
+    }
+    default: break;
+  }
+  castError(VarType::Integer);
+}
+
+int Variant::AsInt() const {
+  std::int64_t v = AsInt64();
+  if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+    throw EVariantTypeCast("Variant", "AsInt", "значение " + std::to_string(v) + " вне диапазона 32-битного целого");
+  return static_cast<int>(v);
+}
+
+double Variant::AsDouble() const {
+  switch (type_) {
+    case VarType::Empty: return 0.0;
+    case VarType::Boolean: return u_.b ? 1.0 : 0.0;
+    case VarType::Integer: return static_cast<double>(u_.i);
+    case VarType::Float:
+    case VarType::Date: return u_.d;
+    case VarType::Currency: return static_cast<double>(u_.i) / kCurrencyScale;
+    case VarType::String: {
+      double d;
+      if (TryTextToFloat(Trim(u_.s->text), d)) return d;
+      break;
+    }
+    default: break;
+  }
+  castError(VarType::Float);
+}
+
+std::int64_t Variant::AsCurrencyUnits() const {
+  if (type_ == VarType::Currency) return u_.i;
+  if (type_ == VarType::Integer) return u_.i * 10000;
+  return static_cast<std::int64_t>(std::llround(AsDouble() * kCurrencyScale));
+}
+
+double Variant::AsCurrency() const { return static_cast<double>(AsCurrencyUnits()) / kCurrencyScale; }
+
+double Variant::AsDate() const {
+  switch (type_) {
+    case VarType::Empty: return 0.0;
+    case VarType::Integer: return static_cast<double>(u_.i);
+    case VarType::Float:
+    case VarType::Date: return u_.d;
+    case VarType::Currency: return static_cast<double>(u_.i) / kCurrencyScale;
+    case VarType::String: {
+      double d;
+      if (TryTextToDate(u_.s->text, d)) return d;
+      break;
+    }
+    default: break;
+  }
+  castError(VarType::Date);
+}
+
+std::string Variant::AsString() const {
+  switch (type_) {
+    case VarType::Empty:
+    case VarType::Null: return std::string();
+    case VarType::Boolean: return u_.b ? "True" : "False";
+    case VarType::Integer: return std::to_string(u_.i);
+    case VarType::Float: return FloatToText(u_.d);
+    case VarType::Currency: {
+      std::int64_t units = u_.i;
+      bool neg = units < 0;
+      std::uint64_t a = neg ? std::uint64_t(-(units + 1)) + 1 : std::uint64_t(units);
+      std::string s = std::to_string(a / 10000);
+      unsigned frac = unsigned(a % 10000);
+      if (frac) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, ".%04u", frac);
+        std::string f(buf);
+        while (f.back() == '0') f.pop_back();
+        s += f;
+      }
+      return neg ? "-" + s : s;
+    }
+    case VarType::Date: return DateToText(u_.d);
+    case VarType::String: return u_.s->text;
+    default: break;
+  }
+  castError(VarType::String);
+}
+
+const std::string& Variant::StringRef() const {
+  if (type_ != VarType::String) castError(VarType::String);
+  return u_.s->text;
+}
+
+Ptr<IInterface> Variant::AsInterface() const {
+  switch (type_) {
+    case VarType::Empty:
+    case VarType::Null: return nullptr;
+    case VarType::Interface: return Ptr<IInterface>(u_.intf);
+    default: castError(VarType::Interface);
+  }
+}
+
+int Variant::ArrayLow() const {
+  if (type_ != VarType::Array) castError(VarType::Array);
+  return u_.arr->low;
+}
+int Variant::ArrayCount() const {
+  if (type_ != VarType::Array) castError(VarType::Array);
+  return static_cast<int>(u_.arr->items.size());
+}
+int Variant::ArrayHigh() const { return ArrayLow() + ArrayCount() - 1; }
+
+const Variant& Variant::At(int index) const {
+  if (type_ != VarType::Array) castError(VarType::Array);
+  long i = long(index) - u_.arr->low;
+  if (i < 0 || i >= long(u_.arr->items.size()))
+    throw EIndexOutOfBoundsException("Variant", "At", "индекс " + std::to_string(index) + " вне границ массива");
+  return u_.arr->items[size_t(i)];
+}
+
+void Variant::ensureUniqueArray() {
+  if (type_ != VarType::Array) castError(VarType::Array);
+  if (u_.arr->refs.load(std::memory_order_acquire) > 1) {
+    auto* copy = new ArrRep;
+    copy->low = u_.arr->low;
+    copy->items = u_.arr->items;
+    if (u_.arr->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete u_.arr;
+    u_.arr = copy;
+  }
+}
+
+void Variant::SetAt(int index, Variant value) {
+  ensureUniqueArray();
+  long i = long(index) - u_.arr->low;
+  if (i < 0 || i >= long(u_.arr->items.size()))
+    throw EIndexOutOfBoundsException("Variant", "SetAt", "индекс " + std::to_string(index) + " вне границ массива");
+  u_.arr->items[size_t(i)] = std::move(value);
+}
+
+void Variant::Append(Variant value) {
+  ensureUniqueArray();
+  u_.arr->items.push_back(std::move(value));
+}
+
+bool Variant::operator==(const Variant& o) const noexcept {
+  if (type_ == o.type_) {
+    switch (type_) {
+      case VarType::Empty:
+      case VarType::Null: return true;
+      case VarType::Boolean: return u_.b == o.u_.b;
+      case VarType::Integer:
+      case VarType::Currency: return u_.i == o.u_.i;
+      case VarType::Float:
+      case VarType::Date: return u_.d == o.u_.d;
+      case VarType::String: return u_.s == o.u_.s || u_.s->text == o.u_.s->text;
+      case VarType::Interface:
+        return static_cast<const void*>(u_.intf) == static_cast<const void*>(o.u_.intf);
+      case VarType::Array:
+        return u_.arr == o.u_.arr || (u_.arr->low == o.u_.arr->low && u_.arr->items == o.u_.arr->items);
+    }
+  }
+  bool na = IsNumeric() || type_ == VarType::Boolean, nb = o.IsNumeric() || o.type_ == VarType::Boolean;
+  if (na && nb) {
+    if (type_ == VarType::Integer && o.type_ == VarType::Integer) return u_.i == o.u_.i;
+    return AsDouble() == o.AsDouble();
+  }
+  return false;
+}
+
+std::size_t Variant::Hash() const noexcept {
+  switch (type_) {
+    case VarType::Empty: return 0x9e37;
+    case VarType::Null: return 0x7f4a;
+    case VarType::Boolean:
+    case VarType::Integer:
+    case VarType::Float:
+    case VarType::Currency: {
+      // Equal numbers hash alike whatever their type.
+      double d = AsDouble();
+      if (d == 0.0) d = 0.0;
+      return std::hash<double>()(d);
+    }
+    case VarType::Date: return std::hash<double>()(u_.d) ^ 0x51;
+    case VarType::String: return std::hash<std::string>()(u_.s->text);
+    case VarType::Interface: return std::hash<const void*>()(u_.intf);
+    case VarType::Array: {
+      std::size_t h = std::size_t(u_.arr->low) * 31;
+      for (auto& it : u_.arr->items) h = h * 1000003u ^ it.Hash();
+      return h;
+    }
+  }
+  return 0;
+}
+
+// ---- dates -----------------------------------------------------------------
+
+namespace {
+// Days from civil date (proleptic Gregorian), Howard Hinnant's algorithm.
+long DaysFromCivil(long y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const long era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<long>(doe) - 719468;
+}
+void CivilFromDays(long z, long& y, unsigned& m, unsigned& d) {
+  z += 719468;
+  const long era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  y = static_cast<long>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp + (mp < 10 ? 3 : -9);
+  y += (m <= 2);
+}
+const long kEpochShift = DaysFromCivil(1899, 12, 30);
+
+bool ValidDate(int y, int m, int d) {
+  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1) return false;
+  static const int dm[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int max = dm[m - 1];
+  if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) max = 29;
+  return d <= max;
+}
+}  // namespace
+
+double EncodeDate(int year, int month, int day) {
+  if (!ValidDate(year, month, day))
+    throw EIllegalArgumentException("EncodeDate", "", "неверная дата " + std::to_string(day) + "." +
+                                                          std::to_string(month) + "." + std::to_string(year));
+  return static_cast<double>(DaysFromCivil(year, unsigned(month), unsigned(day)) - kEpochShift);
+}
+
+double EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec) {
+  double d = EncodeDate(year, month, day);
+  double t = (hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + msec) / 86400000.0;
+  return d >= 0 ? d + t : d - t;
+}
+
+void DecodeDate(double dayNumber, int& year, int& month, int& day) {
+  long days = static_cast<long>(std::trunc(dayNumber));
+  long y;
+  unsigned m, d;
+  CivilFromDays(days + kEpochShift, y, m, d);
+  year = int(y);
+  month = int(m);
+  day = int(d);
+}
+
+void DecodeTime(double dayNumber, int& hour, int& minute, int& second, int& msec) {
+  double frac = std::fabs(dayNumber - std::trunc(dayNumber));
+  long ms = std::lround(frac * 86400000.0);
+  if (ms >= 86400000) ms = 86399999;
+  hour = int(ms / 3600000);
+  minute = int(ms / 60000 % 60);
+  second = int(ms / 1000 % 60);
+  msec = int(ms % 1000);
+}
+
+std::string DateToText(double dayNumber) {
+  int y, m, d, hh, mi, ss, ms;
+  DecodeDate(dayNumber, y, m, d);
+  DecodeTime(dayNumber, hh, mi, ss, ms);
+  char buf[40];
+  if (hh || mi || ss)
+    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d %02d:%02d:%02d", d, m, y, hh, mi, ss);
+  else
+    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", d, m, y);
+  return buf;
+}
+
+bool TryTextToDate(std::string_view text, double& dayNumber) {
+  text = Trim(text);
+  int y = 0, m = 0, d = 0, hh = 0, mi = 0, ss = 0;
+  std::string s(text);
+  int n = 0;
+  char c1 = 0, c2 = 0;
+  if (std::sscanf(s.c_str(), "%4d-%2d-%2d%n", &y, &m, &d, &n) == 3 && n > 0) {
+    // ISO form
+  } else if (std::sscanf(s.c_str(), "%2d%c%2d%c%4d%n", &d, &c1, &m, &c2, &y, &n) == 5 && n > 0 &&
+             (c1 == '.' || c1 == '/') && c2 == c1) {
+    int digits = 0;
+    for (int i = n - 1; i >= 0 && s[size_t(i)] >= '0' && s[size_t(i)] <= '9'; --i) ++digits;
+    if (digits <= 2) y += y < 50 ? 2000 : 1900;
+  } else {
+    return false;
+  }
+  std::string_view rest = Trim(text.substr(size_t(n)));
+  if (!rest.empty()) {
+    if (rest.front() == 'T') rest.remove_prefix(1);
+    std::string r(rest);
+    int k = 0;
+    if (std::sscanf(r.c_str(), "%2d:%2d:%2d%n", &hh, &mi, &ss, &k) == 3) {
+    } else if (std::sscanf(r.c_str(), "%2d:%2d%n", &hh, &mi, &k) == 2) {
+    } else {
+      return false;
+    }
+    if (Trim(rest.substr(size_t(k))).size() > 0 && rest[size_t(k)] != '.') return false;
+    if (hh > 23 || mi > 59 || ss > 59) return false;
+  }
+  if (!ValidDate(y, m, d)) return false;
+  dayNumber = EncodeDateTime(y, m, d, hh, mi, ss);
+  return true;
+}
+
+std::string FloatToText(double v) {
+  if (std::isnan(v)) return "NAN";
+  if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
+  char buf[64];
+  for (int prec = 15; prec <= 17; ++prec) {
+    std::snprintf(buf, sizeof buf, "%.*g", prec, v);
+    if (std::strtod(buf, nullptr) == v) break;
+  }
+  return buf;
+}
+
+bool TryTextToInt64(std::string_view text, std::int64_t& out) {
+  text = Trim(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return false;
+  auto r = std::from_chars(text.data(), text.data() + text.size(), out);
+  return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
+bool TryTextToFloat(std::string_view text, double& out) {
+  text = Trim(text);
+  if (text.empty()) return false;
+  std::string s(text);
+  for (auto& c : s)
+    if (c == ',') c = '.';
+  if (s.front() == '+') s.erase(0, 1);
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+')) return false;
+  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+}  // namespace vt

@@ -1,0 +1,264 @@
+#include "platform/text/Text.h"
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/ucasemap.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <memory>
+#include <mutex>
+
+namespace vt {
+
+namespace {
+
+bool IsAscii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+UCaseMap* CaseMap() {
+  static UCaseMap* map = [] {
+    UErrorCode err = U_ZERO_ERROR;
+    UCaseMap* m = ucasemap_open("ru", U_FOLD_CASE_DEFAULT, &err);
+    return U_SUCCESS(err) ? m : nullptr;
+  }();
+  return map;
+}
+
+template <class Fn>
+std::string MapUtf8(std::string_view s, Fn fn) {
+  std::string out(s.size() + 8, '\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    UErrorCode err = U_ZERO_ERROR;
+    int32_t n = fn(CaseMap(), out.data(), int32_t(out.size()), s.data(), int32_t(s.size()), &err);
+    if (err == U_BUFFER_OVERFLOW_ERROR) {
+      out.assign(size_t(n) + 1, '\0');
+      continue;
+    }
+    if (U_FAILURE(err)) return std::string(s);
+    out.resize(size_t(n));
+    return out;
+  }
+  return std::string(s);
+}
+
+}  // namespace
+
+std::string UpperCase(std::string_view s) {
+  if (IsAscii(s)) {
+    std::string r(s);
+    for (auto& c : r)
+      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return r;
+  }
+  return MapUtf8(s, ucasemap_utf8ToUpper);
+}
+
+std::string LowerCase(std::string_view s) {
+  if (IsAscii(s)) {
+    std::string r(s);
+    for (auto& c : r)
+      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return r;
+  }
+  return MapUtf8(s, ucasemap_utf8ToLower);
+}
+
+std::string FoldCase(std::string_view s) {
+  if (IsAscii(s)) return LowerCase(s);
+  return MapUtf8(s, ucasemap_utf8FoldCase);
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() == b.size() && a == b) return true;
+  if (IsAscii(a) && IsAscii(b)) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      char x = a[i], y = b[i];
+      if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+      if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+      if (x != y) return false;
+    }
+    return true;
+  }
+  return FoldCase(a) == FoldCase(b);
+}
+
+int CompareText(std::string_view a, std::string_view b) {
+  std::string fa = FoldCase(a), fb = FoldCase(b);
+  int c = fa.compare(fb);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+int CompareLocale(std::string_view a, std::string_view b, bool ignoreCase) {
+  static std::mutex mu;
+  static std::unique_ptr<icu::Collator> coll[2];
+  std::lock_guard<std::mutex> g(mu);
+  auto& c = coll[ignoreCase ? 1 : 0];
+  if (!c) {
+    UErrorCode err = U_ZERO_ERROR;
+    c.reset(icu::Collator::createInstance(icu::Locale("ru", "RU"), err));
+    if (U_FAILURE(err) || !c) {
+      c.reset();
+      int r = ignoreCase ? CompareText(a, b) : std::string(a).compare(std::string(b));
+      return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    }
+    c->setStrength(ignoreCase ? icu::Collator::SECONDARY : icu::Collator::TERTIARY);
+  }
+  UErrorCode err = U_ZERO_ERROR;
+  auto r = c->compareUTF8(icu::StringPiece(a.data(), int32_t(a.size())),
+                          icu::StringPiece(b.data(), int32_t(b.size())), err);
+  return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
+}
+
+std::size_t PosText(std::string_view needle, std::string_view hay) {
+  if (needle.empty()) return 0;
+  // Fold both and search; map the hit back by scanning code points.
+  std::string fn = FoldCase(needle);
+  if (IsAscii(hay)) return FoldCase(hay).find(fn);
+  int32_t i = 0, n = int32_t(hay.size());
+  while (i < n) {
+    std::string rest = FoldCase(hay.substr(size_t(i)));
+    if (rest.compare(0, fn.size(), fn) == 0) return size_t(i);
+    UChar32 c;
+    U8_NEXT(hay.data(), i, n, c);
+    (void)c;
+  }
+  return std::string_view::npos;
+}
+
+static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+std::string TrimLeft(std::string_view s) {
+  size_t b = 0;
+  while (b < s.size() && IsSpace(s[b])) ++b;
+  return std::string(s.substr(b));
+}
+std::string TrimRight(std::string_view s) {
+  size_t e = s.size();
+  while (e > 0 && IsSpace(s[e - 1])) --e;
+  return std::string(s.substr(0, e));
+}
+std::string Trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsSpace(s[b])) ++b;
+  while (e > b && IsSpace(s[e - 1])) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+std::vector<std::string> Split(std::string_view s, char sep, bool trimItems, bool skipEmpty) {
+  std::vector<std::string> r;
+  size_t start = 0;
+  while (true) {
+    size_t p = s.find(sep, start);
+    std::string item(s.substr(start, p == std::string_view::npos ? std::string_view::npos : p - start));
+    if (trimItems) item = Trim(item);
+    if (!(skipEmpty && item.empty())) r.push_back(std::move(item));
+    if (p == std::string_view::npos) break;
+    start = p + 1;
+  }
+  return r;
+}
+
+std::string Join(const std::vector<std::string>& items, std::string_view sep) {
+  std::string r;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i) r += sep;
+    r += items[i];
+  }
+  return r;
+}
+
+std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
+  if (from.empty()) return s;
+  size_t p = 0;
+  while ((p = s.find(from, p)) != std::string::npos) {
+    s.replace(p, from.size(), to);
+    p += to.size();
+  }
+  return s;
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
+bool EndsWith(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+bool StartsWithText(std::string_view s, std::string_view prefix) {
+  std::string fs = FoldCase(s), fp = FoldCase(prefix);
+  return StartsWith(fs, fp);
+}
+
+std::size_t Utf8Length(std::string_view s) {
+  size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+std::string Utf8Copy(std::string_view s, std::size_t start, std::size_t count) {
+  size_t i = 0, cp = 0;
+  while (i < s.size() && cp < start) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+    ++cp;
+  }
+  size_t b = i;
+  cp = 0;
+  while (i < s.size() && cp < count) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+    ++cp;
+  }
+  return std::string(s.substr(b, i - b));
+}
+
+bool IsValidUtf8(std::string_view s) {
+  int32_t i = 0, n = int32_t(s.size());
+  while (i < n) {
+    UChar32 c;
+    U8_NEXT(s.data(), i, n, c);
+    if (c < 0) return false;
+  }
+  return true;
+}
+
+std::string TransliterateText(std::string_view s) {
+  static const char* const lower[] = {"a", "b", "v", "g", "d", "e", "zh", "z", "i", "y", "k", "l", "m", "n", "o", "p",
+                                      "r", "s", "t", "u", "f", "kh", "ts", "ch", "sh", "shch", "", "y", "", "e", "yu",
+                                      "ya"};
+  std::string out;
+  int32_t i = 0, n = int32_t(s.size());
+  while (i < n) {
+    int32_t start = i;
+    UChar32 c;
+    U8_NEXT(s.data(), i, n, c);
+    const char* t = nullptr;
+    bool upper = false;
+    if (c >= 0x0410 && c <= 0x042F) {
+      t = lower[c - 0x0410];
+      upper = true;
+    } else if (c >= 0x0430 && c <= 0x044F) {
+      t = lower[c - 0x0430];
+    } else if (c == 0x0401) {
+      t = "e";
+      upper = true;
+    } else if (c == 0x0451) {
+      t = "e";
+    }
+    if (!t) {
+      out.append(s.data() + start, size_t(i - start));
+      continue;
+    }
+    std::string piece(t);
+    if (upper && !piece.empty()) piece[0] = char(piece[0] - 'a' + 'A');
+    out += piece;
+  }
+  return out;
+}
+
+}  // namespace vt

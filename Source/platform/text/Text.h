@@ -1,0 +1,43 @@
+#pragma once
+// Text routines over UTF-8: Cyrillic-aware case mapping and comparison
+// (ICU), trimming, splitting, comma text.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vt {
+
+std::string UpperCase(std::string_view s);
+std::string LowerCase(std::string_view s);
+// Case-folded form of a text: two texts equal ignoring case have one key.
+std::string FoldCase(std::string_view s);
+bool SameText(std::string_view a, std::string_view b);
+// Case-insensitive order: <0, 0, >0.
+int CompareText(std::string_view a, std::string_view b);
+// Locale order of the user's language (Russian collation), case-sensitive
+// or not.
+int CompareLocale(std::string_view a, std::string_view b, bool ignoreCase = false);
+// Case-insensitive substring search; npos when absent.
+std::size_t PosText(std::string_view needle, std::string_view hay);
+
+std::string Trim(std::string_view s);
+std::string TrimLeft(std::string_view s);
+std::string TrimRight(std::string_view s);
+std::vector<std::string> Split(std::string_view s, char sep, bool trimItems = false, bool skipEmpty = false);
+std::string Join(const std::vector<std::string>& items, std::string_view sep);
+std::string ReplaceAll(std::string s, std::string_view from, std::string_view to);
+bool StartsWith(std::string_view s, std::string_view prefix);
+bool EndsWith(std::string_view s, std::string_view suffix);
+bool StartsWithText(std::string_view s, std::string_view prefix);  // ignoring case
+
+// Characters (code points), not bytes.
+std::size_t Utf8Length(std::string_view s);
+std::string Utf8Copy(std::string_view s, std::size_t start, std::size_t count);  // 0-based
+bool IsValidUtf8(std::string_view s);
+
+// Latin transliteration of Russian text (Ж -> Zh, Щ -> Shch ...), other
+// characters kept.
+std::string TransliterateText(std::string_view s);
+
+}  // namespace vt
