@@ -91,7 +91,8 @@ class TBaseObject : public TInterfacedObject, public virtual IObject, public vir
   Ptr<IObjectPropsAccessor> CheckOverridingAccessor() const { return accessor_; }
 
  protected:
-  TBaseObject(const TBaseObject& o) : IInterface(), TInterfacedObject(o), IObject(), ICloneable(), objectName_(o.objectName_) {}
+  TBaseObject(const TBaseObject& o)
+      : IInterface(), IObject(), ICloneable(), TInterfacedObject(o), objectName_(o.objectName_) {}
   // Called by Finalize; derived classes release their references here.
   virtual void DoFinalize() {}
   // Appends one row to a property list (helper for EnumProps overrides).

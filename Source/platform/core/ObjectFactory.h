@@ -21,6 +21,14 @@ struct IObjectFactory : virtual IInterface {
   // Object of a name the factory does not register itself ("Caption.rest"
   // reaches here with the rest); nil when none.
   virtual Ptr<IInterface> GetChild(const std::string& name) = 0;
+
+  // Creates and asks for interface T; false (and out nil) when nothing was
+  // made or the object lacks T.
+  template <class T>
+  bool CreateObjectGetItf(const std::string& className, Ptr<T>& out, IParamValues* params = nullptr) {
+    out = Query<T>(CreateObject(className, params));
+    return static_cast<bool>(out);
+  }
 };
 
 // Replacement of component names and customization of created objects,
@@ -34,21 +42,41 @@ struct IComponentCustomization : virtual IInterface {
 
 using TCreator = std::function<Ptr<IInterface>(IParamValues* params)>;
 
+// Registration side of a factory of registered names: a name with a creator
+// (new object per creation), a shared instance, or a prototype copied on
+// request. Registering a name again replaces it.
+struct IClassRegistrator : virtual IInterface {
+  virtual void RegisterClass(const std::string& className, TCreator creator) = 0;
+  virtual void RegisterInstance(const std::string& className, Ptr<IInterface> instance) = 0;
+  virtual void RegisterPrototype(const std::string& className, Ptr<IObject> prototype) = 0;
+  virtual bool Unregister(const std::string& className) = 0;
+};
+
+// A factory of registered names as the registration routines see it.
+struct IDynamicObjectFactory : virtual IObjectFactory {
+  virtual Ptr<IClassRegistrator> GetClassRegistrator() = 0;
+  // A registered name, else GetChild; nil when neither answers.
+  virtual Ptr<IInterface> FindChild(const std::string& name) = 0;
+};
+
 // Factory of registered names: each name with a creator (new object per
 // creation), a shared instance, or a prototype copied on request.
-class TDynamicObjectFactory : public TBaseObject, public virtual IObjectFactory {
+class TDynamicObjectFactory : public TBaseObject,
+                              public virtual IDynamicObjectFactory,
+                              public virtual IClassRegistrator {
  public:
-  void RegisterClass(const std::string& className, TCreator creator);
-  void RegisterInstance(const std::string& className, Ptr<IInterface> instance);
-  void RegisterPrototype(const std::string& className, Ptr<IObject> prototype);
-  bool Unregister(const std::string& className);
+  void RegisterClass(const std::string& className, TCreator creator) override;
+  void RegisterInstance(const std::string& className, Ptr<IInterface> instance) override;
+  void RegisterPrototype(const std::string& className, Ptr<IObject> prototype) override;
+  bool Unregister(const std::string& className) override;
+  Ptr<IClassRegistrator> GetClassRegistrator() override { return Ptr<IClassRegistrator>(this); }
 
   bool ClassSupported(const std::string& className) override;
   Ptr<IInterface> CreateObject(const std::string& className, IParamValues* params) override;
   std::vector<std::string> GetSupportedClassNames() override;
   Ptr<IInterface> GetChild(const std::string& name) override { return nullptr; }
   // A registered name, else GetChild.
-  Ptr<IInterface> FindChild(const std::string& name);
+  Ptr<IInterface> FindChild(const std::string& name) override;
 
  protected:
   void DoFinalize() override;
@@ -132,8 +160,13 @@ class TObjectFactory {
   void RegisterPrototype(const std::string& name, Ptr<IObject> prototype);
   bool UnregisterPrototype(const std::string& name);
 
-  // Creates an object by class name: prototype, class name of a factory,
-  // factories that support the name, "Caption.rest"; nil when nobody can.
+  // Creates an object by class name: the customization's replacement of the
+  // name first; then a prototype (cloned), the factory the class name is
+  // registered for, the factory registered under the name itself, the
+  // factories whose ClassSupported answers (registration order; a singleton
+  // factory answers only under its own name), "Caption.rest" through that
+  // factory's GetChild. The customization's Customize sees every object
+  // made. Nil when nobody can.
   Ptr<IInterface> CreateObject(const std::string& className, IParamValues* params = nullptr);
   // Creates and asks for interface T; false (and out nil) when nothing was
   // made or the object lacks T.
@@ -148,13 +181,13 @@ class TObjectFactory {
   void SetCustomization(Ptr<IComponentCustomization> customization);
   Ptr<IComponentCustomization> GetCustomization() const;
 
-  // Refresh: every factory and named object that is IRefreshable, then the
-  // refresh handlers in order of registration.
+  // Refresh: every factory and named object that is IRefreshable (the
+  // customization too), then the refresh handlers in order of registration.
   int AddRefreshHandler(std::function<void()> handler);
   void RemoveRefreshHandler(int id);
   void Refresh();
 
-  // Drops everything (finalizing owned objects).
+  // Drops everything: owned objects and the named factories are finalized.
   void Reset();
 
   struct Impl;

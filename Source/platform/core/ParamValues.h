@@ -33,6 +33,14 @@ struct IParamValues : virtual IInterface {
   Ptr<T> AsItf(const std::string& name) {
     return Get_Value(name).AsItf<T>();
   }
+  // An object reference kept in the bag (as its interface); nil when absent.
+  Ptr<IObject> AsObject(const std::string& name) { return Get_Value(name).AsItf<IObject>(); }
+  void SetAsString(const std::string& name, const std::string& v) { Set_Value(name, Variant(v)); }
+  void SetAsInteger(const std::string& name, std::int64_t v) { Set_Value(name, Variant(v)); }
+  void SetAsFloat(const std::string& name, double v) { Set_Value(name, Variant(v)); }
+  void SetAsBoolean(const std::string& name, bool v) { Set_Value(name, Variant(v)); }
+  void SetAsInterface(const std::string& name, IInterface* v) { Set_Value(name, Variant(v)); }
+  void SetAsObject(const std::string& name, IObject* v) { Set_Value(name, Variant(static_cast<IInterface*>(v))); }
   // Names as comma text ("A,B,C").
   std::string GetNamesText();
   // Copies every entry of source into this bag (replacing).

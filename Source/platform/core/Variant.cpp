@@ -238,8 +238,14 @@ double Variant::AsDouble() const {
 
 std::int64_t Variant::AsCurrencyUnits() const {
   if (type_ == VarType::Currency) return u_.i;
-  if (type_ == VarType::Integer) return u_.i * 10000;
-  return static_cast<std::int64_t>(std::llround(AsDouble() * kCurrencyScale));
+  if (type_ == VarType::Integer) {
+    std::int64_t units;
+    if (__builtin_mul_overflow(u_.i, std::int64_t(10000), &units)) castError(VarType::Currency);
+    return units;
+  }
+  double scaled = AsDouble() * kCurrencyScale;
+  if (!std::isfinite(scaled) || scaled < -9.2e18 || scaled > 9.2e18) castError(VarType::Currency);
+  return static_cast<std::int64_t>(std::llround(scaled));
 }
 
 double Variant::AsCurrency() const { return static_cast<double>(AsCurrencyUnits()) / kCurrencyScale; }
@@ -503,7 +509,7 @@ bool TryTextToDate(std::string_view text, double& dayNumber) {
       return false;
     }
     if (Trim(rest.substr(size_t(k))).size() > 0 && rest[size_t(k)] != '.') return false;
-    if (hh > 23 || mi > 59 || ss > 59) return false;
+    if (hh < 0 || mi < 0 || ss < 0 || hh > 23 || mi > 59 || ss > 59) return false;
   }
   if (!ValidDate(y, m, d)) return false;
   dayNumber = EncodeDateTime(y, m, d, hh, mi, ss);
@@ -513,12 +519,11 @@ bool TryTextToDate(std::string_view text, double& dayNumber) {
 std::string FloatToText(double v) {
   if (std::isnan(v)) return "NAN";
   if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
+  // Shortest text that reads back as the same value; unlike printf it does
+  // not follow the C locale, so the separator stays a point.
   char buf[64];
-  for (int prec = 15; prec <= 17; ++prec) {
-    std::snprintf(buf, sizeof buf, "%.*g", prec, v);
-    if (std::strtod(buf, nullptr) == v) break;
-  }
-  return buf;
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
 }
 
 bool TryTextToInt64(std::string_view text, std::int64_t& out) {

@@ -1,0 +1,70 @@
+#include "apps/HostOptions.h"
+
+#include <stdexcept>
+#include <string_view>
+
+namespace vt::host {
+
+const char* HostUsage() {
+  return "Usage: vantor [options] [command] [arguments]\n"
+         "\n"
+         "Loads the Vantor and layers libraries into this process, binds a project\n"
+         "(database, user, configuration) and runs a job.\n"
+         "\n"
+         "Commands:\n"
+         "  info              load the libraries and show what they registered (default)\n"
+         "\n"
+         "Options:\n"
+         "  --db PATH         database: an embedded file path or host:path of a server\n"
+         "  --user LOGIN      login of the current user\n"
+         "  --config FILE     configuration registry file\n"
+         "  --lib-dir DIR     directory of libvantor.so and liblayers.so\n"
+         "                    (default: the program's own directory)\n"
+         "  --log-level N     layer log level (0 errors ... 4 trace)\n"
+         "  -h, --help        show this text\n"
+         "  --version         show the version\n"
+         "\n"
+         "Exit codes: 0 success, 1 the job failed, 2 bad command line.\n";
+}
+
+HostOptions ParseHostOptions(int argc, const char* const* argv) {
+  HostOptions o;
+  auto value = [&](int& i, std::string_view name) -> std::string {
+    if (i + 1 >= argc) throw std::invalid_argument("option " + std::string(name) + " needs a value");
+    return argv[++i];
+  };
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (a == "-h" || a == "--help") {
+      o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
+    } else if (a == "--db") {
+      o.database = value(i, a);
+    } else if (a == "--user") {
+      o.user = value(i, a);
+    } else if (a == "--config") {
+      o.config = value(i, a);
+    } else if (a == "--lib-dir") {
+      o.libDir = value(i, a);
+    } else if (a == "--log-level") {
+      std::string v = value(i, a);
+      try {
+        size_t used = 0;
+        o.logLevel = std::stoi(v, &used);
+        if (used != v.size() || o.logLevel < 0) throw std::invalid_argument(v);
+      } catch (const std::exception&) {
+        throw std::invalid_argument("--log-level needs a number from 0, got \"" + v + "\"");
+      }
+    } else if (a.size() > 1 && a[0] == '-') {
+      throw std::invalid_argument("unknown option " + std::string(a));
+    } else if (o.command.empty()) {
+      o.command = std::string(a);
+    } else {
+      o.args.emplace_back(a);
+    }
+  }
+  return o;
+}
+
+}  // namespace vt::host

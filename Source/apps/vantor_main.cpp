@@ -1,0 +1,109 @@
+// The host program. It loads the two deliverables into one process, as the
+// workplace application did, and runs their work from the command line.
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "apps/HostOptions.h"
+#include "lib/com/LibraryEntry.h"
+#include "platform/core/Log.h"
+#include "platform/core/ObjectFactory.h"
+
+namespace {
+
+constexpr const char* kVersion = "0.1.0";
+
+std::string ProgramDir() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return ".";
+  std::string p(buf, size_t(n));
+  auto slash = p.rfind('/');
+  return slash == std::string::npos ? "." : p.substr(0, slash);
+}
+
+struct LoadedLibrary {
+  void* handle = nullptr;
+  std::string serverName;
+};
+
+class HostError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+LoadedLibrary LoadLibrary(const std::string& dir, const std::string& file) {
+  std::string path = dir + "/" + file;
+  LoadedLibrary lib;
+  lib.handle = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
+  if (!lib.handle) throw HostError("cannot load " + path + ": " + dlerror());
+  auto name = reinterpret_cast<VtLibraryServerNameFn>(dlsym(lib.handle, "VtLibraryServerName"));
+  auto init = reinterpret_cast<VtLibraryInitializeFn>(dlsym(lib.handle, "VtLibraryInitialize"));
+  if (!name || !init) throw HostError(path + " is not a library of this system (entry points missing)");
+  lib.serverName = name();
+  if (init() != 0) throw HostError("library " + lib.serverName + " failed to start");
+  return lib;
+}
+
+void FinalizeLibrary(LoadedLibrary& lib) {
+  if (!lib.handle) return;
+  if (auto fin = reinterpret_cast<VtLibraryFinalizeFn>(dlsym(lib.handle, "VtLibraryFinalize"))) fin();
+}
+
+int RunInfo(const vt::host::HostOptions& o, LoadedLibrary& vantor, LoadedLibrary& layers) {
+  std::cout << "Vantor host " << kVersion << "\n";
+  std::cout << "libraries: " << vantor.serverName << ", " << layers.serverName << "\n";
+  auto names = vt::ObjectFactory().GetFactoryNames();
+  std::cout << "factories registered: " << names.size() << "\n";
+  for (auto& n : names) std::cout << "  " << n << "\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vt::host::HostOptions o;
+  try {
+    o = vt::host::ParseHostOptions(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "vantor: " << e.what() << "\n" << "Try 'vantor --help'.\n";
+    return 2;
+  }
+  if (o.help) {
+    std::cout << vt::host::HostUsage();
+    return 0;
+  }
+  if (o.version) {
+    std::cout << "vantor " << kVersion << "\n";
+    return 0;
+  }
+  vt::SetLogSink([](const std::string& text, int level, int) {
+    if (level <= vt::llWarning) std::cerr << text << "\n";
+  });
+  if (o.logLevel >= 0) vt::SetLayerLogLevel(o.logLevel);
+
+  std::string command = o.command.empty() ? "info" : o.command;
+  if (command != "info") {
+    std::cerr << "vantor: unknown command \"" << command << "\"\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  LoadedLibrary vantor, layers;
+  int rc = 1;
+  try {
+    std::string dir = o.libDir.empty() ? ProgramDir() : o.libDir;
+    vantor = LoadLibrary(dir, "libvantor.so");
+    layers = LoadLibrary(dir, "liblayers.so");
+    rc = RunInfo(o, vantor, layers);
+  } catch (const std::exception& e) {
+    std::cerr << "vantor: " << e.what() << "\n";
+    rc = 1;
+  }
+  FinalizeLibrary(layers);
+  FinalizeLibrary(vantor);
+  return rc;
+}

@@ -1,0 +1,265 @@
+#include "platform/db/Database.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/db/FirebirdEnv.h"
+#include "platform/db/SociInclude.h"
+#include "platform/text/Text.h"
+
+namespace vt {
+
+namespace {
+
+// A value of the SOCI connection string; double quotes allow blanks, and a
+// value that could break out of them is refused.
+std::string connectValue(const std::string& name, const std::string& value) {
+  if (value.find('"') != std::string::npos || value.find('\0') != std::string::npos ||
+      value.find('\n') != std::string::npos || value.find('\r') != std::string::npos)
+    throw EIllegalArgumentException("TDatabase", "Open", "the setting " + name + " holds a character not allowed");
+  return " " + name + "=\"" + value + "\"";
+}
+
+soci::firebird_session_backend* backendOf(soci::session& s) {
+  return static_cast<soci::firebird_session_backend*>(s.get_backend());
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+// The statement's words with comments removed, upper-cased, single-spaced.
+std::string codeWords(const std::string& stmt, bool upper = true) {
+  std::string out;
+  std::size_t i = 0, n = stmt.size();
+  bool gap = false;
+  while (i < n) {
+    char c = stmt[i];
+    if (c == '-' && i + 1 < n && stmt[i + 1] == '-') {
+      while (i < n && stmt[i] != '\n') ++i;
+      gap = true;
+    } else if (c == '/' && i + 1 < n && stmt[i + 1] == '*') {
+      auto e = stmt.find("*/", i + 2);
+      i = e == std::string::npos ? n : e + 2;
+      gap = true;
+    } else if (isSpace(c)) {
+      ++i;
+      gap = true;
+    } else {
+      if (gap && !out.empty()) out += ' ';
+      gap = false;
+      out += (upper && c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+      ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitSqlScript(std::string_view script) {
+  std::vector<std::string> result;
+  std::string term = ";";
+  std::string cur;
+  bool hasCode = false;
+  std::size_t i = 0, n = script.size();
+  auto finish = [&] {
+    if (hasCode) {
+      std::string words = codeWords(cur);
+      if (words.rfind("SET TERM ", 0) == 0) {
+        // The new terminator as written (case kept), up to the next blank.
+        std::string t = codeWords(cur, false).substr(9);
+        auto sp = t.find(' ');
+        if (sp != std::string::npos) t.resize(sp);
+        if (t.empty()) throw EDatabaseError("", "SplitSqlScript", "SET TERM without a terminator");
+        term = t;
+      } else {
+        // Trim surrounding blanks, keep the comments inside.
+        auto b = cur.find_first_not_of(" \t\r\n");
+        auto e = cur.find_last_not_of(" \t\r\n");
+        result.push_back(cur.substr(b, e - b + 1));
+      }
+    }
+    cur.clear();
+    hasCode = false;
+  };
+  while (i < n) {
+    char c = script[i];
+    if (script.compare(i, term.size(), term) == 0) {
+      i += term.size();
+      finish();
+      continue;
+    }
+    if (c == '\'' || c == '"') {
+      std::size_t j = i + 1;
+      while (j < n) {
+        if (script[j] == c) {
+          if (j + 1 < n && script[j + 1] == c) {
+            j += 2;
+            continue;
+          }
+          break;
+        }
+        ++j;
+      }
+      std::size_t end = j < n ? j + 1 : n;
+      cur.append(script.substr(i, end - i));
+      hasCode = true;
+      i = end;
+    } else if (c == '-' && i + 1 < n && script[i + 1] == '-') {
+      std::size_t e = script.find('\n', i);
+      if (e == std::string_view::npos) e = n;
+      cur.append(script.substr(i, e - i));
+      i = e;
+    } else if (c == '/' && i + 1 < n && script[i + 1] == '*') {
+      std::size_t e = script.find("*/", i + 2);
+      e = e == std::string_view::npos ? n : e + 2;
+      cur.append(script.substr(i, e - i));
+      i = e;
+    } else {
+      if (!isSpace(c)) hasCode = true;
+      cur.push_back(c);
+      ++i;
+    }
+  }
+  finish();
+  return result;
+}
+
+std::string ReadTextFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw EDatabaseError("", "ReadTextFile", "cannot read " + path);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TDatabase::TDatabase(TDbSettings settings) : settings_(std::move(settings)) {}
+
+TDatabase::~TDatabase() {
+  try {
+    Close();
+  } catch (...) {
+  }
+}
+
+Ptr<TDatabase> TDatabase::CreateFromScript(const TDbSettings& settings, std::string_view script) {
+  auto statements = SplitSqlScript(script);  // a broken script fails before a file is made
+  CreateFirebirdDatabase(settings);
+  auto db = Make<TDatabase>(settings);
+  try {
+    db->Open();
+    db->ExecuteScript(script);
+  } catch (...) {
+    try {
+      db->Close();
+      DropFirebirdDatabase(settings);
+    } catch (...) {
+    }
+    throw;
+  }
+  return db;
+}
+
+Ptr<TDatabase> TDatabase::CreateFromScriptFile(const TDbSettings& settings, const std::string& scriptPath) {
+  return CreateFromScript(settings, ReadTextFile(scriptPath));
+}
+
+void TDatabase::Open() {
+  if (session_) return;
+  PrepareFirebirdEnvironment();
+  if (settings_.Database.empty()) throw EIllegalArgumentException("TDatabase", "Open", "database is not set");
+  std::string cs = connectValue("service", settings_.Database);
+  if (!settings_.User.empty()) cs += connectValue("user", settings_.User);
+  if (!settings_.Password.empty()) cs += connectValue("password", settings_.Password);
+  if (!settings_.Role.empty()) cs += connectValue("role", settings_.Role);
+  if (!settings_.CharSet.empty()) cs += connectValue("charset", settings_.CharSet);
+  try {
+    session_ = std::make_unique<soci::session>(*soci::factory_firebird(), cs.substr(1));
+  } catch (const std::exception& e) {
+    throw EDatabaseError("TDatabase", "Open", settings_.Database + ": " + e.what());
+  }
+  inTransaction_ = false;
+}
+
+void TDatabase::Close() {
+  if (!session_) return;
+  try {
+    session_->rollback();
+  } catch (...) {
+  }
+  inTransaction_ = false;
+  session_.reset();
+}
+
+bool TDatabase::Connected() const { return static_cast<bool>(session_); }
+
+soci::session& TDatabase::Session() {
+  Open();
+  return *session_;
+}
+
+void TDatabase::StartTransaction() {
+  if (inTransaction_) throw EDatabaseError("TDatabase", "StartTransaction", "a transaction is already active");
+  auto& s = Session();
+  try {
+    s.commit();  // ends the implicit transaction of earlier reads, if any
+    s.begin();
+  } catch (const std::exception& e) {
+    throw EDatabaseError("TDatabase", "StartTransaction", e.what());
+  }
+  inTransaction_ = true;
+}
+
+void TDatabase::Commit() {
+  auto& s = Session();
+  try {
+    s.commit();
+  } catch (const std::exception& e) {
+    inTransaction_ = false;
+    try {
+      s.rollback();
+    } catch (...) {
+    }
+    throw EDatabaseError("TDatabase", "Commit", e.what());
+  }
+  inTransaction_ = false;
+}
+
+void TDatabase::Rollback() {
+  inTransaction_ = false;
+  if (!session_) return;
+  try {
+    session_->rollback();
+  } catch (const std::exception& e) {
+    throw EDatabaseError("TDatabase", "Rollback", e.what());
+  }
+}
+
+void TDatabase::ExecuteImmediate(const std::string& sql) {
+  auto& s = Session();
+  auto* be = backendOf(s);
+  ISC_STATUS_ARRAY st{};
+  isc_tr_handle tr = 0;
+  auto fail = [&](const char* what) {
+    std::string msg = FirebirdStatusText(st);
+    if (tr) {
+      ISC_STATUS_ARRAY st2{};
+      isc_rollback_transaction(st2, &tr);
+    }
+    throw EDatabaseError("TDatabase", "ExecuteImmediate", std::string(what) + ": " + msg + "\n" + sql);
+  };
+  if (isc_start_transaction(st, &tr, 1, &be->dbhp_, 0, nullptr)) fail("start");
+  if (isc_dsql_execute_immediate(st, &be->dbhp_, &tr, 0, sql.c_str(), SQL_DIALECT_V6, nullptr)) fail("execute");
+  if (isc_commit_transaction(st, &tr)) fail("commit");
+}
+
+void TDatabase::ExecuteScript(std::string_view script) {
+  for (const auto& stmt : SplitSqlScript(script)) {
+    std::string words = codeWords(stmt);
+    if (words == "COMMIT" || words == "COMMIT WORK") continue;  // every statement commits
+    if (words.rfind("CREATE DATABASE", 0) == 0 || words.rfind("CONNECT ", 0) == 0)
+      throw EDatabaseError("TDatabase", "ExecuteScript", "not allowed in a script: " + stmt);
+    ExecuteImmediate(stmt);
+  }
+}
+
+}  // namespace vt

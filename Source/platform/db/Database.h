@@ -1,0 +1,70 @@
+#pragma once
+// TDatabase: one connection to a Firebird database (embedded by path, or a
+// server by "host:path"), its transaction and the running of SQL scripts.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/BaseObject.h"
+#include "platform/db/DbSettings.h"
+
+namespace soci {
+class session;
+}
+
+namespace vt {
+
+class TDatabase : public TBaseObject {
+ public:
+  explicit TDatabase(TDbSettings settings);
+  ~TDatabase() override;
+
+  // A new database file made from a schema script (see ExecuteScript); the
+  // result is connected. The file must not exist yet.
+  static Ptr<TDatabase> CreateFromScript(const TDbSettings& settings, std::string_view script);
+  static Ptr<TDatabase> CreateFromScriptFile(const TDbSettings& settings, const std::string& scriptPath);
+
+  const TDbSettings& Settings() const { return settings_; }
+  void Open();  // connects; does nothing when connected
+  void Close();  // rolls back an open transaction and disconnects
+  bool Connected() const;
+
+  // Explicit transaction. Without one, the query manager commits every
+  // statement on its own.
+  void StartTransaction();
+  void Commit();
+  void Rollback();
+  bool InTransaction() const { return inTransaction_; }
+
+  // Runs one statement that takes no parameters and gives no rows (DDL, SET
+  // GENERATOR, ...) in a transaction of its own, committed at once. The text
+  // goes to the engine untouched (PSQL ":variables" included).
+  void ExecuteImmediate(const std::string& sql);
+  // Runs a script statement by statement (SplitSqlScript), each committed.
+  // "COMMIT" and "SET TERM" are honoured; "CREATE DATABASE" and "CONNECT"
+  // statements are not allowed in a script.
+  void ExecuteScript(std::string_view script);
+
+  // The SOCI session (connected on demand). For the data layer's own code.
+  soci::session& Session();
+
+ protected:
+  void DoFinalize() override { Close(); }
+
+ private:
+  TDbSettings settings_;
+  std::unique_ptr<soci::session> session_;
+  bool inTransaction_ = false;
+};
+
+// Splits a script into statements at ";" (or at the terminator set by
+// "SET TERM x ;"), keeping quoted texts and comments intact; statements made
+// only of blanks and comments are dropped, "SET TERM" lines are consumed.
+std::vector<std::string> SplitSqlScript(std::string_view script);
+
+// Reads a whole file; raises EDatabaseError when it cannot be read.
+std::string ReadTextFile(const std::string& path);
+
+}  // namespace vt

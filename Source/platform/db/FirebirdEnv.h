@@ -1,0 +1,38 @@
+#pragma once
+// Process set-up of the Firebird client library and operations on database
+// files that need no connection.
+//
+// The client library reads its configuration from the directory named by the
+// environment variable FIREBIRD. Unless that variable is already set, the
+// first call of PrepareFirebirdEnvironment writes a firebird.conf of our own
+// into a private directory (VANTOR_FIREBIRD_DIR, else
+// <TMPDIR>/vantor-firebird-<uid>) and points FIREBIRD at it, so that a path
+// opens the database in this process (provider Engine12) and "host:path"
+// reaches a server (provider Remote) without any system configuration being
+// edited. Plug-ins, messages and character sets still come from the
+// installed client package. The lock directory (FIREBIRD_LOCK) is left at the
+// engine's default so that every process that opens a file agrees on it.
+
+#include <string>
+
+#include "platform/db/DbSettings.h"
+
+namespace vt {
+
+// Idempotent; called by every operation below and by TDatabase::Open.
+void PrepareFirebirdEnvironment();
+// The configuration directory in use (FIREBIRD) after preparation.
+std::string FirebirdConfigDir();
+
+// Creates an empty database (dialect 3, the settings' default character set
+// and page size). The path is handed to the client library as a value, never
+// spliced into SQL. Raises EDatabaseError when the file exists or the engine
+// refuses.
+void CreateFirebirdDatabase(const TDbSettings& settings);
+// Drops (deletes) a database; raises EDatabaseError on failure.
+void DropFirebirdDatabase(const TDbSettings& settings);
+
+// Text of a status vector of the client library (lines joined by "; ").
+std::string FirebirdStatusText(const long* status);
+
+}  // namespace vt

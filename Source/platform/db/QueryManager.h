@@ -1,0 +1,136 @@
+#pragma once
+// TQueryManager: runs the SQL of the data layer against a TDatabase.
+// Parameters are bound, never spliced; the result of a select is handed out
+// as column metadata and rows of variants (TQueryResult); an update bracket
+// (BeginUpdates/EndUpdates) is one transaction that commits only when no
+// statement inside it failed.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/BaseObject.h"
+#include "platform/db/Database.h"
+
+namespace vt {
+
+enum class TDbFieldType : int {
+  Unknown = 0,
+  Integer,   // SMALLINT, INTEGER, BIGINT
+  Float,     // FLOAT, DOUBLE PRECISION
+  String,    // CHAR, VARCHAR
+  Date,      // DATE
+  DateTime,  // TIMESTAMP
+  Time,      // TIME
+  Memo,      // text BLOB (sub type 1)
+  Blob,      // binary BLOB
+  Numeric,   // NUMERIC/DECIMAL with decimals
+  Boolean,   // BOOLEAN
+};
+
+const char* DbFieldTypeName(TDbFieldType t);
+
+// SQL dialect of the texts a manager builds. Only InterBase texts are run;
+// the others are generated for export and refused by ProcessQuery.
+enum class TSqlDialect : int { InterBase = 0, Oracle = 1, MSSQL = 2 };
+
+struct TDbColumn {
+  std::string Name;
+  TDbFieldType FieldType = TDbFieldType::Unknown;
+  int Size = 0;   // characters for texts, bytes otherwise
+  int Scale = 0;  // decimals of numerics
+};
+
+// Result of a statement: columns and rows. Values: Integer, Float (Currency
+// for numerics of up to four decimals), String (UTF-8; memo and binary blobs
+// too), Date (day number), Boolean, Null.
+class TQueryResult : public TBaseObject {
+ public:
+  std::vector<TDbColumn> Columns;
+  std::vector<std::vector<Variant>> Rows;
+
+  int ColumnCount() const { return static_cast<int>(Columns.size()); }
+  int RecordCount() const { return static_cast<int>(Rows.size()); }
+  // Column number by name ignoring case, -1 when absent.
+  int FindColumn(const std::string& name) const;
+  // Raises EDatabaseError for an unknown column or a row out of range.
+  const Variant& Value(int row, const std::string& column) const;
+  const Variant& Value(int row, int column) const;
+};
+
+class TQueryManager : public TBaseObject {
+ public:
+  explicit TQueryManager(Ptr<TDatabase> database);
+  ~TQueryManager() override;
+
+  Ptr<TDatabase> Database() const { return db_; }
+  TSqlDialect GetDialect() const { return dialect_; }
+  void SetDialect(TSqlDialect d) { dialect_ = d; }
+
+  // Named values: the text of "@name" placeholders and the value of "~name"
+  // parameters (when no positional parameter of that name was given).
+  void SetParam(const std::string& name, const Variant& value);
+  Variant GetParam(const std::string& name) const;
+  void ClearParamValues();
+
+  // Positional parameters, in the order of the "?" (and "~name") marks.
+  void ResetParams();
+  // Adds one parameter; an empty or null data means NULL.
+  void CheckParamData(const std::string& name, TDbFieldType fieldType, int size, const Variant& data = Variant());
+  int ParamCount() const { return static_cast<int>(params_.size()); }
+
+  // Bracket one statement. The flag is set by the callers before a statement
+  // and is not read here.
+  void BeginExec();
+  void EndExec(int updateStatus = 0);
+  bool ExecFlag = false;
+
+  // Runs a statement; with openResult the rows are read into GetSource.
+  // Outside an update bracket the statement is committed on its own (rolled
+  // back when it fails). Inside a bracket a failure marks the bracket failed.
+  bool ProcessQuery(bool openResult, const std::string& text);
+  std::int64_t RowsAffected() const { return rowsAffected_; }
+  Ptr<TQueryResult> GetSource() const { return result_; }
+
+  // Update bracket: one transaction. Brackets nest; the outermost EndUpdates
+  // commits when no failure was marked and rolls back otherwise, and answers
+  // whether it committed.
+  bool BeginUpdates();
+  bool EndUpdates();
+  bool GetUpdateError() const { return updateError_; }
+  void SetUpdateError(bool value);
+  int UpdatesLevel() const { return updatesLevel_; }
+  bool InTransaction() const;
+  // Rolls back the open transaction; inside a bracket the bracket is marked
+  // failed so that nothing after it can be committed by EndUpdates.
+  void Rollback();
+
+  // The statement as it goes to the engine (placeholders resolved).
+  std::string PrepareText(const std::string& text) const;
+
+  struct TParam {
+    std::string Name;
+    TDbFieldType FieldType = TDbFieldType::Unknown;
+    int Size = 0;
+    Variant Data;
+  };
+
+ protected:
+  void DoFinalize() override;
+
+ private:
+  void run(bool openResult, const std::string& sql, const std::vector<Variant>& values,
+           const std::vector<TDbFieldType>& types);
+
+  Ptr<TDatabase> db_;
+  TSqlDialect dialect_ = TSqlDialect::InterBase;
+  std::vector<TParam> params_;
+  std::vector<std::pair<std::string, Variant>> values_;
+  Ptr<TQueryResult> result_;
+  std::int64_t rowsAffected_ = 0;
+  int updatesLevel_ = 0;
+  bool updateError_ = false;
+  int execLevel_ = 0;
+};
+
+}  // namespace vt

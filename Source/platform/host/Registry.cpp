@@ -1,0 +1,499 @@
+#include "platform/host/Registry.h"
+
+#include <pugixml.hpp>
+
+#include <cmath>
+#include <sstream>
+
+#include "platform/core/BaseObject.h"
+#include "platform/host/HostEnvironment.h"
+#include "platform/text/Text.h"
+
+namespace vt {
+
+std::vector<std::string> SplitRegistryPath(const std::string& path) {
+  return Split(path, '\\', false, true);
+}
+
+std::string JoinRegistryPath(const std::string& a, const std::string& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  bool aSep = a.back() == '\\', bSep = b.front() == '\\';
+  if (aSep && bSep) return a + b.substr(1);
+  if (aSep || bSep) return a + b;
+  return a + "\\" + b;
+}
+
+namespace {
+
+// ---- base64 for content that XML text cannot carry ----
+
+const char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string toBase64(const std::string& in) {
+  std::string out;
+  out.reserve((in.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 2 < in.size(); i += 3) {
+    unsigned v = (unsigned char)in[i] << 16 | (unsigned char)in[i + 1] << 8 | (unsigned char)in[i + 2];
+    out += kB64[v >> 18];
+    out += kB64[(v >> 12) & 63];
+    out += kB64[(v >> 6) & 63];
+    out += kB64[v & 63];
+  }
+  if (i < in.size()) {
+    unsigned v = (unsigned char)in[i] << 16;
+    if (i + 1 < in.size()) v |= (unsigned char)in[i + 1] << 8;
+    out += kB64[v >> 18];
+    out += kB64[(v >> 12) & 63];
+    out += i + 1 < in.size() ? kB64[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+bool fromBase64(std::string_view in, std::string& out) {
+  out.clear();
+  unsigned acc = 0;
+  int bits = 0;
+  for (char c : in) {
+    int v;
+    if (c >= 'A' && c <= 'Z') v = c - 'A';
+    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
+    else if (c >= '0' && c <= '9') v = c - '0' + 52;
+    else if (c == '+') v = 62;
+    else if (c == '/') v = 63;
+    else if (c == '=' || c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
+    else return false;
+    acc = (acc << 6) | unsigned(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((acc >> bits) & 0xFF);
+    }
+  }
+  return true;
+}
+
+// Content that survives as XML text unchanged: valid UTF-8, no control
+// characters but tab and line feed, not blank (blank text is dropped by the
+// parser).
+bool plainTextSafe(const std::string& s) {
+  if (s.empty()) return true;
+  if (!IsValidUtf8(s)) return false;
+  bool blank = true;
+  for (unsigned char c : s) {
+    if (c < 0x20 && c != '\t' && c != '\n') return false;
+    if (c != ' ' && c != '\t' && c != '\n') blank = false;
+  }
+  return !blank;
+}
+
+// ---- entries ----
+
+class TRegistryEntry : public TBaseObject, public virtual IRegistryEntry {
+ public:
+  TRegistryEntry(std::string name, int kind = rkNone, std::string data = {})
+      : name_(std::move(name)), key_(FoldCase(name_)), kind_(kind), data_(std::move(data)) {}
+
+  const std::string& Key() const { return key_; }
+  const std::string& RawData() const { return data_; }
+
+  std::string Name() override { return name_; }
+  int Kind() override { return kind_; }
+  void SetKind(int kind) override { kind_ = kind; }
+
+  Variant Value() override {
+    switch (kind_) {
+      case rkNone: return Variant();
+      case rkInteger: return Variant(static_cast<long long>(AsInteger()));
+      case rkFloat: return Variant(AsFloat());
+      case rkBoolean: return Variant(AsBoolean());
+      default: return Variant(data_);
+    }
+  }
+
+  void SetValue(const Variant& value) override {
+    if (value.IsInterface() || value.IsArray())
+      throw ERegistryError("TRegistryEntry", "SetValue",
+                           "значение типа " + std::string(VarTypeName(value.type())) + " нельзя сохранить в реестре");
+    int kind = kind_;
+    if (kind == rkNone) {
+      switch (value.type()) {
+        case VarType::Integer: kind = rkInteger; break;
+        case VarType::Float:
+        case VarType::Currency: kind = rkFloat; break;
+        case VarType::Boolean: kind = rkBoolean; break;
+        default: kind = rkString; break;
+      }
+    }
+    std::string data;
+    switch (kind) {
+      case rkInteger: data = std::to_string(value.AsInt64()); break;
+      case rkFloat: data = FloatToText(value.AsDouble()); break;
+      case rkBoolean: data = value.AsBool() ? "-1" : "0"; break;
+      default: data = value.AsString(); break;
+    }
+    kind_ = kind;
+    data_ = std::move(data);
+  }
+
+  std::string AsString() override { return data_; }
+
+  std::int64_t AsInteger() override {
+    std::string t = Trim(data_);
+    std::int64_t i;
+    if (TryTextToInt64(t, i)) return i;
+    double d;
+    if (TryTextToFloat(t, d) && std::isfinite(d) && std::fabs(d) < 9.2e18) return static_cast<std::int64_t>(d);
+    if (SameText(t, "true") || SameText(t, "yes")) return -1;
+    return 0;
+  }
+
+  double AsFloat() override {
+    double d;
+    return TryTextToFloat(Trim(data_), d) ? d : 0.0;
+  }
+
+  bool AsBoolean() override {
+    std::string t = Trim(data_);
+    if (SameText(t, "true") || SameText(t, "yes")) return true;
+    double d;
+    return TryTextToFloat(t, d) && d != 0.0;
+  }
+
+  void SetString(const std::string& value) override {
+    kind_ = rkString;
+    data_ = value;
+  }
+  void SetInteger(std::int64_t value) override {
+    kind_ = rkInteger;
+    data_ = std::to_string(value);
+  }
+  void SetFloat(double value) override {
+    kind_ = rkFloat;
+    data_ = FloatToText(value);
+  }
+  void SetBoolean(bool value) override {
+    kind_ = rkBoolean;
+    data_ = value ? "-1" : "0";
+  }
+
+  std::string Data() override { return data_; }
+  void SetData(const std::string& bytes) override {
+    if (kind_ == rkNone) kind_ = rkStream;
+    data_ = bytes;
+  }
+
+ private:
+  std::string name_, key_;
+  int kind_;
+  std::string data_;
+};
+
+// ---- nodes ----
+
+class TRegistryNode : public TBaseObject, public virtual IRegistryNode {
+ public:
+  explicit TRegistryNode(std::string name, TRegistryNode* parent = nullptr)
+      : name_(std::move(name)), key_(FoldCase(name_)), parent_(parent) {}
+  ~TRegistryNode() override { detachChildren(); }
+
+  const std::string& Key() const { return key_; }
+
+  std::string Name() override { return name_; }
+
+  std::string Path() override {
+    std::vector<const std::string*> parts;
+    for (TRegistryNode* n = this; n; n = n->parent_)
+      if (!n->name_.empty()) parts.push_back(&n->name_);  // the root has no name
+    std::string p;
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+      if (!p.empty()) p += '\\';
+      p += **it;
+    }
+    return p;
+  }
+
+  Ptr<IRegistryNode> Parent() override { return Ptr<IRegistryNode>(parent_); }
+
+  Ptr<IRegistryNode> OpenNode(const std::string& path, bool create) override {
+    TRegistryNode* n = walk(path, create);
+    return Ptr<IRegistryNode>(n);
+  }
+
+  bool NodeExists(const std::string& path) override { return walk(path, false) != nullptr; }
+  int NodeCount() override { return static_cast<int>(nodes_.size()); }
+  Ptr<IRegistryNode> NodeAt(int index) override {
+    if (index < 0 || index >= NodeCount()) return nullptr;
+    return Ptr<IRegistryNode>(nodes_[index].get());
+  }
+  std::vector<std::string> NodeNames() override {
+    std::vector<std::string> r;
+    for (auto& n : nodes_) r.push_back(n->name_);
+    return r;
+  }
+  bool DeleteNode(const std::string& name) override {
+    std::string key = FoldCase(name);
+    for (auto it = nodes_.begin(); it != nodes_.end(); ++it)
+      if ((*it)->key_ == key) {
+        (*it)->parent_ = nullptr;
+        nodes_.erase(it);
+        return true;
+      }
+    return false;
+  }
+
+  Ptr<IRegistryEntry> GetEntry(const std::string& name, bool create) override {
+    if (TRegistryEntry* e = findEntry(FoldCase(name))) return Ptr<IRegistryEntry>(e);
+    if (!create) return nullptr;
+    if (name.empty()) throw ERegistryError("TRegistryNode", "GetEntry", "пустое имя элемента в узле \"" + Path() + "\"");
+    entries_.push_back(Make<TRegistryEntry>(name));
+    return Ptr<IRegistryEntry>(entries_.back().get());
+  }
+  bool EntryExists(const std::string& name) override { return findEntry(FoldCase(name)) != nullptr; }
+  int EntryCount() override { return static_cast<int>(entries_.size()); }
+  Ptr<IRegistryEntry> EntryAt(int index) override {
+    if (index < 0 || index >= EntryCount()) return nullptr;
+    return Ptr<IRegistryEntry>(entries_[index].get());
+  }
+  std::vector<std::string> EntryNames() override {
+    std::vector<std::string> r;
+    for (auto& e : entries_) r.push_back(e->Name());
+    return r;
+  }
+  bool DeleteEntry(const std::string& name) override {
+    std::string key = FoldCase(name);
+    for (auto it = entries_.begin(); it != entries_.end(); ++it)
+      if ((*it)->Key() == key) {
+        entries_.erase(it);
+        return true;
+      }
+    return false;
+  }
+  void Clear() override {
+    detachChildren();
+    nodes_.clear();
+    entries_.clear();
+  }
+
+  // Takes over the children of another node (used when a file is loaded).
+  void TakeChildren(TRegistryNode& from) {
+    Clear();
+    nodes_ = std::move(from.nodes_);
+    entries_ = std::move(from.entries_);
+    from.nodes_.clear();
+    from.entries_.clear();
+    for (auto& n : nodes_) n->parent_ = this;
+  }
+
+  TRegistryNode* child(const std::string& key) {
+    for (auto& n : nodes_)
+      if (n->key_ == key) return n.get();
+    return nullptr;
+  }
+  TRegistryNode* addChild(const std::string& name) {
+    nodes_.push_back(Make<TRegistryNode>(name, this));
+    return nodes_.back().get();
+  }
+  TRegistryEntry* findEntry(const std::string& key) {
+    for (auto& e : entries_)
+      if (e->Key() == key) return e.get();
+    return nullptr;
+  }
+  void putEntry(Ptr<TRegistryEntry> e) {
+    for (auto& x : entries_)
+      if (x->Key() == e->Key()) {
+        x = std::move(e);
+        return;
+      }
+    entries_.push_back(std::move(e));
+  }
+
+  void WriteXml(pugi::xml_node xml) const {
+    for (auto& e : entries_) {
+      pugi::xml_node x = xml.append_child("entry");
+      x.append_attribute("name") = e->Name().c_str();
+      x.append_attribute("kind") = e->Kind();
+      const std::string& d = e->RawData();
+      if (plainTextSafe(d)) {
+        if (!d.empty()) x.append_child(pugi::node_pcdata).set_value(d.c_str());
+      } else {
+        x.append_attribute("encoding") = "base64";
+        x.append_child(pugi::node_pcdata).set_value(toBase64(d).c_str());
+      }
+    }
+    for (auto& n : nodes_) {
+      pugi::xml_node x = xml.append_child("node");
+      x.append_attribute("name") = n->name_.c_str();
+      n->WriteXml(x);
+    }
+  }
+
+  void ReadXml(pugi::xml_node xml, const std::string& fileName) {
+    for (pugi::xml_node x : xml.children()) {
+      std::string tag = x.name();
+      std::string name = x.attribute("name").as_string();
+      if (name.empty()) continue;
+      if (tag == "node") {
+        TRegistryNode* n = child(FoldCase(name));
+        if (!n) n = addChild(name);
+        n->ReadXml(x, fileName);
+      } else if (tag == "entry") {
+        std::string data = x.text().as_string();
+        if (std::string(x.attribute("encoding").as_string()) == "base64") {
+          std::string bytes;
+          if (!fromBase64(data, bytes))
+            throw ERegistryError("TRegistry", "Load",
+                                 "файл \"" + fileName + "\": неверное содержимое элемента \"" + name + "\"");
+          data = std::move(bytes);
+        }
+        putEntry(Make<TRegistryEntry>(name, x.attribute("kind").as_int(rkNone), std::move(data)));
+      }
+    }
+  }
+
+ private:
+  TRegistryNode* walk(const std::string& path, bool create) {
+    TRegistryNode* n = this;
+    for (const std::string& part : SplitRegistryPath(path)) {
+      TRegistryNode* c = n->child(FoldCase(part));
+      if (!c) {
+        if (!create) return nullptr;
+        c = n->addChild(part);
+      }
+      n = c;
+    }
+    return n;
+  }
+
+  void detachChildren() {
+    for (auto& n : nodes_) n->parent_ = nullptr;
+  }
+
+  std::string name_, key_;
+  TRegistryNode* parent_;
+  std::vector<Ptr<TRegistryNode>> nodes_;
+  std::vector<Ptr<TRegistryEntry>> entries_;
+};
+
+// ---- the registry ----
+
+class TRegistry : public TBaseObject, public virtual IRegistry {
+ public:
+  explicit TRegistry(std::string fileName) : root_(Make<TRegistryNode>("")), fileName_(std::move(fileName)) {}
+
+  Ptr<IRegistryNode> Root() override { return Ptr<IRegistryNode>(root_.get()); }
+  std::string FileName() override { return fileName_; }
+  void SetFileName(const std::string& fileName) override { fileName_ = fileName; }
+
+  void Load() override {
+    if (fileName_.empty()) return;
+    auto fresh = Make<TRegistryNode>("");
+    if (FileExists(fileName_)) {
+      pugi::xml_document doc;
+      pugi::xml_parse_result res = doc.load_file(fileName_.c_str(), pugi::parse_default, pugi::encoding_utf8);
+      if (!res)
+        throw ERegistryError("TRegistry", "Load",
+                             "файл \"" + fileName_ + "\" не прочитан: " + res.description() + " (позиция " +
+                                 std::to_string(res.offset) + ")");
+      pugi::xml_node top = doc.child("registry");
+      if (!top) throw ERegistryError("TRegistry", "Load", "файл \"" + fileName_ + "\" не является файлом реестра");
+      fresh->ReadXml(top, fileName_);
+    }
+    root_->TakeChildren(*fresh);
+  }
+
+  void Save() override {
+    if (fileName_.empty()) return;
+    pugi::xml_document doc;
+    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "UTF-8";
+    pugi::xml_node top = doc.append_child("registry");
+    top.append_attribute("version") = 1;
+    root_->WriteXml(top);
+    std::ostringstream out;
+    doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+    try {
+      WriteFileAtomically(fileName_, out.str());
+    } catch (const Exception& e) {
+      throw ERegistryError("TRegistry", "Save", e.Message());
+    }
+  }
+
+ protected:
+  void DoFinalize() override { root_->Clear(); }
+
+ private:
+  Ptr<TRegistryNode> root_;
+  std::string fileName_;
+};
+
+}  // namespace
+
+// ---- path helpers of IRegistry ----
+
+Ptr<IRegistryEntry> IRegistry::GetEntry(const std::string& path, const std::string& name, bool create) {
+  Ptr<IRegistryNode> n = OpenNode(path, create);
+  return n ? n->GetEntry(name, create) : nullptr;
+}
+
+bool IRegistry::EntryExists(const std::string& path, const std::string& name) {
+  return static_cast<bool>(GetEntry(path, name));
+}
+
+std::string IRegistry::ReadString(const std::string& path, const std::string& name, const std::string& def) {
+  auto e = GetEntry(path, name);
+  return e ? e->AsString() : def;
+}
+
+std::int64_t IRegistry::ReadInteger(const std::string& path, const std::string& name, std::int64_t def) {
+  auto e = GetEntry(path, name);
+  return e ? e->AsInteger() : def;
+}
+
+double IRegistry::ReadFloat(const std::string& path, const std::string& name, double def) {
+  auto e = GetEntry(path, name);
+  return e ? e->AsFloat() : def;
+}
+
+bool IRegistry::ReadBool(const std::string& path, const std::string& name, bool def) {
+  auto e = GetEntry(path, name);
+  return e ? e->AsBoolean() : def;
+}
+
+Variant IRegistry::ReadValue(const std::string& path, const std::string& name) {
+  auto e = GetEntry(path, name);
+  return e ? e->Value() : Variant::Null();
+}
+
+void IRegistry::WriteString(const std::string& path, const std::string& name, const std::string& value) {
+  GetEntry(path, name, true)->SetString(value);
+}
+
+void IRegistry::WriteInteger(const std::string& path, const std::string& name, std::int64_t value) {
+  GetEntry(path, name, true)->SetInteger(value);
+}
+
+void IRegistry::WriteFloat(const std::string& path, const std::string& name, double value) {
+  GetEntry(path, name, true)->SetFloat(value);
+}
+
+void IRegistry::WriteBool(const std::string& path, const std::string& name, bool value) {
+  GetEntry(path, name, true)->SetBoolean(value);
+}
+
+void IRegistry::WriteData(const std::string& path, const std::string& name, const std::string& bytes, int kind) {
+  auto e = GetEntry(path, name, true);
+  e->SetKind(kind);
+  e->SetData(bytes);
+}
+
+Ptr<IRegistry> NewRegistry(const std::string& fileName) {
+  auto r = Make<TRegistry>(fileName);
+  r->Load();
+  return Ptr<IRegistry>(r);
+}
+
+}  // namespace vt

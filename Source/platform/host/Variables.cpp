@@ -1,0 +1,100 @@
+#include "platform/host/Variables.h"
+
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/BaseObject.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/Text.h"
+
+namespace vt {
+
+namespace {
+
+class TVariables : public TBaseObject, public virtual IVariables {
+ public:
+  Variant Value(const std::string& name) override {
+    int i = IndexOf(name);
+    return i < 0 ? Variant() : items_[i].value;
+  }
+
+  void SetValue(const std::string& name, const Variant& value) override {
+    std::string key = FoldCase(name);
+    auto it = index_.find(key);
+    if (it != index_.end()) {
+      items_[it->second].value = value;
+      return;
+    }
+    index_.emplace(key, items_.size());
+    items_.push_back({name, std::move(key), value});
+  }
+
+  bool Has(const std::string& name) override { return IndexOf(name) >= 0; }
+
+  bool Remove(const std::string& name) override {
+    int i = IndexOf(name);
+    if (i < 0) return false;
+    items_.erase(items_.begin() + i);
+    reindex();
+    return true;
+  }
+
+  void Clear() override {
+    items_.clear();
+    index_.clear();
+  }
+
+  int Count() override { return static_cast<int>(items_.size()); }
+
+  int IndexOf(const std::string& name) override {
+    auto it = index_.find(FoldCase(name));
+    return it == index_.end() ? -1 : static_cast<int>(it->second);
+  }
+
+  std::string NameAt(int index) override { return at("NameAt", index).name; }
+  Variant ValueAt(int index) override { return at("ValueAt", index).value; }
+
+  void Assign(IVariables* source) override {
+    if (!source || source == static_cast<IVariables*>(this)) return;
+    int n = source->Count();
+    for (int i = 0; i < n; ++i) SetValue(source->NameAt(i), source->ValueAt(i));
+  }
+
+  std::string ToString() override {
+    std::string s;
+    for (auto& it : items_) {
+      const Variant& v = it.value;
+      s += "(" + it.name + "=" + (v.IsInterface() || v.IsArray() ? std::string(VarTypeName(v.type())) : v.AsString()) + ")";
+    }
+    return s;
+  }
+
+ protected:
+  void DoFinalize() override { Clear(); }
+
+ private:
+  struct Item {
+    std::string name, key;
+    Variant value;
+  };
+
+  const Item& at(const char* method, int index) const {
+    if (index < 0 || index >= static_cast<int>(items_.size()))
+      throw EIndexOutOfBoundsException("TVariables", method, "индекс " + std::to_string(index) + " вне границ");
+    return items_[index];
+  }
+
+  void reindex() {
+    index_.clear();
+    for (std::size_t i = 0; i < items_.size(); ++i) index_.emplace(items_[i].key, i);
+  }
+
+  std::vector<Item> items_;
+  std::unordered_map<std::string, std::size_t> index_;
+};
+
+}  // namespace
+
+Ptr<IVariables> CoVariables::Create() { return Ptr<IVariables>(Make<TVariables>()); }
+
+}  // namespace vt

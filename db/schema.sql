@@ -1,0 +1,473 @@
+/* Layer store: the tables of layer descriptions, fields, applied types,
+   enumerations, layer data and tasks. Firebird 3, dialect 3, UTF8.
+   Run by TDatabase::CreateFromScript (statements split at ";", SET TERM
+   honoured). */
+
+CREATE GENERATOR G_Shared;
+
+/* One-row table for selects that need no table. */
+CREATE TABLE Single (
+  ID INTEGER DEFAULT 1 NOT NULL,
+  CONSTRAINT PK_Single PRIMARY KEY (ID),
+  CONSTRAINT CK_Single_OneRow CHECK (ID = 1)
+);
+INSERT INTO Single (ID) VALUES (1);
+
+/* Layers. */
+CREATE TABLE Vozadi (
+  ID INTEGER NOT NULL,
+  Name VARCHAR(255),
+  LayerType INTEGER,
+  TableName VARCHAR(255),
+  ReadOnly INTEGER DEFAULT 0,
+  UseVersions INTEGER DEFAULT 0,
+  MacrosName VARCHAR(255),
+  FacialAccCls INTEGER,
+  Alias VARCHAR(255),
+  Version VARCHAR(255),
+  Note VARCHAR(1024),
+  IsMultiBudget INTEGER DEFAULT 0,
+  SenderID INTEGER,
+  SenderRecordID INTEGER,
+  CryptoStatus INTEGER,
+  CreateDate TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+  CreaterUser VARCHAR(31) DEFAULT CURRENT_USER,
+  UpdateDate TIMESTAMP,
+  UpdaterUser VARCHAR(31),
+  CONSTRAINT PK_Vozadi PRIMARY KEY (ID)
+);
+CREATE INDEX IX_Vozadi_Alias ON Vozadi (Alias);
+
+/* Field descriptions of layers (RecordIndex: the layer). */
+CREATE TABLE LayerFields (
+  ID INTEGER NOT NULL,
+  RecordIndex INTEGER,
+  ProgIndex INTEGER,
+  FieldName VARCHAR(255),
+  DisplayLabel VARCHAR(255),
+  DBName VARCHAR(255),
+  FieldType INTEGER,
+  FieldRole INTEGER,
+  DefaultValue VARCHAR(255),
+  ReadOnly INTEGER DEFAULT 0,
+  Required INTEGER DEFAULT 0,
+  Hidden INTEGER DEFAULT 0,
+  FieldSize INTEGER,
+  Mask VARCHAR(255),
+  ClsName VARCHAR(255),
+  ClsStoredName VARCHAR(255),
+  EnumRef INTEGER,
+  HandlerName VARCHAR(255),
+  LinkedField INTEGER,
+  LinkedName VARCHAR(255),
+  AggregateFunc VARCHAR(255),
+  Formula1 VARCHAR(512),
+  Formula2 VARCHAR(512),
+  FieldPosition INTEGER,
+  Width INTEGER,
+  ValidateValues INTEGER DEFAULT 0,
+  AggregationType INTEGER,
+  NaturalKey INTEGER,
+  FieldTypeRef INTEGER,
+  SenderID INTEGER,
+  SenderRecordID INTEGER,
+  CreateDate TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+  CreaterUser VARCHAR(31) DEFAULT CURRENT_USER,
+  UpdateDate TIMESTAMP,
+  UpdaterUser VARCHAR(31),
+  CONSTRAINT PK_LayerFields PRIMARY KEY (ID)
+);
+CREATE INDEX IX_LayerFields_RecordIndex ON LayerFields (RecordIndex);
+
+/* Controls a layer needs (ControlRef: the control layer). */
+CREATE TABLE LayerNeedControl (
+  ID INTEGER NOT NULL,
+  LayerRef INTEGER,
+  ControlRef INTEGER,
+  SoftControl INTEGER DEFAULT 0,
+  TaskRef INTEGER,
+  CreateDate TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+  CreaterUser VARCHAR(31) DEFAULT CURRENT_USER,
+  UpdateDate TIMESTAMP,
+  UpdaterUser VARCHAR(31),
+  CONSTRAINT PK_LayerNeedControl PRIMARY KEY (ID)
+);
+CREATE INDEX IX_LayerNeedControl_LayerRef ON LayerNeedControl (LayerRef);
+
+/* Blob values of records (notes of layers and fields, blob fields). */
+CREATE TABLE LayerBlobs (
+  RecordID INTEGER NOT NULL,
+  ValueIndex INTEGER NOT NULL,
+  ValueData BLOB SUB_TYPE TEXT,
+  CONSTRAINT PK_LayerBlobs PRIMARY KEY (RecordID, ValueIndex)
+);
+
+/* Applied types of fields and their variants per context. */
+CREATE TABLE LayerFieldTypes (
+  ID INTEGER NOT NULL,
+  Alias VARCHAR(255),
+  CONSTRAINT PK_LayerFieldTypes PRIMARY KEY (ID)
+);
+
+CREATE TABLE LayerFieldTypesDetail (
+  ID INTEGER NOT NULL,
+  RecordIndex INTEGER,
+  Alias VARCHAR(255),
+  Mask VARCHAR(255),
+  FieldSize INTEGER,
+  RegExp VARCHAR(2048),
+  MasterFieldType INTEGER,
+  Note VARCHAR(1024),
+  Context VARCHAR(255),
+  ErrorMessage VARCHAR(1024),
+  CONSTRAINT PK_LayerFieldTypesDetail PRIMARY KEY (ID)
+);
+CREATE INDEX IX_LayerFieldTypesDetail_RecIdx ON LayerFieldTypesDetail (RecordIndex);
+
+/* Enumerations and their values. */
+CREATE TABLE Enums (
+  ID INTEGER NOT NULL,
+  Name VARCHAR(255),
+  FacialAccCls INTEGER,
+  SenderID INTEGER,
+  SenderRecordID INTEGER,
+  CryptoStatus INTEGER,
+  CreateDate TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+  CreaterUser VARCHAR(31) DEFAULT CURRENT_USER,
+  UpdateDate TIMESTAMP,
+  UpdaterUser VARCHAR(31),
+  CONSTRAINT PK_Enums PRIMARY KEY (ID)
+);
+
+CREATE TABLE EnumValues (
+  ID INTEGER NOT NULL,
+  EnumRef INTEGER,
+  Val INTEGER,
+  Name VARCHAR(255),
+  SenderID INTEGER,
+  SenderRecordID INTEGER,
+  CreateDate TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+  CreaterUser VARCHAR(31) DEFAULT CURRENT_USER,
+  UpdateDate TIMESTAMP,
+  UpdaterUser VARCHAR(31),
+  CONSTRAINT PK_EnumValues PRIMARY KEY (ID)
+);
+CREATE INDEX IX_EnumValues_EnumRef ON EnumValues (EnumRef, Val);
+
+/* Tasks on layers: a user is asked to fill or change one layer's data. */
+CREATE TABLE LayerTasks (
+  ID INTEGER NOT NULL,
+  LayerRef INTEGER,
+  LayerVersion INTEGER,
+  TaskNumber INTEGER,
+  StrTaskNumber VARCHAR(255),
+  OwnerUser INTEGER,
+  ExecuterUser INTEGER,
+  FacialAccCls INTEGER,
+  DocStateRef INTEGER,
+  AcceptDate DATE,
+  RejectDate DATE,
+  RejectCls INTEGER,
+  RejectCause VARCHAR(1024),
+  DateOpen DATE,
+  DateClose DATE,
+  CreateDate TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+  CreaterUser VARCHAR(31) DEFAULT CURRENT_USER,
+  UpdateDate TIMESTAMP,
+  UpdaterUser VARCHAR(31),
+  CONSTRAINT PK_LayerTasks PRIMARY KEY (ID)
+);
+CREATE INDEX IX_LayerTasks_LayerRef ON LayerTasks (LayerRef);
+
+/* LayerData: rows of layers; system columns, then the data columns that
+   LayerFields.DBName names. */
+CREATE TABLE LayerData (
+  ID INTEGER NOT NULL,
+  LayerRef INTEGER,
+  TaskRef INTEGER,
+  LayerVersion INTEGER,
+  FacialAccCls INTEGER,
+  OwnerUser INTEGER,
+  ExecuterUser INTEGER,
+  RVersion INTEGER,
+  DocStateRef INTEGER,
+  ControlResult INTEGER,
+  ControlMessage VARCHAR(255),
+  UpdateStatus INTEGER,
+  UpdateGroupIndex INTEGER,
+  AcceptDate DATE,
+  RejectDate DATE,
+  DateOpen DATE,
+  DateClose DATE,
+  NaturalKey VARCHAR(1024),
+  BudgetRef INTEGER,
+  Author VARCHAR(255),
+  CreateDate TIMESTAMP,
+  UpdateDate TIMESTAMP,
+  CreaterUser VARCHAR(31),
+  UpdaterUser VARCHAR(31),
+  CryptoStatus INTEGER,
+  SenderID INTEGER,
+  SenderRecordID INTEGER,
+  SenderID_forCheck INTEGER,
+  RejectCause VARCHAR(255),
+  LockStatus INTEGER,
+  LockInfo VARCHAR(255),
+  IntField00 INTEGER,
+  IntField01 INTEGER,
+  IntField02 INTEGER,
+  IntField03 INTEGER,
+  IntField04 INTEGER,
+  IntField05 INTEGER,
+  IntField06 INTEGER,
+  IntField07 INTEGER,
+  IntField08 INTEGER,
+  IntField09 INTEGER,
+  IntField10 INTEGER,
+  IntField11 INTEGER,
+  IntField12 INTEGER,
+  IntField13 INTEGER,
+  IntField14 INTEGER,
+  IntField15 INTEGER,
+  IntField16 INTEGER,
+  IntField17 INTEGER,
+  IntField18 INTEGER,
+  IntField19 INTEGER,
+  IntField20 INTEGER,
+  IntField21 INTEGER,
+  IntField22 INTEGER,
+  IntField23 INTEGER,
+  IntField24 INTEGER,
+  IntField25 INTEGER,
+  IntField26 INTEGER,
+  IntField27 INTEGER,
+  IntField28 INTEGER,
+  IntField29 INTEGER,
+  IntField30 INTEGER,
+  IntField31 INTEGER,
+  IntField32 INTEGER,
+  IntField33 INTEGER,
+  IntField34 INTEGER,
+  IntField35 INTEGER,
+  IntField36 INTEGER,
+  IntField37 INTEGER,
+  IntField38 INTEGER,
+  IntField39 INTEGER,
+  StrField00 VARCHAR(255),
+  StrField01 VARCHAR(255),
+  StrField02 VARCHAR(255),
+  StrField03 VARCHAR(255),
+  StrField04 VARCHAR(255),
+  StrField05 VARCHAR(255),
+  StrField06 VARCHAR(255),
+  StrField07 VARCHAR(255),
+  StrField08 VARCHAR(255),
+  StrField09 VARCHAR(255),
+  StrField10 VARCHAR(255),
+  StrField11 VARCHAR(255),
+  StrField12 VARCHAR(255),
+  StrField13 VARCHAR(255),
+  StrField14 VARCHAR(255),
+  StrField15 VARCHAR(255),
+  StrField16 VARCHAR(255),
+  StrField17 VARCHAR(255),
+  StrField18 VARCHAR(255),
+  StrField19 VARCHAR(255),
+  StrField20 VARCHAR(255),
+  StrField21 VARCHAR(255),
+  StrField22 VARCHAR(255),
+  StrField23 VARCHAR(255),
+  StrField24 VARCHAR(255),
+  StrField25 VARCHAR(255),
+  StrField26 VARCHAR(255),
+  StrField27 VARCHAR(255),
+  StrField28 VARCHAR(255),
+  StrField29 VARCHAR(255),
+  FloatField00 DOUBLE PRECISION,
+  FloatField01 DOUBLE PRECISION,
+  FloatField02 DOUBLE PRECISION,
+  FloatField03 DOUBLE PRECISION,
+  FloatField04 DOUBLE PRECISION,
+  FloatField05 DOUBLE PRECISION,
+  FloatField06 DOUBLE PRECISION,
+  FloatField07 DOUBLE PRECISION,
+  FloatField08 DOUBLE PRECISION,
+  FloatField09 DOUBLE PRECISION,
+  FloatField10 DOUBLE PRECISION,
+  FloatField11 DOUBLE PRECISION,
+  FloatField12 DOUBLE PRECISION,
+  FloatField13 DOUBLE PRECISION,
+  FloatField14 DOUBLE PRECISION,
+  FloatField15 DOUBLE PRECISION,
+  FloatField16 DOUBLE PRECISION,
+  FloatField17 DOUBLE PRECISION,
+  FloatField18 DOUBLE PRECISION,
+  FloatField19 DOUBLE PRECISION,
+  DateField00 TIMESTAMP,
+  DateField01 TIMESTAMP,
+  DateField02 TIMESTAMP,
+  DateField03 TIMESTAMP,
+  DateField04 TIMESTAMP,
+  DateField05 TIMESTAMP,
+  DateField06 TIMESTAMP,
+  DateField07 TIMESTAMP,
+  DateField08 TIMESTAMP,
+  DateField09 TIMESTAMP,
+  CONSTRAINT PK_LayerData PRIMARY KEY (ID)
+);
+CREATE INDEX IX_LayerData_LayerRef ON LayerData (LayerRef);
+
+/* CalcData: rows of layers; system columns, then the data columns that
+   LayerFields.DBName names. */
+CREATE TABLE CalcData (
+  ID INTEGER NOT NULL,
+  LayerRef INTEGER,
+  TaskRef INTEGER,
+  LayerVersion INTEGER,
+  FacialAccCls INTEGER,
+  OwnerUser INTEGER,
+  ExecuterUser INTEGER,
+  RVersion INTEGER,
+  DocStateRef INTEGER,
+  ControlResult INTEGER,
+  ControlMessage VARCHAR(255),
+  UpdateStatus INTEGER,
+  UpdateGroupIndex INTEGER,
+  AcceptDate DATE,
+  RejectDate DATE,
+  DateOpen DATE,
+  DateClose DATE,
+  NaturalKey VARCHAR(1024),
+  BudgetRef INTEGER,
+  IntField00 INTEGER,
+  IntField01 INTEGER,
+  IntField02 INTEGER,
+  IntField03 INTEGER,
+  IntField04 INTEGER,
+  IntField05 INTEGER,
+  IntField06 INTEGER,
+  IntField07 INTEGER,
+  IntField08 INTEGER,
+  IntField09 INTEGER,
+  IntField10 INTEGER,
+  IntField11 INTEGER,
+  IntField12 INTEGER,
+  IntField13 INTEGER,
+  IntField14 INTEGER,
+  IntField15 INTEGER,
+  IntField16 INTEGER,
+  IntField17 INTEGER,
+  IntField18 INTEGER,
+  IntField19 INTEGER,
+  IntField20 INTEGER,
+  IntField21 INTEGER,
+  IntField22 INTEGER,
+  IntField23 INTEGER,
+  IntField24 INTEGER,
+  IntField25 INTEGER,
+  IntField26 INTEGER,
+  IntField27 INTEGER,
+  IntField28 INTEGER,
+  IntField29 INTEGER,
+  IntField30 INTEGER,
+  IntField31 INTEGER,
+  IntField32 INTEGER,
+  IntField33 INTEGER,
+  IntField34 INTEGER,
+  IntField35 INTEGER,
+  IntField36 INTEGER,
+  IntField37 INTEGER,
+  IntField38 INTEGER,
+  IntField39 INTEGER,
+  StrField00 VARCHAR(255),
+  StrField01 VARCHAR(255),
+  StrField02 VARCHAR(255),
+  StrField03 VARCHAR(255),
+  StrField04 VARCHAR(255),
+  StrField05 VARCHAR(255),
+  StrField06 VARCHAR(255),
+  StrField07 VARCHAR(255),
+  StrField08 VARCHAR(255),
+  StrField09 VARCHAR(255),
+  StrField10 VARCHAR(255),
+  StrField11 VARCHAR(255),
+  StrField12 VARCHAR(255),
+  StrField13 VARCHAR(255),
+  StrField14 VARCHAR(255),
+  StrField15 VARCHAR(255),
+  StrField16 VARCHAR(255),
+  StrField17 VARCHAR(255),
+  StrField18 VARCHAR(255),
+  StrField19 VARCHAR(255),
+  StrField20 VARCHAR(255),
+  StrField21 VARCHAR(255),
+  StrField22 VARCHAR(255),
+  StrField23 VARCHAR(255),
+  StrField24 VARCHAR(255),
+  StrField25 VARCHAR(255),
+  StrField26 VARCHAR(255),
+  StrField27 VARCHAR(255),
+  StrField28 VARCHAR(255),
+  StrField29 VARCHAR(255),
+  FloatField00 DOUBLE PRECISION,
+  FloatField01 DOUBLE PRECISION,
+  FloatField02 DOUBLE PRECISION,
+  FloatField03 DOUBLE PRECISION,
+  FloatField04 DOUBLE PRECISION,
+  FloatField05 DOUBLE PRECISION,
+  FloatField06 DOUBLE PRECISION,
+  FloatField07 DOUBLE PRECISION,
+  FloatField08 DOUBLE PRECISION,
+  FloatField09 DOUBLE PRECISION,
+  FloatField10 DOUBLE PRECISION,
+  FloatField11 DOUBLE PRECISION,
+  FloatField12 DOUBLE PRECISION,
+  FloatField13 DOUBLE PRECISION,
+  FloatField14 DOUBLE PRECISION,
+  FloatField15 DOUBLE PRECISION,
+  FloatField16 DOUBLE PRECISION,
+  FloatField17 DOUBLE PRECISION,
+  FloatField18 DOUBLE PRECISION,
+  FloatField19 DOUBLE PRECISION,
+  DateField00 TIMESTAMP,
+  DateField01 TIMESTAMP,
+  DateField02 TIMESTAMP,
+  DateField03 TIMESTAMP,
+  DateField04 TIMESTAMP,
+  DateField05 TIMESTAMP,
+  DateField06 TIMESTAMP,
+  DateField07 TIMESTAMP,
+  DateField08 TIMESTAMP,
+  DateField09 TIMESTAMP,
+  CONSTRAINT PK_CalcData PRIMARY KEY (ID)
+);
+CREATE INDEX IX_CalcData_LayerRef ON CalcData (LayerRef);
+
+/* The database keeps the bookkeeping columns of layer data: the author and
+   date of creation and of the last change, and the row version, which
+   changes whenever the row is written. */
+SET TERM ^ ;
+
+CREATE TRIGGER LayerData_BI FOR LayerData ACTIVE BEFORE INSERT POSITION 0 AS
+BEGIN
+  NEW.CreateDate = CURRENT_TIMESTAMP;
+  NEW.CreaterUser = CURRENT_USER;
+  NEW.UpdateDate = CURRENT_TIMESTAMP;
+  NEW.UpdaterUser = CURRENT_USER;
+END^
+
+CREATE TRIGGER LayerData_BU FOR LayerData ACTIVE BEFORE UPDATE POSITION 0 AS
+BEGIN
+  NEW.CreateDate = OLD.CreateDate;
+  NEW.CreaterUser = OLD.CreaterUser;
+  NEW.UpdateDate = CURRENT_TIMESTAMP;
+  NEW.UpdaterUser = CURRENT_USER;
+  NEW.RVersion = COALESCE(OLD.RVersion, 0) + 1;
+END^
+
+CREATE TRIGGER CalcData_BU FOR CalcData ACTIVE BEFORE UPDATE POSITION 0 AS
+BEGIN
+  NEW.RVersion = COALESCE(OLD.RVersion, 0) + 1;
+END^
+
+SET TERM ; ^

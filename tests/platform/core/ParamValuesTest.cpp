@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/Collections.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/ParamValues.h"
+
+namespace vt {
+namespace {
+
+TEST(ParamValues, EqualityAndHashIgnoreEntryOrder) {
+  auto a = Make<TParamValues>(std::initializer_list<std::pair<std::string, Variant>>{
+      {"Слой", "Бюджет"}, {"Год", 2024}, {"Сумма", 1.5}});
+  auto b = Make<TParamValues>(std::initializer_list<std::pair<std::string, Variant>>{
+      {"сумма", 1.5}, {"СЛОЙ", "Бюджет"}, {"год", 2024}});
+  EXPECT_TRUE(a->Equals(b.get()));
+  EXPECT_TRUE(b->Equals(a.get()));
+  EXPECT_EQ(a->HashCode(), b->HashCode());
+
+  b->Set_Value("Год", 2025);
+  EXPECT_FALSE(a->Equals(b.get()));
+  b->Set_Value("Год", 2024);
+  b->Set_Value("Лишнее", Variant());
+  EXPECT_FALSE(a->Equals(b.get()));
+  EXPECT_FALSE(b->Equals(a.get()));
+  EXPECT_FALSE(a->Equals(nullptr));
+}
+
+TEST(ParamValues, NestedBagsCompareByValue) {
+  auto a = NewParams({{"Вложенный", NewParams({{"X", 1}})}});
+  auto b = NewParams({{"Вложенный", NewParams({{"x", 1.0}})}});
+  EXPECT_TRUE(a.as<IObject>()->Equals(b.as<IObject>().get()));
+  EXPECT_EQ(a.as<IObject>()->HashCode(), b.as<IObject>()->HashCode());
+}
+
+TEST(ParamValues, CyrillicNamesIgnoreCase) {
+  auto p = NewParams();
+  p->Set_Value("Слой", 5);
+  EXPECT_TRUE(p->CheckValue("СЛОЙ"));
+  EXPECT_TRUE(p->HasValue("слой"));
+  EXPECT_EQ(p->AsInteger("СЛОЙ"), 5);
+  p->Set_Value("СЛОЙ", 6);
+  EXPECT_EQ(p->GetCount(), 1);
+  EXPECT_EQ(p->GetNamesText(), "Слой");  // the first spelling stays
+  EXPECT_EQ(p->AsInteger("Слой"), 6);
+  EXPECT_TRUE(p->Remove("сЛоЙ"));
+  EXPECT_FALSE(p->Remove("Слой"));
+  EXPECT_EQ(p->GetCount(), 0);
+}
+
+TEST(ParamValues, AbsentEntryIsEmpty) {
+  auto p = NewParams();
+  EXPECT_TRUE(p->Get_Value("Нет").IsEmpty());
+  EXPECT_EQ(p->AsString("Нет"), "");
+  EXPECT_EQ(p->AsInteger("Нет"), 0);
+  EXPECT_FALSE(p->AsInterface("Нет"));
+}
+
+TEST(ParamValues, NamesCommaTextInInsertionOrder) {
+  auto p = NewParams({{"Б", 1}, {"A", 2}, {"В", 3}});
+  EXPECT_EQ(p->GetNamesText(), "Б,A,В");
+  p->Remove("A");
+  p->Set_Value("Г", 4);
+  EXPECT_EQ(p->GetNamesText(), "Б,В,Г");
+}
+
+TEST(ParamValues, CloneIsIndependent) {
+  auto shared = Make<TStringValue>("s");
+  auto p = NewParams({{"A", 1}, {"Obj", shared}, {"Arr", Variant::ArrayOf({Variant(1)})}});
+  auto c = p->CloneBag();
+  EXPECT_TRUE(p.as<IObject>()->Equals(c.as<IObject>().get()));
+  EXPECT_NE(static_cast<void*>(c.get()), static_cast<void*>(p.get()));
+
+  c->Set_Value("A", 2);
+  c->Set_Value("New", "x");
+  auto arr = c->Get_Value("Arr");
+  arr.SetAt(0, 99);
+  c->Set_Value("Arr", arr);
+  EXPECT_EQ(p->AsInteger("A"), 1);
+  EXPECT_FALSE(p->CheckValue("New"));
+  EXPECT_EQ(p->Get_Value("Arr").At(0).AsInt(), 1);
+  // Object values are shared references.
+  EXPECT_EQ(c->AsInterface("Obj").get(), static_cast<IInterface*>(shared.get()));
+
+  auto viaObject = p.as<IObject>()->Clone().as<IParamValues>();
+  ASSERT_TRUE(viaObject);
+  EXPECT_EQ(viaObject->GetNamesText(), "A,Obj,Arr");
+}
+
+TEST(ParamValues, BuiltFromNamesAndValues) {
+  Ptr<IParamValues> p(new TParamValues({"A", "B"}, {Variant(1), Variant("b")}));
+  EXPECT_EQ(p->GetNamesText(), "A,B");
+  EXPECT_EQ(p->AsString("b"), "b");
+  EXPECT_THROW(TParamValues({"A"}, {}), EIllegalArgumentException);
+}
+
+TEST(ParamValues, TypedAccess) {
+  auto p = NewParams();
+  auto obj = Make<TIntegerValue>(7);
+  p->SetAsString("S", "текст");
+  p->SetAsInteger("I", 42);
+  p->SetAsFloat("F", 2.5);
+  p->SetAsBoolean("B", true);
+  p->SetAsObject("O", obj.get());
+  p->SetAsInterface("N", nullptr);
+  EXPECT_EQ(p->AsString("s"), "текст");
+  EXPECT_EQ(p->AsInteger("i"), 42);
+  EXPECT_EQ(p->AsInt64("i"), 42);
+  EXPECT_EQ(p->AsFloat("f"), 2.5);
+  EXPECT_TRUE(p->AsBoolean("b"));
+  EXPECT_EQ(p->AsObject("o").get(), static_cast<IObject*>(obj.get()));
+  EXPECT_EQ(p->AsItf<IObject>("o").get(), static_cast<IObject*>(obj.get()));
+  EXPECT_FALSE(p->AsObject("n"));
+  EXPECT_TRUE(p->CheckValue("N"));
+  EXPECT_THROW(p->AsInteger("S"), EVariantTypeCast);
+}
+
+TEST(ParamValues, AssignReplacesAndAdds) {
+  auto a = NewParams({{"A", 1}, {"B", 2}});
+  auto b = NewParams({{"b", 20}, {"C", 30}});
+  a->Assign(b.get());
+  EXPECT_EQ(a->GetNamesText(), "A,B,C");
+  EXPECT_EQ(a->AsInteger("B"), 20);
+  a->Assign(nullptr);
+  EXPECT_EQ(a->GetCount(), 3);
+}
+
+TEST(ParamValues, EntriesAreProperties) {
+  auto p = Make<TParamValues>();
+  p->Set_Value("Сумма", 10);
+  EXPECT_EQ(p->Get_PropValue("сумма").AsInt(), 10);
+  p->Set_PropValue("Новое", "x");
+  EXPECT_EQ(p->AsString("НОВОЕ"), "x");
+  EXPECT_GE(p->MapPropName("Сумма"), 0);
+  EXPECT_EQ(p->MapPropName("Нет"), -1);
+  EXPECT_EQ(p->EnumProps()->Count(), 4);  // ObjectName, ClassName and two entries
+  EXPECT_THROW(p->Get_PropValue("Нет"), EIllegalArgumentException);
+}
+
+TEST(ParamValues, FinalizedBagAnswersNothing) {
+  auto p = Make<TParamValues>();
+  p->Set_Value("A", 1);
+  p->Finalize();
+  EXPECT_TRUE(p->Finalized());
+  EXPECT_EQ(p->GetCount(), 0);
+  EXPECT_TRUE(p->Get_Value("A").IsEmpty());
+  p->Finalize();  // a second call does nothing
+}
+
+}  // namespace
+}  // namespace vt

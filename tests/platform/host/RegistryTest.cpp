@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "TempDir.h"
+#include "platform/host/Registry.h"
+
+namespace vt {
+namespace {
+
+using RegistryFile = test::TempDirTest;
+
+const std::string kUser = "Толвар\\Пользователи\\иванов";
+
+TEST_F(RegistryFile, RoundTripKeepsTreeKindsAndCyrillicNames) {
+  std::string file = Path("реестр.xml");
+  std::string binary("\x00\x01\r\n\xFF\xD0", 6);
+  {
+    Ptr<IRegistry> r = NewRegistry(file);
+    r->WriteInteger(kUser, "ТекущийБюджет", 2024);
+    r->WriteFloat(kUser, "Коэффициент", 0.1);
+    r->WriteString(kUser, "Контекст", "Бюджет <2024> & \"кавычки\"");
+    r->WriteBool(kUser, "РежимСовместимостиБД", true);
+    r->WriteBool(kUser, "ПодсказкиБлокировок", false);
+    r->WriteData("Толвар\\Ресурсы\\Наборы картинок\\Грид", "Кнопка", binary);
+    r->WriteMacro("Толвар\\Макросы", "Открыть", "Процедура Открыть()\n\tКонецПроцедуры");
+    r->WriteData("Толвар\\Тексты", "Пробел", "   ", rkText);
+    r->WriteString("Толвар\\Тексты", "Пусто", "");
+    r->OpenNode("Кельв\\Пустой узел", true);
+    r->Save();
+  }
+  Ptr<IRegistry> r = NewRegistry(file);
+  EXPECT_EQ(r->ReadInteger(kUser, "ТекущийБюджет"), 2024);
+  EXPECT_DOUBLE_EQ(r->ReadFloat(kUser, "Коэффициент"), 0.1);
+  EXPECT_EQ(r->ReadString(kUser, "Контекст"), "Бюджет <2024> & \"кавычки\"");
+  EXPECT_TRUE(r->ReadBool(kUser, "РежимСовместимостиБД"));
+  EXPECT_FALSE(r->ReadBool(kUser, "ПодсказкиБлокировок", true));
+  auto pic = r->GetEntry("Толвар\\Ресурсы\\Наборы картинок\\Грид", "Кнопка");
+  ASSERT_TRUE(pic);
+  EXPECT_EQ(pic->Kind(), rkStream);
+  EXPECT_EQ(pic->Data(), binary);
+  auto macro = r->GetEntry("Толвар\\Макросы", "Открыть");
+  ASSERT_TRUE(macro);
+  EXPECT_EQ(macro->Kind(), rkMacro);
+  EXPECT_EQ(macro->AsString(), "Процедура Открыть()\n\tКонецПроцедуры");
+  EXPECT_EQ(r->ReadString("Толвар\\Тексты", "Пробел"), "   ");
+  EXPECT_TRUE(r->EntryExists("Толвар\\Тексты", "Пусто"));
+  EXPECT_TRUE(r->NodeExists("Кельв\\Пустой узел"));
+  // Kinds as stored.
+  auto kinds = r->OpenNode(kUser);
+  ASSERT_TRUE(kinds);
+  std::vector<int> got;
+  for (int i = 0; i < kinds->EntryCount(); ++i) got.push_back(kinds->EntryAt(i)->Kind());
+  EXPECT_EQ(got, (std::vector<int>{rkInteger, rkFloat, rkString, rkBoolean, rkBoolean}));
+  // No temporary file is left beside the registry.
+  EXPECT_EQ(Files(), std::vector<std::string>{"реестр.xml"});
+}
+
+TEST_F(RegistryFile, MissingFileIsEmptyAndMalformedFileRaisesWithoutLoss) {
+  Ptr<IRegistry> r = NewRegistry(Path("нет.xml"));
+  EXPECT_EQ(r->Root()->NodeCount(), 0);
+
+  std::string bad = Path("bad.xml");
+  { std::ofstream(bad) << "<registry><node name='x'>"; }
+  EXPECT_THROW(NewRegistry(bad), ERegistryError);
+  { std::ofstream(bad) << "<other/>"; }
+  EXPECT_THROW(NewRegistry(bad), ERegistryError);
+
+  // A failed reload keeps the tree already in memory.
+  r->WriteInteger("A", "B", 1);
+  r->SetFileName(bad);
+  EXPECT_THROW(r->Load(), ERegistryError);
+  EXPECT_EQ(r->ReadInteger("A", "B"), 1);
+}
+
+TEST_F(RegistryFile, SaveFailureLeavesOldFile) {
+  std::string file = Path("r.xml");
+  Ptr<IRegistry> r = NewRegistry(file);
+  r->WriteString("A", "B", "old");
+  r->Save();
+  r->WriteString("A", "B", "new");
+  r->SetFileName(Path("нет каталога/r.xml"));
+  EXPECT_THROW(r->Save(), ERegistryError);
+  EXPECT_EQ(NewRegistry(file)->ReadString("A", "B"), "old");
+}
+
+TEST(Registry, MissingPathsAnswerDefaults) {
+  Ptr<IRegistry> r = NewRegistry();
+  EXPECT_FALSE(r->OpenNode("Толвар\\Нет"));
+  EXPECT_FALSE(r->NodeExists("Толвар"));
+  EXPECT_FALSE(r->GetEntry("Толвар\\Нет", "X"));
+  EXPECT_FALSE(r->Root()->GetEntry("X"));
+  EXPECT_EQ(r->ReadString("Нет", "X", "умолч"), "умолч");
+  EXPECT_EQ(r->ReadInteger("Нет", "X", -1), -1);
+  EXPECT_TRUE(r->ReadBool("Нет", "X", true));
+  EXPECT_TRUE(r->ReadValue("Нет", "X").IsNull());
+  EXPECT_FALSE(r->Root()->NodeAt(0));
+  EXPECT_FALSE(r->Root()->EntryAt(-1));
+  EXPECT_FALSE(r->Root()->DeleteNode("Нет"));
+  EXPECT_FALSE(r->NodeExists("Толвар"));  // reads create nothing
+}
+
+TEST(Registry, PathsIgnoreCaseAndExtraSeparators) {
+  Ptr<IRegistry> r = NewRegistry();
+  r->WriteInteger("\\Толвар\\Пользователи\\", "УровеньЛога", 3);
+  EXPECT_EQ(r->ReadInteger("ТОЛВАР\\\\пользователи", "уровеньлога"), 3);
+  auto n = r->OpenNode("толвар\\ПОЛЬЗОВАТЕЛИ");
+  ASSERT_TRUE(n);
+  EXPECT_EQ(n->Name(), "Пользователи");
+  EXPECT_EQ(n->Path(), "Толвар\\Пользователи");
+  EXPECT_EQ(n->Parent()->Name(), "Толвар");
+  EXPECT_EQ(r->Root()->Path(), "");
+}
+
+TEST(Registry, EntryConversionsByKind) {
+  Ptr<IRegistry> r = NewRegistry();
+  auto e = r->GetEntry("N", "E", true);
+  EXPECT_EQ(e->Kind(), rkNone);
+  EXPECT_TRUE(e->Value().IsEmpty());
+  e->SetValue(Variant(7));
+  EXPECT_EQ(e->Kind(), rkInteger);
+  e->SetKind(rkString);  // content kept, read by the new kind
+  EXPECT_EQ(e->Value().AsString(), "7");
+  e->SetKind(rkBoolean);
+  EXPECT_TRUE(e->Value().AsBool());
+  e->SetBoolean(true);
+  EXPECT_EQ(e->AsInteger(), -1);
+  e->SetString("не число");
+  EXPECT_EQ(e->AsInteger(), 0);
+  EXPECT_DOUBLE_EQ(e->AsFloat(), 0.0);
+  EXPECT_FALSE(e->AsBoolean());
+  e->SetKind(rkInteger);
+  EXPECT_EQ(e->Value().AsInt64(), 0);
+  EXPECT_THROW(e->SetValue(Variant::ArrayOf({1, 2})), ERegistryError);
+  EXPECT_THROW(r->Root()->GetEntry("", true), ERegistryError);
+}
+
+TEST(Registry, EnumerationDeletionAndDetachedNodes) {
+  Ptr<IRegistry> r = NewRegistry();
+  auto folder = r->OpenNode("Толвар\\Макросы", true);
+  folder->GetEntry("Т1", true)->SetString("a");
+  folder->GetEntry("М1", true)->SetKind(rkMacro);
+  folder->GetEntry("Т2", true)->SetString("b");
+  folder->GetEntry("М2", true)->SetKind(rkMacro);
+  std::vector<std::string> macros;
+  for (int i = 0; i < folder->EntryCount(); ++i)
+    if (folder->EntryAt(i)->Kind() == rkMacro) macros.push_back(folder->EntryAt(i)->Name());
+  EXPECT_EQ(macros, (std::vector<std::string>{"М1", "М2"}));
+  EXPECT_EQ(folder->EntryNames(), (std::vector<std::string>{"Т1", "М1", "Т2", "М2"}));
+
+  folder->OpenNode("Под", true);
+  EXPECT_EQ(folder->NodeNames(), std::vector<std::string>{"Под"});
+  EXPECT_TRUE(folder->DeleteEntry("т1"));
+  EXPECT_EQ(folder->EntryCount(), 3);
+
+  // A node held by a caller survives the deletion of its branch, detached.
+  auto sub = r->OpenNode("Толвар\\Макросы\\Под");
+  folder = nullptr;
+  EXPECT_TRUE(r->OpenNode("Толвар")->DeleteNode("макросы"));
+  EXPECT_FALSE(r->NodeExists("Толвар\\Макросы"));
+  EXPECT_EQ(sub->Path(), "Под");
+  EXPECT_FALSE(sub->Parent());
+  sub->GetEntry("X", true)->SetInteger(1);  // harmless
+  EXPECT_FALSE(r->NodeExists("Толвар\\Макросы\\Под"));
+}
+
+TEST_F(RegistryFile, LoadReplacesTreeAndKeepsRoot) {
+  std::string file = Path("r.xml");
+  Ptr<IRegistry> r = NewRegistry(file);
+  r->WriteString("A", "X", "saved");
+  r->Save();
+  auto root = r->Root();
+  r->WriteString("B", "Y", "unsaved");
+  r->Load();
+  EXPECT_EQ(root.get(), r->Root().get());
+  EXPECT_EQ(r->ReadString("A", "X"), "saved");
+  EXPECT_FALSE(r->NodeExists("B"));
+}
+
+}  // namespace
+}  // namespace vt
