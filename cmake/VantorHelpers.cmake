@@ -13,3 +13,34 @@ function(vantor_test name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
 endfunction()
+
+# vantor_subsystem(name DEPS ...): the static library of one subsystem, made of
+# every source file in its directory. It stands on the shared platform
+# library, so the deliverables and the host share one copy of the platform.
+function(vantor_subsystem name)
+  cmake_parse_arguments(A "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT _src)
+    return()
+  endif()
+  add_library(${name} STATIC ${_src})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/Source)
+  target_link_libraries(${name} PUBLIC vtplatform ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  set_property(GLOBAL APPEND PROPERTY VANTOR_SUBSYSTEMS ${name})
+endfunction()
+
+# vantor_subsystem_tests(name DEPS ...): one test executable of every test
+# source in the directory.
+function(vantor_subsystem_tests name)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT _src)
+    return()
+  endif()
+  foreach(d ${A_DEPS})
+    if(NOT TARGET ${d})
+      return()
+    endif()
+  endforeach()
+  vantor_test(${name} SOURCES ${_src} DEPS ${A_DEPS})
+endfunction()

@@ -11,6 +11,7 @@
 
 #include "platform/core/BaseObject.h"
 #include "platform/db/Database.h"
+#include "platform/dataset/DataLoader.h"
 
 namespace vt {
 
@@ -58,7 +59,9 @@ class TQueryResult : public TBaseObject {
   const Variant& Value(int row, int column) const;
 };
 
-class TQueryManager : public TBaseObject {
+// The query manager also loads selects into datasets (TStaticSet::Open runs
+// its SQL text and "[PumpData]" script lines through it).
+class TQueryManager : public TBaseObject, public virtual IDataLoader {
  public:
   explicit TQueryManager(Ptr<TDatabase> database);
   ~TQueryManager() override;
@@ -104,6 +107,12 @@ class TQueryManager : public TBaseObject {
   // Rolls back the open transaction; inside a bracket the bracket is marked
   // failed so that nothing after it can be committed by EndUpdates.
   void Rollback();
+
+  // Runs a select and appends its rows to target with update status 0:
+  // columns matched to fields by name (ignoring case); a dataset with no
+  // fields gets one field per column. Entries of params are bound by name
+  // ("~name" placeholders).
+  void LoadInto(TStaticSet& target, const std::string& sql, IParamValues* params) override;
 
   // The statement as it goes to the engine (placeholders resolved).
   std::string PrepareText(const std::string& text) const;

@@ -1,0 +1,831 @@
+// Grouping and pumping of TStaticSet: mapping strings, group building over a
+// hash table of key tuples, matching against the target's current view and
+// writing through the record store.
+
+#include "platform/dataset/GroupData.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Exceptions.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/expr/Expression.h"
+#include "platform/text/Text.h"
+
+namespace vt {
+
+// ---------------------------------------------------------------------------
+// Mapping text
+
+namespace {
+
+[[noreturn]] void MappingError(const std::string& message) {
+  throw EIllegalArgumentException("TGroupMapping", "Parse", message);
+}
+
+// Splits at sep outside quotes ("..." / '...', a doubled quote inside) and
+// brackets.
+std::vector<std::string> SplitTop(std::string_view s, char sep) {
+  std::vector<std::string> out;
+  std::string cur;
+  int depth = 0;
+  char quote = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (quote) {
+      cur += c;
+      if (c == quote) {
+        if (i + 1 < s.size() && s[i + 1] == quote) {
+          cur += s[++i];
+        } else {
+          quote = 0;
+        }
+      }
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '(' || c == '[') {
+      ++depth;
+    } else if (c == ')' || c == ']') {
+      if (--depth < 0) MappingError("unbalanced bracket in \"" + std::string(s) + "\"");
+    } else if (c == sep && depth == 0) {
+      out.push_back(std::move(cur));
+      cur.clear();
+      continue;
+    }
+    cur += c;
+  }
+  if (quote) MappingError("unterminated quote in \"" + std::string(s) + "\"");
+  if (depth != 0) MappingError("unbalanced bracket in \"" + std::string(s) + "\"");
+  out.push_back(std::move(cur));
+  return out;
+}
+
+bool IsPlainName(std::string_view s) {
+  if (s.empty()) return false;
+  unsigned char c0 = static_cast<unsigned char>(s[0]);
+  if (c0 >= '0' && c0 <= '9') return false;
+  for (unsigned char c : s) {
+    bool ok = c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+              c == '$' || c == '.';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool ParseSwitch(const std::string& name, const std::string& value) {
+  if (SameText(value, "true") || value == "1") return true;
+  if (SameText(value, "false") || value == "0") return false;
+  MappingError("\"" + name + "=" + value + "\": true or false expected");
+}
+
+// "sum( x )" -> Sum and "x"; the closing bracket must be the last character.
+TGroupAggregate SplitAggregate(const std::string& text, std::string& inner) {
+  static const struct {
+    const char* name;
+    TGroupAggregate kind;
+  } kAggs[] = {{"sum", TGroupAggregate::Sum},
+               {"min", TGroupAggregate::Min},
+               {"max", TGroupAggregate::Max},
+               {"count", TGroupAggregate::Count},
+               {"list", TGroupAggregate::List}};
+  for (const auto& a : kAggs) {
+    std::size_t n = std::char_traits<char>::length(a.name);
+    if (text.size() <= n + 1 || !SameText(std::string_view(text).substr(0, n), a.name)) continue;
+    std::size_t p = n;
+    while (p < text.size() && (text[p] == ' ' || text[p] == '\t')) ++p;
+    if (p >= text.size() || text[p] != '(' || text.back() != ')') continue;
+    // The bracket opened at p must close at the end.
+    int depth = 0;
+    char quote = 0;
+    std::size_t close = std::string::npos;
+    for (std::size_t i = p; i < text.size(); ++i) {
+      char c = text[i];
+      if (quote) {
+        if (c == quote) {
+          if (i + 1 < text.size() && text[i + 1] == quote)
+            ++i;
+          else
+            quote = 0;
+        }
+        continue;
+      }
+      if (c == '"' || c == '\'') quote = c;
+      else if (c == '(') ++depth;
+      else if (c == ')' && --depth == 0) {
+        close = i;
+        break;
+      }
+    }
+    if (close != text.size() - 1) continue;
+    inner = Trim(std::string_view(text).substr(p + 1, close - p - 1));
+    return a.kind;
+  }
+  return TGroupAggregate::None;
+}
+
+void AddItem(TGroupMapping& m, const std::string& name, const std::string& value) {
+  TGroupMappingItem item;
+  item.Target = name;
+  std::string inner;
+  item.Aggregate = SplitAggregate(value, inner);
+  item.Expression = item.Aggregate == TGroupAggregate::None ? value : inner;
+  if (item.Expression.empty()) MappingError("\"" + name + "=\": expression expected");
+  m.Items.push_back(std::move(item));
+}
+
+}  // namespace
+
+int TGroupMapping::FindItem(std::string_view name) const {
+  for (std::size_t i = 0; i < Items.size(); ++i)
+    if (SameText(Items[i].Target, name)) return static_cast<int>(i);
+  return -1;
+}
+
+TGroupMapping ParseGroupMapping(std::string_view mapping) {
+  TGroupMapping m;
+  std::string text = Trim(mapping);
+  if (text.size() >= 2 && text.front() == '{' && text.back() == '}') text = Trim(std::string_view(text).substr(1, text.size() - 2));
+  for (const std::string& raw : SplitTop(text, ';')) {
+    std::string item = Trim(raw);
+    if (item.empty()) continue;
+    std::size_t eq = item.find('=');
+    if (eq == std::string::npos) MappingError("item \"" + item + "\" has no \"=\"");
+    std::string name = Trim(std::string_view(item).substr(0, eq));
+    std::string value = Trim(std::string_view(item).substr(eq + 1));
+    if (SameText(name, "keys")) {
+      m.KeysGiven = true;
+      m.OneForOne = false;
+      m.Keys.clear();
+      if (value == "*") {
+        m.OneForOne = true;
+      } else {
+        for (std::string& k : Split(value, ',', true, true)) m.Keys.push_back(std::move(k));
+      }
+    } else if (SameText(name, "insert")) {
+      m.Insert = ParseSwitch(name, value);
+    } else if (SameText(name, "update")) {
+      m.Update = ParseSwitch(name, value);
+    } else if (SameText(name, "default")) {
+      m.Default = ParseSwitch(name, value);
+    } else if (SameText(name, "$updatestatus")) {
+      std::int64_t st = 0;
+      if (!TryTextToInt64(value, st) || st < 0 || st > 3)
+        MappingError("\"" + name + "=" + value + "\": update status 0 to 3 expected");
+      m.HasUpdateStatus = true;
+      m.UpdateStatus = static_cast<int>(st);
+    } else {
+      if (name.empty()) MappingError("item \"" + item + "\" has no target");
+      // Several target=expression items joined by ",".
+      std::vector<std::string> parts = SplitTop(item, ',');
+      bool several = parts.size() > 1;
+      if (several) {
+        for (const std::string& p : parts) {
+          std::size_t e = p.find('=');
+          if (e == std::string::npos || (e + 1 < p.size() && p[e + 1] == '=') || !IsPlainName(Trim(p.substr(0, e)))) {
+            several = false;
+            break;
+          }
+        }
+      }
+      if (!several) {
+        AddItem(m, name, value);
+      } else {
+        for (const std::string& p : parts) {
+          std::size_t e = p.find('=');
+          AddItem(m, Trim(p.substr(0, e)), Trim(p.substr(e + 1)));
+        }
+      }
+    }
+  }
+  return m;
+}
+
+// ---------------------------------------------------------------------------
+// Evaluation
+
+namespace {
+
+[[noreturn]] void Fail(const char* method, const std::string& message) {
+  throw EDataSetError("TStaticSet", method, message);
+}
+
+Variant ReadBuf(const TField* f, TRecordBuffer buf) {
+  if (buf == NoBuffer) return Variant();
+  if (TSector* s = f->Sector()) return s->GetBufVariant(buf);
+  return f->GetBufValue(buf);
+}
+
+// Numbers added keeping their kind: integers stay integers, currency stays
+// currency, a date plus days stays a date.
+Variant AddNumbers(const Variant& a, const Variant& b) {
+  VarType ta = a.type(), tb = b.type();
+  if ((ta == VarType::Integer || ta == VarType::Boolean) && (tb == VarType::Integer || tb == VarType::Boolean))
+    return Variant(static_cast<long long>(a.AsInt64() + b.AsInt64()));
+  if (ta == VarType::Date || tb == VarType::Date) return Variant::FromDate(a.AsDouble() + b.AsDouble());
+  if ((ta == VarType::Currency || tb == VarType::Currency) && ta != VarType::Float && tb != VarType::Float)
+    return Variant::FromCurrencyUnits(a.AsCurrencyUnits() + b.AsCurrencyUnits());
+  return Variant(a.AsDouble() + b.AsDouble());
+}
+
+// Sum step: values without a value are skipped; texts are joined.
+void SumInto(Variant& acc, const Variant& v) {
+  if (v.IsClear()) return;
+  if (acc.IsClear()) {
+    acc = v.type() == VarType::Boolean ? Variant(v.AsBool() ? 1 : 0) : v;
+    return;
+  }
+  if (acc.IsString() || v.IsString()) {
+    acc = Variant(acc.AsString() + v.AsString());
+    return;
+  }
+  acc = AddNumbers(acc, v);
+}
+
+int CompareValues(const Variant& a, const Variant& b) {
+  auto numeric = [](const Variant& v) {
+    return v.IsNumeric() || v.type() == VarType::Boolean || v.type() == VarType::Date;
+  };
+  if (numeric(a) && numeric(b)) {
+    double x = a.AsDouble(), y = b.AsDouble();
+    return x < y ? -1 : (x > y ? 1 : 0);
+  }
+  return CompareLocale(a.AsString(), b.AsString());
+}
+
+// Key value in the form the target field holds, so that equal keys compare
+// and hash alike.
+Variant NormalizeKey(const Variant& v, TFieldType ft) {
+  if (v.IsClear()) return Variant::Null();
+  switch (ft) {
+    case TFieldType::ftString:
+    case TFieldType::ftMemo:
+      return v.IsString() ? v : Variant(v.AsString());
+    case TFieldType::ftInteger:
+    case TFieldType::ftLargeint:
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftBoolean:
+      if (v.IsString()) {
+        std::int64_t i;
+        double d;
+        std::string t = Trim(v.StringRef());
+        if (TryTextToInt64(t, i)) return Variant(static_cast<long long>(i));
+        if (TryTextToFloat(t, d)) return Variant(d);
+      }
+      return v;
+    case TFieldType::ftDate:
+    case TFieldType::ftDateTime:
+      if (v.IsNumeric()) return Variant::FromDate(v.AsDouble());
+      if (v.IsString()) {
+        double d;
+        if (TryTextToDate(Trim(v.StringRef()), d)) return Variant::FromDate(d);
+      }
+      return v;
+    default:
+      return v;
+  }
+}
+
+// One expression of an item, bound to the source and target fields.
+class TBoundExpr {
+ public:
+  enum class Kind { Const, SourceField, TargetField, Formula };
+
+  void Bind(const std::string& text, TStaticSet* source, TStaticSet& target, const char* method) {
+    if (IsPlainName(text)) {
+      if (TField* f = resolve(text, source, target, side_)) {
+        field_ = f;
+        kind_ = side_ ? Kind::TargetField : Kind::SourceField;
+        return;
+      }
+    }
+    expr_ = CompileExpression(text);
+    const auto& ids = expr_->Identifiers();
+    if (ids.empty()) {
+      kind_ = Kind::Const;
+      value_ = expr_->Evaluate([](int) { return Variant(); });
+      return;
+    }
+    kind_ = Kind::Formula;
+    for (const std::string& id : ids) {
+      bool dest = false;
+      TField* f = resolve(id, source, target, dest);
+      if (!f) Fail(method, "unknown field \"" + id + "\" in \"" + text + "\"");
+      binds_.push_back({f, dest});
+    }
+  }
+
+  Variant Eval(TRecordBuffer src, TRecordBuffer dst) const {
+    switch (kind_) {
+      case Kind::Const: return value_;
+      case Kind::SourceField: return ReadBuf(field_, src);
+      case Kind::TargetField: return ReadBuf(field_, dst);
+      case Kind::Formula:
+        return expr_->Evaluate([&](int i) {
+          const Bind_& b = binds_[static_cast<std::size_t>(i)];
+          return ReadBuf(b.field, b.dest ? dst : src);
+        });
+    }
+    return Variant();
+  }
+
+  bool IsConst() const { return kind_ == Kind::Const; }
+  // The stored source column when the expression is a plain source field.
+  TSector* SourceSector() const { return kind_ == Kind::SourceField ? field_->Sector() : nullptr; }
+  const Variant& ConstValue() const { return value_; }
+
+ private:
+  struct Bind_ {
+    TField* field;
+    bool dest;
+  };
+  // A source field; "dest." names a field of the target; with no source the
+  // target's own fields are read.
+  static TField* resolve(const std::string& name, TStaticSet* source, TStaticSet& target, bool& dest) {
+    dest = false;
+    if (StartsWithText(name, "dest.")) {
+      dest = true;
+      return target.FindField(std::string_view(name).substr(5));
+    }
+    if (source) return source->FindField(name);
+    dest = true;
+    return target.FindField(name);
+  }
+
+  Kind kind_ = Kind::Const;
+  bool side_ = false;
+  Variant value_;
+  TField* field_ = nullptr;
+  std::shared_ptr<const TCompiledExpr> expr_;
+  std::vector<Bind_> binds_;
+};
+
+struct TBoundItem {
+  TSector* target = nullptr;
+  TGroupAggregate agg = TGroupAggregate::None;
+  bool countRows = false;  // Count(*), Sum(1) and the like count rows
+  TBoundExpr expr;
+  int slot = -1;  // accumulator slot of an aggregate
+  // Sum of a numeric source column, added up without variants.
+  TSector* numSum = nullptr;
+  bool intSum = false;
+};
+
+// Accumulator of one aggregate of one group.
+struct TAcc {
+  Variant value;
+  std::int64_t count = 0;
+  double d = 0;
+  std::int64_t i = 0;
+  bool has = false;
+};
+
+void Accumulate(const TBoundItem& it, TAcc& acc, const Variant& v) {
+  switch (it.agg) {
+    case TGroupAggregate::Sum:
+      SumInto(acc.value, v);
+      break;
+    case TGroupAggregate::Min:
+      if (!v.IsClear() && (acc.value.IsClear() || CompareValues(v, acc.value) < 0)) acc.value = v;
+      break;
+    case TGroupAggregate::Max:
+      if (!v.IsClear() && (acc.value.IsClear() || CompareValues(v, acc.value) > 0)) acc.value = v;
+      break;
+    case TGroupAggregate::Count:
+      if (!v.IsClear()) ++acc.count;
+      break;
+    case TGroupAggregate::List:
+      if (!v.IsClear()) acc.value = acc.value.IsClear() ? Variant(v.AsString()) : Variant(acc.value.AsString() + "," + v.AsString());
+      break;
+    case TGroupAggregate::None:
+      break;
+  }
+}
+
+Variant AccResult(const TBoundItem& it, const TAcc& acc) {
+  if (it.numSum) {
+    if (!acc.has) return Variant::Null();
+    return it.intSum ? Variant(static_cast<long long>(acc.i)) : Variant(acc.d);
+  }
+  if (it.agg == TGroupAggregate::Count) return Variant(static_cast<long long>(acc.count));
+  if (acc.value.IsEmpty()) return Variant::Null();
+  return acc.value;
+}
+
+// Open-addressing table of key tuples; the tuples live in one flat vector.
+class TKeyTable {
+ public:
+  explicit TKeyTable(std::size_t width) : width_(width) { slots_.assign(64, -1); }
+
+  static std::size_t HashOf(const Variant* key, std::size_t width) {
+    std::size_t h = 0x811c9dc5u;
+    for (std::size_t i = 0; i < width; ++i) h = (h ^ key[i].Hash()) * 0x100000001b3ull;
+    return h ^ (h >> 29);
+  }
+  // Group of key, -1 when absent.
+  int Find(const Variant* key) const {
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = HashOf(key, width_) & mask;; i = (i + 1) & mask) {
+      int g = slots_[i];
+      if (g < 0) return -1;
+      if (same(g, key)) return g;
+    }
+  }
+  // Group of key, adding a new group (number Count()-1) when absent.
+  int FindOrAdd(const Variant* key, bool& added) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = HashOf(key, width_) & mask;; i = (i + 1) & mask) {
+      int g = slots_[i];
+      if (g < 0) {
+        g = static_cast<int>(count_++);
+        slots_[i] = g;
+        keys_.insert(keys_.end(), key, key + width_);
+        added = true;
+        return g;
+      }
+      if (same(g, key)) {
+        added = false;
+        return g;
+      }
+    }
+  }
+  const Variant* Key(int g) const { return keys_.data() + static_cast<std::size_t>(g) * width_; }
+
+ private:
+  bool same(int g, const Variant* key) const {
+    const Variant* k = Key(g);
+    for (std::size_t i = 0; i < width_; ++i)
+      if (!(k[i] == key[i])) return false;
+    return true;
+  }
+  void grow() {
+    std::vector<int> old(slots_.size() * 2, -1);
+    old.swap(slots_);
+    std::size_t mask = slots_.size() - 1;
+    for (int g : old) {
+      if (g < 0) continue;
+      std::size_t i = HashOf(Key(g), width_) & mask;
+      while (slots_[i] >= 0) i = (i + 1) & mask;
+      slots_[i] = g;
+    }
+  }
+  std::size_t width_;
+  std::size_t count_ = 0;
+  std::vector<int> slots_;
+  std::vector<Variant> keys_;
+};
+
+// Brackets the target's view maintenance.
+class TUpdateBracket {
+ public:
+  explicit TUpdateBracket(TStaticSet& ds) : ds_(ds) { ds_.BeginUpdate(); }
+  ~TUpdateBracket() { ds_.EndUpdate(); }
+
+ private:
+  TStaticSet& ds_;
+};
+
+bool HooksWanted(TStaticSet& t, bool& pump, bool& create) {
+  pump = t.OnPumpRecord() && t.EventsEnabled(ekPumpRecord);
+  create = t.OnCreateRecord() && t.EventsEnabled(ekCreateRecord);
+  return pump || create;
+}
+
+void CheckDataSets(TStaticSet& target, TStaticSet* source, const char* method) {
+  if (!target.Active()) Fail(method, "the dataset is not open");
+  if (source && !source->Active()) Fail(method, "the source dataset is not open");
+  target.CheckBrowseMode();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
+  static const char* const kMethod = "GroupData";
+  TGroupMapping m = ParseGroupMapping(mapping);
+  CheckDataSets(*this, source, kMethod);
+
+  // Key fields and the expressions that give their values.
+  const bool oneForOne = source && (m.OneForOne || !m.KeysGiven);
+  const std::size_t nk = oneForOne ? 0 : m.Keys.size();
+  std::vector<TField*> keyFields;
+  std::vector<TBoundExpr> keyExprs(nk);
+  std::vector<bool> isKeyItem(m.Items.size(), false);
+  if (source) {
+    for (std::size_t k = 0; k < nk; ++k) {
+      TField* f = FindField(m.Keys[k]);
+      if (!f || !f->Sector()) Fail(kMethod, "key field \"" + m.Keys[k] + "\" is not a stored field of the dataset");
+      keyFields.push_back(f);
+      int it = m.FindItem(m.Keys[k]);
+      if (it >= 0) {
+        if (m.Items[static_cast<std::size_t>(it)].Aggregate != TGroupAggregate::None)
+          Fail(kMethod, "key \"" + m.Keys[k] + "\" cannot take an aggregate");
+        isKeyItem[static_cast<std::size_t>(it)] = true;
+        keyExprs[k].Bind(m.Items[static_cast<std::size_t>(it)].Expression, source, *this, kMethod);
+      } else {
+        keyExprs[k].Bind(m.Keys[k], source, *this, kMethod);
+      }
+    }
+  }
+
+  // Items; targets that the dataset lacks (or cannot store) are left out.
+  std::vector<TBoundItem> items;
+  int slots = 0;
+  for (std::size_t i = 0; i < m.Items.size(); ++i) {
+    if (isKeyItem[i]) continue;
+    const TGroupMappingItem& mi = m.Items[i];
+    TField* f = FindField(mi.Target);
+    if (!f || !f->Sector()) continue;
+    TBoundItem bi;
+    bi.target = f->Sector();
+    bi.agg = mi.Aggregate;
+    if (bi.agg != TGroupAggregate::None && mi.Expression == "*") {
+      bi.countRows = true;
+    } else {
+      bi.expr.Bind(mi.Expression, source, *this, kMethod);
+      if (bi.agg == TGroupAggregate::Count && bi.expr.IsConst() && !bi.expr.ConstValue().IsClear()) bi.countRows = true;
+    }
+    if (bi.agg != TGroupAggregate::None) bi.slot = slots++;
+    if (bi.agg == TGroupAggregate::Sum && source) {
+      if (TSector* s = bi.expr.SourceSector()) {
+        if (s->DataType() == sdtInteger || s->DataType() == sdtFloat) {
+          bi.numSum = s;
+          bi.intSum = s->DataType() == sdtInteger;
+        }
+      }
+    }
+    items.push_back(std::move(bi));
+  }
+
+  // Fields of the same name copied when "default" is on.
+  std::vector<std::pair<TField*, TSector*>> defaults;
+  if (source && m.Default) {
+    for (int i = 0; i < FieldCount(); ++i) {
+      TField* tf = Fields(i);
+      if (!tf->Sector() || m.FindItem(tf->FieldName()) >= 0) continue;
+      bool isKey = false;
+      for (TField* kf : keyFields) isKey = isKey || kf == tf;
+      if (isKey) continue;
+      if (TField* sf = source->FindField(tf->FieldName())) defaults.emplace_back(sf, tf->Sector());
+    }
+  }
+
+  bool pumpHook = false, createHook = false;
+  HooksWanted(*this, pumpHook, createHook);
+  TRecordBuffer last = NoBuffer;
+
+  auto afterWrite = [&](TRecordBuffer buf) {
+    if (pumpHook && SetCurrentBuffer(buf)) FirePumpRecord(buf);
+    last = buf;
+  };
+
+  if (!source) {
+    // Assignment over every row of the current view.
+    if (!m.Update) return;
+    std::vector<TRecordBuffer> rows;
+    rows.reserve(static_cast<std::size_t>(VisibleCount()));
+    for (int i = 0; i < VisibleCount(); ++i) rows.push_back(VisibleBuffer(i));
+    std::vector<Variant> values(items.size());
+    {
+      TUpdateBracket bracket(*this);
+      for (TRecordBuffer buf : rows) {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+          const TBoundItem& it = items[i];
+          if (it.countRows) {
+            values[i] = Variant(1);
+          } else {
+            TAcc acc;
+            Variant v = it.expr.Eval(NoBuffer, buf);
+            if (it.agg == TGroupAggregate::None) {
+              values[i] = v;
+              continue;
+            }
+            Accumulate(it, acc, v);
+            values[i] = AccResult(it, acc);
+          }
+        }
+        BeginBufferChange(buf);
+        for (std::size_t i = 0; i < items.size(); ++i) items[i].target->SetBufVariant(buf, values[i]);
+        if (m.HasUpdateStatus) SetUpdateStatus(buf, m.UpdateStatus);
+        afterWrite(buf);
+      }
+    }
+    if (last != NoBuffer) SetCurrentBuffer(last);
+    return;
+  }
+
+  // Pass 1: groups of the source rows of the view, in order of appearance.
+  const int nsrc = source->VisibleCount();
+  std::vector<TRecordBuffer> firstRow;
+  std::vector<TAcc> accs;
+  TKeyTable table(nk);
+  std::vector<Variant> key(nk);
+  for (int r = 0; r < nsrc; ++r) {
+    TRecordBuffer sb = source->VisibleBuffer(r);
+    int g;
+    if (oneForOne) {
+      g = static_cast<int>(firstRow.size());
+      firstRow.push_back(sb);
+      accs.resize(accs.size() + static_cast<std::size_t>(slots));
+    } else {
+      for (std::size_t k = 0; k < nk; ++k) key[k] = NormalizeKey(keyExprs[k].Eval(sb, NoBuffer), keyFields[k]->DataType());
+      bool added = false;
+      g = table.FindOrAdd(key.data(), added);
+      if (added) {
+        firstRow.push_back(sb);
+        accs.resize(accs.size() + static_cast<std::size_t>(slots));
+      }
+    }
+    if (slots == 0) continue;
+    TAcc* ga = accs.data() + static_cast<std::size_t>(g) * static_cast<std::size_t>(slots);
+    for (const TBoundItem& it : items) {
+      if (it.slot < 0) continue;
+      TAcc& acc = ga[it.slot];
+      if (it.numSum) {
+        if (!it.numSum->BufIsNull(sb)) {
+          if (it.intSum)
+            acc.i += it.numSum->GetBufInt64(sb);
+          else
+            acc.d += it.numSum->GetBufFloat(sb);
+          acc.has = true;
+        }
+        continue;
+      }
+      if (it.countRows) {
+        ++acc.count;
+        if (it.agg == TGroupAggregate::Sum) acc.value = Variant(static_cast<long long>(acc.count));
+        continue;
+      }
+      Accumulate(it, acc, it.expr.Eval(sb, NoBuffer));
+    }
+  }
+  const std::size_t ngroups = firstRow.size();
+
+  // Pass 2: the target rows of the current view that the groups match (the
+  // first row of the view with a key wins).
+  std::vector<TRecordBuffer> matched(ngroups, NoBuffer);
+  if (!oneForOne && ngroups > 0) {
+    const int nt = VisibleCount();
+    if (nk == 0) {
+      if (nt > 0) matched[0] = VisibleBuffer(0);
+    } else {
+      for (int r = 0; r < nt; ++r) {
+        TRecordBuffer tb = VisibleBuffer(r);
+        for (std::size_t k = 0; k < nk; ++k) key[k] = NormalizeKey(keyFields[k]->Sector()->GetBufVariant(tb), keyFields[k]->DataType());
+        int g = table.Find(key.data());
+        if (g >= 0 && matched[static_cast<std::size_t>(g)] == NoBuffer) matched[static_cast<std::size_t>(g)] = tb;
+      }
+    }
+  }
+
+  // Pass 3: write.
+  const int newStatus = m.HasUpdateStatus ? m.UpdateStatus : (CachedUpdates() ? usInserted : usUnmodified);
+  std::vector<Variant> values(items.size());
+  {
+    TUpdateBracket bracket(*this);
+    for (std::size_t g = 0; g < ngroups; ++g) {
+      TRecordBuffer tb = matched[g];
+      const bool isNew = tb == NoBuffer;
+      if (isNew ? !m.Insert : !m.Update) continue;
+      const TRecordBuffer sb = firstRow[g];
+      // Values first: "dest." reads the row as it was.
+      const TAcc* ga = slots ? accs.data() + g * static_cast<std::size_t>(slots) : nullptr;
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        const TBoundItem& it = items[i];
+        if (it.slot < 0) {
+          values[i] = it.expr.Eval(sb, tb);
+        } else {
+          values[i] = AccResult(it, ga[it.slot]);
+          if (it.agg == TGroupAggregate::Sum && !isNew) {
+            Variant held = it.target->GetBufVariant(tb);
+            SumInto(held, values[i]);
+            values[i] = held.IsEmpty() ? Variant::Null() : held;
+          }
+        }
+      }
+      if (isNew) {
+        tb = AppendBuffer(newStatus);
+        if (createHook) {
+          SetCurrentBuffer(tb);
+          FireCreateRecord(source, tb);
+        }
+        for (std::size_t k = 0; k < nk; ++k) keyFields[k]->Sector()->SetBufVariant(tb, table.Key(static_cast<int>(g))[k]);
+      } else {
+        BeginBufferChange(tb);
+      }
+      for (const auto& d : defaults) d.second->SetBufVariant(tb, ReadBuf(d.first, sb));
+      for (std::size_t i = 0; i < items.size(); ++i) items[i].target->SetBufVariant(tb, values[i]);
+      if (m.HasUpdateStatus && !isNew) SetUpdateStatus(tb, m.UpdateStatus);
+      afterWrite(tb);
+    }
+  }
+  if (last != NoBuffer) SetCurrentBuffer(last);
+}
+
+void TStaticSet::PumpData(TStaticSet& source, int updateStatus) {
+  static const char* const kMethod = "PumpData";
+  CheckDataSets(*this, &source, kMethod);
+  std::vector<std::pair<TField*, TSector*>> pairs;
+  for (int i = 0; i < FieldCount(); ++i) {
+    TField* tf = Fields(i);
+    if (!tf->Sector()) continue;
+    if (TField* sf = source.FindField(tf->FieldName())) pairs.emplace_back(sf, tf->Sector());
+  }
+  bool pumpHook = false, createHook = false;
+  HooksWanted(*this, pumpHook, createHook);
+  const int n = source.VisibleCount();
+  std::vector<TRecordBuffer> rows;
+  rows.reserve(static_cast<std::size_t>(n));
+  for (int r = 0; r < n; ++r) rows.push_back(source.VisibleBuffer(r));
+  TRecordBuffer last = NoBuffer;
+  {
+    TUpdateBracket bracket(*this);
+    for (TRecordBuffer sb : rows) {
+      TRecordBuffer tb = AppendBuffer(updateStatus);
+      if (createHook) {
+        SetCurrentBuffer(tb);
+        FireCreateRecord(&source, tb);
+      }
+      for (const auto& p : pairs) p.second->SetBufVariant(tb, ReadBuf(p.first, sb));
+      if (pumpHook && SetCurrentBuffer(tb)) FirePumpRecord(tb);
+      last = tb;
+    }
+  }
+  if (last != NoBuffer) SetCurrentBuffer(last);
+}
+
+void TStaticSet::PumpMappedData(TStaticSet& source, const std::string& mapping, int flag, int updateStatus) {
+  static const char* const kMethod = "PumpMappedData";
+  CheckDataSets(*this, &source, kMethod);
+  (void)flag;  // -1 in every call; no meaning of its own here
+  struct Item {
+    TSector* target;
+    TBoundExpr expr;
+  };
+  std::vector<Item> items;
+  std::vector<std::string> named;
+  bool othersByName = true;
+  for (const std::string& raw : SplitTop(mapping, ';')) {
+    for (const std::string& part : SplitTop(raw, ',')) {
+      std::string item = Trim(part);
+      if (item.empty()) continue;
+      std::size_t eq = item.find('=');
+      if (eq == std::string::npos) Fail(kMethod, "item \"" + item + "\" has no \"=\"");
+      std::string t = Trim(std::string_view(item).substr(0, eq)), s = Trim(std::string_view(item).substr(eq + 1));
+      if (t == "*") {
+        if (s == "-") othersByName = false;
+        continue;
+      }
+      named.push_back(t);
+      if (s == "-") continue;  // this field left out
+      TField* tf = FindField(t);
+      if (!tf || !tf->Sector()) continue;
+      Item it{tf->Sector(), {}};
+      it.expr.Bind(s, &source, *this, kMethod);
+      items.push_back(std::move(it));
+    }
+  }
+  std::vector<std::pair<TField*, TSector*>> pairs;
+  if (othersByName) {
+    for (int i = 0; i < FieldCount(); ++i) {
+      TField* tf = Fields(i);
+      if (!tf->Sector()) continue;
+      bool isNamed = false;
+      for (const std::string& n : named) isNamed = isNamed || SameText(n, tf->FieldName());
+      if (isNamed) continue;
+      if (TField* sf = source.FindField(tf->FieldName())) pairs.emplace_back(sf, tf->Sector());
+    }
+  }
+  bool pumpHook = false, createHook = false;
+  HooksWanted(*this, pumpHook, createHook);
+  const int n = source.VisibleCount();
+  std::vector<TRecordBuffer> rows;
+  rows.reserve(static_cast<std::size_t>(n));
+  for (int r = 0; r < n; ++r) rows.push_back(source.VisibleBuffer(r));
+  std::vector<Variant> values(items.size());
+  TRecordBuffer last = NoBuffer;
+  {
+    TUpdateBracket bracket(*this);
+    for (TRecordBuffer sb : rows) {
+      for (std::size_t i = 0; i < items.size(); ++i) values[i] = items[i].expr.Eval(sb, NoBuffer);
+      TRecordBuffer tb = AppendBuffer(updateStatus);
+      if (createHook) {
+        SetCurrentBuffer(tb);
+        FireCreateRecord(&source, tb);
+      }
+      for (const auto& p : pairs) p.second->SetBufVariant(tb, ReadBuf(p.first, sb));
+      for (std::size_t i = 0; i < items.size(); ++i) items[i].target->SetBufVariant(tb, values[i]);
+      if (pumpHook && SetCurrentBuffer(tb)) FirePumpRecord(tb);
+      last = tb;
+    }
+  }
+  if (last != NoBuffer) SetCurrentBuffer(last);
+}
+
+}  // namespace vt

@@ -1,0 +1,53 @@
+#pragma once
+// Mapping strings of the dataset's grouping and pumping (TStaticSet::GroupData,
+// PumpMappedData). A mapping is a list of items separated by ";":
+//   keys=A,B     target key fields; "*" takes the source rows one for one,
+//                an empty list makes one group of all source rows;
+//   insert=, update=, default=   switches: true/false (any case) or 1/0;
+//   $UpdateStatus=N              update status of the rows written;
+//   T=expression target field T receives the expression; several such items
+//                may also be joined by ",".
+// An expression is a source field, a constant (number, NULL, quoted text),
+// a negated field, a "+" chain, any formula of the formula language
+// ("dest.F" reads the target row's own F), or one aggregate over the group:
+// Sum, Min, Max, Count, List (any case; Sum(1) and Count(*) count rows).
+// A key A that an item A=B names takes its group value from B.
+//
+// The grouping itself is TStaticSet::GroupData (StaticSet.h); this header
+// exposes the parsed form for callers that build or check mappings.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vt {
+
+enum class TGroupAggregate : int { None = 0, Sum, Min, Max, Count, List };
+
+struct TGroupMappingItem {
+  std::string Target;      // target field name as written
+  std::string Expression;  // expression text inside the aggregate (trimmed)
+  TGroupAggregate Aggregate = TGroupAggregate::None;
+};
+
+struct TGroupMapping {
+  bool KeysGiven = false;  // a "keys=" item was present
+  bool OneForOne = false;  // "keys=*"
+  std::vector<std::string> Keys;
+  bool Insert = true;
+  bool Update = true;
+  bool Default = true;
+  bool HasUpdateStatus = false;
+  int UpdateStatus = 0;
+  std::vector<TGroupMappingItem> Items;
+
+  // Index of the item whose target is name (ignoring case), -1 when none.
+  int FindItem(std::string_view name) const;
+};
+
+// Parses a mapping string; raises EIllegalArgumentException on a malformed
+// item (an item without "=", a switch value that is not true/false/1/0,
+// an unbalanced quote or bracket).
+TGroupMapping ParseGroupMapping(std::string_view mapping);
+
+}  // namespace vt

@@ -1,0 +1,1632 @@
+// The in-memory dataset: cursor, editing, cached updates, order, filter,
+// views and the SQL seam.
+
+#include "platform/dataset/StaticSet.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/expr/Expression.h"
+#include "platform/text/Text.h"
+
+namespace vt {
+
+namespace {
+constexpr std::int64_t kSeqStep = std::int64_t(1) << 16;
+
+// Case folding for comparisons: ASCII and basic Cyrillic are folded here,
+// any other text goes through FoldCase as a whole.
+void foldInto(std::string_view s, std::string& out) {
+  out.clear();
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : static_cast<char>(c);
+      continue;
+    }
+    if ((c == 0xD0 || c == 0xD1) && i + 1 < s.size()) {
+      unsigned char d = static_cast<unsigned char>(s[i + 1]);
+      if (c == 0xD0 && d >= 0x80 && d <= 0x8F) {  // Ѐ..Џ -> ѐ..џ
+        out += static_cast<char>(0xD1);
+        out += static_cast<char>(d + 0x10);
+      } else if (c == 0xD0 && d >= 0x90 && d <= 0x9F) {  // А..П -> а..п
+        out += static_cast<char>(0xD0);
+        out += static_cast<char>(d + 0x20);
+      } else if (c == 0xD0 && d >= 0xA0 && d <= 0xAF) {  // Р..Я -> р..я
+        out += static_cast<char>(0xD1);
+        out += static_cast<char>(d - 0x20);
+      } else if ((c == 0xD0 && d >= 0xB0 && d <= 0xBF) || (c == 0xD1 && d >= 0x80 && d <= 0x9F)) {
+        out += static_cast<char>(c);
+        out += static_cast<char>(d);
+      } else {
+        out = FoldCase(s);
+        return;
+      }
+      ++i;
+      continue;
+    }
+    out = FoldCase(s);
+    return;
+  }
+}
+
+std::string folded(std::string_view s) {
+  std::string out;
+  foldInto(s, out);
+  return out;
+}
+
+bool isTextSector(const TSector* s) {
+  return s && (s->DataType() == sdtString || s->DataType() == sdtMemo || s->DataType() == sdtBlob);
+}
+}  // namespace
+
+struct TStaticSet::ViewState {
+  std::string indexText;
+  std::string filterText;
+  bool filtered = false;
+  bool hasRange = false;
+  std::vector<Variant> lo, hi;
+  int recordTypes = rtAllButDeleted;
+};
+
+struct TStaticSet::FilterState {
+  std::shared_ptr<const TCompiledExpr> expr;
+  std::vector<TField*> fields;
+};
+
+TStaticSet::TStaticSet() : relation_(std::make_unique<TRelation>(*this)) {}
+
+TStaticSet::~TStaticSet() = default;
+
+int TStaticSet::ViewDepth() const noexcept { return static_cast<int>(views_.size()); }
+
+void TStaticSet::DoFinalize() {
+  try {
+    Close();
+  } catch (...) {
+  }
+  onOperation_ = nullptr;
+  onCursorMove_ = nullptr;
+  onPump_ = nullptr;
+  onCreate_ = nullptr;
+  onCompare_ = nullptr;
+  onFieldChange_ = nullptr;
+  onFilter_ = nullptr;
+  applyHandler_ = nullptr;
+  queryManager_.reset();
+  sqlParams_.reset();
+}
+
+void TStaticSet::Fail(const std::string& method, const std::string& message) const {
+  throw EDataSetError("TStaticSet", method, message);
+}
+
+void TStaticSet::CheckActive(const char* method) const {
+  if (!Active()) Fail(method, "Cannot perform this operation on a closed dataset");
+}
+
+// ---------------------------------------------------------------------------
+// buffers
+
+TRecordBuffer TStaticSet::newBuffer() {
+  TRecordBuffer b = relation_->AllocBuffer();
+  std::size_t cap = relation_->Capacity();
+  if (status_.size() < cap) {
+    status_.resize(cap, usUnmodified);
+    oldBuf_.resize(cap, NoBuffer);
+    seq_.resize(cap, 0);
+  }
+  status_[b] = usUnmodified;
+  oldBuf_[b] = NoBuffer;
+  seq_[b] = 0;
+  return b;
+}
+
+void TStaticSet::freeBuffer(TRecordBuffer b) {
+  if (b == NoBuffer) return;
+  if (oldBuf_[b] != NoBuffer) {
+    relation_->FreeBuffer(oldBuf_[b]);
+    oldBuf_[b] = NoBuffer;
+  }
+  status_[b] = usUnmodified;
+  relation_->FreeBuffer(b);
+}
+
+void TStaticSet::rememberOld(TRecordBuffer b) {
+  if (oldBuf_[b] != NoBuffer) return;
+  TRecordBuffer o = newBuffer();
+  relation_->CopyBuffer(b, o);
+  oldBuf_[b] = o;
+}
+
+void TStaticSet::addChanged(TRecordBuffer b) {
+  if (std::find(changed_.begin(), changed_.end(), b) == changed_.end()) changed_.push_back(b);
+}
+
+void TStaticSet::dropChanged(TRecordBuffer b) {
+  auto it = std::find(changed_.begin(), changed_.end(), b);
+  if (it != changed_.end()) changed_.erase(it);
+}
+
+void TStaticSet::clearRows() {
+  relation_->ClearAll();
+  status_.clear();
+  oldBuf_.clear();
+  seq_.clear();
+  changed_.clear();
+  order_.clear();
+  sorted_.clear();
+  pendingSorted_.clear();
+  view_.clear();
+  sortedValid_ = false;
+  viewUnsorted_ = false;
+  ghost_ = editBuf_ = keyBuf_ = rangeLoBuf_ = rangeHiBuf_ = insertBefore_ = NoBuffer;
+  cur_ = 0;
+  bof_ = eof_ = true;
+  modified_ = false;
+  if (hasRange_) writeRangeBuffers();
+}
+
+// ---------------------------------------------------------------------------
+// fields
+
+void TStaticSet::AddFieldDef(const std::string& name, TFieldType type, int size, bool required) {
+  fieldDefs_.push_back({name, type, size, required});
+}
+
+TField* TStaticSet::Fields(int index) const {
+  if (index < 0 || index >= FieldCount())
+    throw EIndexOutOfBoundsException("TStaticSet", "Fields", "index " + std::to_string(index) + " out of bounds");
+  return fields_[index].get();
+}
+
+int TStaticSet::fieldIndexOf(std::string_view name) const {
+  for (std::size_t i = 0; i < fields_.size(); ++i)
+    if (fields_[i]->FieldName() == name) return static_cast<int>(i);
+  std::string key = folded(name);
+  for (std::size_t i = 0; i < fieldKeys_.size(); ++i)
+    if (fieldKeys_[i] == key) return static_cast<int>(i);
+  return -1;
+}
+
+TField* TStaticSet::FindField(std::string_view name) const {
+  int i = fieldIndexOf(name);
+  return i < 0 ? nullptr : fields_[i].get();
+}
+
+TField* TStaticSet::FieldByName(std::string_view name) const {
+  int i = fieldIndexOf(name);
+  if (i < 0) Fail("FieldByName", "Field '" + std::string(name) + "' not found");
+  return fields_[i].get();
+}
+
+std::vector<std::string> TStaticSet::FieldNames() const {
+  std::vector<std::string> out;
+  for (const auto& f : fields_) out.push_back(f->FieldName());
+  return out;
+}
+
+std::vector<TField*> TStaticSet::fieldList(const std::string& names, const char* method) const {
+  std::vector<TField*> out;
+  for (auto& n : Split(names, ';', true, true)) out.push_back(FieldByName(n));
+  if (out.empty()) Fail(method, "No fields given");
+  return out;
+}
+
+TField* TStaticSet::AddField(std::unique_ptr<TField> field) {
+  if (!field) Fail("AddField", "field = nil");
+  if (field->dataSet_) Fail("AddField", "Field '" + field->FieldName() + "' already belongs to a dataset");
+  if (field->FieldName().empty()) Fail("AddField", "Field name is empty");
+  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)
+    Fail("AddField", "Dataset in edit or insert mode");
+  if (fieldIndexOf(field->FieldName()) >= 0) Fail("AddField", "Duplicate field name '" + field->FieldName() + "'");
+  TField* f = field.get();
+  f->dataSet_ = this;
+  f->index_ = FieldCount();
+  if (f->NeedsSector()) f->sector_ = &relation_->AddSector(f->FieldName(), SectorDataTypeOf(f->DataType()));
+  fields_.push_back(std::move(field));
+  fieldKeys_.push_back(folded(f->FieldName()));
+  return f;
+}
+
+void TStaticSet::RemoveField(TField* field) {
+  auto it = std::find_if(fields_.begin(), fields_.end(), [&](const auto& p) { return p.get() == field; });
+  if (it == fields_.end()) return;
+  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)
+    Fail("RemoveField", "Dataset in edit or insert mode");
+  for (const auto& k : index_)
+    if (k.field == field) {
+      index_.clear();
+      indexText_.clear();
+      hasRange_ = false;
+      sortedValid_ = false;
+      break;
+    }
+  filter_.reset();
+  if (field->sector_) relation_->RemoveSector(field->sector_->Index());
+  std::size_t pos = it - fields_.begin();
+  fields_.erase(it);
+  fieldKeys_.erase(fieldKeys_.begin() + pos);
+  for (std::size_t i = 0; i < fields_.size(); ++i) fields_[i]->index_ = static_cast<int>(i);
+  if (Active()) rebuildView(CurrentBuffer());
+}
+
+void TStaticSet::ClearFields() {
+  if (Active()) Fail("ClearFields", "Cannot perform this operation on an open dataset");
+  index_.clear();
+  filter_.reset();
+  fields_.clear();
+  fieldKeys_.clear();
+  while (relation_->SectorCount() > 0) relation_->RemoveSector(relation_->SectorCount() - 1);
+}
+
+void TStaticSet::AssignFields(const TStaticSet& source, const std::string& fieldList) {
+  if (&source == this) return;
+  Close();
+  ClearFields();
+  fieldDefs_.clear();
+  std::vector<const TField*> src;
+  if (Trim(fieldList).empty()) {
+    for (const auto& f : source.fields_) src.push_back(f.get());
+  } else {
+    std::string list = ReplaceAll(fieldList, ",", ";");
+    for (auto& n : Split(list, ';', true, true)) src.push_back(source.FieldByName(n));
+  }
+  for (const TField* f : src) {
+    fieldDefs_.push_back({f->FieldName(), f->DataType(), f->Size(), f->Required()});
+    AddField(f->CloneDef());
+  }
+}
+
+void TStaticSet::createFieldsFromDefs() {
+  if (!fields_.empty()) return;
+  for (const auto& d : fieldDefs_) {
+    auto f = CreateFieldOfType(d.DataType);
+    f->SetFieldName(d.Name);
+    if (d.Size > 0) f->SetSize(d.Size);
+    f->SetRequired(d.Required);
+    AddField(std::move(f));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// state
+
+void TStaticSet::Open() {
+  if (Active()) return;
+  FireOperation(dsoOpen, false);
+  createFieldsFromDefs();
+  clearRows();
+  state_ = TDataSetState::dsBrowse;
+  try {
+    if (!indexText_.empty() && index_.empty()) parseIndex(indexText_);
+    LoadData();
+    if (filtered_ && !filter_ && !Trim(filterText_).empty()) compileFilter();
+  } catch (...) {
+    clearRows();
+    state_ = TDataSetState::dsInactive;
+    throw;
+  }
+  sortedValid_ = false;
+  rebuildView(NoBuffer);
+  cur_ = 0;
+  bof_ = true;
+  eof_ = view_.empty();
+  FireOperation(dsoOpen, true);
+}
+
+void TStaticSet::Close() {
+  if (!Active()) return;
+  FireOperation(dsoClose, false);
+  clearRows();
+  state_ = TDataSetState::dsInactive;
+  FireOperation(dsoClose, true);
+}
+
+void TStaticSet::Reopen() {
+  Close();
+  Open();
+}
+
+void TStaticSet::LoadData() {
+  auto loader = queryManager_.as<IDataLoader>();
+  if (!loader) return;
+  bool loaded = false;
+  std::string sql = ExpandSQL();
+  if (!Trim(sql).empty()) {
+    loader->LoadInto(*this, sql, GetSQLParams().get());
+    loaded = true;
+  }
+  for (const auto& select : PumpDataSelects()) {
+    loader->LoadInto(*this, select, GetSQLParams().get());
+    loaded = true;
+  }
+  if (loaded) FireOperation(dsoDataLoaded, true);
+}
+
+// ---------------------------------------------------------------------------
+// order and view machinery
+
+bool TStaticSet::statusVisible(int status) const {
+  int bit = status == usUnmodified ? rtUnmodified
+            : status == usModified ? rtModified
+            : status == usInserted ? rtInserted
+                                   : rtDeleted;
+  return (recordTypes_ & bit) != 0;
+}
+
+int TStaticSet::compareKeys(TRecordBuffer a, TRecordBuffer b, std::size_t nkeys) const {
+  std::size_t n = std::min(nkeys, index_.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const IndexKey& k = index_[i];
+    int r = k.field->Sector()->Compare(a, b);
+    if (r) return k.desc ? -r : r;
+  }
+  return 0;
+}
+
+int TStaticSet::compareRows(TRecordBuffer a, TRecordBuffer b) const {
+  int r = compareKeys(a, b, index_.size());
+  if (r) return r;
+  return seq_[a] < seq_[b] ? -1 : (seq_[a] > seq_[b] ? 1 : 0);
+}
+
+bool TStaticSet::inRange(TRecordBuffer b) const {
+  if (!hasRange_) return true;
+  if (compareKeys(b, rangeLoBuf_, rangeLo_.size()) < 0) return false;
+  return compareKeys(b, rangeHiBuf_, rangeHi_.size()) <= 0;
+}
+
+bool TStaticSet::visible(TRecordBuffer b) const {
+  if (!statusVisible(status_[b])) return false;
+  if (!inRange(b)) return false;
+  if (filtered_ && !RecordPasses(b)) return false;
+  return true;
+}
+
+void TStaticSet::ensureSorted() {
+  if (index_.empty()) {
+    sorted_.clear();
+    pendingSorted_.clear();
+    sortedValid_ = false;
+    return;
+  }
+  auto less = [this](TRecordBuffer a, TRecordBuffer b) { return compareRows(a, b) < 0; };
+  if (!sortedValid_) {
+    sorted_ = order_;
+    std::sort(sorted_.begin(), sorted_.end(), less);
+    pendingSorted_.clear();
+    sortedValid_ = true;
+    return;
+  }
+  if (!pendingSorted_.empty()) {
+    std::sort(pendingSorted_.begin(), pendingSorted_.end(), less);
+    std::size_t mid = sorted_.size();
+    sorted_.insert(sorted_.end(), pendingSorted_.begin(), pendingSorted_.end());
+    std::inplace_merge(sorted_.begin(), sorted_.begin() + mid, sorted_.end(), less);
+    pendingSorted_.clear();
+  }
+}
+
+void TStaticSet::rebuildView(TRecordBuffer keep) {
+  TRecordBuffer from = CurrentBuffer();
+  if (filtered_ && !filter_ && !Trim(filterText_).empty()) compileFilter();
+  ensureSorted();
+  const auto& src = index_.empty() ? order_ : sorted_;
+  view_.clear();
+  view_.reserve(src.size());
+  for (TRecordBuffer b : src)
+    if (visible(b)) view_.push_back(b);
+  viewUnsorted_ = false;
+  ghost_ = NoBuffer;
+  int pos = keep != NoBuffer ? positionOf(keep) : -1;
+  if (pos < 0) pos = std::min<int>(cur_, static_cast<int>(view_.size()) - 1);
+  cur_ = std::max(0, pos);
+  if (view_.empty()) bof_ = eof_ = true;
+  else eof_ = bof_ = false;
+  if (from != CurrentBuffer() && from != NoBuffer) notifyMoved();
+}
+
+int TStaticSet::positionOf(TRecordBuffer buf) const {
+  if (buf == NoBuffer) return -1;
+  const int n = static_cast<int>(view_.size());
+  if (cur_ < n && view_[cur_] == buf) return cur_;
+  if (n > 0 && view_[n - 1] == buf) return n - 1;
+  if (!viewUnsorted_) {
+    auto it = std::lower_bound(view_.begin(), view_.end(), buf,
+                               [this](TRecordBuffer x, TRecordBuffer b) { return compareRows(x, b) < 0; });
+    if (it != view_.end() && *it == buf) return static_cast<int>(it - view_.begin());
+  }
+  auto it = std::find(view_.begin(), view_.end(), buf);
+  return it == view_.end() ? -1 : static_cast<int>(it - view_.begin());
+}
+
+void TStaticSet::insertNatural(TRecordBuffer b, TRecordBuffer before) {
+  if (before == NoBuffer || !relation_->BufferInUse(before) || order_.empty()) {
+    seq_[b] = order_.empty() ? 0 : seq_[order_.back()] + kSeqStep;
+    order_.push_back(b);
+    return;
+  }
+  auto bySeq = [this](TRecordBuffer x, TRecordBuffer y) { return seq_[x] < seq_[y]; };
+  auto it = std::lower_bound(order_.begin(), order_.end(), before, bySeq);
+  if (it == order_.end() || *it != before) {
+    seq_[b] = seq_[order_.back()] + kSeqStep;
+    order_.push_back(b);
+    return;
+  }
+  std::size_t idx = it - order_.begin();
+  auto bounds = [&](std::int64_t& lo, std::int64_t& hi) {
+    hi = seq_[before];
+    lo = idx > 0 ? seq_[order_[idx - 1]] : hi - 2 * kSeqStep;
+  };
+  std::int64_t lo, hi;
+  bounds(lo, hi);
+  if (hi - lo < 2) {
+    for (std::size_t i = 0; i < order_.size(); ++i) seq_[order_[i]] = static_cast<std::int64_t>(i) * kSeqStep;
+    bounds(lo, hi);
+  }
+  seq_[b] = lo + (hi - lo) / 2;
+  order_.insert(order_.begin() + idx, b);
+}
+
+int TStaticSet::unplace(TRecordBuffer b) {
+  if (!index_.empty()) {
+    if (sortedValid_) {
+      auto it = std::lower_bound(sorted_.begin(), sorted_.end(), b,
+                                 [this](TRecordBuffer x, TRecordBuffer y) { return compareRows(x, y) < 0; });
+      if (it == sorted_.end() || *it != b) it = std::find(sorted_.begin(), sorted_.end(), b);
+      if (it != sorted_.end()) sorted_.erase(it);
+    }
+    auto p = std::find(pendingSorted_.begin(), pendingSorted_.end(), b);
+    if (p != pendingSorted_.end()) pendingSorted_.erase(p);
+  }
+  int vp = positionOf(b);
+  if (vp >= 0) {
+    view_.erase(view_.begin() + vp);
+    if (vp < cur_) --cur_;
+  }
+  if (ghost_ == b) ghost_ = NoBuffer;
+  return vp;
+}
+
+int TStaticSet::place(TRecordBuffer b) {
+  auto less = [this](TRecordBuffer x, TRecordBuffer y) { return compareRows(x, y) < 0; };
+  if (!index_.empty()) {
+    ensureSorted();
+    sorted_.insert(std::upper_bound(sorted_.begin(), sorted_.end(), b, less), b);
+  }
+  if (viewUnsorted_) {
+    rebuildView(CurrentBuffer());
+    return positionOf(b);
+  }
+  if (!visible(b)) return -1;
+  auto it = std::lower_bound(view_.begin(), view_.end(), b, less);
+  int pos = static_cast<int>(it - view_.begin());
+  bool hadRows = !view_.empty();
+  view_.insert(it, b);
+  if (hadRows && pos <= cur_) ++cur_;
+  return pos;
+}
+
+void TStaticSet::removeRow(TRecordBuffer b) {
+  auto bySeq = [this](TRecordBuffer x, TRecordBuffer y) { return seq_[x] < seq_[y]; };
+  auto it = std::lower_bound(order_.begin(), order_.end(), b, bySeq);
+  if (it == order_.end() || *it != b) it = std::find(order_.begin(), order_.end(), b);
+  if (it != order_.end()) order_.erase(it);
+  unplace(b);
+  dropChanged(b);
+  freeBuffer(b);
+  const int n = static_cast<int>(view_.size());
+  if (cur_ >= n) cur_ = std::max(0, n - 1);
+  if (n == 0) bof_ = eof_ = true;
+}
+
+void TStaticSet::removeMarked(const std::vector<std::uint8_t>& mark) {
+  auto marked = [&](TRecordBuffer b) { return static_cast<std::size_t>(b) < mark.size() && mark[b]; };
+  TRecordBuffer from = CurrentBuffer();
+  std::erase_if(order_, marked);
+  std::erase_if(sorted_, marked);
+  std::erase_if(pendingSorted_, marked);
+  std::erase_if(changed_, marked);
+  int removedBefore = 0;
+  std::vector<TRecordBuffer> nv;
+  nv.reserve(view_.size());
+  for (int i = 0; i < static_cast<int>(view_.size()); ++i) {
+    if (marked(view_[i])) {
+      if (i < cur_) ++removedBefore;
+    } else {
+      nv.push_back(view_[i]);
+    }
+  }
+  view_.swap(nv);
+  cur_ -= removedBefore;
+  if (ghost_ != NoBuffer && marked(ghost_)) ghost_ = NoBuffer;
+  for (std::size_t b = 0; b < mark.size(); ++b)
+    if (mark[b]) freeBuffer(static_cast<TRecordBuffer>(b));
+  const int n = static_cast<int>(view_.size());
+  if (cur_ >= n) cur_ = std::max(0, n - 1);
+  if (n == 0) bof_ = eof_ = true;
+  if (from != NoBuffer && from != CurrentBuffer()) notifyMoved();
+}
+
+void TStaticSet::dropGhost() {
+  if (ghost_ == NoBuffer) return;
+  TRecordBuffer g = ghost_;
+  ghost_ = NoBuffer;
+  int p = (cur_ < static_cast<int>(view_.size()) && view_[cur_] == g)
+              ? cur_
+              : static_cast<int>(std::find(view_.begin(), view_.end(), g) - view_.begin());
+  if (p < static_cast<int>(view_.size())) {
+    view_.erase(view_.begin() + p);
+    if (p < cur_) --cur_;
+  }
+}
+
+void TStaticSet::notifyMoved() {
+  FireOperation(dsoScroll, true);
+  if (onCursorMove_ && disabled_[ekCursorMove] == 0) onCursorMove_(*this);
+}
+
+void TStaticSet::moveTo(TRecordBuffer from, int target) {
+  const int n = static_cast<int>(view_.size());
+  if (n == 0) {
+    cur_ = 0;
+    return;
+  }
+  target = std::clamp(target, 0, n - 1);
+  TRecordBuffer to = view_[target];
+  if (to != from && from != NoBuffer) FireOperation(dsoScroll, false);
+  cur_ = target;
+  if (to != from) notifyMoved();
+}
+
+// ---------------------------------------------------------------------------
+// navigation
+
+TRecordBuffer TStaticSet::CurrentBuffer() const {
+  if (!Active() || cur_ < 0 || cur_ >= static_cast<int>(view_.size())) return NoBuffer;
+  return view_[cur_];
+}
+
+TRecordBuffer TStaticSet::ActiveBuffer() const {
+  if (probeBuf_ != NoBuffer) return probeBuf_;
+  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) return editBuf_;
+  return CurrentBuffer();
+}
+
+void TStaticSet::First() {
+  CheckActive("First");
+  CheckBrowseMode();
+  TRecordBuffer from = CurrentBuffer();
+  dropGhost();
+  moveTo(from, 0);
+  bof_ = true;
+  eof_ = view_.empty();
+}
+
+void TStaticSet::Last() {
+  CheckActive("Last");
+  CheckBrowseMode();
+  TRecordBuffer from = CurrentBuffer();
+  dropGhost();
+  moveTo(from, static_cast<int>(view_.size()) - 1);
+  eof_ = true;
+  bof_ = view_.empty();
+}
+
+void TStaticSet::Next() { MoveBy(1); }
+void TStaticSet::Prior() { MoveBy(-1); }
+
+int TStaticSet::MoveBy(int distance) {
+  CheckActive("MoveBy");
+  CheckBrowseMode();
+  TRecordBuffer from = CurrentBuffer();
+  bool hadGhost = ghost_ != NoBuffer;
+  dropGhost();
+  const int n = static_cast<int>(view_.size());
+  if (n == 0) {
+    bof_ = eof_ = true;
+    return 0;
+  }
+  int start = cur_;
+  int target = cur_ + distance;
+  if (hadGhost && distance > 0) --target;  // the record after the deleted one is already under the cursor
+  if (target >= n) {
+    eof_ = true;
+    target = n - 1;
+  } else {
+    eof_ = false;
+  }
+  if (target < 0) {
+    bof_ = true;
+    target = 0;
+  } else if (distance != 0) {
+    bof_ = false;
+  }
+  moveTo(from, target);
+  return target - start + (hadGhost && distance > 0 ? 1 : 0);
+}
+
+int TStaticSet::RecNo() const {
+  if (!Active() || view_.empty()) return 0;
+  return cur_ + 1;
+}
+
+void TStaticSet::SetRecNo(int recNo) {
+  CheckActive("SetRecNo");
+  CheckBrowseMode();
+  TRecordBuffer from = CurrentBuffer();
+  dropGhost();
+  moveTo(from, recNo - 1);
+  bof_ = eof_ = view_.empty();
+}
+
+int TStaticSet::RecordCount() const {
+  if (!Active()) return 0;
+  return static_cast<int>(view_.size()) - (ghost_ != NoBuffer ? 1 : 0);
+}
+
+TBookmark TStaticSet::GetBookmark() const { return CurrentBuffer(); }
+
+bool TStaticSet::BookmarkValid(TBookmark bm) const { return Active() && relation_->BufferInUse(bm) && positionOf(bm) >= 0; }
+
+bool TStaticSet::GotoBookmark(TBookmark bm) {
+  CheckActive("GotoBookmark");
+  CheckBrowseMode();
+  if (!relation_->BufferInUse(bm)) return false;
+  return SetCurrentBuffer(bm);
+}
+
+TRecordBuffer TStaticSet::VisibleBuffer(int position) const {
+  if (position < 0 || position >= static_cast<int>(view_.size())) return NoBuffer;
+  return view_[position];
+}
+
+bool TStaticSet::SetCurrentBuffer(TRecordBuffer buf) {
+  if (!Active() || !relation_->BufferInUse(buf)) return false;
+  TRecordBuffer from = CurrentBuffer();
+  if (from == buf) return true;
+  if (ghost_ != NoBuffer && ghost_ != buf) dropGhost();
+  int pos = positionOf(buf);
+  if (pos < 0) return false;
+  moveTo(from, pos);
+  bof_ = eof_ = false;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// editing
+
+void TStaticSet::Edit() {
+  CheckActive("Edit");
+  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) return;
+  TRecordBuffer row = CurrentBuffer();
+  if (row == NoBuffer) Fail("Edit", "Cannot perform this operation on an empty dataset");
+  if (status_[row] == usDeleted) Fail("Edit", "Record is deleted");
+  FireOperation(dsoEdit, false);
+  editBuf_ = newBuffer();
+  relation_->CopyBuffer(row, editBuf_);
+  state_ = TDataSetState::dsEdit;
+  modified_ = false;
+  FireOperation(dsoEdit, true);
+}
+
+void TStaticSet::beginInsert(bool append) {
+  CheckActive(append ? "Append" : "Insert");
+  CheckBrowseMode();
+  FireOperation(dsoInsert, false);
+  dropGhost();
+  insertBefore_ = append ? NoBuffer : CurrentBuffer();
+  editBuf_ = newBuffer();
+  state_ = TDataSetState::dsInsert;
+  modified_ = false;
+  FireOperation(dsoInsert, true);
+}
+
+void TStaticSet::Append() { beginInsert(true); }
+void TStaticSet::Insert() { beginInsert(false); }
+
+void TStaticSet::Post() {
+  if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) return;
+  for (const auto& f : fields_)
+    if (f->Required() && f->FieldKind() == TFieldKind::fkData && f->GetBufValue(editBuf_).IsClear())
+      Fail("Post", "Field '" + f->FieldName() + "' must have a value");
+  FireOperation(dsoPost, false);
+  TRecordBuffer from = CurrentBuffer();
+  if (state_ == TDataSetState::dsInsert) {
+    TRecordBuffer b = editBuf_;
+    editBuf_ = NoBuffer;
+    state_ = TDataSetState::dsBrowse;
+    status_[b] = cached_ ? usInserted : usUnmodified;
+    if (cached_) addChanged(b);
+    insertNatural(b, insertBefore_);
+    insertBefore_ = NoBuffer;
+    int pos = place(b);
+    if (pos >= 0) moveTo(positionOf(from) >= 0 ? from : NoBuffer, pos);
+    bof_ = eof_ = false;
+  } else {
+    TRecordBuffer row = CurrentBuffer();
+    if (modified_) {
+      if (cached_ && status_[row] == usUnmodified) {
+        rememberOld(row);
+        status_[row] = usModified;
+        addChanged(row);
+      }
+      int vp = unplace(row);
+      relation_->CopyBuffer(editBuf_, row);
+      int pos = place(row);
+      if (pos >= 0)
+        cur_ = pos;
+      else
+        cur_ = std::clamp(vp, 0, std::max(0, static_cast<int>(view_.size()) - 1));
+    }
+    freeBuffer(editBuf_);
+    editBuf_ = NoBuffer;
+    state_ = TDataSetState::dsBrowse;
+    if (from != CurrentBuffer()) notifyMoved();
+  }
+  modified_ = false;
+  FireOperation(dsoPost, true);
+}
+
+void TStaticSet::Cancel() {
+  if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) return;
+  FireOperation(dsoCancel, false);
+  freeBuffer(editBuf_);
+  editBuf_ = NoBuffer;
+  insertBefore_ = NoBuffer;
+  state_ = TDataSetState::dsBrowse;
+  modified_ = false;
+  FireOperation(dsoCancel, true);
+}
+
+void TStaticSet::CheckBrowseMode() {
+  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) {
+    if (modified_)
+      Post();
+    else
+      Cancel();
+  }
+}
+
+void TStaticSet::Delete() {
+  CheckActive("Delete");
+  if (state_ == TDataSetState::dsInsert) {
+    Cancel();
+    return;
+  }
+  if (state_ == TDataSetState::dsEdit) Cancel();
+  TRecordBuffer row = CurrentBuffer();
+  if (row == NoBuffer) Fail("Delete", "Cannot perform this operation on an empty dataset");
+  if (status_[row] == usDeleted) Fail("Delete", "Record is already deleted");
+  FireOperation(dsoDelete, false);
+  if (cached_ && status_[row] != usInserted) {
+    // A read record stays under the cursor, marked deleted, until the cursor moves.
+    status_[row] = usDeleted;
+    addChanged(row);
+    if (!statusVisible(usDeleted)) ghost_ = row;
+  } else {
+    // A record inserted in the cache (or any record without cached updates)
+    // vanishes; the cursor is on the next record.
+    removeRow(row);
+    if (CurrentBuffer() != NoBuffer) notifyMoved();
+  }
+  FireOperation(dsoDelete, true);
+}
+
+void TStaticSet::AppendRecord(const std::vector<Variant>& values) {
+  Append();
+  try {
+    std::size_t n = std::min(values.size(), fields_.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      TField* f = fields_[i].get();
+      if (!f->Sector()) continue;
+      f->Sector()->SetBufVariant(editBuf_, f->Convert(values[i]));
+    }
+    modified_ = true;
+    Post();
+  } catch (...) {
+    Cancel();
+    throw;
+  }
+}
+
+void TStaticSet::valueWritten(TField& f, TRecordBuffer buf) {
+  if (buf == editBuf_) modified_ = true;
+  if (disabled_[ekFieldChange] == 0) {
+    if (f.OnChange) f.OnChange(f);
+    if (onFieldChange_) onFieldChange_(f);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// cached updates
+
+void TStaticSet::SetCachedUpdates(bool v) {
+  if (v == cached_) return;
+  if (!v && UpdatesPending()) CommitUpdates();
+  cached_ = v;
+}
+
+int TStaticSet::UpdateStatusOf(TRecordBuffer buf) const {
+  if (buf < 0 || static_cast<std::size_t>(buf) >= status_.size()) return usUnmodified;
+  return status_[buf];
+}
+
+int TStaticSet::UpdateStatus() const { return UpdateStatusOf(CurrentBuffer()); }
+
+void TStaticSet::SetUpdateStatus(int status) {
+  TRecordBuffer b = CurrentBuffer();
+  if (b == NoBuffer) Fail("SetUpdateStatus", "No current record");
+  SetUpdateStatus(b, status);
+}
+
+void TStaticSet::SetUpdateStatus(TRecordBuffer buf, int status) {
+  if (!relation_->BufferInUse(buf)) Fail("SetUpdateStatus", "Invalid record buffer");
+  if (status < usUnmodified || status > usDeleted) Fail("SetUpdateStatus", "Invalid update status " + std::to_string(status));
+  if (status_[buf] == status) return;
+  if (status == usUnmodified) {
+    if (oldBuf_[buf] != NoBuffer) {
+      relation_->FreeBuffer(oldBuf_[buf]);
+      oldBuf_[buf] = NoBuffer;
+    }
+    dropChanged(buf);
+  } else {
+    if (status == usInserted && oldBuf_[buf] != NoBuffer) {
+      relation_->FreeBuffer(oldBuf_[buf]);
+      oldBuf_[buf] = NoBuffer;
+    }
+    if (status == usModified && status_[buf] == usUnmodified) rememberOld(buf);
+    addChanged(buf);
+  }
+  status_[buf] = static_cast<std::uint8_t>(status);
+}
+
+void TStaticSet::SetUpdateRecordTypes(int types) {
+  types &= rtAll;
+  if (types == recordTypes_) return;
+  recordTypes_ = types;
+  if (Active()) {
+    CheckBrowseMode();
+    rebuildView(CurrentBuffer());
+  }
+}
+
+bool TStaticSet::UpdatesPending() const { return !changed_.empty(); }
+
+void TStaticSet::CommitUpdates() {
+  if (!Active()) return;
+  CheckBrowseMode();
+  std::vector<std::uint8_t> mark(relation_->Capacity(), 0);
+  bool any = false;
+  for (TRecordBuffer b : changed_) {
+    if (status_[b] == usDeleted) {
+      mark[b] = 1;
+      any = true;
+    } else {
+      if (oldBuf_[b] != NoBuffer) {
+        relation_->FreeBuffer(oldBuf_[b]);
+        oldBuf_[b] = NoBuffer;
+      }
+      status_[b] = usUnmodified;
+    }
+  }
+  changed_.clear();
+  if (any) removeMarked(mark);
+  if (recordTypes_ != rtAll) rebuildView(CurrentBuffer());
+}
+
+void TStaticSet::CancelUpdates() {
+  if (!Active()) return;
+  Cancel();
+  std::vector<std::uint8_t> mark(relation_->Capacity(), 0);
+  bool any = false;
+  for (TRecordBuffer b : changed_) {
+    if (status_[b] == usInserted) {
+      mark[b] = 1;
+      any = true;
+      continue;
+    }
+    if (oldBuf_[b] != NoBuffer) {
+      relation_->CopyBuffer(oldBuf_[b], b);
+      relation_->FreeBuffer(oldBuf_[b]);
+      oldBuf_[b] = NoBuffer;
+    }
+    status_[b] = usUnmodified;
+  }
+  changed_.clear();
+  if (any) removeMarked(mark);
+  sortedValid_ = false;
+  rebuildView(CurrentBuffer());
+}
+
+void TStaticSet::ApplyUpdates(bool commit) {
+  if (!Active()) return;
+  CheckBrowseMode();
+  if (applyHandler_) {
+    applyHandler_(*this);
+  } else if (auto applier = queryManager_.as<IUpdatesApplier>()) {
+    applier->ApplyUpdates(*this);
+  }
+  if (commit) CommitUpdates();
+}
+
+void TStaticSet::RevertRecord() {
+  CheckActive("RevertRecord");
+  Cancel();
+  TRecordBuffer b = CurrentBuffer();
+  if (b == NoBuffer || status_[b] == usUnmodified) return;
+  FireOperation(dsoRevert, false);
+  if (status_[b] == usInserted) {
+    removeRow(b);
+    if (CurrentBuffer() != NoBuffer) notifyMoved();
+  } else {
+    int vp = unplace(b);
+    if (oldBuf_[b] != NoBuffer) {
+      relation_->CopyBuffer(oldBuf_[b], b);
+      relation_->FreeBuffer(oldBuf_[b]);
+      oldBuf_[b] = NoBuffer;
+    }
+    status_[b] = usUnmodified;
+    dropChanged(b);
+    int pos = place(b);
+    cur_ = pos >= 0 ? pos : std::clamp(vp, 0, std::max(0, static_cast<int>(view_.size()) - 1));
+  }
+  FireOperation(dsoRevert, true);
+}
+
+Variant TStaticSet::GetCacheValue(const TField* field) const { return GetCacheValue(field, CurrentBuffer()); }
+Variant TStaticSet::GetCacheValue(std::string_view fieldName) const {
+  return GetCacheValue(FieldByName(fieldName), CurrentBuffer());
+}
+
+TRecordBuffer TStaticSet::AppendBuffer(int updateStatus) {
+  CheckActive("AppendBuffer");
+  TRecordBuffer b = newBuffer();
+  seq_[b] = order_.empty() ? 0 : seq_[order_.back()] + kSeqStep;
+  order_.push_back(b);
+  status_[b] = static_cast<std::uint8_t>(std::clamp(updateStatus, 0, 3));
+  if (status_[b] != usUnmodified) changed_.push_back(b);
+  if (!index_.empty() && sortedValid_) pendingSorted_.push_back(b);
+  view_.push_back(b);
+  if (!index_.empty() || filtered_ || hasRange_ || !statusVisible(status_[b])) viewUnsorted_ = true;
+  return b;
+}
+
+void TStaticSet::BeginBufferChange(TRecordBuffer buf) {
+  if (!relation_->BufferInUse(buf)) return;
+  if (cached_ && status_[buf] == usUnmodified) {
+    rememberOld(buf);
+    status_[buf] = usModified;
+    addChanged(buf);
+  }
+  if (!index_.empty()) {
+    sortedValid_ = false;
+    viewUnsorted_ = true;
+  } else if (filtered_ || hasRange_) {
+    viewUnsorted_ = true;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// order, lookups and ranges
+
+void TStaticSet::parseIndex(const std::string& names) {
+  std::vector<IndexKey> keys;
+  for (auto& item : Split(names, ';', true, true)) {
+    bool desc = false;
+    std::string n = item;
+    if (!n.empty() && n[0] == '-') {
+      desc = true;
+      n = Trim(n.substr(1));
+    } else if (!n.empty() && n[0] == '+') {
+      n = Trim(n.substr(1));
+    }
+    TField* f = FieldByName(n);
+    if (!f->Sector()) Fail("SetIndexFieldNames", "Field '" + f->FieldName() + "' cannot be indexed");
+    keys.push_back({f->Sector()->Index(), desc, f});
+  }
+  index_ = std::move(keys);
+}
+
+void TStaticSet::SetIndexFieldNames(const std::string& names) {
+  if (Active()) CheckBrowseMode();
+  if (FieldCount() > 0 || Active())
+    parseIndex(names);
+  else
+    index_.clear();
+  indexText_ = names;
+  sortedValid_ = false;
+  pendingSorted_.clear();
+  hasRange_ = false;
+  rangeLo_.clear();
+  rangeHi_.clear();
+  if (Active()) rebuildView(CurrentBuffer());
+}
+
+void TStaticSet::writeRangeBuffers() {
+  if (rangeLoBuf_ == NoBuffer) rangeLoBuf_ = newBuffer();
+  if (rangeHiBuf_ == NoBuffer) rangeHiBuf_ = newBuffer();
+  relation_->ClearBuffer(rangeLoBuf_);
+  relation_->ClearBuffer(rangeHiBuf_);
+  for (std::size_t i = 0; i < rangeLo_.size() && i < index_.size(); ++i)
+    index_[i].field->Sector()->SetBufVariant(rangeLoBuf_, index_[i].field->Convert(rangeLo_[i]));
+  for (std::size_t i = 0; i < rangeHi_.size() && i < index_.size(); ++i)
+    index_[i].field->Sector()->SetBufVariant(rangeHiBuf_, index_[i].field->Convert(rangeHi_[i]));
+}
+
+void TStaticSet::SetRange(const std::vector<Variant>& start, const std::vector<Variant>& end) {
+  CheckActive("SetRange");
+  if (index_.empty()) Fail("SetRange", "No index field names set");
+  if (start.size() > index_.size() || end.size() > index_.size()) Fail("SetRange", "Too many key values");
+  CheckBrowseMode();
+  rangeLo_ = start;
+  rangeHi_ = end;
+  hasRange_ = true;
+  writeRangeBuffers();
+  rebuildView(CurrentBuffer());
+}
+
+void TStaticSet::CancelRange() {
+  if (!hasRange_) return;
+  hasRange_ = false;
+  rangeLo_.clear();
+  rangeHi_.clear();
+  if (Active()) {
+    CheckBrowseMode();
+    rebuildView(CurrentBuffer());
+  }
+}
+
+bool TStaticSet::CheckDataOrder() {
+  if (!Active()) return true;
+  bool ok = !viewUnsorted_ && (index_.empty() || (sortedValid_ && pendingSorted_.empty()));
+  for (std::size_t i = 1; ok && i < view_.size(); ++i)
+    if (compareRows(view_[i - 1], view_[i]) > 0) ok = false;
+  if (!ok) {
+    sortedValid_ = false;
+    rebuildView(CurrentBuffer());
+  }
+  return ok;
+}
+
+void TStaticSet::RefreshView() {
+  if (!Active()) return;
+  CheckBrowseMode();
+  FireOperation(dsoRefresh, false);
+  sortedValid_ = false;
+  rebuildView(CurrentBuffer());
+  FireOperation(dsoRefresh, true);
+}
+
+TRecordBuffer TStaticSet::keyBuffer() {
+  if (keyBuf_ == NoBuffer) keyBuf_ = newBuffer();
+  relation_->ClearBuffer(keyBuf_);
+  return keyBuf_;
+}
+
+std::pair<int, int> TStaticSet::keyRange(std::size_t nkeys) const {
+  TRecordBuffer kb = keyBuf_;
+  auto lo = std::lower_bound(view_.begin(), view_.end(), kb,
+                             [&](TRecordBuffer x, TRecordBuffer k) { return compareKeys(x, k, nkeys) < 0; });
+  auto hi = std::upper_bound(lo, view_.end(), kb,
+                             [&](TRecordBuffer k, TRecordBuffer x) { return compareKeys(x, k, nkeys) > 0; });
+  return {static_cast<int>(lo - view_.begin()), static_cast<int>(hi - view_.begin())};
+}
+
+void TStaticSet::prepareLookup() {
+  CheckBrowseMode();
+  dropGhost();
+  if (viewUnsorted_ || (!index_.empty() && !pendingSorted_.empty())) rebuildView(CurrentBuffer());
+}
+
+bool TStaticSet::FindKey(const std::vector<Variant>& keys) {
+  CheckActive("FindKey");
+  if (index_.empty()) Fail("FindKey", "No index field names set");
+  if (keys.empty() || keys.size() > index_.size()) Fail("FindKey", "Wrong number of key values");
+  prepareLookup();
+  TRecordBuffer kb = keyBuffer();
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    index_[i].field->Sector()->SetBufVariant(kb, index_[i].field->Convert(keys[i]));
+  auto [lo, hi] = keyRange(keys.size());
+  if (lo >= hi) return false;
+  moveTo(CurrentBuffer(), lo);
+  bof_ = eof_ = false;
+  return true;
+}
+
+void TStaticSet::FindNearest(const std::vector<Variant>& keys) {
+  CheckActive("FindNearest");
+  if (index_.empty()) Fail("FindNearest", "No index field names set");
+  if (keys.empty() || keys.size() > index_.size()) Fail("FindNearest", "Wrong number of key values");
+  prepareLookup();
+  TRecordBuffer kb = keyBuffer();
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    index_[i].field->Sector()->SetBufVariant(kb, index_[i].field->Convert(keys[i]));
+  auto [lo, hi] = keyRange(keys.size());
+  (void)hi;
+  moveTo(CurrentBuffer(), lo);
+  bof_ = eof_ = view_.empty();
+}
+
+int TStaticSet::findIndexed(const std::vector<TField*>& fl, const std::vector<Variant>& values, unsigned options) {
+  if (index_.empty() || fl.size() > index_.size()) return -2;
+  for (TField* f : fl)
+    if ((options & (loCaseInsensitive | loPartialKey)) && isTextSector(f->Sector())) return -2;
+  // The located fields must be the leading index fields (in any order).
+  std::vector<int> valueOf(fl.size(), -1);
+  for (std::size_t i = 0; i < fl.size(); ++i) {
+    int found = -1;
+    for (std::size_t k = 0; k < fl.size(); ++k)
+      if (index_[k].field == fl[i]) found = static_cast<int>(k);
+    if (found < 0 || valueOf[found] >= 0) return -2;
+    valueOf[found] = static_cast<int>(i);
+  }
+  TRecordBuffer kb = keyBuffer();
+  for (std::size_t k = 0; k < fl.size(); ++k)
+    index_[k].field->Sector()->SetBufVariant(kb, index_[k].field->Convert(values[valueOf[k]]));
+  auto [lo, hi] = keyRange(fl.size());
+  return lo < hi ? lo : -1;
+}
+
+int TStaticSet::findLinear(const std::vector<TField*>& fl, const std::vector<Variant>& values, unsigned options) {
+  const bool ci = options & loCaseInsensitive, partial = options & loPartialKey;
+  struct Probe {
+    TField* field;
+    TSector* sector;
+    bool text;
+    bool null;
+    std::string key;
+    Variant value;
+  };
+  std::vector<Probe> probes;
+  TRecordBuffer kb = keyBuffer();
+  for (std::size_t i = 0; i < fl.size(); ++i) {
+    Probe p{fl[i], fl[i]->Sector(), isTextSector(fl[i]->Sector()), values[i].IsClear(), {}, values[i]};
+    if (p.text) {
+      p.key = values[i].AsString();
+      if (ci) p.key = folded(p.key);
+    } else if (p.sector && !p.null) {
+      p.sector->SetBufVariant(kb, fl[i]->Convert(values[i]));
+    }
+    probes.push_back(std::move(p));
+  }
+  std::string tmp;
+  const int n = static_cast<int>(view_.size());
+  for (int pos = 0; pos < n; ++pos) {
+    TRecordBuffer b = view_[pos];
+    bool ok = true;
+    for (auto& p : probes) {
+      if (p.text) {
+        std::string_view t = p.sector->GetBufStringView(b);
+        if (p.null) {
+          ok = t.empty();
+        } else if (!ci) {
+          ok = partial ? StartsWith(t, p.key) : t == p.key;
+        } else {
+          if (!partial && t.size() * 3 < p.key.size()) {
+            ok = false;
+          } else {
+            foldInto(t, tmp);
+            ok = partial ? StartsWith(tmp, p.key) : tmp == p.key;
+          }
+        }
+      } else if (p.sector) {
+        ok = p.null ? p.sector->BufIsNull(b) : (!p.sector->BufIsNull(b) && p.sector->Compare(b, kb) == 0);
+      } else {
+        Variant v = p.field->GetBufValue(b);
+        ok = p.null ? v.IsClear() : v == p.value;
+      }
+      if (!ok) break;
+    }
+    if (ok) return pos;
+  }
+  return -1;
+}
+
+bool TStaticSet::Locate(const std::string& fields, const std::vector<Variant>& values, unsigned options) {
+  CheckActive("Locate");
+  auto fl = fieldList(fields, "Locate");
+  if (values.size() != fl.size()) Fail("Locate", "Wrong number of values for '" + fields + "'");
+  prepareLookup();
+  int pos = findIndexed(fl, values, options);
+  if (pos == -2) pos = findLinear(fl, values, options);
+  if (pos < 0) return false;
+  moveTo(CurrentBuffer(), pos);
+  bof_ = eof_ = false;
+  return true;
+}
+
+bool TStaticSet::Locate(const std::string& fields, const Variant& values, unsigned options) {
+  std::vector<Variant> v;
+  if (values.IsArray())
+    for (int i = values.ArrayLow(); i <= values.ArrayHigh(); ++i) v.push_back(values.At(i));
+  else
+    v.push_back(values);
+  return Locate(fields, v, options);
+}
+
+Variant TStaticSet::Lookup(const std::string& keyFields, const std::vector<Variant>& values, const std::string& resultField) {
+  CheckActive("Lookup");
+  auto fl = fieldList(keyFields, "Lookup");
+  if (values.size() != fl.size()) Fail("Lookup", "Wrong number of values for '" + keyFields + "'");
+  auto rl = fieldList(resultField, "Lookup");
+  prepareLookup();
+  int pos = findIndexed(fl, values, 0);
+  if (pos == -2) pos = findLinear(fl, values, 0);
+  if (pos < 0) return Variant::Null();
+  TRecordBuffer b = view_[pos];
+  if (rl.size() == 1) return rl[0]->GetBufValue(b);
+  std::vector<Variant> out;
+  for (TField* f : rl) out.push_back(f->GetBufValue(b));
+  return Variant::ArrayOf(std::move(out));
+}
+
+// ---------------------------------------------------------------------------
+// filter
+
+void TStaticSet::compileFilter() {
+  if (Trim(filterText_).empty()) {
+    filter_.reset();
+    return;
+  }
+  auto st = std::make_unique<FilterState>();
+  st->expr = CompileFilter(filterText_);
+  for (const auto& id : st->expr->Identifiers()) {
+    TField* f = FindField(id);
+    if (!f) Fail("SetFilter", "Field '" + id + "' not found");
+    st->fields.push_back(f);
+  }
+  filter_ = std::move(st);
+}
+
+void TStaticSet::SetFilter(const std::string& text) {
+  if (text == filterText_ && (filter_ || Trim(text).empty() || FieldCount() == 0)) return;
+  FireOperation(dsoFilter, false);
+  std::string old = filterText_;
+  filterText_ = text;
+  if (FieldCount() > 0) {
+    try {
+      compileFilter();
+    } catch (...) {
+      filterText_ = old;
+      try {
+        compileFilter();
+      } catch (...) {
+        filter_.reset();
+      }
+      throw;
+    }
+  } else {
+    filter_.reset();
+  }
+  if (filtered_ && Active()) {
+    CheckBrowseMode();
+    rebuildView(CurrentBuffer());
+  }
+  FireOperation(dsoFilter, true);
+}
+
+void TStaticSet::SetFiltered(bool v) {
+  if (v == filtered_) return;
+  FireOperation(dsoFilter, false);
+  if (v && !filter_ && FieldCount() > 0) compileFilter();
+  filtered_ = v;
+  if (Active()) {
+    CheckBrowseMode();
+    rebuildView(CurrentBuffer());
+  }
+  FireOperation(dsoFilter, true);
+}
+
+void TStaticSet::SetOnFilterRecord(TFilterRecordHook hook) {
+  onFilter_ = std::move(hook);
+  if (filtered_ && Active()) rebuildView(CurrentBuffer());
+}
+
+bool TStaticSet::RecordPasses(TRecordBuffer buf) const {
+  if (filter_) {
+    const auto& fields = filter_->fields;
+    if (!filter_->expr->Test([&](int i) { return fields[i]->GetBufValue(buf); })) return false;
+  }
+  if (onFilter_) {
+    TRecordBuffer saved = probeBuf_;
+    probeBuf_ = buf;
+    bool ok;
+    try {
+      ok = onFilter_(const_cast<TStaticSet&>(*this), buf);
+    } catch (...) {
+      probeBuf_ = saved;
+      throw;
+    }
+    probeBuf_ = saved;
+    if (!ok) return false;
+  }
+  return true;
+}
+
+void TStaticSet::Clear() {
+  CheckActive("Clear");
+  CheckBrowseMode();
+  std::vector<std::uint8_t> mark(relation_->Capacity(), 0);
+  for (TRecordBuffer b : view_) mark[b] = 1;
+  removeMarked(mark);
+}
+
+void TStaticSet::ClearHide() {
+  CheckActive("ClearHide");
+  CheckBrowseMode();
+  if (!filtered_ || (!filter_ && !onFilter_)) return;
+  std::vector<std::uint8_t> mark(relation_->Capacity(), 0);
+  bool any = false;
+  for (TRecordBuffer b : order_)
+    if (!RecordPasses(b)) {
+      mark[b] = 1;
+      any = true;
+    }
+  if (any) removeMarked(mark);
+}
+
+void TStaticSet::EmptyDataSet() {
+  CheckActive("EmptyDataSet");
+  Cancel();
+  TRecordBuffer from = CurrentBuffer();
+  clearRows();
+  if (from != NoBuffer) notifyMoved();
+}
+
+// ---------------------------------------------------------------------------
+// views
+
+void TStaticSet::PushView() {
+  views_.push_back({indexText_, filterText_, filtered_, hasRange_, rangeLo_, rangeHi_, recordTypes_});
+}
+
+void TStaticSet::ResetView(int flags) {
+  if (Active()) CheckBrowseMode();
+  if (flags & vrOrder) {
+    index_.clear();
+    indexText_.clear();
+    sortedValid_ = false;
+    pendingSorted_.clear();
+    hasRange_ = false;
+    rangeLo_.clear();
+    rangeHi_.clear();
+  }
+  if (flags & vrFilter) filtered_ = false;
+  if (flags & vrRange) {
+    hasRange_ = false;
+    rangeLo_.clear();
+    rangeHi_.clear();
+  }
+  if (flags & vrUpdateKinds) recordTypes_ = rtAllButDeleted;
+  if (Active()) rebuildView(CurrentBuffer());
+}
+
+void TStaticSet::PopView() {
+  if (views_.empty()) Fail("PopView", "No saved view");
+  ViewState st = std::move(views_.back());
+  views_.pop_back();
+  if (Active()) CheckBrowseMode();
+  if (st.indexText != indexText_ || (index_.empty() && !st.indexText.empty())) {
+    indexText_ = st.indexText;
+    if (FieldCount() > 0)
+      parseIndex(indexText_);
+    else
+      index_.clear();
+    sortedValid_ = false;
+    pendingSorted_.clear();
+  }
+  if (st.filterText != filterText_) {
+    filterText_ = st.filterText;
+    filter_.reset();
+    if (FieldCount() > 0) compileFilter();
+  }
+  filtered_ = st.filtered;
+  recordTypes_ = st.recordTypes;
+  hasRange_ = st.hasRange && !index_.empty();
+  rangeLo_ = std::move(st.lo);
+  rangeHi_ = std::move(st.hi);
+  if (hasRange_ && Active()) writeRangeBuffers();
+  if (Active()) rebuildView(CurrentBuffer());
+}
+
+// ---------------------------------------------------------------------------
+// update brackets, events and hooks
+
+void TStaticSet::BeginUpdate() { ++updateCount_; }
+
+void TStaticSet::EndUpdate() {
+  if (updateCount_ == 0) return;
+  if (--updateCount_ > 0 || !Active()) return;
+  if (!index_.empty()) {
+    ensureSorted();
+    for (std::size_t i = 1; i < sorted_.size(); ++i)
+      if (compareRows(sorted_[i - 1], sorted_[i]) > 0) {
+        sortedValid_ = false;
+        break;
+      }
+  }
+  rebuildView(CurrentBuffer());
+}
+
+void TStaticSet::DisableEvents(std::initializer_list<int> kinds) {
+  for (int k : kinds)
+    if (k >= 1 && k <= 5) ++disabled_[k];
+}
+
+void TStaticSet::EnableEvents(std::initializer_list<int> kinds) {
+  for (int k : kinds)
+    if (k >= 1 && k <= 5 && disabled_[k] > 0) --disabled_[k];
+}
+
+bool TStaticSet::EventsEnabled(int kind) const { return kind < 1 || kind > 5 || disabled_[kind] == 0; }
+
+TOperationHook TStaticSet::SetOnOperation(TOperationHook hook) { return std::exchange(onOperation_, std::move(hook)); }
+TCursorMoveHook TStaticSet::SetOnCursorMove(TCursorMoveHook hook) { return std::exchange(onCursorMove_, std::move(hook)); }
+TPumpRecordHook TStaticSet::SetOnPumpRecord(TPumpRecordHook hook) { return std::exchange(onPump_, std::move(hook)); }
+TCreateRecordHandler TStaticSet::SetOnCreateRecord(TCreateRecordHandler handler) {
+  return std::exchange(onCreate_, std::move(handler));
+}
+TCompareSectorsHook TStaticSet::SetOnCompareSectors(TCompareSectorsHook hook) {
+  auto old = std::exchange(onCompare_, std::move(hook));
+  sortedValid_ = false;
+  return old;
+}
+TFieldChangeHook TStaticSet::SetOnFieldChange(TFieldChangeHook hook) { return std::exchange(onFieldChange_, std::move(hook)); }
+
+void TStaticSet::FireOperation(int operation, bool after) {
+  if (onOperation_ && disabled_[ekOperation] == 0) onOperation_(*this, operation, after);
+}
+
+void TStaticSet::FirePumpRecord(TRecordBuffer buf) {
+  if (onPump_ && disabled_[ekPumpRecord] == 0) onPump_(*this, buf);
+}
+
+void TStaticSet::FireCreateRecord(TStaticSet* source, TRecordBuffer buf) {
+  if (onCreate_ && disabled_[ekCreateRecord] == 0) onCreate_(*this, source, buf);
+}
+
+// ---------------------------------------------------------------------------
+// SQL seam
+
+void TStaticSet::SetSQL(const std::string& text, int status, int index) {
+  for (auto& s : sql_)
+    if (s.status == status && s.index == index) {
+      s.text = text;
+      return;
+    }
+  sql_.push_back({status, index, text});
+}
+
+std::string TStaticSet::GetSQL(int status, int index) const {
+  for (const auto& s : sql_)
+    if (s.status == status && s.index == index) return s.text;
+  return {};
+}
+
+void TStaticSet::SetParam(const std::string& name, const std::string& text) {
+  for (auto& p : params_)
+    if (SameText(p.first, name)) {
+      p.second = text;
+      return;
+    }
+  params_.emplace_back(name, text);
+}
+
+std::string TStaticSet::GetParam(const std::string& name) const {
+  for (const auto& p : params_)
+    if (SameText(p.first, name)) return p.second;
+  return {};
+}
+
+void TStaticSet::ClearParams() { params_.clear(); }
+
+std::string TStaticSet::ExpandSQL(int status, int index) const {
+  std::string text = GetSQL(status, index);
+  if (params_.empty() || text.find('@') == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  auto identChar = [](unsigned char c) { return c >= 0x80 || std::isalnum(c) || c == '_'; };
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '@') {
+      std::size_t j = i + 1;
+      while (j < text.size() && identChar(static_cast<unsigned char>(text[j]))) ++j;
+      std::string name = text.substr(i + 1, j - i - 1);
+      const std::pair<std::string, std::string>* found = nullptr;
+      if (!name.empty())
+        for (const auto& p : params_)
+          if (SameText(p.first, name)) found = &p;
+      if (found) {
+        out += found->second;
+        i = j;
+        continue;
+      }
+    }
+    out += text[i++];
+  }
+  return out;
+}
+
+Ptr<IParamValues> TStaticSet::GetSQLParams() {
+  if (!sqlParams_) sqlParams_ = NewParams();
+  return sqlParams_;
+}
+
+std::vector<std::string> TStaticSet::PumpDataSelects() const {
+  std::vector<std::string> out;
+  std::string all = Join(script_, "\n");
+  const std::string tag = "[pumpdata]";
+  std::size_t i = 0;
+  while (i < all.size()) {
+    std::size_t p = std::string::npos;
+    for (std::size_t k = i; k + tag.size() <= all.size(); ++k)
+      if (all[k] == '[' && SameText(std::string_view(all).substr(k, tag.size()), tag)) {
+        p = k;
+        break;
+      }
+    if (p == std::string::npos) break;
+    std::size_t b = all.find('{', p + tag.size());
+    if (b == std::string::npos) break;
+    int depth = 0;
+    std::size_t e = b;
+    for (; e < all.size(); ++e) {
+      if (all[e] == '{') ++depth;
+      else if (all[e] == '}' && --depth == 0) break;
+    }
+    if (e >= all.size()) break;
+    std::string select = Trim(std::string_view(all).substr(b + 1, e - b - 1));
+    if (!select.empty()) out.push_back(select);
+    i = e + 1;
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+
+std::size_t TStaticSet::MemoryUsage() const {
+  return relation_->MemoryUsage() + status_.capacity() + oldBuf_.capacity() * sizeof(TRecordBuffer) +
+         seq_.capacity() * sizeof(std::int64_t) +
+         (order_.capacity() + sorted_.capacity() + view_.capacity() + changed_.capacity()) * sizeof(TRecordBuffer);
+}
+
+Ptr<IObject> TStaticSet::Clone() {
+  Ptr<TStaticSet> c = Make<TStaticSet>();
+  c->AssignFields(*this);
+  c->fieldDefs_ = fieldDefs_;
+  c->cached_ = cached_;
+  c->options_ = options_;
+  c->sql_ = sql_;
+  c->params_ = params_;
+  c->script_ = script_;
+  c->queryManager_ = queryManager_;
+  c->onCompare_ = onCompare_;
+  if (Active()) {
+    Ptr<IInterface> qm = std::move(c->queryManager_);
+    c->Open();
+    c->queryManager_ = std::move(qm);
+    for (TRecordBuffer b : order_) {
+      TRecordBuffer nb = c->AppendBuffer(status_[b]);
+      for (int s = 0; s < relation_->SectorCount(); ++s) relation_->Sector(s).CopyTo(b, c->relation_->Sector(s), nb);
+      if (oldBuf_[b] != NoBuffer) {
+        TRecordBuffer o = c->newBuffer();
+        for (int s = 0; s < relation_->SectorCount(); ++s)
+          relation_->Sector(s).CopyTo(oldBuf_[b], c->relation_->Sector(s), o);
+        c->oldBuf_[nb] = o;
+      }
+    }
+    c->recordTypes_ = recordTypes_;
+    c->SetIndexFieldNames(indexText_);
+    c->filterText_ = filterText_;
+    c->filtered_ = filtered_;
+    c->onFilter_ = onFilter_;
+    if (filtered_) c->compileFilter();
+    c->RefreshView();
+    c->First();
+  }
+  return c;
+}
+
+}  // namespace vt

@@ -1,0 +1,918 @@
+#pragma once
+// TStaticSet: the in-memory dataset of the system. Records live in a record
+// store (TRelation) of typed columns (TSector); a record is addressed by its
+// buffer handle, a small integer that stays the same for the life of the
+// record. The dataset adds fields, a cursor over the current view (order,
+// filter, range, visible update kinds), editing, cached updates with an
+// update log, indexes, views, hooks and the SQL seam of a query manager.
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/core/BaseObject.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/ParamValues.h"
+#include "platform/core/Variant.h"
+#include "platform/dataset/DataLoader.h"
+
+namespace vt {
+
+class TStaticSet;
+class TRelation;
+class TSector;
+class TField;
+class TCompiledExpr;
+
+// Handle of a record buffer in a relation; NoBuffer marks none.
+using TRecordBuffer = std::int32_t;
+inline constexpr TRecordBuffer NoBuffer = -1;
+// A bookmark is the handle of the record's buffer.
+using TBookmark = TRecordBuffer;
+
+// Error of the dataset (unknown field, wrong state, bad argument ...).
+VT_DECLARE_EXCEPTION(EDataSetError, EBaseException)
+
+// Data types of fields.
+enum class TFieldType : std::uint8_t {
+  ftUnknown = 0,
+  ftString,
+  ftInteger,
+  ftLargeint,
+  ftBoolean,
+  ftFloat,
+  ftCurrency,
+  ftDate,
+  ftDateTime,
+  ftMemo,
+  ftBlob,
+  ftVariant,
+};
+const char* FieldTypeName(TFieldType t) noexcept;
+
+// Data-type codes of sectors (columns of the record store).
+enum TSectorDataType : int {
+  sdtInteger = 3,       // 64-bit integer values
+  sdtFloat = 5,         // double
+  sdtCurrency = 6,      // double, four decimals
+  sdtDate = 7,          // day number
+  sdtBoolean = 11,
+  sdtVariant = 12,      // any value
+  sdtMemo = 257,        // long text
+  sdtString = 16640,    // text
+  sdtBlob = 24593,      // bytes
+};
+int SectorDataTypeOf(TFieldType t) noexcept;
+
+enum class TFieldKind : std::uint8_t { fkData, fkCalculated, fkLookup, fkInternalCalc };
+
+enum class TDataSetState : std::uint8_t { dsInactive, dsBrowse, dsEdit, dsInsert };
+
+// Update status of a record under cached updates.
+enum TUpdateStatus : int { usUnmodified = 0, usModified = 1, usInserted = 2, usDeleted = 3 };
+
+// Visible update kinds (SetUpdateRecordTypes).
+enum TUpdateRecordType : int {
+  rtModified = 1,
+  rtInserted = 2,
+  rtDeleted = 4,
+  rtUnmodified = 8,
+  rtAllButDeleted = 11,
+  rtAll = 15,
+};
+
+// Kinds of update-log entries.
+enum TUpdateLogKind : int { ukInserted = 2, ukModified = 4, ukDeleted = 8 };
+
+// Locate options (bit set).
+enum TLocateOption : unsigned { loCaseInsensitive = 1, loPartialKey = 2 };
+
+// Codes reported by the operation hook, before and after an operation.
+enum TDataSetOperation : int {
+  dsoCancel = 0,      // edit or insert cancelled
+  dsoOpen = 1,
+  dsoClose = 2,
+  dsoInsert = 3,      // insert and append
+  dsoEdit = 4,
+  dsoDelete = 5,
+  dsoPost = 7,
+  dsoScroll = 8,      // cursor moved to another record
+  dsoRefresh = 9,     // view rebuilt (order, range, visible kinds)
+  dsoDataLoaded = 10, // rows loaded through the query manager
+  dsoFilter = 13,     // filter text or switch changed
+  dsoRevert = 16,     // changes of a record cancelled
+};
+
+// Kinds of events that DisableEvents / EnableEvents switch.
+enum TEventKind : int {
+  ekOperation = 1,     // operation hook
+  ekCursorMove = 2,    // cursor-move notification
+  ekFieldChange = 3,   // field change notifications
+  ekPumpRecord = 4,    // per-record pump hook
+  ekCreateRecord = 5,  // record-creation handler
+};
+
+// ResetView flags (bits): 2 order, 4 filter, 8 range, 16 visible update
+// kinds back to rtAllButDeleted; 30 resets all of them.
+enum TViewResetFlag : int {
+  vrOrder = 2,
+  vrFilter = 4,
+  vrRange = 8,
+  vrUpdateKinds = 16,
+  vrAll = 30,
+};
+
+// Hooks.
+using TOperationHook = std::function<void(TStaticSet& ds, int operation, bool after)>;
+using TCursorMoveHook = std::function<void(TStaticSet& ds)>;
+using TPumpRecordHook = std::function<void(TStaticSet& ds, TRecordBuffer buffer)>;
+// Called by grouping/pumping for every new target record (the target is
+// positioned on it): target, source (may be nil), the new record's buffer.
+using TCreateRecordHandler = std::function<void(TStaticSet& target, TStaticSet* source, TRecordBuffer buffer)>;
+// Comparison of two buffers on one sector: true when it decided (result
+// <0, 0, >0); false lets the dataset compare by itself.
+using TCompareSectorsHook =
+    std::function<bool(const TSector& sector, TRecordBuffer a, TRecordBuffer b, int& result)>;
+// Record filter callback: true keeps the record.
+using TFilterRecordHook = std::function<bool(TStaticSet& ds, TRecordBuffer buffer)>;
+using TFieldChangeHook = std::function<void(TField& field)>;
+
+// ---------------------------------------------------------------------------
+// TSector: one typed column of the record store.
+class TSector {
+ public:
+  TSector(TRelation& relation, std::string name, int dataType, int index);
+  ~TSector();
+  TSector(const TSector&) = delete;
+  TSector& operator=(const TSector&) = delete;
+
+  const std::string& Name() const noexcept { return name_; }
+  int DataType() const noexcept { return dataType_; }
+  int Index() const noexcept { return index_; }
+  TRelation& Relation() const noexcept { return *relation_; }
+  // Texts compared as numbers where both are numbers (for the compare hook).
+  bool NumericText() const noexcept { return numericText_; }
+  void SetNumericText(bool v) noexcept { numericText_ = v; }
+
+  bool BufIsNull(TRecordBuffer buf) const;
+  void BufClear(TRecordBuffer buf);
+  std::string GetBufString(TRecordBuffer buf) const;  // "" for null
+  int GetBufInteger(TRecordBuffer buf) const;         // 0 for null
+  std::int64_t GetBufInt64(TRecordBuffer buf) const;
+  double GetBufFloat(TRecordBuffer buf) const;
+  bool GetBufBoolean(TRecordBuffer buf) const;
+  double GetBufDateTime(TRecordBuffer buf) const;
+  Variant GetBufVariant(TRecordBuffer buf) const;  // Null for null
+  void SetBufString(TRecordBuffer buf, std::string_view v);
+  void SetBufInteger(TRecordBuffer buf, std::int64_t v);
+  void SetBufFloat(TRecordBuffer buf, double v);
+  void SetBufBoolean(TRecordBuffer buf, bool v);
+  void SetBufDateTime(TRecordBuffer buf, double v);
+  // Converts to the sector's type; empty and null clear.
+  void SetBufVariant(TRecordBuffer buf, const Variant& v);
+  // Copies one buffer's value into another (same sector).
+  void CopyBuf(TRecordBuffer from, TRecordBuffer to);
+  // Copies a value into a buffer of another sector of the same data type.
+  void CopyTo(TRecordBuffer from, TSector& target, TRecordBuffer to) const;
+  // The text of a text sector without a copy ("" for null and other types);
+  // valid until the buffer changes.
+  std::string_view GetBufStringView(TRecordBuffer buf) const;
+
+  // Own order of two buffers (null first, texts by bytes) unless the
+  // dataset's compare hook decides.
+  int Compare(TRecordBuffer a, TRecordBuffer b) const;
+  int CompareOwn(TRecordBuffer a, TRecordBuffer b) const;
+  bool BufEquals(TRecordBuffer a, TRecordBuffer b) const { return CompareOwn(a, b) == 0; }
+
+  // Raw data of the relation's current record (TRelation::CurrentBuffer).
+  bool IsNull() const;
+  Variant Value() const;
+
+  // Storage (used by the relation).
+  void Resize(std::size_t slots);
+  std::size_t MemoryUsage() const;
+
+ private:
+  friend class TRelation;
+  enum class Store : std::uint8_t { Int, Real, Bool, Text, Var };
+  TRelation* relation_;
+  std::string name_;
+  int dataType_;
+  int index_;
+  bool numericText_ = false;
+  Store store_;
+  std::vector<bool> nulls_;
+  std::vector<std::int64_t> ints_;
+  std::vector<double> reals_;
+  std::vector<std::uint8_t> bools_;
+  std::vector<std::string> texts_;
+  std::vector<Variant> vars_;
+};
+
+// ---------------------------------------------------------------------------
+// TRelation: the record store of a dataset. Buffers are column slots; the
+// positional operations walk the records of the dataset's current view
+// with a position of their own (the dataset's cursor is not moved).
+class TRelation {
+ public:
+  explicit TRelation(TStaticSet& owner);
+  ~TRelation();
+  TRelation(const TRelation&) = delete;
+  TRelation& operator=(const TRelation&) = delete;
+
+  TStaticSet& DataSet() const noexcept { return *owner_; }
+
+  int SectorCount() const noexcept { return static_cast<int>(sectors_.size()); }
+  TSector& Sector(int index) const;
+  TSector& SectorByName(std::string_view name) const;  // raises EDataSetError
+  TSector* FindSector(std::string_view name) const;    // nil when absent
+
+  // Records of the current view by position (0-based).
+  int RecordCount() const;
+  TRecordBuffer Buffer(int position) const;
+  // Own walking position over the view.
+  int Position() const noexcept { return pos_; }
+  void SetPosition(int position) noexcept { pos_ = position; }
+  TRecordBuffer CurrentBuffer() const;
+  void First() noexcept { pos_ = 0; }
+  void Next() noexcept { ++pos_; }
+  bool Eof() const { return pos_ >= RecordCount(); }
+
+  // Update status of a buffer (usUnmodified ... usDeleted).
+  int UpdateStatus(TRecordBuffer buf) const;
+
+  // One entry of the update log: kind (ukInserted, ukModified, ukDeleted),
+  // the buffer with the values read (NoBuffer for inserts) and the buffer
+  // with the current values.
+  struct TUpdateLogEntry {
+    int Kind;
+    TRecordBuffer Before;
+    TRecordBuffer After;
+  };
+  // In order of first change.
+  std::vector<TUpdateLogEntry> UpdateLog() const;
+
+  // Storage management (used by the dataset).
+  TSector& AddSector(const std::string& name, int dataType);
+  void RemoveSector(int index);
+  TRecordBuffer AllocBuffer();
+  void FreeBuffer(TRecordBuffer buf);
+  void CopyBuffer(TRecordBuffer from, TRecordBuffer to);
+  void ClearBuffer(TRecordBuffer buf);
+  bool BufferInUse(TRecordBuffer buf) const;
+  std::size_t Capacity() const noexcept { return capacity_; }
+  void ClearAll();  // frees every buffer
+  std::size_t MemoryUsage() const;
+
+ private:
+  friend class TStaticSet;
+  TStaticSet* owner_;
+  std::vector<std::unique_ptr<TSector>> sectors_;
+  std::vector<TRecordBuffer> free_;
+  std::vector<std::uint8_t> inUse_;
+  std::size_t capacity_ = 0;
+  std::size_t used_ = 0;
+  int pos_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Field definition (before fields exist).
+struct TFieldDef {
+  std::string Name;
+  TFieldType DataType = TFieldType::ftString;
+  int Size = 0;
+  bool Required = false;
+};
+
+// TField: a field of a dataset, reading and writing the dataset's active
+// record through its sector.
+class TField {
+ public:
+  TField(TFieldType type, int defaultSize = 0);
+  virtual ~TField();
+  TField(const TField&) = delete;
+  TField& operator=(const TField&) = delete;
+
+  const std::string& FieldName() const noexcept { return name_; }
+  void SetFieldName(const std::string& name);
+  // Display label; the field name when none was set.
+  const std::string& DisplayLabel() const noexcept { return label_.empty() ? name_ : label_; }
+  void SetDisplayLabel(const std::string& label) { label_ = label; }
+  TFieldType DataType() const noexcept { return type_; }
+  int Size() const noexcept { return size_; }
+  void SetSize(int size);
+  bool ReadOnly() const noexcept { return readOnly_; }
+  void SetReadOnly(bool v) noexcept { readOnly_ = v; }
+  bool Visible() const noexcept { return visible_; }
+  void SetVisible(bool v) noexcept { visible_ = v; }
+  bool Required() const noexcept { return required_; }
+  void SetRequired(bool v) noexcept { required_ = v; }
+  TFieldKind FieldKind() const noexcept { return kind_; }
+  void SetFieldKind(TFieldKind k);
+  bool Calculated() const noexcept { return kind_ == TFieldKind::fkCalculated || kind_ == TFieldKind::fkInternalCalc; }
+  // Position among the dataset's fields (-1 when not attached).
+  int Index() const noexcept { return index_; }
+  TStaticSet* DataSet() const noexcept { return dataSet_; }
+  // Column of the field (nil for fields computed on read).
+  TSector* Sector() const noexcept { return sector_; }
+  // Class name ("TIntegerField", ...).
+  virtual const char* ClassName() const noexcept = 0;
+
+  // Values of the active record.
+  bool IsNull() const;
+  Variant AsVariant() const { return Value(); }
+  virtual Variant Value() const;
+  std::string AsString() const;
+  int AsInteger() const;
+  std::int64_t AsLargeInt() const;
+  double AsFloat() const;
+  double AsCurrency() const;
+  bool AsBoolean() const;
+  double AsDateTime() const;
+  // Text for display (formatted fields format here).
+  virtual std::string DisplayText() const;
+
+  void SetAsVariant(const Variant& v) { SetValue(v); }
+  virtual void SetValue(const Variant& v);
+  virtual void SetAsString(std::string_view v);
+  void SetAsInteger(std::int64_t v) { SetValue(Variant(static_cast<long long>(v))); }
+  void SetAsLargeInt(std::int64_t v) { SetValue(Variant(static_cast<long long>(v))); }
+  void SetAsFloat(double v) { SetValue(Variant(v)); }
+  void SetAsCurrency(double v) { SetValue(Variant::FromCurrency(v)); }
+  void SetAsBoolean(bool v) { SetValue(Variant(v)); }
+  void SetAsDateTime(double v) { SetValue(Variant::FromDate(v)); }
+  void Clear() { SetValue(Variant::Null()); }
+
+  // Value of a given record buffer.
+  virtual Variant GetBufValue(TRecordBuffer buf) const;
+  // The value read from the database of a changed record (cached updates);
+  // the current value when the record is unchanged.
+  Variant OldValue() const;
+
+  // Per-field change notification.
+  TFieldChangeHook OnChange;
+
+  // A new unattached field of the same class with the same definition.
+  std::unique_ptr<TField> CloneDef() const;
+
+ protected:
+  virtual std::unique_ptr<TField> NewInstance() const = 0;
+  virtual void AssignDef(const TField& source);
+  // False for fields computed on read (no column in the record store).
+  virtual bool NeedsSector() const { return true; }
+  // Converts a value to the field's type (raises EVariantTypeCast).
+  virtual Variant Convert(const Variant& v) const;
+
+ private:
+  friend class TStaticSet;
+  TStaticSet* dataSet_ = nullptr;
+  TSector* sector_ = nullptr;
+  std::string name_, label_;
+  TFieldType type_;
+  int size_;
+  int index_ = -1;
+  TFieldKind kind_ = TFieldKind::fkData;
+  bool readOnly_ = false, visible_ = true, required_ = false;
+};
+
+#define VT_FIELD_CLASS_BODY(Name)                                             \
+ public:                                                                      \
+  const char* ClassName() const noexcept override { return #Name; }           \
+                                                                              \
+ protected:                                                                   \
+  std::unique_ptr<TField> NewInstance() const override { return std::make_unique<Name>(); }
+
+class TStringField : public TField {
+  VT_FIELD_CLASS_BODY(TStringField)
+ public:
+  TStringField() : TField(TFieldType::ftString, 20) {}
+
+ protected:
+  TStringField(TFieldType type, int size) : TField(type, size) {}
+};
+class TIntegerField : public TField {
+  VT_FIELD_CLASS_BODY(TIntegerField)
+ public:
+  TIntegerField() : TField(TFieldType::ftInteger) {}
+};
+class TLargeintField : public TField {
+  VT_FIELD_CLASS_BODY(TLargeintField)
+ public:
+  TLargeintField() : TField(TFieldType::ftLargeint) {}
+};
+class TBooleanField : public TField {
+  VT_FIELD_CLASS_BODY(TBooleanField)
+ public:
+  TBooleanField() : TField(TFieldType::ftBoolean) {}
+  std::string DisplayText() const override;
+};
+class TFloatField : public TField {
+  VT_FIELD_CLASS_BODY(TFloatField)
+ public:
+  TFloatField() : TField(TFieldType::ftFloat) {}
+
+ protected:
+  TFloatField(TFieldType type) : TField(type) {}
+};
+class TDateTimeField : public TField {
+  VT_FIELD_CLASS_BODY(TDateTimeField)
+ public:
+  TDateTimeField() : TField(TFieldType::ftDateTime) {}
+  std::string DisplayText() const override;
+  void SetAsString(std::string_view v) override;
+
+ protected:
+  TDateTimeField(TFieldType type) : TField(type) {}
+};
+class TDateField : public TDateTimeField {
+  VT_FIELD_CLASS_BODY(TDateField)
+ public:
+  TDateField() : TDateTimeField(TFieldType::ftDate) {}
+};
+class TMemoField : public TField {
+  VT_FIELD_CLASS_BODY(TMemoField)
+ public:
+  TMemoField() : TField(TFieldType::ftMemo) {}
+};
+class TBlobField : public TField {
+  VT_FIELD_CLASS_BODY(TBlobField)
+ public:
+  TBlobField() : TField(TFieldType::ftBlob) {}
+};
+class TVariantField : public TField {
+  VT_FIELD_CLASS_BODY(TVariantField)
+ public:
+  TVariantField() : TField(TFieldType::ftVariant) {}
+};
+
+// Classifier code shown through an edit mask (FormatClsStr); texts set
+// through SetAsString lose the literals of the mask (UnFormatClsStr).
+class TStrFormatedField : public TStringField {
+  VT_FIELD_CLASS_BODY(TStrFormatedField)
+ public:
+  TStrFormatedField() = default;
+  const std::string& DisplayFormat() const noexcept { return format_; }
+  void SetDisplayFormat(const std::string& mask) { format_ = mask; }
+  std::string DisplayText() const override;
+  void SetAsString(std::string_view v) override;
+
+ protected:
+  void AssignDef(const TField& source) override;
+
+ private:
+  std::string format_;
+};
+
+// Date field that takes the texts of StringToDateEx and shows dd.mm.yyyy.
+class TNewDateField : public TDateTimeField {
+  VT_FIELD_CLASS_BODY(TNewDateField)
+ public:
+  TNewDateField() : TDateTimeField(TFieldType::ftDate) {}
+  std::string DisplayText() const override;
+  void SetAsString(std::string_view v) override;
+};
+
+// Classifier code shown with its name: NameOf (code) gives the name.
+class TNamedClsField : public TStrFormatedField {
+  VT_FIELD_CLASS_BODY(TNamedClsField)
+ public:
+  TNamedClsField() = default;
+  std::function<std::string(const std::string& code)> NameOf;
+  std::string DisplayText() const override;
+
+ protected:
+  void AssignDef(const TField& source) override;
+};
+
+// Value computed on read from an expression over other fields of the
+// record (formula language of CompileExpression).
+class TExpressionField : public TField {
+  VT_FIELD_CLASS_BODY(TExpressionField)
+ public:
+  TExpressionField();
+  ~TExpressionField() override;
+  const std::string& Expression() const noexcept { return text_; }
+  void SetExpression(const std::string& text);
+  Variant GetBufValue(TRecordBuffer buf) const override;
+  Variant Value() const override;
+  void SetValue(const Variant& v) override;  // raises: read only
+
+ protected:
+  void AssignDef(const TField& source) override;
+  bool NeedsSector() const override { return false; }
+
+ private:
+  void bind() const;
+  std::string text_;
+  mutable std::shared_ptr<const TCompiledExpr> expr_;
+  mutable std::vector<TField*> bound_;
+  mutable bool boundOk_ = false;
+};
+
+// Number shown with a format: Decimals digits after the point, groups of
+// thousands separated by ThousandSep when not empty.
+class TFltFormatedField : public TFloatField {
+  VT_FIELD_CLASS_BODY(TFltFormatedField)
+ public:
+  TFltFormatedField() = default;
+  int Decimals() const noexcept { return decimals_; }
+  void SetDecimals(int d) noexcept { decimals_ = d; }
+  const std::string& ThousandSep() const noexcept { return thousandSep_; }
+  void SetThousandSep(const std::string& s) { thousandSep_ = s; }
+  std::string DisplayText() const override;
+
+ protected:
+  void AssignDef(const TField& source) override;
+
+ private:
+  int decimals_ = 2;
+  std::string thousandSep_ = " ";
+};
+
+// Text without a length limit (size 0 means unlimited).
+class TLongStringField : public TStringField {
+  VT_FIELD_CLASS_BODY(TLongStringField)
+ public:
+  TLongStringField() : TStringField(TFieldType::ftString, 0) {}
+};
+
+// Money: stored with four decimals, shown with two.
+class TCurrField : public TFloatField {
+  VT_FIELD_CLASS_BODY(TCurrField)
+ public:
+  TCurrField() : TFloatField(TFieldType::ftCurrency) {}
+  std::string DisplayText() const override;
+};
+
+// The field class for a data type (string -> TStringField ...).
+std::unique_ptr<TField> CreateFieldOfType(TFieldType type);
+
+
+// ---------------------------------------------------------------------------
+class TStaticSet : public TBaseObject {
+ public:
+  TStaticSet();
+  ~TStaticSet() override;
+
+  // ---- fields --------------------------------------------------------------
+  std::vector<TFieldDef>& FieldDefs() noexcept { return fieldDefs_; }
+  void AddFieldDef(const std::string& name, TFieldType type, int size = 0, bool required = false);
+  int FieldCount() const noexcept { return static_cast<int>(fields_.size()); }
+  TField* Fields(int index) const;
+  // Names compared ignoring case (Cyrillic included).
+  TField* FieldByName(std::string_view name) const;  // raises EDataSetError naming the field
+  TField* FindField(std::string_view name) const;    // nil when absent
+  std::vector<std::string> FieldNames() const;
+  // Attaches a field (the dataset owns it); raises on a duplicate name.
+  TField* AddField(std::unique_ptr<TField> field);
+  void RemoveField(TField* field);
+  void ClearFields();  // closed datasets only
+  // Gives this dataset the field structure of source (fieldList: names
+  // separated by ";" or ","; empty copies all). Closes the dataset.
+  void AssignFields(const TStaticSet& source, const std::string& fieldList = "");
+
+  // ---- state ---------------------------------------------------------------
+  void Open();
+  void Close();
+  void Reopen();  // Close + Open (runs the SQL again when a loader is set)
+  bool Active() const noexcept { return state_ != TDataSetState::dsInactive; }
+  void SetActive(bool v) { v ? Open() : Close(); }
+  TDataSetState State() const noexcept { return state_; }
+  // Options of the dataset (bit set, free for callers).
+  unsigned Options() const noexcept { return options_; }
+  void SetOptions(unsigned options) noexcept { options_ = options; }
+
+  // ---- navigation ----------------------------------------------------------
+  void First();
+  void Last();
+  void Next();
+  void Prior();
+  int MoveBy(int distance);  // the distance moved
+  int RecNo() const;         // 1-based; 0 when empty
+  void SetRecNo(int recNo);
+  int RecordCount() const;
+  bool Bof() const noexcept { return bof_; }
+  bool Eof() const noexcept { return eof_; }
+  bool IsEmpty() const { return RecordCount() == 0; }
+  TBookmark GetBookmark() const;
+  bool GotoBookmark(TBookmark bm);  // false when the record is not in view
+  bool BookmarkValid(TBookmark bm) const;
+
+  // ---- editing -------------------------------------------------------------
+  void Append();
+  void Insert();
+  void Edit();
+  void Post();
+  void Cancel();
+  void Delete();
+  void CheckBrowseMode();  // posts a pending edit
+  // Appends one record with values in field order and posts it.
+  void AppendRecord(const std::vector<Variant>& values);
+  // Record buffer of the record being shown or edited (NoBuffer when none).
+  TRecordBuffer ActiveBuffer() const;
+  // Buffer of the record under the cursor (not the edit copy).
+  TRecordBuffer CurrentBuffer() const;
+  bool Modified() const noexcept { return modified_; }
+
+  // ---- cached updates --------------------------------------------------------
+  bool CachedUpdates() const noexcept { return cached_; }
+  void SetCachedUpdates(bool v);
+  int UpdateStatus() const;  // of the current record
+  int UpdateStatusOf(TRecordBuffer buf) const;
+  void SetUpdateStatus(int status);  // of the current record
+  void SetUpdateStatus(TRecordBuffer buf, int status);
+  int UpdateRecordTypes() const noexcept { return recordTypes_; }
+  void SetUpdateRecordTypes(int types);
+  bool UpdatesPending() const;
+  // Accepts the pending changes: deleted records vanish, statuses become 0.
+  void CommitUpdates();
+  // Drops the pending changes: inserts vanish, read values come back.
+  void CancelUpdates();
+  // Writes the pending changes through the applier (the handler below, else
+  // the query manager's IUpdatesApplier); with commit, accepts them after.
+  void ApplyUpdates(bool commit = true);
+  void SetApplyUpdatesHandler(std::function<void(TStaticSet&)> handler) { applyHandler_ = std::move(handler); }
+  // Cancels the changes of the current record.
+  void RevertRecord();
+  // Value read before the change of the current record (GetCacheValue).
+  Variant GetCacheValue(const TField* field) const;
+  Variant GetCacheValue(std::string_view fieldName) const;
+  Variant GetCacheValue(const TField* field, TRecordBuffer buf) const;
+  std::vector<TRelation::TUpdateLogEntry> UpdateLog() const { return relation_->UpdateLog(); }
+
+  TRelation& Relation() noexcept { return *relation_; }
+  const TRelation& Relation() const noexcept { return *relation_; }
+
+  // ---- order, lookups, ranges --------------------------------------------------
+  // Names separated by ";", a leading "-" sorts that field descending;
+  // empty: natural (insertion) order.
+  void SetIndexFieldNames(const std::string& names);
+  const std::string& IndexFieldNames() const noexcept { return indexText_; }
+  // Positions on the first record of the view whose leading index fields
+  // equal keys; false (cursor kept) when none.
+  bool FindKey(const std::vector<Variant>& keys);
+  // Positions on the first record >= keys in index order.
+  void FindNearest(const std::vector<Variant>& keys);
+  // Fields separated by ";"; values: one value, or an array of values (one
+  // per field); options: TLocateOption bits.
+  bool Locate(const std::string& fields, const Variant& values, unsigned options = 0);
+  bool Locate(const std::string& fields, const std::vector<Variant>& values, unsigned options = 0);
+  // The record's value of resultField (";"-list gives an array) or Null.
+  Variant Lookup(const std::string& keyFields, const std::vector<Variant>& values, const std::string& resultField);
+  // Range over the leading index fields: from start to end inclusive.
+  void SetRange(const std::vector<Variant>& start, const std::vector<Variant>& end);
+  // Records whose leading index fields equal values.
+  void SetScope(const std::vector<Variant>& values) { SetRange(values, values); }
+  // Removes the range and keeps the current record.
+  void CancelRange();
+  bool HasRange() const noexcept { return hasRange_; }
+  // Checks that the view is in index order (values may have been written
+  // straight into buffers); re-sorts, keeping the current record, when it
+  // is not. True when the order was right.
+  bool CheckDataOrder();
+  // Rebuilds the view (order, filter, range, visible kinds), keeping the
+  // current record when it stays visible.
+  void RefreshView();
+
+  // ---- filter ------------------------------------------------------------
+  void SetFilter(const std::string& text);  // raises on a syntax error or unknown field
+  const std::string& Filter() const noexcept { return filterText_; }
+  void SetFiltered(bool v);
+  bool Filtered() const noexcept { return filtered_; }
+  // Record filter callback, applied when Filtered is on (with the text).
+  void SetOnFilterRecord(TFilterRecordHook hook);
+  // True when the record passes the filter text and callback.
+  bool RecordPasses(TRecordBuffer buf) const;
+  // Removes the records the filter shows (all records in view).
+  void Clear();
+  // Removes the records the filter hides (with cached updates: marks them
+  // deleted, or drops cached inserts).
+  void ClearHide();
+  // Removes every record, no update log (EmptyDataSet).
+  void EmptyDataSet();
+
+  // ---- views -------------------------------------------------------------
+  // Saves order, filter, range and visible kinds.
+  void PushView();
+  // Resets parts of the view (TViewResetFlag bits).
+  void ResetView(int flags = vrAll);
+  // Restores the last saved view, keeping the current record when visible.
+  void PopView();
+  int ViewDepth() const noexcept;
+
+  // ---- update brackets and events ----------------------------------------------
+  // Suspends view maintenance; EndUpdate of the outermost bracket re-sorts
+  // and rebuilds the view.
+  void BeginUpdate();
+  void EndUpdate();
+  int UpdateCount() const noexcept { return updateCount_; }
+  void DisableEvents(std::initializer_list<int> kinds = {1, 2, 3, 4, 5});
+  void EnableEvents(std::initializer_list<int> kinds = {1, 2, 3, 4, 5});
+  bool EventsEnabled(int kind) const;
+  void DisableControls() { ++controlsDisabled_; }
+  void EnableControls() {
+    if (controlsDisabled_ > 0) --controlsDisabled_;
+  }
+  bool ControlsDisabled() const noexcept { return controlsDisabled_ > 0; }
+
+  // Hooks (the Set* operations answer the previous hook).
+  TOperationHook SetOnOperation(TOperationHook hook);
+  const TOperationHook& OnOperation() const noexcept { return onOperation_; }
+  TCursorMoveHook SetOnCursorMove(TCursorMoveHook hook);
+  const TCursorMoveHook& OnCursorMove() const noexcept { return onCursorMove_; }
+  TPumpRecordHook SetOnPumpRecord(TPumpRecordHook hook);
+  const TPumpRecordHook& OnPumpRecord() const noexcept { return onPump_; }
+  TCreateRecordHandler SetOnCreateRecord(TCreateRecordHandler handler);
+  const TCreateRecordHandler& OnCreateRecord() const noexcept { return onCreate_; }
+  TCompareSectorsHook SetOnCompareSectors(TCompareSectorsHook hook);
+  const TCompareSectorsHook& OnCompareSectors() const noexcept { return onCompare_; }
+  TFieldChangeHook SetOnFieldChange(TFieldChangeHook hook);
+  const TFieldChangeHook& OnFieldChange() const noexcept { return onFieldChange_; }
+
+  // Fire hooks (respecting the disabled kinds); for grouping and pumping.
+  void FireOperation(int operation, bool after);
+  void FirePumpRecord(TRecordBuffer buf);
+  void FireCreateRecord(TStaticSet* source, TRecordBuffer buf);
+
+  // ---- fast access for grouping and pumping -----------------------------------
+  int VisibleCount() const noexcept { return static_cast<int>(view_.size()); }
+  TRecordBuffer VisibleBuffer(int position) const;
+  // Appends a new record (all fields null) after the last one, with the
+  // given update status and no events; the cursor does not move. With an
+  // index the record takes its place at EndUpdate or CheckDataOrder.
+  TRecordBuffer AppendBuffer(int updateStatus = usInserted);
+  // Marks a record changed through direct sector writes: under cached
+  // updates an unchanged record keeps its read values and becomes modified.
+  void BeginBufferChange(TRecordBuffer buf);
+  // Positions the cursor on a record of the view (false when not in view).
+  bool SetCurrentBuffer(TRecordBuffer buf);
+
+  // Grouping and pumping (GroupData.cpp).
+  void GroupData(TStaticSet* source, const std::string& mapping);
+  void PumpData(TStaticSet& source, int updateStatus = usUnmodified);
+  void PumpMappedData(TStaticSet& source, const std::string& mapping, int flag, int updateStatus);
+
+  // ---- SQL seam ------------------------------------------------------------
+  void SetSQL(const std::string& text, int status = 0, int index = 0);
+  std::string GetSQL(int status = 0, int index = 0) const;
+  // Text placeholders "@name" of the SQL text (empty text leaves nothing).
+  void SetParam(const std::string& name, const std::string& text);
+  std::string GetParam(const std::string& name) const;
+  void ClearParams();
+  // The SQL text with its placeholders replaced.
+  std::string ExpandSQL(int status = 0, int index = 0) const;
+  // Bound parameters handed to the loader.
+  Ptr<IParamValues> GetSQLParams();
+  // Script lines; "[PumpData]{ select }" lines run on open.
+  std::vector<std::string>& GetSQLScript() noexcept { return script_; }
+  // The selects of the "[PumpData]" lines of the script.
+  std::vector<std::string> PumpDataSelects() const;
+  void SetQueryManager(Ptr<IInterface> manager) { queryManager_ = std::move(manager); }
+  const Ptr<IInterface>& QueryManager() const noexcept { return queryManager_; }
+
+  // Memory held by the record store (bytes, approximate).
+  std::size_t MemoryUsage() const;
+
+  Ptr<IObject> Clone() override;
+
+ protected:
+  void DoFinalize() override;
+  // Loads the rows of the SQL text and script through the loader.
+  virtual void LoadData();
+
+ private:
+  friend class TField;
+  friend class TSector;
+  friend class TRelation;
+  friend class TExpressionField;
+  struct IndexKey {
+    int sector;
+    bool desc;
+    TField* field;
+  };
+  struct ViewState;
+  struct FilterState;
+
+  [[noreturn]] void Fail(const std::string& method, const std::string& message) const;
+  void CheckActive(const char* method) const;
+  // buffers
+  TRecordBuffer newBuffer();
+  void freeBuffer(TRecordBuffer b);
+  void rememberOld(TRecordBuffer b);
+  void addChanged(TRecordBuffer b);
+  void dropChanged(TRecordBuffer b);
+  void clearRows();
+  // fields
+  int fieldIndexOf(std::string_view name) const;
+  std::vector<TField*> fieldList(const std::string& names, const char* method) const;
+  void createFieldsFromDefs();
+  // view machinery
+  bool statusVisible(int status) const;
+  int compareKeys(TRecordBuffer a, TRecordBuffer b, std::size_t nkeys) const;
+  int compareRows(TRecordBuffer a, TRecordBuffer b) const;
+  bool inRange(TRecordBuffer b) const;
+  bool visible(TRecordBuffer b) const;
+  void ensureSorted();
+  void rebuildView(TRecordBuffer keep);
+  int positionOf(TRecordBuffer buf) const;
+  void insertNatural(TRecordBuffer b, TRecordBuffer before);
+  int unplace(TRecordBuffer b);
+  int place(TRecordBuffer b);
+  void removeRow(TRecordBuffer b);
+  void removeMarked(const std::vector<std::uint8_t>& mark);
+  void dropGhost();
+  void notifyMoved();
+  void moveTo(TRecordBuffer from, int target);
+  void beginInsert(bool append);
+  void valueWritten(TField& f, TRecordBuffer buf);
+  // index, lookups
+  void parseIndex(const std::string& names);
+  void writeRangeBuffers();
+  TRecordBuffer keyBuffer();
+  std::pair<int, int> keyRange(std::size_t nkeys) const;
+  void prepareLookup();
+  int findIndexed(const std::vector<TField*>& fields, const std::vector<Variant>& values, unsigned options);
+  int findLinear(const std::vector<TField*>& fields, const std::vector<Variant>& values, unsigned options);
+  void compileFilter();
+
+  std::unique_ptr<TRelation> relation_;
+  std::vector<TFieldDef> fieldDefs_;
+  std::vector<std::unique_ptr<TField>> fields_;
+  std::vector<std::string> fieldKeys_;  // folded names
+  TDataSetState state_ = TDataSetState::dsInactive;
+  unsigned options_ = 0;
+  bool cached_ = false;
+  int recordTypes_ = rtAllButDeleted;
+
+  // records
+  std::vector<std::uint8_t> status_;     // per buffer
+  std::vector<TRecordBuffer> oldBuf_;    // per buffer: buffer with read values
+  std::vector<TRecordBuffer> changed_;   // buffers with pending changes, in order
+  std::vector<TRecordBuffer> order_;     // natural order of all records
+  std::vector<TRecordBuffer> sorted_;    // all records in index order
+  bool sortedValid_ = false;
+  std::vector<TRecordBuffer> view_;      // visible records in view order
+  bool viewUnsorted_ = false;            // appended during an update bracket
+  TRecordBuffer ghost_ = NoBuffer;       // deleted read record kept under the cursor
+  int cur_ = 0;
+  bool bof_ = true, eof_ = true;
+  TRecordBuffer editBuf_ = NoBuffer;     // edit copy or new record
+  bool modified_ = false;
+  TRecordBuffer keyBuf_ = NoBuffer;
+  TRecordBuffer rangeLoBuf_ = NoBuffer, rangeHiBuf_ = NoBuffer;
+  mutable TRecordBuffer probeBuf_ = NoBuffer;  // record under a filter test
+  TRecordBuffer insertBefore_ = NoBuffer;       // Insert: natural place
+  std::vector<std::int64_t> seq_;               // per buffer: natural order
+  std::vector<TRecordBuffer> pendingSorted_;    // appended, not yet in sorted_
+
+  // index, range
+  std::string indexText_;
+  std::vector<IndexKey> index_;
+  bool hasRange_ = false;
+  std::vector<Variant> rangeLo_, rangeHi_;
+
+  // filter
+  std::string filterText_;
+  bool filtered_ = false;
+  std::unique_ptr<FilterState> filter_;
+  TFilterRecordHook onFilter_;
+
+  std::vector<ViewState> views_;
+  int updateCount_ = 0;
+  int disabled_[6] = {0, 0, 0, 0, 0, 0};
+  int controlsDisabled_ = 0;
+
+  TOperationHook onOperation_;
+  TCursorMoveHook onCursorMove_;
+  TPumpRecordHook onPump_;
+  TCreateRecordHandler onCreate_;
+  TCompareSectorsHook onCompare_;
+  TFieldChangeHook onFieldChange_;
+  std::function<void(TStaticSet&)> applyHandler_;
+
+  // SQL
+  struct SqlText {
+    int status, index;
+    std::string text;
+  };
+  std::vector<SqlText> sql_;
+  std::vector<std::pair<std::string, std::string>> params_;
+  Ptr<IParamValues> sqlParams_;
+  std::vector<std::string> script_;
+  Ptr<IInterface> queryManager_;
+};
+
+// Adds a stored (data) field to a dataset under the name; size 0 keeps the
+// class default. Raises when the dataset already has the name.
+TField* AddFieldToDataSet(TStaticSet& ds, std::unique_ptr<TField> field, const std::string& name, int size = 0);
+template <class T>
+T* AddFieldToDataSet(TStaticSet& ds, const std::string& name, int size = 0) {
+  return static_cast<T*>(AddFieldToDataSet(ds, std::make_unique<T>(), name, size));
+}
+
+}  // namespace vt

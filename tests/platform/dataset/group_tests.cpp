@@ -1,0 +1,384 @@
+// Grouping and pumping of the in-memory dataset: mapping strings as the
+// callers write them, over small fixtures.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/core/Exceptions.h"
+#include "platform/dataset/GroupData.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/text/Text.h"
+
+namespace vt {
+namespace {
+
+using Fields = std::vector<std::pair<std::string, TFieldType>>;
+using Rows = std::vector<std::vector<Variant>>;
+const Variant N = Variant::Null();
+
+Ptr<TStaticSet> MakeSet(const Fields& fields, const Rows& rows, bool cached = false) {
+  Ptr<TStaticSet> ds = Make<TStaticSet>();
+  for (const auto& f : fields) ds->AddFieldDef(f.first, f.second, f.second == TFieldType::ftString ? 100 : 0);
+  ds->Open();
+  if (cached) ds->SetCachedUpdates(true);
+  for (const auto& r : rows) ds->AppendRecord(r);
+  if (cached) ds->CommitUpdates();
+  return ds;
+}
+
+// Rows of the view: values of the fields joined by "|", rows by ";"; null
+// shows as "~".
+std::string Dump(TStaticSet& ds, const std::string& fieldList) {
+  std::vector<std::string> names = Split(fieldList, ',', true, true);
+  std::string out;
+  for (int i = 0; i < ds.VisibleCount(); ++i) {
+    TRecordBuffer b = ds.VisibleBuffer(i);
+    if (i) out += ";";
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      if (k) out += "|";
+      Variant v = ds.FieldByName(names[k])->GetBufValue(b);
+      out += v.IsClear() ? std::string("~") : v.AsString();
+    }
+  }
+  return out;
+}
+
+std::string Statuses(TStaticSet& ds) {
+  std::string out;
+  for (int i = 0; i < ds.VisibleCount(); ++i) out += std::to_string(ds.UpdateStatusOf(ds.VisibleBuffer(i)));
+  return out;
+}
+
+// Source: three rows, two of code "A".
+Ptr<TStaticSet> Source() {
+  return MakeSet({{"ID", TFieldType::ftInteger},
+                  {"Code", TFieldType::ftString},
+                  {"Year", TFieldType::ftInteger},
+                  {"Сумма", TFieldType::ftFloat},
+                  {"Name", TFieldType::ftString}},
+                 {{1, "A", 2024, 10.0, "x"}, {2, "A", 2024, 5.5, "y"}, {3, "B", 2025, 7.0, N}});
+}
+
+const Fields kTargetFields = {{"ID", TFieldType::ftInteger},   {"Code", TFieldType::ftString},
+                              {"Year", TFieldType::ftInteger}, {"Сумма", TFieldType::ftFloat},
+                              {"Расходы", TFieldType::ftFloat}, {"Name", TFieldType::ftString},
+                              {"Cnt", TFieldType::ftInteger},  {"Flag", TFieldType::ftInteger}};
+
+// ---------------------------------------------------------------------------
+// Mapping strings of the callers and their effect on a target.
+
+struct GroupCase {
+  const char* title;
+  Rows before;          // target rows (fields of kTargetFields)
+  const char* mapping;
+  const char* fields;   // fields shown by Dump
+  const char* expected;
+};
+
+class GroupMappingTest : public ::testing::TestWithParam<GroupCase> {};
+
+TEST_P(GroupMappingTest, GivesTheStatedRows) {
+  const GroupCase& c = GetParam();
+  Ptr<TStaticSet> src = Source();
+  Ptr<TStaticSet> dst = MakeSet(kTargetFields, c.before);
+  dst->GroupData(src.get(), c.mapping);
+  EXPECT_EQ(Dump(*dst, c.fields), c.expected) << c.title << ": " << c.mapping;
+}
+
+const Rows kOneA = {{9, "A", 2024, 1.0, 100.0, "old", 0, 1}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Corpus, GroupMappingTest,
+    ::testing::Values(
+        // One for one.
+        GroupCase{"all rows, all fields", {}, "keys=*;insert=true;default=true", "ID,Code,Year,Сумма,Name",
+                  "1|A|2024|10|x;2|A|2024|5.5|y;3|B|2025|7|~"},
+        GroupCase{"star with spaces", {}, "keys=*; default=false; insert=true; update=true; ID=ID;", "ID,Code",
+                  "1|~;2|~;3|~"},
+        GroupCase{"star never matches", kOneA, "keys=*;", "ID,Code", "9|A;1|A;2|A;3|B"},
+        GroupCase{"constants, NULL, quoted text", {},
+                  "keys=*; insert=true; default=true; ID=NULL; Flag=1; Name=\"q;r\"; Cnt=-1", "ID,Code,Name,Cnt,Flag",
+                  "~|A|q;r|-1|1;~|A|q;r|-1|1;~|B|q;r|-1|1"},
+        GroupCase{"null keyword in lower case", {}, "keys=*;default=false;Code=Code;Name=null", "Code,Name",
+                  "A|~;A|~;B|~"},
+        GroupCase{"negated field", {}, "keys=*;default=false;Сумма=-Сумма", "Сумма", "-10;-5.5;-7"},
+        GroupCase{"concatenation", {}, "keys=*;default=false;Name=Code+\".Уровень01\"", "Name",
+                  "A.Уровень01;A.Уровень01;B.Уровень01"},
+        GroupCase{"renamed copy", {}, "keys=*;Cnt=ID;default=false", "ID,Cnt", "~|1;~|2;~|3"},
+        // Groups.
+        GroupCase{"sum by key", {}, "default=false;keys=Code;Расходы=Sum(Сумма)", "Code,Расходы", "A|15.5;B|7"},
+        GroupCase{"sum adds to the matched row", kOneA, "default=false;keys=Code;Расходы=Sum(Сумма)", "Code,Расходы",
+                  "A|115.5;B|7"},
+        GroupCase{"sum in lower case", kOneA, "keys=Code;default=false;Расходы=sum(Сумма)", "Code,Расходы",
+                  "A|115.5;B|7"},
+        GroupCase{"two-field key", {}, "keys=Code,Year;Code=Code;Year=Year;default=false;insert=true",
+                  "Code,Year,Сумма", "A|2024|~;B|2025|~"},
+        GroupCase{"integer sum stays integer", {}, "default=false;keys=Code;Cnt=Sum(ID);Flag=sum(-ID)", "Code,Cnt,Flag",
+                  "A|3|-3;B|3|-3"},
+        GroupCase{"text sum appends to the held text", kOneA,
+                  "keys=Year;insert=false;default=false;Name=Sum(Name);Code=Code", "Code,Name", "A|oldxy"},
+        GroupCase{"sum of nulls keeps the held value", {{9, "Z", 2025, 1.0, 100.0, "old", 0, 1}},
+                  "keys=Year;insert=false;default=false;Name=Sum(Name);Code=Code", "Code,Name", "B|old"},
+        GroupCase{"Sum(1) counts", {}, "default=false;keys=Code;Cnt=Sum(1)", "Code,Cnt", "A|2;B|1"},
+        GroupCase{"count of a field", {}, "keys=Code; default=false; Cnt=count(ID);", "Code,Cnt", "A|2;B|1"},
+        GroupCase{"count(*)", {}, "keys=Code; default=false; Cnt=count(*);", "Code,Cnt", "A|2;B|1"},
+        GroupCase{"count skips nulls", {}, "keys=Year; default=false; Cnt=Count(Name);", "Year,Cnt",
+                  "2024|2;2025|0"},
+        GroupCase{"min and max", {}, "keys=Code;default=false;ID=min(ID);Cnt=max(ID)", "Code,ID,Cnt", "A|1|2;B|3|3"},
+        GroupCase{"empty key list: one group", {}, "keys=; Сумма=max(Сумма);", "Сумма", "10"},
+        GroupCase{"empty key list updates the first row", kOneA, "keys=;ID=min(ID);", "ID,Code", "1|A"},
+        GroupCase{"sum over text joins", {}, "keys=Code;default=false;Name=sum(Name+\"$\")", "Code,Name",
+                  "A|x$y$;B|~"},
+        GroupCase{"list", {}, "keys=Code; IDs=LIST(ID); default=false; Name=LIST(ID); Cnt=Count(ID)",
+                  "Code,Name,Cnt", "A|1,2|2;B|3|1"},
+        GroupCase{"items joined by comma", {}, "keys=Code;default=false;Расходы=Sum(Сумма),Cnt=Count(ID)",
+                  "Code,Расходы,Cnt", "A|15.5|2;B|7|1"},
+        GroupCase{"default=true copies the first row", {}, "keys=Code; default=true;", "ID,Code,Year,Name",
+                  "1|A|2024|x;3|B|2025|~"},
+        // Switches.
+        GroupCase{"insert=false", kOneA, "insert=false;default=false;keys=Code;Расходы=Sum(Сумма)", "Code,Расходы",
+                  "A|115.5"},
+        GroupCase{"Insert=false, either case", kOneA, "Insert=False;Default=FALSE;Keys=Code;Name=Name", "Code,Name",
+                  "A|x"},
+        GroupCase{"update=false keeps matched rows", kOneA, "default=false;update=false;keys=Code;Расходы=Sum(Сумма)",
+                  "Code,Расходы", "A|100;B|7"},
+        GroupCase{"numeric switches", kOneA, "keys=Code;Code=Code;Name=Name;default=0;insert=1;update=0", "Code,Name",
+                  "A|old;B|~"},
+        GroupCase{"default=false leaves other fields", kOneA, "keys=Code;insert=false;default=false;Cnt=Count(ID)",
+                  "ID,Code,Year,Name,Cnt", "9|A|2024|old|2"},
+        GroupCase{"default=true overwrites same names", kOneA, "keys=Code;insert=false;default=true;",
+                  "ID,Code,Year,Name,Flag", "1|A|2024|x|1"},
+        // Keys taken from source expressions.
+        GroupCase{"key renamed", {{0, "z", 0, 0.0, 0.0, "old", 2, 0}}, "keys=Cnt;Cnt=ID;insert=false;default=false;Name=Name",
+                  "Cnt,Name", "2|y"},
+        GroupCase{"key from a constant", kOneA, "keys=Code,Flag; insert=false; default=false; Code=Code; Flag=1; Cnt=count(ID)",
+                  "Code,Flag,Cnt", "A|1|2"},
+        GroupCase{"key text against number", {{0, "2", 0, 0.0, 0.0, "old", 0, 0}},
+                  "keys=Code;Code=ID;insert=false;default=false;Name=Name", "Code,Name", "2|y"},
+        // Formulas.
+        GroupCase{"dest value or-ed", {{0, "A", 0, 0.0, 0.0, "", 0, 1}},
+                  "keys=Code; default=false; insert=false; Code=Code; Flag=dest.Flag|4; ", "Code,Flag", "A|5"},
+        GroupCase{"ternary against dest", {{5, "A", 0, 0.0, 0.0, "", 0, 0}, {3, "B", 0, 0.0, 0.0, "", 0, 0}},
+                  "keys=Code; default=false; insert=false; Code=Code; ID=(dest.ID=ID)?ID:NULL;", "ID,Code",
+                  "~|A;3|B"},
+        GroupCase{"ternary inside sum", {},
+                  "insert=true;default=false;keys=Code;Code=Code;Name=Sum((Name=\"\")?(\"\"):(Name + \",\"))",
+                  "Code,Name", "A|x,y,;B|~"},
+        GroupCase{"braces around the mapping", {}, "{keys=Code;default=false;Cnt=Max(ID)}", "Code,Cnt", "A|2;B|3"},
+        GroupCase{"targets the dataset lacks are left out", {}, "keys=Code;default=false;Nowhere=ID;Cnt=ID", "Code,Cnt",
+                  "A|1;B|3"}));
+
+// ---------------------------------------------------------------------------
+// The view, the update status, hooks and the current row.
+
+TEST(GroupData, MatchesOnlyRowsInTheCurrentView) {
+  Ptr<TStaticSet> src = Source();
+  Ptr<TStaticSet> dst = MakeSet(kTargetFields, {{9, "A", 0, 0.0, 100.0, "", 0, 0}, {8, "B", 0, 0.0, 50.0, "", 0, 0}});
+  dst->SetFilter("Code = 'B'");
+  dst->SetFiltered(true);
+  dst->GroupData(src.get(), "keys=Code;default=false;Расходы=Sum(Сумма)");
+  dst->SetFiltered(false);
+  // The hidden "A" row is untouched; "A" comes again as a new row.
+  EXPECT_EQ(Dump(*dst, "ID,Code,Расходы"), "9|A|100;8|B|57;~|A|15.5");
+}
+
+TEST(GroupData, ReadsOnlyTheSourceView) {
+  Ptr<TStaticSet> src = Source();
+  src->SetFilter("ID > 1");
+  src->SetFiltered(true);
+  Ptr<TStaticSet> dst = MakeSet(kTargetFields, {});
+  dst->GroupData(src.get(), "keys=Code;default=false;Cnt=Sum(1)");
+  EXPECT_EQ(Dump(*dst, "Code,Cnt"), "A|1;B|1");
+}
+
+TEST(GroupData, RepeatedMergesAccumulate) {
+  Ptr<TStaticSet> src = Source();
+  Ptr<TStaticSet> dst = MakeSet(kTargetFields, {});
+  for (int i = 0; i < 3; ++i) dst->GroupData(src.get(), "default=false;keys=Code;Расходы=Sum(Сумма);Cnt=Sum(1)");
+  EXPECT_EQ(Dump(*dst, "Code,Расходы,Cnt"), "A|46.5|6;B|21|3");
+}
+
+TEST(GroupData, NoSourceAssignsEveryVisibleRow) {
+  Ptr<TStaticSet> dst = MakeSet(kTargetFields, {{1, "A", 0, 2.0, 0.0, "", 0, 0},
+                                                {2, "B", 0, 3.0, 0.0, "", 0, 0},
+                                                {3, "C", 0, 4.0, 0.0, "", 0, 0}});
+  dst->SetFilter("ID <> 2");
+  dst->SetFiltered(true);
+  dst->GroupData(nullptr, "keys=ID;ControlResult=1;Flag=7;Name=\"ok\";Расходы=Сумма*2");
+  dst->SetFiltered(false);
+  EXPECT_EQ(Dump(*dst, "ID,Flag,Name,Расходы"), "1|7|ok|4;2|0||0;3|7|ok|8");
+}
+
+struct StatusCase {
+  const char* mapping;
+  const char* expected;  // statuses of the view after the call
+};
+class GroupStatusTest : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(GroupStatusTest, MarksWrittenRows) {
+  Ptr<TStaticSet> src = Source();
+  Ptr<TStaticSet> dst = MakeSet(kTargetFields, {{9, "A", 0, 0.0, 0.0, "", 0, 0}, {8, "C", 0, 0.0, 0.0, "", 0, 0}}, true);
+  dst->SetUpdateRecordTypes(rtAll);
+  dst->GroupData(src.get(), GetParam().mapping);
+  EXPECT_EQ(Statuses(*dst), GetParam().expected) << GetParam().mapping;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Corpus, GroupStatusTest,
+    ::testing::Values(
+        StatusCase{"keys=Code;default=false;Cnt=Count(ID)", "102"},
+        StatusCase{"keys=Code;default=false;Cnt=Count(ID);$updatestatus=2", "202"},
+        StatusCase{"keys=Code;default=false;Cnt=Count(ID); $UpdateStatus=1;", "101"},
+        StatusCase{"keys=Code; insert=false; default=false; Cnt=1; $updatestatus=3;", "30"},
+        StatusCase{"keys=Code; insert=false; update=true; default=false; $updatestatus=0; ", "00"},
+        StatusCase{"keys=Code; insert=true; update=false; default=false; $updatestatus=2;", "002"},
+        StatusCase{"keys=*; insert=true; default=true; ID=NULL; $updatestatus=2", "00222"}));
+
+TEST(GroupData, PumpHookSeesEachWrittenRowAsCurrent) {
+  Ptr<TStaticSet> src = Source();
+  Ptr<TStaticSet> dst = MakeSet(kTargetFields, {{9, "A", 0, 0.0, 0.0, "", 0, 0}});
+  std::vector<std::string> seen;
+  dst->SetOnPumpRecord([&](TStaticSet& ds, TRecordBuffer buf) {
+    EXPECT_EQ(ds.CurrentBuffer(), buf);
+    seen.push_back(ds.FieldByName("Code")->AsString() + "=" + ds.FieldByName("Cnt")->AsString());
+  });
+  dst->GroupData(src.get(), "keys=Code;default=false;Cnt=Count(ID)");
+  EXPECT_EQ(seen, (std::vector<std::string>{"A=2", "B=1"}));
+  // The appended row is current afterwards.
+  EXPECT_EQ(dst->FieldByName("Code")->AsString(), "B");
+}
+
+TEST(GroupData, UpdateFalseFiresNoHookForMatchedRows) {
+  Ptr<TStaticSet> src = Source();
+  Ptr<TStaticSet> dst = MakeSet(kTargetFields, {{9, "A", 0, 0.0, 0.0, "", 0, 0}});
+  int calls = 0;
+  dst->SetOnPumpRecord([&](TStaticSet&, TRecordBuffer) { ++calls; });
+  dst->GroupData(src.get(), "keys=Code;update=false;default=false;Cnt=Count(ID)");
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(GroupData, CreateHandlerNumbersNewRowsAndCanBeSwappedForTheCall) {
+  Ptr<TStaticSet> src = Source();
+  Ptr<TStaticSet> dst = MakeSet(kTargetFields, {{9, "A", 0, 0.0, 0.0, "", 0, 0}});
+  int original = 0;
+  dst->SetOnCreateRecord([&](TStaticSet&, TStaticSet*, TRecordBuffer) { ++original; });
+  // A caller swaps in its own handler that numbers the rows and chains.
+  int counter = 0;
+  TCreateRecordHandler saved = dst->SetOnCreateRecord(nullptr);
+  dst->SetOnCreateRecord([&](TStaticSet& t, TStaticSet* s, TRecordBuffer buf) {
+    EXPECT_EQ(s, src.get());
+    EXPECT_EQ(t.CurrentBuffer(), buf);
+    t.FieldByName("ID")->Sector()->SetBufInteger(buf, ++counter);
+    if (saved) saved(t, s, buf);
+  });
+  dst->GroupData(src.get(), "keys=*;default=false;Code=Code");
+  dst->SetOnCreateRecord(saved);
+  EXPECT_EQ(Dump(*dst, "ID,Code"), "9|A;1|A;2|A;3|B");
+  EXPECT_EQ(original, 3);
+  // Every key is present now: rows are matched, none is created.
+  dst->GroupData(src.get(), "keys=Code;default=false;Cnt=Count(ID)");
+  EXPECT_EQ(original, 3);
+  dst->GroupData(src.get(), "keys=Year;default=false;Year=Year");
+  EXPECT_EQ(original, 5);
+}
+
+TEST(GroupData, NamesWithUnderscoresDollarsAndCyrillic) {
+  Fields f = {{"__BUF_ID__", TFieldType::ftInteger},
+              {"_DeleteRecord_", TFieldType::ftInteger},
+              {"$NSI_CaptionContext", TFieldType::ftString},
+              {"ИмяПоля", TFieldType::ftString}};
+  Ptr<TStaticSet> src = MakeSet(f, {{1, 0, "c", "Поле"}, {2, 0, "c", "Поле"}});
+  Ptr<TStaticSet> dst = MakeSet(f, {{1, 0, "c", "Поле"}, {3, 0, "d", "Другое"}});
+  dst->GroupData(src.get(), "keys=__BUF_ID__; default=false; _DeleteRecord_=147;");
+  EXPECT_EQ(Dump(*dst, "__BUF_ID__,_DeleteRecord_"), "1|147;3|0;2|147");
+  dst->GroupData(src.get(), "keys=ИмяПоля,$NSI_CaptionContext; insert=false; default=false; _DeleteRecord_=count(ИмяПоля)");
+  EXPECT_EQ(Dump(*dst, "__BUF_ID__,_DeleteRecord_"), "1|2;3|0;2|147");
+}
+
+TEST(GroupData, Errors) {
+  Ptr<TStaticSet> src = Source();
+  Ptr<TStaticSet> dst = MakeSet(kTargetFields, {});
+  EXPECT_THROW(dst->GroupData(src.get(), "keys=Nowhere;"), EDataSetError);
+  EXPECT_THROW(dst->GroupData(src.get(), "keys=Code;Cnt=Nowhere"), EDataSetError);
+  EXPECT_THROW(dst->GroupData(src.get(), "keys=Code;insert=maybe"), EIllegalArgumentException);
+  EXPECT_THROW(dst->GroupData(src.get(), "keys=Code;Code=Sum(ID)"), EDataSetError);
+  Ptr<TStaticSet> closed = Make<TStaticSet>();
+  closed->AddFieldDef("ID", TFieldType::ftInteger);
+  EXPECT_THROW(closed->GroupData(src.get(), "keys=*"), EDataSetError);
+  EXPECT_EQ(dst->VisibleCount(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Pumping.
+
+TEST(PumpData, AppendsEveryRowByNameWithTheStatus) {
+  Ptr<TStaticSet> src = Source();
+  Ptr<TStaticSet> dst = MakeSet({{"Name", TFieldType::ftString}, {"ID", TFieldType::ftInteger}, {"Other", TFieldType::ftString}},
+                                {}, true);
+  int hooks = 0;
+  dst->SetOnPumpRecord([&](TStaticSet& ds, TRecordBuffer buf) {
+    EXPECT_EQ(ds.CurrentBuffer(), buf);
+    ++hooks;
+  });
+  dst->PumpData(*src, usUnmodified);
+  EXPECT_EQ(Dump(*dst, "ID,Name,Other"), "1|x|~;2|y|~;3|~|~");
+  EXPECT_EQ(Statuses(*dst), "000");
+  EXPECT_FALSE(dst->UpdatesPending());
+  EXPECT_EQ(hooks, 3);
+  dst->PumpData(*src, usInserted);
+  EXPECT_EQ(Statuses(*dst), "000222");
+}
+
+TEST(PumpMappedData, CopiesMappedFields) {
+  Ptr<TStaticSet> src = Source();
+  Ptr<TStaticSet> dst = MakeSet({{"Name", TFieldType::ftString}, {"ID", TFieldType::ftInteger}, {"Cnt", TFieldType::ftInteger}},
+                                {}, true);
+  dst->PumpMappedData(*src, "Cnt=ID;*=-", -1, usInserted);
+  EXPECT_EQ(Dump(*dst, "ID,Name,Cnt"), "~|~|1;~|~|2;~|~|3");
+  EXPECT_EQ(Statuses(*dst), "222");
+  dst->EmptyDataSet();
+  dst->PumpMappedData(*src, "Cnt=ID", -1, usInserted);
+  EXPECT_EQ(Dump(*dst, "ID,Name,Cnt"), "1|x|1;2|y|2;3|~|3");
+}
+
+// ---------------------------------------------------------------------------
+// Parsing.
+
+TEST(GroupMapping, Parse) {
+  TGroupMapping m = ParseGroupMapping(
+      " keys=ID,DocStateRef,REG_DATE,; insert=false;update=true;default=true;$UpdateStatus=1;;ИДКопии=\"a;b\";x=sum(y)");
+  EXPECT_TRUE(m.KeysGiven);
+  EXPECT_EQ(m.Keys, (std::vector<std::string>{"ID", "DocStateRef", "REG_DATE"}));
+  EXPECT_FALSE(m.Insert);
+  EXPECT_TRUE(m.Update);
+  EXPECT_TRUE(m.Default);
+  EXPECT_TRUE(m.HasUpdateStatus);
+  EXPECT_EQ(m.UpdateStatus, 1);
+  ASSERT_EQ(m.Items.size(), 2u);
+  EXPECT_EQ(m.Items[0].Target, "ИДКопии");
+  EXPECT_EQ(m.Items[0].Expression, "\"a;b\"");
+  EXPECT_EQ(m.Items[1].Aggregate, TGroupAggregate::Sum);
+  EXPECT_EQ(m.Items[1].Expression, "y");
+
+  TGroupMapping d = ParseGroupMapping("");
+  EXPECT_FALSE(d.KeysGiven);
+  EXPECT_TRUE(d.Insert && d.Update && d.Default);
+
+  EXPECT_TRUE(ParseGroupMapping("keys=*").OneForOne);
+  EXPECT_TRUE(ParseGroupMapping("keys=; a=max(b)").Keys.empty());
+  EXPECT_EQ(ParseGroupMapping("$updatestatus=3").UpdateStatus, 3);
+  EXPECT_EQ(ParseGroupMapping("a=Sum((b=\"\")?(\"\"):(b + \",\"))").Items[0].Expression, "(b=\"\")?(\"\"):(b + \",\")");
+  EXPECT_EQ(ParseGroupMapping("a=sum(b)+1").Items[0].Aggregate, TGroupAggregate::None);
+  EXPECT_EQ(ParseGroupMapping("a=Switch((x=1),2,3)").Items.size(), 1u);
+  EXPECT_EQ(ParseGroupMapping("a=b,c=Count(d)").Items.size(), 2u);
+
+  for (const char* bad : {"insert=maybe", "keys=ID;novalue", "a=\"open", "a=(b", "$updatestatus=x",
+                          "$updatestatus=9", "=b", "a="})
+    EXPECT_THROW(ParseGroupMapping(bad), EIllegalArgumentException) << bad;
+}
+
+}  // namespace
+}  // namespace vt
