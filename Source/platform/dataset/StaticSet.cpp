@@ -335,7 +335,13 @@ void TStaticSet::LoadData() {
   if (!loader) return;
   bool loaded = false;
   std::string sql = ExpandSQL();
-  if (!Trim(sql).empty()) {
+  if (PosText("[PumpData]", sql) != std::string::npos) {
+    // The SQL text itself is a script of "[PumpData] {select}" sections.
+    for (const auto& select : ExtractPumpDataSelects(sql)) {
+      loader->LoadInto(*this, select, GetSQLParams().get());
+      loaded = true;
+    }
+  } else if (!Trim(sql).empty()) {
     loader->LoadInto(*this, sql, GetSQLParams().get());
     loaded = true;
   }
@@ -1555,9 +1561,10 @@ Ptr<IParamValues> TStaticSet::GetSQLParams() {
   return sqlParams_;
 }
 
-std::vector<std::string> TStaticSet::PumpDataSelects() const {
+std::vector<std::string> TStaticSet::PumpDataSelects() const { return ExtractPumpDataSelects(Join(script_, "\n")); }
+
+std::vector<std::string> ExtractPumpDataSelects(const std::string& all) {
   std::vector<std::string> out;
-  std::string all = Join(script_, "\n");
   const std::string tag = "[pumpdata]";
   std::size_t i = 0;
   while (i < all.size()) {

@@ -772,6 +772,8 @@ class TStaticSet : public TBaseObject {
   std::vector<std::string>& GetSQLScript() noexcept { return script_; }
   // The selects of the "[PumpData]" lines of the script.
   std::vector<std::string> PumpDataSelects() const;
+  // An SQL text made of "[PumpData] {select}" sections is run section by
+  // section on open, like the script.
   void SetQueryManager(Ptr<IInterface> manager) { queryManager_ = std::move(manager); }
   const Ptr<IInterface>& QueryManager() const noexcept { return queryManager_; }
 
@@ -914,5 +916,8 @@ template <class T>
 T* AddFieldToDataSet(TStaticSet& ds, const std::string& name, int size = 0) {
   return static_cast<T*>(AddFieldToDataSet(ds, std::make_unique<T>(), name, size));
 }
+
+// The selects of the "[PumpData] {select}" sections of a text.
+std::vector<std::string> ExtractPumpDataSelects(const std::string& text);
 
 }  // namespace vt

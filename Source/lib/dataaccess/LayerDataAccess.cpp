@@ -1,0 +1,676 @@
+#include "lib/dataaccess/LayerDataAccess.h"
+
+#include <cctype>
+#include <set>
+
+#include "lib/foundation/ConditionEvents.h"
+#include "lib/layer/MetadataCache.h"
+#include "lib/layer/SystemFields.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/GlobalState.h"
+#include "platform/core/Log.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/text/Text.h"
+
+namespace vt {
+
+namespace {
+
+const char* const kSender = "TLayerDataAccess";
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsIdentChar(char c) { return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_' || c == '$'; }
+
+bool IsPlainIdent(std::string_view s) {
+  if (s.empty() || s.size() > 63 || !IsAsciiLetter(s[0])) return false;
+  for (char c : s)
+    if (!IsIdentChar(c)) return false;
+  return true;
+}
+
+// A column or table name as it may stand in SQL: plain names as written,
+// anything else as a quoted identifier.
+std::string Ident(const std::string& name) { return SqlTableName(Trim(name)); }
+
+// The columns of a database name (a long string field has several).
+std::vector<std::string> Columns(const std::string& dbName) { return Split(dbName, ',', true, true); }
+
+bool IsTakingPart(int role, bool aggregate) {
+  return aggregate ? (role == 1 || role == 2) : (role >= 0 && role <= 2);
+}
+
+// Number of the blob value of a database name "BLOB<digits>", -1 for any
+// other name. The whole run of digits counts ("BLOB12" is 12).
+int BlobIndexOf(const std::string& dbName) {
+  if (dbName.size() < 5 || !StartsWithText(dbName, "BLOB") || !std::isdigit(static_cast<unsigned char>(dbName[4])))
+    return -1;
+  long long n = 0;
+  for (std::size_t i = 4; i < dbName.size() && std::isdigit(static_cast<unsigned char>(dbName[i])); ++i) {
+    n = n * 10 + (dbName[i] - '0');
+    if (n > 1000000000) return -1;
+  }
+  return static_cast<int>(n);
+}
+
+// A comment that cannot end early.
+std::string CommentText(const std::string& text) { return ReplaceAll(text, "*/", "* /"); }
+
+// ---- explicit select lists --------------------------------------------------
+
+// Checks one item of an explicit select list: a column ([qualifier.]name
+// or [qualifier.]*), or one function over a column or "*", each with an
+// optional alias ([AS] name). Names are plain or quoted identifiers.
+class TSelectItemChecker {
+ public:
+  explicit TSelectItemChecker(std::string_view s) : s_(s) {}
+
+  bool Check() {
+    skip();
+    if (peek('*')) {
+      ++i_;
+    } else {
+      if (!ident()) return false;
+      skip();
+      if (peek('(')) {
+        ++i_;
+        skip();
+        if (peek('*')) {
+          ++i_;
+        } else {
+          std::size_t save = i_;
+          if (word("DISTINCT") && std::isspace(static_cast<unsigned char>(at(i_)))) skip();
+          else i_ = save;
+          if (!qualified()) return false;
+        }
+        skip();
+        if (!peek(')')) return false;
+        ++i_;
+      } else if (peek('.')) {
+        ++i_;
+        if (peek('*')) ++i_;
+        else if (!ident()) return false;
+      }
+    }
+    skip();
+    if (i_ == s_.size()) return true;
+    std::size_t save = i_;
+    if (word("AS") && std::isspace(static_cast<unsigned char>(at(i_)))) skip();
+    else i_ = save;
+    if (!ident()) return false;
+    skip();
+    return i_ == s_.size();
+  }
+
+ private:
+  char at(std::size_t k) const { return k < s_.size() ? s_[k] : '\0'; }
+  bool peek(char c) const { return at(i_) == c; }
+  void skip() {
+    while (i_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[i_]))) ++i_;
+  }
+  bool word(const char* w) {
+    std::size_t k = 0;
+    for (; w[k]; ++k)
+      if (std::toupper(static_cast<unsigned char>(at(i_ + k))) != w[k]) return false;
+    if (IsIdentChar(at(i_ + k))) return false;
+    i_ += k;
+    return true;
+  }
+  bool ident() {
+    if (peek('"')) {
+      std::size_t k = i_ + 1;
+      for (;;) {
+        if (k >= s_.size()) return false;
+        if (s_[k] == '"') {
+          if (at(k + 1) == '"') {
+            k += 2;
+            continue;
+          }
+          break;
+        }
+        ++k;
+      }
+      if (k == i_ + 1) return false;
+      i_ = k + 1;
+      return true;
+    }
+    std::size_t k = i_;
+    while (k < s_.size() && IsIdentChar(s_[k])) ++k;
+    if (!IsPlainIdent(s_.substr(i_, k - i_))) return false;
+    i_ = k;
+    return true;
+  }
+  bool qualified() {
+    if (!ident()) return false;
+    if (peek('.')) {
+      ++i_;
+      return ident();
+    }
+    return true;
+  }
+
+  std::string_view s_;
+  std::size_t i_ = 0;
+};
+
+void CheckSelectList(const std::string& fieldList) {
+  for (const auto& item : Split(fieldList, ',')) {
+    if (!TSelectItemChecker(item).Check())
+      throw EIllegalArgumentException(kSender, "OpenData", "недопустимый элемент списка полей: \"" + Trim(item) + "\"");
+  }
+}
+
+// ---- bound parameters of conditions -----------------------------------------
+
+// The text of a condition with its placeholders (":name" of its parameter
+// list, or positional "?") turned into named parameters "~" + prefix + n,
+// whose values go into params. Quoted texts, quoted names and comments are
+// copied unchanged.
+std::string BindCondition(const TSqlCondition& c, const std::string& prefix, IParamValues& params) {
+  const std::string& t = c.text;
+  std::string out;
+  out.reserve(t.size() + 16);
+  std::size_t placeholders = 0;  // seen so far; "?" takes the value of its place
+  auto bindAs = [&](std::size_t index) {
+    std::string name = prefix + std::to_string(index + 1);
+    params.Set_Value(name, c.params[index].second);
+    out += "~" + name;
+  };
+  for (std::size_t i = 0; i < t.size();) {
+    const char ch = t[i];
+    if (ch == '\'' || ch == '"') {
+      std::size_t k = i + 1;
+      while (k < t.size()) {
+        if (t[k] == ch) {
+          if (k + 1 < t.size() && t[k + 1] == ch) {
+            k += 2;
+            continue;
+          }
+          break;
+        }
+        ++k;
+      }
+      k = std::min(k + 1, t.size());
+      out.append(t, i, k - i);
+      i = k;
+    } else if (ch == '-' && i + 1 < t.size() && t[i + 1] == '-') {
+      std::size_t k = t.find('\n', i);
+      k = k == std::string::npos ? t.size() : k;
+      out.append(t, i, k - i);
+      i = k;
+    } else if (ch == '/' && i + 1 < t.size() && t[i + 1] == '*') {
+      std::size_t k = t.find("*/", i + 2);
+      k = k == std::string::npos ? t.size() : k + 2;
+      out.append(t, i, k - i);
+      i = k;
+    } else if (ch == ':' && i + 1 < t.size() && (IsIdentChar(t[i + 1]) && !std::isdigit(static_cast<unsigned char>(t[i + 1])))) {
+      std::size_t k = i + 1;
+      while (k < t.size() && IsIdentChar(t[k])) ++k;
+      const std::string name = t.substr(i + 1, k - i - 1);
+      std::size_t found = c.params.size();
+      for (std::size_t p = 0; p < c.params.size(); ++p)
+        if (SameText(c.params[p].first, name)) {
+          found = p;
+          break;
+        }
+      if (found == c.params.size())
+        throw EIllegalArgumentException(kSender, "OpenData", "условие не задаёт значение параметра " + name);
+      bindAs(found);
+      ++placeholders;
+      i = k;
+    } else if (ch == '?') {
+      if (placeholders >= c.params.size())
+        throw EIllegalArgumentException(kSender, "OpenData", "условию не хватает значений параметров");
+      bindAs(placeholders++);
+      ++i;
+    } else {
+      out += ch;
+      ++i;
+    }
+  }
+  return out;
+}
+
+void ShowWarning(const std::string& text) {
+  Ptr<IController> controller;
+  try {
+    controller = CreateController(kShowWarningController);
+  } catch (const EControllerNotRegistered&) {
+    LogEvent(text, llWarning);
+    return;
+  }
+  Ptr<IParamValues> bag = NewParams();
+  bag->SetAsString("Текст", text);
+  controller->Perform(bag.get());
+}
+
+Ptr<ILayerFieldsDescription> FieldsOf(ILayerDescription* description) {
+  Ptr<ILayerFieldsDescription> fields = description->GetFieldsDescription();
+  if (!fields) throw EIllegalArgumentException(kSender, "OpenData", "у описания слоя нет описания полей");
+  return fields;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+std::string TypeName(int fieldType) {
+  switch (fieldType) {
+    case 1:
+    case 6:
+    case 7:
+    case 8: return "integer";
+    case 2:
+    case 4:
+    case 5:
+    case 11: return "float";
+    default: return "varchar(2048)";
+  }
+}
+
+void CheckFieldsInTable(ILayerDescription* description, Ptr<IInterface> queryManager, bool quiet) {
+  if (!description) throw EIllegalArgumentException(kSender, "CheckFieldsInTable", "Description = nil");
+  Ptr<ILayersMetadataCache> cache = GetMetadataCache();
+  if (!cache) return;
+  const std::string table = description->GetTableName();
+  if (IsCalcDataTable(table)) return;
+  cache->LoadTable(table, queryManager);
+  Ptr<ILayerFieldsDescription> fields = FieldsOf(description);
+  for (fields->First(); !fields->GetEOF(); fields->Next()) {
+    const int role = fields->GetFieldRole();
+    if (!fields->GetSaveIntoDB() || role == -1 || (role >= 3 && role <= 5)) continue;
+    const std::string dbName = fields->GetDbName();
+    if (BlobIndexOf(dbName) >= 0) continue;
+    bool missing = false;
+    if (fields->IsLongField()) {
+      for (const auto& column : Columns(dbName))
+        if (!cache->FieldExists(column, table)) {
+          missing = true;
+          break;
+        }
+    } else {
+      missing = !cache->FieldExists(Trim(dbName), table);
+    }
+    if (missing) {
+      fields->SetFieldFlags(fields->GetFieldFlags() | kFieldMissingInTable);
+      fields->Post();
+    }
+  }
+  if (quiet) return;
+  for (fields->First(); !fields->GetEOF(); fields->Next())
+    if (fields->GetFieldFlags() & kFieldMissingInTable)
+      ShowWarning("Поле " + fields->GetDbName() + " не найдено в таблице " + table);
+}
+
+// ---------------------------------------------------------------------------
+
+TLayerDataAccess::TLayerDataAccess() = default;
+TLayerDataAccess::~TLayerDataAccess() = default;
+
+std::string TLayerDataAccess::BuildSelectScript(ILayerDescription* description, IVariables* aggregates,
+                                                const std::string& fieldList, const std::string& groupFields,
+                                                bool aggregate) {
+  if (!description) throw EIllegalArgumentException(kSender, "BuildSelectScript", "Description = nil");
+  std::string script = "/*" + CommentText(description->GetAlias()) + "*/" + "\r\n" + "select" + "@pDistinct" + "\r\n";
+  std::string grouping;
+  std::string joins;
+  Ptr<ILayerFieldsDescription> fields = FieldsOf(description);
+
+  auto addField = [&](const std::string& fieldName, const std::string& column) {
+    const std::string col = Ident(column);
+    if (aggregates && aggregates->Has(fieldName)) {
+      const std::string function = Trim(aggregates->Value(fieldName).AsString());
+      if (!function.empty()) {
+        if (!IsPlainIdent(function))
+          throw EIllegalArgumentException(kSender, "BuildSelectScript",
+                                          "недопустимая агрегатная функция поля " + fieldName + ": \"" + function + "\"");
+        return function + "(ld." + col + ") as " + col;
+      }
+    }
+    if (!Trim(groupFields).empty()) return "MAX(ld." + col + ") as " + col;
+    return "ld." + col;
+  };
+
+  if (!Trim(fieldList).empty()) {
+    CheckSelectList(fieldList);
+    script += "    " + fieldList + " \r\n";
+    // The list is grouped as a whole.
+    grouping = fieldList + ",\r\n";
+  } else {
+    std::set<int> aliases;  // blob join numbers in use
+    int n = 0;
+    for (fields->First(); !fields->GetEOF(); fields->Next()) {
+      const int role = fields->GetFieldRole();
+      const std::string dbName = fields->GetDbName();
+      if (IsTakingPart(role, aggregate)) {
+        const int flags = fields->GetFieldFlags();
+        const std::string fieldName = fields->GetFieldName();
+        if (fields->IsLongField()) {
+          for (const auto& column : Columns(dbName)) {
+            if (flags & kFieldMissingInTable)
+              script += " cast(null as varchar(" + std::to_string(fields->GetFieldSize() + 2) + ")) " + Ident(column) +
+                        ",\r\n";
+            else
+              script += "    " + addField(fieldName, column) + ",\r\n";
+            grouping += "    ld." + Ident(column) + ",\r\n";
+          }
+        } else if (fields->IsBlobField()) {
+          const int index = BlobIndexOf(Trim(dbName));
+          if (index >= 0) n = index;
+          // Two blob fields never share a join alias.
+          int alias = n;
+          while (aliases.count(alias)) ++alias;
+          aliases.insert(alias);
+          const std::string lb = "lb" + std::to_string(alias);
+          script += "    " + lb + ".ValueData " + Ident(dbName) + ",\r\n";
+          joins += "    left join LayerBlobs " + lb + " on ((" + lb + ".RecordID = ld.ID) and (" + lb + ".ValueIndex = " +
+                   (index >= 0 ? std::to_string(index) : "ld." + Ident(dbName)) + "))\r\n";
+          grouping += "    " + lb + ".ValueData,\r\n";
+          ++n;
+        } else if (flags & kFieldMissingInTable) {
+          script += " cast(null as " + TypeName(fields->GetFieldType()) + ") " + Ident(dbName) + ",\r\n";
+          grouping += "    ld." + Ident(dbName) + ",\r\n";
+        } else {
+          script += " " + addField(fieldName, dbName) + ",\r\n";
+          grouping += "    ld." + Ident(dbName) + ",\r\n";
+        }
+      }
+      if (aggregate && Trim(groupFields).empty() && role == 0)
+        script += "    max(ld." + Ident(dbName) + ") as " + Ident(dbName) + ",\r\n";
+    }
+  }
+  if (script.size() >= 3) script.resize(script.size() - 3);
+  script += "\r\nfrom\r\n    " + Ident(description->GetTableName()) + " ld\r\n";
+  script += joins;
+  script += "@pJoins @pFilter";
+
+  bool grouped = aggregate;
+  if (!Trim(groupFields).empty()) {
+    std::vector<std::string> items;
+    for (const auto& name : CommaTextToStrings(groupFields)) {
+      if (Trim(name).empty()) continue;
+      Ptr<ILayerFieldsDescription> found = fields->FindByName(name);
+      for (const auto& column : Columns(found->GetDbName())) items.push_back("ld." + Ident(column));
+    }
+    grouping = Join(items, ",") + ",\r\n";
+    grouped = !items.empty();
+  }
+  if (grouped && grouping.size() >= 3) script += "\r\n GROUP BY " + grouping.substr(0, grouping.size() - 3);
+  return script;
+}
+
+std::string TLayerDataAccess::BuildMapping(ILayerDescription* description, bool maxAggregation, TStaticSet* result) {
+  if (!description) throw EIllegalArgumentException(kSender, "BuildMapping", "Description = nil");
+  Ptr<ILayerFieldsDescription> fields = FieldsOf(description);
+  const std::string layerId = std::to_string(description->GetId());
+  std::string mapping;
+  for (fields->First(); !fields->GetEOF(); fields->Next()) {
+    const int role = fields->GetFieldRole();
+    const std::string name = fields->GetFieldName();
+    if (role >= 0 && role <= 2) {
+      const std::string dbName = fields->GetDbName();
+      if (!result || result->FindField(dbName)) {
+        std::string expr = dbName;
+        if (maxAggregation && role == 0) expr = "max(" + expr + ")";
+        if (fields->IsLongField()) mapping += name + "=" + ReplaceAll(expr, ",", "+") + ";";
+        else mapping += name + "=" + expr + ";";
+      }
+    } else if (role == -1 && SameText(name, "LayerRef")) {
+      mapping += name + "=" + layerId + ";";
+    }
+    if (fields->GetFieldType() == 13 && fields->GetValidateValues()) mapping += name + "$State=3;";
+  }
+  if (!mapping.empty()) mapping.pop_back();
+  return mapping;
+}
+
+void TLayerDataAccess::SetSelectParams(TStaticSet& ds, const TSqlCondition& filter, const TSqlCondition& joins) {
+  Ptr<IParamValues> params = ds.GetSQLParams();
+  if (!Trim(joins.text).empty()) {
+    ds.SetParam("pJoins", BindCondition(joins, "pJoins", *params));
+    ds.SetParam("pDistinct", " distinct");
+  } else {
+    ds.SetParam("pJoins", "");
+    ds.SetParam("pDistinct", "");
+  }
+  if (!Trim(filter.text).empty()) ds.SetParam("pFilter", "where " + BindCondition(filter, "pFilter", *params));
+  else ds.SetParam("pFilter", "");
+}
+
+void TLayerDataAccess::OpenData(ILayerDescription* description, TStaticSet* data, const TSqlCondition& filter,
+                                Ptr<IVariables> aggregates, const TSqlCondition& joins, const std::string& fieldList,
+                                const std::string& groupFields, bool aggregate, Ptr<IVariables> /*context*/) {
+  if (!description) throw EIllegalArgumentException(kSender, "OpenData", "Description = nil");
+  if (!data) throw EIllegalArgumentException(kSender, "OpenData", "Data = nil");
+  data->Close();
+  data->ClearParams();
+  data->GetSQLParams()->Clear();
+  if (!queryManager_) throw Exception("TLayerDataAccess.OpenData: объект не соединён с базой данных");
+  if (GetMetadataCache()) CheckFieldsInTable(description, queryManager_, false);
+
+  const std::string script = BuildSelectScript(description, aggregates.get(), fieldList, groupFields, aggregate);
+  data->SetSQL(script, 0, 0);
+
+  Ptr<TStaticSet> result = Make<TStaticSet>();
+  try {
+    result->SetOptions(result->Options() | (1u << 21));
+    result->SetCachedUpdates(true);
+    result->SetQueryManager(queryManager_);
+    result->SetSQL(script, 0, 0);
+    SetSelectParams(*result, filter, joins);
+
+    result->Open();
+    data->SetSQL("", 0, 0);
+    data->Open();
+
+    const bool hasId = result->FindField("ID") != nullptr;
+    const std::string mapping =
+        BuildMapping(description, aggregate, (!Trim(fieldList).empty() || !hasId) ? result.get() : nullptr);
+    if (hasId) {
+      data->GroupData(result.get(), "keys=*;" + mapping);
+    } else {
+      Ptr<TPumpWithFillID> pump = Make<TPumpWithFillID>();
+      Ptr<IParamValues> bag = NewParams();
+      bag->SetAsObject("Источник", result.get());
+      bag->SetAsObject("Приемник", data);
+      bag->SetAsString("Маппинг", "keys=*;" + mapping);
+      pump->Perform(bag.get());
+    }
+    data->SetSQL(result->GetSQL(0, 0), 0, 0);
+  } catch (...) {
+    result->Finalize();
+    throw;
+  }
+  result->Finalize();
+}
+
+// ---------------------------------------------------------------------------
+
+void TPumpWithFillID::Perform(IParamValues* params) {
+  CheckRequiredParams("TPumpWithFillID.Perform", params, {"Источник", "Приемник", "Маппинг"});
+  Ptr<TStaticSet> source = Query<TStaticSet>(params->AsInterface("Источник"));
+  Ptr<TStaticSet> target = Query<TStaticSet>(params->AsInterface("Приемник"));
+  if (!source || !target)
+    throw EIllegalArgumentException("TPumpWithFillID", "Perform", "Источник и Приемник должны быть наборами данных");
+  const std::string mapping = params->AsString("Маппинг");
+  TField* idField = target->FieldByName("ID");
+  TSector* idSector = idField->Sector();
+  int counter = 0;
+  TCreateRecordHandler saved = target->OnCreateRecord();
+  target->SetOnCreateRecord([&counter, idField, idSector, saved](TStaticSet& ds, TStaticSet* src, TRecordBuffer buf) {
+    ++counter;
+    if (idSector) idSector->SetBufInteger(buf, counter);
+    else idField->SetAsInteger(counter);
+    if (saved) saved(ds, src, buf);
+  });
+  try {
+    target->GroupData(source.get(), mapping);
+  } catch (...) {
+    target->SetOnCreateRecord(saved);
+    throw;
+  }
+  target->SetOnCreateRecord(saved);
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+TSystemLayerDataAccess::TExtensionsHook& ExtensionsHook() {
+  static TSystemLayerDataAccess::TExtensionsHook hook;
+  static bool registered = [] {
+    RegisterGlobalReset([] { ExtensionsHook() = nullptr; });
+    return true;
+  }();
+  (void)registered;
+  return hook;
+}
+}  // namespace
+
+void TSystemLayerDataAccess::SetExtensionsHook(TExtensionsHook hook) { ExtensionsHook() = std::move(hook); }
+
+TSystemLayerDataAccess::TSystemLayerDataAccess() = default;
+
+TSystemLayerDataAccess::~TSystemLayerDataAccess() {
+  try {
+    Refresh();
+  } catch (...) {
+  }
+}
+
+void TSystemLayerDataAccess::Refresh() {
+  if (cache_) cache_->Finalize();
+  cache_.reset();
+  fieldList_.clear();
+}
+
+std::string TSystemLayerDataAccess::buildFieldList(ILayerDescription* description) {
+  // The columns of the layer's own value fields and of every field of the
+  // system layers of the table, upper-cased, sorted, without duplicates (a
+  // column selected twice would give the cache two fields of one name).
+  std::set<std::string> columns;
+  Ptr<ILayerFieldsDescription> fields = FieldsOf(description);
+  for (fields->First(); !fields->GetEOF(); fields->Next())
+    if (fields->GetFieldRole() == 0 && BlobIndexOf(Trim(fields->GetDbName())) < 0)
+      for (const auto& column : Columns(fields->GetDbName())) columns.insert(UpperCase(column));
+
+  Ptr<TStaticSet> names = Make<TStaticSet>();
+  try {
+    names->SetQueryManager(queryManager_);
+    names->GetSQLParams()->SetAsString("pSysTableName", description->GetTableName());
+    names->SetSQL(
+        "[PumpData] {select distinct dbname from LayerFields where recordindex in (select ID from Vozadi where "
+        "layertype between 99000000 and 99999999 and TableName = ~pSysTableName) and fieldrole in (0,1,2)}");
+    names->Open();
+    TField* dbname = names->FindField("dbname");
+    for (names->First(); dbname && !names->Eof(); names->Next()) {
+      const std::string value = dbname->AsString();
+      if (value.find(',') == std::string::npos) {
+        if (!Trim(value).empty()) columns.insert(UpperCase(value));
+      } else {
+        for (const auto& part : CommaTextToStrings(value))
+          if (!Trim(part).empty()) columns.insert(UpperCase(part));
+      }
+    }
+  } catch (...) {
+    names->Finalize();
+    throw;
+  }
+  names->Finalize();
+  std::vector<std::string> sorted(columns.begin(), columns.end());
+  return StringsToCommaText(sorted);
+}
+
+Ptr<TStaticSet> TSystemLayerDataAccess::readLayer(ILayerDescription* description) {
+  // The list names columns: written as identifiers (the metadata check
+  // has already turned missing ones into typed nulls).
+  std::string columns;
+  if (GetMetadataCache()) {
+    columns = fieldList_;
+  } else {
+    for (const auto& item : Split(fieldList_, ',', true, true)) {
+      if (!columns.empty()) columns += ",";
+      columns += Ident(item);
+    }
+  }
+  Ptr<TStaticSet> rows = Make<TStaticSet>();
+  try {
+    rows->SetCachedUpdates(true);
+    rows->SetQueryManager(queryManager_);
+    rows->GetSQLParams()->SetAsInteger("pSysLayerRef", description->GetId());
+    rows->SetSQL("[PumpData] {/*Загрузка системного слоя " + CommentText(description->GetAlias()) + "*/" + "\r\n" +
+                 "select --+ FIRST_ROWS \r\n" + columns + "\r\nfrom " + Ident(description->GetTableName()) +
+                 "\r\nwhere LayerRef = ~pSysLayerRef}");
+    rows->Open();
+    rows->SetQueryManager(nullptr);
+    rows->SetIndexFieldNames("LayerRef");
+  } catch (...) {
+    rows->Finalize();
+    throw;
+  }
+  return rows;
+}
+
+void TSystemLayerDataAccess::OpenSystemData(ILayerDescription* description, TStaticSet* data) {
+  if (!description) throw EIllegalArgumentException("TSystemLayerDataAccess", "OpenSystemData", "Description = nil");
+  if (!data) throw EIllegalArgumentException("TSystemLayerDataAccess", "OpenSystemData", "Data = nil");
+  if (!queryManager_)
+    throw Exception("TSystemLayerDataAccess.OpenSystemData: объект не соединён с базой данных");
+  Ptr<ILayersMetadataCache> metadata = GetMetadataCache();
+  const Variant layerRef(static_cast<long long>(description->GetId()));
+
+  if (!cache_) {
+    std::string list = buildFieldList(description);
+    if (metadata) {
+      std::string checked;
+      metadata->CheckFieldListInTable(description->GetTableName(), list, queryManager_, checked);
+      list = checked;
+    }
+    fieldList_ = list;
+    Ptr<TStaticSet> first = readLayer(description);
+    Ptr<TStaticSet> cache = Make<TStaticSet>();
+    cache->AssignFields(*first);
+    first->Finalize();
+    cache->SetIndexFieldNames("LayerRef");
+    cache->Open();
+    cache_ = cache;
+  }
+  if (metadata) CheckFieldsInTable(description, queryManager_, true);
+
+  cache_->SetRange({layerRef}, {layerRef});
+  const int count = cache_->RecordCount();
+  cache_->CancelRange();
+  if (count == 0) {
+    Ptr<TStaticSet> rows = readLayer(description);
+    try {
+      cache_->GroupData(rows.get(), "keys=*;insert=true;default=true");
+    } catch (...) {
+      rows->Finalize();
+      throw;
+    }
+    rows->Finalize();
+  }
+
+  data->Close();
+  data->Open();
+  const std::string mapping = BuildMapping(description, false, nullptr);
+  cache_->SetRange({layerRef}, {layerRef});
+  try {
+    data->GroupData(cache_.get(), "keys=*;" + mapping);
+  } catch (...) {
+    cache_->CancelRange();
+    throw;
+  }
+  cache_->CancelRange();
+
+  if (ExtensionsHook()) {
+    data->SetQueryManager(queryManager_);
+    try {
+      ExtensionsHook()(*data, description->GetAlias());
+    } catch (...) {
+      data->SetQueryManager(nullptr);
+      throw;
+    }
+    data->SetQueryManager(nullptr);
+  }
+}
+
+}  // namespace vt

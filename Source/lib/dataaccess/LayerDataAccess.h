@@ -1,0 +1,128 @@
+#pragma once
+// Data access of layers: the SELECT of a layer over its table (alias ld) and
+// the open that runs it into the layer's dataset; the system-layer data
+// access that serves every system layer of one table from one cached read;
+// the pump controller that numbers rows coming without an ID.
+//
+// Values never go into the SQL text: the filter and the joins come as the
+// condition constructor's output (text with ":name" placeholders and their
+// values) and are bound; the names of tables and columns come from the
+// layer's metadata and are written as plain identifiers or quoted.
+
+#include <functional>
+#include <string>
+
+#include "lib/layer/LayerDescriptionItf.h"
+#include "platform/conditions/Conditions.h"
+#include "platform/core/ParamValues.h"
+#include "platform/host/Variables.h"
+#include "platform/itf/Controller.h"
+
+namespace vt {
+
+class TStaticSet;
+
+// Flag of a field whose column the layer's table lacks (selected as a typed
+// null of the field's SQL type).
+inline constexpr int kFieldMissingInTable = 2;
+// First and last layer type of system layers.
+inline constexpr int kFirstSystemLayerType = 99000000;
+inline constexpr int kLastSystemLayerType = 99999999;
+
+// Name of the controller that shows a warning to the user ("Текст").
+inline constexpr const char* kShowWarningController = "Платформа.Подсказки.ПоказатьПредупреждение";
+
+// SQL type name of a field type, used to cast the null of a missing column:
+// 1, 6, 7, 8 "integer"; 2, 4, 5, 11 "float"; others "varchar(2048)".
+std::string TypeName(int fieldType);
+
+// Marks with kFieldMissingInTable every stored field of the description
+// whose column the layer's table lacks (through the process-wide metadata
+// cache; nothing without one, nothing for CalcData) and, unless quiet,
+// warns once per marked field: "Поле <column> не найдено в таблице <table>".
+void CheckFieldsInTable(ILayerDescription* description, Ptr<IInterface> queryManager, bool quiet);
+
+class TLayerDataAccess {
+ public:
+  TLayerDataAccess();
+  virtual ~TLayerDataAccess();
+  TLayerDataAccess(const TLayerDataAccess&) = delete;
+  TLayerDataAccess& operator=(const TLayerDataAccess&) = delete;
+
+  // Not owned by the data access; the creator keeps it alive.
+  void SetQueryManager(Ptr<IInterface> manager) { queryManager_ = std::move(manager); }
+  const Ptr<IInterface>& GetQueryManager() const noexcept { return queryManager_; }
+
+  // Opens the layer: builds its SELECT, runs it through the query manager
+  // and moves the rows into data, which ends open and keeps the SELECT as
+  // its SQL text.
+  //   filter      where-condition without "where" (empty text: none); its
+  //               parameters are bound
+  //   aggregates  field name -> SQL aggregate function (may be nil)
+  //   joins       extra join text (empty: none; any join selects distinct
+  //               rows); its parameters are bound
+  //   fieldList   explicit select list replacing the generated one: items
+  //               of columns, "*", or one aggregate over a column, each
+  //               with an optional alias
+  //   groupFields comma list of field names to group by
+  //   aggregate   group by the key fields, value fields as their maximum
+  //   context     the layer's context (not read here)
+  virtual void OpenData(ILayerDescription* description, TStaticSet* data, const TSqlCondition& filter,
+                        Ptr<IVariables> aggregates, const TSqlCondition& joins, const std::string& fieldList,
+                        const std::string& groupFields, bool aggregate, Ptr<IVariables> context);
+
+  // The SELECT with its placeholders "@pDistinct", "@pJoins" and "@pFilter"
+  // unfilled.
+  static std::string BuildSelectScript(ILayerDescription* description, IVariables* aggregates,
+                                       const std::string& fieldList, const std::string& groupFields, bool aggregate);
+  // Fills the placeholders of the SELECT in ds: "pDistinct" (" distinct"
+  // with joins), "pJoins", "pFilter" ("where " + filter); the values of
+  // both conditions go into ds.GetSQLParams() as "~pJoinsN" and "~pFilterN".
+  static void SetSelectParams(TStaticSet& ds, const TSqlCondition& filter, const TSqlCondition& joins);
+  // The mapping of the result onto the layer's dataset (without "keys=*;").
+  // result: when given, only fields whose column it has are mapped.
+  static std::string BuildMapping(ILayerDescription* description, bool maxAggregation, TStaticSet* result);
+
+ protected:
+  Ptr<IInterface> queryManager_;
+};
+
+// Reads system layers (layer types kFirstSystemLayerType to
+// kLastSystemLayerType kept in a layer-data table). All system layers of
+// one table share one in-memory cache: a layer is read from the database on
+// its first open and from the cache afterwards until Refresh.
+class TSystemLayerDataAccess : public TLayerDataAccess {
+ public:
+  TSystemLayerDataAccess();
+  ~TSystemLayerDataAccess() override;
+
+  // Fills data (closed and reopened) with the layer's rows.
+  void OpenSystemData(ILayerDescription* description, TStaticSet* data);
+  // Drops the cache; the next open reads again and fixes its columns anew.
+  void Refresh();
+
+  // The cache (nil before the first open and after Refresh).
+  TStaticSet* Cache() const noexcept { return cache_.get(); }
+  const std::string& CacheFieldList() const noexcept { return fieldList_; }
+
+  // Applies the layer extensions of system data to a freshly opened system
+  // layer (data is bound to the query manager during the call).
+  using TExtensionsHook = std::function<void(TStaticSet& data, const std::string& alias)>;
+  static void SetExtensionsHook(TExtensionsHook hook);
+
+ private:
+  std::string buildFieldList(ILayerDescription* description);
+  Ptr<TStaticSet> readLayer(ILayerDescription* description);
+
+  Ptr<TStaticSet> cache_;
+  std::string fieldList_;
+};
+
+// Pumps "Источник" into "Приемник" by the mapping "Маппинг" (GroupData),
+// numbering the new rows 1, 2, 3 ... in their "ID" field.
+class TPumpWithFillID : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
+}  // namespace vt
