@@ -6,4 +6,8 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 ./scripts/build.sh
 BUILD_DIR=${BUILD_DIR:-build}
-"$BUILD_DIR/bin/vantor" info
+DEMO_DB="$(pwd)/$BUILD_DIR/demo.fdb"
+# The demo database is made anew on every run.
+rm -f "$DEMO_DB"
+"$BUILD_DIR/bin/vantor" create-demo-db "$DEMO_DB"
+"$BUILD_DIR/bin/vantor" --db "$DEMO_DB" info

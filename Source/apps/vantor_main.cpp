@@ -9,6 +9,7 @@
 #include <iostream>
 #include <string>
 
+#include "apps/HostJobs.h"
 #include "apps/HostOptions.h"
 #include "lib/com/LibraryEntry.h"
 #include "platform/core/Log.h"
@@ -56,11 +57,38 @@ void FinalizeLibrary(LoadedLibrary& lib) {
 }
 
 int RunInfo(const vt::host::HostOptions& o, LoadedLibrary& vantor, LoadedLibrary& layers) {
+  // The project is bound first: a database that cannot be opened fails the
+  // job before anything is printed.
+  vt::Ptr<vt::IProject> project;
+  vt::TProjectConfig config = vt::host::ProjectConfigOf(o);
+  if (!config.Database.Database.empty()) project = vt::OpenDatabaseProject(config);
   std::cout << "Vantor host " << kVersion << "\n";
   std::cout << "libraries: " << vantor.serverName << ", " << layers.serverName << "\n";
   auto names = vt::ObjectFactory().GetFactoryNames();
   std::cout << "factories registered: " << names.size() << "\n";
   for (auto& n : names) std::cout << "  " << n << "\n";
+  if (project) {
+    vt::host::PrintProjectSummary(*project, std::cout);
+    project = nullptr;  // closes the connection
+  } else {
+    std::cout << "no database (use --db PATH)\n";
+  }
+  return 0;
+}
+
+int RunCreateDemoDb(const vt::host::HostOptions& o) {
+  if (o.args.size() != 1) {
+    std::cerr << "vantor: create-demo-db needs one argument, the database path\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  vt::host::HostOptions withPath = o;
+  withPath.database = o.args[0];
+  try {
+    vt::host::CreateDemoDatabase(vt::host::DbSettingsOf(withPath), std::cout);
+  } catch (const std::exception& e) {
+    std::cerr << "vantor: " << e.what() << "\n";
+    return 1;
+  }
   return 0;
 }
 
@@ -88,6 +116,7 @@ int main(int argc, char** argv) {
   if (o.logLevel >= 0) vt::SetLayerLogLevel(o.logLevel);
 
   std::string command = o.command.empty() ? "info" : o.command;
+  if (command == "create-demo-db") return RunCreateDemoDb(o);
   if (command != "info") {
     std::cerr << "vantor: unknown command \"" << command << "\"\nTry 'vantor --help'.\n";
     return 2;

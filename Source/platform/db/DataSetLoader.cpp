@@ -1,5 +1,7 @@
 // Loading the rows of a select into an in-memory dataset.
 
+#include <algorithm>
+
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/db/QueryManager.h"
@@ -26,40 +28,69 @@ TFieldType FieldTypeOfColumn(const TDbColumn& c) {
 
 }  // namespace
 
+namespace {
+
+// Appends the fetched rows to a dataset as they come.
+class TDataSetSink : public TQueryManager::TRowSink {
+ public:
+  explicit TDataSetSink(TStaticSet& target) : target_(target) {}
+
+  void Columns(const std::vector<TDbColumn>& columns) override {
+    if (target_.FieldCount() == 0) {
+      for (const auto& c : columns) {
+        auto field = CreateFieldOfType(FieldTypeOfColumn(c));
+        field->SetFieldName(c.Name);
+        if (c.FieldType == TDbFieldType::String && c.Size > 0) field->SetSize(c.Size);
+        target_.AddField(std::move(field));
+      }
+    }
+    // Column -> sector of the field of the same name (nil: not loaded).
+    sectors_.clear();
+    sectors_.reserve(columns.size());
+    for (const auto& c : columns) {
+      TField* f = target_.FindField(c.Name);
+      sectors_.push_back(f ? f->Sector() : nullptr);
+    }
+    if (!updating_) {
+      target_.BeginUpdate();
+      updating_ = true;
+    }
+  }
+  // Ends the update the rows came in (also when the select failed).
+  void Finish() {
+    if (!updating_) return;
+    updating_ = false;
+    target_.EndUpdate();
+  }
+  ~TDataSetSink() override {
+    try {
+      Finish();
+    } catch (...) {
+    }
+  }
+
+  void Row(const std::vector<Variant>& row) override {
+    TRecordBuffer buf = target_.AppendBuffer(usUnmodified);
+    const std::size_t n = std::min(sectors_.size(), row.size());
+    for (std::size_t i = 0; i < n; ++i)
+      if (sectors_[i]) sectors_[i]->SetBufVariant(buf, row[i]);
+  }
+
+ private:
+  TStaticSet& target_;
+  std::vector<TSector*> sectors_;
+  bool updating_ = false;
+};
+
+}  // namespace
+
 void TQueryManager::LoadInto(TStaticSet& target, const std::string& sql, IParamValues* params) {
   if (params)
     for (const auto& name : params->GetNames()) SetParam(name, params->Get_Value(name));
-  ProcessQuery(true, sql);
-  Ptr<TQueryResult> result = GetSource();
-  if (!result) return;
-
-  if (target.FieldCount() == 0) {
-    for (const auto& c : result->Columns) {
-      auto field = CreateFieldOfType(FieldTypeOfColumn(c));
-      field->SetFieldName(c.Name);
-      if (c.FieldType == TDbFieldType::String && c.Size > 0) field->SetSize(c.Size);
-      target.AddField(std::move(field));
-    }
-  }
-  // Column -> sector of the field of the same name (nil: not loaded).
-  std::vector<TSector*> sectors;
-  sectors.reserve(result->Columns.size());
-  for (const auto& c : result->Columns) {
-    TField* f = target.FindField(c.Name);
-    sectors.push_back(f ? f->Sector() : nullptr);
-  }
-  target.BeginUpdate();
-  try {
-    for (const auto& row : result->Rows) {
-      TRecordBuffer buf = target.AppendBuffer(usUnmodified);
-      for (size_t i = 0; i < sectors.size() && i < row.size(); ++i)
-        if (sectors[i]) sectors[i]->SetBufVariant(buf, row[i]);
-    }
-  } catch (...) {
-    target.EndUpdate();
-    throw;
-  }
-  target.EndUpdate();
+  // The fields are made first; the rows then come inside one update.
+  TDataSetSink sink(target);
+  ProcessQuery(sql, sink);
+  sink.Finish();
 }
 
 }  // namespace vt

@@ -5,6 +5,7 @@
 
 #include "platform/db/FirebirdEnv.h"
 #include "platform/db/SociInclude.h"
+#include "platform/db/StatementCache.h"
 #include "platform/text/Text.h"
 
 namespace vt {
@@ -132,7 +133,8 @@ std::string ReadTextFile(const std::string& path) {
   return ss.str();
 }
 
-TDatabase::TDatabase(TDbSettings settings) : settings_(std::move(settings)) {}
+TDatabase::TDatabase(TDbSettings settings)
+    : settings_(std::move(settings)), statements_(std::make_unique<TStatementCache>()) {}
 
 TDatabase::~TDatabase() {
   try {
@@ -181,6 +183,7 @@ void TDatabase::Open() {
 }
 
 void TDatabase::Close() {
+  statements_->Clear();  // statements go before their connection
   if (!session_) return;
   try {
     session_->rollback();
@@ -191,6 +194,8 @@ void TDatabase::Close() {
 }
 
 bool TDatabase::Connected() const { return static_cast<bool>(session_); }
+
+TStatementCache& TDatabase::Statements() { return *statements_; }
 
 soci::session& TDatabase::Session() {
   Open();
@@ -235,6 +240,7 @@ void TDatabase::Rollback() {
 }
 
 void TDatabase::ExecuteImmediate(const std::string& sql) {
+  statements_->Clear();  // prepared statements would keep the objects in use
   auto& s = Session();
   auto* be = backendOf(s);
   ISC_STATUS_ARRAY st{};

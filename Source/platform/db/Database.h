@@ -16,6 +16,8 @@ class session;
 
 namespace vt {
 
+class TStatementCache;
+
 class TDatabase : public TBaseObject {
  public:
   explicit TDatabase(TDbSettings settings);
@@ -49,12 +51,16 @@ class TDatabase : public TBaseObject {
 
   // The SOCI session (connected on demand). For the data layer's own code.
   soci::session& Session();
+  // Prepared statements kept for the query managers of this connection;
+  // emptied when the connection closes and before every ExecuteImmediate.
+  TStatementCache& Statements();
 
  protected:
   void DoFinalize() override { Close(); }
 
  private:
   TDbSettings settings_;
+  std::unique_ptr<TStatementCache> statements_;
   std::unique_ptr<soci::session> session_;
   bool inTransaction_ = false;
 };

@@ -1,8 +1,28 @@
 #include "platform/db/DbSettings.h"
 
+#include <cstdlib>
+
 #include "platform/core/ObjectFactory.h"
+#include "platform/text/Text.h"
 
 namespace vt {
+
+const char* SqlDialectName(TSqlDialect d) {
+  switch (d) {
+    case TSqlDialect::Oracle: return "Oracle";
+    case TSqlDialect::MSSQL: return "MSSQL";
+    default: return "InterBase";
+  }
+}
+
+TSqlDialect ParseSqlDialect(const std::string& name) {
+  for (const char* n : {"InterBase", "Firebird", "IB"})
+    if (SameText(name, n)) return TSqlDialect::InterBase;
+  if (SameText(name, "Oracle")) return TSqlDialect::Oracle;
+  for (const char* n : {"MSSQL", "SQLServer"})
+    if (SameText(name, n)) return TSqlDialect::MSSQL;
+  throw EIllegalArgumentException("", "ParseSqlDialect", "unknown SQL dialect \"" + name + "\"");
+}
 
 TDbSettings TDbSettings::FromSystemProperties() {
   TDbSettings s;
@@ -14,7 +34,19 @@ TDbSettings TDbSettings::FromSystemProperties() {
   take("Database.Password", s.Password);
   take("Database.Role", s.Role);
   take("Database.CharSet", s.CharSet);
+  if (SystemProperties::Has("Database.Dialect")) s.Dialect = ParseSqlDialect(SystemProperties::Get("Database.Dialect"));
   return s;
+}
+
+void TDbSettings::ApplyEnvironment() {
+  auto take = [](const char* name, std::string& into) {
+    if (const char* v = std::getenv(name); v && *v) into = v;
+  };
+  take("VANTOR_DB", Database);
+  take("VANTOR_DB_USER", User);
+  take("VANTOR_DB_PASSWORD", Password);
+  take("VANTOR_DB_ROLE", Role);
+  if (const char* v = std::getenv("VANTOR_DB_DIALECT"); v && *v) Dialect = ParseSqlDialect(v);
 }
 
 bool TDbSettings::IsRemote() const {

@@ -7,6 +7,7 @@
 #include "platform/db/FirebirdEnv.h"
 #include "platform/db/SociInclude.h"
 #include "platform/db/SqlText.h"
+#include "platform/db/StatementCache.h"
 #include "platform/text/Text.h"
 
 #ifndef SQL_BOOLEAN
@@ -54,17 +55,35 @@ const Variant& TQueryResult::Value(int row, const std::string& column) const {
 
 // ---------------------------------------------------------------- exchange
 
-namespace {
+std::unique_ptr<TPreparedStatement> TStatementCache::Take(const std::string& key) {
+  auto it = index_.find(key);
+  if (it == index_.end()) return nullptr;
+  auto st = std::move(*it->second);
+  items_.erase(it->second);
+  index_.erase(it);
+  return st;
+}
 
-// Storage of one bound value or fetched column; SOCI keeps references to it.
-struct THolder {
-  long long i = 0;
-  double d = 0;
-  std::string s;
-  std::tm t{};
-  std::unique_ptr<soci::blob> b;
-  soci::indicator ind = soci::i_ok;
-};
+void TStatementCache::Put(std::unique_ptr<TPreparedStatement> st) {
+  if (!st || capacity_ == 0) return;
+  if (auto it = index_.find(st->Key); it != index_.end()) {
+    items_.erase(it->second);
+    index_.erase(it);
+  }
+  items_.push_front(std::move(st));
+  index_[items_.front()->Key] = items_.begin();
+  while (items_.size() > capacity_) {
+    index_.erase(items_.back()->Key);
+    items_.pop_back();
+  }
+}
+
+void TStatementCache::Clear() {
+  index_.clear();
+  items_.clear();
+}
+
+namespace {
 
 std::tm toTm(const Variant& v) {
   double day = 0;
@@ -90,6 +109,15 @@ std::tm toTm(const Variant& v) {
 std::string xsqlName(const XSQLVAR& v) {
   if (v.aliasname_length > 0) return std::string(v.aliasname, v.aliasname_length);
   return std::string(v.sqlname, v.sqlname_length);
+}
+
+TVarInfo varInfo(const XSQLVAR& v) {
+  TVarInfo i;
+  i.SqlType = static_cast<short>(v.sqltype & ~1);
+  i.Scale = v.sqlscale;
+  i.SubType = v.sqlsubtype;
+  i.Name = xsqlName(v);
+  return i;
 }
 
 int bytesPerChar(const XSQLVAR& v) {
@@ -136,61 +164,69 @@ TDbColumn describe(const XSQLVAR& v) {
   return c;
 }
 
-// Binds one value as the type the engine expects at that place.
-void bindValue(soci::session& s, soci::statement& st, const XSQLVAR& v, const Variant& val, TDbFieldType declared,
-               THolder& h) {
-  const bool isNull = val.IsClear();
-  h.ind = isNull ? soci::i_null : soci::i_ok;
-  switch (v.sqltype & ~1) {
+// Binds the holder of one parameter as the type the engine expects there.
+void exchangeUse(soci::session& s, soci::statement& st, const TVarInfo& v, TBoundValue& h) {
+  switch (v.SqlType) {
     case SQL_SHORT:
     case SQL_LONG:
     case SQL_INT64:
-      if (v.sqlscale < 0) {
-        if (!isNull) h.d = val.AsDouble();
-        st.exchange(soci::use(h.d, h.ind));
-      } else {
-        if (!isNull) h.i = val.type() == VarType::Float ? std::llround(val.AsDouble()) : val.AsInt64();
-        st.exchange(soci::use(h.i, h.ind));
-      }
+      if (v.Scale < 0) st.exchange(soci::use(h.d, h.ind));
+      else st.exchange(soci::use(h.i, h.ind));
       return;
     case SQL_FLOAT:
     case SQL_DOUBLE:
-    case SQL_D_FLOAT:
-      if (!isNull) h.d = val.AsDouble();
-      st.exchange(soci::use(h.d, h.ind));
-      return;
+    case SQL_D_FLOAT: st.exchange(soci::use(h.d, h.ind)); return;
     case SQL_TYPE_DATE:
     case SQL_TIMESTAMP:
-    case SQL_TYPE_TIME:
-      if (!isNull) h.t = toTm(val);
-      st.exchange(soci::use(h.t, h.ind));
-      return;
+    case SQL_TYPE_TIME: st.exchange(soci::use(h.t, h.ind)); return;
     case SQL_BLOB:
       h.b = std::make_unique<soci::blob>(s);
-      if (!isNull) {
-        h.s = val.AsString();
-        // An empty text is stored as no blob at all.
-        if (h.s.empty()) h.ind = soci::i_null;
-        else h.b->append(h.s.data(), h.s.size());
-      }
       st.exchange(soci::use(*h.b, h.ind));
       return;
     case SQL_BOOLEAN:
       throw EDatabaseError("TQueryManager", "ProcessQuery", "BOOLEAN parameters are not supported; use an integer");
-    default:
-      if (!isNull) h.s = val.type() == VarType::Date ? DateToText(val.AsDate()) : val.AsString();
-      st.exchange(soci::use(h.s, h.ind));
-      return;
+    default: st.exchange(soci::use(h.s, h.ind)); return;
   }
-  (void)declared;
 }
 
-void defineColumn(soci::session& s, soci::statement& st, const XSQLVAR& v, THolder& h) {
-  switch (v.sqltype & ~1) {
+// Puts a value into the holder of a parameter bound by exchangeUse.
+void setUse(const TVarInfo& v, const Variant& val, TBoundValue& h) {
+  const bool isNull = val.IsClear();
+  h.ind = isNull ? soci::i_null : soci::i_ok;
+  if (isNull) return;
+  switch (v.SqlType) {
     case SQL_SHORT:
     case SQL_LONG:
     case SQL_INT64:
-      if (v.sqlscale < 0) st.exchange(soci::into(h.d, h.ind));
+      if (v.Scale < 0) h.d = val.AsDouble();
+      else h.i = val.type() == VarType::Float ? std::llround(val.AsDouble()) : val.AsInt64();
+      return;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: h.d = val.AsDouble(); return;
+    case SQL_TYPE_DATE:
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_TIME: h.t = toTm(val); return;
+    case SQL_BLOB:
+      h.s = val.AsString();
+      // An empty text is stored as no blob at all.
+      if (h.s.empty()) h.ind = soci::i_null;
+      else h.b->append(h.s.data(), h.s.size());
+      return;
+    default:
+      if (val.type() == VarType::Date) h.s = DateToText(val.AsDate());
+      else if (val.IsString()) h.s = val.StringRef();
+      else h.s = val.AsString();
+      return;
+  }
+}
+
+void defineColumn(soci::session& s, soci::statement& st, const TVarInfo& v, TBoundValue& h) {
+  switch (v.SqlType) {
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+      if (v.Scale < 0) st.exchange(soci::into(h.d, h.ind));
       else st.exchange(soci::into(h.i, h.ind));
       return;
     case SQL_FLOAT:
@@ -207,42 +243,83 @@ void defineColumn(soci::session& s, soci::statement& st, const XSQLVAR& v, THold
     case SQL_VARYING: st.exchange(soci::into(h.s, h.ind)); return;
     default:
       throw EDatabaseError("TQueryManager", "ProcessQuery",
-                           "column " + xsqlName(v) + " has a type that cannot be read; cast it in the select");
+                           "column " + v.Name + " has a type that cannot be read; cast it in the select");
   }
 }
 
-Variant columnValue(const XSQLVAR& v, THolder& h) {
-  if (h.ind == soci::i_null) return Variant::Null();
-  switch (v.sqltype & ~1) {
+// The fetched value of a column into a variant (reusing its storage).
+void columnValue(const TVarInfo& v, TBoundValue& h, Variant& out) {
+  if (h.ind == soci::i_null) {
+    out = Variant::Null();
+    return;
+  }
+  switch (v.SqlType) {
     case SQL_SHORT:
     case SQL_LONG:
     case SQL_INT64:
-      if (v.sqlscale < 0) {
+      if (v.Scale < 0) {
         // Up to four decimals fit the fixed-point currency exactly.
-        if (v.sqlscale >= -4) return Variant::FromCurrency(h.d);
-        return Variant(h.d);
+        out = v.Scale >= -4 ? Variant::FromCurrency(h.d) : Variant(h.d);
+        return;
       }
-      return Variant(static_cast<long long>(h.i));
+      out = Variant(static_cast<long long>(h.i));
+      return;
     case SQL_FLOAT:
     case SQL_DOUBLE:
-    case SQL_D_FLOAT: return Variant(h.d);
-    case SQL_TYPE_DATE: return Variant::FromDate(EncodeDate(h.t.tm_year + 1900, h.t.tm_mon + 1, h.t.tm_mday));
+    case SQL_D_FLOAT: out = Variant(h.d); return;
+    case SQL_TYPE_DATE: out = Variant::FromDate(EncodeDate(h.t.tm_year + 1900, h.t.tm_mon + 1, h.t.tm_mday)); return;
     case SQL_TIMESTAMP:
-      return Variant::FromDate(EncodeDateTime(h.t.tm_year + 1900, h.t.tm_mon + 1, h.t.tm_mday, h.t.tm_hour,
-                                              h.t.tm_min, h.t.tm_sec));
-    case SQL_TYPE_TIME: return Variant::FromDate(EncodeDateTime(1899, 12, 30, h.t.tm_hour, h.t.tm_min, h.t.tm_sec));
+      out = Variant::FromDate(EncodeDateTime(h.t.tm_year + 1900, h.t.tm_mon + 1, h.t.tm_mday, h.t.tm_hour,
+                                             h.t.tm_min, h.t.tm_sec));
+      return;
+    case SQL_TYPE_TIME: out = Variant::FromDate(EncodeDateTime(1899, 12, 30, h.t.tm_hour, h.t.tm_min, h.t.tm_sec)); return;
     case SQL_BLOB: {
       std::string data(h.b->get_len(), '\0');
       if (!data.empty()) h.b->read(0, data.data(), data.size());
-      return Variant(data);
+      out = Variant(std::move(data));
+      return;
     }
     case SQL_TEXT: {
       // Fixed-length texts come padded with blanks.
       auto e = h.s.find_last_not_of(' ');
-      return Variant(std::string_view(h.s).substr(0, e == std::string::npos ? 0 : e + 1));
+      out = Variant(std::string_view(h.s).substr(0, e == std::string::npos ? 0 : e + 1));
+      return;
     }
-    default: return Variant(h.s);
+    default: out = Variant(h.s); return;
   }
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+// The first word of a statement after blanks and comments, upper-cased.
+std::string firstWord(const std::string& sql) {
+  std::size_t i = 0, n = sql.size();
+  while (i < n) {
+    if (isBlank(sql[i])) {
+      ++i;
+    } else if (sql.compare(i, 2, "--") == 0) {
+      while (i < n && sql[i] != '\n') ++i;
+    } else if (sql.compare(i, 2, "/*") == 0) {
+      auto e = sql.find("*/", i + 2);
+      i = e == std::string::npos ? n : e + 2;
+    } else {
+      break;
+    }
+  }
+  std::string w;
+  while (i < n && ((sql[i] >= 'A' && sql[i] <= 'Z') || (sql[i] >= 'a' && sql[i] <= 'z'))) {
+    char c = sql[i++];
+    w += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return w;
+}
+
+// Statements worth keeping prepared: plain data statements. Anything else
+// (DDL, EXECUTE BLOCK, SET ...) runs once, and the statements kept so far are
+// dropped before it, since it may change the objects they use.
+bool isDataStatement(const std::string& sql) {
+  const std::string w = firstWord(sql);
+  return w == "SELECT" || w == "INSERT" || w == "UPDATE" || w == "DELETE" || w == "WITH" || w == "MERGE";
 }
 
 }  // namespace
@@ -251,6 +328,7 @@ Variant columnValue(const XSQLVAR& v, THolder& h) {
 
 TQueryManager::TQueryManager(Ptr<TDatabase> database) : db_(std::move(database)), result_(Make<TQueryResult>()) {
   if (!db_) throw EIllegalArgumentException("TQueryManager", "Create", "no database");
+  dialect_ = db_->Settings().Dialect;
 }
 
 TQueryManager::~TQueryManager() {
@@ -304,7 +382,30 @@ std::string TQueryManager::PrepareText(const std::string& text) const {
       .Text;
 }
 
+namespace {
+
+// Collects the rows into a result (GetSource).
+struct TResultSink : TQueryManager::TRowSink {
+  Ptr<TQueryResult> Result = Make<TQueryResult>();
+  void Columns(const std::vector<TDbColumn>& columns) override { Result->Columns = columns; }
+  void Row(const std::vector<Variant>& row) override { Result->Rows.push_back(row); }
+};
+
+}  // namespace
+
 bool TQueryManager::ProcessQuery(bool openResult, const std::string& text) {
+  TResultSink sink;
+  execute(openResult, text, sink);
+  result_ = sink.Result;
+  return true;
+}
+
+bool TQueryManager::ProcessQuery(const std::string& text, TRowSink& sink) {
+  execute(true, text, sink);
+  return true;
+}
+
+void TQueryManager::execute(bool openResult, const std::string& text, TRowSink& sink) {
   if (dialect_ != TSqlDialect::InterBase)
     throw EDatabaseError("TQueryManager", "ProcessQuery", "only InterBase texts can be run");
   const bool autoCommit = !db_->InTransaction();
@@ -317,14 +418,13 @@ bool TQueryManager::ProcessQuery(bool openResult, const std::string& text) {
     // Values in the order of the marks: "~name" by name (positional
     // parameters first, then SetParam values), "?" by position.
     std::vector<Variant> values;
-    std::vector<TDbFieldType> types;
+    values.reserve(sql.ParamNames.size());
     std::size_t next = 0;
     for (const auto& name : sql.ParamNames) {
       if (name.empty()) {
         if (next >= params_.size())
           throw ERequiredParamMissing("TQueryManager", "ProcessQuery", "too few parameters for the statement");
         values.push_back(params_[next].Data);
-        types.push_back(params_[next].FieldType);
         ++next;
         continue;
       }
@@ -336,20 +436,18 @@ bool TQueryManager::ProcessQuery(bool openResult, const std::string& text) {
         }
       if (found) {
         values.push_back(found->Data);
-        types.push_back(found->FieldType);
       } else {
         bool have = false;
         for (auto& p : values_)
           if (SameText(p.first, name)) {
             values.push_back(p.second);
-            types.push_back(TDbFieldType::Unknown);
             have = true;
             break;
           }
         if (!have) throw ERequiredParamMissing("TQueryManager", "ProcessQuery", "parameter " + name + " is not set");
       }
     }
-    run(openResult, sql.Text, values, types);
+    run(openResult, sql.Text, values, sink);
     if (autoCommit) db_->Commit();
   } catch (...) {
     if (autoCommit) {
@@ -362,55 +460,93 @@ bool TQueryManager::ProcessQuery(bool openResult, const std::string& text) {
     }
     throw;
   }
-  return true;
 }
 
+namespace {
+
+std::unique_ptr<TPreparedStatement> prepareStatement(soci::session& s, const std::string& sql, bool openResult,
+                                                     std::string key, bool dataStatement) {
+  auto ps = std::make_unique<TPreparedStatement>();
+  ps->Key = std::move(key);
+  ps->St = std::make_unique<soci::statement>(s);
+  soci::statement& st = *ps->St;
+  st.alloc();
+  st.prepare(sql);
+  auto* be = static_cast<soci::firebird_statement_backend*>(st.get_backend());
+  XSQLDA* in = be->sqlda2p_;
+  XSQLDA* out = be->sqldap_;
+  bool blobs = false;
+  const int inCount = in ? in->sqld : 0;
+  ps->Uses = std::make_unique<TBoundValue[]>(static_cast<std::size_t>(inCount));
+  for (int k = 0; k < inCount; ++k) {
+    ps->In.push_back(varInfo(in->sqlvar[k]));
+    blobs = blobs || ps->In.back().SqlType == SQL_BLOB;
+    exchangeUse(s, st, ps->In.back(), ps->Uses[k]);
+  }
+  const int outCount = (openResult && out) ? out->sqld : 0;
+  ps->Intos = std::make_unique<TBoundValue[]>(static_cast<std::size_t>(outCount));
+  for (int k = 0; k < outCount; ++k) {
+    ps->Columns.push_back(describe(out->sqlvar[k]));
+    ps->Out.push_back(varInfo(out->sqlvar[k]));
+    blobs = blobs || ps->Out.back().SqlType == SQL_BLOB;
+    defineColumn(s, st, ps->Out.back(), ps->Intos[k]);
+  }
+  st.define_and_bind();
+  // Blob holders carry the data of one run; statements with blobs are not
+  // kept.
+  ps->Cacheable = dataStatement && !blobs;
+  return ps;
+}
+
+}  // namespace
+
 void TQueryManager::run(bool openResult, const std::string& sql, const std::vector<Variant>& values,
-                        const std::vector<TDbFieldType>& types) {
+                        TRowSink& sink) {
   auto& s = db_->Session();
-  auto result = Make<TQueryResult>();
+  TStatementCache& cache = db_->Statements();
+  const bool dataStatement = isDataStatement(sql);
+  std::string key;
+  key.reserve(sql.size() + 1);
+  key += openResult ? 'R' : 'X';
+  key += sql;
+  std::unique_ptr<TPreparedStatement> ps;
+  if (dataStatement) ps = cache.Take(key);
+  else cache.Clear();
   rowsAffected_ = 0;
   try {
-    soci::statement st(s);
-    st.alloc();
-    st.prepare(sql);
-    auto* be = static_cast<soci::firebird_statement_backend*>(st.get_backend());
-    XSQLDA* in = be->sqlda2p_;
-    XSQLDA* out = be->sqldap_;
-    const int inCount = in ? in->sqld : 0;
-    if (inCount != static_cast<int>(values.size()))
+    if (!ps) ps = prepareStatement(s, sql, openResult, std::move(key), dataStatement);
+    if (ps->In.size() != values.size())
       throw EDatabaseError("TQueryManager", "ProcessQuery",
-                           "the statement takes " + std::to_string(inCount) + " parameters, " +
+                           "the statement takes " + std::to_string(ps->In.size()) + " parameters, " +
                                std::to_string(values.size()) + " given");
-    std::vector<std::unique_ptr<THolder>> uses, intos;
-    for (int k = 0; k < inCount; ++k) {
-      uses.push_back(std::make_unique<THolder>());
-      bindValue(s, st, in->sqlvar[k], values[k], types[k], *uses.back());
-    }
-    const int outCount = (openResult && out) ? out->sqld : 0;
-    for (int k = 0; k < outCount; ++k) {
-      result->Columns.push_back(describe(out->sqlvar[k]));
-      intos.push_back(std::make_unique<THolder>());
-      defineColumn(s, st, out->sqlvar[k], *intos.back());
-    }
-    st.define_and_bind();
-    bool got = st.execute(true);
+    for (std::size_t k = 0; k < values.size(); ++k) setUse(ps->In[k], values[k], ps->Uses[k]);
+    bool got = ps->St->execute(true);
+    const std::size_t outCount = ps->Out.size();
     if (outCount > 0) {
+      sink.Columns(ps->Columns);
+      std::vector<Variant> row(outCount);
+      std::int64_t count = 0;
       while (got) {
-        std::vector<Variant> row;
-        row.reserve(outCount);
-        for (int k = 0; k < outCount; ++k) row.push_back(columnValue(out->sqlvar[k], *intos[k]));
-        result->Rows.push_back(std::move(row));
-        got = st.fetch();
+        for (std::size_t k = 0; k < outCount; ++k) columnValue(ps->Out[k], ps->Intos[k], row[k]);
+        sink.Row(row);
+        ++count;
+        got = ps->St->fetch();
       }
-      rowsAffected_ = static_cast<std::int64_t>(result->Rows.size());
+      rowsAffected_ = count;
+    } else if (dataStatement) {
+      rowsAffected_ = ps->St->get_affected_rows();
     } else {
-      rowsAffected_ = st.get_affected_rows();
+      // DDL and the like report no row count.
+      try {
+        rowsAffected_ = ps->St->get_affected_rows();
+      } catch (const soci::soci_error&) {
+        rowsAffected_ = 0;
+      }
     }
   } catch (const soci::soci_error& e) {
     throw EDatabaseError("TQueryManager", "ProcessQuery", e.what());
   }
-  result_ = result;
+  if (ps->Cacheable) cache.Put(std::move(ps));
 }
 
 bool TQueryManager::BeginUpdates() {

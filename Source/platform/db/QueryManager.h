@@ -3,7 +3,9 @@
 // Parameters are bound, never spliced; the result of a select is handed out
 // as column metadata and rows of variants (TQueryResult); an update bracket
 // (BeginUpdates/EndUpdates) is one transaction that commits only when no
-// statement inside it failed.
+// statement inside it failed. Data statements (select, insert, update,
+// delete) stay prepared on their connection and are reused when the same
+// text runs again; any other statement first drops the prepared ones.
 
 #include <cstdint>
 #include <string>
@@ -30,10 +32,6 @@ enum class TDbFieldType : int {
 };
 
 const char* DbFieldTypeName(TDbFieldType t);
-
-// SQL dialect of the texts a manager builds. Only InterBase texts are run;
-// the others are generated for export and refused by ProcessQuery.
-enum class TSqlDialect : int { InterBase = 0, Oracle = 1, MSSQL = 2 };
 
 struct TDbColumn {
   std::string Name;
@@ -92,6 +90,17 @@ class TQueryManager : public TBaseObject, public virtual IDataLoader {
   // Outside an update bracket the statement is committed on its own (rolled
   // back when it fails). Inside a bracket a failure marks the bracket failed.
   bool ProcessQuery(bool openResult, const std::string& text);
+
+  // Receives the rows of a select as they are fetched. The row vector is
+  // reused between calls.
+  struct TRowSink {
+    virtual ~TRowSink() = default;
+    virtual void Columns(const std::vector<TDbColumn>& columns) = 0;
+    virtual void Row(const std::vector<Variant>& row) = 0;
+  };
+  // Runs a select handing its rows to sink (GetSource is left as it was);
+  // otherwise as ProcessQuery.
+  bool ProcessQuery(const std::string& text, TRowSink& sink);
   std::int64_t RowsAffected() const { return rowsAffected_; }
   Ptr<TQueryResult> GetSource() const { return result_; }
 
@@ -111,7 +120,8 @@ class TQueryManager : public TBaseObject, public virtual IDataLoader {
   // Runs a select and appends its rows to target with update status 0:
   // columns matched to fields by name (ignoring case); a dataset with no
   // fields gets one field per column. Entries of params are bound by name
-  // ("~name" placeholders).
+  // ("~name" placeholders). The rows go straight into the dataset;
+  // GetSource is left as it was.
   void LoadInto(TStaticSet& target, const std::string& sql, IParamValues* params) override;
 
   // The statement as it goes to the engine (placeholders resolved).
@@ -128,8 +138,8 @@ class TQueryManager : public TBaseObject, public virtual IDataLoader {
   void DoFinalize() override;
 
  private:
-  void run(bool openResult, const std::string& sql, const std::vector<Variant>& values,
-           const std::vector<TDbFieldType>& types);
+  void execute(bool openResult, const std::string& text, TRowSink& sink);
+  void run(bool openResult, const std::string& sql, const std::vector<Variant>& values, TRowSink& sink);
 
   Ptr<TDatabase> db_;
   TSqlDialect dialect_ = TSqlDialect::InterBase;

@@ -60,6 +60,15 @@ TEST_F(DataSetLoaderTest, PumpDataScriptLinesFillDeclaredFields) {
   EXPECT_EQ(ds->FieldByName("Name")->AsString(), "O'Brien'); delete from Enums; --");
 }
 
+TEST_F(DataSetLoaderTest, SqlTextOfPumpDataSectionsRunsEachSection) {
+  auto ds = Make<TStaticSet>();
+  ds->SetQueryManager(NewManager());
+  ds->SetSQL("[PumpData] {select ID from Enums where ID = @pFirst}\n[PumpData] {select ID from Enums where ID = 7002}");
+  ds->SetParam("pFirst", "7001");
+  ds->Open();
+  EXPECT_EQ(ds->RecordCount(), 2);
+}
+
 TEST_F(DataSetLoaderTest, FailingSelectLeavesTheDatasetClosed) {
   auto ds = Make<TStaticSet>();
   ds->SetQueryManager(NewManager());

@@ -1,0 +1,10 @@
+#pragma once
+// The scripts of the layer store built into the host program: the schema
+// (db/schema.sql) and the demo data (db/demo.sql).
+
+namespace vt::host {
+
+extern const char* const kSchemaScript;
+extern const char* const kDemoScript;
+
+}  // namespace vt::host

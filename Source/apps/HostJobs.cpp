@@ -1,0 +1,191 @@
+#include "apps/HostJobs.h"
+
+#include <map>
+#include <ostream>
+#include <vector>
+
+#include "apps/DemoScripts.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/db/QueryManager.h"
+#include "platform/db/SqlDialect.h"
+#include "platform/host/Registry.h"
+#include "platform/text/Text.h"
+
+namespace vt::host {
+
+namespace {
+
+// Characters of a UTF-8 text (for aligned columns).
+std::size_t charCount(const std::string& s) {
+  std::size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+std::string pad(const std::string& s, std::size_t width) {
+  std::size_t n = charCount(s);
+  return n >= width ? s + " " : s + std::string(width - n, ' ');
+}
+
+// Where a layer keeps its rows: "[db.][criterion@]table"; the criterion
+// (the LayerRef of its rows) is the layer's own ID unless given.
+struct TLayerStore {
+  std::string Table;
+  std::int64_t Criterion = 0;
+  bool Valid = true;
+};
+
+TLayerStore storeOf(const std::string& tableName, std::int64_t layerID) {
+  TLayerStore st;
+  std::string rest = tableName;
+  if (auto dot = rest.find('.'); dot != std::string::npos) rest = rest.substr(dot + 1);
+  st.Criterion = layerID;
+  if (auto at = rest.find('@'); at != std::string::npos) {
+    try {
+      std::size_t used = 0;
+      st.Criterion = std::stoll(rest.substr(0, at), &used);
+      if (used != at) st.Valid = false;
+    } catch (const std::exception&) {
+      st.Valid = false;
+    }
+    rest = rest.substr(at + 1);
+  }
+  st.Table = rest;
+  if (!IsSqlIdentifier(st.Table)) st.Valid = false;
+  return st;
+}
+
+Ptr<TStaticSet> openSet(const Ptr<TQueryManager>& qm, const std::string& sql) {
+  auto ds = Make<TStaticSet>();
+  ds->SetQueryManager(qm);
+  ds->SetSQL(sql);
+  ds->Open();
+  ds->First();
+  return ds;
+}
+
+}  // namespace
+
+TDbSettings DbSettingsOf(const HostOptions& o) {
+  TDbSettings s = TDbSettings::FromSystemProperties();
+  if (!o.config.empty()) {
+    Ptr<IRegistry> reg = NewRegistry(o.config);
+    auto take = [&](const char* name, std::string& into) {
+      std::string v = reg->ReadString("Database", name);
+      if (!v.empty()) into = v;
+    };
+    take("Path", s.Database);
+    take("User", s.User);
+    take("Role", s.Role);
+    take("CharSet", s.CharSet);
+    std::string dialect = reg->ReadString("Database", "Dialect");
+    if (!dialect.empty()) s.Dialect = ParseSqlDialect(dialect);
+  }
+  s.ApplyEnvironment();
+  if (!o.database.empty()) s.Database = o.database;
+  return s;
+}
+
+TProjectConfig ProjectConfigOf(const HostOptions& o) {
+  TProjectConfig c;
+  c.Database = DbSettingsOf(o);
+  c.UserLogin = o.user;
+  c.RegistryFile = o.config;
+  c.ProjectName = "Vantor";
+  return c;
+}
+
+void CreateDemoDatabase(const TDbSettings& settings, std::ostream& out) {
+  std::string script = std::string(kSchemaScript) + "\n" + kDemoScript;
+  auto db = TDatabase::CreateFromScript(settings, script);
+  auto qm = Make<TQueryManager>(db);
+  qm->ProcessQuery(true, "select (select count(*) from Vozadi), (select count(*) from LayerData) from Single");
+  auto r = qm->GetSource();
+  out << "demo database created: " << settings.Database << " (" << r->Value(0, 0).AsInt64() << " layers, "
+      << r->Value(0, 1).AsInt64() << " data rows)\n";
+  db->Close();
+}
+
+void PrintProjectSummary(IProject& project, std::ostream& out) {
+  Ptr<TQueryManager> qm = ProjectQueryManager(&project);
+  if (!qm) throw EDatabaseError("", "PrintProjectSummary", "the project has no database");
+  out << "database: " << qm->Database()->Settings().Database << " (" << SqlDialectName(qm->GetDialect())
+      << ")\n";
+  out << "user: " << project.CurrentUserLogin() << "\n";
+
+  // Fields per layer.
+  std::map<std::int64_t, std::int64_t> fieldCounts;
+  for (auto ds = openSet(qm, "select RecordIndex, count(*) N from LayerFields group by RecordIndex"); !ds->Eof();
+       ds->Next())
+    fieldCounts[ds->FieldByName("RecordIndex")->AsLargeInt()] = ds->FieldByName("N")->AsLargeInt();
+
+  auto layers = openSet(qm, "select ID, Alias, Name, TableName from Vozadi order by ID");
+  out << "layers: " << layers->RecordCount() << "\n";
+  out << "  " << pad("ID", 10) << pad("Alias", 28) << pad("Name", 28) << pad("Table", 12) << pad("Fields", 8)
+      << "Rows\n";
+  for (; !layers->Eof(); layers->Next()) {
+    const std::int64_t id = layers->FieldByName("ID")->AsLargeInt();
+    const std::string tableName = layers->FieldByName("TableName")->AsString();
+    TLayerStore store = storeOf(tableName, id);
+    std::string rows = "?";
+    if (store.Valid) {
+      qm->ResetParams();
+      qm->CheckParamData("Table", TDbFieldType::String, 31, UpperCase(store.Table));
+      qm->ProcessQuery(true,
+                       "select count(*), sum(case when rdb$field_name = 'LAYERREF' then 1 else 0 end) "
+                       "from rdb$relation_fields where rdb$relation_name = ?");
+      auto cols = qm->GetSource();
+      if (cols->Value(0, 0).AsInt64() == 0) {
+        rows = "no table";
+      } else {
+        qm->ResetParams();
+        if (cols->Value(0, 1).AsInt64() > 0) {
+          qm->CheckParamData("LayerRef", TDbFieldType::Integer, 4, static_cast<long long>(store.Criterion));
+          qm->ProcessQuery(true, "select count(*) from " + store.Table + " where LayerRef = ?");
+        } else {
+          qm->ProcessQuery(true, "select count(*) from " + store.Table);
+        }
+        rows = std::to_string(qm->GetSource()->Value(0, 0).AsInt64());
+      }
+      qm->ResetParams();
+    }
+    auto fc = fieldCounts.find(id);
+    out << "  " << pad(std::to_string(id), 10) << pad(layers->FieldByName("Alias")->AsString(), 28)
+        << pad(layers->FieldByName("Name")->AsString(), 28) << pad(tableName, 12)
+        << pad(std::to_string(fc == fieldCounts.end() ? 0 : fc->second), 8) << rows << "\n";
+  }
+
+  // Installation properties: the rows of the layer "Платформа.Свойства",
+  // read through the columns its fields "Ключ" and "Значение" name.
+  qm->ResetParams();
+  qm->CheckParamData("Alias", TDbFieldType::String, 255, "ПЛАТФОРМА.СВОЙСТВА");
+  qm->ProcessQuery(true, "select ID, TableName from Vozadi where upper(Alias) = ?");
+  auto props = qm->GetSource();
+  qm->ResetParams();
+  if (props->RecordCount() == 0) return;
+  const std::int64_t propsID = props->Value(0, "ID").AsInt64();
+  TLayerStore store = storeOf(props->Value(0, "TableName").AsString(), propsID);
+  qm->CheckParamData("Layer", TDbFieldType::Integer, 4, static_cast<long long>(propsID));
+  qm->ProcessQuery(true, "select FieldName, DBName from LayerFields where RecordIndex = ?");
+  auto fields = qm->GetSource();
+  qm->ResetParams();
+  std::string keyColumn, valueColumn;
+  for (int i = 0; i < fields->RecordCount(); ++i) {
+    const std::string name = fields->Value(i, "FieldName").AsString();
+    const std::string column = fields->Value(i, "DBName").AsString();
+    if (name == "Ключ") keyColumn = column;
+    else if (name == "Значение") valueColumn = column;
+  }
+  if (!store.Valid || !IsSqlIdentifier(keyColumn) || !IsSqlIdentifier(valueColumn)) return;
+  qm->CheckParamData("LayerRef", TDbFieldType::Integer, 4, static_cast<long long>(store.Criterion));
+  qm->ProcessQuery(true, "select " + keyColumn + " K, " + valueColumn + " V from " + store.Table +
+                             " where LayerRef = ? order by ID");
+  auto values = qm->GetSource();
+  qm->ResetParams();
+  out << "properties: " << values->RecordCount() << "\n";
+  for (int i = 0; i < values->RecordCount(); ++i)
+    out << "  " << values->Value(i, "K").AsString() << " = " << values->Value(i, "V").AsString() << "\n";
+}
+
+}  // namespace vt::host

@@ -1,0 +1,34 @@
+#pragma once
+// The jobs of the host program that work on the database.
+
+#include <iosfwd>
+#include <string>
+
+#include "apps/HostOptions.h"
+#include "platform/host/DbProject.h"
+
+namespace vt::host {
+
+// Connection settings of the command line: the engine's defaults, then the
+// system properties, the registry file's node "Database" (entries "Path",
+// "User", "Role", "CharSet", "Dialect"), the environment (VANTOR_DB,
+// VANTOR_DB_USER, VANTOR_DB_PASSWORD, VANTOR_DB_ROLE, VANTOR_DB_DIALECT) and
+// last --db. The password is taken only from the environment (or the
+// engine's default): neither the command line nor the registry file carries
+// it.
+TDbSettings DbSettingsOf(const HostOptions& options);
+// The project configuration of the command line; Database.Database is empty
+// when no database was named anywhere.
+TProjectConfig ProjectConfigOf(const HostOptions& options);
+
+// Creates a database file (or server database) from the built-in schema and
+// demo scripts; raises EDatabaseError when it exists already or the engine
+// refuses. Writes one line about the result to out.
+void CreateDemoDatabase(const TDbSettings& settings, std::ostream& out);
+
+// Writes what the project's database holds: the layers (ID, alias, name,
+// table, number of fields and of data rows) and the installation properties
+// of the layer "Платформа.Свойства".
+void PrintProjectSummary(IProject& project, std::ostream& out);
+
+}  // namespace vt::host

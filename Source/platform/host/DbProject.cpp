@@ -1,0 +1,82 @@
+#include "platform/host/DbProject.h"
+
+#include "platform/core/BaseObject.h"
+#include "platform/core/Exceptions.h"
+#include "platform/db/QueryManager.h"
+#include "platform/db/SqlDialect.h"
+#include "platform/host/HostEnvironment.h"
+#include "platform/host/IniFile.h"
+#include "platform/host/Registry.h"
+#include "platform/host/ScriptExecutor.h"
+
+namespace vt {
+
+namespace {
+
+class TDatabaseGenerator : public TBaseObject, public virtual IGEN {
+ public:
+  explicit TDatabaseGenerator(Ptr<TQueryManager> qm) : qm_(std::move(qm)) {}
+
+  Variant Gen(const std::string& generatorName, int count) override {
+    if (count < 1) throw EIllegalArgumentException("TDatabaseGenerator", "Gen", "количество значений меньше 1");
+    std::vector<Variant> values;
+    values.reserve(static_cast<std::size_t>(count));
+    if (qm_->GetDialect() == TSqlDialect::Oracle) {
+      // A sequence gives one value per call.
+      for (int i = 0; i < count; ++i)
+        values.emplace_back(static_cast<long long>(NextGeneratorValue(*qm_, generatorName, 1)));
+    } else {
+      // One step of count reserves the whole block.
+      const std::int64_t last = NextGeneratorValue(*qm_, generatorName, count);
+      for (int i = count - 1; i >= 0; --i) values.emplace_back(static_cast<long long>(last - i));
+    }
+    return Variant::ArrayOf(std::move(values));
+  }
+
+ protected:
+  void DoFinalize() override { qm_ = nullptr; }
+
+ private:
+  Ptr<TQueryManager> qm_;
+};
+
+}  // namespace
+
+std::int64_t NextGeneratorValue(TQueryManager& queryManager, const std::string& generatorName, int step) {
+  queryManager.ProcessQuery(true, GeneratorSelectText(queryManager.GetDialect(), generatorName, step));
+  Ptr<TQueryResult> r = queryManager.GetSource();
+  if (!r || r->RecordCount() != 1)
+    throw EDatabaseError("", "NextGeneratorValue", "RecordCount <> 1");
+  return r->Value(0, "Gen").AsInt64();
+}
+
+Ptr<IGEN> NewDatabaseGenerator(Ptr<TQueryManager> queryManager) {
+  if (!queryManager) throw EIllegalArgumentException("NewDatabaseGenerator", "", "no query manager");
+  return Ptr<IGEN>(Make<TDatabaseGenerator>(std::move(queryManager)));
+}
+
+Ptr<IProject> OpenDatabaseProject(const TProjectConfig& config) {
+  auto db = Make<TDatabase>(config.Database);
+  db->Open();
+  auto qm = Make<TQueryManager>(db);
+
+  Ptr<IProject> p = NewEmptyProject();
+  p->SetProjectName(config.ProjectName);
+  p->SetQueryManager(Ptr<IInterface>(qm));
+  p->SetDatabaseKind(config.Database.Dialect == TSqlDialect::Oracle ? 1 : 0);
+  const std::string login = config.UserLogin.empty() ? OsLoginName() : config.UserLogin;
+  p->SetRightInfo(Ptr<IRightInfo>(NewRightInfo(login, config.UserID, config.Admin)));
+  p->SetRegistry(NewRegistry(config.RegistryFile));
+  Ptr<IIniFile> ini = config.IniFile.empty() ? GetAppIniFile() : NewIniFile(config.IniFile);
+  p->SetIniFile(ini ? ini : NewIniFile(""));
+  p->SetScriptExecutor(Ptr<IDravoScriptExecutor>(NewDravoScriptExecutor()));
+  p->SetGenerator(NewDatabaseGenerator(qm));
+  return p;
+}
+
+Ptr<TQueryManager> ProjectQueryManager(IProject* project) {
+  if (!project) return nullptr;
+  return Query<TQueryManager>(project->QueryManager());
+}
+
+}  // namespace vt

@@ -1,0 +1,51 @@
+#pragma once
+// The host's project bound to a database: a connection and its query
+// manager, the current user, the configuration registry kept in a file, the
+// application's INI file and the generator of identifiers over the
+// database's generators.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/db/DbSettings.h"
+#include "platform/host/Project.h"
+
+namespace vt {
+
+class TQueryManager;
+
+// The next value of a database generator (one step of the given size; for
+// Oracle a sequence keeps its own step) drawn through the query manager with
+// the select of its dialect ("select Gen_Id(G_Shared, 1) Gen from Single").
+// Raises EDatabaseError when the select does not give exactly one row, and
+// EIllegalArgumentException for a generator name that is not an identifier.
+std::int64_t NextGeneratorValue(TQueryManager& queryManager, const std::string& generatorName, int step = 1);
+
+// IGEN over the database's generators. Gen(name, count) reserves count
+// values at once (one Gen_Id step of count) and answers them in ascending
+// order; the last element is the newest value. A count below 1 raises
+// EIllegalArgumentException.
+Ptr<IGEN> NewDatabaseGenerator(Ptr<TQueryManager> queryManager);
+
+struct TProjectConfig {
+  TDbSettings Database;      // connection (the password comes from here, never from a command line)
+  std::string UserLogin;     // current user; empty: the process's login name
+  std::int64_t UserID = 0;
+  bool Admin = false;
+  std::string RegistryFile;  // configuration registry file; empty: kept in memory
+  std::string IniFile;       // INI file; empty: the application's "<program>.ini"
+  std::string ProjectName;
+};
+
+// Connects to the database (raising EDatabaseError when that fails) and
+// makes a project holding its query manager (of the configured dialect), the
+// user's rights information, the registry (loaded from its file when the
+// file exists; a malformed file raises ERegistryError), the INI file, a
+// script executor and the database generator. DatabaseKind is 1 for the
+// Oracle dialect, else 0.
+Ptr<IProject> OpenDatabaseProject(const TProjectConfig& config);
+
+// The query manager a project holds, nil when it holds none of ours.
+Ptr<TQueryManager> ProjectQueryManager(IProject* project);
+
+}  // namespace vt

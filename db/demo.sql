@@ -1,0 +1,116 @@
+/* Demo data of the layer store: three handbooks, a document (requests)
+   with its lines as a detail, an enumeration, and the system layer of
+   installation properties. Run after schema.sql by
+   "vantor create-demo-db PATH". Identifiers are fixed here; the shared
+   generator is moved past them at the end. */
+
+/* Layers. LayerType: 1 handbook, 2 document, 3 detail, 99000000 and above
+   system layers. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (1000, 'Виды расходов', 1, 'LayerData', 0, 0, 'НСИ.ВидыРасходов', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (1010, 'Организации', 1, 'LayerData', 0, 0, 'НСИ.Организации', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (1020, 'Единицы измерения', 1, 'LayerData', 0, 0, 'НСИ.ЕдиницыИзмерения', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (1100, 'Бюджетные заявки', 2, 'LayerData', 0, 0, 'Бюджет.Заявки', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (1110, 'Строки бюджетной заявки', 3, 'LayerData', 0, 0, 'Бюджет.Заявки.Строки', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (99000010, 'Свойства платформы', 99000000, 'LayerData', 0, 0, 'Платформа.Свойства', 0);
+
+/* Fields. FieldType: 1 integer, 2 sum, 3 string, 5 date, 8 enumeration,
+   9 reference, 12 document number, 13 reference to the caption, 14 detail.
+   FieldRole: 1 key, 2 summed data, 0 ordinary. */
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required, NaturalKey)
+  VALUES (2001, 1000, 'Код', 'Код', 'IntField00', 1, 1, NULL, 10, 8, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (2002, 1000, 'Наименование', 'Наименование', 'StrField00', 3, 0, 255, 20, 40, 1);
+
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required, NaturalKey)
+  VALUES (2011, 1010, 'ИНН', 'ИНН', 'StrField00', 3, 1, 12, 10, 12, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (2012, 1010, 'Наименование', 'Наименование', 'StrField01', 3, 0, 255, 20, 40, 1);
+
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required, NaturalKey)
+  VALUES (2021, 1020, 'Код', 'Код ОКЕИ', 'IntField00', 1, 1, NULL, 10, 8, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (2022, 1020, 'Наименование', 'Наименование', 'StrField00', 3, 0, 255, 20, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (2023, 1020, 'Сокращение', 'Сокращение', 'StrField01', 3, 0, 20, 30, 10);
+
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required, NaturalKey)
+  VALUES (2101, 1100, 'Номер', 'Номер', 'StrField00', 12, 1, 20, 10, 10, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (2102, 1100, 'Дата', 'Дата', 'DateField00', 5, 0, 20, 10, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Width, Required)
+  VALUES (2103, 1100, 'Организация', 'Организация', 'IntField00', 9, 0, 'НСИ.Организации', 30, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, EnumRef, FieldPosition, Width)
+  VALUES (2104, 1100, 'Состояние', 'Состояние', 'IntField01', 8, 0, 3000, 40, 12);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
+  VALUES (2105, 1100, 'Сумма', 'Сумма, руб.', 'FloatField00', 2, 2, 'sum', '# ##0.00', 50, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, LinkedName, AggregationType, FieldPosition, Hidden)
+  VALUES (2106, 1100, 'Строки', 'Строки заявки', NULL, 14, 0, 'Бюджет.Заявки.Строки', 'Заявка', 2, 60, 0);
+
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Hidden, Required)
+  VALUES (2111, 1110, 'Заявка', 'Заявка', 'IntField00', 13, 1, 'Бюджет.Заявки', 10, 2, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Width, Required)
+  VALUES (2112, 1110, 'ВидРасходов', 'Вид расходов', 'IntField01', 9, 1, 'НСИ.ВидыРасходов', 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, FieldPosition, Width)
+  VALUES (2113, 1110, 'Количество', 'Количество', 'FloatField00', 2, 2, 'sum', 30, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Width)
+  VALUES (2114, 1110, 'Единица', 'Единица', 'IntField02', 9, 0, 'НСИ.ЕдиницыИзмерения', 40, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
+  VALUES (2115, 1110, 'Сумма', 'Сумма, руб.', 'FloatField01', 2, 2, 'sum', '# ##0.00', 50, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (2116, 1110, 'Примечание', 'Примечание', 'StrField00', 3, 0, 255, 60, 40);
+
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (2901, 99000010, 'Ключ', 'Ключ', 'StrField00', 3, 1, 255, 10, 40, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (2902, 99000010, 'Значение', 'Значение', 'StrField01', 3, 0, 255, 20, 40);
+
+/* States of a request. */
+INSERT INTO Enums (ID, Name) VALUES (3000, 'СостоянияЗаявки');
+INSERT INTO EnumValues (ID, EnumRef, Val, Name) VALUES (3001, 3000, 1, 'Черновик');
+INSERT INTO EnumValues (ID, EnumRef, Val, Name) VALUES (3002, 3000, 2, 'Отправлена');
+INSERT INTO EnumValues (ID, EnumRef, Val, Name) VALUES (3003, 3000, 3, 'Утверждена');
+
+/* Rows of the handbooks. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00) VALUES (10001, 1000, 1, 'Оплата труда');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00) VALUES (10002, 1000, 2, 'Начисления на выплаты по оплате труда');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00) VALUES (10003, 1000, 3, 'Услуги связи');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00) VALUES (10004, 1000, 4, 'Коммунальные услуги');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00) VALUES (10005, 1000, 5, 'Приобретение основных средств');
+
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (10101, 1010, '7701000001', 'Департамент финансов');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (10102, 1010, '7701000002', 'Управление образования');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (10103, 1010, '7701000003', 'Управление здравоохранения');
+
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01) VALUES (10201, 1020, 796, 'Штука', 'шт');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01) VALUES (10202, 1020, 539, 'Человеко-час', 'чел.ч');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01) VALUES (10203, 1020, 383, 'Рубль', 'руб');
+
+/* Two requests and their lines. */
+INSERT INTO LayerData (ID, LayerRef, StrField00, DateField00, IntField00, IntField01, FloatField00)
+  VALUES (11001, 1100, 'З-001', '2024-01-15', 10102, 2, 150000.00);
+INSERT INTO LayerData (ID, LayerRef, StrField00, DateField00, IntField00, IntField01, FloatField00)
+  VALUES (11002, 1100, 'З-002', '2024-02-01', 10103, 1, 42000.00);
+
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, FloatField00, IntField02, FloatField01, StrField00)
+  VALUES (11101, 1110, 11001, 10001, 1, 10203, 120000.00, 'Фонд оплаты труда');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, FloatField00, IntField02, FloatField01, StrField00)
+  VALUES (11102, 1110, 11001, 10003, 12, 10201, 30000.00, 'Абонентская плата');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, FloatField00, IntField02, FloatField01, StrField00)
+  VALUES (11103, 1110, 11002, 10004, 1, 10203, 30000.00, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, FloatField00, IntField02, FloatField01, StrField00)
+  VALUES (11104, 1110, 11002, 10005, 2, 10201, 12000.00, 'Компьютеры');
+
+/* Installation properties, copied into the system properties at start-up. */
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01)
+  VALUES (19001, 99000010, 'Платформа.ВключитьМногобюджетность', '0');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01)
+  VALUES (19002, 99000010, 'Установка.Название', 'Демонстрационная база');
+
+/* New identifiers start above the demo's. */
+SET GENERATOR G_Shared TO 100000;
