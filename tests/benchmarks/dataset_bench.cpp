@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -64,46 +66,123 @@ Data& data() {
   return d;
 }
 
+using Clock = std::chrono::steady_clock;
+
+double nsSince(Clock::time_point t0) { return std::chrono::duration<double, std::nano>(Clock::now() - t0).count(); }
+
+// Nanoseconds per run of fn, over n runs.
+template <class F>
+double nsPerRun(std::int64_t n, F&& fn) {
+  auto t0 = Clock::now();
+  for (std::int64_t i = 0; i < n; ++i) fn(i);
+  return nsSince(t0) / static_cast<double>(n);
+}
+
+// Puts the plain loop's time beside the dataset's: plain_ns per operation
+// and the ratio of the two (same process, same data, same run).
+void reportBaseline(benchmark::State& state, double oursNs, double plainNs) {
+  state.counters["plain_ns"] = plainNs;
+  state.counters["x_plain"] = plainNs > 0 ? oursNs / plainNs : 0;
+}
+
+std::int64_t keyOf(std::int64_t i) { return (i * 104729) % kRows; }
+
+double plainFindNs(std::int64_t runs) {
+  auto& d = data();
+  std::int64_t hits = 0;
+  double ns = nsPerRun(runs, [&](std::int64_t i) { hits += d.byId.find(keyOf(i)) != d.byId.end(); });
+  benchmark::DoNotOptimize(hits);
+  return ns;
+}
+
+// Lookups over an unchanged view are answered from a hash table that the
+// dataset builds once repeated lookups have paid for it: the first lookups
+// after a change (table build included) are reported as warmup_ms.
 void BM_DataSet_FindKey(benchmark::State& state) {
   auto& d = data();
   d.ds->SetIndexFieldNames("ID");
-  std::int64_t k = 0;
-  for (auto _ : state) {
-    k = (k + 104729) % kRows;
-    benchmark::DoNotOptimize(d.ds->FindKey({static_cast<long long>(k)}));
-  }
+  auto w0 = Clock::now();
+  for (std::int64_t i = 0; i < 50000; ++i) d.ds->FindKey({static_cast<long long>(keyOf(i))});
+  state.counters["warmup_ms"] = nsSince(w0) / 1e6;
+  std::int64_t i = 0;
+  auto t0 = Clock::now();
+  for (auto _ : state) benchmark::DoNotOptimize(d.ds->FindKey({static_cast<long long>(keyOf(i++))}));
+  reportBaseline(state, nsSince(t0) / static_cast<double>(state.iterations()), plainFindNs(state.iterations()));
   state.counters["MB"] = static_cast<double>(d.memory) / 1e6;
 }
 BENCHMARK(BM_DataSet_FindKey);
 
 void BM_Plain_UnorderedMapFind(benchmark::State& state) {
   auto& d = data();
-  std::int64_t k = 0;
-  for (auto _ : state) {
-    k = (k + 104729) % kRows;
-    benchmark::DoNotOptimize(d.byId.find(k));
-  }
+  std::int64_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(d.byId.find(keyOf(i++)));
 }
 BENCHMARK(BM_Plain_UnorderedMapFind);
 
 void BM_DataSet_LocateIndexed(benchmark::State& state) {
   auto& d = data();
   d.ds->SetIndexFieldNames("ID");
-  std::int64_t k = 0;
-  for (auto _ : state) {
-    k = (k + 104729) % kRows;
-    benchmark::DoNotOptimize(d.ds->Locate("ID", Variant(static_cast<long long>(k))));
-  }
+  auto w0 = Clock::now();
+  for (std::int64_t i = 0; i < 50000; ++i) d.ds->Locate("ID", Variant(static_cast<long long>(keyOf(i))));
+  state.counters["warmup_ms"] = nsSince(w0) / 1e6;
+  std::int64_t i = 0;
+  auto t0 = Clock::now();
+  for (auto _ : state) benchmark::DoNotOptimize(d.ds->Locate("ID", Variant(static_cast<long long>(keyOf(i++)))));
+  reportBaseline(state, nsSince(t0) / static_cast<double>(state.iterations()), plainFindNs(state.iterations()));
 }
 BENCHMARK(BM_DataSet_LocateIndexed);
 
-// Locate on a text, case-insensitive: a scan of the view.
+// Locate on a text, case-insensitive, without an index: the first lookups
+// scan the view; repeated ones go through a table of folded texts.
 void BM_DataSet_LocateTextIgnoringCase(benchmark::State& state) {
   auto& d = data();
   d.ds->SetIndexFieldNames("");
+  auto w0 = Clock::now();
+  for (int i = 0; i < 100; ++i) d.ds->Locate("Name", Variant("запись49999"), loCaseInsensitive);
+  state.counters["warmup_ms"] = nsSince(w0) / 1e6;
+  auto t0 = Clock::now();
   for (auto _ : state) benchmark::DoNotOptimize(d.ds->Locate("Name", Variant("запись49999"), loCaseInsensitive));
+  const double ours = nsSince(t0) / static_cast<double>(state.iterations());
+  // Plain: a hash map from folded name to the first row, as one would keep by hand.
+  static std::unordered_map<std::string, int> byName = [&] {
+    std::unordered_map<std::string, int> m;
+    for (std::size_t r = 0; r < d.names.size(); ++r) m.emplace(d.names[r], static_cast<int>(r));
+    return m;
+  }();
+  const std::string key = "Запись49999";
+  const double plain = nsPerRun(std::min<std::int64_t>(state.iterations(), 1000000),
+                                [&](std::int64_t) { benchmark::DoNotOptimize(byName.find(key)); });
+  reportBaseline(state, ours, plain);
 }
-BENCHMARK(BM_DataSet_LocateTextIgnoringCase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataSet_LocateTextIgnoringCase);
+
+// The same without repetition over an unchanged view: each Locate follows a
+// change of the view, so every one scans.
+void BM_DataSet_LocateTextIgnoringCaseAfterChange(benchmark::State& state) {
+  auto& d = data();
+  d.ds->SetIndexFieldNames("");
+  double ours = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    d.ds->RefreshView();
+    state.ResumeTiming();
+    auto t0 = Clock::now();
+    benchmark::DoNotOptimize(d.ds->Locate("Name", Variant("запись49999"), loCaseInsensitive));
+    ours += nsSince(t0);
+  }
+  const std::string key = "Запись49999";
+  const double plain = nsPerRun(state.iterations(), [&](std::int64_t) {
+    int found = -1;
+    for (std::size_t i = 0; i < d.names.size(); ++i)
+      if (d.names[i] == key) {
+        found = static_cast<int>(i);
+        break;
+      }
+    benchmark::DoNotOptimize(found);
+  });
+  reportBaseline(state, ours / static_cast<double>(state.iterations()), plain);
+}
+BENCHMARK(BM_DataSet_LocateTextIgnoringCaseAfterChange)->Unit(benchmark::kMillisecond);
 
 void BM_Plain_VectorScanText(benchmark::State& state) {
   auto& d = data();
@@ -120,29 +199,69 @@ void BM_Plain_VectorScanText(benchmark::State& state) {
 }
 BENCHMARK(BM_Plain_VectorScanText)->Unit(benchmark::kMillisecond);
 
-// Filter text over 1,000,000 records: switching the filter on rebuilds the view.
+std::vector<int> plainFilter(const std::vector<double>& sums) {
+  std::vector<int> view;
+  for (std::size_t i = 0; i < sums.size(); ++i)
+    if (sums[i] > 500) view.push_back(static_cast<int>(i));
+  return view;
+}
+
+// Filter text over 1,000,000 records: switching the filter on rebuilds the
+// view (switching it off again is not timed).
 void BM_DataSet_Filter(benchmark::State& state) {
   auto& d = data();
   d.ds->SetIndexFieldNames("");
   d.ds->SetFilter("Сумма > 500");
+  double ours = 0;
   for (auto _ : state) {
+    auto t0 = Clock::now();
     d.ds->SetFiltered(true);
     benchmark::DoNotOptimize(d.ds->RecordCount());
+    ours += nsSince(t0);
+    state.PauseTiming();
     d.ds->SetFiltered(false);
+    state.ResumeTiming();
   }
+  const double plain = nsPerRun(state.iterations(), [&](std::int64_t) { benchmark::DoNotOptimize(plainFilter(d.sums).size()); });
+  reportBaseline(state, ours / static_cast<double>(state.iterations()), plain);
 }
 BENCHMARK(BM_DataSet_Filter)->Unit(benchmark::kMillisecond);
 
-void BM_Plain_VectorFilter(benchmark::State& state) {
+// A filter that the dataset cannot take apart (a function call): the
+// general evaluator, for comparison.
+void BM_DataSet_FilterGeneral(benchmark::State& state) {
   auto& d = data();
+  d.ds->SetIndexFieldNames("");
+  d.ds->SetFilter("ABS(Сумма) > 500");
   for (auto _ : state) {
-    std::vector<int> view;
-    for (std::size_t i = 0; i < d.sums.size(); ++i)
-      if (d.sums[i] > 500) view.push_back(static_cast<int>(i));
-    benchmark::DoNotOptimize(view.size());
+    d.ds->SetFiltered(true);
+    benchmark::DoNotOptimize(d.ds->RecordCount());
+    state.PauseTiming();
+    d.ds->SetFiltered(false);
+    state.ResumeTiming();
   }
 }
+BENCHMARK(BM_DataSet_FilterGeneral)->Unit(benchmark::kMillisecond);
+
+void BM_Plain_VectorFilter(benchmark::State& state) {
+  auto& d = data();
+  for (auto _ : state) benchmark::DoNotOptimize(plainFilter(d.sums).size());
+}
 BENCHMARK(BM_Plain_VectorFilter)->Unit(benchmark::kMillisecond);
+
+// Memory of the record store against the raw values (8 bytes a number, the
+// bytes of the texts).
+void BM_DataSet_Memory(benchmark::State& state) {
+  auto& d = data();
+  for (auto _ : state) benchmark::DoNotOptimize(d.ds->MemoryUsage());
+  std::size_t raw = static_cast<std::size_t>(kRows) * 8 * 8;
+  for (const auto& n : d.names) raw += n.size();
+  for (int i = 0; i < kRows; ++i) raw += std::to_string(i % 1000).size();
+  state.counters["MB"] = static_cast<double>(d.memory) / 1e6;
+  state.counters["raw_MB"] = static_cast<double>(raw) / 1e6;
+  state.counters["x_raw"] = static_cast<double>(d.memory) / static_cast<double>(raw);
+}
+BENCHMARK(BM_DataSet_Memory)->Iterations(1);
 
 // Building the index of 1,000,000 records.
 void BM_DataSet_SortIndex(benchmark::State& state) {

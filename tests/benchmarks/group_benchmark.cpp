@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <random>
 #include <unordered_map>
@@ -53,8 +54,17 @@ const Data& Source() {
   return d;
 }
 
+struct PairHash {
+  std::size_t operator()(const std::pair<std::int64_t, std::int64_t>& k) const noexcept {
+    return std::hash<std::int64_t>()(k.first * 1000003 + k.second);
+  }
+};
+
+double PlainGroupingMs(const Data& d);
+
 void BM_GroupData(benchmark::State& state) {
   const Data& d = Source();
+  auto t0 = std::chrono::steady_clock::now();
   for (auto _ : state) {
     vt::Ptr<vt::TStaticSet> target = vt::Make<vt::TStaticSet>();
     target->AddFieldDef("K1", vt::TFieldType::ftInteger);
@@ -65,15 +75,29 @@ void BM_GroupData(benchmark::State& state) {
     target->GroupData(d.set.get(), "keys=K1,K2;default=false;A=Sum(A);B=Sum(B)");
     benchmark::DoNotOptimize(target->RecordCount());
   }
+  const double ours =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / static_cast<double>(state.iterations());
+  // The plain loop over vectors, in the same run, beside it.
+  double plain = 0;
+  for (int i = 0; i < 3; ++i) plain += PlainGroupingMs(d) / 3;
+  state.counters["plain_ms"] = plain;
+  state.counters["x_plain"] = ours / plain;
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_GroupData)->Unit(benchmark::kMillisecond);
 
-struct PairHash {
-  std::size_t operator()(const std::pair<std::int64_t, std::int64_t>& k) const noexcept {
-    return std::hash<std::int64_t>()(k.first * 1000003 + k.second);
+
+double PlainGroupingMs(const Data& d) {
+  auto t0 = std::chrono::steady_clock::now();
+  std::unordered_map<std::pair<std::int64_t, std::int64_t>, std::pair<double, double>, PairHash> groups;
+  for (int i = 0; i < kRows; ++i) {
+    auto& g = groups[{d.k1[i], d.k2[i]}];
+    g.first += d.a[i];
+    g.second += d.b[i];
   }
-};
+  benchmark::DoNotOptimize(groups.size());
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
 
 // The same grouping reading the dataset's columns.
 void BM_UnorderedMapOverColumns(benchmark::State& state) {

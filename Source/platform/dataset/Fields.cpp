@@ -95,6 +95,7 @@ bool TSector::BufIsNull(TRecordBuffer buf) const {
 }
 
 void TSector::BufClear(TRecordBuffer buf) {
+  relation_->Touch();
   nulls_[buf] = true;
   switch (store_) {
     case Store::Int: ints_[buf] = 0; break;
@@ -166,6 +167,7 @@ Variant TSector::GetBufVariant(TRecordBuffer buf) const {
 }
 
 void TSector::SetBufString(TRecordBuffer buf, std::string_view v) {
+  relation_->Touch();
   if (store_ == Store::Text) {
     texts_[buf].assign(v);
     nulls_[buf] = false;
@@ -179,6 +181,7 @@ void TSector::SetBufString(TRecordBuffer buf, std::string_view v) {
 }
 
 void TSector::SetBufInteger(TRecordBuffer buf, std::int64_t v) {
+  relation_->Touch();
   if (store_ == Store::Int) {
     ints_[buf] = v;
     nulls_[buf] = false;
@@ -188,6 +191,7 @@ void TSector::SetBufInteger(TRecordBuffer buf, std::int64_t v) {
 }
 
 void TSector::SetBufFloat(TRecordBuffer buf, double v) {
+  relation_->Touch();
   if (store_ == Store::Real && dataType_ != sdtCurrency) {
     reals_[buf] = v;
     nulls_[buf] = false;
@@ -197,6 +201,7 @@ void TSector::SetBufFloat(TRecordBuffer buf, double v) {
 }
 
 void TSector::SetBufBoolean(TRecordBuffer buf, bool v) {
+  relation_->Touch();
   if (store_ == Store::Bool) {
     bools_[buf] = v ? 1 : 0;
     nulls_[buf] = false;
@@ -206,6 +211,7 @@ void TSector::SetBufBoolean(TRecordBuffer buf, bool v) {
 }
 
 void TSector::SetBufDateTime(TRecordBuffer buf, double v) {
+  relation_->Touch();
   if (store_ == Store::Real) {
     reals_[buf] = v;
     nulls_[buf] = false;
@@ -215,6 +221,7 @@ void TSector::SetBufDateTime(TRecordBuffer buf, double v) {
 }
 
 void TSector::SetBufVariant(TRecordBuffer buf, const Variant& v) {
+  relation_->Touch();
   if (v.IsClear()) {
     BufClear(buf);
     return;
@@ -237,6 +244,7 @@ void TSector::SetBufVariant(TRecordBuffer buf, const Variant& v) {
 }
 
 void TSector::CopyBuf(TRecordBuffer from, TRecordBuffer to) {
+  relation_->Touch();
   nulls_[to] = nulls_[from];
   switch (store_) {
     case Store::Int: ints_[to] = ints_[from]; break;
@@ -248,6 +256,7 @@ void TSector::CopyBuf(TRecordBuffer from, TRecordBuffer to) {
 }
 
 void TSector::CopyTo(TRecordBuffer from, TSector& target, TRecordBuffer to) const {
+  target.relation_->Touch();
   if (target.store_ != store_ || target.dataType_ != dataType_) {
     target.SetBufVariant(to, GetBufVariant(from));
     return;

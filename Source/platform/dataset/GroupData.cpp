@@ -311,11 +311,16 @@ class TBoundExpr {
       return;
     }
     kind_ = Kind::Formula;
-    for (const std::string& id : ids) {
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      const std::string& id = ids[i];
       bool dest = false;
       TField* f = resolve(id, source, target, dest);
       if (!f) Fail(method, "unknown field \"" + id + "\" in \"" + text + "\"");
-      binds_.push_back({f, dest});
+      // A number of the target row that holds nothing yet (a new row, or a
+      // field never set) counts as 0, so that "F=dest.F|4" or "F=dest.F+X"
+      // build on what the row holds; not where the formula tests it for null.
+      const bool zero = dest && IsNumericType(f->DataType()) && !expr_->IsNullTested(static_cast<int>(i));
+      binds_.push_back({f, dest, zero});
     }
   }
 
@@ -327,7 +332,9 @@ class TBoundExpr {
       case Kind::Formula:
         return expr_->Evaluate([&](int i) {
           const Bind_& b = binds_[static_cast<std::size_t>(i)];
-          return ReadBuf(b.field, b.dest ? dst : src);
+          Variant v = ReadBuf(b.field, b.dest ? dst : src);
+          if (b.zeroIfNull && v.IsClear()) return Variant(0);
+          return v;
         });
     }
     return Variant();
@@ -342,7 +349,12 @@ class TBoundExpr {
   struct Bind_ {
     TField* field;
     bool dest;
+    bool zeroIfNull;
   };
+  static bool IsNumericType(TFieldType t) {
+    return t == TFieldType::ftInteger || t == TFieldType::ftLargeint || t == TFieldType::ftFloat ||
+           t == TFieldType::ftCurrency;
+  }
   // A source field; "dest." names a field of the target; with no source the
   // target's own fields are read.
   static TField* resolve(const std::string& name, TStaticSet* source, TStaticSet& target, bool& dest) {
@@ -478,6 +490,74 @@ class TKeyTable {
   std::size_t count_ = 0;
   std::vector<int> slots_;
   std::vector<Variant> keys_;
+};
+
+// The same over raw integers: a key is width values and a word of null
+// bits (the null bits are one more value).
+class TIntKeyTable {
+ public:
+  explicit TIntKeyTable(std::size_t width) : width_(width + 1) { slots_.assign(64, -1); }
+
+  int Find(const std::int64_t* key) const {
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hashOf(key) & mask;; i = (i + 1) & mask) {
+      int g = slots_[i];
+      if (g < 0) return -1;
+      if (same(g, key)) return g;
+    }
+  }
+  int FindOrAdd(const std::int64_t* key, bool& added) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hashOf(key) & mask;; i = (i + 1) & mask) {
+      int g = slots_[i];
+      if (g < 0) {
+        g = static_cast<int>(count_++);
+        slots_[i] = g;
+        keys_.insert(keys_.end(), key, key + width_);
+        added = true;
+        return g;
+      }
+      if (same(g, key)) {
+        added = false;
+        return g;
+      }
+    }
+  }
+  const std::int64_t* Key(int g) const { return keys_.data() + static_cast<std::size_t>(g) * width_; }
+
+ private:
+  std::size_t hashOf(const std::int64_t* key) const {
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL;
+    for (std::size_t i = 0; i < width_; ++i) {
+      h ^= static_cast<std::uint64_t>(key[i]) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    }
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    return static_cast<std::size_t>(h);
+  }
+  bool same(int g, const std::int64_t* key) const {
+    const std::int64_t* k = Key(g);
+    for (std::size_t i = 0; i < width_; ++i)
+      if (k[i] != key[i]) return false;
+    return true;
+  }
+  void grow() {
+    std::vector<int> old(slots_.size() * 2, -1);
+    old.swap(slots_);
+    std::size_t mask = slots_.size() - 1;
+    for (int g : old) {
+      if (g < 0) continue;
+      std::size_t i = hashOf(Key(g)) & mask;
+      while (slots_[i] >= 0) i = (i + 1) & mask;
+      slots_[i] = g;
+    }
+  }
+  std::size_t width_;
+  std::size_t count_ = 0;
+  std::vector<int> slots_;
+  std::vector<std::int64_t> keys_;
 };
 
 // Brackets the target's view maintenance.
@@ -620,10 +700,36 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
     return;
   }
 
+  // Keys that are integer columns on both sides are grouped by their raw
+  // values (the same groups as their variants give).
+  std::vector<const TSector*> intKeySrc;
+  if (!oneForOne && nk > 0) {
+    for (std::size_t k = 0; k < nk; ++k) {
+      const TSector* ss = keyExprs[k].SourceSector();
+      const TFieldType ft = keyFields[k]->DataType();
+      if (!ss || ss->StorageKind() != TSector::Store::Int || keyFields[k]->Sector()->StorageKind() != TSector::Store::Int ||
+          (ft != TFieldType::ftInteger && ft != TFieldType::ftLargeint)) {
+        intKeySrc.clear();
+        break;
+      }
+      intKeySrc.push_back(ss);
+    }
+  }
+  const bool intKeys = !intKeySrc.empty();
+  TIntKeyTable intTable(intKeys ? nk : 1);
+  std::vector<std::int64_t> ikey(nk + 1);
+
   // Pass 1: groups of the source rows of the view, in order of appearance.
   const int nsrc = source->VisibleCount();
   std::vector<TRecordBuffer> firstRow;
   std::vector<TAcc> accs;
+  // Sums of numeric columns, kept apart in a compact array.
+  struct TNumAcc {
+    double d = 0;
+    std::int64_t i = 0;
+    bool has = false;
+  };
+  std::vector<TNumAcc> nums;
   TKeyTable table(nk);
   std::vector<Variant> key(nk);
   for (int r = 0; r < nsrc; ++r) {
@@ -633,6 +739,27 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
       g = static_cast<int>(firstRow.size());
       firstRow.push_back(sb);
       accs.resize(accs.size() + static_cast<std::size_t>(slots));
+      nums.resize(accs.size());
+    } else if (intKeys) {
+      std::uint64_t nulls = 0;
+      for (std::size_t k = 0; k < nk; ++k) {
+        const TSector* ss = intKeySrc[k];
+        if (ss->NullAt(sb)) {
+          nulls |= std::uint64_t(1) << (k % 64);
+          ikey[k] = 0;
+        } else {
+          ikey[k] = ss->IntAt(sb);
+        }
+      }
+      ikey[nk] = static_cast<std::int64_t>(nulls);
+      bool added = false;
+      g = intTable.FindOrAdd(ikey.data(), added);
+      if (added) {
+        firstRow.push_back(sb);
+        accs.resize(accs.size() + static_cast<std::size_t>(slots));
+        nums.resize(accs.size());
+      nums.resize(accs.size());
+      }
     } else {
       for (std::size_t k = 0; k < nk; ++k) key[k] = NormalizeKey(keyExprs[k].Eval(sb, NoBuffer), keyFields[k]->DataType());
       bool added = false;
@@ -640,23 +767,27 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
       if (added) {
         firstRow.push_back(sb);
         accs.resize(accs.size() + static_cast<std::size_t>(slots));
+        nums.resize(accs.size());
+      nums.resize(accs.size());
       }
     }
     if (slots == 0) continue;
     TAcc* ga = accs.data() + static_cast<std::size_t>(g) * static_cast<std::size_t>(slots);
+    TNumAcc* gn = nums.data() + static_cast<std::size_t>(g) * static_cast<std::size_t>(slots);
     for (const TBoundItem& it : items) {
       if (it.slot < 0) continue;
-      TAcc& acc = ga[it.slot];
       if (it.numSum) {
-        if (!it.numSum->BufIsNull(sb)) {
+        if (!it.numSum->NullAt(sb)) {
+          TNumAcc& na = gn[it.slot];
           if (it.intSum)
-            acc.i += it.numSum->GetBufInt64(sb);
+            na.i += it.numSum->IntAt(sb);
           else
-            acc.d += it.numSum->GetBufFloat(sb);
-          acc.has = true;
+            na.d += it.numSum->RealAt(sb);
+          na.has = true;
         }
         continue;
       }
+      TAcc& acc = ga[it.slot];
       if (it.countRows) {
         ++acc.count;
         if (it.agg == TGroupAggregate::Sum) acc.value = Variant(static_cast<long long>(acc.count));
@@ -677,8 +808,25 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
     } else {
       for (int r = 0; r < nt; ++r) {
         TRecordBuffer tb = VisibleBuffer(r);
-        for (std::size_t k = 0; k < nk; ++k) key[k] = NormalizeKey(keyFields[k]->Sector()->GetBufVariant(tb), keyFields[k]->DataType());
-        int g = table.Find(key.data());
+        int g;
+        if (intKeys) {
+          std::uint64_t nulls = 0;
+          for (std::size_t k = 0; k < nk; ++k) {
+            const TSector* ts = keyFields[k]->Sector();
+            if (ts->NullAt(tb)) {
+              nulls |= std::uint64_t(1) << (k % 64);
+              ikey[k] = 0;
+            } else {
+              ikey[k] = ts->IntAt(tb);
+            }
+          }
+          ikey[nk] = static_cast<std::int64_t>(nulls);
+          g = intTable.Find(ikey.data());
+        } else {
+          for (std::size_t k = 0; k < nk; ++k)
+            key[k] = NormalizeKey(keyFields[k]->Sector()->GetBufVariant(tb), keyFields[k]->DataType());
+          g = table.Find(key.data());
+        }
         if (g >= 0 && matched[static_cast<std::size_t>(g)] == NoBuffer) matched[static_cast<std::size_t>(g)] = tb;
       }
     }
@@ -701,7 +849,16 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
         if (it.slot < 0) {
           values[i] = it.expr.Eval(sb, tb);
         } else {
-          values[i] = AccResult(it, ga[it.slot]);
+          if (it.numSum) {
+            const TNumAcc& na = nums[g * static_cast<std::size_t>(slots) + static_cast<std::size_t>(it.slot)];
+            TAcc acc;
+            acc.d = na.d;
+            acc.i = na.i;
+            acc.has = na.has;
+            values[i] = AccResult(it, acc);
+          } else {
+            values[i] = AccResult(it, ga[it.slot]);
+          }
           if (it.agg == TGroupAggregate::Sum && !isNew) {
             Variant held = it.target->GetBufVariant(tb);
             SumInto(held, values[i]);
@@ -715,7 +872,18 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
           SetCurrentBuffer(tb);
           FireCreateRecord(source, tb);
         }
-        for (std::size_t k = 0; k < nk; ++k) keyFields[k]->Sector()->SetBufVariant(tb, table.Key(static_cast<int>(g))[k]);
+        if (intKeys) {
+          const std::int64_t* ik = intTable.Key(static_cast<int>(g));
+          const auto nulls = static_cast<std::uint64_t>(ik[nk]);
+          for (std::size_t k = 0; k < nk; ++k) {
+            if (nulls & (std::uint64_t(1) << (k % 64)))
+              keyFields[k]->Sector()->BufClear(tb);
+            else
+              keyFields[k]->Sector()->SetBufInteger(tb, ik[k]);
+          }
+        } else {
+          for (std::size_t k = 0; k < nk; ++k) keyFields[k]->Sector()->SetBufVariant(tb, table.Key(static_cast<int>(g))[k]);
+        }
       } else {
         BeginBufferChange(tb);
       }

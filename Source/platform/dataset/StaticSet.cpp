@@ -5,6 +5,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <sys/mman.h>
 
 #include "platform/expr/Expression.h"
 #include "platform/text/Text.h"
@@ -71,9 +77,340 @@ struct TStaticSet::ViewState {
   int recordTypes = rtAllButDeleted;
 };
 
+// Simple filters (comparisons of stored fields with constants, null tests,
+// lists of constants, joined by and / or / not) are evaluated straight over
+// the columns; the result is the one the general evaluator gives. Any other
+// filter goes through the evaluator.
+namespace {
+enum Tri : std::uint8_t { triFalse = 0, triTrue = 1, triNull = 2 };
+
+struct FastNode {
+  enum Kind : std::uint8_t { CmpInt, CmpReal, CmpText, IsNull, InInt, InText, Not, And, Or } kind;
+  std::uint8_t op = 0;  // 0 =, 1 <>, 2 <, 3 >, 4 <=, 5 >=
+  bool negate = false;
+  bool currency = false;  // money: compared as the variant of the stored value would be
+  const TSector* sector = nullptr;
+  std::int64_t i = 0;
+  double d = 0;
+  std::string t;
+  std::vector<std::int64_t> ints;
+  std::vector<std::string> texts;
+  int a = -1, b = -1;
+};
+
+inline bool holds(std::uint8_t op, int c) {
+  switch (op) {
+    case 0: return c == 0;
+    case 1: return c != 0;
+    case 2: return c < 0;
+    case 3: return c > 0;
+    case 4: return c <= 0;
+    default: return c >= 0;
+  }
+}
+
+class FastFilter {
+ public:
+  // False when the filter is not simple enough.
+  bool Compile(const TExprNodeInfo& root, const std::vector<TField*>& fields) {
+    fields_ = &fields;
+    root_ = add(root);
+    return root_ >= 0;
+  }
+  bool Passes(TRecordBuffer b) const { return eval(root_, b) == triTrue; }
+
+  // Rows are tested in chunks, one node of the tree at a time over a chunk.
+  static constexpr std::size_t kChunk = 1024;
+  // out[i] = triTrue when bufs[i] passes (n <= kChunk).
+  void EvalChunk(const TRecordBuffer* bufs, std::size_t n, std::uint8_t* out) const {
+    if (scratch_.size() < nodes_.size()) scratch_.resize(nodes_.size());
+    evalBulk(root_, bufs, n, out);
+  }
+
+ private:
+  template <class Get, class Test>
+  static void leafLoop(const TSector& s, const TRecordBuffer* bufs, std::size_t n, std::uint8_t* out, Get get, Test test) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const TRecordBuffer b = bufs[i];
+      out[i] = s.NullAt(b) ? triNull : (test(get(b)) ? triTrue : triFalse);
+    }
+  }
+  template <class Get, class T>
+  static void cmpLoop(const TSector& s, const TRecordBuffer* bufs, std::size_t n, std::uint8_t* out, Get get, T c,
+                      std::uint8_t op) {
+    switch (op) {
+      case 0: leafLoop(s, bufs, n, out, get, [c](T x) { return !(x < c) && !(x > c); }); break;
+      case 1: leafLoop(s, bufs, n, out, get, [c](T x) { return x < c || x > c; }); break;
+      case 2: leafLoop(s, bufs, n, out, get, [c](T x) { return x < c; }); break;
+      case 3: leafLoop(s, bufs, n, out, get, [c](T x) { return x > c; }); break;
+      case 4: leafLoop(s, bufs, n, out, get, [c](T x) { return !(x > c); }); break;
+      default: leafLoop(s, bufs, n, out, get, [c](T x) { return !(x < c); }); break;
+    }
+  }
+  void evalBulk(int at, const TRecordBuffer* bufs, std::size_t n, std::uint8_t* out) const {
+    const FastNode& nd = nodes_[static_cast<std::size_t>(at)];
+    const TSector* s = nd.sector;
+    switch (nd.kind) {
+      case FastNode::CmpInt:
+        if (s->StorageKind() == TSector::Store::Bool)
+          cmpLoop(*s, bufs, n, out, [s](TRecordBuffer b) { return std::int64_t(s->BoolAt(b) ? 1 : 0); }, nd.i, nd.op);
+        else
+          cmpLoop(*s, bufs, n, out, [s](TRecordBuffer b) { return s->IntAt(b); }, nd.i, nd.op);
+        return;
+      case FastNode::CmpReal:
+        // The difference decides, as in the evaluator: x - c against 0.
+        if (s->StorageKind() == TSector::Store::Int) {
+          const double c = nd.d;
+          cmpLoop(*s, bufs, n, out, [s, c](TRecordBuffer b) { return static_cast<double>(s->IntAt(b)) - c; }, 0.0, nd.op);
+        } else if (nd.currency) {
+          const double c = nd.d;
+          cmpLoop(*s, bufs, n, out,
+                  [s, c](TRecordBuffer b) { return static_cast<double>(std::llround(s->RealAt(b) * 10000.0)) / 10000.0 - c; },
+                  0.0, nd.op);
+        } else {
+          const double c = nd.d;
+          cmpLoop(*s, bufs, n, out, [s, c](TRecordBuffer b) { return s->RealAt(b) - c; }, 0.0, nd.op);
+        }
+        return;
+      case FastNode::Not: {
+        evalBulk(nd.a, bufs, n, out);
+        for (std::size_t i = 0; i < n; ++i) out[i] = out[i] == triNull ? triNull : static_cast<std::uint8_t>(out[i] ^ 1);
+        return;
+      }
+      case FastNode::And:
+      case FastNode::Or: {
+        auto& tmp = scratch_[static_cast<std::size_t>(at)];
+        tmp.resize(kChunk);
+        evalBulk(nd.a, bufs, n, out);
+        evalBulk(nd.b, bufs, n, tmp.data());
+        const std::uint8_t dominant = nd.kind == FastNode::And ? triFalse : triTrue;
+        for (std::size_t i = 0; i < n; ++i) {
+          const std::uint8_t x = out[i], y = tmp[i];
+          out[i] = (x == dominant || y == dominant) ? dominant : ((x == triNull || y == triNull) ? triNull : x);
+        }
+        return;
+      }
+      default:
+        for (std::size_t i = 0; i < n; ++i) out[i] = eval(at, bufs[i]);
+        return;
+    }
+  }
+
+  const TSector* sectorOf(const TExprNodeInfo& n) const {
+    if (n.kind != TExprNodeInfo::Ident) return nullptr;
+    TField* f = (*fields_)[static_cast<std::size_t>(n.ident)];
+    TSector* s = f->Sector();
+    if (!s || f->FieldKind() != TFieldKind::fkData) return nullptr;
+    return s;
+  }
+  // The comparison of a column with a constant as the evaluator does it:
+  // false when it would take another way (texts read as numbers ...).
+  static bool constFor(const TSector& s, const Variant& c, FastNode& n) {
+    const VarType ct = c.type();
+    switch (s.StorageKind()) {
+      case TSector::Store::Int:
+      case TSector::Store::Bool:
+        if (ct == VarType::Integer || ct == VarType::Boolean) {
+          n.kind = FastNode::CmpInt;
+          n.i = ct == VarType::Boolean ? (c.AsBool() ? 1 : 0) : c.AsInt64();
+          return true;
+        }
+        if (ct == VarType::Float && s.StorageKind() == TSector::Store::Int) {
+          n.kind = FastNode::CmpReal;
+          n.d = c.AsDouble();
+          return true;
+        }
+        return false;
+      case TSector::Store::Real:
+        if (ct == VarType::Integer || ct == VarType::Boolean || ct == VarType::Float) {
+          n.kind = FastNode::CmpReal;
+          n.d = ct == VarType::Boolean ? (c.AsBool() ? 1.0 : 0.0) : c.AsDouble();
+          n.currency = s.DataType() == sdtCurrency;
+          return true;
+        }
+        if (ct == VarType::String && s.DataType() == sdtDate) {
+          double day;
+          if (!TryTextToDate(Trim(c.StringRef()), day)) return false;
+          n.kind = FastNode::CmpReal;
+          n.d = day;
+          return true;
+        }
+        return false;
+      case TSector::Store::Text:
+        if (ct != VarType::String || s.DataType() == sdtBlob) return false;
+        n.kind = FastNode::CmpText;
+        n.t = c.StringRef();
+        return true;
+      default: return false;
+    }
+  }
+  int push(FastNode n) {
+    nodes_.push_back(std::move(n));
+    return static_cast<int>(nodes_.size()) - 1;
+  }
+  int compare(const TExprNodeInfo& l, const TExprNodeInfo& r, int op) {
+    static const int swapped[] = {0, 1, 3, 2, 5, 4};
+    const TExprNodeInfo* col = &l;
+    const TExprNodeInfo* cst = &r;
+    if (l.kind == TExprNodeInfo::Const) {
+      std::swap(col, cst);
+      op = swapped[op];
+    }
+    const TSector* s = sectorOf(*col);
+    if (!s || cst->kind != TExprNodeInfo::Const || cst->value.IsClear()) return -1;
+    FastNode n{};
+    n.sector = s;
+    n.op = static_cast<std::uint8_t>(op);
+    if (!constFor(*s, cst->value, n)) return -1;
+    return push(std::move(n));
+  }
+  int add(const TExprNodeInfo& e) {
+    switch (e.kind) {
+      case TExprNodeInfo::Compare:
+        if (e.op < 0 || e.op > 5) return -1;
+        return compare(e.kids[0], e.kids[1], e.op);
+      case TExprNodeInfo::IsNull: {
+        const TSector* s = sectorOf(e.kids[0]);
+        if (!s) return -1;
+        FastNode n{};
+        n.kind = FastNode::IsNull;
+        n.sector = s;
+        n.negate = e.negate;
+        return push(std::move(n));
+      }
+      case TExprNodeInfo::Between: {
+        int lo = compare(e.kids[0], e.kids[1], 5), hi = compare(e.kids[0], e.kids[2], 4);
+        if (lo < 0 || hi < 0) return -1;
+        FastNode n{};
+        n.kind = FastNode::And;
+        n.a = lo;
+        n.b = hi;
+        int both = push(std::move(n));
+        if (!e.negate) return both;
+        FastNode neg{};
+        neg.kind = FastNode::Not;
+        neg.a = both;
+        return push(std::move(neg));
+      }
+      case TExprNodeInfo::InList: {
+        const TSector* s = sectorOf(e.kids[0]);
+        if (!s || e.kids.size() < 2) return -1;
+        FastNode n{};
+        n.sector = s;
+        n.negate = e.negate;
+        for (std::size_t k = 1; k < e.kids.size(); ++k) {
+          const TExprNodeInfo& item = e.kids[k];
+          if (item.kind != TExprNodeInfo::Const || item.value.IsClear()) return -1;
+          FastNode probe{};
+          if (!constFor(*s, item.value, probe)) return -1;
+          if (probe.kind == FastNode::CmpInt) {
+            if (!n.texts.empty()) return -1;
+            n.kind = FastNode::InInt;
+            n.ints.push_back(probe.i);
+          } else if (probe.kind == FastNode::CmpText) {
+            if (!n.ints.empty()) return -1;
+            n.kind = FastNode::InText;
+            n.texts.push_back(probe.t);
+          } else {
+            return -1;
+          }
+        }
+        return push(std::move(n));
+      }
+      case TExprNodeInfo::Not: {
+        int a = add(e.kids[0]);
+        if (a < 0) return -1;
+        FastNode n{};
+        n.kind = FastNode::Not;
+        n.a = a;
+        return push(std::move(n));
+      }
+      case TExprNodeInfo::And:
+      case TExprNodeInfo::Or: {
+        int a = add(e.kids[0]);
+        if (a < 0) return -1;
+        int b = add(e.kids[1]);
+        if (b < 0) return -1;
+        FastNode n{};
+        n.kind = e.kind == TExprNodeInfo::And ? FastNode::And : FastNode::Or;
+        n.a = a;
+        n.b = b;
+        return push(std::move(n));
+      }
+      default: return -1;
+    }
+  }
+  Tri eval(int at, TRecordBuffer b) const {
+    const FastNode& n = nodes_[static_cast<std::size_t>(at)];
+    switch (n.kind) {
+      case FastNode::CmpInt: {
+        if (n.sector->NullAt(b)) return triNull;
+        std::int64_t x = n.sector->StorageKind() == TSector::Store::Bool ? (n.sector->BoolAt(b) ? 1 : 0) : n.sector->IntAt(b);
+        return holds(n.op, x < n.i ? -1 : (x > n.i ? 1 : 0)) ? triTrue : triFalse;
+      }
+      case FastNode::CmpReal: {
+        if (n.sector->NullAt(b)) return triNull;
+        double x = n.sector->StorageKind() == TSector::Store::Int ? static_cast<double>(n.sector->IntAt(b)) : n.sector->RealAt(b);
+        if (n.currency) x = static_cast<double>(std::llround(x * 10000.0)) / 10000.0;
+        const double diff = x - n.d;
+        return holds(n.op, diff < 0 ? -1 : (diff > 0 ? 1 : 0)) ? triTrue : triFalse;
+      }
+      case FastNode::CmpText: {
+        if (n.sector->NullAt(b)) return triNull;
+        int c = n.sector->TextAt(b).compare(n.t);
+        return holds(n.op, c) ? triTrue : triFalse;
+      }
+      case FastNode::IsNull: return n.sector->NullAt(b) != n.negate ? triTrue : triFalse;
+      case FastNode::InInt: {
+        if (n.sector->NullAt(b)) return triNull;
+        std::int64_t x = n.sector->StorageKind() == TSector::Store::Bool ? (n.sector->BoolAt(b) ? 1 : 0) : n.sector->IntAt(b);
+        bool found = std::find(n.ints.begin(), n.ints.end(), x) != n.ints.end();
+        return found != n.negate ? triTrue : triFalse;
+      }
+      case FastNode::InText: {
+        if (n.sector->NullAt(b)) return triNull;
+        std::string_view x = n.sector->TextAt(b);
+        bool found = false;
+        for (const auto& t : n.texts)
+          if (x == t) {
+            found = true;
+            break;
+          }
+        return found != n.negate ? triTrue : triFalse;
+      }
+      case FastNode::Not: {
+        Tri a = eval(n.a, b);
+        return a == triNull ? triNull : (a == triTrue ? triFalse : triTrue);
+      }
+      case FastNode::And: {
+        Tri a = eval(n.a, b);
+        if (a == triFalse) return triFalse;
+        Tri c = eval(n.b, b);
+        if (c == triFalse) return triFalse;
+        return a == triTrue && c == triTrue ? triTrue : triNull;
+      }
+      case FastNode::Or: {
+        Tri a = eval(n.a, b);
+        if (a == triTrue) return triTrue;
+        Tri c = eval(n.b, b);
+        if (c == triTrue) return triTrue;
+        return a == triFalse && c == triFalse ? triFalse : triNull;
+      }
+    }
+    return triNull;
+  }
+
+  const std::vector<TField*>* fields_ = nullptr;
+  std::vector<FastNode> nodes_;
+  int root_ = -1;
+  mutable std::vector<std::vector<std::uint8_t>> scratch_;
+};
+}  // namespace
+
 struct TStaticSet::FilterState {
   std::shared_ptr<const TCompiledExpr> expr;
   std::vector<TField*> fields;
+  std::unique_ptr<FastFilter> fast;
 };
 
 TStaticSet::TStaticSet() : relation_(std::make_unique<TRelation>(*this)) {}
@@ -151,6 +488,7 @@ void TStaticSet::dropChanged(TRecordBuffer b) {
 }
 
 void TStaticSet::clearRows() {
+  relation_->Touch();
   relation_->ClearAll();
   status_.clear();
   oldBuf_.clear();
@@ -225,6 +563,8 @@ TField* TStaticSet::AddField(std::unique_ptr<TField> field) {
   TField* f = field.get();
   f->dataSet_ = this;
   f->index_ = FieldCount();
+  lookups_.clear();
+  locateFields_.clear();
   if (f->NeedsSector()) f->sector_ = &relation_->AddSector(f->FieldName(), SectorDataTypeOf(f->DataType()));
   fields_.push_back(std::move(field));
   fieldKeys_.push_back(folded(f->FieldName()));
@@ -246,6 +586,8 @@ void TStaticSet::RemoveField(TField* field) {
     }
   filter_.reset();
   if (field->sector_) relation_->RemoveSector(field->sector_->Index());
+  lookups_.clear();
+  locateFields_.clear();
   std::size_t pos = it - fields_.begin();
   fields_.erase(it);
   fieldKeys_.erase(fieldKeys_.begin() + pos);
@@ -255,6 +597,8 @@ void TStaticSet::RemoveField(TField* field) {
 
 void TStaticSet::ClearFields() {
   if (Active()) Fail("ClearFields", "Cannot perform this operation on an open dataset");
+  lookups_.clear();
+  locateFields_.clear();
   index_.clear();
   filter_.reset();
   fields_.clear();
@@ -417,14 +761,32 @@ void TStaticSet::ensureSorted() {
 }
 
 void TStaticSet::rebuildView(TRecordBuffer keep) {
+  relation_->Touch();
   TRecordBuffer from = CurrentBuffer();
   if (filtered_ && !filter_ && !Trim(filterText_).empty()) compileFilter();
   ensureSorted();
   const auto& src = index_.empty() ? order_ : sorted_;
   view_.clear();
   view_.reserve(src.size());
-  for (TRecordBuffer b : src)
-    if (visible(b)) view_.push_back(b);
+  bool shown[4];
+  for (int st = 0; st < 4; ++st) shown[st] = statusVisible(st);
+  if (filtered_ && filter_ && filter_->fast && !onFilter_ && !hasRange_) {
+    const FastFilter& ff = *filter_->fast;
+    std::uint8_t mask[FastFilter::kChunk];
+    for (std::size_t at = 0; at < src.size(); at += FastFilter::kChunk) {
+      const std::size_t n = std::min(FastFilter::kChunk, src.size() - at);
+      const TRecordBuffer* bufs = src.data() + at;
+      ff.EvalChunk(bufs, n, mask);
+      for (std::size_t i = 0; i < n; ++i)
+        if (mask[i] == triTrue && shown[status_[bufs[i]]]) view_.push_back(bufs[i]);
+    }
+  } else if (!filtered_ && !hasRange_) {
+    for (TRecordBuffer b : src)
+      if (shown[status_[b]]) view_.push_back(b);
+  } else {
+    for (TRecordBuffer b : src)
+      if (visible(b)) view_.push_back(b);
+  }
   viewUnsorted_ = false;
   ghost_ = NoBuffer;
   int pos = keep != NoBuffer ? positionOf(keep) : -1;
@@ -478,6 +840,7 @@ void TStaticSet::insertNatural(TRecordBuffer b, TRecordBuffer before) {
 }
 
 int TStaticSet::unplace(TRecordBuffer b) {
+  relation_->Touch();
   if (!index_.empty()) {
     if (sortedValid_) {
       auto it = std::lower_bound(sorted_.begin(), sorted_.end(), b,
@@ -498,6 +861,7 @@ int TStaticSet::unplace(TRecordBuffer b) {
 }
 
 int TStaticSet::place(TRecordBuffer b) {
+  relation_->Touch();
   auto less = [this](TRecordBuffer x, TRecordBuffer y) { return compareRows(x, y) < 0; };
   if (!index_.empty()) {
     ensureSorted();
@@ -530,6 +894,7 @@ void TStaticSet::removeRow(TRecordBuffer b) {
 }
 
 void TStaticSet::removeMarked(const std::vector<std::uint8_t>& mark) {
+  relation_->Touch();
   auto marked = [&](TRecordBuffer b) { return static_cast<std::size_t>(b) < mark.size() && mark[b]; };
   TRecordBuffer from = CurrentBuffer();
   std::erase_if(order_, marked);
@@ -560,6 +925,7 @@ void TStaticSet::removeMarked(const std::vector<std::uint8_t>& mark) {
 void TStaticSet::dropGhost() {
   if (ghost_ == NoBuffer) return;
   TRecordBuffer g = ghost_;
+  relation_->Touch();
   ghost_ = NoBuffer;
   int p = (cur_ < static_cast<int>(view_.size()) && view_[cur_] == g)
               ? cur_
@@ -582,7 +948,9 @@ void TStaticSet::moveTo(TRecordBuffer from, int target) {
     return;
   }
   target = std::clamp(target, 0, n - 1);
-  TRecordBuffer to = view_[target];
+  // A lookup table gives the buffer with the position: no need to read it.
+  TRecordBuffer to = foundBuf_ != NoBuffer ? foundBuf_ : view_[target];
+  foundBuf_ = NoBuffer;
   if (to != from && from != NoBuffer) FireOperation(dsoScroll, false);
   cur_ = target;
   if (to != from) notifyMoved();
@@ -990,6 +1358,7 @@ Variant TStaticSet::GetCacheValue(std::string_view fieldName) const {
 
 TRecordBuffer TStaticSet::AppendBuffer(int updateStatus) {
   CheckActive("AppendBuffer");
+  relation_->Touch();
   TRecordBuffer b = newBuffer();
   seq_[b] = order_.empty() ? 0 : seq_[order_.back()] + kSeqStep;
   order_.push_back(b);
@@ -1107,9 +1476,14 @@ void TStaticSet::RefreshView() {
   FireOperation(dsoRefresh, true);
 }
 
+// The key buffer is scratch: writing it changes no record, and the callers
+// write every sector that their comparisons read.
 TRecordBuffer TStaticSet::keyBuffer() {
-  if (keyBuf_ == NoBuffer) keyBuf_ = newBuffer();
-  relation_->ClearBuffer(keyBuf_);
+  if (keyBuf_ == NoBuffer) {
+    const std::uint64_t stamp = relation_->stamp_;
+    keyBuf_ = newBuffer();
+    relation_->stamp_ = stamp;
+  }
   return keyBuf_;
 }
 
@@ -1128,17 +1502,289 @@ void TStaticSet::prepareLookup() {
   if (viewUnsorted_ || (!index_.empty() && !pendingSorted_.empty())) rebuildView(CurrentBuffer());
 }
 
+// ---------------------------------------------------------------------------
+// Lookup tables. A lookup that is repeated over an unchanged view (the same
+// fields, the same kind of comparison) is answered from a hash table of the
+// first view position of every distinct key. The table is built once the
+// searches done without it have cost about as much as building it, so a
+// lookup between two changes never pays more than a small multiple of the
+// plain search. Equality is that of the search it replaces: the sectors' own
+// order for index lookups; for Locate, texts by content (null reads as empty)
+// or by folded content when letter case is ignored.
+
+namespace {
+enum LookupMode : int { lmIndex = 0, lmText = 1, lmFold = 2 };
+constexpr std::uint64_t kNullHash = 0x9e3779b97f4a7c15ULL;
+constexpr std::size_t kMinTableRows = 32;
+
+inline std::uint64_t mix64(std::uint64_t x) {
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdULL;
+  x ^= x >> 33;
+  x *= 0xc4ceb9fe1a85ec53ULL;
+  x ^= x >> 33;
+  return x;
+}
+
+inline bool textLike(const TSector& s, int mode) {
+  return mode != lmIndex && s.StorageKind() == TSector::Store::Text;
+}
+
+std::uint64_t textHash(std::string_view t) { return std::hash<std::string_view>{}(t); }
+
+// Hash of one cell (texts of Locate are hashed by the caller's key text).
+std::uint64_t cellHash(const TSector& s, TRecordBuffer b, int mode, std::string& tmp) {
+  if (s.StorageKind() == TSector::Store::Text) {
+    if (mode == lmIndex && s.NullAt(b)) return kNullHash;
+    std::string_view t = s.NullAt(b) ? std::string_view() : s.TextAt(b);
+    if (mode == lmFold) {
+      foldInto(t, tmp);
+      t = tmp;
+    }
+    return textHash(t);
+  }
+  if (s.NullAt(b)) return kNullHash;
+  switch (s.StorageKind()) {
+    case TSector::Store::Int: return mix64(static_cast<std::uint64_t>(s.IntAt(b)));
+    case TSector::Store::Real: {
+      double d = s.RealAt(b);
+      if (d == 0) d = 0;  // -0 equals 0
+      std::uint64_t bits;
+      std::memcpy(&bits, &d, sizeof bits);
+      return mix64(bits);
+    }
+    case TSector::Store::Bool: return mix64(s.BoolAt(b) ? 2 : 1);
+    default: return 0;
+  }
+}
+
+inline std::uint64_t combine(std::uint64_t h, std::uint64_t c) { return (h ^ c) * 0x100000001b3ULL + (h >> 29); }
+
+bool hashable(const std::vector<const TSector*>& sectors) {
+  for (const TSector* s : sectors)
+    if (!s || s->StorageKind() == TSector::Store::Var) return false;
+  return true;
+}
+}  // namespace
+
+struct TStaticSet::LookupCache {
+  std::vector<const TSector*> sectors;
+  int mode = lmIndex;
+  std::uint64_t stamp = 0;
+  std::size_t cost = 0;  // searches without the table since stamp, in row visits
+  bool built = false;
+  // One integer column: slots keep the value itself (no record is read to
+  // confirm a hit) and the first record with a null key is kept apart.
+  bool intKey = false;
+  int nullPos = -1;
+  TRecordBuffer nullBuf = NoBuffer;
+  struct Slot {
+    std::uint64_t key;  // the value (intKey) or the full hash
+    std::int32_t pos;   // -1: empty
+    TRecordBuffer buf;
+  };
+  // Slots live in one block; large tables ask for huge pages, which spares
+  // a lookup the page-table walk of a cold page.
+  struct FreeBlock {
+    void operator()(Slot* p) const noexcept { std::free(p); }
+  };
+  std::unique_ptr<Slot[], FreeBlock> slots;
+  std::size_t slotCount = 0;
+  std::size_t mask = 0;
+  std::string tmp, tmp2;
+
+  void allocate(std::size_t count) {
+    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    std::size_t bytes = count * sizeof(Slot);
+    void* p = nullptr;
+    if (bytes >= kHuge) {
+      bytes = (bytes + kHuge - 1) / kHuge * kHuge;
+      p = std::aligned_alloc(kHuge, bytes);
+#ifdef MADV_HUGEPAGE
+      if (p) madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+    } else {
+      p = std::malloc(bytes);
+    }
+    if (!p) throw std::bad_alloc();
+    slots.reset(static_cast<Slot*>(p));
+    slotCount = count;
+    for (std::size_t i = 0; i < count; ++i) slots[i] = Slot{0, -1, NoBuffer};
+  }
+  void release() {
+    slots.reset();
+    slotCount = 0;
+    built = false;
+  }
+
+  std::uint64_t rowHash(TRecordBuffer b) {
+    std::uint64_t h = 0;
+    for (const TSector* s : sectors) h = combine(h, cellHash(*s, b, mode, tmp));
+    return mix64(h);
+  }
+  std::uint64_t keyHash(TRecordBuffer kb, const std::vector<std::string>* keys) {
+    std::uint64_t h = 0;
+    for (std::size_t i = 0; i < sectors.size(); ++i)
+      h = combine(h, textLike(*sectors[i], mode) ? textHash((*keys)[i]) : cellHash(*sectors[i], kb, mode, tmp));
+    return mix64(h);
+  }
+  std::string_view text(const TSector& s, TRecordBuffer b, std::string& into) const {
+    std::string_view t = s.NullAt(b) ? std::string_view() : s.TextAt(b);
+    if (mode != lmFold) return t;
+    foldInto(t, into);
+    return into;
+  }
+  bool rowsEqual(TRecordBuffer a, TRecordBuffer b) {
+    for (const TSector* s : sectors) {
+      if (textLike(*s, mode)) {
+        if (text(*s, a, tmp) != text(*s, b, tmp2)) return false;
+      } else if (s->CompareOwn(a, b) != 0) {
+        return false;
+      }
+    }
+    return true;
+  }
+  bool keyEquals(TRecordBuffer b, TRecordBuffer kb, const std::vector<std::string>* keys) {
+    for (std::size_t i = 0; i < sectors.size(); ++i) {
+      const TSector& s = *sectors[i];
+      if (textLike(s, mode)) {
+        if (text(s, b, tmp) != (*keys)[i]) return false;
+      } else if (s.CompareOwn(b, kb) != 0) {
+        return false;
+      }
+    }
+    return true;
+  }
+  void build(const std::vector<TRecordBuffer>& view) {
+    std::size_t size = 64;
+    while (size < view.size() * 3 / 2) size <<= 1;
+    allocate(size);
+    mask = size - 1;
+    intKey = sectors.size() == 1 && sectors[0]->StorageKind() == TSector::Store::Int;
+    nullPos = -1;
+    nullBuf = NoBuffer;
+    for (std::size_t pos = 0; pos < view.size(); ++pos) {
+      const TRecordBuffer b = view[pos];
+      std::uint64_t key, h;
+      if (intKey) {
+        if (sectors[0]->NullAt(b)) {
+          if (nullPos < 0) {
+            nullPos = static_cast<int>(pos);
+            nullBuf = b;
+          }
+          continue;
+        }
+        key = static_cast<std::uint64_t>(sectors[0]->IntAt(b));
+        h = mix64(key);
+      } else {
+        key = h = rowHash(b);
+      }
+      for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+        Slot& sl = slots[i];
+        if (sl.pos < 0) {
+          sl = Slot{key, static_cast<std::int32_t>(pos), b};
+          break;
+        }
+        if (sl.key == key && (intKey || rowsEqual(sl.buf, b))) break;  // a later record of a known key
+      }
+    }
+    built = true;
+  }
+  // First view position of the key (-1 when none), and its buffer.
+  int find(TRecordBuffer kb, const std::vector<std::string>* keys, TRecordBuffer& buf) {
+    std::uint64_t key, h;
+    if (intKey) {
+      if (sectors[0]->NullAt(kb)) {
+        buf = nullBuf;
+        return nullPos;
+      }
+      key = static_cast<std::uint64_t>(sectors[0]->IntAt(kb));
+      h = mix64(key);
+    } else {
+      key = h = keyHash(kb, keys);
+    }
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+      const Slot& sl = slots[i];
+      if (sl.pos < 0) return -1;
+      if (sl.key == key && (intKey || keyEquals(sl.buf, kb, keys))) {
+        buf = sl.buf;
+        return sl.pos;
+      }
+    }
+  }
+  std::size_t memory() const { return slotCount * sizeof(Slot); }
+};
+
+TStaticSet::LookupCache* TStaticSet::lookupEntry(const std::vector<const TSector*>& sectors, int mode) {
+  if (onCompare_ || view_.size() < kMinTableRows || !hashable(sectors)) return nullptr;
+  const std::uint64_t stamp = relation_->ChangeStamp();
+  LookupCache* lc = nullptr;
+  for (std::size_t i = 0; i < lookups_.size(); ++i) {
+    LookupCache* c = lookups_[i].get();
+    if (c->mode == mode && c->sectors == sectors) {
+      lc = c;
+      if (i > 0) std::swap(lookups_[i], lookups_[0]);  // most recent first
+      break;
+    }
+  }
+  if (!lc) {
+    if (lookups_.size() >= 4) lookups_.pop_back();
+    auto fresh = std::make_unique<LookupCache>();
+    fresh->sectors = sectors;
+    fresh->mode = mode;
+    fresh->stamp = stamp;
+    lc = fresh.get();
+    lookups_.insert(lookups_.begin(), std::move(fresh));
+  }
+  if (lc->stamp != stamp) {
+    lc->stamp = stamp;
+    lc->cost = 0;
+    lc->release();
+  }
+  // Tables of other lookups that went stale give their memory back.
+  for (std::size_t i = 1; i < lookups_.size(); ++i)
+    if (lookups_[i]->stamp != stamp && lookups_[i]->built) lookups_[i]->release();
+  return lc;
+}
+
+void TStaticSet::noteSearch(LookupCache* lc, std::size_t cost, const std::vector<std::string>* keys) {
+  (void)keys;
+  if (!lc || lc->built) return;
+  lc->cost += cost;
+  // Folding texts makes a table dearer to build.
+  const std::size_t buildCost = view_.size() * (lc->mode == lmFold ? 3 : 1);
+  if (lc->cost >= buildCost) lc->build(view_);
+}
+
+int TStaticSet::findInIndex(std::size_t nkeys) {
+  std::vector<const TSector*>& sectors = lookupSectors_;
+  sectors.clear();
+  for (std::size_t i = 0; i < nkeys; ++i) sectors.push_back(index_[i].field->Sector());
+  LookupCache* lc = lookupEntry(sectors, lmIndex);
+  if (lc && lc->built) return lc->find(keyBuf_, nullptr, foundBuf_);
+  auto [lo, hi] = keyRange(nkeys);
+  if (lc) {
+    std::size_t steps = 1;
+    for (std::size_t n = view_.size(); n > 1; n >>= 1) ++steps;
+    noteSearch(lc, 4 * steps, nullptr);  // a step of a binary search misses the cache
+  }
+  return lo < hi ? lo : -1;
+}
+
 bool TStaticSet::FindKey(const std::vector<Variant>& keys) {
+  foundBuf_ = NoBuffer;
   CheckActive("FindKey");
   if (index_.empty()) Fail("FindKey", "No index field names set");
   if (keys.empty() || keys.size() > index_.size()) Fail("FindKey", "Wrong number of key values");
   prepareLookup();
   TRecordBuffer kb = keyBuffer();
+  const std::uint64_t stamp = relation_->stamp_;
   for (std::size_t i = 0; i < keys.size(); ++i)
     index_[i].field->Sector()->SetBufVariant(kb, index_[i].field->Convert(keys[i]));
-  auto [lo, hi] = keyRange(keys.size());
-  if (lo >= hi) return false;
-  moveTo(CurrentBuffer(), lo);
+  relation_->stamp_ = stamp;
+  int pos = findInIndex(keys.size());
+  if (pos < 0) return false;
+  moveTo(CurrentBuffer(), pos);
   bof_ = eof_ = false;
   return true;
 }
@@ -1149,8 +1795,10 @@ void TStaticSet::FindNearest(const std::vector<Variant>& keys) {
   if (keys.empty() || keys.size() > index_.size()) Fail("FindNearest", "Wrong number of key values");
   prepareLookup();
   TRecordBuffer kb = keyBuffer();
+  const std::uint64_t stamp = relation_->stamp_;
   for (std::size_t i = 0; i < keys.size(); ++i)
     index_[i].field->Sector()->SetBufVariant(kb, index_[i].field->Convert(keys[i]));
+  relation_->stamp_ = stamp;
   auto [lo, hi] = keyRange(keys.size());
   (void)hi;
   moveTo(CurrentBuffer(), lo);
@@ -1171,10 +1819,11 @@ int TStaticSet::findIndexed(const std::vector<TField*>& fl, const std::vector<Va
     valueOf[found] = static_cast<int>(i);
   }
   TRecordBuffer kb = keyBuffer();
+  const std::uint64_t stamp = relation_->stamp_;
   for (std::size_t k = 0; k < fl.size(); ++k)
     index_[k].field->Sector()->SetBufVariant(kb, index_[k].field->Convert(values[valueOf[k]]));
-  auto [lo, hi] = keyRange(fl.size());
-  return lo < hi ? lo : -1;
+  relation_->stamp_ = stamp;
+  return findInIndex(fl.size());
 }
 
 int TStaticSet::findLinear(const std::vector<TField*>& fl, const std::vector<Variant>& values, unsigned options) {
@@ -1189,15 +1838,28 @@ int TStaticSet::findLinear(const std::vector<TField*>& fl, const std::vector<Var
   };
   std::vector<Probe> probes;
   TRecordBuffer kb = keyBuffer();
+  const std::uint64_t stamp = relation_->stamp_;
   for (std::size_t i = 0; i < fl.size(); ++i) {
     Probe p{fl[i], fl[i]->Sector(), isTextSector(fl[i]->Sector()), values[i].IsClear(), {}, values[i]};
     if (p.text) {
       p.key = values[i].AsString();
       if (ci) p.key = folded(p.key);
-    } else if (p.sector && !p.null) {
-      p.sector->SetBufVariant(kb, fl[i]->Convert(values[i]));
+    } else if (p.sector) {
+      p.sector->SetBufVariant(kb, p.null ? Variant::Null() : fl[i]->Convert(values[i]));
     }
     probes.push_back(std::move(p));
+  }
+  relation_->stamp_ = stamp;
+  LookupCache* lc = nullptr;
+  std::vector<std::string> keys;
+  if (!partial) {
+    std::vector<const TSector*> sectors;
+    for (const auto& p : probes) {
+      sectors.push_back(p.sector);
+      keys.push_back(p.key);
+    }
+    lc = lookupEntry(sectors, ci ? lmFold : lmText);
+    if (lc && lc->built) return lc->find(kb, &keys, foundBuf_);
   }
   std::string tmp;
   const int n = static_cast<int>(view_.size());
@@ -1227,14 +1889,28 @@ int TStaticSet::findLinear(const std::vector<TField*>& fl, const std::vector<Var
       }
       if (!ok) break;
     }
-    if (ok) return pos;
+    if (ok) {
+      noteSearch(lc, static_cast<std::size_t>(pos) + 1, &keys);
+      return pos;
+    }
   }
+  noteSearch(lc, static_cast<std::size_t>(n), &keys);
   return -1;
 }
 
+const std::vector<TField*>& TStaticSet::locateFields(const std::string& names, const char* method) {
+  if (locateFields_.empty() || names != locateText_) {
+    auto fl = fieldList(names, method);
+    locateFields_ = std::move(fl);
+    locateText_ = names;
+  }
+  return locateFields_;
+}
+
 bool TStaticSet::Locate(const std::string& fields, const std::vector<Variant>& values, unsigned options) {
+  foundBuf_ = NoBuffer;
   CheckActive("Locate");
-  auto fl = fieldList(fields, "Locate");
+  const std::vector<TField*>& fl = locateFields(fields, "Locate");
   if (values.size() != fl.size()) Fail("Locate", "Wrong number of values for '" + fields + "'");
   prepareLookup();
   int pos = findIndexed(fl, values, options);
@@ -1255,13 +1931,15 @@ bool TStaticSet::Locate(const std::string& fields, const Variant& values, unsign
 }
 
 Variant TStaticSet::Lookup(const std::string& keyFields, const std::vector<Variant>& values, const std::string& resultField) {
+  foundBuf_ = NoBuffer;
   CheckActive("Lookup");
-  auto fl = fieldList(keyFields, "Lookup");
+  const std::vector<TField*>& fl = locateFields(keyFields, "Lookup");
   if (values.size() != fl.size()) Fail("Lookup", "Wrong number of values for '" + keyFields + "'");
   auto rl = fieldList(resultField, "Lookup");
   prepareLookup();
   int pos = findIndexed(fl, values, 0);
   if (pos == -2) pos = findLinear(fl, values, 0);
+  foundBuf_ = NoBuffer;
   if (pos < 0) return Variant::Null();
   TRecordBuffer b = view_[pos];
   if (rl.size() == 1) return rl[0]->GetBufValue(b);
@@ -1285,6 +1963,8 @@ void TStaticSet::compileFilter() {
     if (!f) Fail("SetFilter", "Field '" + id + "' not found");
     st->fields.push_back(f);
   }
+  auto fast = std::make_unique<FastFilter>();
+  if (fast->Compile(st->expr->Shape(), st->fields)) st->fast = std::move(fast);
   filter_ = std::move(st);
 }
 
@@ -1332,11 +2012,14 @@ void TStaticSet::SetOnFilterRecord(TFilterRecordHook hook) {
   if (filtered_ && Active()) rebuildView(CurrentBuffer());
 }
 
+bool TStaticSet::filterPasses(TRecordBuffer buf) const {
+  if (filter_->fast) return filter_->fast->Passes(buf);
+  const auto& fields = filter_->fields;
+  return filter_->expr->Test([&](int i) { return fields[i]->GetBufValue(buf); });
+}
+
 bool TStaticSet::RecordPasses(TRecordBuffer buf) const {
-  if (filter_) {
-    const auto& fields = filter_->fields;
-    if (!filter_->expr->Test([&](int i) { return fields[i]->GetBufValue(buf); })) return false;
-  }
+  if (filter_ && !filterPasses(buf)) return false;
   if (onFilter_) {
     TRecordBuffer saved = probeBuf_;
     probeBuf_ = buf;
@@ -1478,6 +2161,7 @@ TCreateRecordHandler TStaticSet::SetOnCreateRecord(TCreateRecordHandler handler)
 }
 TCompareSectorsHook TStaticSet::SetOnCompareSectors(TCompareSectorsHook hook) {
   auto old = std::exchange(onCompare_, std::move(hook));
+  relation_->Touch();
   sortedValid_ = false;
   return old;
 }
@@ -1594,7 +2278,9 @@ std::vector<std::string> ExtractPumpDataSelects(const std::string& all) {
 // ---------------------------------------------------------------------------
 
 std::size_t TStaticSet::MemoryUsage() const {
-  return relation_->MemoryUsage() + status_.capacity() + oldBuf_.capacity() * sizeof(TRecordBuffer) +
+  std::size_t tables = 0;
+  for (const auto& lc : lookups_) tables += lc->memory();
+  return tables + relation_->MemoryUsage() + status_.capacity() + oldBuf_.capacity() * sizeof(TRecordBuffer) +
          seq_.capacity() * sizeof(std::int64_t) +
          (order_.capacity() + sorted_.capacity() + view_.capacity() + changed_.capacity()) * sizeof(TRecordBuffer);
 }

@@ -197,9 +197,18 @@ class TSector {
   void Resize(std::size_t slots);
   std::size_t MemoryUsage() const;
 
+  // Kind of the typed storage, and unchecked reads of a buffer in use (the
+  // fast paths of filters, lookups and grouping read the columns directly).
+  enum class Store : std::uint8_t { Int, Real, Bool, Text, Var };
+  Store StorageKind() const noexcept { return store_; }
+  bool NullAt(TRecordBuffer b) const { return nulls_[static_cast<std::size_t>(b)]; }
+  std::int64_t IntAt(TRecordBuffer b) const { return ints_[static_cast<std::size_t>(b)]; }
+  double RealAt(TRecordBuffer b) const { return reals_[static_cast<std::size_t>(b)]; }
+  bool BoolAt(TRecordBuffer b) const { return bools_[static_cast<std::size_t>(b)] != 0; }
+  std::string_view TextAt(TRecordBuffer b) const { return texts_[static_cast<std::size_t>(b)]; }
+
  private:
   friend class TRelation;
-  enum class Store : std::uint8_t { Int, Real, Bool, Text, Var };
   TRelation* relation_;
   std::string name_;
   int dataType_;
@@ -269,8 +278,15 @@ class TRelation {
   void ClearAll();  // frees every buffer
   std::size_t MemoryUsage() const;
 
+  // Counter bumped by every write into the store and every change of the
+  // dataset's view; what is derived from the data (lookup tables) is valid
+  // while it stays the same.
+  std::uint64_t ChangeStamp() const noexcept { return stamp_; }
+  void Touch() noexcept { ++stamp_; }
+
  private:
   friend class TStaticSet;
+  std::uint64_t stamp_ = 0;
   TStaticSet* owner_;
   std::vector<std::unique_ptr<TSector>> sectors_;
   std::vector<TRecordBuffer> free_;
@@ -799,6 +815,7 @@ class TStaticSet : public TBaseObject {
   };
   struct ViewState;
   struct FilterState;
+  struct LookupCache;
 
   [[noreturn]] void Fail(const std::string& method, const std::string& message) const;
   void CheckActive(const char* method) const;
@@ -840,7 +857,12 @@ class TStaticSet : public TBaseObject {
   void prepareLookup();
   int findIndexed(const std::vector<TField*>& fields, const std::vector<Variant>& values, unsigned options);
   int findLinear(const std::vector<TField*>& fields, const std::vector<Variant>& values, unsigned options);
+  int findInIndex(std::size_t nkeys);
+  LookupCache* lookupEntry(const std::vector<const TSector*>& sectors, int mode);
+  void noteSearch(LookupCache* lc, std::size_t cost, const std::vector<std::string>* keys);
+  const std::vector<TField*>& locateFields(const std::string& names, const char* method);
   void compileFilter();
+  bool filterPasses(TRecordBuffer buf) const;
 
   std::unique_ptr<TRelation> relation_;
   std::vector<TFieldDef> fieldDefs_;
@@ -883,6 +905,14 @@ class TStaticSet : public TBaseObject {
   bool filtered_ = false;
   std::unique_ptr<FilterState> filter_;
   TFilterRecordHook onFilter_;
+
+  // hash tables over the view for repeated exact lookups (rebuilt lazily,
+  // dropped when the data or the view changes)
+  std::vector<std::unique_ptr<LookupCache>> lookups_;
+  std::vector<const TSector*> lookupSectors_;
+  TRecordBuffer foundBuf_ = NoBuffer;  // buffer of the position a lookup table answered
+  std::string locateText_;
+  std::vector<TField*> locateFields_;
 
   std::vector<ViewState> views_;
   int updateCount_ = 0;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/core/GlobalState.h"
+#include "platform/expr/DateUtils.h"
 #include "platform/text/Text.h"
 
 namespace vt {
@@ -246,7 +247,7 @@ bool Like(const std::string& value, const std::string& pattern) {
 // ---- tree ---------------------------------------------------------------------
 
 enum class NK {
-  Const, Ident, NullLit, Not, And, Or, Cmp, Like, InList, InText, Between, IsNull, Arith, Neg, Ternary, Call
+  Const, Ident, NullLit, Not, And, Or, Cmp, Like, InList, InText, Between, IsNull, Arith, Neg, Ternary, Call, Switch
 };
 enum class Op { Eq, Ne, Lt, Gt, Le, Ge, Add, Sub, Mul, Div, IDiv, Mod, BAnd, BOr };
 
@@ -464,6 +465,15 @@ Variant Eval(const Node& n, const ValueFn& valueOf) {
     case NK::Ternary: {
       auto c = TruthOf(Eval(*n.kids[0], valueOf), n.kids[0]->pos);
       return Eval(*n.kids[c && *c ? 1 : 2], valueOf);
+    }
+    case NK::Switch: {
+      const std::size_t n2 = n.kids.size() / 2 * 2;
+      for (std::size_t i = 0; i < n2; i += 2) {
+        auto c = TruthOf(Eval(*n.kids[i], valueOf), n.kids[i]->pos);
+        if (c && *c) return Eval(*n.kids[i + 1], valueOf);
+      }
+      if (n2 < n.kids.size()) return Eval(*n.kids.back(), valueOf);
+      return Variant::Null();
     }
     case NK::Call: return EvalCall(n, valueOf);
   }
@@ -926,6 +936,12 @@ class Parser {
       for (auto& a : args) n->kids.push_back(std::move(a));
       return n;
     }
+    if (up == "SWITCH") {
+      if (args.size() < 2) Fail("функция \"" + name + "\" требует не менее 2 аргументов", at);
+      NodeP n = Make(NK::Switch, at);
+      for (auto& a : args) n->kids.push_back(std::move(a));
+      return n;
+    }
     NodeP n = Make(NK::Call, at);
     n->name = name;
     n->fn = FindFunc(name);
@@ -1088,6 +1104,28 @@ void AddBuiltins(std::unordered_map<std::string, FuncPtr>& map) {
   add("COUNT", 0, -1, [](const std::vector<Variant>& a) -> Variant {
     return Variant(static_cast<long long>(NonNull(a).size()));
   });
+  add("DATEEX", 0, 1, [](const std::vector<Variant>& a) -> Variant {
+    if (a.empty()) return Variant(static_cast<long long>(TodayIntDate()));
+    const Variant& v = a[0];
+    if (v.IsClear()) return Variant::Null();
+    if (v.IsString()) {
+      int d = 0;
+      const std::string t = Trim(v.StringRef());
+      if (t.empty()) return Variant::Null();
+      if (TryStringToDateEx(t, d)) return Variant(static_cast<long long>(d));
+      double day = 0;
+      if (DateFromText(t, day)) return Variant(static_cast<long long>(DayNumberToIntDate(std::floor(day))));
+      EvalError("значение \"" + t + "\" не является датой", 0);
+    }
+    if (v.type() == VarType::Integer) {
+      // An integer date stays as it is.
+      const std::int64_t i = v.AsInt64();
+      if (i >= 10000101 && i <= 99991231) return Variant(static_cast<long long>(i));
+    }
+    if (v.type() == VarType::Date || IsNumLike(v))
+      return Variant(static_cast<long long>(DayNumberToIntDate(std::floor(NumOf(v)))));
+    EvalError(std::string("значение типа ") + VarTypeName(v.type()) + " не является датой", 0);
+  });
   add("LIST", 1, -1, [](const std::vector<Variant>& a) -> Variant {
     std::vector<std::string> items;
     for (const auto& x : NonNull(a)) items.push_back(TextOf(x));
@@ -1129,6 +1167,38 @@ bool TCompiledExpr::IsOnlyNullTested(int identIndex) const {
   auto i = static_cast<std::size_t>(identIndex);
   return impl_->valueUses[i] <= 0 && impl_->nullUses[i] > 0;
 }
+
+bool TCompiledExpr::IsNullTested(int identIndex) const {
+  if (identIndex < 0 || identIndex >= static_cast<int>(impl_->idents.size())) return false;
+  return impl_->nullUses[static_cast<std::size_t>(identIndex)] > 0;
+}
+
+namespace {
+TExprNodeInfo ShapeOf(const Node& n) {
+  TExprNodeInfo out;
+  switch (n.kind) {
+    case NK::Const: out.kind = TExprNodeInfo::Const; out.value = n.value; return out;
+    case NK::NullLit: out.kind = TExprNodeInfo::Const; out.value = Variant::Null(); return out;
+    case NK::Ident: out.kind = TExprNodeInfo::Ident; out.ident = n.ident; return out;
+    case NK::Not: out.kind = TExprNodeInfo::Not; break;
+    case NK::And: out.kind = TExprNodeInfo::And; break;
+    case NK::Or: out.kind = TExprNodeInfo::Or; break;
+    case NK::Cmp:
+      out.kind = TExprNodeInfo::Compare;
+      out.op = static_cast<int>(n.op);  // Eq, Ne, Lt, Gt, Le, Ge come first in Op
+      break;
+    case NK::IsNull: out.kind = TExprNodeInfo::IsNull; break;
+    case NK::InList: out.kind = TExprNodeInfo::InList; break;
+    case NK::Between: out.kind = TExprNodeInfo::Between; break;
+    default: return out;
+  }
+  out.negate = n.negate;
+  for (const auto& k : n.kids) out.kids.push_back(ShapeOf(*k));
+  return out;
+}
+}  // namespace
+
+TExprNodeInfo TCompiledExpr::Shape() const { return ShapeOf(*impl_->root); }
 
 int TCompiledExpr::CallArgCount() const {
   return impl_->callName.empty() ? 0 : static_cast<int>(impl_->root->kids.size());

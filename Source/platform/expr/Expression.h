@@ -65,6 +65,19 @@ class EExpressionError : public EBaseException {
   int position_ = 0;
 };
 
+// A plain copy of a parsed tree, for callers that evaluate simple filters
+// their own way (typed comparisons straight over stored columns). Every
+// construct not named here comes as Other.
+struct TExprNodeInfo {
+  enum Kind : int { Other, Const, Ident, Not, And, Or, Compare, IsNull, InList, Between };
+  Kind kind = Other;
+  int op = 0;            // Compare: 0 =, 1 <>, 2 <, 3 >, 4 <=, 5 >=
+  bool negate = false;   // IsNull: "is not null"; InList, Between: "not in", "not between"
+  Variant value;         // Const
+  int ident = -1;        // Ident: index in Identifiers()
+  std::vector<TExprNodeInfo> kids;  // operands in the order written
+};
+
 class TCompiledExpr {
  public:
   struct Impl;
@@ -92,6 +105,10 @@ class TCompiledExpr {
   const std::string& CallName() const;
   // True when the identifier is used only under IS [NOT] NULL / ISNULL(x).
   bool IsOnlyNullTested(int identIndex) const;
+  // True when the identifier is used under IS [NOT] NULL / ISNULL(x) at all.
+  bool IsNullTested(int identIndex) const;
+  // The tree in plain form (see TExprNodeInfo).
+  TExprNodeInfo Shape() const;
   int CallArgCount() const;  // 0 when not a call
   Variant EvaluateCallArg(int argIndex, const std::function<Variant(int identIndex)>& valueOf) const;
 
@@ -117,8 +134,12 @@ std::shared_ptr<const TCompiledExpr> CompileExpression(std::string_view text, co
 // ROUND(x [, digits]) (half away from zero), TRUNC/INT, ISNULL(x) (boolean) and
 // ISNULL(x, default), COALESCE/NVL(...), SUM, MIN, MAX, AVG, COUNT, LIST over
 // their arguments (nulls skipped; COUNT gives the number of non-null values,
-// LIST joins them with ","). IIF and ЕСЛИ are part of the language (only the
-// chosen branch is evaluated).
+// LIST joins them with ","), DATEEX() (today as the integer yyyymmdd) and
+// DATEEX(x) (the date part of a date, day number or date text as the integer
+// yyyymmdd; null stays null). IIF and ЕСЛИ are part of the language (only the
+// chosen branch is evaluated), and so is SWITCH(c1, v1, c2, v2, ... [, d]):
+// the value after the first condition that holds, else d (null without d);
+// only the conditions up to the chosen one and the chosen value are evaluated.
 using TExprFunction = std::function<Variant(const std::vector<Variant>& args)>;
 // Registers (or replaces) a function; maxArgs < 0 means any number.
 void RegisterExprFunction(std::string_view name, int minArgs, int maxArgs, TExprFunction fn);

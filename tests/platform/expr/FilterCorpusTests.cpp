@@ -183,6 +183,60 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"\"a\" in Список", {{"Список", "b, a ,c"}}, Variant(true)},
         ValueCase{"\"ab\" in Список", {{"Список", "b,abc"}}, Variant(false)}));
 
+// The generalized account of a handbook row: Switch picks the value after
+// the first condition that holds; "1" as the last condition is the default.
+const char* const kGeneralAccount =
+    "Switch(('1'=A),ID div 1000000 * 1000000,('2'=A and (ЛСРаспорядителя is null or ЛСРаспорядителя=0)),ID,"
+    "('2'=A and (ЛСРаспорядителя is not null and ЛСРаспорядителя>0)),ЛСРаспорядителя,1,ID div 1000000 * 1000000)";
+
+INSTANTIATE_TEST_SUITE_P(
+    SwitchAndDates, ExpressionCorpus,
+    ::testing::Values(
+        ValueCase{kGeneralAccount, {{"A", "1"}, {"ID", 12345678}, {"ЛСРаспорядителя", 7}}, Variant(12000000)},
+        ValueCase{kGeneralAccount, {{"A", "2"}, {"ID", 12345678}, {"ЛСРаспорядителя", Variant::Null()}}, Variant(12345678)},
+        ValueCase{kGeneralAccount, {{"A", "2"}, {"ID", 12345678}, {"ЛСРаспорядителя", 0}}, Variant(12345678)},
+        ValueCase{kGeneralAccount, {{"A", "2"}, {"ID", 12345678}, {"ЛСРаспорядителя", 55}}, Variant(55)},
+        ValueCase{kGeneralAccount, {{"A", "2"}, {"ID", 12345678}, {"ЛСРаспорядителя", -3}}, Variant(12000000)},
+        ValueCase{kGeneralAccount, {{"A", "3"}, {"ID", 12345678}, {"ЛСРаспорядителя", 55}}, Variant(12000000)},
+        // no default: null; an odd last argument is the default; a null condition does not hold
+        ValueCase{"switch(A=1, 'one', A=2, 'two')", {{"A", 3}}, Variant::Null()},
+        ValueCase{"SWITCH(A=1, 'one', 'other')", {{"A", 3}}, Variant("other")},
+        ValueCase{"Switch(A=1, 'one', 'other')", {{"A", Variant::Null()}}, Variant("other")},
+        // only the chosen value is evaluated: no division by zero here
+        ValueCase{"Switch(B=0, 0, 1, A/B)", {{"A", 1}, {"B", 0}}, Variant(0)},
+        ValueCase{"DateEx(CreateDate)", {{"CreateDate", Variant::FromDate(45658.75)}}, Variant(20250101)},
+        ValueCase{"DateEx(CreateDate)", {{"CreateDate", "31.12.2024 23:59:00"}}, Variant(20241231)},
+        ValueCase{"DateEx(CreateDate)", {{"CreateDate", 20240229}}, Variant(20240229)},
+        ValueCase{"DateEx(CreateDate)", {{"CreateDate", Variant::Null()}}, Variant::Null()},
+        ValueCase{"max(DateEx(UpdateDate))", {{"UpdateDate", Variant::FromDate(45658.1)}}, Variant(20250101)}));
+
+TEST(CompiledExpression, SwitchNeedsTwoArgumentsAndDateExOneOrNone) {
+  EXPECT_THROW(CompileExpression("Switch(1)"), EExpressionError);
+  EXPECT_THROW(CompileExpression("DateEx(A, B)"), EExpressionError);
+  EXPECT_THROW(Value("DateEx('не дата')", {}), EExpressionError);
+  Variant today = Value("DateEx()", {});
+  EXPECT_EQ(today.type(), VarType::Integer);
+  EXPECT_GT(today.AsInt64(), 20240000);
+}
+
+TEST(CompiledExpression, ShapeDescribesSimpleTrees) {
+  auto e = CompileFilter("(A > 1 and B is not null) or not C in [1, 2] or D between 1 and 2 or UPPER(E) = 'X'");
+  TExprNodeInfo t = e->Shape();
+  ASSERT_EQ(t.kind, TExprNodeInfo::Or);
+  const TExprNodeInfo& left = t.kids[0].kids[0].kids[0];
+  ASSERT_EQ(left.kind, TExprNodeInfo::And);
+  EXPECT_EQ(left.kids[0].kind, TExprNodeInfo::Compare);
+  EXPECT_EQ(left.kids[0].op, 3);
+  EXPECT_EQ(left.kids[0].kids[1].value.AsInt64(), 1);
+  EXPECT_EQ(left.kids[1].kind, TExprNodeInfo::IsNull);
+  EXPECT_TRUE(left.kids[1].negate);
+  EXPECT_EQ(t.kids[0].kids[0].kids[1].kind, TExprNodeInfo::Not);
+  EXPECT_EQ(t.kids[0].kids[1].kind, TExprNodeInfo::Between);
+  EXPECT_EQ(t.kids[1].kids[0].kind, TExprNodeInfo::Other);  // a function call
+  EXPECT_TRUE(e->IsNullTested(e->IndexOf("B")));
+  EXPECT_FALSE(e->IsNullTested(e->IndexOf("A")));
+}
+
 TEST(CompiledExpression, AggregateCallIsVisibleToGrouping) {
   auto e = CompileExpression("sum(FieldName+\"$\")");
   EXPECT_EQ(e->CallName(), "sum");

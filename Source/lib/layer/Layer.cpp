@@ -1,0 +1,961 @@
+#include "lib/layer/Layer.h"
+
+#include "lib/foundation/ConditionEvents.h"
+#include "lib/layer/AppliedTypes.h"
+#include "lib/layer/LayerCustomizer.h"
+#include "lib/layer/LayerDescription.h"
+#include "lib/layer/LayerFieldTypes.h"
+#include "lib/layer/SystemFields.h"
+#include "platform/conditions/Conditions.h"
+#include "platform/core/Collections.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/ObjectFactory.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/host/Variables.h"
+#include "platform/text/Text.h"
+
+namespace vt {
+
+const char* const kLayerOptionNames[4] = {
+    "НеСоздаватьСвязанныеПоля",
+    "СоздатьПеречисленияКакСтроку",
+    "СоздатьПоляОбобщенияКлассификаторов",
+    "НеВыполнятьКроссПреобразование",
+};
+
+TLayerServiceHooks& LayerServiceHooks() {
+  static TLayerServiceHooks hooks;
+  return hooks;
+}
+
+// ---------------------------------------------------------------------------
+// Fields and datasets in bags.
+
+namespace {
+
+class TLayerFieldRef : public TBaseObject, public virtual IDataSetFieldRef {
+ public:
+  explicit TLayerFieldRef(TField& field) : data_(field.DataSet()), name_(field.FieldName()) {}
+  TField* GetField() override { return data_ ? data_->FindField(name_) : nullptr; }
+
+ private:
+  Ptr<TStaticSet> data_;
+  std::string name_;
+};
+
+Variant DataSetValue(TStaticSet& ds) { return Variant(static_cast<IInterface*>(static_cast<IObject*>(&ds))); }
+
+}  // namespace
+
+Ptr<IDataSetFieldRef> NewLayerFieldRef(TField& field) { return Make<TLayerFieldRef>(field); }
+
+TField* FieldFromBag(IParamValues* params, const std::string& name) {
+  if (!params) return nullptr;
+  Ptr<IDataSetFieldRef> ref = params->AsItf<IDataSetFieldRef>(name);
+  return ref ? ref->GetField() : nullptr;
+}
+
+TStaticSet* DataSetFromBag(IParamValues* params, const std::string& name) {
+  if (!params) return nullptr;
+  Ptr<IInterface> itf = params->AsInterface(name);
+  return itf ? dynamic_cast<TStaticSet*>(itf.get()) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The event table.
+
+const std::vector<TLayerEventSpec>& LayerEventSpecs() {
+  using K = TLayerDelegateKind;
+  static const std::vector<TLayerEventSpec> specs = {
+      {"ДоПринятияИзменений", K::Layer, 1, nullptr},
+      {"ПослеПринятияИзменений", K::Layer, 1, nullptr},
+      {"СмещениеКурсора", K::Layer, 3, nullptr},
+      {"ДоУдаленияЗаписи", K::Layer, 1, nullptr},
+      {"ПослеУдаленияЗаписи", K::Layer, 1, nullptr},
+      {"ДетальИзменена", K::Plain, 1, nullptr},
+      {"НоваяЗапись", K::Layer, 1, nullptr},
+      {"ДоСохраненияИзменений", K::Layer, 1, nullptr},
+      {"ПослеСохраненияИзменений", K::Layer, 1, nullptr},
+      {"ДоОтменыИзменений", K::Layer, 1, nullptr},
+      {"ПослеОтменыИзменений", K::Layer, 1, nullptr},
+      {"ОшибкаСохраненияИзменений", K::Layer, 1, nullptr},
+      {"ПолучениеОграниченийДляСлоя", K::Condition, 0, nullptr},
+      {"ПолучениеОграниченийДляЗадачи", K::Condition, 0, nullptr},
+      {"ПередачаПараметров", K::Plain, 1, nullptr},
+      {"ПроверкаЗначенияВПоле", K::Plain, 1, nullptr},
+      {"ФормированиеОписанияКонвейераДляВычисленияНаСлое", K::Plain, 1, nullptr},
+      {"ПрисвоениеПараметровПриПолученииДанныхПоправок", K::Plain, 1, nullptr},
+      {"ИзменениеЗначенияВПоле", K::Plain, 2, nullptr},
+      {"МожноРедактироватьПоле", K::CanModify, 3, nullptr},
+      {"ДоСмещенияКурсора", K::Layer, 4, nullptr},
+      {"ПослеСмещенияКурсора", K::Layer, 4, nullptr},
+      {"ДобавлениеПараметровВКонтектСлоя", K::Plain, 1, nullptr},
+      {"ФормированиеЗапросовНаВставку", K::Plain, 1, nullptr},
+      {"ФормированиеЗапросовНаИзменение", K::Plain, 1, nullptr},
+      {"ФормированиеЗапросовНаУдаление", K::Plain, 1, nullptr},
+      {"ДоНастройкиСлоя", K::Layer, 1, nullptr},
+      {"ПослеНастройкиСлоя", K::Layer, 1, nullptr},
+      {"НастройкаСлояИсточника", K::Layer, 1, nullptr},
+      {"ЗакачкаЗаписи", K::Layer, 4, nullptr},
+      {"МожноВставить", K::BoolResult, 3, "ВставкаРазрешена"},
+      {"МожноУдалить", K::BoolResult, 3, "УдалениеРазрешено"},
+      {"ДоФильтрацииЗаписей", K::Layer, 1, nullptr},
+      {"ПослеФильтрацииЗаписей", K::Layer, 1, nullptr},
+      {"СозданиеДетализации", K::Plain, 1, nullptr},
+      {"НачалоИзменений", K::Plain, 1, nullptr},
+      {"ОкончаниеИзменений", K::Plain, 1, nullptr},
+      {"ПолучитьСлойЗаголовка", K::Direct, 100, nullptr},
+      {"ДоОтменыИзмененийЗаписи", K::Layer, 1, nullptr},
+      {"ПослеОтменыИзмененийЗаписи", K::Layer, 1, nullptr},
+      {"ОткрытиеДанныхДетализации", K::Plain, 1, nullptr},
+      {"ВыборЗаписиИзСправочника", K::Layer, 1, nullptr},
+      {"ПослеНастройкиГрида", K::Plain, 1, nullptr},
+      {"ДоНастройкиГрида", K::Plain, 1, nullptr},
+      {"НажатиеКнопкиРедактирования", K::Direct, 1, nullptr},
+      {"ПолучениеИсточникаДляВычисления", K::Direct, 1, nullptr},
+      {"СозданиеСвязанногоПоля", K::Direct, 1, nullptr},
+      {"ПослеОткрытияДанныхСлоя", K::Layer, 1, nullptr},
+      {"ПолучитьРасширенныйКонтекстСлоя", K::Layer, 1, nullptr},
+      {"ФильтрацияСправочника", K::Direct, 1, nullptr},
+      {"ДоВставкиЗаписи", K::Layer, 1, nullptr},
+      {"ПослеВставкиЗаписи", K::Layer, 1, nullptr},
+      {"ДоНачалаРедактированияЗаписи", K::Layer, 1, nullptr},
+      {"ПослеНачалаРедактированияЗаписи", K::Layer, 1, nullptr},
+      {"ДоОтменыРедактированияЗаписи", K::Layer, 1, nullptr},
+      {"ПослеОтменыРедактированияЗаписи", K::Layer, 1, nullptr},
+      {"ДоПримененияИзмененийВСлое", K::Layer, 1, nullptr},
+      {"ПередПоказомСправочника", K::Direct, 1, nullptr},
+      {"ПередЗакрытиемТранзакции", K::Direct, 1, nullptr},
+      {"КопироватьДетали", K::Direct, 1, nullptr},
+      {"ВставитьДетали", K::Direct, 1, nullptr},
+      {"СозданиеДетализацииКаскад", K::Plain, 1, nullptr},
+      {"СозданиеПредставленияДетализации", K::Plain, 1, nullptr},
+      {"ПодсказкаПоЯчейке", K::Direct, 1, nullptr},
+      {"ПодсказкаПоЯчейкеСправочника", K::Direct, 1, nullptr},
+      {"ГенерацияСсылкиНаПредка", K::Direct, 1, nullptr},
+      {"ДоВыбораЗаписиИзСправочника", K::Direct, 1, nullptr},
+      {"СозданиеЗакладокДетализации", K::Direct, 1, nullptr},
+      {"ВычислениеСлоя", K::Layer, 1, nullptr},
+      {"КаскадноеОбновление", K::Layer, 1, nullptr},
+      {"ПослеВычисленияСлоя", K::Layer, 1, nullptr},
+      {"СохранениеИзменений", K::Layer, 1, nullptr},
+  };
+  return specs;
+}
+
+const std::vector<std::string>& LayerEventNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    for (const TLayerEventSpec& s : LayerEventSpecs()) out.emplace_back(s.Name);
+    return out;
+  }();
+  return names;
+}
+
+int LayerEventIndex(const std::string& name) {
+  const auto& names = LayerEventNames();
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name) return static_cast<int>(i);
+  return -1;
+}
+
+namespace {
+
+// Event names used by the layer itself.
+constexpr const char* evCursorMove = "СмещениеКурсора";
+constexpr const char* evNewRecord = "НоваяЗапись";
+constexpr const char* evPumpRecord = "ЗакачкаЗаписи";
+constexpr const char* evBeforeCustomize = "ДоНастройкиСлоя";
+constexpr const char* evAfterCustomize = "ПослеНастройкиСлоя";
+constexpr const char* evValidate = "ПроверкаЗначенияВПоле";
+constexpr const char* evFieldChange = "ИзменениеЗначенияВПоле";
+constexpr const char* evCascadeDetail = "СозданиеДетализацииКаскад";
+constexpr const char* evDetailView = "СозданиеПредставленияДетализации";
+
+// Events of the dataset operations: before and after, by code.
+struct TOperationEvents {
+  int Code;
+  const char* Before;
+  const char* After;
+};
+constexpr TOperationEvents kOperationEvents[] = {
+    {0, "ДоОтменыРедактированияЗаписи", "ПослеОтменыРедактированияЗаписи"},
+    {3, "ДоВставкиЗаписи", "ПослеВставкиЗаписи"},
+    {4, "ДоНачалаРедактированияЗаписи", "ПослеНачалаРедактированияЗаписи"},
+    {5, "ДоУдаленияЗаписи", "ПослеУдаленияЗаписи"},
+    {7, "ДоПринятияИзменений", "ПослеПринятияИзменений"},
+    {8, "ДоСмещенияКурсора", "ПослеСмещенияКурсора"},
+    {13, "ДоФильтрацииЗаписей", "ПослеФильтрацииЗаписей"},
+    {16, "ДоОтменыИзмененийЗаписи", "ПослеОтменыИзмененийЗаписи"},
+};
+const TOperationEvents* operationEvents(int code) {
+  for (const auto& e : kOperationEvents)
+    if (e.Code == code) return &e;
+  return nullptr;
+}
+
+constexpr const char* kRecordCancelLocked =
+    "Отмена изменения записи в настоящий момент недоступна, однако возможна отмена изменений всего документа.";
+
+// Property names: Russian name, internal name.
+struct TPropName {
+  const char* Russian;
+  const char* Internal;
+};
+constexpr TPropName kPropNames[] = {
+    {"Параметры", "ContextParams"},     {"ИДСлоя", "LayerID"},
+    {"СлойВычислен", "Calculated"},     {"ОпцииСлоя", "LayerOptions"},
+    {"Фильтр", "InnerFilter"},          {"Алиас", "Alias"},
+    {"РежимРедактирования", "EditMode"}, {"Детализация", "Detail"},
+    {"КоличествоДетализаций", "DetailsCount"}, {"Поле", "Field"},
+    {"Заголовок", "Caption"},           {"ЕстьИзменения", "UpdatesPendingAll"},
+    {"Справочник", "Handbook"},         {"ВыводТаблицы", "Painter"},
+};
+// Internal names the layer answers (mapped names, then the published ones).
+const std::vector<std::string>& layerPropNames() {
+  static const std::vector<std::string> names = {
+      "ContextParams", "LayerID", "Calculated", "LayerOptions", "InnerFilter", "Alias",
+      "EditMode", "Detail", "DetailsCount", "Field", "Caption", "UpdatesPendingAll",
+      "Handbook", "Painter", "DeleteDetail", "UpdatesPending", "CaseSensitive", "CaptionAliasField",
+  };
+  return names;
+}
+int layerPropIndex(const std::string& internal) {
+  const auto& names = layerPropNames();
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (SameText(names[i], internal)) return static_cast<int>(i);
+  return -1;
+}
+constexpr int kLayerPropBase = 1000;
+
+Variant itfValue(IInterface* p) { return p ? Variant(p) : Variant::Null(); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TLayerStub
+
+Ptr<ILayer> TLayerStub::GetLayer() {
+  if (!layer_ || layer_->destroying_) return nullptr;
+  return Ptr<ILayer>(static_cast<ILayer*>(layer_));
+}
+
+std::string TLayerStub::ToString() {
+  std::string text = TBaseObject::ToString();
+  if (layer_ && !layer_->destroying_) text += ": " + layer_->GetAlias();
+  return text;
+}
+
+void TLayerStub::DoFinalize() {
+  if (layer_ && (layer_->RefCount() <= 0 || layer_->destroying_)) layer_ = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Construction and life
+
+Ptr<TLayer> TLayer::Create(const Ptr<ILayerDescription>& description, TLayerOptions options, bool systemLayer) {
+  Ptr<TLayer> layer(new TLayer());
+  layer->InitFromDescription(description, options, systemLayer);
+  return layer;
+}
+
+Ptr<TLayer> TLayer::Create(const Ptr<ILayer>& prototype, const Ptr<ILayersEntityManager>& entityManager) {
+  if (!prototype) throw Exception("TLayer.Create: Prototype = nil");
+  Ptr<TLayer> layer;
+  if (auto* proto = dynamic_cast<TLayer*>(prototype.get()))
+    layer = proto->NewEmptyLayer();
+  else
+    layer = Ptr<TLayer>(new TLayer());
+  layer->InitFromPrototype(prototype, entityManager);
+  return layer;
+}
+
+Ptr<TLayer> TLayer::NewEmptyLayer() const { return Ptr<TLayer>(new TLayer()); }
+
+void TLayer::Init() {
+  manager_ = ObjectFactory().GetObject("TLayersManager");
+  contextParams_ = CoVariables::Create();
+  solveContext_ = nullptr;
+  options_ = 0;
+  data_ = Make<TStaticSet>();
+  data_->SetCachedUpdates(true);
+  CaseSensitive = false;
+  onlyControllingRecords_ = false;
+  dummyDelete_ = false;
+  if (LayerServiceHooks().NewCustomizer) customizer_ = LayerServiceHooks().NewCustomizer(*this);
+  if (!customizer_) customizer_ = Make<TMinimalLayerCustomizer>(static_cast<ILayer*>(this));
+  customizer_->SetEvents(this);
+  customizer_->SetManager(manager_);
+  customizers_ = Make<TArrayList>();
+}
+
+void TLayer::InitFromDescription(const Ptr<ILayerDescription>& description, TLayerOptions options, bool systemLayer) {
+  masterLayerAlias_.clear();
+  systemLayer_ = systemLayer;
+  ownEntityManager_ = false;
+  Init();
+  if (!description) throw Exception("TLayer.Create: ADescription = nil");
+  description_ = description;
+  description_->AddSystemFields();
+  CreateExtendedDescription();
+  Customize(options);
+}
+
+void TLayer::InitFromPrototype(const Ptr<ILayer>& prototype, const Ptr<ILayersEntityManager>& entityManager) {
+  entityManager_ = entityManager;
+  ownEntityManager_ = false;
+  Init();
+  masterLayerAlias_.clear();
+  if (Ptr<ILayerDescription> d = prototype->GetDescription()) description_ = d->CloneDescription();
+  if (Ptr<ILayerDescription> ext = prototype->GetDescriptionEx()) extendedDescription_ = ext->CloneDescription();
+  options_ = prototype->GetLayerOptions();
+  // The prototype's controllers, event by event in its order.
+  if (Ptr<IConnectionPoints> points = prototype->Get_ConnectionPoints()) {
+    for (const std::string& name : points->GetDelegateNames()) {
+      Ptr<IControllerDelegate> d = points->GetDelegate(name);
+      if (!d) continue;
+      for (int i = 0; i < d->ListenerCount(); ++i) ConnectController(name, d->GetListener(i));
+    }
+  }
+  ConnectDetailController();
+  // A caption's listeners never travel with a copy (no caption yet: the
+  // caption module disconnects them when it exists).
+  if (prototype->HasPainter() && LayerServiceHooks().ClonePainter)
+    painter_ = LayerServiceHooks().ClonePainter(prototype->GetPainterObj(), *this);
+}
+
+TLayer::~TLayer() {
+  destroying_ = true;
+  // Temporaries made while the layer goes (bags holding it) must never
+  // free it a second time.
+  AddRef();
+  Finalize();
+  ClearDetailsList();
+  changedDetails_.reset();
+  solveContext_.reset();
+  if (customizer_) {
+    customizer_->SetEvents(nullptr);
+    customizer_.reset();
+  }
+  description_.reset();
+  extendedDescription_.reset();
+  if (data_) {
+    data_->SetOnCursorMove(nullptr);
+    data_->SetOnPumpRecord(nullptr);
+    data_.reset();
+  }
+  contextParams_.reset();
+  if (stub_) {
+    stub_->ClearLayer();
+    stub_.reset();
+  }
+  solveInfo_.reset();
+  ClearConnectionPoints();
+  variables_.reset();
+}
+
+void TLayer::DoFinalize() {
+  if (data_ && data_->State() == TDataSetState::dsInsert) {
+    try {
+      data_->Cancel();
+    } catch (...) {
+    }
+  }
+  if (entityList_) {
+    if (Ptr<IObject> o = entityList_.as<IObject>()) o->Finalize();
+    entityList_.reset();
+  }
+  ownerEntityManager_ = nullptr;
+  if (ownEntityManager_ && entityManager_) {
+    if (Ptr<IObject> o = entityManager_.as<IObject>()) o->Finalize();
+    entityManager_.reset();
+  }
+  for (const std::string& name : GetDelegateNames())
+    if (auto d = Query<TLayerControllerDelegate>(GetDelegate(name))) d->DetachLayer();
+  canModifyField_.reset();
+  TEventedObject::DoFinalize();
+}
+
+Ptr<IObject> TLayer::Clone() {
+  Ptr<TLayer> copy = Create(Ptr<ILayer>(static_cast<ILayer*>(this)), nullptr);
+  copy->Customize(options_);
+  return Ptr<IObject>(static_cast<IObject*>(copy.get()));
+}
+
+std::string TLayer::ToString() {
+  const std::string alias = GetAlias();
+  return alias.empty() ? TEventedObject::ToString() : alias;
+}
+
+// ---------------------------------------------------------------------------
+// Customization
+
+Ptr<IParamValues> TLayer::OptionsBag(TLayerOptions options) const {
+  Ptr<IParamValues> bag = NewParams();
+  for (int bit = 0; bit < 4; ++bit) bag->Set_Value(kLayerOptionNames[bit], (options & (1u << bit)) != 0);
+  return bag;
+}
+
+void TLayer::Customize(TLayerOptions options) {
+  options_ = options;
+  FireEvent(evBeforeCustomize, OptionsBag(options).get());
+  if ((options & lobClsLevelFields) && description_) description_->AddClsLevelFields();
+  customizer_->CustomizeData(*data_, options);
+  FireEvent(evAfterCustomize, OptionsBag(options).get());
+}
+
+void TLayer::SetLayerOptions(TLayerOptions value) {
+  if (value != options_ && static_cast<TLayerOptions>(value | lobNoLinkedFields) !=
+                               static_cast<TLayerOptions>(options_ | lobNoLinkedFields))
+    Customize(value);
+  options_ = value;
+}
+
+void TLayer::CreateExtendedDescription() {
+  Ptr<ILayerFieldsDescription> fields = description_ ? description_->GetFieldsDescription() : nullptr;
+  TStaticSet* fds = fields ? fields->GetData() : nullptr;
+  if (!fds || !fds->Active()) return;
+  TField* typeField = fds->FindField("FieldType");
+  TField* nameField = fds->FindField("FieldName");
+  if (!typeField || !nameField) return;
+  fds->CheckBrowseMode();
+  std::vector<TRecordBuffer> rows;
+  for (fds->First(); !fds->Eof(); fds->Next()) {
+    const int type = typeField->IsNull() ? 0 : typeField->AsInteger();
+    if ((type == 14 || type == 19) && nameField->AsString().find('.') != std::string::npos)
+      rows.push_back(fds->CurrentBuffer());
+  }
+  if (rows.empty()) return;
+
+  auto ext = Make<TLayerDescription>();
+  if (TStaticSet* own = description_->GetData()) {
+    ext->DataSet().AssignFields(*own);
+    ext->DataSet().Open();
+  }
+  TStaticSet& efds = ext->Fields().DataSet();
+  efds.AssignFields(*fds);
+  TLayerFieldAttrs pathAttrs;
+  pathAttrs.FieldName = "DetailPath";
+  pathAttrs.FieldType = 3;
+  pathAttrs.FieldSize = 512;
+  CreateLayerField(efds, pathAttrs)->SetReadOnly(false);
+  efds.Open();
+  for (TRecordBuffer buf : rows) {
+    efds.Append();
+    for (int i = 0; i < fds->FieldCount(); ++i) {
+      TField* src = fds->Fields(i);
+      if (TField* dst = efds.FindField(src->FieldName())) dst->SetValue(src->GetBufValue(buf));
+    }
+    const std::string full = nameField->GetBufValue(buf).AsString();
+    const std::size_t dot = full.rfind('.');
+    efds.FieldByName("DetailPath")->SetAsString(full.substr(0, dot));
+    std::u32string tail = Utf8ToCodePoints(full.substr(dot + 1));
+    if (tail.size() > 512) tail.resize(512);
+    efds.FieldByName("FieldName")->SetAsString(CodePointsToUtf8(tail));
+    efds.Post();
+  }
+  for (TRecordBuffer buf : rows)
+    if (fds->SetCurrentBuffer(buf)) fds->Delete();
+  fds->First();
+  extendedDescription_ = ext;
+}
+
+void TLayer::ProcessExtendedDescription(ILayer&, const std::string&) {
+  // Applied when details are created (details module).
+  throw ENotImplemented("TLayer", "ProcessExtendedDescription", "детализации ещё не поддерживаются");
+}
+
+Ptr<IController> TLayer::RoleController(TLayerControllerRole role) {
+  Ptr<IController>& slot = roleControllers_[static_cast<int>(role)];
+  if (!slot && LayerServiceHooks().NewLayerController)
+    slot = LayerServiceHooks().NewLayerController(*this, role);
+  return slot;
+}
+
+void TLayer::ConnectDetailController() {
+  Ptr<ILayerFieldsDescription> fields = description_ ? description_->GetFieldsDescription() : nullptr;
+  TStaticSet* fds = fields ? fields->GetData() : nullptr;
+  if (fds && fds->Active() && fds->FindField("FieldType") && fds->FindField("AggregationType")) {
+    const bool found =
+        fds->Locate("FieldType;AggregationType", Variant::ArrayOf({Variant(14), Variant(2)})) ||
+        fds->Locate("FieldType;AggregationType", Variant::ArrayOf({Variant(19), Variant(2)}));
+    if (found && LayerServiceHooks().NewLayerController) {
+      if (Ptr<IController> c = LayerServiceHooks().NewLayerController(*this, TLayerControllerRole::ReferenceCorrect)) {
+        for (const char* ev : {"ДоПринятияИзменений", "ПослеПринятияИзменений", "ДоОтменыИзмененийЗаписи",
+                               "ДоОтменыИзменений"})
+          ConnectController(ev, c);
+      }
+    }
+  }
+  SetDeleteDetail(true);
+  changedDetails_ = Make<TArrayList>();
+}
+
+void TLayer::SetDeleteDetail(bool value) {
+  if (value && !deleteDetail_) {
+    if (Ptr<IController> c = RoleController(TLayerControllerRole::DeleteCaption))
+      ConnectController("ДоУдаленияЗаписи", c);
+  } else if (deleteDetail_ && !value) {
+    if (Ptr<IController> c = roleControllers_[static_cast<int>(TLayerControllerRole::DeleteCaption)])
+      DisconnectController("ДоУдаленияЗаписи", c);
+  }
+  deleteDetail_ = value;
+}
+
+void TLayer::ClearDetailsList() {
+  if (changedDetails_) changedDetails_->Clear();
+  if (!details_) return;
+  auto role = [this](TLayerControllerRole r) { return roleControllers_[static_cast<int>(r)]; };
+  for (int i = 0; i < details_->Count(); ++i) {
+    Ptr<ILayer> detail = Query<ILayer>(details_->ItemAt(i));
+    if (!detail) continue;
+    if (Ptr<IController> c = role(TLayerControllerRole::DetailChangeHook))
+      for (const char* ev : {"ПослеПринятияИзменений", "ПослеУдаленияЗаписи", "ПослеОтменыИзмененийЗаписи",
+                             "ДетальИзменена"})
+        detail->DisconnectController(ev, c);
+    if (Ptr<IController> c = role(TLayerControllerRole::DetailNewRecordListener))
+      detail->DisconnectController("НоваяЗапись", c);
+    if (Ptr<IController> c = role(TLayerControllerRole::DetailSystemFieldListener))
+      detail->DisconnectController("НоваяЗапись", c);
+    if (Ptr<IController> c = role(TLayerControllerRole::CaptionListener))
+      detail->DisconnectController("ПолучитьСлойЗаголовка", c);
+  }
+  details_->Clear();
+}
+
+// ---------------------------------------------------------------------------
+// Simple accessors
+
+int TLayer::GetLayerID() { return description_ ? description_->GetId() : -1; }
+
+std::string TLayer::GetAlias() { return description_ ? description_->GetAlias() : std::string(); }
+
+bool TLayer::FromLayerData() {
+  if (layerDataClassOverride_ != 0) return layerDataClassOverride_ > 0;
+  return description_ && IsTableOfLayerDataClass(description_->GetTableName());
+}
+
+bool TLayer::IsCalculatedLayer() { return description_ && SameText(description_->GetTableName(), "CalcData"); }
+
+TLayerEditMode TLayer::GetEditMode() { return customizer_ ? customizer_->GetEditMode() : 0; }
+
+void TLayer::SetEditMode(TLayerEditMode mode) {
+  if (customizer_) customizer_->SetEditMode(mode);
+}
+
+void TLayer::SetLayerSolveInfo(const Ptr<IInterface>& info) {
+  if (solveInfo_ && solveInfo_ != info) {
+    if (Ptr<IObject> o = solveInfo_.as<IObject>()) o->Finalize();
+  }
+  solveInfo_ = info;
+}
+
+bool TLayer::GetUpdatesPending() { return data_ && data_->Active() && data_->UpdatesPending(); }
+
+Ptr<IInterface> TLayer::GetPainterObj() {
+  if (!painter_ && LayerServiceHooks().NewPainter) painter_ = LayerServiceHooks().NewPainter(*this);
+  return painter_;
+}
+
+// ---------------------------------------------------------------------------
+// Operations of later modules
+
+void TLayer::OpenEmpty() {
+  // The least of opening: the dataset empty and active, context cleared.
+  if (entityList_) {
+    if (Ptr<IObject> o = entityList_.as<IObject>()) o->Finalize();
+    entityList_.reset();
+  }
+  ClearDetailsList();
+  contextParams_->Clear();
+  data_->Close();
+  data_->Open();
+  calculated_ = false;
+}
+
+void TLayer::Open(const Ptr<IVariables>&, bool) {
+  throw ENotImplemented("TLayer", "Open", "открытие слоя из базы данных ещё не поддерживается");
+}
+
+void TLayer::Calculate() { throw ENotImplemented("TLayer", "Calculate", "вычисление слоя ещё не поддерживается"); }
+
+bool TLayer::CheckData() {
+  // No layer checker is installed yet: every layer passes.
+  return true;
+}
+
+void TLayer::Commit(bool) { throw ENotImplemented("TLayer", "Commit", "сохранение слоя ещё не поддерживается"); }
+
+void TLayer::Rollback(bool) { throw ENotImplemented("TLayer", "Rollback", "откат слоя ещё не поддерживается"); }
+
+void TLayer::CommitDataUpdates() {
+  if (data_->Active()) data_->CommitUpdates();
+  if (changedDetails_) changedDetails_->Clear();
+  customizer_->SetRecordCancelLock(false);
+}
+
+void TLayer::CancelDocumentChange() {
+  throw ENotImplemented("TLayer", "CancelDocumentChange", "детализации ещё не поддерживаются");
+}
+
+void TLayer::BeginUpdates() { throw ENotImplemented("TLayer", "BeginUpdates", "не поддерживается"); }
+
+void TLayer::EndUpdates() { throw ENotImplemented("TLayer", "EndUpdates", "не поддерживается"); }
+
+Ptr<ILayer> TLayer::GetDetail(const std::string&) {
+  throw ENotImplemented("TLayer", "GetDetail", "детализации ещё не поддерживаются");
+}
+
+int TLayer::GetDetailsCount() { return details_ ? details_->Count() : 0; }
+
+std::vector<std::string> TLayer::GetDetailsNames() {
+  std::vector<std::string> out;
+  if (details_)
+    for (int i = 0; i < details_->Count(); ++i) out.push_back(details_->NameAt(i));
+  return out;
+}
+
+Variant TLayer::GetImplementator() {
+  throw Exception("TLayer.GetImplementator: Не могу получить интерфейс ILayersMan");
+}
+
+// ---------------------------------------------------------------------------
+// Entity face
+
+Ptr<ILayerEntityList> TLayer::GetEntityList() {
+  if (!entityList_) {
+    const std::string alias = GetAlias();
+    Ptr<IObjectFactory> factory = ObjectFactory().GetFactory(kEntityListFactoryName);
+    if (factory && !alias.empty() &&
+        (factory->ClassSupported(alias) || factory->ClassSupported(alias + kEntityListSuffix))) {
+      Ptr<IParamValues> bag = NewParams({{kEntityListLayerParam, Variant(static_cast<IInterface*>(static_cast<ILayer*>(this)))}});
+      entityList_ = Query<ILayerEntityList>(factory->CreateObject(alias + kEntityListSuffix, bag.get()));
+    }
+    if (!entityList_ && LayerServiceHooks().NewEntityList) entityList_ = LayerServiceHooks().NewEntityList(*this);
+  }
+  return entityList_;
+}
+
+Ptr<ILayersEntityManager> TLayer::GetEntityManager() {
+  if (ownerEntityManager_) return Query<ILayersEntityManager>(ownerEntityManager_);
+  if (!entityManager_ && LayerServiceHooks().NewOwnEntityManager) {
+    entityManager_ = LayerServiceHooks().NewOwnEntityManager(*this);
+    ownEntityManager_ = static_cast<bool>(entityManager_);
+  }
+  return entityManager_;
+}
+
+void TLayer::Set_EntityManager(const Ptr<IInterface>& manager) {
+  Ptr<ILayersEntityManager> m = Query<ILayersEntityManager>(manager);
+  if (manager && m == entityManager_) return;
+  if (!manager && !entityManager_) return;
+  if (data_->Active()) throw Exception("Нельзя заменять EntityManager открытого слоя!");
+  if (manager && !m) throw Exception("Переданный объект не является Entity-менеджером");
+  if (ownerEntityManager_)
+    throw Exception("Слой создан Entity-менеджером. Нельзя переназначить ему другой менеджер.");
+  if (!manager && ownEntityManager_) return;
+  entityManager_ = m;
+  ownEntityManager_ = !m;
+  customizer_->CustomizeData(*data_, options_);
+}
+
+void TLayer::SetOwnerEntityManager(const Ptr<IInterface>& manager) {
+  if (ownerEntityManager_ || entityManager_)
+    throw Exception("TLayer.SetOwnerEntityManager: в слое уже есть EntityManager");
+  if (!Query<ILayersEntityManager>(manager))
+    throw Exception("TLayer.SetOwnerEntityManager: неверный тип EntityManager");
+  ownerEntityManager_ = manager.get();
+}
+
+Ptr<ILayerStub> TLayer::GetLayerStub() {
+  if (!stub_) stub_ = Make<TLayerStub>(this);
+  return stub_;
+}
+
+// ---------------------------------------------------------------------------
+// Events
+
+Ptr<IControllerDelegate> TLayer::CreateDelegateForEvent(const std::string& eventName) {
+  const int index = LayerEventIndex(eventName);
+  if (index < 0)
+    throw EIllegalArgumentException(static_cast<const IInterface*>(static_cast<const IObject*>(this)),
+                                    "CreateDelegateForEvent", "Событие не поддерживается: " + eventName);
+  const TLayerEventSpec& spec = LayerEventSpecs()[static_cast<std::size_t>(index)];
+  ILayer* self = this;
+  Ptr<IControllerDelegate> delegate;
+  switch (spec.Kind) {
+    case TLayerDelegateKind::Layer:
+      delegate = Make<TLayerControllerDelegate>(eventName, self, spec.Level);
+      break;
+    case TLayerDelegateKind::Plain:
+      delegate = Make<TControllerDelegate>(eventName, spec.Level);
+      break;
+    case TLayerDelegateKind::Direct:
+      delegate = Make<TDirectControllerDelegate>(eventName, spec.Level);
+      break;
+    case TLayerDelegateKind::Condition:
+      delegate = Make<TConditionDelegate>(eventName);
+      break;
+    case TLayerDelegateKind::BoolResult:
+      delegate = Make<TBoolResultControllerDelegate>(eventName, spec.Result, spec.Level);
+      break;
+    case TLayerDelegateKind::CanModify:
+      canModifyField_ = Make<TCanModifyFieldDelegate>(eventName, self, spec.Level);
+      delegate = canModifyField_;
+      break;
+  }
+  // Hook-ups: the dataset reaches the delegate through the layer, so a
+  // dropped delegate is never called.
+  if (eventName == evCursorMove) {
+    data_->SetOnCursorMove([this](TStaticSet&) {
+      if (auto d = LayerDelegate(evCursorMove)) d->DataSetNotifyEventConnector();
+    });
+  } else if (eventName == evPumpRecord) {
+    data_->SetOnPumpRecord([this](TStaticSet& ds, TRecordBuffer) {
+      if (auto d = LayerDelegate(evPumpRecord)) {
+        const int count = ds.VisibleCount();
+        d->PumpRecordEventConnector(ds, count - 1, count);
+      }
+    });
+  }
+  return delegate;
+}
+
+Ptr<TLayerControllerDelegate> TLayer::LayerDelegate(const std::string& eventName) {
+  return Query<TLayerControllerDelegate>(GetDelegate(eventName));
+}
+
+bool TLayer::CanModifyField(const std::string& fieldName, bool isCurrentRecord) {
+  return canModifyField_ ? canModifyField_->PerformNative(this, fieldName, isCurrentRecord) : true;
+}
+
+Ptr<IList> TLayer::EnumConnectionPoints() {
+  Ptr<IList> list = TEventedObject::EnumConnectionPoints();
+  for (const std::string& name : LayerEventNames()) AddConnectionPointRow(list.get(), name);
+  return list;
+}
+
+void TLayer::FireWithDataSet(const char* eventName, TStaticSet& dataSet) {
+  Ptr<IParamValues> bag = NewParams({{kDataSetParam, DataSetValue(dataSet)}});
+  FireEvent(eventName, bag.get());
+}
+
+void TLayer::StdValidate(TField& field) {
+  Ptr<IParamValues> bag = NewParams({{kLayerParam, Variant(static_cast<IInterface*>(static_cast<ILayer*>(this)))},
+                                     {kFieldParam, Variant(NewLayerFieldRef(field))}});
+  FireEvent(evValidate, bag.get());
+}
+
+void TLayer::StdFieldChange(TField& field) {
+  Ptr<IParamValues> bag = NewParams({{kLayerParam, Variant(static_cast<IInterface*>(static_cast<ILayer*>(this)))},
+                                     {kFieldParam, Variant(NewLayerFieldRef(field))},
+                                     {kFieldNameParam, field.FieldName()}});
+  FireEvent(evFieldChange, bag.get());
+}
+
+void TLayer::StdBeforeOperation(TStaticSet& dataSet, int code) {
+  if (code == 1) {
+    insertQueries_.reset();
+    modifyQueries_.reset();
+    deleteQueries_.reset();
+    return;
+  }
+  const TOperationEvents* ev = operationEvents(code);
+  if (!ev) return;
+  if (code == 16 && customizer_ && customizer_->GetRecordCancelLock()) throw Exception(kRecordCancelLocked);
+  FireWithDataSet(ev->Before, dataSet);
+}
+
+void TLayer::StdAfterOperation(TStaticSet& dataSet, int code) {
+  if (const TOperationEvents* ev = operationEvents(code)) FireWithDataSet(ev->After, dataSet);
+  if (code == 7 && entityManager_) {
+    Ptr<ILayerFieldsDescription> fields = description_ ? description_->GetFieldsDescription() : nullptr;
+    if (!fields || !fields->GetFieldNamesChanged()) entityManager_->NotifyUnsavedChanges(GetLayerStub().get());
+  }
+}
+
+void TLayer::NewRecord(TStaticSet&) {
+  if (auto d = LayerDelegate(evNewRecord)) d->DataSetNotifyEventConnector();
+}
+
+// ---------------------------------------------------------------------------
+// Delayed connections
+
+bool TLayer::AddDelayedConnectionOnEvent(const Ptr<IDelayedConnection>& connection) {
+  if (!connection) return false;
+  Ptr<IController> controller = connection.as<IController>();
+  if (!controller) return false;
+  switch (connection->Get_Kind()) {
+    case dckDetail:
+      ConnectController(evCascadeDetail, controller);
+      return true;
+    case dckDetailView:
+      ConnectController(evDetailView, controller);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TLayer::PerformConnectionOnEvent(IParamValues* params, const Ptr<IDelayedConnection>& connection) {
+  if (!connection || !params) return false;
+  const int kind = connection->Get_Kind();
+  if (kind != dckDetail && kind != dckDetailView) return false;
+  const std::string name = connection->Get_Name();
+  if (name != "*" && !SameText(params->AsString("ПутьДетализации"), name)) return false;
+  Ptr<IInterface> source = connection->Get_CallerSource();
+  if (kind == dckDetail) {
+    Ptr<IInterface> root = params->AsInterface("Детализация");
+    connection->Connect(root, source, source);
+  } else {
+    Ptr<IInterface> root = params->AsInterface("Представление");
+    connection->Connect(root, source, root);
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Properties
+
+std::string TLayer::MapLayerPropName(const std::string& name) {
+  for (const TPropName& p : kPropNames)
+    if (SameText(name, p.Russian)) return p.Internal;
+  return name;
+}
+
+int TLayer::MapPropName(const std::string& name) {
+  const int index = layerPropIndex(MapLayerPropName(name));
+  return index >= 0 ? kLayerPropBase + index : TEventedObject::MapPropName(name);
+}
+
+Ptr<IObjectPropsAccessor> TLayer::accessorFor(const std::string& kind, int mode) {
+  return LayerServiceHooks().NewAccessor ? LayerServiceHooks().NewAccessor(*this, kind, mode) : nullptr;
+}
+
+Variant TLayer::Get_PropValue(const std::string& name) {
+  const std::string internal = MapLayerPropName(name);
+  switch (layerPropIndex(internal)) {
+    case 0: return itfValue(contextParams_.get());
+    case 1: return GetLayerID();
+    case 2: return calculated_;
+    case 3: return static_cast<int>(options_);
+    case 4: return innerFilter_;
+    case 5: return GetAlias();
+    case 6: return static_cast<int>(GetEditMode());
+    case 7:
+    case 9:
+    case 12: return Variant(static_cast<IInterface*>(static_cast<ILayer*>(this)));
+    case 8: return GetDetailsCount();
+    case 10: return itfValue(GetCaption().get());
+    case 11: return GetUpdatesPending();
+    case 13: return itfValue(GetPainterObj().get());
+    case 14: return deleteDetail_;
+    case 15: return GetUpdatesPending();
+    case 16: return CaseSensitive;
+    case 17: return CaptionAliasField;
+    default: return TEventedObject::Get_PropValue(name);
+  }
+}
+
+void TLayer::Set_PropValue(const std::string& name, const Variant& value) {
+  const std::string internal = MapLayerPropName(name);
+  switch (layerPropIndex(internal)) {
+    case 3: SetLayerOptions(static_cast<TLayerOptions>(value.AsInt())); return;
+    case 4: innerFilter_ = value.AsString(); return;
+    case 6: SetEditMode(static_cast<TLayerEditMode>(value.AsInt())); return;
+    case 14: SetDeleteDetail(value.AsBool()); return;
+    case 16: CaseSensitive = value.AsBool(); return;
+    case 17: CaptionAliasField = value.AsString(); return;
+    case -1: TEventedObject::Set_PropValue(name, value); return;
+    default: throw EIllegalArgumentException(GetClass(), "Set_PropValue", "свойство только для чтения \"" + name + "\"");
+  }
+}
+
+Ptr<IList> TLayer::EnumProps() {
+  Ptr<IList> list = TEventedObject::EnumProps();
+  auto row = [&](const char* name, PropKind kind, const Variant& value) {
+    list->Add(Variant(NewParams({{accPropParams[0], name}, {accPropParams[1], int(kind)},
+                                 {accPropParams[2], true}, {"Value", value}})));
+  };
+  auto self = Variant(static_cast<IInterface*>(static_cast<ILayer*>(this)));
+  row("Параметры", pkInterface, itfValue(contextParams_.get()));
+  Ptr<IObjectPropsAccessor> details = accessorFor("Detail", 0);
+  row("Детализация", pkInterface, details ? Variant(details) : self);
+  row("КоличествоДетализаций", pkInteger, GetDetailsCount());
+  Ptr<IObjectPropsAccessor> fields = accessorFor("Field", 0);
+  row("Поле", pkInterface, fields ? Variant(fields) : self);
+  row("Заголовок", pkInterface, itfValue(GetCaption().get()));
+  row("Алиас", pkString, GetAlias());
+  row("ЕстьИзменения", pkBoolean, GetUpdatesPending());
+  Ptr<IObjectPropsAccessor> handbook = accessorFor("Handbook", 1);
+  row("Справочник", pkInterface, handbook ? Variant(handbook) : self);
+  row("ВыводТаблицы", pkInterface, itfValue(painter_.get()));
+  return list;
+}
+
+// ---------------------------------------------------------------------------
+// Variables
+
+Variant TLayer::Get_VariableValue(const std::string& name) {
+  return variables_ ? variables_->Value(name) : Variant::Null();
+}
+
+void TLayer::Set_VariableValue(const std::string& name, const Variant& value) {
+  if (!variables_) variables_ = CoVariables::Create();
+  variables_->SetValue(name, value);
+}
+
+bool TLayer::CheckVariable(const std::string& name) { return variables_ && variables_->Has(name); }
+
+std::string TLayer::GetVariableNames() {
+  std::string text;
+  if (!variables_) return text;
+  for (int i = 0; i < variables_->Count(); ++i) text += variables_->NameAt(i) + ",";
+  if (!text.empty()) text.pop_back();
+  return text;
+}
+
+// ---------------------------------------------------------------------------
+// Attributes
+
+Variant TLayer::Get_Attribute(const std::string& name) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string::npos) return data_->FieldByName(name)->Value();
+  const std::string head = name.substr(0, dot), rest = name.substr(dot + 1);
+  Ptr<IObjectPropsAccessor> accessor = accessorFor("Handbook", 0);
+  Variant value;
+  if (!accessor || !accessor->GetPropValue(this, "*" + head, value)) return Variant::Null();
+  Ptr<ILayer> handbook = value.IsInterface() ? value.AsItf<ILayer>() : nullptr;
+  return handbook ? handbook->Get_Attribute(rest) : Variant::Null();
+}
+
+void TLayer::Set_Attribute(const std::string& name, const Variant& value) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string::npos) {
+    data_->FieldByName(name)->SetValue(value);
+    return;
+  }
+  const std::string head = name.substr(0, dot), rest = name.substr(dot + 1);
+  Ptr<IObjectPropsAccessor> accessor = accessorFor("Handbook", 0);
+  Variant found;
+  Ptr<ILayer> handbook;
+  if (accessor && accessor->GetPropValue(this, "*" + head, found) && found.IsInterface())
+    handbook = found.AsItf<ILayer>();
+  if (!handbook) throw Exception("Текущая запись не связана с записью справочника " + head);
+  handbook->Set_Attribute(rest, value);
+}
+
+// ---------------------------------------------------------------------------
+// Registration
+
+void InitModule_uLayer() {
+  RegisterConditionConstructor();
+  // The regular-expression validator finds the description of the layer
+  // it is given.
+  SetLayerDescriptionResolver([](IInterface* layer) -> Ptr<ILayerDescription> {
+    if (Ptr<ILayer> l = Query<ILayer>(layer)) return l->GetDescription();
+    return Query<ILayerDescription>(layer);
+  });
+}
+
+}  // namespace vt

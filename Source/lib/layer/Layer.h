@@ -1,0 +1,276 @@
+#pragma once
+// TLayer: one live layer. Its description, an in-memory dataset with the
+// layer's records, a context of named variables, a customizer that builds
+// the dataset's fields, the details, the caption, the painter and the 72
+// named events controllers connect to. Vozadi are made by the layers
+// manager (from a description or as a copy of a cached prototype) and by
+// Clone.
+//
+// Construction runs through the static Create operations, never through a
+// bare constructor: the work of construction (customization, events) needs
+// the object counted and its virtual operations in place.
+
+#include <string>
+#include <vector>
+
+#include "lib/layer/LayerDelegates.h"
+#include "lib/layer/LayerItf.h"
+
+namespace vt {
+
+class TLayer;
+
+// The names of the 72 layer events in their fixed order.
+const std::vector<std::string>& LayerEventNames();
+// Index of an event name in that list (exact name), -1 when absent.
+int LayerEventIndex(const std::string& name);
+
+// Kinds of delegate a layer event gets.
+enum class TLayerDelegateKind : int {
+  Layer,        // TLayerControllerDelegate with a log threshold
+  Plain,        // TControllerDelegate with a kind
+  Direct,       // TDirectControllerDelegate with a kind
+  Condition,    // TConditionDelegate
+  BoolResult,   // TBoolResultControllerDelegate with a result name
+  CanModify,    // TCanModifyFieldDelegate
+};
+struct TLayerEventSpec {
+  const char* Name;
+  TLayerDelegateKind Kind;
+  int Level;           // log threshold or the delegate's kind argument
+  const char* Result;  // result name of the Boolean delegates
+};
+const std::vector<TLayerEventSpec>& LayerEventSpecs();
+
+// A weak handle to a layer: GetLayer answers nil once the layer is gone.
+class TLayerStub : public TBaseObject, public virtual ILayerStub {
+ public:
+  explicit TLayerStub(TLayer* layer) : layer_(layer) {}
+  Ptr<ILayer> GetLayer() override;
+  bool LayerGone() override { return layer_ == nullptr; }
+  bool Finalized() const override { return layer_ == nullptr; }
+  std::string ToString() override;
+  // Called by the layer as it goes.
+  void ClearLayer() noexcept { layer_ = nullptr; }
+
+ protected:
+  void DoFinalize() override;
+
+ private:
+  TLayer* layer_;
+};
+
+class TLayer : public TEventedObject,
+               public virtual ILayer,
+               public virtual ILayerVariables,
+               public virtual IDelayedConnectionContainer,
+               protected ILayerCustomizerEvents {
+ public:
+  ~TLayer() override;
+
+  // A layer over a description made for it; raises "TLayer.Create:
+  // ADescription = nil" for nil. systemLayer: opened through the system
+  // data access.
+  static Ptr<TLayer> Create(const Ptr<ILayerDescription>& description, TLayerOptions options = 0,
+                            bool systemLayer = false);
+  // A layer copying a prototype (description clone, options, connected
+  // controllers, painter clone); not customized. Raises "TLayer.Create:
+  // Prototype = nil" for nil. The entity manager may be nil.
+  static Ptr<TLayer> Create(const Ptr<ILayer>& prototype, const Ptr<ILayersEntityManager>& entityManager);
+
+  // -- IObject
+  int MapPropName(const std::string& name) override;
+  Variant Get_PropValue(const std::string& name) override;
+  void Set_PropValue(const std::string& name, const Variant& value) override;
+  Ptr<IList> EnumProps() override;
+  std::string ToString() override;
+  // A new layer with this one as its prototype, customized with its options.
+  Ptr<IObject> Clone() override;
+
+  // The internal name of a property name (Russian names of scripts and
+  // object paths to the published names); unknown names come back as given.
+  static std::string MapLayerPropName(const std::string& name);
+
+  // -- events
+  Ptr<IList> EnumConnectionPoints() override;
+  // The delegate of an event, nil when none was made yet.
+  Ptr<TLayerControllerDelegate> LayerDelegate(const std::string& eventName);
+  // Asks the can-modify-field delegate; true when nobody is connected.
+  bool CanModifyField(const std::string& fieldName, bool isCurrentRecord);
+
+  // -- ILayer: customization
+  void Customize(TLayerOptions options) override;
+  TLayerOptions GetLayerOptions() override { return options_; }
+  void SetLayerOptions(TLayerOptions options) override;
+
+  // -- ILayer: open, save (later modules; these raise ENotImplemented)
+  void OpenEmpty() override;
+  void Open(const Ptr<IVariables>& context, bool calculate) override;
+  void Calculate() override;
+  bool CheckData() override;
+  void Commit(bool onlyThis) override;
+  void Rollback(bool onlyThis) override;
+  // Accepts the dataset's cached updates and clears the record-cancel lock.
+  void CommitDataUpdates() override;
+  void CancelDocumentChange() override;
+  void BeginUpdates() override;
+  void EndUpdates() override;
+  std::string GetInnerFilter() override { return innerFilter_; }
+  void SetInnerFilter(const std::string& filter) override { innerFilter_ = filter; }
+  bool GetDummyDelete() override { return dummyDelete_; }
+  void SetDummyDelete(bool value) override { dummyDelete_ = value; }
+  bool GetOnlyControllingRecords() override { return onlyControllingRecords_; }
+  void SetOnlyControllingRecords(bool value) override { onlyControllingRecords_ = value; }
+  bool GetCalculated() override { return calculated_; }
+  bool GetUpdatesPending() override;
+
+  // -- ILayer: details and caption
+  Ptr<ILayer> GetDetail(const std::string& name) override;
+  int GetDetailsCount() override;
+  std::vector<std::string> GetDetailsNames() override;
+  void ClearDetailsList() override;
+  Ptr<ILayer> GetCaption() override { return nullptr; }
+  bool HasChangedDetails() override { return changedDetails_ && changedDetails_->Count() > 0; }
+  std::string GetMasterLayerAlias() override { return masterLayerAlias_; }
+  void SetMasterLayerAlias(const std::string& alias) override { masterLayerAlias_ = alias; }
+  bool GetDeleteDetail() override { return deleteDetail_; }
+  void SetDeleteDetail(bool value) override;
+  bool Get_IsVirtualDetail() override { return virtualDetail_; }
+  void Set_IsVirtualDetail(bool value) override { virtualDetail_ = value; }
+
+  // -- ILayer: entity face
+  Ptr<ILayerEntityList> GetEntityList() override;
+  Ptr<ILayersEntityManager> GetEntityManager() override;
+  void Set_EntityManager(const Ptr<IInterface>& manager) override;
+  void SetOwnerEntityManager(const Ptr<IInterface>& manager) override;
+  Ptr<ILayerStub> GetLayerStub() override;
+
+  // -- ILayer: parts
+  TStaticSet* GetData() override { return data_.get(); }
+  Ptr<ILayerDescription> GetDescription() override { return description_; }
+  Ptr<ILayerDescription> GetDescriptionEx() override { return extendedDescription_; }
+  Ptr<ILayerCustomizer> GetCustomizer() override { return customizer_; }
+  Ptr<IVariables> GetContextParams() override { return contextParams_; }
+  Ptr<ILayerSolveContext> GetSolveContext() override { return solveContext_; }
+  void SetSolveContext(const Ptr<ILayerSolveContext>& context) override { solveContext_ = context; }
+  Ptr<IInterface> GetManager() override { return manager_; }
+  int GetLayerID() override;
+  std::string GetAlias() override;
+  bool FromLayerData() override;
+  bool IsCalculatedLayer() override;
+  bool GetSystemLayer() override { return systemLayer_; }
+  TLayerEditMode GetEditMode() override;
+  void SetEditMode(TLayerEditMode mode) override;
+  Ptr<IInterface> GetSolveInfo() override { return solveInfo_; }
+  void SetLayerSolveInfo(const Ptr<IInterface>& info) override;
+  // Override of the layer-data-class test: 0 none, above 0 yes, below 0 no.
+  void SetLayerDataClassOverride(int value) { layerDataClassOverride_ = static_cast<std::int16_t>(value); }
+
+  // -- ILayer: painter
+  bool HasPainter() override { return static_cast<bool>(painter_); }
+  Ptr<IInterface> GetPainterObj() override;
+
+  // -- ILayer: attributes
+  Variant Get_Attribute(const std::string& name) override;
+  void Set_Attribute(const std::string& name, const Variant& value) override;
+
+  // -- ILayerVariables
+  Variant Get_VariableValue(const std::string& name) override;
+  void Set_VariableValue(const std::string& name, const Variant& value) override;
+  bool CheckVariable(const std::string& name) override;
+  std::string GetVariableNames() override;
+
+  // -- IDelayedConnectionContainer
+  bool AddDelayedConnectionOnEvent(const Ptr<IDelayedConnection>& connection) override;
+  bool PerformConnectionOnEvent(IParamValues* params, const Ptr<IDelayedConnection>& connection) override;
+
+  // -- implementator face
+  // The automation adapter of the layer (the script facade; not installed
+  // yet: raises "TLayer.GetImplementator: Не могу получить интерфейс ILayersMan").
+  Variant GetImplementator();
+  Ptr<ILayer> GetObject() { return Ptr<ILayer>(this); }
+
+  // Nested-detail settings (rows of the extended description) applied to
+  // a detail created for the path.
+  void ProcessExtendedDescription(ILayer& detail, const std::string& path);
+
+  // Published fields.
+  bool CaseSensitive = false;
+  std::string CaptionAliasField;
+
+ protected:
+  TLayer() = default;
+  // A new empty object of the layer's own class (Clone makes copies through it).
+  virtual Ptr<TLayer> NewEmptyLayer() const;
+
+  // Construction steps (see Create).
+  virtual void Init();
+  virtual void InitFromDescription(const Ptr<ILayerDescription>& description, TLayerOptions options, bool systemLayer);
+  virtual void InitFromPrototype(const Ptr<ILayer>& prototype, const Ptr<ILayersEntityManager>& entityManager);
+
+  Ptr<IControllerDelegate> CreateDelegateForEvent(const std::string& eventName) override;
+
+  // The customizer's callbacks.
+  void StdValidate(TField& field) override;
+  void StdFieldChange(TField& field) override;
+  void StdBeforeOperation(TStaticSet& dataSet, int code) override;
+  void StdAfterOperation(TStaticSet& dataSet, int code) override;
+  void NewRecord(TStaticSet& dataSet) override;
+
+  // Cancels an insert in progress, releases the entity list and an own
+  // entity manager, then the evented object's part.
+  void DoFinalize() override;
+
+  void CreateExtendedDescription();
+  void ConnectDetailController();
+  // A controller of a role, made on first use through the service hooks.
+  Ptr<IController> RoleController(TLayerControllerRole role);
+  Ptr<IParamValues> OptionsBag(TLayerOptions options) const;
+  void FireWithDataSet(const char* eventName, TStaticSet& dataSet);
+
+ private:
+  friend class TLayerStub;
+  Ptr<IObjectPropsAccessor> accessorFor(const std::string& kind, int mode);
+
+  Ptr<ILayerDescription> description_;
+  Ptr<ILayerDescription> extendedDescription_;
+  Ptr<ILayerCustomizer> customizer_;
+  Ptr<TStaticSet> data_;
+  bool dummyDelete_ = false;
+  std::string innerFilter_;
+  Ptr<IVariables> contextParams_;
+  Ptr<ILayerSolveContext> solveContext_;
+  bool calculated_ = false;
+  Ptr<IInterface> manager_;
+  TLayerOptions options_ = 0;
+  bool onlyControllingRecords_ = false;
+  Ptr<IList> insertQueries_, modifyQueries_, deleteQueries_;
+  bool inRollback_ = false;
+  bool deleteDetail_ = false;
+  Ptr<TInterfaceMap> details_;
+  Ptr<IList> changedDetails_;
+  Ptr<IController> roleControllers_[8];
+  std::string masterLayerAlias_;
+  Ptr<TCanModifyFieldDelegate> canModifyField_;
+  IInterface* ownerEntityManager_ = nullptr;  // not counted: the manager made the layer
+  Ptr<ILayersEntityManager> entityManager_;
+  Ptr<ILayerEntityList> entityList_;
+  bool systemLayer_ = false;
+  bool ownEntityManager_ = false;
+  Ptr<TLayerStub> stub_;
+  Ptr<IInterface> solveInfo_;
+  bool virtualDetail_ = false;
+  bool versionRecustomized_ = false;
+  Ptr<IList> customizers_;
+  Ptr<IVariables> variables_;
+  std::int16_t layerDataClassOverride_ = 0;
+  Ptr<IInterface> painter_;
+  bool destroying_ = false;
+};
+
+// The registration routine of the unit: registers the condition
+// constructor "DocumentConditions.ConditionConstructor" and lets the
+// attribute validators reach a layer's description.
+void InitModule_uLayer();
+
+}  // namespace vt

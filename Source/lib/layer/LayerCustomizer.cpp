@@ -1,0 +1,112 @@
+#include "lib/layer/LayerCustomizer.h"
+
+#include "lib/layer/LayerDescriptionItf.h"
+#include "lib/layer/LayerFieldTypes.h"
+#include "platform/dataset/StaticSet.h"
+
+namespace vt {
+
+namespace {
+
+// Dataset operation codes the customizer reports (the rest stay silent).
+bool reported(int code) {
+  switch (code) {
+    case dsoCancel:
+    case dsoOpen:
+    case dsoInsert:
+    case dsoEdit:
+    case dsoDelete:
+    case dsoPost:
+    case dsoScroll:
+    case dsoFilter:
+    case dsoRevert:
+      return true;
+    default:
+      return false;
+  }
+}
+
+
+}  // namespace
+
+TField* AddEntityIndexField(TStaticSet& data) {
+  if (TField* f = data.FindField(kEntityIndexField)) return f;
+  TField* f = LayerFieldTypes().GetFieldType(1).CreateFieldDefault(data, kEntityIndexField);
+  f->SetVisible(false);
+  return f;
+}
+
+void TMinimalLayerCustomizer::SetEvents(ILayerCustomizerEvents* events) {
+  events_ = events;
+  if (!events) {
+    layer_ = nullptr;
+    if (hooked_) {
+      hooked_->SetOnOperation(nullptr);
+      hooked_->SetOnFieldChange(nullptr);
+      hooked_.reset();
+    }
+  }
+}
+
+void TMinimalLayerCustomizer::DoFinalize() { SetEvents(nullptr); }
+
+TMinimalLayerCustomizer::~TMinimalLayerCustomizer() {
+  if (hooked_) {
+    hooked_->SetOnOperation(nullptr);
+    hooked_->SetOnFieldChange(nullptr);
+  }
+}
+
+void TMinimalLayerCustomizer::attachHooks(TStaticSet& data) {
+  if (hooked_ && hooked_.get() != &data) {
+    hooked_->SetOnOperation(nullptr);
+    hooked_->SetOnFieldChange(nullptr);
+  }
+  hooked_ = Ptr<TStaticSet>(&data);
+  data.SetOnOperation([this](TStaticSet& ds, int operation, bool after) {
+    if (!events_ || !reported(operation)) return;
+    if (!after) {
+      events_->StdBeforeOperation(ds, operation);
+      return;
+    }
+    if (operation == dsoInsert) events_->NewRecord(ds);
+    events_->StdAfterOperation(ds, operation);
+  });
+  data.SetOnFieldChange([this](TField& field) {
+    if (events_) events_->StdFieldChange(field);
+  });
+}
+
+void TMinimalLayerCustomizer::CustomizeData(TStaticSet& data, TLayerOptions options) {
+  options_ = options;
+  data.Close();
+  data.ClearFields();
+  if (layer_) {
+    if (Ptr<ILayerDescription> description = layer_->GetDescription()) {
+      Ptr<ILayerFieldsDescription> fields = description->GetFieldsDescription();
+      TStaticSet* fds = fields ? fields->GetData() : nullptr;
+      if (fds && fds->Active()) {
+        fds->CheckBrowseMode();
+        const TBookmark mark = fds->GetBookmark();
+        for (fds->First(); !fds->Eof(); fds->Next()) {
+          TLayerFieldAttrs attrs = ReadLayerFieldAttrs(*fds);
+          if (attrs.FieldName.empty() || data.FindField(attrs.FieldName)) continue;
+          // An applied type without its variant at hand is stored as text.
+          if (attrs.FieldType == 21 || !LayerFieldTypes().FindFieldType(attrs.FieldType)) attrs.FieldType = 3;
+          CreateLayerField(data, attrs);
+        }
+        if (mark != NoBuffer && fds->BookmarkValid(mark)) fds->GotoBookmark(mark);
+      }
+    }
+  }
+  AddEntityIndexField(data);
+  attachHooks(data);
+}
+
+void TMinimalLayerCustomizer::CustomizeDataUpdate1(TStaticSet& data, TLayerOptions options, const std::string&) {
+  const bool wasActive = data.Active();
+  CustomizeData(data, options);
+  if (wasActive) data.Open();
+}
+
+}  // namespace vt

@@ -1,0 +1,64 @@
+#pragma once
+// The built-in layer customizer: the least a layer needs of its customizer
+// until the behaviour subsystem installs the full one (through
+// LayerServiceHooks().NewCustomizer). It builds one dataset field per field
+// record of the layer's description through the field-type table, adds the
+// integer column "$EntityIndex", keeps the edit mode and the record-cancel
+// lock, and reports the dataset's operations and field changes to the
+// layer.
+
+#include "lib/layer/LayerItf.h"
+#include "platform/dataset/StaticSet.h"
+
+namespace vt {
+
+class TMinimalLayerCustomizer : public TBaseObject, public virtual ILayerCustomizer {
+ public:
+  // The layer is not counted (the layer owns its customizer).
+  explicit TMinimalLayerCustomizer(ILayer* layer) : layer_(layer) {}
+  ~TMinimalLayerCustomizer() override;
+
+  // Nil detaches the layer as well: the customizer then reports nothing.
+  void SetEvents(ILayerCustomizerEvents* events) override;
+  void SetManager(Ptr<IInterface> manager) override { manager_ = std::move(manager); }
+  Ptr<IInterface> Manager() const { return manager_; }
+
+  // Closes the dataset, drops its fields and builds them again: one per
+  // field record of the description (applied-type fields, code 21, take the
+  // type their applied type gives, plain text when none is known), then
+  // "$EntityIndex" (code 1). Attaches the operation and field-change hooks.
+  // Linked fields, enumeration dereferences and cross conversion belong to
+  // the full customizer: the option bits are kept, not acted on.
+  void CustomizeData(TStaticSet& data, TLayerOptions options) override;
+  void CustomizeDataUpdate1(TStaticSet& data, TLayerOptions options, const std::string& neededFields) override;
+  Ptr<IInterface> GetQueryManager() override { return queryManager_; }
+  void SetQueryManager(Ptr<IInterface> manager) { queryManager_ = std::move(manager); }
+  TLayerEditMode GetEditMode() override { return editMode_; }
+  void SetEditMode(TLayerEditMode mode) override { editMode_ = mode; }
+  bool GetRecordCancelLock() override { return cancelLock_; }
+  void SetRecordCancelLock(bool locked) override { cancelLock_ = locked; }
+  Ptr<IInterface> GetLinkedFieldInfo(const std::string&) override { return nullptr; }
+
+  TLayerOptions LastOptions() const noexcept { return options_; }
+
+ protected:
+  void DoFinalize() override;
+
+ private:
+  void attachHooks(TStaticSet& data);
+
+  ILayer* layer_;
+  ILayerCustomizerEvents* events_ = nullptr;
+  Ptr<TStaticSet> hooked_;  // the dataset whose hooks point here
+  Ptr<IInterface> manager_;
+  Ptr<IInterface> queryManager_;
+  TLayerEditMode editMode_ = 0;
+  bool cancelLock_ = false;
+  TLayerOptions options_ = 0;
+};
+
+// Adds the column "$EntityIndex" (field-type code 1) when the dataset lacks
+// it; answers the field.
+TField* AddEntityIndexField(TStaticSet& data);
+
+}  // namespace vt
