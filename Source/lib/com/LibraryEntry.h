@@ -17,3 +17,31 @@ typedef void (*VtLibraryFinalizeFn)(void);
 #ifdef __cplusplus
 }
 #endif
+
+#ifdef __cplusplus
+#include <exception>
+#include <string>
+
+#include "platform/core/Log.h"
+
+#define VT_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace vt {
+
+// Runs a library's start once; errors go to the log and answer 1.
+template <class Start>
+int RunLibraryStart(const char* serverName, bool& started, Start start) noexcept {
+  try {
+    if (!started) {
+      start();
+      started = true;
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    LogEvent(std::string(serverName) + ": " + e.what(), llError, 0);
+    return 1;
+  }
+}
+
+}  // namespace vt
+#endif

@@ -105,6 +105,25 @@ bool TGroupDataSet::Locate(const std::string& keyFields, const Variant& values, 
 
 // ---------------------------------------------------------------------------
 
+void CopyRowsOfKey(TStaticSet& target, TStaticSet& source, const std::string& keyField, const Variant& key) {
+  target.Close();
+  target.AssignFields(source);
+  target.FieldDefs() = source.FieldDefs();
+  target.Open();
+  if (!source.Active() || !source.FindField(keyField)) return;
+  source.PushView();
+  try {
+    source.ResetView(vrFilter | vrRange);
+    if (!SameText(source.IndexFieldNames(), keyField)) source.SetIndexFieldNames(keyField);
+    source.SetScope({key});
+    target.PumpData(source, usUnmodified);
+  } catch (...) {
+    source.PopView();
+    throw;
+  }
+  source.PopView();
+}
+
 void CopyDataSet(TStaticSet& target, TStaticSet& source, bool allRows) {
   target.Close();
   target.AssignFields(source);

@@ -75,5 +75,9 @@ class TGroupDataSet : public TBaseObject, public virtual IGroupDataSet {
 // rows of source as rows without pending changes: every row but deleted
 // ones with allRows, else the rows source shows (filter and range).
 void CopyDataSet(TStaticSet& target, TStaticSet& source, bool allRows = true);
+// Gives target the structure of source (reopened empty) and copies the rows of
+// source whose keyField equals key, as unchanged rows. The view of source
+// (order, filter, range) is left as it was.
+void CopyRowsOfKey(TStaticSet& target, TStaticSet& source, const std::string& keyField, const Variant& key);
 
 }  // namespace vt

@@ -119,23 +119,7 @@ TLayerDescription::TLayerDescription(bool noIndex) : TGroupDataSet(false) {
 TLayerDescription::TLayerDescription(TLayerDescription& source, int layerId) : TGroupDataSet(false) {
   TStaticSet& src = source.DataSet();
   TStaticSet& ds = DataSet();
-  ds.Close();
-  ds.AssignFields(src);
-  ds.FieldDefs() = src.FieldDefs();
-  ds.Open();
-  if (src.Active() && src.FindField("ID")) {
-    src.PushView();
-    try {
-      src.ResetView(vrFilter | vrRange);
-      if (!SameText(src.IndexFieldNames(), "ID")) src.SetIndexFieldNames("ID");
-      src.SetScope({Variant(layerId)});
-      ds.PumpData(src, usUnmodified);
-    } catch (...) {
-      src.PopView();
-      throw;
-    }
-    src.PopView();
-  }
+  CopyRowsOfKey(ds, src, "ID", Variant(layerId));
   ds.First();
   // The copy reaches the database the way its source does (controls, notes).
   ds.SetQueryManager(src.QueryManager());

@@ -116,23 +116,7 @@ TLayerFieldsDescription::TLayerFieldsDescription(TLayerFieldsDescription& source
     : TGroupDataSet(true), hooks_(true) {
   TStaticSet& src = source.DataSet();
   TStaticSet& ds = DataSet();
-  ds.Close();
-  ds.AssignFields(src);
-  ds.FieldDefs() = src.FieldDefs();
-  ds.Open();
-  if (src.Active() && src.FindField("RecordIndex")) {
-    src.PushView();
-    try {
-      src.ResetView(vrFilter | vrRange);
-      if (!SameText(src.IndexFieldNames(), "RecordIndex")) src.SetIndexFieldNames("RecordIndex");
-      src.SetScope({Variant(layerId)});
-      ds.PumpData(src, usUnmodified);
-    } catch (...) {
-      src.PopView();
-      throw;
-    }
-    src.PopView();
-  }
+  CopyRowsOfKey(ds, src, "RecordIndex", Variant(layerId));
   ds.SetIndexFieldNames("FieldPosition");
   GenData().SetCounter(-1);
   notesManager_ = source.notesManager_;
