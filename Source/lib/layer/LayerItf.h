@@ -23,6 +23,8 @@ namespace vt {
 
 class TStaticSet;
 class TField;
+class TInterfaceMap;
+class TInterfaceListEx;
 struct IList;
 struct IVariables;
 struct IController;
@@ -135,9 +137,37 @@ struct ILayersEntityManager : virtual IInterface {
   virtual void RefreshIfNeeded() = 0;
 };
 
-// Calculation context of a layer (its operations come with the solve
-// module).
-struct ILayerSolveContext : virtual IInterface {};
+// Calculation context of a layer: the source and control layers of one
+// calculation (TLayerSolveContext, SolveContext.h).
+struct ILayerSolveContext : virtual IInterface {
+  // The source layer registered under exactly that name (no case folding:
+  // sources are registered under upper-cased names); nil when none.
+  virtual Ptr<ILayer> GetSourceLayer(const std::string& name) = 0;
+  virtual Ptr<ILayer> GetSourceLayerByIndex(int index) = 0;
+  virtual Ptr<TInterfaceMap> GetSourceLayers() = 0;
+  // The work dataset offered to the solver (cached updates).
+  virtual TStaticSet* GetData() = 0;
+  virtual Ptr<TInterfaceListEx> GetControlSources() = 0;
+  virtual void SetControlSources(const Ptr<TInterfaceListEx>& list) = 0;
+  virtual Ptr<ILayer> GetControlSource(int index) = 0;
+  // Source layers into which control results are grouped back, each under
+  // the keys ("A=B,C") that match its rows with the control data.
+  virtual Ptr<TInterfaceMap> GetControlBackGroup() = 0;
+  virtual bool GetConsistAnalizeMode() = 0;
+  virtual void SetConsistAnalizeMode(bool value) = 0;
+  // Source and calculated records of the consistency analysis; made on
+  // demand while the analysis mode is on, else nil.
+  virtual TStaticSet* GetRecordsSources() = 0;
+  virtual std::int32_t GetSolverValue() = 0;
+  virtual void SetSolverValue(std::int32_t value) = 0;
+  // Registers the layer under the upper-cased name unless one is there.
+  virtual void AddSourceLayer(const Ptr<ILayer>& layer, const std::string& name) = 0;
+  virtual bool IsControlSource(ILayer* layer) = 0;
+  virtual void ClearSourceLayersList() = 0;
+  // Groups the control results in data (a TStaticSet) back into the
+  // back-group layers, down the chain of their own solve contexts.
+  virtual void DoControlBackGroup(IInterface* data) = 0;
+};
 
 // Variables of a layer kept apart from its context.
 struct ILayerVariables : virtual IInterface {

@@ -1,0 +1,71 @@
+#pragma once
+// Re-read of the columns the database fills when a record is written (who
+// created and changed it, when, the row version): one more query object of
+// a layer's save, run after the others (priority 0), whose processor reads
+// the listed columns of the saved row back into the record's new-data
+// buffer. Connected to layers kept in layer-data tables with
+// "CreaterUser,CreateDate,UpdaterUser,UpdateDate" on inserts and
+// "RVersion,UpdaterUser,UpdateDate" on modifications.
+
+#include <string>
+
+#include "lib/dataaccess/UpdateQuery.h"
+#include "platform/itf/Controller.h"
+
+namespace vt {
+
+class TQueryManager;
+struct ILayer;
+
+// Name of the query in the bag "Запросы".
+inline constexpr const char* kRereadQueryName = "ОбновлениеПослеИзменений";
+inline constexpr const char* kRereadQueryNote = "Обновление атрибутов записи после изменения: ";
+// Entries of the query's processor data.
+inline constexpr const char* kRereadIDStore = "IDStore";
+inline constexpr const char* kRereadFieldMap = "FieldMap";
+// The layer's dataset the handles belong to (kept with them).
+inline constexpr const char* kRereadDataSet = "DataSet";
+// Field lists of the two kinds of save.
+inline constexpr const char* kRereadInsertFields = "CreaterUser,CreateDate,UpdaterUser,UpdateDate";
+inline constexpr const char* kRereadModifyFields = "RVersion,UpdaterUser,UpdateDate";
+
+// The field map of a field list (comma text): every name that is a field of
+// the layer's dataset, mapped to its column of the record store (the
+// column's index); names the dataset lacks are left out. Every name must be
+// an identifier (it becomes a column of the select).
+Ptr<IParamValues> GetFieldsList(const std::string& fieldList, ILayer* layer);
+
+// Reads the listed columns of the saved row back into its new-data buffer.
+class TUpdateAfterModifyProcessor : public TBaseObject, public virtual IUpdateQueryProcessor {
+ public:
+  // Nil raises EIllegalArgumentException "QM = nil" (method "Create").
+  explicit TUpdateAfterModifyProcessor(Ptr<TQueryManager> queryManager);
+  ~TUpdateAfterModifyProcessor() override;
+
+  // Selects the mapped columns of the row whose ID the new data holds (the
+  // ID bound as a parameter) and, when exactly one row comes back, writes
+  // them into the new data. Always answers true; errors of the statement
+  // pass on.
+  bool ProcessQuery(IUpdateQuery* query, TQueryRecordBuffer newData, TQueryRecordBuffer oldData) override;
+
+ protected:
+  void DoFinalize() override;
+
+ private:
+  Ptr<TQueryManager> qm_;
+};
+
+// The controller connected to a query-forming event of a layer: puts the
+// re-read query under "ОбновлениеПослеИзменений" into "Запросы". Requires
+// "Слой" and "Запросы".
+class TCreateUpdateAfterModifyQuery : public TBaseObject, public virtual IController {
+ public:
+  explicit TCreateUpdateAfterModifyQuery(std::string fieldList) : fieldList_(std::move(fieldList)) {}
+  void Perform(IParamValues* params) override;
+  const std::string& FieldList() const noexcept { return fieldList_; }
+
+ private:
+  std::string fieldList_;
+};
+
+}  // namespace vt

@@ -1,0 +1,191 @@
+#include "lib/foundation/ControllerFactory.h"
+
+#include <algorithm>
+
+#include "lib/foundation/ControllersDef.h"
+#include "lib/foundation/Pipelines.h"
+#include "lib/foundation/ScriptControllers.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/GlobalState.h"
+#include "platform/text/Text.h"
+
+namespace vt {
+
+namespace {
+
+bool SameName(const std::vector<std::string>& names, const std::string& name) {
+  return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameText(n, name); });
+}
+
+// The controller an object of a factory stands for: the object itself or
+// what its child factory makes.
+Ptr<IController> ControllerOf(const Ptr<IInterface>& obj, const std::string& name) {
+  if (auto c = Query<IController>(obj)) return c;
+  if (auto f = Query<IObjectFactory>(obj)) return Query<IController>(f->CreateObject(name, nullptr));
+  return nullptr;
+}
+
+// Resolves described names when "System.Controllers" is not a controller
+// factory (a factory registered over it): an unregistered factory of its
+// own keeps the pipelines it builds.
+Ptr<TControllerFactory>& FallbackFactory() {
+  static Ptr<TControllerFactory>* f = [] {
+    auto* p = new Ptr<TControllerFactory>;  // never destroyed: resets may run at exit
+    RegisterGlobalReset([p] { *p = nullptr; });
+    return p;
+  }();
+  return *f;
+}
+
+Ptr<IController> ResolveDescribed(const std::string& name) {
+  // A controller factory in place was asked by CreateController already.
+  if (RegisteredControllerFactory()) return nullptr;
+  Ptr<TControllerFactory>& f = FallbackFactory();
+  if (!f) {
+    f = Make<TControllerFactory>();
+    // Refreshing the object factory forgets its pipelines too.
+    ObjectFactory().AddRefreshHandler([] {
+      if (Ptr<TControllerFactory> current = FallbackFactory()) current->Refresh();
+    });
+  }
+  Ptr<TControllerFactory> factory = f;
+  Ptr<IInterface> obj;
+  try {
+    obj = factory->GetChild(name);
+  } catch (const EClassNotSupported& e) {
+    if (e.ClassName() != name) throw;
+    return nullptr;
+  }
+  return ControllerOf(obj, name);
+}
+
+}  // namespace
+
+Ptr<IController> TControllerFactory::CreateController(const std::string& name) {
+  Ptr<IInterface> obj;
+  try {
+    obj = ClassSupported(name) ? CreateObject(name, nullptr) : GetChild(name);
+  } catch (const EClassNotSupported& e) {
+    if (e.ClassName() != name) throw;
+  }
+  if (auto c = ControllerOf(obj, name)) return c;
+  throw EControllerNotRegistered(name);
+}
+
+Ptr<IInterface> TControllerFactory::GetChild(const std::string& name) {
+  if (ClassSupported(name)) return CreateObject(name, nullptr);
+  Ptr<IControllerDef> def;
+  if (!name.empty())
+    if (Ptr<ILayerEntityListEx> list = SystemEntityList(kControllerDefsAlias))
+      list->FindEntityAs<IControllerDef>(kControllerDefNameField, {Variant(name)}, def);
+  if (def) {
+    if (auto pipelineDef = def.as<IPipelineDef>()) {
+      // A pipeline whose steps lead back to itself would be built forever.
+      if (SameName(building_, name))
+        throw EPipelineCycleDefined(this, "GetChild", "конвейер \"" + name + "\" вызывает сам себя");
+      building_.push_back(name);
+      Ptr<TPipeline2> pipeline;
+      try {
+        Ptr<IList> steps = pipelineDef->Get_Controllers();
+        pipeline = Make<TPipeline2>(steps.get(), nullptr);
+      } catch (...) {
+        building_.pop_back();
+        throw;
+      }
+      building_.pop_back();
+      TDynamicObjectFactory::RegisterInstance(name, pipeline);
+      if (!SameName(built_, name)) built_.push_back(name);
+      return Make<TSingletoneBasedFactory>(Ptr<IInterface>(pipeline));
+    }
+    if (auto scriptDef = def.as<IDravoControllerDef>()) {
+      std::vector<std::string> outputs;
+      if (Ptr<IList> params = scriptDef->Get_Params())
+        for (int i = 0, n = params->Count(); i < n; ++i) {
+          auto p = params->Get(i).AsItf<IControllerParamDef>();
+          if (p && (p->Get_Direction() == mdOut || p->Get_Direction() == mdInOut)) outputs.push_back(p->Get_Name());
+        }
+      Ptr<IController> controller = CreateDravoController(scriptDef->Get_Name(), outputs, scriptDef->Get_Trace() != 0);
+      return Make<TSingletoneBasedFactory>(Ptr<IInterface>(controller));
+    }
+  }
+  throw EClassNotSupported(name);
+}
+
+std::vector<std::string> TControllerFactory::GetSupportedClassNames() {
+  std::vector<std::string> names = TDynamicObjectFactory::GetSupportedClassNames();
+  if (Ptr<ILayerEntityListEx> list = SystemEntityList(kControllerDefsAlias))
+    for (int i = 0, n = list->Count(); i < n; ++i)
+      if (auto def = list->Get(i).AsItf<IControllerDef>()) names.push_back(def->Get_Name());
+  return names;
+}
+
+void TControllerFactory::Refresh() {
+  std::vector<std::string> built;
+  built.swap(built_);
+  for (const auto& name : built) TDynamicObjectFactory::Unregister(name);
+}
+
+std::string TControllerFactory::Get_LayerAlias() { return kControllerDefsAlias; }
+std::string TControllerFactory::Get_IdentFieldName() { return kControllerDefNameField; }
+
+void TControllerFactory::AdoptRegistrations(const Ptr<IObjectFactory>& other) {
+  if (!other || static_cast<IInterface*>(other.get()) == static_cast<IInterface*>(static_cast<IObjectFactory*>(this)))
+    return;
+  for (const auto& name : other->GetSupportedClassNames()) {
+    if (name.empty() || ClassSupported(name)) continue;
+    Ptr<IObjectFactory> source = other;
+    TDynamicObjectFactory::RegisterClass(
+        name, [source, name](IParamValues* params) { return source->CreateObject(name, params); });
+  }
+}
+
+void TControllerFactory::forgetBuilt(const std::string& name) {
+  built_.erase(std::remove_if(built_.begin(), built_.end(), [&](const std::string& n) { return SameText(n, name); }),
+               built_.end());
+}
+
+void TControllerFactory::RegisterClass(const std::string& className, TCreator creator) {
+  TDynamicObjectFactory::RegisterClass(className, std::move(creator));
+  forgetBuilt(className);
+}
+
+void TControllerFactory::RegisterInstance(const std::string& className, Ptr<IInterface> instance) {
+  TDynamicObjectFactory::RegisterInstance(className, std::move(instance));
+  forgetBuilt(className);
+}
+
+void TControllerFactory::RegisterPrototype(const std::string& className, Ptr<IObject> prototype) {
+  TDynamicObjectFactory::RegisterPrototype(className, std::move(prototype));
+  forgetBuilt(className);
+}
+
+bool TControllerFactory::Unregister(const std::string& className) {
+  forgetBuilt(className);
+  return TDynamicObjectFactory::Unregister(className);
+}
+
+void TControllerFactory::DoFinalize() {
+  built_.clear();
+  building_.clear();
+  TDynamicObjectFactory::DoFinalize();
+}
+
+Ptr<TControllerFactory> RegisteredControllerFactory() {
+  return ObjectFactory().GetFactoryAs<TControllerFactory>(kControllersFactoryName);
+}
+
+Ptr<TControllerFactory> InstallControllerFactory() {
+  Ptr<IObjectFactory> existing = ObjectFactory().GetFactory(kControllersFactoryName);
+  Ptr<TControllerFactory> factory = Query<TControllerFactory>(existing);
+  if (factory) {
+    ObjectFactory().SetFactoryCaption(kControllersFactoryName, kControllersFactoryCaption);
+  } else {
+    factory = Make<TControllerFactory>();
+    factory->AdoptRegistrations(existing);
+    ObjectFactory().RegisterFactory(kControllersFactoryName, factory, kControllersFactoryCaption);
+  }
+  SetControllerResolver(ResolveDescribed);
+  return factory;
+}
+
+}  // namespace vt

@@ -1,0 +1,409 @@
+#include "lib/layer/LayerCache.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <unordered_set>
+
+#include "lib/foundation/ConditionEvents.h"
+#include "lib/foundation/VariablesObject.h"
+#include "lib/layer/LayerDescriptionItf.h"
+#include "lib/layer/LayersEntityManager.h"
+#include "lib/layer/SystemFields.h"
+#include "platform/conditions/Conditions.h"
+#include "platform/core/Collections.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Log.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/itf/Controller.h"
+#include "platform/text/Text.h"
+
+namespace vt {
+
+namespace {
+
+// Context values other than "$Layer." ones that change what a layer reads.
+constexpr std::array<const char*, 7> kKeyNames = {
+    "$Version.ВерсияДанных",
+    "$System.ИмяВнешнейБД",
+    "$System.АлиасХранимогоСправочника",
+    "ПоказыватьНеутвержденныеДокументыВСправочнике",
+    "$BudgetRef",
+    "$FacialAccRights.Disable",
+    "$System.ЗаменаВнешнейБД",
+};
+constexpr std::string_view kLayerPrefix = "$Layer.";
+constexpr const char* kIdColumn = "ID";
+
+bool IsKeyName(const std::string& name) {
+  return std::any_of(kKeyNames.begin(), kKeyNames.end(), [&](const char* n) { return name == n; });
+}
+
+// Pairs of (source column, target column) for the target layer's fields of
+// role below 5 that both record stores have.
+std::vector<std::pair<TSector*, TSector*>> CopyPlan(ILayer& target, TStaticSet& source) {
+  std::vector<std::pair<TSector*, TSector*>> plan;
+  Ptr<ILayerDescription> d = target.GetDescription();
+  Ptr<ILayerFieldsDescription> fields = d ? d->GetFieldsDescription() : nullptr;
+  TStaticSet* data = target.GetData();
+  if (!fields || !data) return plan;
+  for (fields->First(); !fields->GetEOF(); fields->Next()) {
+    if (fields->GetFieldRole() >= 5) continue;
+    const std::string name = fields->GetFieldName();
+    TSector* from = source.Relation().FindSector(name);
+    TSector* to = data->Relation().FindSector(name);
+    if (from && to) plan.emplace_back(from, to);
+  }
+  return plan;
+}
+
+// Texts of the "ID" column of every record of the store.
+std::unordered_set<std::string> Ids(TStaticSet& data) {
+  std::unordered_set<std::string> ids;
+  TRelation& r = data.Relation();
+  TSector* id = r.FindSector(kIdColumn);
+  if (!id) return ids;
+  for (int i = 0; i < r.RecordCount(); ++i) ids.insert(id->GetBufString(r.Buffer(i)));
+  return ids;
+}
+
+// Appends a copy of a source record to the target's store as an unmodified
+// record (merged records are never written by the target's save).
+void CopyRecord(TStaticSet& target, TRecordBuffer from, const std::vector<std::pair<TSector*, TSector*>>& plan) {
+  TRecordBuffer to = target.AppendBuffer(usUnmodified);
+  for (auto& [s, t] : plan) s->CopyTo(from, *t, to);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+void TRefreshLayerCacheController::Perform(IParamValues*) {
+  if (cache_) cache_->Refresh();
+}
+
+// ---------------------------------------------------------------------------
+
+TLayerCache::TLayerCache(TLayersEntityManagerImpl* manager, TExternalLayersRef externalLayers, TLayerOptions options,
+                         std::string alias)
+    : manager_(manager),
+      external_(externalLayers ? std::move(externalLayers) : std::make_shared<TExternalLayers>()),
+      options_(options),
+      alias_(std::move(alias)) {}
+
+TLayerCache::~TLayerCache() {
+  try {
+    Finalize();
+  } catch (...) {
+  }
+}
+
+void TLayerCache::DoFinalize() {
+  for (auto& stub : unsaved_) {
+    if (Ptr<ILayer> layer = stub ? stub->GetLayer() : nullptr) disconnect(*layer);
+  }
+  unsaved_.clear();
+  if (refresh_) {
+    refresh_->Finalize();
+    refresh_.reset();
+  }
+  layers_.clear();
+  manager_ = nullptr;
+  TBaseObject::DoFinalize();
+}
+
+Ptr<IController> TLayerCache::refreshController() {
+  if (!refresh_) refresh_ = Make<TRefreshLayerCacheController>(this);
+  return Ptr<IController>(refresh_.get());
+}
+
+void TLayerCache::disconnect(ILayer& layer) {
+  if (!refresh_) return;
+  Ptr<IController> c(refresh_.get());
+  layer.DisconnectController(kAfterSaveChangesEvent, c);
+  layer.DisconnectController(kAfterCancelChangesEvent, c);
+}
+
+// ---------------------------------------------------------------------------
+// Keys
+
+bool TLayerCache::facialAccClsLeftOut() {
+  Ptr<ILayersEntityManager> system = SystemLayersEntityManager();
+  if (!system) return false;
+  Ptr<ILayerEntityListEx> list = system->GetEntities(kGeneralizedFacialAccLayersAlias);
+  if (!list) return false;
+  // The alias is compared as a value, never spliced into a filter text.
+  Ptr<IList> found = list->MatchList("АлиасСлоя", alias_);
+  return found && found->Count() > 0;
+}
+
+Ptr<IVariables> TLayerCache::KeyOf(IVariables* context, bool withLayerValues) {
+  Ptr<IVariables> key = CoVariables::Create();
+  if (!context) return key;
+  for (int i = 0; i < context->Count(); ++i) {
+    const std::string name = context->NameAt(i);
+    if (name.compare(0, kLayerPrefix.size(), kLayerPrefix) != 0) {
+      if (IsKeyName(name)) key->SetValue(name, context->ValueAt(i));
+      continue;
+    }
+    if (SameText(name, "$Layer.FacialAccCls") && facialAccClsLeftOut()) continue;
+    if (!withLayerValues || SameText(name, "$Layer.LayerRef")) continue;
+    Variant value = context->ValueAt(i);
+    if (value.IsInterface()) continue;
+    key->SetValue(name, value);
+  }
+  return key;
+}
+
+TLayerCache::Entry* TLayerCache::find(TVariablesObject* key) {
+  for (auto& e : layers_) {
+    if (!e.key && !key) return &e;
+    if (e.key && key && e.key->HashCode() == key->HashCode() && e.key->Equals(key)) return &e;
+  }
+  return nullptr;
+}
+
+void TLayerCache::store(Ptr<TVariablesObject> key, const Ptr<ILayer>& layer) {
+  if (Entry* e = find(key.get())) {
+    e->layer = layer;
+    return;
+  }
+  layers_.push_back({std::move(key), layer});
+}
+
+// ---------------------------------------------------------------------------
+// Layers
+
+void TLayerCache::ensureInitialized() {
+  if (initialized_) return;
+  // Copies: AppendData may reach the manager, which shares the list.
+  TExternalLayers stubs = *external_;
+  external_->erase(std::remove_if(external_->begin(), external_->end(),
+                                  [](const Ptr<ILayerStub>& s) { return !s || s->LayerGone(); }),
+                   external_->end());
+  for (auto& stub : stubs) {
+    if (!stub || stub->LayerGone()) continue;
+    if (Ptr<ILayer> layer = stub->GetLayer()) AppendData(layer);
+  }
+  initialized_ = true;
+}
+
+Ptr<ILayer> TLayerCache::CreateNewLayer(IVariables* key) {
+  if (!manager_) throw Exception("TLayerCache.CreateNewLayer: кэш слоя " + alias_ + " уже освобождён");
+  Ptr<ILayer> layer = manager_->InitLayer(alias_);
+  Ptr<IVariables> context = CoVariables::Create();
+  if (key) context->Assign(key);
+  context->SetValue(kNoPostFilterParam, 1);
+  layer->Open(context, true);
+  return layer;
+}
+
+Ptr<ILayer> TLayerCache::GetLayer(const Ptr<IVariables>& context) {
+  ensureInitialized();
+  Ptr<ILayer> answer;
+  bool stored = false;
+  if (context && context->Count() > 0) {
+    auto key = Make<TVariablesObject>(KeyOf(context.get(), true));
+    if (Entry* e = find(key.get())) {
+      answer = e->layer;
+    } else {
+      answer = CreateNewLayer(key->Variables().get());
+      store(key, answer);
+      stored = true;
+    }
+  } else if (Entry* e = find(nullptr)) {
+    answer = e->layer;
+  } else {
+    answer = CreateNewLayer(nullptr);
+    store(nullptr, answer);
+    stored = true;
+  }
+  if (stored && !statsLoaded_) LoadStatistics();
+
+  for (std::size_t i = 0; i < unsaved_.size();) {
+    Ptr<ILayer> layer = unsaved_[i] ? unsaved_[i]->GetLayer() : nullptr;
+    if (!layer) {
+      unsaved_.erase(unsaved_.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    if (layer->GetUpdatesPending()) {
+      if (layer != answer) applyUnsaved(*answer, *layer);
+      ++i;
+    } else {
+      disconnect(*layer);
+      unsaved_.erase(unsaved_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+  return answer;
+}
+
+Ptr<ILayer> TLayerCache::FindLayer(const Ptr<IVariables>& context) {
+  if (context && context->Count() > 0) {
+    auto key = Make<TVariablesObject>(context);
+    Entry* e = find(key.get());
+    return e ? e->layer : nullptr;
+  }
+  Entry* e = find(nullptr);
+  return e ? e->layer : nullptr;
+}
+
+void TLayerCache::PutLayer(const Ptr<IVariables>& context, const Ptr<ILayer>& layer) {
+  store(context ? Make<TVariablesObject>(context) : nullptr, layer);
+  if (!statsLoaded_) LoadStatistics();
+}
+
+void TLayerCache::AppendData(const Ptr<ILayer>& source) {
+  if (!source || !source->GetData()) return;
+  auto key = Make<TVariablesObject>(KeyOf(source->GetContextParams().get(), true));
+  Ptr<ILayer> target;
+  if (Entry* e = find(key.get())) target = e->layer;
+  if (!target) {
+    if (!manager_) return;
+    target = manager_->LayerSource()->CreateLayer(alias_, options_);
+    if (!target) return;
+    target->OpenEmpty();
+    target->GetContextParams()->Assign(key->Variables().get());
+    store(key, target);
+  }
+  if (target == source) return;
+  TStaticSet& from = *source->GetData();
+  TStaticSet& to = *target->GetData();
+  if (!to.Active()) to.Open();
+  auto plan = CopyPlan(*target, from);
+  auto have = Ids(to);
+  TRelation& r = from.Relation();
+  TSector* id = r.FindSector(kIdColumn);
+  const int count = r.RecordCount();
+  for (int i = 0; i < count; ++i) {
+    TRecordBuffer buf = r.Buffer(i);
+    if (id && have.count(id->GetBufString(buf))) continue;
+    CopyRecord(to, buf, plan);
+  }
+  if (!to.IndexFieldNames().empty()) to.CheckDataOrder();
+}
+
+void TLayerCache::applyUnsaved(ILayer& target, ILayer& unsaved) {
+  TStaticSet* to = target.GetData();
+  TStaticSet* from = unsaved.GetData();
+  if (!to || !from || !to->Active()) return;
+  auto plan = CopyPlan(target, *from);
+  auto have = Ids(*to);
+  TSector* id = from->Relation().FindSector(kIdColumn);
+  bool appended = false;
+  for (const auto& entry : from->UpdateLog()) {
+    if (entry.Kind != ukInserted) continue;
+    if (id) {
+      std::string value = id->GetBufString(entry.After);
+      if (have.count(value)) continue;
+      have.insert(value);
+    }
+    CopyRecord(*to, entry.After, plan);
+    appended = true;
+  }
+  if (appended && !to->IndexFieldNames().empty()) to->CheckDataOrder();
+}
+
+void TLayerCache::NotifyUnsavedChanges(ILayerStub* stub) {
+  if (!stub) return;
+  Ptr<ILayerStub> s(stub);
+  if (std::find(unsaved_.begin(), unsaved_.end(), s) == unsaved_.end()) {
+    unsaved_.push_back(s);
+    if (Ptr<ILayer> layer = stub->GetLayer()) {
+      Ptr<IController> c = refreshController();
+      layer->ConnectController(kAfterSaveChangesEvent, c);
+      layer->ConnectController(kAfterCancelChangesEvent, c);
+    }
+  }
+  Refresh();
+}
+
+// ---------------------------------------------------------------------------
+// Selection
+
+Ptr<IList> TLayerCache::SelectData(const Ptr<IVariables>& context) {
+  Ptr<ILayer> layer = GetLayer(context);
+  auto event = Make<TConditionEvent>(Ptr<IInterface>(layer.get()), context, 0);
+  Ptr<IParamValues> bag = NewParams({{kConstraintsParam, Variant(Ptr<IInterface>(event.get()))},
+                                     {kContextParam, Variant(layer->GetContextParams())}});
+  layer->FireEvent(kGetLayerConstraintsEvent, bag.get());
+  if (bag->CheckValue(kResultParam) && !bag->Get_Value(kResultParam).IsClear()) {
+    // Conditions are built for the SQL reader; an in-memory match of a
+    // condition tree is not available yet.
+    throw ENotImplemented("TLayerCache", "SelectData",
+                          "отбор записей слоя " + alias_ + " по ограничениям в памяти ещё не поддерживается");
+  }
+  Ptr<IList> out = Make<TArrayList>();
+  Ptr<ILayerEntityListEx> list = Query<ILayerEntityListEx>(layer->GetEntityList());
+  TStaticSet* data = layer->GetData();
+  if (!list || !data || !data->Active()) return out;
+  TBookmark bookmark = data->GetBookmark();
+  data->BeginUpdate();
+  try {
+    for (data->First(); !data->Eof(); data->Next()) out->Add(Variant(list->GetCurrentRecordAdapter()));
+  } catch (...) {
+    if (data->BookmarkValid(bookmark)) data->GotoBookmark(bookmark);
+    data->EndUpdate();
+    throw;
+  }
+  if (data->BookmarkValid(bookmark)) data->GotoBookmark(bookmark);
+  data->EndUpdate();
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Staleness
+
+void TLayerCache::Refresh() {
+  layers_.clear();
+  initialized_ = false;
+}
+
+void TLayerCache::LoadStatistics() {
+  if (layers_.empty()) return;
+  Ptr<ILayer> layer = layers_.front().layer;
+  if (!layer || layer->IsCalculatedLayer()) return;
+  Ptr<ILayerDescription> d = layer->GetDescription();
+  Ptr<ILayerCustomizer> customizer = layer->GetCustomizer();
+  if (!d || !customizer) return;
+  const std::string table = d->GetTableName();
+  const std::string condition =
+      IsTableOfLayerDataClass(table) ? "(LayerRef=" + std::to_string(layer->GetLayerID()) + ")" : "(1=1)";
+  try {
+    Ptr<IInterface> qm = customizer->GetQueryManager();
+    if (!qm) return;
+    auto stats = Make<TStaticSet>();
+    // The table name comes from the layer's description and the identifier
+    // is a number: nothing from outside reaches the text.
+    stats->SetSQL("[PumpData]{ SELECT max(UpdateDate) dt,count(*) cnt FROM " + table + " WHERE " + condition + " }");
+    stats->SetQueryManager(qm);
+    stats->Open();
+    if (stats->RecordCount() > 0 && stats->FieldCount() >= 2) {
+      stats->First();
+      const double date = stats->Fields(0)->IsNull() ? 0 : stats->Fields(0)->AsFloat();
+      if (date != 0) lastUpdate_ = date;
+      recordCount_ = stats->Fields(1)->AsInteger();
+      statsLoaded_ = true;
+    }
+  } catch (const std::exception& e) {
+    LogEvent("TLayerCache.GetLayerStats: " + alias_ + ": " + e.what(), llWarning, 0);
+  }
+}
+
+void TLayerCache::RefreshIfNeeded() {
+  if (!statsLoaded_) {
+    Refresh();
+    return;
+  }
+  const double date = lastUpdate_;
+  const int count = recordCount_;
+  bool stale = false;
+  try {
+    LoadStatistics();
+    stale = date + 0.000001 < lastUpdate_ || count != recordCount_;
+  } catch (...) {
+    stale = true;
+  }
+  if (stale) Refresh();
+}
+
+}  // namespace vt

@@ -1,0 +1,142 @@
+#pragma once
+// Layers over the embedded database for the tests of the save checks: live
+// layers made from descriptions built in memory, their customizer bound to
+// a query manager, and a stand-in layers manager that answers the database
+// kind, the all-layers and all-fields descriptions (read from the tables
+// Vozadi and LayerFields) and creates the layers it was given.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "lib/dataaccess/LayersManagerAccess.h"
+#include "lib/dataaccess/QueryProcessors.h"
+#include "lib/dataaccess/UpdateQuery.h"
+#include "lib/layer/Layer.h"
+#include "lib/layer/LayerCustomizer.h"
+#include "lib/layer/LayerDescription.h"
+#include "platform/conditions/Conditions.h"
+#include "platform/core/GlobalState.h"
+#include "platform/core/ObjectFactory.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/db/DbFixture.h"
+#include "platform/db/QueryManager.h"
+#include "platform/host/Variables.h"
+#include "platform/itf/Controller.h"
+
+namespace vt::savecheck {
+
+struct TFieldSpec {
+  std::string Name{};
+  std::string DbName{};  // empty: the name
+  int Type = 1;
+  int Role = 0;
+  int NaturalKey = 0;
+  int Id = 0;
+  int LinkedField = 0;
+  std::string LinkedName{};
+};
+
+inline Ptr<TLayerDescription> Describe(int id, const std::string& table, const std::string& alias,
+                                       const std::vector<TFieldSpec>& fields, bool useVersions = false,
+                                       int multiBudget = 0) {
+  auto d = Make<TLayerDescription>();
+  TStaticSet& ds = d->DataSet();
+  ds.Open();
+  ds.Append();
+  ds.FieldByName("ID")->SetAsInteger(id);
+  ds.FieldByName("Name")->SetAsString("Слой " + alias);
+  ds.FieldByName("TableName")->SetAsString(table);
+  ds.FieldByName("UseVersions")->SetAsInteger(useVersions ? 1 : 0);
+  ds.FieldByName("IsMultiBudget")->SetAsInteger(multiBudget);
+  ds.FieldByName("Alias")->SetAsString(alias);
+  ds.Post();
+  TLayerFieldsDescription& f = d->Fields();
+  f.DataSet().Open();
+  for (const auto& spec : fields) {
+    f.Append();
+    if (spec.Id) f.SetID(spec.Id);
+    f.SetFieldName(spec.Name);
+    f.SetDBName(spec.DbName.empty() ? spec.Name : spec.DbName);
+    f.SetDisplayLabel("Метка " + spec.Name);
+    f.SetFieldType(spec.Type);
+    f.SetFieldRole(spec.Role);
+    f.SetFieldSize(spec.Type == 3 ? 255 : 0);
+    f.SetSaveIntoDB(true);
+    f.SetFieldFlags(0);
+    if (spec.NaturalKey) f.SetNaturalKey(spec.NaturalKey);
+    if (spec.LinkedField) f.SetLinkedField(spec.LinkedField);
+    if (!spec.LinkedName.empty()) f.SetLinkedName(spec.LinkedName);
+    f.Post();
+  }
+  return d;
+}
+
+// Stand-in of the layers manager.
+class TStandInManager : public TBaseObject, public virtual ILayersManagerDataAccess {
+ public:
+  int DBType() override { return dbType; }
+  Ptr<TStaticSet> GetLayersDescription() override { return read("select * from Vozadi"); }
+  Ptr<TStaticSet> GetLayerFieldsDescription() override { return read("select * from LayerFields order by ID"); }
+  Ptr<ILayer> CreateLayer(const Variant& key, int) override {
+    auto it = makers.find(key.AsInt());
+    if (it == makers.end()) throw Exception("Не удалось создать слой: " + key.AsString());
+    return it->second();
+  }
+
+  int dbType = 0;
+  Ptr<TQueryManager> qm;
+  std::map<int, std::function<Ptr<ILayer>()>> makers;
+
+ private:
+  Ptr<TStaticSet> read(const std::string& sql) {
+    auto ds = Make<TStaticSet>();
+    ds->SetQueryManager(qm);
+    ds->SetSQL(sql);
+    ds->Open();
+    ds->SetQueryManager(nullptr);
+    return ds;
+  }
+};
+
+// A live layer bound to the query manager, opened empty.
+inline Ptr<TLayer> NewLayer(const Ptr<TLayerDescription>& description, const Ptr<TQueryManager>& qm) {
+  Ptr<TLayer> layer = TLayer::Create(description);
+  if (auto c = Query<TMinimalLayerCustomizer>(layer->GetCustomizer())) c->SetQueryManager(qm);
+  layer->OpenEmpty();
+  return layer;
+}
+
+// A controller running a function over the bag.
+class TFuncController : public TBaseObject, public virtual IController {
+ public:
+  explicit TFuncController(std::function<void(IParamValues*)> f) : f_(std::move(f)) {}
+  void Perform(IParamValues* params) override {
+    ++Calls;
+    f_(params);
+  }
+  int Calls = 0;
+
+ private:
+  std::function<void(IParamValues*)> f_;
+};
+
+// The statement a processor built for a query and its bound values on a
+// record (texts; "NULL" for null).
+inline std::string SqlOf(IUpdateQuery* q) { return q->Get_ProcessorData()->AsString(kProcessorSqlText); }
+inline std::vector<std::string> BoundValues(IUpdateQuery* q, TRecordBuffer newData, TRecordBuffer oldData) {
+  std::vector<std::string> out;
+  auto list = q->Get_ProcessorData()->AsItf<IList>(kProcessorSqlParams);
+  for (int i = 0; list && i < list->Count(); ++i) {
+    auto p = list->Get(i).AsItf<IQueryParam>();
+    int size = 0;
+    Variant v = p->GetParamValue(p->Get_FromOldData() ? oldData : newData, size);
+    out.push_back(v.IsClear() ? "NULL" : v.AsString());
+  }
+  return out;
+}
+
+}  // namespace vt::savecheck
