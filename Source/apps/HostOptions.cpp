@@ -14,6 +14,8 @@ const char* HostUsage() {
          "Commands:\n"
          "  info              load the libraries, show what they registered and, with a\n"
          "                    database, its layers and their rows (default)\n"
+         "  layers            start the layers manager over the database and list the\n"
+         "                    aliases of its layers\n"
          "  create-demo-db PATH\n"
          "                    create a database with the layer store and demo data\n"
          "\n"
@@ -25,6 +27,8 @@ const char* HostUsage() {
          "  --lib-dir DIR     directory of libvantor.so and liblayers.so\n"
          "                    (default: the program's own directory)\n"
          "  --log-level N     layer log level (0 errors ... 4 trace)\n"
+         "  --edition NAME    edition of the system: tolvar, kelv or server (default:\n"
+         "                    kelv when the command line names qwarta.exe, else tolvar)\n"
          "  -h, --help        show this text\n"
          "  --version         show the version\n"
          "\n"
@@ -34,6 +38,15 @@ const char* HostUsage() {
          "command line.\n"
          "\n"
          "Exit codes: 0 success, 1 the job failed, 2 bad command line.\n";
+}
+
+int ParseEdition(const std::string& name) {
+  std::string n;
+  for (char c : name) n += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+  if (n == "tolvar") return 1;
+  if (n == "kelv") return 2;
+  if (n == "server") return 3;
+  throw std::invalid_argument("--edition needs tolvar, kelv or server, got \"" + name + "\"");
 }
 
 HostOptions ParseHostOptions(int argc, const char* const* argv) {
@@ -56,6 +69,8 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       o.config = value(i, a);
     } else if (a == "--lib-dir") {
       o.libDir = value(i, a);
+    } else if (a == "--edition") {
+      o.edition = ParseEdition(value(i, a));
     } else if (a == "--log-level") {
       std::string v = value(i, a);
       try {

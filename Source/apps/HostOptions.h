@@ -13,6 +13,7 @@ struct HostOptions {
   std::string config;       // --config: configuration registry file
   std::string libDir;       // --lib-dir: where the deliverables lie
   int logLevel = -1;        // --log-level
+  int edition = 0;          // --edition: 0 from the command line, 1 tolvar, 2 kelv, 3 server
   bool help = false;
   bool version = false;
   std::vector<std::string> args;  // arguments of the command
@@ -21,5 +22,8 @@ struct HostOptions {
 // Parses argv; raises std::invalid_argument with a message for bad input.
 HostOptions ParseHostOptions(int argc, const char* const* argv);
 const char* HostUsage();
+// The edition code of a name ("tolvar" 1, "kelv" 2, "server" 3; any letter
+// case); raises std::invalid_argument for another.
+int ParseEdition(const std::string& name);
 
 }  // namespace vt::host

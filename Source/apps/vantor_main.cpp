@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "apps/HostJobs.h"
 #include "apps/HostOptions.h"
 #include "lib/com/LibraryEntry.h"
+#include "lib/layer/LayersManagerEntry.h"
 #include "platform/core/Log.h"
 #include "platform/core/ObjectFactory.h"
 
@@ -76,6 +78,41 @@ int RunInfo(const vt::host::HostOptions& o, LoadedLibrary& vantor, LoadedLibrary
   return 0;
 }
 
+// Starts the layers manager of the Vantor library over the database and
+// lists the aliases of the layers.
+int RunLayers(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
+  vt::TProjectConfig config = vt::host::ProjectConfigOf(o);
+  if (config.Database.Database.empty()) {
+    std::cerr << "vantor: layers needs a database (use --db PATH)\n";
+    return 2;
+  }
+  auto aliases = reinterpret_cast<VtLayersManagerAliasesFn>(dlsym(vantor.handle, "VtLayersManagerAliases"));
+  if (!aliases) throw HostError("the Vantor library has no layers manager entry point");
+  vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
+  struct Out {
+    std::string edition;
+    std::vector<std::string> aliases;
+  } out;
+  char error[1024] = {0};
+  int rc = aliases(
+      static_cast<void*>(project.get()), o.edition,
+      [](int kind, const char* text, void* ctx) {
+        auto* r = static_cast<Out*>(ctx);
+        if (kind == 0) r->edition = text;
+        else r->aliases.emplace_back(text);
+      },
+      &out, error, sizeof error);
+  project = nullptr;  // closes the connection
+  if (rc != 0) {
+    std::cerr << "vantor: " << error << "\n";
+    return 1;
+  }
+  std::cout << "edition: " << out.edition << "\n";
+  std::cout << "aliases: " << out.aliases.size() << "\n";
+  for (const auto& a : out.aliases) std::cout << "  " << a << "\n";
+  return 0;
+}
+
 int RunCreateDemoDb(const vt::host::HostOptions& o) {
   if (o.args.size() != 1) {
     std::cerr << "vantor: create-demo-db needs one argument, the database path\nTry 'vantor --help'.\n";
@@ -117,7 +154,7 @@ int main(int argc, char** argv) {
 
   std::string command = o.command.empty() ? "info" : o.command;
   if (command == "create-demo-db") return RunCreateDemoDb(o);
-  if (command != "info") {
+  if (command != "info" && command != "layers") {
     std::cerr << "vantor: unknown command \"" << command << "\"\nTry 'vantor --help'.\n";
     return 2;
   }
@@ -127,7 +164,7 @@ int main(int argc, char** argv) {
     std::string dir = o.libDir.empty() ? ProgramDir() : o.libDir;
     vantor = LoadLibrary(dir, "libvantor.so");
     layers = LoadLibrary(dir, "liblayers.so");
-    rc = RunInfo(o, vantor, layers);
+    rc = command == "layers" ? RunLayers(o, vantor) : RunInfo(o, vantor, layers);
   } catch (const std::exception& e) {
     std::cerr << "vantor: " << e.what() << "\n";
     rc = 1;

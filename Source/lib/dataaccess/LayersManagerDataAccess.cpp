@@ -1,0 +1,31 @@
+// The data access of the layers manager: the manager (layer model) owns a
+// layer data access and a system-layer data access but cannot make them
+// itself; this unit gives it both when the data-access library is part of
+// the process, and opens the system layers the manager makes at start-up.
+
+#include "lib/dataaccess/LayersManagerDataAccess.h"
+
+#include "lib/dataaccess/LayerDataAccess.h"
+#include "lib/layer/LayersManager.h"
+#include "platform/core/Exceptions.h"
+
+namespace vt {
+
+void InstallLayersManagerDataAccess() {
+  auto& hooks = LayersManagerHooks();
+  hooks.NewLayerDataAccess = [] { return std::make_shared<TLayerDataAccess>(); };
+  hooks.NewSystemLayerDataAccess = [] { return std::make_shared<TSystemLayerDataAccess>(); };
+  hooks.RefreshSystemLayerDataAccess = [](TSystemLayerDataAccess& access) { access.Refresh(); };
+  hooks.OpenSystemLayer = [](TLayersManager& manager, ILayer& layer) {
+    TSystemLayerDataAccess* access = manager.SystemDataAccess();
+    if (!access) throw Exception("TLayersManager: нет доступа к данным системных слоёв");
+    access->OpenSystemData(layer.GetDescription().get(), layer.GetData());
+  };
+}
+
+namespace {
+// Installed when the library is loaded.
+const bool kInstalled = (InstallLayersManagerDataAccess(), true);
+}  // namespace
+
+}  // namespace vt

@@ -1,0 +1,763 @@
+#include "lib/layer/LayersManager.h"
+
+#include <cstdio>
+
+#include "lib/dataaccess/LayerDataAccess.h"
+#include "lib/foundation/ProjectUtils.h"
+#include "lib/layer/Layer.h"
+#include "lib/layer/LayerDescription.h"
+#include "lib/layer/MetadataCache.h"
+#include "lib/layer/ModuleRegistry.h"
+#include "platform/core/Collections.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/GlobalState.h"
+#include "platform/core/InitializationLibraries.h"
+#include "platform/core/Log.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/db/QueryManager.h"
+#include "platform/host/DbProject.h"
+#include "platform/host/Project.h"
+#include "platform/host/ScriptExecutor.h"
+#include "platform/host/Variables.h"
+#include "platform/text/Text.h"
+
+namespace vt {
+
+namespace {
+
+constexpr const char* kAliasIndexQuery = "select ID, Upper(Alias) as Alias, Alias as TextAlias from Vozadi";
+constexpr const char* kDBTypeQuery =
+    "/*$T-*/ select case when '' is null then 1 else 0 end DBType from Single /*$T=*/";
+constexpr const char* kLayerConditionsEvent = "ПолучениеОграниченийДляСлоя";
+
+std::atomic<int>& prototypeCounter() {
+  static std::atomic<int> counter{-10000};
+  return counter;
+}
+
+// Copies every row of source into dest (fields matched by name) and leaves
+// them unchanged rows.
+void copyRows(TStaticSet& source, TStaticSet& dest) {
+  std::vector<std::pair<TField*, TField*>> pairs;
+  for (int i = 0; i < dest.FieldCount(); ++i) {
+    TField* d = dest.Fields(i);
+    if (d->Calculated()) continue;
+    if (TField* s = source.FindField(d->FieldName())) pairs.emplace_back(s, d);
+  }
+  for (source.First(); !source.Eof(); source.Next()) {
+    dest.Append();
+    for (auto& [s, d] : pairs) d->SetValue(s->Value());
+    dest.Post();
+  }
+  if (dest.CachedUpdates()) dest.CommitUpdates();
+  dest.First();
+}
+
+Ptr<TStaticSet> copyDataSet(TStaticSet& source) {
+  source.CancelRange();
+  auto copy = Make<TStaticSet>();
+  copy->AssignFields(source);
+  copy->Open();
+  copyRows(source, *copy);
+  return copy;
+}
+
+void addIntegerField(TStaticSet& data, const std::string& name) {
+  if (data.FindField(name)) return;
+  const bool active = data.Active();
+  if (active) data.Close();
+  auto f = std::make_unique<TIntegerField>();
+  f->SetFieldName(name);
+  f->SetDisplayLabel(name);
+  data.AddField(std::move(f));
+}
+
+std::int64_t currentBudgetID() {
+  const std::string prop = SystemProperties::Get("Платформа.ТекущийБюджет");
+  if (!Trim(prop).empty()) {
+    try {
+      return std::stoll(Trim(prop));
+    } catch (const std::exception&) {
+    }
+  }
+  return GetBudgetForCurrentUser();
+}
+
+}  // namespace
+
+TLayersManagerHooks& LayersManagerHooks() {
+  static TLayersManagerHooks* hooks = new TLayersManagerHooks;
+  return *hooks;
+}
+
+// ---------------------------------------------------------------------------
+// Start-up and end
+
+TLayersManager::TLayersManager() = default;
+
+TLayersManager::~TLayersManager() = default;
+
+Ptr<TLayersManager> TLayersManager::Create() {
+  Ptr<TLayersManager> m(new TLayersManager());
+  try {
+    m->construct();
+  } catch (...) {
+    // The manager is registered by now: a failed start-up must not leave a
+    // half-built manager for the next caller.
+    m->destroy(false);
+    throw;
+  }
+  return m;
+}
+
+void TLayersManager::construct() {
+  auto& hooks = LayersManagerHooks();
+  if (hooks.NewLayerDataAccess) layerAccess_ = hooks.NewLayerDataAccess();
+  if (hooks.NewSystemLayerDataAccess) systemAccess_ = hooks.NewSystemLayerDataAccess();
+  useCount_ = 0;
+
+  auto self = Ptr<IInterface>(static_cast<IObject*>(this));
+  ObjectFactory().RegisterFactory(kLayersManagerName, Make<TRefreshableSingletoneBasedLayersManagerFactory>(self));
+  ObjectFactory().RegisterObject(kLayersManagerName, self, false);
+
+  SetSystemLayersEntityManager(hooks.NewSystemLayersEntityManager ? hooks.NewSystemLayersEntityManager(*this)
+                                                                  : NewSystemLayersEntityManager(nullptr));
+  if (hooks.InstallComponentCustomization) hooks.InstallComponentCustomization(*this);
+  refreshHandlerId_ = ObjectFactory().AddRefreshHandler(&SystemEntityManagerRefresh);
+  SetBudgetChangedHandler([](std::int64_t budget) {
+    if (Ptr<TLayersManager> m = FindLayersManager()) m->UpdateCurrentBudget(budget);
+  });
+
+  RunModuleInitRoutines(
+      [] {
+        ObjectFactory().RegisterFactory(kLayersFactoryName, Make<TLayersFactory>());
+        ObjectFactory().SetFactoryCaption(kLayersFactoryName, kLayersFactoryCaption);
+      },
+      [] { return GetSystemType(); });
+  TInitializationLibraries libraries("");
+  connectingHandlers_ = false;
+  RunLastModuleInitRoutine();
+}
+
+void TLayersManager::FreeManager() {
+  if (--useCount_ <= 0) destroy(true);
+}
+
+void TLayersManager::destroy(bool freeGlobals) {
+  if (destroyed_) return;
+  destroyed_ = true;
+  Ptr<TLayersManager> keep(this);  // the registrations may hold the last references
+  if (refreshHandlerId_ >= 0) ObjectFactory().RemoveRefreshHandler(refreshHandlerId_);
+  refreshHandlerId_ = -1;
+  if (ObjectFactory().GetObject(kLayersManagerName).get() == static_cast<IInterface*>(static_cast<IObject*>(this))) {
+    ObjectFactory().UnregisterObject(kLayersManagerName);
+    ObjectFactory().UnregisterFactory(kLayersManagerName);
+  }
+  SetBudgetChangedHandler(nullptr);
+  Finalize();
+  if (freeGlobals) FreeGlobalVars();
+}
+
+void TLayersManager::DoFinalize() {
+  prototypes_.clear();
+  layerAccess_.reset();
+  systemAccess_.reset();
+  if (baseDescription_) baseDescription_->Finalize();
+  baseDescription_ = nullptr;
+  const bool bound = static_cast<bool>(project_);
+  project_ = nullptr;
+  scriptExecutor_ = nullptr;
+  aliases_.clear();
+  aliasesLoaded_ = false;
+  budgetsList_ = nullptr;
+  SetMetadataCache(nullptr);
+  metadataCache_ = nullptr;
+  options_.Refresh();
+  if (bound && GetProjectQueryManager() == queryManager_) {
+    SetProjectQueryManager(nullptr);
+    SetProjectItf(nullptr);
+  }
+  queryManager_ = nullptr;
+  if (Ptr<ILayersEntityManager> em = SystemLayersEntityManager()) {
+    SetSystemLayersEntityManager(nullptr);
+    if (Ptr<IObject> o = Query<IObject>(em)) o->Finalize();
+  }
+  TBaseObject::DoFinalize();
+}
+
+void TLayersManager::SetProject(Ptr<IProject> project) {
+  project_ = project;
+  if (!project) return;
+  Ptr<TQueryManager> own = ProjectQueryManager(project.get());
+  if (!own || !own->Database())
+    throw Exception("TLayersManager.SetProject: Не могу получить интерфейс IQueryManager");
+  auto qm = Make<TQueryManager>(own->Database());
+  qm->SetDialect(own->GetDialect());
+  ObjectFactory().RegisterObject(kQueryManagerObjectName, qm, true);
+  queryManager_ = qm;
+  SetProjectItf(project);
+  SetProjectQueryManager(qm);
+
+  if (layerAccess_) layerAccess_->SetQueryManager(qm);
+  if (systemAccess_) systemAccess_->SetQueryManager(qm);
+  if (LayersManagerHooks().QueryManagerChanged) LayersManagerHooks().QueryManagerChanged(*this, qm);
+  // A new database: the alias index and the type probe are read again
+  // (rows of run-time prototypes stay).
+  aliasesLoaded_ = false;
+  dbType_ = -1;
+
+  if (!IsServerKelv()) scriptExecutor_ = project->ScriptExecutor();
+  if (IsDBCompatibilityOn()) {
+    metadataCache_ = Make<TMetadataCache>();
+    SetMetadataCache(metadataCache_);
+  }
+  bool showParams = false;
+  const int level = GetLogLevelForCurrentUser(showParams);
+  SetLayerLogLevel(level);
+  SetLayerLogShowParams(showParams);
+  options_.ReadSuppressCommitProgress();
+}
+
+Ptr<IProject> TLayersManager::Project() const { return project_; }
+Ptr<TQueryManager> TLayersManager::GetQueryManager() const { return queryManager_; }
+
+void TLayersManager::LoadSystemProperties() { options_.LoadSystemProperties(); }
+
+void TLayersManager::loadPropertiesLayer() {
+  Ptr<ILayer> layer;
+  CreateSystemLayer(Variant(kPropertiesLayerAlias), layer);
+  if (!layer) return;
+  if (LayersManagerHooks().OpenSystemLayer)
+    LayersManagerHooks().OpenSystemLayer(*this, *layer);
+  else
+    layer->Open(nullptr, false);
+  TStaticSet* data = layer->GetData();
+  if (!data) return;
+  TField* key = data->FieldByName("Ключ");
+  TField* value = data->FieldByName("Значение");
+  for (data->First(); !data->Eof(); data->Next()) SystemProperties::Set(key->AsString(), value->AsString());
+}
+
+void TLayersManager::addContextualPropertiesSources() {
+  if (!LayerExists(kBlockDescriptorsAlias)) return;
+  if (LayersManagerHooks().AddContextualPropertiesSources) LayersManagerHooks().AddContextualPropertiesSources(*this);
+}
+
+// ---------------------------------------------------------------------------
+// Aliases
+
+void TLayersManager::loadAliasIndex() {
+  // Rows of prototypes registered at run time survive every reading.
+  std::multimap<std::string, TAliasRow> kept;
+  for (auto& [key, row] : aliases_)
+    if (row.ID < 0) kept.emplace(key, row);
+  aliases_.clear();
+  if (queryManager_) {
+    auto ds = Make<TStaticSet>();
+    ds->SetQueryManager(queryManager_);
+    ds->SetSQL(kAliasIndexQuery);
+    ds->Open();
+    TField* id = ds->FieldByName("ID");
+    TField* text = ds->FieldByName("TextAlias");
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+      if (text->IsNull() || text->AsString().empty()) continue;
+      aliases_.emplace(UpperCase(text->AsString()), TAliasRow{id->AsInteger(), text->AsString()});
+    }
+    ds->Finalize();
+    aliasesLoaded_ = true;
+  }
+  for (auto& [key, row] : kept)
+    if (aliases_.find(key) == aliases_.end()) aliases_.emplace(key, row);
+}
+
+int TLayersManager::GetLayerIDByAlias(const std::string& alias, bool refresh) {
+  if (destroyed_) return -1;
+  if (!aliasesLoaded_) loadAliasIndex();
+  const std::string key = UpperCase(alias);
+  auto it = aliases_.find(key);
+  if (it != aliases_.end()) return it->second.ID;
+  if (!refresh) return -1;
+  loadAliasIndex();
+  it = aliases_.find(key);
+  return it != aliases_.end() ? it->second.ID : -1;
+}
+
+std::vector<std::string> TLayersManager::LayerAliases() {
+  if (!aliasesLoaded_) loadAliasIndex();
+  std::vector<std::string> out;
+  out.reserve(aliases_.size());
+  for (auto& [key, row] : aliases_) out.push_back(row.TextAlias);
+  return out;
+}
+
+Ptr<IList> TLayersManager::GetAllLayerAliases() {
+  auto list = Make<TArrayList>();
+  for (auto& a : LayerAliases()) list->Add(Variant(a));
+  return list;
+}
+
+int TLayersManager::resolveKey(const Variant& key, bool refresh) {
+  if (key.IsString()) return GetLayerIDByAlias(key.AsString(), refresh);
+  return key.AsInt();
+}
+
+// ---------------------------------------------------------------------------
+// Prototypes
+
+int TLayersManager::GenPrototypeID() { return --prototypeCounter(); }
+
+Ptr<ILayer> TLayersManager::GetPrototypeByID(const Variant& key) {
+  if (key.IsString()) {
+    const std::string alias = key.AsString();
+    for (auto& p : prototypes_) {
+      Ptr<ILayerDescription> d = p->GetDescription();
+      if (d && SameText(d->GetAlias(), alias)) return p;
+    }
+    return nullptr;
+  }
+  const int id = key.AsInt();
+  for (auto& p : prototypes_)
+    if (p->GetLayerID() == id) return p;
+  return nullptr;
+}
+
+Ptr<ILayer> TLayersManager::GetLayerPrototype(const Variant& key) {
+  if (Ptr<ILayer> p = GetPrototypeByID(key)) return p;
+  int id;
+  if (key.IsString()) {
+    id = GetLayerIDByAlias(key.AsString(), true);
+    if (id == -1)
+      throw Exception("TLayersManager.AddPrototype: не найдено описание слоя \"" + key.AsString() + "\"");
+  } else {
+    id = key.AsInt();
+  }
+  return addPrototype(id);
+}
+
+Ptr<ILayerDescription> TLayersManager::DescriptionCopy(int layerId, bool appliedTypes) {
+  if (!baseDescription_) {
+    auto base = Make<TLayerDescription>(true);
+    if (queryManager_) {
+      base->DataSet().SetQueryManager(queryManager_);
+      try {
+        base->Open(-1);
+      } catch (...) {
+        base->DataSet().SetQueryManager(nullptr);
+        throw;
+      }
+      base->DataSet().SetQueryManager(nullptr);
+    } else {
+      base->DataSet().Open();
+      base->Fields().DataSet().Open();
+    }
+    baseDescription_ = base;
+  }
+  auto copy = Make<TLayerDescription>(*baseDescription_, layerId);
+  if (appliedTypes && LayersManagerHooks().ChangeAppliedTypes)
+    LayersManagerHooks().ChangeAppliedTypes(*this, *copy, "-1");
+  if (copy->DataSet().RecordCount() == 0 && queryManager_) {
+    // A layer added after the description of all layers was read.
+    copy->DataSet().SetQueryManager(queryManager_);
+    try {
+      copy->Open(layerId);
+    } catch (...) {
+      copy->DataSet().SetQueryManager(nullptr);
+      throw;
+    }
+    copy->DataSet().SetQueryManager(nullptr);
+  }
+  return copy;
+}
+
+void TLayersManager::connectPrototypeHandlers(ILayer& layer, bool handlers) {
+  auto& hooks = LayersManagerHooks();
+  if (hooks.ConnectHelpers) hooks.ConnectHelpers(*this, layer);
+  if (hooks.ConnectFixedLineController) hooks.ConnectFixedLineController(*this, layer);
+  if (handlers && hooks.ConnectLayerHandlers) {
+    connectingHandlers_ = true;
+    try {
+      hooks.ConnectLayerHandlers(*this, layer);
+    } catch (...) {
+      connectingHandlers_ = false;
+      throw;
+    }
+    connectingHandlers_ = false;
+  }
+}
+
+Ptr<ILayer> TLayersManager::addPrototype(int layerId) {
+  Ptr<ILayerDescription> description = DescriptionCopy(layerId, true);
+  if (TStaticSet* ds = description->GetData()) ds->SetQueryManager(queryManager_);
+  Ptr<ILayer> layer = TLayer::Create(description, 1, false);
+  if (description->GetIsGeneralized()) addChildLayerFields(*layer->GetDescription());
+  connectPrototypeHandlers(*layer, true);
+  prototypes_.push_back(layer);
+  return layer;
+}
+
+void TLayersManager::addChildLayerFields(ILayerDescription& description) {
+  Ptr<ILayersEntityManager> em = SystemLayersEntityManager();
+  if (!em) throw Exception("TLayersManager.AddPrototype: нет менеджера системных слоёв");
+  Ptr<ILayer> children = em->GetCachedData(kChildLayersAlias, Variant());
+  if (!children || !children->GetData())
+    throw Exception(std::string("TLayersManager.AddPrototype: не удалось получить слой ") + kChildLayersAlias);
+  TStaticSet& data = *children->GetData();
+  const std::string alias = description.GetAlias();
+  Ptr<ILayerFieldsDescription> fields = description.GetFieldsDescription();
+  // The rows of this layer are found by comparing values: the alias never
+  // becomes part of a filter text.
+  TField* parentField = data.FieldByName("АлиасСлоя");
+  TField* childField = data.FieldByName("АлиасСлояПотомка");
+  TField* keysField = data.FieldByName("Ключи");
+  TField* mappingField = data.FieldByName("Маппинг");
+  TField* filterField = data.FieldByName("Фильтр");
+  const TBookmark mark = data.GetBookmark();
+  for (data.First(); !data.Eof(); data.Next()) {
+    if (parentField->AsString() != alias) continue;
+    const std::string child = Trim(childField->AsString());
+    std::string keys = Trim(keysField->AsString());
+    std::string mapping = Trim(mappingField->AsString());
+    const std::string filter = Trim(filterField->AsString());
+    const bool editable = keys.empty() && mapping.empty();
+    if (keys.empty()) keys = "ID," + description.GetFieldList();
+    const std::string n = std::to_string(GetLayerIDByAlias(child, true));
+    if (!mapping.empty()) mapping += ";";
+    mapping += "LayerRef_" + n + "=" + n;
+    fields->Append();
+    fields->SetFieldName("LayerRef_" + n);
+    fields->SetDisplayLabel("LayerRef_" + n);
+    fields->SetFieldType(4);
+    fields->SetFieldRole(3);
+    fields->SetAggregateFunc("sum");
+    fields->SetFormula("ВзятьИзСингл(\"" + child + "\",\"" + mapping + "\",\"" + keys + "\",1,\"" + filter + "\",-1)");
+    fields->SetFieldPosition(990000000);
+    fields->SetWidth(90);
+    fields->SetReadOnly(!editable);
+    fields->Post();
+  }
+  data.GotoBookmark(mark);
+}
+
+void TLayersManager::RegisterPrototype(const Ptr<ILayerDescription>& description, bool replace, bool connectHandlers,
+                                       Ptr<ILayer>& layer) {
+  layer = nullptr;
+  if (!description) throw EIllegalArgumentException("TLayersManager", "RegisterPrototype", "Description = nil");
+  const int id = description->GetId();
+  const std::string alias = description->GetAlias();
+  for (const Variant& key : {Variant(id), Variant(alias)}) {
+    Ptr<ILayer> found = GetPrototypeByID(key);
+    if (!found) continue;
+    if (!replace)
+      throw Exception("TLayersManager.RegisterPrototype: прототип с идентификатором " + key.AsString() +
+                      " уже зарегистрирован.");
+    if (LayersManagerHooks().RemoveSolveInfo) LayersManagerHooks().RemoveSolveInfo(found->GetLayerID());
+    std::erase(prototypes_, found);
+  }
+  Ptr<ILayer> created = TLayer::Create(description, 1, false);
+  connectPrototypeHandlers(*created, connectHandlers);
+  prototypes_.push_back(created);
+  if (!aliasesLoaded_) loadAliasIndex();
+  aliases_.emplace(UpperCase(alias), TAliasRow{id, alias});
+  ObjectFactory().RegisterClassName(alias, kLayersFactoryName);
+  layer = created;
+}
+
+// ---------------------------------------------------------------------------
+// Creating layers
+
+void TLayersManager::CreateLayer(const Variant& key, int options, Ptr<ILayer>& layer) {
+  std::string alias;
+  if (key.IsString()) {
+    alias = key.AsString();
+  } else {
+    Ptr<ILayer> proto = GetLayerPrototype(key);
+    alias = proto->GetAlias();
+  }
+  Ptr<IParamValues> bag = NewParams();
+  bag->SetAsInteger(kLayerOptionsParam, options);
+  if (options & kCustomizeComponentOption) bag->SetAsInteger(kCustomizeComponentParam, 6);
+  layer = nullptr;
+  if (!ObjectFactory().CreateObjectGetItf<ILayer>(alias, layer, bag.get()))
+    throw EBaseException(static_cast<IObject*>(this), "CreateLayer", "Не удалось создать слой: " + alias);
+}
+
+void TLayersManager::CreateLayer(const Ptr<ILayerDescription>& description, Ptr<ILayer>& layer) {
+  layer = nullptr;
+  if (!description) throw EIllegalArgumentException("TLayersManager", "CreateLayer", "Description = nil");
+  Ptr<ILayer> created = TLayer::Create(description->CloneDescription(), 0, false);
+  if (LayersManagerHooks().ConnectConditionControllers) LayersManagerHooks().ConnectConditionControllers(*created, false);
+  layer = created;
+}
+
+void TLayersManager::CreateSystemLayer(const Variant& key, Ptr<ILayer>& layer) {
+  layer = nullptr;
+  const int id = resolveKey(key, true);
+  if (id == -1) return;
+  Ptr<ILayerDescription> description = DescriptionCopy(id, true);
+  Ptr<ILayer> created = TLayer::Create(description, 1, true);
+  if (LayersManagerHooks().ConnectConditionControllers) LayersManagerHooks().ConnectConditionControllers(*created, true);
+  layer = created;
+}
+
+Ptr<ILayer> TLayersManager::CreateLayer(const std::string& alias, TLayerOptions options) {
+  Ptr<ILayer> layer;
+  CreateLayer(Variant(alias), static_cast<int>(options), layer);
+  return layer;
+}
+
+Ptr<ILayer> TLayersManager::CreateSystemLayer(const std::string& alias) {
+  Ptr<ILayer> layer;
+  CreateSystemLayer(Variant(alias), layer);
+  return layer;
+}
+
+Ptr<TStaticSet> TLayersManager::GetLayersDescription() {
+  if (!baseDescription_) return nullptr;
+  return copyDataSet(baseDescription_->DataSet());
+}
+
+Ptr<TStaticSet> TLayersManager::GetLayerFieldsDescription() {
+  if (!baseDescription_) return nullptr;
+  return copyDataSet(baseDescription_->Fields().DataSet());
+}
+
+// ---------------------------------------------------------------------------
+// Data access
+
+TLayerDataAccess* TLayersManager::GetLayerAccess(ILayer& layer) {
+  std::string dbName;
+  Ptr<IVariables> context = layer.GetContextParams();
+  if (context && context->Has("$System.ИмяВнешнейБД")) dbName = context->Value("$System.ИмяВнешнейБД").AsString();
+  if (dbName.empty())
+    if (Ptr<ILayerDescription> d = layer.GetDescription()) dbName = d->GetDbName();
+  if (context && context->Has("$System.ЗаменаВнешнейБД")) {
+    for (const std::string& pair : Split(context->Value("$System.ЗаменаВнешнейБД").AsString(), ',', true, true)) {
+      auto eq = pair.find('=');
+      if (eq == std::string::npos) continue;
+      if (pair.substr(0, eq) == dbName) {
+        dbName = pair.substr(eq + 1);
+        break;
+      }
+    }
+  }
+  if (dbName.empty()) return layerAccess_.get();
+  return GetDataAccess(dbName);
+}
+
+TLayerDataAccess* TLayersManager::GetDataAccess(const std::string& dbName) {
+  Ptr<IRightInfo> rights = project_ ? project_->RightInfo() : nullptr;
+  if (!rights)
+    throw Exception(
+        "TLayersManager::GetLayerAccess: Ошибка при получении интерфейса IRightInfo от LayersManager::Project");
+  TLayerDataAccess* access = nullptr;
+  if (LayersManagerHooks().GetDataAccessAdapter)
+    access = LayersManagerHooks().GetDataAccessAdapter(*this, dbName, rights->Login());
+  if (!access)
+    throw Exception(
+        "TLayersManager::GetLayerAccess: Невозможно создать адаптер (возможно отсутствует регистрация "
+        "пользователей для удаленной базы)!");
+  return access;
+}
+
+int TLayersManager::DBType(const Ptr<TQueryManager>& queryManager) {
+  if (dbType_ < 0) {
+    Ptr<TQueryManager> qm = queryManager ? queryManager : queryManager_;
+    if (!qm) throw Exception("TLayersManager.DBType: Не могу получить интерфейс IQueryManager");
+    auto ds = Make<TStaticSet>();
+    ds->SetQueryManager(qm);
+    ds->SetSQL(kDBTypeQuery);
+    ds->Open();
+    ds->First();
+    dbType_ = ds->FieldByName("DBType")->AsInteger();
+    ds->Finalize();
+  }
+  return dbType_;
+}
+
+void TLayersManager::RefreshCache() {
+  prototypes_.clear();
+  if (LayersManagerHooks().RefreshServices) LayersManagerHooks().RefreshServices(*this);
+  aliasesLoaded_ = false;
+  ContextualProperties::Refresh();
+  if (baseDescription_) baseDescription_->Finalize();
+  baseDescription_ = nullptr;
+  if (systemAccess_ && LayersManagerHooks().RefreshSystemLayerDataAccess)
+    LayersManagerHooks().RefreshSystemLayerDataAccess(*systemAccess_);
+  budgetsList_ = nullptr;
+  options_.Refresh();
+  if (project_ && IsDBCompatibilityOn()) {
+    metadataCache_ = Make<TMetadataCache>();
+    SetMetadataCache(metadataCache_);
+  }
+  LoadSystemProperties();
+}
+
+// ---------------------------------------------------------------------------
+// Services
+
+Ptr<IDravoScriptExecutor> TLayersManager::GetScriptExecutor() {
+  if (!scriptExecutor_) throw Exception("Сервер Драво не доступен");
+  return scriptExecutor_;
+}
+
+std::int64_t TLayersManager::GenerateIdentifier() { return vt::GenerateIdentifier(); }
+
+Ptr<ILayer> TLayersManager::GetBudgetsList() {
+  if (!MultiBudgetSystemOn()) return nullptr;
+  if (!budgetsList_) {
+    Ptr<IRightInfo> rights = project_ ? project_->RightInfo() : nullptr;
+    const bool all = AllBudgetsAllowed(rights.get());
+    Ptr<ILayer> list;
+    CreateLayer(Variant(kBudgetsLayerAlias), list);
+    TStaticSet& data = *list->GetData();
+    addIntegerField(data, "IDExt");
+    list->Open(nullptr, false);
+    const std::int64_t current = currentBudgetID();
+    data.First();
+    while (!data.Eof()) {
+      const std::int64_t id = data.FieldByName("ID")->AsLargeInt();
+      if (!all && !BudgetAllowed(rights.get(), id)) {
+        data.Delete();
+        continue;
+      }
+      data.Edit();
+      data.FieldByName("IDExt")->SetAsLargeInt(id);
+      TField* cur = data.FieldByName("CURRENTBUDGET");
+      TField* idField = data.FieldByName("ID");
+      if (cur->AsInteger() == 1) {
+        idField->SetAsInteger(0);
+        if (current != -1) cur->SetAsInteger(0);
+      } else if (data.FieldByName("BUDGETLEVEL")->AsInteger() == -1) {
+        idField->SetAsInteger(-1);
+      }
+      if (idField->AsLargeInt() == current) cur->SetAsInteger(1);
+      data.Post();
+      data.Next();
+    }
+    if (data.CachedUpdates()) data.CommitUpdates();
+    budgetsList_ = list;
+  }
+  Ptr<ILayer> copy;
+  CreateLayer(Variant(GetLayerIDByAlias(kBudgetsLayerAlias, true)), copy);
+  TStaticSet& data = *copy->GetData();
+  addIntegerField(data, "IDExt");
+  copy->OpenEmpty();
+  copyRows(*budgetsList_->GetData(), data);
+  data.SetQueryManager(nullptr);
+  return copy;
+}
+
+void TLayersManager::UpdateCurrentBudget(std::int64_t budgetID) {
+  if (!budgetsList_ || !budgetsList_->GetData()) return;
+  TStaticSet& data = *budgetsList_->GetData();
+  if (data.Locate("CURRENTBUDGET", Variant(1))) {
+    data.Edit();
+    data.FieldByName("CURRENTBUDGET")->SetAsInteger(0);
+    data.Post();
+  }
+  if (data.Locate("ID", Variant(static_cast<long long>(budgetID)))) {
+    data.Edit();
+    data.FieldByName("CURRENTBUDGET")->SetAsInteger(1);
+    data.Post();
+  }
+  if (data.CachedUpdates()) data.CommitUpdates();
+}
+
+// ---------------------------------------------------------------------------
+// Factories
+
+bool TLayersFactory::ClassSupported(const std::string& className) {
+  Ptr<TLayersManager> m = FindLayersManager();
+  if (!m) return false;
+  if (m->GetLayerIDByAlias(className, true) != -1) return true;
+  return LayersManagerHooks().RegisterLayerSupported && LayersManagerHooks().RegisterLayerSupported(className);
+}
+
+Ptr<IInterface> TLayersFactory::CreateObject(const std::string& className, IParamValues* params) {
+  Ptr<TLayersManager> m = FindLayersManager();
+  if (!m) return nullptr;
+  const int options = params && params->CheckValue(kLayerOptionsParam) ? params->AsInteger(kLayerOptionsParam) : 0;
+  Ptr<ILayersEntityManager> entityManager =
+      params && params->CheckValue(kDataManagerParam) ? params->AsItf<ILayersEntityManager>(kDataManagerParam)
+                                                      : nullptr;
+  int id = -1;
+  {
+    const std::string text = Trim(className);
+    std::size_t used = 0;
+    bool numeric = false;
+    try {
+      id = std::stoi(text, &used);
+      numeric = !text.empty() && used == text.size();
+    } catch (const std::exception&) {
+    }
+    if (!numeric) id = m->GetLayerIDByAlias(className, true);
+  }
+  if (id == -1) {
+    if (Ptr<ILayer> p = m->GetPrototypeByID(Variant(className))) {
+      id = p->GetLayerID();
+    } else if (LayersManagerHooks().CreateRegisterLayer) {
+      if (Ptr<ILayer> reg = LayersManagerHooks().CreateRegisterLayer(*m, className, options)) return reg;
+    }
+  }
+  if (id == -1) throw Exception("Слой не найден: " + className);
+  Ptr<ILayer> layer;
+  if (options & kCustomizeComponentOption) {
+    Ptr<ILayer> proto = m->GetLayerPrototype(Variant(id));
+    Ptr<TLayer> fresh = TLayer::Create(proto->GetDescription()->CloneDescription(), static_cast<TLayerOptions>(options));
+    if (entityManager) fresh->Set_EntityManager(entityManager);
+    if (LayersManagerHooks().ConnectDetailController) LayersManagerHooks().ConnectDetailController(*m, *fresh);
+    if (LayersManagerHooks().ConnectHelpers) LayersManagerHooks().ConnectHelpers(*m, *fresh);
+    layer = fresh;
+  } else {
+    Ptr<ILayer> proto = m->GetLayerPrototype(Variant(id));
+    layer = TLayer::Create(proto, entityManager);
+    layer->Customize(static_cast<TLayerOptions>(options));
+  }
+  return layer;
+}
+
+void TLayersFactory::Clear() {
+  if (Ptr<TLayersManager> m = FindLayersManager()) m->RefreshCache();
+}
+
+void TRefreshableSingletoneBasedLayersManagerFactory::Refresh() {
+  if (Ptr<TLayersManager> m = Query<TLayersManager>(Instance())) m->RefreshCache();
+}
+
+// ---------------------------------------------------------------------------
+// Entry points
+
+Ptr<TLayersManager> FindLayersManager() {
+  if (Ptr<TLayersManager> m = ObjectFactory().GetObjectAs<TLayersManager>(kLayersManagerName)) return m;
+  if (auto f = ObjectFactory().GetFactoryAs<TSingletoneBasedFactory>(kLayersManagerName))
+    return Query<TLayersManager>(f->Instance());
+  return nullptr;
+}
+
+Ptr<TLayersManager> GetLayersManager(Ptr<IProject> project) {
+  if (Ptr<TLayersManager> m = FindLayersManager()) return m;
+  DecideSystemType();
+  Ptr<TLayersManager> m = TLayersManager::Create();
+  const std::string typeName = SystemTypeName(GetSystemType());
+  if (!typeName.empty()) SystemProperties::Set(kSystemTypeProperty, typeName);
+  try {
+    m->SetProject(project);
+  } catch (...) {
+    // Registered already: take it out again, so that no later caller gets
+    // a manager without a query manager.
+    m->destroy(false);
+    throw;
+  }
+  m->loadPropertiesLayer();
+  m->LoadSystemProperties();
+  m->addContextualPropertiesSources();
+  return m;
+}
+
+void DoneLayersManager() {
+  if (Ptr<TLayersManager> m = FindLayersManager()) m->FreeManager();
+}
+
+bool LayerExists(const std::string& alias) { return GetLayersManager(nullptr)->LayerExistsNow(alias); }
+
+}  // namespace vt

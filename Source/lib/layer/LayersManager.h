@@ -1,0 +1,292 @@
+#pragma once
+// The layers manager: the one process-wide object through which the system
+// creates layers, finds layer identifiers by alias, reaches the data access
+// of layers and reads the user options.
+//
+//   Ptr<TLayersManager> m = GetLayersManager(project);  // start-up on the first call
+//   m->UseManager();
+//   Ptr<ILayer> layer;
+//   m->CreateLayer(Variant("НСИ.Организации"), layer);
+//   ...
+//   m->FreeManager();                                   // the last one destroys it
+//
+// The first GetLayersManager decides the system type, builds the manager
+// (which runs every unit's registration routine in the fixed order of
+// ModuleRegistry.h), publishes "ТипСистемы", binds the project, loads the
+// properties layer "Платформа.Свойства" into the system properties and
+// publishes the user options. The manager is registered in the object
+// factory under "TLayersManager" (a singleton factory and a named object);
+// later calls answer that one and ignore their project.
+//
+// Modules built after the manager plug their parts in through
+// LayersManagerHooks(): the system-layers entity manager, the data access,
+// the standard handlers of every prototype, the condition controllers,
+// applied types, the solver's and checker's caches. An unset hook leaves
+// the part out.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/layer/LayerDescriptionItf.h"
+#include "lib/layer/LayerItf.h"
+#include "lib/layer/LayersEntityManager.h"
+#include "lib/layer/UserOptions.h"
+#include "platform/core/ObjectFactory.h"
+
+namespace vt {
+
+class TLayerDataAccess;
+class TSystemLayerDataAccess;
+class TQueryManager;
+class TStaticSet;
+class TLayerDescription;
+class TLayersManager;
+struct IProject;
+struct IDravoScriptExecutor;
+struct ILayersMetadataCache;
+
+// Names the manager uses.
+inline constexpr const char* kLayersManagerName = "TLayersManager";
+inline constexpr const char* kLayersFactoryName = "System.Vozadi";
+inline constexpr const char* kLayersFactoryCaption = "Слои";
+inline constexpr const char* kQueryManagerObjectName = "TQueryManager";
+inline constexpr const char* kPropertiesLayerAlias = "Платформа.Свойства";
+inline constexpr const char* kBlockDescriptorsAlias = "Платформа.ДескрипторыБлоков";
+inline constexpr const char* kChildLayersAlias = "Платформа.Слои.ОписаниеПодключенияСлоевПотомков";
+inline constexpr const char* kBudgetsLayerAlias = "Платформа.СправочникБюджетов";
+// Bag entries of the layer factory.
+inline constexpr const char* kLayerOptionsParam = "Опции";
+inline constexpr const char* kCustomizeComponentParam = "$CustomizeComponent";
+inline constexpr const char* kDataManagerParam = "МенеджерДанных";
+// Option bit of CreateLayer that builds the layer anew over the prototype's
+// description and asks for component customization.
+inline constexpr int kCustomizeComponentOption = 128;
+
+// ---------------------------------------------------------------------------
+// Seams of the modules that come after the manager. Process-wide; they
+// survive FreeGlobalVars.
+struct TLayersManagerHooks {
+  // The system-layers entity manager of a new manager (unset: a
+  // TSystemLayersEntityManager over the process's layers manager).
+  std::function<Ptr<ILayersEntityManager>(TLayersManager& manager)> NewSystemLayersEntityManager;
+  // The data access of ordinary and of system layers.
+  std::function<std::shared_ptr<TLayerDataAccess>()> NewLayerDataAccess;
+  std::function<std::shared_ptr<TSystemLayerDataAccess>()> NewSystemLayerDataAccess;
+  std::function<void(TSystemLayerDataAccess& access)> RefreshSystemLayerDataAccess;
+  // Opens a system layer made by CreateSystemLayer (the properties layer at
+  // start-up). Unset: the layer's own Open.
+  std::function<void(TLayersManager& manager, ILayer& layer)> OpenSystemLayer;
+  // The handlers of every prototype, in this order.
+  std::function<void(TLayersManager& manager, ILayer& layer)> ConnectHelpers;
+  std::function<void(TLayersManager& manager, ILayer& layer)> ConnectFixedLineController;
+  std::function<void(TLayersManager& manager, ILayer& layer)> ConnectLayerHandlers;
+  // The detail controller of a layer the factory builds anew (option 128).
+  std::function<void(TLayersManager& manager, ILayer& layer)> ConnectDetailController;
+  // The condition controllers on "ПолучениеОграниченийДляСлоя" of a layer
+  // over a given description (fields only) or of a system layer (fields
+  // and budget).
+  std::function<void(ILayer& layer, bool systemLayer)> ConnectConditionControllers;
+  // Substitutes the applied types of a description copy for a context.
+  std::function<void(TLayersManager& manager, ILayerDescription& description, const std::string& context)>
+      ChangeAppliedTypes;
+  // A register layer for an alias without identifier (nil: none), and
+  // whether the alias is such a register.
+  std::function<Ptr<ILayer>(TLayersManager& manager, const std::string& alias, int options)> CreateRegisterLayer;
+  std::function<bool(const std::string& alias)> RegisterLayerSupported;
+  // Adds the contextual-properties sources of the block descriptors.
+  std::function<void(TLayersManager& manager)> AddContextualPropertiesSources;
+  // Installs the component replacement and customization.
+  std::function<void(TLayersManager& manager)> InstallComponentCustomization;
+  // A new query manager was bound (enum store, checker).
+  std::function<void(TLayersManager& manager, const Ptr<TQueryManager>& queryManager)> QueryManagerChanged;
+  // RefreshCache of the solver, enum store, checker and database pool.
+  std::function<void(TLayersManager& manager)> RefreshServices;
+  // Drops the solver's calculation info of a layer.
+  std::function<void(int layerId)> RemoveSolveInfo;
+  // The data access of another database for the user (nil: no adapter).
+  std::function<TLayerDataAccess*(TLayersManager& manager, const std::string& dbName, const std::string& login)>
+      GetDataAccessAdapter;
+};
+TLayersManagerHooks& LayersManagerHooks();
+
+// ---------------------------------------------------------------------------
+// The system-layers entity manager (SystemLayersEntityManager) is the one
+// of LayersEntityManager.h: the manager publishes it at creation and
+// finalizes and clears it when it goes.
+class TLayersManager : public TBaseObject, public virtual IEntityManagerLayerSource {
+ public:
+  ~TLayersManager() override;
+
+  // The start-up: builds the owned objects, registers the manager, runs the
+  // registration table. Called by GetLayersManager.
+  static Ptr<TLayersManager> Create();
+
+  // Binds the host project: a new query manager over the project's
+  // database (registered as "TQueryManager"), the script executor, the
+  // metadata cache in database-compatibility mode, the log level and the
+  // commit-progress switch. Nil only stores nil. Raises "TLayersManager.
+  // SetProject: Не могу получить интерфейс IQueryManager" for a project
+  // without a database.
+  virtual void SetProject(Ptr<IProject> project);
+  Ptr<IProject> Project() const;
+
+  // Use count. FreeManager destroys the manager when the count falls to 0
+  // (or below: a manager nobody used goes at the first FreeManager).
+  void UseManager() { ++useCount_; }
+  void FreeManager();
+  int UseCount() const { return useCount_; }
+
+  // Publishes user option 7 as "Debug.SenderSaveXML" and resets the cached
+  // options 11 and 14.
+  void LoadSystemProperties();
+
+  // -- aliases
+  // The identifier of an alias (any letter case), -1 when unknown. With
+  // refresh a miss reads the table Vozadi again, keeping the rows of
+  // prototypes registered at run time.
+  int GetLayerIDByAlias(const std::string& alias, bool refresh);
+  bool LayerExists(const std::string& alias) { return GetLayerIDByAlias(alias, true) != -1; }
+  bool LayerExistsNow(const std::string& alias) { return GetLayerIDByAlias(alias, false) != -1; }
+  // The aliases as stored, in the index's order (upper-cased alias).
+  std::vector<std::string> LayerAliases();
+  Ptr<IList> GetAllLayerAliases();
+
+  // -- prototypes
+  // Key: a string is an alias, anything else an identifier.
+  Ptr<ILayer> GetPrototypeByID(const Variant& key);
+  Ptr<ILayer> GetLayerPrototype(const Variant& key);
+  void RegisterPrototype(const Ptr<ILayerDescription>& description, bool replace, bool connectHandlers,
+                         Ptr<ILayer>& layer);
+  // -10001, -10002 ... (process-wide).
+  static int GenPrototypeID();
+  int PrototypeCount() const { return static_cast<int>(prototypes_.size()); }
+
+  // -- creating layers
+  void CreateLayer(const Variant& key, Ptr<ILayer>& layer) { CreateLayer(key, 0, layer); }
+  void CreateLayer(const Variant& key, int options, Ptr<ILayer>& layer);
+  void CreateLayer(const Ptr<ILayerDescription>& description, Ptr<ILayer>& layer);
+  // Nil (no error) for an unknown alias.
+  void CreateSystemLayer(const Variant& key, Ptr<ILayer>& layer);
+  // -- IEntityManagerLayerSource (the entity managers' way in)
+  Ptr<ILayer> CreateLayer(const std::string& alias, TLayerOptions options) override;
+  Ptr<ILayer> CreateSystemLayer(const std::string& alias) override;
+  // The description rows of one layer out of the description of all
+  // layers (read on first use), applied types substituted when asked.
+  Ptr<ILayerDescription> DescriptionCopy(int layerId, bool appliedTypes);
+  // Copies of the description of all layers (nil before it was read).
+  Ptr<TStaticSet> GetLayersDescription();
+  Ptr<TStaticSet> GetLayerFieldsDescription();
+
+  // -- data access
+  TLayerDataAccess* GetLayerAccess(ILayer& layer);
+  TLayerDataAccess* GetDataAccess(const std::string& dbName);
+  TLayerDataAccess* LayerDataAccess() const { return layerAccess_.get(); }
+  TSystemLayerDataAccess* SystemDataAccess() const { return systemAccess_.get(); }
+  Ptr<TQueryManager> GetQueryManager() const;
+  // 1 on a server that takes the empty string for null, else 0; asked once.
+  int DBType(const Ptr<TQueryManager>& queryManager = nullptr);
+
+  // Drops every cache (prototypes, alias index, base description, budgets
+  // list, variables, INI file ...) and publishes the user options again.
+  void RefreshCache();
+
+  // -- services
+  Variant GetUserOption(int code, const Variant& param = Variant()) { return options_.GetUserOption(code, param); }
+  TUserOptions& UserOptions() { return options_; }
+  bool SuppressCommitProgress() const { return options_.SuppressCommitProgress(); }
+  Variant Get_VariableValue(const std::string& name) { return options_.Get_VariableValue(name); }
+  void Set_VariableValue(const std::string& name, const Variant& value) { options_.Set_VariableValue(name, value); }
+  bool CheckVariable(const std::string& name) { return options_.CheckVariable(name); }
+  // Raises "Сервер Драво не доступен" without one.
+  Ptr<IDravoScriptExecutor> GetScriptExecutor();
+  // A copy of the budgets the user may work with (nil unless the system
+  // is multi-budget).
+  Ptr<ILayer> GetBudgetsList();
+  void UpdateCurrentBudget(std::int64_t budgetID);
+  // A new identifier of G_Shared.
+  std::int64_t GenerateIdentifier();
+
+  // True while the handlers of a prototype are being connected.
+  bool ConnectingHandlers() const { return connectingHandlers_; }
+
+ protected:
+  TLayersManager();
+  void DoFinalize() override;
+
+ private:
+  friend Ptr<TLayersManager> GetLayersManager(Ptr<IProject> project);
+  friend class TLayersFactory;
+  struct TAliasRow {
+    int ID;
+    std::string TextAlias;
+  };
+
+  void construct();
+  void loadAliasIndex();
+  Ptr<ILayer> addPrototype(int layerId);
+  void addChildLayerFields(ILayerDescription& description);
+  void connectPrototypeHandlers(ILayer& layer, bool handlers);
+  void loadPropertiesLayer();
+  void addContextualPropertiesSources();
+  // Unregisters and finalizes; with freeGlobals also FreeGlobalVars.
+  void destroy(bool freeGlobals);
+  int resolveKey(const Variant& key, bool refresh);
+
+  std::vector<Ptr<ILayer>> prototypes_;
+  std::shared_ptr<TLayerDataAccess> layerAccess_;
+  std::shared_ptr<TSystemLayerDataAccess> systemAccess_;
+  Ptr<IProject> project_;
+  Ptr<IDravoScriptExecutor> scriptExecutor_;
+  Ptr<TQueryManager> queryManager_;
+  int useCount_ = 0;
+  bool connectingHandlers_ = false;
+  // Alias index: upper-cased alias -> rows (first one wins).
+  std::multimap<std::string, TAliasRow> aliases_;
+  bool aliasesLoaded_ = false;
+  int dbType_ = -1;
+  Ptr<TLayerDescription> baseDescription_;
+  Ptr<ILayer> budgetsList_;
+  Ptr<ILayersMetadataCache> metadataCache_;
+  TUserOptions options_;
+  int refreshHandlerId_ = -1;
+  bool destroyed_ = false;
+};
+
+// The layer factory "System.Vozadi": every alias with an identifier, made
+// from its prototype. Bag: "Опции" (options, 0 without), "МенеджерДанных"
+// (the entity manager of the new layer).
+class TLayersFactory : public TBaseObject, public virtual IObjectFactory {
+ public:
+  bool ClassSupported(const std::string& className) override;
+  Ptr<IInterface> CreateObject(const std::string& className, IParamValues* params) override;
+  std::vector<std::string> GetSupportedClassNames() override { return {}; }
+  Ptr<IInterface> GetChild(const std::string&) override { return nullptr; }
+  // The factory's clear operation: RefreshCache of the manager.
+  void Clear();
+};
+
+// The factory under which the manager is registered as "TLayersManager";
+// its Refresh is the manager's RefreshCache.
+class TRefreshableSingletoneBasedLayersManagerFactory : public TSingletoneBasedFactory,
+                                                        public virtual IRefreshable {
+ public:
+  explicit TRefreshableSingletoneBasedLayersManagerFactory(Ptr<IInterface> manager)
+      : TSingletoneBasedFactory(std::move(manager), false) {}
+  void Refresh() override;
+};
+
+// The manager, made (with the project) on the first call.
+Ptr<TLayersManager> GetLayersManager(Ptr<IProject> project = nullptr);
+// The manager when one exists, else nil (makes nothing).
+Ptr<TLayersManager> FindLayersManager();
+// FreeManager of the existing manager (the facade's Done); nothing without one.
+void DoneLayersManager();
+// LayerExistsNow of the manager.
+bool LayerExists(const std::string& alias);
+
+}  // namespace vt

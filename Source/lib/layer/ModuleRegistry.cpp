@@ -1,0 +1,238 @@
+#include "lib/layer/ModuleRegistry.h"
+
+#include <mutex>
+
+#include "lib/foundation/ConditionEvents.h"
+#include "lib/layer/Layer.h"
+#include "lib/layer/LayerDescriptionItf.h"
+#include "platform/host/Variables.h"
+#include "lib/layer/LayerEntityList.h"
+#include "lib/layer/LayersEntityManager.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/Text.h"
+
+namespace vt {
+
+namespace {
+
+constexpr const char* kServerRow = "uLongTimePOPControllers";
+
+struct TRowSpec {
+  const char* Name;
+  TModuleCondition Condition;
+};
+
+// The order of start-up. Units of subsystems still to come run a routine
+// that does nothing until their module puts its own in.
+constexpr TRowSpec kRows[] = {
+    {"uLayerEntityAdapters", TModuleCondition::Always},
+    {"uCoreEntitiesDef", TModuleCondition::Always},
+    {"uControllersDef", TModuleCondition::Always},
+    {"uControllersStd", TModuleCondition::Always},
+    {"uBlockDescriptorsDefImpl", TModuleCondition::Always},
+    {kLayersFactoryRow, TModuleCondition::Always},
+    {"uLayerVersions", TModuleCondition::Always},
+    {"uVersionsDef", TModuleCondition::Always},
+    {"uLayer", TModuleCondition::Always},
+    {"uObjectsBindDef", TModuleCondition::Always},
+    {"uObjectsBindStd", TModuleCondition::Always},
+    {"uLayerHelpers", TModuleCondition::Always},
+    {"uObjectCache", TModuleCondition::Always},
+    {"uPropertiesStoredInLayer", TModuleCondition::Always},
+    {"uRightSystemInfo", TModuleCondition::Always},
+    {"uLayerControllers", TModuleCondition::Always},
+    {"uAttachedFilesControllers", TModuleCondition::Always},
+    {"uLayerDataAccess", TModuleCondition::Always},
+    {"uStateControllers", TModuleCondition::Always},
+    {"uStateDef", TModuleCondition::Always},
+    {"uStateForLayers", TModuleCondition::Always},
+    {"uSynchronizationManager", TModuleCondition::Always},
+    {"uSynchronizationDef", TModuleCondition::Always},
+    {"uInsertNaturalKeyObject", TModuleCondition::Always},
+    {"uAssignParamsDelegate", TModuleCondition::Always},
+    {"uLayerRecordImportControl", TModuleCondition::Always},
+    {"uBalanceTable", TModuleCondition::Always},
+    {"uMasterDlg", TModuleCondition::Always},
+    {"uProjectControllers", TModuleCondition::Always},
+    {"uBufferControllers", TModuleCondition::Always},
+    {kServerRow, TModuleCondition::ServerOnly},
+    {"uViewDef", TModuleCondition::NotServer},
+    {"uLayerViews", TModuleCondition::NotServer},
+    {"uLayerLayouts", TModuleCondition::NotServer},
+    {"uUserInterfacesDef", TModuleCondition::NotServer},
+    {"uUserInterfacesStd", TModuleCondition::NotServer},
+    {"uModificationHelpers", TModuleCondition::NotServer},
+    {"uMenuDef", TModuleCondition::NotServer},
+    {"uIDEControllers", TModuleCondition::NotServer},
+    {"uDocItemTypeDef", TModuleCondition::NotServer},
+    {"uTruncTable", TModuleCondition::NotServer},
+    {"uAutoGroupOnGrid", TModuleCondition::NotServer},
+    {"uCoolGridControllers", TModuleCondition::NotServer},
+    {"uVersioningController", TModuleCondition::NotServer},
+    {"uPictureColumns", TModuleCondition::NotServer},
+    {"uPicturesListFactory", TModuleCondition::NotServer},
+    {"uPainterControllers", TModuleCondition::NotServer},
+    {"ULocks", TModuleCondition::NotServer},
+    {"UColCtxtMenu", TModuleCondition::NotServer},
+    {"UToolBarDef", TModuleCondition::NotServer},
+    {"uLayerEntityControllers", TModuleCondition::NotServer},
+    {"uSidePictures", TModuleCondition::NotServer},
+    {"uModificationEntityAdapters", TModuleCondition::NotServer},
+    {"uModificationControllers", TModuleCondition::NotServer},
+    {"uTreeModelDef", TModuleCondition::NotServer},
+    {"uParamsConstraintStd", TModuleCondition::NotServer},
+    {"uParamsConstraintDef", TModuleCondition::NotServer},
+    {"uComponentsPanels", TModuleCondition::NotServer},
+    {"uStateErrorsControllers", TModuleCondition::NotServer},
+    {"uStateJumpControllers", TModuleCondition::NotServer},
+    {"uSupportOutputReportControllers", TModuleCondition::NotServer},
+    {"uLayerEnums", TModuleCondition::NotServer},
+    {"uSummaryLayers", TModuleCondition::NotServer},
+    {"uTruncBalanceTable", TModuleCondition::NotServer},
+    {"uBalancePivotForm", TModuleCondition::NotServer},
+    {"uLayersInterfaceControllers", TModuleCondition::NotServer},
+    {"uImport", TModuleCondition::NotServer},
+    {"uImportDef", TModuleCondition::NotServer},
+    {"uConstraintParamsDef", TModuleCondition::NotServer},
+    {"uConstraintParamsControllers", TModuleCondition::NotServer},
+    {"uNormativeReferenceInfo", TModuleCondition::NotServer},
+    {"uUserLocks", TModuleCondition::NotServer},
+    {"uFacialAccRights", TModuleCondition::NotServer},
+    {"uClsTreeHandbookObject", TModuleCondition::NotServer},
+    {"uNotadexSupport", TModuleCondition::NotServer},
+    {"uFilterByDetail", TModuleCondition::NotServer},
+    {"uDeveloperInterfaceControllers", TModuleCondition::NotServer},
+    {kLastModule, TModuleCondition::Always},
+};
+
+// The routines of units already built.
+TModuleInitRoutine builtInRoutine(const std::string& name) {
+  if (name == "uLayerEntityAdapters")
+    return [] {
+      InitModule_LayerEntityList();
+      InitModule_LayersEntityManager();
+    };
+  if (name == "uLayer") return &InitModule_uLayer;
+  if (name == "uAssignParamsDelegate") return &InitModule_ConditionEvents;
+  return {};
+}
+
+struct TTable {
+  std::mutex mu;
+  std::vector<TModuleInitEntry> rows;
+  std::vector<std::string> lastRun;
+};
+
+TTable& table() {
+  static TTable* t = [] {
+    auto* r = new TTable;
+    for (const auto& spec : kRows) {
+      TModuleInitEntry e;
+      e.Name = spec.Name;
+      e.Condition = spec.Condition;
+      if (auto fn = builtInRoutine(e.Name)) {
+        e.Routine = std::move(fn);
+        e.Placeholder = false;
+      } else {
+        e.Routine = [] {};
+      }
+      r->rows.push_back(std::move(e));
+    }
+    return r;
+  }();
+  return *t;
+}
+
+TModuleInitEntry* findRow(TTable& t, const std::string& name) {
+  for (auto& r : t.rows)
+    if (r.Name == name) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<TModuleInitEntry> ModuleInitTable() {
+  auto& t = table();
+  std::lock_guard<std::mutex> g(t.mu);
+  return t.rows;
+}
+
+void SetModuleInitRoutine(const std::string& name, TModuleInitRoutine routine) {
+  if (!routine) throw EIllegalArgumentException("ModuleRegistry", "SetModuleInitRoutine", "пустая процедура для " + name);
+  auto& t = table();
+  std::lock_guard<std::mutex> g(t.mu);
+  TModuleInitEntry* row = findRow(t, name);
+  if (!row || name == kLayersFactoryRow)
+    throw EIllegalArgumentException("ModuleRegistry", "SetModuleInitRoutine", "нет модуля " + name);
+  row->Routine = std::move(routine);
+  row->Placeholder = false;
+}
+
+void ResetModuleInitRoutine(const std::string& name) {
+  auto& t = table();
+  std::lock_guard<std::mutex> g(t.mu);
+  TModuleInitEntry* row = findRow(t, name);
+  if (!row || name == kLayersFactoryRow) return;
+  if (auto fn = builtInRoutine(name)) {
+    row->Routine = std::move(fn);
+    row->Placeholder = false;
+  } else {
+    row->Routine = [] {};
+    row->Placeholder = true;
+  }
+}
+
+bool ModuleConditionHolds(TModuleCondition condition, std::uint8_t systemType) {
+  switch (condition) {
+    case TModuleCondition::Always:
+      return true;
+    case TModuleCondition::ServerOnly:
+      return systemType == 3;
+    case TModuleCondition::NotServer:
+      return systemType != 3;
+  }
+  return false;
+}
+
+void RunModuleInitRoutines(const std::function<void()>& registerFactory,
+                           const std::function<std::uint8_t()>& systemType) {
+  std::vector<TModuleInitEntry> rows = ModuleInitTable();
+  std::vector<std::string> run;
+  std::uint8_t type = 0;
+  for (const auto& row : rows) {
+    if (row.Name == kLastModule) break;
+    // The type is read before the server row and again before the block
+    // after it; the rows before both run whatever the type.
+    if (row.Name == kServerRow || (row.Condition == TModuleCondition::NotServer && row.Name == "uViewDef"))
+      type = systemType ? systemType() : 0;
+    if (!ModuleConditionHolds(row.Condition, type)) continue;
+    run.push_back(row.Name);
+    if (row.Name == kLayersFactoryRow) {
+      if (registerFactory) registerFactory();
+    } else {
+      row.Routine();
+    }
+  }
+  auto& t = table();
+  std::lock_guard<std::mutex> g(t.mu);
+  t.lastRun = std::move(run);
+}
+
+void RunLastModuleInitRoutine() {
+  TModuleInitRoutine routine;
+  {
+    auto& t = table();
+    std::lock_guard<std::mutex> g(t.mu);
+    if (TModuleInitEntry* row = findRow(t, kLastModule)) routine = row->Routine;
+    t.lastRun.push_back(kLastModule);
+  }
+  if (routine) routine();
+}
+
+std::vector<std::string> LastModuleInitRun() {
+  auto& t = table();
+  std::lock_guard<std::mutex> g(t.mu);
+  return t.lastRun;
+}
+
+}  // namespace vt
