@@ -3,6 +3,10 @@
 #include <mutex>
 
 #include "lib/foundation/ConditionEvents.h"
+#include "lib/foundation/ControllerConnections.h"
+#include "lib/foundation/ControllersDef.h"
+#include "lib/foundation/StandardControllers.h"
+#include "lib/layer/PropertiesStoredInLayer.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerDescriptionItf.h"
 #include "platform/host/Variables.h"
@@ -112,7 +116,16 @@ TModuleInitRoutine builtInRoutine(const std::string& name) {
       InitModule_LayerEntityList();
       InitModule_LayersEntityManager();
     };
+  if (name == "uControllersDef")
+    return [] {
+      // Descriptions of controllers are read from the system layers.
+      SetSystemEntitiesSource([] { return SystemLayersEntityManager(); });
+      InitModule_uControllersDef();
+      InitModule_ControllerConnections();
+    };
+  if (name == "uControllersStd") return &InitModule_uControllersStd;
   if (name == "uLayer") return &InitModule_uLayer;
+  if (name == "uPropertiesStoredInLayer") return &InitModule_PropertiesStoredInLayer;
   if (name == "uAssignParamsDelegate") return &InitModule_ConditionEvents;
   return {};
 }
