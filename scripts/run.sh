@@ -11,3 +11,7 @@ DEMO_DB="$(pwd)/$BUILD_DIR/demo.fdb"
 rm -f "$DEMO_DB"
 "$BUILD_DIR/bin/vantor" create-demo-db "$DEMO_DB"
 "$BUILD_DIR/bin/vantor" --db "$DEMO_DB" info
+"$BUILD_DIR/bin/vantor" --db "$DEMO_DB" open НСИ.ВидыРасходов
+# An edit saved through the layer and read back.
+"$BUILD_DIR/bin/vantor" --db "$DEMO_DB" edit НСИ.ВидыРасходов --where Код=3 --set "Наименование=Услуги связи и интернет"
+"$BUILD_DIR/bin/vantor" --db "$DEMO_DB" open НСИ.ВидыРасходов --where Код=3

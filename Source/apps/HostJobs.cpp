@@ -1,5 +1,6 @@
 #include "apps/HostJobs.h"
 
+#include <algorithm>
 #include <map>
 #include <ostream>
 #include <vector>
@@ -186,6 +187,31 @@ void PrintProjectSummary(IProject& project, std::ostream& out) {
   out << "properties: " << values->RecordCount() << "\n";
   for (int i = 0; i < values->RecordCount(); ++i)
     out << "  " << values->Value(i, "K").AsString() << " = " << values->Value(i, "V").AsString() << "\n";
+}
+
+void PrintTable(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows,
+                std::ostream& out) {
+  std::vector<std::size_t> widths(header.size(), 0);
+  auto measure = [&](const std::vector<std::string>& line) {
+    for (std::size_t i = 0; i < line.size() && i < widths.size(); ++i) widths[i] = std::max(widths[i], charCount(line[i]));
+  };
+  measure(header);
+  for (const auto& r : rows) measure(r);
+  auto print = [&](const std::vector<std::string>& line) {
+    std::string text;
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+      const std::string cell = i < line.size() ? line[i] : std::string();
+      text += i + 1 < widths.size() ? pad(cell, widths[i] + 1) : cell;
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    out << text << "\n";
+  };
+  print(header);
+  std::size_t total = 0;
+  for (std::size_t w : widths) total += w + 1;
+  out << std::string(total > 0 ? total - 1 : 0, '-') << "\n";
+  for (const auto& r : rows) print(r);
+  out << "rows: " << rows.size() << "\n";
 }
 
 }  // namespace vt::host

@@ -3,6 +3,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "apps/HostOptions.h"
 #include "platform/host/DbProject.h"
@@ -30,5 +31,10 @@ void CreateDemoDatabase(const TDbSettings& settings, std::ostream& out);
 // table, number of fields and of data rows) and the installation properties
 // of the layer "Платформа.Свойства".
 void PrintProjectSummary(IProject& project, std::ostream& out);
+
+// Writes a table: the header line, a rule and one line per row, columns
+// padded to their widest cell (in characters), then "rows: N".
+void PrintTable(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows,
+                std::ostream& out);
 
 }  // namespace vt::host

@@ -18,6 +18,9 @@ const char* HostUsage() {
          "                    aliases of its layers\n"
          "  create-demo-db PATH\n"
          "                    create a database with the layer store and demo data\n"
+         "  open ALIAS        open a layer through the layers manager and print its\n"
+         "                    rows as a table (columns: the shown fields)\n"         "  edit ALIAS        set field values (--set) of the rows found (--where) and\n"
+         "                    save the layer\n"
          "\n"
          "Options:\n"
          "  --db PATH         database: an embedded file path or host:path of a server\n"
@@ -27,6 +30,9 @@ const char* HostUsage() {
          "  --lib-dir DIR     directory of libvantor.so and liblayers.so\n"
          "                    (default: the program's own directory)\n"
          "  --log-level N     layer log level (0 errors ... 4 trace)\n"
+         "  --where F=V       open, edit: only rows whose field F equals V (repeatable;\n"
+         "                    the value is passed to the database as a parameter)\n"
+         "  --set F=V         edit: give field F the value V (repeatable; empty: NULL)\n"
          "  --edition NAME    edition of the system: tolvar, kelv or server (default:\n"
          "                    kelv when the command line names qwarta.exe, else tolvar)\n"
          "  -h, --help        show this text\n"
@@ -69,6 +75,18 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       o.config = value(i, a);
     } else if (a == "--lib-dir") {
       o.libDir = value(i, a);
+    } else if (a == "--where") {
+      std::string v = value(i, a);
+      auto eq = v.find('=');
+      if (eq == std::string::npos || eq == 0)
+        throw std::invalid_argument("--where needs FIELD=VALUE, got \"" + v + "\"");
+      o.where.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+    } else if (a == "--set") {
+      std::string v = value(i, a);
+      auto eq = v.find('=');
+      if (eq == std::string::npos || eq == 0)
+        throw std::invalid_argument("--set needs FIELD=VALUE, got \"" + v + "\"");
+      o.set.emplace_back(v.substr(0, eq), v.substr(eq + 1));
     } else if (a == "--edition") {
       o.edition = ParseEdition(value(i, a));
     } else if (a == "--log-level") {

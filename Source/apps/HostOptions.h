@@ -2,6 +2,7 @@
 // Command line of the host program.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vt::host {
@@ -17,6 +18,10 @@ struct HostOptions {
   bool help = false;
   bool version = false;
   std::vector<std::string> args;  // arguments of the command
+  // --where FIELD=VALUE, in order (the value may hold "=" and be empty).
+  std::vector<std::pair<std::string, std::string>> where;
+  // --set FIELD=VALUE, in order (edit: the new values; empty sets NULL).
+  std::vector<std::pair<std::string, std::string>> set;
 };
 
 // Parses argv; raises std::invalid_argument with a message for bad input.

@@ -13,6 +13,7 @@
 #include "apps/HostJobs.h"
 #include "apps/HostOptions.h"
 #include "lib/com/LibraryEntry.h"
+#include "lib/layer/LayerOpenEntry.h"
 #include "lib/layer/LayersManagerEntry.h"
 #include "platform/core/Log.h"
 #include "platform/core/ObjectFactory.h"
@@ -113,6 +114,92 @@ int RunLayers(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
   return 0;
 }
 
+// Opens a layer through the layers manager of the Vantor library and
+// prints its rows; --where values reach the database as parameters.
+int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
+  if (o.args.size() != 1) {
+    std::cerr << "vantor: open needs one argument, the layer alias\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  vt::TProjectConfig config = vt::host::ProjectConfigOf(o);
+  if (config.Database.Database.empty()) {
+    std::cerr << "vantor: open needs a database (use --db PATH)\n";
+    return 2;
+  }
+  auto open = reinterpret_cast<VtLayerOpenRowsFn>(dlsym(vantor.handle, "VtLayerOpenRows"));
+  if (!open) throw HostError("the Vantor library has no layer open entry point");
+  std::vector<const char*> fields, values;
+  for (const auto& [f, v] : o.where) {
+    fields.push_back(f.c_str());
+    values.push_back(v.c_str());
+  }
+  struct Out {
+    std::vector<std::string> header;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> row;
+  } out;
+  vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
+  char error[1024] = {0};
+  int rc = open(
+      static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), fields.data(), values.data(),
+      static_cast<int>(fields.size()),
+      [](int kind, const char* text, void* ctx) {
+        auto* r = static_cast<Out*>(ctx);
+        if (kind == 0) r->header.emplace_back(text);
+        else if (kind == 1) r->row.emplace_back(text);
+        else r->rows.push_back(std::move(r->row)), r->row.clear();
+      },
+      &out, error, sizeof error);
+  project = nullptr;  // closes the connection
+  if (rc != 0) {
+    std::cerr << "vantor: " << error << "\n";
+    return 1;
+  }
+  std::cout << "layer: " << o.args[0] << "\n";
+  vt::host::PrintTable(out.header, out.rows, std::cout);
+  return 0;
+}
+
+int RunEdit(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
+  if (o.args.size() != 1) {
+    std::cerr << "vantor: edit needs one argument, the layer alias\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  if (o.set.empty()) {
+    std::cerr << "vantor: edit needs at least one --set FIELD=VALUE\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  vt::TProjectConfig config = vt::host::ProjectConfigOf(o);
+  if (config.Database.Database.empty()) {
+    std::cerr << "vantor: edit needs a database (use --db PATH)\n";
+    return 2;
+  }
+  auto edit = reinterpret_cast<VtLayerEditRecordsFn>(dlsym(vantor.handle, "VtLayerEditRecords"));
+  if (!edit) throw HostError("the Vantor library has no layer edit entry point");
+  std::vector<const char*> fields, values, setFields, setValues;
+  for (const auto& [f, v] : o.where) {
+    fields.push_back(f.c_str());
+    values.push_back(v.c_str());
+  }
+  for (const auto& [f, v] : o.set) {
+    setFields.push_back(f.c_str());
+    setValues.push_back(v.c_str());
+  }
+  vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
+  char error[1024] = {0};
+  int changed = 0;
+  int rc = edit(static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), fields.data(), values.data(),
+                static_cast<int>(fields.size()), setFields.data(), setValues.data(), static_cast<int>(setFields.size()),
+                &changed, error, sizeof error);
+  project = nullptr;  // closes the connection
+  if (rc != 0) {
+    std::cerr << "vantor: " << error << "\n";
+    return 1;
+  }
+  std::cout << "layer: " << o.args[0] << "\nsaved rows: " << changed << "\n";
+  return 0;
+}
+
 int RunCreateDemoDb(const vt::host::HostOptions& o) {
   if (o.args.size() != 1) {
     std::cerr << "vantor: create-demo-db needs one argument, the database path\nTry 'vantor --help'.\n";
@@ -154,7 +241,7 @@ int main(int argc, char** argv) {
 
   std::string command = o.command.empty() ? "info" : o.command;
   if (command == "create-demo-db") return RunCreateDemoDb(o);
-  if (command != "info" && command != "layers") {
+  if (command != "info" && command != "layers" && command != "open" && command != "edit") {
     std::cerr << "vantor: unknown command \"" << command << "\"\nTry 'vantor --help'.\n";
     return 2;
   }
@@ -164,7 +251,10 @@ int main(int argc, char** argv) {
     std::string dir = o.libDir.empty() ? ProgramDir() : o.libDir;
     vantor = LoadLibrary(dir, "libvantor.so");
     layers = LoadLibrary(dir, "liblayers.so");
-    rc = command == "layers" ? RunLayers(o, vantor) : RunInfo(o, vantor, layers);
+    rc = command == "layers" ? RunLayers(o, vantor)
+         : command == "open" ? RunOpen(o, vantor)
+         : command == "edit" ? RunEdit(o, vantor)
+                             : RunInfo(o, vantor, layers);
   } catch (const std::exception& e) {
     std::cerr << "vantor: " << e.what() << "\n";
     rc = 1;

@@ -87,10 +87,20 @@ void reportBaseline(benchmark::State& state, double oursNs, double plainNs) {
 
 std::int64_t keyOf(std::int64_t i) { return (i * 104729) % kRows; }
 
+// The plain counterpart of a lookup that moves a cursor: find the key and
+// take the row's position as the current one.
 double plainFindNs(std::int64_t runs) {
   auto& d = data();
   std::int64_t hits = 0;
-  double ns = nsPerRun(runs, [&](std::int64_t i) { hits += d.byId.find(keyOf(i)) != d.byId.end(); });
+  int cursor = 0;
+  double ns = nsPerRun(runs, [&](std::int64_t i) {
+    auto it = d.byId.find(keyOf(i));
+    if (it != d.byId.end()) {
+      cursor = it->second;
+      ++hits;
+    }
+    benchmark::DoNotOptimize(cursor);
+  });
   benchmark::DoNotOptimize(hits);
   return ns;
 }
@@ -98,39 +108,55 @@ double plainFindNs(std::int64_t runs) {
 // Lookups over an unchanged view are answered from a hash table that the
 // dataset builds once repeated lookups have paid for it: the first lookups
 // after a change (table build included) are reported as warmup_ms.
-void BM_DataSet_FindKey(benchmark::State& state) {
+// FindKeyInt / LocateInt take the integer key as it is; the Variant forms
+// (FindKey({key}), Locate(field, Variant)) are measured beside them.
+template <class Lookup>
+void runLookup(benchmark::State& state, Lookup&& lookup) {
   auto& d = data();
   d.ds->SetIndexFieldNames("ID");
   auto w0 = Clock::now();
-  for (std::int64_t i = 0; i < 50000; ++i) d.ds->FindKey({static_cast<long long>(keyOf(i))});
+  for (std::int64_t i = 0; i < 50000; ++i) lookup(keyOf(i));
   state.counters["warmup_ms"] = nsSince(w0) / 1e6;
   std::int64_t i = 0;
   auto t0 = Clock::now();
-  for (auto _ : state) benchmark::DoNotOptimize(d.ds->FindKey({static_cast<long long>(keyOf(i++))}));
-  reportBaseline(state, nsSince(t0) / static_cast<double>(state.iterations()), plainFindNs(state.iterations()));
-  state.counters["MB"] = static_cast<double>(d.memory) / 1e6;
+  for (auto _ : state) benchmark::DoNotOptimize(lookup(keyOf(i++)));
+  const double ours = nsSince(t0) / static_cast<double>(state.iterations());
+  reportBaseline(state, ours, plainFindNs(state.iterations()));
+}
+
+void BM_DataSet_FindKey(benchmark::State& state) {
+  runLookup(state, [](std::int64_t k) { return data().ds->FindKeyInt(k); });
+  state.counters["MB"] = static_cast<double>(data().memory) / 1e6;
 }
 BENCHMARK(BM_DataSet_FindKey);
+
+void BM_DataSet_FindKeyVariant(benchmark::State& state) {
+  runLookup(state, [](std::int64_t k) { return data().ds->FindKey({static_cast<long long>(k)}); });
+}
+BENCHMARK(BM_DataSet_FindKeyVariant);
 
 void BM_Plain_UnorderedMapFind(benchmark::State& state) {
   auto& d = data();
   std::int64_t i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(d.byId.find(keyOf(i++)));
+  int cursor = 0;
+  for (auto _ : state) {
+    auto it = d.byId.find(keyOf(i++));
+    if (it != d.byId.end()) cursor = it->second;
+    benchmark::DoNotOptimize(cursor);
+  }
 }
 BENCHMARK(BM_Plain_UnorderedMapFind);
 
 void BM_DataSet_LocateIndexed(benchmark::State& state) {
-  auto& d = data();
-  d.ds->SetIndexFieldNames("ID");
-  auto w0 = Clock::now();
-  for (std::int64_t i = 0; i < 50000; ++i) d.ds->Locate("ID", Variant(static_cast<long long>(keyOf(i))));
-  state.counters["warmup_ms"] = nsSince(w0) / 1e6;
-  std::int64_t i = 0;
-  auto t0 = Clock::now();
-  for (auto _ : state) benchmark::DoNotOptimize(d.ds->Locate("ID", Variant(static_cast<long long>(keyOf(i++)))));
-  reportBaseline(state, nsSince(t0) / static_cast<double>(state.iterations()), plainFindNs(state.iterations()));
+  const std::string field = "ID";
+  runLookup(state, [&](std::int64_t k) { return data().ds->LocateInt(field, k); });
 }
 BENCHMARK(BM_DataSet_LocateIndexed);
+
+void BM_DataSet_LocateIndexedVariant(benchmark::State& state) {
+  runLookup(state, [](std::int64_t k) { return data().ds->Locate("ID", Variant(static_cast<long long>(k))); });
+}
+BENCHMARK(BM_DataSet_LocateIndexedVariant);
 
 // Locate on a text, case-insensitive, without an index: the first lookups
 // scan the view; repeated ones go through a table of folded texts.

@@ -82,7 +82,13 @@ class TStandInManager : public TBaseObject, public virtual ILayersManagerDataAcc
   Ptr<TStaticSet> GetLayersDescription() override { return read("select * from Vozadi"); }
   Ptr<TStaticSet> GetLayerFieldsDescription() override { return read("select * from LayerFields order by ID"); }
   Ptr<ILayer> CreateLayer(const Variant& key, int) override {
-    auto it = makers.find(key.AsInt());
+    std::int64_t id = 0;
+    if (!TryTextToInt64(key.AsString(), id)) {
+      auto byAlias = aliasMakers.find(key.AsString());
+      if (byAlias == aliasMakers.end()) throw Exception("Не удалось создать слой: " + key.AsString());
+      return byAlias->second();
+    }
+    auto it = makers.find(static_cast<int>(id));
     if (it == makers.end()) throw Exception("Не удалось создать слой: " + key.AsString());
     return it->second();
   }
@@ -90,6 +96,7 @@ class TStandInManager : public TBaseObject, public virtual ILayersManagerDataAcc
   int dbType = 0;
   Ptr<TQueryManager> qm;
   std::map<int, std::function<Ptr<ILayer>()>> makers;
+  std::map<std::string, std::function<Ptr<ILayer>()>> aliasMakers;
 
  private:
   Ptr<TStaticSet> read(const std::string& sql) {

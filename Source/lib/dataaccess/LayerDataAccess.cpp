@@ -463,16 +463,18 @@ void TLayerDataAccess::OpenData(ILayerDescription* description, TStaticSet* data
     data->Open();
 
     const bool hasId = result->FindField("ID") != nullptr;
+    // Rows read from the database are unchanged rows of the layer (its
+    // dataset keeps cached updates: they must not count as pending inserts).
     const std::string mapping =
         BuildMapping(description, aggregate, (!Trim(fieldList).empty() || !hasId) ? result.get() : nullptr);
     if (hasId) {
-      data->GroupData(result.get(), "keys=*;" + mapping);
+      data->GroupData(result.get(), "keys=*;$UpdateStatus=0;" + mapping);
     } else {
       Ptr<TPumpWithFillID> pump = Make<TPumpWithFillID>();
       Ptr<IParamValues> bag = NewParams();
       bag->SetAsObject("Источник", result.get());
       bag->SetAsObject("Приемник", data);
-      bag->SetAsString("Маппинг", "keys=*;" + mapping);
+      bag->SetAsString("Маппинг", "keys=*;$UpdateStatus=0;" + mapping);
       pump->Perform(bag.get());
     }
     data->SetSQL(result->GetSQL(0, 0), 0, 0);
@@ -654,7 +656,7 @@ void TSystemLayerDataAccess::OpenSystemData(ILayerDescription* description, TSta
   const std::string mapping = BuildMapping(description, false, nullptr);
   cache_->SetRange({layerRef}, {layerRef});
   try {
-    data->GroupData(cache_.get(), "keys=*;" + mapping);
+    data->GroupData(cache_.get(), "keys=*;$UpdateStatus=0;" + mapping);
   } catch (...) {
     cache_->CancelRange();
     throw;

@@ -9,14 +9,13 @@
 
 #include "platform/core/Interface.h"
 #include "platform/core/Variant.h"
+#include "lib/layer/LayersManager.h"  // kLayersManagerName
 
 namespace vt {
 
 class TStaticSet;
 struct ILayer;
 
-// Name of the layers manager in the object factory.
-inline constexpr const char* kLayersManagerName = "TLayersManager";
 
 struct ILayersManagerDataAccess : virtual IInterface {
   // 1 when the database treats an empty string as NULL, else 0.

@@ -6,6 +6,7 @@
 #include "lib/dataaccess/LayersManagerDataAccess.h"
 
 #include "lib/dataaccess/LayerDataAccess.h"
+#include "lib/layer/LayerOpen.h"
 #include "lib/layer/LayersManager.h"
 #include "platform/core/Exceptions.h"
 
@@ -20,6 +21,10 @@ void InstallLayersManagerDataAccess() {
     TSystemLayerDataAccess* access = manager.SystemDataAccess();
     if (!access) throw Exception("TLayersManager: нет доступа к данным системных слоёв");
     access->OpenSystemData(layer.GetDescription().get(), layer.GetData());
+  };
+  // The quiet column check of a layer that opens empty.
+  LayerOpenHooks().CheckFieldsInTable = [](ILayerDescription& description, Ptr<IInterface> queryManager) {
+    CheckFieldsInTable(&description, std::move(queryManager), true);
   };
 }
 

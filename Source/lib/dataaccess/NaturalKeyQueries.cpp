@@ -1,4 +1,6 @@
 #include "lib/dataaccess/NaturalKeyQueries.h"
+#include "lib/layer/LayersManager.h"
+#include "lib/layer/LayerCommit.h"
 
 #include "lib/dataaccess/LayersManagerAccess.h"
 #include "lib/dataaccess/QueryProcessors.h"
@@ -52,10 +54,34 @@ TStaticSet& dataOf(ILayer* layer, const char* method) {
 
 }  // namespace
 
+namespace {
+
+// The services of the process's layers manager that the save checks use.
+class TLayersManagerDataAccessAdapter : public TBaseObject, public virtual ILayersManagerDataAccess {
+ public:
+  explicit TLayersManagerDataAccessAdapter(Ptr<TLayersManager> manager) : manager_(std::move(manager)) {}
+  int DBType() override { return manager_->DBType(); }
+  Ptr<TStaticSet> GetLayersDescription() override { return manager_->GetLayersDescription(); }
+  Ptr<TStaticSet> GetLayerFieldsDescription() override { return manager_->GetLayerFieldsDescription(); }
+  Ptr<ILayer> CreateLayer(const Variant& idOrAlias, int options) override {
+    Ptr<ILayer> layer;
+    manager_->CreateLayer(idOrAlias, options, layer);
+    return layer;
+  }
+
+ private:
+  Ptr<TLayersManager> manager_;
+};
+
+}  // namespace
+
 Ptr<ILayersManagerDataAccess> LayersManagerDataAccess(ILayer* layer) {
   if (layer)
     if (auto manager = Query<ILayersManagerDataAccess>(layer->GetManager())) return manager;
-  return ObjectFactory().GetObjectAs<ILayersManagerDataAccess>(kLayersManagerName);
+  if (auto manager = ObjectFactory().GetObjectAs<ILayersManagerDataAccess>(kLayersManagerName)) return manager;
+  Ptr<TLayersManager> manager = layer ? Query<TLayersManager>(layer->GetManager()) : nullptr;
+  if (!manager) manager = FindLayersManager();
+  return manager ? Ptr<ILayersManagerDataAccess>(Make<TLayersManagerDataAccessAdapter>(manager)) : nullptr;
 }
 
 Ptr<IAdvancedConditionConstructor> RequireConditionConstructor() {
@@ -210,9 +236,7 @@ Ptr<IModifyRecordQuery> GetUniqueNaturalKeyQuery(ILayer* layer, const std::vecto
   query->Set_Note(kUniqueNaturalKeyNote + layer->GetAlias());
   query->Set_RowsExpected(0);
   query->Set_AskCanProcess(false);
-  Ptr<ILayerCustomizer> customizer = layer->GetCustomizer();
-  query->Set_Processor(
-      Make<TExistSQLQueryProcessor>(customizer ? Query<TQueryManager>(customizer->GetQueryManager()) : nullptr));
+  query->Set_Processor(Make<TExistSQLQueryProcessor>(LayerQueryManager(*layer)));
 
   auto fieldNames = Make<TStringKeyMap>();
   auto equalConstraints = Make<TStringKeyMap>();

@@ -1,4 +1,5 @@
 #include "lib/dataaccess/RefCheckQueries.h"
+#include "lib/layer/LayerCommit.h"
 
 #include <algorithm>
 #include <optional>
@@ -68,10 +69,7 @@ std::string fieldText(TStaticSet& ds, const char* name) {
   return f ? f->AsString() : std::string();
 }
 
-Ptr<TQueryManager> queryManagerOf(ILayer* layer) {
-  Ptr<ILayerCustomizer> customizer = layer->GetCustomizer();
-  return customizer ? Query<TQueryManager>(customizer->GetQueryManager()) : nullptr;
-}
+Ptr<TQueryManager> queryManagerOf(ILayer* layer) { return layer ? LayerQueryManager(*layer) : nullptr; }
 
 Ptr<IQueryParam> sectorParam(TStaticSet& data, const std::string& field, bool fromOld = false) {
   return Make<TSectorQueryParam>(data, field, fromOld);

@@ -1,4 +1,5 @@
 #include "lib/dataaccess/SystemFieldsReread.h"
+#include "lib/layer/LayerCommit.h"
 
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/layer/LayerDescriptionItf.h"
@@ -95,9 +96,7 @@ void TCreateUpdateAfterModifyQuery::Perform(IParamValues* params) {
 
   auto query = Make<TTableRecordUpdateQuery>(description->GetTableName());
   query->Set_Note(kRereadQueryNote + layer->GetAlias());
-  Ptr<ILayerCustomizer> customizer = layer->GetCustomizer();
-  query->Set_Processor(
-      Make<TUpdateAfterModifyProcessor>(customizer ? Query<TQueryManager>(customizer->GetQueryManager()) : nullptr));
+  query->Set_Processor(Make<TUpdateAfterModifyProcessor>(LayerQueryManager(*layer)));
   auto data = NewParams();
   data->Set_Value(kRereadIDStore, Variant(dataSet->Relation().SectorByName("ID").Index()));
   data->Set_Value(kRereadFieldMap, Variant(GetFieldsList(fieldList_, layer.get())));

@@ -401,6 +401,7 @@ void TControllerConnectionDefList::InitSectors(const std::string& alias) {
   disabled = rel.FindSector("Отключено");
   priority = rel.FindSector("ПриоритетПодключения");
   condition = rel.FindSector("Условие");
+  objectName = rel.FindSector("ИмяОбъекта");
   DataSet()->SetIndexFieldNames(priority ? "ИДЗаголовка;-ПриоритетПодключения" : "ИДЗаголовка");
 }
 

@@ -191,11 +191,14 @@ class TControllerConnectionDef : public TRecordAdapter, public virtual IControll
 
 // The list of "Платформа.Компоненты.ОписаниеПодключенийОбработчиков",
 // ordered by "ИДЗаголовка", then by descending "ПриоритетПодключения".
+// The optional column "ИмяОбъекта" names the object a connection belongs
+// to ("Слои:" and the alias for the handlers of a layer, read by the
+// layers manager when it builds a prototype); nil when the layer lacks it.
 class TControllerConnectionDefList : public TLayerEntityList {
  public:
   using TLayerEntityList::TLayerEntityList;
   TSector *id = nullptr, *objectPath = nullptr, *header = nullptr, *pointName = nullptr, *controllerID = nullptr,
-          *disabled = nullptr, *priority = nullptr, *condition = nullptr;
+          *disabled = nullptr, *priority = nullptr, *condition = nullptr, *objectName = nullptr;
 
  protected:
   Ptr<IEntity> NewRecordAdapter(TRecordBuffer buffer) override;

@@ -3,6 +3,7 @@
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/layer/AppliedTypes.h"
 #include "lib/layer/LayerCustomizer.h"
+#include "lib/layer/LayerDetails.h"
 #include "lib/layer/LayerDescription.h"
 #include "lib/layer/LayerFieldTypes.h"
 #include "lib/layer/SystemFields.h"
@@ -365,7 +366,7 @@ void TLayer::DoFinalize() {
     if (Ptr<IObject> o = entityList_.as<IObject>()) o->Finalize();
     entityList_.reset();
   }
-  ownerEntityManager_ = nullptr;
+  ownerEntityManager_.reset();
   if (ownEntityManager_ && entityManager_) {
     if (Ptr<IObject> o = entityManager_.as<IObject>()) o->Finalize();
     entityManager_.reset();
@@ -469,6 +470,7 @@ Ptr<IController> TLayer::RoleController(TLayerControllerRole role) {
   Ptr<IController>& slot = roleControllers_[static_cast<int>(role)];
   if (!slot && LayerServiceHooks().NewLayerController)
     slot = LayerServiceHooks().NewLayerController(*this, role);
+  if (!slot) slot = NewStandardLayerController(*this, role);
   return slot;
 }
 
@@ -479,8 +481,12 @@ void TLayer::ConnectDetailController() {
     const bool found =
         fds->Locate("FieldType;AggregationType", Variant::ArrayOf({Variant(14), Variant(2)})) ||
         fds->Locate("FieldType;AggregationType", Variant::ArrayOf({Variant(19), Variant(2)}));
-    if (found && LayerServiceHooks().NewLayerController) {
-      if (Ptr<IController> c = LayerServiceHooks().NewLayerController(*this, TLayerControllerRole::ReferenceCorrect)) {
+    if (found) {
+      Ptr<IController> c;
+      if (LayerServiceHooks().NewLayerController)
+        c = LayerServiceHooks().NewLayerController(*this, TLayerControllerRole::ReferenceCorrect);
+      if (!c) c = NewStandardLayerController(*this, TLayerControllerRole::ReferenceCorrect);
+      if (c) {
         for (const char* ev : {"ДоПринятияИзменений", "ПослеПринятияИзменений", "ДоОтменыИзмененийЗаписи",
                                "ДоОтменыИзменений"})
           ConnectController(ev, c);
@@ -550,7 +556,6 @@ void TLayer::SetLayerSolveInfo(const Ptr<IInterface>& info) {
   solveInfo_ = info;
 }
 
-bool TLayer::GetUpdatesPending() { return data_ && data_->Active() && data_->UpdatesPending(); }
 
 Ptr<IInterface> TLayer::GetPainterObj() {
   if (!painter_ && LayerServiceHooks().NewPainter) painter_ = LayerServiceHooks().NewPainter(*this);
@@ -560,60 +565,17 @@ Ptr<IInterface> TLayer::GetPainterObj() {
 // ---------------------------------------------------------------------------
 // Operations of later modules
 
-void TLayer::OpenEmpty() {
-  // The least of opening: the dataset empty and active, context cleared.
-  if (entityList_) {
-    if (Ptr<IObject> o = entityList_.as<IObject>()) o->Finalize();
-    entityList_.reset();
-  }
-  ClearDetailsList();
-  contextParams_->Clear();
-  data_->Close();
-  data_->Open();
-  calculated_ = false;
-}
-
-void TLayer::Open(const Ptr<IVariables>&, bool) {
-  throw ENotImplemented("TLayer", "Open", "открытие слоя из базы данных ещё не поддерживается");
-}
-
-void TLayer::Calculate() { throw ENotImplemented("TLayer", "Calculate", "вычисление слоя ещё не поддерживается"); }
-
 bool TLayer::CheckData() {
   // No layer checker is installed yet: every layer passes.
   return true;
 }
 
-void TLayer::Commit(bool) { throw ENotImplemented("TLayer", "Commit", "сохранение слоя ещё не поддерживается"); }
 
-void TLayer::Rollback(bool) { throw ENotImplemented("TLayer", "Rollback", "откат слоя ещё не поддерживается"); }
-
-void TLayer::CommitDataUpdates() {
-  if (data_->Active()) data_->CommitUpdates();
-  if (changedDetails_) changedDetails_->Clear();
-  customizer_->SetRecordCancelLock(false);
-}
-
-void TLayer::CancelDocumentChange() {
-  throw ENotImplemented("TLayer", "CancelDocumentChange", "детализации ещё не поддерживаются");
-}
 
 void TLayer::BeginUpdates() { throw ENotImplemented("TLayer", "BeginUpdates", "не поддерживается"); }
 
 void TLayer::EndUpdates() { throw ENotImplemented("TLayer", "EndUpdates", "не поддерживается"); }
 
-Ptr<ILayer> TLayer::GetDetail(const std::string&) {
-  throw ENotImplemented("TLayer", "GetDetail", "детализации ещё не поддерживаются");
-}
-
-int TLayer::GetDetailsCount() { return details_ ? details_->Count() : 0; }
-
-std::vector<std::string> TLayer::GetDetailsNames() {
-  std::vector<std::string> out;
-  if (details_)
-    for (int i = 0; i < details_->Count(); ++i) out.push_back(details_->NameAt(i));
-  return out;
-}
 
 Variant TLayer::GetImplementator() {
   throw Exception("TLayer.GetImplementator: Не могу получить интерфейс ILayersMan");
@@ -637,7 +599,8 @@ Ptr<ILayerEntityList> TLayer::GetEntityList() {
 }
 
 Ptr<ILayersEntityManager> TLayer::GetEntityManager() {
-  if (ownerEntityManager_) return Query<ILayersEntityManager>(ownerEntityManager_);
+  // The maker of the layer while it lives; nil once it is gone.
+  if (ownerEntityManager_) return ownerEntityManager_->Get();
   if (!entityManager_ && LayerServiceHooks().NewOwnEntityManager) {
     entityManager_ = LayerServiceHooks().NewOwnEntityManager(*this);
     ownEntityManager_ = static_cast<bool>(entityManager_);
@@ -662,9 +625,14 @@ void TLayer::Set_EntityManager(const Ptr<IInterface>& manager) {
 void TLayer::SetOwnerEntityManager(const Ptr<IInterface>& manager) {
   if (ownerEntityManager_ || entityManager_)
     throw Exception("TLayer.SetOwnerEntityManager: в слое уже есть EntityManager");
-  if (!Query<ILayersEntityManager>(manager))
-    throw Exception("TLayer.SetOwnerEntityManager: неверный тип EntityManager");
-  ownerEntityManager_ = manager.get();
+  Ptr<ILayersEntityManager> m = Query<ILayersEntityManager>(manager);
+  if (!m) throw Exception("TLayer.SetOwnerEntityManager: неверный тип EntityManager");
+  // The manager's own anchor when it has one (it keeps the layer, the layer
+  // must not keep it); another manager is held.
+  if (Ptr<IEntityManagerAnchored> anchored = Query<IEntityManagerAnchored>(manager))
+    ownerEntityManager_ = anchored->GetAnchor();
+  else
+    ownerEntityManager_ = TEntityManagerAnchor::Holding(m);
 }
 
 Ptr<ILayerStub> TLayer::GetLayerStub() {

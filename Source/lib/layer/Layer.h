@@ -10,15 +10,21 @@
 // bare constructor: the work of construction (customization, events) needs
 // the object counted and its virtual operations in place.
 
+#include <cstdint>
+#include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "lib/layer/EntityManagerAnchor.h"
 #include "lib/layer/LayerDelegates.h"
 #include "lib/layer/LayerItf.h"
 
 namespace vt {
 
 class TLayer;
+struct TSqlCondition;
+using TRecordBuffer = std::int32_t;  // as in the dataset
 
 // The names of the 72 layer events in their fixed order.
 const std::vector<std::string>& LayerEventNames();
@@ -116,20 +122,31 @@ class TLayer : public TEventedObject,
   void BeginUpdates() override;
   void EndUpdates() override;
   std::string GetInnerFilter() override { return innerFilter_; }
-  void SetInnerFilter(const std::string& filter) override { innerFilter_ = filter; }
+  // Sets the filter of the dataset too (ApplyFilter).
+  void SetInnerFilter(const std::string& filter) override;
   bool GetDummyDelete() override { return dummyDelete_; }
-  void SetDummyDelete(bool value) override { dummyDelete_ = value; }
+  // Drops the cached delete queries: the next save asks the builders again.
+  void SetDummyDelete(bool value) override {
+    dummyDelete_ = value;
+    deleteQueries_.reset();
+  }
   bool GetOnlyControllingRecords() override { return onlyControllingRecords_; }
-  void SetOnlyControllingRecords(bool value) override { onlyControllingRecords_ = value; }
+  // On: the dataset shows only the records the solve context's records
+  // sources mark as controlling (ControlFilterRecord).
+  void SetOnlyControllingRecords(bool value) override;
   bool GetCalculated() override { return calculated_; }
   bool GetUpdatesPending() override;
+  // The query list of an update kind (2 insert, 4 modify, 8 delete), made
+  // by the kind's query-forming event on first use and kept until the
+  // dataset reopens; nil for any other kind (LayerCommit.cpp).
+  Ptr<IList> GetUpdateQueryList(int kind);
 
   // -- ILayer: details and caption
   Ptr<ILayer> GetDetail(const std::string& name) override;
   int GetDetailsCount() override;
   std::vector<std::string> GetDetailsNames() override;
   void ClearDetailsList() override;
-  Ptr<ILayer> GetCaption() override { return nullptr; }
+  Ptr<ILayer> GetCaption() override;
   bool HasChangedDetails() override { return changedDetails_ && changedDetails_->Count() > 0; }
   std::string GetMasterLayerAlias() override { return masterLayerAlias_; }
   void SetMasterLayerAlias(const std::string& alias) override { masterLayerAlias_ = alias; }
@@ -194,6 +211,104 @@ class TLayer : public TEventedObject,
   // a detail created for the path.
   void ProcessExtendedDescription(ILayer& detail, const std::string& path);
 
+  // -- opening (LayerOpen.cpp)
+  // Re-customizes the dataset for the context's "$Version.Контекст" (and
+  // back once it is gone) and takes "$System.OverrideLayerDataClass".
+  void RecustomizeDataForContext();
+  // Asks the condition events and builds the SELECT's filter and joins
+  // (values bound) without opening.
+  void BuildQueryFilter(const Ptr<IVariables>& context, TSqlCondition& joins, TSqlCondition& filter);
+  // The SQL grouping of the context: "$GroupBy.Fields" and the fields
+  // marked "$Layer.<field>.Группировать"; aggregates from
+  // "$Layer.<field>.Агрегат" (nil when none).
+  void BuildGroupClause(const Ptr<IVariables>& context, std::string& groupFields, Ptr<IVariables>& aggregates);
+  // The dataset's filter := the inner filter.
+  void ApplyFilter();
+  // The calculation: "ВычислениеСлоя", the pipeline the handlers of
+  // "ФормированиеОписанияКонвейераДляВычисленияНаСлое" describe, then
+  // "ПослеВычисленияСлоя". controlSourceUsed: the pipeline's answer.
+  void Calculate(const Ptr<ILayer>& controlSource, const Ptr<TInterfaceMap>& sourceLayers, bool consistAnalizeMode,
+                 bool& controlSourceUsed);
+  void Calculate(const Ptr<ILayer>& controlSource, bool& controlSourceUsed, bool consistAnalizeMode);
+  // The record filter of SetOnlyControllingRecords.
+  bool ControlFilterRecord(TStaticSet& dataSet, TRecordBuffer buffer);
+
+  // -- details of the records (LayerDetails.cpp)
+  // The detail of the current record. mode 0: made once and cached under
+  // the record's detail key; 1: a new uncached detail with its link fields
+  // shown and no listeners; other values: uncached, without change hooks.
+  Ptr<ILayer> GetDetail(const std::string& name, int mode, bool byOldValues);
+  // The cached detail of the record in a buffer of the dataset (made, with
+  // the layer standing on that record meanwhile, when missing).
+  Ptr<ILayer> GetDetailBuf(std::int32_t buffer, const std::string& name, bool byOldValues);
+  // The cached detail or nil; never creates.
+  Ptr<ILayer> GetDetailByID(int id, const std::string& name);
+  // Drops a cached detail; raises when it holds unsaved changes.
+  void DeleteDetailByID(int id, const std::string& name);
+  // Creates and opens a detail for the current record (nil: no such detail field).
+  virtual Ptr<ILayer> CreateDetail(const std::string& name, int mode, bool byOldValues);
+  // The creation events of a detail, on this layer and every caption above.
+  virtual void OnCreateDetail(const std::string& name, ILayer& detail, const Ptr<IVariables>& context);
+  void OnCreateDetailView(ILayer& detail, const Ptr<IInterface>& view);
+  // Which detail tabs a view shows ("*": all).
+  std::string VisibleDetailTabs();
+  // Detail field names joined by ","; kinds: bit k selects AggregationType
+  // k + 1 (0: every detail field).
+  std::string GetDetailsNamesText(int kinds);
+  int GetRecordFieldsCount();
+  // The link entries of a detail (IDetailRefFieldInfo items) without
+  // creating it; nil when the name is no detail field.
+  Ptr<IList> GetDetailLinkInfo(const std::string& name);
+  std::string FindDetailRefName(ILayerDescription& detailDescription, const std::string& linkName, int fieldType);
+  Ptr<IList> FindDetailRefFields(ILayerDescription& detailDescription, const std::string& refName,
+                                 bool hideLinkFields, ILayer* detail = nullptr);
+  // Caption side: the links of a cached detail and its record identifier.
+  Ptr<IList> FindDetailRefFields(ILayer& detail, int& recordId);
+  // The name (upper case) and record identifier under which a detail is
+  // cached; false when it is not.
+  bool FindCurrentDetailName(const ILayer* detail, int& id, std::string& name);
+  static void ExtractDetailName(const std::string& key, int& id, std::string& name);
+  // The detail key: "<ID>_<NAME>", or "0,<role-1 values>_<NAME>" for a new
+  // record (data given: its current record supplies the values).
+  std::string FormatDetailID(int id, TStaticSet* data, const std::string& name);
+  // Detail field name -> cached detail of the record.
+  Ptr<TInterfaceMap> GetCurrentDetailsMap(int id);
+  // Moves the details of a new record to the key of its new identifier.
+  void RegenerateDetailID();
+  // Pending changes here, in edit, or in any cached detail below. Errors
+  // while walking the details pass to the caller.
+  bool GetUpdatesPendingAll();
+  bool HasChangedDetails(const std::string& path, int id);
+  void CancelCurrentDetailsUpdate();
+  // The changed details (the ones the save writes after the own records).
+  std::vector<Ptr<ILayer>> ChangedDetails();
+  // Save of the changed details, called by Commit after the own records:
+  // for each changed detail in order the layer stands on its record, calls
+  // before (may be empty), then the detail's Commit(true). An error goes to
+  // onError when given (true: gathered, go on), else passes on.
+  void CommitChangedDetails(const std::function<void(ILayer& detail, int index, int count)>& before,
+                            const std::function<bool(ILayer& detail, const std::exception& error)>& onError);
+  // Rollback(true) of every changed detail; the list is emptied.
+  void RollbackChangedDetails();
+  // Undoes the in-memory writes of caption system fields into stored detail
+  // records made during a save that then failed (Commit calls it on its
+  // failure path; CommitDataUpdates accepts them).
+  void RestoreDetailSystemFields();
+
+  // -- caption side (LayerCaption.cpp)
+  // Re-filters an opened detail in memory for the current record.
+  void FilterDetailForCaption(ILayer& detail, const std::string& name);
+  // Stands on the record that owns a cached detail.
+  bool LocateForDetail(ILayer& detail);
+  // The handbook layer of a field (through the customizer's seam).
+  Ptr<ILayer> GetHandbookForRecord(const std::string& fieldName, bool& located);
+  Ptr<IController> GetDetailConditionController();
+  // The list of changed details (nil for a layer made without a prototype).
+  Ptr<IList> GetChangedDetailsList() { return changedDetails_; }
+  // State the save keeps for the system fields it wrote into details.
+  Ptr<IInterface>& DetailSyncState() { return detailSync_; }
+  bool HasDetailCache() const { return static_cast<bool>(details_); }
+
   // Published fields.
   bool CaseSensitive = false;
   std::string CaptionAliasField;
@@ -202,6 +317,11 @@ class TLayer : public TEventedObject,
   TLayer() = default;
   // A new empty object of the layer's own class (Clone makes copies through it).
   virtual Ptr<TLayer> NewEmptyLayer() const;
+
+  // The work of Commit without its events and bracket: the records
+  // (deletions first), the changed details, the joined layers and the
+  // record links (LayerCommit.cpp).
+  virtual void InternalCommit();
 
   // Construction steps (see Create).
   virtual void Init();
@@ -225,6 +345,8 @@ class TLayer : public TEventedObject,
   void ConnectDetailController();
   // A controller of a role, made on first use through the service hooks.
   Ptr<IController> RoleController(TLayerControllerRole role);
+  // The work of Rollback without its events (LayerOpen.cpp).
+  virtual void InternalRollback();
   Ptr<IParamValues> OptionsBag(TLayerOptions options) const;
   void FireWithDataSet(const char* eventName, TStaticSet& dataSet);
 
@@ -252,7 +374,9 @@ class TLayer : public TEventedObject,
   Ptr<IController> roleControllers_[8];
   std::string masterLayerAlias_;
   Ptr<TCanModifyFieldDelegate> canModifyField_;
-  IInterface* ownerEntityManager_ = nullptr;  // not counted: the manager made the layer
+  // The manager that made the layer: a checked handle, since the manager
+  // keeps the layer and may go first.
+  TEntityManagerAnchorRef ownerEntityManager_;
   Ptr<ILayersEntityManager> entityManager_;
   Ptr<ILayerEntityList> entityList_;
   bool systemLayer_ = false;
@@ -266,6 +390,7 @@ class TLayer : public TEventedObject,
   std::int16_t layerDataClassOverride_ = 0;
   Ptr<IInterface> painter_;
   bool destroying_ = false;
+  Ptr<IInterface> detailSync_;  // undo log of system fields written into details (DetailSync.cpp)
 };
 
 // The registration routine of the unit: registers the condition

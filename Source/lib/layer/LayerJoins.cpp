@@ -7,6 +7,7 @@
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/layer/LayerDescriptionItf.h"
 #include "lib/layer/LayerItf.h"
+#include "lib/layer/LayersManager.h"
 #include "lib/layer/MetadataCache.h"
 #include "platform/core/Collections.h"
 #include "platform/core/ObjectFactory.h"
@@ -83,10 +84,15 @@ std::string StripQuotes(const std::string& text) {
 
 Ptr<ILayer> Prototype(ILayer& layer, const std::string& alias) {
   auto& hook = LayerJoinHooks().GetLayerPrototype;
-  return hook ? hook(layer, alias) : nullptr;
+  return hook ? hook(layer, alias) : ManagerLayerPrototype(layer, alias);
 }
 
 }  // namespace
+
+Ptr<ILayer> ManagerLayerPrototype(ILayer&, const std::string& alias) {
+  Ptr<TLayersManager> manager = FindLayersManager();
+  return manager ? manager->GetLayerPrototype(Variant(alias)) : nullptr;
+}
 
 TLayerJoinHooks& LayerJoinHooks() {
   static TLayerJoinHooks hooks;

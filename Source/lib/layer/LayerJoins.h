@@ -76,6 +76,7 @@ struct ILayerHandbookObject : virtual IInterface {
 // answers "none".
 struct TLayerJoinHooks {
   // The manager's prototype of a layer by alias (nil: no such layer).
+  // Unset: ManagerLayerPrototype.
   std::function<Ptr<ILayer>(ILayer& layer, const std::string& alias)> GetLayerPrototype;
   // The link entries of a detail field of the layer.
   std::function<std::vector<TDetailLinkEntry>(ILayer& layer, const std::string& fieldName)> GetDetailLinkInfo;
@@ -85,6 +86,10 @@ struct TLayerJoinHooks {
   std::function<Variant(const std::string& alias, bool hasAssembly, int assembly)> GetDataVersion;
 };
 TLayerJoinHooks& LayerJoinHooks();
+// The prototype of the alias from the process's layers manager
+// (GetLayerPrototype: an alias it does not know raises); nil without a
+// manager. The join building uses it while GetLayerPrototype is unset.
+Ptr<ILayer> ManagerLayerPrototype(ILayer& layer, const std::string& alias);
 
 // The registered condition constructor; raises "TLayer.GetConditionConstructor:
 // Не заригестрирован класс DocumentConditions.ConditionConstructor" without one.

@@ -37,7 +37,11 @@ Ptr<IEntityManagerLayerSource> ProcessLayerSource() {
 // ---------------------------------------------------------------------------
 
 TLayersEntityManager::TLayersEntityManager(Ptr<IEntityManagerLayerSource> source, Ptr<IVariables> context)
-    : source_(std::move(source)), context_(std::move(context)) {}
+    : source_(std::move(source)),
+      context_(std::move(context)),
+      anchor_(std::make_shared<TEntityManagerAnchor>(static_cast<ILayersEntityManager*>(this))) {}
+
+TLayersEntityManager::~TLayersEntityManager() { anchor_->Clear(); }
 
 Ptr<IEntityManagerLayerSource> TLayersEntityManager::LayerSource() {
   Ptr<IEntityManagerLayerSource> s = source_ ? source_ : ProcessLayerSource();
@@ -46,6 +50,8 @@ Ptr<IEntityManagerLayerSource> TLayersEntityManager::LayerSource() {
 }
 
 void TLayersEntityManager::DoFinalize() {
+  // Layers made by this manager see it gone from now on.
+  anchor_->Clear();
   source_.reset();
   context_.reset();
   TBaseObject::DoFinalize();

@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 
+#include "lib/layer/EntityManagerAnchor.h"
 #include "lib/layer/LayerCache.h"
 #include "lib/layer/LayerItf.h"
 
@@ -52,12 +53,20 @@ Ptr<IEntityManagerLayerSource> ProcessLayerSource();
 
 // The base of entity managers: the layer source and the manager's own
 // context values. GetEntities answers nil and Refresh does nothing here.
-class TLayersEntityManager : public TBaseObject, public virtual ILayersEntityManager, public virtual IRefreshable {
+class TLayersEntityManager : public TBaseObject,
+                             public virtual ILayersEntityManager,
+                             public virtual IRefreshable,
+                             public virtual IEntityManagerAnchored {
  public:
   // source nil: the process's layers manager, looked up at each use (the
   // layers manager holds the system-layers manager, so the manager must not
   // hold it back).
   TLayersEntityManager(Ptr<IEntityManagerLayerSource> source, Ptr<IVariables> context);
+  ~TLayersEntityManager() override;
+
+  // The anchor the layers this manager made keep (cleared when the manager
+  // is finalized or destroyed).
+  TEntityManagerAnchorRef GetAnchor() override { return anchor_; }
 
   Ptr<ILayerEntityListEx> GetEntities(const std::string&) override { return nullptr; }
   void Refresh() override {}
@@ -72,6 +81,7 @@ class TLayersEntityManager : public TBaseObject, public virtual ILayersEntityMan
  private:
   Ptr<IEntityManagerLayerSource> source_;
   Ptr<IVariables> context_;
+  TEntityManagerAnchorRef anchor_;
 };
 
 class TLayersEntityManagerImpl : public TLayersEntityManager, public virtual IRefreshIfNeeded {

@@ -6,6 +6,7 @@
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerDescription.h"
+#include "lib/layer/LayerHandlers.h"
 #include "lib/layer/MetadataCache.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "platform/core/Collections.h"
@@ -86,7 +87,14 @@ std::int64_t currentBudgetID() {
 }  // namespace
 
 TLayersManagerHooks& LayersManagerHooks() {
-  static TLayersManagerHooks* hooks = new TLayersManagerHooks;
+  static TLayersManagerHooks* hooks = [] {
+    auto* h = new TLayersManagerHooks;
+    // The standard handlers of every prototype (LayerHandlers.h).
+    h->ConnectHelpers = [](TLayersManager&, ILayer& layer) { ConnectHelpers(layer); };
+    h->ConnectFixedLineController = [](TLayersManager&, ILayer& layer) { ConnectFixedLineController(layer); };
+    h->ConnectLayerHandlers = [](TLayersManager& m, ILayer& layer) { ConnectLayerHandlers(m, layer); };
+    return h;
+  }();
   return *hooks;
 }
 
@@ -373,7 +381,10 @@ void TLayersManager::connectPrototypeHandlers(ILayer& layer, bool handlers) {
   auto& hooks = LayersManagerHooks();
   if (hooks.ConnectHelpers) hooks.ConnectHelpers(*this, layer);
   if (hooks.ConnectFixedLineController) hooks.ConnectFixedLineController(*this, layer);
-  if (handlers && hooks.ConnectLayerHandlers) {
+  // Described handlers are not connected to a prototype built while those
+  // of another one are being connected (a described controller that makes
+  // a layer); the inner build leaves the guard alone.
+  if (handlers && hooks.ConnectLayerHandlers && !connectingHandlers_) {
     connectingHandlers_ = true;
     try {
       hooks.ConnectLayerHandlers(*this, layer);

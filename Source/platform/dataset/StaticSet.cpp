@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include <sys/mman.h>
@@ -1690,23 +1691,39 @@ struct TStaticSet::LookupCache {
     }
     built = true;
   }
+  // First view position of a (not null) integer key of an intKey table
+  // (-1 when none), and its buffer.
+  int findInt(std::int64_t value, TRecordBuffer& buf) const noexcept {
+    const Slot* sl = intSlot(value);
+    buf = sl ? sl->buf : NoBuffer;
+    return sl ? sl->pos : -1;
+  }
+  int findInt(std::int64_t value) const noexcept {
+    const Slot* sl = intSlot(value);
+    return sl ? sl->pos : -1;
+  }
+  const Slot* intSlot(std::int64_t value) const noexcept {
+    const auto key = static_cast<std::uint64_t>(value);
+    for (std::size_t i = mix64(key) & mask;; i = (i + 1) & mask) {
+      const Slot& sl = slots[i];
+      if (sl.pos < 0) return nullptr;
+      if (sl.key == key) return &sl;
+    }
+  }
   // First view position of the key (-1 when none), and its buffer.
   int find(TRecordBuffer kb, const std::vector<std::string>* keys, TRecordBuffer& buf) {
-    std::uint64_t key, h;
     if (intKey) {
       if (sectors[0]->NullAt(kb)) {
         buf = nullBuf;
         return nullPos;
       }
-      key = static_cast<std::uint64_t>(sectors[0]->IntAt(kb));
-      h = mix64(key);
-    } else {
-      key = h = keyHash(kb, keys);
+      return findInt(sectors[0]->IntAt(kb), buf);
     }
+    const std::uint64_t key = keyHash(kb, keys), h = key;
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
       const Slot& sl = slots[i];
       if (sl.pos < 0) return -1;
-      if (sl.key == key && (intKey || keyEquals(sl.buf, kb, keys))) {
+      if (sl.key == key && keyEquals(sl.buf, kb, keys)) {
         buf = sl.buf;
         return sl.pos;
       }
@@ -1769,6 +1786,69 @@ int TStaticSet::findInIndex(std::size_t nkeys) {
     noteSearch(lc, 4 * steps, nullptr);  // a step of a binary search misses the cache
   }
   return lo < hi ? lo : -1;
+}
+
+// The table that answers a lookup of one integer key on field right now:
+// built over the unchanged view, in a state where prepareLookup would do
+// nothing, and for a key that the field's own conversion keeps as it is.
+TStaticSet::LookupCache* TStaticSet::readyIntTable(const TField& field, std::int64_t key, int mode) const noexcept {
+  if (!Active() || onCompare_ || view_.size() < kMinTableRows || ghost_ != NoBuffer || viewUnsorted_ || (!index_.empty() && !pendingSorted_.empty()) ||
+      state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)
+    return nullptr;
+  const TSector* s = field.Sector();
+  if (!s || s->StorageKind() != TSector::Store::Int) return nullptr;
+  if (field.DataType() == TFieldType::ftInteger) {
+    if (key < std::numeric_limits<std::int32_t>::min() || key > std::numeric_limits<std::int32_t>::max()) return nullptr;
+  } else if (field.DataType() != TFieldType::ftLargeint) {
+    return nullptr;
+  }
+  const std::uint64_t stamp = relation_->ChangeStamp();
+  for (const auto& c : lookups_) {
+    LookupCache* lc = c.get();
+    if (lc->mode == mode && lc->sectors.size() == 1 && lc->sectors[0] == s)
+      return lc->built && lc->intKey && lc->stamp == stamp ? lc : nullptr;
+  }
+  return nullptr;
+}
+
+// Moves to the position a ready table gave. The view is the one the table
+// was built over, so positions stand for buffers: moveTo's comparison of
+// buffers is a comparison of positions here (no view entry is read).
+bool TStaticSet::foundAt(int pos) {
+  foundBuf_ = NoBuffer;
+  if (pos < 0) return false;
+  const bool onRecord = cur_ >= 0 && cur_ < static_cast<int>(view_.size());
+  if (!onRecord || pos != cur_) {
+    if (onRecord) FireOperation(dsoScroll, false);
+    cur_ = pos;
+    notifyMoved();
+  }
+  bof_ = eof_ = false;
+  return true;
+}
+
+bool TStaticSet::FindKeyInt(std::int64_t key) {
+  if (!index_.empty())
+    if (LookupCache* lc = readyIntTable(*index_[0].field, key, lmIndex)) return foundAt(lc->findInt(key));
+  return FindKey(std::vector<Variant>{Variant(static_cast<long long>(key))});
+}
+
+bool TStaticSet::LocateInt(const std::string& field, std::int64_t key, unsigned options) {
+  if (Active()) {
+    const std::vector<TField*>& fl = locateFields(field, "Locate");
+    if (fl.size() == 1) {
+      // The table the general search would use: the index's for its
+      // leading field, else the one of exact Locate (none for partial keys).
+      int mode = -1;
+      if (!index_.empty() && index_[0].field == fl[0])
+        mode = lmIndex;
+      else if (!(options & loPartialKey))
+        mode = (options & loCaseInsensitive) ? lmFold : lmText;
+      if (mode >= 0)
+        if (LookupCache* lc = readyIntTable(*fl[0], key, mode)) return foundAt(lc->findInt(key));
+    }
+  }
+  return Locate(field, Variant(static_cast<long long>(key)), options);
 }
 
 bool TStaticSet::FindKey(const std::vector<Variant>& keys) {

@@ -678,6 +678,13 @@ class TStaticSet : public TBaseObject {
   // per field); options: TLocateOption bits.
   bool Locate(const std::string& fields, const Variant& values, unsigned options = 0);
   bool Locate(const std::string& fields, const std::vector<Variant>& values, unsigned options = 0);
+  // The same for one integer key, without building key values: FindKeyInt
+  // searches the first index field, LocateInt one field. Repeated lookups
+  // over an unchanged view go straight to the lookup table; otherwise, or
+  // when the field does not hold integers, they behave exactly as
+  // FindKey({key}) and Locate(field, key, options).
+  bool FindKeyInt(std::int64_t key);
+  bool LocateInt(const std::string& field, std::int64_t key, unsigned options = 0);
   // The record's value of resultField (";"-list gives an array) or Null.
   Variant Lookup(const std::string& keyFields, const std::vector<Variant>& values, const std::string& resultField);
   // Range over the leading index fields: from start to end inclusive.
@@ -859,6 +866,8 @@ class TStaticSet : public TBaseObject {
   int findLinear(const std::vector<TField*>& fields, const std::vector<Variant>& values, unsigned options);
   int findInIndex(std::size_t nkeys);
   LookupCache* lookupEntry(const std::vector<const TSector*>& sectors, int mode);
+  LookupCache* readyIntTable(const TField& field, std::int64_t key, int mode) const noexcept;
+  bool foundAt(int pos);
   void noteSearch(LookupCache* lc, std::size_t cost, const std::vector<std::string>* keys);
   const std::vector<TField*>& locateFields(const std::string& names, const char* method);
   void compileFilter();

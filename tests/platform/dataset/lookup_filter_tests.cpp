@@ -118,6 +118,92 @@ TEST(LookupTables, ChangesAreSeenAtOnce) {
   EXPECT_TRUE(ds->Lookup("ID", {Variant(50)}, "K").IsNull());
 }
 
+// FindKeyInt and LocateInt against FindKey({key}) and Locate(field, key) on
+// a twin dataset: the same answer, the same record, the same cursor events,
+// before and after the tables are built, for keys that are there, that are
+// not, that do not fit the field, and on fields that do not hold integers.
+TEST(LookupTables, IntegerKeyFormsAgreeWithTheVariantForms) {
+  Ptr<TStaticSet> fast = Sample(), plain = Sample();
+  struct Events {
+    int moves = 0;
+    std::vector<std::pair<int, bool>> ops;
+  } fastEv, plainEv;
+  auto watch = [](TStaticSet& ds, Events& ev) {
+    ds.SetOnCursorMove([&ev](TStaticSet&) { ++ev.moves; });
+    ds.SetOnOperation([&ev](TStaticSet&, int op, bool after) { ev.ops.emplace_back(op, after); });
+  };
+  watch(*fast, fastEv);
+  watch(*plain, plainEv);
+  auto same = [&](const std::string& what, bool a, bool b) {
+    ASSERT_EQ(a, b) << what;
+    ASSERT_EQ(fast->RecNo(), plain->RecNo()) << what;
+    ASSERT_EQ(fast->Bof(), plain->Bof()) << what;
+    ASSERT_EQ(fast->Eof(), plain->Eof()) << what;
+    ASSERT_EQ(fastEv.moves, plainEv.moves) << what;
+    ASSERT_EQ(fastEv.ops, plainEv.ops) << what;
+  };
+  const std::vector<std::int64_t> keys = {0, 3, 7, 199, 6, 200, -1, 3, 3};
+  for (const char* order : {"ID", "K;ID", "-ID", "Name", "Sum", ""}) {
+    fast->SetIndexFieldNames(order);
+    plain->SetIndexFieldNames(order);
+    auto what = [&](const std::string& call, int round, std::int64_t k) {
+      return call + " order " + order + " key " + std::to_string(k) + " round " + std::to_string(round);
+    };
+    // Repeated keys find the record the cursor is on: no move, no events.
+    if (*order)
+      for (int round = 0; round < 30; ++round)
+        for (std::int64_t k : keys)
+          same(what("FindKey", round, k), fast->FindKeyInt(k), plain->FindKey({Variant(static_cast<long long>(k))}));
+    for (const char* field : {"ID", "K", "Sum", "Name"})
+      for (unsigned opt : {0u, unsigned(loCaseInsensitive), unsigned(loPartialKey)})
+        for (int round = 0; round < 30; ++round)
+          for (std::int64_t k : keys)
+            same(what(std::string("Locate ") + field + " " + std::to_string(opt), round, k), fast->LocateInt(field, k, opt),
+                 plain->Locate(field, Variant(static_cast<long long>(k)), opt));
+  }
+  // A key that an integer field cannot hold fails the same way.
+  fast->SetIndexFieldNames("ID");
+  plain->SetIndexFieldNames("ID");
+  const std::int64_t big = std::int64_t(1) << 40;
+  EXPECT_THROW(plain->FindKey({Variant(static_cast<long long>(big))}), std::exception);
+  EXPECT_THROW(fast->FindKeyInt(big), std::exception);
+  EXPECT_THROW(fast->LocateInt("ID", big), std::exception);
+  // Without an index FindKeyInt fails as FindKey does; unknown fields too.
+  fast->SetIndexFieldNames("");
+  EXPECT_THROW(fast->FindKeyInt(1), EDataSetError);
+  EXPECT_THROW(fast->LocateInt("NoSuchField", 1), EDataSetError);
+}
+
+TEST(LookupTables, IntegerKeyFormsSeeChanges) {
+  Ptr<TStaticSet> ds = Sample();
+  ds->SetIndexFieldNames("ID");
+  for (int i = 0; i < 300; ++i) ASSERT_TRUE(ds->FindKeyInt(i % 200));
+  // An edit left open is posted first, and its new value is found.
+  ASSERT_TRUE(ds->FindKeyInt(10));
+  ds->Edit();
+  ds->FieldByName("ID")->SetAsInteger(1000);
+  EXPECT_FALSE(ds->FindKeyInt(10));
+  EXPECT_EQ(ds->State(), TDataSetState::dsBrowse);
+  ASSERT_TRUE(ds->FindKeyInt(1000));
+  ASSERT_TRUE(ds->LocateInt("ID", 1000));
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 1000);
+  // A direct write into a buffer, a deletion, a filter.
+  for (int i = 0; i < 300; ++i) ASSERT_TRUE(ds->LocateInt("K", i % 7));
+  ASSERT_TRUE(ds->LocateInt("K", 3));
+  TRecordBuffer b = ds->CurrentBuffer();
+  ds->BeginBufferChange(b);
+  ds->Relation().SectorByName("K").SetBufInteger(b, 77);
+  ASSERT_TRUE(ds->LocateInt("K", 77));
+  EXPECT_EQ(ds->CurrentBuffer(), b);
+  ds->Delete();
+  EXPECT_FALSE(ds->LocateInt("K", 77));
+  ds->SetFilter("ID < 100");
+  ds->SetFiltered(true);
+  EXPECT_FALSE(ds->FindKeyInt(150));
+  ASSERT_TRUE(ds->FindKeyInt(50));
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 50);
+}
+
 // Filters over the columns against the general evaluator, row by row.
 TEST(FastFilter, GivesTheEvaluatorsVerdictOnEveryRow) {
   Ptr<TStaticSet> ds = Sample();

@@ -1,0 +1,763 @@
+#include "lib/dataaccess/SaveChecks.h"
+#include "lib/layer/LayerCommit.h"
+
+#include <set>
+
+#include "lib/dataaccess/LayersManagerAccess.h"
+#include "lib/dataaccess/NaturalKeyQueries.h"
+#include "lib/dataaccess/QueryProcessors.h"
+#include "lib/dataaccess/RefCheckQueries.h"
+#include "lib/foundation/ConditionEvents.h"
+#include "lib/layer/LayerDescriptionItf.h"
+#include "lib/layer/LayerItf.h"
+#include "lib/layer/SolveContext.h"
+#include "platform/conditions/Conditions.h"
+#include "platform/core/Collections.h"
+#include "platform/core/ObjectFactory.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/db/QueryManager.h"
+#include "platform/host/Variables.h"
+#include "platform/text/Text.h"
+
+namespace vt {
+
+namespace {
+
+constexpr int kReferenceFieldType = 13;
+
+TQueryRecordBuffer bufferOf(IParamValues* params, const char* name) {
+  if (!params || !params->CheckValue(name)) return NoBuffer;
+  const Variant v = params->Get_Value(name);
+  return v.IsClear() ? NoBuffer : static_cast<TQueryRecordBuffer>(v.AsInt());
+}
+
+// A value read from no buffer at all counts as null.
+bool valueIsNull(IQueryParam* param, TQueryRecordBuffer buffer) {
+  return buffer == NoBuffer || !param || param->ValueIsNull(buffer);
+}
+
+std::string valueText(IQueryParam* param, TQueryRecordBuffer buffer) {
+  return buffer == NoBuffer || !param ? std::string() : param->GetValueAsString(buffer);
+}
+
+void allow(IParamValues* params) {
+  if (params) params->Set_Value(kCanProcessQueryResult, Variant(true));
+}
+
+std::string quotedName(const std::string& name) { return "\"" + name + "\""; }
+
+std::string layerNameOf(const Ptr<ILayerDescription>& description) {
+  return description ? description->GetLayerName() : std::string();
+}
+
+std::string layerNameOf(ILayer* layer) { return layer ? layerNameOf(layer->GetDescription()) : std::string(); }
+
+Ptr<TQueryManager> queryManagerOf(ILayer* layer) { return layer ? LayerQueryManager(*layer) : nullptr; }
+
+Ptr<IStringKeyMap> requireMap(IParamValues* data, const char* name, const char* sender) {
+  Ptr<IStringKeyMap> map = data ? data->AsItf<IStringKeyMap>(name) : nullptr;
+  if (!map) throw EIllegalArgumentException(sender, "Create", std::string("нет данных проверки \"") + name + "\"");
+  return map;
+}
+
+// The key condition of a record: per key field its equality, or its null
+// condition when the field's value (read from the given buffer) is empty.
+// Fields without conditions (parameters only) are left out.
+Ptr<IDocCondition> keyCondition(IStringKeyMap& fieldNames, IStringKeyMap& equal, IStringKeyMap& null,
+                                TQueryRecordBuffer decideOn) {
+  Ptr<IDocCondition> keys;
+  for (const std::string& name : fieldNames.Keys()) {
+    auto param = fieldNames.Get(name).AsItf<IQueryParam>();
+    IStringKeyMap& map = valueText(param.get(), decideOn).empty() ? null : equal;
+    auto part = map.Get(name).AsItf<IDocCondition>();
+    if (part) keys = AppendCondition(keys, part);
+  }
+  return keys;
+}
+
+// Restores a query's condition when a check leaves, whichever way.
+class TConditionRestorer {
+ public:
+  explicit TConditionRestorer(IModifyRecordQuery* query) : query_(query), kept_(query->Get_Condition()) {}
+  ~TConditionRestorer() { query_->Set_Condition(kept_); }
+  TConditionRestorer(const TConditionRestorer&) = delete;
+  TConditionRestorer& operator=(const TConditionRestorer&) = delete;
+  const Ptr<IDocCondition>& Kept() const { return kept_; }
+
+ private:
+  IModifyRecordQuery* query_;
+  Ptr<IDocCondition> kept_;
+};
+
+bool runCheck(IModifyRecordQuery* query, TQueryRecordBuffer newData, TQueryRecordBuffer oldData) {
+  Ptr<IUpdateQueryProcessor> processor = query->Get_Processor();
+  if (!processor) throw EIllegalArgumentException("", "Perform", "у запроса проверки не задан обработчик");
+  return processor->ProcessQuery(query, newData, oldData);
+}
+
+// A text put into a comment of a statement cannot close the comment.
+std::string commentText(std::string text) {
+  for (std::size_t p = text.find("*/"); p != std::string::npos; p = text.find("*/", p)) text.replace(p, 2, "* /");
+  return text;
+}
+
+}  // namespace
+
+std::string StaleDataMessage(const std::string& layerName) {
+  return "Не удалось сохранить данные слоя: " + quotedName(layerName) +
+         ". Возможно, другой пользователь уже изменил или удалил сохраняемые данные.";
+}
+
+// ---------------------------------------------------------------- small routines
+
+std::string FormatKeyLines(TStaticSet& dataSet, IStringKeyMap* fieldNames, TQueryRecordBuffer data) {
+  std::string text;
+  if (!fieldNames) return text;
+  for (const std::string& name : fieldNames->Keys()) {
+    auto param = fieldNames->Get(name).AsItf<IQueryParam>();
+    TField* field = dataSet.FindField(name);
+    const std::string label = quotedName(field ? field->DisplayLabel() : name);
+    const std::string value = valueText(param.get(), data);
+    text += "\r\n";
+    text += value.empty() ? label + " пустой" : label + " = " + value;
+  }
+  return text;
+}
+
+bool IsParamChanged(IQueryParam* param, TQueryRecordBuffer newData, TQueryRecordBuffer oldData) {
+  if (valueIsNull(param, newData)) return !valueIsNull(param, oldData);
+  if (valueIsNull(param, oldData)) return true;
+  return param->GetValueAsString(newData) != param->GetValueAsString(oldData);
+}
+
+std::string FindRefField(ILayer* refLayer, const std::string& fieldName, const std::string& linkedName) {
+  Ptr<ILayerDescription> description = refLayer ? refLayer->GetDescription() : nullptr;
+  Ptr<ILayerFieldsDescription> fields = description ? description->GetFieldsDescription() : nullptr;
+  TStaticSet* data = fields ? fields->GetData() : nullptr;
+  if (!data || !data->Active()) return "";
+  TField* nameField = data->FindField("FieldName");
+  TField* linkedField = data->FindField("LinkedField");
+  TField* linkedNameField = data->FindField("LinkedName");
+  TField* idField = data->FindField("ID");
+  TField* typeField = data->FindField("FieldType");
+  if (!nameField || !linkedField || !linkedNameField || !idField || !typeField) return "";
+  TRecordBuffer own = NoBuffer;
+  for (int i = 0; i < data->VisibleCount() && own == NoBuffer; ++i)
+    if (SameText(nameField->GetBufValue(data->VisibleBuffer(i)).AsString(), fieldName)) own = data->VisibleBuffer(i);
+  if (own == NoBuffer) return "";
+  const Variant id = idField->GetBufValue(own);
+  const bool reference = typeField->GetBufValue(own).AsInt() == kReferenceFieldType;
+  for (int i = 0; i < data->VisibleCount(); ++i) {
+    const TRecordBuffer b = data->VisibleBuffer(i);
+    const Variant linked = linkedField->GetBufValue(b);
+    if (linked.IsClear() || id.IsClear() || linked.AsInt64() != id.AsInt64()) continue;
+    if (!SameText(linkedNameField->GetBufValue(b).AsString(), linkedName)) continue;
+    return nameField->GetBufValue(b).AsString();
+  }
+  return reference ? std::string() : nameField->GetBufValue(own).AsString();
+}
+
+void AppendStrList(std::string& list, const std::string& other) {
+  std::vector<std::string> items = CommaTextToStrings(list);
+  std::set<std::string> seen(items.begin(), items.end());
+  bool changed = false;
+  for (const std::string& item : CommaTextToStrings(other))
+    if (!item.empty() && seen.insert(item).second) {
+      items.push_back(item);
+      changed = true;
+    }
+  if (changed) list = StringsToCommaText(items);
+}
+
+// ---------------------------------------------------------------- natural key
+
+TRunCheckNaturalKeyQuery::TRunCheckNaturalKeyQuery(Ptr<IModifyRecordQuery> query, Ptr<TStaticSet> dataSet,
+                                                   Ptr<ILayerDescription> description)
+    : query_(std::move(query)), dataSet_(std::move(dataSet)), description_(std::move(description)) {
+  if (!query_) throw EIllegalArgumentException(this, "Create", "Query = nil");
+  if (!dataSet_) throw EIllegalArgumentException(this, "Create", "DataSet = nil");
+  Ptr<IParamValues> data = query_->Get_ProcessorData();
+  fieldNames_ = requireMap(data.get(), kCheckFieldNames, "TRunCheckNaturalKeyQuery");
+  nullConstraints_ = requireMap(data.get(), kCheckNullConstraints, "TRunCheckNaturalKeyQuery");
+  equalConstraints_ = requireMap(data.get(), kCheckEqualConstraints, "TRunCheckNaturalKeyQuery");
+}
+
+void TRunCheckNaturalKeyQuery::DoFinalize() {
+  query_ = nullptr;
+  fieldNames_ = nullConstraints_ = equalConstraints_ = nullptr;
+  dataSet_ = nullptr;
+  description_ = nullptr;
+}
+
+std::string TRunCheckNaturalKeyQuery::FormatNaturalKey(TQueryRecordBuffer data) {
+  return FormatKeyLines(*dataSet_, fieldNames_.get(), data);
+}
+
+void TRunCheckNaturalKeyQuery::Perform(IParamValues* params) {
+  if (!query_) return;
+  const TQueryRecordBuffer data = bufferOf(params, kQueryNewData);
+  {
+    TConditionRestorer restore(query_.get());
+    query_->Set_Condition(
+        AppendCondition(keyCondition(*fieldNames_, *equalConstraints_, *nullConstraints_, data), restore.Kept()));
+    // The statement is built afresh for this record's condition.
+    query_->Set_ProcessorData(nullptr);
+    if (!runCheck(query_.get(), data, data))
+      throw Exception(kNaturalKeyViolationHead + quotedName(layerNameOf(description_)) + ":\r\n" +
+                      FormatNaturalKey(data));
+  }
+  allow(params);
+}
+
+// ---------------------------------------------------------------- referential integrity
+
+TConstraintCascadeHooks& ConstraintCascadeHooks() {
+  static TConstraintCascadeHooks hooks;
+  return hooks;
+}
+
+int CascadeOptionOfFieldFlags(int flags, bool deleteMode) {
+  struct TBit {
+    int Mask, Value;
+  };
+  static constexpr TBit kModify[] = {{16, 1}, {32, 2}, {1024, 4}, {64, 3}};
+  static constexpr TBit kDelete[] = {{128, 1}, {256, 2}, {4096, 4}, {512, 3}};
+  int result = 0;
+  for (const TBit& bit : deleteMode ? kDelete : kModify)
+    if (flags & bit.Mask) {
+      result = bit.Value;
+      break;
+    }
+  if (flags & (deleteMode ? 8192 : 2048)) result |= 0x100;
+  if (flags & (deleteMode ? 32768 : 16384)) result |= 0x200;
+  return result;
+}
+
+TRunCheckConstraintQuery::TRunCheckConstraintQuery(Ptr<IModifyRecordQuery> query, ILayer* layer,
+                                                   const Variant& cascadeOptions, int cascadeFlags, bool deleteMode)
+    : query_(std::move(query)), deleteMode_(deleteMode), cascadeFlags_(cascadeFlags) {
+  if (!query_) throw EIllegalArgumentException(this, "Create", "Query = nil");
+  if (!layer) throw EIllegalArgumentException(this, "Create", "Layer = nil");
+  Ptr<IParamValues> data = query_->Get_ProcessorData();
+  fieldNames_ = requireMap(data.get(), kCheckFieldNames, "TRunCheckConstraintQuery");
+  nullConstraints_ = requireMap(data.get(), kCheckNullConstraints, "TRunCheckConstraintQuery");
+  equalConstraints_ = requireMap(data.get(), kCheckEqualConstraints, "TRunCheckConstraintQuery");
+  refFieldNames_ = data->AsItf<IVariables>(kCheckRefFieldNames);
+  linkMap_ = data->AsItf<IVariables>(kCheckLinkMap);
+  if (!refFieldNames_) refFieldNames_ = CoVariables::Create();
+  if (!linkMap_) linkMap_ = CoVariables::Create();
+  refLayerName_ = data->AsString(kCheckRefLayerName);
+  refLayerAlias_ = data->AsString(kCheckRefLayerAlias);
+  // The check query is made over the referring layer's table.
+  refTableName_ = query_->Get_TableName();
+  dataSet_ = Ptr<TStaticSet>(layer->GetData());
+  description_ = layer->GetDescription();
+  stub_ = layer->GetLayerStub();
+  checkedAlias_ = layer->GetAlias();
+
+  // Cascade options of the referenced fields.
+  Ptr<ILayerFieldsDescription> fields = description_ ? description_->GetFieldsDescription() : nullptr;
+  Ptr<ILayerFieldsDescription> flagged =
+      fields ? fields->CloneFilter("(FieldFlags & " + std::to_string(kCascadeFlagsMask) + ")<>0") : nullptr;
+  Ptr<TStaticSet> confirm = cascadeOptions.IsInterface() ? Query<TStaticSet>(cascadeOptions.AsInterface()) : nullptr;
+  if (flagged) flagged->First();
+  for (; flagged && !flagged->GetEOF(); flagged->Next()) {
+    const std::string name = flagged->GetFieldName();
+    if (!fieldNames_->ContainsKey(name)) continue;
+    const int option = CascadeOptionOfFieldFlags(flagged->GetFieldFlags(), deleteMode_);
+    if (option == 0) continue;
+    if (!fieldOptions_) fieldOptions_ = NewParams();
+    fieldOptions_->Set_Value(name, Variant(option));
+    if (confirm && confirm->Active() && confirm->Locate("FieldName", Variant(name), loCaseInsensitive)) {
+      TField* flags = confirm->FindField(deleteMode_ ? "ConfirmOnDelete" : "ConfirmOnUpdate");
+      if (flags) fieldOptions_->Set_Value(name + kConfirmOptionSuffix, Variant(flags->AsInteger()));
+    }
+  }
+}
+
+TRunCheckConstraintQuery::~TRunCheckConstraintQuery() {
+  // The cascade module is not called from here: the object is going.
+  if (queue_) queue_->Clear();
+}
+
+void TRunCheckConstraintQuery::DoFinalize() {
+  FlushCascadeQueue();
+  query_ = nullptr;
+  effectiveCondition_ = nullptr;
+  fieldNames_ = nullConstraints_ = equalConstraints_ = nullptr;
+  refFieldNames_ = linkMap_ = nullptr;
+  dataSet_ = nullptr;
+  description_ = nullptr;
+  stub_ = nullptr;
+  fieldOptions_ = detailFlags_ = nullptr;
+  queue_ = nullptr;
+}
+
+Ptr<ILayer> TRunCheckConstraintQuery::CheckedLayer() const { return stub_ ? stub_->GetLayer() : nullptr; }
+
+std::string TRunCheckConstraintQuery::layerName() const { return layerNameOf(description_); }
+
+Ptr<IParamValues> TRunCheckConstraintQuery::CascadeQueue() {
+  if (!queue_) queue_ = NewParams();
+  return queue_;
+}
+
+void TRunCheckConstraintQuery::FlushCascadeQueue() {
+  if (!queue_ || queue_->GetCount() == 0) return;
+  if (ConstraintCascadeHooks().FlushQueue) ConstraintCascadeHooks().FlushQueue(*this);
+  queue_->Clear();
+}
+
+std::string TRunCheckConstraintQuery::FormatForeignKey(TQueryRecordBuffer data) {
+  return dataSet_ ? FormatKeyLines(*dataSet_, fieldNames_.get(), data) : std::string();
+}
+
+void TRunCheckConstraintQuery::Perform(IParamValues* params) {
+  if (!query_) return;
+  if (params && params->CheckValue(kQueryRowsChanged))
+    runQueued(params);
+  else
+    checkBefore(params);
+}
+
+void TRunCheckConstraintQuery::checkBefore(IParamValues* params) {
+  const TQueryRecordBuffer newData = bufferOf(params, kQueryNewData);
+  const TQueryRecordBuffer oldData = bufferOf(params, kQueryOldData);
+  FlushCascadeQueue();
+
+  if (!deleteMode_) {
+    bool changed = false;
+    for (const std::string& name : fieldNames_->Keys()) {
+      if (!refFieldNames_->Has(name)) continue;
+      if (IsParamChanged(fieldNames_->Get(name).AsItf<IQueryParam>().get(), newData, oldData)) {
+        changed = true;
+        break;
+      }
+    }
+    if (!changed) {
+      allow(params);
+      return;
+    }
+  }
+
+  {
+    TConditionRestorer restore(query_.get());
+    // The equality parameters read the old values, so the old values decide
+    // between equality and null.
+    effectiveCondition_ =
+        AppendCondition(keyCondition(*fieldNames_, *equalConstraints_, *nullConstraints_, oldData), restore.Kept());
+    query_->Set_Condition(effectiveCondition_);
+    query_->Set_ProcessorData(nullptr);
+
+    std::string cached;
+    if (runCheck(query_.get(), newData, oldData)) {
+      const auto& fromCache = ConstraintCascadeHooks().GetRecordIDsFromCache;
+      if (!fromCache || !fromCache(*this, newData, oldData, restore.Kept(), cached)) {
+        allow(params);
+        return;
+      }
+    }
+
+    std::string ids = GetRecordIDs(oldData);
+    AppendStrList(ids, cached);
+    if (params && params->CheckValue(kReturnReferencesParam)) params->Set_Value(kReferencesListParam, Variant(ids));
+    if (params && params->CheckValue(kIgnoreReferencesParam)) {
+      allow(params);
+      return;
+    }
+    if (fieldOptions_ && !ids.empty() && decideCascade(newData, oldData, ids)) {
+      allow(params);
+      return;
+    }
+    std::string message = kRefViolationHead + quotedName(refLayerName_);
+    if (deleteMode_)
+      message += kRefViolationDelete + quotedName(layerName()) + " запись:";
+    else
+      message += kRefViolationModify + quotedName(layerName()) + ":";
+    message += "\r\n" + FormatForeignKey(oldData) + "\r\nID записей: " + ids + "\r\n";
+    throw Exception(message);
+  }
+}
+
+bool TRunCheckConstraintQuery::decideCascade(TQueryRecordBuffer newData, TQueryRecordBuffer oldData,
+                                             const std::string& ids) {
+  const auto& put = ConstraintCascadeHooks().PutCascadeOperationInQueue;
+  Ptr<ILayer> refLayer;
+  if (Ptr<ILayersManagerDataAccess> manager = LayersManagerDataAccess(CheckedLayer().get()))
+    refLayer = manager->CreateLayer(Variant(refLayerAlias_), 1);
+  int operation = 0, modifiers = 0, confirmFlags = 0;
+  bool contributed = false;
+  std::vector<TCascadeFieldPair> pairs;
+  for (const std::string& name : fieldNames_->Keys()) {
+    if (!refFieldNames_->Has(name)) continue;
+    if (!deleteMode_ && !IsParamChanged(fieldNames_->Get(name).AsItf<IQueryParam>().get(), newData, oldData))
+      continue;
+    const int option = fieldOptions_->CheckValue(name) ? fieldOptions_->AsInteger(name) : 0;
+    const int fieldOperation = option & 0xFF;
+    if (fieldOperation == 0) {
+      // On a modify an unchanged reference would be left dangling.
+      if (!deleteMode_) return false;
+      continue;
+    }
+    const std::string refField = refFieldNames_->Value(name).AsString();
+    const std::string found = FindRefField(refLayer.get(), refField, name);
+    if (found.empty()) continue;
+    pairs.emplace_back(refField, found);
+    if (operation == 0 || fieldOperation == 1 || operation == 1)
+      operation = operation == 1 ? 1 : fieldOperation;
+    else if (fieldOperation == 2 || operation == 2)
+      operation = 2;
+    else
+      operation = fieldOperation;  // between 3 and 4 the later field wins
+    modifiers = contributed ? (modifiers & option & 0x300) : (option & 0x300);
+    contributed = true;
+    const std::string confirmName = name + kConfirmOptionSuffix;
+    if (fieldOptions_->CheckValue(confirmName)) confirmFlags |= fieldOptions_->AsInteger(confirmName);
+  }
+  if (operation == 0 || !put) return false;
+  try {
+    return put(*this, newData, oldData, confirmFlags, pairs, ids, modifiers, operation);
+  } catch (const std::exception& e) {
+    throw Exception("Ошибка при каскадном обновлении данных по слою " + refLayerAlias_ + " по ссылке на слой " +
+                    checkedAlias_ + ": \r\n" + e.what());
+  }
+}
+
+void TRunCheckConstraintQuery::runQueued(IParamValues* params) {
+  const TQueryRecordBuffer newData = bufferOf(params, kQueryNewData);
+  const TQueryRecordBuffer oldData = bufferOf(params, kQueryOldData);
+  const std::string key = std::to_string(newData);
+  if (!queue_ || !queue_->CheckValue(key)) return;
+  const Variant queued = queue_->Get_Value(key);
+  try {
+    const auto& perform = ConstraintCascadeHooks().PerformCascadeOperation;
+    if (perform && !perform(*this, newData, oldData, queued))
+      throw Exception("не удалось обновить ссылки. Возможно нет прав на изменение данных слоя. \r\nID записей: " +
+                      GetRecordIDs(oldData));
+  } catch (const std::exception& e) {
+    // The queue stays for the next check (or the end of the check) to flush.
+    throw Exception("Ошибка при каскадном обновлении данных по слою " + refLayerAlias_ + " в ссылке на слой " +
+                    checkedAlias_ + ": \r\n" + e.what());
+  }
+  FlushCascadeQueue();
+}
+
+std::string TRunCheckConstraintQuery::selectIDs(const std::string& head, const std::string& tail, TQueryRecordBuffer data,
+                                                bool& ok) {
+  ok = false;
+  try {
+    auto processor = Query<TAbstractSQLQueryProcessor>(query_->Get_Processor());
+    Ptr<TQueryManager> qm = processor ? processor->QueryManager() : nullptr;
+    if (!qm) return "";
+    qm->ResetParams();
+    auto params = Make<TArrayList>();
+    TSqlOptions options;
+    options.positional = true;
+    TSqlCondition condition = effectiveCondition_->GetSQL(options);
+    for (auto& [name, value] : condition.params) {
+      if (value.IsInterface()) {
+        auto param = value.AsItf<IQueryParam>();
+        if (!param) return "";
+        params->Add(Variant(param));
+      } else {
+        params->Add(Variant(Ptr<IQueryParam>(Make<TValueQueryParam>(name, value))));
+      }
+    }
+    LoadParamData(*qm, data, params.get());
+    qm->ProcessQuery(true, head + condition.text + tail);
+    std::string ids;
+    Ptr<TQueryResult> result = qm->GetSource();
+    for (int row = 0; result && row < result->RecordCount(); ++row) {
+      const Variant& id = result->Value(row, 0);
+      if (id.IsClear()) continue;
+      if (!ids.empty()) ids += ",";
+      ids += std::to_string(id.AsInt64());
+    }
+    ok = true;
+    return ids;
+  } catch (...) {
+    return "";
+  }
+}
+
+std::string TRunCheckConstraintQuery::GetRecordIDs(TQueryRecordBuffer data) {
+  if (!query_ || !effectiveCondition_ || !IsValidFieldName(refTableName_)) return "";
+  const std::string sql = "/*Выборка ИД по слою " + commentText(refLayerAlias_) +
+                          ", ссылающихся на запись проверяемого слоя*/\r\nSELECT ID FROM " + refTableName_ + " WHERE ";
+  bool ok = false;
+  // In identifier order, so that the message lists them the same way every time.
+  return selectIDs(sql, " ORDER BY ID", data, ok);
+}
+
+bool TRunCheckConstraintQuery::CheckLinksWithExclusions(TQueryRecordBuffer data, const std::string& excludedIDs) {
+  if (!query_ || !effectiveCondition_ || !IsValidFieldName(refTableName_)) return false;
+  std::vector<std::int64_t> excluded;
+  try {
+    excluded = ParseIntegerList(excludedIDs);
+  } catch (...) {
+    return false;
+  }
+  std::string sql = "/*Проверка наличия ссылок, за исключением пропущенных при обновлении*/\r\nSELECT ID FROM " +
+                    refTableName_ + " WHERE ";
+  if (!excluded.empty()) {
+    std::string list;
+    for (std::int64_t id : excluded) list += (list.empty() ? "" : ",") + std::to_string(id);
+    sql += "(not (ID in (" + list + "))) AND ";
+  }
+  sql += "(";
+  bool ok = false;
+  const std::string ids = selectIDs(sql, ")", data, ok);
+  return ok && ids.empty();
+}
+
+// ---------------------------------------------------------------- record versions
+
+TRunCheckRVersionQuery::TRunCheckRVersionQuery(Ptr<IModifyRecordQuery> versionQuery, ILayer* layer)
+    : query_(std::move(versionQuery)) {
+  if (!query_) throw EIllegalArgumentException(this, "Create", "Query = nil");
+  if (!layer || !layer->GetData()) throw EIllegalArgumentException(this, "Create", "Layer = nil");
+  Ptr<IParamValues> data = query_->Get_ProcessorData();
+  versionParam_ = data ? data->AsItf<IQueryParam>(kCheckFieldRVersion) : nullptr;
+  nullCondition_ = data ? data->AsItf<IDocCondition>(kCheckNullConstraint) : nullptr;
+  equalCondition_ = data ? data->AsItf<IDocCondition>(kCheckEqualConstraint) : nullptr;
+  if (!versionParam_ || !nullCondition_ || !equalCondition_)
+    throw EIllegalArgumentException(this, "Create", "нет данных проверки версии записи");
+  description_ = layer->GetDescription();
+  fixedLine_ = IsFixedLineLayer(*layer);
+  dataSet_ = Ptr<TStaticSet>(layer->GetData());
+  idParam_ = Make<TSectorQueryParam>(*dataSet_, "ID");
+}
+
+void TRunCheckRVersionQuery::DoFinalize() {
+  query_ = nullptr;
+  versionParam_ = idParam_ = nullptr;
+  nullCondition_ = equalCondition_ = nullptr;
+  description_ = nullptr;
+  dataSet_ = nullptr;
+}
+
+void TRunCheckRVersionQuery::Perform(IParamValues* params) {
+  if (!query_) return;
+  Check(bufferOf(params, kQueryNewData), bufferOf(params, kQueryOldData));
+  allow(params);
+}
+
+void TRunCheckRVersionQuery::Check(TQueryRecordBuffer newData, TQueryRecordBuffer oldData) {
+  TConditionRestorer restore(query_.get());
+  query_->Set_Condition(
+      AppendCondition(valueIsNull(versionParam_.get(), newData) ? nullCondition_ : equalCondition_, restore.Kept()));
+  query_->Set_ProcessorData(nullptr);
+  // A line of a fixed-line layer that is not stored yet has no row to check.
+  if (fixedLine_ && valueIsNull(idParam_.get(), oldData)) return;
+  if (!runCheck(query_.get(), newData, newData)) throw Exception(StaleDataMessage(layerNameOf(description_)));
+}
+
+TRunCheckRVersionQueryForCaptions::TRunCheckRVersionQueryForCaptions(Ptr<ILayerStub> stub) : stub_(std::move(stub)) {}
+
+void TRunCheckRVersionQueryForCaptions::Perform(IParamValues* params) {
+  Ptr<ILayer> current = stub_ ? stub_->GetLayer() : nullptr;
+  std::set<ILayer*> seen;
+  while (current && seen.insert(current.get()).second) {
+    Ptr<ILayer> caption = current->GetCaption();
+    if (!caption) break;
+    TStaticSet* data = caption->GetData();
+    if (CanCreateRVersionQuery(caption.get()) && data && data->Active()) {
+      const TRecordBuffer record = data->ActiveBuffer();
+      if (record != NoBuffer) {
+        TRecordBuffer newData = record, oldData = record;
+        // A pending change of the record: its new and its old values (an
+        // insert has none of the latter).
+        for (const auto& entry : data->UpdateLog())
+          if (entry.After == record) {
+            newData = entry.After;
+            oldData = entry.Before;
+            break;
+          }
+        Make<TRunCheckRVersionQuery>(GetRVersionQuery(caption.get()), caption.get())->Check(newData, oldData);
+      }
+    }
+    current = caption;
+  }
+  allow(params);
+}
+
+TRunCheckRVersionMultipleQuery::TRunCheckRVersionMultipleQuery(ITableRecordUpdateQuery* guardedQuery, ILayer* layer,
+                                                               const std::string& ids, const std::string& versions) {
+  if (!guardedQuery) throw EIllegalArgumentException(this, "Create", "Query = nil");
+  if (!layer) throw EIllegalArgumentException(this, "Create", "Layer = nil");
+  auto count = Make<TModifyRecordQuery>(guardedQuery->Get_TableName());
+  count->Set_AskCanProcess(true);
+  count->Set_Note(kRVersionMultipleNote + layer->GetAlias());
+  count->Set_Processor(Make<TCountRecordsQueryProcessor>(queryManagerOf(layer)));
+  countQuery_ = count;
+  stub_ = layer->GetLayerStub();
+  if (CommaTextToStrings(ids).size() != CommaTextToStrings(versions).size())
+    throw Exception(kRVersionCountMismatchMessage);
+  // Identifiers and versions are integers, bound as such.
+  ids_ = ParseIntegerList(ids);
+  versions_ = ParseIntegerList(versions);
+  countQuery_->Set_RowsExpected(static_cast<int>(ids_.size()));
+}
+
+void TRunCheckRVersionMultipleQuery::DoFinalize() {
+  countQuery_ = nullptr;
+  stub_ = nullptr;
+}
+
+void TRunCheckRVersionMultipleQuery::Perform(IParamValues* params) {
+  if (!countQuery_) return;
+  const TQueryRecordBuffer data = bufferOf(params, kQueryNewData);
+  const std::vector<Ptr<IDocCondition>> batches = RVersionBatchConditions(ids_, versions_, kRVersionBatchSize);
+  std::size_t position = 0;
+  for (const Ptr<IDocCondition>& batch : batches) {
+    const std::size_t size = std::min<std::size_t>(kRVersionBatchSize, ids_.size() - position);
+    position += size;
+    countQuery_->Set_Condition(batch);
+    countQuery_->Set_RowsExpected(static_cast<int>(size));
+    countQuery_->Set_ProcessorData(nullptr);
+    if (!runCheck(countQuery_.get(), data, data)) {
+      Ptr<ILayer> layer = stub_ ? stub_->GetLayer() : nullptr;
+      throw Exception(StaleDataMessage(layerNameOf(layer.get())));
+    }
+  }
+  countQuery_->Set_Condition(nullptr);
+  allow(params);
+}
+
+// ---------------------------------------------------------------- the guarded write
+
+bool IsConcurrentUpdateError(const std::string& message) {
+  const std::string text = FoldCase(message);
+  for (const char* what : {"update conflicts with concurrent update", "lock conflict", "deadlock"})
+    if (text.find(what) != std::string::npos) return true;
+  return false;
+}
+
+TRVersionGuardedProcessor::TRVersionGuardedProcessor(Ptr<IUpdateQueryProcessor> inner, std::string layerName)
+    : inner_(std::move(inner)), layerName_(std::move(layerName)) {
+  if (!inner_) throw EIllegalArgumentException(this, "Create", "Processor = nil");
+}
+
+void TRVersionGuardedProcessor::SetUnguardedWhen(std::function<bool(TQueryRecordBuffer, TQueryRecordBuffer)> test) {
+  unguarded_ = std::move(test);
+}
+
+bool TRVersionGuardedProcessor::ProcessQuery(IUpdateQuery* query, TQueryRecordBuffer newData,
+                                             TQueryRecordBuffer oldData) {
+  if (!inner_) throw EIllegalArgumentException(this, "ProcessQuery", "Processor = nil");
+  if (unguarded_ && unguarded_(newData, oldData)) return inner_->ProcessQuery(query, newData, oldData);
+  bool written = false;
+  try {
+    written = inner_->ProcessQuery(query, newData, oldData);
+  } catch (const EDatabaseError& e) {
+    if (IsConcurrentUpdateError(e.what())) throw Exception(StaleDataMessage(layerName_));
+    throw;
+  }
+  if (!written) throw Exception(StaleDataMessage(layerName_));
+  return true;
+}
+
+// ---------------------------------------------------------------- attaching
+
+namespace {
+
+// As MakeWriteConditionalOnVersion, with the version of the new data.
+void makeWriteConditional(IUpdateQuery* query, TStaticSet& data) {
+  Ptr<IDocCondition> version = CreateRVersionWriteCondition(data, false);
+  if (auto modify = Query<IModifyRecordQuery>(query))
+    modify->Set_Condition(AppendCondition(modify->Get_Condition(), version));
+  else if (auto del = Query<IDeleteRecordQuery>(query))
+    del->Set_Condition(AppendCondition(del->Get_Condition(), version));
+  else
+    throw EIllegalArgumentException("", "AttachRVersionCheck", "Query not support IModifyRecordQuery or IDeleteRecordQuery");
+  if (query->Get_RowsExpected() == -1) query->Set_RowsExpected(1);
+  if (query->Get_UpdateFailAction() == ufaIgnore) query->Set_UpdateFailAction(ufaFail);
+  query->Set_ProcessorData(nullptr);
+}
+
+}  // namespace
+
+Ptr<TRunCheckNaturalKeyQuery> AttachNaturalKeyCheck(IUpdateQuery* query, ILayer* layer,
+                                                    const std::vector<std::string>& keyFields, bool excludeOwnRecord) {
+  if (!query || !layer || keyFields.empty()) return nullptr;
+  auto check = Make<TRunCheckNaturalKeyQuery>(GetUniqueNaturalKeyQuery(layer, keyFields, excludeOwnRecord),
+                                              Ptr<TStaticSet>(layer->GetData()), layer->GetDescription());
+  query->ConnectController(kCanProcessQueryEvent, check);
+  query->Set_AskCanProcess(true);
+  return check;
+}
+
+std::vector<Ptr<TRunCheckConstraintQuery>> AttachConstraintChecks(IUpdateQuery* query, ILayer* layer, bool deleteMode,
+                                                                  bool layerDataLinks, int aggregationFilter) {
+  std::vector<Ptr<TRunCheckConstraintQuery>> checks;
+  if (!query || !layer || !SystemProperties::Get(kDisableRefIntegrityProperty).empty()) return checks;
+  Ptr<IList> queries = GetConstraintCheckQueries(layer, deleteMode ? kConstraintModeDelete : kConstraintModeModify,
+                                                 layerDataLinks, aggregationFilter);
+  const int count = queries ? queries->Count() : 0;
+  if (deleteMode)
+    query->Set_AskCanProcess(count > 0);
+  else if (count > 0)
+    query->Set_AskCanProcess(true);
+  Variant options;
+  int flags = 0;
+  if (auto variables = Query<ILayerVariables>(layer)) {
+    if (variables->CheckVariable(kCascadeOptionsObjVar)) options = variables->Get_VariableValue(kCascadeOptionsObjVar);
+    if (variables->CheckVariable(kCascadeOptionsFlagsVar))
+      flags = variables->Get_VariableValue(kCascadeOptionsFlagsVar).AsInt();
+  }
+  for (int i = 0; i < count; ++i) {
+    auto check =
+        Make<TRunCheckConstraintQuery>(queries->Get(i).AsItf<IModifyRecordQuery>(), layer, options, flags, deleteMode);
+    query->ConnectController(kCanProcessQueryEvent, check);
+    if (check->IsCascadeFlagOn()) query->ConnectController(kAfterProcessQueryEvent, check);
+    checks.push_back(check);
+  }
+  return checks;
+}
+
+Ptr<TRunCheckRVersionQuery> AttachRVersionCheck(IUpdateQuery* query, ILayer* layer) {
+  if (!query || !layer || !CanCreateRVersionQuery(layer)) return nullptr;
+  auto check = Make<TRunCheckRVersionQuery>(GetRVersionQuery(layer), layer);
+  query->ConnectController(kCanProcessQueryEvent, check);
+  query->Set_AskCanProcess(true);
+
+  // The write itself holds only while the row keeps the version the check
+  // proved: the record's version in its new data, which only the re-read of
+  // the previous save of the record changes.
+  TStaticSet& data = *layer->GetData();
+  makeWriteConditional(query, data);
+  Ptr<IUpdateQueryProcessor> processor = query->Get_Processor();
+  if (processor && !Query<TRVersionGuardedProcessor>(processor)) {
+    auto guarded = Make<TRVersionGuardedProcessor>(processor, layerNameOf(layer));
+    if (check->FixedLine()) {
+      // A line of a fixed-line layer not stored yet finds no row; its
+      // failure action (the spare insert) deals with it.
+      Ptr<IQueryParam> id = Make<TSectorQueryParam>(data, "ID");
+      Ptr<TStaticSet> keep(&data);
+      guarded->SetUnguardedWhen([id, keep](TQueryRecordBuffer, TQueryRecordBuffer oldData) {
+        return valueIsNull(id.get(), oldData);
+      });
+    }
+    query->Set_Processor(guarded);
+  }
+  return check;
+}
+
+Ptr<TRunCheckRVersionQueryForCaptions> AttachCaptionRVersionCheck(IUpdateQuery* query, ILayer* layer) {
+  if (!query || !layer || !CanCreateRVersionQuery(layer)) return nullptr;
+  auto check = Make<TRunCheckRVersionQueryForCaptions>(layer->GetLayerStub());
+  query->ConnectController(kCanProcessQueryEvent, check);
+  return check;
+}
+
+Ptr<TRunCheckRVersionMultipleQuery> AttachRVersionMultipleCheck(IUpdateQuery* query, ILayer* layer,
+                                                                const std::string& ids, const std::string& versions) {
+  auto table = Query<ITableRecordUpdateQuery>(query);
+  if (!table || !layer || versions.empty() || !CanCreateRVersionQuery(layer)) return nullptr;
+  auto check = Make<TRunCheckRVersionMultipleQuery>(table.get(), layer, ids, versions);
+  query->ConnectController(kCanProcessQueryEvent, check);
+  query->Set_AskCanProcess(true);
+  return check;
+}
+
+}  // namespace vt

@@ -1,0 +1,269 @@
+#include "lib/layer/LayerOpenEntry.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "lib/foundation/ConditionEvents.h"
+#include "lib/foundation/ProjectUtils.h"
+#include "lib/layer/LayerJoins.h"
+#include "lib/layer/LayerOpen.h"
+#include "lib/layer/LayersManager.h"
+#include "platform/conditions/Conditions.h"
+#include "platform/core/Exceptions.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/host/Project.h"
+#include "platform/host/Variables.h"
+#include "platform/text/Text.h"
+
+#define VT_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace vt {
+namespace {
+
+// A value given as text in the type of the layer's field.
+Variant TypedValue(TField& field, const std::string& text) {
+  auto fail = [&] {
+    return Exception("значение \"" + text + "\" не подходит для поля " + field.FieldName());
+  };
+  const std::string t = Trim(text);
+  switch (field.DataType()) {
+    case TFieldType::ftInteger:
+    case TFieldType::ftLargeint: {
+      std::size_t used = 0;
+      long long v = 0;
+      try {
+        v = std::stoll(t, &used);
+      } catch (const std::exception&) {
+        throw fail();
+      }
+      if (t.empty() || used != t.size()) throw fail();
+      return Variant(v);
+    }
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency: {
+      std::size_t used = 0;
+      double v = 0;
+      try {
+        v = std::stod(t, &used);
+      } catch (const std::exception&) {
+        throw fail();
+      }
+      if (t.empty() || used != t.size()) throw fail();
+      return Variant(v);
+    }
+    default:
+      return Variant(text);
+  }
+}
+
+struct TColumn {
+  TField* Field;
+  std::string Label;
+};
+
+// The shown columns: the description's fields that are not hidden and have
+// a dataset field, in the description's order.
+std::vector<TColumn> ShownColumns(ILayer& layer) {
+  std::vector<TColumn> out;
+  Ptr<ILayerDescription> d = layer.GetDescription();
+  Ptr<ILayerFieldsDescription> fields = d ? d->GetFieldsDescription() : nullptr;
+  TStaticSet* data = layer.GetData();
+  if (!fields || !data) return out;
+  for (fields->First(); !fields->GetEOF(); fields->Next()) {
+    if (fields->GetHidden() || fields->GetFieldRole() < 0) continue;
+    if (TField* f = data->FindField(fields->GetFieldName())) out.push_back({f, f->DisplayLabel()});
+  }
+  return out;
+}
+
+// The layer of the alias opened on the rows whose fields equal the given
+// values (each value bound).
+Ptr<ILayer> OpenWhere(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
+                      const std::vector<std::string>& texts) {
+  Ptr<ILayer> layer;
+  manager.CreateLayer(Variant(alias), 0, layer);
+  Ptr<ILayerDescription> description = layer->GetDescription();
+  Ptr<ILayerFieldsDescription> fields = description ? description->GetFieldsDescription() : nullptr;
+
+  Ptr<IVariables> context = CoVariables::Create();
+  std::vector<std::string> restricted;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string name = Trim(names[i]);
+    if (!fields || name.empty() || !fields->Find(name) || fields->GetFieldRole() < 0 || fields->GetFieldRole() > 2)
+      throw Exception("в слое " + alias + " нет поля " + name);
+    const std::string stored = fields->GetFieldName();
+    TField* field = layer->GetData()->FindField(stored);
+    if (!field) throw Exception("в слое " + alias + " нет поля " + name);
+    context->SetValue(std::string(kLayerParamPrefix) + stored, TypedValue(*field, texts[i]));
+    if (std::find(restricted.begin(), restricted.end(), stored) == restricted.end()) restricted.push_back(stored);
+  }
+  // Rows of a shared table belong to the layer through LayerRef.
+  if (layer->FromLayerData()) restricted.insert(restricted.begin(), "LayerRef");
+  layer->ConnectController(kLayerConditionsEvent, Make<TLayerContextFieldsCondition>(restricted));
+
+  layer->Open(context, false);
+  return layer;
+}
+
+// The stored field of the layer named name (a data field of role 0..2).
+TField& StoredField(ILayer& layer, const std::string& alias, const std::string& name) {
+  Ptr<ILayerDescription> d = layer.GetDescription();
+  Ptr<ILayerFieldsDescription> fields = d ? d->GetFieldsDescription() : nullptr;
+  const std::string n = Trim(name);
+  if (!fields || n.empty() || !fields->Find(n) || fields->GetFieldRole() < 0 || fields->GetFieldRole() > 2)
+    throw Exception("в слое " + alias + " нет поля " + n);
+  TField* field = layer.GetData()->FindField(fields->GetFieldName());
+  if (!field) throw Exception("в слое " + alias + " нет поля " + n);
+  return *field;
+}
+
+void OpenRows(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
+              const std::vector<std::string>& texts, VtLayerRowSink sink, void* sinkContext) {
+  Ptr<ILayer> layer = OpenWhere(manager, alias, names, texts);
+  std::vector<TColumn> columns = ShownColumns(*layer);
+  if (!sink) return;
+  for (const TColumn& c : columns) sink(0, c.Label.c_str(), sinkContext);
+  TStaticSet& data = *layer->GetData();
+  for (data.First(); !data.Eof(); data.Next()) {
+    for (const TColumn& c : columns) {
+      const std::string text = c.Field->IsNull() ? std::string() : c.Field->DisplayText();
+      sink(1, text.c_str(), sinkContext);
+    }
+    sink(2, "", sinkContext);
+  }
+}
+
+// Sets the fields of every opened row and saves the layer; the number of
+// rows changed.
+int EditRows(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
+             const std::vector<std::string>& texts, const std::vector<std::string>& setNames,
+             const std::vector<std::string>& setTexts) {
+  Ptr<ILayer> layer = OpenWhere(manager, alias, names, texts);
+  TStaticSet& data = *layer->GetData();
+  std::vector<std::pair<TField*, Variant>> changes;
+  for (std::size_t i = 0; i < setNames.size(); ++i) {
+    TField& field = StoredField(*layer, alias, setNames[i]);
+    changes.emplace_back(&field, setTexts[i].empty() ? Variant::Null() : TypedValue(field, setTexts[i]));
+  }
+  int count = 0;
+  for (data.First(); !data.Eof(); data.Next()) {
+    data.Edit();
+    for (auto& [field, value] : changes) {
+      // Fields the grid shows read-only are still the layer's stored data.
+      bool readOnly = field->ReadOnly();
+      field->SetReadOnly(false);
+      try {
+        field->SetValue(value);
+      } catch (...) {
+        field->SetReadOnly(readOnly);
+        data.Cancel();
+        throw;
+      }
+      field->SetReadOnly(readOnly);
+    }
+    data.Post();
+    ++count;
+  }
+  if (count > 0) layer->Commit(false);
+  return count;
+}
+
+// Copies an error text into the caller's buffer.
+int Fail(char* error, int errorSize, const std::string& text) {
+  if (error && errorSize > 0) {
+    std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(errorSize - 1));
+    std::memcpy(error, text.data(), n);
+    error[n] = '\0';
+  }
+  return 1;
+}
+
+// The layers manager over the host's project, used for one call.
+template <class Fn>
+void WithManager(void* project, int edition, Fn fn) {
+  if (edition > 0 && !FindLayersManager()) SetSystemType(static_cast<std::uint8_t>(edition));
+  Ptr<IProject> p(static_cast<IProject*>(project));
+  Ptr<TLayersManager> m = GetLayersManager(p);
+  m->UseManager();
+  try {
+    fn(*m);
+  } catch (...) {
+    m->FreeManager();
+    throw;
+  }
+  m->FreeManager();
+}
+
+std::vector<std::string> Texts(const char* const* items, int count) {
+  std::vector<std::string> out;
+  for (int i = 0; i < count; ++i) out.emplace_back(items[i] ? items[i] : "");
+  return out;
+}
+
+}  // namespace
+}  // namespace vt
+
+VT_EXPORT int VtLayerEditRecords(void* project, int edition, const char* alias, const char* const* fields,
+                                 const char* const* values, int whereCount, const char* const* setFields,
+                                 const char* const* setValues, int setCount, int* changed, char* error,
+                                 int errorSize) {
+  using namespace vt;
+  try {
+    if (edition < 0 || edition > 3) return Fail(error, errorSize, "unknown edition " + std::to_string(edition));
+    if (!alias || !*alias) return Fail(error, errorSize, "no layer alias given");
+    if (whereCount < 0 || (whereCount > 0 && (!fields || !values))) return Fail(error, errorSize, "bad field values");
+    if (setCount <= 0 || !setFields || !setValues) return Fail(error, errorSize, "no field values to set");
+    int count = 0;
+    WithManager(project, edition, [&](TLayersManager& m) {
+      count = EditRows(m, alias, Texts(fields, whereCount), Texts(values, whereCount), Texts(setFields, setCount),
+                       Texts(setValues, setCount));
+    });
+    if (changed) *changed = count;
+    return 0;
+  } catch (const EBaseException& e) {
+    return Fail(error, errorSize, e.BareMessage().empty() ? std::string(e.what()) : e.BareMessage());
+  } catch (const std::exception& e) {
+    return Fail(error, errorSize, e.what());
+  }
+}
+
+VT_EXPORT int VtLayerOpenRows(void* project, int edition, const char* alias, const char* const* fields,
+                              const char* const* values, int whereCount, VtLayerRowSink sink, void* context,
+                              char* error, int errorSize) {
+  auto fail = [&](const std::string& text) {
+    if (error && errorSize > 0) {
+      std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(errorSize - 1));
+      std::memcpy(error, text.data(), n);
+      error[n] = '\0';
+    }
+    return 1;
+  };
+  try {
+    using namespace vt;
+    if (edition < 0 || edition > 3) return fail("unknown edition " + std::to_string(edition));
+    if (!alias || !*alias) return fail("no layer alias given");
+    if (whereCount < 0 || (whereCount > 0 && (!fields || !values))) return fail("bad field values");
+    std::vector<std::string> names, texts;
+    for (int i = 0; i < whereCount; ++i) {
+      names.emplace_back(fields[i] ? fields[i] : "");
+      texts.emplace_back(values[i] ? values[i] : "");
+    }
+    if (edition > 0 && !FindLayersManager()) SetSystemType(static_cast<std::uint8_t>(edition));
+    Ptr<IProject> p(static_cast<IProject*>(project));
+    Ptr<TLayersManager> m = GetLayersManager(p);
+    m->UseManager();
+    try {
+      OpenRows(*m, alias, names, texts, sink, context);
+    } catch (...) {
+      m->FreeManager();
+      throw;
+    }
+    m->FreeManager();
+    return 0;
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  }
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Entry point of the Vantor library through which the host program opens a
+// layer by alias and reads its rows without the library's headers. The
+// layer opens through the layers manager (started over the host's project
+// when none runs yet); the rows are restricted to the layer's own
+// ("$Layer.LayerRef" of a shared layer-data table) and to the given field
+// values, every value going to the SELECT as a bound parameter.
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Kinds of the pieces the sink gets, in this order: every column's display
+// label (kind 0), then per row each cell's text (kind 1) followed by the
+// row's end (kind 2, text empty).
+typedef void (*VtLayerRowSink)(int kind, const char* text, void* context);
+
+// project: the host's vt::IProject (borrowed). edition as for
+// VtLayersManagerAliases. fields/values: whereCount pairs "field name" =
+// "value" (the value as text, converted to the field's type). Answers 0, or
+// 1 with the error's text in error (cut to errorSize, terminated).
+typedef int (*VtLayerOpenRowsFn)(void* project, int edition, const char* alias, const char* const* fields,
+                                 const char* const* values, int whereCount, VtLayerRowSink sink, void* context,
+                                 char* error, int errorSize);
+
+// Opens the layer like VtLayerOpenRows, sets setCount fields
+// (setFields[i] = setValues[i], the value as text converted to the field's
+// type, empty text = NULL) on every row found and saves the layer; changed
+// gets the number of rows. Answers 0, or 1 with the error's text.
+typedef int (*VtLayerEditRecordsFn)(void* project, int edition, const char* alias, const char* const* fields,
+                                    const char* const* values, int whereCount, const char* const* setFields,
+                                    const char* const* setValues, int setCount, int* changed, char* error,
+                                    int errorSize);
+
+#ifdef __cplusplus
+}
+#endif

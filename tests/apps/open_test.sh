@@ -1,0 +1,54 @@
+#!/bin/sh
+# The host program opens layers of the demo database through the layers
+# manager and prints their rows; --where values reach the database as
+# parameters (a value that looks like SQL matches nothing); bad input is
+# refused.
+# Usage: open_test.sh VANTOR WORKDIR
+set -u
+vantor=$1
+dir=$2
+db="$dir/open-test-$$.fdb"
+mkdir -p "$dir"
+rm -f "$db"
+trap 'rm -f "$db"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+
+out=$("$vantor" --db "$db" open НСИ.ВидыРасходов) || fail "open exited $?"
+echo "$out"
+expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
+expect "^layer: НСИ\.ВидыРасходов$"
+expect "^Код +Наименование$"
+expect "^1 +Оплата труда$"
+expect "^5 +Приобретение основных средств$"
+expect "^rows: 5$"
+# Only the layer's own rows of the shared table.
+echo "$out" | grep -q "Штука" && fail "rows of another layer"
+
+out=$("$vantor" --db "$db" open Бюджет.Заявки.Строки --where "Примечание=Компьютеры") || fail "open --where exited $?"
+echo "$out"
+expect "^Заявка +Вид расходов +Количество +Единица +Сумма, руб\. +Примечание$"
+expect "^11002 +10005 .*Компьютеры$"
+expect "^rows: 1$"
+
+out=$("$vantor" --db "$db" open НСИ.ВидыРасходов --where "Код=3" --where "Наименование=Услуги связи") || fail "two --where exited $?"
+expect "^3 +Услуги связи$"
+expect "^rows: 1$"
+
+out=$("$vantor" --db "$db" open НСИ.ВидыРасходов --where "Наименование=x' or '1'='1") || fail "open with quotes exited $?"
+expect "^rows: 0$"
+
+"$vantor" --db "$db" open НСИ.ВидыРасходов --where "Код=1 or 1=1" 2>/dev/null
+[ $? -eq 1 ] || fail "a value that is no number was taken for a number field"
+"$vantor" --db "$db" open НСИ.ВидыРасходов --where "Нет=1" 2>/dev/null
+[ $? -eq 1 ] || fail "an unknown field was not refused"
+"$vantor" --db "$db" open Нет.Такого 2>/dev/null
+[ $? -eq 1 ] || fail "an unknown alias did not fail the job"
+"$vantor" --db "$db" open 2>/dev/null
+[ $? -eq 2 ] || fail "open without an alias was not refused"
+"$vantor" open НСИ.ВидыРасходов 2>/dev/null
+[ $? -eq 2 ] || fail "open without a database was not refused"
+"$vantor" --db "$db" --where "=1" open НСИ.ВидыРасходов 2>/dev/null
+[ $? -eq 2 ] || fail "a --where without a field was not refused"
+echo "open: ok"
