@@ -11,6 +11,7 @@
 #include "lib/layer/LayerJoins.h"
 #include "lib/layer/LayerOpen.h"
 #include "lib/layer/LayersManager.h"
+#include "lib/layer/LayersManagerEntry.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/StaticSet.h"
@@ -171,32 +172,6 @@ int EditRows(TLayersManager& manager, const std::string& alias, const std::vecto
   return count;
 }
 
-// Copies an error text into the caller's buffer.
-int Fail(char* error, int errorSize, const std::string& text) {
-  if (error && errorSize > 0) {
-    std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(errorSize - 1));
-    std::memcpy(error, text.data(), n);
-    error[n] = '\0';
-  }
-  return 1;
-}
-
-// The layers manager over the host's project, used for one call.
-template <class Fn>
-void WithManager(void* project, int edition, Fn fn) {
-  if (edition > 0 && !FindLayersManager()) SetSystemType(static_cast<std::uint8_t>(edition));
-  Ptr<IProject> p(static_cast<IProject*>(project));
-  Ptr<TLayersManager> m = GetLayersManager(p);
-  m->UseManager();
-  try {
-    fn(*m);
-  } catch (...) {
-    m->FreeManager();
-    throw;
-  }
-  m->FreeManager();
-}
-
 std::vector<std::string> Texts(const char* const* items, int count) {
   std::vector<std::string> out;
   for (int i = 0; i < count; ++i) out.emplace_back(items[i] ? items[i] : "");
@@ -212,58 +187,37 @@ VT_EXPORT int VtLayerEditRecords(void* project, int edition, const char* alias, 
                                  int errorSize) {
   using namespace vt;
   try {
-    if (edition < 0 || edition > 3) return Fail(error, errorSize, "unknown edition " + std::to_string(edition));
-    if (!alias || !*alias) return Fail(error, errorSize, "no layer alias given");
-    if (whereCount < 0 || (whereCount > 0 && (!fields || !values))) return Fail(error, errorSize, "bad field values");
-    if (setCount <= 0 || !setFields || !setValues) return Fail(error, errorSize, "no field values to set");
+    if (!alias || !*alias) return CopyEntryError(error, errorSize, "no layer alias given");
+    if (whereCount < 0 || (whereCount > 0 && (!fields || !values)))
+      return CopyEntryError(error, errorSize, "bad field values");
+    if (setCount <= 0 || !setFields || !setValues) return CopyEntryError(error, errorSize, "no field values to set");
     int count = 0;
-    WithManager(project, edition, [&](TLayersManager& m) {
+    WithHostLayersManager(project, edition, [&](TLayersManager& m) {
       count = EditRows(m, alias, Texts(fields, whereCount), Texts(values, whereCount), Texts(setFields, setCount),
                        Texts(setValues, setCount));
     });
     if (changed) *changed = count;
     return 0;
   } catch (const EBaseException& e) {
-    return Fail(error, errorSize, e.BareMessage().empty() ? std::string(e.what()) : e.BareMessage());
+    return CopyEntryError(error, errorSize, e.BareMessage().empty() ? std::string(e.what()) : e.BareMessage());
   } catch (const std::exception& e) {
-    return Fail(error, errorSize, e.what());
+    return CopyEntryError(error, errorSize, e.what());
   }
 }
 
 VT_EXPORT int VtLayerOpenRows(void* project, int edition, const char* alias, const char* const* fields,
                               const char* const* values, int whereCount, VtLayerRowSink sink, void* context,
                               char* error, int errorSize) {
-  auto fail = [&](const std::string& text) {
-    if (error && errorSize > 0) {
-      std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(errorSize - 1));
-      std::memcpy(error, text.data(), n);
-      error[n] = '\0';
-    }
-    return 1;
-  };
+  using namespace vt;
   try {
-    using namespace vt;
-    if (edition < 0 || edition > 3) return fail("unknown edition " + std::to_string(edition));
-    if (!alias || !*alias) return fail("no layer alias given");
-    if (whereCount < 0 || (whereCount > 0 && (!fields || !values))) return fail("bad field values");
-    std::vector<std::string> names, texts;
-    for (int i = 0; i < whereCount; ++i) {
-      names.emplace_back(fields[i] ? fields[i] : "");
-      texts.emplace_back(values[i] ? values[i] : "");
-    }
-    if (edition > 0 && !FindLayersManager()) SetSystemType(static_cast<std::uint8_t>(edition));
-    Ptr<IProject> p(static_cast<IProject*>(project));
-    Ptr<TLayersManager> m = GetLayersManager(p);
-    m->UseManager();
-    try {
-      OpenRows(*m, alias, names, texts, sink, context);
-    } catch (...) {
-      m->FreeManager();
-      throw;
-    }
-    m->FreeManager();
+    if (!alias || !*alias) return CopyEntryError(error, errorSize, "no layer alias given");
+    if (whereCount < 0 || (whereCount > 0 && (!fields || !values)))
+      return CopyEntryError(error, errorSize, "bad field values");
+    WithHostLayersManager(project, edition, [&](TLayersManager& m) {
+      OpenRows(m, alias, Texts(fields, whereCount), Texts(values, whereCount), sink, context);
+    });
     return 0;
   } catch (const std::exception& e) {
-    return fail(e.what());
+    return CopyEntryError(error, errorSize, e.what());
   }
 }

@@ -7,39 +7,50 @@
 
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/layer/LayersManager.h"
+#include "platform/core/Exceptions.h"
 #include "platform/host/Project.h"
 
 #define VT_EXPORT extern "C" __attribute__((visibility("default")))
 
+namespace vt {
+
+int CopyEntryError(char* error, int errorSize, const std::string& text) {
+  if (error && errorSize > 0) {
+    std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(errorSize - 1));
+    std::memcpy(error, text.data(), n);
+    error[n] = '\0';
+  }
+  return 1;
+}
+
+void WithHostLayersManager(void* project, int edition, const std::function<void(TLayersManager&)>& fn) {
+  if (edition < 0 || edition > 3) throw Exception("unknown edition " + std::to_string(edition));
+  if (edition > 0 && !FindLayersManager()) SetSystemType(static_cast<std::uint8_t>(edition));
+  Ptr<IProject> p(static_cast<IProject*>(project));
+  Ptr<TLayersManager> m = GetLayersManager(p);
+  m->UseManager();
+  try {
+    fn(*m);
+  } catch (...) {
+    m->FreeManager();
+    throw;
+  }
+  m->FreeManager();
+}
+
+}  // namespace vt
+
 VT_EXPORT int VtLayersManagerAliases(void* project, int edition, VtLayerAliasSink sink, void* context, char* error,
                                      int errorSize) {
-  auto fail = [&](const std::string& text) {
-    if (error && errorSize > 0) {
-      std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(errorSize - 1));
-      std::memcpy(error, text.data(), n);
-      error[n] = '\0';
-    }
-    return 1;
-  };
+  using namespace vt;
   try {
-    using namespace vt;
-    if (edition < 0 || edition > 3) return fail("unknown edition " + std::to_string(edition));
-    if (edition > 0 && !FindLayersManager()) SetSystemType(static_cast<std::uint8_t>(edition));
-    Ptr<IProject> p(static_cast<IProject*>(project));
-    Ptr<TLayersManager> m = GetLayersManager(p);
-    m->UseManager();
-    try {
-      if (sink) {
-        sink(0, SystemTypeName(GetSystemType()).c_str(), context);
-        for (const std::string& alias : m->LayerAliases()) sink(1, alias.c_str(), context);
-      }
-    } catch (...) {
-      m->FreeManager();
-      throw;
-    }
-    m->FreeManager();
+    WithHostLayersManager(project, edition, [&](TLayersManager& m) {
+      if (!sink) return;
+      sink(0, SystemTypeName(GetSystemType()).c_str(), context);
+      for (const std::string& alias : m.LayerAliases()) sink(1, alias.c_str(), context);
+    });
     return 0;
   } catch (const std::exception& e) {
-    return fail(e.what());
+    return CopyEntryError(error, errorSize, e.what());
   }
 }

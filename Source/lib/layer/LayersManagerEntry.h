@@ -20,3 +20,22 @@ typedef int (*VtLayersManagerAliasesFn)(void* project, int edition, VtLayerAlias
 #ifdef __cplusplus
 }
 #endif
+
+#ifdef __cplusplus
+#include <functional>
+#include <string>
+
+namespace vt {
+
+class TLayersManager;
+
+// Shared by the host entry points: the error text copied into the caller's
+// buffer (cut to errorSize, terminated), answering 1.
+int CopyEntryError(char* error, int errorSize, const std::string& text);
+// Runs fn with the layers manager over the host's project (started when none
+// runs, with the edition when one is given), holding a use of it meanwhile;
+// raises for an edition out of 0..3.
+void WithHostLayersManager(void* project, int edition, const std::function<void(TLayersManager&)>& fn);
+
+}  // namespace vt
+#endif
