@@ -230,11 +230,5 @@ TEST_F(DetailSystemFieldsTest, AcceptedSaveKeepsRowsAndUnchangedStateDoesNothing
   EXPECT_EQ(Generated, -1);
 }
 
-TEST(DetailTwoLevels, CaptionWithTwoDetailLevelsSavesAndReloads) {
-  GTEST_SKIP() << "needs the layer open and save over the database with the detail builders connected by the "
-                  "layers manager (detail query builder seam DetailServiceHooks().NewDetailModifyQueryBuilder and "
-                  "GenerateModifySystemFieldsQuery not installed by the data access yet)";
-}
-
 }  // namespace
 }  // namespace vt

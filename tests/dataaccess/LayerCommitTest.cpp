@@ -1,4 +1,4 @@
-// The save of a layer (TLayer::Commit) with the stand-in save builders,
+// The save of a layer (TLayer::Commit) with the save builders,
 // against the embedded database: the order of deletions, the gathered error
 // layout, the failed-save message, a save with nothing to do, joined layers
 // and record links, and a failure at any point of a save leaving every table
@@ -11,7 +11,8 @@
 #include <tuple>
 
 #include "lib/dataaccess/LayerSaveAccess.h"
-#include "lib/dataaccess/MinimalSaveBuilders.h"
+#include "lib/dataaccess/RefCheckQueries.h"
+#include "lib/dataaccess/SaveBuilders.h"
 #include "lib/layer/LayerCommit.h"
 #include "lib/layer/SolveContext.h"
 #include "platform/core/Collections.h"
@@ -38,21 +39,27 @@ class LayerCommitTest : public dbtest::DbSuite {
     qm = NewManager();
     qm->ProcessQuery(false, "delete from LayerData");
     qm->ProcessQuery(false, "delete from CalcData");
+    // The builders' reference checks read the descriptions through the
+    // layers manager.
+    manager = Make<savecheck::TStandInManager>();
+    manager->qm = qm;
+    ObjectFactory().RegisterObject(kLayersManagerName, manager, false);
   }
   void TearDown() override {
+    ObjectFactory().UnregisterObject(kLayersManagerName);
     LayerSaveHooks().GatherAllErrors = nullptr;
     LayerSaveHooks().RecordLinks = nullptr;
     SystemProperties::Clear();
     FreeGlobalVars();
   }
 
-  // A layer over LayerData (or CalcData) with the stand-in builders.
+  // A layer over LayerData (or CalcData) with the save builders.
   Ptr<TLayer> NewLayer(int id = kDocLayer, const char* table = "LayerData") {
     Ptr<TLayer> layer = savecheck::NewLayer(Describe(id, table, std::string("Тест.") + std::to_string(id),
                                                      {{.Name = "Code", .DbName = "IntField00", .Type = 1, .Role = 1},
                                                       {.Name = "Title", .DbName = "StrField00", .Type = 3, .Role = 2}}),
                                             qm);
-    ConnectMinimalSaveBuilders(*layer);
+    ConnectBuildQueryControllersToLayer(layer.get());
     return layer;
   }
   // Rows as the layer read them (unchanged records).
@@ -112,6 +119,7 @@ class LayerCommitTest : public dbtest::DbSuite {
   }
 
   Ptr<TQueryManager> qm;
+  Ptr<savecheck::TStandInManager> manager;
   bool gather = false;
   ILayer* owner = nullptr;
   Ptr<ILayer> links;
@@ -143,6 +151,9 @@ TEST_F(LayerCommitTest, DeletionsReachTheDatabaseBeforeInsertions) {
 }
 
 TEST_F(LayerCommitTest, RecordErrorsAreGatheredOrStopTheSave) {
+  // The records fail at their own write (no row to change), not at the
+  // record-version check that would otherwise catch them first.
+  SystemProperties::Set(kDisableRVersionControlProperty, "1");
   const std::string failed = kLayerSaveFailedMessage;
   struct Case {
     bool gather;

@@ -574,7 +574,9 @@ TEST_F(UpdateQueryTest, FailureActions) {
       EXPECT_EQ(ProcessUpdates(list.get(), r, r), c.answer);
     }
     EXPECT_EQ(Rows("ID = 10") == 1, c.secondRan);
-    if (!c.spareFails) EXPECT_EQ(Rows("ID = 900") == 1, c.spareRan);
+    if (!c.spareFails) {
+      EXPECT_EQ(Rows("ID = 900") == 1, c.spareRan);
+    }
   }
 }
 

@@ -9,14 +9,14 @@ namespace vt::desctest {
 
 struct TFieldSpec {
   int Id = 0;  // 0: the dataset gives the next negative number
-  std::string Name;
+  std::string Name{};
   int Type = 3;
   int Role = 2;
   int NaturalKey = 0;
   int Position = 0;
   int LinkedField = 0;  // 0: none
   int AggregationType = 0;
-  std::string Mask;
+  std::string Mask{};
 };
 
 // A description with one Vozadi row and no fields, both datasets open.

@@ -33,7 +33,6 @@ struct IList;
 inline constexpr const char* kInsertQueriesEvent = "ФормированиеЗапросовНаВставку";
 inline constexpr const char* kModifyQueriesEvent = "ФормированиеЗапросовНаИзменение";
 inline constexpr const char* kDeleteQueriesEvent = "ФормированиеЗапросовНаУдаление";
-inline constexpr const char* kCalcPipelineEvent = "ФормированиеОписанияКонвейераДляВычисленияНаСлое";
 inline constexpr const char* kSaveLayerEntry = "Слой";
 inline constexpr const char* kSaveQueriesEntry = "Запросы";
 inline constexpr const char* kSaveRecordStatusEntry = "СтатусЗаписи";

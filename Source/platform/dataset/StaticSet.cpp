@@ -175,7 +175,7 @@ class FastFilter {
         return;
       case FastNode::Not: {
         evalBulk(nd.a, bufs, n, out);
-        for (std::size_t i = 0; i < n; ++i) out[i] = out[i] == triNull ? triNull : static_cast<std::uint8_t>(out[i] ^ 1);
+        for (std::size_t i = 0; i < n; ++i) out[i] = out[i] == triNull ? std::uint8_t{triNull} : static_cast<std::uint8_t>(out[i] ^ 1);
         return;
       }
       case FastNode::And:
@@ -187,7 +187,7 @@ class FastFilter {
         const std::uint8_t dominant = nd.kind == FastNode::And ? triFalse : triTrue;
         for (std::size_t i = 0; i < n; ++i) {
           const std::uint8_t x = out[i], y = tmp[i];
-          out[i] = (x == dominant || y == dominant) ? dominant : ((x == triNull || y == triNull) ? triNull : x);
+          out[i] = (x == dominant || y == dominant) ? dominant : ((x == triNull || y == triNull) ? std::uint8_t{triNull} : x);
         }
         return;
       }

@@ -247,7 +247,9 @@ TEST_F(StaticSetTest, CursorAfterDelete) {
     ASSERT_EQ(Id(), 3);
     ds->Delete();
     EXPECT_EQ(Id(), c.expectCurrent);
-    if (c.cached && !c.insertedInCache) EXPECT_EQ(ds->UpdateStatus(), usDeleted);
+    if (c.cached && !c.insertedInCache) {
+      EXPECT_EQ(ds->UpdateStatus(), usDeleted);
+    }
     ds->Next();
     EXPECT_EQ(Id(), c.expectAfterNext);
     EXPECT_EQ(Ids(), c.expectIds);
