@@ -146,7 +146,8 @@ void TBoolResultAllErrorsControllerDelegate::Perform(IParamValues* params) {
     }
     return;
   }
-  if (!errors.empty()) throw EBaseException(this, "Perform", vt::Join(errors, "\r\n"));
+  // The handlers' own messages, one per line: each already names its place.
+  if (!errors.empty()) throw EBaseException(std::string(), std::string(), vt::Join(errors, "\r\n"));
 }
 
 // ---- TMergeListsControllerDelegate ----
