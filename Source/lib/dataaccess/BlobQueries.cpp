@@ -22,25 +22,15 @@ namespace {
 // save's update bracket runs in.
 Ptr<TQueryManager> queryManagerOf(ILayer& layer) { return LayerQueryManager(layer); }
 
-struct TBlobBag {
-  Ptr<ILayer> layer;
-  Ptr<IParamValues> queries;
+// A save builder's bag with the record's main query.
+struct TBlobBag : TSaveBag {
   Ptr<IUpdateQuery> main;
-  Ptr<ILayerDescription> description;
-  TStaticSet* data = nullptr;
 };
 
 TBlobBag takeBag(IParamValues* params, const char* place) {
-  CheckRequiredParams(place, params, {kSaveLayerEntry, kSaveQueriesEntry});
   TBlobBag bag;
-  bag.layer = params->AsItf<ILayer>(kSaveLayerEntry);
-  bag.queries = params->AsItf<IParamValues>(kSaveQueriesEntry);
-  if (!bag.layer || !bag.queries)
-    throw EIllegalArgumentException(place, "Perform", "параметры \"Слой\" и \"Запросы\" должны быть объектами");
+  static_cast<TSaveBag&>(bag) = TakeSaveBag(params, place);
   bag.main = bag.queries->AsItf<IUpdateQuery>(kMainQueryName);
-  bag.description = bag.layer->GetDescription();
-  bag.data = bag.layer->GetData();
-  if (!bag.description || !bag.data) throw EIllegalArgumentException(place, "Perform", "у слоя нет описания или данных");
   return bag;
 }
 

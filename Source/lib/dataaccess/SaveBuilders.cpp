@@ -32,13 +32,6 @@ namespace {
 
 constexpr int kMemoFieldType = 24;
 
-struct TSaveBag {
-  Ptr<ILayer> layer;
-  Ptr<IParamValues> queries;
-  Ptr<ILayerDescription> description;
-  TStaticSet* data = nullptr;
-};
-
 TSaveBag takeBag(IParamValues* params, const char* place) {
   CheckRequiredParams(place, params, {kSaveLayerEntry, kSaveQueriesEntry});
   TSaveBag bag;
@@ -106,6 +99,8 @@ void attachNaturalKeyCheck(TSaveBag& bag, IUpdateQuery& q, const std::vector<std
 }
 
 }  // namespace
+
+TSaveBag TakeSaveBag(IParamValues* params, const char* place) { return takeBag(params, place); }
 
 bool FieldGoesIntoSaveQuery(ILayerFieldsDescription& field) {
   return field.GetFieldRole() < 3 && field.GetSaveIntoDB() && !field.IsLongField() && !field.IsBlobField() &&

@@ -24,6 +24,8 @@
 namespace vt {
 
 struct ILayer;
+struct ILayerDescription;
+class TStaticSet;
 struct ILayerFieldsDescription;
 struct IModifyRecordQuery;
 class TInterfaceMap;
@@ -63,6 +65,17 @@ bool FieldGoesIntoSaveQuery(ILayerFieldsDescription& field);
 
 // The builders of the main queries (one instance per layer and event).
 // Each requires "Слой" and "Запросы" and puts its query under "Основной".
+// The entries every save builder reads from its event's bag: the layer
+// ("Слой"), the query bag ("Запросы"), the layer's description and data.
+struct TSaveBag {
+  Ptr<ILayer> layer;
+  Ptr<IParamValues> queries;
+  Ptr<ILayerDescription> description;
+  TStaticSet* data = nullptr;
+};
+// Raises, naming place, when an entry is missing or not an object.
+TSaveBag TakeSaveBag(IParamValues* params, const char* place);
+
 class TCreateInsertQueryForLayer : public TBaseObject, public virtual IController {
  public:
   void Perform(IParamValues* params) override;

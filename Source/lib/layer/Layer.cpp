@@ -508,24 +508,25 @@ void TLayer::SetDeleteDetail(bool value) {
   deleteDetail_ = value;
 }
 
+void TLayer::DisconnectDetailListeners(ILayer& detail) {
+  auto role = [this](TLayerControllerRole r) { return roleControllers_[static_cast<int>(r)]; };
+  if (Ptr<IController> c = role(TLayerControllerRole::DetailChangeHook))
+    for (const char* ev : {"ПослеПринятияИзменений", "ПослеУдаленияЗаписи", "ПослеОтменыИзмененийЗаписи",
+                           "ДетальИзменена"})
+      detail.DisconnectController(ev, c);
+  if (Ptr<IController> c = role(TLayerControllerRole::DetailNewRecordListener))
+    detail.DisconnectController("НоваяЗапись", c);
+  if (Ptr<IController> c = role(TLayerControllerRole::DetailSystemFieldListener))
+    detail.DisconnectController("НоваяЗапись", c);
+  if (Ptr<IController> c = role(TLayerControllerRole::CaptionListener))
+    detail.DisconnectController("ПолучитьСлойЗаголовка", c);
+}
+
 void TLayer::ClearDetailsList() {
   if (changedDetails_) changedDetails_->Clear();
   if (!details_) return;
-  auto role = [this](TLayerControllerRole r) { return roleControllers_[static_cast<int>(r)]; };
-  for (int i = 0; i < details_->Count(); ++i) {
-    Ptr<ILayer> detail = Query<ILayer>(details_->ItemAt(i));
-    if (!detail) continue;
-    if (Ptr<IController> c = role(TLayerControllerRole::DetailChangeHook))
-      for (const char* ev : {"ПослеПринятияИзменений", "ПослеУдаленияЗаписи", "ПослеОтменыИзмененийЗаписи",
-                             "ДетальИзменена"})
-        detail->DisconnectController(ev, c);
-    if (Ptr<IController> c = role(TLayerControllerRole::DetailNewRecordListener))
-      detail->DisconnectController("НоваяЗапись", c);
-    if (Ptr<IController> c = role(TLayerControllerRole::DetailSystemFieldListener))
-      detail->DisconnectController("НоваяЗапись", c);
-    if (Ptr<IController> c = role(TLayerControllerRole::CaptionListener))
-      detail->DisconnectController("ПолучитьСлойЗаголовка", c);
-  }
+  for (int i = 0; i < details_->Count(); ++i)
+    if (Ptr<ILayer> detail = Query<ILayer>(details_->ItemAt(i))) DisconnectDetailListeners(*detail);
   details_->Clear();
 }
 

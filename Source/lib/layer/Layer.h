@@ -146,6 +146,8 @@ class TLayer : public TEventedObject,
   int GetDetailsCount() override;
   std::vector<std::string> GetDetailsNames() override;
   void ClearDetailsList() override;
+  // Takes this layer's listeners off a detail that leaves the cache.
+  void DisconnectDetailListeners(ILayer& detail);
   Ptr<ILayer> GetCaption() override;
   bool HasChangedDetails() override { return changedDetails_ && changedDetails_->Count() > 0; }
   std::string GetMasterLayerAlias() override { return masterLayerAlias_; }

@@ -553,17 +553,7 @@ void TLayer::DeleteDetailByID(int id, const std::string& name) {
   if (!detail) return;
   if (changedDetails_ && changedDetails_->IndexOf(layerValue(detail.get())) >= 0)
     throw Exception("TLayer.DeleteDetailByID: деталь содержит несохраненные изменения и не будет удалена из кэша!");
-  auto role = [this](TLayerControllerRole r) { return roleControllers_[static_cast<int>(r)]; };
-  if (Ptr<IController> c = role(TLayerControllerRole::DetailChangeHook))
-    for (const char* ev : {"ПослеПринятияИзменений", "ПослеУдаленияЗаписи", "ПослеОтменыИзмененийЗаписи",
-                           "ДетальИзменена"})
-      detail->DisconnectController(ev, c);
-  if (Ptr<IController> c = role(TLayerControllerRole::DetailNewRecordListener))
-    detail->DisconnectController("НоваяЗапись", c);
-  if (Ptr<IController> c = role(TLayerControllerRole::DetailSystemFieldListener))
-    detail->DisconnectController("НоваяЗапись", c);
-  if (Ptr<IController> c = role(TLayerControllerRole::CaptionListener))
-    detail->DisconnectController("ПолучитьСлойЗаголовка", c);
+  DisconnectDetailListeners(*detail);
   details_->Remove(key);
 }
 
