@@ -56,29 +56,8 @@ class NaturalKeyQueriesTest : public dbtest::DbSuite {
                            "UpdateGroupIndex) values (" + values + ")");
   }
 
-  // Completes the condition per record as the check runner does (key fields
-  // with a value take their equality, empty ones their null condition) and
-  // runs the query: true when no other record has the key.
   bool Check(IModifyRecordQuery* q, TRecordBuffer buffer) {
-    Ptr<IParamValues> data = q->Get_ProcessorData();
-    auto names = data->AsItf<IStringKeyMap>(kCheckFieldNames);
-    auto equal = data->AsItf<IStringKeyMap>(kCheckEqualConstraints);
-    auto null = data->AsItf<IStringKeyMap>(kCheckNullConstraints);
-    Ptr<IDocCondition> kept = q->Get_Condition();
-    Ptr<IDocCondition> keys;
-    for (const auto& name : names->Keys()) {
-      auto param = names->Get(name).AsItf<IQueryParam>();
-      auto& map = param->GetValueAsString(buffer).empty() ? null : equal;
-      keys = AppendCondition(keys, map->Get(name).AsItf<IDocCondition>());
-    }
-    q->Set_Condition(AppendCondition(keys, kept));
-    q->Set_ProcessorData(nullptr);
-    const bool ok = q->Get_Processor()->ProcessQuery(q, buffer, buffer);
-    lastSql = savecheck::SqlOf(q);
-    lastValues = savecheck::BoundValues(q, buffer, buffer);
-    q->Set_Condition(kept);
-    q->Set_ProcessorData(data);
-    return ok;
+    return savecheck::RunCheckQuery(q, buffer, lastSql, lastValues);
   }
 
   Ptr<TQueryManager> qm;

@@ -45,32 +45,7 @@ class SaveChecksTest : public dbtest::DbSuite {
  protected:
   static void SetUpTestSuite() {
     DbSuite::SetUpTestSuite();
-    for (const char* sql : {
-             "insert into Vozadi (ID, Name, TableName, Alias) values (100, 'Справочник', 'LayerData', 'Тест.Справочник')",
-             "insert into Vozadi (ID, Name, TableName, Alias) values (200, 'Документ', 'LayerData', 'Тест.Документ')",
-             "insert into Vozadi (ID, Name, TableName, Alias) values (300, 'Расчет', 'CalcData', 'Тест.Расчет')",
-             "insert into LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole) "
-             "values (1001, 100, 'Code', 'IntField00', 1, 1)",
-             "insert into LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole) "
-             "values (1002, 100, 'Title', 'StrField00', 3, 2)",
-             "insert into LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, ClsName, NaturalKey) "
-             "values (2001, 200, 'Орг', 'IntField01', 13, 0, 'Тест.Справочник', 1)",
-             "insert into LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, LinkedField, LinkedName) "
-             "values (2002, 200, 'Орг.Code', 'IntField01', 1, 1, 2001, 'Code')",
-             "insert into LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, LinkedField, LinkedName) "
-             "values (2003, 200, 'Орг.Title', 'StrField01', 3, 2, 2001, 'Title')",
-             "insert into LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, ClsName, NaturalKey) "
-             "values (2004, 200, 'Орг2', 'IntField02', 13, 0, 'Тест.Справочник', 2)",
-             "insert into LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, LinkedField, LinkedName) "
-             "values (2005, 200, 'Орг2.Code', 'IntField02', 1, 1, 2004, 'Code')",
-             "insert into LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, LinkedField, LinkedName) "
-             "values (2006, 200, 'Орг2.Title', 'StrField02', 3, 3, 2004, 'Title')",
-             "insert into LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, ClsName) "
-             "values (3001, 300, 'Орг', 'IntField01', 13, 0, 'Тест.Справочник')",
-             "insert into LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, LinkedField, LinkedName) "
-             "values (3002, 300, 'Орг.Code', 'IntField01', 1, 1, 3001, 'Code')",
-         })
-      Db()->ExecuteImmediate(sql);
+    savecheck::InsertCheckLayers(*Db());
     // Two more tables of the layer-data class for the caption chain.
     Db()->ExecuteImmediate("create table LayerData1 (ID integer not null primary key, LayerRef integer, RVersion integer)");
     Db()->ExecuteImmediate("create table LayerData2 (ID integer not null primary key, LayerRef integer, RVersion integer)");

@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "lib/dataaccess/LayersManagerAccess.h"
+#include "lib/dataaccess/NaturalKeyQueries.h"
 #include "lib/dataaccess/QueryProcessors.h"
 #include "lib/dataaccess/UpdateQuery.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerCustomizer.h"
 #include "lib/layer/LayerDescription.h"
 #include "platform/conditions/Conditions.h"
+#include "platform/core/Collections.h"
 #include "platform/core/GlobalState.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/dataset/StaticSet.h"
@@ -144,6 +146,65 @@ inline std::vector<std::string> BoundValues(IUpdateQuery* q, TRecordBuffer newDa
     out.push_back(v.IsClear() ? "NULL" : v.AsString());
   }
   return out;
+}
+
+// The metadata of the check suites: a handbook (100), a document referring
+// to it by two reference fields (200) and a calculated layer referring to it
+// (300).
+inline void InsertCheckLayers(TDatabase& db) {
+  for (const char* sql : {
+             "insert into Vozadi (ID, Name, TableName, Alias) values (100, 'Справочник', 'LayerData', 'Тест.Справочник')",
+             "insert into Vozadi (ID, Name, TableName, Alias) values (200, 'Документ', 'LayerData', 'Тест.Документ')",
+             "insert into Vozadi (ID, Name, TableName, Alias) values (300, 'Расчет', 'CalcData', 'Тест.Расчет')",
+             "insert into LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole) "
+             "values (1001, 100, 'Code', 'IntField00', 1, 1)",
+             "insert into LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole) "
+             "values (1002, 100, 'Title', 'StrField00', 3, 2)",
+             "insert into LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, ClsName, NaturalKey) "
+             "values (2001, 200, 'Орг', 'IntField01', 13, 0, 'Тест.Справочник', 1)",
+             "insert into LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, LinkedField, LinkedName) "
+             "values (2002, 200, 'Орг.Code', 'IntField01', 1, 1, 2001, 'Code')",
+             "insert into LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, LinkedField, LinkedName) "
+             "values (2003, 200, 'Орг.Title', 'StrField01', 3, 2, 2001, 'Title')",
+             "insert into LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, ClsName, NaturalKey) "
+             "values (2004, 200, 'Орг2', 'IntField02', 13, 0, 'Тест.Справочник', 2)",
+             "insert into LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, LinkedField, LinkedName) "
+             "values (2005, 200, 'Орг2.Code', 'IntField02', 1, 1, 2004, 'Code')",
+             "insert into LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, LinkedField, LinkedName) "
+             "values (2006, 200, 'Орг2.Title', 'StrField02', 3, 3, 2004, 'Title')",
+             "insert into LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, ClsName) "
+             "values (3001, 300, 'Орг', 'IntField01', 13, 0, 'Тест.Справочник')",
+             "insert into LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, LinkedField, LinkedName) "
+             "values (3002, 300, 'Орг.Code', 'IntField01', 1, 1, 3001, 'Code')",
+       })
+    db.ExecuteImmediate(sql);
+}
+
+// Completes a check query's condition for a record as the check runner does
+// (key fields with a value take their equality condition, empty ones their
+// null condition) and runs it; lastSql/lastValues get the statement and the
+// values bound. True when the query finds nothing in the way.
+inline bool RunCheckQuery(IModifyRecordQuery* q, TRecordBuffer buffer, std::string& lastSql,
+                          std::vector<std::string>& lastValues) {
+  Ptr<IParamValues> data = q->Get_ProcessorData();
+  auto names = data->AsItf<IStringKeyMap>(kCheckFieldNames);
+  auto equal = data->AsItf<IStringKeyMap>(kCheckEqualConstraints);
+  auto null = data->AsItf<IStringKeyMap>(kCheckNullConstraints);
+  Ptr<IDocCondition> kept = q->Get_Condition();
+  Ptr<IDocCondition> keys;
+  for (const auto& name : names->Keys()) {
+    auto param = names->Get(name).AsItf<IQueryParam>();
+    auto& map = param->GetValueAsString(buffer).empty() ? null : equal;
+    keys = AppendCondition(keys, map->Get(name).AsItf<IDocCondition>());
+  }
+  q->Set_Condition(AppendCondition(keys, kept));
+  q->Set_ProcessorData(nullptr);
+  const bool ok = q->Get_Processor()->ProcessQuery(q, buffer, buffer);
+  lastSql = SqlOf(q);
+  lastValues = BoundValues(q, buffer, buffer);
+  q->Set_Condition(kept);
+  q->Set_ProcessorData(data);
+  return ok;
 }
 
 }  // namespace vt::savecheck
