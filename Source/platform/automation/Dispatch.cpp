@@ -1,5 +1,6 @@
 #include "platform/automation/Dispatch.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <map>
@@ -175,11 +176,22 @@ DispInterface::DispInterface(std::string name, const TGuid& iid, std::vector<Mem
     if (!byName_.emplace(FoldCase(m.name), i).second)
       throw std::logic_error(name_ + ": member " + m.name + " is given twice");
   }
+  // DISPIDs are mostly small numbers: a direct table for them.
+  DispId maxId = -1;
+  for (const auto& m : members_)
+    if (m.id >= 0 && m.id < 4096) maxId = std::max(maxId, m.id);
+  denseIds_.assign(static_cast<std::size_t>(maxId + 1), -1);
+  for (std::size_t i = 0; i < members_.size(); ++i)
+    if (members_[i].id >= 0 && members_[i].id <= maxId) denseIds_[static_cast<std::size_t>(members_[i].id)] = static_cast<int>(i);
 }
 
 DispInterface::DispInterface(DispInterface&& o) noexcept = default;
 
 const MemberDesc* DispInterface::FindMember(DispId id) const noexcept {
+  if (id >= 0 && static_cast<std::size_t>(id) < denseIds_.size()) {
+    int i = denseIds_[static_cast<std::size_t>(id)];
+    return i < 0 ? nullptr : &members_[static_cast<std::size_t>(i)];
+  }
   auto it = byId_.find(id);
   return it == byId_.end() ? nullptr : &members_[it->second];
 }
@@ -360,16 +372,9 @@ HResult TDispatchImpl::GetIDsOfNames(std::span<const std::string> names, std::sp
 }
 
 HResult TDispatchImpl::Invoke(DispId id, unsigned kind, DispParams& params, AutoVariant* result, ExcepInfo* excep) {
-  void* self = selfFor(0);
-  if (!self || !default_->FindMember(id))
-    return InvokeDescribed(*default_, self, id, kind, params, result, excep, ErrorSource());
   // The source text is made only when the call fails.
-  ExcepInfo local;
-  HResult hr = InvokeDescribed(*default_, self, id, kind, params, result, &local, std::string());
-  if (Failed(hr) && excep) {
-    *excep = std::move(local);
-    excep->source = ErrorSource();
-  }
+  HResult hr = InvokeDescribed(*default_, selfFor(0), id, kind, params, result, excep, std::string());
+  if (Failed(hr) && excep && excep->source.empty()) excep->source = ErrorSource();
   return hr;
 }
 

@@ -304,6 +304,7 @@ class DispInterface {
   SelfCast cast_;
   std::string help_;
   std::unordered_map<DispId, std::size_t> byId_;
+  std::vector<int> denseIds_;  // member index by DISPID for DISPIDs 0..4095
   std::unordered_map<std::string, std::size_t> byName_;  // folded names
 };
 
