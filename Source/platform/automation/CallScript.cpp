@@ -5,6 +5,7 @@
 #include <istream>
 #include <ostream>
 
+#include "platform/automation/TypeLibrary.h"
 #include "platform/core/Exceptions.h"
 
 namespace vt {
@@ -213,6 +214,9 @@ void DescribeClass(const std::string& progId, std::ostream& out) {
   const TClassInfo& info = f->ClassInfo();
   out << info.ProgId() << "\n";
   out << "  CLSID: " << info.clsid.ToString() << "\n";
+  if (const TTypeLibrary* lib = FindTypeLibrary(info.serverName))
+    out << "  library: " << lib->Name() << " " << lib->LibId().ToString() << " " << lib->MajorVersion() << "."
+        << lib->MinorVersion() << (lib->Help().empty() ? "" : " \"" + lib->Help() + "\"") << "\n";
   if (!info.description.empty()) out << "  description: " << info.description << "\n";
   out << "  threading: " << ThreadingModelName(info.threading) << "\n";
   out << "  factory: " << FactoryKindName(info.kind) << (info.multipleInstances ? ", multiple instances" : "")

@@ -72,7 +72,9 @@ InterfaceTable& Interfaces() {
 bool RegisterInterfaceId(const TGuid& iid, const char* name, TInterfaceCast cast) {
   auto& t = Interfaces();
   std::lock_guard lock(t.m);
-  t.byGuid[iid] = InterfaceEntry{name ? name : "", cast};
+  // The first registration stays: every library registers the same
+  // interfaces of the shared headers, and the platform's own come first.
+  t.byGuid.try_emplace(iid, InterfaceEntry{name ? name : "", cast});
   return true;
 }
 
@@ -356,14 +358,18 @@ TDispatchImpl::TDispatchImpl(const DispInterface& defaultItf, std::vector<const 
   all_.push_back(default_);
   for (auto* d : more)
     if (d && d != default_) all_.push_back(d);
+  selfCache_ = std::vector<std::atomic<void*>>(all_.size());
 }
 
 std::string TDispatchImpl::ErrorSource() { return ClassNameOf(static_cast<IDispatch*>(this)); }
 
 void* TDispatchImpl::selfFor(std::size_t index) {
-  if (selfCache_.size() != all_.size()) selfCache_.assign(all_.size(), nullptr);
-  void*& s = selfCache_[index];
-  if (!s) s = all_[index]->Cast(static_cast<IDispatch*>(this));
+  // Racing first calls store the same pointer.
+  void* s = selfCache_[index].load(std::memory_order_acquire);
+  if (!s) {
+    s = all_[index]->Cast(static_cast<IDispatch*>(this));
+    selfCache_[index].store(s, std::memory_order_release);
+  }
   return s;
 }
 

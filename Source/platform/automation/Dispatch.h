@@ -58,6 +58,7 @@
 // interface or kNoInterface; QueryInterfaceOrRaise raises EIntfCastError
 // naming the interface and the object's class.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -350,7 +351,8 @@ class TDispatchImpl : public virtual IDispatch, public virtual IGuidQuery {
 
  protected:
   explicit TDispatchImpl(const DispInterface& defaultItf, std::vector<const DispInterface*> more = {});
-  TDispatchImpl(const TDispatchImpl& o) : IInterface(), IDispatch(), IGuidQuery(), default_(o.default_), all_(o.all_) {}
+  TDispatchImpl(const TDispatchImpl& o)
+      : IInterface(), IDispatch(), IGuidQuery(), default_(o.default_), all_(o.all_), selfCache_(o.all_.size()) {}
   ~TDispatchImpl() override = default;
   // The source named in the error information of failed calls.
   virtual std::string ErrorSource();
@@ -359,7 +361,7 @@ class TDispatchImpl : public virtual IDispatch, public virtual IGuidQuery {
   void* selfFor(std::size_t index);
   const DispInterface* default_;
   std::vector<const DispInterface*> all_;
-  std::vector<void*> selfCache_;
+  std::vector<std::atomic<void*>> selfCache_;  // the object as each interface, found on first use
 };
 
 // The interfaces an object describes: those of TDispatchImpl, else the
