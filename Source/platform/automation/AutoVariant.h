@@ -209,9 +209,10 @@ Variant FromAutoVariant(const AutoVariant& v);
 // A parameter bag as a two-dimensional array [0..n-1, 0..1] of name and
 // value, in the bag's order.
 AutoVariant ParamsToAutoVariant(IParamValues* bag);
-// A new bag from such an array, from a one-dimensional array of
-// [name, value] pairs, from an object that is itself a bag, or empty from
-// empty/null/missing. Anything else raises EVariantTypeCast.
+// A new bag from such an array or from a one-dimensional array of
+// [name, value] pairs; the bag itself when the value references a bag; a
+// new empty bag from empty, null, missing or a nil reference. Anything else
+// raises EVariantTypeCast.
 Ptr<IParamValues> AutoVariantToParams(const AutoVariant& v);
 
 }  // namespace vt

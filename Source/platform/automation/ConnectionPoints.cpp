@@ -13,19 +13,29 @@ int TConnectionPoint::Advise(Ptr<IInterface> sink) {
     throw EOleException(kCannotConnect, "ConnectionPoint",
                         "Объект " + ClassNameOf(sink.get()) + " не поддерживает интерфейс событий " +
                             InterfaceName(iid_));
+  std::lock_guard lock(m_);
   int cookie = nextCookie_++;
   sinks_.push_back(Sink{cookie, std::move(sink)});
   return cookie;
 }
 
+int TConnectionPoint::Count() const {
+  std::lock_guard lock(m_);
+  return static_cast<int>(sinks_.size());
+}
+
 void TConnectionPoint::Unadvise(int cookie) {
+  std::unique_lock lock(m_);
   auto it = std::find_if(sinks_.begin(), sinks_.end(), [&](const Sink& s) { return s.cookie == cookie; });
   if (it == sinks_.end())
     throw EOleException(kNoConnection, "ConnectionPoint", "Нет подключения с номером " + std::to_string(cookie));
+  Ptr<IInterface> released = std::move(it->sink);  // released outside the lock
   sinks_.erase(it);
+  lock.unlock();
 }
 
 std::vector<Ptr<IInterface>> TConnectionPoint::Connections() {
+  std::lock_guard lock(m_);
   std::vector<Ptr<IInterface>> out;
   out.reserve(sinks_.size());
   for (auto& s : sinks_) out.push_back(s.sink);
@@ -78,6 +88,39 @@ Ptr<TConnectionPoint> TConnectionPointContainerImpl::ConnectionPoint(const TGuid
 }
 
 namespace {
+
+class TEventSink : public TInterfacedObject, public virtual IDispatch, public virtual IGuidQuery {
+ public:
+  TEventSink(const DispInterface& events, TEventHandler handler) : events_(events), handler_(std::move(handler)) {}
+  const DispInterface* GetTypeDescription() override { return &events_; }
+  HResult GetIDsOfNames(std::span<const std::string> names, std::span<DispId> ids) override {
+    return IdsOfNamesDescribed(events_, names, ids);
+  }
+  HResult Invoke(DispId id, unsigned, DispParams& params, AutoVariant* result, ExcepInfo* excep) override {
+    if (result) *result = AutoVariant();
+    try {
+      handler_(id, params.args);
+      return kOk;
+    } catch (const std::exception& e) {
+      if (excep) {
+        excep->code = kException;
+        excep->source = events_.Name();
+        excep->description = e.what();
+      }
+      return kException;
+    }
+  }
+  bool QueryByGuid(const TGuid& iid, Ptr<IInterface>& out) override {
+    if (iid != events_.Iid()) return false;
+    out = Ptr<IInterface>(static_cast<IDispatch*>(this));
+    return true;
+  }
+
+ private:
+  const DispInterface& events_;
+  TEventHandler handler_;
+};
+
 Ptr<IConnectionPoint> PointOf(IInterface* source, const TGuid& iid) {
   auto c = Query<IConnectionPointContainer>(source);
   Ptr<IConnectionPoint> p = c ? c->FindConnectionPoint(iid) : nullptr;
@@ -87,6 +130,10 @@ Ptr<IConnectionPoint> PointOf(IInterface* source, const TGuid& iid) {
   return p;
 }
 }  // namespace
+
+Ptr<IDispatch> NewEventSink(const DispInterface& events, TEventHandler handler) {
+  return Ptr<IDispatch>(new TEventSink(events, std::move(handler)));
+}
 
 int ConnectSink(IInterface* source, const TGuid& iid, Ptr<IInterface> sink) {
   return PointOf(source, iid)->Advise(std::move(sink));

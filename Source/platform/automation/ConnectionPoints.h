@@ -6,6 +6,8 @@
 // that has a dispatch description, and is then called through Invoke.
 
 #include <functional>
+#include <mutex>
+#include <span>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,7 +42,7 @@ class TConnectionPoint : public TInterfacedObject, public virtual IConnectionPoi
   int Advise(Ptr<IInterface> sink) override;
   void Unadvise(int cookie) override;
   std::vector<Ptr<IInterface>> Connections() override;
-  int Count() const noexcept { return static_cast<int>(sinks_.size()); }
+  int Count() const;
 
   // Calls f for every sink that supports the C++ event interface T, in
   // advise order; a sink advised or unadvised during the firing does not
@@ -64,6 +66,7 @@ class TConnectionPoint : public TInterfacedObject, public virtual IConnectionPoi
   };
   TGuid iid_;
   const DispInterface* events_;
+  mutable std::mutex m_;
   std::vector<Sink> sinks_;
   int nextCookie_ = 1;
 };
@@ -82,6 +85,13 @@ class TConnectionPointContainerImpl : public virtual IConnectionPointContainer {
  private:
   std::vector<Ptr<TConnectionPoint>> points_;
 };
+
+// A dispatch sink whose events go to a handler: it answers the events
+// interface's GUID, resolves names through its description and calls
+// handler(DISPID, arguments) for every Invoke (an exception of the handler
+// becomes the failing result of the call).
+using TEventHandler = std::function<void(DispId id, std::span<AutoVariant> args)>;
+Ptr<IDispatch> NewEventSink(const DispInterface& events, TEventHandler handler);
 
 // Advises sink on the object's connection point of iid; raises
 // EOleException (kNoConnection) when the object has no such point.

@@ -130,3 +130,28 @@ TEST(ConnectionPoints, DispatchSinksAreCalledByDispId) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConnectionPoints, EventSinkOverAHandler) {
+  std::vector<std::string> got;
+  auto sink = NewEventSink(sample::SampleItf(), [&](DispId id, std::span<AutoVariant> args) {
+    if (id == 5) throw EBaseException("", "", "обработчик: " + args[0].AsString());
+    got.push_back(std::to_string(id) + "/" + std::to_string(args.size()));
+  });
+  EXPECT_TRUE(SupportsGuid(sink.get(), IidOf<sample::ISample>()));
+  EXPECT_EQ(DispIdOf(sink.get(), "join"), 3);
+  Ptr<TConnectionPoint> point(new TConnectionPoint(IidOf<sample::ISample>(), &sample::SampleItf()));
+  point->Advise(sink);
+  EXPECT_EQ(point->Count(), 1);
+  point->Fire("Add", {1, 2});
+  EXPECT_EQ(got, (std::vector<std::string>{"1/2"}));
+  try {
+    point->Fire("Fail", {"нет"});
+    FAIL();
+  } catch (const EOleException& e) {
+    EXPECT_STREQ(e.what(), "обработчик: нет");
+  }
+}
+
+}  // namespace
