@@ -123,7 +123,8 @@ void WriteBack(AutoVariant& slot, const ArgValue<A>& value) {
 }
 
 template <class R, class Obj, class Fn, class... A, std::size_t... N>
-void CallWith(Obj* obj, Fn fn, std::span<AutoVariant* const> args, AutoVariant* result, std::index_sequence<N...>) {
+void CallWith(Obj* obj, Fn fn, [[maybe_unused]] std::span<AutoVariant* const> args, AutoVariant* result,
+              std::index_sequence<N...>) {
   std::tuple<ArgValue<A>...> vals{AutoArg<ArgValue<A>>::From(args[N]->Deref())...};
   if constexpr (std::is_void_v<R>) {
     (obj->*fn)(std::get<N>(vals)...);

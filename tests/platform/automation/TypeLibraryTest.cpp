@@ -13,8 +13,13 @@ const TTypeLibrary& SampleLibrary() {
   static const TTypeLibrary lib = [] {
     TTypeLibrary l("SampleLib", TGuid::Parse("{0B0B0B0B-1111-4222-8333-444444444444}"), 1, 0, 0x409, "Sample Library");
     l.AddInterface(sample::SampleItf());
-    l.AddCoClass({"Sample", TGuid::Parse("{0B0B0B0B-1111-4222-8333-444444444445}"), &sample::SampleItf(),
-                  "Sample Object", ThreadingModel::Free});
+    TCoClassDesc c;
+    c.name = "Sample";
+    c.clsid = TGuid::Parse("{0B0B0B0B-1111-4222-8333-444444444445}");
+    c.defaultInterface = &sample::SampleItf();
+    c.description = "Sample Object";
+    c.threading = ThreadingModel::Free;
+    l.AddCoClass(c);
     l.AddEnum({"Opts", TGuid::Parse("{0B0B0B0B-1111-4222-8333-444444444446}"),
                {{"AllRecords", static_cast<std::int32_t>(0xFF00FFFFu)}, {"Bold", 1}}});
     return l;
