@@ -74,6 +74,16 @@ AutoVariant::AutoVariant(long long v) noexcept {
   }
 }
 
+AutoVariant::AutoVariant(unsigned long long v) noexcept {
+  if (v <= static_cast<unsigned long long>(INT32_MAX)) {
+    type_ = AutoType::I4;
+    u_.i4 = static_cast<std::int32_t>(v);
+  } else {
+    type_ = AutoType::R8;
+    u_.r8 = static_cast<double>(v);
+  }
+}
+
 AutoVariant::AutoVariant(IInterface* p) : type_(AutoType::Unknown), intf_(p) {
   if (p && dynamic_cast<IDispatch*>(p)) type_ = AutoType::Dispatch;
 }

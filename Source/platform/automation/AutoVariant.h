@@ -78,6 +78,9 @@ class AutoVariant {
   // 64-bit integers: I4 when the value fits 32 bits, else R8.
   AutoVariant(long v) noexcept : AutoVariant(static_cast<long long>(v)) {}
   AutoVariant(long long v) noexcept;
+  // Unsigned 64-bit values: I4 when the value fits, else R8.
+  AutoVariant(unsigned long v) noexcept : AutoVariant(static_cast<unsigned long long>(v)) {}
+  AutoVariant(unsigned long long v) noexcept;
   AutoVariant(const char* s) : type_(AutoType::Text), text_(s ? s : "") {}
   AutoVariant(std::string_view s) : type_(AutoType::Text), text_(s) {}
   AutoVariant(const std::string& s) : type_(AutoType::Text), text_(s) {}

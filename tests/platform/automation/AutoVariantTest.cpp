@@ -30,6 +30,8 @@ TEST(AutoVariantKinds, ConversionsFollowTheEngine) {
   EXPECT_EQ(AutoVariant::Currency(12.34).AsCurrencyUnits(), 123400);
   EXPECT_EQ(AutoVariant(5000000000LL).type(), AutoType::R8);
   EXPECT_EQ(AutoVariant(5LL).type(), AutoType::I4);
+  EXPECT_EQ(AutoVariant(std::size_t(7)).type(), AutoType::I4);
+  EXPECT_EQ(AutoVariant(std::size_t(1) << 40).type(), AutoType::R8);
   EXPECT_TRUE(AutoVariant::Missing().IsMissing());
   EXPECT_EQ(AutoVariant::Missing().AsError(), kParamNotFound);
 }
