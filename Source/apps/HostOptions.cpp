@@ -31,7 +31,7 @@ const char* HostUsage() {
          "                    run calls on one object, one per line of FILE (standard\n"
          "                    input without FILE or with -)\n"
          "  describe [PROGID] list an object's interfaces and members with their\n"
-         "                    DISPIDs; without PROGID every registered class"
+         "                    DISPIDs; without PROGID every registered class\n"
          "\n"
          "Options:\n"
          "  --db PATH         database: an embedded file path or host:path of a server\n"
