@@ -310,8 +310,8 @@ Ptr<IDocCondition> TLayerFieldsConditionController::getFieldCondition(ILayerFiel
         throw Exception(
             "TLayerFieldsConditionController.GetFieldCondition: невозможно получить первое значение для ограничения "
             "по диапазону для поля " + name);
-      low = Variant(text.substr(0, comma));
-      high = Variant(text.substr(comma + 1));
+      low = convertItem(Variant(Trim(text.substr(0, comma))), field);
+      high = convertItem(Variant(Trim(text.substr(comma + 1))), field);
     }
     condition = cc->Operation(coBetween, {field_(), low, high});
   } else if (operation == coIsNull) {
