@@ -13,6 +13,7 @@
 #include "lib/dataaccess/LayerSaveAccess.h"
 #include "lib/dataaccess/LayersManagerDataAccess.h"
 #include "lib/dataaccess/SaveBuilders.h"
+#include "lib/foundation/EntityItf.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerOpen.h"
 #include "lib/layer/LayersEntityManager.h"
@@ -171,6 +172,18 @@ TEST_F(LayerOwnRows, EveryWayOfMakingALayerSeesOnlyItsRows) {
   Ptr<ILayer> cached = SystemLayersEntityManager()->GetCachedData("Тест.Виды", Variant());
   ASSERT_TRUE(cached);
   EXPECT_EQ(Codes(*cached), (std::vector<int>{1, 2}));
+  Ptr<IList> all = SystemLayersEntityManager()->SelectEntities("Тест.Виды", Variant());
+  ASSERT_TRUE(all);
+  EXPECT_EQ(all->Count(), 2);
+  // The layer's field conditions for a context also pick the entities in
+  // memory (a pattern there, a prefix in the database).
+  Ptr<IVariables> selection = CoVariables::Create();
+  selection->SetValue("$Layer.Наименование", Variant("Опл"));
+  selection->SetValue("$Layer.Наименование.Ограничение", Variant("starting"));
+  Ptr<IList> some = SystemLayersEntityManager()->SelectEntities("Тест.Виды", Variant(selection));
+  ASSERT_TRUE(some);
+  ASSERT_EQ(some->Count(), 1);
+  EXPECT_EQ(some->Get(0).AsItf<IEntity>()->Get_AttributeValue("Код").AsInt(), 1);
 }
 
 TEST_F(LayerOwnRows, NaturalKeysAreUniqueWithinTheLayerOnly) {
