@@ -168,6 +168,16 @@ TEST_F(LayerOwnRows, EveryWayOfMakingALayerSeesOnlyItsRows) {
   byDescription->Open(nullptr, false);
   EXPECT_EQ(Codes(*byDescription), (std::vector<int>{383, 796}));
 
+  // A system layer by alias, and a layer by its identifier.
+  Ptr<ILayer> system = manager_->CreateSystemLayer("Тест.Единицы");
+  ASSERT_TRUE(system);
+  system->Open(nullptr, false);
+  EXPECT_EQ(Codes(*system), (std::vector<int>{383, 796}));
+  Ptr<ILayer> byId;
+  manager_->CreateLayer(Variant(6400), 0, byId);
+  byId->Open(nullptr, false);
+  EXPECT_EQ(Codes(*byId), (std::vector<int>{1, 2}));
+
   // The entity manager's layer of an alias.
   Ptr<ILayer> cached = SystemLayersEntityManager()->GetCachedData("Тест.Виды", Variant());
   ASSERT_TRUE(cached);
