@@ -32,6 +32,10 @@ echo "$out" | grep -q "^saved rows: 0$" || fail "nothing expected to be saved"
 "$vantor" --db "$db" edit НСИ.ВидыРасходов --where "Код=1" --set "НетТакого=1" 2>/dev/null && fail "unknown field accepted"
 "$vantor" --db "$db" edit НСИ.ВидыРасходов --where "Код=1" 2>/dev/null
 [ $? -eq 2 ] || fail "edit without --set must exit 2"
+# An empty --where value selects the rows without a value, never all rows.
+out=$("$vantor" --db "$db" edit НСИ.ВидыРасходов --where "Наименование=" --set "Наименование=x") || fail "edit of empty exited $?"
+echo "$out" | grep -q "^saved rows: 0$" || fail "an empty --where value must not select every row"
+
 # A natural key equal to another layer's value is no clash: 796 is a row of
 # "НСИ.ЕдиницыИзмерения", not of "НСИ.ВидыРасходов".
 out=$("$vantor" --db "$db" edit НСИ.ВидыРасходов --where "Код=3" --set "Код=796") || fail "Код=796 refused"

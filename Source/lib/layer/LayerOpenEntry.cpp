@@ -98,7 +98,15 @@ Ptr<ILayer> OpenWhere(TLayersManager& manager, const std::string& alias, const s
     const std::string stored = fields->GetFieldName();
     TField* field = layer->GetData()->FindField(stored);
     if (!field) throw Exception("в слое " + alias + " нет поля " + name);
-    context->SetValue(std::string(kLayerParamPrefix) + stored, TypedValue(*field, texts[i]));
+    const std::string valueName = std::string(kLayerParamPrefix) + stored;
+    if (Trim(texts[i]).empty()) {
+      // An empty value selects the rows where the field has none; it never
+      // drops the restriction (which would select every row of the layer).
+      context->SetValue(valueName, Variant("null"));
+      context->SetValue(valueName + ".Ограничение", Variant("NULL"));
+    } else {
+      context->SetValue(valueName, TypedValue(*field, texts[i]));
+    }
   }
   // The layer's own field conditions (connected by the manager) turn the
   // values into the filter, and restrict a layer of a shared table to its
