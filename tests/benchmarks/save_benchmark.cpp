@@ -177,6 +177,44 @@ BENCHMARK(BM_SaveChangedRowsThroughTheLayer)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
+// New rows: each gets its natural-key check and the re-read of the columns
+// the database fills.
+void BM_SaveNewRowsThroughTheLayer(benchmark::State& state) {
+  auto& b = Bench();
+  const int rows = static_cast<int>(state.range(0));
+  int nextID = 2000000;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Ptr<ILayer> layer;
+    b.manager->CreateLayer(Variant("Бенч.Виды1"), 0, layer);
+    layer->OpenEmpty();
+    TStaticSet& d = *layer->GetData();
+    const int first = nextID;
+    for (int k = 0; k < rows; ++k) {
+      d.Append();
+      d.FieldByName("ID")->SetReadOnly(false);
+      d.FieldByName("ID")->SetAsInteger(nextID++);
+      d.FieldByName("Код")->SetReadOnly(false);
+      d.FieldByName("Код")->SetAsInteger(kCodeShift * 2 + k);
+      d.FieldByName("Наименование")->SetAsString("Новый " + std::to_string(k));
+      d.Post();
+    }
+    state.ResumeTiming();
+    try {
+      layer->Commit(false);
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+      break;
+    }
+    state.PauseTiming();
+    layer = nullptr;
+    b.db->ExecuteImmediate("delete from LayerData where ID >= " + std::to_string(first));
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_SaveNewRowsThroughTheLayer)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 void BM_SaveRawPreparedBatchUpdate(benchmark::State& state) {
   auto& b = Bench();
   const int rows = static_cast<int>(state.range(0));
