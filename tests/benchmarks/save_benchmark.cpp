@@ -77,6 +77,17 @@ struct TBench {
       field(id * 10 + 1, id, "Код", "IntField00", 1, 1, 1, "", 0, "");
       field(id * 10 + 2, id, "Наименование", "StrField00", 3, 2, 0, "", 0, "");
     }
+    // A document with its lines as a stored detail.
+    layer(7200, "Бенч.Документ");
+    field(72001, 7200, "Номер", "IntField00", 1, 1, 0, "", 0, "");
+    execute(*qm,
+            "insert into LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, "
+            "ClsName, LinkedName, AggregationType, FieldSize, FieldPosition) "
+            "values (72002, 7200, 'Строки', 'Строки', '', 14, 3, 'Бенч.Документ.Строки', 'CapRef=ID', 2, 255, 2)",
+            {});
+    layer(7201, "Бенч.Документ.Строки");
+    field(72011, 7201, "CapRef", "IntField01", 1, 2, 0, "", 0, "");
+    field(72012, 7201, "Сумма", "IntField00", 1, 2, 0, "", 0, "");
     layer(7100, "Бенч.Строки");
     field(71001, 7100, "Вид", "IntField01", 13, 0, 0, "Бенч.Виды0", 0, "");
     field(71002, 7100, "Вид.Код", "IntField01", 1, 1, 0, "", 71001, "Код");
@@ -214,6 +225,51 @@ void BM_SaveNewRowsThroughTheLayer(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * rows);
 }
 BENCHMARK(BM_SaveNewRowsThroughTheLayer)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A new document with N lines of its stored detail, saved by the document.
+void BM_SaveDocumentWithLines(benchmark::State& state) {
+  auto& b = Bench();
+  const int rows = static_cast<int>(state.range(0));
+  int nextID = 3000000;
+  auto set = [](TField* f, const Variant& v) {
+    f->SetReadOnly(false);
+    f->SetValue(v);
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    Ptr<ILayer> document;
+    b.manager->CreateLayer(Variant("Бенч.Документ"), 0, document);
+    document->OpenEmpty();
+    const int first = nextID;
+    TStaticSet& d = *document->GetData();
+    d.Append();
+    set(d.FieldByName("ID"), Variant(nextID++));
+    set(d.FieldByName("Номер"), Variant(1));
+    d.Post();
+    Ptr<ILayer> lines = document->GetDetail("Строки");
+    TStaticSet& l = *lines->GetData();
+    for (int k = 0; k < rows; ++k) {
+      l.Append();
+      set(l.FieldByName("ID"), Variant(nextID++));
+      set(l.FieldByName("Сумма"), Variant(k));
+      l.Post();
+    }
+    state.ResumeTiming();
+    try {
+      document->Commit(false);
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+      break;
+    }
+    state.PauseTiming();
+    lines = nullptr;
+    document = nullptr;
+    b.db->ExecuteImmediate("delete from LayerData where ID >= " + std::to_string(first));
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_SaveDocumentWithLines)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SaveRawPreparedBatchUpdate(benchmark::State& state) {
   auto& b = Bench();
