@@ -18,7 +18,7 @@
 namespace vt {
 namespace {
 
-struct TField_ {
+struct TFieldSpec {
   const char* Name;
   int Type;
   int Role;
@@ -26,7 +26,7 @@ struct TField_ {
   const char* DbName = "";
 };
 
-Ptr<ILayer> NewLayer(const std::vector<TField_>& fields) {
+Ptr<ILayer> NewLayer(const std::vector<TFieldSpec>& fields) {
   auto d = Make<TLayerDescription>();
   TStaticSet& ds = d->DataSet();
   ds.Open();

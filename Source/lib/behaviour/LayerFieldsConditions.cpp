@@ -276,7 +276,7 @@ Ptr<IDocCondition> TLayerFieldsConditionController::getFieldCondition(ILayerFiel
   }
 
   const std::string operandName = prefix + name;
-  auto field_ = [&] { return Variant(cc->FieldOperand(operandName)); };
+  auto fieldOperand = [&] { return Variant(cc->FieldOperand(operandName)); };
   Ptr<IDocCondition> condition;
   if (operation == coIn) {
     const std::vector<std::string> items = CommaTextToStrings(textOf(value));
@@ -285,14 +285,14 @@ Ptr<IDocCondition> TLayerFieldsConditionController::getFieldCondition(ILayerFiel
         const std::size_t end = std::min(items.size(), pos + kInChunk);
         std::string chunk;
         for (std::size_t i = pos; i < end; ++i) chunk += (i > pos ? "," : "") + items[i];
-        Ptr<IDocCondition> part = cc->Operation(coIn, {field_(), Variant(chunk)});
+        Ptr<IDocCondition> part = cc->Operation(coIn, {fieldOperand(), Variant(chunk)});
         condition = condition ? cc->Operation(coOr, {Variant(part), Variant(condition)}) : part;
       }
     } else {
-      condition = cc->Operation(coIn, {field_(), value});
+      condition = cc->Operation(coIn, {fieldOperand(), value});
     }
   } else if (operation == coBetween && isClsType(type) && textOf(value).find('_') != std::string::npos) {
-    condition = cc->Operation(coLike, {field_(), value});
+    condition = cc->Operation(coLike, {fieldOperand(), value});
   } else if (operation == coBetween) {
     const std::string mask = cleanMask(field.GetMask());
     Variant low, high;
@@ -313,11 +313,11 @@ Ptr<IDocCondition> TLayerFieldsConditionController::getFieldCondition(ILayerFiel
       low = convertItem(Variant(Trim(text.substr(0, comma))), field);
       high = convertItem(Variant(Trim(text.substr(comma + 1))), field);
     }
-    condition = cc->Operation(coBetween, {field_(), low, high});
+    condition = cc->Operation(coBetween, {fieldOperand(), low, high});
   } else if (operation == coIsNull) {
-    condition = cc->Operation(coIsNull, {field_()});
+    condition = cc->Operation(coIsNull, {fieldOperand()});
   } else {
-    condition = cc->Operation(operation, {field_(), Variant(cc->ValueOperand(value))});
+    condition = cc->Operation(operation, {fieldOperand(), Variant(cc->ValueOperand(value))});
   }
   if (negate) condition = cc->Operation(coNot, {Variant(condition)});
   return condition;
