@@ -316,6 +316,14 @@ CREATE TABLE LayerData (
   CONSTRAINT PK_LayerData PRIMARY KEY (ID)
 );
 CREATE INDEX IX_LayerData_LayerRef ON LayerData (LayerRef);
+/* The save checks of a layer (natural-key uniqueness, references from
+   other layers) look up one layer's rows by the value of a data column:
+   the first columns the layers' keys and reference fields take. */
+CREATE INDEX IX_LayerData_Ref_Int00 ON LayerData (LayerRef, IntField00);
+CREATE INDEX IX_LayerData_Ref_Int01 ON LayerData (LayerRef, IntField01);
+CREATE INDEX IX_LayerData_Ref_Int02 ON LayerData (LayerRef, IntField02);
+CREATE INDEX IX_LayerData_Ref_Str00 ON LayerData (LayerRef, StrField00);
+CREATE INDEX IX_LayerData_Ref_Str01 ON LayerData (LayerRef, StrField01);
 
 /* CalcData: rows of layers; system columns, then the data columns that
    LayerFields.DBName names. */

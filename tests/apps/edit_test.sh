@@ -32,4 +32,32 @@ echo "$out" | grep -q "^saved rows: 0$" || fail "nothing expected to be saved"
 "$vantor" --db "$db" edit НСИ.ВидыРасходов --where "Код=1" --set "НетТакого=1" 2>/dev/null && fail "unknown field accepted"
 "$vantor" --db "$db" edit НСИ.ВидыРасходов --where "Код=1" 2>/dev/null
 [ $? -eq 2 ] || fail "edit without --set must exit 2"
+# An empty --where value selects the rows without a value, never all rows.
+out=$("$vantor" --db "$db" edit НСИ.ВидыРасходов --where "Наименование=" --set "Наименование=x") || fail "edit of empty exited $?"
+echo "$out" | grep -q "^saved rows: 0$" || fail "an empty --where value must not select every row"
+
+# A natural key equal to another layer's value is no clash: 796 is a row of
+# "НСИ.ЕдиницыИзмерения", not of "НСИ.ВидыРасходов".
+out=$("$vantor" --db "$db" edit НСИ.ВидыРасходов --where "Код=3" --set "Код=796") || fail "Код=796 refused"
+echo "$out" | grep -q "^saved rows: 1$" || fail "Код=796 expected to be saved"
+out=$("$vantor" --db "$db" open НСИ.ЕдиницыИзмерения --where "Код=796") || fail "open of the units exited $?"
+echo "$out" | grep -q "Штука" || fail "the other layer's row 796 changed"
+out=$("$vantor" --db "$db" open НСИ.ВидыРасходов --where "Код=1") || fail "open exited $?"
+echo "$out" | grep -q "^rows: 1$" || fail "a layer must see only its own rows"
+# ... but a key of the own layer is.
+"$vantor" --db "$db" edit НСИ.ВидыРасходов --where "Код=796" --set "Код=1" 2>/dev/null && fail "a clash within the layer saved"
+
+# System fields are not the user's to set.
+for f in ID LayerRef RVersion; do
+  err=$("$vantor" --db "$db" edit НСИ.ВидыРасходов --where "Код=1" --set "$f=10201" 2>&1) && fail "--set $f accepted"
+  echo "$err" | grep -q "системное" || fail "no clear error for --set $f: $err"
+done
+out=$("$vantor" --db "$db" open НСИ.ЕдиницыИзмерения) || fail "open of the units exited $?"
+echo "$out" | grep -q "^rows: 3$" || fail "rows of another layer changed"
+
+# A text longer than its field is an error naming the field and its size.
+err=$("$vantor" --db "$db" edit НСИ.Организации --where "ИНН=7701000001" --set "ИНН=7701000001999" 2>&1) \
+  && fail "a 13-character ИНН was saved into a field of 12"
+echo "$err" | grep -q "ИНН" || fail "the error does not name the field: $err"
+echo "$err" | grep -q "12" || fail "the error does not name the size: $err"
 echo "PASS"

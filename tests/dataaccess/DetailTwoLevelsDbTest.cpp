@@ -108,18 +108,12 @@ class DetailTwoLevels : public dbtest::DbSuite {
     DetailServiceHooks() = TDetailServiceHooks();
   }
 
-  // A layer restricted to its own rows; each detail made below it (at any
-  // level) is restricted to its own rows of the caption record.
+  // A layer as the manager makes it: restricted to its own rows; each
+  // detail made below it (at any level) to its own rows of the caption
+  // record, by the context values the detail link puts there.
   Ptr<ILayer> NewLayer(const std::string& alias) {
     Ptr<ILayer> layer;
     manager_->CreateLayer(Variant(alias), 0, layer);
-    const std::vector<std::string> own{"LayerRef"}, linked{"LayerRef", "CapRef"};
-    layer->ConnectController(kLayerConditionsEvent, Make<TLayerContextFieldsCondition>(own));
-    layer->ConnectController("СозданиеДетализацииКаскад", Make<savecheck::TFuncController>([linked](IParamValues* p) {
-                               Ptr<ILayer> detail = p->AsItf<ILayer>(kDetailParam);
-                               detail->ConnectController(kLayerConditionsEvent,
-                                                         Make<TLayerContextFieldsCondition>(linked));
-                             }));
     return layer;
   }
   static void Append(ILayer& layer, int id, const std::string& field, const Variant& value) {

@@ -134,13 +134,11 @@ class LayerOpenDbTest : public dbtest::DbSuite {
     LayerJoinHooks() = TLayerJoinHooks();
   }
 
-  // A layer by alias restricted to the context values "$Layer.<field>" of
-  // the fields (LayerRef first).
-  Ptr<ILayer> NewLayer(const std::string& alias, std::vector<std::string> fields = {}) {
+  // A layer by alias as the manager makes it: its standard handlers
+  // restrict it to its own rows and to the context values "$Layer.<field>".
+  Ptr<ILayer> NewLayer(const std::string& alias) {
     Ptr<ILayer> layer;
     manager_->CreateLayer(Variant(alias), 0, layer);
-    fields.insert(fields.begin(), "LayerRef");
-    layer->ConnectController(kLayerConditionsEvent, Make<TLayerContextFieldsCondition>(fields));
     return layer;
   }
 
@@ -174,7 +172,7 @@ TEST_F(LayerOpenDbTest, OpensByAliasTheRowsOfItsOwnLayerRefAndFiresItsEvents) {
   // Opening again reads anew; the caller's context replaces the old one.
   Ptr<IVariables> context = CoVariables::Create();
   context->SetValue("$Layer.Наименование", Variant("Услуги связи"));
-  Ptr<ILayer> filtered = NewLayer("Тест.Виды", {"Наименование"});
+  Ptr<ILayer> filtered = NewLayer("Тест.Виды");
   filtered->Open(context, false);
   EXPECT_EQ(Names(*filtered), std::vector<std::string>{"Услуги связи"});
   filtered->Open(nullptr, false);
@@ -187,9 +185,7 @@ TEST_F(LayerOpenDbTest, LayerRefComesFromTheTableNamesCriterion) {
   EXPECT_EQ(copy->GetContextParams()->Value(kLayerRefParam).AsInt(), 6100);
   EXPECT_EQ(Names(*copy).size(), 3u);
 
-  Ptr<ILayer> other;
-  manager_->CreateLayer(Variant("Тест.Другой"), 0, other);
-  other->ConnectController(kLayerConditionsEvent, Make<TLayerContextFieldsCondition>(std::vector<std::string>{"LayerRef"}));
+  Ptr<ILayer> other = NewLayer("Тест.Другой");
   other->Open(nullptr, false);
   EXPECT_EQ(other->GetContextParams()->Value(kLayerRefParam).AsInt(), 6102);
   EXPECT_EQ(other->GetData()->RecordCount(), 1);
@@ -207,7 +203,7 @@ TEST_F(LayerOpenDbTest, ContextValuesAreBoundParametersNeverSqlText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
-    Ptr<ILayer> layer = NewLayer("Тест.Виды", {"Наименование"});
+    Ptr<ILayer> layer = NewLayer("Тест.Виды");
     Ptr<IVariables> context = CoVariables::Create();
     context->SetValue("$Layer.Наименование", Variant(c.value));
     layer->Open(context, false);

@@ -163,6 +163,20 @@ TEST_F(NaturalKeyQueriesTest, LayerConditionsForTheCheckContextComeFirst) {
   EXPECT_FALSE(Check(q.get(), Record(*layer, {{"ID", 6}, {"Code", 10}, {"Name", "А"}})));
 }
 
+TEST_F(NaturalKeyQueriesTest, ConditionsOnTheLayersFieldsQueryTheirColumns) {
+  auto layer = KeyLayer();
+  auto conditions = Make<TFuncController>([&](IParamValues* p) {
+    auto cc = NewConditionConstructor();
+    p->Set_Value(kResultParam, Variant(cc->Operation(coAnd, {Variant(cc->Operation(coEqual, {Variant(cc->FieldOperand("Code")), Variant(7)})),
+                                                             Variant(cc->Operation(coIsNull, {Variant(cc->FieldOperand("Другое"))}))})));
+  });
+  layer->ConnectController(kLayerConditionsEventName, conditions);
+  Ptr<IDocCondition> c = GetConditionByContext(layer.get(), CoVariables::Create());
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->GetSQL({"p", 1, true}).text, "IntField00 = ? AND Другое IS NULL")
+      << "a field of the layer is named by its column; other names stay";
+}
+
 TEST_F(NaturalKeyQueriesTest, MultiBudgetLayerTreatsBudgetZeroAsCommon) {
   Row("1, 7, 10, 'А', 0, NULL, NULL");
   Row("2, 7, 11, 'А', 3, NULL, NULL");

@@ -4,6 +4,8 @@
 
 #include "SaveChecksTestSupport.h"
 
+#include "lib/behaviour/LayerFieldsConditions.h"
+
 #include "lib/dataaccess/LayerSaveAccess.h"
 #include "lib/dataaccess/NaturalKeyQueries.h"
 #include "lib/dataaccess/RefCheckQueries.h"
@@ -22,7 +24,6 @@ using savecheck::TStandInManager;
 
 // Stand-in of the condition controller of layer-data layers: restricts a
 // layer's rows to its own LayerRef.
-constexpr const char* kLayerRefConditionStandIn = "Тест.Условия.СлойДанных";
 // Stand-in of the sorting of layers by dependencies: writes the order of
 // the given aliases into "Layers_DependencyOrder" (reversed on "Обратить").
 constexpr const char* kSortStandIn = "Платформа.Слои.СортировкаСлоевПоЗависимостям";
@@ -60,14 +61,6 @@ class SaveChecksTest : public dbtest::DbSuite {
     ObjectFactory().RegisterObject(kLayersManagerName, manager, false);
     manager->makers[200] = [this] { return Ptr<ILayer>(Document()); };
     manager->aliasMakers["Тест.Документ"] = [this] { return Ptr<ILayer>(Document()); };
-    RegisterController(kLayerRefConditionStandIn, Make<TFuncController>([](IParamValues* p) {
-                         auto event = p->AsItf<IConditionEvent>(kConditionEventParam);
-                         auto layer = Query<ILayer>(event->Get_Sender());
-                         auto cc = NewConditionConstructor();
-                         p->Set_Value(kResultParam, Variant(cc->Operation(
-                                                        coEqual, {Variant(cc->FieldOperand("LayerRef")),
-                                                                  Variant(cc->ValueOperand(layer->GetLayerID()))})));
-                       }));
   }
   void TearDown() override {
     ObjectFactory().UnregisterObject(kLayersManagerName);
@@ -76,9 +69,11 @@ class SaveChecksTest : public dbtest::DbSuite {
     FreeGlobalVars();
   }
 
-  // A layer with the stand-in condition controller connected.
+  // A layer with the field conditions of the standard handlers: its own
+  // rows by the "$Layer.LayerRef" of its context, handed to its checks.
   Ptr<TLayer> WithConditions(Ptr<TLayer> layer) {
-    layer->ConnectController(kLayerConditionsEventName, CreateController(kLayerRefConditionStandIn));
+    layer->ConnectController(kLayerConditionsEventName, Make<TLayerFieldsConditionController>());
+    layer->ConnectController(kAssignParamsEventName, Make<TLayerFieldsAssignParamsController>());
     return layer;
   }
   Ptr<TLayer> Handbook(const Ptr<TQueryManager>& m = nullptr) {

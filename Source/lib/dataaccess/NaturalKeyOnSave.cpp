@@ -1,4 +1,5 @@
 #include "lib/dataaccess/NaturalKeyOnSave.h"
+#include "lib/layer/LayerCommit.h"
 
 #include <algorithm>
 
@@ -79,6 +80,7 @@ bool TDoInsertRecordUpdateNaturalKeyLayerProcessor::ProcessQuery(IUpdateQuery* q
   for (int i = 0; i < params->Count(); ++i)
     if (auto p = params->GetAs<IQueryParam>(i)) components.push_back(p->GetValueAsString(newData));
   TSector& store = nk->DataSet()->Relation().Sector(nk->GetNaturalKeyStore().AsInt());
+  RememberSaveWrite(*nk->DataSet(), store.Index(), newData);
   store.SetBufString(newData, JoinNaturalKeyComponents(components));
   return true;
 }

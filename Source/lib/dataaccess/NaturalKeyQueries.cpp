@@ -222,7 +222,20 @@ Ptr<IDocCondition> GetConditionByContext(ILayer* layer, const Ptr<IVariables>& c
                         {kConditionContextParam, Variant(context)}});
   layer->FireEvent(kLayerConditionsEventName, bag.get());
   if (!bag->CheckValue(kResultParam)) return nullptr;
-  return bag->Get_Value(kResultParam).AsItf<IDocCondition>();
+  Ptr<IDocCondition> condition = bag->Get_Value(kResultParam).AsItf<IDocCondition>();
+  // The handlers name the layer's fields; the checks query its table, so a
+  // field stored in one column of its own is named by that column.
+  Ptr<ILayerDescription> description = layer->GetDescription();
+  Ptr<ILayerFieldsDescription> fields = description ? description->GetFieldsDescription() : nullptr;
+  Ptr<IConditionOperandFieldList> operands = condition && fields ? condition->FieldOperands() : nullptr;
+  for (int i = 0; operands && i < operands->Count(); ++i) {
+    Ptr<IConditionFieldOperand> operand = operands->Item(i);
+    if (!operand || !fields->Find(operand->Get_FieldName())) continue;
+    const std::string column = Trim(fields->GetDbName());
+    if (!column.empty() && column.find(',') == std::string::npos && IsValidFieldName(column))
+      operand->Set_FieldName(column);
+  }
+  return condition;
 }
 
 Ptr<IModifyRecordQuery> GetUniqueNaturalKeyQuery(ILayer* layer, const std::vector<std::string>& keyFields,

@@ -68,8 +68,15 @@ std::string idColumn(ILayerDescription& description) {
   return "ID";
 }
 
+// The row a modify or delete writes: the record's identifier as it was read
+// (a changed identifier never moves the write to another row) and, in a
+// shared layer-data table, the layer's own rows only.
 Ptr<IDocCondition> idCondition(TSaveBag& bag) {
-  return CreateFieldEqualsCondition(*bag.data, "ID", idColumn(*bag.description), false);
+  Ptr<IDocCondition> condition = CreateFieldEqualsCondition(*bag.data, "ID", idColumn(*bag.description), true);
+  if (bag.layer->FromLayerData() && bag.data->FindField("LayerRef"))
+    condition = AppendCondition(
+        condition, CreateFieldEqualsConstantCondition("LayerRef", Variant(static_cast<long long>(bag.description->GetCriteria()))));
+  return condition;
 }
 
 // Adds the written fields of the description; collects the key fields.
@@ -77,11 +84,16 @@ void addFieldValues(TSaveBag& bag, ITableRecordFieldsUpdateQuery& q, std::vector
   Ptr<ILayerFieldsDescription> fields = bag.description->GetFieldsDescription();
   if (!fields) return;
   Ptr<TInterfaceMap> values = q.FieldValues();
+  const bool ownLayerRef = bag.layer->FromLayerData();
   for (fields->First(); !fields->GetEOF(); fields->Next()) {
     if (FieldGoesIntoSaveQuery(*fields)) {
       const std::string name = fields->GetFieldName();
       Ptr<IInterface> param;
-      if (fields->GetFieldType() == kMemoFieldType)
+      if (ownLayerRef && SameText(name, "LayerRef"))
+        // A row of a shared table is always written as a row of this layer,
+        // whatever the record's buffer holds.
+        param = Make<TConstantQueryValue>(std::to_string(bag.description->GetCriteria()));
+      else if (fields->GetFieldType() == kMemoFieldType)
         param = Make<TBlobSectorQueryParam>(*bag.data, name);
       else
         param = Make<TSectorQueryParam>(*bag.data, name);

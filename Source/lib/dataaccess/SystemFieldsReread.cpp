@@ -79,8 +79,13 @@ bool TUpdateAfterModifyProcessor::ProcessQuery(IUpdateQuery* query, TQueryRecord
   qm_->CheckParamData("ID", TDbFieldType::Integer, 8, Variant(static_cast<long long>(id)));
   qm_->ProcessQuery(sql, sink);
   if (sink.count != 1) return true;
-  for (std::size_t i = 0; i < names.size() && i < sink.first.size(); ++i)
-    relation.Sector(fieldMap->AsInteger(names[i])).SetBufVariant(newData, sink.first[i]);
+  for (std::size_t i = 0; i < names.size() && i < sink.first.size(); ++i) {
+    const int sector = fieldMap->AsInteger(names[i]);
+    // A save that fails later gets the values back (the database forgets
+    // this write).
+    RememberSaveWrite(*dataSet, sector, newData);
+    relation.Sector(sector).SetBufVariant(newData, sink.first[i]);
+  }
   return true;
 }
 

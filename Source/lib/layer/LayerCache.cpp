@@ -320,18 +320,139 @@ void TLayerCache::NotifyUnsavedChanges(ILayerStub* stub) {
 // ---------------------------------------------------------------------------
 // Selection
 
+namespace {
+
+// In-memory match of a condition of the layer's field conditions (mode 0)
+// against one record: field operands read the record's fields (a name the
+// dataset lacks reads as null), patterns take "*" and "%" for any run and
+// "?" and "_" for one character.
+class TRecordMatch {
+ public:
+  TRecordMatch(TStaticSet& data, TRecordBuffer buffer) : data_(data), buffer_(buffer) {}
+
+  bool Holds(IDocCondition* c) {
+    const int code = c->OperationCode();
+    switch (code) {
+      case coAnd:
+        for (int i = 0; i < c->OperandCount(); ++i)
+          if (!Holds(conditionAt(c, i).get())) return false;
+        return true;
+      case coOr:
+        for (int i = 0; i < c->OperandCount(); ++i)
+          if (Holds(conditionAt(c, i).get())) return true;
+        return false;
+      case coNot:
+        return !Holds(conditionAt(c, 0).get());
+      case coIsNull:
+        return value(c->Operand(0)).IsClear();
+      case coIsNotNull:
+        return !value(c->Operand(0)).IsClear();
+      default:
+        break;
+    }
+    const Variant left = value(c->Operand(0));
+    if (left.IsClear()) return false;
+    switch (code) {
+      case coIn: {
+        for (const Variant& item : listOf(c->Operand(1)))
+          if (compare(left, item) == 0) return true;
+        return false;
+      }
+      case coBetween:
+        return compare(left, value(c->Operand(1))) >= 0 && compare(left, value(c->Operand(2))) <= 0;
+      case coLike:
+        return like(FoldCase(left.AsString()), FoldCase(value(c->Operand(1)).AsString()));
+      case coStarting:
+        return left.AsString().rfind(value(c->Operand(1)).AsString(), 0) == 0;
+      case coContaining:
+        return FoldCase(left.AsString()).find(FoldCase(value(c->Operand(1)).AsString())) != std::string::npos;
+      default: {
+        const Variant right = value(c->Operand(1));
+        if (right.IsClear()) return false;
+        const int r = compare(left, right);
+        switch (code) {
+          case coNotEqual: return r != 0;
+          case coEqual: return r == 0;
+          case coGreater: return r > 0;
+          case coGreaterOrEqual: return r >= 0;
+          case coLess: return r < 0;
+          case coLessOrEqual: return r <= 0;
+          default: throw ENotImplemented("TLayerCache", "SelectData", "операция " + std::to_string(code));
+        }
+      }
+    }
+  }
+
+ private:
+  static Ptr<IDocCondition> conditionAt(IDocCondition* c, int i) {
+    Ptr<IDocCondition> sub = Query<IDocCondition>(c->Operand(i));
+    if (!sub) throw ENotImplemented("TLayerCache", "SelectData", "ожидается условие");
+    return sub;
+  }
+  Variant value(const Ptr<IConditionOperand>& op) {
+    if (!op) return Variant::Null();
+    if (auto field = Query<IConditionFieldOperand>(op)) {
+      TField* f = data_.FindField(field->Get_FieldName());
+      return f ? f->GetBufValue(buffer_) : Variant::Null();
+    }
+    if (op->Kind() == okValue) return op->Value();
+    throw ENotImplemented("TLayerCache", "SelectData", "операнд вида " + std::to_string(op->Kind()));
+  }
+  std::vector<Variant> listOf(const Ptr<IConditionOperand>& op) {
+    std::vector<Variant> items;
+    const Variant v = op && (op->Kind() == okList || op->Kind() == okValue) ? op->Value() : value(op);
+    if (v.IsArray()) {
+      for (int i = v.ArrayLow(); i <= v.ArrayHigh(); ++i) items.push_back(v.At(i));
+    } else if (v.IsString()) {
+      for (const std::string& item : CommaTextToStrings(v.AsString())) items.emplace_back(item);
+    } else {
+      items.push_back(v);
+    }
+    return items;
+  }
+  // Numbers (and texts holding numbers) by value, other values as texts.
+  static int compare(const Variant& a, const Variant& b) {
+    if (a.IsNumeric() || b.IsNumeric() || a.type() == VarType::Date || b.type() == VarType::Date) {
+      try {
+        const double x = a.AsDouble(), y = b.AsDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+      } catch (const std::exception&) {
+      }
+    }
+    const std::string x = a.AsString(), y = b.AsString();
+    return x < y ? -1 : (x > y ? 1 : 0);
+  }
+  static bool like(const std::string& text, const std::string& pattern, std::size_t t = 0, std::size_t p = 0) {
+    while (p < pattern.size()) {
+      const char c = pattern[p];
+      if (c == '*' || c == '%') {
+        for (std::size_t k = t; k <= text.size(); ++k)
+          if (like(text, pattern, k, p + 1)) return true;
+        return false;
+      }
+      if (t >= text.size()) return false;
+      if (c != '?' && c != '_' && c != text[t]) return false;
+      ++t;
+      ++p;
+    }
+    return t == text.size();
+  }
+
+  TStaticSet& data_;
+  TRecordBuffer buffer_;
+};
+
+}  // namespace
+
 Ptr<IList> TLayerCache::SelectData(const Ptr<IVariables>& context) {
   Ptr<ILayer> layer = GetLayer(context);
   auto event = Make<TConditionEvent>(Ptr<IInterface>(layer.get()), context, 0);
   Ptr<IParamValues> bag = NewParams({{kConstraintsParam, Variant(Ptr<IInterface>(event.get()))},
                                      {kContextParam, Variant(layer->GetContextParams())}});
   layer->FireEvent(kGetLayerConstraintsEvent, bag.get());
-  if (bag->CheckValue(kResultParam) && !bag->Get_Value(kResultParam).IsClear()) {
-    // Conditions are built for the SQL reader; an in-memory match of a
-    // condition tree is not available yet.
-    throw ENotImplemented("TLayerCache", "SelectData",
-                          "отбор записей слоя " + alias_ + " по ограничениям в памяти ещё не поддерживается");
-  }
+  Ptr<IDocCondition> condition;
+  if (bag->CheckValue(kResultParam) && !bag->Get_Value(kResultParam).IsClear())
+    condition = bag->Get_Value(kResultParam).AsItf<IDocCondition>();
   Ptr<IList> out = Make<TArrayList>();
   Ptr<ILayerEntityListEx> list = Query<ILayerEntityListEx>(layer->GetEntityList());
   TStaticSet* data = layer->GetData();
@@ -339,7 +460,11 @@ Ptr<IList> TLayerCache::SelectData(const Ptr<IVariables>& context) {
   TBookmark bookmark = data->GetBookmark();
   data->BeginUpdate();
   try {
-    for (data->First(); !data->Eof(); data->Next()) out->Add(Variant(list->GetCurrentRecordAdapter()));
+    for (data->First(); !data->Eof(); data->Next()) {
+      // The records the layer's conditions for the context let through.
+      if (condition && !TRecordMatch(*data, data->ActiveBuffer()).Holds(condition.get())) continue;
+      out->Add(Variant(list->GetCurrentRecordAdapter()));
+    }
   } catch (...) {
     if (data->BookmarkValid(bookmark)) data->GotoBookmark(bookmark);
     data->EndUpdate();

@@ -104,7 +104,65 @@ bool closeSave(const Ptr<TQueryManager>& qm, TStaticSet& data) {
   return committed;
 }
 
+// The record-buffer values the running save overwrote, oldest first.
+struct TSaveWriteJournal {
+  struct TEntry {
+    Ptr<TStaticSet> Data;
+    int Sector;
+    TRecordBuffer Buffer;
+    Variant Value;
+    bool WasNull;
+  };
+  std::vector<TEntry> Entries;
+
+  void Restore() {
+    for (auto it = Entries.rbegin(); it != Entries.rend(); ++it) {
+      TRelation& relation = it->Data->Relation();
+      if (!relation.BufferInUse(it->Buffer)) continue;
+      TSector& sector = relation.Sector(it->Sector);
+      if (it->WasNull)
+        sector.BufClear(it->Buffer);
+      else
+        sector.SetBufVariant(it->Buffer, it->Value);
+    }
+    Entries.clear();
+  }
+};
+
+// The journal of the outermost save running on this thread.
+thread_local TSaveWriteJournal* currentJournal = nullptr;
+
+// Opens the journal when no save runs yet; the save that opened it restores
+// it on failure and closes it.
+class TJournalScope {
+ public:
+  TJournalScope() {
+    if (!currentJournal) {
+      currentJournal = &own_;
+      owner_ = true;
+    }
+  }
+  ~TJournalScope() {
+    if (owner_) currentJournal = nullptr;
+  }
+  void Restore() {
+    if (owner_) own_.Restore();
+  }
+
+ private:
+  TSaveWriteJournal own_;
+  bool owner_ = false;
+};
+
 }  // namespace
+
+void RememberSaveWrite(TStaticSet& data, int sectorIndex, std::int32_t buffer) {
+  if (!currentJournal) return;
+  TSector& sector = data.Relation().Sector(sectorIndex);
+  const bool wasNull = sector.BufIsNull(buffer);
+  currentJournal->Entries.push_back(
+      {Ptr<TStaticSet>(&data), sectorIndex, buffer, wasNull ? Variant::Null() : sector.GetBufVariant(buffer), wasNull});
+}
 
 // ---------------------------------------------------------------------------
 
@@ -176,6 +234,7 @@ void TLayer::Commit(bool onlyThis) {
   if (!LayerHasChangesToSave(*this)) return;
 
   Ptr<TQueryManager> qm = LayerQueryManager(*this);
+  TJournalScope journal;
   if (qm) qm->BeginUpdates();
   data_->PushView();
   data_->BeginUpdate();
@@ -198,6 +257,7 @@ void TLayer::Commit(bool onlyThis) {
     // Whatever failed, nothing of this save may be committed; the changes
     // stay in the dataset so that the user can correct them and save again.
     if (qm) qm->SetUpdateError(true);
+    journal.Restore();
     try {
       RestoreDetailSystemFields();
       FireEvent(evSaveError, NewParams().get());
@@ -217,6 +277,7 @@ void TLayer::Commit(bool onlyThis) {
   try {
     committed = closeSave(qm, *data_);
   } catch (...) {
+    journal.Restore();
     RestoreDetailSystemFields();
     FireEvent(evSaveError, NewParams().get());
     throw;
@@ -224,6 +285,7 @@ void TLayer::Commit(bool onlyThis) {
   if (!committed) {
     // A failure was marked in the bracket and swallowed on the way: the
     // database rolled back, so the dataset must keep its changes.
+    journal.Restore();
     RestoreDetailSystemFields();
     FireEvent(evSaveError, NewParams().get());
     throw Exception(kLayerSaveFailedMessage);

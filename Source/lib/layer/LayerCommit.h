@@ -68,6 +68,15 @@ Ptr<TQueryManager> LayerQueryManager(ILayer& layer);
 // changed details, joined layers or record links with pending updates.
 bool LayerHasChangesToSave(ILayer& layer);
 
+// A value a save is about to write into a record buffer of a dataset inside
+// its update bracket (the re-read of system fields, record versions,
+// natural-key stores): the old value is kept until the outermost save of
+// the bracket ends. When that save fails, the database rolls back and every
+// remembered buffer gets its old value again, so the records can be
+// corrected and saved again. Outside a save nothing is remembered.
+class TStaticSet;
+void RememberSaveWrite(TStaticSet& data, int sectorIndex, std::int32_t buffer);
+
 // The gathered error text of a save: each message under its prefix line;
 // a prefix is written again only when it changes.
 class TSaveErrorList {

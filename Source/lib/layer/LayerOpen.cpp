@@ -61,19 +61,6 @@ std::string JoinComma(const std::vector<std::string>& items) {
 
 }  // namespace
 
-void TLayerContextFieldsCondition::GetCondition(IConditionEvent* event, Ptr<IDocCondition>& condition) {
-  Ptr<IVariables> context = event ? event->Get_Params() : nullptr;
-  if (!context) return;
-  Ptr<IAdvancedConditionConstructor> ctor = GetLayerConditionConstructor();
-  for (const std::string& field : fields_) {
-    const std::string name = std::string(kLayerParamPrefix) + field;
-    if (!context->Has(name)) continue;
-    Ptr<IDocCondition> c = ctor->Operation(
-        coEqual, {Variant(ctor->FieldOperand(field)), Variant(ctor->ValueOperand(context->Value(name)))});
-    condition = condition ? ctor->Operation(coAnd, {Variant(condition), Variant(c)}) : c;
-  }
-}
-
 // ---------------------------------------------------------------------------
 // Open
 

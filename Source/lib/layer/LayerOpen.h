@@ -64,18 +64,4 @@ struct TLayerOpenHooks {
 };
 TLayerOpenHooks& LayerOpenHooks();
 
-// A condition handler for "ПолучениеОграниченийДляСлоя" that restricts a
-// layer to the context values "$Layer.<field>" of the given fields: each
-// present one gives "field = value" (joined by and) with the value a bound
-// parameter, whatever text it holds. The host's open uses it for its field
-// values and for "$Layer.LayerRef".
-class TLayerContextFieldsCondition : public TConditionController {
- public:
-  explicit TLayerContextFieldsCondition(std::vector<std::string> fields) : fields_(std::move(fields)) {}
-  void GetCondition(IConditionEvent* event, Ptr<IDocCondition>& condition) override;
-
- private:
-  std::vector<std::string> fields_;
-};
-
 }  // namespace vt

@@ -12,6 +12,7 @@
 #include "lib/layer/LayerOpen.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/LayersManagerEntry.h"
+#include "lib/layer/SystemFields.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/StaticSet.h"
@@ -90,7 +91,6 @@ Ptr<ILayer> OpenWhere(TLayersManager& manager, const std::string& alias, const s
   Ptr<ILayerFieldsDescription> fields = description ? description->GetFieldsDescription() : nullptr;
 
   Ptr<IVariables> context = CoVariables::Create();
-  std::vector<std::string> restricted;
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string name = Trim(names[i]);
     if (!fields || name.empty() || !fields->Find(name) || fields->GetFieldRole() < 0 || fields->GetFieldRole() > 2)
@@ -98,13 +98,19 @@ Ptr<ILayer> OpenWhere(TLayersManager& manager, const std::string& alias, const s
     const std::string stored = fields->GetFieldName();
     TField* field = layer->GetData()->FindField(stored);
     if (!field) throw Exception("в слое " + alias + " нет поля " + name);
-    context->SetValue(std::string(kLayerParamPrefix) + stored, TypedValue(*field, texts[i]));
-    if (std::find(restricted.begin(), restricted.end(), stored) == restricted.end()) restricted.push_back(stored);
+    const std::string valueName = std::string(kLayerParamPrefix) + stored;
+    if (Trim(texts[i]).empty()) {
+      // An empty value selects the rows where the field has none; it never
+      // drops the restriction (which would select every row of the layer).
+      context->SetValue(valueName, Variant("null"));
+      context->SetValue(valueName + ".Ограничение", Variant("NULL"));
+    } else {
+      context->SetValue(valueName, TypedValue(*field, texts[i]));
+    }
   }
-  // Rows of a shared table belong to the layer through LayerRef.
-  if (layer->FromLayerData()) restricted.insert(restricted.begin(), "LayerRef");
-  layer->ConnectController(kLayerConditionsEvent, Make<TLayerContextFieldsCondition>(restricted));
-
+  // The layer's own field conditions (connected by the manager) turn the
+  // values into the filter, and restrict a layer of a shared table to its
+  // own rows through "$Layer.LayerRef".
   layer->Open(context, false);
   return layer;
 }
@@ -119,6 +125,22 @@ TField& StoredField(ILayer& layer, const std::string& alias, const std::string& 
   TField* field = layer.GetData()->FindField(fields->GetFieldName());
   if (!field) throw Exception("в слое " + alias + " нет поля " + n);
   return *field;
+}
+
+// Refuses a field the user may not set: a system field (the row's
+// identifier, its layer, its bookkeeping columns) or a field the layer
+// describes as read-only.
+void CheckSettableField(ILayer& layer, const std::string& alias, const std::string& name) {
+  Ptr<ILayerDescription> d = layer.GetDescription();
+  Ptr<ILayerFieldsDescription> fields = d ? d->GetFieldsDescription() : nullptr;
+  const std::string n = Trim(name);
+  if (!fields || n.empty() || !fields->Find(n)) return;  // StoredField names the error
+  const std::string stored = fields->GetFieldName();
+  for (const TSystemFieldSpec& spec : SystemFieldsFor(true, true, true))
+    if (SameText(spec.Name, stored))
+      throw Exception("поле " + stored + " слоя " + alias + " системное: его значение задаёт система, а не пользователь");
+  if (fields->GetReadOnly() || (d && d->GetReadOnly()))
+    throw Exception("поле " + stored + " слоя " + alias + " только для чтения");
 }
 
 void OpenRows(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
@@ -146,6 +168,7 @@ int EditRows(TLayersManager& manager, const std::string& alias, const std::vecto
   TStaticSet& data = *layer->GetData();
   std::vector<std::pair<TField*, Variant>> changes;
   for (std::size_t i = 0; i < setNames.size(); ++i) {
+    CheckSettableField(*layer, alias, setNames[i]);
     TField& field = StoredField(*layer, alias, setNames[i]);
     changes.emplace_back(&field, setTexts[i].empty() ? Variant::Null() : TypedValue(field, setTexts[i]));
   }

@@ -535,8 +535,12 @@ void TField::SetValue(const Variant& v) {
     throw EDataSetError("TStaticSet", "SetValue", "Dataset not in edit or insert mode");
   if (b == NoBuffer) throw EDataSetError("TStaticSet", "SetValue", "No current record");
   Variant c = Convert(v);
+  // A text longer than the field is refused: cutting it would store a value
+  // the user never gave.
   if (type_ == TFieldType::ftString && size_ > 0 && c.IsString() && Utf8Length(c.StringRef()) > static_cast<std::size_t>(size_))
-    c = Variant(Utf8Copy(c.StringRef(), 0, size_));
+    throw EDataSetError("TField", "SetValue",
+                        "значение поля \"" + DisplayLabel() + "\" длиннее " + std::to_string(size_) +
+                            " символов (задано " + std::to_string(Utf8Length(c.StringRef())) + ")");
   sector_->SetBufVariant(b, c);
   ds.valueWritten(*this, b);
 }

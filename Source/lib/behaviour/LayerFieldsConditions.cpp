@@ -1,0 +1,407 @@
+#include "lib/behaviour/LayerFieldsConditions.h"
+
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "lib/behaviour/LayerHelpers.h"
+#include "lib/foundation/ProjectUtils.h"
+#include "lib/layer/LayerDescriptionItf.h"
+#include "lib/layer/LayerHandlers.h"
+#include "lib/layer/LayerItf.h"
+#include "lib/layer/LayersManager.h"
+#include "lib/layer/ModuleRegistry.h"
+#include "platform/conditions/Conditions.h"
+#include "platform/core/Collections.h"
+#include "platform/core/Exceptions.h"
+#include "platform/expr/ClsMasks.h"
+#include "platform/expr/DateUtils.h"
+#include "platform/host/Variables.h"
+#include "platform/text/Text.h"
+
+namespace vt {
+
+namespace {
+
+constexpr const char* kLayerPrefix = "$Layer.";
+constexpr const char* kFieldsConditionClass = "TLayerFieldsConditionController";
+constexpr const char* kFieldsAssignClass = "TLayerFieldsAssignParamsController";
+
+constexpr int kDateType = 5;
+constexpr int kClsType = 6;
+constexpr int kEnumType = 8;
+constexpr int kReferenceType = 13;
+constexpr int kDetailType = 14;
+constexpr int kClsStrType = 22;
+constexpr std::size_t kInChunk = 255;
+
+bool isClsType(int type) { return type == kClsType || type == kClsStrType; }
+
+std::string textOf(const Variant& v) {
+  if (v.IsClear() || v.IsInterface() || v.IsArray()) return "";
+  return v.AsString();
+}
+
+// Positions of the mask that hold code characters, grouped between literals.
+std::vector<std::pair<std::size_t, std::size_t>> maskGroups(const std::string& formatted, const std::string& mask) {
+  // The formatted code has the mask's literals at the mask's places: groups
+  // are the runs between non-alphanumeric separators of the mask.
+  std::vector<std::pair<std::size_t, std::size_t>> groups;
+  std::size_t start = std::string::npos;
+  const std::size_t n = std::min(formatted.size(), mask.size());
+  auto isPos = [&](char m) {
+    return m == '0' || m == '9' || m == 'A' || m == 'a' || m == 'L' || m == 'l' || m == 'C' || m == 'c' || m == '#';
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    if (isPos(mask[i])) {
+      if (start == std::string::npos) start = i;
+    } else if (start != std::string::npos) {
+      groups.emplace_back(start, i);
+      start = std::string::npos;
+    }
+  }
+  if (start != std::string::npos) groups.emplace_back(start, n);
+  return groups;
+}
+
+// The trailing groups of zeros (or unfilled positions) filled with nines.
+std::string fillLastNulls(std::string formatted, const std::string& mask) {
+  auto groups = maskGroups(formatted, mask);
+  for (auto it = groups.rbegin(); it != groups.rend(); ++it) {
+    bool zeros = true;
+    for (std::size_t i = it->first; i < it->second; ++i)
+      if (formatted[i] != '0' && formatted[i] != '_' && formatted[i] != ' ') zeros = false;
+    if (!zeros) break;
+    for (std::size_t i = it->first; i < it->second; ++i) formatted[i] = '9';
+  }
+  return formatted;
+}
+
+std::string cleanMask(std::string mask) {
+  // Edit-mask options: a leading "!", ">" or "<" and a trailer after ";".
+  if (auto semi = mask.find(';'); semi != std::string::npos) mask.erase(semi);
+  while (!mask.empty() && (mask[0] == '!' || mask[0] == '>' || mask[0] == '<')) mask.erase(0, 1);
+  return mask;
+}
+
+Ptr<IList> fieldEntities(ILayer& layer) {
+  Ptr<ILayerDescription> d = layer.GetDescription();
+  Ptr<ILayerFieldsDescription> fields = d ? d->GetFieldsDescription() : nullptr;
+  return fields ? fields->GetEntityList("") : nullptr;
+}
+
+// The prototype of the layer of an alias, nil without a manager or alias.
+Ptr<ILayer> prototypeOf(const std::string& alias) {
+  Ptr<TLayersManager> manager = FindLayersManager();
+  if (!manager || Trim(alias).empty()) return nullptr;
+  return manager->GetLayerPrototype(Variant(alias));
+}
+
+void copyValue(IVariables* source, IVariables* target, const std::string& name) {
+  if (source && target && source->Has(name)) target->SetValue(name, source->Value(name));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Shared routines
+
+bool CheckParam(IVariables* vars, const std::string& name) {
+  if (!vars || !vars->Has(name)) return false;
+  const Variant v = vars->Value(name);
+  if (v.IsClear()) return false;
+  if (v.IsInterface() || v.IsArray()) return true;
+  try {
+    return !Trim(v.AsString()).empty();
+  } catch (const std::exception&) {
+    return true;
+  }
+}
+
+bool GetIntParam(IVariables* vars, const std::string& name, int& value) {
+  if (!CheckParam(vars, name)) return false;
+  const std::string text = Trim(textOf(vars->Value(name)));
+  std::int64_t v = 0;
+  if (!TryTextToInt64(text, v) || v < INT32_MIN || v > INT32_MAX)
+    throw Exception("uLayerHelpers.GetIntParam: " + name + " = \"" + text + "\" . Параметр должен быть целым числом");
+  value = static_cast<int>(v);
+  return true;
+}
+
+std::int64_t UpLastNullsClsVal(std::int64_t code, const std::string& mask) {
+  const std::string m = cleanMask(mask);
+  if (m.empty()) return code;
+  return UnFormatCLS(fillLastNulls(FormatCLS(code, m), m), m);
+}
+
+std::string UpLastNullsClsStr(const std::string& code, const std::string& mask) {
+  const std::string m = cleanMask(mask);
+  if (m.empty()) return code;
+  return UnFormatClsStr(fillLastNulls(FormatClsStr(code, m, true), m), m);
+}
+
+namespace {
+
+Variant convertItem(const Variant& item, ILayerFieldDescription& field) {
+  const int type = field.GetFieldType();
+  switch (type) {
+    case kDateType:
+      // The layers keep dates as dates: a date typed as text is read as one.
+      if (item.IsString() && item.AsString().find('.') != std::string::npos)
+        return Variant::FromDate(IntDateToDayNumber(StringToDateEx(item.AsString())));
+      return item;
+    case kClsType: {
+      const std::string text = textOf(item);
+      if (text.find('_') != std::string::npos || text.find('%') != std::string::npos) return item;
+      return Variant(static_cast<long long>(UnFormatCLS(text, cleanMask(field.GetMask()))));
+    }
+    case kClsStrType:
+      return Variant(UnFormatClsStr(textOf(item), cleanMask(field.GetMask())));
+    default:
+      return item;
+  }
+}
+
+}  // namespace
+
+Variant ConvertValueForCondition(const Variant& value, ILayerFieldDescription& field, bool isRange) {
+  if (!isRange) return convertItem(value, field);
+  std::string joined;
+  bool first = true;
+  for (const std::string& item : CommaTextToStrings(textOf(value))) {
+    const Variant converted = convertItem(Variant(item), field);
+    joined += (first ? "" : ",") + converted.AsString();
+    first = false;
+  }
+  return Variant(joined);
+}
+
+Ptr<IDocCondition> AddNullValuesInCondition(const Ptr<IDocCondition>& condition, const std::string& fieldName) {
+  auto cc = ConditionConstructor();
+  Ptr<IDocCondition> isNull = cc->Operation(coIsNull, {Variant(cc->FieldOperand(fieldName))});
+  return cc->Operation(coOr, {Variant(condition), Variant(isNull)});
+}
+
+int StringToOperation(const std::string& text) {
+  static const std::pair<const char*, int> kOps[] = {
+      {"<>", coNotEqual}, {"=", coEqual},  {">", coGreater},     {">=", coGreaterOrEqual},
+      {"<", coLess},      {"<=", coLessOrEqual}, {"IN", coIn},   {"LIKE", coLike},
+      {"STARTING", coStarting}, {"CONTAINING", coContaining}, {"NULL", coIsNull}, {"BETWEEN", coBetween}};
+  const std::string upper = UpperCase(text);
+  for (const auto& [name, code] : kOps)
+    if (upper == name) return code;
+  throw Exception("TLayerFieldsConditionController.GetFieldCondition: операция \"" + text + "\" не поддерживается");
+}
+
+// ---------------------------------------------------------------------------
+// TLayerFieldsConditionController
+
+void TLayerFieldsConditionController::GetCondition(IConditionEvent* event, Ptr<IDocCondition>& condition) {
+  condition = getConditionRecursive(event, "");
+}
+
+Ptr<IDocCondition> TLayerFieldsConditionController::getConditionRecursive(IConditionEvent* event,
+                                                                          const std::string& prefix) {
+  Ptr<ILayer> layer = event ? Query<ILayer>(event->Get_Sender()) : nullptr;
+  if (!layer)
+    throw Exception("TLayerFieldsConditionController.GetCondition: не задан вызывающий объект (Sender)");
+  Ptr<IVariables> params = event->Get_Params();
+  if (!params || params->Count() == 0) return nullptr;
+  Ptr<IDocCondition> result;
+  Ptr<IList> fields = fieldEntities(*layer);
+  for (int i = 0; fields && i < fields->Count(); ++i) {
+    auto field = fields->Get(i).AsItf<ILayerFieldDescription>();
+    if (!field) continue;
+    const std::string name = field->GetFieldName();
+    if (!CheckParam(params.get(), kLayerPrefix + prefix + name)) continue;
+    Ptr<IDocCondition> c = getFieldCondition(*field, event, prefix);
+    if (!c) continue;
+    if (SameText(name, "FacialAccCls")) c = AddNullValuesInCondition(c, "FacialAccCls");
+    result = result ? ConditionConstructor()->Operation(coAnd, {Variant(result), Variant(c)}) : c;
+  }
+  return result;
+}
+
+Ptr<IDocCondition> TLayerFieldsConditionController::getFieldCondition(ILayerFieldDescription& field,
+                                                                      IConditionEvent* event,
+                                                                      const std::string& prefix) {
+  const bool database = event->Get_Mode() == 1;
+  const int type = field.GetFieldType();
+  const std::string name = field.GetFieldName();
+  const std::string valueName = kLayerPrefix + prefix + name;
+  Ptr<IVariables> params = event->Get_Params();
+  auto cc = ConditionConstructor();
+
+  if (type == kReferenceType || type == kDetailType) {
+    if (!database) return nullptr;
+    const Variant value = params->Value(valueName);
+    Ptr<IVariables> nested = value.IsInterface() ? Query<IVariables>(value.AsInterface()) : nullptr;
+    if (!nested) return nullptr;
+    // The related layer: the detail's own layer, or the handbook the
+    // reference field takes its values from.
+    Ptr<ILayer> related = prototypeOf(type == kDetailType ? field.GetSubTypeName() : field.GetClsName());
+    auto nestedEvent = Make<TConditionEvent>(related ? Query<IInterface>(related) : nullptr, nested, event->Get_Mode());
+    return getConditionRecursive(nestedEvent.get(), prefix + name + ".");
+  }
+
+  if (database && (field.GetFieldRole() >= 3 || field.IsLongField())) return nullptr;
+
+  // The operation: by the field's type unless the context names one.
+  int operation = coEqual;
+  if (type == kEnumType)
+    operation = coIn;
+  else if (isClsType(type) && field.GetMask().find('.') != std::string::npos)
+    operation = coBetween;
+  bool negate = false;
+  const std::string restrictionName = valueName + kFieldRestrictionSuffix;
+  if (CheckParam(params.get(), restrictionName)) {
+    std::string text = Trim(textOf(params->Value(restrictionName)));
+    if (UpperCase(text).rfind("NOT", 0) == 0) {
+      negate = true;
+      text = Trim(text.substr(3));
+    }
+    if (!text.empty()) operation = StringToOperation(text);
+  }
+
+  Variant value = params->Value(valueName);
+  if (operation != coIn) value = ConvertValueForCondition(value, field, operation == coBetween);
+  if (!database) {
+    if (operation == coStarting) {
+      operation = coLike;
+      value = Variant(textOf(value) + "*");
+    } else if (operation == coContaining) {
+      operation = coLike;
+      value = Variant("*" + textOf(value) + "*");
+    }
+  }
+
+  const std::string operandName = prefix + name;
+  auto fieldOperand = [&] { return Variant(cc->FieldOperand(operandName)); };
+  Ptr<IDocCondition> condition;
+  if (operation == coIn) {
+    const std::vector<std::string> items = CommaTextToStrings(textOf(value));
+    if (items.size() >= kInChunk) {
+      for (std::size_t pos = 0; pos < items.size(); pos += kInChunk) {
+        const std::size_t end = std::min(items.size(), pos + kInChunk);
+        std::string chunk;
+        for (std::size_t i = pos; i < end; ++i) chunk += (i > pos ? "," : "") + items[i];
+        Ptr<IDocCondition> part = cc->Operation(coIn, {fieldOperand(), Variant(chunk)});
+        condition = condition ? cc->Operation(coOr, {Variant(part), Variant(condition)}) : part;
+      }
+    } else {
+      condition = cc->Operation(coIn, {fieldOperand(), value});
+    }
+  } else if (operation == coBetween && isClsType(type) && textOf(value).find('_') != std::string::npos) {
+    condition = cc->Operation(coLike, {fieldOperand(), value});
+  } else if (operation == coBetween) {
+    const std::string mask = cleanMask(field.GetMask());
+    Variant low, high;
+    if (type == kClsType) {
+      const std::int64_t code = value.IsNumeric() ? value.AsInt64() : UnFormatCLS(textOf(value), mask);
+      low = Variant(static_cast<long long>(code));
+      high = Variant(static_cast<long long>(UpLastNullsClsVal(code, mask)));
+    } else if (type == kClsStrType) {
+      low = Variant(textOf(value));
+      high = Variant(UpLastNullsClsStr(textOf(value), mask));
+    } else {
+      const std::string text = textOf(value);
+      const std::size_t comma = text.find(',');
+      if (comma == std::string::npos)
+        throw Exception(
+            "TLayerFieldsConditionController.GetFieldCondition: невозможно получить первое значение для ограничения "
+            "по диапазону для поля " + name);
+      low = convertItem(Variant(Trim(text.substr(0, comma))), field);
+      high = convertItem(Variant(Trim(text.substr(comma + 1))), field);
+    }
+    condition = cc->Operation(coBetween, {fieldOperand(), low, high});
+  } else if (operation == coIsNull) {
+    condition = cc->Operation(coIsNull, {fieldOperand()});
+  } else {
+    condition = cc->Operation(operation, {fieldOperand(), Variant(cc->ValueOperand(value))});
+  }
+  if (negate) condition = cc->Operation(coNot, {Variant(condition)});
+  return condition;
+}
+
+// ---------------------------------------------------------------------------
+// TLayerFieldsAssignParamsController
+
+void TLayerFieldsAssignParamsController::AssignParams(IAssignParamsEvent* event) {
+  if (!event) return;
+  Ptr<IVariables> source = event->Get_SourceParams();
+  Ptr<IVariables> target = event->Get_DestParams();
+  if (!source || !target) return;
+  const int v = event->Get_AssignVariant();
+  IVariables* s = source.get();
+  IVariables* t = target.get();
+
+  if (v == 1 && event->HasRenameMapping()) {
+    for (const std::string& line : event->Get_RenameMapping()) {
+      const std::size_t eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string to = Trim(line.substr(0, eq));
+      const std::string from = Trim(line.substr(eq + 1));
+      if (!StartsWithText(from, "$Layer") || !CheckParam(s, from)) continue;
+      t->SetValue(to, s->Value(from));
+      if (CheckParam(s, from + kFieldRestrictionSuffix))
+        t->SetValue(to + kFieldRestrictionSuffix, s->Value(from + kFieldRestrictionSuffix));
+    }
+  }
+  if (v == 1 || v == 4) copyValue(s, t, "$Solver.УстановитьСвязи");
+  if (v == 1 || v == 2 || v == 3 || v == 4 || v == 8) {
+    copyValue(s, t, "$Layer.FacialAccCls");
+    if (CheckParam(s, "$NSI.History")) {
+      t->SetValue("$NSI.History", Variant(1));
+      for (const char* name : {"$NSI.History.view", "$NSI.History.shownewrecords", "$NSI.History.showaddedrecords",
+                               "$NSI.History.showdelrecords", "$NSI.History.dateTo", "$NSI.History.Requests"})
+        copyValue(s, t, name);
+      if (v == 1 || v == 8) copyValue(s, t, "$NSI.History.showupdates");
+      for (const char* name : {"$NSI.History.showupdates.Exclusions", "$NSI.History.Mapping",
+                               "$NSI.History.PreprocessRequests", "$NSI.History.PreprocessAppliedRequests",
+                               "$NSI.History.MarkChangesFrom", "$NSIParam.FullRequestHistory"})
+        copyValue(s, t, name);
+    }
+  }
+  if (v == 6) {
+    copyValue(s, t, "$Layer.LayerRef");
+    copyValue(s, t, "$Layer.UpdateGroupIndex");
+  }
+  if (v == 5) {
+    copyValue(s, t, "$System.ВсегдаОбновлятьДеталь");
+    copyValue(s, t, "$System.НеСбрасыватьСсылки");
+  }
+  if (v != 5 || GetSystemType() == 3) copyValue(s, t, "$BudgetRef");
+  if (v == 3 || v == 5) {
+    copyValue(s, t, "$FacialAccRights.Disable");
+    copyValue(s, t, "$Version.Контекст");
+  }
+  copyValue(s, t, "$System.ЗаменаВнешнейБД");
+  copyValue(s, t, "ОбщийКонтекст");
+}
+
+// ---------------------------------------------------------------------------
+// Registration
+
+void InitModule_uLayerHelpers() {
+  SetLayerHandlerCreator(kFieldsConditionClass,
+                         [](ILayer&) -> Ptr<IController> { return Make<TLayerFieldsConditionController>(); });
+  SetLayerHandlerCreator(kFieldsAssignClass,
+                         [](ILayer&) -> Ptr<IController> { return Make<TLayerFieldsAssignParamsController>(); });
+  // Layers made from a description and system layers get the field
+  // conditions (and system layers the budget restriction, when its module
+  // is there) without the other standard handlers.
+  LayersManagerHooks().ConnectConditionControllers = [](ILayer& layer, bool systemLayer) {
+    layer.ConnectController(layerevents::kConditions, Make<TLayerFieldsConditionController>());
+    if (systemLayer)
+      if (TLayerHandlerCreator budget = GetLayerHandlerCreator("TBudgetConditionController"))
+        if (Ptr<IController> c = budget(layer)) layer.ConnectController(layerevents::kConditions, c);
+  };
+}
+
+namespace {
+// The unit's row of the start-up table gets its routine when the library is
+// loaded; the routine itself runs at start-up.
+const bool kRoutineSet = (SetModuleInitRoutine("uLayerHelpers", &InitModule_uLayerHelpers), true);
+}  // namespace
+
+}  // namespace vt
