@@ -12,6 +12,7 @@
 
 #include "apps/HostJobs.h"
 #include "apps/HostOptions.h"
+#include "apps/HostShow.h"
 #include "lib/com/LibraryEntry.h"
 #include "lib/layer/LayerOpenEntry.h"
 #include "lib/layer/LayersManagerEntry.h"
@@ -241,7 +242,7 @@ int main(int argc, char** argv) {
 
   std::string command = o.command.empty() ? "info" : o.command;
   if (command == "create-demo-db") return RunCreateDemoDb(o);
-  if (command != "info" && command != "layers" && command != "open" && command != "edit") {
+  if (command != "info" && command != "layers" && command != "open" && command != "edit" && command != "show") {
     std::cerr << "vantor: unknown command \"" << command << "\"\nTry 'vantor --help'.\n";
     return 2;
   }
@@ -254,6 +255,7 @@ int main(int argc, char** argv) {
     rc = command == "layers" ? RunLayers(o, vantor)
          : command == "open" ? RunOpen(o, vantor)
          : command == "edit" ? RunEdit(o, vantor)
+         : command == "show" ? vt::host::RunShow(o, vantor.handle)
                              : RunInfo(o, vantor, layers);
   } catch (const std::exception& e) {
     std::cerr << "vantor: " << e.what() << "\n";
