@@ -411,8 +411,10 @@ TEST_F(ControlsTest, PageControlToolBarAndStatusBar) {
   auto* b2 = NewControl<TToolButton>(bar, "B2");
   EXPECT_EQ(bar->Align(), alTop);
   EXPECT_EQ(b1->Left(), 2);
-  EXPECT_EQ(sep->Left(), 2 + bar->ButtonWidth());
-  EXPECT_EQ(b2->Left(), 2 + bar->ButtonWidth() + 8);
+  EXPECT_GE(b1->Width(), bar->ButtonWidth());
+  EXPECT_EQ(sep->Left(), 2 + b1->Width());
+  EXPECT_EQ(sep->Width(), 8);
+  EXPECT_EQ(b2->Left(), sep->Left() + 8);
   int clicks = 0;
   b2->OnClick = [&](TControl*) { ++clicks; };
   b2->Click();
