@@ -17,6 +17,7 @@
 
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
+#include "platform/core/Log.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/text/Text.h"
 
@@ -45,6 +46,13 @@ void EnsureApplication() {
   if (QApplication::instance()) return;
   if (!ScreensAllowed())
     throw EControlError("", "EnsureApplication", "экраны в этом запуске недоступны (нет дисплея или серверная редакция)");
+  // Messages of the toolkit go to the framework's log: its warnings about
+  // the environment (no runtime folder, no window raising offscreen) are
+  // not the user's business.
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+    const int level = type == QtCriticalMsg || type == QtFatalMsg ? llError : llDebug;
+    LogEvent("Qt: " + text.toStdString(), level);
+  });
   g_app = new QApplication(g_argc, g_argv);
 }
 

@@ -54,7 +54,7 @@ void TCustomForm::SetVisible(bool v) {
 
 void TCustomForm::ShowForm() {
   show();
-  raise();
+  if (QGuiApplication::platformName() != "offscreen") raise();
   Realign();
 }
 

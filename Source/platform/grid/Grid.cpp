@@ -1160,4 +1160,19 @@ TTreeView::TTreeNode* TBlockTree::FindBlock(long long id) const {
   return walk(invisibleRootItem());
 }
 
+namespace {
+// The classes of this area that descriptions may name, beside the standard
+// ones (a class registered before under the same name stays).
+const bool g_gridClasses = [] {
+  auto reg = [](const char* name, TControlCreator c) { ControlClasses::RegisterIfAbsent(name, std::move(c)); };
+  reg("TCoolGrid", [] { return static_cast<TControl*>(new TCoolGrid()); });
+  reg("TDBNavigatorEx", [] { return static_cast<TControl*>(new TDBNavigatorEx()); });
+  reg("TGridToolButton", [] { return static_cast<TControl*>(new TGridToolButton()); });
+  reg("TBlockTree", [] { return static_cast<TControl*>(new TBlockTree()); });
+  reg("TButtonEdit", [] { return static_cast<TControl*>(new TButtonEdit()); });
+  reg("TCheckListBox", [] { return static_cast<TControl*>(new TCheckListBox()); });
+  return true;
+}();
+}  // namespace
+
 }  // namespace vt

@@ -325,4 +325,14 @@ void TParamsObjectInspector::BindParams(const Ptr<IParamValues>& params) {
   EndUpdate();
 }
 
+namespace {
+const bool g_inspectorClasses = [] {
+  ControlClasses::RegisterIfAbsent("TParamsObjectInspector",
+                                   [] { return static_cast<TControl*>(new TParamsObjectInspector()); });
+  ControlClasses::RegisterIfAbsent("TParamsObjectInspectorEx",
+                                   [] { return static_cast<TControl*>(new TParamsObjectInspectorEx()); });
+  return true;
+}();
+}  // namespace
+
 }  // namespace vt

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QCompleter>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
 
 #include <cstdlib>
 #include <memory>
@@ -309,6 +313,57 @@ TEST_F(GridTest, NavigatorMovesAndDeletesAfterAsking) {
   nav->BtnClick(nbDelete);
   EXPECT_EQ(ds_->RecordCount(), 4);
   EXPECT_EQ(grid_->View()->model()->rowCount(), 4);
+}
+
+TEST_F(GridTest, InPlaceEditorsFollowTheColumnsEditStyle) {
+  col("Name")->PickList = {"Оплата труда", "Услуги связи", "Аренда"};
+  col("Sum")->ButtonStyle = cbsEllipsis;
+  int clicked = 0;
+  col("Sum")->OnEditButtonClick = [&](TColumn*) { ++clicked; };
+  QAbstractItemModel* m = grid_->View()->model();
+  QStyleOptionViewItem opt;
+  auto* combo = qobject_cast<QComboBox*>(
+      grid_->View()->itemDelegate()->createEditor(grid_->View()->viewport(), opt, m->index(0, 1)));
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->count(), 3);
+  EXPECT_EQ(combo->completer()->filterMode(), Qt::MatchContains) << "the list is searched by any part";
+  combo->setCurrentText("Аренда");
+  grid_->View()->itemDelegate()->setModelData(combo, m, m->index(0, 1));
+  EXPECT_EQ(nameAt(1), "Аренда");
+  delete combo;
+  auto* edit = qobject_cast<QLineEdit*>(
+      grid_->View()->itemDelegate()->createEditor(grid_->View()->viewport(), opt, m->index(0, 2)));
+  ASSERT_NE(edit, nullptr);
+  ASSERT_EQ(edit->actions().size(), 1);
+  edit->actions()[0]->trigger();
+  EXPECT_EQ(clicked, 1);
+  delete edit;
+}
+
+TEST_F(GridTest, PictureColumnShowsTheImageOfItsValue) {
+  TImageList pictures(8, 8);
+  pictures.AddGlyph(clRed);
+  pictures.AddGlyph(clGreen);
+  ds_->First();
+  ds_->Edit();
+  ds_->FieldByName("ID")->SetAsInteger(1);
+  ds_->Post();
+  col("ID")->Pictures = &pictures;
+  QAbstractItemModel* m = grid_->View()->model();
+  EXPECT_FALSE(m->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+  EXPECT_TRUE(m->index(0, 0).data(Qt::DisplayRole).toString().isEmpty());
+  EXPECT_TRUE(m->index(2, 0).data(Qt::DecorationRole).value<QIcon>().isNull()) << "no picture 3";
+  col("ID")->Pictures = nullptr;
+}
+
+TEST_F(GridTest, GridClassesCanBeMadeByName) {
+  for (const char* name : {"TCoolGrid", "TDBNavigatorEx", "TGridToolButton", "TBlockTree", "TButtonEdit",
+                           "TParamsObjectInspector"}) {
+    TControl* c = ControlClasses::Create(name);
+    ASSERT_NE(c, nullptr) << name;
+    EXPECT_EQ(std::string(c->ClassName()), name);
+    FreeControl(c);
+  }
 }
 
 TEST_F(GridTest, BigDatasetOpensWithoutCopyingRows) {
