@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
@@ -405,6 +406,38 @@ int vkOf(int key) {
 }
 }  // namespace
 
+namespace {
+// The control that had the focus last (its own exit has fired when the next
+// one gets the focus).
+QPointer<QWidget> g_lastFocused;
+
+// The containers around a control, innermost first, up to the form (not
+// included).
+std::vector<TControl*> containersOf(TControl* c) {
+  std::vector<TControl*> out;
+  for (TWinControl* p = c ? c->Parent() : nullptr; p && !dynamic_cast<TCustomForm*>(p); p = p->Parent())
+    out.push_back(p);
+  return out;
+}
+}  // namespace
+
+// Focus moved to c: the containers left fire their exits (innermost first),
+// then the containers reached fire their enters (outermost first), as the
+// class library does; the control's own enter follows.
+void TControl::EnterContainers(TControl* c) {
+  TControl* old = ExactOf(g_lastFocused.data());
+  g_lastFocused = c->Widget();
+  if (old == c) return;
+  std::vector<TControl*> left = containersOf(old), reached = containersOf(c);
+  auto contains = [](const std::vector<TControl*>& v, TControl* x) {
+    return std::find(v.begin(), v.end(), x) != v.end();
+  };
+  for (TControl* p : left)
+    if (!contains(reached, p) && p->OnExit) p->OnExit(p);
+  for (auto it = reached.rbegin(); it != reached.rend(); ++it)
+    if (!contains(left, *it) && (*it)->OnEnter) (*it)->OnEnter(*it);
+}
+
 bool TControl::DispatchEvent(QEvent* e, const std::function<bool(QEvent*)>& base) {
   switch (e->type()) {
     case QEvent::MouseButtonPress: {
@@ -499,6 +532,7 @@ bool TControl::DispatchEvent(QEvent* e, const std::function<bool(QEvent*)>& base
     }
     case QEvent::FocusIn: {
       bool r = base(e);
+      EnterContainers(this);
       if (OnEnter) OnEnter(this);
       return r;
     }

@@ -231,8 +231,10 @@ class TControl {
 
   // Events, fired in the class library's order: mouse down, click, mouse up;
   // a double click: double click, mouse down with ssDouble, mouse up; key
-  // down, key press, key up; on a focus move the exit of the control left
-  // before the enter of the control reached; resize after docking.
+  // down, key press, key up; on a focus move the exit of the control left,
+  // the exits of the containers left (innermost first), the enters of the
+  // containers reached (outermost first), the enter of the control reached;
+  // resize after docking.
   TNotifyEvent OnClick, OnDblClick, OnEnter, OnExit, OnResize, OnChange;
   TMouseEvent OnMouseDown, OnMouseUp;
   TMouseMoveEvent OnMouseMove;
@@ -261,6 +263,8 @@ class TControl {
   void InitControl();
   // Asks the parent to dock its children again.
   void RequestParentAlign();
+  // Fires the exits and enters of the containers a focus move crosses.
+  static void EnterContainers(TControl* c);
 
  private:
   friend class TWinControl;

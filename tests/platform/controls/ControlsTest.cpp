@@ -279,6 +279,32 @@ TEST_F(ControlsTest, FocusMovesFireExitBeforeEnterAndEditsFireChange) {
   EXPECT_TRUE(e2->Focused());
 }
 
+TEST_F(ControlsTest, FocusMovesEnterAndExitTheContainersCrossed) {
+  auto* p1 = NewControl<TPanel>(form_.get(), "P1");
+  auto* p2 = NewControl<TPanel>(form_.get(), "P2");
+  p2->SetTop(50);
+  auto* inner = NewControl<TPanel>(p2, "Inner");
+  auto* e1 = NewControl<TEdit>(p1, "E1");
+  auto* e2 = NewControl<TEdit>(inner, "E2");
+  auto* e3 = NewControl<TEdit>(inner, "E3");
+  e3->SetTop(22);
+  for (TControl* c : std::vector<TControl*>{p1, p2, inner, e1, e2, e3}) {
+    c->OnEnter = [&](TControl* s) { log_.push_back("enter " + s->Name()); };
+    c->OnExit = [&](TControl* s) { log_.push_back("exit " + s->Name()); };
+  }
+  form_->ShowForm();
+  e1->SetFocus();
+  QApplication::processEvents();
+  log_.clear();
+  e2->SetFocus();
+  QApplication::processEvents();
+  e3->SetFocus();
+  QApplication::processEvents();
+  const std::vector<std::string> expected{"exit E1", "exit P1", "enter P2", "enter Inner", "enter E2",
+                                          "exit E2", "enter E3"};
+  EXPECT_EQ(log_, expected);
+}
+
 TEST_F(ControlsTest, KeyDownCanSwallowAKeyAndKeyPressCanChangeIt) {
   auto* e = NewControl<TEdit>(form_.get(), "E");
   e->OnKeyDown = [&](TControl*, int& key, unsigned) {
