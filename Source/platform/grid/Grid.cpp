@@ -518,6 +518,7 @@ void TCoolGrid::SetDataSet(TStaticSet* ds) {
     prevField_ = nullptr;
   }
   dataSet_ = ds;
+  dataSetRef_ = Ptr<TStaticSet>(ds);
   if (ds) {
     prevOperation_ = ds->SetOnOperation([this](TStaticSet& set, int op, bool after) {
       if (prevOperation_) prevOperation_(set, op, after);

@@ -140,7 +140,8 @@ class TCoolGrid : public TControlT<QFrame> {
   // ---- data ---------------------------------------------------------------
   void SetDataSource(TDataSource* source);
   TDataSource* DataSource() const { return source_; }
-  // Binds the grid straight to a dataset (nil unbinds).
+  // Binds the grid straight to a dataset (nil unbinds); the grid keeps a
+  // reference to it while bound.
   void SetDataSet(TStaticSet* ds);
   TStaticSet* DataSet() const { return dataSet_; }
   unsigned Options() const { return options_; }
@@ -266,6 +267,7 @@ class TCoolGrid : public TControlT<QFrame> {
 
   TDataSource* source_ = nullptr;
   TStaticSet* dataSet_ = nullptr;
+  Ptr<TStaticSet> dataSetRef_;  // the bound dataset lives while the grid shows it
   unsigned options_ = cgoEditing | cgoAutoPost | cgoTitleSort;
   bool readOnly_ = false;
   std::vector<std::unique_ptr<TColumn>> columns_;
