@@ -655,8 +655,9 @@ TCoolBar::TCoolBar() {
   SetAlign(alTop);
 }
 TCoolBand& TCoolBar::AddBand(TControl* control, const std::string& text, bool breakRow) {
+  const int width = control ? control->Width() : 0;
   if (control) control->SetParent(this);
-  bands_.push_back({control, text, 0, breakRow});
+  bands_.push_back({control, text, width, breakRow});
   Realign();
   return bands_.back();
 }

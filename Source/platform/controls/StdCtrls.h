@@ -434,7 +434,7 @@ class TStatusBar : public TControlT<QFrame> {
 struct TCoolBand {
   TControl* Control = nullptr;
   std::string Text;
-  int Width = 0;  // 0: as wide as the control
+  int Width = 0;  // the band's width (the control's when it was added); the last of a row takes the rest
   bool Break = true;  // starts a new row
 };
 

@@ -332,6 +332,7 @@ class TGridView : public QTableView {
     if (e->modifiers() & Qt::AltModifier) shift |= ssAlt;
     int vk = key == Qt::Key_Escape ? VK_ESCAPE : key == Qt::Key_Insert ? VK_INSERT : key == Qt::Key_Delete ? VK_DELETE
              : key == Qt::Key_Return || key == Qt::Key_Enter ? VK_RETURN
+             : key == Qt::Key_Plus ? '+' : key == Qt::Key_Minus ? '-'
              : (key >= Qt::Key_A && key <= Qt::Key_Z) ? key : key & 0xFFFF;
     if (grid_.handleKey(vk, shift)) return;
     QTableView::keyPressEvent(e);
@@ -943,6 +944,25 @@ bool TCoolGrid::SetCellText(int row, TColumn* column, const std::string& text) {
   return true;
 }
 
+void TCoolGrid::ToggleNode(int row, bool expand) {
+  if (!dataSet_ || !dataSet_->Active() || row < 0 || row >= dataSet_->VisibleCount()) return;
+  TNodeColumn* node = nullptr;
+  for (auto& c : columns_)
+    if (c->IsNodeColumn()) node = static_cast<TNodeColumn*>(c.get());
+  if (!node) return;
+  {
+    TReadRecord read(*dataSet_, dataSet_->VisibleBuffer(row));
+    bool hasChildren = false, expanded = false;
+    if (node->OnGetNodeState) node->OnGetNodeState(node, hasChildren, expanded);
+    if (!hasChildren || expanded == expand) return;
+  }
+  // The handler works on the record itself.
+  dataSet_->CheckBrowseMode();
+  dataSet_->SetCurrentBuffer(dataSet_->VisibleBuffer(row));
+  if (node->OnNodeStateChange) node->OnNodeStateChange(node, expand);
+  model_->rowsChanged();
+}
+
 void TCoolGrid::PostEdit() {
   if (dataSet_ && dataSet_->Active()) dataSet_->CheckBrowseMode();
 }
@@ -1048,6 +1068,10 @@ bool TCoolGrid::handleKey(int key, unsigned shift) {
   }
   if ((shift & ssCtrl) && key == 'V') {
     PasteFromClipboard();
+    return true;
+  }
+  if ((key == '+' || key == '-') && SelectedColumn() && SelectedColumn()->IsNodeColumn()) {
+    ToggleNode(CurrentRow(), key == '+');
     return true;
   }
   if (key == VK_ESCAPE && dataSet_ && dataSet_->State() != TDataSetState::dsBrowse) {

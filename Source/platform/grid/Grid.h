@@ -225,6 +225,9 @@ class TCoolGrid : public TControlT<QFrame> {
   // shown through the dialog service and the edit cancelled).
   bool SetCellText(int row, TColumn* column, const std::string& text);
   std::string CellText(int row, TColumn* column) const;
+  // Opens or closes the node of a row of the node column (its state
+  // handlers are asked; "+" and "-" do the same from the keyboard).
+  void ToggleNode(int row, bool expand);
   // Posts or cancels a pending edit of the dataset.
   void PostEdit();
   void CancelEdit();

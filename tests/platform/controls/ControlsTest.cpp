@@ -453,6 +453,26 @@ TEST_F(ControlsTest, PageControlToolBarAndStatusBar) {
   EXPECT_EQ(pages->Top() + pages->Height(), status->Top());
 }
 
+TEST_F(ControlsTest, CoolBarBandsMakeRowsAndTheBarGrowsToHoldThem) {
+  auto* cool = NewControl<TCoolBar>(form_.get(), "Cool");
+  auto* a = NewControl<TPanel>(nullptr, "A");
+  auto* b = NewControl<TPanel>(nullptr, "B");
+  auto* c = NewControl<TPanel>(nullptr, "C");
+  a->SetWidth(100);
+  cool->AddBand(a);
+  cool->AddBand(b, "", false);
+  cool->AddBand(c);
+  const int frame = cool->Height() - cool->ClientHeight();
+  EXPECT_EQ(cool->Height(), 2 * cool->BandHeight() + frame);
+  EXPECT_EQ(a->Top(), b->Top());
+  EXPECT_GT(c->Top(), a->Top());
+  EXPECT_EQ(b->Left(), a->Left() + 100) << "the band after the first starts where it ends";
+  EXPECT_EQ(b->Left() + b->Width() + 2, cool->ClientRect().Left + cool->ClientWidth()) << "the last band takes the rest";
+  auto* client = NewControl<TPanel>(form_.get(), "Client");
+  client->SetAlign(alClient);
+  EXPECT_EQ(client->Top(), cool->Height());
+}
+
 TEST_F(ControlsTest, MenusRunTheirItems) {
   TPopupMenu popup;
   TMenuItem* a = popup.Items().Add("&Копировать");

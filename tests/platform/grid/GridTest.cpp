@@ -295,6 +295,14 @@ TEST_F(GridTest, NodeColumnAndPlaneView) {
   EXPECT_EQ(grid_->Columns(0), node);
   EXPECT_EQ(grid_->CellText(0, node), "     Оплата труда");
   EXPECT_EQ(grid_->CellText(1, node), "▾ Услуги связи");
+  std::vector<std::string> changes;
+  node->OnNodeStateChange = [&](TNodeColumn*, bool expand) {
+    changes.push_back(ds_->FieldByName("Name")->AsString() + (expand ? " +" : " -"));
+  };
+  grid_->ToggleNode(1, false);
+  grid_->ToggleNode(1, true);  // already expanded: nothing
+  grid_->ToggleNode(0, false);  // no children: nothing
+  EXPECT_EQ(changes, (std::vector<std::string>{"Услуги связи -"}));
   grid_->SetPlaneView();
   EXPECT_EQ(grid_->CellText(0, node), "Оплата труда");
   grid_->ResetPlaneView();
