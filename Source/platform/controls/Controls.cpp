@@ -44,7 +44,13 @@ bool ScreensAllowed() {
 }
 
 void EnsureApplication() {
-  if (QApplication::instance()) return;
+  if (QCoreApplication* existing = QCoreApplication::instance()) {
+    // An application object made by other code without widgets (scripts)
+    // cannot carry controls.
+    if (!qobject_cast<QApplication*>(existing))
+      throw EControlError("", "EnsureApplication", "объект приложения создан без поддержки экранов");
+    return;
+  }
   if (!ScreensAllowed())
     throw EControlError("", "EnsureApplication", "экраны в этом запуске недоступны (нет дисплея или серверная редакция)");
   // Messages of the toolkit go to the framework's log: its warnings about
@@ -57,7 +63,7 @@ void EnsureApplication() {
   g_app = new QApplication(g_argc, g_argv);
 }
 
-bool ApplicationCreated() { return QApplication::instance() != nullptr; }
+bool ApplicationCreated() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
 void ProcessMessages() {
   if (QApplication::instance()) QApplication::processEvents();
