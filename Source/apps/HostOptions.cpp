@@ -32,6 +32,10 @@ const char* HostUsage() {
          "                    input without FILE or with -)\n"
          "  describe [PROGID] list an object's interfaces and members with their\n"
          "                    DISPIDs; without PROGID every registered class\n"
+         "  show FORM-OR-VIEW open a screen in a window: a layer alias (a form with the\n"
+         "                    layer's grid) or a built-in form (\"controls\"); --png FILE\n"
+         "                    renders it offscreen into a PNG instead, --tree prints its\n"
+         "                    control tree (class, name, caption, align, bounds)\n"
          "\n"
          "Options:\n"
          "  --db PATH         database: an embedded file path or host:path of a server\n"
@@ -98,6 +102,10 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       if (eq == std::string::npos || eq == 0)
         throw std::invalid_argument("--set needs FIELD=VALUE, got \"" + v + "\"");
       o.set.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+    } else if (a == "--png") {
+      o.png = value(i, a);
+    } else if (a == "--tree") {
+      o.tree = true;
     } else if (a == "--edition") {
       o.edition = ParseEdition(value(i, a));
     } else if (a == "--log-level") {

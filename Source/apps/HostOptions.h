@@ -22,6 +22,8 @@ struct HostOptions {
   std::vector<std::pair<std::string, std::string>> where;
   // --set FIELD=VALUE, in order (edit: the new values; empty sets NULL).
   std::vector<std::pair<std::string, std::string>> set;
+  std::string png;   // --png: show renders the screen into this file
+  bool tree = false; // --tree: show prints the control tree
 };
 
 // Parses argv; raises std::invalid_argument with a message for bad input.

@@ -13,6 +13,7 @@
 #include "apps/ComCommands.h"
 #include "apps/HostJobs.h"
 #include "apps/HostOptions.h"
+#include "apps/HostShow.h"
 #include "lib/com/LibraryEntry.h"
 #include "lib/layer/LayerOpenEntry.h"
 #include "lib/layer/LayersManagerEntry.h"
@@ -243,7 +244,8 @@ int main(int argc, char** argv) {
   std::string command = o.command.empty() ? "info" : o.command;
   if (command == "create-demo-db") return RunCreateDemoDb(o);
   const bool comCommand = command == "call" || command == "call-script" || command == "describe";
-  if (command != "info" && command != "layers" && command != "open" && command != "edit" && !comCommand) {
+  if (command != "info" && command != "layers" && command != "open" && command != "edit" && command != "show" &&
+      !comCommand) {
     std::cerr << "vantor: unknown command \"" << command << "\"\nTry 'vantor --help'.\n";
     return 2;
   }
@@ -259,6 +261,7 @@ int main(int argc, char** argv) {
          : command == "layers"      ? RunLayers(o, vantor)
          : command == "open" ? RunOpen(o, vantor)
          : command == "edit" ? RunEdit(o, vantor)
+         : command == "show" ? vt::host::RunShow(o, vantor.handle)
                              : RunInfo(o, vantor, layers);
   } catch (const std::exception& e) {
     std::cerr << "vantor: " << e.what() << "\n";

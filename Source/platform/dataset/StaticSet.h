@@ -633,6 +633,14 @@ class TStaticSet : public TBaseObject {
   TRecordBuffer ActiveBuffer() const;
   // Buffer of the record under the cursor (not the edit copy).
   TRecordBuffer CurrentBuffer() const;
+  // Fields read the record of buf (NoBuffer: the active record again)
+  // without the cursor moving or any event firing; answers the buffer read
+  // before. For readers that show many records at once (grids).
+  TRecordBuffer SetReadBuffer(TRecordBuffer buf) const {
+    TRecordBuffer before = probeBuf_;
+    probeBuf_ = buf;
+    return before;
+  }
   bool Modified() const noexcept { return modified_; }
 
   // ---- cached updates --------------------------------------------------------

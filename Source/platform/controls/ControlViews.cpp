@@ -1,0 +1,477 @@
+#include "platform/controls/ControlViews.h"
+
+#include "platform/core/ParamValues.h"
+#include "platform/text/Text.h"
+
+namespace vt {
+
+namespace {
+
+struct TEventEntry {
+  const char* name;
+  TControlEventKind kind;
+};
+
+const TEventEntry kControlEvents[] = {
+    {"Клик", ceClick},
+    {"ДвойнойКлик", ceDblClick},
+    {"НажатиеКнопкиМыши", ceMouseDown},
+    {"ОтпусканиеКнопкиМыши", ceMouseUp},
+    {"ПеремещениеМыши", ceMouseMove},
+    {"НажатиеКнопки", ceKeyDown},
+    {"ОтпусканиеКнопки", ceKeyUp},
+    {"ПечатьСимвола", ceKeyPress},
+    {"ПолучениеФокуса", ceEnter},
+    {"ПотеряФокуса", ceExit},
+    {"Изменение", ceChange},
+    {"ИзменениеРазмеров", ceResize},
+    {"Перетаскивание", ceDragOver},
+    {"Бросание", ceDragDrop},
+    {"НачалоПеретаскивания", ceStartDrag},
+    {"ОкончаниеПеретаскивания", ceEndDrag},
+    {"ВызовМеню", ceContextPopup},
+};
+
+// A form's focus events are its activation.
+const TEventEntry kFormEvents[] = {
+    {"ОтображениеФормы", ceFormShow},
+    {"СкрытиеФормы", ceFormHide},
+    {"ЗапросНаЗакрытие", ceFormCloseQuery},
+    {"ЗакрытиеФормы", ceFormClose},
+    {"ПриСоздании", ceFormCreate},
+    {"ПриУдалении", ceFormDestroy},
+};
+
+struct TPropEntry {
+  const char* ru;
+  const char* en;
+  PropKind kind;
+  bool readOnly;
+};
+
+const TPropEntry kProps[] = {
+    {"Имя", "Name", pkString, false},
+    {"Подпись", "Caption", pkString, false},
+    {"Текст", "Text", pkString, false},
+    {"Видимость", "Visible", pkBoolean, false},
+    {"Доступность", "Enabled", pkBoolean, false},
+    {"Подсказка", "Hint", pkString, false},
+    {"ПоказыватьПодсказку", "ShowHint", pkBoolean, false},
+    {"Выравнивание", "Align", pkString, false},
+    {"Лево", "Left", pkInteger, false},
+    {"Верх", "Top", pkInteger, false},
+    {"Ширина", "Width", pkInteger, false},
+    {"Высота", "Height", pkInteger, false},
+    {"Тег", "Tag", pkInteger, false},
+    {"Цвет", "Color", pkInteger, false},
+    {"Курсор", "Cursor", pkInteger, false},
+    {"Шрифт.Стиль", "Font.Style", pkInteger, false},
+    {"Шрифт.Размер", "Font.Size", pkInteger, false},
+    {"Ограничения.МинШирина", "Constraints.MinWidth", pkInteger, false},
+    {"Ограничения.МинВысота", "Constraints.MinHeight", pkInteger, false},
+    {"Ограничения.МаксШирина", "Constraints.MaxWidth", pkInteger, false},
+    {"Ограничения.МаксВысота", "Constraints.MaxHeight", pkInteger, false},
+    {"Control", "Control", pkInteger, true},
+};
+
+long long refOf(const void* p) { return static_cast<long long>(reinterpret_cast<std::intptr_t>(p)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Event wrappers
+
+Ptr<IParamValues> TDelegateStdEventWrapper::NewBag(TControl* sender) {
+  Ptr<IParamValues> bag = NewParams();
+  bag->SetAsInteger("Sender", refOf(sender));
+  if (view_) bag->SetAsInterface("View", static_cast<IView*>(view_));
+  bag->SetAsString("Event", Get_EventName());
+  return bag;
+}
+
+Ptr<TDelegateStdEventWrapper> TDelegateStdEventWrapper::CreateEx(const std::string& eventName, TControlView* view,
+                                                                 TControlEventKind event) {
+  auto d = Make<TDelegateStdEventWrapper>(eventName);
+  d->view_ = view;
+  d->event_ = event;
+  d->Hook();
+  return d;
+}
+
+Ptr<TDelegateStdWithVarParamEventWrapper> TDelegateStdWithVarParamEventWrapper::CreateEx(const std::string& eventName,
+                                                                                         TControlView* view) {
+  auto d = Make<TDelegateStdWithVarParamEventWrapper>(eventName);
+  d->view_ = view;
+  d->event_ = ceDragOver;
+  d->Hook();
+  return d;
+}
+
+Ptr<TDelegatePopupMenuEventWrapper> TDelegatePopupMenuEventWrapper::CreateEx(const std::string& eventName,
+                                                                             TControlView* view) {
+  auto d = Make<TDelegatePopupMenuEventWrapper>(eventName);
+  d->view_ = view;
+  d->event_ = ceContextPopup;
+  d->Hook();
+  return d;
+}
+
+void TDelegateStdEventWrapper::Hook() {
+  TControl* c = view_ ? view_->Get_Control() : nullptr;
+  if (!c) return;
+  widget_ = c->Widget();
+  Ptr<TDelegateStdEventWrapper> self(this);
+  auto fire = [self](IParamValues* bag) {
+    if (self->view_) self->view_->FireEvent(self->Get_EventName(), bag);
+  };
+  auto* form = dynamic_cast<TCustomForm*>(c);
+  switch (event_) {
+    case ceClick:
+    case ceDblClick:
+    case ceEnter:
+    case ceExit:
+    case ceChange:
+    case ceResize:
+    case ceStartDrag: {
+      TNotifyEvent h = [self, fire](TControl* s) { fire(self->NewBag(s).get()); };
+      if (event_ == ceClick) c->OnClick = h;
+      else if (event_ == ceDblClick) c->OnDblClick = h;
+      else if (event_ == ceEnter) c->OnEnter = h;
+      else if (event_ == ceExit) c->OnExit = h;
+      else if (event_ == ceChange) c->OnChange = h;
+      else if (event_ == ceResize) c->OnResize = h;
+      else c->OnStartDrag = h;
+      break;
+    }
+    case ceMouseDown:
+    case ceMouseUp: {
+      TMouseEvent h = [self, fire](TControl* s, TMouseButton b, unsigned shift, int x, int y) {
+        Ptr<IParamValues> bag = self->NewBag(s);
+        bag->SetAsInteger("Button", b);
+        bag->SetAsInteger("Shift", shift);
+        bag->SetAsInteger("X", x);
+        bag->SetAsInteger("Y", y);
+        fire(bag.get());
+      };
+      (event_ == ceMouseDown ? c->OnMouseDown : c->OnMouseUp) = h;
+      break;
+    }
+    case ceMouseMove:
+      c->OnMouseMove = [self, fire](TControl* s, unsigned shift, int x, int y) {
+        Ptr<IParamValues> bag = self->NewBag(s);
+        bag->SetAsInteger("Shift", shift);
+        bag->SetAsInteger("X", x);
+        bag->SetAsInteger("Y", y);
+        fire(bag.get());
+      };
+      break;
+    case ceKeyDown:
+    case ceKeyUp: {
+      TKeyEvent h = [self, fire](TControl* s, int& key, unsigned shift) {
+        Ptr<IParamValues> bag = self->NewBag(s);
+        bag->SetAsInteger("Key", key);
+        bag->SetAsInteger("Shift", shift);
+        fire(bag.get());
+        key = bag->AsInteger("Key");
+      };
+      (event_ == ceKeyDown ? c->OnKeyDown : c->OnKeyUp) = h;
+      break;
+    }
+    case ceKeyPress:
+      c->OnKeyPress = [self, fire](TControl* s, char32_t& ch) {
+        Ptr<IParamValues> bag = self->NewBag(s);
+        bag->SetAsString("Key", QString::fromUcs4(&ch, 1).toStdString());
+        fire(bag.get());
+        const QString k = QString::fromStdString(bag->AsString("Key"));
+        ch = k.isEmpty() ? 0 : k.toUcs4().value(0);
+      };
+      break;
+    case ceDragOver:
+      c->OnDragOver = [self, fire](TControl* s, TControl* src, int x, int y, TDragState st, bool& accept) {
+        Ptr<IParamValues> bag = self->NewBag(s);
+        bag->SetAsInteger("Source", refOf(src));
+        bag->SetAsInteger("X", x);
+        bag->SetAsInteger("Y", y);
+        bag->SetAsInteger("State", st);
+        bag->SetAsBoolean("Accept", accept);
+        fire(bag.get());
+        accept = bag->AsBoolean("Accept");
+      };
+      break;
+    case ceDragDrop:
+      c->OnDragDrop = [self, fire](TControl* s, TControl* src, int x, int y) {
+        Ptr<IParamValues> bag = self->NewBag(s);
+        bag->SetAsInteger("Source", refOf(src));
+        bag->SetAsInteger("X", x);
+        bag->SetAsInteger("Y", y);
+        fire(bag.get());
+      };
+      break;
+    case ceEndDrag:
+      c->OnEndDrag = [self, fire](TControl* s, TControl* target, int x, int y) {
+        Ptr<IParamValues> bag = self->NewBag(s);
+        bag->SetAsInteger("Target", refOf(target));
+        bag->SetAsInteger("X", x);
+        bag->SetAsInteger("Y", y);
+        fire(bag.get());
+      };
+      break;
+    case ceContextPopup:
+      c->OnContextPopup = [self, fire](TControl* s, int x, int y, bool& handled) {
+        Ptr<IParamValues> bag = self->NewBag(s);
+        bag->SetAsInteger("X", x);
+        bag->SetAsInteger("Y", y);
+        bag->SetAsBoolean("Handled", handled);
+        fire(bag.get());
+        handled = bag->AsBoolean("Handled");
+      };
+      break;
+    case ceFormShow:
+    case ceFormHide:
+    case ceFormActivate:
+    case ceFormDeactivate:
+    case ceFormCreate:
+    case ceFormDestroy: {
+      if (!form) break;
+      TNotifyEvent h = [self, fire](TControl* s) { fire(self->NewBag(s).get()); };
+      if (event_ == ceFormShow) form->OnShow = h;
+      else if (event_ == ceFormHide) form->OnHide = h;
+      else if (event_ == ceFormActivate) form->OnActivate = h;
+      else if (event_ == ceFormDeactivate) form->OnDeactivate = h;
+      else if (event_ == ceFormCreate) form->OnCreate = h;
+      else form->OnDestroy = h;
+      break;
+    }
+    case ceFormCloseQuery:
+      if (form)
+        form->OnCloseQuery = [self, fire](TControl* s, bool& can) {
+          Ptr<IParamValues> bag = self->NewBag(s);
+          bag->SetAsBoolean("CanClose", can);
+          fire(bag.get());
+          can = bag->AsBoolean("CanClose");
+        };
+      break;
+    case ceFormClose:
+      if (form)
+        form->OnClose = [self, fire](TControl* s, TCloseAction& action) {
+          Ptr<IParamValues> bag = self->NewBag(s);
+          bag->SetAsInteger("Action", action);
+          fire(bag.get());
+          action = static_cast<TCloseAction>(bag->AsInteger("Action"));
+        };
+      break;
+  }
+}
+
+void TDelegateStdEventWrapper::Unhook() {
+  TControl* c = TControl::ExactOf(widget_.data());
+  view_ = nullptr;
+  if (!c) return;
+  auto* form = dynamic_cast<TCustomForm*>(c);
+  switch (event_) {
+    case ceClick: c->OnClick = nullptr; break;
+    case ceDblClick: c->OnDblClick = nullptr; break;
+    case ceEnter: c->OnEnter = nullptr; break;
+    case ceExit: c->OnExit = nullptr; break;
+    case ceChange: c->OnChange = nullptr; break;
+    case ceResize: c->OnResize = nullptr; break;
+    case ceStartDrag: c->OnStartDrag = nullptr; break;
+    case ceMouseDown: c->OnMouseDown = nullptr; break;
+    case ceMouseUp: c->OnMouseUp = nullptr; break;
+    case ceMouseMove: c->OnMouseMove = nullptr; break;
+    case ceKeyDown: c->OnKeyDown = nullptr; break;
+    case ceKeyUp: c->OnKeyUp = nullptr; break;
+    case ceKeyPress: c->OnKeyPress = nullptr; break;
+    case ceDragOver: c->OnDragOver = nullptr; break;
+    case ceDragDrop: c->OnDragDrop = nullptr; break;
+    case ceEndDrag: c->OnEndDrag = nullptr; break;
+    case ceContextPopup: c->OnContextPopup = nullptr; break;
+    case ceFormShow: if (form) form->OnShow = nullptr; break;
+    case ceFormHide: if (form) form->OnHide = nullptr; break;
+    case ceFormActivate: if (form) form->OnActivate = nullptr; break;
+    case ceFormDeactivate: if (form) form->OnDeactivate = nullptr; break;
+    case ceFormCreate: if (form) form->OnCreate = nullptr; break;
+    case ceFormDestroy: if (form) form->OnDestroy = nullptr; break;
+    case ceFormCloseQuery: if (form) form->OnCloseQuery = nullptr; break;
+    case ceFormClose: if (form) form->OnClose = nullptr; break;
+  }
+  widget_ = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// TControlView
+
+TControlView::TControlView(TControl* control, bool owning)
+    : widget_(control ? control->Widget() : nullptr), owning_(owning), layout_(Make<TLayoutControl>(control, false)) {
+  if (control) Set_ObjectName(control->Name());
+}
+
+TControlView::~TControlView() {
+  for (auto& d : hooked_) d->Unhook();
+  hooked_.clear();
+  if (owning_ && widget_) delete widget_.data();
+}
+
+void TControlView::DoFinalize() {
+  for (auto& d : hooked_) d->Unhook();
+  hooked_.clear();
+  TEventedObject::DoFinalize();
+}
+
+TControl* TControlView::Get_Control() { return TControl::ExactOf(widget_.data()); }
+
+std::vector<std::string> TControlView::EventNames() {
+  std::vector<std::string> out;
+  const bool isForm = dynamic_cast<TCustomForm*>(Get_Control()) != nullptr;
+  for (const auto& e : kControlEvents) out.push_back(e.name);
+  if (isForm)
+    for (const auto& e : kFormEvents) out.push_back(e.name);
+  return out;
+}
+
+Ptr<IControllerDelegate> TControlView::CreateDelegateForEvent(const std::string& eventName) {
+  const bool isForm = dynamic_cast<TCustomForm*>(Get_Control()) != nullptr;
+  auto find = [&](const auto& table, TControlEventKind& kind) {
+    for (const auto& e : table)
+      if (SameText(e.name, eventName)) {
+        kind = e.kind;
+        return true;
+      }
+    return false;
+  };
+  TControlEventKind kind{};
+  bool known = find(kControlEvents, kind) || (isForm && find(kFormEvents, kind));
+  if (!known || !Get_Control()) return TEventedObject::CreateDelegateForEvent(eventName);
+  if (isForm && kind == ceEnter) kind = ceFormActivate;
+  if (isForm && kind == ceExit) kind = ceFormDeactivate;
+  Ptr<TDelegateStdEventWrapper> d;
+  if (kind == ceDragOver) d = TDelegateStdWithVarParamEventWrapper::CreateEx(eventName, this);
+  else if (kind == ceContextPopup) d = TDelegatePopupMenuEventWrapper::CreateEx(eventName, this);
+  else d = TDelegateStdEventWrapper::CreateEx(eventName, this, kind);
+  hooked_.push_back(d);
+  return d;
+}
+
+Ptr<IList> TControlView::EnumConnectionPoints() {
+  Ptr<IList> list = TEventedObject::EnumConnectionPoints();
+  for (const std::string& n : EventNames()) AddConnectionPointRow(list.get(), n);
+  return list;
+}
+
+std::string TControlView::MapPropertyName(const std::string& name) {
+  for (const auto& p : kProps)
+    if (SameText(name, p.ru) || SameText(name, p.en)) return p.en;
+  return {};
+}
+
+int TControlView::MapPropName(const std::string& name) {
+  int i = 0;
+  for (const auto& p : kProps) {
+    if (SameText(name, p.ru) || SameText(name, p.en)) return 1000 + i;
+    ++i;
+  }
+  return TEventedObject::MapPropName(name);
+}
+
+Variant TControlView::Get_PropValue(const std::string& name) {
+  const std::string en = MapPropertyName(name);
+  if (en.empty()) return TEventedObject::Get_PropValue(name);
+  TControl* c = Get_Control();
+  if (!c) throw EBaseException("TControlView", "Get_PropValue", "элемент управления уже удалён");
+  const TSizeConstraints k = c->Constraints();
+  if (en == "Name") return Variant(c->Name());
+  if (en == "Caption" || en == "Text") return Variant(c->Caption());
+  if (en == "Visible") return Variant(c->Visible());
+  if (en == "Enabled") return Variant(c->Enabled());
+  if (en == "Hint") return Variant(c->Hint());
+  if (en == "ShowHint") return Variant(c->ShowHint());
+  if (en == "Align") return Variant(AlignName(c->Align()));
+  if (en == "Left") return Variant(c->Left());
+  if (en == "Top") return Variant(c->Top());
+  if (en == "Width") return Variant(c->Width());
+  if (en == "Height") return Variant(c->Height());
+  if (en == "Tag") return Variant(c->Tag());
+  if (en == "Color") return Variant(c->Color());
+  if (en == "Cursor") return Variant(c->Cursor());
+  if (en == "Font.Style") return Variant(c->FontStyle());
+  if (en == "Font.Size") return Variant(c->FontSize());
+  if (en == "Constraints.MinWidth") return Variant(k.MinWidth);
+  if (en == "Constraints.MinHeight") return Variant(k.MinHeight);
+  if (en == "Constraints.MaxWidth") return Variant(k.MaxWidth);
+  if (en == "Constraints.MaxHeight") return Variant(k.MaxHeight);
+  if (en == "Control") return Variant(refOf(c));
+  return TEventedObject::Get_PropValue(name);
+}
+
+void TControlView::Set_PropValue(const std::string& name, const Variant& value) {
+  const std::string en = MapPropertyName(name);
+  if (en.empty()) return TEventedObject::Set_PropValue(name, value);
+  TControl* c = Get_Control();
+  if (!c) throw EBaseException("TControlView", "Set_PropValue", "элемент управления уже удалён");
+  TSizeConstraints k = c->Constraints();
+  if (en == "Name") {
+    c->SetName(value.AsString());
+    Set_ObjectName(value.AsString());
+  } else if (en == "Caption" || en == "Text") c->SetCaption(value.AsString());
+  else if (en == "Visible") c->SetVisible(value.AsBool());
+  else if (en == "Enabled") c->SetEnabled(value.AsBool());
+  else if (en == "Hint") c->SetHint(value.AsString());
+  else if (en == "ShowHint") c->SetShowHint(value.AsBool());
+  else if (en == "Align") c->SetAlign(value.IsString() ? AlignOfName(value.AsString()) : static_cast<TAlign>(value.AsInt()));
+  else if (en == "Left") c->SetLeft(value.AsInt());
+  else if (en == "Top") c->SetTop(value.AsInt());
+  else if (en == "Width") c->SetWidth(value.AsInt());
+  else if (en == "Height") c->SetHeight(value.AsInt());
+  else if (en == "Tag") c->SetTag(value.AsInt());
+  else if (en == "Color") c->SetColor(value.AsInt());
+  else if (en == "Cursor") c->SetCursor(value.AsInt());
+  else if (en == "Font.Style") c->SetFontStyle(static_cast<unsigned>(value.AsInt()));
+  else if (en == "Font.Size") c->SetFontSize(value.AsInt());
+  else if (en == "Constraints.MinWidth") k.MinWidth = value.AsInt(), c->SetConstraints(k);
+  else if (en == "Constraints.MinHeight") k.MinHeight = value.AsInt(), c->SetConstraints(k);
+  else if (en == "Constraints.MaxWidth") k.MaxWidth = value.AsInt(), c->SetConstraints(k);
+  else if (en == "Constraints.MaxHeight") k.MaxHeight = value.AsInt(), c->SetConstraints(k);
+  else throw EBaseException("TControlView", "Set_PropValue", "свойство " + name + " только для чтения");
+}
+
+Ptr<IList> TControlView::EnumProps() {
+  Ptr<IList> list = TEventedObject::EnumProps();
+  for (const auto& p : kProps) AddPropRow(list.get(), p.ru, p.kind, p.readOnly);
+  return list;
+}
+
+// ---------------------------------------------------------------------------
+// TControlCompositeView
+
+void TControlCompositeView::AddView(const Ptr<IView>& view) {
+  if (!view) return;
+  for (auto& v : views_)
+    if (v.get() == view.get()) return;
+  views_.push_back(view);
+  if (auto vc = Query<IViewControl>(view); vc && vc->Get_Control())
+    if (auto self = dynamic_cast<TWinControl*>(Get_Control()); self && vc->Get_Control()->Parent() != self)
+      vc->Get_Control()->SetParent(self);
+}
+
+void TControlCompositeView::RemoveView(const Ptr<IView>& view) {
+  std::erase_if(views_, [&](const Ptr<IView>& v) { return v.get() == view.get(); });
+}
+
+Ptr<IView> TControlCompositeView::FindView(const std::string& name) const {
+  for (auto& v : views_)
+    if (SameText(v->Get_Name(), name)) return v;
+  return nullptr;
+}
+
+void TControlCompositeView::DoFinalize() {
+  views_.clear();
+  TControlView::DoFinalize();
+}
+
+Ptr<TControlView> NewControlView(TControl* control, bool owning) {
+  if (dynamic_cast<TWinControl*>(control) && control->Windowed())
+    return Make<TControlCompositeView>(control, owning);
+  return Make<TControlView>(control, owning);
+}
+
+}  // namespace vt

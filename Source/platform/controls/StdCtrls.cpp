@@ -1,0 +1,935 @@
+#include "platform/controls/StdCtrls.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionToolButton>
+
+#include <algorithm>
+
+#include "platform/controls/Forms.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/text/Text.h"
+
+namespace vt {
+
+namespace {
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+std::string ss(const QString& s) { return s.toStdString(); }
+// "&File" -> "File" for comparisons.
+std::string plain(const std::string& s) { return ReplaceAll(s, "&", ""); }
+
+void drawBevel(QPainter& p, QRect r, TBevelCut cut, int width) {
+  if (cut == bvNone || cut == bvSpace) return;
+  QColor light = QApplication::palette().color(QPalette::Light);
+  QColor dark = QApplication::palette().color(QPalette::Dark);
+  if (cut == bvLowered) std::swap(light, dark);
+  for (int i = 0; i < width; ++i) {
+    p.setPen(light);
+    p.drawLine(r.left(), r.top(), r.right(), r.top());
+    p.drawLine(r.left(), r.top(), r.left(), r.bottom());
+    p.setPen(dark);
+    p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+    p.drawLine(r.right(), r.top(), r.right(), r.bottom());
+    r.adjust(1, 1, -1, -1);
+  }
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Panels and groups
+
+TPanel::TPanel() {
+  setFrameShape(QFrame::NoFrame);
+  resize(185, 41);
+}
+
+void TPanel::SetBevelOuter(TBevelCut b) {
+  outer_ = b;
+  Realign();
+  update();
+}
+void TPanel::SetBevelInner(TBevelCut b) {
+  inner_ = b;
+  Realign();
+  update();
+}
+void TPanel::SetBevelWidth(int w) {
+  bevelWidth_ = std::max(w, 1);
+  Realign();
+  update();
+}
+void TPanel::SetBorderWidth(int w) {
+  borderWidth_ = std::max(w, 0);
+  Realign();
+  update();
+}
+void TPanel::SetCaption(const std::string& text) {
+  TControl::SetCaption(text);
+  update();
+}
+
+TBounds TPanel::ClientRect() const {
+  int inset = borderWidth_;
+  if (outer_ != bvNone) inset += bevelWidth_;
+  if (inner_ != bvNone) inset += bevelWidth_;
+  return {inset, inset, std::max(width() - 2 * inset, 0), std::max(height() - 2 * inset, 0)};
+}
+
+void TPanel::paintEvent(QPaintEvent* e) {
+  QFrame::paintEvent(e);
+  QPainter p(this);
+  QRect r = rect();
+  drawBevel(p, r, outer_, bevelWidth_);
+  if (outer_ != bvNone) r.adjust(bevelWidth_, bevelWidth_, -bevelWidth_, -bevelWidth_);
+  r.adjust(borderWidth_, borderWidth_, -borderWidth_, -borderWidth_);
+  drawBevel(p, r, inner_, bevelWidth_);
+  if (!Caption().empty()) {
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(rect(), Qt::AlignCenter, qs(Caption()));
+  }
+}
+
+TScrollBox::TScrollBox() { setFrameShape(QFrame::StyledPanel); }
+
+TControlBar::TControlBar() {
+  setFrameShape(QFrame::StyledPanel);
+  resize(100, 50);
+}
+
+void TControlBar::ArrangeChildren(const TBounds& client) {
+  // Controls in rows of the bar's height; a control too wide for the row
+  // starts the next one.
+  int x = client.Left + 2, y = client.Top + 2, rowH = 0;
+  for (TControl* c : ChildControls()) {
+    if (!c->Visible()) continue;
+    if (x > client.Left + 2 && x + c->Width() > client.Left + client.Width) {
+      x = client.Left + 2;
+      y += rowH + 2;
+      rowH = 0;
+    }
+    c->Widget()->move(x, y);
+    x += c->Width() + 2;
+    rowH = std::max(rowH, c->Height());
+  }
+}
+
+void TGroupBox::SetCaption(const std::string& text) {
+  TControl::SetCaption(text);
+  setTitle(qs(text));
+}
+
+TBounds TGroupBox::ClientRect() const {
+  const int top = fontMetrics().height() + 2;
+  return {2, top, std::max(width() - 4, 0), std::max(height() - top - 2, 0)};
+}
+
+void TRadioGroup::SetItems(const std::vector<std::string>& items) {
+  for (TControl* b : buttons_) FreeControl(b);
+  buttons_.clear();
+  items_ = items;
+  for (const auto& it : items_) buttons_.push_back(MakeItem(it));
+  Realign();
+}
+
+TControl* TRadioGroup::MakeItem(const std::string& text) {
+  auto* b = new TRadioButton();
+  b->SetCaption(text);
+  b->SetParent(this);
+  b->OnClick = [this](TControl*) { Changed(); };
+  return b;
+}
+
+int TRadioGroup::ItemIndex() const {
+  for (std::size_t i = 0; i < buttons_.size(); ++i)
+    if (auto r = dynamic_cast<TRadioButton*>(buttons_[i]); r && r->Checked()) return static_cast<int>(i);
+  return -1;
+}
+
+void TRadioGroup::SetItemIndex(int index) {
+  for (std::size_t i = 0; i < buttons_.size(); ++i)
+    if (auto r = dynamic_cast<TRadioButton*>(buttons_[i])) r->SetChecked(static_cast<int>(i) == index);
+}
+
+void TRadioGroup::SetColumns(int c) {
+  columns_ = std::max(c, 1);
+  Realign();
+}
+
+void TRadioGroup::ArrangeChildren(const TBounds& client) {
+  if (buttons_.empty()) return TWinControl::ArrangeChildren(client);
+  const int cols = columns_;
+  const int rows = (static_cast<int>(buttons_.size()) + cols - 1) / cols;
+  const int w = client.Width / cols, h = rows > 0 ? client.Height / rows : 0;
+  for (std::size_t i = 0; i < buttons_.size(); ++i) {
+    const int col = static_cast<int>(i) / rows, row = static_cast<int>(i) % rows;
+    buttons_[i]->Widget()->setGeometry(client.Left + col * w + 6, client.Top + row * h, w - 8, std::max(h, 17));
+  }
+}
+
+TControl* TCheckGroup::MakeItem(const std::string& text) {
+  auto* b = new TCheckBox();
+  b->SetCaption(text);
+  b->SetParent(this);
+  b->OnClick = [this](TControl*) { Changed(); };
+  return b;
+}
+bool TCheckGroup::Checked(int index) const {
+  if (index < 0 || index >= static_cast<int>(buttons_.size())) return false;
+  return static_cast<TCheckBox*>(buttons_[static_cast<std::size_t>(index)])->Checked();
+}
+void TCheckGroup::SetChecked(int index, bool v) {
+  if (index < 0 || index >= static_cast<int>(buttons_.size())) return;
+  static_cast<TCheckBox*>(buttons_[static_cast<std::size_t>(index)])->SetChecked(v);
+}
+
+// ---------------------------------------------------------------------------
+// Labels, images
+
+TLabel::TLabel() {
+  setFocusPolicy(Qt::NoFocus);
+  setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  resize(40, 16);
+}
+void TLabel::SetCaption(const std::string& text) {
+  TControl::SetCaption(text);
+  setText(qs(plain(text)));
+  fit();
+}
+void TLabel::SetAutoSize(bool v) {
+  autoSize_ = v;
+  fit();
+}
+void TLabel::fit() {
+  if (!autoSize_ || Align() != alNone) return;
+  QSize s = sizeHint();
+  resize(s.width(), s.height());
+}
+
+bool TImage::LoadFromFile(const std::string& path) {
+  QPixmap pm;
+  if (!pm.load(qs(path))) return false;
+  setPixmap(pm);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Buttons
+
+TButton::TButton() {
+  resize(75, 25);
+  QObject::connect(this, &QPushButton::clicked, this, [this] {
+    TControl::Click();
+    if (modalResult_ != 0)
+      if (TCustomForm* f = GetParentForm()) f->SetModalResult(modalResult_);
+  });
+}
+void TButton::SetCaption(const std::string& text) {
+  TControl::SetCaption(text);
+  setText(qs(text));
+}
+void TButton::Click() { click(); }
+
+TSpeedButton::TSpeedButton() {
+  setFocusPolicy(Qt::NoFocus);
+  resize(23, 22);
+  QObject::connect(this, &QToolButton::clicked, this, [this] { TControl::Click(); });
+}
+void TSpeedButton::SetCaption(const std::string& text) {
+  TControl::SetCaption(text);
+  setText(qs(text));
+}
+void TSpeedButton::SetGroupIndex(int g) {
+  groupIndex_ = g;
+  setCheckable(g != 0);
+}
+void TSpeedButton::SetDown(bool v) {
+  if (groupIndex_ == 0) return;
+  setChecked(v);
+  if (v)
+    if (TWinControl* p = Parent())
+      for (TControl* c : p->ChildControls())
+        if (auto sb = dynamic_cast<TSpeedButton*>(c); sb && sb != this && sb->groupIndex_ == groupIndex_)
+          sb->setChecked(false);
+}
+void TSpeedButton::Click() {
+  if (groupIndex_ != 0) SetDown(true);
+  TControl::Click();
+}
+
+TCheckBox::TCheckBox() {
+  resize(97, 17);
+  QObject::connect(this, &QCheckBox::stateChanged, this, [this](int) { TControl::Click(); });
+}
+void TCheckBox::SetCaption(const std::string& text) {
+  TControl::SetCaption(text);
+  setText(qs(text));
+}
+void TCheckBox::SetChecked(bool v) { setCheckState(v ? Qt::Checked : Qt::Unchecked); }
+TCheckBoxState TCheckBox::State() const {
+  switch (checkState()) {
+    case Qt::Checked: return cbChecked;
+    case Qt::PartiallyChecked: return cbGrayed;
+    default: return cbUnchecked;
+  }
+}
+void TCheckBox::SetState(TCheckBoxState s) {
+  if (s == cbGrayed) setTristate(true);
+  setCheckState(s == cbChecked ? Qt::Checked : s == cbGrayed ? Qt::PartiallyChecked : Qt::Unchecked);
+}
+void TCheckBox::Click() { SetChecked(!Checked()); }
+
+TRadioButton::TRadioButton() {
+  resize(113, 17);
+  QObject::connect(this, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) TControl::Click();
+  });
+}
+void TRadioButton::SetCaption(const std::string& text) {
+  TControl::SetCaption(text);
+  setText(qs(text));
+}
+void TRadioButton::SetChecked(bool v) { setChecked(v); }
+void TRadioButton::Click() { setChecked(true); }
+
+// ---------------------------------------------------------------------------
+// Scroll bar, splitter
+
+TScrollBar::TScrollBar() : TControlT<QScrollBar>(Qt::Horizontal) {
+  resize(121, 17);
+  setRange(0, 100);
+  QObject::connect(this, &QScrollBar::valueChanged, this, [this](int) { Changed(); });
+}
+void TScrollBar::SetParams(int position, int min, int max) {
+  setRange(min, max);
+  setValue(position);
+}
+
+TSplitter::TSplitter() {
+  resize(3, 100);
+  setFocusPolicy(Qt::NoFocus);
+  SetAlign(alLeft);
+}
+
+TControl* TSplitter::ResizedControl() const {
+  TWinControl* p = Parent();
+  if (!p) return nullptr;
+  const TBounds me = Bounds();
+  for (TControl* c : p->ChildControls()) {
+    if (c == this || !c->Visible() || c->Align() != Align()) continue;
+    const TBounds b = c->Bounds();
+    switch (Align()) {
+      case alLeft:
+        if (b.Left + b.Width == me.Left) return c;
+        break;
+      case alRight:
+        if (b.Left == me.Left + me.Width) return c;
+        break;
+      case alTop:
+        if (b.Top + b.Height == me.Top) return c;
+        break;
+      case alBottom:
+        if (b.Top == me.Top + me.Height) return c;
+        break;
+      default: break;
+    }
+  }
+  return nullptr;
+}
+
+void TSplitter::MoveBy(int delta) {
+  TControl* c = ResizedControl();
+  if (!c || delta == 0) return;
+  TBounds b = c->Bounds();
+  switch (Align()) {
+    case alLeft: b.Width = std::max(b.Width + delta, minSize_); break;
+    case alRight: b.Width = std::max(b.Width - delta, minSize_); b.Left = b.Left + delta; break;
+    case alTop: b.Height = std::max(b.Height + delta, minSize_); break;
+    case alBottom: b.Height = std::max(b.Height - delta, minSize_); b.Top = b.Top + delta; break;
+    default: return;
+  }
+  c->SetBounds(b);
+  // The splitter keeps its place beside the control it resized.
+  TBounds me = Bounds();
+  if (Align() == alLeft) me.Left = b.Left + b.Width - 1;
+  if (Align() == alTop) me.Top = b.Top + b.Height - 1;
+  Widget()->move(me.Left, me.Top);
+  if (TWinControl* p = Parent()) p->Realign();
+  if (OnMoved) OnMoved(this);
+}
+
+void TSplitter::mousePressEvent(QMouseEvent* e) {
+  const bool horizontal = Align() == alLeft || Align() == alRight;
+  dragFrom_ = horizontal ? e->globalPosition().toPoint().x() : e->globalPosition().toPoint().y();
+}
+void TSplitter::mouseMoveEvent(QMouseEvent* e) {
+  if (dragFrom_ < 0) return;
+  const bool horizontal = Align() == alLeft || Align() == alRight;
+  const int now = horizontal ? e->globalPosition().toPoint().x() : e->globalPosition().toPoint().y();
+  MoveBy(now - dragFrom_);
+  dragFrom_ = now;
+}
+void TSplitter::mouseReleaseEvent(QMouseEvent*) { dragFrom_ = -1; }
+void TSplitter::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), palette().color(QPalette::Button));
+}
+
+// ---------------------------------------------------------------------------
+// Edits
+
+TEdit::TEdit() {
+  resize(121, 21);
+  QObject::connect(this, &QLineEdit::textChanged, this, [this](const QString&) { Changed(); });
+}
+std::string TEdit::Caption() const { return ss(text()); }
+void TEdit::SetCaption(const std::string& text) { setText(qs(text)); }
+void TEdit::SetPasswordChar(char32_t c) {
+  passwordChar_ = c;
+  setEchoMode(c ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+TButtonEdit::TButtonEdit() {
+  QIcon icon = style()->standardIcon(QStyle::SP_FileDialogDetailedView);
+  button_ = addAction(icon, QLineEdit::TrailingPosition);
+  button_->setText("...");
+  QObject::connect(button_, &QAction::triggered, this, [this] { ClickButton(); });
+}
+
+TMemo::TMemo() {
+  resize(185, 89);
+  QObject::connect(this, &QPlainTextEdit::textChanged, this, [this] { Changed(); });
+}
+std::string TMemo::Caption() const { return ss(toPlainText()); }
+void TMemo::SetCaption(const std::string& text) { setPlainText(qs(text)); }
+std::vector<std::string> TMemo::Lines() const {
+  std::vector<std::string> out;
+  const QString t = toPlainText();
+  if (t.isEmpty()) return out;
+  for (const QString& l : t.split('\n')) out.push_back(ss(l));
+  return out;
+}
+void TMemo::SetLines(const std::vector<std::string>& lines) { setPlainText(qs(Join(lines, "\n"))); }
+void TMemo::AddLine(const std::string& line) { appendPlainText(qs(line)); }
+
+// ---------------------------------------------------------------------------
+// Lists
+
+TListBox::TListBox() {
+  resize(121, 97);
+  QObject::connect(this, &QListWidget::currentRowChanged, this, [this](int) { TControl::Click(); });
+}
+std::vector<std::string> TListBox::Items() const {
+  std::vector<std::string> out;
+  for (int i = 0; i < count(); ++i) out.push_back(ss(item(i)->text()));
+  return out;
+}
+void TListBox::SetItems(const std::vector<std::string>& items) {
+  clear();
+  for (const auto& s : items) addItem(qs(s));
+}
+int TListBox::AddItem(const std::string& text) {
+  addItem(qs(text));
+  return count() - 1;
+}
+std::string TListBox::Item(int index) const {
+  auto* it = item(index);
+  return it ? ss(it->text()) : std::string();
+}
+void TListBox::SetMultiSelect(bool v) {
+  setSelectionMode(v ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+bool TListBox::Selected(int index) const {
+  auto* it = item(index);
+  return it && it->isSelected();
+}
+void TListBox::SetSelected(int index, bool v) {
+  if (auto* it = item(index)) it->setSelected(v);
+}
+
+TCheckListBox::TCheckListBox() {
+  QObject::connect(this, &QListWidget::itemChanged, this, [this](QListWidgetItem*) {
+    if (OnClickCheck) OnClickCheck(this);
+  });
+}
+int TCheckListBox::AddCheckItem(const std::string& text, bool checked) {
+  auto* it = new QListWidgetItem(qs(text));
+  it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+  it->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+  addItem(it);
+  return count() - 1;
+}
+bool TCheckListBox::Checked(int index) const {
+  auto* it = item(index);
+  return it && it->checkState() == Qt::Checked;
+}
+void TCheckListBox::SetChecked(int index, bool v) {
+  if (auto* it = item(index)) {
+    it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+    it->setCheckState(v ? Qt::Checked : Qt::Unchecked);
+  }
+}
+
+TComboBox::TComboBox() {
+  resize(145, 21);
+  setEditable(true);
+  QObject::connect(this, &QComboBox::activated, this, [this](int) { Changed(); });
+  QObject::connect(this, &QComboBox::editTextChanged, this, [this](const QString&) {
+    if (lineEdit() && lineEdit()->hasFocus()) Changed();
+  });
+}
+std::string TComboBox::Caption() const { return ss(currentText()); }
+void TComboBox::SetCaption(const std::string& text) {
+  if (isEditable()) setEditText(qs(text));
+  else setCurrentIndex(findText(qs(text)));
+}
+void TComboBox::SetStyle(TComboBoxStyle s) { setEditable(s != csDropDownList); }
+std::vector<std::string> TComboBox::Items() const {
+  std::vector<std::string> out;
+  for (int i = 0; i < count(); ++i) out.push_back(ss(itemText(i)));
+  return out;
+}
+void TComboBox::SetItems(const std::vector<std::string>& items) {
+  clear();
+  for (const auto& s : items) addItem(qs(s));
+  setCurrentIndex(-1);
+}
+int TComboBox::AddItem(const std::string& text) {
+  addItem(qs(text));
+  return count() - 1;
+}
+void TComboBox::showPopup() {
+  if (OnDropDown) OnDropDown(this);
+  QComboBox::showPopup();
+}
+void TComboBox::hidePopup() {
+  QComboBox::hidePopup();
+  if (OnCloseUp) OnCloseUp(this);
+}
+int TImageComboBox::AddImageItem(const std::string& text, const QIcon& icon) {
+  addItem(icon, qs(text));
+  return count() - 1;
+}
+
+// ---------------------------------------------------------------------------
+// Bars
+
+TToolBar::TToolBar() {
+  setFrameShape(QFrame::NoFrame);
+  resize(150, 29);
+  SetAlign(alTop);
+}
+void TToolBar::SetButtonSize(int width, int height) {
+  buttonWidth_ = width;
+  buttonHeight_ = height;
+  Realign();
+}
+void TToolBar::SetShowCaptions(bool v) {
+  showCaptions_ = v;
+  for (TControl* c : ChildControls())
+    if (auto b = dynamic_cast<TToolButton*>(c))
+      b->setToolButtonStyle(v ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+  Realign();
+}
+void TToolBar::ArrangeChildren(const TBounds& client) {
+  int x = client.Left + 2;
+  for (TControl* c : ChildControls()) {
+    if (!c->Visible()) continue;
+    int w = c->Width();
+    if (auto b = dynamic_cast<TToolButton*>(c)) {
+      if (b->Style() == tbsSeparator || b->Style() == tbsDivider) w = 8;
+      else if (showCaptions_ || b->icon().isNull()) w = std::max(buttonWidth_, b->sizeHint().width());
+      else w = buttonWidth_;
+    }
+    const int h = dynamic_cast<TToolButton*>(c) ? buttonHeight_ : c->Height();
+    c->Widget()->setGeometry(x, client.Top + 2, w, h);
+    x += w;
+  }
+}
+
+TToolButton::TToolButton() {
+  setFocusPolicy(Qt::NoFocus);
+  setAutoRaise(true);
+  resize(23, 22);
+  QObject::connect(this, &QToolButton::clicked, this, [this] { Clicked(); });
+}
+void TToolButton::SetCaption(const std::string& text) {
+  TControl::SetCaption(text);
+  setText(qs(text));
+  if (icon().isNull()) setToolButtonStyle(Qt::ToolButtonTextOnly);
+}
+void TToolButton::SetStyle(TToolButtonStyle s) {
+  style_ = s;
+  setCheckable(s == tbsCheck);
+  setEnabled(s != tbsSeparator && s != tbsDivider ? isEnabled() : false);
+  if (TWinControl* p = Parent()) p->Realign();
+  update();
+}
+void TToolButton::SetImageIndex(int i) {
+  imageIndex_ = i;
+  if (auto bar = dynamic_cast<TToolBar*>(Parent()); bar && bar->Images() && i >= 0) {
+    setIcon(bar->Images()->Icon(i));
+    setToolButtonStyle(bar->ShowCaptions() ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+  }
+}
+void TToolButton::SetDropdownMenu(TPopupMenu* menu) {
+  setMenu(menu ? menu->Menu() : nullptr);
+  setPopupMode(QToolButton::MenuButtonPopup);
+}
+void TToolButton::Click() { click(); }
+void TToolButton::paintEvent(QPaintEvent* e) {
+  if (style_ == tbsSeparator || style_ == tbsDivider) {
+    if (style_ == tbsDivider) {
+      QPainter p(this);
+      p.setPen(palette().color(QPalette::Dark));
+      p.drawLine(width() / 2, 2, width() / 2, height() - 3);
+    }
+    return;
+  }
+  QToolButton::paintEvent(e);
+}
+
+TStatusBar::TStatusBar() {
+  resize(200, 19);
+  SetAlign(alBottom);
+}
+void TStatusBar::SetSimpleText(const std::string& t) {
+  simpleText_ = t;
+  update();
+}
+void TStatusBar::SetSimplePanel(bool v) {
+  simplePanel_ = v;
+  update();
+}
+TStatusPanel& TStatusBar::AddPanel(const std::string& text, int width) {
+  panels_.push_back({text, width});
+  update();
+  return panels_.back();
+}
+void TStatusBar::SetPanelText(int index, const std::string& text) {
+  if (index < 0 || index >= static_cast<int>(panels_.size())) return;
+  panels_[static_cast<std::size_t>(index)].Text = text;
+  update();
+}
+std::string TStatusBar::PanelText(int index) const {
+  if (index < 0 || index >= static_cast<int>(panels_.size())) return {};
+  return panels_[static_cast<std::size_t>(index)].Text;
+}
+void TStatusBar::paintEvent(QPaintEvent* e) {
+  QFrame::paintEvent(e);
+  QPainter p(this);
+  p.setPen(palette().color(QPalette::Dark));
+  p.drawLine(0, 0, width(), 0);
+  p.setPen(palette().color(QPalette::WindowText));
+  if (simplePanel_ || panels_.empty()) {
+    p.drawText(rect().adjusted(4, 1, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, qs(simpleText_));
+    return;
+  }
+  int x = 0;
+  for (std::size_t i = 0; i < panels_.size(); ++i) {
+    const bool last = i + 1 == panels_.size();
+    const int w = last ? width() - x : panels_[i].Width;
+    QRect r(x, 1, w, height() - 1);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(r.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, qs(panels_[i].Text));
+    if (!last) {
+      p.setPen(palette().color(QPalette::Dark));
+      p.drawLine(x + w - 1, 3, x + w - 1, height() - 3);
+    }
+    x += w;
+  }
+}
+
+TCoolBar::TCoolBar() {
+  setFrameShape(QFrame::StyledPanel);
+  resize(150, 30);
+  SetAlign(alTop);
+}
+TCoolBand& TCoolBar::AddBand(TControl* control, const std::string& text, bool breakRow) {
+  const int width = control ? control->Width() : 0;
+  if (control) control->SetParent(this);
+  bands_.push_back({control, text, width, breakRow});
+  Realign();
+  return bands_.back();
+}
+void TCoolBar::SetBandHeight(int h) {
+  bandHeight_ = std::max(h, 10);
+  Realign();
+}
+void TCoolBar::ArrangeChildren(const TBounds& client) {
+  // Bands in rows; a band with Break starts a row; the last band of a row
+  // takes the rest of its width. The bar grows to hold its rows.
+  int y = client.Top, x = client.Left, rows = 0;
+  std::vector<std::vector<TCoolBand*>> lines;
+  for (auto& b : bands_) {
+    if (!b.Control || !b.Control->Visible()) continue;
+    if (b.Break || lines.empty()) lines.emplace_back();
+    lines.back().push_back(&b);
+  }
+  for (auto& line : lines) {
+    x = client.Left;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      TCoolBand* b = line[i];
+      int w = b->Width > 0 ? b->Width : b->Control->Width();
+      if (i + 1 == line.size()) w = std::max(client.Left + client.Width - x, 0);
+      b->Control->Widget()->setGeometry(x + 2, y + 1, std::max(w - 4, 0), bandHeight_ - 2);
+      if (auto wc = dynamic_cast<TWinControl*>(b->Control)) wc->Realign();
+      x += w;
+    }
+    y += bandHeight_;
+    ++rows;
+  }
+  const int want = rows * bandHeight_ + (height() - client.Height);
+  if (rows > 0 && want != height()) {
+    resize(width(), want);
+    if (TWinControl* p = Parent()) p->Realign();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Tabs
+
+TTabControl::TTabControl() {
+  bar_ = new QTabBar(this);
+  bar_->move(0, 0);
+  resize(289, 193);
+  QObject::connect(bar_, &QTabBar::currentChanged, this, [this](int) { Changed(); });
+}
+void TTabControl::SetTabs(const std::vector<std::string>& tabs) {
+  while (bar_->count() > 0) bar_->removeTab(0);
+  for (const auto& t : tabs) bar_->addTab(qs(t));
+  bar_->resize(width(), bar_->sizeHint().height());
+  Realign();
+}
+std::vector<std::string> TTabControl::Tabs() const {
+  std::vector<std::string> out;
+  for (int i = 0; i < bar_->count(); ++i) out.push_back(ss(bar_->tabText(i)));
+  return out;
+}
+int TTabControl::TabIndex() const { return bar_->currentIndex(); }
+void TTabControl::SetTabIndex(int i) { bar_->setCurrentIndex(i); }
+TBounds TTabControl::ClientRect() const {
+  const int top = bar_->count() > 0 ? bar_->sizeHint().height() : 0;
+  return {2, top + 2, std::max(width() - 4, 0), std::max(height() - top - 4, 0)};
+}
+
+TPageControl::TPageControl() {
+  resize(289, 193);
+  QObject::connect(this, &QTabWidget::currentChanged, this, [this](int) { Changed(); });
+}
+QWidget* TPageControl::ClientWidget() const {
+  return findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
+}
+TTabSheet* TPageControl::Pages(int index) const { return dynamic_cast<TTabSheet*>(widget(index)); }
+TTabSheet* TPageControl::ActivePage() const { return dynamic_cast<TTabSheet*>(currentWidget()); }
+void TPageControl::SetActivePage(TTabSheet* page) {
+  if (page) setCurrentWidget(page);
+}
+void TPageControl::InsertControl(TControl* child) {
+  auto* sheet = dynamic_cast<TTabSheet*>(child);
+  if (!sheet) throw EControlError("TPageControl", "InsertControl", "only tab sheets go into a page control");
+  addTab(sheet, qs(sheet->Caption()));
+  sheet->Realign();
+}
+void TPageControl::RemoveControl(TControl* child) {
+  int i = indexOf(child->Widget());
+  if (i >= 0) removeTab(i);
+  child->Widget()->setParent(nullptr);
+}
+
+void TTabSheet::SetCaption(const std::string& text) {
+  TControl::SetCaption(text);
+  if (TPageControl* pc = PageControl()) pc->setTabText(pc->indexOf(this), qs(text));
+}
+TPageControl* TTabSheet::PageControl() const { return dynamic_cast<TPageControl*>(Parent()); }
+int TTabSheet::PageIndex() const {
+  TPageControl* pc = PageControl();
+  return pc ? pc->indexOf(const_cast<TTabSheet*>(this)) : -1;
+}
+void TTabSheet::SetTabVisible(bool v) {
+  tabVisible_ = v;
+  if (TPageControl* pc = PageControl()) pc->setTabVisible(pc->indexOf(this), v);
+}
+
+// ---------------------------------------------------------------------------
+// Tree view
+
+TTreeView::TTreeView() {
+  resize(121, 97);
+  setHeaderHidden(true);
+  QObject::connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* now, QTreeWidgetItem*) {
+    if (OnNodeChange) OnNodeChange(this, now);
+    Changed();
+  });
+}
+TTreeView::TTreeNode* TTreeView::AddNode(TTreeNode* parent, const std::string& text, long long data) {
+  auto* n = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
+  n->setText(0, qs(text));
+  n->setData(0, Qt::UserRole, QVariant::fromValue(data));
+  return n;
+}
+std::string TTreeView::NodeText(const TTreeNode* node) { return node ? ss(node->text(0)) : std::string(); }
+long long TTreeView::NodeData(const TTreeNode* node) {
+  return node ? node->data(0, Qt::UserRole).toLongLong() : 0;
+}
+int TTreeView::NodeCount() const {
+  int n = 0;
+  std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* it) {
+    for (int i = 0; i < it->childCount(); ++i) {
+      ++n;
+      walk(it->child(i));
+    }
+  };
+  walk(invisibleRootItem());
+  return n;
+}
+void TTreeView::SetNodeImage(TTreeNode* node, int imageIndex) {
+  if (node && images_ && imageIndex >= 0) node->setIcon(0, images_->Icon(imageIndex));
+}
+
+// ---------------------------------------------------------------------------
+// Image list
+
+struct TImageList::Impl {
+  std::vector<QIcon> icons;
+};
+TImageList::TImageList(int width, int height) : width_(width), height_(height), impl_(std::make_unique<Impl>()) {}
+TImageList::~TImageList() = default;
+int TImageList::Count() const { return static_cast<int>(impl_->icons.size()); }
+int TImageList::Add(const QIcon& icon) {
+  impl_->icons.push_back(icon);
+  return Count() - 1;
+}
+int TImageList::AddGlyph(int color, const std::string& letter) {
+  QPixmap pm(width_, height_);
+  pm.fill(Qt::transparent);
+  {
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(1, 1, width_ - 2, height_ - 2, 3, 3);
+    if (!letter.empty()) {
+      p.setPen(Qt::white);
+      QFont f = p.font();
+      f.setPixelSize(std::max(height_ - 5, 6));
+      f.setBold(true);
+      p.setFont(f);
+      p.drawText(QRect(0, 0, width_, height_), Qt::AlignCenter, qs(letter));
+    }
+  }
+  return Add(QIcon(pm));
+}
+QIcon TImageList::Icon(int index) const {
+  if (index < 0 || index >= Count()) return {};
+  return impl_->icons[static_cast<std::size_t>(index)];
+}
+void TImageList::Clear() { impl_->icons.clear(); }
+
+// ---------------------------------------------------------------------------
+// Menus
+
+TMenuItem::TMenuItem(const std::string& caption) : caption_(caption) {
+  EnsureApplication();
+  action_ = new QAction(qs(caption));
+  action_->setSeparator(caption == "-");
+  QObject::connect(action_, &QAction::triggered, [this] { Click(); });
+}
+TMenuItem::~TMenuItem() {
+  items_.clear();
+  delete submenu_;
+  delete action_;
+}
+void TMenuItem::SetCaption(const std::string& c) {
+  caption_ = c;
+  action_->setText(qs(c));
+  action_->setSeparator(c == "-");
+}
+bool TMenuItem::Checked() const { return action_->isChecked(); }
+void TMenuItem::SetChecked(bool v) {
+  action_->setCheckable(true);
+  action_->setChecked(v);
+}
+bool TMenuItem::Enabled() const { return action_->isEnabled(); }
+void TMenuItem::SetEnabled(bool v) { action_->setEnabled(v); }
+bool TMenuItem::Visible() const { return action_->isVisible(); }
+void TMenuItem::SetVisible(bool v) { action_->setVisible(v); }
+void TMenuItem::SetShortCut(const std::string& keys) { action_->setShortcut(QKeySequence(qs(keys))); }
+TMenuItem* TMenuItem::Add(const std::string& caption) {
+  items_.push_back(std::make_unique<TMenuItem>(caption));
+  items_.back()->parent_ = this;
+  rebuild();
+  return items_.back().get();
+}
+TMenuItem* TMenuItem::Find(const std::string& caption) const {
+  for (auto& it : items_)
+    if (SameText(plain(it->caption_), plain(caption))) return it.get();
+  return nullptr;
+}
+void TMenuItem::Clear() {
+  items_.clear();
+  rebuild();
+}
+void TMenuItem::Click() {
+  if (OnClick) OnClick(nullptr);
+  for (TMenuItem* p = parent_; p; p = p->parent_)
+    if (p->OnItemClick) {
+      p->OnItemClick(this);
+      break;
+    }
+}
+QMenu* TMenuItem::SubMenu() {
+  if (!submenu_) submenu_ = new QMenu();
+  return submenu_;
+}
+void TMenuItem::rebuild() {
+  QMenu* m = SubMenu();
+  m->clear();
+  for (auto& it : items_) {
+    if (!it->items_.empty()) it->action_->setMenu(it->SubMenu());
+    m->addAction(it->action_);
+  }
+  action_->setMenu(items_.empty() ? nullptr : m);
+}
+
+TMainMenu::TMainMenu() { bar_ = new QMenuBar(); }
+TMainMenu::~TMainMenu() { delete bar_; }
+void TMainMenu::Update() {
+  bar_->clear();
+  for (int i = 0; i < root_.Count(); ++i) {
+    TMenuItem* it = root_.Items(i);
+    if (it->Count() > 0) {
+      it->SubMenu()->setTitle(QString::fromStdString(it->Caption()));
+      bar_->addMenu(it->SubMenu());
+    } else {
+      bar_->addAction(it->Action());
+    }
+  }
+}
+
+TPopupMenu::TPopupMenu() = default;
+TPopupMenu::~TPopupMenu() = default;
+QMenu* TPopupMenu::Menu() { return root_.SubMenu(); }
+void TPopupMenu::Popup(int x, int y) {
+  if (OnPopup) OnPopup(component_);
+  Menu()->popup(QPoint(x, y));
+}
+
+// ---------------------------------------------------------------------------
+// Data source
+
+void TDataSource::SetDataSet(TStaticSet* ds) {
+  dataSet_ = ds;
+  if (OnStateChange) OnStateChange(this);
+}
+
+}  // namespace vt

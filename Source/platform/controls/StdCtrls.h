@@ -1,0 +1,656 @@
+#pragma once
+// The standard controls: panels, labels, buttons, edits, lists, bars, tabs,
+// trees, images; menus, image lists and data sources (not controls).
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include "platform/controls/Controls.h"
+
+namespace vt {
+
+class TStaticSet;
+class TMenuItem;
+class TImageList;
+
+enum TBevelCut : int { bvNone = 0, bvLowered = 1, bvRaised = 2, bvSpace = 3 };
+enum TCheckBoxState : int { cbUnchecked = 0, cbChecked = 1, cbGrayed = 2 };
+
+#define VT_CONTROL_CLASS(Name) \
+ public:                       \
+  const char* ClassName() const override { return #Name; }
+
+// Panel: a container that draws its caption centred and its bevels.
+class TPanel : public TControlT<QFrame> {
+  VT_CONTROL_CLASS(TPanel)
+ public:
+  TPanel();
+  TBevelCut BevelOuter() const { return outer_; }
+  TBevelCut BevelInner() const { return inner_; }
+  void SetBevelOuter(TBevelCut b);
+  void SetBevelInner(TBevelCut b);
+  int BevelWidth() const { return bevelWidth_; }
+  void SetBevelWidth(int w);
+  int BorderWidth() const { return borderWidth_; }
+  void SetBorderWidth(int w);
+  void SetCaption(const std::string& text) override;
+  TBounds ClientRect() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  TBevelCut outer_ = bvRaised, inner_ = bvNone;
+  int bevelWidth_ = 1, borderWidth_ = 0;
+};
+
+class TFrame : public TControlT<QWidget> {
+  VT_CONTROL_CLASS(TFrame)
+};
+class TScrollBox : public TControlT<QFrame> {
+  VT_CONTROL_CLASS(TScrollBox)
+ public:
+  TScrollBox();
+};
+class TControlBar : public TControlT<QFrame> {
+  VT_CONTROL_CLASS(TControlBar)
+ public:
+  TControlBar();
+ protected:
+  void ArrangeChildren(const TBounds& client) override;
+};
+
+class TGroupBox : public TControlT<QGroupBox> {
+  VT_CONTROL_CLASS(TGroupBox)
+ public:
+  void SetCaption(const std::string& text) override;
+  TBounds ClientRect() const override;
+};
+
+// A group of radio buttons made from its items; ItemIndex is the checked one.
+class TRadioGroup : public TGroupBox {
+ public:
+  const char* ClassName() const override { return "TRadioGroup"; }
+  void SetItems(const std::vector<std::string>& items);
+  const std::vector<std::string>& Items() const { return items_; }
+  int ItemIndex() const;
+  void SetItemIndex(int index);
+  int Columns() const { return columns_; }
+  void SetColumns(int c);
+
+ protected:
+  void ArrangeChildren(const TBounds& client) override;
+  virtual TControl* MakeItem(const std::string& text);
+  std::vector<std::string> items_;
+  std::vector<TControl*> buttons_;
+  int columns_ = 1;
+};
+
+// A group of check boxes made from its items.
+class TCheckGroup : public TRadioGroup {
+ public:
+  const char* ClassName() const override { return "TCheckGroup"; }
+  bool Checked(int index) const;
+  void SetChecked(int index, bool v);
+
+ protected:
+  TControl* MakeItem(const std::string& text) override;
+};
+
+class TLabel : public TControlT<QLabel, TGraphicControl> {
+  VT_CONTROL_CLASS(TLabel)
+ public:
+  TLabel();
+  void SetCaption(const std::string& text) override;
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool v);
+  bool WordWrap() const { return wordWrap(); }
+  void SetWordWrap(bool v) { setWordWrap(v); }
+
+ private:
+  void fit();
+  bool autoSize_ = true;
+};
+class TStaticText : public TLabel {
+ public:
+  const char* ClassName() const override { return "TStaticText"; }
+  bool Windowed() const override { return true; }
+};
+class TExtLabel : public TLabel {
+ public:
+  const char* ClassName() const override { return "TExtLabel"; }
+};
+
+class TImage : public TControlT<QLabel, TGraphicControl> {
+  VT_CONTROL_CLASS(TImage)
+ public:
+  // Loads a picture file; false when it cannot be read.
+  bool LoadFromFile(const std::string& path);
+  bool Stretch() const { return hasScaledContents(); }
+  void SetStretch(bool v) { setScaledContents(v); }
+};
+
+class TButton : public TControlT<QPushButton> {
+  VT_CONTROL_CLASS(TButton)
+ public:
+  TButton();
+  void SetCaption(const std::string& text) override;
+  // The result the button gives its modal form (it closes it).
+  int ModalResult() const { return modalResult_; }
+  void SetModalResult(int r) { modalResult_ = r; }
+  bool Default() const { return isDefault(); }
+  void SetDefault(bool v) { setDefault(v); }
+  bool Cancel() const { return cancel_; }
+  void SetCancel(bool v) { cancel_ = v; }
+  void Click() override;
+
+ private:
+  int modalResult_ = 0;
+  bool cancel_ = false;
+};
+class TBitBtn : public TButton {
+ public:
+  const char* ClassName() const override { return "TBitBtn"; }
+};
+
+class TSpeedButton : public TControlT<QToolButton, TGraphicControl> {
+  VT_CONTROL_CLASS(TSpeedButton)
+ public:
+  TSpeedButton();
+  void SetCaption(const std::string& text) override;
+  bool Down() const { return isChecked(); }
+  void SetDown(bool v);
+  int GroupIndex() const { return groupIndex_; }
+  void SetGroupIndex(int g);
+  bool Flat() const { return autoRaise(); }
+  void SetFlat(bool v) { setAutoRaise(v); }
+  void Click() override;
+
+ private:
+  int groupIndex_ = 0;
+};
+
+class TCheckBox : public TControlT<QCheckBox> {
+  VT_CONTROL_CLASS(TCheckBox)
+ public:
+  TCheckBox();
+  void SetCaption(const std::string& text) override;
+  bool Checked() const { return isChecked(); }
+  void SetChecked(bool v);
+  TCheckBoxState State() const;
+  void SetState(TCheckBoxState s);
+  bool AllowGrayed() const { return isTristate(); }
+  void SetAllowGrayed(bool v) { setTristate(v); }
+  void Click() override;
+};
+
+class TRadioButton : public TControlT<QRadioButton> {
+  VT_CONTROL_CLASS(TRadioButton)
+ public:
+  TRadioButton();
+  void SetCaption(const std::string& text) override;
+  bool Checked() const { return isChecked(); }
+  void SetChecked(bool v);
+  void Click() override;
+};
+
+class TScrollBar : public TControlT<QScrollBar> {
+  VT_CONTROL_CLASS(TScrollBar)
+ public:
+  TScrollBar();
+  int Position() const { return value(); }
+  void SetPosition(int p) { setValue(p); }
+  int Min() const { return minimum(); }
+  int Max() const { return maximum(); }
+  void SetParams(int position, int min, int max);
+  bool Vertical() const { return orientation() == Qt::Vertical; }
+  void SetKind(bool vertical) { setOrientation(vertical ? Qt::Vertical : Qt::Horizontal); }
+};
+
+// Splitter: dragging it resizes the control docked before it on the same
+// side (the control it touches).
+class TSplitter : public TControlT<QWidget, TGraphicControl> {
+  VT_CONTROL_CLASS(TSplitter)
+ public:
+  TSplitter();
+  int MinSize() const { return minSize_; }
+  void SetMinSize(int v) { minSize_ = v; }
+  // The control the splitter resizes (nil when none touches it).
+  TControl* ResizedControl() const;
+  // Moves the splitter by delta pixels (positive: right or down).
+  void MoveBy(int delta);
+  TNotifyEvent OnMoved;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  int minSize_ = 30;
+  int dragFrom_ = -1;
+};
+
+class TEdit : public TControlT<QLineEdit> {
+  VT_CONTROL_CLASS(TEdit)
+ public:
+  TEdit();
+  std::string Caption() const override;
+  void SetCaption(const std::string& text) override;
+  bool ReadOnly() const { return isReadOnly(); }
+  void SetReadOnly(bool v) { setReadOnly(v); }
+  int MaxLength() const { return maxLength() == 32767 ? 0 : maxLength(); }
+  void SetMaxLength(int n) { setMaxLength(n <= 0 ? 32767 : n); }
+  char32_t PasswordChar() const { return passwordChar_; }
+  void SetPasswordChar(char32_t c);
+  void SelectAll() { selectAll(); }
+
+ private:
+  char32_t passwordChar_ = 0;
+};
+
+// An edit with a button at its right end (OnButtonClick).
+class TButtonEdit : public TEdit {
+ public:
+  TButtonEdit();
+  const char* ClassName() const override { return "TButtonEdit"; }
+  TNotifyEvent OnButtonClick;
+  void ClickButton() {
+    if (OnButtonClick) OnButtonClick(this);
+  }
+  QAction* ButtonAction() const { return button_; }
+
+ private:
+  QAction* button_ = nullptr;
+};
+
+class TMemo : public TControlT<QPlainTextEdit> {
+  VT_CONTROL_CLASS(TMemo)
+ public:
+  TMemo();
+  std::string Caption() const override;
+  void SetCaption(const std::string& text) override;
+  std::vector<std::string> Lines() const;
+  void SetLines(const std::vector<std::string>& lines);
+  void AddLine(const std::string& line);
+  bool ReadOnly() const { return isReadOnly(); }
+  void SetReadOnly(bool v) { setReadOnly(v); }
+  bool WordWrap() const { return lineWrapMode() != QPlainTextEdit::NoWrap; }
+  void SetWordWrap(bool v) { setLineWrapMode(v ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap); }
+};
+
+class TListBox : public TControlT<QListWidget> {
+  VT_CONTROL_CLASS(TListBox)
+ public:
+  TListBox();
+  std::vector<std::string> Items() const;
+  void SetItems(const std::vector<std::string>& items);
+  int AddItem(const std::string& text);
+  void ClearItems() { clear(); }
+  int ItemCount() const { return count(); }
+  std::string Item(int index) const;
+  int ItemIndex() const { return currentRow(); }
+  void SetItemIndex(int i) { setCurrentRow(i); }
+  bool MultiSelect() const { return selectionMode() == QAbstractItemView::ExtendedSelection; }
+  void SetMultiSelect(bool v);
+  bool Selected(int index) const;
+  void SetSelected(int index, bool v);
+};
+
+class TCheckListBox : public TListBox {
+ public:
+  TCheckListBox();
+  const char* ClassName() const override { return "TCheckListBox"; }
+  int AddCheckItem(const std::string& text, bool checked = false);
+  bool Checked(int index) const;
+  void SetChecked(int index, bool v);
+  // Fired when the user (or SetChecked) changes a check mark.
+  TNotifyEvent OnClickCheck;
+};
+
+enum TComboBoxStyle : int { csDropDown = 0, csDropDownList = 2 };
+
+class TComboBox : public TControlT<QComboBox> {
+  VT_CONTROL_CLASS(TComboBox)
+ public:
+  TComboBox();
+  std::string Caption() const override;
+  void SetCaption(const std::string& text) override;
+  TComboBoxStyle Style() const { return isEditable() ? csDropDown : csDropDownList; }
+  void SetStyle(TComboBoxStyle s);
+  std::vector<std::string> Items() const;
+  void SetItems(const std::vector<std::string>& items);
+  int AddItem(const std::string& text);
+  int ItemIndex() const { return currentIndex(); }
+  void SetItemIndex(int i) { setCurrentIndex(i); }
+  int ItemCount() const { return count(); }
+  TNotifyEvent OnDropDown, OnCloseUp;
+
+ protected:
+  void showPopup() override;
+  void hidePopup() override;
+};
+class TImageComboBox : public TComboBox {
+ public:
+  const char* ClassName() const override { return "TImageComboBox"; }
+  // An item with a picture of the image list.
+  int AddImageItem(const std::string& text, const QIcon& icon);
+};
+
+// Tool bar: its children stand in a row from the left, each as wide as it
+// is, as high as the bar's buttons.
+class TToolBar : public TControlT<QFrame> {
+  VT_CONTROL_CLASS(TToolBar)
+ public:
+  TToolBar();
+  int ButtonWidth() const { return buttonWidth_; }
+  int ButtonHeight() const { return buttonHeight_; }
+  void SetButtonSize(int width, int height);
+  bool ShowCaptions() const { return showCaptions_; }
+  void SetShowCaptions(bool v);
+  TImageList* Images() const { return images_; }
+  void SetImages(TImageList* images) { images_ = images; }
+
+ protected:
+  void ArrangeChildren(const TBounds& client) override;
+
+ private:
+  int buttonWidth_ = 23, buttonHeight_ = 22;
+  bool showCaptions_ = false;
+  TImageList* images_ = nullptr;
+};
+
+enum TToolButtonStyle : int { tbsButton = 0, tbsCheck = 1, tbsDropDown = 2, tbsSeparator = 3, tbsDivider = 4 };
+
+class TToolButton : public TControlT<QToolButton> {
+  VT_CONTROL_CLASS(TToolButton)
+ public:
+  TToolButton();
+  void SetCaption(const std::string& text) override;
+  TToolButtonStyle Style() const { return style_; }
+  void SetStyle(TToolButtonStyle s);
+  bool Down() const { return isChecked(); }
+  void SetDown(bool v) { setChecked(v); }
+  int ImageIndex() const { return imageIndex_; }
+  void SetImageIndex(int i);
+  void SetDropdownMenu(TPopupMenu* menu);
+  void Click() override;
+
+ protected:
+  // The button was clicked (by the user or Click).
+  virtual void Clicked() { TControl::Click(); }
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  TToolButtonStyle style_ = tbsButton;
+  int imageIndex_ = -1;
+};
+
+// A panel of a status bar (not a control).
+struct TStatusPanel {
+  std::string Text;
+  int Width = 50;
+};
+
+class TStatusBar : public TControlT<QFrame> {
+  VT_CONTROL_CLASS(TStatusBar)
+ public:
+  TStatusBar();
+  // Simple text shown when there are no panels (or SimplePanel is on).
+  std::string SimpleText() const { return simpleText_; }
+  void SetSimpleText(const std::string& t);
+  bool SimplePanel() const { return simplePanel_; }
+  void SetSimplePanel(bool v);
+  std::vector<TStatusPanel>& Panels() { return panels_; }
+  TStatusPanel& AddPanel(const std::string& text, int width);
+  void SetPanelText(int index, const std::string& text);
+  std::string PanelText(int index) const;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  std::string simpleText_;
+  bool simplePanel_ = false;
+  std::vector<TStatusPanel> panels_;
+};
+
+// A band of a cool bar (not a control): the control it holds and its width.
+struct TCoolBand {
+  TControl* Control = nullptr;
+  std::string Text;
+  int Width = 0;  // the band's width (the control's when it was added); the last of a row takes the rest
+  bool Break = true;  // starts a new row
+};
+
+class TCoolBar : public TControlT<QFrame> {
+  VT_CONTROL_CLASS(TCoolBar)
+ public:
+  TCoolBar();
+  std::vector<TCoolBand>& Bands() { return bands_; }
+  // Adds a band holding control (put into the bar).
+  TCoolBand& AddBand(TControl* control, const std::string& text = "", bool breakRow = true);
+  int BandHeight() const { return bandHeight_; }
+  void SetBandHeight(int h);
+
+ protected:
+  void ArrangeChildren(const TBounds& client) override;
+
+ private:
+  std::vector<TCoolBand> bands_;
+  int bandHeight_ = 26;
+};
+
+class TTabSheet;
+
+// Tabs above a client area that stays one (the tabs only switch a value).
+class TTabControl : public TControlT<QWidget> {
+  VT_CONTROL_CLASS(TTabControl)
+ public:
+  TTabControl();
+  void SetTabs(const std::vector<std::string>& tabs);
+  std::vector<std::string> Tabs() const;
+  int TabIndex() const;
+  void SetTabIndex(int i);
+  TBounds ClientRect() const override;
+
+ private:
+  QTabBar* bar_ = nullptr;
+};
+
+// Pages with tabs; its children are tab sheets.
+class TPageControl : public TControlT<QTabWidget> {
+  VT_CONTROL_CLASS(TPageControl)
+ public:
+  TPageControl();
+  int PageCount() const { return count(); }
+  TTabSheet* Pages(int index) const;
+  TTabSheet* ActivePage() const;
+  void SetActivePage(TTabSheet* page);
+  int ActivePageIndex() const { return currentIndex(); }
+  void SetActivePageIndex(int i) { setCurrentIndex(i); }
+  void InsertControl(TControl* child) override;
+  void RemoveControl(TControl* child) override;
+  QWidget* ClientWidget() const override;
+};
+
+class TTabSheet : public TControlT<QWidget> {
+  VT_CONTROL_CLASS(TTabSheet)
+ public:
+  void SetCaption(const std::string& text) override;
+  TPageControl* PageControl() const;
+  int PageIndex() const;
+  bool TabVisible() const { return tabVisible_; }
+  void SetTabVisible(bool v);
+
+ private:
+  bool tabVisible_ = true;
+};
+
+// Tree view: nodes with a text, an image index and a value of the caller.
+class TTreeView : public TControlT<QTreeWidget> {
+  VT_CONTROL_CLASS(TTreeView)
+ public:
+  using TTreeNode = QTreeWidgetItem;
+  TTreeView();
+  // Adds a node under parent (nil: a root node).
+  TTreeNode* AddNode(TTreeNode* parent, const std::string& text, long long data = 0);
+  static std::string NodeText(const TTreeNode* node);
+  static long long NodeData(const TTreeNode* node);
+  int NodeCount() const;  // all nodes
+  TTreeNode* Selected() const { return currentItem(); }
+  void SetSelected(TTreeNode* node) { setCurrentItem(node); }
+  void FullExpand() { expandAll(); }
+  void ClearNodes() { clear(); }
+  TImageList* Images() const { return images_; }
+  void SetImages(TImageList* images) { images_ = images; }
+  void SetNodeImage(TTreeNode* node, int imageIndex);
+  // Fired when the selected node changes.
+  std::function<void(TControl* sender, TTreeNode* node)> OnNodeChange;
+
+ private:
+  TImageList* images_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Pictures by index.
+class TImageList {
+ public:
+  TImageList(int width = 16, int height = 16);
+  ~TImageList();
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  int Count() const;
+  // Adds a picture (scaled to the list's size); answers its index.
+  int Add(const QIcon& icon);
+  // Adds a plain square of a colour with an optional letter (for the
+  // built-in button pictures).
+  int AddGlyph(int color, const std::string& letter = "");
+  QIcon Icon(int index) const;
+  void Clear();
+
+ private:
+  int width_, height_;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// ---------------------------------------------------------------------------
+// Menus (not controls): items with caption, shortcut, check mark and
+// children; a main menu lives on a form, a popup menu is shown on request.
+class TMenuItem {
+ public:
+  explicit TMenuItem(const std::string& caption = "");
+  ~TMenuItem();
+  TMenuItem(const TMenuItem&) = delete;
+  TMenuItem& operator=(const TMenuItem&) = delete;
+
+  std::string Name;
+  int Tag = 0;
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& c);
+  bool Checked() const;
+  void SetChecked(bool v);
+  bool Enabled() const;
+  void SetEnabled(bool v);
+  bool Visible() const;
+  void SetVisible(bool v);
+  // "Ctrl+S" ...
+  void SetShortCut(const std::string& keys);
+  bool IsLine() const { return caption_ == "-"; }
+
+  TMenuItem* Add(const std::string& caption);
+  int Count() const { return static_cast<int>(items_.size()); }
+  TMenuItem* Items(int index) const { return items_.at(static_cast<std::size_t>(index)).get(); }
+  TMenuItem* Find(const std::string& caption) const;  // ignoring case and '&'
+  TMenuItem* Parent() const { return parent_; }
+  void Clear();
+
+  void Click();
+  TNotifyEvent OnClick;  // sender: nil (items are not controls)
+  std::function<void(TMenuItem*)> OnItemClick;
+
+  QAction* Action() const { return action_; }
+  // The submenu of an item with children (made on demand).
+  QMenu* SubMenu();
+
+ private:
+  friend class TMainMenu;
+  friend class TPopupMenu;
+  std::string caption_;
+  TMenuItem* parent_ = nullptr;
+  std::vector<std::unique_ptr<TMenuItem>> items_;
+  QAction* action_ = nullptr;
+  QMenu* submenu_ = nullptr;
+  void rebuild();
+};
+
+class TMainMenu {
+ public:
+  TMainMenu();
+  ~TMainMenu();
+  TMenuItem& Items() { return root_; }
+  // The menu bar shown at the top of the form the menu is attached to.
+  QMenuBar* Bar() const { return bar_; }
+  // Rebuilds the bar from the items.
+  void Update();
+
+ private:
+  TMenuItem root_;
+  QMenuBar* bar_ = nullptr;
+};
+
+class TPopupMenu {
+ public:
+  TPopupMenu();
+  ~TPopupMenu();
+  TMenuItem& Items() { return root_; }
+  // Shows the menu at a screen point (does not wait).
+  void Popup(int x, int y);
+  // The control the menu was last shown for.
+  TControl* PopupComponent() const { return component_; }
+  void SetPopupComponent(TControl* c) { component_ = c; }
+  TNotifyEvent OnPopup;
+  QMenu* Menu();
+
+ private:
+  TMenuItem root_;
+  TControl* component_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// A data source: the link between data controls and a dataset.
+class TDataSource {
+ public:
+  TStaticSet* DataSet() const { return dataSet_; }
+  void SetDataSet(TStaticSet* ds);
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool v) { enabled_ = v; }
+  // Fired by data controls when the data shown changed.
+  std::function<void(TDataSource*)> OnDataChange;
+  std::function<void(TDataSource*)> OnStateChange;
+  void NotifyDataChange() {
+    if (OnDataChange && enabled_) OnDataChange(this);
+  }
+
+ private:
+  TStaticSet* dataSet_ = nullptr;
+  bool enabled_ = true;
+};
+
+}  // namespace vt

@@ -1,0 +1,1203 @@
+#include "platform/grid/Grid.h"
+
+#include <QAbstractTableModel>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QCompleter>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <sstream>
+
+#include "platform/controls/Forms.h"
+#include "platform/host/Dialogs.h"
+#include "platform/text/Text.h"
+
+namespace vt {
+
+namespace {
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+std::string ss(const QString& s) { return s.toStdString(); }
+
+QColor colorOf(int c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+// Fields read the record of a buffer while the object lives.
+class TReadRecord {
+ public:
+  TReadRecord(const TStaticSet& ds, TRecordBuffer buf) : ds_(ds) {
+    const bool editing = ds.State() == TDataSetState::dsEdit || ds.State() == TDataSetState::dsInsert;
+    // The record being edited is read from its edit copy.
+    prev_ = editing && buf == ds.CurrentBuffer() ? ds.SetReadBuffer(NoBuffer) : ds.SetReadBuffer(buf);
+  }
+  ~TReadRecord() { ds_.SetReadBuffer(prev_); }
+
+ private:
+  const TStaticSet& ds_;
+  TRecordBuffer prev_;
+};
+
+std::string formatNumber(double v, const std::string& format) {
+  if (format.empty()) {
+    std::ostringstream o;
+    o.precision(15);
+    o << v;
+    return o.str();
+  }
+  int decimals = 0;
+  auto dot = format.find('.');
+  if (dot != std::string::npos)
+    for (std::size_t i = dot + 1; i < format.size() && (format[i] == '0' || format[i] == '#'); ++i) ++decimals;
+  const bool groups = format.find(',') != std::string::npos;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  std::string s = buf;
+  if (!groups) return s;
+  std::string sign;
+  if (!s.empty() && s[0] == '-') sign = "-", s.erase(0, 1);
+  auto p = s.find('.');
+  std::string whole = s.substr(0, p), frac = p == std::string::npos ? "" : s.substr(p);
+  std::string out;
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    if (i > 0 && (whole.size() - i) % 3 == 0) out += ' ';
+    out += whole[i];
+  }
+  return sign + out + frac;
+}
+
+// State text: records separated by ';', items by ','; '\' escapes.
+std::string escapeItem(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\\' || c == ',' || c == ';') out += '\\';
+    out += c;
+  }
+  return out;
+}
+std::vector<std::vector<std::string>> parseState(const std::string& text) {
+  std::vector<std::vector<std::string>> records(1);
+  records.back().emplace_back();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\\' && i + 1 < text.size()) {
+      records.back().back() += text[++i];
+    } else if (c == ',') {
+      records.back().emplace_back();
+    } else if (c == ';') {
+      records.emplace_back();
+      records.back().emplace_back();
+    } else {
+      records.back().back() += c;
+    }
+  }
+  return records;
+}
+int toInt(const std::string& s, int def) {
+  try {
+    std::size_t used = 0;
+    int v = std::stoi(s, &used);
+    return used == s.size() ? v : def;
+  } catch (const std::exception&) {
+    return def;
+  }
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The item model over the dataset
+
+class TDataSetModel : public QAbstractTableModel {
+ public:
+  explicit TDataSetModel(TCoolGrid& grid) : grid_(grid) {}
+
+  TStaticSet* ds() const { return grid_.dataSet_; }
+  bool live() const { return ds() && ds()->Active(); }
+
+  int rowCount(const QModelIndex& parent) const override {
+    if (parent.isValid() || !live()) return 0;
+    return ds()->VisibleCount();
+  }
+  int columnCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : static_cast<int>(cols_.size());
+  }
+
+  TColumn* column(int c) const {
+    return c >= 0 && c < static_cast<int>(cols_.size()) ? cols_[static_cast<std::size_t>(c)] : nullptr;
+  }
+  TRecordBuffer buffer(int row) const {
+    if (!live() || row < 0 || row >= ds()->VisibleCount()) return NoBuffer;
+    return ds()->VisibleBuffer(row);
+  }
+
+  std::string text(int row, TColumn* col) const {
+    TRecordBuffer b = buffer(row);
+    if (b == NoBuffer || !col) return {};
+    TReadRecord read(*ds(), b);
+    std::string t;
+    if (TField* f = col->Field()) t = f->IsNull() ? std::string() : f->DisplayText();
+    if (col->OnGetText) col->OnGetText(col, t);
+    if (auto node = dynamic_cast<TNodeColumn*>(col)) {
+      if (node->OnGetNodeText) node->OnGetNodeText(node, t);
+      if (!grid_.planeView_) {
+        int level = 0;
+        if (node->OnGetLevel) node->OnGetLevel(node, level);
+        bool hasChildren = false, expanded = false;
+        if (node->OnGetNodeState) node->OnGetNodeState(node, hasChildren, expanded);
+        std::string mark = hasChildren ? (expanded ? "▾ " : "▸ ") : "  ";
+        t = std::string(static_cast<std::size_t>(std::max(level, 0)) * 3, ' ') + mark + t;
+      }
+    }
+    return t;
+  }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    TColumn* col = column(index.column());
+    TRecordBuffer b = buffer(index.row());
+    if (!col || b == NoBuffer) return {};
+    switch (role) {
+      case Qt::DisplayRole: {
+        if ((col->Options & coCheckBox) || col->Pictures) return {};
+        return qs(text(index.row(), col));
+      }
+      case Qt::EditRole: {
+        TReadRecord read(*ds(), b);
+        TField* f = col->Field();
+        return f && !f->IsNull() ? qs(f->DisplayText()) : QString();
+      }
+      case Qt::CheckStateRole: {
+        if (!(col->Options & coCheckBox)) return {};
+        TReadRecord read(*ds(), b);
+        TField* f = col->Field();
+        return f && !f->IsNull() && f->AsBoolean() ? Qt::Checked : Qt::Unchecked;
+      }
+      case Qt::DecorationRole: {
+        TReadRecord read(*ds(), b);
+        if (col->Pictures) {
+          TField* f = col->Field();
+          return f && !f->IsNull() ? col->Pictures->Icon(f->AsInteger()) : QIcon();
+        }
+        if (auto node = dynamic_cast<TNodeColumn*>(col); node && node->NodeImages && node->OnGetNodeImage) {
+          int image = -1;
+          node->OnGetNodeImage(node, image);
+          if (image >= 0) return node->NodeImages->Icon(image);
+        }
+        if (col->OnGetDrawInfo && grid_.ButtonImages) {
+          TCellDrawInfo info;
+          col->OnGetDrawInfo(col, info);
+          if (info.ImageIndex >= 0) return grid_.ButtonImages->Icon(info.ImageIndex);
+        }
+        return {};
+      }
+      case Qt::FontRole:
+      case Qt::BackgroundRole:
+      case Qt::ForegroundRole: {
+        if (!col->OnGetDrawInfo) return {};
+        TReadRecord read(*ds(), b);
+        TCellDrawInfo info;
+        col->OnGetDrawInfo(col, info);
+        if (role == Qt::FontRole) {
+          if (!info.FontStyle) return {};
+          QFont f = grid_.view_->font();
+          f.setBold(info.FontStyle & fsBold);
+          f.setItalic(info.FontStyle & fsItalic);
+          f.setUnderline(info.FontStyle & fsUnderline);
+          f.setStrikeOut(info.FontStyle & fsStrikeOut);
+          return f;
+        }
+        const int c = role == Qt::BackgroundRole ? info.Color : info.TextColor;
+        if (c == clDefault || c < 0) return {};
+        return colorOf(c);
+      }
+      case Qt::ToolTipRole: {
+        if (!col->OnGetHint) return {};
+        TReadRecord read(*ds(), b);
+        std::string hint;
+        col->OnGetHint(col, hint);
+        return hint.empty() ? QVariant() : QVariant(qs(hint));
+      }
+      case Qt::TextAlignmentRole: {
+        TField* f = col->Field();
+        if (!f) return {};
+        switch (f->DataType()) {
+          case TFieldType::ftInteger:
+          case TFieldType::ftLargeint:
+          case TFieldType::ftFloat:
+          case TFieldType::ftCurrency: return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+          default: return {};
+        }
+      }
+      default: return {};
+    }
+  }
+
+  QVariant headerData(int section, Qt::Orientation o, int role) const override {
+    if (o == Qt::Vertical) {
+      if (role == Qt::DisplayRole) return {};
+      return {};
+    }
+    TColumn* col = column(section);
+    if (!col) return {};
+    if (role == Qt::DisplayRole) {
+      QString t = qs(col->Caption());
+      if (col->Title.Sort == sdAscending) t += " ▲";
+      else if (col->Title.Sort == sdDescending) t += " ▼";
+      return t;
+    }
+    return {};
+  }
+
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    TColumn* col = column(index.column());
+    if (!col) return f;
+    if (editable(col)) {
+      if (col->Options & coCheckBox) f |= Qt::ItemIsUserCheckable;
+      else f |= Qt::ItemIsEditable;
+    }
+    return f;
+  }
+
+  bool editable(TColumn* col) const {
+    if (!col || grid_.readOnly_ || !(grid_.options_ & cgoEditing) || col->ReadOnly) return false;
+    TField* f = col->Field();
+    return f && !f->ReadOnly() && !f->Calculated();
+  }
+
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+    TColumn* col = column(index.column());
+    if (!col) return false;
+    if (role == Qt::CheckStateRole) {
+      const bool on = value.toInt() == Qt::Checked;
+      return grid_.SetCellText(index.row(), col, on ? "1" : "0");
+    }
+    if (role != Qt::EditRole) return false;
+    return grid_.SetCellText(index.row(), col, ss(value.toString()));
+  }
+
+  void rebuildColumns() {
+    beginResetModel();
+    cols_ = grid_.ActiveColumns();
+    endResetModel();
+  }
+  void reset() {
+    beginResetModel();
+    endResetModel();
+  }
+  void rowsChanged() {
+    const int rows = rowCount({});
+    if (rows != lastRows_) {
+      lastRows_ = rows;
+      reset();
+      return;
+    }
+    if (rows > 0 && !cols_.empty())
+      emit dataChanged(index(0, 0), index(rows - 1, static_cast<int>(cols_.size()) - 1));
+  }
+  void rowChanged(int row) {
+    if (row >= 0 && row < rowCount({}) && !cols_.empty())
+      emit dataChanged(index(row, 0), index(row, static_cast<int>(cols_.size()) - 1));
+  }
+  void endResetModel2() { lastRows_ = rowCount({}); }
+  bool sameColumns(const std::vector<TColumn*>& cols) const { return cols == cols_; }
+
+  int lastRows_ = -1;
+
+ private:
+  TCoolGrid& grid_;
+  std::vector<TColumn*> cols_;
+};
+
+// ---------------------------------------------------------------------------
+// The view: keys, titles
+
+class TGridView : public QTableView {
+ public:
+  explicit TGridView(TCoolGrid& grid) : grid_(grid) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    int key = e->key();
+    unsigned shift = 0;
+    if (e->modifiers() & Qt::ShiftModifier) shift |= ssShift;
+    if (e->modifiers() & Qt::ControlModifier) shift |= ssCtrl;
+    if (e->modifiers() & Qt::AltModifier) shift |= ssAlt;
+    int vk = key == Qt::Key_Escape ? VK_ESCAPE : key == Qt::Key_Insert ? VK_INSERT : key == Qt::Key_Delete ? VK_DELETE
+             : key == Qt::Key_Return || key == Qt::Key_Enter ? VK_RETURN
+             : key == Qt::Key_Plus ? '+' : key == Qt::Key_Minus ? '-'
+             : (key >= Qt::Key_A && key <= Qt::Key_Z) ? key : key & 0xFFFF;
+    if (grid_.handleKey(vk, shift)) return;
+    QTableView::keyPressEvent(e);
+  }
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+    QTableView::currentChanged(current, previous);
+    if (syncing_) return;
+    TStaticSet* ds = grid_.DataSet();
+    if (ds && ds->Active() && current.isValid() && current.row() != previous.row() && !ds->ControlsDisabled()) {
+      syncing_ = true;
+      try {
+        ds->CheckBrowseMode();
+        ds->SetCurrentBuffer(ds->VisibleBuffer(current.row()));
+      } catch (const std::exception& ex) {
+        syncing_ = false;
+        MessageDlg(ex.what(), TMsgDlgType::Error, mbOK);
+        return;
+      }
+      syncing_ = false;
+    }
+    if (grid_.OnCellChange) grid_.OnCellChange(&grid_);
+  }
+
+ public:
+  bool syncing_ = false;
+
+ private:
+  TCoolGrid& grid_;
+};
+
+// The in-place editor: a searchable list for pick lists and drop-downs, an
+// edit with a button for ellipsis columns.
+class TGridDelegate : public QStyledItemDelegate {
+ public:
+  explicit TGridDelegate(TCoolGrid& grid) : QStyledItemDelegate(grid.View()), grid_(grid) {}
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    TColumn* col = grid_.Model()->column(index.column());
+    if (col && (!col->PickList.empty() || col->ButtonStyle == cbsDropDown)) {
+      auto* combo = new QComboBox(parent);
+      combo->setEditable(true);
+      for (const auto& s : col->PickList) combo->addItem(qs(s));
+      combo->completer()->setCompletionMode(QCompleter::PopupCompletion);
+      combo->completer()->setFilterMode(Qt::MatchContains);
+      combo->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+      return combo;
+    }
+    QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
+    if (col && col->ButtonStyle == cbsEllipsis)
+      if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        QAction* a = edit->addAction(edit->style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                                     QLineEdit::TrailingPosition);
+        QObject::connect(a, &QAction::triggered, edit, [this, col] { grid_.EditButtonClick(col); });
+      }
+    return w;
+  }
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+      combo->setEditText(index.data(Qt::EditRole).toString());
+      return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+  }
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+      model->setData(index, combo->currentText(), Qt::EditRole);
+      return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+  }
+
+ private:
+  TCoolGrid& grid_;
+};
+
+// The footer with the columns' summaries.
+class TGridFooter : public QWidget {
+ public:
+  explicit TGridFooter(TCoolGrid& grid) : QWidget(&grid), grid_(grid) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Button));
+    p.setPen(palette().color(QPalette::Dark));
+    p.drawLine(0, 0, width(), 0);
+    p.setPen(palette().color(QPalette::ButtonText));
+    QHeaderView* h = grid_.View()->horizontalHeader();
+    const int offset = grid_.View()->verticalHeader()->isVisible() ? grid_.View()->verticalHeader()->width() : 0;
+    auto cols = grid_.ActiveColumns();
+    for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
+      if (cols[static_cast<std::size_t>(i)]->Summary.Kind == skNone) continue;
+      const int x = offset + h->sectionViewportPosition(i) + grid_.View()->frameWidth();
+      QRect r(x + 2, 1, h->sectionSize(i) - 6, height() - 2);
+      p.drawText(r, Qt::AlignVCenter | Qt::AlignRight, qs(grid_.SummaryText(cols[static_cast<std::size_t>(i)])));
+    }
+  }
+
+ private:
+  TCoolGrid& grid_;
+};
+
+// ---------------------------------------------------------------------------
+// Columns
+
+TField* TColumn::Field() const {
+  TStaticSet* ds = grid_ ? grid_->DataSet() : nullptr;
+  return ds ? ds->FindField(FieldName) : nullptr;
+}
+
+std::string TColumn::Caption() const {
+  if (!Title.Caption.empty()) return Title.Caption;
+  if (TField* f = Field()) return f->DisplayLabel();
+  return FieldName;
+}
+
+int TColumn::ActiveIndex() const {
+  auto cols = grid_->ActiveColumns();
+  for (std::size_t i = 0; i < cols.size(); ++i)
+    if (cols[i] == this) return static_cast<int>(i);
+  return -1;
+}
+
+// ---------------------------------------------------------------------------
+// TCoolGrid
+
+TCoolGrid::TCoolGrid() {
+  setFrameShape(QFrame::NoFrame);
+  resize(320, 120);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto* view = new TGridView(*this);
+  view_ = view;
+  view_->setParent(this);
+  model_ = new TDataSetModel(*this);
+  view_->setModel(model_);
+  view_->setItemDelegate(new TGridDelegate(*this));
+  view_->setSelectionBehavior(QAbstractItemView::SelectItems);
+  view_->setSelectionMode(QAbstractItemView::SingleSelection);
+  view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
+  view_->verticalHeader()->setFixedWidth(12);
+  view_->horizontalHeader()->setHighlightSections(false);
+  view_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                         QAbstractItemView::AnyKeyPressed);
+  layout->addWidget(view_);
+  footer_ = new TGridFooter(*this);
+  footer_->setFixedHeight(view_->fontMetrics().height() + 6);
+  footer_->hide();
+  layout->addWidget(footer_);
+  QObject::connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+    TColumn* c = model_->column(section);
+    if (!c) return;
+    if (OnTitleClick) OnTitleClick(this, c);
+    if (!(options_ & cgoTitleSort) || !c->Field()) return;
+    const TSortDirection next = c->Title.Sort == sdAscending ? sdDescending : sdAscending;
+    for (auto& col : columns_) col->Title.Sort = sdNone;
+    c->Title.Sort = next;
+    ResortColumns();
+  });
+  QObject::connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+    if (TColumn* c = model_->column(section)) c->Width = size;
+    footer_->update();
+  });
+  QObject::connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int) { footer_->update(); });
+}
+
+TCoolGrid::~TCoolGrid() { SetDataSet(nullptr); }
+
+void TCoolGrid::SetDataSource(TDataSource* source) {
+  source_ = source;
+  SetDataSet(source ? source->DataSet() : nullptr);
+}
+
+void TCoolGrid::SetDataSet(TStaticSet* ds) {
+  if (dataSet_ == ds) return;
+  if (dataSet_) {
+    // The hooks go back to what they were before the grid bound itself.
+    dataSet_->SetOnOperation(prevOperation_);
+    dataSet_->SetOnCursorMove(prevCursor_);
+    dataSet_->SetOnFieldChange(prevField_);
+    prevOperation_ = nullptr;
+    prevCursor_ = nullptr;
+    prevField_ = nullptr;
+  }
+  dataSet_ = ds;
+  dataSetRef_ = Ptr<TStaticSet>(ds);
+  if (ds) {
+    prevOperation_ = ds->SetOnOperation([this](TStaticSet& set, int op, bool after) {
+      if (prevOperation_) prevOperation_(set, op, after);
+      if (!after || Updating()) return;
+      switch (op) {
+        case dsoEdit: break;
+        case dsoScroll: SyncCurrent(); break;
+        case dsoOpen:
+        case dsoClose:
+        case dsoDataLoaded: refresh(); break;
+        default:
+          model_->rowsChanged();
+          SyncCurrent();
+          footer_->update();
+          break;
+      }
+    });
+    prevCursor_ = ds->SetOnCursorMove([this](TStaticSet& set) {
+      if (prevCursor_) prevCursor_(set);
+      if (!Updating()) SyncCurrent();
+    });
+    prevField_ = ds->SetOnFieldChange([this](TField& f) {
+      if (prevField_) prevField_(f);
+      if (!Updating()) model_->rowChanged(CurrentRow());
+    });
+    if (columns_.empty()) CreateDefaultColumns();
+  }
+  refresh();
+}
+
+void TCoolGrid::SetOptions(unsigned options) {
+  if ((options ^ options_) & cgoMultiSelect) view_->clearSelection();
+  options_ = options;
+  view_->setSelectionMode(options & cgoMultiSelect ? QAbstractItemView::ExtendedSelection
+                                                   : QAbstractItemView::SingleSelection);
+  view_->setSelectionBehavior(options & (cgoRowSelect | cgoMultiSelect) ? QAbstractItemView::SelectRows
+                                                                        : QAbstractItemView::SelectItems);
+  footer_->setVisible(options & cgoShowFooter);
+}
+
+TColumn* TCoolGrid::AddColumn(const std::string& fieldName, const std::string& caption, int width) {
+  auto c = std::make_unique<TColumn>(this);
+  c->FieldName = fieldName;
+  c->Title.Caption = caption;
+  if (width > 0) c->Width = width;
+  columns_.push_back(std::move(c));
+  ColumnsChanged();
+  return columns_.back().get();
+}
+
+TNodeColumn* TCoolGrid::AddNodeColumn(const std::string& fieldName, const std::string& caption, int width) {
+  auto c = std::make_unique<TNodeColumn>(this);
+  c->FieldName = fieldName;
+  c->Title.Caption = caption;
+  if (width > 0) c->Width = width;
+  TNodeColumn* raw = c.get();
+  columns_.insert(columns_.begin(), std::move(c));
+  ColumnsChanged();
+  return raw;
+}
+
+void TCoolGrid::CreateDefaultColumns() {
+  if (!dataSet_) return;
+  BeginLayout();
+  for (int i = 0; i < dataSet_->FieldCount(); ++i) {
+    TField* f = dataSet_->Fields(i);
+    if (!f->Visible()) continue;
+    auto c = std::make_unique<TColumn>(this);
+    c->FieldName = f->FieldName();
+    const int chars = f->DataType() == TFieldType::ftString ? std::clamp(f->Size(), 6, 40) : 10;
+    c->Width = std::max(chars * view_->fontMetrics().averageCharWidth() + 12,
+                        view_->fontMetrics().horizontalAdvance(qs(f->DisplayLabel())) + 16);
+    columns_.push_back(std::move(c));
+  }
+  EndLayout();
+}
+
+void TCoolGrid::ClearColumns() {
+  grouping_.clear();
+  columns_.clear();
+  ColumnsChanged();
+}
+
+TColumn* TCoolGrid::Columns(int index) const {
+  if (index < 0 || index >= ColumnCount())
+    throw EControlError("TCoolGrid", "Columns", "index " + std::to_string(index) + " out of bounds");
+  return columns_[static_cast<std::size_t>(index)].get();
+}
+
+std::vector<TColumn*> TCoolGrid::ActiveColumns() const {
+  std::vector<TColumn*> out;
+  for (auto& c : columns_)
+    if (c->Visible()) out.push_back(c.get());
+  return out;
+}
+
+TColumn* TCoolGrid::ColumnByFieldName(const std::string& fieldName) const {
+  for (auto& c : columns_)
+    if (SameText(c->FieldName, fieldName)) return c.get();
+  return nullptr;
+}
+
+TColumn* TCoolGrid::SelectedColumn() const { return model_->column(view_->currentIndex().column()); }
+
+void TCoolGrid::SetSelectedColumn(TColumn* c) {
+  if (!c) return;
+  const int i = c->ActiveIndex();
+  if (i < 0) return;
+  const int row = std::max(CurrentRow(), 0);
+  view_->selectionModel()->setCurrentIndex(model_->index(row, i), QItemSelectionModel::NoUpdate);
+}
+
+void TCoolGrid::MoveColumn(TColumn* c, int newIndex) {
+  auto it = std::find_if(columns_.begin(), columns_.end(), [&](auto& p) { return p.get() == c; });
+  if (it == columns_.end()) return;
+  auto owned = std::move(*it);
+  columns_.erase(it);
+  newIndex = std::clamp(newIndex, 0, static_cast<int>(columns_.size()));
+  columns_.insert(columns_.begin() + newIndex, std::move(owned));
+  ColumnsChanged();
+}
+
+void TCoolGrid::ResortColumns() {
+  if (!dataSet_ || !dataSet_->Active()) return;
+  std::vector<std::string> keys;
+  for (auto& g : grouping_) keys.push_back(g.FieldName);
+  for (auto& c : columns_)
+    if (c->Title.Sort != sdNone && c->Field())
+      keys.push_back((c->Title.Sort == sdDescending ? "-" : "") + c->Field()->FieldName());
+  std::vector<TColumn*> sorted;
+  for (auto& c : columns_)
+    if (c->Title.Sort != sdNone) sorted.push_back(c.get());
+  bool handled = false;
+  if (OnSortByColumns) OnSortByColumns(this, sorted, handled);
+  if (!handled) dataSet_->SetIndexFieldNames(Join(keys, ";"));
+  model_->rowsChanged();
+  model_->headerDataChanged(Qt::Horizontal, 0, std::max(model_->columnCount({}) - 1, 0));
+  SyncCurrent();
+}
+
+void TCoolGrid::ColumnsChanged() {
+  if (layoutCount_ > 0) return;
+  model_->rebuildColumns();
+  model_->endResetModel2();
+  applyColumnWidths();
+  SyncCurrent();
+}
+
+void TCoolGrid::applyColumnWidths() {
+  auto cols = ActiveColumns();
+  for (int i = 0; i < static_cast<int>(cols.size()); ++i)
+    view_->horizontalHeader()->resizeSection(i, cols[static_cast<std::size_t>(i)]->Width);
+  footer_->update();
+}
+
+void TCoolGrid::refresh() {
+  if (updateCount_ > 0 || layoutCount_ > 0) return;
+  if (model_->sameColumns(ActiveColumns()) && model_->lastRows_ >= 0) {
+    // Same columns: the rows are read again, the selection stays.
+    model_->rowsChanged();
+    SyncCurrent();
+    footer_->update();
+    return;
+  }
+  model_->rebuildColumns();
+  model_->endResetModel2();
+  applyColumnWidths();
+  SyncCurrent();
+  footer_->update();
+}
+
+void TCoolGrid::EndLayout() {
+  if (layoutCount_ > 0) --layoutCount_;
+  if (layoutCount_ == 0) refresh();
+}
+
+void TCoolGrid::EndUpdate() {
+  if (updateCount_ > 0) --updateCount_;
+  if (updateCount_ == 0) refresh();
+}
+
+int TCoolGrid::CurrentRow() const {
+  if (!dataSet_ || !dataSet_->Active() || dataSet_->IsEmpty()) return -1;
+  return dataSet_->RecNo() - 1;
+}
+
+void TCoolGrid::SyncCurrent() {
+  auto* view = static_cast<TGridView*>(view_);
+  if (view->syncing_ || Updating() || (dataSet_ && dataSet_->ControlsDisabled())) return;
+  const int row = CurrentRow();
+  if (row < 0) return;
+  int col = view_->currentIndex().column();
+  if (col < 0) col = 0;
+  if (col >= model_->columnCount({})) return;
+  view->syncing_ = true;
+  QModelIndex idx = model_->index(row, col);
+  if (view_->selectionMode() == QAbstractItemView::SingleSelection)
+    view_->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
+  else
+    view_->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
+  view->syncing_ = false;
+  view_->scrollTo(idx);
+}
+
+// ---- grouping -----------------------------------------------------------------
+
+void TCoolGrid::GroupByColumns(const std::vector<TColumn*>& columns, const std::vector<TColumn*>& joined) {
+  if (OnModifyQuery) OnModifyQuery(this, 0);
+  grouping_.clear();
+  for (TColumn* c : columns)
+    if (c) grouping_.push_back({c->FieldName, c});
+  for (TColumn* c : joined)
+    if (c) grouping_.push_back({c->FieldName, c});
+  bool handled = false;
+  if (OnSortByColumns) OnSortByColumns(this, columns, handled);
+  if (!handled && dataSet_ && dataSet_->Active()) {
+    std::vector<std::string> keys;
+    for (auto& g : grouping_)
+      if (g.Column && g.Column->Field()) keys.push_back(g.Column->Field()->FieldName());
+    dataSet_->SetIndexFieldNames(Join(keys, ";"));
+  }
+  if (OnModifyQuery) OnModifyQuery(this, 1);
+  refresh();
+  if (OnModifyQuery) OnModifyQuery(this, 2);
+}
+
+void TCoolGrid::ClearGrouping() { GroupByColumns({}); }
+
+// ---- summaries ----------------------------------------------------------------
+
+Variant TCoolGrid::SummaryValue(TColumn* c) const {
+  if (!c || c->Summary.Kind == skNone || !dataSet_ || !dataSet_->Active()) return Variant::Null();
+  TField* f = c->Field();
+  const int n = dataSet_->VisibleCount();
+  if (c->Summary.Kind == skCount) return Variant(static_cast<long long>(n));
+  if (!f || n == 0) return Variant::Null();
+  double sum = 0, mn = 0, mx = 0;
+  int count = 0;
+  for (int i = 0; i < n; ++i) {
+    TReadRecord read(*dataSet_, dataSet_->VisibleBuffer(i));
+    if (f->IsNull()) continue;
+    const double v = f->AsFloat();
+    if (count == 0) mn = mx = v;
+    mn = std::min(mn, v);
+    mx = std::max(mx, v);
+    sum += v;
+    ++count;
+  }
+  if (count == 0) return Variant::Null();
+  switch (c->Summary.Kind) {
+    case skAverage: return Variant(sum / count);
+    case skMax: return Variant(mx);
+    case skMin: return Variant(mn);
+    case skSum: return Variant(sum);
+    default: return Variant::Null();
+  }
+}
+
+std::string TCoolGrid::SummaryText(TColumn* c) const {
+  Variant v = SummaryValue(c);
+  if (v.IsClear()) return {};
+  if (c->Summary.Kind == skCount) return formatNumber(v.AsDouble(), c->Summary.DisplayFormat.empty() ? "0" : c->Summary.DisplayFormat);
+  return formatNumber(v.AsDouble(), c->Summary.DisplayFormat);
+}
+
+// ---- selection ----------------------------------------------------------------
+
+std::vector<TBookmark> TCoolGrid::SelectedBookmarks() const {
+  std::vector<TBookmark> out;
+  if (!dataSet_ || !dataSet_->Active()) return out;
+  std::set<int> rows;
+  for (const QModelIndex& i : view_->selectionModel()->selectedIndexes()) rows.insert(i.row());
+  for (int r : rows)
+    if (r >= 0 && r < dataSet_->VisibleCount()) out.push_back(dataSet_->VisibleBuffer(r));
+  return out;
+}
+
+bool TCoolGrid::HasSelection() const { return (options_ & cgoMultiSelect) && !SelectedBookmarks().empty(); }
+int TCoolGrid::SelectionCount() const { return HasSelection() ? static_cast<int>(SelectedBookmarks().size()) : 0; }
+
+bool TCoolGrid::IsBookmarkSelected(TBookmark bm) const {
+  for (TBookmark b : SelectedBookmarks())
+    if (b == bm) return true;
+  return false;
+}
+
+void TCoolGrid::SelectBookmark(TBookmark bm, bool selected) {
+  if (!dataSet_ || !dataSet_->Active()) return;
+  for (int r = 0; r < dataSet_->VisibleCount(); ++r) {
+    if (dataSet_->VisibleBuffer(r) != bm) continue;
+    QItemSelection sel(model_->index(r, 0), model_->index(r, std::max(model_->columnCount({}) - 1, 0)));
+    view_->selectionModel()->select(sel, selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+    return;
+  }
+}
+
+void TCoolGrid::SelectAll() { view_->selectAll(); }
+void TCoolGrid::ClearSelection() { view_->clearSelection(); }
+
+void TCoolGrid::ForSelection(const std::function<void(TStaticSet&)>& perRecord,
+                             const std::function<void(TBookmark)>& perBookmark) {
+  if (!dataSet_ || !dataSet_->Active() || dataSet_->IsEmpty()) return;
+  TStaticSet& ds = *dataSet_;
+  ds.CheckBrowseMode();
+  std::vector<TBookmark> marks = HasSelection() ? SelectedBookmarks() : std::vector<TBookmark>{ds.GetBookmark()};
+  const TBookmark saved = ds.GetBookmark();
+  ds.DisableControls();
+  BeginUpdate();
+  try {
+    for (TBookmark bm : marks) {
+      if (!ds.BookmarkValid(bm) || !ds.GotoBookmark(bm)) continue;
+      if (perBookmark) perBookmark(bm);
+      if (perRecord) perRecord(ds);
+    }
+  } catch (...) {
+    if (ds.BookmarkValid(saved)) ds.GotoBookmark(saved);
+    ds.EnableControls();
+    EndUpdate();
+    throw;
+  }
+  if (ds.BookmarkValid(saved)) ds.GotoBookmark(saved);
+  ds.EnableControls();
+  EndUpdate();
+}
+
+int TCoolGrid::ForMultiAssign(const std::string& fieldName, const Variant& value) {
+  if (!dataSet_) return 0;
+  TField* f = dataSet_->FieldByName(fieldName);
+  int n = 0;
+  ForSelection([&](TStaticSet& ds) {
+    ds.Edit();
+    try {
+      f->SetValue(value);
+      ds.Post();
+    } catch (...) {
+      ds.Cancel();
+      throw;
+    }
+    ++n;
+  });
+  return n;
+}
+
+// ---- display ------------------------------------------------------------------
+
+void TCoolGrid::SetPlaneView() {
+  planeView_ = true;
+  model_->rowsChanged();
+}
+void TCoolGrid::ResetPlaneView() {
+  planeView_ = false;
+  model_->rowsChanged();
+}
+
+std::string TCoolGrid::SaveState() const {
+  // "1;" then per column: field name, caption, width, shown, sort.
+  std::string out = "1";
+  for (auto& c : columns_) {
+    out += ";" + escapeItem(c->FieldName) + "," + escapeItem(c->Title.Caption) + "," + std::to_string(c->Width) + "," +
+           (c->Visible() ? "1" : "0") + "," + std::to_string(static_cast<int>(c->Title.Sort));
+  }
+  return out;
+}
+
+void TCoolGrid::LoadState(const std::string& state) {
+  auto records = parseState(state);
+  if (records.empty() || records[0].size() != 1 || records[0][0] != "1") return;
+  BeginLayout();
+  int place = 0;
+  for (std::size_t i = 1; i < records.size(); ++i) {
+    const auto& r = records[i];
+    if (r.size() < 5) continue;
+    TColumn* c = nullptr;
+    for (auto& col : columns_)
+      if (col->FieldName == r[0]) c = col.get();
+    if (!c) continue;
+    c->Title.Caption = r[1];
+    c->Width = std::max(toInt(r[2], c->Width), 0);
+    c->SetVisible(r[3] != "0");
+    const int sort = toInt(r[4], 0);
+    c->Title.Sort = sort == 1 ? sdAscending : sort == 2 ? sdDescending : sdNone;
+    MoveColumn(c, place++);
+  }
+  EndLayout();
+  bool sorted = false;
+  for (auto& c : columns_) sorted = sorted || c->Title.Sort != sdNone;
+  if (sorted) ResortColumns();
+}
+
+// ---- editing ------------------------------------------------------------------
+
+std::string TCoolGrid::CellText(int row, TColumn* column) const { return model_->text(row, column); }
+
+bool TCoolGrid::SetCellText(int row, TColumn* column, const std::string& text) {
+  if (!dataSet_ || !dataSet_->Active() || !column || !model_->editable(column)) return false;
+  TStaticSet& ds = *dataSet_;
+  if (row < 0 || row >= ds.VisibleCount()) return false;
+  try {
+    const TRecordBuffer buf = ds.VisibleBuffer(row);
+    if (ds.CurrentBuffer() != buf) {
+      ds.CheckBrowseMode();
+      ds.SetCurrentBuffer(buf);
+    }
+    if (ds.State() == TDataSetState::dsBrowse) ds.Edit();
+    bool handled = false;
+    if (column->OnSetText) column->OnSetText(column, text, handled);
+    if (!handled) {
+      TField* f = column->Field();
+      if (column->Options & coCheckBox) f->SetAsBoolean(text == "1" || SameText(text, "true"));
+      else if (text.empty()) f->Clear();
+      else f->SetAsString(text);
+    }
+    if (options_ & cgoAutoPost) ds.Post();
+  } catch (const std::exception& e) {
+    if (ds.State() != TDataSetState::dsBrowse) ds.Cancel();
+    MessageDlg(e.what(), TMsgDlgType::Error, mbOK);
+    model_->rowsChanged();
+    return false;
+  }
+  model_->rowChanged(row);
+  footer_->update();
+  return true;
+}
+
+void TCoolGrid::ToggleNode(int row, bool expand) {
+  if (!dataSet_ || !dataSet_->Active() || row < 0 || row >= dataSet_->VisibleCount()) return;
+  TNodeColumn* node = nullptr;
+  for (auto& c : columns_)
+    if (c->IsNodeColumn()) node = static_cast<TNodeColumn*>(c.get());
+  if (!node) return;
+  {
+    TReadRecord read(*dataSet_, dataSet_->VisibleBuffer(row));
+    bool hasChildren = false, expanded = false;
+    if (node->OnGetNodeState) node->OnGetNodeState(node, hasChildren, expanded);
+    if (!hasChildren || expanded == expand) return;
+  }
+  // The handler works on the record itself.
+  dataSet_->CheckBrowseMode();
+  dataSet_->SetCurrentBuffer(dataSet_->VisibleBuffer(row));
+  if (node->OnNodeStateChange) node->OnNodeStateChange(node, expand);
+  model_->rowsChanged();
+}
+
+void TCoolGrid::PostEdit() {
+  if (dataSet_ && dataSet_->Active()) dataSet_->CheckBrowseMode();
+}
+
+void TCoolGrid::CancelEdit() {
+  if (dataSet_ && (dataSet_->State() == TDataSetState::dsEdit || dataSet_->State() == TDataSetState::dsInsert))
+    dataSet_->Cancel();
+  model_->rowsChanged();
+}
+
+void TCoolGrid::EditButtonClick(TColumn* column) {
+  if (!column) return;
+  if (column->OnEditButtonClick) return column->OnEditButtonClick(column);
+  if (OnEditButtonClick) return OnEditButtonClick(this, column);
+  bool handled = false;
+  if (OnHandbookByColumn) OnHandbookByColumn(this, column, handled);
+}
+
+int TCoolGrid::PasteText(const std::string& text) {
+  if (!dataSet_ || !dataSet_->Active() || readOnly_) return 0;
+  TStaticSet& ds = *dataSet_;
+  std::vector<std::string> lines = Split(ReplaceAll(text, "\r\n", "\n"), '\n');
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  if (lines.empty()) return 0;
+  auto cols = ActiveColumns();
+  int firstCol = std::max(view_->currentIndex().column(), 0);
+  int row = std::max(CurrentRow(), 0);
+  notify(gnPasteBegin);
+  ds.SetParam("InPasteMode", "1");
+  int written = 0;
+  BeginUpdate();
+  try {
+    ds.CheckBrowseMode();
+    for (const std::string& line : lines) {
+      if (row < ds.VisibleCount()) {
+        ds.SetCurrentBuffer(ds.VisibleBuffer(row));
+        ds.Edit();
+      } else {
+        ds.Append();
+      }
+      std::vector<std::string> cells = Split(line, '\t');
+      for (std::size_t i = 0; i < cells.size(); ++i) {
+        const std::size_t ci = static_cast<std::size_t>(firstCol) + i;
+        if (ci >= cols.size()) break;
+        TColumn* c = cols[ci];
+        if (!model_->editable(c)) continue;
+        bool handled = false;
+        if (c->OnSetText) c->OnSetText(c, cells[i], handled);
+        if (!handled) {
+          if (cells[i].empty()) c->Field()->Clear();
+          else c->Field()->SetAsString(cells[i]);
+        }
+      }
+      ds.Post();
+      ++written;
+      row = ds.RecNo();  // the next row after the one written
+    }
+  } catch (const std::exception& e) {
+    if (ds.State() != TDataSetState::dsBrowse) ds.Cancel();
+    ds.SetParam("InPasteMode", "");
+    EndUpdate();
+    notify(gnPasteEnd);
+    MessageDlg(e.what(), TMsgDlgType::Error, mbOK);
+    return written;
+  }
+  ds.SetParam("InPasteMode", "");
+  EndUpdate();
+  notify(gnPasteEnd);
+  return written;
+}
+
+int TCoolGrid::PasteFromClipboard() { return PasteText(ss(QGuiApplication::clipboard()->text())); }
+
+std::string TCoolGrid::CopyText() const {
+  std::string out;
+  if (!dataSet_ || !dataSet_->Active() || dataSet_->IsEmpty()) return out;
+  std::vector<TBookmark> marks = HasSelection() ? SelectedBookmarks() : std::vector<TBookmark>{dataSet_->CurrentBuffer()};
+  std::vector<TColumn*> cols;
+  for (TColumn* c : ActiveColumns())
+    if (!(c->Options & coNoCopy)) cols.push_back(c);
+  for (TBookmark bm : marks) {
+    int row = -1;
+    for (int r = 0; r < dataSet_->VisibleCount(); ++r)
+      if (dataSet_->VisibleBuffer(r) == bm) row = r;
+    if (row < 0) continue;
+    std::vector<std::string> cells;
+    for (TColumn* c : cols) cells.push_back(model_->text(row, c));
+    out += Join(cells, "\t") + "\n";
+  }
+  return out;
+}
+
+void TCoolGrid::CopyToClipboard() const { QGuiApplication::clipboard()->setText(qs(CopyText())); }
+
+bool TCoolGrid::handleKey(int key, unsigned shift) {
+  if (OnStandardKey) {
+    OnStandardKey(this, key, shift);
+    if (key == 0) return true;
+  }
+  if ((shift & ssCtrl) && key == 'C') {
+    CopyToClipboard();
+    return true;
+  }
+  if ((shift & ssCtrl) && key == 'V') {
+    PasteFromClipboard();
+    return true;
+  }
+  if ((key == '+' || key == '-') && SelectedColumn() && SelectedColumn()->IsNodeColumn()) {
+    ToggleNode(CurrentRow(), key == '+');
+    return true;
+  }
+  if (key == VK_ESCAPE && dataSet_ && dataSet_->State() != TDataSetState::dsBrowse) {
+    CancelEdit();
+    return true;
+  }
+  if (key == VK_RETURN && (shift & ssCtrl)) {
+    EditButtonClick(SelectedColumn());
+    return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Navigator
+
+TDBNavigatorEx::TDBNavigatorEx() {
+  setFrameShape(QFrame::NoFrame);
+  resize(240, 25);
+  build();
+}
+
+void TDBNavigatorEx::SetVisibleButtons(unsigned bits) {
+  visible_ = bits;
+  build();
+}
+
+void TDBNavigatorEx::build() {
+  for (QWidget* b : buttons_) delete b;
+  buttons_.clear();
+  static const char* const glyphs[] = {"|◀", "◀", "▶", "▶|", "+", "−", "✎", "✓", "✕", "↻"};
+  static const char* const hints[] = {"Первая", "Предыдущая", "Следующая", "Последняя", "Вставить",
+                                      "Удалить", "Изменить", "Сохранить", "Отменить", "Обновить"};
+  int x = 0;
+  for (int i = nbFirst; i <= nbRefresh; ++i) {
+    if (!(visible_ & (1u << i))) continue;
+    auto* b = new QToolButton(this);
+    b->setText(QString::fromUtf8(glyphs[i]));
+    b->setToolTip(QString::fromUtf8(hints[i]));
+    b->setAutoRaise(true);
+    b->setGeometry(x, 0, 24, height());
+    b->show();
+    x += 24;
+    QObject::connect(b, &QToolButton::clicked, this, [this, i] { BtnClick(static_cast<TNavigateBtn>(i)); });
+    buttons_.push_back(b);
+  }
+}
+
+void TDBNavigatorEx::BtnClick(TNavigateBtn button) {
+  bool handled = false;
+  if (OnClick) OnClick(this, button, handled);
+  if (handled || !dataSet_ || !dataSet_->Active()) return;
+  TStaticSet& ds = *dataSet_;
+  try {
+    switch (button) {
+      case nbFirst: ds.First(); break;
+      case nbPrior: ds.Prior(); break;
+      case nbNext: ds.Next(); break;
+      case nbLast: ds.Last(); break;
+      case nbInsert: ds.Insert(); break;
+      case nbDelete:
+        if (ds.IsEmpty()) break;
+        if (!ConfirmDelete || Dialogs()->Confirm("Удалить запись?")) ds.Delete();
+        break;
+      case nbEdit: ds.Edit(); break;
+      case nbPost: ds.CheckBrowseMode(); break;
+      case nbCancel:
+        if (ds.State() != TDataSetState::dsBrowse) ds.Cancel();
+        break;
+      case nbRefresh: ds.RefreshView(); break;
+    }
+  } catch (const std::exception& e) {
+    if (ds.State() != TDataSetState::dsBrowse && button != nbInsert && button != nbEdit) ds.Cancel();
+    MessageDlg(e.what(), TMsgDlgType::Error, mbOK);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Grid tool button, block tree
+
+TGridToolButton::TGridToolButton() = default;
+
+void TGridToolButton::Clicked() {
+  TToolButton::Clicked();
+  if (!Grid) return;
+  switch (Command) {
+    case gcCopy: Grid->CopyToClipboard(); break;
+    case gcPaste: Grid->PasteFromClipboard(); break;
+    case gcSelectAll: Grid->SelectAll(); break;
+    case gcPlaneView: Grid->PlaneView() ? Grid->ResetPlaneView() : Grid->SetPlaneView(); break;
+    case gcInsert:
+      if (Grid->DataSet()) Grid->DataSet()->Append();
+      break;
+    case gcDelete:
+      if (Grid->DataSet() && !Grid->DataSet()->IsEmpty()) Grid->DataSet()->Delete();
+      break;
+    case gcPost: Grid->PostEdit(); break;
+    case gcCancel: Grid->CancelEdit(); break;
+    default: break;
+  }
+}
+
+TTreeView::TTreeNode* TBlockTree::FindBlock(long long id) const {
+  std::function<TTreeNode*(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* it) -> TTreeNode* {
+    for (int i = 0; i < it->childCount(); ++i) {
+      if (NodeData(it->child(i)) == id) return it->child(i);
+      if (TTreeNode* f = walk(it->child(i))) return f;
+    }
+    return nullptr;
+  };
+  return walk(invisibleRootItem());
+}
+
+namespace {
+// The classes of this area that descriptions may name, beside the standard
+// ones (a class registered before under the same name stays).
+const bool g_gridClasses = [] {
+  auto reg = [](const char* name, TControlCreator c) { ControlClasses::RegisterIfAbsent(name, std::move(c)); };
+  reg("TCoolGrid", [] { return static_cast<TControl*>(new TCoolGrid()); });
+  reg("TDBNavigatorEx", [] { return static_cast<TControl*>(new TDBNavigatorEx()); });
+  reg("TGridToolButton", [] { return static_cast<TControl*>(new TGridToolButton()); });
+  reg("TBlockTree", [] { return static_cast<TControl*>(new TBlockTree()); });
+  reg("TButtonEdit", [] { return static_cast<TControl*>(new TButtonEdit()); });
+  reg("TCheckListBox", [] { return static_cast<TControl*>(new TCheckListBox()); });
+  return true;
+}();
+}  // namespace
+
+}  // namespace vt

@@ -1,0 +1,337 @@
+#pragma once
+// The layer grid TCoolGrid: a Qt table view bound to a TStaticSet through
+// one item model that reads the dataset where it lies (no copy of the rows;
+// a cell is read from the record's buffer without moving the cursor) and
+// writes through the dataset's own Edit and Post. Columns with titles,
+// options words, edit styles, pick lists and summaries; the grouping list;
+// the node column; selection walks; plane view; the state text; layout and
+// update brackets; paste of clipboard rows.
+
+#include <QTableView>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/controls/StdCtrls.h"
+#include "platform/dataset/StaticSet.h"
+
+class QAbstractItemModel;
+
+namespace vt {
+
+class TCoolGrid;
+class TDataSetModel;
+
+// Column options word (bits named by the callers).
+enum TColumnOption : unsigned {
+  coHidden = 128,     // not shown
+  coCheckBox = 256,   // the value shown as a check box
+  coNoCopy = 512,     // left out when rows are copied
+};
+
+enum TColumnButtonStyle : int { cbsAuto = 0, cbsEllipsis = 1, cbsNone = 2, cbsDropDown = 3 };
+enum TSortDirection : int { sdNone = 0, sdAscending = 1, sdDescending = 2 };
+
+// Summary kinds of a column's footer.
+enum TSummaryKind : int { skAverage = 0, skCount = 1, skMax = 2, skMin = 3, skNone = 4, skSum = 5 };
+
+// Grid options (bits).
+enum TCoolGridOption : unsigned {
+  cgoEditing = 1,        // cells may be edited
+  cgoMultiSelect = 2,    // several rows may be selected
+  cgoRowSelect = 4,      // a whole row is selected
+  cgoShowFooter = 8,     // summaries shown under the rows
+  cgoAutoPost = 16,      // an edited cell is posted at once
+  cgoTitleSort = 32,     // a click on a title sorts by the column
+};
+
+// Notifications of the grid (OnNotification codes).
+enum TCoolGridNotification : int { gnPasteBegin = 24, gnPasteEnd = 25 };
+
+struct TColumnTitle {
+  std::string Caption;
+  std::string Filter;
+  TSortDirection Sort = sdNone;
+  unsigned Options = 0;
+};
+
+struct TColumnSummary {
+  TSummaryKind Kind = skNone;
+  // "0.00", "#,##0.00" ...: digits after the point; a comma groups
+  // thousands by blanks. Empty: the value as it is.
+  std::string DisplayFormat;
+};
+
+// How a cell is drawn; the draw-information handler may change it.
+struct TCellDrawInfo {
+  unsigned FontStyle = 0;
+  int Color = clDefault;      // background
+  int TextColor = clDefault;  // foreground
+  int ImageIndex = -1;        // picture before the text
+};
+
+class TColumn {
+ public:
+  explicit TColumn(TCoolGrid* grid) : grid_(grid) {}
+  virtual ~TColumn() = default;
+
+  std::string FieldName;
+  TColumnTitle Title;
+  unsigned Options = 0;  // TColumnOption bits
+  TColumnButtonStyle ButtonStyle = cbsAuto;
+  std::vector<std::string> PickList;
+  bool ReadOnly = false;
+  bool Fixed = false;
+  int Tag = 0;
+  int Width = 80;
+  TColumnSummary Summary;
+  // A picture column: the field's value is an index into this list.
+  TImageList* Pictures = nullptr;
+
+  // Handlers; the dataset's fields read the record of the cell while they
+  // run.
+  std::function<void(TColumn* column, std::string& text)> OnGetText;
+  std::function<void(TColumn* column, const std::string& text, bool& handled)> OnSetText;
+  std::function<void(TColumn* column, TCellDrawInfo& info)> OnGetDrawInfo;
+  std::function<void(TColumn* column, std::string& hint)> OnGetHint;
+  std::function<void(TColumn* column)> OnEditButtonClick;
+
+  TCoolGrid* Grid() const { return grid_; }
+  TField* Field() const;
+  bool Visible() const { return (Options & coHidden) == 0; }
+  void SetVisible(bool v) { Options = v ? (Options & ~coHidden) : (Options | coHidden); }
+  std::string Caption() const;
+  // Position among the active columns (-1 when hidden).
+  int ActiveIndex() const;
+  virtual bool IsNodeColumn() const { return false; }
+
+ private:
+  TCoolGrid* grid_;
+};
+
+// The tree column: levels, node pictures and expansion state come from the
+// handlers.
+class TNodeColumn : public TColumn {
+ public:
+  using TColumn::TColumn;
+  bool IsNodeColumn() const override { return true; }
+  std::function<void(TNodeColumn* column, int& level)> OnGetLevel;
+  std::function<void(TNodeColumn* column, int& imageIndex)> OnGetNodeImage;
+  // hasChildren, expanded.
+  std::function<void(TNodeColumn* column, bool& hasChildren, bool& expanded)> OnGetNodeState;
+  std::function<void(TNodeColumn* column, bool expanded)> OnNodeStateChange;
+  std::function<void(TNodeColumn* column, std::string& text)> OnGetNodeText;
+  TImageList* NodeImages = nullptr;
+};
+
+// One entry of the grouping list.
+struct TGroupingItem {
+  std::string FieldName;
+  TColumn* Column = nullptr;
+};
+
+class TCoolGrid : public TControlT<QFrame> {
+  VT_CONTROL_CLASS(TCoolGrid)
+ public:
+  TCoolGrid();
+  ~TCoolGrid() override;
+
+  // ---- data ---------------------------------------------------------------
+  void SetDataSource(TDataSource* source);
+  TDataSource* DataSource() const { return source_; }
+  // Binds the grid straight to a dataset (nil unbinds); the grid keeps a
+  // reference to it while bound.
+  void SetDataSet(TStaticSet* ds);
+  TStaticSet* DataSet() const { return dataSet_; }
+  unsigned Options() const { return options_; }
+  void SetOptions(unsigned options);
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool v) { readOnly_ = v; }
+
+  // ---- columns ------------------------------------------------------------
+  TColumn* AddColumn(const std::string& fieldName, const std::string& caption = "", int width = 0);
+  TNodeColumn* AddNodeColumn(const std::string& fieldName, const std::string& caption = "", int width = 0);
+  // One column per visible field of the dataset.
+  void CreateDefaultColumns();
+  void ClearColumns();
+  int ColumnCount() const { return static_cast<int>(columns_.size()); }
+  TColumn* Columns(int index) const;
+  // Shown columns in order.
+  std::vector<TColumn*> ActiveColumns() const;
+  TColumn* ColumnByFieldName(const std::string& fieldName) const;  // nil when none
+  TColumn* SelectedColumn() const;
+  void SetSelectedColumn(TColumn* c);
+  // Moves a column to a place in the column list.
+  void MoveColumn(TColumn* c, int newIndex);
+  // Orders the dataset by the columns' sort directions.
+  void ResortColumns();
+  // Reapplies columns (after changing their options, widths or titles).
+  void ColumnsChanged();
+
+  // ---- grouping -----------------------------------------------------------
+  const std::vector<TGroupingItem>& GroupingList() const { return grouping_; }
+  // Groups by the columns (and joined columns, kept after them): fires
+  // OnModifyQuery (0), OnSortByColumns (or orders the dataset by them),
+  // OnModifyQuery (1), then (2) when the rows are shown again.
+  void GroupByColumns(const std::vector<TColumn*>& columns, const std::vector<TColumn*>& joined = {});
+  void ClearGrouping();
+  std::function<void(TCoolGrid* grid, const std::vector<TColumn*>& columns, bool& handled)> OnSortByColumns;
+  std::function<void(TCoolGrid* grid, int phase)> OnModifyQuery;
+
+  // ---- summaries ----------------------------------------------------------
+  // The column's summary over the rows shown (Null for skNone or no rows).
+  Variant SummaryValue(TColumn* c) const;
+  std::string SummaryText(TColumn* c) const;
+
+  // ---- selection ----------------------------------------------------------
+  bool HasSelection() const;
+  int SelectionCount() const;
+  bool IsBookmarkSelected(TBookmark bm) const;
+  void SelectBookmark(TBookmark bm, bool selected = true);
+  void SelectAll();
+  void ClearSelection();
+  // Selected records in the order shown.
+  std::vector<TBookmark> SelectedBookmarks() const;
+  // Calls perRecord once for each selected record (the current one when
+  // none is selected) with the dataset positioned on it, and perBookmark
+  // with its bookmark first; the cursor comes back to where it was.
+  void ForSelection(const std::function<void(TStaticSet&)>& perRecord,
+                    const std::function<void(TBookmark)>& perBookmark = {});
+  // Sets the field to the value in every selected record (edit and post
+  // each); answers how many records were changed.
+  int ForMultiAssign(const std::string& fieldName, const Variant& value);
+
+  // ---- display ------------------------------------------------------------
+  // Shows the rows flat (no tree indentation, no grouping marks).
+  void SetPlaneView();
+  void ResetPlaneView();
+  bool PlaneView() const { return planeView_; }
+  // The column layout, widths and sorting as text, and back.
+  std::string SaveState() const;
+  void LoadState(const std::string& state);
+  void BeginLayout() { ++layoutCount_; }
+  void EndLayout();
+  void BeginUpdate() { ++updateCount_; }
+  void EndUpdate();
+  bool Updating() const { return updateCount_ > 0 || layoutCount_ > 0; }
+  // Shows the cursor's record.
+  void SyncCurrent();
+  int CurrentRow() const;
+
+  // ---- editing ------------------------------------------------------------
+  // Writes a cell's text (through OnSetText or the field): the dataset goes
+  // into edit, is posted with cgoAutoPost. False when refused (the error is
+  // shown through the dialog service and the edit cancelled).
+  bool SetCellText(int row, TColumn* column, const std::string& text);
+  std::string CellText(int row, TColumn* column) const;
+  // Opens or closes the node of a row of the node column (its state
+  // handlers are asked; "+" and "-" do the same from the keyboard).
+  void ToggleNode(int row, bool expand);
+  // Posts or cancels a pending edit of the dataset.
+  void PostEdit();
+  void CancelEdit();
+  // Pastes rows of text (lines of tab-separated cells) from the current row
+  // and column on: existing rows are edited, missing ones appended. The
+  // dataset's parameter "InPasteMode" is "1" meanwhile; notifications 24
+  // and 25 bracket the paste. Answers the rows written.
+  int PasteText(const std::string& text);
+  int PasteFromClipboard();
+  // Selected rows (or the current one) as text, columns with coNoCopy left
+  // out.
+  std::string CopyText() const;
+  void CopyToClipboard() const;
+
+  std::function<void(TCoolGrid* grid, TColumn* column)> OnEditButtonClick;
+  std::function<void(TCoolGrid* grid, TColumn* column, bool& handled)> OnHandbookByColumn;
+  std::function<void(TCoolGrid* grid, int& key, unsigned shift)> OnStandardKey;
+  std::function<void(TCoolGrid* grid, int code)> OnNotification;
+  std::function<void(TCoolGrid* grid, TColumn* column)> OnTitleClick;
+  // Fired when the current cell moves.
+  TNotifyEvent OnCellChange;
+  // Pictures of the grid's buttons.
+  TImageList* ButtonImages = nullptr;
+
+  QTableView* View() const { return view_; }
+  TDataSetModel* Model() const { return model_; }
+  // Runs the edit-button click of a column (the column's handler, else the
+  // grid's, else the handbook handler).
+  void EditButtonClick(TColumn* column);
+
+ private:
+  friend class TDataSetModel;
+  friend class TGridView;
+  void refresh();
+  void applyColumnWidths();
+  void notify(int code) {
+    if (OnNotification) OnNotification(this, code);
+  }
+  bool handleKey(int key, unsigned shift);
+
+  TDataSource* source_ = nullptr;
+  TStaticSet* dataSet_ = nullptr;
+  Ptr<TStaticSet> dataSetRef_;  // the bound dataset lives while the grid shows it
+  unsigned options_ = cgoEditing | cgoAutoPost | cgoTitleSort;
+  bool readOnly_ = false;
+  std::vector<std::unique_ptr<TColumn>> columns_;
+  std::vector<TGroupingItem> grouping_;
+  bool planeView_ = false;
+  int layoutCount_ = 0, updateCount_ = 0;
+  QTableView* view_ = nullptr;
+  TDataSetModel* model_ = nullptr;
+  QWidget* footer_ = nullptr;
+  TOperationHook prevOperation_;
+  TCursorMoveHook prevCursor_;
+  TFieldChangeHook prevField_;
+};
+
+// The navigator: buttons that move through a dataset and edit it.
+enum TNavigateBtn : int {
+  nbFirst = 0, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost, nbCancel, nbRefresh,
+};
+
+class TDBNavigatorEx : public TControlT<QFrame> {
+  VT_CONTROL_CLASS(TDBNavigatorEx)
+ public:
+  TDBNavigatorEx();
+  void SetDataSet(TStaticSet* ds) { dataSet_ = ds; }
+  TStaticSet* DataSet() const { return dataSet_; }
+  // Bits 1 << TNavigateBtn.
+  unsigned VisibleButtons() const { return visible_; }
+  void SetVisibleButtons(unsigned bits);
+  // Does what the button does (after OnClick, which may stop it).
+  void BtnClick(TNavigateBtn button);
+  std::function<void(TDBNavigatorEx* sender, TNavigateBtn button, bool& handled)> OnClick;
+  // Asks before deleting (through the dialog service).
+  bool ConfirmDelete = true;
+
+ private:
+  void build();
+  TStaticSet* dataSet_ = nullptr;
+  unsigned visible_ = 0x3FF;
+  std::vector<QWidget*> buttons_;
+};
+
+// A tool button that runs a command of its grid.
+enum TGridCommand : int { gcNone = 0, gcCopy, gcPaste, gcSelectAll, gcPlaneView, gcInsert, gcDelete, gcPost, gcCancel };
+
+class TGridToolButton : public TToolButton {
+ public:
+  TGridToolButton();
+  const char* ClassName() const override { return "TGridToolButton"; }
+  TCoolGrid* Grid = nullptr;
+  TGridCommand Command = gcNone;
+
+ protected:
+  void Clicked() override;
+};
+
+// The tree of blocks: a tree view whose nodes carry block identifiers.
+class TBlockTree : public TTreeView {
+ public:
+  const char* ClassName() const override { return "TBlockTree"; }
+  // The node of a block identifier (nil when none).
+  TTreeNode* FindBlock(long long id) const;
+};
+
+}  // namespace vt

@@ -1,0 +1,43 @@
+#!/bin/sh
+# The host program shows screens offscreen: a layer of the demo database in
+# a form with its grid, rendered into a PNG that is not blank, and its
+# control tree; the built-in controls form; bad input is refused, and the
+# server edition has no screens.
+# Usage: show_test.sh VANTOR WORKDIR
+set -u
+vantor=$1
+dir=$2
+db="$dir/show-test-$$.fdb"
+png="$dir/show-test-$$.png"
+mkdir -p "$dir"
+rm -f "$db" "$png"
+trap 'rm -f "$db" "$png"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+
+out=$("$vantor" --db "$db" show Бюджет.Заявки.Строки --png "$png" --tree) || fail "show exited $?"
+echo "$out"
+expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
+expect "^TForm LayerForm \"Строки бюджетной заявки\" alNone 0,0,760x420$"
+expect "^  TPanel TopPanel \"\" alTop 0,0,760x30$"
+expect "^  TStatusBar StatusBar \"\" alBottom 0,401,760x19$"
+expect "^  TCoolGrid Grid \"\" alClient 0,30,760x371$"
+expect "^png: .*show-test-.*\.png \(760x420, [0-9]+\+? colours\)$"
+colours=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
+[ "${colours:-0}" -ge 16 ] || fail "the picture looks blank ($colours colours)"
+[ -s "$png" ] || fail "no PNG written"
+
+out=$("$vantor" show controls --tree) || fail "show controls exited $?"
+expect "^TForm ControlsForm \"Элементы управления\""
+expect "^  TTreeView Tree \"\" alLeft "
+expect "^  TPageControl Pages \"\" alClient "
+expect "^    TTabSheet MainSheet \"Общие\""
+
+"$vantor" show 2>/dev/null; [ $? -eq 2 ] || fail "show without an argument should exit 2"
+"$vantor" show controls 2>/dev/null; [ $? -eq 2 ] || fail "a window without a display should exit 2"
+"$vantor" --edition server show controls --tree 2>/dev/null; [ $? -eq 2 ] || fail "the server edition should exit 2"
+"$vantor" show НСИ.ВидыРасходов --tree 2>/dev/null; [ $? -eq 2 ] || fail "a layer without a database should exit 2"
+"$vantor" --db "$db" show Нет.ТакогоСлоя --tree 2>/dev/null; [ $? -eq 1 ] || fail "an unknown layer should exit 1"
+echo PASS

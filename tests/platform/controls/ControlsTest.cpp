@@ -1,0 +1,515 @@
+// The controls: docking arithmetic, the control tree, events in the class
+// library's order, forms and their modal results through the dialog service.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/controls/Forms.h"
+#include "platform/core/ObjectFactory.h"
+
+namespace vt {
+namespace {
+
+// Tests run without a screen.
+const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+
+struct AlignCase {
+  const char* name;
+  TBounds client;
+  std::vector<TAlignItem> items;
+  std::vector<TBounds> expected;
+};
+
+TAlignItem item(TAlign a, TBounds b, TSizeConstraints c = {}, bool visible = true) { return {a, b, c, visible}; }
+
+TEST(AlignItemsTest, DocksInTheClassLibrarysOrderAndArithmetic) {
+  const TBounds client{0, 0, 400, 300};
+  const std::vector<AlignCase> cases = {
+      {"one of each kind, listed client first",
+       client,
+       {item(alClient, {0, 0, 10, 10}), item(alRight, {0, 0, 50, 10}), item(alLeft, {0, 0, 100, 10}),
+        item(alBottom, {0, 0, 10, 20}), item(alTop, {0, 0, 10, 30})},
+       {{100, 30, 250, 250}, {350, 30, 50, 250}, {0, 30, 100, 250}, {0, 280, 400, 20}, {0, 0, 400, 30}}},
+      {"top ones by their Top, not by list order",
+       client,
+       {item(alTop, {0, 50, 10, 10}), item(alTop, {0, 0, 10, 20})},
+       {{0, 20, 400, 10}, {0, 0, 400, 20}}},
+      {"equal tops keep the list order",
+       client,
+       {item(alTop, {0, 0, 10, 10}), item(alTop, {0, 0, 10, 20})},
+       {{0, 0, 400, 10}, {0, 10, 400, 20}}},
+      {"the bottom one with the lower edge goes lowest",
+       client,
+       {item(alBottom, {0, 0, 10, 10}), item(alBottom, {0, 0, 10, 20})},
+       {{0, 270, 400, 10}, {0, 280, 400, 20}}},
+      {"equal right edges: the later one goes outermost",
+       client,
+       {item(alRight, {0, 0, 40, 10}), item(alRight, {0, 0, 40, 10})},
+       {{320, 0, 40, 300}, {360, 0, 40, 300}}},
+      {"a constrained top one keeps its limit and the space moves by it",
+       client,
+       {item(alTop, {0, 0, 10, 50}, {0, 0, 0, 30}), item(alClient, {0, 0, 1, 1})},
+       {{0, 0, 400, 30}, {0, 30, 400, 270}}},
+      {"a client one with a maximum width",
+       client,
+       {item(alClient, {0, 0, 1, 1}, {0, 0, 100, 0})},
+       {{0, 0, 100, 300}}},
+      {"hidden and undocked ones are left alone",
+       client,
+       {item(alTop, {5, 5, 10, 40}, {}, false), item(alNone, {7, 8, 9, 10}), item(alTop, {0, 0, 1, 25})},
+       {{5, 5, 10, 40}, {7, 8, 9, 10}, {0, 0, 400, 25}}},
+      {"a client rectangle with an offset (bevels)",
+       {6, 6, 100, 50},
+       {item(alLeft, {0, 0, 20, 1}), item(alClient, {0, 0, 1, 1})},
+       {{6, 6, 20, 50}, {26, 6, 80, 50}}},
+      {"too little room: a client one gets the control's own size",
+       {0, 0, 100, 20},
+       {item(alTop, {0, 0, 1, 30}), item(alClient, {0, 0, 15, 16})},
+       {{0, 0, 100, 30}, {0, 30, 100, 16}}},
+  };
+  for (const auto& c : cases) {
+    std::vector<TAlignItem> items = c.items;
+    AlignItems(c.client, items);
+    ASSERT_EQ(items.size(), c.expected.size()) << c.name;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const TBounds& b = items[i].Bounds;
+      const TBounds& e = c.expected[i];
+      EXPECT_EQ(b, e) << c.name << ", item " << i << ": got " << b.Left << "," << b.Top << "," << b.Width << "x"
+                      << b.Height << " expected " << e.Left << "," << e.Top << "," << e.Width << "x" << e.Height;
+    }
+  }
+}
+
+TEST(ScreensTest, ServerEditionAndRunsWithoutAScreenHaveNoScreens) {
+  const char* saved = std::getenv("QT_QPA_PLATFORM");
+  const std::string keep = saved ? saved : "";
+  EXPECT_TRUE(ScreensAllowed());
+  SystemProperties::Set("ТипСистемы", "СерверКельв");
+  EXPECT_FALSE(ScreensAllowed());
+  SystemProperties::Set("ТипСистемы", "Толвар");
+  EXPECT_TRUE(ScreensAllowed());
+  const char* display = std::getenv("DISPLAY");
+  const std::string keepDisplay = display ? display : "";
+  unsetenv("QT_QPA_PLATFORM");
+  unsetenv("DISPLAY");
+  EXPECT_FALSE(ScreensAllowed());
+  setenv("QT_QPA_PLATFORM", keep.c_str(), 1);
+  if (display) setenv("DISPLAY", keepDisplay.c_str(), 1);
+  SystemProperties::Set("ТипСистемы", "");
+}
+
+class ControlsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kOffscreen);
+    EnsureApplication();
+    ScriptedDialogs()->Reset();
+    DialogTexts::Clear();
+    form_.reset(new TForm());
+    form_->SetName("MainForm");
+    form_->SetBounds(0, 0, 400, 300);
+  }
+  void TearDown() override {
+    form_.reset();
+    ScriptedDialogs()->Reset();
+  }
+  std::unique_ptr<TForm> form_;
+  std::vector<std::string> log_;
+};
+
+TEST_F(ControlsTest, ChildrenAreDockedOnTheFormAndAgainWhenItChanges) {
+  auto* top = NewControl<TPanel>(form_.get(), "Top");
+  top->SetHeight(40);
+  top->SetAlign(alTop);
+  auto* status = NewControl<TStatusBar>(form_.get(), "Status");
+  status->SetHeight(20);
+  auto* client = NewControl<TPanel>(form_.get(), "Client");
+  client->SetAlign(alClient);
+  EXPECT_EQ(top->Bounds(), (TBounds{0, 0, 400, 40}));
+  EXPECT_EQ(status->Bounds(), (TBounds{0, 280, 400, 20}));
+  EXPECT_EQ(client->Bounds(), (TBounds{0, 40, 400, 240}));
+
+  form_->SetBounds(0, 0, 500, 400);
+  EXPECT_EQ(client->Bounds(), (TBounds{0, 40, 500, 340}));
+  top->SetVisible(false);
+  EXPECT_EQ(client->Bounds(), (TBounds{0, 0, 500, 380}));
+  top->SetVisible(true);
+  top->SetConstraints({0, 0, 0, 25});
+  EXPECT_EQ(top->Height(), 25);
+  EXPECT_EQ(client->Top(), 25);
+
+  // A panel's bevels and border narrow its client area.
+  client->SetBorderWidth(4);
+  client->SetBevelInner(bvLowered);
+  auto* inner = NewControl<TPanel>(client, "Inner");
+  inner->SetAlign(alClient);
+  EXPECT_EQ(inner->Bounds(), (TBounds{6, 6, 500 - 12, 355 - 12}));
+  // A child taken out leaves room for the others.
+  auto* left = NewControl<TPanel>(client, "Left");
+  left->SetWidth(100);
+  left->SetAlign(alLeft);
+  EXPECT_EQ(inner->Left(), 106);
+  FreeControl(left);
+  EXPECT_EQ(inner->Left(), 6);
+}
+
+TEST_F(ControlsTest, SplitterResizesTheControlDockedBeforeIt) {
+  auto* left = NewControl<TPanel>(form_.get(), "Left");
+  left->SetWidth(120);
+  left->SetAlign(alLeft);
+  auto* splitter = NewControl<TSplitter>(form_.get(), "Splitter");
+  splitter->SetLeft(200);
+  auto* client = NewControl<TPanel>(form_.get(), "Client");
+  client->SetAlign(alClient);
+  EXPECT_EQ(splitter->Left(), 120);
+  EXPECT_EQ(splitter->ResizedControl(), left);
+  splitter->MoveBy(30);
+  EXPECT_EQ(left->Width(), 150);
+  EXPECT_EQ(splitter->Left(), 150);
+  EXPECT_EQ(client->Left(), 153);
+  splitter->MoveBy(-500);
+  EXPECT_EQ(left->Width(), splitter->MinSize());
+}
+
+TEST_F(ControlsTest, TreeNamesParentsAndFindingByName) {
+  auto* panel = NewControl<TPanel>(form_.get(), "ПанельВерх");
+  auto* edit = NewControl<TEdit>(panel, "NameEdit");
+  auto* label = NewControl<TLabel>(panel, "Caption");
+  label->SetCaption("Имя");
+  EXPECT_EQ(edit->Parent(), panel);
+  EXPECT_EQ(panel->Parent(), form_.get());
+  EXPECT_EQ(form_->Parent(), nullptr);
+  EXPECT_EQ(edit->GetParentForm(), form_.get());
+  EXPECT_EQ(form_->FindChildControl("панельверх"), panel);
+  EXPECT_EQ(form_->FindChildControl("nameedit"), nullptr) << "only direct children";
+  EXPECT_EQ(form_->FindControl("NAMEEDIT"), edit);
+  EXPECT_EQ(panel->ControlCount(), 2);
+  EXPECT_EQ(panel->Controls(1), label);
+  EXPECT_THROW(panel->Controls(2), EControlError);
+  EXPECT_THROW(panel->SetParent(panel), EControlError);
+
+  edit->SetParent(form_.get());
+  EXPECT_EQ(panel->ControlCount(), 1);
+  EXPECT_EQ(form_->FindChildControl("NameEdit"), edit);
+
+  const std::string tree = ControlTreeText(form_.get());
+  EXPECT_NE(tree.find("TForm MainForm \"\" alNone 0,0,400x300\n"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("  TPanel ПанельВерх"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("    TLabel Caption \"Имя\" alNone"), std::string::npos) << tree;
+}
+
+TEST_F(ControlsTest, PropertiesReachTheWidget) {
+  auto* b = NewControl<TButton>(form_.get(), "B");
+  b->SetCaption("&Сохранить");
+  b->SetTag(7);
+  b->SetHint("Подсказка");
+  EXPECT_TRUE(b->toolTip().isEmpty()) << "hints show only with ShowHint";
+  b->SetShowHint(true);
+  EXPECT_EQ(b->toolTip().toStdString(), "Подсказка");
+  b->SetFontStyle(fsBold | fsItalic);
+  EXPECT_EQ(b->FontStyle(), unsigned(fsBold | fsItalic));
+  b->SetEnabled(false);
+  EXPECT_FALSE(b->isEnabled());
+  b->SetColor(clRed);
+  EXPECT_EQ(b->palette().color(QPalette::Window), QColor(255, 0, 0));
+  b->SetCursor(crHandPoint);
+  EXPECT_EQ(b->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_EQ(b->Tag(), 7);
+  EXPECT_EQ(b->text().toStdString(), "&Сохранить");
+}
+
+void sendMouse(QWidget* w, QEvent::Type type, QPoint p = {5, 5}) {
+  QMouseEvent e(type, QPointF(p), QPointF(w->mapToGlobal(p)), Qt::LeftButton,
+                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+
+TEST_F(ControlsTest, MouseEventsComeInTheClassLibrarysOrder) {
+  form_->ShowForm();
+  for (TControl* c : std::vector<TControl*>{NewControl<TPanel>(form_.get(), "P"), NewControl<TButton>(form_.get(), "B")}) {
+    log_.clear();
+    c->SetBounds(10, 10, 80, 30);
+    c->OnMouseDown = [&](TControl*, TMouseButton, unsigned shift, int, int) {
+      log_.push_back(shift & ssDouble ? "down(double)" : "down");
+    };
+    c->OnMouseUp = [&](TControl*, TMouseButton, unsigned, int, int) { log_.push_back("up"); };
+    c->OnClick = [&](TControl*) { log_.push_back("click"); };
+    c->OnDblClick = [&](TControl*) { log_.push_back("dblclick"); };
+    sendMouse(c->Widget(), QEvent::MouseButtonPress);
+    sendMouse(c->Widget(), QEvent::MouseButtonRelease);
+    sendMouse(c->Widget(), QEvent::MouseButtonDblClick);
+    sendMouse(c->Widget(), QEvent::MouseButtonRelease);
+    // A push button counts the second press of a double click as a click
+    // of its own, as the buttons of the class library's platform do.
+    std::vector<std::string> expected{"down", "click", "up", "dblclick", "down(double)", "up"};
+    if (dynamic_cast<TButton*>(c)) expected.insert(expected.end() - 1, "click");
+    EXPECT_EQ(log_, expected) << c->ClassName();
+  }
+}
+
+TEST_F(ControlsTest, FocusMovesFireExitBeforeEnterAndEditsFireChange) {
+  auto* e1 = NewControl<TEdit>(form_.get(), "E1");
+  auto* e2 = NewControl<TEdit>(form_.get(), "E2");
+  e2->SetTop(40);
+  for (TEdit* e : {e1, e2}) {
+    e->OnEnter = [&](TControl* s) { log_.push_back("enter " + s->Name()); };
+    e->OnExit = [&](TControl* s) { log_.push_back("exit " + s->Name()); };
+    e->OnChange = [&](TControl* s) { log_.push_back("change " + s->Name()); };
+  }
+  form_->ShowForm();
+  e1->SetFocus();
+  QApplication::processEvents();
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+  QApplication::sendEvent(e1, &key);
+  e2->SetFocus();
+  QApplication::processEvents();
+  e2->SetText("x");
+  const std::vector<std::string> expected{"enter E1", "change E1", "exit E1", "enter E2", "change E2"};
+  EXPECT_EQ(log_, expected);
+  EXPECT_EQ(e1->Text(), "a");
+  EXPECT_TRUE(e2->Focused());
+}
+
+TEST_F(ControlsTest, FocusMovesEnterAndExitTheContainersCrossed) {
+  auto* p1 = NewControl<TPanel>(form_.get(), "P1");
+  auto* p2 = NewControl<TPanel>(form_.get(), "P2");
+  p2->SetTop(50);
+  auto* inner = NewControl<TPanel>(p2, "Inner");
+  auto* e1 = NewControl<TEdit>(p1, "E1");
+  auto* e2 = NewControl<TEdit>(inner, "E2");
+  auto* e3 = NewControl<TEdit>(inner, "E3");
+  e3->SetTop(22);
+  for (TControl* c : std::vector<TControl*>{p1, p2, inner, e1, e2, e3}) {
+    c->OnEnter = [&](TControl* s) { log_.push_back("enter " + s->Name()); };
+    c->OnExit = [&](TControl* s) { log_.push_back("exit " + s->Name()); };
+  }
+  form_->ShowForm();
+  e1->SetFocus();
+  QApplication::processEvents();
+  log_.clear();
+  e2->SetFocus();
+  QApplication::processEvents();
+  e3->SetFocus();
+  QApplication::processEvents();
+  const std::vector<std::string> expected{"exit E1", "exit P1", "enter P2", "enter Inner", "enter E2",
+                                          "exit E2", "enter E3"};
+  EXPECT_EQ(log_, expected);
+}
+
+TEST_F(ControlsTest, KeyDownCanSwallowAKeyAndKeyPressCanChangeIt) {
+  auto* e = NewControl<TEdit>(form_.get(), "E");
+  e->OnKeyDown = [&](TControl*, int& key, unsigned) {
+    if (key == 'X') key = 0;
+  };
+  e->OnKeyPress = [&](TControl*, char32_t& ch) {
+    if (ch == U'b') ch = U'B';
+  };
+  for (auto [k, t] : {std::pair{Qt::Key_A, "a"}, std::pair{Qt::Key_X, "x"}, std::pair{Qt::Key_B, "b"}}) {
+    QKeyEvent key(QEvent::KeyPress, k, Qt::NoModifier, t);
+    QApplication::sendEvent(e, &key);
+  }
+  EXPECT_EQ(e->Text(), "aB");
+}
+
+TEST_F(ControlsTest, ModalResultsComeFromTheScriptedDialogService) {
+  auto* ok = NewControl<TButton>(form_.get(), "Ok");
+  ok->SetModalResult(mrOk);
+  auto* cancel = NewControl<TButton>(form_.get(), "Cancel");
+  cancel->SetModalResult(mrCancel);
+  form_->SetCaption("Параметры");
+  EXPECT_EQ(form_->ModalButtons(), unsigned(mbOK | mbCancel));
+
+  ScriptedDialogs()->PushAnswer(mrOk);
+  EXPECT_EQ(form_->ShowModal(), mrOk);
+  ASSERT_EQ(ScriptedDialogs()->Journal().size(), 1u);
+  EXPECT_EQ(ScriptedDialogs()->Journal()[0].text, "Параметры");
+  EXPECT_EQ(ScriptedDialogs()->Journal()[0].buttons, unsigned(mbOK | mbCancel));
+  EXPECT_FALSE(form_->isVisible()) << "no window in a scripted run";
+
+  // The batch default: nobody answers, the safe answer is taken.
+  EXPECT_EQ(form_->ShowModal(), mrCancel);
+
+  // Yes/No buttons: the safe answer is No (7); a scripted Yes gives 6.
+  ok->SetModalResult(mrYes);
+  cancel->SetModalResult(mrNo);
+  EXPECT_EQ(form_->ShowModal(), mrNo);
+  ScriptedDialogs()->PushAnswer(mrYes);
+  EXPECT_EQ(form_->ShowModal(), mrYes);
+  // An answer the form's buttons cannot give is a script fault.
+  ScriptedDialogs()->PushAnswer(mrRetry);
+  EXPECT_THROW(form_->ShowModal(), EDialogScriptError);
+  EXPECT_FALSE(form_->Modal());
+}
+
+TEST_F(ControlsTest, CloseQueryRefusalAsksAgainAndEventsRunAsIfShown) {
+  int asked = 0;
+  form_->OnShow = [&](TControl*) { log_.push_back("show"); };
+  form_->OnCloseQuery = [&](TControl*, bool& can) {
+    log_.push_back("closequery " + std::to_string(form_->ModalResult()));
+    can = ++asked > 1;
+  };
+  form_->OnClose = [&](TControl*, TCloseAction&) { log_.push_back("close"); };
+  ScriptedDialogs()->PushAnswer(mrOk);
+  ScriptedDialogs()->PushAnswer(mrCancel);
+  EXPECT_EQ(form_->ShowModal(), mrCancel);
+  const std::vector<std::string> expected{"show", "closequery 1", "closequery 2", "close"};
+  EXPECT_EQ(log_, expected);
+}
+
+TEST_F(ControlsTest, ButtonWithModalResultSetsItOnItsForm) {
+  auto* b = NewControl<TButton>(form_.get(), "Ok");
+  b->SetModalResult(mrOk);
+  b->Click();
+  EXPECT_EQ(form_->ModalResult(), mrOk);
+}
+
+TEST_F(ControlsTest, FileFolderAndInputDialogsAskTheServiceFirst) {
+  TOpenDialog open;
+  open.Title = "Файл импорта";
+  EXPECT_FALSE(open.Execute()) << "the batch default cancels";
+  ScriptedDialogs()->PushAnswer(mrOk);
+  DialogTexts::Push("/tmp/import.xml");
+  EXPECT_TRUE(open.Execute());
+  EXPECT_EQ(open.FileName, "/tmp/import.xml");
+
+  TSaveDialog save;
+  ScriptedDialogs()->PushAnswer(mrOk);
+  EXPECT_FALSE(save.Execute()) << "OK without a text to hand out counts as cancelled";
+
+  std::string dir = "/old";
+  EXPECT_FALSE(SelectDirectory("Папка", dir));
+  EXPECT_EQ(dir, "/old");
+
+  EXPECT_EQ(InputBox("Ввод", "Код:", "10"), "10");
+  ScriptedDialogs()->PushAnswer(mrOk);
+  DialogTexts::Push("20");
+  EXPECT_EQ(InputBox("Ввод", "Код:", "10"), "20");
+
+  EXPECT_EQ(MessageBox("Удалить?", "Вопрос", mbYesNo), mrNo);
+}
+
+TEST_F(ControlsTest, DragToAsksTheTargetAndDropsWhenAccepted) {
+  auto* src = NewControl<TListBox>(form_.get(), "Src");
+  auto* dst = NewControl<TPanel>(form_.get(), "Dst");
+  bool accept = false;
+  dst->OnDragOver = [&](TControl*, TControl* source, int, int, TDragState st, bool& a) {
+    log_.push_back(std::string("over ") + (st == dsDragEnter ? "enter" : "move") + " " + source->Name());
+    a = accept;
+  };
+  dst->OnDragDrop = [&](TControl*, TControl* source, int x, int y) {
+    log_.push_back("drop " + source->Name() + " " + std::to_string(x) + "," + std::to_string(y));
+  };
+  src->OnEndDrag = [&](TControl*, TControl* target, int, int) { log_.push_back(target ? "end dropped" : "end none"); };
+  EXPECT_FALSE(src->DragTo(dst, 3, 4));
+  accept = true;
+  EXPECT_TRUE(src->DragTo(dst, 3, 4));
+  const std::vector<std::string> expected{"over enter Src", "over move Src", "end none",      "over enter Src",
+                                          "over move Src",  "drop Src 3,4",  "end dropped"};
+  EXPECT_EQ(log_, expected);
+}
+
+TEST_F(ControlsTest, PageControlToolBarAndStatusBar) {
+  auto* pages = NewControl<TPageControl>(form_.get(), "Pages");
+  pages->SetAlign(alClient);
+  auto* s1 = NewControl<TTabSheet>(pages, "S1");
+  s1->SetCaption("Первая");
+  auto* s2 = NewControl<TTabSheet>(pages, "S2");
+  s2->SetCaption("Вторая");
+  EXPECT_EQ(pages->PageCount(), 2);
+  EXPECT_EQ(s2->PageIndex(), 1);
+  EXPECT_EQ(s2->Parent(), pages);
+  EXPECT_EQ(pages->tabText(1).toStdString(), "Вторая");
+  EXPECT_THROW(NewControl<TPanel>(pages, "NotASheet"), EControlError);
+
+  auto* bar = NewControl<TToolBar>(form_.get(), "Bar");
+  auto* b1 = NewControl<TToolButton>(bar, "B1");
+  auto* sep = NewControl<TToolButton>(bar, "Sep");
+  sep->SetStyle(tbsSeparator);
+  auto* b2 = NewControl<TToolButton>(bar, "B2");
+  EXPECT_EQ(bar->Align(), alTop);
+  EXPECT_EQ(b1->Left(), 2);
+  EXPECT_GE(b1->Width(), bar->ButtonWidth());
+  EXPECT_EQ(sep->Left(), 2 + b1->Width());
+  EXPECT_EQ(sep->Width(), 8);
+  EXPECT_EQ(b2->Left(), sep->Left() + 8);
+  int clicks = 0;
+  b2->OnClick = [&](TControl*) { ++clicks; };
+  b2->Click();
+  EXPECT_EQ(clicks, 1);
+
+  auto* status = NewControl<TStatusBar>(form_.get(), "Status");
+  EXPECT_EQ(status->Align(), alBottom);
+  EXPECT_EQ(status->Top() + status->Height(), form_->ClientHeight());
+  EXPECT_EQ(pages->Top(), bar->Height());
+  EXPECT_EQ(pages->Top() + pages->Height(), status->Top());
+}
+
+TEST_F(ControlsTest, CoolBarBandsMakeRowsAndTheBarGrowsToHoldThem) {
+  auto* cool = NewControl<TCoolBar>(form_.get(), "Cool");
+  auto* a = NewControl<TPanel>(nullptr, "A");
+  auto* b = NewControl<TPanel>(nullptr, "B");
+  auto* c = NewControl<TPanel>(nullptr, "C");
+  a->SetWidth(100);
+  cool->AddBand(a);
+  cool->AddBand(b, "", false);
+  cool->AddBand(c);
+  const int frame = cool->Height() - cool->ClientHeight();
+  EXPECT_EQ(cool->Height(), 2 * cool->BandHeight() + frame);
+  EXPECT_EQ(a->Top(), b->Top());
+  EXPECT_GT(c->Top(), a->Top());
+  EXPECT_EQ(b->Left(), a->Left() + 100) << "the band after the first starts where it ends";
+  EXPECT_EQ(b->Left() + b->Width() + 2, cool->ClientRect().Left + cool->ClientWidth()) << "the last band takes the rest";
+  auto* client = NewControl<TPanel>(form_.get(), "Client");
+  client->SetAlign(alClient);
+  EXPECT_EQ(client->Top(), cool->Height());
+}
+
+TEST_F(ControlsTest, MenusRunTheirItems) {
+  TPopupMenu popup;
+  TMenuItem* a = popup.Items().Add("&Копировать");
+  TMenuItem* sub = popup.Items().Add("Ещё");
+  TMenuItem* b = sub->Add("Вставить");
+  std::vector<std::string> clicked;
+  a->OnClick = [&](TControl*) { clicked.push_back("copy"); };
+  popup.Items().OnItemClick = [&](TMenuItem* it) { clicked.push_back("item " + it->Caption()); };
+  a->Action()->trigger();
+  b->Click();
+  EXPECT_EQ(clicked, (std::vector<std::string>{"copy", "item &Копировать", "item Вставить"}));
+  EXPECT_EQ(popup.Items().Find("копировать"), a);
+
+  auto* panel = NewControl<TPanel>(form_.get(), "P");
+  panel->SetPopupMenu(&popup);
+  bool asked = false;
+  panel->OnContextPopup = [&](TControl*, int, int, bool& handled) {
+    asked = true;
+    handled = true;
+  };
+  QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(3, 3), panel->mapToGlobal(QPoint(3, 3)));
+  QApplication::sendEvent(panel, &e);
+  EXPECT_TRUE(asked);
+}
+
+TEST_F(ControlsTest, FormRendersIntoAPng) {
+  auto* p = NewControl<TPanel>(form_.get(), "P");
+  p->SetAlign(alClient);
+  p->SetCaption("Проба");
+  p->SetColor(clYellow);
+  const std::string path = ::testing::TempDir() + "form.png";
+  ASSERT_TRUE(form_->SaveToPng(path));
+  QImage img(QString::fromStdString(path));
+  ASSERT_EQ(img.width(), 400);
+  EXPECT_EQ(img.pixelColor(200, 20), QColor(255, 255, 0));
+  EXPECT_FALSE(form_->isVisible());
+}
+
+}  // namespace
+}  // namespace vt

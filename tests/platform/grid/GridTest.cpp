@@ -1,0 +1,399 @@
+// The layer grid over a dataset: reading without copies, edits through the
+// dataset, the state text, selection walks, summaries, paste.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCompleter>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/controls/Forms.h"
+#include "platform/grid/Grid.h"
+
+namespace vt {
+namespace {
+
+const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+
+class GridTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kOffscreen);
+    EnsureApplication();
+    ScriptedDialogs()->Reset();
+    ds_ = Make<TStaticSet>();
+    ds_->AddFieldDef("ID", TFieldType::ftInteger);
+    ds_->AddFieldDef("Name", TFieldType::ftString, 40);
+    ds_->AddFieldDef("Sum", TFieldType::ftFloat);
+    ds_->Open();
+    const std::vector<std::pair<const char*, double>> rows = {
+        {"Оплата труда", 100}, {"Услуги связи", 20.5}, {"Транспорт", 7}, {"Аренда", 50}, {"Прочие", 2.5}};
+    int id = 1;
+    for (auto& [name, sum] : rows) ds_->AppendRecord({Variant(id++), Variant(name), Variant(sum)});
+    ds_->First();
+    form_ = std::make_unique<TForm>();
+    form_->SetBounds(0, 0, 500, 300);
+    grid_ = NewControl<TCoolGrid>(form_.get(), "Grid");
+    grid_->SetAlign(alClient);
+    grid_->SetDataSet(ds_.get());
+  }
+  void TearDown() override {
+    form_.reset();
+    ScriptedDialogs()->Reset();
+  }
+  TColumn* col(const char* name) { return grid_->ColumnByFieldName(name); }
+  std::string nameAt(int recNo) {
+    ds_->SetRecNo(recNo);
+    return ds_->FieldByName("Name")->AsString();
+  }
+
+  Ptr<TStaticSet> ds_;
+  std::unique_ptr<TForm> form_;
+  TCoolGrid* grid_ = nullptr;
+};
+
+TEST_F(GridTest, TheModelReadsTheDatasetWhereItLies) {
+  QAbstractItemModel* m = grid_->View()->model();
+  EXPECT_EQ(m->rowCount(), 5);
+  EXPECT_EQ(m->columnCount(), 3);
+  EXPECT_EQ(m->index(1, 1).data().toString().toStdString(), "Услуги связи");
+  EXPECT_EQ(m->headerData(2, Qt::Horizontal).toString().toStdString(), "Sum");
+  EXPECT_EQ(ds_->RecNo(), 1) << "reading cells does not move the cursor";
+
+  // A change made through the dataset is what the grid shows next.
+  ds_->SetRecNo(3);
+  ds_->Edit();
+  ds_->FieldByName("Name")->SetAsString("Транспортные расходы");
+  EXPECT_EQ(m->index(2, 1).data().toString().toStdString(), "Транспортные расходы") << "the edit copy is shown";
+  ds_->Post();
+  ds_->AppendRecord({Variant(6), Variant("Новая"), Variant(1.0)});
+  EXPECT_EQ(m->rowCount(), 6);
+  EXPECT_EQ(grid_->CurrentRow(), 5) << "the grid follows the cursor";
+  ds_->First();
+  EXPECT_EQ(grid_->View()->currentIndex().row(), 0);
+  // Hidden columns are left out of the view.
+  col("ID")->SetVisible(false);
+  grid_->ColumnsChanged();
+  EXPECT_EQ(m->columnCount(), 2);
+  EXPECT_EQ(grid_->CellText(0, col("Name")), "Оплата труда");
+}
+
+TEST_F(GridTest, AnEditInTheGridReachesTheDatasetThroughEditAndPost) {
+  QAbstractItemModel* m = grid_->View()->model();
+  ASSERT_TRUE(m->setData(m->index(3, 1), "Аренда помещений", Qt::EditRole));
+  EXPECT_EQ(ds_->State(), TDataSetState::dsBrowse) << "posted";
+  EXPECT_EQ(ds_->RecNo(), 4) << "the cursor is on the edited record";
+  EXPECT_EQ(ds_->FieldByName("Name")->AsString(), "Аренда помещений");
+  ASSERT_TRUE(grid_->SetCellText(0, col("Sum"), "150.25"));
+  EXPECT_DOUBLE_EQ(ds_->FieldByName("Sum")->AsFloat(), 150.25);
+
+  // Without auto-post the edit waits; cancelling it leaves the record as it was.
+  grid_->SetOptions(grid_->Options() & ~cgoAutoPost);
+  ASSERT_TRUE(grid_->SetCellText(1, col("Name"), "Изменено"));
+  EXPECT_EQ(ds_->State(), TDataSetState::dsEdit);
+  EXPECT_EQ(m->index(1, 1).data().toString().toStdString(), "Изменено");
+  grid_->CancelEdit();
+  EXPECT_EQ(ds_->State(), TDataSetState::dsBrowse);
+  EXPECT_EQ(nameAt(2), "Услуги связи");
+
+  // A value the field refuses: nothing changes, the error is shown.
+  EXPECT_FALSE(grid_->SetCellText(2, col("ID"), "не число"));
+  EXPECT_EQ(ds_->State(), TDataSetState::dsBrowse);
+  ds_->SetRecNo(3);
+  EXPECT_EQ(ds_->FieldByName("ID")->AsInteger(), 3);
+  ASSERT_EQ(ScriptedDialogs()->Journal().size(), 1u);
+  EXPECT_EQ(ScriptedDialogs()->Journal()[0].type, TMsgDlgType::Error);
+
+  // Read-only columns and read-only grids refuse edits.
+  col("Name")->ReadOnly = true;
+  EXPECT_FALSE(grid_->SetCellText(0, col("Name"), "x"));
+  EXPECT_FALSE(m->flags(m->index(0, 1)) & Qt::ItemIsEditable);
+}
+
+TEST_F(GridTest, StateTextRestoresLayoutWidthsAndSorting) {
+  // Names and captions with commas, blanks, semicolons and backslashes.
+  auto ds = Make<TStaticSet>();
+  ds->AddFieldDef("a,b", TFieldType::ftInteger);
+  ds->AddFieldDef("c d", TFieldType::ftString, 10);
+  ds->AddFieldDef("e\\f;g", TFieldType::ftString, 10);
+  ds->Open();
+  ds->AppendRecord({Variant(2), Variant("x"), Variant("p")});
+  ds->AppendRecord({Variant(1), Variant("y"), Variant("q")});
+  grid_->SetDataSet(nullptr);
+  grid_->ClearColumns();
+  grid_->SetDataSet(ds.get());
+  ASSERT_EQ(grid_->ColumnCount(), 3);
+  TColumn* c0 = grid_->Columns(0);
+  TColumn* c2 = grid_->Columns(2);
+  c0->Title.Caption = "Код, \\номер ";
+  c0->Width = 111;
+  c0->Title.Sort = sdDescending;
+  c2->Width = 33;
+  grid_->Columns(1)->SetVisible(false);
+  grid_->MoveColumn(c2, 0);
+  grid_->ResortColumns();
+  const std::string state = grid_->SaveState();
+
+  auto form = std::make_unique<TForm>();
+  auto* other = NewControl<TCoolGrid>(form.get(), "Other");
+  auto ds2 = Make<TStaticSet>();
+  ds2->AssignFields(*ds);
+  ds2->Open();
+  ds2->AppendRecord({Variant(2), Variant("x"), Variant("p")});
+  ds2->AppendRecord({Variant(1), Variant("y"), Variant("q")});
+  ds2->AppendRecord({Variant(3), Variant("z"), Variant("r")});
+  other->SetDataSet(ds2.get());
+  other->LoadState(state);
+  EXPECT_EQ(other->SaveState(), state);
+  ASSERT_EQ(other->Columns(0)->FieldName, "e\\f;g");
+  EXPECT_EQ(other->Columns(0)->Width, 33);
+  EXPECT_EQ(other->Columns(1)->FieldName, "a,b");
+  EXPECT_EQ(other->Columns(1)->Title.Caption, "Код, \\номер ");
+  EXPECT_EQ(other->Columns(1)->Title.Sort, sdDescending);
+  EXPECT_FALSE(other->Columns(2)->Visible());
+  EXPECT_EQ(ds2->IndexFieldNames(), "-a,b");
+  ds2->First();
+  EXPECT_EQ(ds2->FieldByName("a,b")->AsInteger(), 3) << "sorted descending";
+  EXPECT_EQ(other->View()->model()->columnCount(), 2);
+
+  // Texts that are not a state change nothing.
+  for (const char* bad : {"", "garbage", "2;x", "1;a\\,b,short"}) {
+    other->LoadState(bad);
+    EXPECT_EQ(other->SaveState(), state) << bad;
+  }
+}
+
+TEST_F(GridTest, ForSelectionVisitsEachSelectedRecordOncePositionedOnIt) {
+  grid_->SetOptions(grid_->Options() | cgoMultiSelect);
+  ds_->SetRecNo(3);
+  const TBookmark current = ds_->GetBookmark();
+  std::vector<TBookmark> marks;
+  for (int r : {1, 3, 4}) marks.push_back(ds_->VisibleBuffer(r));
+  for (TBookmark bm : marks) grid_->SelectBookmark(bm);
+  grid_->SelectBookmark(marks[0]);  // twice: still one
+  EXPECT_TRUE(grid_->HasSelection());
+  EXPECT_EQ(grid_->SelectionCount(), 3);
+  EXPECT_TRUE(grid_->IsBookmarkSelected(marks[1]));
+  EXPECT_FALSE(grid_->IsBookmarkSelected(current));
+
+  std::vector<int> ids;
+  std::vector<TBookmark> seen;
+  grid_->ForSelection([&](TStaticSet& ds) { ids.push_back(ds.FieldByName("ID")->AsInteger()); },
+                      [&](TBookmark bm) { seen.push_back(bm); });
+  EXPECT_EQ(ids, (std::vector<int>{2, 4, 5}));
+  EXPECT_EQ(grid_->SelectionCount(), 3) << "the walk keeps the selection";
+  EXPECT_EQ(seen, marks);
+  EXPECT_EQ(ds_->GetBookmark(), current) << "the cursor comes back";
+
+  EXPECT_EQ(grid_->ForMultiAssign("Sum", Variant(1.0)), 3);
+  double total = 0;
+  for (ds_->First(); !ds_->Eof(); ds_->Next()) total += ds_->FieldByName("Sum")->AsFloat();
+  EXPECT_DOUBLE_EQ(total, 100 + 1 + 7 + 1 + 1);
+
+  // Without a selection the current record is the one visited.
+  grid_->ClearSelection();
+  ds_->SetRecNo(3);
+  ids.clear();
+  grid_->ForSelection([&](TStaticSet& ds) { ids.push_back(ds.FieldByName("ID")->AsInteger()); });
+  EXPECT_EQ(ids, (std::vector<int>{3}));
+}
+
+TEST_F(GridTest, SummariesOverTheRowsShown) {
+  struct Case {
+    TSummaryKind kind;
+    const char* format;
+    std::string text;
+  };
+  const std::vector<Case> cases = {{skSum, "#,##0.00", "180.00"}, {skAverage, "0.0", "36.0"}, {skMax, "", "100"},
+                                   {skMin, "0.00", "2.50"},      {skCount, "", "5"},          {skNone, "", ""}};
+  for (const auto& c : cases) {
+    col("Sum")->Summary = {c.kind, c.format};
+    EXPECT_EQ(grid_->SummaryText(col("Sum")), c.text) << c.kind;
+  }
+  col("Sum")->Summary = {skSum, "#,##0.00"};
+  ds_->SetRecNo(1);
+  ds_->Edit();
+  ds_->FieldByName("Sum")->SetAsFloat(1234567);
+  ds_->Post();
+  EXPECT_EQ(grid_->SummaryText(col("Sum")), "1 234 647.00");
+  ds_->SetFilter("Sum < 10");
+  ds_->SetFiltered(true);
+  EXPECT_EQ(grid_->SummaryText(col("Sum")), "9.50");
+  EXPECT_EQ(grid_->View()->model()->rowCount(), 2);
+}
+
+TEST_F(GridTest, PasteEditsRowsFromTheCurrentOneAndAppendsTheRest) {
+  std::vector<int> notes;
+  std::vector<std::string> modeSeen;
+  grid_->OnNotification = [&](TCoolGrid*, int code) { notes.push_back(code); };
+  col("Name")->OnSetText = [&](TColumn*, const std::string&, bool&) { modeSeen.push_back(ds_->GetParam("InPasteMode")); };
+  ds_->SetRecNo(4);
+  grid_->SetSelectedColumn(col("Name"));
+  EXPECT_EQ(grid_->PasteText("Аренда-2\t60\r\nНовая\t8\n"), 2);
+  EXPECT_EQ(notes, (std::vector<int>{gnPasteBegin, gnPasteEnd}));
+  EXPECT_EQ(modeSeen, (std::vector<std::string>{"1", "1"}));
+  EXPECT_EQ(ds_->GetParam("InPasteMode"), "");
+  EXPECT_EQ(ds_->RecordCount(), 5);
+  ds_->SetRecNo(4);
+  EXPECT_DOUBLE_EQ(ds_->FieldByName("Sum")->AsFloat(), 60);
+  ds_->SetRecNo(5);
+  EXPECT_DOUBLE_EQ(ds_->FieldByName("Sum")->AsFloat(), 8);
+  EXPECT_EQ(ds_->FieldByName("ID")->AsInteger(), 5) << "columns left of the paste keep their values";
+
+  col("Name")->OnSetText = nullptr;
+  ds_->SetRecNo(5);
+  grid_->SetSelectedColumn(col("Name"));
+  EXPECT_EQ(grid_->PasteText("Ещё\t1\nИ ещё\t2"), 2);
+  EXPECT_EQ(ds_->RecordCount(), 6) << "one row edited, one appended";
+
+  // Copy leaves out the columns marked so.
+  col("ID")->Options |= coNoCopy;
+  ds_->First();
+  EXPECT_EQ(grid_->CopyText(), "Оплата труда\t100\n");
+}
+
+TEST_F(GridTest, TitleClickSortsAndGroupingFiresItsPhases) {
+  std::vector<int> phases;
+  grid_->OnModifyQuery = [&](TCoolGrid*, int phase) { phases.push_back(phase); };
+  grid_->View()->horizontalHeader()->sectionClicked(1);
+  EXPECT_EQ(ds_->IndexFieldNames(), "Name");
+  ds_->First();
+  EXPECT_EQ(ds_->FieldByName("Name")->AsString(), "Аренда");
+  grid_->View()->horizontalHeader()->sectionClicked(1);
+  EXPECT_EQ(ds_->IndexFieldNames(), "-Name");
+
+  grid_->GroupByColumns({col("Sum")});
+  EXPECT_EQ(phases, (std::vector<int>{0, 1, 2}));
+  ASSERT_EQ(grid_->GroupingList().size(), 1u);
+  EXPECT_EQ(grid_->GroupingList()[0].Column, col("Sum"));
+  bool handled = true;
+  grid_->OnSortByColumns = [&](TCoolGrid*, const std::vector<TColumn*>& cols, bool& h) {
+    h = handled;
+    EXPECT_EQ(cols.size(), 1u);
+  };
+  const std::string before = ds_->IndexFieldNames();
+  grid_->GroupByColumns({col("ID")});
+  EXPECT_EQ(ds_->IndexFieldNames(), before) << "the handler sorted";
+}
+
+TEST_F(GridTest, NodeColumnAndPlaneView) {
+  TNodeColumn* node = grid_->AddNodeColumn("Name", "Дерево");
+  node->OnGetLevel = [&](TNodeColumn*, int& level) { level = ds_->FieldByName("ID")->AsInteger() % 2; };
+  node->OnGetNodeState = [&](TNodeColumn*, bool& children, bool& expanded) {
+    children = ds_->FieldByName("ID")->AsInteger() == 2;
+    expanded = true;
+  };
+  EXPECT_EQ(grid_->Columns(0), node);
+  EXPECT_EQ(grid_->CellText(0, node), "     Оплата труда");
+  EXPECT_EQ(grid_->CellText(1, node), "▾ Услуги связи");
+  std::vector<std::string> changes;
+  node->OnNodeStateChange = [&](TNodeColumn*, bool expand) {
+    changes.push_back(ds_->FieldByName("Name")->AsString() + (expand ? " +" : " -"));
+  };
+  grid_->ToggleNode(1, false);
+  grid_->ToggleNode(1, true);  // already expanded: nothing
+  grid_->ToggleNode(0, false);  // no children: nothing
+  EXPECT_EQ(changes, (std::vector<std::string>{"Услуги связи -"}));
+  grid_->SetPlaneView();
+  EXPECT_EQ(grid_->CellText(0, node), "Оплата труда");
+  grid_->ResetPlaneView();
+  EXPECT_FALSE(grid_->PlaneView());
+}
+
+TEST_F(GridTest, NavigatorMovesAndDeletesAfterAsking) {
+  auto* nav = NewControl<TDBNavigatorEx>(form_.get(), "Nav");
+  nav->SetDataSet(ds_.get());
+  nav->BtnClick(nbLast);
+  EXPECT_EQ(ds_->RecNo(), 5);
+  EXPECT_EQ(grid_->CurrentRow(), 4);
+  nav->BtnClick(nbDelete);
+  EXPECT_EQ(ds_->RecordCount(), 5) << "the batch default answers No";
+  ScriptedDialogs()->PushAnswer(mrYes);
+  nav->BtnClick(nbDelete);
+  EXPECT_EQ(ds_->RecordCount(), 4);
+  EXPECT_EQ(grid_->View()->model()->rowCount(), 4);
+}
+
+TEST_F(GridTest, InPlaceEditorsFollowTheColumnsEditStyle) {
+  col("Name")->PickList = {"Оплата труда", "Услуги связи", "Аренда"};
+  col("Sum")->ButtonStyle = cbsEllipsis;
+  int clicked = 0;
+  col("Sum")->OnEditButtonClick = [&](TColumn*) { ++clicked; };
+  QAbstractItemModel* m = grid_->View()->model();
+  QStyleOptionViewItem opt;
+  auto* combo = qobject_cast<QComboBox*>(
+      grid_->View()->itemDelegate()->createEditor(grid_->View()->viewport(), opt, m->index(0, 1)));
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->count(), 3);
+  EXPECT_EQ(combo->completer()->filterMode(), Qt::MatchContains) << "the list is searched by any part";
+  combo->setCurrentText("Аренда");
+  grid_->View()->itemDelegate()->setModelData(combo, m, m->index(0, 1));
+  EXPECT_EQ(nameAt(1), "Аренда");
+  delete combo;
+  auto* edit = qobject_cast<QLineEdit*>(
+      grid_->View()->itemDelegate()->createEditor(grid_->View()->viewport(), opt, m->index(0, 2)));
+  ASSERT_NE(edit, nullptr);
+  ASSERT_EQ(edit->actions().size(), 1);
+  edit->actions()[0]->trigger();
+  EXPECT_EQ(clicked, 1);
+  delete edit;
+}
+
+TEST_F(GridTest, PictureColumnShowsTheImageOfItsValue) {
+  TImageList pictures(8, 8);
+  pictures.AddGlyph(clRed);
+  pictures.AddGlyph(clGreen);
+  ds_->First();
+  ds_->Edit();
+  ds_->FieldByName("ID")->SetAsInteger(1);
+  ds_->Post();
+  col("ID")->Pictures = &pictures;
+  QAbstractItemModel* m = grid_->View()->model();
+  EXPECT_FALSE(m->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+  EXPECT_TRUE(m->index(0, 0).data(Qt::DisplayRole).toString().isEmpty());
+  EXPECT_TRUE(m->index(2, 0).data(Qt::DecorationRole).value<QIcon>().isNull()) << "no picture 3";
+  col("ID")->Pictures = nullptr;
+}
+
+TEST_F(GridTest, GridClassesCanBeMadeByName) {
+  for (const char* name : {"TCoolGrid", "TDBNavigatorEx", "TGridToolButton", "TBlockTree", "TButtonEdit",
+                           "TParamsObjectInspector"}) {
+    TControl* c = ControlClasses::Create(name);
+    ASSERT_NE(c, nullptr) << name;
+    EXPECT_EQ(std::string(c->ClassName()), name);
+    FreeControl(c);
+  }
+}
+
+TEST_F(GridTest, BigDatasetOpensWithoutCopyingRows) {
+  auto big = Make<TStaticSet>();
+  big->AddFieldDef("N", TFieldType::ftInteger);
+  big->Open();
+  big->BeginUpdate();
+  for (int i = 0; i < 100000; ++i) {
+    TRecordBuffer b = big->AppendBuffer(usUnmodified);
+    big->Relation().Sector(0).SetBufInteger(b, i);
+  }
+  big->EndUpdate();
+  big->First();
+  grid_->SetDataSet(nullptr);
+  grid_->ClearColumns();
+  grid_->SetDataSet(big.get());
+  EXPECT_EQ(grid_->View()->model()->rowCount(), 100000);
+  big->Last();
+  EXPECT_EQ(grid_->CurrentRow(), 99999);
+  EXPECT_EQ(grid_->View()->model()->index(99999, 0).data().toString().toStdString(), "99999");
+  grid_->SetDataSet(nullptr);
+}
+
+}  // namespace
+}  // namespace vt
