@@ -1,5 +1,6 @@
 #include "apps/HostOptions.h"
 
+#include <cctype>
 #include <stdexcept>
 #include <string_view>
 
@@ -21,6 +22,16 @@ const char* HostUsage() {
          "  open ALIAS        open a layer through the layers manager and print its\n"
          "                    rows as a table (columns: the shown fields)\n"         "  edit ALIAS        set field values (--set) of the rows found (--where) and\n"
          "                    save the layer\n"
+         "  call PROGID MEMBER [ARG ...]\n"
+         "                    create a registered object by ProgID and call one member\n"
+         "                    (MEMBER [INDEX ...] = VALUE writes a property; NAME:=VALUE\n"
+         "                    is a named argument); prints the result and by-reference\n"
+         "                    parameters\n"
+         "  call-script PROGID [FILE]\n"
+         "                    run calls on one object, one per line of FILE (standard\n"
+         "                    input without FILE or with -)\n"
+         "  describe [PROGID] list an object's interfaces and members with their\n"
+         "                    DISPIDs; without PROGID every registered class"
          "\n"
          "Options:\n"
          "  --db PATH         database: an embedded file path or host:path of a server\n"
@@ -98,7 +109,14 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       } catch (const std::exception&) {
         throw std::invalid_argument("--log-level needs a number from 0, got \"" + v + "\"");
       }
-    } else if (a.size() > 1 && a[0] == '-') {
+    } else if (a == "--") {
+      // The rest are arguments of the command, also when they start with "-".
+      for (++i; i < argc; ++i) {
+        if (o.command.empty()) o.command = argv[i];
+        else o.args.emplace_back(argv[i]);
+      }
+    } else if (a.size() > 1 && a[0] == '-' && !std::isdigit(static_cast<unsigned char>(a[1]))) {
+      // A negative number is an argument, never an option.
       throw std::invalid_argument("unknown option " + std::string(a));
     } else if (o.command.empty()) {
       o.command = std::string(a);

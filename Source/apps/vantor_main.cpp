@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/ComCommands.h"
 #include "apps/HostJobs.h"
 #include "apps/HostOptions.h"
 #include "lib/com/LibraryEntry.h"
@@ -241,7 +242,8 @@ int main(int argc, char** argv) {
 
   std::string command = o.command.empty() ? "info" : o.command;
   if (command == "create-demo-db") return RunCreateDemoDb(o);
-  if (command != "info" && command != "layers" && command != "open" && command != "edit") {
+  const bool comCommand = command == "call" || command == "call-script" || command == "describe";
+  if (command != "info" && command != "layers" && command != "open" && command != "edit" && !comCommand) {
     std::cerr << "vantor: unknown command \"" << command << "\"\nTry 'vantor --help'.\n";
     return 2;
   }
@@ -251,7 +253,10 @@ int main(int argc, char** argv) {
     std::string dir = o.libDir.empty() ? ProgramDir() : o.libDir;
     vantor = LoadLibrary(dir, "libvantor.so");
     layers = LoadLibrary(dir, "liblayers.so");
-    rc = command == "layers" ? RunLayers(o, vantor)
+    rc = command == "call"          ? vt::host::RunComCall(o)
+         : command == "call-script" ? vt::host::RunComCallScript(o)
+         : command == "describe"    ? vt::host::RunComDescribe(o)
+         : command == "layers"      ? RunLayers(o, vantor)
          : command == "open" ? RunOpen(o, vantor)
          : command == "edit" ? RunEdit(o, vantor)
                              : RunInfo(o, vantor, layers);
