@@ -1,8 +1,11 @@
 #pragma once
 // Late binding of host objects for scripts: how a member named by a script
 // is read, assigned and called on an object of the system. A parameter bag
-// and a variables object answer their entries as members; an object with
-// named properties answers those.
+// and a variables object answer their entries as members; a dispatch object
+// of the component layer answers its described members (properties are
+// read and assigned, methods and indexed properties are called, arguments
+// of by-reference parameters come back changed); an object with named
+// properties answers those.
 
 #include <string>
 #include <vector>
