@@ -21,7 +21,8 @@ std::atomic<TDravoScriptExecutorMaker> g_maker{nullptr};
 
 EDravoScriptError::EDravoScriptError(std::string scriptPath, int line, std::string scriptMessage)
     : EBaseException("", "",
-                     "Скрипт \"" + scriptPath + "\", строка " + std::to_string(line) + ": " + scriptMessage),
+                     "Скрипт \"" + scriptPath + "\"" + (line > 0 ? ", строка " + std::to_string(line) : std::string()) +
+                         ": " + scriptMessage),
       path_(std::move(scriptPath)),
       line_(line),
       message_(std::move(scriptMessage)) {}

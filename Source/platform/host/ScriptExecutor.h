@@ -29,7 +29,8 @@ struct IRegistry;
 
 // An error raised by a running script: its message, the macro it ran in
 // (registry path, "<текст>" for a script given as text) and the line.
-// The text is "Скрипт \"path\", строка N: message".
+// The text is "Скрипт \"path\", строка N: message" (without the line when
+// it is not known).
 class EDravoScriptError : public EBaseException {
  public:
   EDravoScriptError(std::string scriptPath, int line, std::string scriptMessage);
