@@ -107,7 +107,7 @@ void TDravoScriptExecutor::Reset(const Variant& args) {
 Variant TDravoScriptExecutor::Run(int mode) {
   result_ = Variant();
   if (hasText_) {
-    runs_.push_back({"<text>", mode});
+    record({"<text>", mode});
     if (textRoutine_) {
       result_ = textRoutine_(text_, params_);
       return result_;
@@ -155,15 +155,22 @@ Variant TDravoScriptExecutor::runNamed(const std::string& full, const std::strin
   if (!IsSafeScriptName(full))
     throw EIllegalArgumentException("TDravoScriptExecutor", "Run", "недопустимый путь сценария \"" + full + "\"");
   if (const Routine* r = resolve(full)) {
-    runs_.push_back({r->name, mode});
+    record({r->name, mode});
     TScriptRoutine routine = r->routine;  // the routine may re-register names
     return routine(args);
   }
-  runs_.push_back({full, mode});
+  record({full, mode});
   Variant result;
   if (RunScript(full, procedure, args, mode, result)) return result;
   runs_.pop_back();
   throw EDravoScriptNotFound("TDravoScriptExecutor", "Run", "скрипт \"" + full + "\" не найден");
+}
+
+void TDravoScriptExecutor::record(TScriptRun run) {
+  // The journal keeps the latest runs only: a long-lived project runs
+  // scripts without end.
+  if (runs_.size() >= kJournalSize) runs_.erase(runs_.begin(), runs_.begin() + kJournalSize / 2);
+  runs_.push_back(std::move(run));
 }
 
 Ptr<IDravoScriptExecutor2> NewRoutineScriptExecutor() {

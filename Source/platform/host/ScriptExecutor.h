@@ -104,6 +104,7 @@ struct TScriptRun {
 };
 
 struct IDravoScriptJournal : virtual IInterface {
+  // The latest runs (at most a thousand), oldest first.
   virtual const std::vector<TScriptRun>& Runs() = 0;
   virtual const std::vector<std::string>& EditRequests() = 0;
   virtual void SetEditor(std::function<void(const std::string& folder, const std::string& name, int how)> editor) = 0;
@@ -172,6 +173,8 @@ class TDravoScriptExecutor : public TBaseObject,
   // The routine of folder\name, else of the name's last part; nil when none.
   const Routine* resolve(const std::string& full) const;
   Variant runNamed(const std::string& full, const std::string& procedure, Variant& args, int mode);
+  void record(TScriptRun run);
+  static constexpr std::size_t kJournalSize = 1000;
 
   std::vector<Routine> routines_;
   TScriptTextRoutine textRoutine_;

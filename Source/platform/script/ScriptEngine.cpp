@@ -37,61 +37,69 @@ constexpr const char* kGlue = R"JS(
   var reserved = { "Аргументы": 1, "Параметры": 1, "__vt_scope": 1, "__vt_tail": 1 };
   var slice = Array.prototype.slice;
   var own = Object.prototype.hasOwnProperty;
-  function method(h, n) { return function () { return B.call(h, n, slice.call(arguments)); }; }
+  var Bget = B.get, Bput = B.put, Bhas = B.has, Bremove = B.remove, Bkeys = B.keys, Bcall = B.call;
+  var H = Symbol("handle");
+  function method(h, n) { return function () { return Bcall(h, n, slice.call(arguments)); }; }
+  // One handler for every object: the target keeps the handle.
+  var objects = {
+    get: function (t, n) {
+      var h = t[H];
+      if (n === HKEY) return h;
+      if (typeof n !== "string") return t[n];
+      var r = Bget(h, n);
+      if (r === METHOD) return method(h, n);
+      if (r === MISSING) return own.call(t, n) ? undefined : t[n];
+      return r;
+    },
+    set: function (t, n, v) {
+      if (typeof n !== "string") { t[n] = v; return true; }
+      Bput(t[H], n, v);
+      return true;
+    },
+    has: function (t, n) { return typeof n === "string" ? Bhas(t[H], n) : (n in t); },
+    deleteProperty: function (t, n) { return typeof n === "string" ? Bremove(t[H], n) : delete t[n]; },
+    ownKeys: function (t) { return Bkeys(t[H]); },
+    getOwnPropertyDescriptor: function (t, n) {
+      if (typeof n !== "string" || !Bhas(t[H], n)) return undefined;
+      // The engine wants the target to hold what the trap reports.
+      var d = { value: objects.get(t, n), writable: true, enumerable: true, configurable: true };
+      Object.defineProperty(t, n, d);
+      return d;
+    }
+  };
   function wrap(h) {
-    var handler = {
-      get: function (t, n) {
-        if (n === HKEY) return h;
-        if (typeof n !== "string") return t[n];
-        var r = B.get(h, n);
-        if (r === METHOD) return method(h, n);
-        if (r === MISSING) return own.call(t, n) ? undefined : t[n];
-        return r;
-      },
-      set: function (t, n, v) {
-        if (typeof n !== "string") { t[n] = v; return true; }
-        B.put(h, n, v);
-        return true;
-      },
-      has: function (t, n) { return typeof n === "string" ? B.has(h, n) : (n in t); },
-      deleteProperty: function (t, n) { return typeof n === "string" ? B.remove(h, n) : delete t[n]; },
-      ownKeys: function (t) { return B.keys(h); },
-      getOwnPropertyDescriptor: function (t, n) {
-        if (typeof n !== "string" || !B.has(h, n)) return undefined;
-        // The engine wants the target to hold what the trap reports.
-        var d = { value: handler.get(t, n), writable: true, enumerable: true, configurable: true };
-        Object.defineProperty(t, n, d);
-        return d;
-      }
-    };
-    return new Proxy({}, handler);
+    var t = {};
+    t[H] = h;
+    return new Proxy(t, objects);
   }
-  function scope(h) {
-    return new Proxy({}, {
-      has: function (t, n) { return typeof n === "string" && !(n in G) && !own.call(reserved, n); },
-      get: function (t, n) {
-        if (typeof n !== "string") return undefined;
-        if (own.call(t, n)) return t[n];
-        var r = B.get(h, n);
-        if (r === METHOD) return method(h, n);
-        if (r === MISSING) return undefined;
-        return r;
-      },
-      set: function (t, n, v) {
-        if (typeof n !== "string") return true;
-        if (typeof v === "function" || own.call(t, n)) { t[n] = v; return true; }
-        B.put(h, n, v);
-        return true;
-      }
-    });
-  }
+  // The scope of a run: names the script does not declare.
+  var scopes = {
+    has: function (t, n) { return typeof n === "string" && !(n in G) && !own.call(reserved, n); },
+    get: function (t, n) {
+      if (typeof n !== "string") return undefined;
+      if (own.call(t, n)) return t[n];
+      var h = t[H];
+      var r = Bget(h, n);
+      if (r === METHOD) return method(h, n);
+      if (r === MISSING) return undefined;
+      return r;
+    },
+    set: function (t, n, v) {
+      if (typeof n !== "string") return true;
+      if (typeof v === "function" || own.call(t, n)) { t[n] = v; return true; }
+      Bput(t[H], n, v);
+      return true;
+    }
+  };
   function Ref(v) { this["Значение"] = v; }
   Object.defineProperty(Ref.prototype, "__vt_ref", { value: true });
   G["Ссылка"] = function (v) { return new Ref(v); };
   var TAIL = {}, pending;
   function tail(f) { pending = f; return TAIL; }
   function run(fn, args, h) {
-    var sc = scope(h);
+    var t = {};
+    t[H] = h;
+    var sc = new Proxy(t, scopes);
     try {
       var r = fn(args, args[1], sc, tail);
       if (r === TAIL) {

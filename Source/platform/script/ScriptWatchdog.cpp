@@ -33,6 +33,7 @@ struct TScriptWatchdog::Impl {
   std::vector<Run> runs;
   std::uint64_t next = 1;
   bool started = false;
+  bool idle = false;  // the thread waits for a first run
 
   void stopRun(Run& r, int why) {
     if (r.stop != ssNone) return;
@@ -44,7 +45,9 @@ struct TScriptWatchdog::Impl {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
       if (runs.empty()) {
+        idle = true;
         wake.wait(lock);
+        idle = false;
         continue;
       }
       Clock::time_point until = Clock::now() + std::chrono::milliseconds(50);
@@ -81,7 +84,9 @@ std::uint64_t TScriptWatchdog::Begin(QJSEngine* engine, int limitMs, const void*
   Impl::Run r{d->next++, engine, limitMs > 0, Clock::now() + std::chrono::milliseconds(limitMs > 0 ? limitMs : 0),
               owner};
   d->runs.push_back(r);
-  d->wake.notify_all();
+  // A busy watchdog looks again within its poll; a deadline is never
+  // shorter than that poll by much.
+  if (d->idle || (r.limited && limitMs < 50)) d->wake.notify_all();
   return r.token;
 }
 
