@@ -1,6 +1,7 @@
 #include "platform/host/ScriptExecutor.h"
 
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 #include "platform/host/Registry.h"
@@ -53,6 +54,7 @@ void TDravoScriptExecutor::RegisterRoutine(const std::string& name, TScriptRouti
   std::string key = scriptKey(name);
   if (key.empty() || !routine)
     throw EIllegalArgumentException("TDravoScriptExecutor", "RegisterRoutine", "пустое имя или процедура");
+  std::lock_guard<std::mutex> lock(lock_);
   for (auto& r : routines_)
     if (r.key == key) {
       r.routine = std::move(routine);
@@ -64,6 +66,7 @@ void TDravoScriptExecutor::RegisterRoutine(const std::string& name, TScriptRouti
 
 bool TDravoScriptExecutor::UnregisterRoutine(const std::string& name) {
   std::string key = scriptKey(name);
+  std::lock_guard<std::mutex> lock(lock_);
   for (auto it = routines_.begin(); it != routines_.end(); ++it)
     if (it->key == key) {
       routines_.erase(it);
@@ -72,7 +75,11 @@ bool TDravoScriptExecutor::UnregisterRoutine(const std::string& name) {
   return false;
 }
 
-bool TDravoScriptExecutor::HasRoutine(const std::string& name) { return find(scriptKey(name)) != nullptr; }
+bool TDravoScriptExecutor::HasRoutine(const std::string& name) {
+  const std::string key = scriptKey(name);
+  std::lock_guard<std::mutex> lock(lock_);
+  return find(key) != nullptr;
+}
 
 void TDravoScriptExecutor::SetScript(const std::string& folder, const std::string& name) {
   folder_ = folder;
@@ -107,16 +114,14 @@ void TDravoScriptExecutor::Reset(const Variant& args) {
 Variant TDravoScriptExecutor::Run(int mode) {
   result_ = Variant();
   if (hasText_) {
-    record({"<text>", mode});
     if (textRoutine_) {
+      NoteRun("<text>", mode);
       result_ = textRoutine_(text_, params_);
       return result_;
     }
     Variant result;
-    if (!RunText(text_, params_, mode, result)) {
-      runs_.pop_back();
+    if (!RunText(text_, params_, mode, result))
       throw EDravoScriptNotFound("TDravoScriptExecutor", "Run", "нет исполнителя текста скрипта");
-    }
     result_ = result;
     return result_;
   }
@@ -154,21 +159,29 @@ Variant TDravoScriptExecutor::runNamed(const std::string& full, const std::strin
   if (Trim(full).empty()) throw EDravoScriptNotFound("TDravoScriptExecutor", "Run", "скрипт не выбран");
   if (!IsSafeScriptName(full))
     throw EIllegalArgumentException("TDravoScriptExecutor", "Run", "недопустимый путь сценария \"" + full + "\"");
-  if (const Routine* r = resolve(full)) {
-    record({r->name, mode});
-    TScriptRoutine routine = r->routine;  // the routine may re-register names
+  std::string name;
+  TScriptRoutine routine;  // a copy: the routine may re-register names
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (const Routine* r = resolve(full)) {
+      name = r->name;
+      routine = r->routine;
+    }
+  }
+  if (routine) {
+    NoteRun(name, mode);
     return routine(args);
   }
-  record({full, mode});
   Variant result;
   if (RunScript(full, procedure, args, mode, result)) return result;
-  runs_.pop_back();
   throw EDravoScriptNotFound("TDravoScriptExecutor", "Run", "скрипт \"" + full + "\" не найден");
 }
 
-void TDravoScriptExecutor::record(TScriptRun run) {
+void TDravoScriptExecutor::NoteRun(const std::string& script, int mode) {
   // The journal keeps the latest runs only: a long-lived project runs
   // scripts without end.
+  TScriptRun run{script, mode};
+  std::lock_guard<std::mutex> lock(lock_);
   if (runs_.size() >= kJournalSize) runs_.erase(runs_.begin(), runs_.begin() + kJournalSize / 2);
   runs_.push_back(std::move(run));
 }

@@ -13,6 +13,7 @@
 // EDravoScriptNotFound; errors of a routine reach the caller unchanged.
 
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -156,13 +157,17 @@ class TDravoScriptExecutor : public TBaseObject,
 
  protected:
   // Runs the script of the full name (a procedure of it when procedure is
-  // not empty) with args; false when the executor has no such script.
+  // not empty) with args; false when the executor has no such script. A
+  // script that is found is noted in the journal (NoteRun) before it runs.
   virtual bool RunScript(const std::string& fullName, const std::string& procedure, Variant& args, int mode,
                          Variant& result) {
     return false;
   }
-  // Runs a script given as text; false when the executor cannot.
+  // Runs a script given as text (noting it as "<text>"); false when the
+  // executor cannot.
   virtual bool RunText(const std::string& text, Variant& args, int mode, Variant& result) { return false; }
+  // Adds a run to the journal.
+  void NoteRun(const std::string& script, int mode);
 
  private:
   struct Routine {
@@ -173,9 +178,9 @@ class TDravoScriptExecutor : public TBaseObject,
   // The routine of folder\name, else of the name's last part; nil when none.
   const Routine* resolve(const std::string& full) const;
   Variant runNamed(const std::string& full, const std::string& procedure, Variant& args, int mode);
-  void record(TScriptRun run);
   static constexpr std::size_t kJournalSize = 1000;
 
+  std::mutex lock_;  // routines and journal: Exec may run on several threads
   std::vector<Routine> routines_;
   TScriptTextRoutine textRoutine_;
   std::string folder_, name_, procedure_, text_;

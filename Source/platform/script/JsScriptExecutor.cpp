@@ -1,5 +1,8 @@
 #include "platform/script/JsScriptExecutor.h"
 
+#include <atomic>
+#include <mutex>
+
 #include "platform/host/Registry.h"
 #include "platform/script/ScriptEngine.h"
 #include "platform/script/ScriptWatchdog.h"
@@ -26,8 +29,10 @@ class TJsScriptExecutor : public TDravoScriptExecutor,
   int TimeLimit() override { return limitMs_; }
   void Cancel() override { TScriptWatchdog::Instance().Cancel(this); }
 
+  // Modules are added before scripts run on other threads.
   void AddModule(const std::string& className, Ptr<IDravoModule> module) override {
     if (!module) throw EIllegalArgumentException(this, "AddModule", "модуль не задан");
+    std::lock_guard<std::recursive_mutex> lock(modulesLock_);
     TScriptModuleSet::Entry entry{className, module, DeclareDravoModule(className, *module)};
     module->SetExecutor(static_cast<IDravoScriptExecutor*>(this));
     module->OnInitProcess();
@@ -59,11 +64,13 @@ class TJsScriptExecutor : public TDravoScriptExecutor,
                  Variant& result) override {
     std::string text;
     if (!ReadRegistryMacro(registry_.get(), fullName, text)) return false;
+    NoteRun(fullName, mode);
     result = run(Join(SplitRegistryPath(fullName), "\\"), text, procedure, args, mode);
     return true;
   }
 
   bool RunText(const std::string& text, Variant& args, int mode, Variant& result) override {
+    NoteRun("<text>", mode);
     result = run(kTextScriptPath, text, "", args, mode);
     return true;
   }
@@ -92,6 +99,7 @@ class TJsScriptExecutor : public TDravoScriptExecutor,
 
   // The process's module classes, created once per executor.
   void loadModuleClasses() {
+    std::lock_guard<std::recursive_mutex> lock(modulesLock_);
     for (auto& [name, factory] : DravoModuleClasses()) {
       bool known = false;
       for (const auto& e : modules_.Modules) known = known || SameText(e.ClassName, name);
@@ -108,8 +116,9 @@ class TJsScriptExecutor : public TDravoScriptExecutor,
     modules_.Modules.clear();
   }
 
+  std::recursive_mutex modulesLock_;
   Ptr<IRegistry> registry_;
-  int limitMs_ = kDefaultScriptTimeLimitMs;
+  std::atomic<int> limitMs_{kDefaultScriptTimeLimitMs};
   TScriptModuleSet modules_;
   std::vector<std::string> loadedClasses_;
 };

@@ -645,7 +645,7 @@ const TCompiled& TScriptEngine::Compile(const TScriptRunRequest& r) {
   }
   const QString source =
       QStringLiteral("(function (Аргументы, Параметры, __vt_scope, __vt_tail) { with (__vt_scope) { return (function () {") +
-      qs(r.Text) + epilogue + QStringLiteral("\n}).call(__vt_scope); } })");
+      qs(r.Text) + epilogue + QStringLiteral("\n}).apply(__vt_scope, Аргументы); } })");
   TCompiled c{QJSValue(), "vtm" + std::to_string(nextToken_++)};
   c.Function = js_.evaluate(source, qs(c.Token), 1);
   if (c.Function.isError()) {

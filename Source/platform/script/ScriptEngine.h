@@ -6,7 +6,8 @@
 // - its text runs as the body of a function; "return" at its top level ends
 //   the run with that value as the script's result;
 // - "Аргументы": the argument array (elements the script changes go back to
-//   the caller after a successful run), "Параметры": its element 1;
+//   the caller after a successful run), "Параметры": its element 1; the
+//   body's own "arguments" are the array's elements too;
 // - every name the script does not declare itself resolves first to the
 //   declarations of the script modules (their global functions and
 //   constants, and one object per module under its class name), then to the

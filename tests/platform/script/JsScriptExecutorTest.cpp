@@ -61,8 +61,8 @@ TEST_F(JsExecutor, BagEntriesAreTheScriptsNamesAndResultGoesBack) {
 }
 
 TEST_F(JsExecutor, TopLevelReturnAndChosenProcedureGiveTheResult) {
-  Macro("Итог", "return Аргументы.length * 10;");
-  EXPECT_EQ(exec->Exec(Full("Итог"), Variant::ArrayOf({0, 1, 2}), dravoRunNormal).AsInt(), 30);
+  Macro("Итог", "return Аргументы.length * 10 + arguments[2];");
+  EXPECT_EQ(exec->Exec(Full("Итог"), Variant::ArrayOf({0, 1, 2}), dravoRunNormal).AsInt(), 32);
 
   // The procedure of the chosen name gets the elements 1.. of the arguments.
   Macro("Экспорт", "var вызовов = 0;\nfunction Экспорт(п, к) { return п.Код + к; }");
@@ -355,6 +355,51 @@ TEST_F(JsExecutor, EachThreadRunsOnItsOwnEngine) {
     });
   for (auto& th : threads) th.join();
   for (int t = 0; t < 4; ++t) EXPECT_EQ(results[static_cast<std::size_t>(t)], 499500 + t);
+}
+
+TEST_F(JsExecutor, OneExecutorServesSeveralThreadsAtOnce) {
+  Macro("Поток", "var s = 0; for (var i = 0; i < 2000; ++i) s += i; Результат = s + Сдвиг;");
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(4, 0);
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < 50; ++k) {
+        Ptr<IVariables> vars = CoVariables::Create();
+        vars->SetValue("Сдвиг", t);
+        exec->Exec(Full("Поток"), Variant::ArrayOf({0, Variant(vars)}), dravoRunNormal);
+        if (vars->Value("Результат").AsInt64() != 1999000 + t) ++wrong[static_cast<std::size_t>(t)];
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
+  EXPECT_EQ(exec.as<IDravoScriptJournal>()->Runs().size(), 200u);
+}
+
+// How the listeners of layer events call the executor: the arguments set
+// first, the macro chosen by folder and name, its procedure by name, the
+// result read afterwards.
+TEST_F(JsExecutor, ListenersReadTheObjectTheProcedureAnswers) {
+  Macro("ОбработкаОграничений",
+        "function ОбработкаОграничений(параметры, конструктор, режим) {\n"
+        "  if (режим !== 2) return null;\n"
+        "  return { Поле: параметры.Поле, Операция: '=', Значение: конструктор.Значение };\n"
+        "}");
+  Ptr<IParamValues> params = NewParams({{"Поле", "Код"}});
+  Ptr<IParamValues> constructor = NewParams({{"Значение", 7}});
+  exec->Reset(Variant());
+  exec->SetParams(Variant::ArrayOf({0, Variant(params), Variant(constructor), 2}));
+  exec->SetScript(kFolder, "ОбработкаОграничений");
+  exec->SelectScript("ОбработкаОграничений");
+  exec->Run(DravoRunModes[1]);
+  Ptr<IParamValues> condition = exec->Result().AsItf<IParamValues>();
+  ASSERT_TRUE(condition);
+  EXPECT_EQ(condition->AsString("Поле"), "Код");
+  EXPECT_EQ(condition->AsInteger("Значение"), 7);
+
+  exec->SetParams(Variant::ArrayOf({0, Variant(params), Variant(constructor), 1}));
+  EXPECT_TRUE(exec->Run(DravoRunModes[1]).IsNull());
+  ASSERT_FALSE(exec.as<IDravoScriptJournal>()->Runs().empty());
+  EXPECT_EQ(exec.as<IDravoScriptJournal>()->Runs().back().script, Full("ОбработкаОграничений"));
 }
 
 TEST(ProjectScriptExecutor, TheProjectsExecutorRunsTheProjectsRegistryMacros) {
