@@ -7,6 +7,8 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
 #include "platform/host/Variables.h"
+#include "platform/itf/Controller.h"
+#include "platform/text/Text.h"
 
 namespace vt {
 
@@ -61,6 +63,9 @@ TScriptMemberKind dispGet(IDispatch* d, const std::string& name, Variant& value,
   return smValue;
 }
 
+// A controller's one operation, under its own name and the Russian one.
+bool isPerform(const std::string& name) { return SameText(name, "Perform") || SameText(name, "Выполнить"); }
+
 }  // namespace
 
 bool ScriptCanHoldNames(IInterface* object) {
@@ -82,6 +87,7 @@ TScriptMemberKind ScriptGetMember(IInterface* object, const std::string& name, V
     return smValue;
   }
   if (auto* d = dynamic_cast<IDispatch*>(object)) return dispGet(d, name, value, probeOnly);
+  if (dynamic_cast<IController*>(object) && isPerform(name)) return smMethod;
   if (auto* obj = dynamic_cast<IObject*>(object)) {
     if (obj->MapPropName(name) < 0) return smMissing;
     if (!probeOnly) value = obj->Get_PropValue(name);
@@ -147,6 +153,15 @@ Variant ScriptCallMember(IInterface* object, const std::string& name, std::vecto
       for (std::size_t i = 0; i < args.size(); ++i) args[i] = FromAutoVariant(autoArgs[i]);
       return FromAutoVariant(result);
     }
+  }
+  if (auto* c = dynamic_cast<IController*>(object); c && isPerform(name)) {
+    // Perform(bag): the bag given (a new one when none is) is the answer.
+    Ptr<IParamValues> bag = args.empty() ? nullptr : args[0].AsItf<IParamValues>();
+    if (!bag && !args.empty() && !args[0].IsClear())
+      throw Exception("Perform: параметр должен быть набором параметров");
+    if (!bag) bag = NewParams();
+    c->Perform(bag.get());
+    return Variant(bag);
   }
   throw Exception("у объекта " + classOf(object) + " нет метода \"" + name + "\"");
 }

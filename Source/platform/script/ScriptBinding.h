@@ -4,8 +4,9 @@
 // and a variables object answer their entries as members; a dispatch object
 // of the component layer answers its described members (properties are
 // read and assigned, methods and indexed properties are called, arguments
-// of by-reference parameters come back changed); an object with named
-// properties answers those.
+// of by-reference parameters come back changed); a controller answers its
+// operation as the method "Perform" (also "Выполнить") taking a bag and
+// answering it; an object with named properties answers those.
 
 #include <string>
 #include <vector>

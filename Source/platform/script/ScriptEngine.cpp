@@ -107,9 +107,9 @@ constexpr const char* kGlue = R"JS(
         pending = undefined;
         r = typeof f === "function" ? f.apply(sc, slice.call(args, 1)) : undefined;
       }
-      return { ok: true, v: r };
+      return [true, r];
     } catch (e) {
-      return { ok: false, e: e };
+      return [false, e];
     }
   }
   return { wrap: wrap, run: run };
@@ -719,12 +719,12 @@ Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
       finish();
       RaiseScriptError(r, &compiled, outcome);
     }
-    if (!outcome.property(QStringLiteral("ok")).toBool()) {
-      QJSValue error = outcome.property(QStringLiteral("e"));
+    if (!outcome.property(0).toBool()) {
+      QJSValue error = outcome.property(1);
       finish();
       RaiseScriptError(r, &compiled, error);
     }
-    result = FromJs(outcome.property(QStringLiteral("v")));
+    result = FromJs(outcome.property(1));
     // Changed elements of the argument array go back to the caller.
     if (args.IsArray()) {
       for (int i = 0; i < args.ArrayCount(); ++i) {

@@ -10,6 +10,7 @@
 #include "platform/host/Registry.h"
 #include "platform/host/ScriptExecutor.h"
 #include "platform/host/Variables.h"
+#include "platform/itf/Controller.h"
 #include "platform/script/JsScriptExecutor.h"
 #include "platform/text/Text.h"
 
@@ -203,6 +204,26 @@ TEST_F(JsExecutor, PropertiesOfObjectsAreReadAndAssignedByTheirRussianNames) {
     EXPECT_EQ(e.Line(), 3);
     EXPECT_NE(e.ScriptMessage().find("Владелец только для чтения"), std::string::npos) << e.what();
   }
+}
+
+// Answers "Результат" = "А" * 10.
+class TTimesTen : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* p) override { p->Set_Value("Результат", Variant(p->AsInteger("А") * 10)); }
+};
+
+TEST_F(JsExecutor, ControllersReachedFromAScriptArePerformedWithABag) {
+  Ptr<IVariables> vars = CoVariables::Create();
+  vars->SetValue("Контроллер", Variant(Ptr<IController>(Make<TTimesTen>())));
+  vars->SetValue("Набор", Variant(NewParams({{"А", 4}})));
+  Macro("Вызов",
+        "Первый = Контроллер.Выполнить({ А: 2 }).Результат;\n"
+        "Контроллер.Perform(Набор);\n"
+        "Второй = Набор.Результат;");
+  RunWith("Вызов", vars);
+  EXPECT_EQ(vars->Value("Первый").AsInt(), 20);
+  EXPECT_EQ(vars->Value("Второй").AsInt(), 40);
+  EXPECT_EQ(vars->Value("Набор").AsItf<IParamValues>()->AsInteger("Результат"), 40);
 }
 
 TEST_F(JsExecutor, ErrorsNameTheMacroAndTheLine) {
