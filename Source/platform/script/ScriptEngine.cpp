@@ -7,6 +7,7 @@
 #include <QJSValueIterator>
 #include <QObject>
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <cmath>
 #include <memory>
@@ -592,7 +593,6 @@ class TScriptEngine {
   std::vector<TFrame> frames_;
   std::unordered_map<std::string, TCompiled> compiled_;
   std::uint64_t nextToken_ = 1;
-  std::uint64_t watchToken_ = 0;
 
   friend class TScriptBridge;
   const TCompiled& Compile(const TScriptRunRequest& r);
@@ -783,6 +783,12 @@ Variant RunJavaScript(const TScriptRunRequest& request, Variant& args) { return 
 
 void ReleaseThreadScriptEngine() { t_engine.reset(); }
 
+namespace {
+std::atomic<TQtApplicationMaker> g_appMaker{nullptr};
+}  // namespace
+
+void SetQtApplicationMaker(TQtApplicationMaker maker) { g_appMaker.store(maker); }
+
 void EnsureQtApplication() {
   static std::mutex mutex;
   std::lock_guard<std::mutex> lock(mutex);
@@ -791,6 +797,17 @@ void EnsureQtApplication() {
   // environment; numbers must keep being read and written with a point.
   const char* current = std::setlocale(LC_ALL, nullptr);
   const std::string saved = current ? current : "C";
+  if (TQtApplicationMaker maker = g_appMaker.load()) {
+    try {
+      maker();
+    } catch (const std::exception& e) {
+      LogEvent(std::string("Скриптовая машина: ") + e.what(), llDebug);
+    }
+    if (QCoreApplication::instance()) {
+      std::setlocale(LC_ALL, saved.c_str());
+      return;
+    }
+  }
   static int argc = 1;
   static char name[] = "vantor";
   static char* argv[] = {name, nullptr};

@@ -68,7 +68,12 @@ Variant RunJavaScript(const TScriptRunRequest& request, Variant& args);
 void ReleaseThreadScriptEngine();
 
 // Makes the process's Qt application object when there is none yet (the
-// engine needs one); the C library's locale is left as it was.
+// engine needs one): through the installed maker when there is one (the
+// screens need a widget application and install theirs), else, or when
+// that maker fails, a plain core application. The C library's locale is
+// left as it was.
 void EnsureQtApplication();
+using TQtApplicationMaker = void (*)();
+void SetQtApplicationMaker(TQtApplicationMaker maker);
 
 }  // namespace vt
