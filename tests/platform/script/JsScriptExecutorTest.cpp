@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -309,16 +310,23 @@ TEST_F(JsExecutor, ARunPastTheTimeLimitIsInterrupted) {
 
 TEST_F(JsExecutor, TheHostsCancelStopsARunOnAnotherThread) {
   Macro("Вечно", "for (;;) {}");
-  std::thread canceller([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    exec.as<IDravoRunControl>()->Cancel();
+  // A cancel stops the runs going on: the host cancels until the run ends.
+  std::atomic<bool> ended{false};
+  std::thread canceller([this, &ended] {
+    while (!ended) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      exec.as<IDravoRunControl>()->Cancel();
+    }
   });
   try {
     RunWith("Вечно", CoVariables::Create());
     ADD_FAILURE() << "no error";
   } catch (const EDravoScriptInterrupted& e) {
     EXPECT_NE(e.ScriptMessage().find("отмене"), std::string::npos) << e.what();
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
   }
+  ended = true;
   canceller.join();
 }
 
