@@ -114,3 +114,81 @@ INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01)
 
 /* New identifiers start above the demo's. */
 SET GENERATOR G_Shared TO 100000;
+
+/* The demo script controller "Демо.Удвоить" (kind 2, output "Результат"
+   and "Сообщение"); its JavaScript is the macro
+   "Толвар\Объекты\Контроллеры\Демо\Удвоить" of db/demo-config.xml. The two
+   controller-description layers are made here only when no layer of their
+   alias exists yet; the description rows go into the layers of the aliases
+   through the columns those layers give their fields, so this block works
+   over descriptions made above as well. Keep it after the generator is
+   set: its identifiers are drawn from it. */
+SET TERM ^ ;
+EXECUTE BLOCK AS
+  DECLARE c INTEGER;
+  DECLARE p INTEGER;
+  DECLARE rowId INTEGER;
+  DECLARE fId VARCHAR(31);
+  DECLARE fName VARCHAR(31);
+  DECLARE fKind VARCHAR(31);
+  DECLARE fCtl VARCHAR(31);
+  DECLARE fDir VARCHAR(31);
+  DECLARE fType VARCHAR(31);
+BEGIN
+  SELECT MIN(ID) FROM Vozadi WHERE Alias = 'Платформа.Контроллеры.ОписаниеКонтроллеров' INTO :c;
+  IF (c IS NULL) THEN
+  BEGIN
+    c = GEN_ID(G_Shared, 1);
+    INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+      VALUES (:c, 'Описания контроллеров', 99000000, 'LayerData', 0, 0, 'Платформа.Контроллеры.ОписаниеКонтроллеров', 0);
+    INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+      VALUES (GEN_ID(G_Shared, 1), :c, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+    INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+      VALUES (GEN_ID(G_Shared, 1), :c, 'Наименование', 'Наименование', 'StrField00', 3, 0, 255, 20, 40, 1);
+    INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+      VALUES (GEN_ID(G_Shared, 1), :c, 'Вид', 'Вид', 'IntField01', 1, 0, 30, 6);
+    INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+      VALUES (GEN_ID(G_Shared, 1), :c, 'Отладка', 'Отладка', 'IntField02', 1, 0, 40, 6);
+  END
+  SELECT MIN(ID) FROM Vozadi WHERE Alias = 'Платформа.Контроллеры.ОписаниеПараметров' INTO :p;
+  IF (p IS NULL) THEN
+  BEGIN
+    p = GEN_ID(G_Shared, 1);
+    INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+      VALUES (:p, 'Описания параметров контроллеров', 99000000, 'LayerData', 0, 0, 'Платформа.Контроллеры.ОписаниеПараметров', 0);
+    INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+      VALUES (GEN_ID(G_Shared, 1), :p, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+    INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+      VALUES (GEN_ID(G_Shared, 1), :p, 'ИДКонтроллера', 'ИД контроллера', 'IntField01', 1, 0, 20, 8, 1);
+    INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+      VALUES (GEN_ID(G_Shared, 1), :p, 'Наименование', 'Наименование', 'StrField00', 3, 0, 255, 30, 30, 1);
+    INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+      VALUES (GEN_ID(G_Shared, 1), :p, 'Тип', 'Тип', 'StrField01', 3, 0, 50, 40, 10);
+    INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+      VALUES (GEN_ID(G_Shared, 1), :p, 'Направление', 'Направление', 'IntField02', 1, 0, 50, 6);
+    INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+      VALUES (GEN_ID(G_Shared, 1), :p, 'ПоУмолчанию', 'По умолчанию', 'StrField02', 3, 0, 255, 60, 20);
+    INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+      VALUES (GEN_ID(G_Shared, 1), :p, 'Обязательный', 'Обязательный', 'IntField03', 1, 0, 70, 6);
+  END
+
+  SELECT DBName FROM LayerFields WHERE RecordIndex = :c AND FieldName = 'ИД' INTO :fId;
+  SELECT DBName FROM LayerFields WHERE RecordIndex = :c AND FieldName = 'Наименование' INTO :fName;
+  SELECT DBName FROM LayerFields WHERE RecordIndex = :c AND FieldName = 'Вид' INTO :fKind;
+  rowId = GEN_ID(G_Shared, 1);
+  EXECUTE STATEMENT ('INSERT INTO LayerData (ID, LayerRef, ' || fId || ', ' || fName || ', ' || fKind ||
+                     ') VALUES (?, ?, ?, ?, ?)') (:rowId, :c, :rowId, 'Демо.Удвоить', 2);
+
+  SELECT DBName FROM LayerFields WHERE RecordIndex = :p AND FieldName = 'ИД' INTO :fId;
+  SELECT DBName FROM LayerFields WHERE RecordIndex = :p AND FieldName = 'ИДКонтроллера' INTO :fCtl;
+  SELECT DBName FROM LayerFields WHERE RecordIndex = :p AND FieldName = 'Наименование' INTO :fName;
+  SELECT DBName FROM LayerFields WHERE RecordIndex = :p AND FieldName = 'Направление' INTO :fDir;
+  SELECT DBName FROM LayerFields WHERE RecordIndex = :p AND FieldName = 'Тип' INTO :fType;
+  c = GEN_ID(G_Shared, 1);
+  EXECUTE STATEMENT ('INSERT INTO LayerData (ID, LayerRef, ' || fId || ', ' || fCtl || ', ' || fName || ', ' ||
+                     fDir || ', ' || fType || ') VALUES (?, ?, ?, ?, ?, ?, ?)') (:c, :p, :c, :rowId, 'Результат', 1, 'Целое');
+  c = GEN_ID(G_Shared, 1);
+  EXECUTE STATEMENT ('INSERT INTO LayerData (ID, LayerRef, ' || fId || ', ' || fCtl || ', ' || fName || ', ' ||
+                     fDir || ', ' || fType || ') VALUES (?, ?, ?, ?, ?, ?, ?)') (:c, :p, :c, :rowId, 'Сообщение', 1, 'Строка');
+END^
+SET TERM ; ^

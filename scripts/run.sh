@@ -15,3 +15,5 @@ rm -f "$DEMO_DB"
 # An edit saved through the layer and read back.
 "$BUILD_DIR/bin/vantor" --db "$DEMO_DB" edit НСИ.ВидыРасходов --where Код=3 --set "Наименование=Услуги связи и интернет"
 "$BUILD_DIR/bin/vantor" --db "$DEMO_DB" open НСИ.ВидыРасходов --where Код=3
+# The demo script controller (JavaScript of the demo configuration).
+"$BUILD_DIR/bin/vantor" --db "$DEMO_DB" --config db/demo-config.xml run-script Демо.Удвоить Число=21

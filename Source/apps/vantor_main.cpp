@@ -14,6 +14,7 @@
 #include "apps/HostJobs.h"
 #include "apps/HostOptions.h"
 #include "apps/HostShow.h"
+#include "apps/ScriptCommand.h"
 #include "lib/com/LibraryEntry.h"
 #include "lib/layer/LayerOpenEntry.h"
 #include "lib/layer/LayersManagerEntry.h"
@@ -244,8 +245,9 @@ int main(int argc, char** argv) {
   std::string command = o.command.empty() ? "info" : o.command;
   if (command == "create-demo-db") return RunCreateDemoDb(o);
   const bool comCommand = command == "call" || command == "call-script" || command == "describe";
+  const bool scriptCommand = command == "run-script";
   if (command != "info" && command != "layers" && command != "open" && command != "edit" && command != "show" &&
-      !comCommand) {
+      !comCommand && !scriptCommand) {
     std::cerr << "vantor: unknown command \"" << command << "\"\nTry 'vantor --help'.\n";
     return 2;
   }
@@ -255,7 +257,8 @@ int main(int argc, char** argv) {
     std::string dir = o.libDir.empty() ? ProgramDir() : o.libDir;
     vantor = LoadLibrary(dir, "libvantor.so");
     layers = LoadLibrary(dir, "liblayers.so");
-    rc = command == "call"          ? vt::host::RunComCall(o)
+    rc = scriptCommand              ? vt::host::RunScriptCommand(o, vantor.handle)
+         : command == "call"        ? vt::host::RunComCall(o)
          : command == "call-script" ? vt::host::RunComCallScript(o)
          : command == "describe"    ? vt::host::RunComDescribe(o)
          : command == "layers"      ? RunLayers(o, vantor)

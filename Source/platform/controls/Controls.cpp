@@ -20,6 +20,7 @@
 #include "platform/controls/StdCtrls.h"
 #include "platform/core/Log.h"
 #include "platform/core/ObjectFactory.h"
+#include "platform/script/ScriptEngine.h"
 #include "platform/text/Text.h"
 
 namespace vt {
@@ -62,6 +63,13 @@ void EnsureApplication() {
   });
   g_app = new QApplication(g_argc, g_argv);
 }
+
+// Scripts need an application object too: when they come first, they make
+// the widget application where screens are allowed, so controls made later
+// find one they can carry.
+namespace {
+const bool g_scriptAppMaker = (SetQtApplicationMaker(&EnsureApplication), true);
+}  // namespace
 
 bool ApplicationCreated() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 

@@ -93,11 +93,17 @@ class TProject : public TBaseObject, public virtual IProject {
   void SetCurrentBudget(std::int64_t budget) override { budget_ = budget; }
 
   Ptr<IRegistry> Registry() override { return registry_; }
-  void SetRegistry(Ptr<IRegistry> registry) override { registry_ = std::move(registry); }
+  void SetRegistry(Ptr<IRegistry> registry) override {
+    registry_ = std::move(registry);
+    bindMacros();
+  }
   Ptr<IIniFile> IniFile() override { return ini_; }
   void SetIniFile(Ptr<IIniFile> iniFile) override { ini_ = std::move(iniFile); }
   Ptr<IDravoScriptExecutor> ScriptExecutor() override { return executor_; }
-  void SetScriptExecutor(Ptr<IDravoScriptExecutor> executor) override { executor_ = std::move(executor); }
+  void SetScriptExecutor(Ptr<IDravoScriptExecutor> executor) override {
+    executor_ = std::move(executor);
+    bindMacros();
+  }
   Ptr<IDialogs> Dialogs() override { return dialogs_ ? dialogs_ : vt::Dialogs(); }
   void SetDialogs(Ptr<IDialogs> dialogs) override { dialogs_ = std::move(dialogs); }
   Ptr<IAlertService> Alerts() override { return alerts_; }
@@ -127,6 +133,12 @@ class TProject : public TBaseObject, public virtual IProject {
   }
 
  private:
+  // An executor that runs the registry's macros reads them from the
+  // project's registry.
+  void bindMacros() {
+    if (auto source = Query<IDravoMacroSource>(executor_)) source->SetRegistry(registry_);
+  }
+
   std::string name_;
   Ptr<IInterface> queryManager_;
   int dbKind_ = 0;

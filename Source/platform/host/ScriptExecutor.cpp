@@ -1,8 +1,9 @@
 #include "platform/host/ScriptExecutor.h"
 
+#include <atomic>
+#include <mutex>
 #include <vector>
 
-#include "platform/core/BaseObject.h"
 #include "platform/host/Registry.h"
 #include "platform/text/Text.h"
 
@@ -15,137 +16,185 @@ std::string scriptKey(const std::string& name) {
   return FoldCase(Join(SplitRegistryPath(Trim(name)), "\\"));
 }
 
-class TDravoScriptExecutor : public TBaseObject, public virtual IDravoScriptExecutor2, public virtual IDravoScriptJournal {
- public:
-  void RegisterRoutine(const std::string& name, TScriptRoutine routine) override {
-    std::string key = scriptKey(name);
-    if (key.empty() || !routine)
-      throw EIllegalArgumentException("TDravoScriptExecutor", "RegisterRoutine", "пустое имя или процедура");
-    for (auto& r : routines_)
-      if (r.key == key) {
-        r.routine = std::move(routine);
-        r.name = name;
-        return;
-      }
-    routines_.push_back({name, key, std::move(routine)});
-  }
-
-  bool UnregisterRoutine(const std::string& name) override {
-    std::string key = scriptKey(name);
-    for (auto it = routines_.begin(); it != routines_.end(); ++it)
-      if (it->key == key) {
-        routines_.erase(it);
-        return true;
-      }
-    return false;
-  }
-
-  bool HasRoutine(const std::string& name) override { return find(scriptKey(name)) != nullptr; }
-  void SetTextRoutine(TScriptTextRoutine routine) override { textRoutine_ = std::move(routine); }
-
-  void SetParams(const Variant& args) override { params_ = args; }
-  Variant GetParams() override { return params_; }
-
-  void SetScript(const std::string& folder, const std::string& name) override {
-    folder_ = folder;
-    name_ = name;
-    text_.clear();
-    hasText_ = false;
-  }
-  void SelectScript(const std::string& name) override {
-    name_ = name;
-    text_.clear();
-    hasText_ = false;
-  }
-  void SetScriptText(const std::string& text) override {
-    text_ = text;
-    hasText_ = true;
-  }
-  void Reset(const Variant& args) override {
-    folder_.clear();
-    name_.clear();
-    text_.clear();
-    hasText_ = false;
-    result_ = Variant();
-    params_ = args;
-  }
-
-  Variant Run(int mode) override {
-    result_ = Variant();
-    if (hasText_) {
-      if (!textRoutine_)
-        throw EDravoScriptNotFound("TDravoScriptExecutor", "Run", "нет исполнителя текста скрипта");
-      runs_.push_back({"<text>", mode});
-      result_ = textRoutine_(text_, params_);
-      return result_;
-    }
-    const Routine* r = resolve(folder_, name_);
-    runs_.push_back({r->name, mode});
-    TScriptRoutine routine = r->routine;  // the routine may re-register names
-    result_ = routine(params_);
-    return result_;
-  }
-
-  Variant Result() override { return result_; }
-
-  void EditScript(int how) override {
-    if (Trim(name_).empty())
-      throw EDravoScriptNotFound("TDravoScriptExecutor", "EditScript", "скрипт не выбран");
-    if (editor_) editor_(folder_, name_, how);
-    edits_.push_back(JoinRegistryPath(folder_, name_));
-  }
-
-  Variant Exec(const std::string& fullName, const Variant& args, int mode) override {
-    const Routine* r = resolve("", fullName);
-    runs_.push_back({r->name, mode});
-    Variant a = args;
-    TScriptRoutine routine = r->routine;
-    return routine(a);
-  }
-
-  const std::vector<TScriptRun>& Runs() override { return runs_; }
-  const std::vector<std::string>& EditRequests() override { return edits_; }
-  void SetEditor(std::function<void(const std::string&, const std::string&, int)> editor) override {
-    editor_ = std::move(editor);
-  }
-
- private:
-  struct Routine {
-    std::string name, key;
-    TScriptRoutine routine;
-  };
-
-  const Routine* find(const std::string& key) const {
-    for (auto& r : routines_)
-      if (r.key == key) return &r;
-    return nullptr;
-  }
-
-  // The routine of folder\name, else of the name's last part.
-  const Routine* resolve(const std::string& folder, const std::string& name) const {
-    std::string full = JoinRegistryPath(folder, name);
-    if (Trim(full).empty()) throw EDravoScriptNotFound("TDravoScriptExecutor", "Run", "скрипт не выбран");
-    if (const Routine* r = find(scriptKey(full))) return r;
-    std::vector<std::string> parts = SplitRegistryPath(full);
-    if (!parts.empty())
-      if (const Routine* r = find(scriptKey(parts.back()))) return r;
-    throw EDravoScriptNotFound("TDravoScriptExecutor", "Run", "скрипт \"" + full + "\" не найден");
-  }
-
-  std::vector<Routine> routines_;
-  TScriptTextRoutine textRoutine_;
-  std::string folder_, name_, text_;
-  bool hasText_ = false;
-  Variant params_, result_;
-  std::vector<TScriptRun> runs_;
-  std::vector<std::string> edits_;
-  std::function<void(const std::string&, const std::string&, int)> editor_;
-};
+std::atomic<TDravoScriptExecutorMaker> g_maker{nullptr};
 
 }  // namespace
 
-Ptr<IDravoScriptExecutor2> NewDravoScriptExecutor() {
+EDravoScriptError::EDravoScriptError(std::string scriptPath, int line, std::string scriptMessage)
+    : EBaseException("", "",
+                     "Скрипт \"" + scriptPath + "\"" + (line > 0 ? ", строка " + std::to_string(line) : std::string()) +
+                         ": " + scriptMessage),
+      path_(std::move(scriptPath)),
+      line_(line),
+      message_(std::move(scriptMessage)) {}
+
+bool IsSafeScriptName(const std::string& fullName) {
+  const std::string name = Trim(fullName);
+  if (name.empty() || name.front() == '\\' || name.front() == '/') return false;
+  if (name.find(':') != std::string::npos) return false;
+  std::string part;
+  auto badPart = [](const std::string& p) {
+    const std::string t = Trim(p);
+    return t == "." || t == "..";
+  };
+  for (char c : name) {
+    if (c == '\\' || c == '/') {
+      if (badPart(part)) return false;
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  return !badPart(part);
+}
+
+// ---- TDravoScriptExecutor -------------------------------------------------------
+
+void TDravoScriptExecutor::RegisterRoutine(const std::string& name, TScriptRoutine routine) {
+  std::string key = scriptKey(name);
+  if (key.empty() || !routine)
+    throw EIllegalArgumentException("TDravoScriptExecutor", "RegisterRoutine", "пустое имя или процедура");
+  std::lock_guard<std::mutex> lock(lock_);
+  for (auto& r : routines_)
+    if (r.key == key) {
+      r.routine = std::move(routine);
+      r.name = name;
+      return;
+    }
+  routines_.push_back({name, key, std::move(routine)});
+}
+
+bool TDravoScriptExecutor::UnregisterRoutine(const std::string& name) {
+  std::string key = scriptKey(name);
+  std::lock_guard<std::mutex> lock(lock_);
+  for (auto it = routines_.begin(); it != routines_.end(); ++it)
+    if (it->key == key) {
+      routines_.erase(it);
+      return true;
+    }
+  return false;
+}
+
+bool TDravoScriptExecutor::HasRoutine(const std::string& name) {
+  const std::string key = scriptKey(name);
+  std::lock_guard<std::mutex> lock(lock_);
+  return find(key) != nullptr;
+}
+
+void TDravoScriptExecutor::SetScript(const std::string& folder, const std::string& name) {
+  folder_ = folder;
+  name_ = name;
+  procedure_.clear();
+  text_.clear();
+  hasText_ = false;
+}
+
+void TDravoScriptExecutor::SelectScript(const std::string& name) {
+  name_ = name;
+  procedure_ = name;
+  text_.clear();
+  hasText_ = false;
+}
+
+void TDravoScriptExecutor::SetScriptText(const std::string& text) {
+  text_ = text;
+  hasText_ = true;
+}
+
+void TDravoScriptExecutor::Reset(const Variant& args) {
+  folder_.clear();
+  name_.clear();
+  procedure_.clear();
+  text_.clear();
+  hasText_ = false;
+  result_ = Variant();
+  params_ = args;
+}
+
+Variant TDravoScriptExecutor::Run(int mode) {
+  result_ = Variant();
+  if (hasText_) {
+    if (textRoutine_) {
+      NoteRun("<text>", mode);
+      result_ = textRoutine_(text_, params_);
+      return result_;
+    }
+    Variant result;
+    if (!RunText(text_, params_, mode, result))
+      throw EDravoScriptNotFound("TDravoScriptExecutor", "Run", "нет исполнителя текста скрипта");
+    result_ = result;
+    return result_;
+  }
+  result_ = runNamed(JoinRegistryPath(folder_, name_), procedure_, params_, mode);
+  return result_;
+}
+
+void TDravoScriptExecutor::EditScript(int how) {
+  if (Trim(name_).empty()) throw EDravoScriptNotFound("TDravoScriptExecutor", "EditScript", "скрипт не выбран");
+  if (editor_) editor_(folder_, name_, how);
+  edits_.push_back(JoinRegistryPath(folder_, name_));
+}
+
+Variant TDravoScriptExecutor::Exec(const std::string& fullName, const Variant& args, int mode) {
+  Variant a = args;
+  return runNamed(fullName, "", a, mode);
+}
+
+const TDravoScriptExecutor::Routine* TDravoScriptExecutor::find(const std::string& key) const {
+  for (auto& r : routines_)
+    if (r.key == key) return &r;
+  return nullptr;
+}
+
+const TDravoScriptExecutor::Routine* TDravoScriptExecutor::resolve(const std::string& full) const {
+  if (const Routine* r = find(scriptKey(full))) return r;
+  std::vector<std::string> parts = SplitRegistryPath(full);
+  if (!parts.empty())
+    if (const Routine* r = find(scriptKey(parts.back()))) return r;
+  return nullptr;
+}
+
+Variant TDravoScriptExecutor::runNamed(const std::string& full, const std::string& procedure, Variant& args,
+                                       int mode) {
+  if (Trim(full).empty()) throw EDravoScriptNotFound("TDravoScriptExecutor", "Run", "скрипт не выбран");
+  if (!IsSafeScriptName(full))
+    throw EIllegalArgumentException("TDravoScriptExecutor", "Run", "недопустимый путь сценария \"" + full + "\"");
+  std::string name;
+  TScriptRoutine routine;  // a copy: the routine may re-register names
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (const Routine* r = resolve(full)) {
+      name = r->name;
+      routine = r->routine;
+    }
+  }
+  if (routine) {
+    NoteRun(name, mode);
+    return routine(args);
+  }
+  Variant result;
+  if (RunScript(full, procedure, args, mode, result)) return result;
+  throw EDravoScriptNotFound("TDravoScriptExecutor", "Run", "скрипт \"" + full + "\" не найден");
+}
+
+void TDravoScriptExecutor::NoteRun(const std::string& script, int mode) {
+  // The journal keeps the latest runs only: a long-lived project runs
+  // scripts without end.
+  TScriptRun run{script, mode};
+  std::lock_guard<std::mutex> lock(lock_);
+  if (runs_.size() >= kJournalSize) runs_.erase(runs_.begin(), runs_.begin() + kJournalSize / 2);
+  runs_.push_back(std::move(run));
+}
+
+Ptr<IDravoScriptExecutor2> NewRoutineScriptExecutor() {
   return Ptr<IDravoScriptExecutor2>(Make<TDravoScriptExecutor>());
 }
+
+Ptr<IDravoScriptExecutor2> NewDravoScriptExecutor() {
+  if (TDravoScriptExecutorMaker maker = g_maker.load()) return maker();
+  return NewRoutineScriptExecutor();
+}
+
+void SetDravoScriptExecutorMaker(TDravoScriptExecutorMaker maker) { g_maker.store(maker); }
 
 }  // namespace vt

@@ -1,0 +1,85 @@
+#include "apps/ScriptCommand.h"
+
+#include <dlfcn.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "apps/HostJobs.h"
+#include "lib/layer/ScriptRunEntry.h"
+#include "platform/script/ScriptWatchdog.h"
+
+namespace vt::host {
+
+namespace {
+
+extern "C" void OnInterrupt(int) { RequestScriptCancel(); }
+
+}  // namespace
+
+int RunScriptCommand(const HostOptions& o, void* vantorLibrary) {
+  if (o.args.empty()) {
+    std::cerr << "vantor: run-script needs the macro path or the controller name\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (std::size_t i = 1; i < o.args.size(); ++i) {
+    const std::string& a = o.args[i];
+    const auto eq = a.find('=');
+    if (eq == std::string::npos || eq == 0) {
+      std::cerr << "vantor: run-script expects NAME=VALUE, got \"" << a << "\"\nTry 'vantor --help'.\n";
+      return 2;
+    }
+    entries.emplace_back(a.substr(0, eq), a.substr(eq + 1));
+  }
+  int limit = 0;
+  if (const char* env = std::getenv("VANTOR_SCRIPT_TIME_LIMIT")) {
+    try {
+      limit = std::stoi(env);
+    } catch (const std::exception&) {
+      std::cerr << "vantor: VANTOR_SCRIPT_TIME_LIMIT must be a number of milliseconds\n";
+      return 2;
+    }
+  }
+  TProjectConfig config = ProjectConfigOf(o);
+  if (config.Database.Database.empty()) {
+    std::cerr << "vantor: run-script needs a database (use --db PATH)\n";
+    return 2;
+  }
+  auto run = reinterpret_cast<VtRunScriptFn>(dlsym(vantorLibrary, "VtRunScript"));
+  if (!run) {
+    std::cerr << "vantor: the Vantor library has no script entry point\n";
+    return 1;
+  }
+  std::vector<const char*> names, values;
+  for (const auto& [n, v] : entries) {
+    names.push_back(n.c_str());
+    values.push_back(v.c_str());
+  }
+  std::vector<std::pair<std::string, std::string>> out;
+  Ptr<IProject> project = OpenDatabaseProject(config);
+  auto previous = std::signal(SIGINT, OnInterrupt);
+  char error[2048] = {0};
+  const int rc = run(
+      static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), names.data(), values.data(),
+      static_cast<int>(names.size()), limit,
+      [](const char* name, const char* value, void* ctx) {
+        static_cast<std::vector<std::pair<std::string, std::string>>*>(ctx)->emplace_back(name, value);
+      },
+      &out, error, sizeof error);
+  std::signal(SIGINT, previous);
+  project = nullptr;  // closes the connection
+  if (rc != 0) {
+    std::cerr << "vantor: " << error << "\n";
+    return 1;
+  }
+  std::cout << "script: " << o.args[0] << "\n";
+  for (const auto& [n, v] : out) std::cout << n << " = " << v << "\n";
+  return 0;
+}
+
+}  // namespace vt::host

@@ -1,0 +1,30 @@
+#pragma once
+// Entry point of the Vantor library through which the host program runs a
+// script with a parameter bag: a macro of the configuration registry by its
+// path (through "Платформа.ВыполнитьДраво", so only below the edition's
+// root), or a controller by its dotted name (a script controller described
+// in "Платформа.Контроллеры.ОписаниеКонтроллеров" among them).
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Gets every entry of the bag after the run, in the bag's order: its name
+// and its value as text.
+typedef void (*VtScriptValueSink)(const char* name, const char* value, void* context);
+
+// project: the host's vt::IProject (borrowed). edition as for
+// VtLayersManagerAliases. target: a macro path ("%root%\Сценарии\Расчёт",
+// "Сценарии\Расчёт"; a target holding "\" or "/") or a controller name.
+// names/values: count entries of the bag, each value given as text (an
+// integer or a number with a point becomes a number, "true"/"false" a
+// boolean, anything else stays text). timeLimitMs: the script's time
+// limit, 0 keeps the executor's. Answers 0, or 1 with the error's text in
+// error (cut to errorSize, terminated).
+typedef int (*VtRunScriptFn)(void* project, int edition, const char* target, const char* const* names,
+                             const char* const* values, int count, int timeLimitMs, VtScriptValueSink sink,
+                             void* context, char* error, int errorSize);
+
+#ifdef __cplusplus
+}
+#endif

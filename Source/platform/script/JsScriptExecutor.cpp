@@ -1,0 +1,149 @@
+#include "platform/script/JsScriptExecutor.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "platform/host/Registry.h"
+#include "platform/script/ScriptEngine.h"
+#include "platform/script/ScriptWatchdog.h"
+#include "platform/text/Text.h"
+
+namespace vt {
+
+namespace {
+
+constexpr const char* kTextScriptPath = "<текст>";
+
+class TJsScriptExecutor : public TDravoScriptExecutor,
+                          public virtual IDravoMacroSource,
+                          public virtual IDravoRunControl,
+                          public virtual IDravoModuleHost {
+ public:
+  explicit TJsScriptExecutor(Ptr<IRegistry> registry) : registry_(std::move(registry)) {}
+  ~TJsScriptExecutor() override { doneModules(); }
+
+  void SetRegistry(Ptr<IRegistry> registry) override { registry_ = std::move(registry); }
+  Ptr<IRegistry> Registry() override { return registry_; }
+
+  void SetTimeLimit(int milliseconds) override { limitMs_ = milliseconds > 0 ? milliseconds : 0; }
+  int TimeLimit() override { return limitMs_; }
+  void Cancel() override { TScriptWatchdog::Instance().Cancel(this); }
+
+  // Modules are added before scripts run on other threads.
+  void AddModule(const std::string& className, Ptr<IDravoModule> module) override {
+    if (!module) throw EIllegalArgumentException(this, "AddModule", "модуль не задан");
+    std::lock_guard<std::recursive_mutex> lock(modulesLock_);
+    TScriptModuleSet::Entry entry{className, module, DeclareDravoModule(className, *module)};
+    module->SetExecutor(static_cast<IDravoScriptExecutor*>(this));
+    module->OnInitProcess();
+    for (auto& e : modules_.Modules)
+      if (SameText(e.ClassName, className)) {
+        e.Module->OnDoneProcess();
+        e = std::move(entry);
+        return;
+      }
+    modules_.Modules.push_back(std::move(entry));
+  }
+
+  std::vector<std::string> ModuleNames() override {
+    loadModuleClasses();
+    std::vector<std::string> names;
+    for (const auto& e : modules_.Modules) names.push_back(e.ClassName);
+    return names;
+  }
+
+  const TDravoModuleDecl* ModuleDeclaration(const std::string& className) override {
+    loadModuleClasses();
+    for (const auto& e : modules_.Modules)
+      if (SameText(e.ClassName, className)) return &e.Decl;
+    return nullptr;
+  }
+
+ protected:
+  bool RunScript(const std::string& fullName, const std::string& procedure, Variant& args, int mode,
+                 Variant& result) override {
+    std::string text;
+    if (!ReadRegistryMacro(registry_.get(), fullName, text)) return false;
+    NoteRun(fullName, mode);
+    result = run(Join(SplitRegistryPath(fullName), "\\"), text, procedure, args, mode);
+    return true;
+  }
+
+  bool RunText(const std::string& text, Variant& args, int mode, Variant& result) override {
+    NoteRun("<text>", mode);
+    result = run(kTextScriptPath, text, "", args, mode);
+    return true;
+  }
+
+  void DoFinalize() override {
+    doneModules();
+    registry_ = nullptr;
+    TDravoScriptExecutor::DoFinalize();
+  }
+
+ private:
+  Variant run(const std::string& path, const std::string& text, const std::string& procedure, Variant& args,
+              int mode) {
+    loadModuleClasses();
+    TScriptRunRequest request;
+    request.Path = path;
+    request.Text = text;
+    request.Procedure = procedure;
+    request.TimeLimitMs = limitMs_;
+    request.Owner = this;
+    request.Modules = &modules_;
+    request.Trace = mode == dravoRunDebug;
+    Ptr<IDravoScriptExecutor> keep(this);  // a script may drop the caller's reference
+    return RunJavaScript(request, args);
+  }
+
+  // The process's module classes, created once per executor.
+  void loadModuleClasses() {
+    std::lock_guard<std::recursive_mutex> lock(modulesLock_);
+    for (auto& [name, factory] : DravoModuleClasses()) {
+      bool known = false;
+      for (const auto& e : modules_.Modules) known = known || SameText(e.ClassName, name);
+      for (const auto& n : loadedClasses_) known = known || SameText(n, name);
+      if (known) continue;
+      loadedClasses_.push_back(name);
+      AddModule(name, factory());
+    }
+  }
+
+  void doneModules() {
+    for (auto& e : modules_.Modules)
+      if (e.Module) e.Module->OnDoneProcess();
+    modules_.Modules.clear();
+  }
+
+  std::recursive_mutex modulesLock_;
+  Ptr<IRegistry> registry_;
+  std::atomic<int> limitMs_{kDefaultScriptTimeLimitMs};
+  TScriptModuleSet modules_;
+  std::vector<std::string> loadedClasses_;
+};
+
+Ptr<IDravoScriptExecutor2> makeProjectExecutor() { return NewJsScriptExecutor(); }
+
+// Loading the platform makes this the project's executor.
+const bool g_installed = (SetDravoScriptExecutorMaker(&makeProjectExecutor), true);
+
+}  // namespace
+
+Ptr<IDravoScriptExecutor2> NewJsScriptExecutor(Ptr<IRegistry> registry) {
+  return Ptr<IDravoScriptExecutor2>(Make<TJsScriptExecutor>(std::move(registry)));
+}
+
+bool ReadRegistryMacro(IRegistry* registry, const std::string& fullName, std::string& text) {
+  if (!registry) return false;
+  std::vector<std::string> parts = SplitRegistryPath(fullName);
+  if (parts.empty()) return false;
+  const std::string name = parts.back();
+  parts.pop_back();
+  Ptr<IRegistryEntry> entry = registry->GetEntry(Join(parts, "\\"), name);
+  if (!entry || entry->Kind() != rkMacro) return false;
+  text = entry->Data();
+  return true;
+}
+
+}  // namespace vt

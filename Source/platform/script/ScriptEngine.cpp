@@ -1,0 +1,820 @@
+#include "platform/script/ScriptEngine.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QJSEngine>
+#include <QJSValue>
+#include <QJSValueIterator>
+#include <QObject>
+#include <algorithm>
+#include <atomic>
+#include <clocale>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/core/BaseObject.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Log.h"
+#include "platform/core/ParamValues.h"
+#include "platform/host/ScriptExecutor.h"
+#include "platform/host/Variables.h"
+#include "platform/script/ScriptBinding.h"
+#include "platform/script/ScriptWatchdog.h"
+#include "platform/text/Text.h"
+
+namespace vt {
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+std::string us(const QString& s) { return s.toStdString(); }
+
+// The glue every engine evaluates once: proxies over host objects and the
+// scope of a run.
+constexpr const char* kGlue = R"JS(
+(function (G, B, METHOD, MISSING, HKEY) {
+  var reserved = { "Аргументы": 1, "Параметры": 1, "__vt_scope": 1, "__vt_tail": 1 };
+  var slice = Array.prototype.slice;
+  var own = Object.prototype.hasOwnProperty;
+  var Bget = B.get, Bput = B.put, Bhas = B.has, Bremove = B.remove, Bkeys = B.keys, Bcall = B.call;
+  var H = Symbol("handle");
+  function method(h, n) { return function () { return Bcall(h, n, slice.call(arguments)); }; }
+  // One handler for every object: the target keeps the handle.
+  var objects = {
+    get: function (t, n) {
+      var h = t[H];
+      if (n === HKEY) return h;
+      if (typeof n !== "string") return t[n];
+      var r = Bget(h, n);
+      if (r === METHOD) return method(h, n);
+      if (r === MISSING) return own.call(t, n) ? undefined : t[n];
+      return r;
+    },
+    set: function (t, n, v) {
+      if (typeof n !== "string") { t[n] = v; return true; }
+      Bput(t[H], n, v);
+      return true;
+    },
+    has: function (t, n) { return typeof n === "string" ? Bhas(t[H], n) : (n in t); },
+    deleteProperty: function (t, n) { return typeof n === "string" ? Bremove(t[H], n) : delete t[n]; },
+    ownKeys: function (t) { return Bkeys(t[H]); },
+    getOwnPropertyDescriptor: function (t, n) {
+      if (typeof n !== "string" || !Bhas(t[H], n)) return undefined;
+      // The engine wants the target to hold what the trap reports.
+      var d = { value: objects.get(t, n), writable: true, enumerable: true, configurable: true };
+      Object.defineProperty(t, n, d);
+      return d;
+    }
+  };
+  function wrap(h) {
+    var t = {};
+    t[H] = h;
+    return new Proxy(t, objects);
+  }
+  // The scope of a run: names the script does not declare.
+  var scopes = {
+    has: function (t, n) { return typeof n === "string" && !(n in G) && !own.call(reserved, n); },
+    get: function (t, n) {
+      if (typeof n !== "string") return undefined;
+      if (own.call(t, n)) return t[n];
+      var h = t[H];
+      var r = Bget(h, n);
+      if (r === METHOD) return method(h, n);
+      if (r === MISSING) return undefined;
+      return r;
+    },
+    set: function (t, n, v) {
+      if (typeof n !== "string") return true;
+      if (typeof v === "function" || own.call(t, n)) { t[n] = v; return true; }
+      Bput(t[H], n, v);
+      return true;
+    }
+  };
+  function Ref(v) { this["Значение"] = v; }
+  Object.defineProperty(Ref.prototype, "__vt_ref", { value: true });
+  G["Ссылка"] = function (v) { return new Ref(v); };
+  var TAIL = {}, pending;
+  function tail(f) { pending = f; return TAIL; }
+  function run(fn, args, h) {
+    var t = {};
+    t[H] = h;
+    var sc = new Proxy(t, scopes);
+    try {
+      var r = fn(args, args[1], sc, tail);
+      if (r === TAIL) {
+        var f = pending;
+        pending = undefined;
+        r = typeof f === "function" ? f.apply(sc, slice.call(args, 1)) : undefined;
+      }
+      return [true, r];
+    } catch (e) {
+      return [false, e];
+    }
+  }
+  return { wrap: wrap, run: run };
+})
+)JS";
+
+constexpr const char* kHandleKey = "\x01vt-handle";
+
+bool IsIdentifier(const QString& name) {
+  if (name.isEmpty()) return false;
+  for (int i = 0; i < name.size(); ++i) {
+    const QChar c = name[i];
+    const bool ok = c.isLetter() || c == u'_' || c == u'$' || (i > 0 && c.isDigit());
+    if (!ok) return false;
+  }
+  return true;
+}
+
+class TScriptEngine;
+
+// The bridge the glue calls; one per engine.
+class TScriptBridge : public QObject {
+  Q_OBJECT
+ public:
+  explicit TScriptBridge(TScriptEngine& engine) : engine_(engine) {}
+
+  Q_INVOKABLE QJSValue get(double h, const QString& name);
+  Q_INVOKABLE void put(double h, const QString& name, const QJSValue& value);
+  Q_INVOKABLE bool has(double h, const QString& name);
+  Q_INVOKABLE bool remove(double h, const QString& name);
+  Q_INVOKABLE QJSValue keys(double h);
+  Q_INVOKABLE QJSValue call(double h, const QString& name, const QJSValue& args);
+
+ private:
+  TScriptEngine& engine_;
+};
+
+}  // namespace
+
+// ---- The engine -----------------------------------------------------------------
+
+namespace {
+
+enum class THandleKind { Scope, Object, Module };
+
+struct THandle {
+  double Id;
+  THandleKind Kind;
+  Ptr<IInterface> Object;
+  int Module = -1;  // Object: the module whose type the object has; Module: the module
+  int Type = 0;     // Object: its type code in that module
+};
+
+struct TFrame {
+  const TScriptModuleSet* Modules;
+  std::size_t HandleMark;
+  std::unordered_map<const void*, QJSValue> Wrapped;
+};
+
+struct TCompiled {
+  QJSValue Function;
+  std::string Token;  // the file name the engine knows the text by
+};
+
+// The call context handed to a module.
+class TCallContext final : public IDravoCallContext {
+ public:
+  TCallContext(IInterface* self, std::vector<Variant> params, Variant value = Variant())
+      : self_(self), params_(std::move(params)), value_(std::move(value)) {}
+
+  IInterface* SelfObject() override { return self_; }
+  int ValueAsInteger() override { return value_.AsInt(); }
+  void SetValueInteger(int value) override { value_ = Variant(value); }
+  std::string ValueAsString() override { return value_.AsString(); }
+  void SetValueString(const std::string& value) override { value_ = Variant(value); }
+  void SetValueObject(IInterface* object) override { value_ = object ? Variant(object) : Variant::Null(); }
+  Variant Value() override { return value_; }
+  void SetValue(const Variant& value) override { value_ = value; }
+  int ParamAsInteger(int index) override { return Param(index).AsInt(); }
+  std::string ParamAsString(int index) override { return Param(index).AsString(); }
+  Ptr<IInterface> ParamAsInterface(int index) override { return Param(index).AsInterface(); }
+  Variant Param(int index) override {
+    if (index < 0 || index >= static_cast<int>(params_.size())) return Variant();
+    return params_[static_cast<std::size_t>(index)];
+  }
+  int ParamCount() override { return static_cast<int>(params_.size()); }
+
+  const Variant& Result() const { return value_; }
+
+ private:
+  IInterface* self_;
+  std::vector<Variant> params_;
+  Variant value_;
+};
+
+class TScriptEngine {
+ public:
+  TScriptEngine() : bridge_(*this) {
+    QJSEngine::setObjectOwnership(&bridge_, QJSEngine::CppOwnership);
+    method_ = js_.newObject();
+    missing_ = js_.newObject();
+    QJSValue glue = js_.evaluate(QString::fromUtf8(kGlue), QStringLiteral("vt-glue"), 1);
+    if (glue.isError()) throw Exception("Скриптовая машина: " + us(glue.toString()));
+    QJSValue api = glue.call({js_.globalObject(), js_.newQObject(&bridge_), method_, missing_, QString::fromUtf8(kHandleKey)});
+    if (api.isError()) throw Exception("Скриптовая машина: " + us(api.toString()));
+    wrap_ = api.property(QStringLiteral("wrap"));
+    run_ = api.property(QStringLiteral("run"));
+  }
+
+  Variant Run(const TScriptRunRequest& request, Variant& args);
+
+  // ---- Values ----
+
+  QJSValue ToJs(const Variant& v, int module = -1, int type = 0) {
+    switch (v.type()) {
+      case VarType::Empty:
+        return QJSValue(QJSValue::UndefinedValue);
+      case VarType::Null:
+        return QJSValue(QJSValue::NullValue);
+      case VarType::Boolean:
+        return QJSValue(v.AsBool());
+      case VarType::Integer: {
+        const std::int64_t i = v.AsInt64();
+        if (i >= INT32_MIN && i <= INT32_MAX) return QJSValue(static_cast<int>(i));
+        return QJSValue(static_cast<double>(i));
+      }
+      case VarType::Float:
+      case VarType::Currency:
+        return QJSValue(v.AsDouble());
+      case VarType::Date: {
+        int y, m, d, hh, mi, ss, ms;
+        DecodeDate(v.AsDate(), y, m, d);
+        DecodeTime(v.AsDate(), hh, mi, ss, ms);
+        return js_.toScriptValue(QDateTime(QDate(y, m, d), QTime(hh, mi, ss, ms), Qt::LocalTime));
+      }
+      case VarType::String:
+        return QJSValue(qs(v.StringRef()));
+      case VarType::Interface: {
+        IInterface* p = v.InterfaceRaw();
+        if (!p) return QJSValue(QJSValue::NullValue);
+        return Wrap(Ptr<IInterface>(p), module, type);
+      }
+      case VarType::Array: {
+        const int n = v.ArrayCount();
+        QJSValue a = js_.newArray(static_cast<uint>(n));
+        for (int i = 0; i < n; ++i) a.setProperty(static_cast<quint32>(i), ToJs(v.At(v.ArrayLow() + i)));
+        return a;
+      }
+    }
+    return QJSValue(QJSValue::UndefinedValue);
+  }
+
+  Variant FromJs(const QJSValue& v, int depth = 0) {
+    if (v.isUndefined()) return Variant();
+    if (v.isNull()) return Variant::Null();
+    if (v.isBool()) return Variant(v.toBool());
+    if (v.isNumber()) {
+      const double d = v.toNumber();
+      if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9007199254740992.0)
+        return Variant(static_cast<long long>(d));
+      return Variant(d);
+    }
+    if (v.isString()) return Variant(us(v.toString()));
+    if (v.isDate()) {
+      const QDateTime t = v.toDateTime().toLocalTime();
+      return Variant::FromDate(EncodeDateTime(t.date().year(), t.date().month(), t.date().day(), t.time().hour(),
+                                              t.time().minute(), t.time().second(), t.time().msec()));
+    }
+    if (depth > 32) throw Exception("значение скрипта слишком глубоко вложено");
+    if (v.isArray()) {
+      const int n = v.property(QStringLiteral("length")).toInt();
+      std::vector<Variant> items;
+      items.reserve(static_cast<std::size_t>(std::max(n, 0)));
+      for (int i = 0; i < n; ++i) items.push_back(FromJs(v.property(static_cast<quint32>(i)), depth + 1));
+      return Variant::ArrayOf(std::move(items));
+    }
+    if (v.isCallable()) return Variant();
+    if (v.isObject()) {
+      QJSValue h = v.property(QString::fromUtf8(kHandleKey));
+      if (h.isNumber()) return Variant(Lookup(h.toNumber()).Object);
+      if (v.property(QStringLiteral("__vt_ref")).toBool()) return FromJs(v.property(QStringLiteral("Значение")), depth + 1);
+      if (v.isQObject() || v.isVariant()) return Variant();
+      // A plain object: a bag of its own properties.
+      Ptr<IParamValues> bag = NewParams();
+      QJSValueIterator it(v);
+      while (it.hasNext()) {
+        it.next();
+        bag->Set_Value(us(it.name()), FromJs(it.value(), depth + 1));
+      }
+      return Variant(bag);
+    }
+    return Variant();
+  }
+
+  QJSValue Wrap(Ptr<IInterface> object, int module = -1, int type = 0) {
+    TFrame& f = frames_.back();
+    const void* key = dynamic_cast<const void*>(object.get());
+    if (module < 0) {
+      auto it = f.Wrapped.find(key);
+      if (it != f.Wrapped.end()) return it->second;
+    }
+    QJSValue proxy = MakeProxy({0, THandleKind::Object, object, module, type});
+    if (module < 0) f.Wrapped.emplace(key, proxy);
+    return proxy;
+  }
+
+  QJSValue MakeProxy(THandle h) {
+    h.Id = static_cast<double>(nextId_++);
+    handles_.push_back(std::move(h));
+    return wrap_.call({QJSValue(handles_.back().Id)});
+  }
+
+  THandle& Lookup(double id) {
+    auto it = std::lower_bound(handles_.begin(), handles_.end(), id,
+                               [](const THandle& h, double v) { return h.Id < v; });
+    if (it == handles_.end() || it->Id != id) throw Exception("объект скрипта больше не доступен");
+    return *it;
+  }
+
+  const TScriptModuleSet* Modules() const { return frames_.empty() ? nullptr : frames_.back().Modules; }
+
+  // ---- Members ----
+
+  // The type of a declared type code, seen from the module that declared it.
+  bool ResolveType(int declaringModule, int code, int& module, int& type) const {
+    const TScriptModuleSet* set = Modules();
+    // Base types (0 any value ... 6 object argument) carry no members.
+    if (!set || code <= dtObjectArg) return false;
+    if (code >= 65536) {
+      const int number = code / 65536, local = code % 65536;
+      for (std::size_t i = 0; i < set->Modules.size(); ++i)
+        if (set->Modules[i].Decl.ModuleID == number && set->Modules[i].Decl.FindType(local)) {
+          module = static_cast<int>(i);
+          type = local;
+          return true;
+        }
+      return false;
+    }
+    if (declaringModule >= 0 && set->Modules[static_cast<std::size_t>(declaringModule)].Decl.FindType(code)) {
+      module = declaringModule;
+      type = code;
+      return true;
+    }
+    for (std::size_t i = 0; i < set->Modules.size(); ++i)
+      if (set->Modules[i].Decl.FindType(code)) {
+        module = static_cast<int>(i);
+        type = code;
+        return true;
+      }
+    return false;
+  }
+
+  struct TMemberRef {
+    int Module = -1;
+    int Type = 0;  // the code to call the module with
+    const TDravoTypeDecl* TypeDecl = nullptr;
+    const TDravoMemberDecl* Member = nullptr;
+  };
+
+  // A member of a typed object, looked up through its parents.
+  bool FindTypedMember(const THandle& h, const std::string& name, TMemberRef& out) const {
+    const TScriptModuleSet* set = Modules();
+    if (!set || h.Module < 0) return false;
+    int module = h.Module, type = h.Type;
+    for (int depth = 0; depth < 16; ++depth) {
+      const TDravoTypeDecl* t = set->Modules[static_cast<std::size_t>(module)].Decl.FindType(type);
+      if (!t) return false;
+      if (const TDravoMemberDecl* m = t->FindMember(name)) {
+        out.Module = module;
+        // Members a type inherits within its module go to the object's own type.
+        out.Type = module == h.Module ? h.Type : type;
+        out.TypeDecl = t;
+        out.Member = m;
+        return true;
+      }
+      if (t->Parent < 0) return false;
+      int pm, pt;
+      if (!ResolveType(module, t->Parent, pm, pt)) return false;
+      module = pm;
+      type = pt;
+    }
+    return false;
+  }
+
+  // A global function or constant of the modules.
+  bool FindGlobal(const std::string& name, TMemberRef& out, const Variant** constant, int& moduleObject) const {
+    const TScriptModuleSet* set = Modules();
+    if (!set) return false;
+    for (std::size_t i = 0; i < set->Modules.size(); ++i) {
+      const TDravoModuleDecl& d = set->Modules[i].Decl;
+      if (const TDravoTypeDecl* g = d.Globals())
+        if (const TDravoMemberDecl* m = g->FindMember(name)) {
+          out = {static_cast<int>(i), dravoGlobalType, g, m};
+          return true;
+        }
+      for (const auto& c : d.Constants)
+        if (SameText(c.Name, name)) {
+          *constant = &c.Value;
+          return true;
+        }
+    }
+    for (std::size_t i = 0; i < set->Modules.size(); ++i)
+      if (SameText(set->Modules[i].ClassName, name)) {
+        moduleObject = static_cast<int>(i);
+        return true;
+      }
+    return false;
+  }
+
+  QJSValue CallModule(const TMemberRef& ref, IInterface* self, std::vector<Variant> args, const std::string& shownName) {
+    const TScriptModuleSet* set = Modules();
+    const auto& entry = set->Modules[static_cast<std::size_t>(ref.Module)];
+    const TDravoMemberDecl& m = *ref.Member;
+    const int n = static_cast<int>(args.size());
+    if (m.Method) {
+      if (n < m.RequiredArgs())
+        throw Exception("Драво: \"" + shownName + "\" ждёт не меньше " + std::to_string(m.RequiredArgs()) +
+                        " аргументов, передано " + std::to_string(n));
+      if (n > m.TotalArgs())
+        throw Exception("Драво: \"" + shownName + "\" ждёт не больше " + std::to_string(m.TotalArgs()) +
+                        " аргументов, передано " + std::to_string(n));
+    }
+    TCallContext ctx(self, std::move(args));
+    if (!entry.Module->GetResult(ctx, m.Id, ref.Type, n))
+      throw Exception("Драво: модуль " + entry.ClassName + " не выполнил \"" + shownName + "\"");
+    int rm = -1, rt = 0;
+    if (ctx.Result().IsInterface()) ResolveType(ref.Module, m.Type, rm, rt);
+    return ToJs(ctx.Result(), rm, rt);
+  }
+
+  std::string MemberName(const TMemberRef& ref) const {
+    if (ref.Type == dravoGlobalType) return ref.Member->Name;
+    return ref.TypeDecl->Name + "." + ref.Member->Name;
+  }
+
+  // ---- Bridge operations ----
+
+  QJSValue Get(double id, const std::string& name) {
+    THandle& h = Lookup(id);
+    if (h.Kind == THandleKind::Module) {
+      const auto& entry = Modules()->Modules[static_cast<std::size_t>(h.Module)];
+      if (const TDravoTypeDecl* g = entry.Decl.Globals())
+        if (g->FindMember(name)) return method_;
+      for (const auto& c : entry.Decl.Constants)
+        if (SameText(c.Name, name)) return ToJs(c.Value);
+      return missing_;
+    }
+    if (h.Kind == THandleKind::Scope) {
+      TMemberRef ref;
+      const Variant* constant = nullptr;
+      int moduleObject = -1;
+      if (FindGlobal(name, ref, &constant, moduleObject)) {
+        if (ref.Member) return method_;
+        if (constant) return ToJs(*constant);
+        return MakeProxy({0, THandleKind::Module, nullptr, moduleObject, 0});
+      }
+    } else {
+      TMemberRef ref;
+      if (FindTypedMember(h, name, ref)) {
+        if (ref.Member->Method) return method_;
+        return CallModule(ref, h.Object.get(), {}, MemberName(ref));
+      }
+    }
+    Variant value;
+    Ptr<IInterface> object = h.Object;
+    switch (ScriptGetMember(object.get(), name, value)) {
+      case smValue:
+        return ToJs(value);
+      case smMethod:
+        return method_;
+      default:
+        return missing_;
+    }
+  }
+
+  void Put(double id, const std::string& name, const QJSValue& js) {
+    THandle& h = Lookup(id);
+    if (h.Kind == THandleKind::Module) throw Exception("Драво: модулю " + Modules()->Modules[static_cast<std::size_t>(h.Module)].ClassName + " нельзя присвоить \"" + name + "\"");
+    if (h.Kind == THandleKind::Object) {
+      TMemberRef ref;
+      if (FindTypedMember(h, name, ref)) {
+        if (ref.Member->Method || ref.Member->Assignable != dravoAssignable)
+          throw Exception("Драво: \"" + MemberName(ref) + "\" только для чтения");
+        const auto& entry = Modules()->Modules[static_cast<std::size_t>(ref.Module)];
+        TCallContext ctx(h.Object.get(), {}, FromJs(js));
+        if (!entry.Module->SetResult(ctx, ref.Member->Id, ref.Type, 0))
+          throw Exception("Драво: модуль " + entry.ClassName + " не присвоил \"" + MemberName(ref) + "\"");
+        return;
+      }
+    }
+    Ptr<IInterface> object = h.Object;
+    ScriptPutMember(object.get(), name, FromJs(js));
+  }
+
+  bool Has(double id, const std::string& name) {
+    THandle& h = Lookup(id);
+    if (h.Kind == THandleKind::Module) {
+      const auto& d = Modules()->Modules[static_cast<std::size_t>(h.Module)].Decl;
+      if (const TDravoTypeDecl* g = d.Globals())
+        if (g->FindMember(name)) return true;
+      for (const auto& c : d.Constants)
+        if (SameText(c.Name, name)) return true;
+      return false;
+    }
+    TMemberRef ref;
+    if (h.Kind == THandleKind::Object && FindTypedMember(h, name, ref)) return true;
+    Variant value;
+    return ScriptGetMember(h.Object.get(), name, value, true) != smMissing;
+  }
+
+  bool Remove(double id, const std::string& name) {
+    THandle& h = Lookup(id);
+    return h.Kind != THandleKind::Module && ScriptRemoveMember(h.Object.get(), name);
+  }
+
+  QJSValue Keys(double id) {
+    THandle& h = Lookup(id);
+    std::vector<std::string> names;
+    if (h.Kind == THandleKind::Module) {
+      const auto& d = Modules()->Modules[static_cast<std::size_t>(h.Module)].Decl;
+      if (const TDravoTypeDecl* g = d.Globals())
+        for (const auto& m : g->Members) names.push_back(m.Name);
+      for (const auto& c : d.Constants) names.push_back(c.Name);
+    } else {
+      if (h.Kind == THandleKind::Object && h.Module >= 0)
+        if (const TDravoTypeDecl* t = Modules()->Modules[static_cast<std::size_t>(h.Module)].Decl.FindType(h.Type))
+          for (const auto& m : t->Members) names.push_back(m.Name);
+      for (auto& n : ScriptMemberNames(h.Object.get())) names.push_back(std::move(n));
+    }
+    QJSValue a = js_.newArray(static_cast<uint>(names.size()));
+    for (std::size_t i = 0; i < names.size(); ++i) a.setProperty(static_cast<quint32>(i), qs(names[i]));
+    return a;
+  }
+
+  QJSValue Call(double id, const std::string& name, const QJSValue& jsArgs) {
+    THandle& h = Lookup(id);
+    const int n = jsArgs.property(QStringLiteral("length")).toInt();
+    std::vector<QJSValue> raw;
+    std::vector<Variant> args;
+    for (int i = 0; i < n; ++i) {
+      raw.push_back(jsArgs.property(static_cast<quint32>(i)));
+      args.push_back(FromJs(raw.back()));
+    }
+    TMemberRef ref;
+    if (h.Kind == THandleKind::Module) {
+      const auto& d = Modules()->Modules[static_cast<std::size_t>(h.Module)].Decl;
+      const TDravoTypeDecl* g = d.Globals();
+      const TDravoMemberDecl* m = g ? g->FindMember(name) : nullptr;
+      if (!m) throw Exception("Драво: в модуле " + d.ClassName + " нет функции \"" + name + "\"");
+      return CallModule({h.Module, dravoGlobalType, g, m}, nullptr, std::move(args), m->Name);
+    }
+    if (h.Kind == THandleKind::Scope) {
+      const Variant* constant = nullptr;
+      int moduleObject = -1;
+      if (FindGlobal(name, ref, &constant, moduleObject) && ref.Member)
+        return CallModule(ref, nullptr, std::move(args), ref.Member->Name);
+    } else if (FindTypedMember(h, name, ref)) {
+      return CallModule(ref, h.Object.get(), std::move(args), MemberName(ref));
+    }
+    Ptr<IInterface> object = h.Object;
+    Variant result = ScriptCallMember(object.get(), name, args);
+    // By-reference results go back into the cells the script passed.
+    for (int i = 0; i < n; ++i) {
+      QJSValue cell = raw[static_cast<std::size_t>(i)];
+      if (cell.isObject() && !cell.isCallable() && cell.property(QStringLiteral("__vt_ref")).toBool() &&
+          i < static_cast<int>(args.size()))
+        cell.setProperty(QStringLiteral("Значение"), ToJs(args[static_cast<std::size_t>(i)]));
+    }
+    return ToJs(result);
+  }
+
+  QJSEngine& Js() { return js_; }
+
+ private:
+  QJSEngine js_;
+  TScriptBridge bridge_;
+  QJSValue method_, missing_, wrap_, run_;
+  std::vector<THandle> handles_;
+  std::uint64_t nextId_ = 1;
+  std::vector<TFrame> frames_;
+  std::unordered_map<std::string, TCompiled> compiled_;
+  std::uint64_t nextToken_ = 1;
+
+  friend class TScriptBridge;
+  const TCompiled& Compile(const TScriptRunRequest& r);
+  [[noreturn]] void RaiseScriptError(const TScriptRunRequest& r, const TCompiled* c, const QJSValue& error);
+};
+
+thread_local std::unique_ptr<TScriptEngine> t_engine;
+
+TScriptEngine& ThreadEngine() {
+  if (!t_engine) {
+    EnsureQtApplication();
+    t_engine = std::make_unique<TScriptEngine>();
+  }
+  return *t_engine;
+}
+
+// The line of the script's own frame in an error's stack.
+int ErrorLine(const QJSValue& error, const std::string& token) {
+  const QString stack = error.property(QStringLiteral("stack")).toString();
+  const QString mark = QStringLiteral("file:") + qs(token) + QStringLiteral(":");
+  const int at = stack.indexOf(mark);
+  if (at >= 0) {
+    int i = at + mark.size(), line = 0;
+    bool any = false;
+    while (i < stack.size() && stack[i].isDigit()) {
+      line = line * 10 + stack[i].digitValue();
+      ++i;
+      any = true;
+    }
+    if (any) return line;
+  }
+  const QString file = error.property(QStringLiteral("fileName")).toString();
+  if (file.endsWith(qs(token))) return error.property(QStringLiteral("lineNumber")).toInt();
+  return 0;
+}
+
+const TCompiled& TScriptEngine::Compile(const TScriptRunRequest& r) {
+  std::string key = r.Text;
+  key += '\x01';
+  key += r.Procedure;
+  auto it = compiled_.find(key);
+  if (it != compiled_.end()) return it->second;
+  if (compiled_.size() >= 512) compiled_.clear();
+  QString epilogue;
+  if (!r.Procedure.empty()) {
+    const QString proc = qs(Trim(r.Procedure));
+    if (!IsIdentifier(proc)) throw EDravoScriptError(r.Path, 0, "недопустимое имя процедуры \"" + r.Procedure + "\"");
+    epilogue = QStringLiteral("\n;return __vt_tail(typeof ") + proc + QStringLiteral(" === \"function\" ? ") + proc +
+               QStringLiteral(" : undefined);");
+  }
+  const QString source =
+      QStringLiteral("(function (Аргументы, Параметры, __vt_scope, __vt_tail) { with (__vt_scope) { return (function () {") +
+      qs(r.Text) + epilogue + QStringLiteral("\n}).apply(__vt_scope, Аргументы); } })");
+  TCompiled c{QJSValue(), "vtm" + std::to_string(nextToken_++)};
+  c.Function = js_.evaluate(source, qs(c.Token), 1);
+  if (c.Function.isError()) {
+    const int line = c.Function.property(QStringLiteral("lineNumber")).toInt();
+    throw EDravoScriptError(r.Path, line, us(c.Function.toString()));
+  }
+  return compiled_.emplace(std::move(key), std::move(c)).first->second;
+}
+
+void TScriptEngine::RaiseScriptError(const TScriptRunRequest& r, const TCompiled* c, const QJSValue& error) {
+  std::string message;
+  int line = 0;
+  if (error.isError()) {
+    message = us(error.property(QStringLiteral("message")).toString());
+    const std::string name = us(error.property(QStringLiteral("name")).toString());
+    if (name != "Error" && !name.empty()) message = name + ": " + message;
+    if (c) line = ErrorLine(error, c->Token);
+  } else {
+    message = us(error.toString());
+  }
+  throw EDravoScriptError(r.Path, line, message);
+}
+
+Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
+  const TCompiled compiled = Compile(r);  // a copy: nested runs may empty the cache
+  QJSValue fn = compiled.Function;
+
+  const bool outermost = frames_.empty();
+  frames_.push_back({r.Modules, handles_.size(), {}});
+  std::uint64_t watch = 0;
+  if (outermost) watch = TScriptWatchdog::Instance().Begin(&js_, r.TimeLimitMs, r.Owner);
+
+  bool finished = false;
+  auto finish = [&]() -> int {
+    finished = true;
+    int stop = ssNone;
+    if (outermost) stop = TScriptWatchdog::Instance().End(watch);
+    handles_.resize(frames_.back().HandleMark);
+    frames_.pop_back();
+    return stop;
+  };
+
+  QJSValue outcome;
+  Variant result;
+  try {
+    // The argument array and the scope's bag.
+    QJSValue jsArgs = js_.newArray(args.IsArray() ? static_cast<uint>(args.ArrayCount()) : 0);
+    Ptr<IInterface> bag;
+    if (args.IsArray()) {
+      for (int i = 0; i < args.ArrayCount(); ++i) {
+        const Variant& a = args.At(args.ArrayLow() + i);
+        jsArgs.setProperty(static_cast<quint32>(i), ToJs(a));
+        if (i == 1 && a.IsInterface() && ScriptCanHoldNames(a.InterfaceRaw())) bag = a.AsInterface();
+      }
+    }
+    if (!bag) bag = Ptr<IInterface>(CoVariables::Create());
+    handles_.push_back({static_cast<double>(nextId_++), THandleKind::Scope, bag, -1, 0});
+    const double scopeId = handles_.back().Id;
+
+    if (r.Trace) LogEvent("Скрипт \"" + r.Path + "\": начало", llDebug);
+    outcome = run_.call({fn, jsArgs, QJSValue(scopeId)});
+
+    if (js_.isInterrupted()) {
+      const int stop = finish();
+      const std::string why = stop == ssCancelled ? "прерван по отмене"
+                              : stop == ssTimeLimit ? "прерван: превышен предел времени " + std::to_string(r.TimeLimitMs) + " мс"
+                                                    : "прерван";
+      throw EDravoScriptInterrupted(r.Path, 0, "скрипт " + why);
+    }
+    if (outcome.isError()) {  // stopped by the engine itself
+      finish();
+      RaiseScriptError(r, &compiled, outcome);
+    }
+    if (!outcome.property(0).toBool()) {
+      QJSValue error = outcome.property(1);
+      finish();
+      RaiseScriptError(r, &compiled, error);
+    }
+    result = FromJs(outcome.property(1));
+    // Changed elements of the argument array go back to the caller.
+    if (args.IsArray()) {
+      for (int i = 0; i < args.ArrayCount(); ++i) {
+        Variant v = FromJs(jsArgs.property(static_cast<quint32>(i)));
+        if (v != args.At(args.ArrayLow() + i)) args.SetAt(args.ArrayLow() + i, std::move(v));
+      }
+    }
+  } catch (const EDravoScriptError&) {
+    if (!finished) finish();
+    throw;
+  } catch (const std::exception& e) {
+    if (!finished) finish();
+    throw EDravoScriptError(r.Path, 0, e.what());
+  }
+  finish();
+  if (r.Trace) LogEvent("Скрипт \"" + r.Path + "\": конец", llDebug);
+  return result;
+}
+
+// ---- Bridge ----
+
+template <class F>
+auto Guard(TScriptEngine& engine, F f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const std::exception& e) {
+    engine.Js().throwError(QString::fromUtf8(e.what()));
+  } catch (...) {
+    engine.Js().throwError(QStringLiteral("неизвестная ошибка"));
+  }
+  return decltype(f())();
+}
+
+QJSValue TScriptBridge::get(double h, const QString& name) {
+  return Guard(engine_, [&] { return engine_.Get(h, us(name)); });
+}
+void TScriptBridge::put(double h, const QString& name, const QJSValue& value) {
+  Guard(engine_, [&] { engine_.Put(h, us(name), value); });
+}
+bool TScriptBridge::has(double h, const QString& name) {
+  return Guard(engine_, [&] { return engine_.Has(h, us(name)); });
+}
+bool TScriptBridge::remove(double h, const QString& name) {
+  return Guard(engine_, [&] { return engine_.Remove(h, us(name)); });
+}
+QJSValue TScriptBridge::keys(double h) {
+  return Guard(engine_, [&] { return engine_.Keys(h); });
+}
+QJSValue TScriptBridge::call(double h, const QString& name, const QJSValue& args) {
+  return Guard(engine_, [&] { return engine_.Call(h, us(name), args); });
+}
+
+}  // namespace
+
+Variant RunJavaScript(const TScriptRunRequest& request, Variant& args) { return ThreadEngine().Run(request, args); }
+
+void ReleaseThreadScriptEngine() { t_engine.reset(); }
+
+namespace {
+std::atomic<TQtApplicationMaker> g_appMaker{nullptr};
+}  // namespace
+
+void SetQtApplicationMaker(TQtApplicationMaker maker) { g_appMaker.store(maker); }
+
+void EnsureQtApplication() {
+  static std::mutex mutex;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (QCoreApplication::instance()) return;
+  // The application object sets the C library's locale from the
+  // environment; numbers must keep being read and written with a point.
+  const char* current = std::setlocale(LC_ALL, nullptr);
+  const std::string saved = current ? current : "C";
+  if (TQtApplicationMaker maker = g_appMaker.load()) {
+    try {
+      maker();
+    } catch (const std::exception& e) {
+      LogEvent(std::string("Скриптовая машина: ") + e.what(), llDebug);
+    }
+    if (QCoreApplication::instance()) {
+      std::setlocale(LC_ALL, saved.c_str());
+      return;
+    }
+  }
+  static int argc = 1;
+  static char name[] = "vantor";
+  static char* argv[] = {name, nullptr};
+  new QCoreApplication(argc, argv);  // lives as long as the process
+  std::setlocale(LC_ALL, saved.c_str());
+}
+
+}  // namespace vt
+
+#include "ScriptEngine.moc"

@@ -1,0 +1,445 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "platform/core/BaseObject.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/ParamValues.h"
+#include "platform/host/Registry.h"
+#include "platform/host/ScriptExecutor.h"
+#include "platform/host/Variables.h"
+#include "platform/itf/Controller.h"
+#include "platform/script/JsScriptExecutor.h"
+#include "platform/text/Text.h"
+
+namespace vt {
+namespace {
+
+constexpr const char* kFolder = "Толвар\\Макросы";
+
+// An executor over an in-memory registry holding the test's macros.
+class JsExecutor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registry = NewRegistry();
+    exec = NewJsScriptExecutor(registry);
+  }
+  void Macro(const std::string& name, const std::string& text) { registry->WriteMacro(kFolder, name, text); }
+  std::string Full(const std::string& name) { return std::string(kFolder) + "\\" + name; }
+  // Runs the macro with [0, bag].
+  Variant RunWith(const std::string& name, Ptr<IVariables> vars) {
+    return exec->Exec(Full(name), Variant::ArrayOf({0, Variant(vars)}), dravoRunNormal);
+  }
+
+  Ptr<IRegistry> registry;
+  Ptr<IDravoScriptExecutor2> exec;
+};
+
+TEST_F(JsExecutor, BagEntriesAreTheScriptsNamesAndResultGoesBack) {
+  Macro("Удвоить", "Результат = Вход * 2;\nСообщение = 'готово: ' + Вход;");
+  Ptr<IVariables> vars = CoVariables::Create();
+  vars->SetValue("Вход", 21);
+  RunWith("Удвоить", vars);
+  EXPECT_EQ(vars->Value("Результат").type(), VarType::Integer);
+  EXPECT_EQ(vars->Value("Результат").AsInt(), 42);
+  EXPECT_EQ(vars->Value("Сообщение").AsString(), "готово: 21");
+
+  // Local declarations stay the script's own; names are matched ignoring case.
+  Macro("Локально", "var а = 5; function f(x) { return x + 1; }\nрезультат = f(а) + вход;");
+  RunWith("Локально", vars);
+  EXPECT_EQ(vars->Value("Результат").AsInt(), 27);
+  EXPECT_FALSE(vars->Has("а"));
+  EXPECT_FALSE(vars->Has("f"));
+
+  // A bag (not a variables object) works the same way, and "Параметры" is it.
+  Ptr<IParamValues> bag = NewParams({{"Вход", 4}});
+  Macro("Бак", "Параметры.Результат = Вход + 1; Результат2 = 'Вход' in Параметры;");
+  exec->Exec(Full("Бак"), Variant::ArrayOf({0, Variant(bag)}), dravoRunNormal);
+  EXPECT_EQ(bag->AsInteger("Результат"), 5);
+  EXPECT_TRUE(bag->AsBoolean("Результат2"));
+}
+
+TEST_F(JsExecutor, TopLevelReturnAndChosenProcedureGiveTheResult) {
+  Macro("Итог", "return Аргументы.length * 10 + arguments[2];");
+  EXPECT_EQ(exec->Exec(Full("Итог"), Variant::ArrayOf({0, 1, 2}), dravoRunNormal).AsInt(), 32);
+
+  // The procedure of the chosen name gets the elements 1.. of the arguments.
+  Macro("Экспорт", "var вызовов = 0;\nfunction Экспорт(п, к) { return п.Код + к; }");
+  exec->Reset(Variant::ArrayOf({0, Variant(NewParams({{"Код", 7}})), 3}));
+  exec->SetScript(kFolder, "Экспорт");
+  exec->SelectScript("Экспорт");
+  EXPECT_EQ(exec->Run(DravoRunModes[1]).AsInt(), 10);
+  EXPECT_EQ(exec->Result().AsInt(), 10);
+
+  // Without a function of that name the body alone runs.
+  Macro("Тело", "Результат = 1;");
+  Ptr<IVariables> vars = CoVariables::Create();
+  exec->Reset(Variant::ArrayOf({0, Variant(vars)}));
+  exec->SetScript(kFolder, "Тело");
+  exec->SelectScript("Тело");
+  EXPECT_TRUE(exec->Run(dravoRunNormal).IsEmpty());
+  EXPECT_EQ(vars->Value("Результат").AsInt(), 1);
+}
+
+TEST_F(JsExecutor, ArgumentsChangedByTheScriptGoBackToTheCaller) {
+  Macro("Сложить", "Аргументы[0] = Аргументы[1] + Аргументы[2]; Аргументы[2] = 'изменён';");
+  exec->Reset(Variant::ArrayOf({0, 2, 3}));
+  exec->SetScript(kFolder, "Сложить");
+  exec->Run(dravoRunNormal);
+  Variant args = exec->GetParams();
+  EXPECT_EQ(args.At(0).AsInt(), 5);
+  EXPECT_EQ(args.At(1).AsInt(), 2);
+  EXPECT_EQ(args.At(2).AsString(), "изменён");
+}
+
+TEST_F(JsExecutor, ValuesCrossInBothDirectionsWithTheirKinds) {
+  Ptr<IVariables> vars = CoVariables::Create();
+  vars->SetValue("Пусто", Variant());
+  vars->SetValue("Ничто", Variant::Null());
+  vars->SetValue("Целое", 7);
+  vars->SetValue("Большое", Variant(static_cast<long long>(1) << 40));
+  vars->SetValue("Дробное", 2.5);
+  vars->SetValue("Деньги", Variant::FromCurrency(12.34));
+  vars->SetValue("Истина", true);
+  vars->SetValue("Текст", "Строка ёЁ");
+  vars->SetValue("Дата", Variant::FromDate(EncodeDateTime(2024, 3, 15, 10, 30, 0)));
+  vars->SetValue("Массив", Variant::ArrayOf({1, "два", 3.5}, 1));
+  Ptr<IParamValues> inner = NewParams({{"Ключ", "значение"}});
+  vars->SetValue("Объект", Variant(inner));
+  Macro("Виды",
+        "Т = [typeof Пусто, Ничто === null, typeof Целое, typeof Большое, typeof Дробное, typeof Деньги,\n"
+        "     typeof Истина, typeof Текст, Дата instanceof Date, Array.isArray(Массив), typeof Объект].join(',');\n"
+        "Обратно = { Целое: Целое + 1, Большое: Большое * 2, Дробное: Дробное * 2, Деньги: Деньги, Истина: !Истина,\n"
+        "  Текст: Текст + '!', Дата: new Date(Дата.getFullYear(), Дата.getMonth(), Дата.getDate() + 1, Дата.getHours(), Дата.getMinutes()),\n"
+        "  Массив: Массив.concat([null]), Ничто: null, Пусто: undefined, Ключ: Объект.Ключ, День: Дата.getDate() };\n"
+        "Тот = Объект; Новый = { а: 1, б: [1, 2] };");
+  RunWith("Виды", vars);
+  EXPECT_EQ(vars->Value("Т").AsString(),
+            "undefined,true,number,number,number,number,boolean,string,true,true,object");
+
+  Ptr<IParamValues> back = vars->Value("Обратно").AsItf<IParamValues>();
+  ASSERT_TRUE(back);
+  struct Case {
+    const char* name;
+    VarType type;
+    Variant value;
+  } cases[] = {
+      {"Целое", VarType::Integer, 8},
+      {"Большое", VarType::Integer, Variant(static_cast<long long>(1) << 41)},
+      {"Дробное", VarType::Integer, 5},  // integral numbers come back as integers
+      {"Деньги", VarType::Float, 12.34},
+      {"Истина", VarType::Boolean, false},
+      {"Текст", VarType::String, "Строка ёЁ!"},
+      {"Ничто", VarType::Null, Variant::Null()},
+      {"Пусто", VarType::Empty, Variant()},
+      {"Ключ", VarType::String, "значение"},
+      {"День", VarType::Integer, 15},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Variant v = back->Get_Value(c.name);
+    EXPECT_EQ(v.type(), c.type);
+    EXPECT_TRUE(v == c.value) << v.AsString();
+  }
+  Variant date = back->Get_Value("Дата");
+  ASSERT_EQ(date.type(), VarType::Date);
+  EXPECT_DOUBLE_EQ(date.AsDate(), EncodeDateTime(2024, 3, 16, 10, 30, 0));
+  Variant array = back->Get_Value("Массив");
+  ASSERT_TRUE(array.IsArray());
+  ASSERT_EQ(array.ArrayCount(), 4);
+  EXPECT_EQ(array.At(array.ArrayLow() + 1).AsString(), "два");
+  EXPECT_TRUE(array.At(array.ArrayLow() + 3).IsNull());
+
+  // The same object comes back as itself; a plain object becomes a bag.
+  EXPECT_EQ(vars->Value("Тот").InterfaceRaw(), static_cast<IInterface*>(inner.get()));
+  Ptr<IParamValues> fresh = vars->Value("Новый").AsItf<IParamValues>();
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(fresh->AsInteger("а"), 1);
+  EXPECT_EQ(fresh->Get_Value("б").ArrayCount(), 2);
+}
+
+// An object of the system with Russian property names.
+class TAccount : public TBaseObject {
+ public:
+  int MapPropName(const std::string& name) override {
+    if (SameText(name, "Сумма")) return 100;
+    if (SameText(name, "Владелец")) return 101;
+    return TBaseObject::MapPropName(name);
+  }
+  Variant Get_PropValue(const std::string& name) override {
+    switch (MapPropName(name)) {
+      case 100: return sum;
+      case 101: return owner;
+      default: return TBaseObject::Get_PropValue(name);
+    }
+  }
+  void Set_PropValue(const std::string& name, const Variant& value) override {
+    switch (MapPropName(name)) {
+      case 100: sum = value.AsDouble(); return;
+      case 101: throw EIllegalArgumentException(this, "Set_PropValue", "Владелец только для чтения");
+      default: TBaseObject::Set_PropValue(name, value);
+    }
+  }
+  double sum = 10;
+  std::string owner = "Иванов";
+};
+
+TEST_F(JsExecutor, PropertiesOfObjectsAreReadAndAssignedByTheirRussianNames) {
+  auto account = Make<TAccount>();
+  Ptr<IVariables> vars = CoVariables::Create();
+  vars->SetValue("Счёт", Variant(Ptr<IObject>(account)));
+  Macro("Счёт", "Счёт.СУММА = Счёт.сумма * 3;\nВладелец = Счёт.Владелец;\nЕсть = 'Сумма' in Счёт && !('Нет' in Счёт);");
+  RunWith("Счёт", vars);
+  EXPECT_DOUBLE_EQ(account->sum, 30);
+  EXPECT_EQ(vars->Value("Владелец").AsString(), "Иванов");
+  EXPECT_TRUE(vars->Value("Есть").AsBool());
+
+  Macro("Запрет", "var x = 1;\n\nСчёт.Владелец = 'Петров';");
+  try {
+    RunWith("Запрет", vars);
+    FAIL() << "no error";
+  } catch (const EDravoScriptError& e) {
+    EXPECT_EQ(e.Line(), 3);
+    EXPECT_NE(e.ScriptMessage().find("Владелец только для чтения"), std::string::npos) << e.what();
+  }
+}
+
+// Answers "Результат" = "А" * 10.
+class TTimesTen : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* p) override { p->Set_Value("Результат", Variant(p->AsInteger("А") * 10)); }
+};
+
+TEST_F(JsExecutor, ControllersReachedFromAScriptArePerformedWithABag) {
+  Ptr<IVariables> vars = CoVariables::Create();
+  vars->SetValue("Контроллер", Variant(Ptr<IController>(Make<TTimesTen>())));
+  vars->SetValue("Набор", Variant(NewParams({{"А", 4}})));
+  Macro("Вызов",
+        "Первый = Контроллер.Выполнить({ А: 2 }).Результат;\n"
+        "Контроллер.Perform(Набор);\n"
+        "Второй = Набор.Результат;");
+  RunWith("Вызов", vars);
+  EXPECT_EQ(vars->Value("Первый").AsInt(), 20);
+  EXPECT_EQ(vars->Value("Второй").AsInt(), 40);
+  EXPECT_EQ(vars->Value("Набор").AsItf<IParamValues>()->AsInteger("Результат"), 40);
+}
+
+TEST_F(JsExecutor, ErrorsNameTheMacroAndTheLine) {
+  struct Case {
+    const char* name;
+    const char* text;
+    int line;
+    const char* message;
+  } cases[] = {
+      {"Бросает", "var a = 1;\n\nthrow new Error('плохо: ' + a);", 3, "плохо: 1"},
+      {"Синтаксис", "var a = 1;\nvar b = ;", 2, "SyntaxError"},
+      {"Нуль", "var a = null;\nvar b = 2;\nb = a.поле;", 3, "TypeError"},
+      {"Вызов", "Функция();", 1, "TypeError"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Macro(c.name, c.text);
+    Ptr<IVariables> vars = CoVariables::Create();
+    try {
+      RunWith(c.name, vars);
+      ADD_FAILURE() << "no error";
+    } catch (const EDravoScriptError& e) {
+      EXPECT_EQ(e.ScriptPath(), Full(c.name));
+      EXPECT_EQ(e.Line(), c.line);
+      EXPECT_NE(e.ScriptMessage().find(c.message), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(Full(c.name) + "\", строка " + std::to_string(c.line)), std::string::npos)
+          << e.what();
+    }
+  }
+  // The arguments are not written back from a failed run.
+  Macro("Полсдела", "Аргументы[1] = 'изменён';\nthrow 'стоп';");
+  exec->Reset(Variant::ArrayOf({0, "как был"}));
+  exec->SetScript(kFolder, "Полсдела");
+  EXPECT_THROW(exec->Run(dravoRunNormal), EDravoScriptError);
+  EXPECT_EQ(exec->GetParams().At(1).AsString(), "как был");
+}
+
+TEST_F(JsExecutor, PathsOutsideTheRootAreRefusedAndNothingRuns) {
+  Macro("Метка", "Аргументы[0] = 'запущен';");
+  registry->WriteMacro("Чужое", "Метка", "Аргументы[0] = 'запущен';");
+  for (const char* path : {"Толвар\\..\\Чужое\\Метка", "..\\Чужое\\Метка", "\\Толвар\\Макросы\\Метка",
+                           "C:\\Толвар\\Макросы\\Метка", "Толвар/../Чужое/Метка", "Толвар\\.\\Макросы\\Метка"}) {
+    SCOPED_TRACE(path);
+    Variant args = Variant::ArrayOf({0});
+    exec->Reset(args);
+    EXPECT_THROW(exec->Exec(path, args, dravoRunNormal), EIllegalArgumentException);
+    EXPECT_FALSE(IsSafeScriptName(path));
+  }
+  exec->Reset(Variant::ArrayOf({0}));
+  exec->SetScript("Толвар\\..\\Чужое", "Метка");
+  EXPECT_THROW(exec->Run(dravoRunNormal), EIllegalArgumentException);
+  EXPECT_EQ(exec->GetParams().At(0).AsInt(), 0);
+  EXPECT_TRUE(IsSafeScriptName(Full("Метка")));
+
+  // A missing macro, and an item that is not a macro, are not found.
+  registry->WriteString(kFolder, "Текст", "Аргументы[0] = 1;");
+  EXPECT_THROW(exec->Exec(Full("Нет"), Variant(), dravoRunNormal), EDravoScriptNotFound);
+  EXPECT_THROW(exec->Exec(Full("Текст"), Variant(), dravoRunNormal), EDravoScriptNotFound);
+}
+
+TEST_F(JsExecutor, ARunPastTheTimeLimitIsInterrupted) {
+  auto control = exec.as<IDravoRunControl>();
+  ASSERT_TRUE(control);
+  EXPECT_EQ(control->TimeLimit(), kDefaultScriptTimeLimitMs);
+  control->SetTimeLimit(200);
+  Macro("Вечно", "Результат = 'начат';\nwhile (true) { try { } catch (e) { } }");
+  Ptr<IVariables> vars = CoVariables::Create();
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    RunWith("Вечно", vars);
+    FAIL() << "no error";
+  } catch (const EDravoScriptInterrupted& e) {
+    EXPECT_EQ(e.ScriptPath(), Full("Вечно"));
+    EXPECT_NE(e.ScriptMessage().find("предел времени 200 мс"), std::string::npos) << e.what();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+  // The engine serves the next run normally.
+  Macro("Быстро", "Результат = 'готово';");
+  RunWith("Быстро", vars);
+  EXPECT_EQ(vars->Value("Результат").AsString(), "готово");
+}
+
+TEST_F(JsExecutor, TheHostsCancelStopsARunOnAnotherThread) {
+  Macro("Вечно", "for (;;) {}");
+  // A cancel stops the runs going on: the host cancels until the run ends.
+  std::atomic<bool> ended{false};
+  std::thread canceller([this, &ended] {
+    while (!ended) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      exec.as<IDravoRunControl>()->Cancel();
+    }
+  });
+  try {
+    RunWith("Вечно", CoVariables::Create());
+    ADD_FAILURE() << "no error";
+  } catch (const EDravoScriptInterrupted& e) {
+    EXPECT_NE(e.ScriptMessage().find("отмене"), std::string::npos) << e.what();
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+  }
+  ended = true;
+  canceller.join();
+}
+
+TEST_F(JsExecutor, ScriptsGetNoFileProcessOrNetworkAccessAndLeaveNoGlobals) {
+  Macro("Окружение",
+        "Т = [typeof require, typeof XMLHttpRequest, typeof Qt, typeof print, typeof console, typeof process,\n"
+        "     typeof fetch, typeof WebSocket, typeof importScripts, typeof load].join(',');\n"
+        "утечка = 1; this.тоже = 2;");
+  Ptr<IVariables> vars = CoVariables::Create();
+  RunWith("Окружение", vars);
+  EXPECT_EQ(vars->Value("Т").AsString(),
+            "undefined,undefined,undefined,undefined,undefined,undefined,undefined,undefined,undefined,undefined");
+  EXPECT_EQ(vars->Value("утечка").AsInt(), 1);  // undeclared names land in the bag
+
+  Macro("Следом", "Т = typeof утечка + ',' + typeof тоже;");
+  Ptr<IVariables> other = CoVariables::Create();
+  RunWith("Следом", other);
+  EXPECT_EQ(other->Value("Т").AsString(), "undefined,undefined");
+
+  // A module import is no statement of a script.
+  Macro("Импорт", "import('/etc/passwd');");
+  EXPECT_THROW(RunWith("Импорт", CoVariables::Create()), EDravoScriptError);
+}
+
+TEST_F(JsExecutor, RoutinesStayFirstAndTextsRun) {
+  Macro("Двойник", "Аргументы[0] = 'макрос';");
+  exec->RegisterRoutine(Full("Двойник"), [](Variant& args) {
+    args.SetAt(0, Variant("процедура"));
+    return Variant();
+  });
+  exec->Reset(Variant::ArrayOf({0}));
+  exec->SetScript(kFolder, "Двойник");
+  exec->Run(dravoRunNormal);
+  EXPECT_EQ(exec->GetParams().At(0).AsString(), "процедура");
+
+  exec->Reset(Variant::ArrayOf({0, 20}));
+  exec->SetScriptText("Аргументы[0] = Аргументы[1] + 1;\nreturn 'ok';");
+  EXPECT_EQ(exec->Run(dravoRunNormal).AsString(), "ok");
+  EXPECT_EQ(exec->GetParams().At(0).AsInt(), 21);
+}
+
+TEST_F(JsExecutor, EachThreadRunsOnItsOwnEngine) {
+  Macro("Счёт", "var s = 0; for (var i = 0; i < 1000; ++i) s += i; Результат = s + Сдвиг;");
+  std::vector<std::thread> threads;
+  std::vector<long long> results(4);
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      auto own = NewJsScriptExecutor(registry);
+      for (int k = 0; k < 20; ++k) {
+        Ptr<IVariables> vars = CoVariables::Create();
+        vars->SetValue("Сдвиг", t);
+        own->Exec(Full("Счёт"), Variant::ArrayOf({0, Variant(vars)}), dravoRunNormal);
+        results[static_cast<std::size_t>(t)] = vars->Value("Результат").AsInt64();
+      }
+    });
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < 4; ++t) EXPECT_EQ(results[static_cast<std::size_t>(t)], 499500 + t);
+}
+
+TEST_F(JsExecutor, OneExecutorServesSeveralThreadsAtOnce) {
+  Macro("Поток", "var s = 0; for (var i = 0; i < 2000; ++i) s += i; Результат = s + Сдвиг;");
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(4, 0);
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < 50; ++k) {
+        Ptr<IVariables> vars = CoVariables::Create();
+        vars->SetValue("Сдвиг", t);
+        exec->Exec(Full("Поток"), Variant::ArrayOf({0, Variant(vars)}), dravoRunNormal);
+        if (vars->Value("Результат").AsInt64() != 1999000 + t) ++wrong[static_cast<std::size_t>(t)];
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
+  EXPECT_EQ(exec.as<IDravoScriptJournal>()->Runs().size(), 200u);
+}
+
+// How the listeners of layer events call the executor: the arguments set
+// first, the macro chosen by folder and name, its procedure by name, the
+// result read afterwards.
+TEST_F(JsExecutor, ListenersReadTheObjectTheProcedureAnswers) {
+  Macro("ОбработкаОграничений",
+        "function ОбработкаОграничений(параметры, конструктор, режим) {\n"
+        "  if (режим !== 2) return null;\n"
+        "  return { Поле: параметры.Поле, Операция: '=', Значение: конструктор.Значение };\n"
+        "}");
+  Ptr<IParamValues> params = NewParams({{"Поле", "Код"}});
+  Ptr<IParamValues> constructor = NewParams({{"Значение", 7}});
+  exec->Reset(Variant());
+  exec->SetParams(Variant::ArrayOf({0, Variant(params), Variant(constructor), 2}));
+  exec->SetScript(kFolder, "ОбработкаОграничений");
+  exec->SelectScript("ОбработкаОграничений");
+  exec->Run(DravoRunModes[1]);
+  Ptr<IParamValues> condition = exec->Result().AsItf<IParamValues>();
+  ASSERT_TRUE(condition);
+  EXPECT_EQ(condition->AsString("Поле"), "Код");
+  EXPECT_EQ(condition->AsInteger("Значение"), 7);
+
+  exec->SetParams(Variant::ArrayOf({0, Variant(params), Variant(constructor), 1}));
+  EXPECT_TRUE(exec->Run(DravoRunModes[1]).IsNull());
+  ASSERT_FALSE(exec.as<IDravoScriptJournal>()->Runs().empty());
+  EXPECT_EQ(exec.as<IDravoScriptJournal>()->Runs().back().script, Full("ОбработкаОграничений"));
+}
+
+TEST(ProjectScriptExecutor, TheProjectsExecutorRunsTheProjectsRegistryMacros) {
+  Ptr<IDravoScriptExecutor2> made = NewDravoScriptExecutor();
+  ASSERT_TRUE(made.as<IDravoMacroSource>()) << "the platform's executor is the JavaScript one";
+  Ptr<IRegistry> registry = NewRegistry();
+  registry->WriteMacro("Толвар\\Сценарии", "Привет", "return 'Привет, ' + Аргументы[1];");
+  made.as<IDravoMacroSource>()->SetRegistry(registry);
+  EXPECT_EQ(made->Exec("Толвар\\Сценарии\\Привет", Variant::ArrayOf({0, "мир"}), dravoRunNormal).AsString(),
+            "Привет, мир");
+}
+
+}  // namespace
+}  // namespace vt
