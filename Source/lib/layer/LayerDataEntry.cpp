@@ -20,10 +20,6 @@ namespace {
 int WithLayerData(TLayersManager& manager, const std::string& alias, VtLayerDataCallback callback, void* context) {
   Ptr<ILayer> layer;
   manager.CreateLayer(Variant(alias), 0, layer);
-  // Rows of a shared table belong to the layer through LayerRef.
-  if (layer->FromLayerData())
-    layer->ConnectController(kLayerConditionsEvent,
-                             Make<TLayerContextFieldsCondition>(std::vector<std::string>{"LayerRef"}));
   layer->Open(CoVariables::Create(), false);
   TStaticSet* data = layer->GetData();
   if (!data) throw Exception("у слоя " + alias + " нет данных");
