@@ -6,9 +6,14 @@
 #include <unordered_set>
 
 #include "lib/foundation/ConditionEvents.h"
+#include "lib/foundation/GeneralUtils.h"
 #include "lib/foundation/VariablesObject.h"
 #include "lib/layer/LayerDescriptionItf.h"
+#include "lib/handbooks/RecordMatch.h"
 #include "lib/layer/LayersEntityManager.h"
+#include "lib/layer/LayersManager.h"
+#include "lib/layer/MetadataCache.h"
+#include "lib/layer/ModuleRegistry.h"
 #include "lib/layer/SystemFields.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/core/Collections.h"
@@ -74,6 +79,44 @@ void CopyRecord(TStaticSet& target, TRecordBuffer from, const std::vector<std::p
   for (auto& [s, t] : plan) s->CopyTo(from, *t, to);
 }
 
+// The condition the layer's constraint handlers give for a context (nil
+// when none answered).
+Ptr<IDocCondition> ConstraintCondition(ILayer& layer, const Ptr<IVariables>& context) {
+  auto event = Make<TConditionEvent>(Ptr<IInterface>(&layer), context, 0);
+  Ptr<IParamValues> bag = NewParams({{kConstraintsParam, Variant(Ptr<IInterface>(event.get()))},
+                                     {kContextParam, Variant(layer.GetContextParams())}});
+  layer.FireEvent(kGetLayerConstraintsEvent, bag.get());
+  if (!bag->CheckValue(kResultParam)) return nullptr;
+  Variant result = bag->Get_Value(kResultParam);
+  if (!result.IsInterface() || !result.InterfaceRaw()) return nullptr;
+  return QueryItf<IDocCondition>(result.AsInterface(), "IDocCondition");
+}
+
+}  // namespace
+
+TLayerCacheHooks& LayerCacheHooks() {
+  static TLayerCacheHooks hooks;
+  return hooks;
+}
+
+// ---------------------------------------------------------------------------
+
+void TLayerEntityManagerCacheThrowDownController::Perform(IParamValues*) {
+  try {
+    ObjectFactory().Refresh();
+    if (Ptr<IRefreshable> m = ObjectFactory().GetObjectAs<IRefreshable>(kLayersEntityManagerName)) m->Refresh();
+  } catch (...) {
+    // Emptying caches never stops the caller.
+  }
+}
+
+void InitModule_uLayerEntityControllers() {
+  RegisterController(kCacheThrowDownController, Make<TLayerEntityManagerCacheThrowDownController>());
+}
+
+namespace {
+const bool kRoutineSet =
+    (SetModuleInitRoutine("uLayerEntityControllers", &InitModule_uLayerEntityControllers), true);
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -137,9 +180,31 @@ bool TLayerCache::facialAccClsLeftOut() {
   return found && found->Count() > 0;
 }
 
-Ptr<IVariables> TLayerCache::KeyOf(IVariables* context, bool withLayerValues) {
+Ptr<ILayer> TLayerCache::prototype() {
+  Ptr<TLayersManager> manager = FindLayersManager();
+  if (!manager) return nullptr;
+  try {
+    return manager->GetLayerPrototype(Variant(alias_));
+  } catch (const std::exception&) {
+    // An alias the manager does not know is reported by InitLayer.
+    return nullptr;
+  }
+}
+
+Ptr<IVariables> TLayerCache::KeyOf(IVariables* context, bool withLayerValues, int* baseNeeded) {
   Ptr<IVariables> key = CoVariables::Create();
+  Ptr<ILayer> proto = prototype();
+  Ptr<ILayerDescription> description = proto ? proto->GetDescription() : nullptr;
+  if (context && description && description->GetUseVersions()) {
+    if (!LayerCacheHooks().PrepareVersionParams)
+      throw Exception("TLayerCache.CreateKeyByContext: слой " + alias_ +
+                      " использует версии данных, а PrepareVersionParams не задан");
+    LayerCacheHooks().PrepareVersionParams(*proto, *context);
+  }
+  if (baseNeeded) *baseNeeded = 0;
   if (!context) return key;
+  Ptr<ILayerFieldsDescription> fields = description ? description->GetFieldsDescription() : nullptr;
+  const bool calculated = proto && proto->IsCalculatedLayer();
   for (int i = 0; i < context->Count(); ++i) {
     const std::string name = context->NameAt(i);
     if (name.compare(0, kLayerPrefix.size(), kLayerPrefix) != 0) {
@@ -151,6 +216,10 @@ Ptr<IVariables> TLayerCache::KeyOf(IVariables* context, bool withLayerValues) {
     Variant value = context->ValueAt(i);
     if (value.IsInterface()) continue;
     key->SetValue(name, value);
+    if (baseNeeded && fields && !calculated && fields->Find(name.substr(kLayerPrefix.size()))) {
+      const int role = fields->GetFieldRole();
+      if (role == 3 || role == 4) *baseNeeded = -1;
+    }
   }
   return key;
 }
@@ -188,9 +257,29 @@ void TLayerCache::ensureInitialized() {
   initialized_ = true;
 }
 
-Ptr<ILayer> TLayerCache::CreateNewLayer(IVariables* key) {
+Ptr<ILayer> TLayerCache::CreateNewLayer(IVariables* key, ILayer* base, IVariables* callerContext) {
   if (!manager_) throw Exception("TLayerCache.CreateNewLayer: кэш слоя " + alias_ + " уже освобождён");
   Ptr<ILayer> layer = manager_->InitLayer(alias_);
+  if (base) {
+    layer->OpenEmpty();
+    if (callerContext) layer->GetContextParams()->Assign(callerContext);
+    TStaticSet* to = layer->GetData();
+    TStaticSet* from = base->GetData();
+    if (to && from && from->Active()) {
+      to->PushView();
+      try {
+        to->ResetView(30);
+        to->PumpData(*from, usUnmodified);
+      } catch (...) {
+        to->PopView();
+        throw;
+      }
+      to->PopView();
+    }
+    Ptr<IParamValues> bag = NewParams({{"Layer", Variant(Ptr<IInterface>(layer.get()))}});
+    CreateController(kApplyConstraintsFilterController)->Perform(bag.get());
+    return layer;
+  }
   Ptr<IVariables> context = CoVariables::Create();
   if (key) context->Assign(key);
   context->SetValue(kNoPostFilterParam, 1);
@@ -201,24 +290,36 @@ Ptr<ILayer> TLayerCache::CreateNewLayer(IVariables* key) {
 Ptr<ILayer> TLayerCache::GetLayer(const Ptr<IVariables>& context) {
   ensureInitialized();
   Ptr<ILayer> answer;
-  bool stored = false;
+  bool missed = false;
   if (context && context->Count() > 0) {
-    auto key = Make<TVariablesObject>(KeyOf(context.get(), true));
-    if (Entry* e = find(key.get())) {
-      answer = e->layer;
-    } else {
-      answer = CreateNewLayer(key->Variables().get());
-      store(key, answer);
-      stored = true;
+    int baseNeeded = 0;
+    auto key = Make<TVariablesObject>(KeyOf(context.get(), true, &baseNeeded));
+    if (Entry* e = find(key.get())) answer = e->layer;
+    if (!answer) {
+      missed = true;
+      Ptr<ILayer> base;
+      if (baseNeeded == -1) {
+        auto baseKey = Make<TVariablesObject>(KeyOf(context.get(), false));
+        if (Entry* e = find(baseKey.get())) base = e->layer;
+        if (!base) {
+          base = CreateNewLayer(baseKey->Variables().get());
+          store(baseKey, base);
+        }
+        if (baseKey->Equals(key.get())) answer = base;
+      }
+      if (!answer) {
+        answer = CreateNewLayer(key->Variables().get(), base.get(), context.get());
+        store(key, answer);
+      }
     }
   } else if (Entry* e = find(nullptr)) {
     answer = e->layer;
   } else {
     answer = CreateNewLayer(nullptr);
     store(nullptr, answer);
-    stored = true;
+    missed = true;
   }
-  if (stored && !statsLoaded_) LoadStatistics();
+  if (missed && !statsLoaded_) LoadStatistics();
 
   for (std::size_t i = 0; i < unsaved_.size();) {
     Ptr<ILayer> layer = unsaved_[i] ? unsaved_[i]->GetLayer() : nullptr;
@@ -287,11 +388,16 @@ void TLayerCache::applyUnsaved(ILayer& target, ILayer& unsaved) {
   TStaticSet* from = unsaved.GetData();
   if (!to || !from || !to->Active()) return;
   auto plan = CopyPlan(target, *from);
+  // Only the records the target's own constraints allow are merged.
+  std::unique_ptr<TRecordMatchObjectByFilter> match;
+  const std::string filter = GetFilterByContext(target);
+  if (!filter.empty()) match = std::make_unique<TRecordMatchObjectByFilter>(*from, filter);
   auto have = Ids(*to);
   TSector* id = from->Relation().FindSector(kIdColumn);
   bool appended = false;
   for (const auto& entry : from->UpdateLog()) {
     if (entry.Kind != ukInserted) continue;
+    if (match && !match->RecordMatch(entry.After)) continue;
     if (id) {
       std::string value = id->GetBufString(entry.After);
       if (have.count(value)) continue;
@@ -320,21 +426,19 @@ void TLayerCache::NotifyUnsavedChanges(ILayerStub* stub) {
 // ---------------------------------------------------------------------------
 // Selection
 
-Ptr<IList> TLayerCache::SelectData(const Ptr<IVariables>& context) {
-  Ptr<ILayer> layer = GetLayer(context);
-  auto event = Make<TConditionEvent>(Ptr<IInterface>(layer.get()), context, 0);
-  Ptr<IParamValues> bag = NewParams({{kConstraintsParam, Variant(Ptr<IInterface>(event.get()))},
-                                     {kContextParam, Variant(layer->GetContextParams())}});
-  layer->FireEvent(kGetLayerConstraintsEvent, bag.get());
-  if (bag->CheckValue(kResultParam) && !bag->Get_Value(kResultParam).IsClear()) {
-    // Conditions are built for the SQL reader; an in-memory match of a
-    // condition tree is not available yet.
-    throw ENotImplemented("TLayerCache", "SelectData",
-                          "отбор записей слоя " + alias_ + " по ограничениям в памяти ещё не поддерживается");
-  }
+std::string TLayerCache::GetFilterByContext(ILayer& layer) {
+  Ptr<IVariables> params = layer.GetContextParams();
+  if (params && params->Has(kContextFilterParam)) return params->Value(kContextFilterParam).AsString();
+  Ptr<IDocCondition> condition = ConstraintCondition(layer, params);
+  const std::string text = condition ? GetFilterText(condition.get()) : std::string();
+  if (params) params->SetValue(kContextFilterParam, text);
+  return text;
+}
+
+Ptr<IList> TLayerCache::gather(ILayer& layer) {
   Ptr<IList> out = Make<TArrayList>();
-  Ptr<ILayerEntityListEx> list = Query<ILayerEntityListEx>(layer->GetEntityList());
-  TStaticSet* data = layer->GetData();
+  Ptr<ILayerEntityListEx> list = Query<ILayerEntityListEx>(layer.GetEntityList());
+  TStaticSet* data = layer.GetData();
   if (!list || !data || !data->Active()) return out;
   TBookmark bookmark = data->GetBookmark();
   data->BeginUpdate();
@@ -347,6 +451,35 @@ Ptr<IList> TLayerCache::SelectData(const Ptr<IVariables>& context) {
   }
   if (data->BookmarkValid(bookmark)) data->GotoBookmark(bookmark);
   data->EndUpdate();
+  return out;
+}
+
+Ptr<IList> TLayerCache::SelectData(const Ptr<IVariables>& context) {
+  Ptr<ILayer> layer = GetLayer(context);
+  Ptr<IDocCondition> condition = ConstraintCondition(*layer, context);
+  TStaticSet* data = layer->GetData();
+  if (!condition || !data || !data->Active()) return gather(*layer);
+  const std::string filter = GetFilterText(condition.get());
+  const std::string savedFilter = data->Filter();
+  const bool savedFiltered = data->Filtered();
+  TBookmark bookmark = data->GetBookmark();
+  data->BeginUpdate();
+  auto restore = [&] {
+    data->SetFilter(savedFilter);
+    data->SetFiltered(savedFiltered);
+    if (data->BookmarkValid(bookmark)) data->GotoBookmark(bookmark);
+    data->EndUpdate();
+  };
+  Ptr<IList> out;
+  try {
+    data->SetFilter(filter);
+    data->SetFiltered(true);
+    out = gather(*layer);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
   return out;
 }
 
@@ -372,9 +505,10 @@ void TLayerCache::LoadStatistics() {
     Ptr<IInterface> qm = customizer->GetQueryManager();
     if (!qm) return;
     auto stats = Make<TStaticSet>();
-    // The table name comes from the layer's description and the identifier
-    // is a number: nothing from outside reaches the text.
-    stats->SetSQL("[PumpData]{ SELECT max(UpdateDate) dt,count(*) cnt FROM " + table + " WHERE " + condition + " }");
+    // The table name stands only as a checked identifier and the layer's
+    // identifier is a number: nothing else reaches the text.
+    stats->SetSQL("[PumpData]{ SELECT max(UpdateDate) dt,count(*) cnt FROM " + SqlTableName(table) + " WHERE " +
+                  condition + " }");
     stats->SetQueryManager(qm);
     stats->Open();
     if (stats->RecordCount() > 0 && stats->FieldCount() >= 2) {
