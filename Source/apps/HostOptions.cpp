@@ -21,6 +21,12 @@ const char* HostUsage() {
          "  open ALIAS        open a layer through the layers manager and print its\n"
          "                    rows as a table (columns: the shown fields)\n"         "  edit ALIAS        set field values (--set) of the rows found (--where) and\n"
          "                    save the layer\n"
+         "  enums [NAME]      list the enumerations, or the values of one (through the\n"
+         "                    factory System.LayerEnums)\n"
+         "  fields ALIAS      the fields of a layer as built: type, size, mask,\n"
+         "                    expression, flags (--context C: for applied-type context C)\n"
+         "  entities ALIAS    the entities LayersEntityManager answers for a layer\n"
+         "                    (--where F=V: those its conditions select)\n"
          "\n"
          "Options:\n"
          "  --db PATH         database: an embedded file path or host:path of a server\n"
@@ -87,6 +93,9 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       if (eq == std::string::npos || eq == 0)
         throw std::invalid_argument("--set needs FIELD=VALUE, got \"" + v + "\"");
       o.set.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+    } else if (a == "--context") {
+      o.context = value(i, a);
+      o.hasContext = true;
     } else if (a == "--edition") {
       o.edition = ParseEdition(value(i, a));
     } else if (a == "--log-level") {

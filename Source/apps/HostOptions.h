@@ -22,6 +22,9 @@ struct HostOptions {
   std::vector<std::pair<std::string, std::string>> where;
   // --set FIELD=VALUE, in order (edit: the new values; empty sets NULL).
   std::vector<std::pair<std::string, std::string>> set;
+  // --context C (fields: the applied-type context).
+  std::string context;
+  bool hasContext = false;
 };
 
 // Parses argv; raises std::invalid_argument with a message for bad input.

@@ -13,6 +13,7 @@
 #include "apps/HostJobs.h"
 #include "apps/HostOptions.h"
 #include "lib/com/LibraryEntry.h"
+#include "lib/layer/LayerInfoEntry.h"
 #include "lib/layer/LayerOpenEntry.h"
 #include "lib/layer/LayersManagerEntry.h"
 #include "platform/core/Log.h"
@@ -160,6 +161,70 @@ int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
   return 0;
 }
 
+// Output of the information entry points: a table and note lines.
+struct InfoOut {
+  std::vector<std::string> header;
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> row;
+  std::vector<std::string> notes;
+  static void Sink(int kind, const char* text, void* ctx) {
+    auto* r = static_cast<InfoOut*>(ctx);
+    if (kind == 0) r->header.emplace_back(text);
+    else if (kind == 1) r->row.emplace_back(text);
+    else if (kind == 2) r->rows.push_back(std::move(r->row)), r->row.clear();
+    else r->notes.emplace_back(text);
+  }
+};
+
+// enums [NAME], fields ALIAS [--context C], entities ALIAS [--where F=V].
+int RunInfoCommand(const std::string& command, const vt::host::HostOptions& o, LoadedLibrary& vantor) {
+  const bool needsAlias = command != "enums";
+  if ((needsAlias && o.args.size() != 1) || (!needsAlias && o.args.size() > 1)) {
+    std::cerr << "vantor: " << command << (needsAlias ? " needs one argument, the layer alias" : " takes at most one name")
+              << "\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  vt::TProjectConfig config = vt::host::ProjectConfigOf(o);
+  if (config.Database.Database.empty()) {
+    std::cerr << "vantor: " << command << " needs a database (use --db PATH)\n";
+    return 2;
+  }
+  InfoOut out;
+  char error[1024] = {0};
+  vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
+  int rc = 1;
+  if (command == "enums") {
+    auto fn = reinterpret_cast<VtLayerEnumsFn>(dlsym(vantor.handle, "VtLayerEnums"));
+    if (!fn) throw HostError("the Vantor library has no enumerations entry point");
+    rc = fn(static_cast<void*>(project.get()), o.edition, o.args.empty() ? nullptr : o.args[0].c_str(), &InfoOut::Sink,
+            &out, error, sizeof error);
+  } else if (command == "fields") {
+    auto fn = reinterpret_cast<VtLayerFieldsFn>(dlsym(vantor.handle, "VtLayerFields"));
+    if (!fn) throw HostError("the Vantor library has no fields entry point");
+    rc = fn(static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), o.hasContext ? o.context.c_str() : nullptr,
+            &InfoOut::Sink, &out, error, sizeof error);
+  } else {
+    auto fn = reinterpret_cast<VtLayerEntitiesFn>(dlsym(vantor.handle, "VtLayerEntities"));
+    if (!fn) throw HostError("the Vantor library has no entities entry point");
+    std::vector<const char*> fields, values;
+    for (const auto& [f, v] : o.where) {
+      fields.push_back(f.c_str());
+      values.push_back(v.c_str());
+    }
+    rc = fn(static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), fields.data(), values.data(),
+            static_cast<int>(fields.size()), &InfoOut::Sink, &out, error, sizeof error);
+  }
+  project = nullptr;  // closes the connection
+  if (rc != 0) {
+    std::cerr << "vantor: " << error << "\n";
+    return 1;
+  }
+  if (needsAlias) std::cout << "layer: " << o.args[0] << "\n";
+  vt::host::PrintTable(out.header, out.rows, std::cout);
+  for (const auto& n : out.notes) std::cout << n << "\n";
+  return 0;
+}
+
 int RunEdit(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
   if (o.args.size() != 1) {
     std::cerr << "vantor: edit needs one argument, the layer alias\nTry 'vantor --help'.\n";
@@ -241,7 +306,8 @@ int main(int argc, char** argv) {
 
   std::string command = o.command.empty() ? "info" : o.command;
   if (command == "create-demo-db") return RunCreateDemoDb(o);
-  if (command != "info" && command != "layers" && command != "open" && command != "edit") {
+  const bool infoCommand = command == "enums" || command == "fields" || command == "entities";
+  if (command != "info" && command != "layers" && command != "open" && command != "edit" && !infoCommand) {
     std::cerr << "vantor: unknown command \"" << command << "\"\nTry 'vantor --help'.\n";
     return 2;
   }
@@ -251,7 +317,8 @@ int main(int argc, char** argv) {
     std::string dir = o.libDir.empty() ? ProgramDir() : o.libDir;
     vantor = LoadLibrary(dir, "libvantor.so");
     layers = LoadLibrary(dir, "liblayers.so");
-    rc = command == "layers" ? RunLayers(o, vantor)
+    rc = infoCommand          ? RunInfoCommand(command, o, vantor)
+         : command == "layers" ? RunLayers(o, vantor)
          : command == "open" ? RunOpen(o, vantor)
          : command == "edit" ? RunEdit(o, vantor)
                              : RunInfo(o, vantor, layers);

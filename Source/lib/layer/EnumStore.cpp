@@ -176,12 +176,16 @@ std::vector<TRecordBuffer> TEnumStore::valuesOf(int id) {
 }
 
 Ptr<TStaticSet> TEnumStore::GetEnum(int id) {
+  const std::vector<TRecordBuffer> rows = id < 0 ? std::vector<TRecordBuffer>{} : valuesOf(id);
   auto out = Make<TStaticSet>();
-  out->AssignFields(*data_);
+  if (data_->FieldCount() > 0) {
+    out->AssignFields(*data_);
+  } else {
+    for (const TFieldDef& def : data_->FieldDefs()) out->AddFieldDef(def.Name, def.DataType, def.Size);
+  }
   out->Open();
   TRelation& from = data_->Relation();
   TRelation& to = out->Relation();
-  const std::vector<TRecordBuffer> rows = id < 0 ? std::vector<TRecordBuffer>{} : valuesOf(id);
   for (TRecordBuffer b : rows) {
     TRecordBuffer nb = out->AppendBuffer(usUnmodified);
     for (int c = 0; c < from.SectorCount() && c < to.SectorCount(); ++c) from.Sector(c).CopyTo(b, to.Sector(c), nb);
