@@ -15,6 +15,7 @@
 #include "lib/layer/MetadataCache.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/layer/SystemFields.h"
+#include "platform/db/QueryManager.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/core/Collections.h"
 #include "platform/core/Exceptions.h"
@@ -503,6 +504,10 @@ void TLayerCache::LoadStatistics() {
       IsTableOfLayerDataClass(table) ? "(LayerRef=" + std::to_string(layer->GetLayerID()) + ")" : "(1=1)";
   try {
     Ptr<IInterface> qm = customizer->GetQueryManager();
+    // A customizer without a query manager of its own reads through the
+    // layers manager's.
+    if (!qm)
+      if (Ptr<TLayersManager> m = FindLayersManager()) qm = Ptr<IInterface>(m->GetQueryManager().get());
     if (!qm) return;
     auto stats = Make<TStaticSet>();
     // The table name stands only as a checked identifier and the layer's
