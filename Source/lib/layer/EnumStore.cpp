@@ -198,9 +198,10 @@ Ptr<TStaticSet> TEnumStore::GetEnum(int id) {
 Ptr<TStaticSet> TEnumStore::GetEnum(const std::string& name) { return GetEnum(GetEnumIDByName(name)); }
 
 std::string TEnumStore::GetName(int id, int value) {
+  const std::vector<TRecordBuffer> rows = valuesOf(id);
   TSector* val = data_->Relation().FindSector("Val");
   TSector* name = data_->Relation().FindSector("Name");
-  for (TRecordBuffer b : valuesOf(id))
+  for (TRecordBuffer b : rows)
     if (!val->BufIsNull(b) && val->GetBufInteger(b) == value) return name->GetBufString(b);
   return "";
 }
@@ -210,9 +211,10 @@ std::string TEnumStore::GetName(const std::string& enumName, int value) {
 }
 
 int TEnumStore::GetValue(int id, const std::string& text) {
+  const std::vector<TRecordBuffer> rows = valuesOf(id);
   TSector* val = data_->Relation().FindSector("Val");
   TSector* name = data_->Relation().FindSector("Name");
-  for (TRecordBuffer b : valuesOf(id))
+  for (TRecordBuffer b : rows)
     if (SameText(name->GetBufString(b), text)) return IntOf(val, b);
   return -1;
 }
@@ -223,10 +225,11 @@ int TEnumStore::GetValue(const std::string& enumName, const std::string& name) {
 
 std::string TEnumStore::GetNames(const Variant& key, bool valuesFirst) {
   const int id = GetEnumId(key);
+  const std::vector<TRecordBuffer> rows = valuesOf(id);
   TSector* val = data_->Relation().FindSector("Val");
   TSector* name = data_->Relation().FindSector("Name");
   std::vector<std::string> lines;
-  for (TRecordBuffer b : valuesOf(id)) {
+  for (TRecordBuffer b : rows) {
     const std::string v = std::to_string(IntOf(val, b));
     const std::string n = name->GetBufString(b);
     lines.push_back(valuesFirst ? v + "=" + n : n + "=" + v);

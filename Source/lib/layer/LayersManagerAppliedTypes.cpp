@@ -142,6 +142,7 @@ void TLayersManager::ChangeAppliedTypeInDescriptor(ILayerFieldsDescription& fiel
     if (fields.GetFieldSize() == 0) fields.SetFieldSize(detail->GetFieldSize());
     fields.SetRegExp(detail->GetRegExp());
     fields.SetFieldFlags(fields.GetFieldFlags() | kSubstitutedFlag);
+    if (TStaticSet* data = fields.GetData()) data->CheckBrowseMode();
   } catch (const std::exception& e) {
     std::string layer = layerText;
     if (layer.empty()) {
@@ -189,6 +190,7 @@ int TLayersManager::RevertAppliedTypes(ILayerDescription& description, int layer
   }
   Ptr<ILayerDescription> stored = DescriptionCopy(layerId, false);
   Ptr<ILayerFieldsDescription> storedFields = stored ? stored->GetFieldsDescription() : nullptr;
+  data->CheckBrowseMode();
   for (TRecordBuffer b : rows) {
     if (!data->SetCurrentBuffer(b)) continue;
     fields->SetFieldType(kAppliedFieldType);
@@ -197,6 +199,7 @@ int TLayersManager::RevertAppliedTypes(ILayerDescription& description, int layer
       fields->SetMask(storedFields->GetMask());
       fields->SetFieldSize(storedFields->GetFieldSize());
     }
+    data->CheckBrowseMode();
   }
   return count;
 }

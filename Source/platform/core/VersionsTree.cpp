@@ -6,18 +6,27 @@ namespace vt {
 
 TVersionsTreeIterator::TVersionsTreeIterator(Ptr<IInterface> list, Ptr<IIterator> items) {
   if (Ptr<IVersionsTreeNode> root = Query<IVersionsTreeNode>(list)) visited_.insert(root->GetNodeKey());
-  if (items) stack_.push_back(std::move(items));
+  if (items) stack_.push_back({std::move(items), nullptr, 0});
 }
 
 void TVersionsTreeIterator::advance() {
   ready_ = false;
   while (!stack_.empty()) {
-    Ptr<IIterator> top = stack_.back();
-    if (!top->HasNext()) {
-      stack_.pop_back();
-      continue;
+    Level& top = stack_.back();
+    Variant item;
+    if (top.items) {
+      if (!top.items->HasNext()) {
+        stack_.pop_back();
+        continue;
+      }
+      item = top.items->Next();
+    } else {
+      if (top.next >= top.list->Count()) {
+        stack_.pop_back();
+        continue;
+      }
+      item = top.list->Get(top.next++);
     }
-    Variant item = top->Next();
     Ptr<IVersionsTreeNode> node = item.IsInterface() ? Query<IVersionsTreeNode>(item.AsInterface()) : nullptr;
     if (!node) {
       next_ = item;
@@ -25,7 +34,7 @@ void TVersionsTreeIterator::advance() {
       return;
     }
     if (!visited_.insert(node->GetNodeKey()).second) continue;
-    if (Ptr<IList> items = node->GetNodeItems()) stack_.push_back(items->Iterator());
+    if (Ptr<IList> items = node->GetNodeItems()) stack_.push_back({nullptr, std::move(items), 0});
   }
 }
 

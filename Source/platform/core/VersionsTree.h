@@ -21,7 +21,7 @@ namespace vt {
 struct IVersionsTreeNode : virtual IInterface {
   // What identifies the node (an assembly code): equal keys are one node.
   virtual std::string GetNodeKey() = 0;
-  // The items the node stands for (nil: none).
+  // The items the node stands for (nil: none), walked by position.
   virtual Ptr<IList> GetNodeItems() = 0;
 };
 
@@ -35,7 +35,12 @@ class TVersionsTreeIterator : public TBaseObject, public virtual IIterator {
 
  private:
   void advance();
-  std::vector<Ptr<IIterator>> stack_;
+  struct Level {
+    Ptr<IIterator> items;  // the root's own iterator
+    Ptr<IList> list;       // a node's items, walked by position
+    int next = 0;
+  };
+  std::vector<Level> stack_;
   std::set<std::string> visited_;
   Variant next_;
   bool ready_ = false;
