@@ -112,6 +112,217 @@ INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01)
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01)
   VALUES (19002, 99000010, 'Установка.Название', 'Демонстрационная база');
 
+/* System layers of the layer model: enumeration descriptions, applied types,
+   the layers handbook, accounting registers with their dimensions, states
+   and import schemes, version and assembly descriptions with the batch
+   changes of classifications, and the layers with generalized personal
+   accounts. Their columns are IntField2x and StrField2x. Identifiers 99000101-99000116 (layers), 29101- (fields),
+   19101- (rows), 4000- (applied types). */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (99000101, 'Описания перечислений', 99000000, 'LayerData', 0, 0, 'Платформа.Слои.ОписанияПеречислений', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29101, 99000101, 'Имя', 'Имя', 'StrField20', 3, 1, 255, 10, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29102, 99000101, 'Наименование', 'Наименование', 'StrField21', 3, 0, 255, 20, 20);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (99000102, 'Прикладные типы', 99000000, 'LayerFieldTypes', 0, 0, 'Платформа.ПрикладныеТипы.ПрикладныеТипы', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29103, 99000102, 'АлиасТипа', 'АлиасТипа', 'Alias', 3, 1, 255, 10, 20);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (99000103, 'Описания слоев', 99000000, 'LayerData', 0, 0, 'Платформа.Слои.ОписанияСлоев', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29104, 99000103, 'Наименование', 'Наименование', 'StrField20', 3, 0, 255, 10, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29105, 99000103, 'АлиасСлоя', 'АлиасСлоя', 'StrField21', 3, 1, 255, 20, 20);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (99000104, 'Регистры', 99000000, 'LayerData', 0, 0, 'Платформа.Слои.Регистры.Регистры', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29106, 99000104, 'ИД', 'ИД', 'IntField20', 1, 1, NULL, 10, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29107, 99000104, 'Алиас', 'Алиас', 'StrField20', 3, 0, 255, 20, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29108, 99000104, 'СлойХранения', 'СлойХранения', 'StrField21', 3, 0, 255, 30, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29109, 99000104, 'ПоляСумм', 'ПоляСумм', 'StrField22', 3, 0, 255, 40, 20);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (99000105, 'Измерения регистров', 99000000, 'LayerData', 0, 0, 'Платформа.Слои.Регистры.Измерения', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29110, 99000105, 'ИД', 'ИД', 'IntField20', 1, 1, NULL, 10, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29111, 99000105, 'Регистр', 'Регистр', 'IntField21', 1, 0, NULL, 20, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29112, 99000105, 'Имя', 'Имя', 'StrField20', 3, 0, 255, 30, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29113, 99000105, 'ПолеИндекса', 'ПолеИндекса', 'StrField21', 3, 0, 255, 40, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29114, 99000105, 'Поля', 'Поля', 'StrField22', 3, 0, 255, 50, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29115, 99000105, 'ПоУмолчанию', 'ПоУмолчанию', 'IntField22', 1, 0, NULL, 60, 20);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (99000106, 'Состояния регистров', 99000000, 'LayerData', 0, 0, 'Платформа.Слои.Регистры.Состояния', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29116, 99000106, 'ИД', 'ИД', 'IntField20', 1, 1, NULL, 10, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29117, 99000106, 'Регистр', 'Регистр', 'IntField21', 1, 0, NULL, 20, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29118, 99000106, 'Код', 'Код', 'IntField22', 1, 0, NULL, 30, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29119, 99000106, 'Название', 'Название', 'StrField20', 3, 0, 255, 40, 20);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (99000107, 'Схемы импорта регистров', 99000000, 'LayerData', 0, 0, 'Платформа.Слои.Регистры.СхемыИмпорта', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29120, 99000107, 'ИД', 'ИД', 'IntField20', 1, 1, NULL, 10, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29121, 99000107, 'Регистр', 'Регистр', 'IntField21', 1, 0, NULL, 20, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29122, 99000107, 'АлиасСлоя', 'АлиасСлоя', 'StrField20', 3, 0, 255, 30, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29123, 99000107, 'Маппинг', 'Маппинг', 'StrField21', 3, 0, 255, 40, 20);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (99000108, 'Состояния схем импорта', 99000000, 'LayerData', 0, 0, 'Платформа.Слои.Регистры.СхемыИмпортаСостояния', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29124, 99000108, 'ИД', 'ИД', 'IntField20', 1, 1, NULL, 10, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29125, 99000108, 'СхемаИмпорта', 'СхемаИмпорта', 'IntField21', 1, 0, NULL, 20, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29126, 99000108, 'Имя', 'Имя', 'StrField20', 3, 0, 255, 30, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29127, 99000108, 'СостояниеРегКод', 'СостояниеРегКод', 'StrField21', 3, 0, 255, 40, 20);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (99000109, 'Операции схем импорта', 99000000, 'LayerData', 0, 0, 'Платформа.Слои.Регистры.СхемыИмпортаГр', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29128, 99000109, 'ИД', 'ИД', 'IntField20', 1, 1, NULL, 10, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29129, 99000109, 'СхемаИмпорта', 'СхемаИмпорта', 'IntField21', 1, 0, NULL, 20, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29130, 99000109, 'Деталь', 'Деталь', 'StrField20', 3, 0, 255, 30, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29131, 99000109, 'Маппинг', 'Маппинг', 'StrField21', 3, 0, 255, 40, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29132, 99000109, 'Номер', 'Номер', 'IntField22', 1, 0, NULL, 50, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29133, 99000109, 'Фильтр', 'Фильтр', 'StrField22', 3, 0, 255, 60, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29134, 99000109, 'Ключи', 'Ключи', 'StrField23', 3, 0, 255, 70, 20);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (99000110, 'Типы сборок', 99000000, 'LayerData', 0, 0, 'Платформа.Версионность.ОписаниеТиповСборок', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29135, 99000110, 'ТипСборки', 'ТипСборки', 'IntField20', 1, 1, NULL, 10, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29136, 99000110, 'Наименование', 'Наименование', 'StrField20', 3, 0, 255, 20, 20);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (99000111, 'Сборки', 99000000, 'LayerData', 0, 0, 'Платформа.Версионность.ОписаниеСборок', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29137, 99000111, 'КодСборки', 'КодСборки', 'IntField20', 1, 1, NULL, 10, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29138, 99000111, 'ТипСборки', 'ТипСборки', 'IntField21', 1, 0, NULL, 20, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29139, 99000111, 'НомерСборки', 'НомерСборки', 'IntField22', 1, 0, NULL, 30, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29140, 99000111, 'Примечание', 'Примечание', 'StrField20', 3, 0, 255, 40, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29141, 99000111, 'Контекст', 'Контекст', 'StrField21', 3, 0, 255, 50, 20);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (99000112, 'Версии', 99000000, 'LayerData', 0, 0, 'Платформа.Версионность.ОписаниеВерсий', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29142, 99000112, 'АлиасСлоя', 'АлиасСлоя', 'StrField20', 3, 1, 255, 10, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29143, 99000112, 'НомерВерсии', 'НомерВерсии', 'IntField20', 1, 1, NULL, 20, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29144, 99000112, 'Название', 'Название', 'StrField21', 3, 0, 255, 30, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29145, 99000112, 'ТекущаяВерсия', 'ТекущаяВерсия', 'IntField21', 1, 0, NULL, 40, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29146, 99000112, 'КодСборки', 'КодСборки', 'IntField22', 1, 0, NULL, 50, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29147, 99000112, 'Контекст', 'Контекст', 'StrField22', 3, 0, 255, 60, 20);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (99000113, 'Версии в сборках', 99000000, 'LayerData', 0, 0, 'Платформа.Версионность.ОписаниеВерсийВСборках', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29148, 99000113, 'КодСборки', 'КодСборки', 'IntField20', 1, 1, NULL, 10, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29149, 99000113, 'АлиасСлоя', 'АлиасСлоя', 'StrField20', 3, 1, 255, 20, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29150, 99000113, 'НомерВерсии', 'НомерВерсии', 'IntField21', 1, 1, NULL, 30, 20);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (99000114, 'Подчиненные сборки', 99000000, 'LayerData', 0, 0, 'Платформа.Версионность.ОписаниеПодчиненныхСборок', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29151, 99000114, 'КодГлавнойСборки', 'КодГлавнойСборки', 'IntField20', 1, 1, NULL, 10, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29152, 99000114, 'КодПодчиненнойСборки', 'КодПодчиненнойСборки', 'IntField21', 1, 1, NULL, 20, 20);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (99000115, 'Описание переходов', 99000000, 'LayerData', 0, 0, 'Платформа.Версионность.Формирование.ОписаниеПереходов', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29153, 99000115, 'Имя', 'Имя', 'StrField20', 3, 1, 255, 10, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29154, 99000115, 'Описание', 'Описание', 'StrField21', 3, 0, 255, 20, 20);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (99000116, 'Слои с обобщенными лицевыми счетами', 99000000, 'LayerData', 0, 0, 'Платформа.СлоиСОбобщеннымиЛицевымиСчетами', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (29155, 99000116, 'АлиасСлоя', 'АлиасСлоя', 'StrField20', 3, 1, 255, 10, 20);
+INSERT INTO LayerData (ID, LayerRef, StrField20, StrField21)
+  VALUES (19101, 99000101, 'СостоянияЗаявки', 'Состояния заявки');
+INSERT INTO LayerData (ID, LayerRef, StrField20, StrField21)
+  VALUES (19102, 99000103, 'Организации', 'НСИ.Организации');
+INSERT INTO LayerData (ID, LayerRef, IntField20, StrField20, StrField21, StrField22)
+  VALUES (19103, 99000104, 1, 'Демо.Регистр', 'Бюджет.Заявки.Строки', 'Сумма');
+INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21, StrField20, StrField21, StrField22, IntField22)
+  VALUES (19104, 99000105, 1, 1, 'ВидРасходов', NULL, 'ВидРасходов', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21, StrField20, StrField21, StrField22, IntField22)
+  VALUES (19105, 99000105, 2, 1, 'Заявка', 'Заявка', 'Заявка,ВидРасходов', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21, IntField22, StrField20)
+  VALUES (19106, 99000106, 1, 1, 3, 'Утверждено');
+INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21, IntField22, StrField20)
+  VALUES (19107, 99000106, 2, 1, 1, 'Черновик');
+INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21, IntField22, StrField20)
+  VALUES (19108, 99000106, 3, 1, 3, 'Утверждено повторно');
+INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21, StrField20, StrField21)
+  VALUES (19109, 99000107, 1, 1, NULL, 'Сумма=Сумма');
+INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21, StrField20, StrField21)
+  VALUES (19110, 99000107, 2, 1, 'Бюджет.Заявки.Строки', 'Сумма=Сумма;Количество=Количество');
+INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21, StrField20, StrField21)
+  VALUES (19111, 99000108, 1, 2, 'Утверждена', '3');
+INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21, StrField20, StrField21, IntField22, StrField22, StrField23)
+  VALUES (19112, 99000109, 1, 2, 'Строки', 'Сумма=Сумма', 5, NULL, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21, StrField20, StrField21, IntField22, StrField22, StrField23)
+  VALUES (19113, 99000109, 2, 2, 'Строки', 'Количество=Количество', 2, NULL, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21, StrField20, StrField21, IntField22, StrField22, StrField23)
+  VALUES (19114, 99000109, 3, 2, 'Строки', 'Единица=Единица', 5, NULL, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField20, StrField20)
+  VALUES (19115, 99000110, 1, 'Основная');
+INSERT INTO LayerData (ID, LayerRef, IntField20, StrField20)
+  VALUES (19116, 99000110, 2, 'Дополнительная');
+INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21, IntField22, StrField20, StrField21)
+  VALUES (19117, 99000111, 1001, 1, 1, 'Первая сборка', NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21, IntField22, StrField20, StrField21)
+  VALUES (19118, 99000111, 1002, 1, 2, 'Вторая сборка', NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21, IntField22, StrField20, StrField21)
+  VALUES (19119, 99000111, 2001, 2, 1, 'Подчиненная сборка', NULL);
+INSERT INTO LayerData (ID, LayerRef, StrField20, IntField20, StrField21, IntField21, IntField22, StrField22)
+  VALUES (19120, 99000112, 'Демо.ПланРасходов', 1, 'Версия 1', 0, 1001, NULL);
+INSERT INTO LayerData (ID, LayerRef, StrField20, IntField20, StrField21, IntField21, IntField22, StrField22)
+  VALUES (19121, 99000112, 'Демо.ПланРасходов', 2, 'Версия 2', 1, 1002, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField20, StrField20, IntField21)
+  VALUES (19122, 99000113, 1001, 'Демо.ПланРасходов', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField20, StrField20, IntField21)
+  VALUES (19123, 99000113, 1002, 'Демо.ПланРасходов', 2);
+INSERT INTO LayerData (ID, LayerRef, IntField20, StrField20, IntField21)
+  VALUES (19124, 99000113, 2001, 'Демо.ПланРасходов', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21)
+  VALUES (19125, 99000114, 1002, 2001);
+INSERT INTO LayerData (ID, LayerRef, StrField20, StrField21)
+  VALUES (19126, 99000115, 'ПереходНа2025', 'Пакетная смена классификаторов на 2025 год');
+INSERT INTO LayerData (ID, LayerRef, StrField20)
+  VALUES (19127, 99000116, 'Бюджет.Заявки');
+/* Applied type "ИНН": twelve digits by default, ten in the context "Казна";
+   the field ИНН of the organizations takes it. */
+INSERT INTO LayerFieldTypes (ID, Alias) VALUES (4000, 'ИНН');
+INSERT INTO LayerFieldTypesDetail (ID, RecordIndex, Alias, Mask, FieldSize, RegExp, MasterFieldType, Note, Context)
+  VALUES (4001, 4000, 'ИНН', NULL, 12, 'Символы[[0..9]]', 3, 'ИНН организации', NULL);
+INSERT INTO LayerFieldTypesDetail (ID, RecordIndex, Alias, Mask, FieldSize, RegExp, MasterFieldType, Note, Context)
+  VALUES (4002, 4000, 'ИНН', NULL, 10, 'Символы[[0..9]]', 3, 'ИНН в контексте казначейства', 'Казна');
+UPDATE LayerFields SET FieldType = 21, FieldTypeRef = 4000, FieldSize = NULL WHERE ID = 2011;
+
 /* New identifiers start above the demo's. */
 SET GENERATOR G_Shared TO 100000;
 

@@ -41,6 +41,12 @@ const char* HostUsage() {
          "                    (PATH: \"%root%\\Folder\\Macro\") or a controller by its\n"
          "                    dotted name with a bag of the given entries, and print\n"
          "                    the bag; VANTOR_SCRIPT_TIME_LIMIT (ms) limits the run\n"
+         "  enums [NAME]      list the enumerations, or the values of one (through the\n"
+         "                    factory System.LayerEnums)\n"
+         "  fields ALIAS      the fields of a layer as built: type, size, mask,\n"
+         "                    expression, flags (--context C: for applied-type context C)\n"
+         "  entities ALIAS    the entities LayersEntityManager answers for a layer\n"
+         "                    (--where F=V: those its conditions select)\n"
          "\n"
          "Options:\n"
          "  --db PATH         database: an embedded file path or host:path of a server\n"
@@ -111,6 +117,9 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       o.png = value(i, a);
     } else if (a == "--tree") {
       o.tree = true;
+    } else if (a == "--context") {
+      o.context = value(i, a);
+      o.hasContext = true;
     } else if (a == "--edition") {
       o.edition = ParseEdition(value(i, a));
     } else if (a == "--log-level") {

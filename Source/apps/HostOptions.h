@@ -24,6 +24,9 @@ struct HostOptions {
   std::vector<std::pair<std::string, std::string>> set;
   std::string png;   // --png: show renders the screen into this file
   bool tree = false; // --tree: show prints the control tree
+  // --context C (fields: the applied-type context).
+  std::string context;
+  bool hasContext = false;
 };
 
 // Parses argv; raises std::invalid_argument with a message for bad input.

@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstdio>
 #include <iostream>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "apps/HostShow.h"
 #include "apps/ScriptCommand.h"
 #include "lib/com/LibraryEntry.h"
+#include "lib/layer/LayerInfoEntry.h"
 #include "lib/layer/LayerOpenEntry.h"
 #include "lib/layer/LayersManagerEntry.h"
 #include "platform/core/Log.h"
@@ -163,6 +166,70 @@ int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
   return 0;
 }
 
+// Output of the information entry points: a table and note lines.
+struct InfoOut {
+  std::vector<std::string> header;
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> row;
+  std::vector<std::string> notes;
+  static void Sink(int kind, const char* text, void* ctx) {
+    auto* r = static_cast<InfoOut*>(ctx);
+    if (kind == 0) r->header.emplace_back(text);
+    else if (kind == 1) r->row.emplace_back(text);
+    else if (kind == 2) r->rows.push_back(std::move(r->row)), r->row.clear();
+    else r->notes.emplace_back(text);
+  }
+};
+
+// enums [NAME], fields ALIAS [--context C], entities ALIAS [--where F=V].
+int RunInfoCommand(const std::string& command, const vt::host::HostOptions& o, LoadedLibrary& vantor) {
+  const bool needsAlias = command != "enums";
+  if ((needsAlias && o.args.size() != 1) || (!needsAlias && o.args.size() > 1)) {
+    std::cerr << "vantor: " << command << (needsAlias ? " needs one argument, the layer alias" : " takes at most one name")
+              << "\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  vt::TProjectConfig config = vt::host::ProjectConfigOf(o);
+  if (config.Database.Database.empty()) {
+    std::cerr << "vantor: " << command << " needs a database (use --db PATH)\n";
+    return 2;
+  }
+  InfoOut out;
+  char error[1024] = {0};
+  vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
+  int rc = 1;
+  if (command == "enums") {
+    auto fn = reinterpret_cast<VtLayerEnumsFn>(dlsym(vantor.handle, "VtLayerEnums"));
+    if (!fn) throw HostError("the Vantor library has no enumerations entry point");
+    rc = fn(static_cast<void*>(project.get()), o.edition, o.args.empty() ? nullptr : o.args[0].c_str(), &InfoOut::Sink,
+            &out, error, sizeof error);
+  } else if (command == "fields") {
+    auto fn = reinterpret_cast<VtLayerFieldsFn>(dlsym(vantor.handle, "VtLayerFields"));
+    if (!fn) throw HostError("the Vantor library has no fields entry point");
+    rc = fn(static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), o.hasContext ? o.context.c_str() : nullptr,
+            &InfoOut::Sink, &out, error, sizeof error);
+  } else {
+    auto fn = reinterpret_cast<VtLayerEntitiesFn>(dlsym(vantor.handle, "VtLayerEntities"));
+    if (!fn) throw HostError("the Vantor library has no entities entry point");
+    std::vector<const char*> fields, values;
+    for (const auto& [f, v] : o.where) {
+      fields.push_back(f.c_str());
+      values.push_back(v.c_str());
+    }
+    rc = fn(static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), fields.data(), values.data(),
+            static_cast<int>(fields.size()), &InfoOut::Sink, &out, error, sizeof error);
+  }
+  project = nullptr;  // closes the connection
+  if (rc != 0) {
+    std::cerr << "vantor: " << error << "\n";
+    return 1;
+  }
+  if (needsAlias) std::cout << "layer: " << o.args[0] << "\n";
+  vt::host::PrintTable(out.header, out.rows, std::cout);
+  for (const auto& n : out.notes) std::cout << n << "\n";
+  return 0;
+}
+
 int RunEdit(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
   if (o.args.size() != 1) {
     std::cerr << "vantor: edit needs one argument, the layer alias\nTry 'vantor --help'.\n";
@@ -244,10 +311,25 @@ int main(int argc, char** argv) {
 
   std::string command = o.command.empty() ? "info" : o.command;
   if (command == "create-demo-db") return RunCreateDemoDb(o);
-  const bool comCommand = command == "call" || command == "call-script" || command == "describe";
-  const bool scriptCommand = command == "run-script";
-  if (command != "info" && command != "layers" && command != "open" && command != "edit" && command != "show" &&
-      !comCommand && !scriptCommand) {
+  // Every command the host knows, with the job it runs once both libraries
+  // are loaded.
+  using Job = std::function<int(LoadedLibrary&, LoadedLibrary&)>;
+  const std::map<std::string, Job> jobs = {
+      {"info", [&](LoadedLibrary& v, LoadedLibrary& l) { return RunInfo(o, v, l); }},
+      {"layers", [&](LoadedLibrary& v, LoadedLibrary&) { return RunLayers(o, v); }},
+      {"open", [&](LoadedLibrary& v, LoadedLibrary&) { return RunOpen(o, v); }},
+      {"edit", [&](LoadedLibrary& v, LoadedLibrary&) { return RunEdit(o, v); }},
+      {"enums", [&](LoadedLibrary& v, LoadedLibrary&) { return RunInfoCommand(command, o, v); }},
+      {"fields", [&](LoadedLibrary& v, LoadedLibrary&) { return RunInfoCommand(command, o, v); }},
+      {"entities", [&](LoadedLibrary& v, LoadedLibrary&) { return RunInfoCommand(command, o, v); }},
+      {"call", [&](LoadedLibrary&, LoadedLibrary&) { return vt::host::RunComCall(o); }},
+      {"call-script", [&](LoadedLibrary&, LoadedLibrary&) { return vt::host::RunComCallScript(o); }},
+      {"describe", [&](LoadedLibrary&, LoadedLibrary&) { return vt::host::RunComDescribe(o); }},
+      {"run-script", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunScriptCommand(o, v.handle); }},
+      {"show", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunShow(o, v.handle); }},
+  };
+  auto job = jobs.find(command);
+  if (job == jobs.end()) {
     std::cerr << "vantor: unknown command \"" << command << "\"\nTry 'vantor --help'.\n";
     return 2;
   }
@@ -257,15 +339,7 @@ int main(int argc, char** argv) {
     std::string dir = o.libDir.empty() ? ProgramDir() : o.libDir;
     vantor = LoadLibrary(dir, "libvantor.so");
     layers = LoadLibrary(dir, "liblayers.so");
-    rc = scriptCommand              ? vt::host::RunScriptCommand(o, vantor.handle)
-         : command == "call"        ? vt::host::RunComCall(o)
-         : command == "call-script" ? vt::host::RunComCallScript(o)
-         : command == "describe"    ? vt::host::RunComDescribe(o)
-         : command == "layers"      ? RunLayers(o, vantor)
-         : command == "open" ? RunOpen(o, vantor)
-         : command == "edit" ? RunEdit(o, vantor)
-         : command == "show" ? vt::host::RunShow(o, vantor.handle)
-                             : RunInfo(o, vantor, layers);
+    rc = job->second(vantor, layers);
   } catch (const std::exception& e) {
     std::cerr << "vantor: " << e.what() << "\n";
     rc = 1;

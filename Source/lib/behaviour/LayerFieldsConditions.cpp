@@ -214,6 +214,9 @@ Ptr<IDocCondition> TLayerFieldsConditionController::getConditionRecursive(ICondi
     if (!field) continue;
     const std::string name = field->GetFieldName();
     if (!CheckParam(params.get(), kLayerPrefix + prefix + name)) continue;
+    // Only the shared layer-data tables tell layers apart by LayerRef; a
+    // layer over a table of its own holds nothing but its own rows.
+    if (SameText(name, "LayerRef") && !layer->FromLayerData()) continue;
     Ptr<IDocCondition> c = getFieldCondition(*field, event, prefix);
     if (!c) continue;
     if (SameText(name, "FacialAccCls")) c = AddNullValuesInCondition(c, "FacialAccCls");

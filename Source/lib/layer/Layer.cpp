@@ -1,5 +1,7 @@
 #include "lib/layer/Layer.h"
 
+#include "lib/foundation/LayerDef.h"
+
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/layer/AppliedTypes.h"
 #include "lib/layer/LayerCustomizer.h"
@@ -919,6 +921,8 @@ void TLayer::Set_Attribute(const std::string& name, const Variant& value) {
 
 void InitModule_uLayer() {
   RegisterConditionConstructor();
+  // The layers handbook, the registers and their import schemes as entities.
+  InitModule_uLayerDef();
   // The regular-expression validator finds the description of the layer
   // it is given.
   SetLayerDescriptionResolver([](IInterface* layer) -> Ptr<ILayerDescription> {

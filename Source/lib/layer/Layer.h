@@ -124,6 +124,10 @@ class TLayer : public TEventedObject,
   std::string GetInnerFilter() override { return innerFilter_; }
   // Sets the filter of the dataset too (ApplyFilter).
   void SetInnerFilter(const std::string& filter) override;
+  // Copies the layer's rows into target (customized anew with enumerations
+  // as strings) with enumeration values (types 8 and 18) shown by name.
+  // Raises "TLayer.CalcEnums: в ss требуется TStaticSet" for nil.
+  void CalcEnums(TStaticSet* target);
   bool GetDummyDelete() override { return dummyDelete_; }
   // Drops the cached delete queries: the next save asks the builders again.
   void SetDummyDelete(bool value) override {

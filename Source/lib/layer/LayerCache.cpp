@@ -6,10 +6,16 @@
 #include <unordered_set>
 
 #include "lib/foundation/ConditionEvents.h"
+#include "lib/foundation/GeneralUtils.h"
 #include "lib/foundation/VariablesObject.h"
 #include "lib/layer/LayerDescriptionItf.h"
+#include "lib/handbooks/RecordMatch.h"
 #include "lib/layer/LayersEntityManager.h"
+#include "lib/layer/LayersManager.h"
+#include "lib/layer/MetadataCache.h"
+#include "lib/layer/ModuleRegistry.h"
 #include "lib/layer/SystemFields.h"
+#include "platform/db/QueryManager.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/core/Collections.h"
 #include "platform/core/Exceptions.h"
@@ -74,6 +80,44 @@ void CopyRecord(TStaticSet& target, TRecordBuffer from, const std::vector<std::p
   for (auto& [s, t] : plan) s->CopyTo(from, *t, to);
 }
 
+// The condition the layer's constraint handlers give for a context (nil
+// when none answered).
+Ptr<IDocCondition> ConstraintCondition(ILayer& layer, const Ptr<IVariables>& context) {
+  auto event = Make<TConditionEvent>(Ptr<IInterface>(&layer), context, 0);
+  Ptr<IParamValues> bag = NewParams({{kConstraintsParam, Variant(Ptr<IInterface>(event.get()))},
+                                     {kContextParam, Variant(layer.GetContextParams())}});
+  layer.FireEvent(kGetLayerConstraintsEvent, bag.get());
+  if (!bag->CheckValue(kResultParam)) return nullptr;
+  Variant result = bag->Get_Value(kResultParam);
+  if (!result.IsInterface() || !result.InterfaceRaw()) return nullptr;
+  return QueryItf<IDocCondition>(result.AsInterface(), "IDocCondition");
+}
+
+}  // namespace
+
+TLayerCacheHooks& LayerCacheHooks() {
+  static TLayerCacheHooks hooks;
+  return hooks;
+}
+
+// ---------------------------------------------------------------------------
+
+void TLayerEntityManagerCacheThrowDownController::Perform(IParamValues*) {
+  try {
+    ObjectFactory().Refresh();
+    if (Ptr<IRefreshable> m = ObjectFactory().GetObjectAs<IRefreshable>(kLayersEntityManagerName)) m->Refresh();
+  } catch (...) {
+    // Emptying caches never stops the caller.
+  }
+}
+
+void InitModule_uLayerEntityControllers() {
+  RegisterController(kCacheThrowDownController, Make<TLayerEntityManagerCacheThrowDownController>());
+}
+
+namespace {
+const bool kRoutineSet =
+    (SetModuleInitRoutine("uLayerEntityControllers", &InitModule_uLayerEntityControllers), true);
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -137,9 +181,31 @@ bool TLayerCache::facialAccClsLeftOut() {
   return found && found->Count() > 0;
 }
 
-Ptr<IVariables> TLayerCache::KeyOf(IVariables* context, bool withLayerValues) {
+Ptr<ILayer> TLayerCache::prototype() {
+  Ptr<TLayersManager> manager = FindLayersManager();
+  if (!manager) return nullptr;
+  try {
+    return manager->GetLayerPrototype(Variant(alias_));
+  } catch (const std::exception&) {
+    // An alias the manager does not know is reported by InitLayer.
+    return nullptr;
+  }
+}
+
+Ptr<IVariables> TLayerCache::KeyOf(IVariables* context, bool withLayerValues, int* baseNeeded) {
   Ptr<IVariables> key = CoVariables::Create();
+  Ptr<ILayer> proto = prototype();
+  Ptr<ILayerDescription> description = proto ? proto->GetDescription() : nullptr;
+  if (context && description && description->GetUseVersions()) {
+    if (!LayerCacheHooks().PrepareVersionParams)
+      throw Exception("TLayerCache.CreateKeyByContext: слой " + alias_ +
+                      " использует версии данных, а PrepareVersionParams не задан");
+    LayerCacheHooks().PrepareVersionParams(*proto, *context);
+  }
+  if (baseNeeded) *baseNeeded = 0;
   if (!context) return key;
+  Ptr<ILayerFieldsDescription> fields = description ? description->GetFieldsDescription() : nullptr;
+  const bool calculated = proto && proto->IsCalculatedLayer();
   for (int i = 0; i < context->Count(); ++i) {
     const std::string name = context->NameAt(i);
     if (name.compare(0, kLayerPrefix.size(), kLayerPrefix) != 0) {
@@ -151,6 +217,10 @@ Ptr<IVariables> TLayerCache::KeyOf(IVariables* context, bool withLayerValues) {
     Variant value = context->ValueAt(i);
     if (value.IsInterface()) continue;
     key->SetValue(name, value);
+    if (baseNeeded && fields && !calculated && fields->Find(name.substr(kLayerPrefix.size()))) {
+      const int role = fields->GetFieldRole();
+      if (role == 3 || role == 4) *baseNeeded = -1;
+    }
   }
   return key;
 }
@@ -188,9 +258,29 @@ void TLayerCache::ensureInitialized() {
   initialized_ = true;
 }
 
-Ptr<ILayer> TLayerCache::CreateNewLayer(IVariables* key) {
+Ptr<ILayer> TLayerCache::CreateNewLayer(IVariables* key, ILayer* base, IVariables* callerContext) {
   if (!manager_) throw Exception("TLayerCache.CreateNewLayer: кэш слоя " + alias_ + " уже освобождён");
   Ptr<ILayer> layer = manager_->InitLayer(alias_);
+  if (base) {
+    layer->OpenEmpty();
+    if (callerContext) layer->GetContextParams()->Assign(callerContext);
+    TStaticSet* to = layer->GetData();
+    TStaticSet* from = base->GetData();
+    if (to && from && from->Active()) {
+      to->PushView();
+      try {
+        to->ResetView(30);
+        to->PumpData(*from, usUnmodified);
+      } catch (...) {
+        to->PopView();
+        throw;
+      }
+      to->PopView();
+    }
+    Ptr<IParamValues> bag = NewParams({{"Layer", Variant(Ptr<IInterface>(layer.get()))}});
+    CreateController(kApplyConstraintsFilterController)->Perform(bag.get());
+    return layer;
+  }
   Ptr<IVariables> context = CoVariables::Create();
   if (key) context->Assign(key);
   context->SetValue(kNoPostFilterParam, 1);
@@ -201,24 +291,36 @@ Ptr<ILayer> TLayerCache::CreateNewLayer(IVariables* key) {
 Ptr<ILayer> TLayerCache::GetLayer(const Ptr<IVariables>& context) {
   ensureInitialized();
   Ptr<ILayer> answer;
-  bool stored = false;
+  bool missed = false;
   if (context && context->Count() > 0) {
-    auto key = Make<TVariablesObject>(KeyOf(context.get(), true));
-    if (Entry* e = find(key.get())) {
-      answer = e->layer;
-    } else {
-      answer = CreateNewLayer(key->Variables().get());
-      store(key, answer);
-      stored = true;
+    int baseNeeded = 0;
+    auto key = Make<TVariablesObject>(KeyOf(context.get(), true, &baseNeeded));
+    if (Entry* e = find(key.get())) answer = e->layer;
+    if (!answer) {
+      missed = true;
+      Ptr<ILayer> base;
+      if (baseNeeded == -1) {
+        auto baseKey = Make<TVariablesObject>(KeyOf(context.get(), false));
+        if (Entry* e = find(baseKey.get())) base = e->layer;
+        if (!base) {
+          base = CreateNewLayer(baseKey->Variables().get());
+          store(baseKey, base);
+        }
+        if (baseKey->Equals(key.get())) answer = base;
+      }
+      if (!answer) {
+        answer = CreateNewLayer(key->Variables().get(), base.get(), context.get());
+        store(key, answer);
+      }
     }
   } else if (Entry* e = find(nullptr)) {
     answer = e->layer;
   } else {
     answer = CreateNewLayer(nullptr);
     store(nullptr, answer);
-    stored = true;
+    missed = true;
   }
-  if (stored && !statsLoaded_) LoadStatistics();
+  if (missed && !statsLoaded_) LoadStatistics();
 
   for (std::size_t i = 0; i < unsaved_.size();) {
     Ptr<ILayer> layer = unsaved_[i] ? unsaved_[i]->GetLayer() : nullptr;
@@ -287,11 +389,16 @@ void TLayerCache::applyUnsaved(ILayer& target, ILayer& unsaved) {
   TStaticSet* from = unsaved.GetData();
   if (!to || !from || !to->Active()) return;
   auto plan = CopyPlan(target, *from);
+  // Only the records the target's own constraints allow are merged.
+  std::unique_ptr<TRecordMatchObjectByFilter> match;
+  const std::string filter = GetFilterByContext(target);
+  if (!filter.empty()) match = std::make_unique<TRecordMatchObjectByFilter>(*from, filter);
   auto have = Ids(*to);
   TSector* id = from->Relation().FindSector(kIdColumn);
   bool appended = false;
   for (const auto& entry : from->UpdateLog()) {
     if (entry.Kind != ukInserted) continue;
+    if (match && !match->RecordMatch(entry.After)) continue;
     if (id) {
       std::string value = id->GetBufString(entry.After);
       if (have.count(value)) continue;
@@ -320,151 +427,24 @@ void TLayerCache::NotifyUnsavedChanges(ILayerStub* stub) {
 // ---------------------------------------------------------------------------
 // Selection
 
-namespace {
+std::string TLayerCache::GetFilterByContext(ILayer& layer) {
+  Ptr<IVariables> params = layer.GetContextParams();
+  if (params && params->Has(kContextFilterParam)) return params->Value(kContextFilterParam).AsString();
+  Ptr<IDocCondition> condition = ConstraintCondition(layer, params);
+  const std::string text = condition ? GetFilterText(condition.get()) : std::string();
+  if (params) params->SetValue(kContextFilterParam, text);
+  return text;
+}
 
-// In-memory match of a condition of the layer's field conditions (mode 0)
-// against one record: field operands read the record's fields (a name the
-// dataset lacks reads as null), patterns take "*" and "%" for any run and
-// "?" and "_" for one character.
-class TRecordMatch {
- public:
-  TRecordMatch(TStaticSet& data, TRecordBuffer buffer) : data_(data), buffer_(buffer) {}
-
-  bool Holds(IDocCondition* c) {
-    const int code = c->OperationCode();
-    switch (code) {
-      case coAnd:
-        for (int i = 0; i < c->OperandCount(); ++i)
-          if (!Holds(conditionAt(c, i).get())) return false;
-        return true;
-      case coOr:
-        for (int i = 0; i < c->OperandCount(); ++i)
-          if (Holds(conditionAt(c, i).get())) return true;
-        return false;
-      case coNot:
-        return !Holds(conditionAt(c, 0).get());
-      case coIsNull:
-        return value(c->Operand(0)).IsClear();
-      case coIsNotNull:
-        return !value(c->Operand(0)).IsClear();
-      default:
-        break;
-    }
-    const Variant left = value(c->Operand(0));
-    if (left.IsClear()) return false;
-    switch (code) {
-      case coIn: {
-        for (const Variant& item : listOf(c->Operand(1)))
-          if (compare(left, item) == 0) return true;
-        return false;
-      }
-      case coBetween:
-        return compare(left, value(c->Operand(1))) >= 0 && compare(left, value(c->Operand(2))) <= 0;
-      case coLike:
-        return like(FoldCase(left.AsString()), FoldCase(value(c->Operand(1)).AsString()));
-      case coStarting:
-        return left.AsString().rfind(value(c->Operand(1)).AsString(), 0) == 0;
-      case coContaining:
-        return FoldCase(left.AsString()).find(FoldCase(value(c->Operand(1)).AsString())) != std::string::npos;
-      default: {
-        const Variant right = value(c->Operand(1));
-        if (right.IsClear()) return false;
-        const int r = compare(left, right);
-        switch (code) {
-          case coNotEqual: return r != 0;
-          case coEqual: return r == 0;
-          case coGreater: return r > 0;
-          case coGreaterOrEqual: return r >= 0;
-          case coLess: return r < 0;
-          case coLessOrEqual: return r <= 0;
-          default: throw ENotImplemented("TLayerCache", "SelectData", "операция " + std::to_string(code));
-        }
-      }
-    }
-  }
-
- private:
-  static Ptr<IDocCondition> conditionAt(IDocCondition* c, int i) {
-    Ptr<IDocCondition> sub = Query<IDocCondition>(c->Operand(i));
-    if (!sub) throw ENotImplemented("TLayerCache", "SelectData", "ожидается условие");
-    return sub;
-  }
-  Variant value(const Ptr<IConditionOperand>& op) {
-    if (!op) return Variant::Null();
-    if (auto field = Query<IConditionFieldOperand>(op)) {
-      TField* f = data_.FindField(field->Get_FieldName());
-      return f ? f->GetBufValue(buffer_) : Variant::Null();
-    }
-    if (op->Kind() == okValue) return op->Value();
-    throw ENotImplemented("TLayerCache", "SelectData", "операнд вида " + std::to_string(op->Kind()));
-  }
-  std::vector<Variant> listOf(const Ptr<IConditionOperand>& op) {
-    std::vector<Variant> items;
-    const Variant v = op && (op->Kind() == okList || op->Kind() == okValue) ? op->Value() : value(op);
-    if (v.IsArray()) {
-      for (int i = v.ArrayLow(); i <= v.ArrayHigh(); ++i) items.push_back(v.At(i));
-    } else if (v.IsString()) {
-      for (const std::string& item : CommaTextToStrings(v.AsString())) items.emplace_back(item);
-    } else {
-      items.push_back(v);
-    }
-    return items;
-  }
-  // Numbers (and texts holding numbers) by value, other values as texts.
-  static int compare(const Variant& a, const Variant& b) {
-    if (a.IsNumeric() || b.IsNumeric() || a.type() == VarType::Date || b.type() == VarType::Date) {
-      try {
-        const double x = a.AsDouble(), y = b.AsDouble();
-        return x < y ? -1 : (x > y ? 1 : 0);
-      } catch (const std::exception&) {
-      }
-    }
-    const std::string x = a.AsString(), y = b.AsString();
-    return x < y ? -1 : (x > y ? 1 : 0);
-  }
-  static bool like(const std::string& text, const std::string& pattern, std::size_t t = 0, std::size_t p = 0) {
-    while (p < pattern.size()) {
-      const char c = pattern[p];
-      if (c == '*' || c == '%') {
-        for (std::size_t k = t; k <= text.size(); ++k)
-          if (like(text, pattern, k, p + 1)) return true;
-        return false;
-      }
-      if (t >= text.size()) return false;
-      if (c != '?' && c != '_' && c != text[t]) return false;
-      ++t;
-      ++p;
-    }
-    return t == text.size();
-  }
-
-  TStaticSet& data_;
-  TRecordBuffer buffer_;
-};
-
-}  // namespace
-
-Ptr<IList> TLayerCache::SelectData(const Ptr<IVariables>& context) {
-  Ptr<ILayer> layer = GetLayer(context);
-  auto event = Make<TConditionEvent>(Ptr<IInterface>(layer.get()), context, 0);
-  Ptr<IParamValues> bag = NewParams({{kConstraintsParam, Variant(Ptr<IInterface>(event.get()))},
-                                     {kContextParam, Variant(layer->GetContextParams())}});
-  layer->FireEvent(kGetLayerConstraintsEvent, bag.get());
-  Ptr<IDocCondition> condition;
-  if (bag->CheckValue(kResultParam) && !bag->Get_Value(kResultParam).IsClear())
-    condition = bag->Get_Value(kResultParam).AsItf<IDocCondition>();
+Ptr<IList> TLayerCache::gather(ILayer& layer) {
   Ptr<IList> out = Make<TArrayList>();
-  Ptr<ILayerEntityListEx> list = Query<ILayerEntityListEx>(layer->GetEntityList());
-  TStaticSet* data = layer->GetData();
+  Ptr<ILayerEntityListEx> list = Query<ILayerEntityListEx>(layer.GetEntityList());
+  TStaticSet* data = layer.GetData();
   if (!list || !data || !data->Active()) return out;
   TBookmark bookmark = data->GetBookmark();
   data->BeginUpdate();
   try {
-    for (data->First(); !data->Eof(); data->Next()) {
-      // The records the layer's conditions for the context let through.
-      if (condition && !TRecordMatch(*data, data->ActiveBuffer()).Holds(condition.get())) continue;
-      out->Add(Variant(list->GetCurrentRecordAdapter()));
-    }
+    for (data->First(); !data->Eof(); data->Next()) out->Add(Variant(list->GetCurrentRecordAdapter()));
   } catch (...) {
     if (data->BookmarkValid(bookmark)) data->GotoBookmark(bookmark);
     data->EndUpdate();
@@ -472,6 +452,35 @@ Ptr<IList> TLayerCache::SelectData(const Ptr<IVariables>& context) {
   }
   if (data->BookmarkValid(bookmark)) data->GotoBookmark(bookmark);
   data->EndUpdate();
+  return out;
+}
+
+Ptr<IList> TLayerCache::SelectData(const Ptr<IVariables>& context) {
+  Ptr<ILayer> layer = GetLayer(context);
+  Ptr<IDocCondition> condition = ConstraintCondition(*layer, context);
+  TStaticSet* data = layer->GetData();
+  if (!condition || !data || !data->Active()) return gather(*layer);
+  const std::string filter = GetFilterText(condition.get());
+  const std::string savedFilter = data->Filter();
+  const bool savedFiltered = data->Filtered();
+  TBookmark bookmark = data->GetBookmark();
+  data->BeginUpdate();
+  auto restore = [&] {
+    data->SetFilter(savedFilter);
+    data->SetFiltered(savedFiltered);
+    if (data->BookmarkValid(bookmark)) data->GotoBookmark(bookmark);
+    data->EndUpdate();
+  };
+  Ptr<IList> out;
+  try {
+    data->SetFilter(filter);
+    data->SetFiltered(true);
+    out = gather(*layer);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
   return out;
 }
 
@@ -495,11 +504,16 @@ void TLayerCache::LoadStatistics() {
       IsTableOfLayerDataClass(table) ? "(LayerRef=" + std::to_string(layer->GetLayerID()) + ")" : "(1=1)";
   try {
     Ptr<IInterface> qm = customizer->GetQueryManager();
+    // A customizer without a query manager of its own reads through the
+    // layers manager's.
+    if (!qm)
+      if (Ptr<TLayersManager> m = FindLayersManager()) qm = Ptr<IInterface>(m->GetQueryManager().get());
     if (!qm) return;
     auto stats = Make<TStaticSet>();
-    // The table name comes from the layer's description and the identifier
-    // is a number: nothing from outside reaches the text.
-    stats->SetSQL("[PumpData]{ SELECT max(UpdateDate) dt,count(*) cnt FROM " + table + " WHERE " + condition + " }");
+    // The table name stands only as a checked identifier and the layer's
+    // identifier is a number: nothing else reaches the text.
+    stats->SetSQL("[PumpData]{ SELECT max(UpdateDate) dt,count(*) cnt FROM " + SqlTableName(table) + " WHERE " +
+                  condition + " }");
     stats->SetQueryManager(qm);
     stats->Open();
     if (stats->RecordCount() > 0 && stats->FieldCount() >= 2) {

@@ -17,10 +17,12 @@
 // (NotifyUnsavedChanges), and decides staleness from the largest UpdateDate
 // and the row count of the layer's table.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "lib/layer/LayerDetails.h"
 #include "lib/layer/LayerItf.h"
 #include "platform/host/Variables.h"
 
@@ -49,6 +51,29 @@ inline constexpr const char* kContextParam = "Контекст";
 // The system layer listing layers whose "$Layer.FacialAccCls" is left out
 // of the cache key.
 inline constexpr const char* kGeneralizedFacialAccLayersAlias = "Платформа.СлоиСОбобщеннымиЛицевымиСчетами";
+
+// The controller that empties the caches of the process.
+inline constexpr const char* kCacheThrowDownController = "Платформа.Слои.СброситьКэш";
+
+// Seams of the cache. Process-wide; they survive FreeGlobalVars.
+struct TLayerCacheHooks {
+  // Completes a context in place with the data version a layer that uses
+  // versions reads ("$Version.ВерсияДанных"); the data access fills it.
+  // Unset: a layer using versions cannot be cached, and asking for one
+  // raises naming the seam.
+  std::function<void(ILayer& prototype, IVariables& context)> PrepareVersionParams;
+};
+TLayerCacheHooks& LayerCacheHooks();
+
+// Empties every cache of the process: the object factory (and with it the
+// system-layers entity manager) and the named object "LayersEntityManager".
+// Errors are swallowed. Registered as "Платформа.Слои.СброситьКэш".
+class TLayerEntityManagerCacheThrowDownController : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+// Registers the controller above in "System.Controllers".
+void InitModule_uLayerEntityControllers();
 
 // Refreshes its cache; connected to the save and cancel events of layers
 // whose unsaved records were merged.
@@ -88,7 +113,9 @@ class TLayerCache : public TBaseObject {
   // target lacks are appended as unmodified records.
   void AppendData(const Ptr<ILayer>& source);
   // A new list of the entities of the records of the context's layer that
-  // the layer's constraint conditions select.
+  // the layer's constraint conditions select (matched in memory; the
+  // dataset's filter, filtered state and current record come back, also
+  // when gathering fails).
   Ptr<IList> SelectData(const Ptr<IVariables>& context);
   // Keeps the stub's layer among the layers with unsaved changes (its save
   // and cancel refresh the cache), then refreshes the cache.
@@ -110,14 +137,25 @@ class TLayerCache : public TBaseObject {
   int UnsavedCount() const { return static_cast<int>(unsaved_.size()); }
 
   // The key of a context: a new variables object with the values that
-  // count (see the header comment); layer values left out on request.
-  Ptr<IVariables> KeyOf(IVariables* context, bool withLayerValues);
+  // count (see the header comment); layer values left out on request. For
+  // a layer that uses versions the context is first completed with the
+  // data version (LayerCacheHooks().PrepareVersionParams). baseNeeded, when
+  // given, is set to -1 when a "$Layer." value names a field of role 3 or
+  // 4 (read from a wider base layer and narrowed in memory), else 0.
+  Ptr<IVariables> KeyOf(IVariables* context, bool withLayerValues, int* baseNeeded = nullptr);
+
+  // The filter text of a layer's context: "$EntityManager.ФильтрПоКонтексту"
+  // of its context when there, else the text of the condition its
+  // constraint handlers give (stored there for the next time).
+  static std::string GetFilterByContext(ILayer& layer);
 
  protected:
   void DoFinalize() override;
   // The layer for a key: InitLayer, then Open with the key's values and
-  // "$Filter.ОтключитьПостФильтрацию" = 1.
-  virtual Ptr<ILayer> CreateNewLayer(IVariables* key);
+  // "$Filter.ОтключитьПостФильтрацию" = 1. With a base layer: opened empty
+  // with the caller's context, filled with the base layer's records and
+  // narrowed by its constraint conditions in memory.
+  virtual Ptr<ILayer> CreateNewLayer(IVariables* key, ILayer* base = nullptr, IVariables* context = nullptr);
   // Reads the largest UpdateDate and the row count of the table of the
   // first stored layer; a failing statement leaves the values as they were.
   virtual void LoadStatistics();
@@ -133,6 +171,8 @@ class TLayerCache : public TBaseObject {
   void applyUnsaved(ILayer& target, ILayer& unsaved);
   void disconnect(ILayer& layer);
   bool facialAccClsLeftOut();
+  Ptr<ILayer> prototype();
+  Ptr<IList> gather(ILayer& layer);
   Ptr<IController> refreshController();
 
   TLayersEntityManagerImpl* manager_;

@@ -93,6 +93,11 @@ void TMinimalLayerCustomizer::CustomizeData(TStaticSet& data, TLayerOptions opti
           if (attrs.FieldName.empty() || data.FindField(attrs.FieldName)) continue;
           // An applied type without its variant at hand is stored as text.
           if (attrs.FieldType == 21 || !LayerFieldTypes().FindFieldType(attrs.FieldType)) attrs.FieldType = 3;
+          // Enumerations shown by name ("СоздатьПеречисленияКакСтроку").
+          if ((options & lobEnumsAsStrings) && (attrs.FieldType == 8 || attrs.FieldType == 18)) {
+            attrs.FieldType = 3;
+            attrs.FieldSize = 255;
+          }
           CreateLayerField(data, attrs);
         }
         if (mark != NoBuffer && fds->BookmarkValid(mark)) fds->GotoBookmark(mark);

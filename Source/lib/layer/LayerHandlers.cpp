@@ -2,6 +2,8 @@
 
 #include "lib/layer/LayerHandlers.h"
 
+#include "lib/foundation/LayerDef.h"
+
 #include <map>
 #include <mutex>
 
@@ -407,16 +409,22 @@ void ConnectLayerHandlers(TLayersManager &manager, ILayer &layer) {
   const Variant id = entry->Get_AttributeValue("ID");
   const std::string idText =
       id.IsClear() ? std::string() : std::to_string(id.AsInt64());
+  // The handbook's record answers its own connections when it is read as
+  // a layers-handbook entity.
+  Ptr<ILayersHandbookLCDef> def = Query<ILayersHandbookLCDef>(entry);
   if (connections) {
-    Ptr<IList> described = connections->MatchList("ИДЗаголовка", idText);
+    Ptr<IList> described = def ? def->Get_ControllerConnections()
+                               : connections->MatchList("ИДЗаголовка", idText);
     ConnectControllers(self, nullptr, described.get());
   }
   if (ControllerRegistered(kConnectAspectsController)) {
     Ptr<ILayerEntityListEx> aspectDefs =
-        entities->GetEntities(kAspectConnectionDefAlias);
-    Ptr<IList> aspects = aspectDefs
+        def ? nullptr : entities->GetEntities(kAspectConnectionDefAlias);
+    Ptr<IList> aspects = def ? def->Get_AspectConnections()
+                         : aspectDefs
                              ? aspectDefs->MatchList("ИДЗаголовка", idText)
                              : Ptr<IList>(Make<TArrayList>());
+    if (!aspects) aspects = Ptr<IList>(Make<TArrayList>());
     Ptr<IParamValues> bag = NewParams();
     bag->Set_Value("Аспекты", Variant(aspects));
     bag->Set_Value("Объект", Variant(self));

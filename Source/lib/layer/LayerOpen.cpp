@@ -27,7 +27,15 @@
 namespace vt {
 
 TLayerOpenHooks& LayerOpenHooks() {
-  static TLayerOpenHooks hooks;
+  static TLayerOpenHooks hooks = [] {
+    TLayerOpenHooks h;
+    // The manager's applied types put back before a re-customization.
+    h.RevertAppliedTypes = [](ILayer& layer, ILayerDescription& description) {
+      Ptr<TLayersManager> manager = FindLayersManager();
+      return manager ? manager->RevertAppliedTypes(description, layer.GetLayerID()) : 0;
+    };
+    return h;
+  }();
   return hooks;
 }
 

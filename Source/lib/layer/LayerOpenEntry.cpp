@@ -8,6 +8,7 @@
 
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/foundation/ProjectUtils.h"
+#include "lib/layer/Layer.h"
 #include "lib/layer/LayerJoins.h"
 #include "lib/layer/LayerOpen.h"
 #include "lib/layer/LayersManager.h"
@@ -149,7 +150,14 @@ void OpenRows(TLayersManager& manager, const std::string& alias, const std::vect
   std::vector<TColumn> columns = ShownColumns(*layer);
   if (!sink) return;
   for (const TColumn& c : columns) sink(0, c.Label.c_str(), sinkContext);
-  TStaticSet& data = *layer->GetData();
+  // Enumeration values are shown by name.
+  auto shown = Make<TStaticSet>();
+  if (auto* live = dynamic_cast<TLayer*>(layer.get())) {
+    live->CalcEnums(shown.get());
+    for (TColumn& c : columns)
+      if (TField* f = shown->FindField(c.Field->FieldName())) c.Field = f;
+  }
+  TStaticSet& data = shown->Active() ? *shown : *layer->GetData();
   for (data.First(); !data.Eof(); data.Next()) {
     for (const TColumn& c : columns) {
       const std::string text = c.Field->IsNull() ? std::string() : c.Field->DisplayText();

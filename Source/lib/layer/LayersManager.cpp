@@ -1,5 +1,8 @@
 #include "lib/layer/LayersManager.h"
 
+#include "lib/layer/AppliedTypes.h"
+#include "lib/layer/EnumStore.h"
+
 #include <cstdio>
 
 #include "lib/dataaccess/LayerDataAccess.h"
@@ -93,6 +96,10 @@ TLayersManagerHooks& LayersManagerHooks() {
     h->ConnectHelpers = [](TLayersManager&, ILayer& layer) { ConnectHelpers(layer); };
     h->ConnectFixedLineController = [](TLayersManager&, ILayer& layer) { ConnectFixedLineController(layer); };
     h->ConnectLayerHandlers = [](TLayersManager& m, ILayer& layer) { ConnectLayerHandlers(m, layer); };
+    // Applied types of the manager (LayersManagerAppliedTypes.cpp).
+    h->ChangeAppliedTypes = [](TLayersManager& m, ILayerDescription& d, const std::string& context) {
+      m.ChangeAppliedTypesInDescriptor(d, context);
+    };
     return h;
   }();
   return *hooks;
@@ -587,6 +594,10 @@ int TLayersManager::DBType(const Ptr<TQueryManager>& queryManager) {
 
 void TLayersManager::RefreshCache() {
   prototypes_.clear();
+  if (enumStore_) enumStore_->ClearCache();
+  appliedTypes_ = nullptr;
+  appliedTypeContexts_.clear();
+  appliedTypeContextsMade_ = false;
   if (LayersManagerHooks().RefreshServices) LayersManagerHooks().RefreshServices(*this);
   aliasesLoaded_ = false;
   ContextualProperties::Refresh();
@@ -605,6 +616,12 @@ void TLayersManager::RefreshCache() {
 
 // ---------------------------------------------------------------------------
 // Services
+
+TEnumStore& TLayersManager::GetEnumStore() {
+  if (!enumStore_) enumStore_ = Make<TEnumStore>();
+  enumStore_->SetQueryManager(queryManager_);
+  return *enumStore_;
+}
 
 Ptr<IDravoScriptExecutor> TLayersManager::GetScriptExecutor() {
   if (!scriptExecutor_) throw Exception("Сервер Драво не доступен");

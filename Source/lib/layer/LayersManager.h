@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/layer/AppliedTypes.h"
+#include "lib/layer/EnumStore.h"
 #include "lib/layer/LayerDescriptionItf.h"
 #include "lib/layer/LayerItf.h"
 #include "lib/layer/LayersEntityManager.h"
@@ -46,6 +48,10 @@ class TQueryManager;
 class TStaticSet;
 class TLayerDescription;
 class TLayersManager;
+class TEnumStore;
+struct ILayerAppliedType;
+struct ILayerAppliedTypeDetail;
+struct ILayerFieldsDescription;
 struct IProject;
 struct IDravoScriptExecutor;
 struct ILayersMetadataCache;
@@ -214,6 +220,32 @@ class TLayersManager : public TBaseObject, public virtual IEntityManagerLayerSou
   // True while the handlers of a prototype are being connected.
   bool ConnectingHandlers() const { return connectingHandlers_; }
 
+  // -- enumerations (EnumStore.h): the store, made on first use over the
+  // manager's query manager; RefreshCache clears its values.
+  TEnumStore& GetEnumStore();
+
+  // -- applied types (field type 21; LayersManagerAppliedTypes.cpp)
+  // The variant of an applied type for a context ("-1": the current
+  // user's), else the default variant (for a named context). Raises
+  // "TLayersManager.GetFieldTypeFromCache: Не удалось найти контекст
+  // прикладного типа '<alias>', контекст - <context>" when none fits.
+  Ptr<ILayerAppliedTypeDetail> GetFieldTypeFromCache(int appliedTypeId, const std::string& context);
+  Ptr<ILayerAppliedTypeDetail> GetLayerFieldType(int appliedTypeId) { return GetFieldTypeFromCache(appliedTypeId, "-1"); }
+  // "ContextAlias", "Mask", "FieldSize", "RegExp", "FieldType", "Context"
+  // of the user's variant; null for any other name.
+  Variant GetAppliedTypeProperty(int appliedTypeId, const std::string& name);
+  // 0 when no applied type has the alias.
+  int GetAppliedTypeIDByName(const std::string& alias);
+  std::string GetMaskForAppliedType(const std::string& alias, const std::string& context);
+  // Substitutes the current field (type 21) / every field of type 21.
+  void ChangeAppliedTypeInDescriptor(ILayerFieldsDescription& fields, const std::string& layerText,
+                                     const std::string& context);
+  void ChangeAppliedTypesInDescriptor(ILayerDescription& description, const std::string& context);
+  // Puts substituted fields back to type 21 with their stored mask and
+  // size; saved (made when nil) receives the rows as they were. Answers the
+  // number of such fields.
+  int RevertAppliedTypes(ILayerDescription& description, int layerId, Ptr<TStaticSet>* saved = nullptr);
+
  protected:
   TLayersManager();
   void DoFinalize() override;
@@ -255,6 +287,11 @@ class TLayersManager : public TBaseObject, public virtual IEntityManagerLayerSou
   TUserOptions options_;
   int refreshHandlerId_ = -1;
   bool destroyed_ = false;
+  Ptr<TEnumStore> enumStore_;
+  Ptr<ILayerAppliedType> appliedTypes_;
+  std::map<std::string, Ptr<ILayerAppliedTypeDetail>> appliedTypeContexts_;
+  bool appliedTypeContextsMade_ = false;
+  void loadAppliedTypes();
 };
 
 // The layer factory "System.Vozadi": every alias with an identifier, made

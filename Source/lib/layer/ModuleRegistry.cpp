@@ -6,6 +6,7 @@
 #include "lib/foundation/ControllerConnections.h"
 #include "lib/foundation/ControllersDef.h"
 #include "lib/foundation/StandardControllers.h"
+#include "lib/foundation/VersionsDef.h"
 #include "lib/layer/PropertiesStoredInLayer.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerDescriptionItf.h"
@@ -127,6 +128,7 @@ TModuleInitRoutine builtInRoutine(const std::string& name) {
   if (name == "uLayer") return &InitModule_uLayer;
   if (name == "uPropertiesStoredInLayer") return &InitModule_PropertiesStoredInLayer;
   if (name == "uAssignParamsDelegate") return &InitModule_ConditionEvents;
+  if (name == "uVersionsDef") return &InitModule_uVersionsDef;
   return {};
 }
 

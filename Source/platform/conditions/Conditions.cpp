@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <cstdio>
 #include <functional>
 
 #include "platform/core/BaseObject.h"
@@ -359,6 +360,147 @@ std::string TRenderer::condition(IDocCondition* c) {
   }
   Fail("GetSQL", "неизвестный код операции " + std::to_string(code));
 }
+
+// ---------------------------------------------------------------- filter text
+
+std::string QuoteFilterText(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  return out + "'";
+}
+
+std::string FilterLiteral(const Variant& v) {
+  switch (v.type()) {
+    case VarType::Empty:
+    case VarType::Null:
+      return "NULL";
+    case VarType::Boolean:
+      return v.AsBool() ? "TRUE" : "FALSE";
+    case VarType::Integer:
+      return std::to_string(v.AsInt64());
+    case VarType::Float:
+    case VarType::Currency: {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%.17g", v.AsDouble());
+      std::string t = buf;
+      if (t.find_first_not_of("-+0123456789.eE") != std::string::npos) Fail("GetFilterText", "недопустимое число");
+      return t;
+    }
+    case VarType::Date: {
+      int y = 0, m = 0, d = 0;
+      DecodeDate(v.AsDate(), y, m, d);
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "'%04d-%02d-%02d'", y, m, d);
+      return buf;
+    }
+    case VarType::String:
+      return QuoteFilterText(v.StringRef());
+    default:
+      Fail("GetFilterText", "значение не может быть записано в фильтр");
+  }
+}
+
+struct TFilterRenderer {
+  std::string operand(IConditionOperand* op) {
+    switch (op->Kind()) {
+      case okField: {
+        auto f = Query<IConditionFieldOperand>(op);
+        const std::string name = f->Get_FieldName();
+        CheckFieldName(name, "GetFilterText");
+        return "[" + name + "]";
+      }
+      case okValue:
+        return FilterLiteral(op->Value());
+      case okParam:
+        Fail("GetFilterText", "параметр запроса не может быть частью фильтра в памяти");
+      case okList: {
+        Variant items = op->Value();
+        std::string s = "(";
+        for (int i = items.ArrayLow(); i <= items.ArrayHigh(); ++i) {
+          if (i > items.ArrayLow()) s += ", ";
+          s += FilterLiteral(items.At(i));
+        }
+        return s + ")";
+      }
+      case okExpression: {
+        auto* e = dynamic_cast<TExpressionOperand*>(op);
+        if (!e) Fail("GetFilterText", "неизвестный вид выражения");
+        if (e->Op() == "call") {
+          if (!IsIdentifier(e->Function())) Fail("GetFilterText", "недопустимое имя функции");
+          std::string s = e->Function() + "(";
+          for (int i = 0; i < e->OperandCount(); ++i) {
+            if (i) s += ", ";
+            s += operand(e->Operand(i).get());
+          }
+          return s + ")";
+        }
+        auto sub = [&](int i) { return "(" + operand(e->Operand(i).get()) + ")"; };
+        if (e->Op() == "neg") return "-" + sub(0);
+        const std::string o = e->Op() == "||" ? "+" : e->Op();
+        if (o != "+" && o != "-" && o != "*" && o != "/") Fail("GetFilterText", "неизвестная операция " + o);
+        return sub(0) + " " + o + " " + sub(1);
+      }
+      default:
+        Fail("GetFilterText", "условие не может быть операндом сравнения");
+    }
+  }
+
+  std::string condition(IDocCondition* c) {
+    static const char* const cmp[] = {"<>", "=", ">", ">=", "<", "<="};
+    const int code = c->OperationCode();
+    auto op = [&](int i) { return c->Operand(i); };
+    switch (code) {
+      case coNotEqual:
+      case coEqual:
+      case coGreater:
+      case coGreaterOrEqual:
+      case coLess:
+      case coLessOrEqual: {
+        auto a = op(0), b = op(1);
+        if (a->Kind() == okValue && b->Kind() == okValue)
+          return CompareConstants(code, a->Value(), b->Value()) ? "TRUE" : "FALSE";
+        // A comparison with null is unknown, as in the database.
+        if ((a->Kind() == okValue && a->Value().IsClear()) || (b->Kind() == okValue && b->Value().IsClear()))
+          return "FALSE";
+        return operand(a.get()) + " " + cmp[code] + " " + operand(b.get());
+      }
+      case coIn:
+        return operand(op(0).get()) + " IN " + operand(op(1).get());
+      case coLike:
+        return operand(op(0).get()) + " LIKE " + operand(op(1).get());
+      case coStarting:
+        return "POS(" + operand(op(1).get()) + ", " + operand(op(0).get()) + ") = 1";
+      case coContaining:
+        return "POS(UPPER(" + operand(op(1).get()) + "), UPPER(" + operand(op(0).get()) + ")) > 0";
+      case coBetween:
+        return operand(op(0).get()) + " BETWEEN " + operand(op(1).get()) + " AND " + operand(op(2).get());
+      case coIsNull:
+        return operand(op(0).get()) + " IS NULL";
+      case coIsNotNull:
+        return operand(op(0).get()) + " IS NOT NULL";
+      case coOr:
+      case coAnd: {
+        std::string s;
+        for (int i = 0; i < c->OperandCount(); ++i) {
+          auto x = Query<IDocCondition>(op(i));
+          if (!x) Fail("GetFilterText", "операнд логической операции должен быть условием");
+          if (i) s += code == coOr ? " OR " : " AND ";
+          s += "(" + condition(x.get()) + ")";
+        }
+        return s;
+      }
+      case coNot: {
+        auto x = Query<IDocCondition>(op(0));
+        if (!x) Fail("GetFilterText", "операнд NOT должен быть условием");
+        return "NOT (" + condition(x.get()) + ")";
+      }
+    }
+    Fail("GetFilterText", "неизвестный код операции " + std::to_string(code));
+  }
+};
 
 // ---------------------------------------------------------------- parser
 
@@ -831,6 +973,11 @@ class TConditionConstructor : public TBaseObject, public virtual IAdvancedCondit
 };
 
 }  // namespace
+
+std::string GetFilterText(IDocCondition* condition) {
+  if (!condition) Fail("GetFilterText", "условие не задано");
+  return TFilterRenderer().condition(condition);
+}
 
 bool IsValidFieldName(const std::string& name) {
   if (name.empty()) return false;

@@ -139,6 +139,15 @@ Ptr<IAdvancedConditionConstructor> NewConditionConstructor();
 // named object "DocumentConditions.ConditionConstructor".
 void RegisterConditionConstructor();
 
+// The condition as a record filter of the dataset language (the language
+// of TStaticSet::SetFilter): field names as written, without their table
+// alias; every constant a literal in single quotes with its quotes doubled
+// (numbers as plain digits, dates as 'yyyy-mm-dd', booleans TRUE/FALSE), so
+// a value never changes the shape of the filter. STARTING WITH and
+// CONTAINING become POS tests (CONTAINING ignoring letter case). Raises
+// EConditionError for a query parameter or an invalid field name.
+std::string GetFilterText(IDocCondition* condition);
+
 // True when the text is a valid field name (see IConditionFieldOperand).
 bool IsValidFieldName(const std::string& name);
 

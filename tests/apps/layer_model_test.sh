@@ -1,0 +1,43 @@
+#!/bin/sh
+# The host program lists enumerations (and one's values through the
+# factory System.LayerEnums), the fields of a layer as built for the user's
+# or a named applied-type context, and the entities of a layer; bad input is
+# refused.
+# Usage: layer_model_test.sh VANTOR WORKDIR
+set -u
+vantor=$1
+dir=$2
+db="$dir/layer-model-test-$$.fdb"
+mkdir -p "$dir"
+rm -f "$db"
+trap 'rm -f "$db"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
+
+out=$("$vantor" --db "$db" enums) || fail "enums exited $?"
+echo "$out"
+expect "^3000 +СостоянияЗаявки$"
+
+out=$("$vantor" --db "$db" enums СостоянияЗаявки) || fail "enums NAME exited $?"
+echo "$out"
+expect "^2 +Отправлена$"
+expect "^1=Черновик,2=Отправлена,3=Утверждена$"
+"$vantor" --db "$db" enums НетТакого 2>/dev/null && fail "an unknown enumeration was listed"
+
+out=$("$vantor" --db "$db" fields НСИ.Организации) || fail "fields exited $?"
+echo "$out"
+expect "^ИНН +3 +12 +Символы\[\[0\.\.9\]\] +1$"
+out=$("$vantor" --db "$db" fields НСИ.Организации --context Казна) || fail "fields --context exited $?"
+echo "$out"
+expect "^ИНН +3 +10 +Символы\[\[0\.\.9\]\] +1$"
+"$vantor" --db "$db" fields НетТакого.Слоя 2>/dev/null && fail "an unknown layer was described"
+"$vantor" --db "$db" fields 2>/dev/null
+[ $? -eq 2 ] || fail "fields without an alias was not refused"
+
+out=$("$vantor" --db "$db" entities Платформа.Слои.ОписанияПеречислений) || fail "entities exited $?"
+echo "$out"
+expect "^СостоянияЗаявки +Состояния заявки$"
+expect "^повторный запрос: из кэша, без чтения$"
+echo "layer model: ok"
