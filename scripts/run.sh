@@ -15,3 +15,6 @@ rm -f "$DEMO_DB"
 # An edit saved through the layer and read back.
 "$BUILD_DIR/bin/vantor" --db "$DEMO_DB" edit НСИ.ВидыРасходов --where Код=3 --set "Наименование=Услуги связи и интернет"
 "$BUILD_DIR/bin/vantor" --db "$DEMO_DB" open НСИ.ВидыРасходов --where Код=3
+# LayersMan through a call script: a layer by alias, a value changed, saved
+# and read back.
+"$BUILD_DIR/bin/vantor" --db "$DEMO_DB" call-script Vozadi.LayersMan scripts/layersman_demo.txt
