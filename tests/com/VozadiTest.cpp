@@ -22,6 +22,7 @@
 #include "platform/automation/ClassRegistry.h"
 #include "platform/automation/HostAdapters.h"
 #include "platform/core/GlobalState.h"
+#include "platform/dataset/StaticSet.h"
 #include "platform/db/DbFixture.h"
 #include "platform/host/HostEnvironment.h"
 #include "platform/host/Project.h"
@@ -467,6 +468,44 @@ TEST_F(VozadiDbTest, LayerAdapterEditsCommitsAndReadsBack) {
   layer = nullptr;
   EXPECT_FALSE(vz::Handles::Resolve(handle));
   Done(man);
+}
+
+TEST_F(VozadiDbTest, GetLayerDataAnswersAnOwnedCopyOfTheRows) {
+  auto man = NewLayersMan();
+  auto data = DispCall(man.get(), "GetLayerData", {AutoVariant("Тест.Виды"), AutoVariant(CoVariables::Create())})
+                  .AsDispatch();
+  ASSERT_TRUE(data);
+  EXPECT_TRUE(DispGet(data.get(), "OwnsData").AsBool());
+  ASSERT_TRUE(DispCall(data.get(), "Locate", {AutoVariant("Код"), AutoVariant(1)}).AsBool());
+  TStaticSet* copy = DataSetOfAdapter(data.get());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_FALSE(copy->UpdatesPending());  // every row unmodified
+  Ptr<TStaticSet> keep(copy);
+  data = nullptr;
+  EXPECT_FALSE(keep->Active());  // the owning adapter freed its dataset
+  // A params object that is no variables object is refused by interface.
+  auto layerData = DispCall(man.get(), "CreateLayerByAlias", {AutoVariant("Тест.Виды")}).AsDispatch();
+  EXPECT_NE(CallError(man.get(), "GetLayerData", {AutoVariant("Тест.Виды"), AutoVariant(layerData)})
+                .find("IVariables"),
+            std::string::npos);
+  Done(man);
+}
+
+TEST(VozadiHostAdapters, VariablesAreDispatchableAndCachesShowNoData) {
+  Ptr<IVariables> vars = CoVariables::Create();
+  auto d = Query<IDispatch>(vars);
+  ASSERT_TRUE(d);
+  DispPut(d.get(), "Value", AutoVariant("x"), {AutoVariant("Имя")});
+  EXPECT_EQ(vars->Value("имя").AsString(), "x");
+  EXPECT_EQ(DispGet(d.get(), "Count"), AutoVariant(1));
+
+  Ptr<IVariables> cache = NewPlainVariables();
+  cache->SetValue("Слой.Поле", Variant(5));
+  cache->SetValue("Пусто", Variant::Null());
+  Ptr<IVariables> shown = vz::CacheForScripts(cache.get());
+  EXPECT_EQ(shown->Value("Слой,Поле").AsString(), "Нет данных");
+  EXPECT_EQ(shown->Value("Пусто").AsString(), "Нет данных");
+  EXPECT_FALSE(vz::CacheForScripts(nullptr));
 }
 
 TEST_F(VozadiDbTest, AdaptersLoseTheirManagerWhenTheLayersManGoes) {
