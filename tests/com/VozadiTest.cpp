@@ -491,6 +491,24 @@ TEST_F(VozadiDbTest, GetLayerDataAnswersAnOwnedCopyOfTheRows) {
   Done(man);
 }
 
+TEST_F(VozadiDbTest, InsertDataSavesTransportedRowsAsNew) {
+  auto man = NewLayersMan();
+  auto rows = Make<TStaticSet>();
+  rows->AddFieldDef("Код", TFieldType::ftInteger);
+  rows->AddFieldDef("Сумма", TFieldType::ftFloat);
+  rows->Open();
+  rows->AppendRecord({Variant(9), Variant(3.5)});
+  auto adapter = NewDataSetAdapter(rows, nullptr);
+  DispCall(man.get(), "InsertData", {AutoVariant("Тест.Виды"), AutoVariant(adapter)});
+  EXPECT_EQ(Scalar("select count(*) from LayerData where IntField00 = 9").AsInt(), 1);
+  EXPECT_EQ(Scalar("select FloatField00 from LayerData where IntField00 = 9").AsDouble(), 3.5);
+  // Anything but a dataset adapter is refused.
+  EXPECT_NE(CallError(man.get(), "InsertData", {AutoVariant("Тест.Виды"), AutoVariant(CoVariables::Create())})
+                .find("IStaticSet"),
+            std::string::npos);
+  Done(man);
+}
+
 TEST(VozadiHostAdapters, VariablesAreDispatchableAndCachesShowNoData) {
   Ptr<IVariables> vars = CoVariables::Create();
   auto d = Query<IDispatch>(vars);
