@@ -17,3 +17,6 @@ rm -f "$DEMO_DB"
 "$BUILD_DIR/bin/vantor" --db "$DEMO_DB" open НСИ.ВидыРасходов --where Код=3
 # The demo script controller (JavaScript of the demo configuration).
 "$BUILD_DIR/bin/vantor" --db "$DEMO_DB" --config db/demo-config.xml run-script Демо.Удвоить Число=21
+# LayersMan through a call script: a layer by alias, a value changed, saved
+# and read back.
+"$BUILD_DIR/bin/vantor" --db "$DEMO_DB" call-script Vozadi.LayersMan scripts/layersman_demo.txt

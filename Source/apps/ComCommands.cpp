@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "apps/HostAutomation.h"
 #include "apps/HostJobs.h"
 #include "platform/automation/CallScript.h"
 #include "platform/host/Project.h"
@@ -22,6 +23,7 @@ Ptr<IProject> ProjectFor(const HostOptions& o) {
 int RunSteps(const std::string& progId, const std::vector<TCallStep>& steps, const HostOptions& o) {
   Ptr<IProject> project = ProjectFor(o);
   int rc = 0;
+  THostLayersMan projectLayersMan(project, ProjectConfigOf(o).Database.Database);
   {
     TObjectSession session(progId, project);
     try {

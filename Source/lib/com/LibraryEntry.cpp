@@ -4,6 +4,7 @@
 #include "lib/com/LibraryEntry.h"
 
 #include "lib/com/ComProbe.h"
+#include "lib/com/LayersMan.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/core/ObjectFactory.h"
 
@@ -14,6 +15,7 @@ bool g_started = false;
 // The component classes of the library, registered by ProgID "Vozadi.<class>".
 void RegisterComClasses() {
   vt::RegisterComProbe(kServerName, vt::TGuid::Parse("{7D3E1A54-96B4-4C0F-A8E1-3B5F2D9C6A70}"));
+  vt::vz::RegisterLayersManClasses();
 }
 }  // namespace
 
@@ -22,11 +24,13 @@ VT_EXPORT const char* VtLibraryServerName() { return kServerName; }
 VT_EXPORT int VtLibraryInitialize() {
   return vt::RunLibraryStart(kServerName, g_started, [] {
     vt::SystemProperties::Set("Vozadi.Загружена", "1");
+    vt::RegisterTypeLibrary(&vt::vz::TypeLibrary());
     RegisterComClasses();
   });
 }
 
 VT_EXPORT void VtLibraryFinalize() {
   vt::ClassRegistry().UnregisterServer(kServerName);
+  vt::UnregisterTypeLibrary(kServerName);
   g_started = false;
 }

@@ -89,10 +89,32 @@ AutoVariant ParseCallValue(std::string_view w) {
   return AutoVariant(std::string(w));
 }
 
-TCallStep ParseCallStep(const std::vector<std::string>& words, int line) {
-  if (words.empty()) BadCall("не указан член объекта", line);
+namespace {
+bool IsKeptName(const std::string& w) { return w.size() > 1 && w[0] == '@' && w.find('.') == std::string::npos; }
+}  // namespace
+
+TCallStep ParseCallStep(const std::vector<std::string>& input, int line) {
+  if (input.empty()) BadCall("не указан член объекта", line);
   TCallStep s;
   s.line = line;
+  std::vector<std::string> words = input;
+  if (words.size() >= 2 && IsKeptName(words[0]) && words[1] == "=") {
+    s.assign = words[0].substr(1);
+    words.erase(words.begin(), words.begin() + 2);
+    if (words.empty()) BadCall("после \"=\" нужен вызов", line);
+    if (words[0] == "new") {
+      if (words.size() != 2) BadCall("после new нужен один ProgID", line);
+      s.createProgId = words[1];
+      return s;
+    }
+  }
+  if (words[0].size() > 1 && words[0][0] == '@') {
+    auto dot = words[0].find('.');
+    if (dot == std::string::npos || dot == 1 || dot + 1 == words[0].size())
+      BadCall("нужно @имя.член: " + words[0], line);
+    s.target = words[0].substr(1, dot - 1);
+    words[0] = words[0].substr(dot + 1);
+  }
   s.member = words[0];
   std::size_t end = words.size();
   for (std::size_t k = 1; k < words.size(); ++k)
@@ -100,6 +122,7 @@ TCallStep ParseCallStep(const std::vector<std::string>& words, int line) {
       if (k + 2 != words.size()) BadCall("после \"=\" нужно одно значение", line);
       s.put = true;
       s.value = ParseCallValue(words[k + 1]);
+      if (IsKeptName(words[k + 1])) s.refs.emplace_back(-1, words[k + 1].substr(1));
       end = k;
       break;
     }
@@ -111,6 +134,7 @@ TCallStep ParseCallStep(const std::vector<std::string>& words, int line) {
       s.named.push_back(NamedArg{w.substr(0, pos), ParseCallValue(std::string_view(w).substr(pos + 2))});
     } else {
       if (!s.named.empty()) BadCall("позиционный аргумент после именованного: " + w, line);
+      if (IsKeptName(w)) s.refs.emplace_back(static_cast<int>(s.args.size()), w.substr(1));
       s.args.push_back(ParseCallValue(w));
     }
   }
@@ -140,7 +164,8 @@ std::vector<TCallStep> ParseCallScript(std::istream& in) {
 
 // --- Sessions ---------------------------------------------------------------------
 
-TObjectSession::TObjectSession(const std::string& progId, Ptr<IInterface> project) : progId_(progId) {
+TObjectSession::TObjectSession(const std::string& progId, Ptr<IInterface> project)
+    : progId_(progId), project_(project) {
   Ptr<IInterface> obj = ClassRegistry().CreateObject(progId);
   obj_ = Query<IDispatch>(obj);
   if (!obj_)
@@ -162,33 +187,73 @@ TObjectSession::~TObjectSession() {
 }
 
 void TObjectSession::Close() {
+  kept_.clear();
+  auto created = std::move(created_);
+  created_.clear();
+  for (auto it = created.rbegin(); it != created.rend(); ++it) {
+    try {
+      (*it)->ExecAction(paDone, AutoVariant());
+    } catch (...) {
+    }
+  }
   if (!open_) return;
   open_ = false;
   item_->ExecAction(paDone, AutoVariant());
 }
 
-void TObjectSession::Run(const TCallStep& step, std::ostream& out) {
+AutoVariant TObjectSession::kept(const std::string& name) const {
+  auto it = kept_.find(name);
+  if (it == kept_.end()) throw EOleException(kUnknownName, progId_, "Нет сохранённого значения @" + name);
+  return it->second;
+}
+
+void TObjectSession::Run(const TCallStep& input, std::ostream& out) {
+  TCallStep step = input;
   try {
+    if (!step.createProgId.empty()) {
+      Ptr<IInterface> obj = ClassRegistry().CreateObject(step.createProgId);
+      if (auto item = Query<IProjectItem>(obj); item && project_) {
+        item->Set_Project(project_);
+        item->ExecAction(paInit, AutoVariant());
+        created_.push_back(item);
+      }
+      kept_[step.assign] = AutoVariant(obj);
+      return;
+    }
+    for (auto& [pos, name] : step.refs) {
+      if (pos < 0) step.value = kept(name);
+      else step.args[static_cast<std::size_t>(pos)] = kept(name);
+    }
+    Ptr<IDispatch> target = obj_;
+    if (!step.target.empty()) {
+      target = kept(step.target).AsDispatch();
+      if (!target) throw EOleException(kPointer, progId_, "@" + step.target + " не объект");
+    }
+    IDispatch* const callee = target.get();  // the object this step calls
     if (step.put) {
-      DispPut(obj_.get(), step.member, step.value, step.args);
+      DispPut(callee, step.member, step.value, step.args);
       return;
     }
     std::vector<std::string> names{step.member};
     for (auto& n : step.named) names.push_back(n.name);
     std::vector<DispId> ids(names.size(), kDispIdUnknown);
-    obj_->GetIDsOfNames(names, ids);
-    if (ids[0] == kDispIdUnknown) DispIdOf(obj_.get(), step.member);  // raises the unknown-name error
+    callee->GetIDsOfNames(names, ids);
+    if (ids[0] == kDispIdUnknown) DispIdOf(callee, step.member);  // raises the unknown-name error
     for (std::size_t i = 1; i < ids.size(); ++i)
       if (ids[i] == kDispIdUnknown)
-        throw EOleException(kUnknownName, ClassNameOf(obj_.get()),
+        throw EOleException(kUnknownName, ClassNameOf(callee),
                             "Неизвестный параметр \"" + names[i] + "\" у \"" + step.member + "\"");
     std::vector<AutoVariant> args = step.args;
     for (auto& n : step.named) args.push_back(n.value);
     std::vector<DispId> named(ids.begin() + 1, ids.end());
-    AutoVariant result = DispInvoke(obj_.get(), ids[0], dispMethod | dispPropertyGet, args, named);
+    AutoVariant result = DispInvoke(callee, ids[0], dispMethod | dispPropertyGet, args, named);
 
-    const DispInterface* itf = obj_->GetTypeDescription();
+    const DispInterface* itf = callee->GetTypeDescription();
     const MemberDesc* m = itf ? itf->FindMember(ids[0]) : nullptr;
+    if (!step.assign.empty()) {
+      kept_[step.assign] = result;
+      return;
+    }
     if (m ? m->resultType != AutoType::Void : !result.IsEmpty()) out << result.DisplayText() << "\n";
     if (!m) return;
     const std::size_t nPos = step.args.size();

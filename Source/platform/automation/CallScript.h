@@ -11,8 +11,17 @@
 // (text, also for texts that look like numbers), anything else a text.
 // A call script holds one call per line; empty lines and lines starting with
 // # are skipped.
+//
+// Objects that calls answer can be kept and called in later steps:
+//   @layer = CreateLayerByAlias НСИ.ВидыРасходов   result kept as @layer
+//   @data = @layer.LayerData                        member of a kept object
+//   @data.FieldValue Наименование = "Новое"         property write on it
+//   @vars = new Vantor.Variables                    a new object by ProgID
+//   @layer.SelectData @vars                         a kept value as argument
+// An assignment prints nothing; '@x' in quotes stays a text.
 
 #include <iosfwd>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +38,12 @@ struct TCallStep {
   std::vector<NamedArg> named;
   bool put = false;
   AutoVariant value;  // the value of a put
+  std::string target;  // kept object called ("" : the session's object)
+  std::string assign;  // keep the result under this name ("" : print it)
+  std::string createProgId;  // "@x = new PROGID"
+  // Arguments that name kept values: (position in args, name); a put's
+  // value: position -1.
+  std::vector<std::pair<int, std::string>> refs;
 };
 
 // Splits a line into words; raises EIllegalArgumentException for an
@@ -64,7 +79,11 @@ class TObjectSession {
   void Close();
 
  private:
+  AutoVariant kept(const std::string& name) const;
   std::string progId_;
+  std::map<std::string, AutoVariant> kept_;
+  std::vector<Ptr<IProjectItem>> created_;  // project items made by "new", Done at Close
+  Ptr<IInterface> project_;
   Ptr<IDispatch> obj_;
   Ptr<IProjectItem> item_;
   bool open_ = false;

@@ -1,5 +1,6 @@
 #include "platform/host/Variables.h"
 
+#include <atomic>
 #include <unordered_map>
 #include <vector>
 
@@ -95,6 +96,17 @@ class TVariables : public TBaseObject, public virtual IVariables {
 
 }  // namespace
 
-Ptr<IVariables> CoVariables::Create() { return Ptr<IVariables>(Make<TVariables>()); }
+namespace {
+std::atomic<TVariablesMaker> g_variablesMaker{nullptr};
+}
+
+Ptr<IVariables> NewPlainVariables() { return Ptr<IVariables>(Make<TVariables>()); }
+
+void SetVariablesMaker(TVariablesMaker maker) { g_variablesMaker.store(maker); }
+
+Ptr<IVariables> CoVariables::Create() {
+  TVariablesMaker maker = g_variablesMaker.load();
+  return maker ? maker() : NewPlainVariables();
+}
 
 }  // namespace vt

@@ -35,4 +35,11 @@ struct CoVariables {
   static Ptr<IVariables> Create();
 };
 
+// A plain variables object (what Create makes unless a maker is set).
+Ptr<IVariables> NewPlainVariables();
+// The maker Create uses; the component layer sets one whose objects are
+// dispatchable. Nil restores the plain maker.
+using TVariablesMaker = Ptr<IVariables> (*)();
+void SetVariablesMaker(TVariablesMaker maker);
+
 }  // namespace vt

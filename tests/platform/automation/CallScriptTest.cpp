@@ -146,6 +146,38 @@ TEST_F(CallSession, OutputShowsResultsAndByReferenceParameters) {
   }
 }
 
+TEST_F(CallSession, KeptResultsAndObjectsAcrossSteps) {
+  auto assign = ParseCallStep(SplitCallWords("@sum = Add 1 2"));
+  EXPECT_EQ(assign.assign, "sum");
+  EXPECT_EQ(assign.member, "Add");
+  auto onKept = ParseCallStep(SplitCallWords("@obj.Item 1 = @sum"));
+  EXPECT_EQ(onKept.target, "obj");
+  EXPECT_TRUE(onKept.put);
+  ASSERT_EQ(onKept.refs.size(), 1u);
+  EXPECT_EQ(onKept.refs[0], (std::pair<int, std::string>(-1, "sum")));
+  EXPECT_EQ(ParseCallStep(SplitCallWords("Echo '@sum'")).refs.size(), 0u);  // quoted: a text
+  EXPECT_THROW(ParseCallStep(SplitCallWords("@obj. 1")), EIllegalArgumentException);
+  EXPECT_THROW(ParseCallStep(SplitCallWords("@x = new")), EIllegalArgumentException);
+
+  std::ostringstream out;
+  {
+    TObjectSession s("Test.Sample", NewParams());
+    std::istringstream script("@sum = Add 1 2\n@item = new Test.Item\n@item.Add @sum 1\n@item.Add @nothing\n");
+    auto steps = ParseCallScript(script);
+    for (std::size_t i = 0; i + 1 < steps.size(); ++i) s.Run(steps[i], out);
+    try {
+      s.Run(steps.back(), out);
+      FAIL();
+    } catch (const EOleException& e) {
+      EXPECT_STREQ(e.what(), "строка 4: Нет сохранённого значения @nothing");
+    }
+  }
+  // The assignment printed nothing; the object made by "new" got the project
+  // and Init, and Done when the session closed.
+  EXPECT_EQ(out.str(), "204\n");
+  EXPECT_EQ(TItem::Journal(), (std::vector<std::string>{"project", "init", "add", "done"}));
+}
+
 TEST_F(CallSession, UnknownProgIdIsRefused) {
   EXPECT_THROW(TObjectSession("Test.Nothing", nullptr), EClassNotRegistered);
   std::ostringstream out;

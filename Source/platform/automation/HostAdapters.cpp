@@ -1,0 +1,215 @@
+#include "platform/automation/HostAdapters.h"
+
+#include "platform/automation/ClassRegistry.h"
+#include "platform/core/BaseObject.h"
+#include "platform/core/Exceptions.h"
+#include "platform/dataset/StaticSet.h"
+
+namespace vt {
+
+namespace {
+
+class TDataSetAdapter : public TBaseObject,
+                        public TDispatchImpl,
+                        public virtual IStaticSet,
+                        public virtual IStaticSetAdapter {
+ public:
+  TDataSetAdapter(Ptr<TStaticSet> ds, Ptr<IInterface> keepAlive, bool owns, Ptr<IInterface> project)
+      : TDispatchImpl(StaticSetItf()),
+        ds_(std::move(ds)),
+        keepAlive_(std::move(keepAlive)),
+        project_(std::move(project)),
+        owns_(owns) {
+    if (!ds_) throw EIllegalArgumentException("TDataSetAdapter", "Create", "не задан набор данных");
+  }
+  ~TDataSetAdapter() override {
+    if (owns_) {
+      try {
+        ds_->Close();
+        ds_->ClearFields();
+      } catch (...) {
+      }
+    }
+  }
+
+  // IStaticSetAdapter
+  TStaticSet* DataSet() override { return ds_.get(); }
+  void SetOwnsData(bool owns) override { owns_ = owns; }
+
+  // IStaticSet
+  void First() override { ds_->First(); }
+  void Next() override { ds_->Next(); }
+  void Prior() override { ds_->Prior(); }
+  void Last() override { ds_->Last(); }
+  bool Eof() override { return ds_->Eof(); }
+  bool Bof() override { return ds_->Bof(); }
+  int Get_RecordCount() override { return ds_->RecordCount(); }
+  int Get_FieldCount() override { return ds_->FieldCount(); }
+  std::string Get_FieldName(int index) override { return ds_->Fields(index)->FieldName(); }
+  AutoVariant Get_FieldValue(const std::string& name) override {
+    return ToAutoVariant(ds_->FieldByName(name)->Value());
+  }
+  void Set_FieldValue(const std::string& name, const AutoVariant& value) override {
+    TField* f = ds_->FieldByName(name);
+    if (ds_->State() == TDataSetState::dsBrowse) ds_->Edit();
+    f->SetValue(FromAutoVariant(value));
+  }
+  void Edit() override { ds_->Edit(); }
+  void Append() override { ds_->Append(); }
+  void Post() override { ds_->Post(); }
+  void Cancel() override { ds_->Cancel(); }
+  void Delete() override { ds_->Delete(); }
+  bool Locate(const std::string& fields, const AutoVariant& values, int options) override {
+    return ds_->Locate(fields, FromAutoVariant(values), static_cast<unsigned>(options));
+  }
+  int Get_RecNo() override { return ds_->RecNo(); }
+  bool Get_Active() override { return ds_->Active(); }
+  std::string FieldNames() override {
+    std::string s;
+    for (auto& n : ds_->FieldNames()) s += (s.empty() ? "" : ",") + n;
+    return s;
+  }
+  bool Get_OwnsData() override { return owns_; }
+  void Set_OwnsData(bool value) override { owns_ = value; }
+
+ protected:
+  std::string ErrorSource() override { return "TDataSetAdapter"; }
+
+ private:
+  Ptr<TStaticSet> ds_;
+  Ptr<IInterface> keepAlive_, project_;
+  bool owns_;
+};
+
+class TDispVariables : public TBaseObject,
+                       public TDispatchImpl,
+                       public virtual IVariablesDispatch,
+                       public virtual IVariables {
+ public:
+  TDispVariables() : TDispatchImpl(VariablesItf()), inner_(NewPlainVariables()) {}
+
+  // IVariables
+  Variant Value(const std::string& name) override { return inner_->Value(name); }
+  void SetValue(const std::string& name, const Variant& value) override { inner_->SetValue(name, value); }
+  bool Has(const std::string& name) override { return inner_->Has(name); }
+  bool Remove(const std::string& name) override { return inner_->Remove(name); }
+  void Clear() override { inner_->Clear(); }
+  int Count() override { return inner_->Count(); }
+  int IndexOf(const std::string& name) override { return inner_->IndexOf(name); }
+  std::string NameAt(int index) override { return inner_->NameAt(index); }
+  Variant ValueAt(int index) override { return inner_->ValueAt(index); }
+  void Assign(IVariables* source) override { inner_->Assign(source); }
+  std::string ToString() override { return Query<IObject>(inner_) ? Query<IObject>(inner_)->ToString() : ""; }
+
+  // IVariablesDispatch
+  AutoVariant Get_Value(const std::string& name) override { return ToAutoVariant(inner_->Value(name)); }
+  void Set_Value(const std::string& name, const AutoVariant& value) override {
+    inner_->SetValue(name, FromAutoVariant(value));
+  }
+  int Get_Count() override { return inner_->Count(); }
+  std::string Get_Name(int index) override { return inner_->NameAt(index); }
+  AutoVariant Get_ValueAt(int index) override { return ToAutoVariant(inner_->ValueAt(index)); }
+  bool Delete(const std::string& name) override { return inner_->Remove(name); }
+  void ClearAll() override { inner_->Clear(); }
+
+ protected:
+  std::string ErrorSource() override { return "TVariables"; }
+  void DoFinalize() override { inner_->Clear(); }
+
+ private:
+  Ptr<IVariables> inner_;
+};
+
+const DispInterface& WorkplaceItf() {
+  using I = IWorkplace;
+  static const DispInterface d = DescribeInterface<I>("IWorkplace", PropertyGet("UserLogin", 1, &I::Get_UserLogin),
+                                                      PropertyGet("Database", 2, &I::Get_Database));
+  return d;
+}
+
+// ILayersMan of the data engine's library, by GUID.
+constexpr TGuid kLayersManIid = TGuid::Parse("{A9E0BDB6-B729-44D0-8BFF-D24315E26536}");
+
+class TWorkplace : public TBaseObject, public TDispatchImpl, public virtual IWorkplace {
+ public:
+  explicit TWorkplace(TWorkplaceInfo info) : TDispatchImpl(WorkplaceItf()), info_(std::move(info)) {}
+  std::string Get_UserLogin() override { return info_.userLogin ? info_.userLogin() : std::string(); }
+  std::string Get_Database() override { return info_.database ? info_.database() : std::string(); }
+  bool QueryByGuid(const TGuid& iid, Ptr<IInterface>& out) override {
+    if (iid == kLayersManIid) {
+      Ptr<IInterface> man = info_.layersMan ? info_.layersMan() : nullptr;
+      if (!man) return false;
+      return Succeeded(QueryInterface(man.get(), iid, out));
+    }
+    return TDispatchImpl::QueryByGuid(iid, out);
+  }
+
+ protected:
+  std::string ErrorSource() override { return "TWorkplace"; }
+
+ private:
+  TWorkplaceInfo info_;
+};
+
+Ptr<IVariables> MakeDispatchVariables() { return Ptr<IVariables>(Make<TDispVariables>()); }
+
+const bool kVariablesMakerSet = (SetVariablesMaker(&MakeDispatchVariables), true);
+
+}  // namespace
+
+const DispInterface& StaticSetItf() {
+  using I = IStaticSet;
+  static const DispInterface d = DescribeInterfaceWithHelp<I>(
+      "IStaticSet", "Dataset adapter of the host", Method("First", 1, &I::First), Method("Next", 2, &I::Next),
+      Method("Prior", 3, &I::Prior), Method("Last", 4, &I::Last), Method("Eof", 5, &I::Eof), Method("Bof", 6, &I::Bof),
+      PropertyGet("RecordCount", 7, &I::Get_RecordCount), PropertyGet("FieldCount", 8, &I::Get_FieldCount),
+      PropertyGet("FieldName", 9, &I::Get_FieldName, {Arg("Index")}),
+      Property("FieldValue", 10, &I::Get_FieldValue, &I::Set_FieldValue, {Arg("Name")}), Method("Edit", 11, &I::Edit),
+      Method("Append", 12, &I::Append), Method("Post", 13, &I::Post), Method("Cancel", 14, &I::Cancel),
+      Method("Delete", 15, &I::Delete),
+      Method("Locate", 16, &I::Locate, {Arg("Fields"), Arg("Values"), Opt("Options", 0)}),
+      PropertyGet("RecNo", 17, &I::Get_RecNo), PropertyGet("Active", 18, &I::Get_Active),
+      Method("FieldNames", 19, &I::FieldNames), Property("OwnsData", 20, &I::Get_OwnsData, &I::Set_OwnsData));
+  return d;
+}
+
+const DispInterface& VariablesItf() {
+  using I = IVariablesDispatch;
+  static const DispInterface d = DescribeInterfaceWithHelp<I>(
+      "IVariables", "Variables of the host", Property("Value", 0, &I::Get_Value, &I::Set_Value, {Arg("Name")}),
+      PropertyGet("Count", 1, &I::Get_Count), PropertyGet("Name", 2, &I::Get_Name, {Arg("Index")}),
+      PropertyGet("ValueAt", 3, &I::Get_ValueAt, {Arg("Index")}), Method("Has", 4, &I::Has, {Arg("Name")}),
+      Method("Delete", 5, &I::Delete, {Arg("Name")}), Method("Clear", 6, &I::ClearAll));
+  return d;
+}
+
+Ptr<IStaticSetAdapter> NewDataSetAdapter(Ptr<TStaticSet> ds, Ptr<IInterface> keepAlive, bool ownsData,
+                                         Ptr<IInterface> project) {
+  return Ptr<IStaticSetAdapter>(
+      Make<TDataSetAdapter>(std::move(ds), std::move(keepAlive), ownsData, std::move(project)));
+}
+
+TStaticSet* DataSetOfAdapter(IInterface* obj) {
+  auto a = Query<IStaticSetAdapter>(obj);
+  return a ? a->DataSet() : nullptr;
+}
+
+Ptr<IVariables> NewDispatchVariables() { return MakeDispatchVariables(); }
+
+Ptr<IWorkplace> NewWorkplace(TWorkplaceInfo info) {
+  return Ptr<IWorkplace>(Make<TWorkplace>(std::move(info)));
+}
+
+void RegisterWorkplaceClass(TWorkplaceInfo info) {
+  TClassInfo c;
+  c.serverName = "Vantor";
+  c.className = "Workplace";
+  c.clsid = TGuid::Parse("{D0E8E534-1E75-4334-A16A-6721A03F98F9}");
+  c.description = "Vantor Workplace";
+  c.threading = ThreadingModel::Apartment;
+  c.interfaces = {&WorkplaceItf()};
+  c.create = [info] { return Ptr<IInterface>(static_cast<IWorkplace*>(Make<TWorkplace>(info).get())); };
+  ClassRegistry().Register(std::move(c));
+}
+
+}  // namespace vt

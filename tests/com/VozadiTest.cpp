@@ -1,0 +1,641 @@
+// The type library "Vozadi" and its objects through the component layer:
+// the identities of the library, the project-item protocol of LayersMan,
+// the layers manager's use count, controllers run by name, the layer,
+// register and fields adapters, and the workplace connection, on a real
+// embedded database.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "lib/com/LayerAdapters.h"
+#include "lib/com/LayersMan.h"
+#include "lib/com/VozadiTypeLib.h"
+#include "lib/dataaccess/LayerSaveAccess.h"
+#include "lib/dataaccess/LayersManagerDataAccess.h"
+#include "lib/dataaccess/SaveBuilders.h"
+#include "lib/layer/ModuleRegistry.h"
+#include "lib/layer/Layer.h"
+#include "lib/layer/LayersManager.h"
+#include "platform/automation/ClassRegistry.h"
+#include "platform/automation/HostAdapters.h"
+#include "platform/core/GlobalState.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/db/DbFixture.h"
+#include "platform/host/HostEnvironment.h"
+#include "platform/host/Project.h"
+#include "platform/itf/Controller.h"
+
+namespace vt {
+namespace {
+
+using vz::TypeLibrary;
+
+// --- The library's identities, transcribed ---------------------------------------
+
+TEST(VozadiTypeLibrary, IdentityCoclassesAndEnumerations) {
+  const TTypeLibrary& lib = TypeLibrary();
+  EXPECT_EQ(lib.Name(), "Vozadi");
+  EXPECT_EQ(lib.LibId().ToString(), "{EDE44E31-0ADA-415B-BD0B-A1D50B103652}");
+  EXPECT_EQ(lib.MajorVersion(), 1);
+  EXPECT_EQ(lib.MinorVersion(), 0);
+  EXPECT_EQ(lib.Lcid(), 0x409);
+  EXPECT_EQ(lib.Help(), "Vantor Library");
+
+  struct Co {
+    const char* name;
+    const char* clsid;
+    const char* itf;
+    const char* description;
+    ThreadingModel threading;
+  };
+  const std::vector<Co> coclasses = {
+      {"LayersMan", "{FDEE601E-C3DE-4E55-AAD8-22C664FE12DC}", "ILayersMan", "LayersMan Object (obsolete)",
+       ThreadingModel::Apartment},
+      {"spLayer", "{2ACC8F84-09B9-4339-B495-A28873FF5E9F}", "IspLayer", "", ThreadingModel::Apartment},
+      {"MaskParamEventsHandler", "{60569D69-D5E2-4D8B-BC8F-B7E0B334DCCE}", "IParamEventsHandler",
+       "MaskParamEventsHandler Object", ThreadingModel::Apartment},
+      {"StrMaskParamEventsHandler", "{F8D80F51-F2C7-4FB9-AA35-1C24F52AB398}", "IParamEventsHandler",
+       "StrMaskParamEventsHandler Object", ThreadingModel::Apartment},
+      {"EnumParamEventsHandler", "{A24D4D6E-ED72-4409-A2E7-F602E8726888}", "IParamEventsHandler", "",
+       ThreadingModel::Apartment},
+      {"PickListValParamEventsHandler", "{3791A520-2EFF-4F1F-BB2F-7DA665660F41}", "IParamEventsHandler",
+       "PickListEventsHandler Object", ThreadingModel::Apartment},
+      {"UserParamEventHandler", "{AF791C53-A9DD-4762-B230-8DB0E91C0735}", "IParamEventsHandler", "",
+       ThreadingModel::Apartment},
+      {"VizaZover", "{12F5694B-B347-4D5E-B25E-138C2A673534}", nullptr, "", ThreadingModel::Single},
+      {"DravoParamEventsHandler", "{0425E741-D584-4B7D-9C1C-EDB3DD539719}", "IDravoParamEventsHandler",
+       "DravoParamEventsHandler Object", ThreadingModel::Apartment},
+      {"LayersMan_AutoObject", "{6079A3D9-A666-45EE-8ED4-F7D4B545DD9C}", "ILayersMan_AutoObject", "",
+       ThreadingModel::Free},
+  };
+  ASSERT_EQ(lib.CoClasses().size(), coclasses.size());
+  for (std::size_t i = 0; i < coclasses.size(); ++i) {
+    const auto& c = lib.CoClasses()[i];
+    SCOPED_TRACE(coclasses[i].name);
+    EXPECT_EQ(c.name, coclasses[i].name);
+    EXPECT_EQ(c.clsid.ToString(), coclasses[i].clsid);
+    EXPECT_EQ(c.description, coclasses[i].description);
+    EXPECT_EQ(c.threading, coclasses[i].threading);
+    if (coclasses[i].itf) {
+      ASSERT_NE(c.defaultInterface, nullptr);
+      EXPECT_EQ(c.defaultInterface->Name(), coclasses[i].itf);
+    } else {
+      EXPECT_EQ(c.kind, FactoryKind::ActiveXForm);
+    }
+  }
+
+  const std::vector<std::tuple<const char*, const char*, int>> interfaces = {
+      {"ILayersMan", "{A9E0BDB6-B729-44D0-8BFF-D24315E26536}", 30},
+      {"IParamEventsHandler", "{CB82242C-F83D-48D7-A827-2F334ECF6A06}", 6},
+      {"ILayer", "{59F0D5AF-91FF-4EFC-9F84-7BBB95FA3344}", 61},
+      {"ILayerDescription", "{BD2A68AA-5AA6-4BD3-9E00-D10DFCD9E1D8}", 11},
+      {"ILayerFieldsDescription", "{E5F66E59-AC4F-4223-B897-9768621729E5}", 12},
+      {"IEnumStore", "{11BD2738-FC0D-4936-BDEA-2C23755B74FD}", 5},
+      {"IspLayer", "{FF8BF1CA-4890-4738-B9BE-686142FDC27A}", 8},
+      {"ILayerCustomizer", "{8315E718-56F9-4014-B0DC-E3474C8B331E}", 5},
+      {"ILayerCalculator", "{F14637DC-8A53-4F33-8E8E-2632133B2972}", 2},
+      {"IWordEventHandler", "{61EFF3B5-ADAD-4793-A7F5-B8B9CF177F6B}", 1},
+      {"IDravoParamEventsHandler", "{4274D90A-8399-4C32-A460-016D946DCEEA}", 7},
+      {"ILayersMan_AutoObject", "{9EB1FE0D-A373-477C-8201-5B4AB303C742}", 5},
+      {"ILayerRegister", "{A94A4C44-A653-488F-A51C-26D8A52C237F}", 27},
+      {"ILayerBuffer", "{256CF76B-6D38-4DBA-A3BD-D682D1F575D3}", 17},
+      {"ILayerPainter", "{0732D962-47EA-46E6-93CC-6A2C0EA743E2}", 11},
+      {"ILayerPaintProps", "{021C23DF-3794-444B-97BF-71667EE6720A}", 11},
+  };
+  ASSERT_EQ(lib.Interfaces().size(), interfaces.size());
+  for (std::size_t i = 0; i < interfaces.size(); ++i) {
+    const DispInterface* d = lib.Interfaces()[i];
+    SCOPED_TRACE(std::get<0>(interfaces[i]));
+    EXPECT_EQ(d->Name(), std::get<0>(interfaces[i]));
+    EXPECT_EQ(d->Iid().ToString(), std::get<1>(interfaces[i]));
+    // A read/write property is two members of the table (read and write).
+    int count = 0;
+    for (auto& m : d->Members()) count += m.kind == MemberKind::Property ? 2 : 1;
+    EXPECT_EQ(count, std::get<2>(interfaces[i]));
+  }
+
+  EXPECT_EQ(lib.EnumValue("LayerPainterOpts", "lpAllRecords"), -16711681);
+  EXPECT_EQ(lib.EnumValue("LayerPainterOpts", "lpGridTitle"), -16711682);
+  EXPECT_EQ(lib.EnumValue("ILayersMan_ErrorCodes", "lmLoginFailed"), 5);
+  EXPECT_EQ(lib.EnumValue("LayerDataAction", "laDelete"), 3);
+  EXPECT_EQ(lib.EnumValue("THandlerTypeX", "txhClearParams"), 1);
+  EXPECT_EQ(lib.Enums().size(), 4u);
+  ASSERT_EQ(lib.Imports().size(), 5u);
+  EXPECT_EQ(lib.Imports()[4].guid.ToString(), "{077F56B3-F0FA-11D4-9626-008048C7055B}");
+}
+
+// Names and DISPIDs in vtable order.
+std::string Order(const DispInterface& d) {
+  std::string s;
+  for (auto& m : d.Members()) s += m.name + "=" + std::to_string(m.id) + " ";
+  return s;
+}
+
+TEST(VozadiTypeLibrary, MembersInVtableOrderWithTheirDispIds) {
+  EXPECT_EQ(Order(vz::LayersManItf()),
+            "GetLayerData=2 InsertData=3 ControlData=4 LayerPrototype=5 GetLayerIDByAlias=6 EnumStore=7 "
+            "GetLayerNamedData=8 CreateLayer=1 CreateLayerByAlias=9 RefreshCache=10 RegisterPrototype=11 "
+            "GetMapper=13 CreateLayerByAliasEx=12 CreateNewAdapter=14 PerformController=15 SystemProperties=16 "
+            "GetControlConditions=17 GetMaskForAppliedType=18 ChangeAppliedTypeInDescriptor=19 "
+            "GetAppliedTypeIDByName=20 GetBudgetsList=21 IsMultiBudgetOn=22 SetLayerLog=23 PerformController1=24 "
+            "GetAppliedTypeProperty=25 CreateNewRegisterAdapter=26 Variables=27 CheckVariable=28 "
+            "RefreshFactory=29 ");
+  EXPECT_EQ(Order(vz::LayerItf()),
+            "Manager=1 LayerId=2 Description=3 Customizer=4 LayerData=6 Clone=7 Open=8 OpenWithCalculate=9 "
+            "OpenEmpty=10 Calculate=11 CalculateFromSource=12 InnerObject=13 Commit=5 Rollback=14 "
+            "IsCalculatedLayer=15 SelectData=16 ShowModal=17 EditMode=18 CreateLayerCalculator=21 CheckData=19 "
+            "ControlLayerData=20 ContextParams=22 BeginUpdates=23 EndUpdates=24 GetDetail=25 GetCaption=26 "
+            "GetDetailsNames=27 GetExtendedContext=28 DoControl=29 FireEvent=30 LocateForDetail=31 "
+            "IsFixedLineLayer=32 DisableEvents=33 EnableEvents=34 GetDetailByID=35 DeleteDetailByID=36 "
+            "UpdatesPending=37 IsGeneralized=38 HasChangedDetails=39 IsMultiBudget=40 GetOptions=41 "
+            "SetOptions=42 SetControlSources=43 SolverCache=45 GetHandbookForRecord=44 "
+            "FilterDetailForCaption=46 ReplaceConstsInText=47 EntityManager=48 GroupDataAuto=49 "
+            "CreateBuffer=50 GroupDataFromBuffer=51 DeleteAllData=52 LocateForBuffer=53 GroupDataInternal=54 "
+            "CanAction=55 Attribute=56 GetRecordLinks=57 LinkRecord=58 ");
+  EXPECT_EQ(Order(vz::LayerRegisterItf()),
+            "LayerData=101 ContextParams=102 Description=103 InnerObject=104 Manager=105 UpdatesPending=106 "
+            "InternalLayer=107 SelectData=108 Commit=109 Rollback=110 ShowModal=111 BeginUpdates=113 "
+            "EndUpdates=114 FireEvent=115 ImportData=116 GetCurrentData=117 EnumDimensionValues=118 "
+            "SetDimensionFilter=119 SetDimensionOrder=120 DimensionChanged=121 GetDimensionKey=122 "
+            "GetDimensionKeyStr=123 ResetDimensionFilter=124 Filter=125 PushFilter=126 PopFilter=127 ");
+  EXPECT_EQ(Order(vz::LayerFieldsDescriptionItf()),
+            "Manager=1 GetLinkedFieldList=2 Find=3 First=4 Next=5 Prior=6 Eof=7 RecordCount=8 Params=9 Data=10 "
+            "Clone=11 ");
+  EXPECT_EQ(Order(vz::LayerCustomizerItf()),
+            "CustomizeData=1 CustomizeGrid=2 LinkedFieldsList=3 GetLinkedFieldData=4 HandbookCache=6 ");
+  EXPECT_EQ(Order(*TypeLibrary().FindInterface("ILayerPainter")),
+            "PropsBuf=1 PropsNew=2 Read=4 Write=5 Seek=7 Data=3 Fields=6 Font=8 Fetch=9 Store=10 StartUpdates=12 ");
+  // Optional arguments and their defaults.
+  const MemberDesc* control = vz::LayerItf().FindMember("ControlLayerData");
+  ASSERT_NE(control, nullptr);
+  EXPECT_TRUE(control->params[1].IsOptional());
+  EXPECT_EQ(vz::LayerItf().FindMember("LocateForBuffer")->params[1].defaultValue, AutoVariant(1));
+  EXPECT_TRUE(vz::LayerItf().FindMember("GetHandbookForRecord")->params[1].IsByRef());
+}
+
+// --- The project-item protocol (no database needed up to Init) --------------------
+
+TEST(VozadiProjectItem, LayersManWithoutProject) {
+  vz::RegisterLayersManClasses();
+  for (int action : {paDoPrimary, paInit, paDone, paActivate, paDeActivate, 7}) {
+    SCOPED_TRACE(action);
+    auto obj = ClassRegistry().CreateDispatch("Vozadi.LayersMan");
+    auto item = Query<IProjectItem>(obj);
+    ASSERT_TRUE(item);
+    EXPECT_FALSE(item->CanAction(action, AutoVariant()));
+    try {
+      item->ExecAction(action, AutoVariant());
+      ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+      EXPECT_STREQ(e.what(), "Не установлена ссылка на project");
+    }
+    // Members with no manager fail naming LayersMan.
+    try {
+      DispCall(obj.get(), "CreateLayerByAlias", {AutoVariant("Тест.Виды")});
+      ADD_FAILURE() << "no error";
+    } catch (const EOleException& e) {
+      EXPECT_NE(e.Description().find("LayersMan"), std::string::npos);
+      EXPECT_EQ(e.Source(), "TLayersMan");
+    }
+  }
+}
+
+class TProbeItem : public vz::TProjectAutoObject, public virtual vz::ILayerCalculator {
+ public:
+  TProbeItem() : TProjectAutoObject(vz::LayerCalculatorItf(), "TProbeItem") {}
+  void CalcSumLayer(const std::string&) override {}
+  int ShowModal(const std::string&) override { return 0; }
+  bool initAnswer = true;
+  int inits = 0, dones = 0, lastParam = -1;
+
+ protected:
+  bool Init(int p) override {
+    ++inits;
+    lastParam = p;
+    return initAnswer;
+  }
+  bool Done(int) override {
+    ++dones;
+    return false;
+  }
+  bool Activate(int p) override { return p != 0; }
+};
+
+TEST(VozadiProjectItem, ProtocolOfTheBase) {
+  auto probe = Make<TProbeItem>();
+  IProjectItem& item = *probe;
+  Ptr<IProject> project = NewEmptyProject();
+  EXPECT_FALSE(item.CanAction(paDoPrimary, AutoVariant()));
+  item.Set_Project(project);
+  EXPECT_TRUE(item.CanAction(paInit, AutoVariant()));
+  EXPECT_TRUE(item.CanAction(paDone, AutoVariant()));
+  for (int a : {paDoPrimary, paActivate, paDeActivate}) EXPECT_FALSE(item.CanAction(a, AutoVariant()));
+  // Done before Init fails naming the class although CanAction said yes.
+  EXPECT_THROW(
+      {
+        try {
+          item.ExecAction(paDone, AutoVariant());
+        } catch (const std::exception& e) {
+          EXPECT_STREQ(e.what(), "Объект не был инициализирован [TProbeItem]");
+          throw;
+        }
+      },
+      std::exception);
+  // Init answering False still initializes; a second Init does not call it.
+  probe->initAnswer = false;
+  EXPECT_EQ(item.ExecAction(paInit, AutoVariant(5)), AutoVariant(false));
+  EXPECT_TRUE(probe->Initialized());
+  EXPECT_EQ(probe->lastParam, 5);
+  EXPECT_EQ(item.ExecAction(paInit, AutoVariant("не число")), AutoVariant(true));
+  EXPECT_EQ(probe->inits, 1);
+  // An unknown code succeeds with an empty result.
+  EXPECT_TRUE(item.ExecAction(7, AutoVariant()).IsEmpty());
+  // Params that is no number fails with the conversion error.
+  EXPECT_ANY_THROW(item.ExecAction(paActivate, AutoVariant("не число")));
+  EXPECT_EQ(item.ExecAction(paActivate, AutoVariant(1)), AutoVariant(true));
+  EXPECT_TRUE(probe->Active());
+  // Done answers True whatever the hook says.
+  EXPECT_EQ(item.ExecAction(paDone, AutoVariant()), AutoVariant(true));
+  EXPECT_FALSE(probe->Initialized());
+  EXPECT_EQ(probe->dones, 1);
+  // A stored project without the project-item interface fails the read.
+  EXPECT_THROW(item.Get_Project(), EIntfCastError);
+}
+
+// --- On the database -------------------------------------------------------------
+
+constexpr int kLayer = 7100;
+
+// Doubles "X" into "Результат".
+class TBaseControllerStandIn : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override {
+    int x = params && params->CheckValue("X") ? params->AsInteger("X") : 0;
+    if (params) params->Set_Value("Результат", Variant(2 * x));
+  }
+};
+
+class VozadiDbTest : public dbtest::DbSuite {
+ protected:
+  static void SetUpTestSuite() {
+    DbSuite::SetUpTestSuite();
+    vz::RegisterLayersManClasses();
+    auto qm = NewManager();
+    qm->ProcessQuery(false,
+                     "insert into Vozadi (ID, Name, LayerType, TableName, Alias) values (7100, 'Тест', 1, "
+                     "'LayerData', 'Тест.Виды')");
+    qm->ProcessQuery(false,
+                     "insert into LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, "
+                     "FieldPosition) values (71001, 7100, 'Код', 'Код', 'IntField00', 1, 1, 1)");
+    qm->ProcessQuery(false,
+                     "insert into LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, "
+                     "FieldSize, FieldPosition) values (71002, 7100, 'Сумма', 'Сумма', 'FloatField00', 2, 2, 0, 2)");
+    qm->ProcessQuery(false,
+                     "insert into LayerData (ID, LayerRef, IntField00, FloatField00) values (710001, 7100, 1, 10)");
+  }
+
+  void SetUp() override {
+    saved_ = LayersManagerHooks();
+    Drop();
+    SetProcessCommandLine("/opt/vantor/vantor");
+    InstallLayersManagerDataAccess();
+    InstallLayerSaveAccess();
+    // The save builders come in through the start-up table, as the library's
+    // load puts them there.
+    SetModuleInitRoutine("uLayerDataAccess", &InitModule_uLayerDataAccess);
+    project_ = NewProject();
+    project_->SetQueryManager(NewManager());
+  }
+  void TearDown() override {
+    project_ = nullptr;
+    Drop();
+    LayersManagerHooks() = saved_;
+    ResetModuleInitRoutine("uLayerDataAccess");
+  }
+  static void Drop() {
+    for (int guard = 0; guard < 10; ++guard) {
+      Ptr<TLayersManager> m = FindLayersManager();
+      if (!m) break;
+      m->FreeManager();
+    }
+    FreeGlobalVars();
+  }
+
+  // A LayersMan bound to the project and initialized.
+  Ptr<IDispatch> NewLayersMan() {
+    auto obj = ClassRegistry().CreateObject("Vozadi.LayersMan");
+    auto item = Query<IProjectItem>(obj);
+    item->Set_Project(project_);
+    item->ExecAction(paInit, AutoVariant());
+    return Query<IDispatch>(obj);
+  }
+  static void Done(const Ptr<IDispatch>& man) { Query<IProjectItem>(man)->ExecAction(paDone, AutoVariant()); }
+
+  static std::string CallError(IDispatch* obj, const std::string& member, std::vector<AutoVariant> args) {
+    try {
+      DispCall(obj, member, std::move(args));
+    } catch (const EOleException& e) {
+      return e.Description();
+    }
+    return "no error";
+  }
+
+  TLayersManagerHooks saved_;
+  Ptr<IProject> project_;
+};
+
+TEST_F(VozadiDbTest, LayersManNotInitializedNamesItsClass) {
+  auto obj = ClassRegistry().CreateDispatch("Vozadi.LayersMan");
+  auto item = Query<IProjectItem>(obj);
+  item->Set_Project(project_);
+  EXPECT_TRUE(item->CanAction(paDone, AutoVariant()));
+  EXPECT_FALSE(item->CanAction(paDoPrimary, AutoVariant()));
+  try {
+    item->ExecAction(paDone, AutoVariant());
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "Объект не был инициализирован [TLayersMan]");
+  }
+  EXPECT_EQ(item->ExecAction(paInit, AutoVariant()), AutoVariant(true));
+  EXPECT_EQ(item->ExecAction(paInit, AutoVariant()), AutoVariant(true));
+  EXPECT_TRUE(item->ExecAction(7, AutoVariant()).IsEmpty());
+  EXPECT_EQ(item->ExecAction(paDone, AutoVariant()), AutoVariant(true));
+}
+
+TEST_F(VozadiDbTest, TwoLayersManShareOneManagerAndTheSecondDoneFreesIt) {
+  auto first = NewLayersMan();
+  // SetProject again counts the use once.
+  Query<IProjectItem>(first)->Set_Project(project_);
+  auto second = NewLayersMan();
+  TLayersManager* m = vz::ManagerOf(first.get());
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m, vz::ManagerOf(second.get()));
+  EXPECT_EQ(m->UseCount(), 2);
+  Done(first);
+  EXPECT_TRUE(FindLayersManager());
+  EXPECT_EQ(CallError(first.get(), "GetLayerIDByAlias", {AutoVariant("Тест.Виды")}),
+            "LayersMan: менеджер слоёв не подключен (нет проекта или после Done)");
+  Done(second);
+  EXPECT_FALSE(FindLayersManager());
+}
+
+TEST_F(VozadiDbTest, AliasesAddedLaterAreFoundAndUnknownOnesGiveMinusOne) {
+  auto man = NewLayersMan();
+  EXPECT_EQ(DispCall(man.get(), "GetLayerIDByAlias", {AutoVariant("Тест.Виды")}), AutoVariant(kLayer));
+  EXPECT_EQ(DispCall(man.get(), "GetLayerIDByAlias", {AutoVariant("Тест.Нет")}), AutoVariant(-1));
+  auto qm = NewManager();
+  qm->ProcessQuery(false,
+                   "insert into Vozadi (ID, Name, LayerType, TableName, Alias) values (7199, 'Поздний', 1, "
+                   "'LayerData', 'Тест.Поздний')");
+  EXPECT_EQ(DispCall(man.get(), "GetLayerIDByAlias", {AutoVariant("тест.поздний")}), AutoVariant(7199));
+  qm->ProcessQuery(false, "delete from Vozadi where ID = 7199");
+  Done(man);
+}
+
+TEST_F(VozadiDbTest, PerformControllerWritesBackIntoTheCallersObject) {
+  RegisterController("Тест.Удвоить", Make<TBaseControllerStandIn>());
+  auto man = NewLayersMan();
+  Ptr<IVariables> vars = CoVariables::Create();
+  vars->SetValue("X", Variant(21));
+  DispCall(man.get(), "PerformController", {AutoVariant("Тест.Удвоить"), AutoVariant(vars)});
+  EXPECT_EQ(vars->Value("Результат").AsInt(), 42);
+
+  auto out = DispCall(man.get(), "PerformController1",
+                      {AutoVariant("Тест.Удвоить"), AutoVariant("X"), AutoVariant(5)})
+                 .AsItf<IVariables>();
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->Value("Результат").AsInt(), 10);
+  out = DispCall(man.get(), "PerformController1",
+                 {AutoVariant("Тест.Удвоить"), AutoVariant("A,X"), AutoVariant::ArrayOf({1, 7}, 1)})
+            .AsItf<IVariables>();
+  EXPECT_EQ(out->Value("Результат").AsInt(), 14);
+
+  EXPECT_EQ(CallError(man.get(), "PerformController1",
+                      {AutoVariant("Тест.Удвоить"), AutoVariant("A,X"), AutoVariant::ArrayOf({1})}),
+            "PerformController1: Число имён параметров не совпадает с числом параметров");
+  EXPECT_EQ(CallError(man.get(), "PerformController1",
+                      {AutoVariant("Тест.Удвоить"), AutoVariant("X"), AutoVariant::Null()}),
+            "PerformController1: Не заданы параметры вызова!");
+  EXPECT_EQ(CallError(man.get(), "PerformController1",
+                      {AutoVariant("Тест.Удвоить"), AutoVariant("A,X"), AutoVariant(1)}),
+            "PerformController1: Не заданы параметры вызова!");
+  // No names: the controller runs without parameters.
+  out = DispCall(man.get(), "PerformController1", {AutoVariant("Тест.Удвоить"), AutoVariant(""), AutoVariant(1)})
+            .AsItf<IVariables>();
+  EXPECT_EQ(out->Value("Результат").AsInt(), 0);
+  Done(man);
+}
+
+TEST_F(VozadiDbTest, LayerAdapterEditsCommitsAndReadsBack) {
+  auto man = NewLayersMan();
+  auto layer = DispCall(man.get(), "CreateLayerByAlias", {AutoVariant("Тест.Виды")}).AsDispatch();
+  ASSERT_TRUE(layer);
+  EXPECT_EQ(DispGet(layer.get(), "LayerId"), AutoVariant(kLayer));
+  DispCall(layer.get(), "SelectData", {AutoVariant(CoVariables::Create())});
+  auto data = DispGet(layer.get(), "LayerData").AsDispatch();
+  ASSERT_TRUE(DispCall(data.get(), "Locate", {AutoVariant("Код"), AutoVariant(1)}).AsBool());
+  DispPut(data.get(), "FieldValue", AutoVariant(12.5), {AutoVariant("Сумма")});
+  DispCall(data.get(), "Post");
+  EXPECT_TRUE(DispGet(layer.get(), "UpdatesPending").AsBool());
+  DispCall(layer.get(), "Commit");
+  EXPECT_EQ(Scalar("select FloatField00 from LayerData where ID = 710001").AsDouble(), 12.5);
+
+  // The manager of an adapter is its LayersMan; the wrapped layer is reached
+  // by GUID and through the implementator interface.
+  EXPECT_EQ(DispGet(layer.get(), "Manager").AsDispatch().get(), man.get());
+  Ptr<IInterface> inner;
+  ASSERT_EQ(QueryInterface(layer.get(), vz::kInternalLayerIid, inner), kOk);
+  EXPECT_TRUE(Query<ILayer>(inner));
+  EXPECT_EQ(vz::UnwrapLayer(layer.get()).get(), Query<ILayer>(inner).get());
+
+  // InnerObject: a checked handle, never an address; it resolves only while
+  // the adapter lives.
+  int handle = DispGet(layer.get(), "InnerObject").AsInt();
+  EXPECT_EQ(vz::Handles::Resolve(handle).get(), static_cast<IInterface*>(Query<ILayer>(inner).get()));
+  EXPECT_FALSE(vz::Handles::Resolve(handle + 1000));
+
+  EXPECT_EQ(CallError(layer.get(), "GroupDataAuto", {AutoVariant(CoVariables::Create()), AutoVariant("")}),
+            "ILayer::GroupDataAuto: В Source передан неподходящий объект");
+  EXPECT_FALSE(DispCall(layer.get(), "CanAction", {AutoVariant(4)}).AsBool());
+  EXPECT_EQ(CallError(layer.get(), "ShowModal", {AutoVariant("x"), AutoVariant::Dispatch(nullptr)}),
+            "ILayer.ShowModal: форма справочника слоя (TfLayerHandbookForm) не подключен");
+
+  inner = nullptr;
+  data = nullptr;
+  layer = nullptr;
+  EXPECT_FALSE(vz::Handles::Resolve(handle));
+  Done(man);
+}
+
+TEST_F(VozadiDbTest, GetLayerDataAnswersAnOwnedCopyOfTheRows) {
+  auto man = NewLayersMan();
+  auto data = DispCall(man.get(), "GetLayerData", {AutoVariant("Тест.Виды"), AutoVariant(CoVariables::Create())})
+                  .AsDispatch();
+  ASSERT_TRUE(data);
+  EXPECT_TRUE(DispGet(data.get(), "OwnsData").AsBool());
+  ASSERT_TRUE(DispCall(data.get(), "Locate", {AutoVariant("Код"), AutoVariant(1)}).AsBool());
+  TStaticSet* copy = DataSetOfAdapter(data.get());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_FALSE(copy->UpdatesPending());  // every row unmodified
+  Ptr<TStaticSet> keep(copy);
+  data = nullptr;
+  EXPECT_FALSE(keep->Active());  // the owning adapter freed its dataset
+  // A params object that is no variables object is refused by interface.
+  auto layerData = DispCall(man.get(), "CreateLayerByAlias", {AutoVariant("Тест.Виды")}).AsDispatch();
+  EXPECT_NE(CallError(man.get(), "GetLayerData", {AutoVariant("Тест.Виды"), AutoVariant(layerData)})
+                .find("IVariables"),
+            std::string::npos);
+  Done(man);
+}
+
+TEST_F(VozadiDbTest, InsertDataSavesTransportedRowsAsNew) {
+  auto man = NewLayersMan();
+  auto rows = Make<TStaticSet>();
+  rows->AddFieldDef("Код", TFieldType::ftInteger);
+  rows->AddFieldDef("Сумма", TFieldType::ftFloat);
+  rows->Open();
+  rows->AppendRecord({Variant(9), Variant(3.5)});
+  auto adapter = NewDataSetAdapter(rows, nullptr);
+  DispCall(man.get(), "InsertData", {AutoVariant("Тест.Виды"), AutoVariant(adapter)});
+  EXPECT_EQ(Scalar("select count(*) from LayerData where IntField00 = 9").AsInt(), 1);
+  EXPECT_EQ(Scalar("select FloatField00 from LayerData where IntField00 = 9").AsDouble(), 3.5);
+  // Anything but a dataset adapter is refused.
+  EXPECT_NE(CallError(man.get(), "InsertData", {AutoVariant("Тест.Виды"), AutoVariant(CoVariables::Create())})
+                .find("IStaticSet"),
+            std::string::npos);
+  Done(man);
+}
+
+TEST(VozadiHostAdapters, VariablesAreDispatchableAndCachesShowNoData) {
+  Ptr<IVariables> vars = CoVariables::Create();
+  auto d = Query<IDispatch>(vars);
+  ASSERT_TRUE(d);
+  DispPut(d.get(), "Value", AutoVariant("x"), {AutoVariant("Имя")});
+  EXPECT_EQ(vars->Value("имя").AsString(), "x");
+  EXPECT_EQ(DispGet(d.get(), "Count"), AutoVariant(1));
+
+  Ptr<IVariables> cache = NewPlainVariables();
+  cache->SetValue("Слой.Поле", Variant(5));
+  cache->SetValue("Пусто", Variant::Null());
+  Ptr<IVariables> shown = vz::CacheForScripts(cache.get());
+  EXPECT_EQ(shown->Value("Слой,Поле").AsString(), "Нет данных");
+  EXPECT_EQ(shown->Value("Пусто").AsString(), "Нет данных");
+  EXPECT_FALSE(vz::CacheForScripts(nullptr));
+}
+
+TEST_F(VozadiDbTest, AdaptersLoseTheirManagerWhenTheLayersManGoes) {
+  auto man = NewLayersMan();
+  auto layer = DispCall(man.get(), "CreateLayerByAlias", {AutoVariant("Тест.Виды")}).AsDispatch();
+  Done(man);
+  man = nullptr;
+  EXPECT_FALSE(DispGet(layer.get(), "Manager").AsDispatch());
+}
+
+TEST_F(VozadiDbTest, FormulaSplitsAt512CharactersAndReadsBackJoined) {
+  auto man = NewLayersMan();
+  auto layer = DispCall(man.get(), "CreateLayerByAlias", {AutoVariant("Тест.Виды")}).AsDispatch();
+  auto fields = DispGet(DispGet(layer.get(), "Description").AsDispatch().get(), "Fields").AsDispatch();
+  ASSERT_TRUE(DispCall(fields.get(), "Find", {AutoVariant("Сумма")}).AsBool());
+  std::string ch = "ф";  // two bytes: the cut counts characters
+  for (int n : {512, 513}) {
+    SCOPED_TRACE(n);
+    std::string text;
+    for (int i = 0; i < n; ++i) text += i == n - 1 ? std::string("Z") : ch;
+    DispPut(fields.get(), "Params", AutoVariant(text), {AutoVariant("Formula")});
+    EXPECT_EQ(DispGet(fields.get(), "Params", {AutoVariant("formula")}).AsString(), text);
+    EXPECT_EQ(DispGet(fields.get(), "Params", {AutoVariant("Formula2")}).AsString(), n == 512 ? "" : "Z");
+  }
+  EXPECT_EQ(DispGet(fields.get(), "Params", {AutoVariant("AppliedTypeContextName")}).AsString(), "");
+  Done(man);
+}
+
+// A register stand-in: a real layer that also answers the register's
+// internal interface by GUID.
+class TRegisterStandIn : public TBaseObject, public virtual ILayerRegisterInternal, public virtual IGuidQuery {
+ public:
+  explicit TRegisterStandIn(Ptr<ILayer> layer) : layer_(std::move(layer)) {}
+  bool ImportData(const Ptr<ILayer>& layer, int importType) override {
+    imported = layer.get();
+    return importType == 1;
+  }
+  void GetCurrentData(const Ptr<IVariables>&, int) override { ++currentData; }
+  bool QueryByGuid(const TGuid& iid, Ptr<IInterface>& out) override {
+    if (iid == vz::kInternalLayerIid) out = layer_;
+    return static_cast<bool>(out);
+  }
+  ILayer* imported = nullptr;
+  int currentData = 0;
+
+ private:
+  Ptr<ILayer> layer_;
+};
+
+TEST_F(VozadiDbTest, RegisterAdapterResolvesNamesAsILayerAndServesItsOwnByVtable) {
+  auto man = NewLayersMan();
+  Ptr<ILayer> layer;
+  GetLayersManager()->CreateLayer(Variant("Тест.Виды"), layer);
+  auto reg = Make<TRegisterStandIn>(layer);
+  auto adapter = Query<vz::ILayersMan>(man)->CreateNewRegisterAdapter(Ptr<IInterface>(static_cast<IGuidQuery*>(reg.get())));
+  ASSERT_TRUE(adapter);
+  // Late binding follows ILayer: GetCurrentData is an unknown name ...
+  std::vector<std::string> names{"GetCurrentData"};
+  std::vector<DispId> ids(1);
+  EXPECT_EQ(adapter->GetIDsOfNames(names, ids), kUnknownName);
+  EXPECT_EQ(DispIdOf(adapter.get(), "LayerId"), 2);
+  // ... while the register's interface serves it.
+  adapter->GetCurrentData(nullptr);
+  EXPECT_EQ(reg->currentData, 1);
+  EXPECT_FALSE(adapter->Get_InternalLayer());
+  // ImportData answers the register's outcome.
+  auto other = Query<vz::ILayersMan>(man)->CreateLayerByAlias("Тест.Виды");
+  EXPECT_TRUE(adapter->ImportData(other, 1));
+  EXPECT_FALSE(adapter->ImportData(other, 2));
+  EXPECT_EQ(reg->imported, vz::UnwrapLayer(other.get()).get());
+  // The register's own interface is reached by GUID through the adapter.
+  Ptr<IInterface> r;
+  EXPECT_EQ(QueryInterface(adapter.get(), vz::kInternalLayerRegisterIid, r), kOk);
+  // Through the dispatch of ILayerRegister the member is there.
+  auto regDisp = dynamic_cast<TDispatchImpl*>(adapter.get())->DispatchFor(IidOf<vz::ILayerRegister>());
+  ASSERT_TRUE(regDisp);
+  DispCall(regDisp.get(), "GetCurrentData", {AutoVariant::Dispatch(nullptr)});
+  EXPECT_EQ(reg->currentData, 2);
+  Done(man);
+}
+
+TEST_F(VozadiDbTest, ConnectChecksTheWorkplacesLoginAndDatabase) {
+  auto man = NewLayersMan();
+  TWorkplaceInfo info;
+  info.userLogin = [] { return std::string("ivanov"); };
+  info.database = [] { return std::string("/srv/budget.fdb"); };
+  info.layersMan = [man] { return Ptr<IInterface>(man); };
+  RegisterWorkplaceClass(info);
+  auto ao = ClassRegistry().CreateDispatch("Vozadi.LayersMan_AutoObject");
+  struct Case {
+    const char *base, *login;
+    int code;
+  };
+  for (const Case& c : std::vector<Case>{{"", "", 0},
+                                         {"/srv/budget.fdb", "IVANOV", 0},
+                                         {"", "petrov", 3},
+                                         {"/other.fdb", "ivanov", 4}}) {
+    SCOPED_TRACE(std::string(c.base) + "|" + c.login);
+    EXPECT_EQ(DispCall(ao.get(), "Connect", {AutoVariant(c.base), AutoVariant(c.login), AutoVariant("secret")}),
+              AutoVariant(c.code));
+  }
+  DispCall(ao.get(), "Connect", {AutoVariant(""), AutoVariant(""), AutoVariant("")});
+  EXPECT_EQ(DispGet(ao.get(), "LayersManager").AsDispatch().get(), man.get());
+  EXPECT_FALSE(DispGet(ao.get(), "Project").AsInterface());
+  DispCall(ao.get(), "Disconnect");
+  EXPECT_FALSE(DispGet(ao.get(), "LayersManager").AsDispatch());
+  info.layersMan = [] { return Ptr<IInterface>(); };
+  RegisterWorkplaceClass(info);
+  EXPECT_EQ(DispCall(ao.get(), "Connect", {AutoVariant(""), AutoVariant(""), AutoVariant("")}), AutoVariant(2));
+  ClassRegistry().Unregister("Vantor.Workplace");
+  Done(man);
+}
+
+}  // namespace
+}  // namespace vt
