@@ -121,7 +121,7 @@ void Variant::clear() noexcept {
 }
 
 Variant Variant::FromCurrency(double value) {
-  return FromCurrencyUnits(static_cast<std::int64_t>(std::llround(value * kCurrencyScale)));
+  return FromCurrencyUnits(DoubleToInt64(std::round(value * kCurrencyScale), "FromCurrency"));
 }
 
 Variant Variant::FromCurrencyUnits(std::int64_t units) noexcept {
@@ -402,6 +402,26 @@ std::size_t Variant::Hash() const noexcept {
   return 0;
 }
 
+// ---- checked conversions ---------------------------------------------------
+
+void RaiseOverflow(const char* operation, const std::string& detail) {
+  throw EVariantTypeCast("Variant", operation,
+                         "переполнение целого" + (detail.empty() ? std::string() : " (" + detail + ")"));
+}
+
+std::int64_t DoubleToInt64(double value, const char* operation) {
+  // 2^63 is exactly representable; every double below it converts.
+  if (!std::isfinite(value) || value < -9223372036854775808.0 || value >= 9223372036854775808.0)
+    throw EVariantTypeCast("Variant", operation, "переполнение целого: значение " + FloatToText(value) + " вне диапазона целого");
+  return static_cast<std::int64_t>(value);
+}
+
+std::int64_t CheckedAdd(std::int64_t a, std::int64_t b, const char* operation) {
+  std::int64_t r;
+  if (__builtin_add_overflow(a, b, &r)) RaiseOverflow(operation, std::to_string(a) + " + " + std::to_string(b));
+  return r;
+}
+
 // ---- dates -----------------------------------------------------------------
 
 namespace {
@@ -450,7 +470,22 @@ double EncodeDateTime(int year, int month, int day, int hour, int minute, int se
   return d >= 0 ? d + t : d - t;
 }
 
+bool IsDayNumberInRange(double dayNumber) noexcept {
+  // A time of day on the first day counts down from it (-693593.5 is
+  // 01.01.0001 12:00).
+  return std::isfinite(dayNumber) && dayNumber > kMinDayNumber - 1.0 && dayNumber < kMaxDayNumber;
+}
+
+Variant CheckedDate(double dayNumber, const char* operation) {
+  if (!IsDayNumberInRange(dayNumber))
+    throw EVariantTypeCast("Variant", operation, "дата вне диапазона годов 1-9999 (день " + FloatToText(dayNumber) + ")");
+  return Variant::FromDate(dayNumber);
+}
+
 void DecodeDate(double dayNumber, int& year, int& month, int& day) {
+  if (!IsDayNumberInRange(dayNumber))
+    throw EVariantTypeCast("Variant", "DecodeDate",
+                           "дата вне диапазона годов 1-9999 (день " + FloatToText(dayNumber) + ")");
   long days = static_cast<long>(std::trunc(dayNumber));
   long y;
   unsigned m, d;

@@ -513,10 +513,17 @@ Variant TField::Convert(const Variant& v) const {
     case TFieldType::ftInteger: return Variant(v.AsInt());
     case TFieldType::ftLargeint: return Variant(static_cast<long long>(v.AsInt64()));
     case TFieldType::ftBoolean: return Variant(v.AsBool());
-    case TFieldType::ftFloat: return Variant(v.AsDouble());
-    case TFieldType::ftCurrency: return Variant::FromCurrency(v.AsCurrency());
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency: {
+      // NaN and the infinities are no numbers a column can hold.
+      const double d = v.AsDouble();
+      if (!std::isfinite(d))
+        throw EVariantTypeCast("TField", "SetValue",
+                               "значение " + FloatToText(d) + " не является конечным числом (поле " + name_ + ")");
+      return type_ == TFieldType::ftFloat ? Variant(d) : Variant::FromCurrency(v.AsCurrency());
+    }
     case TFieldType::ftDate:
-    case TFieldType::ftDateTime: return Variant::FromDate(v.AsDate());
+    case TFieldType::ftDateTime: return CheckedDate(v.AsDate(), "SetValue");
     default: return v;
   }
 }

@@ -96,7 +96,8 @@ struct FastNode {
   std::string t;
   std::vector<std::int64_t> ints;
   std::vector<std::string> texts;
-  int a = -1, b = -1;
+  int a = -1;             // Not: the operand
+  std::vector<int> kids;  // And, Or: the operands, any number
 };
 
 inline bool holds(std::uint8_t op, int c) {
@@ -182,12 +183,15 @@ class FastFilter {
       case FastNode::Or: {
         auto& tmp = scratch_[static_cast<std::size_t>(at)];
         tmp.resize(kChunk);
-        evalBulk(nd.a, bufs, n, out);
-        evalBulk(nd.b, bufs, n, tmp.data());
         const std::uint8_t dominant = nd.kind == FastNode::And ? triFalse : triTrue;
-        for (std::size_t i = 0; i < n; ++i) {
-          const std::uint8_t x = out[i], y = tmp[i];
-          out[i] = (x == dominant || y == dominant) ? dominant : ((x == triNull || y == triNull) ? std::uint8_t{triNull} : x);
+        evalBulk(nd.kids[0], bufs, n, out);
+        for (std::size_t k = 1; k < nd.kids.size(); ++k) {
+          evalBulk(nd.kids[k], bufs, n, tmp.data());
+          for (std::size_t i = 0; i < n; ++i) {
+            const std::uint8_t x = out[i], y = tmp[i];
+            out[i] = (x == dominant || y == dominant) ? dominant
+                                                      : ((x == triNull || y == triNull) ? std::uint8_t{triNull} : x);
+          }
         }
         return;
       }
@@ -284,8 +288,7 @@ class FastFilter {
         if (lo < 0 || hi < 0) return -1;
         FastNode n{};
         n.kind = FastNode::And;
-        n.a = lo;
-        n.b = hi;
+        n.kids = {lo, hi};
         int both = push(std::move(n));
         if (!e.negate) return both;
         FastNode neg{};
@@ -328,14 +331,13 @@ class FastFilter {
       }
       case TExprNodeInfo::And:
       case TExprNodeInfo::Or: {
-        int a = add(e.kids[0]);
-        if (a < 0) return -1;
-        int b = add(e.kids[1]);
-        if (b < 0) return -1;
         FastNode n{};
         n.kind = e.kind == TExprNodeInfo::And ? FastNode::And : FastNode::Or;
-        n.a = a;
-        n.b = b;
+        for (const TExprNodeInfo& k : e.kids) {
+          int at = add(k);
+          if (at < 0) return -1;
+          n.kids.push_back(at);
+        }
         return push(std::move(n));
       }
       default: return -1;
@@ -383,19 +385,17 @@ class FastFilter {
         Tri a = eval(n.a, b);
         return a == triNull ? triNull : (a == triTrue ? triFalse : triTrue);
       }
-      case FastNode::And: {
-        Tri a = eval(n.a, b);
-        if (a == triFalse) return triFalse;
-        Tri c = eval(n.b, b);
-        if (c == triFalse) return triFalse;
-        return a == triTrue && c == triTrue ? triTrue : triNull;
-      }
+      case FastNode::And:
       case FastNode::Or: {
-        Tri a = eval(n.a, b);
-        if (a == triTrue) return triTrue;
-        Tri c = eval(n.b, b);
-        if (c == triTrue) return triTrue;
-        return a == triFalse && c == triFalse ? triFalse : triNull;
+        // false decides "and", true decides "or"; else any null gives null.
+        const Tri dominant = n.kind == FastNode::And ? triFalse : triTrue;
+        bool sawNull = false;
+        for (int k : n.kids) {
+          const Tri x = eval(k, b);
+          if (x == dominant) return dominant;
+          if (x == triNull) sawNull = true;
+        }
+        return sawNull ? triNull : (dominant == triFalse ? triTrue : triFalse);
       }
     }
     return triNull;
