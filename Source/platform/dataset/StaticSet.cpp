@@ -3,6 +3,8 @@
 
 #include "platform/dataset/StaticSet.h"
 
+#include "platform/text/SqlScan.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -2299,24 +2301,31 @@ std::string TStaticSet::ExpandSQL(int status, int index) const {
   if (params_.empty() || text.find('@') == std::string::npos) return text;
   std::string out;
   out.reserve(text.size());
-  auto identChar = [](unsigned char c) { return c >= 0x80 || std::isalnum(c) || c == '_'; };
-  for (std::size_t i = 0; i < text.size();) {
-    if (text[i] == '@') {
-      std::size_t j = i + 1;
-      while (j < text.size() && identChar(static_cast<unsigned char>(text[j]))) ++j;
-      std::string name = text.substr(i + 1, j - i - 1);
-      const std::pair<std::string, std::string>* found = nullptr;
-      if (!name.empty())
-        for (const auto& p : params_)
-          if (SameText(p.first, name)) found = &p;
-      if (found) {
-        out += found->second;
-        i = j;
-        continue;
-      }
+  // "@name" is looked for in code only: quoted texts and comments stay.
+  ScanSqlText(text, [&](const TSqlPiece& piece) {
+    if (piece.kind != TSqlPiece::Code) {
+      out.append(piece.text);
+      return;
     }
-    out += text[i++];
-  }
+    const std::string_view code = piece.text;
+    for (std::size_t i = 0; i < code.size();) {
+      if (code[i] == '@') {
+        std::size_t j = i + 1;
+        while (j < code.size() && IsSqlNameChar(static_cast<unsigned char>(code[j]))) ++j;
+        const std::string_view name = code.substr(i + 1, j - i - 1);
+        const std::pair<std::string, std::string>* found = nullptr;
+        if (!name.empty())
+          for (const auto& p : params_)
+            if (SameText(p.first, name)) found = &p;
+        if (found) {
+          out += found->second;
+          i = j;
+          continue;
+        }
+      }
+      out += code[i++];
+    }
+  });
   return out;
 }
 
@@ -2328,30 +2337,45 @@ Ptr<IParamValues> TStaticSet::GetSQLParams() {
 std::vector<std::string> TStaticSet::PumpDataSelects() const { return ExtractPumpDataSelects(Join(script_, "\n")); }
 
 std::vector<std::string> ExtractPumpDataSelects(const std::string& all) {
+  // Marks and braces count in code only (ScanSqlText): a brace or a mark
+  // inside a quoted text or a comment neither opens, closes nor cuts.
+  static constexpr std::string_view kTag = "[pumpdata]";
   std::vector<std::string> out;
-  const std::string tag = "[pumpdata]";
-  std::size_t i = 0;
-  while (i < all.size()) {
-    std::size_t p = std::string::npos;
-    for (std::size_t k = i; k + tag.size() <= all.size(); ++k)
-      if (all[k] == '[' && SameText(std::string_view(all).substr(k, tag.size()), tag)) {
-        p = k;
-        break;
+  enum { Outside, AfterTag, Inside } state = Outside;
+  int depth = 0;
+  std::size_t bodyStart = 0, tagAt = 0;
+  ScanSqlText(all, [&](const TSqlPiece& piece) {
+    if (piece.kind != TSqlPiece::Code) return;
+    const std::string_view code = piece.text;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+      const char c = code[i];
+      if (state == Outside) {
+        if (c == '[' && code.size() - i >= kTag.size() && SameText(code.substr(i, kTag.size()), kTag)) {
+          state = AfterTag;
+          tagAt = piece.offset + i;
+          i += kTag.size() - 1;
+        }
+      } else if (state == AfterTag) {
+        if (c == '{') {
+          state = Inside;
+          depth = 1;
+          bodyStart = piece.offset + i + 1;
+        } else if (!std::isspace(static_cast<unsigned char>(c))) {
+          throw EDataSetError("", "ExtractPumpDataSelects",
+                              "после [PumpData] ожидается \"{\" (позиция " + std::to_string(tagAt + 1) + ")");
+        }
+      } else if (c == '{') {
+        ++depth;
+      } else if (c == '}' && --depth == 0) {
+        std::string select = Trim(std::string_view(all).substr(bodyStart, piece.offset + i - bodyStart));
+        if (!select.empty()) out.push_back(std::move(select));
+        state = Outside;
       }
-    if (p == std::string::npos) break;
-    std::size_t b = all.find('{', p + tag.size());
-    if (b == std::string::npos) break;
-    int depth = 0;
-    std::size_t e = b;
-    for (; e < all.size(); ++e) {
-      if (all[e] == '{') ++depth;
-      else if (all[e] == '}' && --depth == 0) break;
     }
-    if (e >= all.size()) break;
-    std::string select = Trim(std::string_view(all).substr(b + 1, e - b - 1));
-    if (!select.empty()) out.push_back(select);
-    i = e + 1;
-  }
+  });
+  if (state != Outside)
+    throw EDataSetError("", "ExtractPumpDataSelects",
+                        "раздел [PumpData] не закрыт (позиция " + std::to_string(tagAt + 1) + ")");
   return out;
 }
 
