@@ -582,4 +582,40 @@ bool TryTextToFloat(std::string_view text, double& out) {
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
+namespace {
+// The text without the blanks that separate digit groups; false when a blank
+// stands anywhere else (inside a word, before a sign).
+bool dropGroupBlanks(std::string_view text, std::string& out) {
+  text = Trim(text);
+  out.clear();
+  auto digitAt = [&](std::size_t k) { return k < text.size() && text[k] >= '0' && text[k] <= '9'; };
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t blank = 0;
+    if (text[i] == ' ') blank = 1;
+    else if (text.compare(i, 2, "\xC2\xA0") == 0) blank = 2;      // no-break space
+    else if (text.compare(i, 3, "\xE2\x80\xAF") == 0) blank = 3;  // narrow no-break space
+    if (blank) {
+      if (out.empty() || !(out.back() >= '0' && out.back() <= '9') || !digitAt(i + blank)) return false;
+      i += blank;
+      continue;
+    }
+    out += text[i++];
+  }
+  return true;
+}
+}  // namespace
+
+bool TryShownTextToFloat(std::string_view text, double& out) {
+  std::string t;
+  double d = 0;
+  if (!dropGroupBlanks(text, t) || !TryTextToFloat(t, d) || !std::isfinite(d)) return false;
+  out = d;
+  return true;
+}
+
+bool TryShownTextToInt64(std::string_view text, std::int64_t& out) {
+  std::string t;
+  return dropGroupBlanks(text, t) && TryTextToInt64(t, out);
+}
+
 }  // namespace vt

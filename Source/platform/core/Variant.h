@@ -171,5 +171,10 @@ std::string FloatToText(double v);
 bool TryTextToInt64(std::string_view text, std::int64_t& out);
 // Accepts a point or a comma as the decimal separator.
 bool TryTextToFloat(std::string_view text, double& out);
+// A number typed as it is shown: blanks (also no-break spaces) between
+// digit groups are thousands separators ("1 234 567,50"). Only finite
+// numbers are numbers: "nan", "inf" and values beyond double are refused.
+bool TryShownTextToFloat(std::string_view text, double& out);
+bool TryShownTextToInt64(std::string_view text, std::int64_t& out);
 
 }  // namespace vt

@@ -12,6 +12,7 @@ struct DateCase {
   const char* text;
   int date;  // 0: not a date
 };
+void PrintTo(const DateCase& c, std::ostream* os) { *os << (*c.text ? c.text : "(empty)"); }
 class StringToDate : public ::testing::TestWithParam<DateCase> {};
 TEST_P(StringToDate, Reads) {
   const auto& c = GetParam();

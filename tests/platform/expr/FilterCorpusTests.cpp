@@ -34,6 +34,7 @@ struct FilterCase {
   bool expected;
 };
 
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.filter; }
 class FilterCorpus : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(FilterCorpus, GivesExpectedVerdict) {
@@ -145,6 +146,7 @@ struct ValueCase {
   Variant expected;
 };
 
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.expr; }
 class ExpressionCorpus : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(ExpressionCorpus, GivesExpectedValue) {
