@@ -362,7 +362,8 @@ class FastFilter {
       }
       case FastNode::CmpText: {
         if (n.sector->NullAt(b)) return triNull;
-        int c = n.sector->TextAt(b).compare(n.t);
+        const std::string_view x = n.sector->TextAt(b);
+        const int c = x == n.t ? 0 : CompareLocale(x, n.t);
         return holds(n.op, c) ? triTrue : triFalse;
       }
       case FastNode::IsNull: return n.sector->NullAt(b) != n.negate ? triTrue : triFalse;

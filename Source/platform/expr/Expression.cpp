@@ -163,8 +163,10 @@ std::optional<int> CompareValues(const Variant& a, const Variant& b, int pos) {
     return Sign(NumOf(a) - NumOf(b));
   }
   if (a.IsString() && b.IsString()) {
-    int c = a.StringRef().compare(b.StringRef());
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    // The order of texts everywhere: the Russian collation (CompareLocale).
+    const std::string& x = a.StringRef();
+    const std::string& y = b.StringRef();
+    return x == y ? 0 : CompareLocale(x, y);
   }
   if ((IsNumLike(a) && b.IsString()) || (a.IsString() && IsNumLike(b))) {
     const Variant& s = a.IsString() ? a : b;
