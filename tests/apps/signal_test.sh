@@ -21,7 +21,7 @@ for sig in TERM INT; do
   hold_layer_rows "$db" "НСИ.ВидыРасходов"
   "$vantor" --db "$db" edit НСИ.ВидыРасходов --where "Код=3" --set "Наименование=прервано" 2>"$dir/signal-$$.err" &
   pid=$!
-  sleep 2
+  wait_for_blocked_updates "$db" 1 || { release_rows; exit 1; }
   kill -s $sig $pid
   wait $pid
   rc=$?
