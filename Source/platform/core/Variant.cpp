@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 
+#include "platform/core/DateText.h"
 #include "platform/core/Exceptions.h"
 
 namespace vt {
@@ -517,23 +518,58 @@ std::string DateToText(double dayNumber) {
   return buf;
 }
 
+bool ParseDateTextPart(std::string_view t, int& year, int& month, int& day) {
+  auto digits = [](std::string_view p) {
+    if (p.empty()) return false;
+    for (char c : p)
+      if (c < '0' || c > '9') return false;
+    return true;
+  };
+  auto num = [](std::string_view p) {
+    int v = 0;
+    for (char c : p) v = v * 10 + (c - '0');
+    return v;
+  };
+  int y = 0, m = 0, d = 0;
+  if (t.size() == 8 && digits(t)) {
+    y = num(t.substr(0, 4));
+    m = num(t.substr(4, 2));
+    d = num(t.substr(6, 2));
+  } else {
+    const std::size_t s1 = t.find_first_of(".-/");
+    if (s1 == std::string_view::npos) return false;
+    const char sep = t[s1];
+    const std::size_t s2 = t.find(sep, s1 + 1);
+    if (s2 == std::string_view::npos || t.find_first_of(".-/", s2 + 1) != std::string_view::npos) return false;
+    if (t.find_first_of(".-/", s1 + 1) != s2) return false;  // one separator throughout
+    const std::string_view a = t.substr(0, s1), b = t.substr(s1 + 1, s2 - s1 - 1), c = t.substr(s2 + 1);
+    if (!digits(a) || !digits(b) || !digits(c) || b.size() > 2) return false;
+    if (a.size() == 4) {  // year first
+      if (c.size() > 2) return false;
+      y = num(a);
+      m = num(b);
+      d = num(c);
+    } else {
+      if (a.size() > 2 || (c.size() != 2 && c.size() != 4)) return false;
+      d = num(a);
+      m = num(b);
+      y = num(c);
+      if (c.size() == 2) y += y < 50 ? 2000 : 1900;
+    }
+  }
+  if (!ValidDate(y, m, d)) return false;
+  year = y;
+  month = m;
+  day = d;
+  return true;
+}
+
 bool TryTextToDate(std::string_view text, double& dayNumber) {
   text = Trim(text);
+  const std::size_t cut = text.find_first_of(" T");
   int y = 0, m = 0, d = 0, hh = 0, mi = 0, ss = 0;
-  std::string s(text);
-  int n = 0;
-  char c1 = 0, c2 = 0;
-  if (std::sscanf(s.c_str(), "%4d-%2d-%2d%n", &y, &m, &d, &n) == 3 && n > 0) {
-    // ISO form
-  } else if (std::sscanf(s.c_str(), "%2d%c%2d%c%4d%n", &d, &c1, &m, &c2, &y, &n) == 5 && n > 0 &&
-             (c1 == '.' || c1 == '/') && c2 == c1) {
-    int digits = 0;
-    for (int i = n - 1; i >= 0 && s[size_t(i)] >= '0' && s[size_t(i)] <= '9'; --i) ++digits;
-    if (digits <= 2) y += y < 50 ? 2000 : 1900;
-  } else {
-    return false;
-  }
-  std::string_view rest = Trim(text.substr(size_t(n)));
+  if (!ParseDateTextPart(text.substr(0, cut), y, m, d)) return false;
+  std::string_view rest = cut == std::string_view::npos ? std::string_view() : Trim(text.substr(cut));
   if (!rest.empty()) {
     if (rest.front() == 'T') rest.remove_prefix(1);
     std::string r(rest);
@@ -546,7 +582,6 @@ bool TryTextToDate(std::string_view text, double& dayNumber) {
     if (Trim(rest.substr(size_t(k))).size() > 0 && rest[size_t(k)] != '.') return false;
     if (hh < 0 || mi < 0 || ss < 0 || hh > 23 || mi > 59 || ss > 59) return false;
   }
-  if (!ValidDate(y, m, d)) return false;
   dayNumber = EncodeDateTime(y, m, d, hh, mi, ss);
   return true;
 }
