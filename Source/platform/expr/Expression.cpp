@@ -263,13 +263,31 @@ struct Node {
   int ident = -1;
   std::string name;
   FuncPtr fn;
-  std::vector<std::unique_ptr<Node>> kids;
+  std::vector<Node*> kids;  // owned by the tree's arena
   // Arith: a chain "k0 o1 k1 o2 k2 ..." folded from the left; ops[i] and
   // opPos[i] stand before kids[i + 1]. And, Or: any number of kids.
   std::vector<Op> ops;
   std::vector<int> opPos;
 };
-using NodeP = std::unique_ptr<Node>;
+using NodeP = Node*;
+
+// The nodes of one tree, allocated in blocks and freed together with the
+// tree: no allocation per node, and no recursion when a tree is freed.
+class NodeArena {
+ public:
+  Node* New() {
+    if (used_ == kBlock || blocks_.empty()) {
+      blocks_.push_back(std::make_unique<Node[]>(kBlock));
+      used_ = 0;
+    }
+    return &blocks_.back()[used_++];
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 256;
+  std::vector<std::unique_ptr<Node[]>> blocks_;
+  std::size_t used_ = 0;
+};
 
 }  // namespace
 
@@ -279,7 +297,8 @@ struct TCompiledExpr::Impl {
   std::vector<std::string> identKeys;  // folded
   std::unordered_map<std::string, int> identIndex;  // folded name -> index
   std::vector<int> valueUses, nullUses;
-  NodeP root;
+  NodeArena arena;
+  NodeP root = nullptr;
   std::string callName;
 };
 
@@ -680,7 +699,7 @@ class Parser {
   }
 
   NodeP Make(NK k, std::size_t offset) {
-    auto n = std::make_unique<Node>();
+    Node* n = impl_.arena.New();
     n->kind = k;
     n->pos = PosOf(offset);
     return n;
