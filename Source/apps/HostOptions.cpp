@@ -64,12 +64,22 @@ const char* HostUsage() {
          "  -h, --help        show this text\n"
          "  --version         show the version\n"
          "\n"
+         "Field names: --where and --set take the names of the layer's fields as the\n"
+         "column heads of 'vantor --db PATH open ALIAS' show them; every field of a\n"
+         "layer is listed by its description in the database: the rows of LayerFields\n"
+         "(column FieldName) whose RecordIndex is the layer's ID in 'vantor --db PATH\n"
+         "info'. Numbers may be typed as shown (\"1 234,50\"), dates as dd.mm.yyyy.\n"
+         "\n"
+         "Several programs may work on one database file at once; users who share a\n"
+         "file set VANTOR_FIREBIRD_LOCK to one directory they all may write. Many\n"
+         "machines reach the file through a Firebird server: --db host:/path/file.fdb.\n"
          "\n"
          "Environment: VANTOR_DB, VANTOR_DB_USER, VANTOR_DB_PASSWORD, VANTOR_DB_ROLE and\n"
          "VANTOR_DB_DIALECT set the connection; the password is never given on the\n"
          "command line.\n"
          "\n"
-         "Exit codes: 0 success, 1 the job failed, 2 bad command line.\n";
+         "Exit codes: 0 success, 1 the job failed, 2 bad command line, 130 and 143\n"
+         "interrupted by Ctrl-C or SIGTERM (nothing of the running save is kept).\n";
 }
 
 int ParseEdition(const std::string& name) {

@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -14,12 +13,6 @@
 #include "platform/script/ScriptWatchdog.h"
 
 namespace vt::host {
-
-namespace {
-
-extern "C" void OnInterrupt(int) { RequestScriptCancel(); }
-
-}  // namespace
 
 int RunScriptCommand(const HostOptions& o, void* vantorLibrary) {
   if (o.args.empty()) {
@@ -62,7 +55,6 @@ int RunScriptCommand(const HostOptions& o, void* vantorLibrary) {
   }
   std::vector<std::pair<std::string, std::string>> out;
   Ptr<IProject> project = OpenDatabaseProject(config);
-  auto previous = std::signal(SIGINT, OnInterrupt);
   char error[2048] = {0};
   const int rc = run(
       static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), names.data(), values.data(),
@@ -71,7 +63,6 @@ int RunScriptCommand(const HostOptions& o, void* vantorLibrary) {
         static_cast<std::vector<std::pair<std::string, std::string>>*>(ctx)->emplace_back(name, value);
       },
       &out, error, sizeof error);
-  std::signal(SIGINT, previous);
   project = nullptr;  // closes the connection
   if (rc != 0) {
     std::cerr << "vantor: " << error << "\n";

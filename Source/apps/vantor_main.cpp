@@ -2,7 +2,12 @@
 // workplace application did, and runs their work from the command line.
 
 #include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 #include <climits>
 #include <cstdio>
@@ -22,7 +27,9 @@
 #include "lib/layer/LayerOpenEntry.h"
 #include "lib/layer/LayersManagerEntry.h"
 #include "platform/core/Log.h"
+#include "platform/script/ScriptWatchdog.h"
 #include "platform/core/ObjectFactory.h"
+#include "platform/db/Database.h"
 
 namespace {
 
@@ -286,9 +293,42 @@ int RunCreateDemoDb(const vt::host::HostOptions& o) {
   return 0;
 }
 
+// Ctrl-C and SIGTERM. They are blocked in every thread and a thread of our
+// own waits for them: the first interrupts the database work (the running
+// save fails and rolls back like any failed save) and the program then ends
+// with 128 + the signal's number; a second one ends it at once.
+std::atomic<int> g_signal{0};
+
+void StartSignalWatcher() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);  // before any other thread starts
+  std::thread([set] {
+    for (;;) {
+      int sig = 0;
+      if (sigwait(&set, &sig) != 0) continue;
+      if (g_signal.exchange(sig) != 0) _exit(128 + sig);
+      vt::InterruptDatabaseWork();
+      vt::RequestScriptCancel();  // a running script stops too
+    }
+  }).detach();
+}
+
+// The exit code after the job: 128 + the signal's number when interrupted.
+int ExitCodeAfterSignal(int rc) {
+  if (int sig = g_signal.load()) {
+    std::cerr << "vantor: interrupted by signal " << sig << ", changes not saved were rolled back\n";
+    return 128 + sig;
+  }
+  return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  StartSignalWatcher();
   vt::host::HostOptions o;
   try {
     o = vt::host::ParseHostOptions(argc, argv);
@@ -304,13 +344,17 @@ int main(int argc, char** argv) {
     std::cout << "vantor " << kVersion << "\n";
     return 0;
   }
+  if (!o.config.empty() && access(o.config.c_str(), R_OK) != 0) {
+    std::cerr << "vantor: the configuration file \"" << o.config << "\" cannot be read\nTry 'vantor --help'.\n";
+    return 2;
+  }
   vt::SetLogSink([](const std::string& text, int level, int) {
     if (level <= vt::llWarning) std::cerr << text << "\n";
   });
   if (o.logLevel >= 0) vt::SetLayerLogLevel(o.logLevel);
 
   std::string command = o.command.empty() ? "info" : o.command;
-  if (command == "create-demo-db") return RunCreateDemoDb(o);
+  if (command == "create-demo-db") return ExitCodeAfterSignal(RunCreateDemoDb(o));
   // Every command the host knows, with the job it runs once both libraries
   // are loaded.
   using Job = std::function<int(LoadedLibrary&, LoadedLibrary&)>;
@@ -344,6 +388,7 @@ int main(int argc, char** argv) {
     std::cerr << "vantor: " << e.what() << "\n";
     rc = 1;
   }
+  rc = ExitCodeAfterSignal(rc);
   FinalizeLibrary(layers);
   FinalizeLibrary(vantor);
   return rc;

@@ -20,6 +20,7 @@ struct RoundToACase {
   double expected;
 };
 
+void PrintTo(const RoundToACase& c, std::ostream* os) { *os << c.value << " to " << c.digits << " digits"; }
 class RoundToATest : public ::testing::TestWithParam<RoundToACase> {};
 
 TEST_P(RoundToATest, Table) {

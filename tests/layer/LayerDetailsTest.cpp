@@ -277,6 +277,7 @@ struct TCascadeCase {
   int AlwaysLeft;   // of AggregationType 6
 };
 
+void PrintTo(const TCascadeCase& c, std::ostream* os) { *os << (c.VirtualCaption ? "virtual caption" : "stored caption"); }
 class CascadeDeleteTest : public LayerDetailsTest, public ::testing::WithParamInterface<TCascadeCase> {};
 
 TEST_P(CascadeDeleteTest, CaptionRecordDeletesItsDetailsByAggregationType) {

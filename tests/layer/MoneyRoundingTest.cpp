@@ -12,6 +12,7 @@ struct RoundCase {
   double expected;
 };
 
+void PrintTo(const RoundCase& c, std::ostream* os) { *os << c.amount; }
 class RoundSummaTest : public ::testing::TestWithParam<RoundCase> {};
 
 TEST_P(RoundSummaTest, RoundsToKopecksHalfAwayFromZero) {
@@ -46,6 +47,7 @@ struct ZeroCase {
   bool zero;
 };
 
+void PrintTo(const ZeroCase& c, std::ostream* os) { *os << c.amount; }
 class SummaIsZeroTest : public ::testing::TestWithParam<ZeroCase> {};
 
 TEST_P(SummaIsZeroTest, BelowHalfKopeck) {

@@ -35,26 +35,16 @@ Variant TypedValue(TField& field, const std::string& text) {
   switch (field.DataType()) {
     case TFieldType::ftInteger:
     case TFieldType::ftLargeint: {
-      std::size_t used = 0;
-      long long v = 0;
-      try {
-        v = std::stoll(t, &used);
-      } catch (const std::exception&) {
-        throw fail();
-      }
-      if (t.empty() || used != t.size()) throw fail();
-      return Variant(v);
+      // As shown: blanks between digit groups are allowed.
+      std::int64_t v = 0;
+      if (!TryShownTextToInt64(t, v)) throw fail();
+      return Variant(static_cast<long long>(v));
     }
     case TFieldType::ftFloat:
     case TFieldType::ftCurrency: {
-      std::size_t used = 0;
+      // As shown ("1 234,50"); NaN and the infinities are refused.
       double v = 0;
-      try {
-        v = std::stod(t, &used);
-      } catch (const std::exception&) {
-        throw fail();
-      }
-      if (t.empty() || used != t.size()) throw fail();
+      if (!TryShownTextToFloat(t, v)) throw fail();
       return Variant(v);
     }
     default:

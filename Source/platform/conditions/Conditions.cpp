@@ -7,6 +7,8 @@
 #include <functional>
 
 #include "platform/core/BaseObject.h"
+#include "platform/core/Nesting.h"
+#include "platform/text/Text.h"
 #include "platform/core/ObjectFactory.h"
 
 namespace vt {
@@ -153,6 +155,8 @@ class TExpressionOperand : public TOperandBase {
   }
   const std::string& Op() const { return op_; }
   const std::string& Function() const { return function_; }
+  // "a op b op c ...": a chain of one operator keeps all its operands.
+  void Append(Ptr<IConditionOperand> arg) { args_.push_back(std::move(arg)); }
 
  private:
   std::string op_, function_;
@@ -236,8 +240,9 @@ struct TRenderer {
           return s + ")";
         }
         if (e->Op() == "neg") return "-" + sub(0);
-        std::string l = sub(0);  // placeholders are numbered left to right
-        return l + " " + e->Op() + " " + sub(1);
+        std::string s = sub(0);  // placeholders are numbered left to right
+        for (int i = 1; i < e->OperandCount(); ++i) s += " " + e->Op() + " " + sub(i);
+        return s;
       }
       default:
         Fail("GetSQL", "условие не может быть операндом сравнения");
@@ -539,16 +544,34 @@ class TParser {
   const char* method_;
   std::vector<Token> toks_;
   std::size_t i_ = 0;
+  int depth_ = 0;
+  bool tooDeep_ = false;  // the nesting error is never taken back by a retry
+  mutable std::size_t posByte_ = 0, posChars_ = 1;
 
   [[noreturn]] void error(const std::string& what, const Token& t) {
-    Fail(method_, what + " в позиции " + std::to_string(t.pos) + " текста \"" + text_ + "\"");
+    // A long text is quoted by its beginning only.
+    const std::string quoted = text_.size() > 200 ? Utf8Copy(text_, 0, 100) + "..." : text_;
+    Fail(method_, what + " в позиции " + std::to_string(t.pos) + " текста \"" + quoted + "\"");
   }
 
+  // One level deeper (brackets, NOT, unary minus, calls); raises
+  // kTooDeepNestingText past the limit.
+  void checkDepth(const TNestingGuard& g) {
+    if (!g.TooDeep()) return;
+    tooDeep_ = true;
+    error(kTooDeepNestingText, peek());
+  }
+
+  // Character position (1-based) of a byte offset; the lexer asks in order,
+  // so the count goes on from the last answer.
   std::size_t charPos(std::size_t byte) const {
-    std::size_t n = 1;
-    for (std::size_t k = 0; k < byte; ++k)
-      if ((static_cast<unsigned char>(text_[k]) & 0xC0) != 0x80) ++n;
-    return n;
+    if (byte < posByte_) {
+      posByte_ = 0;
+      posChars_ = 1;
+    }
+    for (; posByte_ < byte && posByte_ < text_.size(); ++posByte_)
+      if ((static_cast<unsigned char>(text_[posByte_]) & 0xC0) != 0x80) ++posChars_;
+    return posChars_;
   }
 
   void lex() {
@@ -679,6 +702,8 @@ class TParser {
     return parts.size() == 1 ? parts[0].AsItf<IDocCondition>() : op(coAnd, std::move(parts));
   }
   Ptr<IDocCondition> notExpr() {
+    TNestingGuard guard(depth_);
+    checkDepth(guard);
     if (acceptKw("NOT")) return op(coNot, {Variant(notExpr())});
     if (isSym(peek(), "(")) {
       // A parenthesized condition, unless the parentheses hold a value that
@@ -690,6 +715,7 @@ class TParser {
         expectSym(")");
         if (!continuesValue(peek())) return c;
       } catch (const EConditionError&) {
+        if (tooDeep_) throw;
       }
       i_ = save;
     }
@@ -772,28 +798,48 @@ class TParser {
     error("неверное число", t);
   }
 
+  // "l o r": a left operand that is already a chain of o takes r as one
+  // more operand (evaluated from the left, the same value); otherwise a new
+  // level, counted against the nesting limit.
+  Ptr<IConditionOperand> chain(Ptr<IConditionOperand> l, const std::string& o, Ptr<IConditionOperand> r,
+                               int& levels) {
+    if (auto* e = dynamic_cast<TExpressionOperand*>(l.get()); e && e->Op() == o && e->Function().empty()) {
+      e->Append(std::move(r));
+      return l;
+    }
+    if (depth_ + ++levels > kMaxTextNesting) {
+      tooDeep_ = true;
+      error(kTooDeepNestingText, peek());
+    }
+    return Make<TExpressionOperand>(o, "", std::vector<Ptr<IConditionOperand>>{std::move(l), std::move(r)});
+  }
   Ptr<IConditionOperand> valueExpr() {
     auto l = addExpr();
-    while (acceptSym("||")) l = Make<TExpressionOperand>("||", "", std::vector<Ptr<IConditionOperand>>{l, addExpr()});
+    int levels = 0;
+    while (acceptSym("||")) l = chain(std::move(l), "||", addExpr(), levels);
     return l;
   }
   Ptr<IConditionOperand> addExpr() {
     auto l = mulExpr();
+    int levels = 0;
     while (isSym(peek(), "+") || isSym(peek(), "-")) {
       std::string o = next().text;
-      l = Make<TExpressionOperand>(o, "", std::vector<Ptr<IConditionOperand>>{l, mulExpr()});
+      l = chain(std::move(l), o, mulExpr(), levels);
     }
     return l;
   }
   Ptr<IConditionOperand> mulExpr() {
     auto l = unary();
+    int levels = 0;
     while (isSym(peek(), "*") || isSym(peek(), "/")) {
       std::string o = next().text;
-      l = Make<TExpressionOperand>(o, "", std::vector<Ptr<IConditionOperand>>{l, unary()});
+      l = chain(std::move(l), o, unary(), levels);
     }
     return l;
   }
   Ptr<IConditionOperand> unary() {
+    TNestingGuard guard(depth_);
+    checkDepth(guard);
     if (isSym(peek(), "-")) {
       next();
       if (peek().kind == Tk::Number) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 
+#include "platform/core/DateText.h"
 #include "platform/core/Exceptions.h"
 
 namespace vt {
@@ -121,7 +122,7 @@ void Variant::clear() noexcept {
 }
 
 Variant Variant::FromCurrency(double value) {
-  return FromCurrencyUnits(static_cast<std::int64_t>(std::llround(value * kCurrencyScale)));
+  return FromCurrencyUnits(DoubleToInt64(std::round(value * kCurrencyScale), "FromCurrency"));
 }
 
 Variant Variant::FromCurrencyUnits(std::int64_t units) noexcept {
@@ -402,6 +403,26 @@ std::size_t Variant::Hash() const noexcept {
   return 0;
 }
 
+// ---- checked conversions ---------------------------------------------------
+
+void RaiseOverflow(const char* operation, const std::string& detail) {
+  throw EVariantTypeCast("Variant", operation,
+                         "переполнение целого" + (detail.empty() ? std::string() : " (" + detail + ")"));
+}
+
+std::int64_t DoubleToInt64(double value, const char* operation) {
+  // 2^63 is exactly representable; every double below it converts.
+  if (!std::isfinite(value) || value < -9223372036854775808.0 || value >= 9223372036854775808.0)
+    throw EVariantTypeCast("Variant", operation, "переполнение целого: значение " + FloatToText(value) + " вне диапазона целого");
+  return static_cast<std::int64_t>(value);
+}
+
+std::int64_t CheckedAdd(std::int64_t a, std::int64_t b, const char* operation) {
+  std::int64_t r;
+  if (__builtin_add_overflow(a, b, &r)) RaiseOverflow(operation, std::to_string(a) + " + " + std::to_string(b));
+  return r;
+}
+
 // ---- dates -----------------------------------------------------------------
 
 namespace {
@@ -450,7 +471,22 @@ double EncodeDateTime(int year, int month, int day, int hour, int minute, int se
   return d >= 0 ? d + t : d - t;
 }
 
+bool IsDayNumberInRange(double dayNumber) noexcept {
+  // A time of day on the first day counts down from it (-693593.5 is
+  // 01.01.0001 12:00).
+  return std::isfinite(dayNumber) && dayNumber > kMinDayNumber - 1.0 && dayNumber < kMaxDayNumber;
+}
+
+Variant CheckedDate(double dayNumber, const char* operation) {
+  if (!IsDayNumberInRange(dayNumber))
+    throw EVariantTypeCast("Variant", operation, "дата вне диапазона годов 1-9999 (день " + FloatToText(dayNumber) + ")");
+  return Variant::FromDate(dayNumber);
+}
+
 void DecodeDate(double dayNumber, int& year, int& month, int& day) {
+  if (!IsDayNumberInRange(dayNumber))
+    throw EVariantTypeCast("Variant", "DecodeDate",
+                           "дата вне диапазона годов 1-9999 (день " + FloatToText(dayNumber) + ")");
   long days = static_cast<long>(std::trunc(dayNumber));
   long y;
   unsigned m, d;
@@ -482,23 +518,58 @@ std::string DateToText(double dayNumber) {
   return buf;
 }
 
+bool ParseDateTextPart(std::string_view t, int& year, int& month, int& day) {
+  auto digits = [](std::string_view p) {
+    if (p.empty()) return false;
+    for (char c : p)
+      if (c < '0' || c > '9') return false;
+    return true;
+  };
+  auto num = [](std::string_view p) {
+    int v = 0;
+    for (char c : p) v = v * 10 + (c - '0');
+    return v;
+  };
+  int y = 0, m = 0, d = 0;
+  if (t.size() == 8 && digits(t)) {
+    y = num(t.substr(0, 4));
+    m = num(t.substr(4, 2));
+    d = num(t.substr(6, 2));
+  } else {
+    const std::size_t s1 = t.find_first_of(".-/");
+    if (s1 == std::string_view::npos) return false;
+    const char sep = t[s1];
+    const std::size_t s2 = t.find(sep, s1 + 1);
+    if (s2 == std::string_view::npos || t.find_first_of(".-/", s2 + 1) != std::string_view::npos) return false;
+    if (t.find_first_of(".-/", s1 + 1) != s2) return false;  // one separator throughout
+    const std::string_view a = t.substr(0, s1), b = t.substr(s1 + 1, s2 - s1 - 1), c = t.substr(s2 + 1);
+    if (!digits(a) || !digits(b) || !digits(c) || b.size() > 2) return false;
+    if (a.size() == 4) {  // year first
+      if (c.size() > 2) return false;
+      y = num(a);
+      m = num(b);
+      d = num(c);
+    } else {
+      if (a.size() > 2 || (c.size() != 2 && c.size() != 4)) return false;
+      d = num(a);
+      m = num(b);
+      y = num(c);
+      if (c.size() == 2) y += y < 50 ? 2000 : 1900;
+    }
+  }
+  if (!ValidDate(y, m, d)) return false;
+  year = y;
+  month = m;
+  day = d;
+  return true;
+}
+
 bool TryTextToDate(std::string_view text, double& dayNumber) {
   text = Trim(text);
+  const std::size_t cut = text.find_first_of(" T");
   int y = 0, m = 0, d = 0, hh = 0, mi = 0, ss = 0;
-  std::string s(text);
-  int n = 0;
-  char c1 = 0, c2 = 0;
-  if (std::sscanf(s.c_str(), "%4d-%2d-%2d%n", &y, &m, &d, &n) == 3 && n > 0) {
-    // ISO form
-  } else if (std::sscanf(s.c_str(), "%2d%c%2d%c%4d%n", &d, &c1, &m, &c2, &y, &n) == 5 && n > 0 &&
-             (c1 == '.' || c1 == '/') && c2 == c1) {
-    int digits = 0;
-    for (int i = n - 1; i >= 0 && s[size_t(i)] >= '0' && s[size_t(i)] <= '9'; --i) ++digits;
-    if (digits <= 2) y += y < 50 ? 2000 : 1900;
-  } else {
-    return false;
-  }
-  std::string_view rest = Trim(text.substr(size_t(n)));
+  if (!ParseDateTextPart(text.substr(0, cut), y, m, d)) return false;
+  std::string_view rest = cut == std::string_view::npos ? std::string_view() : Trim(text.substr(cut));
   if (!rest.empty()) {
     if (rest.front() == 'T') rest.remove_prefix(1);
     std::string r(rest);
@@ -511,7 +582,6 @@ bool TryTextToDate(std::string_view text, double& dayNumber) {
     if (Trim(rest.substr(size_t(k))).size() > 0 && rest[size_t(k)] != '.') return false;
     if (hh < 0 || mi < 0 || ss < 0 || hh > 23 || mi > 59 || ss > 59) return false;
   }
-  if (!ValidDate(y, m, d)) return false;
   dayNumber = EncodeDateTime(y, m, d, hh, mi, ss);
   return true;
 }
@@ -545,6 +615,42 @@ bool TryTextToFloat(std::string_view text, double& out) {
     if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+')) return false;
   auto r = std::from_chars(s.data(), s.data() + s.size(), out);
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+namespace {
+// The text without the blanks that separate digit groups; false when a blank
+// stands anywhere else (inside a word, before a sign).
+bool dropGroupBlanks(std::string_view text, std::string& out) {
+  text = Trim(text);
+  out.clear();
+  auto digitAt = [&](std::size_t k) { return k < text.size() && text[k] >= '0' && text[k] <= '9'; };
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t blank = 0;
+    if (text[i] == ' ') blank = 1;
+    else if (text.compare(i, 2, "\xC2\xA0") == 0) blank = 2;      // no-break space
+    else if (text.compare(i, 3, "\xE2\x80\xAF") == 0) blank = 3;  // narrow no-break space
+    if (blank) {
+      if (out.empty() || !(out.back() >= '0' && out.back() <= '9') || !digitAt(i + blank)) return false;
+      i += blank;
+      continue;
+    }
+    out += text[i++];
+  }
+  return true;
+}
+}  // namespace
+
+bool TryShownTextToFloat(std::string_view text, double& out) {
+  std::string t;
+  double d = 0;
+  if (!dropGroupBlanks(text, t) || !TryTextToFloat(t, d) || !std::isfinite(d)) return false;
+  out = d;
+  return true;
+}
+
+bool TryShownTextToInt64(std::string_view text, std::int64_t& out) {
+  std::string t;
+  return dropGroupBlanks(text, t) && TryTextToInt64(t, out);
 }
 
 }  // namespace vt

@@ -141,9 +141,24 @@ class Variant {
 // Texts of values for messages and SQL-free display: empty and null are "".
 inline std::string VarToStr(const Variant& v) { return v.AsString(); }
 
-// Day-number helpers (the day number 0 is 30.12.1899).
+// Checked conversions. Each raises EVariantTypeCast naming the operation
+// ("abs", "div", "Sum", ...) instead of wrapping or casting out of range.
+std::int64_t DoubleToInt64(double value, const char* operation);
+std::int64_t CheckedAdd(std::int64_t a, std::int64_t b, const char* operation);
+[[noreturn]] void RaiseOverflow(const char* operation, const std::string& detail = std::string());
+
+// Day-number helpers (the day number 0 is 30.12.1899). Dates hold years
+// 1 to 9999: kMinDayNumber is 01.01.0001, kMaxDayNumber the day after
+// 31.12.9999 (exclusive).
+inline constexpr double kMinDayNumber = -693593.0;
+inline constexpr double kMaxDayNumber = 2958466.0;
+bool IsDayNumberInRange(double dayNumber) noexcept;
+// A date value after checking its range (EVariantTypeCast naming the
+// operation when the years leave 1-9999).
+Variant CheckedDate(double dayNumber, const char* operation);
 double EncodeDate(int year, int month, int day);
 double EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec = 0);
+// Raises EVariantTypeCast for a day number outside years 1-9999.
 void DecodeDate(double dayNumber, int& year, int& month, int& day);
 void DecodeTime(double dayNumber, int& hour, int& minute, int& second, int& msec);
 // "dd.mm.yyyy", with " hh:nn:ss" when the value has a time of day.
@@ -156,5 +171,10 @@ std::string FloatToText(double v);
 bool TryTextToInt64(std::string_view text, std::int64_t& out);
 // Accepts a point or a comma as the decimal separator.
 bool TryTextToFloat(std::string_view text, double& out);
+// A number typed as it is shown: blanks (also no-break spaces) between
+// digit groups are thousands separators ("1 234 567,50"). Only finite
+// numbers are numbers: "nan", "inf" and values beyond double are refused.
+bool TryShownTextToFloat(std::string_view text, double& out);
+bool TryShownTextToInt64(std::string_view text, std::int64_t& out);
 
 }  // namespace vt

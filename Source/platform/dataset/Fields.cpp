@@ -286,13 +286,20 @@ int compareVariants(const Variant& a, const Variant& b) {
   if (a.IsNumeric() && b.IsNumeric()) return cmp3(a.AsDouble(), b.AsDouble());
   if (a.type() == VarType::Boolean && b.type() == VarType::Boolean) return cmp3(a.AsBool(), b.AsBool());
   if (a.type() == VarType::Date && b.type() == VarType::Date) return cmp3(a.AsDate(), b.AsDate());
-  int r = a.AsString().compare(b.AsString());
-  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+  return CompareLocale(a.AsString(), b.AsString());
 }
 }  // namespace
 
 int TSector::CompareOwn(TRecordBuffer a, TRecordBuffer b) const {
   const bool na = nulls_[a], nb = nulls_[b];
+  if (store_ == Store::Text) {
+    // Texts are in the order of the Russian collation (ICU), the order
+    // filters, GroupData min/max and lookups use; a null text is the empty
+    // text, as Locate without an index takes it.
+    std::string_view ta = na ? std::string_view() : std::string_view(texts_[a]);
+    std::string_view tb = nb ? std::string_view() : std::string_view(texts_[b]);
+    return ta == tb ? 0 : CompareLocale(ta, tb);
+  }
   if (na || nb) return na == nb ? 0 : (na ? -1 : 1);
   switch (store_) {
     case Store::Int: return cmp3(ints_[a], ints_[b]);
@@ -513,10 +520,17 @@ Variant TField::Convert(const Variant& v) const {
     case TFieldType::ftInteger: return Variant(v.AsInt());
     case TFieldType::ftLargeint: return Variant(static_cast<long long>(v.AsInt64()));
     case TFieldType::ftBoolean: return Variant(v.AsBool());
-    case TFieldType::ftFloat: return Variant(v.AsDouble());
-    case TFieldType::ftCurrency: return Variant::FromCurrency(v.AsCurrency());
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency: {
+      // NaN and the infinities are no numbers a column can hold.
+      const double d = v.AsDouble();
+      if (!std::isfinite(d))
+        throw EVariantTypeCast("TField", "SetValue",
+                               "значение " + FloatToText(d) + " не является конечным числом (поле " + name_ + ")");
+      return type_ == TFieldType::ftFloat ? Variant(d) : Variant::FromCurrency(v.AsCurrency());
+    }
     case TFieldType::ftDate:
-    case TFieldType::ftDateTime: return Variant::FromDate(v.AsDate());
+    case TFieldType::ftDateTime: return CheckedDate(v.AsDate(), "SetValue");
     default: return v;
   }
 }

@@ -224,10 +224,10 @@ Variant ReadBuf(const TField* f, TRecordBuffer buf) {
 Variant AddNumbers(const Variant& a, const Variant& b) {
   VarType ta = a.type(), tb = b.type();
   if ((ta == VarType::Integer || ta == VarType::Boolean) && (tb == VarType::Integer || tb == VarType::Boolean))
-    return Variant(static_cast<long long>(a.AsInt64() + b.AsInt64()));
-  if (ta == VarType::Date || tb == VarType::Date) return Variant::FromDate(a.AsDouble() + b.AsDouble());
+    return Variant(static_cast<long long>(CheckedAdd(a.AsInt64(), b.AsInt64(), "Sum")));
+  if (ta == VarType::Date || tb == VarType::Date) return CheckedDate(a.AsDouble() + b.AsDouble(), "Sum");
   if ((ta == VarType::Currency || tb == VarType::Currency) && ta != VarType::Float && tb != VarType::Float)
-    return Variant::FromCurrencyUnits(a.AsCurrencyUnits() + b.AsCurrencyUnits());
+    return Variant::FromCurrencyUnits(CheckedAdd(a.AsCurrencyUnits(), b.AsCurrencyUnits(), "Sum"));
   return Variant(a.AsDouble() + b.AsDouble());
 }
 
@@ -780,7 +780,7 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
         if (!it.numSum->NullAt(sb)) {
           TNumAcc& na = gn[it.slot];
           if (it.intSum)
-            na.i += it.numSum->IntAt(sb);
+            na.i = CheckedAdd(na.i, it.numSum->IntAt(sb), "Sum");
           else
             na.d += it.numSum->RealAt(sb);
           na.has = true;

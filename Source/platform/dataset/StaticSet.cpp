@@ -3,6 +3,8 @@
 
 #include "platform/dataset/StaticSet.h"
 
+#include "platform/text/SqlScan.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -96,7 +98,8 @@ struct FastNode {
   std::string t;
   std::vector<std::int64_t> ints;
   std::vector<std::string> texts;
-  int a = -1, b = -1;
+  int a = -1;             // Not: the operand
+  std::vector<int> kids;  // And, Or: the operands, any number
 };
 
 inline bool holds(std::uint8_t op, int c) {
@@ -182,12 +185,15 @@ class FastFilter {
       case FastNode::Or: {
         auto& tmp = scratch_[static_cast<std::size_t>(at)];
         tmp.resize(kChunk);
-        evalBulk(nd.a, bufs, n, out);
-        evalBulk(nd.b, bufs, n, tmp.data());
         const std::uint8_t dominant = nd.kind == FastNode::And ? triFalse : triTrue;
-        for (std::size_t i = 0; i < n; ++i) {
-          const std::uint8_t x = out[i], y = tmp[i];
-          out[i] = (x == dominant || y == dominant) ? dominant : ((x == triNull || y == triNull) ? std::uint8_t{triNull} : x);
+        evalBulk(nd.kids[0], bufs, n, out);
+        for (std::size_t k = 1; k < nd.kids.size(); ++k) {
+          evalBulk(nd.kids[k], bufs, n, tmp.data());
+          for (std::size_t i = 0; i < n; ++i) {
+            const std::uint8_t x = out[i], y = tmp[i];
+            out[i] = (x == dominant || y == dominant) ? dominant
+                                                      : ((x == triNull || y == triNull) ? std::uint8_t{triNull} : x);
+          }
         }
         return;
       }
@@ -284,8 +290,7 @@ class FastFilter {
         if (lo < 0 || hi < 0) return -1;
         FastNode n{};
         n.kind = FastNode::And;
-        n.a = lo;
-        n.b = hi;
+        n.kids = {lo, hi};
         int both = push(std::move(n));
         if (!e.negate) return both;
         FastNode neg{};
@@ -328,14 +333,13 @@ class FastFilter {
       }
       case TExprNodeInfo::And:
       case TExprNodeInfo::Or: {
-        int a = add(e.kids[0]);
-        if (a < 0) return -1;
-        int b = add(e.kids[1]);
-        if (b < 0) return -1;
         FastNode n{};
         n.kind = e.kind == TExprNodeInfo::And ? FastNode::And : FastNode::Or;
-        n.a = a;
-        n.b = b;
+        for (const TExprNodeInfo& k : e.kids) {
+          int at = add(k);
+          if (at < 0) return -1;
+          n.kids.push_back(at);
+        }
         return push(std::move(n));
       }
       default: return -1;
@@ -358,7 +362,8 @@ class FastFilter {
       }
       case FastNode::CmpText: {
         if (n.sector->NullAt(b)) return triNull;
-        int c = n.sector->TextAt(b).compare(n.t);
+        const std::string_view x = n.sector->TextAt(b);
+        const int c = x == n.t ? 0 : CompareLocale(x, n.t);
         return holds(n.op, c) ? triTrue : triFalse;
       }
       case FastNode::IsNull: return n.sector->NullAt(b) != n.negate ? triTrue : triFalse;
@@ -383,19 +388,17 @@ class FastFilter {
         Tri a = eval(n.a, b);
         return a == triNull ? triNull : (a == triTrue ? triFalse : triTrue);
       }
-      case FastNode::And: {
-        Tri a = eval(n.a, b);
-        if (a == triFalse) return triFalse;
-        Tri c = eval(n.b, b);
-        if (c == triFalse) return triFalse;
-        return a == triTrue && c == triTrue ? triTrue : triNull;
-      }
+      case FastNode::And:
       case FastNode::Or: {
-        Tri a = eval(n.a, b);
-        if (a == triTrue) return triTrue;
-        Tri c = eval(n.b, b);
-        if (c == triTrue) return triTrue;
-        return a == triFalse && c == triFalse ? triFalse : triNull;
+        // false decides "and", true decides "or"; else any null gives null.
+        const Tri dominant = n.kind == FastNode::And ? triFalse : triTrue;
+        bool sawNull = false;
+        for (int k : n.kids) {
+          const Tri x = eval(k, b);
+          if (x == dominant) return dominant;
+          if (x == triNull) sawNull = true;
+        }
+        return sawNull ? triNull : (dominant == triFalse ? triTrue : triFalse);
       }
     }
     return triNull;
@@ -2299,24 +2302,31 @@ std::string TStaticSet::ExpandSQL(int status, int index) const {
   if (params_.empty() || text.find('@') == std::string::npos) return text;
   std::string out;
   out.reserve(text.size());
-  auto identChar = [](unsigned char c) { return c >= 0x80 || std::isalnum(c) || c == '_'; };
-  for (std::size_t i = 0; i < text.size();) {
-    if (text[i] == '@') {
-      std::size_t j = i + 1;
-      while (j < text.size() && identChar(static_cast<unsigned char>(text[j]))) ++j;
-      std::string name = text.substr(i + 1, j - i - 1);
-      const std::pair<std::string, std::string>* found = nullptr;
-      if (!name.empty())
-        for (const auto& p : params_)
-          if (SameText(p.first, name)) found = &p;
-      if (found) {
-        out += found->second;
-        i = j;
-        continue;
-      }
+  // "@name" is looked for in code only: quoted texts and comments stay.
+  ScanSqlText(text, [&](const TSqlPiece& piece) {
+    if (piece.kind != TSqlPiece::Code) {
+      out.append(piece.text);
+      return;
     }
-    out += text[i++];
-  }
+    const std::string_view code = piece.text;
+    for (std::size_t i = 0; i < code.size();) {
+      if (code[i] == '@') {
+        std::size_t j = i + 1;
+        while (j < code.size() && IsSqlNameChar(static_cast<unsigned char>(code[j]))) ++j;
+        const std::string_view name = code.substr(i + 1, j - i - 1);
+        const std::pair<std::string, std::string>* found = nullptr;
+        if (!name.empty())
+          for (const auto& p : params_)
+            if (SameText(p.first, name)) found = &p;
+        if (found) {
+          out += found->second;
+          i = j;
+          continue;
+        }
+      }
+      out += code[i++];
+    }
+  });
   return out;
 }
 
@@ -2328,30 +2338,45 @@ Ptr<IParamValues> TStaticSet::GetSQLParams() {
 std::vector<std::string> TStaticSet::PumpDataSelects() const { return ExtractPumpDataSelects(Join(script_, "\n")); }
 
 std::vector<std::string> ExtractPumpDataSelects(const std::string& all) {
+  // Marks and braces count in code only (ScanSqlText): a brace or a mark
+  // inside a quoted text or a comment neither opens, closes nor cuts.
+  static constexpr std::string_view kTag = "[pumpdata]";
   std::vector<std::string> out;
-  const std::string tag = "[pumpdata]";
-  std::size_t i = 0;
-  while (i < all.size()) {
-    std::size_t p = std::string::npos;
-    for (std::size_t k = i; k + tag.size() <= all.size(); ++k)
-      if (all[k] == '[' && SameText(std::string_view(all).substr(k, tag.size()), tag)) {
-        p = k;
-        break;
+  enum { Outside, AfterTag, Inside } state = Outside;
+  int depth = 0;
+  std::size_t bodyStart = 0, tagAt = 0;
+  ScanSqlText(all, [&](const TSqlPiece& piece) {
+    if (piece.kind != TSqlPiece::Code) return;
+    const std::string_view code = piece.text;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+      const char c = code[i];
+      if (state == Outside) {
+        if (c == '[' && code.size() - i >= kTag.size() && SameText(code.substr(i, kTag.size()), kTag)) {
+          state = AfterTag;
+          tagAt = piece.offset + i;
+          i += kTag.size() - 1;
+        }
+      } else if (state == AfterTag) {
+        if (c == '{') {
+          state = Inside;
+          depth = 1;
+          bodyStart = piece.offset + i + 1;
+        } else if (!std::isspace(static_cast<unsigned char>(c))) {
+          throw EDataSetError("", "ExtractPumpDataSelects",
+                              "после [PumpData] ожидается \"{\" (позиция " + std::to_string(tagAt + 1) + ")");
+        }
+      } else if (c == '{') {
+        ++depth;
+      } else if (c == '}' && --depth == 0) {
+        std::string select = Trim(std::string_view(all).substr(bodyStart, piece.offset + i - bodyStart));
+        if (!select.empty()) out.push_back(std::move(select));
+        state = Outside;
       }
-    if (p == std::string::npos) break;
-    std::size_t b = all.find('{', p + tag.size());
-    if (b == std::string::npos) break;
-    int depth = 0;
-    std::size_t e = b;
-    for (; e < all.size(); ++e) {
-      if (all[e] == '{') ++depth;
-      else if (all[e] == '}' && --depth == 0) break;
     }
-    if (e >= all.size()) break;
-    std::string select = Trim(std::string_view(all).substr(b + 1, e - b - 1));
-    if (!select.empty()) out.push_back(select);
-    i = e + 1;
-  }
+  });
+  if (state != Outside)
+    throw EDataSetError("", "ExtractPumpDataSelects",
+                        "раздел [PumpData] не закрыт (позиция " + std::to_string(tagAt + 1) + ")");
   return out;
 }
 

@@ -964,7 +964,9 @@ T* AddFieldToDataSet(TStaticSet& ds, const std::string& name, int size = 0) {
   return static_cast<T*>(AddFieldToDataSet(ds, std::make_unique<T>(), name, size));
 }
 
-// The selects of the "[PumpData] {select}" sections of a text.
+// The selects of the "[PumpData] {select}" sections of a text. Marks and
+// braces inside quoted texts and comments do not count; a section that is
+// not closed, or a mark not followed by "{", raises EDataSetError.
 std::vector<std::string> ExtractPumpDataSelects(const std::string& text);
 
 }  // namespace vt

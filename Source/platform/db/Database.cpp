@@ -1,5 +1,11 @@
 #include "platform/db/Database.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <set>
 #include <fstream>
 #include <sstream>
 
@@ -23,6 +29,21 @@ std::string connectValue(const std::string& name, const std::string& value) {
 
 soci::firebird_session_backend* backendOf(soci::session& s) {
   return static_cast<soci::firebird_session_backend*>(s.get_backend());
+}
+
+// The open connections, for InterruptDatabaseWork (another thread).
+struct TLiveConnections {
+  std::mutex mu;
+  std::set<soci::session*> sessions;
+};
+TLiveConnections& liveConnections() {
+  static TLiveConnections* live = new TLiveConnections;
+  return *live;
+}
+std::atomic<bool> g_interrupted{false};
+
+void checkNotInterrupted(const char* method) {
+  if (g_interrupted.load()) throw EDatabaseInterrupted("TDatabase", method, "работа с базой данных прервана");
 }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
@@ -169,17 +190,38 @@ void TDatabase::Open() {
   if (session_) return;
   PrepareFirebirdEnvironment();
   if (settings_.Database.empty()) throw EIllegalArgumentException("TDatabase", "Open", "database is not set");
-  std::string cs = connectValue("service", settings_.Database);
-  if (!settings_.User.empty()) cs += connectValue("user", settings_.User);
-  if (!settings_.Password.empty()) cs += connectValue("password", settings_.Password);
-  if (!settings_.Role.empty()) cs += connectValue("role", settings_.Role);
-  if (!settings_.CharSet.empty()) cs += connectValue("charset", settings_.CharSet);
+  auto connectString = [&](const std::string& path) {
+    std::string cs = connectValue("service", path);
+    if (!settings_.User.empty()) cs += connectValue("user", settings_.User);
+    if (!settings_.Password.empty()) cs += connectValue("password", settings_.Password);
+    if (!settings_.Role.empty()) cs += connectValue("role", settings_.Role);
+    if (!settings_.CharSet.empty()) cs += connectValue("charset", settings_.CharSet);
+    return cs.substr(1);
+  };
+  checkNotInterrupted("Open");
   try {
-    session_ = std::make_unique<soci::session>(*soci::factory_firebird(), cs.substr(1));
+    session_ = std::make_unique<soci::session>(*soci::factory_firebird(), connectString(settings_.Database));
   } catch (const std::exception& e) {
-    throw EDatabaseError("TDatabase", "Open", settings_.Database + ": " + e.what());
+    // A file this user may read but not write (a read-only file, a read-only
+    // medium) is opened for reading: the engine needs write access to the
+    // file it attaches, so it attaches a private copy marked read-only, and
+    // every write is refused by the engine.
+    const std::string& path = settings_.Database;
+    if (settings_.IsRemote() || ::access(path.c_str(), R_OK) != 0 || ::access(path.c_str(), W_OK) == 0)
+      throw EDatabaseError("TDatabase", "Open", path + ": " + e.what());
+    std::string copy;
+    try {
+      copy = CopyFirebirdDatabaseReadOnly(settings_);
+      session_ = std::make_unique<soci::session>(*soci::factory_firebird(), connectString(copy));
+    } catch (const std::exception& e2) {
+      if (!copy.empty()) std::remove(copy.c_str());
+      throw EDatabaseError("TDatabase", "Open", path + ": " + e.what() + "; read-only: " + e2.what());
+    }
+    readOnlyCopy_ = copy;
   }
   inTransaction_ = false;
+  std::lock_guard<std::mutex> lock(liveConnections().mu);
+  liveConnections().sessions.insert(session_.get());
 }
 
 void TDatabase::Close() {
@@ -190,7 +232,15 @@ void TDatabase::Close() {
   } catch (...) {
   }
   inTransaction_ = false;
-  session_.reset();
+  {
+    std::lock_guard<std::mutex> lock(liveConnections().mu);
+    liveConnections().sessions.erase(session_.get());
+    session_.reset();
+  }
+  if (!readOnlyCopy_.empty()) {
+    std::remove(readOnlyCopy_.c_str());
+    readOnlyCopy_.clear();
+  }
 }
 
 bool TDatabase::Connected() const { return static_cast<bool>(session_); }
@@ -203,6 +253,7 @@ soci::session& TDatabase::Session() {
 }
 
 void TDatabase::StartTransaction() {
+  checkNotInterrupted("StartTransaction");
   if (inTransaction_) throw EDatabaseError("TDatabase", "StartTransaction", "a transaction is already active");
   auto& s = Session();
   try {
@@ -216,6 +267,15 @@ void TDatabase::StartTransaction() {
 
 void TDatabase::Commit() {
   auto& s = Session();
+  if (g_interrupted.load()) {
+    // Nothing commits once the work was interrupted.
+    inTransaction_ = false;
+    try {
+      s.rollback();
+    } catch (...) {
+    }
+    checkNotInterrupted("Commit");
+  }
   try {
     s.commit();
   } catch (const std::exception& e) {
@@ -240,6 +300,7 @@ void TDatabase::Rollback() {
 }
 
 void TDatabase::ExecuteImmediate(const std::string& sql) {
+  checkNotInterrupted("ExecuteImmediate");
   statements_->Clear();  // prepared statements would keep the objects in use
   auto& s = Session();
   auto* be = backendOf(s);
@@ -267,5 +328,18 @@ void TDatabase::ExecuteScript(std::string_view script) {
     ExecuteImmediate(stmt);
   }
 }
+
+void InterruptDatabaseWork() noexcept {
+  g_interrupted.store(true);
+  std::lock_guard<std::mutex> lock(liveConnections().mu);
+  for (soci::session* s : liveConnections().sessions) {
+    ISC_STATUS_ARRAY st{};
+    fb_cancel_operation(st, &backendOf(*s)->dbhp_, fb_cancel_raise);
+  }
+}
+
+bool DatabaseWorkInterrupted() noexcept { return g_interrupted.load(); }
+
+void ResetDatabaseInterrupt() noexcept { g_interrupted.store(false); }
 
 }  // namespace vt

@@ -29,9 +29,14 @@ class TDatabase : public TBaseObject {
   static Ptr<TDatabase> CreateFromScriptFile(const TDbSettings& settings, const std::string& scriptPath);
 
   const TDbSettings& Settings() const { return settings_; }
-  void Open();  // connects; does nothing when connected
+  // Connects; does nothing when connected. A local file this user may read
+  // but not write is opened for reading only (see ReadOnly).
+  void Open();
   void Close();  // rolls back an open transaction and disconnects
   bool Connected() const;
+  // True when the file could only be read: the connection works on a private
+  // read-only copy and the engine refuses every write.
+  bool ReadOnly() const { return !readOnlyCopy_.empty(); }
 
   // Explicit transaction. Without one, the query manager commits every
   // statement on its own.
@@ -63,7 +68,22 @@ class TDatabase : public TBaseObject {
   std::unique_ptr<TStatementCache> statements_;
   std::unique_ptr<soci::session> session_;
   bool inTransaction_ = false;
+  std::string readOnlyCopy_;  // the private copy of a read-only file
 };
+
+// Raised when the work with the databases was interrupted (InterruptDatabaseWork).
+VT_DECLARE_EXCEPTION(EDatabaseInterrupted, EDatabaseError)
+
+// Stops the work with every database of the process (Ctrl-C, SIGTERM): may be
+// called from any thread but not from a signal handler. The statement running
+// on each open connection is cancelled by the engine, and from then on no
+// transaction commits: Commit rolls back and, like Open, StartTransaction and
+// ExecuteImmediate, raises EDatabaseInterrupted. The caller's save therefore
+// fails and rolls back the way any failed save does.
+void InterruptDatabaseWork() noexcept;
+bool DatabaseWorkInterrupted() noexcept;
+// For tests: lets work start again.
+void ResetDatabaseInterrupt() noexcept;
 
 // Splits a script into statements at ";" (or at the terminator set by
 // "SET TERM x ;"), keeping quoted texts and comments intact; statements made

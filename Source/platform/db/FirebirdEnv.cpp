@@ -1,10 +1,15 @@
 #include "platform/db/FirebirdEnv.h"
 
 #include <ibase.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -13,17 +18,45 @@ namespace vt {
 
 namespace {
 
+// SuperClassic: the engine in each process shares the database file with
+// the engines of other processes, coordinated through the lock files of
+// FIREBIRD_LOCK, so several programs may work on one file at once.
 const char* const kConfigText =
     "# Written by the application's database layer. A path opens the database\n"
     "# inside the application's process; host:path reaches a server.\n"
     "Providers = Remote, Engine12, Loopback\n"
-    "ServerMode = Super\n";
+    "ServerMode = SuperClassic\n";
+
+std::string envOr(const char* name, const std::string& fallback) {
+  if (const char* v = std::getenv(name); v && *v) return v;
+  return fallback;
+}
 
 std::string defaultConfigDir() {
   if (const char* d = std::getenv("VANTOR_FIREBIRD_DIR"); d && *d) return d;
-  std::string tmp = "/tmp";
-  if (const char* t = std::getenv("TMPDIR"); t && *t) tmp = t;
-  return tmp + "/vantor-firebird-" + std::to_string(static_cast<long>(getuid()));
+  return envOr("TMPDIR", "/tmp") + "/vantor-firebird-" + std::to_string(static_cast<long>(getuid()));
+}
+
+// A private directory of this user: made with mode 0700 when missing; an
+// existing one must be a real directory (not a link) owned by this user and
+// closed to others, so that no other user can place files or links in it.
+void ensurePrivateDir(const std::string& dir) {
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+    throw EDatabaseError("", "PrepareFirebirdEnvironment", "cannot create " + dir + ": " + std::strerror(errno));
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    throw EDatabaseError("", "PrepareFirebirdEnvironment", dir + " is not a directory");
+  if (st.st_uid != ::getuid())
+    throw EDatabaseError("", "PrepareFirebirdEnvironment", dir + " belongs to another user");
+  if ((st.st_mode & 0077) != 0 && ::chmod(dir.c_str(), 0700) != 0)
+    throw EDatabaseError("", "PrepareFirebirdEnvironment", "cannot close " + dir + " to other users");
+}
+
+// A directory that a group of users shares on purpose (VANTOR_FIREBIRD_LOCK):
+// made when missing, otherwise used as it is.
+void ensureDir(const std::string& dir) {
+  if (::mkdir(dir.c_str(), 0770) != 0 && errno != EEXIST)
+    throw EDatabaseError("", "PrepareFirebirdEnvironment", "cannot create " + dir + ": " + std::strerror(errno));
 }
 
 bool readFile(const std::string& path, std::string& out) {
@@ -36,7 +69,6 @@ bool readFile(const std::string& path, std::string& out) {
 }
 
 void writeConfig(const std::string& dir) {
-  ::mkdir(dir.c_str(), 0700);
   const std::string conf = dir + "/firebird.conf";
   std::string current;
   if (readFile(conf, current) && current == kConfigText) return;
@@ -98,10 +130,41 @@ void checkPath(const TDbSettings& s, const char* method) {
 
 void PrepareFirebirdEnvironment() {
   std::call_once(g_envOnce, [] {
+    // The engine reads file names in the character set of the C library's
+    // locale; ours are UTF-8 (Cyrillic paths). A program that set no
+    // locale of its own gets the UTF-8 variant of "C" for character types.
+    if (const char* ctype = std::setlocale(LC_CTYPE, nullptr); ctype && std::strcmp(ctype, "C") == 0)
+      std::setlocale(LC_CTYPE, "C.UTF-8");
+    // Lock files and sort files go to directories of this user, so that a
+    // run by another user (root before) never leaves them closed to us.
+    const std::string own = defaultConfigDir();
+    auto privateDir = [&] {
+      static bool made = false;
+      if (!made) ensurePrivateDir(own);
+      made = true;
+    };
+    if (!std::getenv("FIREBIRD_LOCK")) {
+      std::string lock;
+      if (const char* shared = std::getenv("VANTOR_FIREBIRD_LOCK"); shared && *shared) {
+        lock = shared;
+        ensureDir(lock);
+      } else {
+        privateDir();
+        lock = own + "/lock";
+        ensurePrivateDir(lock);
+      }
+      ::setenv("FIREBIRD_LOCK", lock.c_str(), 0);
+    }
+    if (!std::getenv("FIREBIRD_TMP")) {
+      privateDir();
+      const std::string tmp = own + "/tmp";
+      ensurePrivateDir(tmp);
+      ::setenv("FIREBIRD_TMP", tmp.c_str(), 0);
+    }
     if (const char* fb = std::getenv("FIREBIRD"); fb && *fb) return;
-    const std::string dir = defaultConfigDir();
-    writeConfig(dir);
-    ::setenv("FIREBIRD", dir.c_str(), 0);
+    privateDir();
+    writeConfig(own);
+    ::setenv("FIREBIRD", own.c_str(), 0);
   });
 }
 
@@ -134,6 +197,50 @@ void CreateFirebirdDatabase(const TDbSettings& settings) {
   if (isc_create_database(st, 0, settings.Database.c_str(), &db, dpb.size(), dpb.data(), 0))
     throw EDatabaseError("", "CreateFirebirdDatabase", settings.Database + ": " + FirebirdStatusText(st));
   isc_detach_database(st, &db);
+}
+
+std::string CopyFirebirdDatabaseReadOnly(const TDbSettings& settings) {
+  PrepareFirebirdEnvironment();
+  checkPath(settings, "CopyFirebirdDatabaseReadOnly");
+  static std::atomic<int> counter{0};
+  const char* tmpDir = std::getenv("FIREBIRD_TMP");
+  const std::string copy = std::string(tmpDir && *tmpDir ? tmpDir : defaultConfigDir()) + "/readonly-" +
+                           std::to_string(static_cast<long>(getpid())) + "-" + std::to_string(++counter) + ".fdb";
+  {
+    std::ifstream in(settings.Database, std::ios::binary);
+    if (!in) throw EDatabaseError("", "CopyFirebirdDatabaseReadOnly", "cannot read " + settings.Database);
+    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) throw EDatabaseError("", "CopyFirebirdDatabaseReadOnly", "cannot create " + copy);
+    char buf[1 << 16];
+    bool ok = true;
+    while (ok && in) {
+      in.read(buf, sizeof buf);
+      const std::streamsize n = in.gcount();
+      for (std::streamsize done = 0; ok && done < n;) {
+        const ssize_t w = ::write(fd, buf + done, static_cast<std::size_t>(n - done));
+        ok = w > 0;
+        done += w > 0 ? w : 0;
+      }
+    }
+    ok = ::close(fd) == 0 && ok && in.eof();
+    if (!ok) {
+      std::remove(copy.c_str());
+      throw EDatabaseError("", "CopyFirebirdDatabaseReadOnly", "cannot copy " + settings.Database);
+    }
+  }
+  TDbSettings s = settings;
+  s.Database = copy;
+  TDpb dpb = connectDpb(s);
+  dpb.Int(isc_dpb_set_db_readonly, 1);
+  ISC_STATUS_ARRAY st{};
+  isc_db_handle db = 0;
+  if (isc_attach_database(st, 0, copy.c_str(), &db, dpb.size(), dpb.data())) {
+    std::string msg = FirebirdStatusText(st);
+    std::remove(copy.c_str());
+    throw EDatabaseError("", "CopyFirebirdDatabaseReadOnly", settings.Database + ": " + msg);
+  }
+  isc_detach_database(st, &db);
+  return copy;
 }
 
 void DropFirebirdDatabase(const TDbSettings& settings) {

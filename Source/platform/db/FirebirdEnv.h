@@ -6,12 +6,18 @@
 // environment variable FIREBIRD. Unless that variable is already set, the
 // first call of PrepareFirebirdEnvironment writes a firebird.conf of our own
 // into a private directory (VANTOR_FIREBIRD_DIR, else
-// <TMPDIR>/vantor-firebird-<uid>) and points FIREBIRD at it, so that a path
-// opens the database in this process (provider Engine12) and "host:path"
-// reaches a server (provider Remote) without any system configuration being
-// edited. Plug-ins, messages and character sets still come from the
-// installed client package. The lock directory (FIREBIRD_LOCK) is left at the
-// engine's default so that every process that opens a file agrees on it.
+// <TMPDIR>/vantor-firebird-<uid>, mode 0700, refused when another user owns
+// it) and points FIREBIRD at it, so that a path opens the database in this
+// process (provider Engine12) and "host:path" reaches a server (provider
+// Remote) without any system configuration being edited. Plug-ins, messages
+// and character sets still come from the installed client package.
+//
+// The engine runs as SuperClassic: several processes may open one database
+// file at once and coordinate through the lock files in FIREBIRD_LOCK. Unless
+// set, FIREBIRD_LOCK is VANTOR_FIREBIRD_LOCK (a directory that users who
+// share database files share, e.g. group-owned with mode 2770) or else the
+// private <dir>/lock, and FIREBIRD_TMP (sort files) is <dir>/tmp: a run by
+// another user (root before) never leaves these directories closed to us.
 
 #include <string>
 
@@ -31,6 +37,11 @@ std::string FirebirdConfigDir();
 void CreateFirebirdDatabase(const TDbSettings& settings);
 // Drops (deletes) a database; raises EDatabaseError on failure.
 void DropFirebirdDatabase(const TDbSettings& settings);
+
+// Copies a database file this user may only read into the private directory
+// of sort files and marks the copy read-only (the engine then refuses every
+// write); answers the copy's path. Raises EDatabaseError on failure.
+std::string CopyFirebirdDatabaseReadOnly(const TDbSettings& settings);
 
 // Text of a status vector of the client library (lines joined by "; ").
 std::string FirebirdStatusText(const long* status);

@@ -199,7 +199,7 @@ void setUse(const TVarInfo& v, const Variant& val, TBoundValue& h) {
     case SQL_LONG:
     case SQL_INT64:
       if (v.Scale < 0) h.d = val.AsDouble();
-      else h.i = val.type() == VarType::Float ? std::llround(val.AsDouble()) : val.AsInt64();
+      else h.i = val.type() == VarType::Float ? DoubleToInt64(std::round(val.AsDouble()), "SetParam") : val.AsInt64();
       return;
     case SQL_FLOAT:
     case SQL_DOUBLE:

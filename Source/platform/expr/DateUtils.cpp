@@ -5,6 +5,7 @@
 #include <ctime>
 #include <random>
 
+#include "platform/core/DateText.h"
 #include "platform/core/Variant.h"
 #include "platform/text/Text.h"
 
@@ -21,59 +22,14 @@ bool ValidDate(int y, int m, int d) {
   return d <= dm;
 }
 
-bool AllDigits(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-  return true;
-}
-
-int ToInt(std::string_view s) {
-  int v = 0;
-  for (char c : s) v = v * 10 + (c - '0');
-  return v;
-}
-
 }  // namespace
 
 bool TryStringToDateEx(std::string_view text, int& date) {
   std::string t = Trim(text);
   std::size_t blank = t.find_first_of(" T");
   if (blank != std::string::npos) t.resize(blank);  // time of day ignored
-  if (t.empty()) return false;
   int y = 0, m = 0, d = 0;
-  if (AllDigits(t)) {
-    if (t.size() != 8) return false;
-    y = ToInt(t.substr(0, 4));
-    m = ToInt(t.substr(4, 2));
-    d = ToInt(t.substr(6, 2));
-  } else {
-    char sep = 0;
-    for (char c : t)
-      if (c == '.' || c == '-' || c == '/') {
-        sep = c;
-        break;
-      }
-    if (!sep) return false;
-    std::vector<std::string> parts = Split(t, sep);
-    if (parts.size() != 3) return false;
-    for (const auto& p : parts)
-      if (!AllDigits(p) || p.size() > 4) return false;
-    if (parts[0].size() == 4) {  // year first
-      y = ToInt(parts[0]);
-      m = ToInt(parts[1]);
-      d = ToInt(parts[2]);
-      if (parts[1].size() > 2 || parts[2].size() > 2) return false;
-    } else {
-      if (parts[0].size() > 2 || parts[1].size() > 2) return false;
-      d = ToInt(parts[0]);
-      m = ToInt(parts[1]);
-      y = ToInt(parts[2]);
-      if (parts[2].size() <= 2) y += y < 50 ? 2000 : 1900;
-      else if (parts[2].size() != 4) return false;
-    }
-  }
-  if (!ValidDate(y, m, d)) return false;
+  if (!ParseDateTextPart(t, y, m, d)) return false;
   date = y * 10000 + m * 100 + d;
   return true;
 }

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/core/GlobalState.h"
+#include "platform/core/Nesting.h"
 #include "platform/expr/DateUtils.h"
 #include "platform/text/Text.h"
 
@@ -74,10 +75,10 @@ double NumOf(const Variant& v) {
 
 bool IsIntLike(const Variant& v) { return v.type() == VarType::Integer || v.type() == VarType::Boolean; }
 
-std::int64_t IntOf(const Variant& v) {
+std::int64_t IntOf(const Variant& v, const char* operation = "int") {
   if (v.type() == VarType::Boolean) return v.AsBool() ? 1 : 0;
   if (v.type() == VarType::Integer) return v.AsInt64();
-  return static_cast<std::int64_t>(std::trunc(v.AsDouble()));
+  return DoubleToInt64(std::trunc(v.AsDouble()), operation);
 }
 
 // A text read as a number, when it holds one.
@@ -107,9 +108,9 @@ double ArithNum(const Variant& v, int pos) {
             pos);
 }
 
-std::int64_t ArithInt(const Variant& v, int pos) {
+std::int64_t ArithInt(const Variant& v, int pos, const char* operation) {
   if (IsIntLike(v)) return IntOf(v);
-  return static_cast<std::int64_t>(std::trunc(ArithNum(v, pos)));
+  return DoubleToInt64(std::trunc(ArithNum(v, pos)), operation);
 }
 
 bool ArithIsInt(const Variant& v) {
@@ -162,8 +163,10 @@ std::optional<int> CompareValues(const Variant& a, const Variant& b, int pos) {
     return Sign(NumOf(a) - NumOf(b));
   }
   if (a.IsString() && b.IsString()) {
-    int c = a.StringRef().compare(b.StringRef());
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    // The order of texts everywhere: the Russian collation (CompareLocale).
+    const std::string& x = a.StringRef();
+    const std::string& y = b.StringRef();
+    return x == y ? 0 : CompareLocale(x, y);
   }
   if ((IsNumLike(a) && b.IsString()) || (a.IsString() && IsNumLike(b))) {
     const Variant& s = a.IsString() ? a : b;
@@ -260,9 +263,31 @@ struct Node {
   int ident = -1;
   std::string name;
   FuncPtr fn;
-  std::vector<std::unique_ptr<Node>> kids;
+  std::vector<Node*> kids;  // owned by the tree's arena
+  // Arith: a chain "k0 o1 k1 o2 k2 ..." folded from the left; ops[i] and
+  // opPos[i] stand before kids[i + 1]. And, Or: any number of kids.
+  std::vector<Op> ops;
+  std::vector<int> opPos;
 };
-using NodeP = std::unique_ptr<Node>;
+using NodeP = Node*;
+
+// The nodes of one tree, allocated in blocks and freed together with the
+// tree: no allocation per node, and no recursion when a tree is freed.
+class NodeArena {
+ public:
+  Node* New() {
+    if (used_ == kBlock || blocks_.empty()) {
+      blocks_.push_back(std::make_unique<Node[]>(kBlock));
+      used_ = 0;
+    }
+    return &blocks_.back()[used_++];
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 256;
+  std::vector<std::unique_ptr<Node[]>> blocks_;
+  std::size_t used_ = 0;
+};
 
 }  // namespace
 
@@ -270,8 +295,10 @@ struct TCompiledExpr::Impl {
   std::string text;
   std::vector<std::string> idents;
   std::vector<std::string> identKeys;  // folded
+  std::unordered_map<std::string, int> identIndex;  // folded name -> index
   std::vector<int> valueUses, nullUses;
-  NodeP root;
+  NodeArena arena;
+  NodeP root = nullptr;
   std::string callName;
 };
 
@@ -297,30 +324,52 @@ Variant EvalCall(const Node& n, const ValueFn& valueOf) {
     return fn->fn(args);
   } catch (const EExpressionError&) {
     throw;
+  } catch (const EVariantTypeCast&) {
+    throw;  // conversions name their operation themselves
   } catch (const std::exception& e) {
     EvalError("функция \"" + n.name + "\": " + e.what(), n.pos);
   }
 }
 
-Variant EvalArith(const Node& n, const Variant& a, const Variant& b) {
+struct ArithStep {
+  Op op;
+  int pos;
+};
+
+const char* OpName(Op op) {
+  switch (op) {
+    case Op::Add: return "+";
+    case Op::Sub: return "-";
+    case Op::Mul: return "*";
+    case Op::Div: return "/";
+    case Op::IDiv: return "div";
+    case Op::Mod: return "mod";
+    case Op::BAnd: return "&";
+    case Op::BOr: return "|";
+    default: return "?";
+  }
+}
+
+Variant EvalArith(const ArithStep& n, const Variant& a, const Variant& b) {
   if (IsClearV(a) || IsClearV(b)) return Variant::Null();
   const int pos = n.pos;
+  const char* name = OpName(n.op);
   switch (n.op) {
     case Op::Add:
       if (a.IsString() || b.IsString()) return Variant(TextOf(a) + TextOf(b));
       if (a.type() == VarType::Date || b.type() == VarType::Date) {
         if (a.type() == VarType::Date && b.type() == VarType::Date) return Variant(NumOf(a) + NumOf(b));
-        return Variant::FromDate(NumOf(a) + NumOf(b));
+        return CheckedDate(ArithNum(a, pos) + ArithNum(b, pos), name);
       }
       [[fallthrough]];
     case Op::Sub:
     case Op::Mul: {
       if (n.op == Op::Sub && a.type() == VarType::Date) {
         if (b.type() == VarType::Date) return Variant(NumOf(a) - NumOf(b));
-        return Variant::FromDate(NumOf(a) - ArithNum(b, pos));
+        return CheckedDate(NumOf(a) - ArithNum(b, pos), name);
       }
       if (ArithIsInt(a) && ArithIsInt(b)) {
-        std::int64_t x = ArithInt(a, pos), y = ArithInt(b, pos), r;
+        std::int64_t x = ArithInt(a, pos, name), y = ArithInt(b, pos, name), r;
         bool ovf = n.op == Op::Add   ? __builtin_add_overflow(x, y, &r)
                    : n.op == Op::Sub ? __builtin_sub_overflow(x, y, &r)
                                      : __builtin_mul_overflow(x, y, &r);
@@ -336,7 +385,7 @@ Variant EvalArith(const Node& n, const Variant& a, const Variant& b) {
     }
     case Op::IDiv:
     case Op::Mod: {
-      std::int64_t y = ArithInt(b, pos);
+      std::int64_t y = ArithInt(b, pos, name);
       if (a.IsString() && !TextNumber(a.StringRef())) {
         // Texts: mod n keeps the last n characters, div n drops them.
         const std::string& s = a.StringRef();
@@ -346,13 +395,15 @@ Variant EvalArith(const Node& n, const Variant& a, const Variant& b) {
         return n.op == Op::Mod ? Variant(Utf8Copy(s, len - k, k)) : Variant(Utf8Copy(s, 0, len - k));
       }
       if (y == 0) EvalError("деление на ноль (позиция " + std::to_string(pos) + ")", pos);
-      std::int64_t x = ArithInt(a, pos);
-      if (x == std::numeric_limits<std::int64_t>::min() && y == -1)
-        return n.op == Op::Mod ? Variant(0) : Variant(static_cast<double>(x) * -1.0);
+      std::int64_t x = ArithInt(a, pos, name);
+      if (x == std::numeric_limits<std::int64_t>::min() && y == -1) {
+        if (n.op == Op::Mod) return Variant(0);
+        RaiseOverflow(name, std::to_string(x) + " div -1");
+      }
       return Variant(static_cast<long long>(n.op == Op::Mod ? x % y : x / y));
     }
-    case Op::BAnd: return Variant(static_cast<long long>(ArithInt(a, pos) & ArithInt(b, pos)));
-    case Op::BOr: return Variant(static_cast<long long>(ArithInt(a, pos) | ArithInt(b, pos)));
+    case Op::BAnd: return Variant(static_cast<long long>(ArithInt(a, pos, name) & ArithInt(b, pos, name)));
+    case Op::BOr: return Variant(static_cast<long long>(ArithInt(a, pos, name) | ArithInt(b, pos, name)));
     default: break;
   }
   return Variant::Null();
@@ -379,21 +430,19 @@ Variant Eval(const Node& n, const ValueFn& valueOf) {
       auto t = TruthOf(Eval(*n.kids[0], valueOf), n.pos);
       return t ? Variant(!*t) : Variant::Null();
     }
-    case NK::And: {
-      auto a = TruthOf(Eval(*n.kids[0], valueOf), n.kids[0]->pos);
-      if (a && !*a) return Variant(false);
-      auto b = TruthOf(Eval(*n.kids[1], valueOf), n.kids[1]->pos);
-      if (b && !*b) return Variant(false);
-      if (!a || !b) return Variant::Null();
-      return Variant(true);
-    }
+    case NK::And:
     case NK::Or: {
-      auto a = TruthOf(Eval(*n.kids[0], valueOf), n.kids[0]->pos);
-      if (a && *a) return Variant(true);
-      auto b = TruthOf(Eval(*n.kids[1], valueOf), n.kids[1]->pos);
-      if (b && *b) return Variant(true);
-      if (!a || !b) return Variant::Null();
-      return Variant(false);
+      // false decides "and", true decides "or"; otherwise any null makes
+      // the result null.
+      const bool decisive = n.kind == NK::Or;
+      bool sawNull = false;
+      for (const auto& k : n.kids) {
+        auto t = TruthOf(Eval(*k, valueOf), k->pos);
+        if (!t) sawNull = true;
+        else if (*t == decisive) return Variant(decisive);
+      }
+      if (sawNull) return Variant::Null();
+      return Variant(!decisive);
     }
     case NK::Cmp: {
       Variant a = Eval(*n.kids[0], valueOf), b = Eval(*n.kids[1], valueOf);
@@ -450,14 +499,18 @@ Variant Eval(const Node& n, const ValueFn& valueOf) {
       return Variant(n.negate ? !isNull : isNull);
     }
     case NK::Arith: {
-      Variant a = Eval(*n.kids[0], valueOf), b = Eval(*n.kids[1], valueOf);
-      return EvalArith(n, a, b);
+      Variant acc = Eval(*n.kids[0], valueOf);
+      for (std::size_t i = 1; i < n.kids.size(); ++i) {
+        Variant b = Eval(*n.kids[i], valueOf);
+        acc = EvalArith(ArithStep{n.ops[i - 1], n.opPos[i - 1]}, acc, b);
+      }
+      return acc;
     }
     case NK::Neg: {
       Variant a = Eval(*n.kids[0], valueOf);
       if (IsClearV(a)) return Variant::Null();
       if (ArithIsInt(a)) {
-        std::int64_t x = ArithInt(a, n.pos);
+        std::int64_t x = ArithInt(a, n.pos, "-");
         if (x != std::numeric_limits<std::int64_t>::min()) return Variant(static_cast<long long>(-x));
       }
       return Variant(-ArithNum(a, n.pos));
@@ -487,6 +540,7 @@ enum class TK { End, Number, String, Ident, Bracket, Sym };
 struct Token {
   TK kind = TK::End;
   std::string text;  // symbol, identifier, string contents
+  std::string upper;  // identifier in capitals (keywords are matched on it)
   Variant number;
   std::size_t offset = 0;
 };
@@ -508,14 +562,27 @@ class Parser {
   }
 
  private:
+  // Character position (1-based) of a byte offset. The offsets asked stay
+  // near each other while the text is read, so the count is carried from the
+  // last one asked (offsets always fall on character starts).
   int PosOf(std::size_t offset) const {
-    return static_cast<int>(Utf8Length(s_.substr(0, std::min(offset, s_.size())))) + 1;
+    offset = std::min(offset, s_.size());
+    if (offset < posOffset_) posChars_ -= Utf8Length(s_.substr(offset, posOffset_ - offset));
+    else posChars_ += Utf8Length(s_.substr(posOffset_, offset - posOffset_));
+    posOffset_ = offset;
+    return static_cast<int>(posChars_) + 1;
   }
   [[noreturn]] void Fail(const std::string& what, std::size_t offset) const {
     int pos = PosOf(offset);
-    throw EExpressionError(method_, "ошибка в выражении \"" + std::string(s_) + "\" в позиции " +
+    // A long text is quoted by its beginning only.
+    std::string quoted = s_.size() > 200 ? Utf8Copy(s_, 0, 100) + "..." : std::string(s_);
+    throw EExpressionError(method_, "ошибка в выражении \"" + quoted + "\" в позиции " +
                                         std::to_string(pos) + ": " + what,
                            pos);
+  }
+  // Every nested construct counts one level (see TNestingGuard).
+  void CheckDepth(const TNestingGuard& g) const {
+    if (g.TooDeep()) Fail(kTooDeepNestingText, tok_.offset);
   }
   std::string TokText() const {
     switch (tok_.kind) {
@@ -601,6 +668,7 @@ class Parser {
       while (j > i + 1 && s_[j - 1] == '.') --j;
       tok_.kind = TK::Ident;
       tok_.text = std::string(s_.substr(i, j - i));
+      tok_.upper = UpperCase(tok_.text);
       pos_ = j;
       return;
     }
@@ -624,14 +692,14 @@ class Parser {
   }
 
   bool IsSym(const char* t) const { return tok_.kind == TK::Sym && tok_.text == t; }
-  bool IsKw(const char* kw) const { return tok_.kind == TK::Ident && UpperCase(tok_.text) == kw; }
+  bool IsKw(const char* kw) const { return tok_.kind == TK::Ident && tok_.upper == kw; }
   void Expect(const char* sym) {
     if (!IsSym(sym)) Fail(std::string("ожидалось \"") + sym + "\", найдено " + TokText(), tok_.offset);
     Next();
   }
 
   NodeP Make(NK k, std::size_t offset) {
-    auto n = std::make_unique<Node>();
+    Node* n = impl_.arena.New();
     n->kind = k;
     n->pos = PosOf(offset);
     return n;
@@ -645,6 +713,8 @@ class Parser {
 
   // The then-branch of "?:" reads ":" as the branch separator, not as div.
   NodeP ParseTernary() {
+    TNestingGuard guard(depth_);
+    CheckDepth(guard);
     NodeP c = ParseOr();
     if (IsSym("?")) {
       std::size_t at = tok_.offset;
@@ -663,26 +733,33 @@ class Parser {
     }
     return c;
   }
+  // Chains of "or" and "and" become one node with all their operands.
   NodeP ParseOr() {
     NodeP a = ParseAnd();
+    if (!(IsKw("OR") || IsSym("||"))) return a;
+    NodeP n = Make(NK::Or, tok_.offset);
+    n->kids.push_back(std::move(a));
     while (IsKw("OR") || IsSym("||")) {
-      std::size_t at = tok_.offset;
       Next();
-      a = Make2(NK::Or, at, std::move(a), ParseAnd());
+      n->kids.push_back(ParseAnd());
     }
-    return a;
+    return n;
   }
   NodeP ParseAnd() {
     NodeP a = ParseNot();
+    if (!(IsKw("AND") || IsSym("&&"))) return a;
+    NodeP n = Make(NK::And, tok_.offset);
+    n->kids.push_back(std::move(a));
     while (IsKw("AND") || IsSym("&&")) {
-      std::size_t at = tok_.offset;
       Next();
-      a = Make2(NK::And, at, std::move(a), ParseNot());
+      n->kids.push_back(ParseNot());
     }
-    return a;
+    return n;
   }
   NodeP ParseNot() {
     if (IsKw("NOT") || IsSym("!")) {
+      TNestingGuard guard(depth_);
+      CheckDepth(guard);
       std::size_t at = tok_.offset;
       Next();
       NodeP n = Make(NK::Not, at);
@@ -794,6 +871,19 @@ class Parser {
     }
     return a;
   }
+  // "x op y" where x is itself a chain "x0 o1 x1 ..." extends that chain:
+  // folded from the left it gives the same value, and a long chain stays one
+  // flat node instead of a tree as deep as it is long.
+  void AddStep(NodeP& chain, Op op, std::size_t at, NodeP operand) {
+    if (chain->kind != NK::Arith) {
+      NodeP n = Make(NK::Arith, at);
+      n->kids.push_back(std::move(chain));
+      chain = std::move(n);
+    }
+    chain->ops.push_back(op);
+    chain->opPos.push_back(PosOf(at));
+    chain->kids.push_back(std::move(operand));
+  }
   NodeP ParseAdd() {
     NodeP a = ParseMul();
     for (;;) {
@@ -804,8 +894,8 @@ class Parser {
       else return a;
       std::size_t at = tok_.offset;
       Next();
-      a = Make2(NK::Arith, at, std::move(a), ParseMul());
-      a->op = op;
+      NodeP b = ParseMul();
+      AddStep(a, op, at, std::move(b));
     }
   }
   NodeP ParseMul() {
@@ -820,11 +910,19 @@ class Parser {
       else return a;
       std::size_t at = tok_.offset;
       Next();
-      a = Make2(NK::Arith, at, std::move(a), ParseUnary());
-      a->op = op;
+      NodeP b = ParseUnary();
+      AddStep(a, op, at, std::move(b));
     }
   }
   NodeP ParseUnary() {
+    if (IsSym("-") || IsSym("+")) {
+      TNestingGuard guard(depth_);
+      CheckDepth(guard);
+      return ParseSigned();
+    }
+    return ParsePrimary();
+  }
+  NodeP ParseSigned() {
     if (IsSym("-")) {
       std::size_t at = tok_.offset;
       Next();
@@ -849,10 +947,10 @@ class Parser {
     NodeP n = Make(NK::Ident, at);
     std::string key = FoldCase(name);
     int idx = -1;
-    for (std::size_t i = 0; i < impl_.identKeys.size(); ++i)
-      if (impl_.identKeys[i] == key) idx = static_cast<int>(i);
+    if (auto it = impl_.identIndex.find(key); it != impl_.identIndex.end()) idx = it->second;
     if (idx < 0) {
       idx = static_cast<int>(impl_.idents.size());
+      impl_.identIndex.emplace(key, idx);
       impl_.idents.push_back(name);
       impl_.identKeys.push_back(key);
       impl_.valueUses.push_back(0);
@@ -964,6 +1062,8 @@ class Parser {
   Token tok_;
   int noColon_ = 0;
   bool listBracket_ = false;
+  int depth_ = 0;
+  mutable std::size_t posOffset_ = 0, posChars_ = 0;
 };
 
 std::shared_ptr<const TCompiledExpr> Compile(std::string_view text, const char* method, const TCompileOptions& opts) {
@@ -1019,11 +1119,14 @@ void AddBuiltins(std::unordered_map<std::string, FuncPtr>& map) {
   auto substr = [](const std::vector<Variant>& a) -> Variant {
     if (a[0].IsClear() || a[1].IsClear()) return Variant::Null();
     std::string s = TextOf(a[0]);
-    std::int64_t start = IntOf(a[1]);
+    std::int64_t start = IntOf(a[1], "substr");
     std::size_t len = Utf8Length(s);
-    std::int64_t count = a.size() > 2 && !a[2].IsClear() ? IntOf(a[2]) : static_cast<std::int64_t>(len);
+    std::int64_t count = a.size() > 2 && !a[2].IsClear() ? IntOf(a[2], "substr") : static_cast<std::int64_t>(len);
     if (start < 1) {
-      count += start - 1;
+      // Characters before the first one are counted off the length.
+      std::int64_t before = 0;
+      if (__builtin_sub_overflow(std::int64_t(1), start, &before) || __builtin_sub_overflow(count, before, &count))
+        RaiseOverflow("substr", "начало " + std::to_string(start));
       start = 1;
     }
     if (count <= 0 || static_cast<std::size_t>(start) > len) return Variant(std::string());
@@ -1040,13 +1143,22 @@ void AddBuiltins(std::unordered_map<std::string, FuncPtr>& map) {
   });
   add("ABS", 1, 1, [](const std::vector<Variant>& a) -> Variant {
     if (a[0].IsClear()) return Variant::Null();
-    if (IsIntLike(a[0])) return Variant(static_cast<long long>(std::llabs(IntOf(a[0]))));
+    if (IsIntLike(a[0])) {
+      const std::int64_t x = IntOf(a[0], "abs");
+      if (x == std::numeric_limits<std::int64_t>::min()) RaiseOverflow("abs", std::to_string(x));
+      return Variant(static_cast<long long>(x < 0 ? -x : x));
+    }
     return Variant(std::fabs(ArithNum(a[0], 0)));
   });
   add("ROUND", 1, 2, [](const std::vector<Variant>& a) -> Variant {
     if (a[0].IsClear()) return Variant::Null();
-    int digits = a.size() > 1 && !a[1].IsClear() ? static_cast<int>(IntOf(a[1])) : 0;
-    double r = RoundHalfAway(ArithNum(a[0], 0), digits);
+    const std::int64_t digits = a.size() > 1 && !a[1].IsClear() ? IntOf(a[1], "round") : 0;
+    // Beyond 308 digits a power of ten is no longer a double.
+    if (digits < -308 || digits > 308) RaiseOverflow("round", "разрядов " + std::to_string(digits));
+    if (IsIntLike(a[0]) && digits >= 0) return Variant(static_cast<long long>(IntOf(a[0])));
+    const double v = ArithNum(a[0], 0);
+    double r = RoundHalfAway(v, static_cast<int>(digits));
+    if (std::isfinite(v) && !std::isfinite(r)) RaiseOverflow("round", FloatToText(v));
     if (digits <= 0 && std::fabs(r) < 9e15) return Variant(static_cast<long long>(r));
     return Variant(r);
   });
@@ -1073,9 +1185,7 @@ void AddBuiltins(std::unordered_map<std::string, FuncPtr>& map) {
   add("SUM", 1, -1, [](const std::vector<Variant>& a) -> Variant {
     auto v = NonNull(a);
     if (v.empty()) return Variant::Null();
-    Node n;
-    n.kind = NK::Arith;
-    n.op = Op::Add;
+    const ArithStep n{Op::Add, 0};
     Variant acc = v[0];
     for (std::size_t i = 1; i < v.size(); ++i) acc = EvalArith(n, acc, v[i]);
     return acc;
@@ -1144,9 +1254,8 @@ const std::vector<std::string>& TCompiledExpr::Identifiers() const { return impl
 
 int TCompiledExpr::IndexOf(std::string_view name) const {
   std::string key = FoldCase(name);
-  for (std::size_t i = 0; i < impl_->identKeys.size(); ++i)
-    if (impl_->identKeys[i] == key) return static_cast<int>(i);
-  return -1;
+  auto it = impl_->identIndex.find(key);
+  return it == impl_->identIndex.end() ? -1 : it->second;
 }
 
 const std::string& TCompiledExpr::Text() const { return impl_->text; }

@@ -34,8 +34,9 @@
 //   - a comparison with null is null, and a filter passes only on true, so
 //     "F <> 1" does not pass rows where F is null; "F = NULL" and "F <> NULL"
 //     with the literal NULL are read as "F is null" / "F is not null";
-//   - texts compare case-sensitively, in code-point order (use UPPER/LOWER or
-//     LIKE for comparisons that ignore case);
+//   - texts compare case-sensitively in the order of the Russian collation
+//     (CompareLocale: "ёж" < "Ёлка" < "Жук"), the order of indexes and
+//     GroupData min/max (use UPPER/LOWER or LIKE to ignore case);
 //   - a number and a text compare as numbers when the text holds a number,
 //     otherwise as texts; a date and a text compare as dates when the text
 //     holds a date ("dd.mm.yyyy", "yyyy-mm-dd"); booleans compare as 1 and 0;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/core/BaseObject.h"
+#include "platform/core/Nesting.h"
 #include "platform/host/HostEnvironment.h"
 #include "platform/text/Text.h"
 
@@ -330,7 +331,9 @@ class TRegistryNode : public TBaseObject, public virtual IRegistryNode {
     }
   }
 
-  void ReadXml(pugi::xml_node xml, const std::string& fileName) {
+  void ReadXml(pugi::xml_node xml, const std::string& fileName, int depth = 0) {
+    if (depth > kMaxTextNesting)
+      throw ERegistryError("TRegistry", "Load", "файл \"" + fileName + "\": " + kTooDeepNestingText);
     for (pugi::xml_node x : xml.children()) {
       std::string tag = x.name();
       std::string name = x.attribute("name").as_string();
@@ -338,7 +341,7 @@ class TRegistryNode : public TBaseObject, public virtual IRegistryNode {
       if (tag == "node") {
         TRegistryNode* n = child(FoldCase(name));
         if (!n) n = addChild(name);
-        n->ReadXml(x, fileName);
+        n->ReadXml(x, fileName, depth + 1);
       } else if (tag == "entry") {
         std::string data = x.text().as_string();
         if (std::string(x.attribute("encoding").as_string()) == "base64") {
@@ -356,7 +359,11 @@ class TRegistryNode : public TBaseObject, public virtual IRegistryNode {
  private:
   TRegistryNode* walk(const std::string& path, bool create) {
     TRegistryNode* n = this;
-    for (const std::string& part : SplitRegistryPath(path)) {
+    const std::vector<std::string> parts = SplitRegistryPath(path);
+    if (parts.size() > static_cast<std::size_t>(kMaxTextNesting))
+      throw ERegistryError("TRegistry", "OpenKey", std::string("путь \"") + path.substr(0, 100) + "...\": " +
+                                                      kTooDeepNestingText);
+    for (const std::string& part : parts) {
       TRegistryNode* c = n->child(FoldCase(part));
       if (!c) {
         if (!create) return nullptr;

@@ -94,19 +94,24 @@ int CompareText(std::string_view a, std::string_view b) {
 }
 
 int CompareLocale(std::string_view a, std::string_view b, bool ignoreCase) {
-  static std::mutex mu;
-  static std::unique_ptr<icu::Collator> coll[2];
-  std::lock_guard<std::mutex> g(mu);
-  auto& c = coll[ignoreCase ? 1 : 0];
-  if (!c) {
+  // One collator per thread and strength: comparing needs no lock.
+  thread_local std::unique_ptr<icu::Collator> coll[2];
+  thread_local bool failed[2] = {false, false};
+  const int k = ignoreCase ? 1 : 0;
+  auto& c = coll[k];
+  if (!c && !failed[k]) {
     UErrorCode err = U_ZERO_ERROR;
     c.reset(icu::Collator::createInstance(icu::Locale("ru", "RU"), err));
     if (U_FAILURE(err) || !c) {
       c.reset();
-      int r = ignoreCase ? CompareText(a, b) : std::string(a).compare(std::string(b));
-      return r < 0 ? -1 : (r > 0 ? 1 : 0);
+      failed[k] = true;
+    } else {
+      c->setStrength(ignoreCase ? icu::Collator::SECONDARY : icu::Collator::TERTIARY);
     }
-    c->setStrength(ignoreCase ? icu::Collator::SECONDARY : icu::Collator::TERTIARY);
+  }
+  if (!c) {
+    int r = ignoreCase ? CompareText(a, b) : std::string(a).compare(std::string(b));
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
   }
   UErrorCode err = U_ZERO_ERROR;
   auto r = c->compareUTF8(icu::StringPiece(a.data(), int32_t(a.size())),

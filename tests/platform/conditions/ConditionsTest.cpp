@@ -2,6 +2,7 @@
 
 #include "platform/conditions/Conditions.h"
 #include "platform/core/GlobalState.h"
+#include "platform/core/Nesting.h"
 #include "platform/core/ObjectFactory.h"
 
 namespace vt {
@@ -158,6 +159,49 @@ TEST_F(ConditionsTest, ParseExpressionText) {
   }
 }
 
+// Texts found by fuzzing: long chains are read in loops and give a result;
+// nesting beyond the limit gives the named error, never a signal.
+TEST_F(ConditionsTest, HostileTextsEndInResultOrNamedError) {
+  auto repeat = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  std::string ors = "a = 0";
+  for (int i = 1; i < 20000; ++i) ors += " or a = " + std::to_string(i);
+  TSqlCondition sql = cc->ParseCondition(ors)->GetSQL();
+  EXPECT_EQ(sql.params.size(), 20000u);
+
+  std::string ands = "a = 0";
+  for (int i = 1; i < 10000; ++i) ands += " and b" + std::to_string(i) + " = 1";
+  EXPECT_EQ(cc->ParseCondition(ands)->GetSQL().params.size(), 10000u);
+
+  EXPECT_EQ(cc->ParseCondition("a = 1" + repeat(" + 1", 30000))->GetSQL().params.size(), 30001u);
+
+  struct Deep {
+    const char* name;
+    std::string text;
+  };
+  for (const Deep& d : {Deep{"parentheses", repeat("(", 30000) + "a = 1" + repeat(")", 30000)},
+                        Deep{"value parentheses", "a = " + repeat("(", 30000) + "1" + repeat(")", 30000)},
+                        Deep{"not", repeat("not ", 30000) + "a = 1"},
+                        Deep{"minus", "a = " + repeat("- ", 30000) + "b"},
+                        Deep{"calls", "a = " + repeat("f(", 30000) + "1" + repeat(")", 30000)},
+                        Deep{"mixed chain", "a = 1" + repeat(" + 1 - b", 30000)},
+                        Deep{"unclosed", repeat("(", 30000)}}) {
+    SCOPED_TRACE(d.name);
+    try {
+      cc->ParseCondition(d.text);
+      FAIL() << "no error";
+    } catch (const EConditionError& e) {
+      EXPECT_NE(std::string(e.what()).find(kTooDeepNestingText), std::string::npos) << std::string(e.what()).substr(0, 300);
+      EXPECT_LT(std::string(e.what()).size(), 1000u);
+    }
+  }
+  // Nesting a person writes still reads.
+  EXPECT_EQ(cc->ParseCondition(repeat("(", 100) + "a = 1" + repeat(")", 100))->GetSQLText(), "a = :p1");
+}
+
 TEST_F(ConditionsTest, ParseRejectsBadText) {
   for (const char* bad : {"", "a", "a = ", "a = 1 and", "a = 1; drop table x", "a = 'open", "a = \"x\"",
                           "a = 1 -- comment", "a = 1 /* x */", "a = 1--b", "a in ()", "a in (b)", "a is 5", "a = :p1", "(a = 1", "a = 1)",
@@ -184,7 +228,8 @@ TEST_F(ConditionsTest, ParsedOperandHasFieldOperands) {
   EXPECT_EQ(fields->Item(1)->Get_FieldName(), "A");
   // The list items are the condition's own operands.
   for (int i = 1; i < 3; ++i) fields->Item(i)->Set_FieldName("ld.X" + std::to_string(i));
-  ExpectSql(c.get(), "ld2.Col = (ld.X1 || :p1) || ld.X2", P({{"p1", Variant("-")}}));
+  // A chain of "||" is one expression of three operands.
+  ExpectSql(c.get(), "ld2.Col = ld.X1 || :p1 || ld.X2", P({{"p1", Variant("-")}}));
   EXPECT_THROW(fields->Item(3), EIndexOutOfBoundsException);
   EXPECT_THROW(cc->ParseOperand("a = 1"), EConditionError);
   EXPECT_THROW(cc->ParseOperand(""), EConditionError);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -253,6 +254,59 @@ TEST(VariantEquality, NumbersByValueOthersByType) {
       EXPECT_EQ(c.a.Hash(), c.b.Hash());
     }
   }
+}
+
+}  // namespace
+}  // namespace vt
+
+namespace vt {
+namespace {
+
+// Numbers typed as they are shown, and numbers that are none.
+TEST(ShownNumbers, BlanksBetweenDigitGroupsAndOnlyFiniteValues) {
+  struct Case {
+    const char* text;
+    bool ok;
+    double value;
+  };
+  const Case cases[] = {
+      {"1 234,50", true, 1234.5},         {"1\xC2\xA0" "234 567.25", true, 1234567.25},
+      {"-12 345", true, -12345},           {" 7 ", true, 7},
+      {"1  234", false, 0},                {"12 ,5", false, 0},
+      {"- 5", false, 0},                   {"nan", false, 0},
+      {"inf", false, 0},                   {"-INF", false, 0},
+      {"1e999", false, 0},                 {"1 2a", false, 0},
+  };
+  for (const Case& c : cases) {
+    double d = -1;
+    EXPECT_EQ(TryShownTextToFloat(c.text, d), c.ok) << c.text;
+    if (c.ok) EXPECT_DOUBLE_EQ(d, c.value) << c.text;
+  }
+  std::int64_t i = 0;
+  EXPECT_TRUE(TryShownTextToInt64("9 223 372 036 854 775 807", i));
+  EXPECT_EQ(i, 9223372036854775807LL);
+  EXPECT_FALSE(TryShownTextToInt64("9 223 372 036 854 775 808", i));
+}
+
+TEST(CheckedConversions, NameTheOperation) {
+  try {
+    DoubleToInt64(1e300, "Probe");
+    FAIL();
+  } catch (const EVariantTypeCast& e) {
+    EXPECT_EQ(e.MethodName(), "Probe");
+  }
+  EXPECT_THROW(DoubleToInt64(std::nan(""), "x"), EVariantTypeCast);
+  EXPECT_EQ(DoubleToInt64(-9223372036854775808.0, "x"), INT64_MIN);
+  EXPECT_THROW(CheckedAdd(INT64_MAX, 1, "Sum"), EVariantTypeCast);
+  EXPECT_THROW(Variant::FromCurrency(1e300), EVariantTypeCast);
+  int y, m, d;
+  EXPECT_THROW(DecodeDate(1e12, y, m, d), EVariantTypeCast);
+  EXPECT_THROW(DecodeDate(std::nan(""), y, m, d), EVariantTypeCast);
+  EXPECT_THROW(Variant::FromDate(-1e9).AsString(), EVariantTypeCast);
+  DecodeDate(kMaxDayNumber - 1, y, m, d);
+  EXPECT_EQ(y * 10000 + m * 100 + d, 99991231);
+  DecodeDate(kMinDayNumber, y, m, d);
+  EXPECT_EQ(y * 10000 + m * 100 + d, 10101);
 }
 
 }  // namespace

@@ -78,6 +78,7 @@ struct GroupCase {
   const char* expected;
 };
 
+void PrintTo(const GroupCase& c, std::ostream* os) { *os << c.title; }
 class GroupMappingTest : public ::testing::TestWithParam<GroupCase> {};
 
 TEST_P(GroupMappingTest, GivesTheStatedRows) {
@@ -216,6 +217,7 @@ struct StatusCase {
   const char* mapping;
   const char* expected;  // statuses of the view after the call
 };
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.mapping; }
 class GroupStatusTest : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(GroupStatusTest, MarksWrittenRows) {

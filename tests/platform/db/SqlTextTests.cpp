@@ -2,6 +2,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/SqlText.h"
+#include "platform/text/SqlScan.h"
 
 namespace vt {
 namespace {
@@ -30,6 +31,12 @@ TEST(SqlPlaceholders, ResolvesTextAndParameterMarks) {
       {"x@pEmpty y", "x y", {}},
       {"where Name = ~pИмя", "where Name = ?", {"pИмя"}},
       {"select 'it''s ~a' || ~b from Single", "select 'it''s ~a' || ? from Single", {"b"}},
+      // "@a" inside a literal and a comment is left alone, outside it is put in.
+      {"select '@pTable' /* @pTable */ from @pTable -- @pTable", "select '@pTable' /* @pTable */ from Enums -- @pTable",
+       {}},
+      // An unclosed literal or comment runs to the end and is never searched.
+      {"select 1 from @pTable where a = 'x @pTable", "select 1 from Enums where a = 'x @pTable", {}},
+      {"select ~a /* ~b", "select ? /* ~b", {"a"}},
   };
   for (const auto& c : cases) {
     auto r = PrepareSqlText(c.text, textOf);
@@ -71,6 +78,19 @@ TEST(SqlScript, SettingsKeepTheDefaultCredentialsInOnePlace) {
     s.Database = c.db;
     EXPECT_EQ(s.IsRemote(), c.remote) << c.db;
   }
+}
+
+// The scanner's pieces join to the text again and tell code from the rest.
+TEST(SqlScanner, CutsCodeQuotedTextsAndComments) {
+  const std::string text = "select 'a''b', \"N\" -- c\nfrom /* d */ T where x = 'open";
+  std::string joined, kinds;
+  ScanSqlText(text, [&](const TSqlPiece& p) {
+    joined.append(p.text);
+    EXPECT_EQ(text.substr(p.offset, p.text.size()), p.text);
+    kinds += p.kind == TSqlPiece::Code ? 'C' : (p.kind == TSqlPiece::Quoted ? (p.closed ? 'Q' : 'q') : 'M');
+  });
+  EXPECT_EQ(joined, text);
+  EXPECT_EQ(kinds, "CQCQCMCMCq");
 }
 
 }  // namespace

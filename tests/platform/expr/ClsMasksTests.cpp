@@ -10,6 +10,7 @@ struct FormatCase {
   const char* mask;
   const char* text;
 };
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.code << " " << c.mask; }
 class FormatCls : public ::testing::TestWithParam<FormatCase> {};
 TEST_P(FormatCls, WritesAndReadsBack) {
   const auto& c = GetParam();

@@ -12,6 +12,7 @@ struct DateCase {
   const char* text;
   int date;  // 0: not a date
 };
+void PrintTo(const DateCase& c, std::ostream* os) { *os << (*c.text ? c.text : "(empty)"); }
 class StringToDate : public ::testing::TestWithParam<DateCase> {};
 TEST_P(StringToDate, Reads) {
   const auto& c = GetParam();
@@ -32,6 +33,22 @@ INSTANTIATE_TEST_SUITE_P(
                       DateCase{" 31/01/2024 ", 20240131}, DateCase{"31.01.2024 10:15:00", 20240131},
                       DateCase{"29.02.2024", 20240229}, DateCase{"29.02.2023", 0}, DateCase{"32.01.2024", 0},
                       DateCase{"", 0}, DateCase{"abc", 0}, DateCase{"2024013", 0}, DateCase{"1.2", 0}));
+
+// Both readers of date texts accept the same forms and give the same day.
+TEST(DateUtils, IntegerDatesAndDateValuesReadTheSameTexts) {
+  for (const char* text : {"31.01.2024", "31/01/2024", "31-01-2024", "1.2.24", "2024-01-31", "2024.01.31",
+                           "2024/01/31", "20240131", "31.01.2024 10:15", "2024-01-31T10:15:00", "01.01.0001",
+                           "31.12.9999", "31.01.2024.", "31-01.2024", "2024-1-311", "311.01.2024", "31.01.202",
+                           "00.01.2024", "29.02.2023", "31.01", "abc"}) {
+    SCOPED_TRACE(text);
+    int date = 0;
+    double day = 0;
+    const bool asInt = TryStringToDateEx(text, date);
+    const bool asValue = TryTextToDate(text, day);
+    EXPECT_EQ(asInt, asValue);
+    if (asInt && asValue) EXPECT_EQ(DayNumberToIntDate(day), date);
+  }
+}
 
 TEST(DateUtils, DateToStringEx) {
   EXPECT_EQ(DateToStringEx(20240131), "31.01.2024");

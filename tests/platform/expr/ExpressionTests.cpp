@@ -20,6 +20,7 @@ struct SyntaxCase {
   int position;
 };
 
+void PrintTo(const SyntaxCase& c, std::ostream* os) { *os << (*c.text ? c.text : "(empty)"); }
 class SyntaxErrors : public ::testing::TestWithParam<SyntaxCase> {};
 
 TEST_P(SyntaxErrors, NamePosition) {

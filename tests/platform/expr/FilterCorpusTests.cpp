@@ -34,6 +34,7 @@ struct FilterCase {
   bool expected;
 };
 
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.filter; }
 class FilterCorpus : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(FilterCorpus, GivesExpectedVerdict) {
@@ -145,6 +146,7 @@ struct ValueCase {
   Variant expected;
 };
 
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.expr; }
 class ExpressionCorpus : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(ExpressionCorpus, GivesExpectedValue) {
@@ -222,17 +224,19 @@ TEST(CompiledExpression, SwitchNeedsTwoArgumentsAndDateExOneOrNone) {
 TEST(CompiledExpression, ShapeDescribesSimpleTrees) {
   auto e = CompileFilter("(A > 1 and B is not null) or not C in [1, 2] or D between 1 and 2 or UPPER(E) = 'X'");
   TExprNodeInfo t = e->Shape();
+  // A chain of "or" is one node holding every operand.
   ASSERT_EQ(t.kind, TExprNodeInfo::Or);
-  const TExprNodeInfo& left = t.kids[0].kids[0].kids[0];
+  ASSERT_EQ(t.kids.size(), 4u);
+  const TExprNodeInfo& left = t.kids[0];
   ASSERT_EQ(left.kind, TExprNodeInfo::And);
   EXPECT_EQ(left.kids[0].kind, TExprNodeInfo::Compare);
   EXPECT_EQ(left.kids[0].op, 3);
   EXPECT_EQ(left.kids[0].kids[1].value.AsInt64(), 1);
   EXPECT_EQ(left.kids[1].kind, TExprNodeInfo::IsNull);
   EXPECT_TRUE(left.kids[1].negate);
-  EXPECT_EQ(t.kids[0].kids[0].kids[1].kind, TExprNodeInfo::Not);
-  EXPECT_EQ(t.kids[0].kids[1].kind, TExprNodeInfo::Between);
-  EXPECT_EQ(t.kids[1].kids[0].kind, TExprNodeInfo::Other);  // a function call
+  EXPECT_EQ(t.kids[1].kind, TExprNodeInfo::Not);
+  EXPECT_EQ(t.kids[2].kind, TExprNodeInfo::Between);
+  EXPECT_EQ(t.kids[3].kids[0].kind, TExprNodeInfo::Other);  // a function call
   EXPECT_TRUE(e->IsNullTested(e->IndexOf("B")));
   EXPECT_FALSE(e->IsNullTested(e->IndexOf("A")));
 }

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "TempDir.h"
+#include "platform/core/Nesting.h"
 #include "platform/host/Registry.h"
 
 namespace vt {
@@ -71,6 +72,35 @@ TEST_F(RegistryFile, MissingFileIsEmptyAndMalformedFileRaisesWithoutLoss) {
   r->SetFileName(bad);
   EXPECT_THROW(r->Load(), ERegistryError);
   EXPECT_EQ(r->ReadInteger("A", "B"), 1);
+}
+
+// Files and paths nested deeper than any registry the system writes are
+// refused with the nesting error, not read until the stack runs out.
+TEST_F(RegistryFile, DeepNestingIsRefusedByName) {
+  std::string deep = Path("deep.xml");
+  {
+    std::ofstream out(deep);
+    out << "<registry>";
+    for (int i = 0; i < 30000; ++i) out << "<node name='n'>";
+    for (int i = 0; i < 30000; ++i) out << "</node>";
+    out << "</registry>";
+  }
+  try {
+    NewRegistry(deep);
+    FAIL() << "no error";
+  } catch (const ERegistryError& e) {
+    EXPECT_NE(std::string(e.what()).find(kTooDeepNestingText), std::string::npos) << e.what();
+  }
+  Ptr<IRegistry> r = NewRegistry(Path("r.xml"));
+  std::string path;
+  for (int i = 0; i < 30000; ++i) path += "n\\";
+  EXPECT_THROW(r->WriteInteger(path, "X", 1), ERegistryError);
+  // Nesting the system uses still reads back.
+  std::string ok;
+  for (int i = 0; i < 50; ++i) ok += "n\\";
+  r->WriteInteger(ok, "X", 7);
+  r->Save();
+  EXPECT_EQ(NewRegistry(Path("r.xml"))->ReadInteger(ok, "X"), 7);
 }
 
 TEST_F(RegistryFile, SaveFailureLeavesOldFile) {

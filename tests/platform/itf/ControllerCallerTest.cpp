@@ -18,6 +18,7 @@ struct MappingCase {
   const char* sourceString;
 };
 
+void PrintTo(const MappingCase& c, std::ostream* os) { *os << c.text; }
 class MappingText : public ::testing::TestWithParam<MappingCase> {};
 
 TEST_P(MappingText, ParsesOneItem) {

@@ -248,6 +248,7 @@ struct BoolCase {
   int expectedRuns;
 };
 
+void PrintTo(const BoolCase& c, std::ostream* os) { *os << c.name; }
 class BoolJoin : public FreshState, public ::testing::WithParamInterface<BoolCase> {};
 
 TEST_P(BoolJoin, JoinsAnswersWithAnd) {

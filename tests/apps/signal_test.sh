@@ -1,0 +1,37 @@
+#!/bin/sh
+# SIGTERM and Ctrl-C during a save: the save is rolled back, the database is
+# unchanged and the host exits with 128 + the signal's number. The save is
+# held inside its update by a second program locking the rows.
+# Usage: signal_test.sh VANTOR WORKDIR
+set -u
+vantor=$1
+dir=$2
+mkdir -p "$dir"
+. "$(dirname "$0")/fb_lock_helpers.sh"
+fb_env "$dir"
+db="$dir/signal-test-$$.fdb"
+rm -f "$db"
+trap 'rm -rf "$db" "$VANTOR_FIREBIRD_DIR" "$VANTOR_FIREBIRD_DIR".*' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+before=$("$vantor" --db "$db" open НСИ.ВидыРасходов) || fail "open exited $?"
+
+for sig in TERM INT; do
+  hold_layer_rows "$db" "НСИ.ВидыРасходов"
+  "$vantor" --db "$db" edit НСИ.ВидыРасходов --where "Код=3" --set "Наименование=прервано" 2>"$dir/signal-$$.err" &
+  pid=$!
+  wait_for_blocked_updates "$db" 1 || { release_rows; exit 1; }
+  kill -s $sig $pid
+  wait $pid
+  rc=$?
+  release_rows
+  cat "$dir/signal-$$.err"
+  case $sig in TERM) want=143 ;; INT) want=130 ;; esac
+  [ $rc -eq $want ] || fail "SIG$sig during a save: exit code $rc, $want expected"
+  grep -q "terminate called\|uncaught\|Aborted" "$dir/signal-$$.err" && fail "SIG$sig ended in an uncaught exception"
+  after=$("$vantor" --db "$db" open НСИ.ВидыРасходов) || fail "open after SIG$sig exited $?"
+  [ "$before" = "$after" ] || fail "SIG$sig: the database changed: $after"
+done
+rm -f "$dir/signal-$$.err"
+echo "PASS"

@@ -1,0 +1,50 @@
+#!/bin/sh
+# Two host processes save the same row of one embedded database file at the
+# same moment: exactly one save wins, the other fails with the engine's
+# conflict, and nothing else of the layer is lost. The two saves are started
+# while a third program holds the rows, so that both are under way when the
+# rows are released.
+# Usage: two_writers_test.sh VANTOR WORKDIR
+set -u
+vantor=$1
+dir=$2
+mkdir -p "$dir"
+. "$(dirname "$0")/fb_lock_helpers.sh"
+fb_env "$dir"
+db="$dir/writers-test-$$.fdb"
+rm -f "$db"
+trap 'rm -rf "$db" "$VANTOR_FIREBIRD_DIR" "$VANTOR_FIREBIRD_DIR".* "$dir"/writer-$$-*' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+
+# Two programs at once on one file, both reading.
+"$vantor" --db "$db" open НСИ.ВидыРасходов >"$dir/writer-$$-r1" &
+r1=$!
+"$vantor" --db "$db" open НСИ.ВидыРасходов >"$dir/writer-$$-r2" &
+r2=$!
+wait $r1 || fail "first reader exited $?"
+wait $r2 || fail "second reader exited $?"
+cmp -s "$dir/writer-$$-r1" "$dir/writer-$$-r2" || fail "the readers saw different rows"
+
+hold_layer_rows "$db" "НСИ.ВидыРасходов"
+"$vantor" --db "$db" edit НСИ.ВидыРасходов --where "Код=3" --set "Наименование=Первый" >"$dir/writer-$$-a" 2>&1 &
+a=$!
+"$vantor" --db "$db" edit НСИ.ВидыРасходов --where "Код=3" --set "Наименование=Второй" >"$dir/writer-$$-b" 2>&1 &
+b=$!
+wait_for_blocked_updates "$db" 2 || { release_rows; exit 1; }
+release_rows
+wait $a
+ra=$?
+wait $b
+rb=$?
+cat "$dir/writer-$$-a" "$dir/writer-$$-b"
+if [ $ra -eq 0 ] && [ $rb -ne 0 ]; then winner="Первый"
+elif [ $rb -eq 0 ] && [ $ra -ne 0 ]; then winner="Второй"
+else fail "exactly one save must win (exit codes $ra and $rb)"
+fi
+out=$("$vantor" --db "$db" open НСИ.ВидыРасходов) || fail "open exited $?"
+echo "$out"
+echo "$out" | grep -q "^3 *$winner$" || fail "the winner's value $winner is not stored"
+echo "$out" | grep -q "^rows: 5$" || fail "rows lost"
+echo "PASS"
