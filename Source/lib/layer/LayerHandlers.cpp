@@ -54,6 +54,7 @@ const std::vector<std::string>& ClassNames() {
     "TInitLayerRecordController",
     "TLayerFixedLineCanInsertController",
     "TLayerFixedLineCanDeleteController",
+    "TSetCalculateNaturalKeyOnPumpRecord",
   };
   return names;
 }
