@@ -14,10 +14,12 @@
 #include "apps/HostJobs.h"
 #include "apps/HostOptions.h"
 #include "lib/com/LibraryEntry.h"
+#include "lib/dataaccess/LayerLinksEntry.h"
 #include "lib/layer/LayerOpenEntry.h"
 #include "lib/layer/LayersManagerEntry.h"
 #include "platform/core/Log.h"
 #include "platform/core/ObjectFactory.h"
+#include "platform/host/Dialogs.h"
 
 namespace {
 
@@ -201,6 +203,52 @@ int RunEdit(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
   return 0;
 }
 
+// Lists the links to a layer, or with --records the records of other layers
+// that refer to the rows found.
+int RunLinks(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
+  if (o.args.size() != 1) {
+    std::cerr << "vantor: links needs one argument, the layer alias\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  vt::TProjectConfig config = vt::host::ProjectConfigOf(o);
+  if (config.Database.Database.empty()) {
+    std::cerr << "vantor: links needs a database (use --db PATH)\n";
+    return 2;
+  }
+  auto links = reinterpret_cast<VtLayerLinksFn>(dlsym(vantor.handle, "VtLayerLinks"));
+  if (!links) throw HostError("the Vantor library has no layer links entry point");
+  std::vector<const char*> fields, values;
+  for (const auto& [f, v] : o.where) {
+    fields.push_back(f.c_str());
+    values.push_back(v.c_str());
+  }
+  struct Out {
+    std::vector<std::string> header;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> row;
+  } out;
+  vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
+  char error[1024] = {0};
+  int rc = links(
+      static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), o.fields.c_str(), o.records ? 1 : 0,
+      o.current ? 1 : 0, fields.data(), values.data(), static_cast<int>(fields.size()),
+      [](int kind, const char* text, void* ctx) {
+        auto* r = static_cast<Out*>(ctx);
+        if (kind == 0) r->header.emplace_back(text);
+        else if (kind == 1) r->row.emplace_back(text);
+        else r->rows.push_back(std::move(r->row)), r->row.clear();
+      },
+      &out, error, sizeof error);
+  project = nullptr;  // closes the connection
+  if (rc != 0) {
+    std::cerr << "vantor: " << error << "\n";
+    return 1;
+  }
+  std::cout << "layer: " << o.args[0] << "\n";
+  vt::host::PrintTable(out.header, out.rows, std::cout);
+  return 0;
+}
+
 int RunCreateDemoDb(const vt::host::HostOptions& o) {
   if (o.args.size() != 1) {
     std::cerr << "vantor: create-demo-db needs one argument, the database path\nTry 'vantor --help'.\n";
@@ -243,10 +291,16 @@ int main(int argc, char** argv) {
   std::string command = o.command.empty() ? "info" : o.command;
   if (command == "create-demo-db") return RunCreateDemoDb(o);
   const bool comCommand = command == "call" || command == "call-script" || command == "describe";
-  if (command != "info" && command != "layers" && command != "open" && command != "edit" && !comCommand) {
+  if (command != "info" && command != "layers" && command != "open" && command != "edit" && command != "links" &&
+      !comCommand) {
     std::cerr << "vantor: unknown command \"" << command << "\"\nTry 'vantor --help'.\n";
     return 2;
   }
+  // The answers of the questions the job asks; without them a question
+  // gets the safe answer (Cancel).
+  if (!o.answers.empty())
+    if (vt::Ptr<vt::IScriptedDialogs> dialogs = vt::ScriptedDialogs())
+      for (int answer : o.answers) dialogs->PushAnswer(answer);
   LoadedLibrary vantor, layers;
   int rc = 1;
   try {
@@ -259,6 +313,7 @@ int main(int argc, char** argv) {
          : command == "layers"      ? RunLayers(o, vantor)
          : command == "open" ? RunOpen(o, vantor)
          : command == "edit" ? RunEdit(o, vantor)
+         : command == "links" ? RunLinks(o, vantor)
                              : RunInfo(o, vantor, layers);
   } catch (const std::exception& e) {
     std::cerr << "vantor: " << e.what() << "\n";
