@@ -305,6 +305,8 @@ int GetUserConsentForAcceptedDocsUpdate(const std::string& alias, const std::str
             "\r\n" + "Нет - оставить данные без изменений. В таком случае в слоях будет нарушена ссылочная целостность; " +
             "\r\n" + "Отмена - отменить сохранение данных",
         2);
+  }
+  {
     if (operation != 3 && (consent == 1 || consent == 2)) {
       int zeroDate = 0;  // 1 yes, 3 no, 0 cancel
       if (flags & 512)

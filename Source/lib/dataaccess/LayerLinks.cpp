@@ -92,8 +92,10 @@ class TFieldFlagsKeeper {
   ~TFieldFlagsKeeper() {
     if (!fields_) return;
     try {
-      for (const auto& [name, flags] : saved_)
-        if (fields_->Find(name)) fields_->SetFieldFlags(flags);
+      std::size_t i = 0;
+      for (fields_->First(); !fields_->GetEOF() && i < saved_.size(); fields_->Next(), ++i)
+        if (fields_->GetFieldName() == saved_[i].first && fields_->GetFieldFlags() != saved_[i].second)
+          fields_->SetFieldFlags(saved_[i].second);
     } catch (...) {
     }
   }
@@ -172,10 +174,10 @@ void TEnumLayerLinksController::Perform(IParamValues* params) {
 
   Ptr<TStaticSet> links = GetLayerConstraintsSS(*manager, alias, freeLinks, aggregation);
   // Only the rows that really refer to the layer stay.
-  const std::string filter = links->Filter();
-  links->SetFilter("not (" + filter + ")");
+  // (A row for which the filter is undetermined, a null compared, does not
+  // refer to the layer either.)
   links->SetFiltered(true);
-  links->Clear();
+  links->ClearHide();
   links->SetFiltered(false);
   links->SetFilter("");
 
