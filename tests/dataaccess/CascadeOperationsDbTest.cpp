@@ -57,7 +57,7 @@ class CascadeDb : public dbtest::DbSuite {
     Field(*qm, {6501, 6500, "Код", "IntField00", 1, 1, 1, 16 + 256});
     Field(*qm, {6502, 6500, "Наименование", "StrField00", 3, 0, 0, 0});
     Field(*qm, {6511, 6510, "Вид", "IntField01", 9, 1, 0, 0, kKinds});
-    Field(*qm, {6512, 6510, "КодВида", "IntField03", 1, 1, 0, 0, "", 6511, "Код", 1});
+    Field(*qm, {6512, 6510, "КодВида", "IntField03", 1, 1, 0, 0, "", 6511, "Код"});
     Field(*qm, {6513, 6510, "Примечание", "StrField00", 3, 0, 0, 0});
     Field(*qm, {6521, 6520, "Строка", "IntField01", 9, 1, 0, 0, kLines});
     Field(*qm, {6522, 6520, "КодВидаСтроки", "IntField03", 1, 1, 0, 0, "", 6521, "КодВида"});
@@ -283,7 +283,7 @@ TEST_F(CascadeDb, AcceptedDocumentSkippedByNoStaysReferring) {
 }
 
 TEST_F(CascadeDb, ClearingARequiredReferringFieldFailsBeforeTheMainQuery) {
-  // Make the lines' code required for this test only.
+  // The lines' code required for this test only.
   qm_->ProcessQuery(false, "update LayerFields set Required = 1 where ID = 6512");
   manager_->RefreshCache();
   ScriptedDialogs()->PushAnswer(mrYes);
