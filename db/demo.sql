@@ -322,6 +322,16 @@ INSERT INTO LayerFieldTypesDetail (ID, RecordIndex, Alias, Mask, FieldSize, RegE
 INSERT INTO LayerFieldTypesDetail (ID, RecordIndex, Alias, Mask, FieldSize, RegExp, MasterFieldType, Note, Context)
   VALUES (4002, 4000, 'ИНН', NULL, 10, 'Символы[[0..9]]', 3, 'ИНН в контексте казначейства', 'Казна');
 UPDATE LayerFields SET FieldType = 21, FieldTypeRef = 4000, FieldSize = NULL WHERE ID = 2011;
+/* A code of the kind of expenses on the request lines, referring to the
+   handbook by its key "Код": changing a code in the handbook updates the
+   lines (field flags 16), deleting a kind clears them (256). */
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, LinkedField, LinkedName, FieldPosition, Width)
+  VALUES (2117, 1110, 'КодВидаРасходов', 'Код вида расходов', 'IntField03', 1, 1, 2112, 'Код', 25, 8);
+UPDATE LayerFields SET FieldFlags = 272 WHERE ID = 2001;
+UPDATE LayerData SET IntField03 = 1 WHERE ID = 11101;
+UPDATE LayerData SET IntField03 = 3 WHERE ID = 11102;
+UPDATE LayerData SET IntField03 = 4 WHERE ID = 11103;
+UPDATE LayerData SET IntField03 = 5 WHERE ID = 11104;
 
 /* New identifiers start above the demo's. */
 SET GENERATOR G_Shared TO 100000;

@@ -27,6 +27,13 @@ struct HostOptions {
   // --context C (fields: the applied-type context).
   std::string context;
   bool hasContext = false;
+  // --answer A[,A...] (repeatable): answers of the questions the job asks,
+  // in order, as dialog results (yes, no, cancel, yes-to-all, no-to-all).
+  std::vector<int> answers;
+  // links: --fields F,... ; --records; --current.
+  std::string fields;
+  bool records = false;
+  bool current = false;
 };
 
 // Parses argv; raises std::invalid_argument with a message for bad input.
@@ -35,5 +42,8 @@ const char* HostUsage();
 // The edition code of a name ("tolvar" 1, "kelv" 2, "server" 3; any letter
 // case); raises std::invalid_argument for another.
 int ParseEdition(const std::string& name);
+// The dialog results of an --answer value (comma-separated names); raises
+// std::invalid_argument for an unknown name.
+std::vector<int> ParseAnswers(const std::string& text);
 
 }  // namespace vt::host
