@@ -383,10 +383,7 @@ Ptr<IObject> TLayer::Clone() {
   return Ptr<IObject>(static_cast<IObject*>(copy.get()));
 }
 
-std::string TLayer::ToString() {
-  const std::string alias = GetAlias();
-  return alias.empty() ? TEventedObject::ToString() : alias;
-}
+std::string TLayer::ToString() { return TEventedObject::ToString() + ": " + GetAlias(); }
 
 // ---------------------------------------------------------------------------
 // Customization
@@ -570,13 +567,6 @@ bool TLayer::CheckData() {
   // No layer checker is installed yet: every layer passes.
   return true;
 }
-
-
-
-void TLayer::BeginUpdates() { throw ENotImplemented("TLayer", "BeginUpdates", "не поддерживается"); }
-
-void TLayer::EndUpdates() { throw ENotImplemented("TLayer", "EndUpdates", "не поддерживается"); }
-
 
 Variant TLayer::GetImplementator() {
   throw Exception("TLayer.GetImplementator: Не могу получить интерфейс ILayersMan");
