@@ -1,4 +1,6 @@
 #include "lib/layer/Layer.h"
+#include "lib/layer/LayerCommit.h"
+#include "lib/layer/LayerRecordLinks.h"
 
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/layer/AppliedTypes.h"
@@ -915,6 +917,8 @@ void InitModule_uLayer() {
     if (Ptr<ILayer> l = Query<ILayer>(layer)) return l->GetDescription();
     return Query<ILayerDescription>(layer);
   });
+  // Record links save and cancel with the layer that holds them.
+  LayerSaveHooks().RecordLinks = &HeldRecordLinksOf;
 }
 
 }  // namespace vt
