@@ -12,6 +12,7 @@
 
 #include "apps/ComCommands.h"
 #include "apps/HostJobs.h"
+#include "apps/HostLinks.h"
 #include "apps/HostOptions.h"
 #include "apps/HostShow.h"
 #include "apps/ScriptCommand.h"
@@ -120,6 +121,7 @@ int RunLayers(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
 // Opens a layer through the layers manager of the Vantor library and
 // prints its rows; --where values reach the database as parameters.
 int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
+  if (o.recordLinks || !o.text.empty()) return vt::host::RunOpenLinksOrText(o, vantor.handle);
   if (o.args.size() != 1) {
     std::cerr << "vantor: open needs one argument, the layer alias\nTry 'vantor --help'.\n";
     return 2;
@@ -164,6 +166,7 @@ int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
 }
 
 int RunEdit(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
+  if (!o.recordLink.empty()) return vt::host::RunLinkRecords(o, vantor.handle);
   if (o.args.size() != 1) {
     std::cerr << "vantor: edit needs one argument, the layer alias\nTry 'vantor --help'.\n";
     return 2;

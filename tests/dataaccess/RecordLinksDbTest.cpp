@@ -174,6 +174,9 @@ TEST_F(RecordLinksDbTest, IdentifierListsNeedTheirFlagAndIntegers) {
   EXPECT_FALSE(left->GetRecordLinks(false));  // nothing was built
   EXPECT_TRUE(left->LinkRecord(two, 3, rlfOneToMany, ""));
   EXPECT_EQ(Rows(*left->GetRecordLinks(false)), (std::vector<std::string>{"10/6200-7/6201:3", "10/6200-8/6201:3"}));
+  // Both rows made by grouping are saved, each under its own identifier.
+  left->Commit(false);
+  EXPECT_EQ(Scalar("select count(distinct ID) from LayerData where LayerRef = 6299").AsInt(), 2);
 }
 
 TEST_F(RecordLinksDbTest, ManyToOneByKeysLinksEveryLeftRecordSharingTheKey) {

@@ -276,6 +276,31 @@ bool TLayer::LinkRecord(const Ptr<IInterface>& other, int linkType, std::uint8_t
   const std::string rl = rSet->FindField("LayerRef") ? "LayerRef" : rLayer;
   const std::string lv = lSet->FindField("LayerVersion") ? "LayerVersion" : "NULL";
   const std::string ll = lSet->FindField("LayerRef") ? "LayerRef" : lLayer;
+  // Link rows made by grouping get temporary (negative) identifiers as
+  // rows appended by hand do, each its own, below every identifier held.
+  std::int64_t nextId = -1000000;
+  {
+    TField* idField = target.FieldByName("ID");
+    for (int i = 0; i < target.Relation().RecordCount(); ++i) {
+      const Variant v = idField->GetBufValue(target.Relation().Buffer(i));
+      if (!v.IsClear() && v.AsInt64() <= nextId) nextId = v.AsInt64() - 1;
+    }
+  }
+  auto groupLinks = [&](TStaticSet* source, const std::string& mapping) {
+    TCreateRecordHandler saved = target.OnCreateRecord();
+    TField* idField = target.FieldByName("ID");
+    target.SetOnCreateRecord([&, saved, idField](TStaticSet& ds, TStaticSet* src, TRecordBuffer buf) {
+      if (saved) saved(ds, src, buf);
+      if (idField->GetBufValue(buf).IsClear() && idField->Sector()) idField->Sector()->SetBufInteger(buf, nextId--);
+    });
+    try {
+      target.GroupData(source, mapping);
+    } catch (...) {
+      target.SetOnCreateRecord(saved);
+      throw;
+    }
+    target.SetOnCreateRecord(saved);
+  };
   const std::string linkKeys = "keys=LeftID,RightID,LeftLayer,RightLayer,LinkType; default=false; update=false; ";
   const std::string tail = "LinkType=" + type + "; $updatestatus=2;";
 
@@ -354,23 +379,23 @@ bool TLayer::LinkRecord(const Ptr<IInterface>& other, int linkType, std::uint8_t
     }
     // A row missing either side links nothing.
     removeFiltered(*work, "(ID is null) or (__RightID__ is null)", false);
-    target.GroupData(work.get(), linkKeys +
+    groupLinks(work.get(), linkKeys +
                                      "LeftID=ID; LeftLayer=LayerRef; LeftVersion=LayerVersion; RightID=__RightID__; "
                                      "RightLayer=__RightLayer__; RightVersion=__RightVersion__;" +
                                      tail);
   } else if ((flags & rlfOneToMany) && (flags & rlfManyToOne)) {
     for (lSet->First(); !lSet->Eof(); lSet->Next()) {
       TField* v = lSet->FindField("LayerVersion");
-      target.GroupData(rSet, linkKeys + "LeftID=" + lSet->FieldByName("ID")->AsString() + "; LeftLayer=" + lLayer +
+      groupLinks(rSet, linkKeys + "LeftID=" + lSet->FieldByName("ID")->AsString() + "; LeftLayer=" + lLayer +
                                  "; LeftVersion=" + (v ? versionText(v->Value()) : std::string("NULL")) + "; " +
                                  "RightID=ID; RightLayer=" + rl + "; RightVersion=" + rv + ";" + tail);
     }
   } else if (flags & rlfOneToMany) {
-    target.GroupData(rSet, linkKeys + "LeftID=" + lId + "; LeftLayer=" + lLayer + "; LeftVersion=" +
+    groupLinks(rSet, linkKeys + "LeftID=" + lId + "; LeftLayer=" + lLayer + "; LeftVersion=" +
                                (lVersion.empty() ? std::string("NULL") : lVersion) + "; " + "RightID=ID; RightLayer=" +
                                rl + "; RightVersion=" + rv + ";" + tail);
   } else {
-    target.GroupData(lSet, linkKeys + "LeftID=ID; LeftLayer=" + ll + "; LeftVersion=" + lv + "; " + "RightID=" + rId +
+    groupLinks(lSet, linkKeys + "LeftID=ID; LeftLayer=" + ll + "; LeftVersion=" + lv + "; " + "RightID=" + rId +
                                "; RightLayer=" + rLayer + "; RightVersion=" +
                                (rVersion.empty() ? std::string("NULL") : rVersion) + ";" + tail);
   }
