@@ -1,6 +1,7 @@
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerCommit.h"
 #include "lib/layer/LayerRecordLinks.h"
+#include "lib/layer/LayerPainter.h"
 
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/layer/AppliedTypes.h"
@@ -919,6 +920,8 @@ void InitModule_uLayer() {
   });
   // Record links save and cancel with the layer that holds them.
   LayerSaveHooks().RecordLinks = &HeldRecordLinksOf;
+  // Every layer gets its painter on first use.
+  InstallLayerPainterHooks();
 }
 
 }  // namespace vt
