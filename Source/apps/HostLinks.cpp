@@ -103,4 +103,29 @@ int RunOpenLinksOrText(const HostOptions& o, void* vantorHandle) {
   return 0;
 }
 
+int RunPaint(const HostOptions& o, void* vantorHandle) {
+  vt::TProjectConfig config;
+  if (!needDb(o, "paint", config)) return 2;
+  if (o.paintFields.empty()) {
+    std::cerr << "vantor: paint needs --fields F,...|*\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  auto fn = entry<VtLayerPaintFn>(vantorHandle, "VtLayerPaint");
+  if (!fn) return 1;
+  Where w(o);
+  vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
+  char error[1024] = {0};
+  std::cout << "layer: " << o.args[0] << "\n";
+  int rc = fn(static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), w.fields.data(), w.values.data(),
+              w.Count(), o.paintFields.c_str(), o.paintBg.empty() ? nullptr : o.paintBg.c_str(),
+              o.paintColor.empty() ? nullptr : o.paintColor.c_str(), o.paintFontGiven ? o.paintFont.c_str() : nullptr,
+              o.paintStyleGiven ? o.paintStyle.c_str() : nullptr, &printLine, nullptr, error, sizeof error);
+  project = nullptr;
+  if (rc != 0) {
+    std::cerr << "vantor: " << error << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace vt::host

@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
   if (command == "create-demo-db") return RunCreateDemoDb(o);
   const bool comCommand = command == "call" || command == "call-script" || command == "describe";
   const bool scriptCommand = command == "run-script";
-  if (command != "info" && command != "layers" && command != "open" && command != "edit" && command != "show" &&
+  if (command != "info" && command != "layers" && command != "open" && command != "edit" && command != "show" && command != "paint" &&
       !comCommand && !scriptCommand) {
     std::cerr << "vantor: unknown command \"" << command << "\"\nTry 'vantor --help'.\n";
     return 2;
@@ -268,6 +268,7 @@ int main(int argc, char** argv) {
          : command == "open" ? RunOpen(o, vantor)
          : command == "edit" ? RunEdit(o, vantor)
          : command == "show" ? vt::host::RunShow(o, vantor.handle)
+         : command == "paint" ? vt::host::RunPaint(o, vantor.handle)
                              : RunInfo(o, vantor, layers);
   } catch (const std::exception& e) {
     std::cerr << "vantor: " << e.what() << "\n";

@@ -37,4 +37,11 @@ expect "^linked rows: 0$"
 out=$("$vantor" --db "$db" open НСИ.Организации --where ИНН=7701000002 \
       --text 'ИНН <Layer.ИНН>, <!--Нет--по умолчанию-->') || fail "open --text exited $?"
 expect "^ИНН 7701000002, по умолчанию$"
+# Cells painted through the painter's automation interface by name.
+out=$("$vantor" --db "$db" paint НСИ.ВидыРасходов --where Код=3 --fields Код,Наименование --bg 255 \
+      --font Arial --style fsBold,fsItalic) || fail "paint exited $?"
+expect "^10003 Код bg=255 color=- font=Arial style=3$"
+expect "^10003 Наименование bg=255 color=- font=Arial style=3$"
+"$vantor" --db "$db" paint НСИ.ВидыРасходов --where Код=3 --fields Код --style fsBlink 2>&1 \
+  | grep -q "Неизвестное свойство текста: fsBlink" || fail "unknown style accepted"
 echo PASS

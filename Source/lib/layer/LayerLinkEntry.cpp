@@ -1,12 +1,16 @@
 #include "lib/layer/LayerLinkEntry.h"
 
+#include <climits>
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerDescriptionItf.h"
+#include "lib/layer/LayerPainter.h"
 #include "lib/layer/LayerRecordLinks.h"
+#include "platform/automation/Dispatch.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/LayersManagerEntry.h"
 #include "platform/core/Exceptions.h"
@@ -132,6 +136,58 @@ VT_EXPORT int VtLayerExpandText(void* project, int edition, const char* alias, c
       Ptr<ILayer> layer = OpenLayerWhere(m, alias, texts(fields, whereCount), texts(values, whereCount));
       const std::string out = asLayer(layer).ReplaceConstsInText(text ? text : "");
       if (sink) sink(out.c_str(), context);
+    });
+    return 0;
+  } catch (const std::exception& e) {
+    return entryError(error, errorSize, e);
+  }
+}
+
+VT_EXPORT int VtLayerPaint(void* project, int edition, const char* alias, const char* const* fields,
+                           const char* const* values, int whereCount, const char* paintFields, const char* bg,
+                           const char* color, const char* font, const char* style, VtLineSink sink, void* context,
+                           char* error, int errorSize) {
+  using namespace vt;
+  try {
+    if (!alias || !*alias) return CopyEntryError(error, errorSize, "no layer alias given");
+    if (!paintFields || !*paintFields) return CopyEntryError(error, errorSize, "no fields to paint given");
+    WithHostLayersManager(project, edition, [&](TLayersManager& m) {
+      Ptr<ILayer> layer = OpenLayerWhere(m, alias, texts(fields, whereCount), texts(values, whereCount));
+      Ptr<IDispatch> painter = layer->GetPainterObj().as<IDispatch>();
+      if (!painter) throw Exception("у слоя нет раскраски");
+      auto number = [](const char* text, const char* what) {
+        std::int64_t v = 0;
+        if (!TryTextToInt64(text, v) || v < INT32_MIN || v > UINT32_MAX)
+          throw Exception(std::string(what) + ": нужно целое число, задано \"" + text + "\"");
+        return static_cast<int>(static_cast<std::int32_t>(v));
+      };
+      AutoVariant props = DispCall(painter.get(), "PropsNew", {});
+      Ptr<IDispatch> p = props.AsItf<IDispatch>();
+      if (bg) DispPut(p.get(), "BgColor", number(bg, "--bg"));
+      if (color) DispPut(p.get(), "TextColor", number(color, "--color"));
+      if (font) DispPut(p.get(), "TextFont", std::string(font));
+      if (style) DispPut(p.get(), "TextOptions", std::string(style));
+      TStaticSet& data = *layer->GetData();
+      std::vector<int> ids;
+      for (data.First(); !data.Eof(); data.Next()) ids.push_back(data.FieldByName("ID")->AsInteger());
+      for (int id : ids) DispCall(painter.get(), "Write", {id, std::string(paintFields), props});
+      auto* t = dynamic_cast<TLayerPainter*>(layer->GetPainterObj().get());
+      if (!t || !sink) return;
+      TStaticSet& rows = t->PaintTable();
+      TStaticSet& list = t->FieldList();
+      for (rows.First(); !rows.Eof(); rows.Next()) {
+        auto v = [&](const char* n) {
+          return rows.FieldByName(n)->IsNull() ? std::string("-") : rows.FieldByName(n)->AsString();
+        };
+        std::string name = v("FieldID");
+        if (list.Locate("ID", rows.FieldByName("FieldID")->Value())) name = list.FieldByName("FieldName")->AsString();
+        std::string face = "-";
+        if (!rows.FieldByName("TextFont")->IsNull() && t->FontTable().Locate("FontID", rows.FieldByName("TextFont")->Value()))
+          face = t->FontTable().FieldByName("FontFace")->AsString();
+        const std::string line = v("RecordID") + " " + name + " bg=" + v("BgColor") + " color=" + v("TextColor") +
+                                 " font=" + face + " style=" + v("TextOptions");
+        sink(line.c_str(), context);
+      }
     });
     return 0;
   } catch (const std::exception& e) {

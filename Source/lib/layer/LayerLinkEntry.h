@@ -42,6 +42,15 @@ typedef int (*VtLayerExpandTextFn)(void* project, int edition, const char* alias
                                    const char* const* values, int whereCount, const char* text, VtLineSink sink,
                                    void* context, char* error, int errorSize);
 
+// Writes the paint properties given (null: not given) of the fields
+// ("F,..." or "*") of every row found through the layer painter's
+// automation interface by name, then prints the paint rows: record, field,
+// background, text colour, font, styles.
+typedef int (*VtLayerPaintFn)(void* project, int edition, const char* alias, const char* const* fields,
+                              const char* const* values, int whereCount, const char* paintFields, const char* bg,
+                              const char* color, const char* font, const char* style, VtLineSink sink,
+                              void* context, char* error, int errorSize);
+
 #ifdef __cplusplus
 }
 #endif
