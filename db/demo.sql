@@ -413,3 +413,35 @@ BEGIN
                      fDir || ', ' || fType || ') VALUES (?, ?, ?, ?, ?, ?, ?)') (:c, :p, :c, :rowId, 'Сообщение', 1, 'Строка');
 END^
 SET TERM ; ^
+
+/* Record links: the system layer of links between records of any layers,
+   and a link (type 1) from request З-001 to its organisation. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (99000020, 'Связи записей', 99000000, 'LayerData', 0, 0, 'Платформа.СвязиЗаписей', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (2921, 99000020, 'LeftID', 'Запись слева', 'IntField00', 1, 2, 10, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (2922, 99000020, 'LeftLayer', 'Слой слева', 'IntField01', 1, 2, 20, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (2923, 99000020, 'LeftVersion', 'Версия слева', 'IntField02', 1, 2, 30, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (2924, 99000020, 'RightID', 'Запись справа', 'IntField03', 1, 2, 40, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (2925, 99000020, 'RightLayer', 'Слой справа', 'IntField04', 1, 2, 50, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (2926, 99000020, 'RightVersion', 'Версия справа', 'IntField05', 1, 2, 60, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (2927, 99000020, 'LinkType', 'Вид связи', 'IntField06', 1, 2, 70, 8);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField03, IntField04, IntField06, CreateDate)
+  VALUES (19101, 99000020, 11001, 1100, 10102, 1010, 1, '2024-01-15 10:00:00');
+
+/* The price of a request line; its sum is the product of the quantity and
+   the price (linked-field rule "Multiply"). */
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, Mask, FieldPosition, Width, LinkedField, LinkedName)
+  VALUES (2117, 1110, 'Цена', 'Цена, руб.', 'FloatField02', 2, 2, '# ##0.00', 45, 12, 2115, 'Цена');
+UPDATE LayerFields SET LinkedField = 2115, LinkedName = 'Количество' WHERE ID = 2113;
+UPDATE LayerFields SET HandlerName = 'Multiply' WHERE ID = 2115;
+UPDATE LayerData SET FloatField02 = 120000.00 WHERE ID = 11101;
+UPDATE LayerData SET FloatField02 = 2500.00 WHERE ID = 11102;
+UPDATE LayerData SET FloatField02 = 30000.00 WHERE ID = 11103;
+UPDATE LayerData SET FloatField02 = 6000.00 WHERE ID = 11104;

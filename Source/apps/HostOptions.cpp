@@ -22,8 +22,15 @@ const char* HostUsage() {
          "  create-demo-db PATH\n"
          "                    create a database with the layer store and demo data\n"
          "  open ALIAS        open a layer through the layers manager and print its\n"
-         "                    rows as a table (columns: the shown fields)\n"         "  edit ALIAS        set field values (--set) of the rows found (--where) and\n"
-         "                    save the layer\n"
+         "                    rows as a table (columns: the shown fields);\n"
+         "                    --record-links lists the links of the rows found,\n"
+         "                    --text TEMPLATE prints it expanded with the layer's context\n"
+         "  paint ALIAS       write cell colours, fonts and styles of the rows found\n"
+         "                    (--fields F,...|* [--bg N] [--color N] [--font FACE]\n"
+         "                    [--style fsBold,...]) and print the paint rows\n"         "  edit ALIAS        set field values (--set) of the rows found (--where) and\n"
+         "                    save the layer; --record-link ALIAS2:ID[,ID] --type N\n"
+         "                    [--flags N] links the rows found with records of ALIAS2\n"
+         "                    (flags: 1 reverse, 2 one to many, 4 many to one)\n"
          "  call PROGID MEMBER [ARG ...]\n"
          "                    create a registered object by ProgID and call one member\n"
          "                    (MEMBER [INDEX ...] = VALUE writes a property; NAME:=VALUE\n"
@@ -157,10 +164,37 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       for (int answer : ParseAnswers(value(i, a))) o.answers.push_back(answer);
     } else if (a == "--fields") {
       o.fields = value(i, a);
+      o.paintFields = o.fields;  // links and paint both take a field list
     } else if (a == "--records") {
       o.records = true;
     } else if (a == "--current") {
       o.current = true;
+    } else if (a == "--record-link") {
+      o.recordLink = value(i, a);
+    } else if (a == "--type" || a == "--flags") {
+      std::string v = value(i, a);
+      try {
+        size_t used = 0;
+        const int n = std::stoi(v, &used);
+        if (used != v.size()) throw std::invalid_argument(v);
+        (a == "--type" ? o.linkType : o.linkFlags) = n;
+      } catch (const std::exception&) {
+        throw std::invalid_argument(std::string(a) + " needs a whole number, got \"" + v + "\"");
+      }
+    } else if (a == "--record-links") {
+      o.recordLinks = true;
+    } else if (a == "--text") {
+      o.text = value(i, a);
+    } else if (a == "--bg") {
+      o.paintBg = value(i, a);
+    } else if (a == "--color") {
+      o.paintColor = value(i, a);
+    } else if (a == "--font") {
+      o.paintFont = value(i, a);
+      o.paintFontGiven = true;
+    } else if (a == "--style") {
+      o.paintStyle = value(i, a);
+      o.paintStyleGiven = true;
     } else if (a == "--edition") {
       o.edition = ParseEdition(value(i, a));
     } else if (a == "--log-level") {

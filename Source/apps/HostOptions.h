@@ -34,6 +34,17 @@ struct HostOptions {
   std::string fields;
   bool records = false;
   bool current = false;
+  // Record links: edit --record-link ALIAS2:ID[,ID] --type N [--flags N];
+  // open --record-links lists the links of the rows found.
+  std::string recordLink;
+  int linkType = 0;
+  int linkFlags = 0;
+  bool recordLinks = false;
+  std::string text;  // --text: open prints the template expanded with the layer's context
+  // paint: --fields F,...|* [--bg N] [--color N] [--font FACE] [--style fsBold,...]
+  std::string paintFields;
+  std::string paintBg, paintColor, paintFont, paintStyle;
+  bool paintFontGiven = false, paintStyleGiven = false;
 };
 
 // Parses argv; raises std::invalid_argument with a message for bad input.

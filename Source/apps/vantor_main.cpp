@@ -14,6 +14,7 @@
 
 #include "apps/ComCommands.h"
 #include "apps/HostJobs.h"
+#include "apps/HostLinks.h"
 #include "apps/HostOptions.h"
 #include "apps/HostShow.h"
 #include "apps/ScriptCommand.h"
@@ -125,6 +126,7 @@ int RunLayers(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
 // Opens a layer through the layers manager of the Vantor library and
 // prints its rows; --where values reach the database as parameters.
 int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
+  if (o.recordLinks || !o.text.empty()) return vt::host::RunOpenLinksOrText(o, vantor.handle);
   if (o.args.size() != 1) {
     std::cerr << "vantor: open needs one argument, the layer alias\nTry 'vantor --help'.\n";
     return 2;
@@ -233,6 +235,7 @@ int RunInfoCommand(const std::string& command, const vt::host::HostOptions& o, L
 }
 
 int RunEdit(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
+  if (!o.recordLink.empty()) return vt::host::RunLinkRecords(o, vantor.handle);
   if (o.args.size() != 1) {
     std::cerr << "vantor: edit needs one argument, the layer alias\nTry 'vantor --help'.\n";
     return 2;
@@ -376,6 +379,7 @@ int main(int argc, char** argv) {
       {"run-script", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunScriptCommand(o, v.handle); }},
       {"show", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunShow(o, v.handle); }},
       {"links", [&](LoadedLibrary& v, LoadedLibrary&) { return RunLinks(o, v); }},
+      {"paint", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunPaint(o, v.handle); }},
   };
   auto job = jobs.find(command);
   if (job == jobs.end()) {
