@@ -397,21 +397,31 @@ namespace {
 
 class TBorderPreferred : public TDimension {
  public:
-  explicit TBorderPreferred(Ptr<ILayoutControl>* slots) : slots_(slots) {}
-  int Get_Width() override { return w(4) + w(1) + w(2); }
-  int Get_Height() override { return h(4) + h(0) + h(3); }
+  explicit TBorderPreferred(TBorderLayout* owner) : owner_(owner) {}
+  int Get_Width() override { return owner_->PreferredSum(true); }
+  int Get_Height() override { return owner_->PreferredSum(false); }
 
  private:
-  int w(int i) { return slots_[i] ? slots_[i]->Get_PreferredSize()->Get_Width() : 0; }
-  int h(int i) { return slots_[i] ? slots_[i]->Get_PreferredSize()->Get_Height() : 0; }
-  Ptr<ILayoutControl>* slots_;
+  TBorderLayout* owner_;
 };
 
 }  // namespace
 
 Ptr<TDimension> TBorderLayout::PrefferedLayoutSize(ILayoutContainer*) {
-  if (!preferred_) preferred_ = Make<TBorderPreferred>(slots_);
+  if (!preferred_) preferred_ = Make<TBorderPreferred>(this);
   return preferred_;
+}
+
+int TBorderLayout::PreferredSum(bool width) {
+  static const int kAcross[] = {Center, West, East};
+  static const int kDown[] = {Center, North, South};
+  int sum = 0;
+  for (int i : width ? kAcross : kDown)
+    if (slots_[i]) {
+      Ptr<TDimension> d = slots_[i]->Get_PreferredSize();
+      sum += d ? (width ? d->Get_Width() : d->Get_Height()) : 0;
+    }
+  return sum;
 }
 
 void TBorderLayout::LayoutContainer(ILayoutContainer* container) {

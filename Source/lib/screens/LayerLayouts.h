@@ -152,6 +152,9 @@ class TBorderLayout : public TLayoutManager {
   Ptr<TDimension> PrefferedLayoutSize(ILayoutContainer* container) override;
   void LayoutContainer(ILayoutContainer* container) override;
   Ptr<ILayoutManager> CloneManager() override { return Make<TBorderLayout>(); }
+  // Sum of the preferred widths (center, west, east) or heights (center,
+  // north, south) of the filled slots.
+  int PreferredSum(bool width);
 
  protected:
   void DoFinalize() override;
