@@ -408,133 +408,115 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
   VALUES (37186, 37033, 'Значение', 'Значение', 'StrField01', 3, 0, 255, 40, 30, 0);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (37034, 'Подключения обработчиков', 99000000, 'LayerData', 0, 0, 'Платформа.Компоненты.ОписаниеПодключенийОбработчиков', 0);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37187, 37034, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37188, 37034, 'ИДЗаголовка', 'ИДЗаголовка', 'IntField01', 1, 0, 20, 8, 1);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37189, 37034, 'ПутьКОбъекту', 'ПутьКОбъекту', 'StrField00', 3, 0, 255, 30, 30, 0);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37190, 37034, 'ИмяСобытия', 'ИмяСобытия', 'StrField01', 3, 0, 255, 40, 30, 1);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37191, 37034, 'ИмяКонтроллера', 'ИмяКонтроллера', 'StrField02', 3, 0, 255, 50, 30, 1);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37192, 37034, 'Условие', 'Условие', 'StrField03', 3, 0, 255, 60, 30, 0);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37193, 37034, 'Отключен', 'Отключен', 'IntField02', 1, 0, 70, 8, 0);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37194, 37034, 'Приоритет', 'Приоритет', 'IntField03', 1, 0, 80, 8, 0);
-INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (37035, 'Подключения аспектов', 99000000, 'LayerData', 0, 0, 'Платформа.Компоненты.ОписаниеПодключенийАспектов', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37195, 37035, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+  VALUES (37187, 37035, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37196, 37035, 'ИДЗаголовка', 'ИДЗаголовка', 'IntField01', 1, 0, 20, 8, 1);
+  VALUES (37188, 37035, 'ИДЗаголовка', 'ИДЗаголовка', 'IntField01', 1, 0, 20, 8, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37197, 37035, 'ИмяАспекта', 'ИмяАспекта', 'StrField00', 3, 0, 255, 30, 30, 1);
+  VALUES (37189, 37035, 'ИмяАспекта', 'ИмяАспекта', 'StrField00', 3, 0, 255, 30, 30, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37198, 37035, 'ПутьКОбъекту', 'ПутьКОбъекту', 'StrField01', 3, 0, 255, 40, 30, 0);
+  VALUES (37190, 37035, 'ПутьКОбъекту', 'ПутьКОбъекту', 'StrField01', 3, 0, 255, 40, 30, 0);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (37036, 'Структура конвейеров', 99000000, 'LayerData', 0, 0, 'Платформа.Контроллеры.Конвейеры.ОписаниеСтруктурыКонвейера', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37199, 37036, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+  VALUES (37191, 37036, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37200, 37036, 'ИДЗаголовка', 'ИДЗаголовка', 'IntField01', 1, 0, 20, 8, 1);
+  VALUES (37192, 37036, 'ИДЗаголовка', 'ИДЗаголовка', 'IntField01', 1, 0, 20, 8, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37201, 37036, 'ИДКонтроллера', 'ИДКонтроллера', 'IntField02', 1, 0, 30, 8, 1);
+  VALUES (37193, 37036, 'ИДКонтроллера', 'ИДКонтроллера', 'IntField02', 1, 0, 30, 8, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37202, 37036, 'Идентификатор', 'Идентификатор', 'StrField00', 3, 0, 255, 40, 30, 0);
+  VALUES (37194, 37036, 'Идентификатор', 'Идентификатор', 'StrField00', 3, 0, 255, 40, 30, 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37203, 37036, 'Приоритет', 'Приоритет', 'IntField03', 1, 0, 50, 8, 0);
+  VALUES (37195, 37036, 'Приоритет', 'Приоритет', 'IntField03', 1, 0, 50, 8, 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37204, 37036, 'Условие', 'Условие', 'StrField01', 3, 0, 255, 60, 30, 0);
+  VALUES (37196, 37036, 'Условие', 'Условие', 'StrField01', 3, 0, 255, 60, 30, 0);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (37037, 'Дополнительные точки подключения', 99000000, 'LayerData', 0, 0, 'Платформа.Компоненты.ОписанияТочекПодключения', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37205, 37037, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+  VALUES (37197, 37037, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37206, 37037, 'ИДЗаголовка', 'ИДЗаголовка', 'IntField01', 1, 0, 20, 8, 1);
+  VALUES (37198, 37037, 'ИДЗаголовка', 'ИДЗаголовка', 'IntField01', 1, 0, 20, 8, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37207, 37037, 'ИмяТочкиПодключения', 'ИмяТочкиПодключения', 'StrField00', 3, 0, 255, 30, 30, 1);
+  VALUES (37199, 37037, 'ИмяТочкиПодключения', 'ИмяТочкиПодключения', 'StrField00', 3, 0, 255, 30, 30, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37208, 37037, 'ИмяДелегата', 'ИмяДелегата', 'StrField01', 3, 0, 255, 40, 30, 0);
+  VALUES (37200, 37037, 'ИмяДелегата', 'ИмяДелегата', 'StrField01', 3, 0, 255, 40, 30, 0);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (37038, 'Соединения объектов', 99000000, 'LayerData', 0, 0, 'Платформа.Компоненты.Соединения.ОписаниеСоединений', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37209, 37038, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+  VALUES (37201, 37038, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37210, 37038, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
+  VALUES (37202, 37038, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37211, 37038, 'Описание', 'Описание', 'StrField01', 3, 0, 255, 30, 30, 0);
+  VALUES (37203, 37038, 'Описание', 'Описание', 'StrField01', 3, 0, 255, 30, 30, 0);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (37041, 'Меню', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.Меню.ОписаниеМеню', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37212, 37041, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+  VALUES (37204, 37041, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37213, 37041, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
+  VALUES (37205, 37041, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (37042, 'Пункты меню', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.Меню.ОписаниеПунктовМеню', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37214, 37042, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+  VALUES (37206, 37042, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37215, 37042, 'ИДМеню', 'ИДМеню', 'IntField01', 1, 0, 20, 8, 1);
+  VALUES (37207, 37042, 'ИДМеню', 'ИДМеню', 'IntField01', 1, 0, 20, 8, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37216, 37042, 'ИДРодителя', 'ИДРодителя', 'IntField02', 1, 0, 30, 8, 0);
+  VALUES (37208, 37042, 'ИДРодителя', 'ИДРодителя', 'IntField02', 1, 0, 30, 8, 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37217, 37042, 'Заголовок', 'Заголовок', 'StrField00', 3, 0, 255, 40, 30, 1);
+  VALUES (37209, 37042, 'Заголовок', 'Заголовок', 'StrField00', 3, 0, 255, 40, 30, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37218, 37042, 'ИмяКонтроллера', 'ИмяКонтроллера', 'StrField01', 3, 0, 255, 50, 30, 0);
+  VALUES (37210, 37042, 'ИмяКонтроллера', 'ИмяКонтроллера', 'StrField01', 3, 0, 255, 50, 30, 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37219, 37042, 'Порядок', 'Порядок', 'IntField03', 1, 0, 60, 8, 0);
+  VALUES (37211, 37042, 'Порядок', 'Порядок', 'IntField03', 1, 0, 60, 8, 0);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (37043, 'Наборы кнопок', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.ПанелиКнопок.ОписаниеНаборовКнопок', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37220, 37043, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+  VALUES (37212, 37043, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37221, 37043, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
+  VALUES (37213, 37043, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (37044, 'Кнопки наборов', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.ПанелиКнопок.ОписаниеКнопок', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37222, 37044, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+  VALUES (37214, 37044, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37223, 37044, 'ИДНабора', 'ИДНабора', 'IntField01', 1, 0, 20, 8, 1);
+  VALUES (37215, 37044, 'ИДНабора', 'ИДНабора', 'IntField01', 1, 0, 20, 8, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37224, 37044, 'Заголовок', 'Заголовок', 'StrField00', 3, 0, 255, 30, 30, 1);
+  VALUES (37216, 37044, 'Заголовок', 'Заголовок', 'StrField00', 3, 0, 255, 30, 30, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37225, 37044, 'Подсказка', 'Подсказка', 'StrField01', 3, 0, 255, 40, 30, 0);
+  VALUES (37217, 37044, 'Подсказка', 'Подсказка', 'StrField01', 3, 0, 255, 40, 30, 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37226, 37044, 'ИмяКонтроллера', 'ИмяКонтроллера', 'StrField02', 3, 0, 255, 50, 30, 0);
+  VALUES (37218, 37044, 'ИмяКонтроллера', 'ИмяКонтроллера', 'StrField02', 3, 0, 255, 50, 30, 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37227, 37044, 'Порядок', 'Порядок', 'IntField02', 1, 0, 60, 8, 0);
+  VALUES (37219, 37044, 'Порядок', 'Порядок', 'IntField02', 1, 0, 60, 8, 0);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (37045, 'Панели компонентов', 99000000, 'LayerData', 0, 0, 'Платформа.Интерфейсы.ПанелиИнструментов.ОписаниеПанелей', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37228, 37045, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+  VALUES (37220, 37045, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37229, 37045, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
+  VALUES (37221, 37045, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (37046, 'Схемы боковых картинок', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.БоковыеКартинки.ОписаниеСхем', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37230, 37046, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+  VALUES (37222, 37046, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37231, 37046, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
+  VALUES (37223, 37046, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (37047, 'Мастера', 99000000, 'LayerData', 0, 0, 'Платформа.Мастера.ОписаниеМастеров', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37232, 37047, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+  VALUES (37224, 37047, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37233, 37047, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
+  VALUES (37225, 37047, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37234, 37047, 'Заголовок', 'Заголовок', 'StrField01', 3, 0, 255, 30, 30, 0);
+  VALUES (37226, 37047, 'Заголовок', 'Заголовок', 'StrField01', 3, 0, 255, 30, 30, 0);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (37048, 'Рабочие места Кельв', 99000000, 'LayerData', 0, 0, 'Платформа.Интерфейсы.РабочиеМеста.ОписаниеРабочихМестКельв', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37235, 37048, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+  VALUES (37227, 37048, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37236, 37048, 'Наименование', 'Наименование', 'StrField00', 3, 0, 255, 20, 30, 1);
+  VALUES (37228, 37048, 'Наименование', 'Наименование', 'StrField00', 3, 0, 255, 20, 30, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37237, 37048, 'ИмяРабочегоМестаКельв', 'ИмяРабочегоМестаКельв', 'StrField01', 3, 0, 255, 30, 30, 1);
+  VALUES (37229, 37048, 'ИмяРабочегоМестаКельв', 'ИмяРабочегоМестаКельв', 'StrField01', 3, 0, 255, 30, 30, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
   VALUES (38001, 37023, 38001, 'Платформа.Представления.РаскладчикПоБордюрам');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)

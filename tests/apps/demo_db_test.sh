@@ -14,7 +14,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 out=$("$vantor" create-demo-db "$db") || fail "create-demo-db exited $?"
 echo "$out"
-echo "$out" | grep -q "demo database created: $db (8 layers, 22 data rows)" || fail "unexpected create output"
+echo "$out" | grep -q "demo database created: $db (39 layers, 123 data rows)" || fail "unexpected create output"
 size=$(wc -c < "$db")
 
 out=$("$vantor" --db "$db" --user ivanov info) || fail "info exited $?"
@@ -22,7 +22,7 @@ echo "$out"
 expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
 expect "^database: $db \(InterBase\)$"
 expect "^user: ivanov$"
-expect "^layers: 8$"
+expect "^layers: 39$"
 expect "^  1000 +НСИ\.ВидыРасходов +Виды расходов +LayerData +2 +5$"
 expect "^  1010 +НСИ\.Организации +Организации +LayerData +2 +3$"
 expect "^  1020 +НСИ\.ЕдиницыИзмерения +Единицы измерения +LayerData +3 +3$"
@@ -37,7 +37,7 @@ expect "^  Установка\.Название = Демонстрационна
 
 # The default command is the same job; the database may come from the environment.
 out=$(VANTOR_DB="$db" "$vantor") || fail "default job exited $?"
-echo "$out" | grep -q "^layers: 8$" || fail "default job without layers"
+echo "$out" | grep -q "^layers: 39$" || fail "default job without layers"
 
 err=$("$vantor" create-demo-db "$db" 2>&1 >/dev/null)
 rc=$?

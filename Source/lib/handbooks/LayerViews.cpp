@@ -16,6 +16,25 @@ namespace {
 
 constexpr const char* kViewPrefix = "Платформа.Представления.";
 
+// "FictiveForm": the hidden form, made on first use (a run without screens
+// never makes it).
+class TFictiveForm : public TBaseObject, public virtual IViewControl {
+ public:
+  ~TFictiveForm() override {
+    if (form_) FreeControl(form_);
+  }
+  TControl* Get_Control() override {
+    if (!form_ && ScreensAllowed()) {
+      form_ = new TForm();
+      form_->SetName("FictiveForm");
+    }
+    return form_;
+  }
+
+ private:
+  TForm* form_ = nullptr;
+};
+
 // "Платформа.Представления.УстановитьРаскладку": the layout named
 // "ИмяРаскладки" installed on "Представление".
 class TInstallLayoutController : public TBaseObject, public virtual IController {
@@ -90,9 +109,7 @@ void InitModule_uLayerViews() {
   }
 
   // 4. The hidden form and the empty dataset.
-  auto* form = new TForm();
-  form->SetName("FictiveForm");
-  ObjectFactory().RegisterObject("FictiveForm", Make<TControlHolder>(form), true);
+  ObjectFactory().RegisterObject("FictiveForm", Make<TFictiveForm>(), true);
   ObjectFactory().RegisterObject("FictiveDataset", Make<TStaticSet>(), true);
 
   // 5. View controllers.
