@@ -3,6 +3,7 @@
 // trees, images; menus, image lists and data sources (not controls).
 
 #include <QCheckBox>
+#include <QPointer>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -436,6 +437,7 @@ struct TCoolBand {
   std::string Text;
   int Width = 0;  // the band's width (the control's when it was added); the last of a row takes the rest
   bool Break = true;  // starts a new row
+  QPointer<QWidget> Guard;  // the control's widget; a band whose control is gone is dropped
 };
 
 class TCoolBar : public TControlT<QFrame> {
