@@ -322,6 +322,16 @@ INSERT INTO LayerFieldTypesDetail (ID, RecordIndex, Alias, Mask, FieldSize, RegE
 INSERT INTO LayerFieldTypesDetail (ID, RecordIndex, Alias, Mask, FieldSize, RegExp, MasterFieldType, Note, Context)
   VALUES (4002, 4000, 'ИНН', NULL, 10, 'Символы[[0..9]]', 3, 'ИНН в контексте казначейства', 'Казна');
 UPDATE LayerFields SET FieldType = 21, FieldTypeRef = 4000, FieldSize = NULL WHERE ID = 2011;
+/* A code of the kind of expenses on the request lines, referring to the
+   handbook by its key "Код": changing a code in the handbook updates the
+   lines (field flags 16), deleting a kind clears them (256). */
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, LinkedField, LinkedName, FieldPosition, Width)
+  VALUES (2117, 1110, 'КодВидаРасходов', 'Код вида расходов', 'IntField03', 1, 1, 2112, 'Код', 25, 8);
+UPDATE LayerFields SET FieldFlags = 272 WHERE ID = 2001;
+UPDATE LayerData SET IntField03 = 1 WHERE ID = 11101;
+UPDATE LayerData SET IntField03 = 3 WHERE ID = 11102;
+UPDATE LayerData SET IntField03 = 4 WHERE ID = 11103;
+UPDATE LayerData SET IntField03 = 5 WHERE ID = 11104;
 
 /* New identifiers start above the demo's. */
 SET GENERATOR G_Shared TO 100000;
@@ -403,3 +413,561 @@ BEGIN
                      fDir || ', ' || fType || ') VALUES (?, ?, ?, ?, ?, ?, ?)') (:c, :p, :c, :rowId, 'Сообщение', 1, 'Строка');
 END^
 SET TERM ; ^
+
+/* Record links: the system layer of links between records of any layers,
+   and a link (type 1) from request З-001 to its organisation. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (99000020, 'Связи записей', 99000000, 'LayerData', 0, 0, 'Платформа.СвязиЗаписей', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (2921, 99000020, 'LeftID', 'Запись слева', 'IntField00', 1, 2, 10, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (2922, 99000020, 'LeftLayer', 'Слой слева', 'IntField01', 1, 2, 20, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (2923, 99000020, 'LeftVersion', 'Версия слева', 'IntField02', 1, 2, 30, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (2924, 99000020, 'RightID', 'Запись справа', 'IntField03', 1, 2, 40, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (2925, 99000020, 'RightLayer', 'Слой справа', 'IntField04', 1, 2, 50, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (2926, 99000020, 'RightVersion', 'Версия справа', 'IntField05', 1, 2, 60, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (2927, 99000020, 'LinkType', 'Вид связи', 'IntField06', 1, 2, 70, 8);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField03, IntField04, IntField06, CreateDate)
+  VALUES (19901, 99000020, 11001, 1100, 10102, 1010, 1, '2024-01-15 10:00:00');
+
+/* The price of a request line; its sum is the product of the quantity and
+   the price (linked-field rule "Multiply"). */
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, Mask, FieldPosition, Width, LinkedField, LinkedName)
+  VALUES (2118, 1110, 'Цена', 'Цена, руб.', 'FloatField02', 2, 2, '# ##0.00', 45, 12, 2115, 'Цена');
+UPDATE LayerFields SET LinkedField = 2115, LinkedName = 'Количество' WHERE ID = 2113;
+UPDATE LayerFields SET HandlerName = 'Multiply' WHERE ID = 2115;
+UPDATE LayerData SET FloatField02 = 120000.00 WHERE ID = 11101;
+UPDATE LayerData SET FloatField02 = 2500.00 WHERE ID = 11102;
+UPDATE LayerData SET FloatField02 = 30000.00 WHERE ID = 11103;
+UPDATE LayerData SET FloatField02 = 6000.00 WHERE ID = 11104;
+/* Screen descriptions: the system layers the screens are described in
+   (views, styles, layouts, user interfaces and their details, menus,
+   button sets, panels, side pictures, wizards, workplaces), with the demo
+   view "Демо.Анкета" and rows for later readers. Identifiers 37001-39999. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (37001, 'Описания представлений', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.ОписаниеПредставлений', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37101, 37001, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37102, 37001, 'ИмяПредставления', 'ИмяПредставления', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37103, 37001, 'Вид', 'Вид', 'IntField01', 1, 0, 30, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37104, 37001, 'ИДРаскладки', 'ИДРаскладки', 'IntField02', 1, 0, 40, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37105, 37001, 'ИДТаблицыСтилей', 'ИДТаблицыСтилей', 'IntField03', 1, 0, 50, 8, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (37002, 'Точки подключения представлений', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.ОписаниеТочекПодключения', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37106, 37002, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37107, 37002, 'ИмяТочкиПодключения', 'ИмяТочкиПодключения', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37108, 37002, 'ИДПредставления', 'ИДПредставления', 'IntField01', 1, 0, 30, 8, 1);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (37003, 'Свойства представлений', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.ОписаниеСвойств', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37109, 37003, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37110, 37003, 'ИмяСвойства', 'ИмяСвойства', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37111, 37003, 'ИДПредставления', 'ИДПредставления', 'IntField01', 1, 0, 30, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37112, 37003, 'ЗначениеПоУмолчанию', 'ЗначениеПоУмолчанию', 'StrField01', 3, 0, 255, 40, 30, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (37004, 'Структура представлений', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.ОписаниеСтруктурыПредставлений', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37113, 37004, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37114, 37004, 'ИмяКомпонента', 'ИмяКомпонента', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37115, 37004, 'ИДПредставления', 'ИДПредставления', 'IntField01', 1, 0, 30, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37116, 37004, 'ИДТипаКомпонента', 'ИДТипаКомпонента', 'IntField02', 1, 0, 40, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37117, 37004, 'ИДСтиля', 'ИДСтиля', 'IntField03', 1, 0, 50, 8, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (37005, 'Настройки компонентов', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.ОписаниеНастроекКомпонентов', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37118, 37005, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37119, 37005, 'ИДКомпонента', 'ИДКомпонента', 'IntField01', 1, 0, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37120, 37005, 'ИДСвойства', 'ИДСвойства', 'IntField02', 1, 0, 30, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37121, 37005, 'Значение', 'Значение', 'StrField00', 3, 0, 255, 40, 30, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (37006, 'Обработчики компонентов', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.ОписаниеОбработчиковКомпонентов', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37122, 37006, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37123, 37006, 'ИДКомпонента', 'ИДКомпонента', 'IntField01', 1, 0, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37124, 37006, 'ИДТочкиПодключения', 'ИДТочкиПодключения', 'IntField02', 1, 0, 30, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37125, 37006, 'ИДКонтроллера', 'ИДКонтроллера', 'IntField03', 1, 0, 40, 8, 1);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (37007, 'Передача параметров обработчикам', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.ОписаниеПередачиПараметров', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37126, 37007, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37127, 37007, 'ИДОбработчика', 'ИДОбработчика', 'IntField01', 1, 0, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37128, 37007, 'ИДПараметра', 'ИДПараметра', 'IntField02', 1, 0, 30, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37129, 37007, 'ИмяПровайдераЗначения', 'ИмяПровайдераЗначения', 'StrField00', 3, 0, 255, 40, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37130, 37007, 'СтрокаПолучения', 'СтрокаПолучения', 'StrField01', 3, 0, 255, 50, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37131, 37007, 'ИмяКонвертераТипа', 'ИмяКонвертераТипа', 'StrField02', 3, 0, 255, 60, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37132, 37007, 'НаправлениеПередачи', 'НаправлениеПередачи', 'IntField03', 1, 0, 70, 8, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (37011, 'Стили', 99000000, 'LayerData', 0, 0, 'Платформа.Стили.ОписаниеСтилей', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37133, 37011, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37134, 37011, 'ИмяСтиля', 'ИмяСтиля', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37135, 37011, 'ИДСтилевойТаблицы', 'ИДСтилевойТаблицы', 'IntField01', 1, 0, 30, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37136, 37011, 'ИДПредка', 'ИДПредка', 'IntField02', 1, 0, 40, 8, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (37012, 'Настройки стилей', 99000000, 'LayerData', 0, 0, 'Платформа.Стили.ОписаниеНастроек', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37137, 37012, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37138, 37012, 'ИДСтиля', 'ИДСтиля', 'IntField01', 1, 0, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37139, 37012, 'ИмяСвойства', 'ИмяСвойства', 'StrField00', 3, 0, 255, 30, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37140, 37012, 'Значение', 'Значение', 'StrField01', 3, 0, 255, 40, 30, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (37013, 'Стилевые таблицы', 99000000, 'LayerData', 0, 0, 'Платформа.Стили.ОписаниеСтилевыхТаблиц', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37141, 37013, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37142, 37013, 'ИмяСтилевойТаблицы', 'ИмяСтилевойТаблицы', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (37014, 'Глобальные стили', 99000000, 'LayerData', 0, 0, 'Платформа.Стили.Глобальные.ОписаниеСтилей', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37143, 37014, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37144, 37014, 'ИмяСтиля', 'ИмяСтиля', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37145, 37014, 'ИДПредка', 'ИДПредка', 'IntField01', 1, 0, 30, 8, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (37015, 'Настройки глобальных стилей', 99000000, 'LayerData', 0, 0, 'Платформа.Стили.Глобальные.ОписаниеНастроек', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37146, 37015, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37147, 37015, 'ИДСтиля', 'ИДСтиля', 'IntField01', 1, 0, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37148, 37015, 'ИмяСвойства', 'ИмяСвойства', 'StrField00', 3, 0, 255, 30, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37149, 37015, 'Значение', 'Значение', 'StrField01', 3, 0, 255, 40, 30, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (37021, 'Раскладки', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.Раскладки.ОписаниеРаскладок', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37150, 37021, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37151, 37021, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37152, 37021, 'ИДРаскладчика', 'ИДРаскладчика', 'IntField01', 1, 0, 30, 8, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (37022, 'Элементы раскладок', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.Раскладки.ОписаниеКомпонентовРаскладки', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37153, 37022, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37154, 37022, 'ИДРаскладки', 'ИДРаскладки', 'IntField01', 1, 0, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37155, 37022, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 30, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37156, 37022, 'ТипЭлемента', 'ТипЭлемента', 'IntField02', 1, 0, 40, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37157, 37022, 'КлассЭлемента', 'КлассЭлемента', 'StrField01', 3, 0, 255, 50, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37158, 37022, 'Источник', 'Источник', 'StrField02', 3, 0, 255, 60, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37159, 37022, 'ИДРаскладкиКонтейнера', 'ИДРаскладкиКонтейнера', 'IntField03', 1, 0, 70, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37160, 37022, 'ИДСвойстваРаскладки', 'ИДСвойстваРаскладки', 'IntField04', 1, 0, 80, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37161, 37022, 'МинимальнаяШирина', 'МинимальнаяШирина', 'IntField05', 1, 0, 90, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37162, 37022, 'МинимальнаяВысота', 'МинимальнаяВысота', 'IntField06', 1, 0, 100, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37163, 37022, 'МаксимальнаяШирина', 'МаксимальнаяШирина', 'IntField07', 1, 0, 110, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37164, 37022, 'МаксимальнаяВысота', 'МаксимальнаяВысота', 'IntField08', 1, 0, 120, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37165, 37022, 'РекомендуемаяШирина', 'РекомендуемаяШирина', 'IntField09', 1, 0, 130, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37166, 37022, 'РекомендуемаяВысота', 'РекомендуемаяВысота', 'IntField10', 1, 0, 140, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37167, 37022, 'МножественнаяОбласть', 'МножественнаяОбласть', 'IntField11', 1, 0, 150, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37168, 37022, 'ВыравниваниеПоГоризонтали', 'ВыравниваниеПоГоризонтали', 'FloatField00', 2, 0, 160, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37169, 37022, 'ВыравниваниеПоВертикали', 'ВыравниваниеПоВертикали', 'FloatField01', 2, 0, 170, 8, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (37023, 'Раскладчики', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.Раскладки.ОписаниеРаскладчиков', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37170, 37023, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37171, 37023, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (37024, 'Свойства раскладчиков', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.Раскладки.ОписаниеСвойствРаскладчиков', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37172, 37024, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37173, 37024, 'ЗначениеСвойства', 'ЗначениеСвойства', 'StrField00', 3, 0, 255, 20, 30, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (37031, 'Описания интерфейсов', 99000000, 'LayerData', 0, 0, 'Платформа.Интерфейсы.ОписаниеИнтерфейсов', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37174, 37031, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37175, 37031, 'Наименование', 'Наименование', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37176, 37031, 'ИДПредставления', 'ИДПредставления', 'IntField01', 1, 0, 30, 8, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (37032, 'Структура компонентов', 99000000, 'LayerData', 0, 0, 'Платформа.Компоненты.ОписаниеСтруктурыКомпонента', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37177, 37032, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37178, 37032, 'ИДЗаголовка', 'ИДЗаголовка', 'IntField01', 1, 0, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37179, 37032, 'ИмяДочернегоОбъекта', 'ИмяДочернегоОбъекта', 'StrField00', 3, 0, 255, 30, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37180, 37032, 'Источник', 'Источник', 'StrField01', 3, 0, 255, 40, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37181, 37032, 'ПриоритетИнициализации', 'ПриоритетИнициализации', 'IntField02', 1, 0, 50, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37182, 37032, 'Внутренний', 'Внутренний', 'IntField03', 1, 0, 60, 8, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (37033, 'Настройки свойств компонентов', 99000000, 'LayerData', 0, 0, 'Платформа.Компоненты.ОписаниеНастроекСвойств', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37183, 37033, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37184, 37033, 'ИДЗаголовка', 'ИДЗаголовка', 'IntField01', 1, 0, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37185, 37033, 'ИмяСвойства', 'ИмяСвойства', 'StrField00', 3, 0, 255, 30, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37186, 37033, 'Значение', 'Значение', 'StrField01', 3, 0, 255, 40, 30, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (37035, 'Подключения аспектов', 99000000, 'LayerData', 0, 0, 'Платформа.Компоненты.ОписаниеПодключенийАспектов', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37187, 37035, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37188, 37035, 'ИДЗаголовка', 'ИДЗаголовка', 'IntField01', 1, 0, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37189, 37035, 'ИмяАспекта', 'ИмяАспекта', 'StrField00', 3, 0, 255, 30, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37190, 37035, 'ПутьКОбъекту', 'ПутьКОбъекту', 'StrField01', 3, 0, 255, 40, 30, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (37036, 'Структура конвейеров', 99000000, 'LayerData', 0, 0, 'Платформа.Контроллеры.Конвейеры.ОписаниеСтруктурыКонвейера', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37191, 37036, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37192, 37036, 'ИДЗаголовка', 'ИДЗаголовка', 'IntField01', 1, 0, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37193, 37036, 'ИДКонтроллера', 'ИДКонтроллера', 'IntField02', 1, 0, 30, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37194, 37036, 'Идентификатор', 'Идентификатор', 'StrField00', 3, 0, 255, 40, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37195, 37036, 'Приоритет', 'Приоритет', 'IntField03', 1, 0, 50, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37196, 37036, 'Условие', 'Условие', 'StrField01', 3, 0, 255, 60, 30, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (37037, 'Дополнительные точки подключения', 99000000, 'LayerData', 0, 0, 'Платформа.Компоненты.ОписанияТочекПодключения', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37197, 37037, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37198, 37037, 'ИДЗаголовка', 'ИДЗаголовка', 'IntField01', 1, 0, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37199, 37037, 'ИмяТочкиПодключения', 'ИмяТочкиПодключения', 'StrField00', 3, 0, 255, 30, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37200, 37037, 'ИмяДелегата', 'ИмяДелегата', 'StrField01', 3, 0, 255, 40, 30, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (37038, 'Соединения объектов', 99000000, 'LayerData', 0, 0, 'Платформа.Компоненты.Соединения.ОписаниеСоединений', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37201, 37038, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37202, 37038, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37203, 37038, 'Описание', 'Описание', 'StrField01', 3, 0, 255, 30, 30, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (37041, 'Меню', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.Меню.ОписаниеМеню', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37204, 37041, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37205, 37041, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (37042, 'Пункты меню', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.Меню.ОписаниеПунктовМеню', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37206, 37042, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37207, 37042, 'ИДМеню', 'ИДМеню', 'IntField01', 1, 0, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37208, 37042, 'ИДРодителя', 'ИДРодителя', 'IntField02', 1, 0, 30, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37209, 37042, 'Заголовок', 'Заголовок', 'StrField00', 3, 0, 255, 40, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37210, 37042, 'ИмяКонтроллера', 'ИмяКонтроллера', 'StrField01', 3, 0, 255, 50, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37211, 37042, 'Порядок', 'Порядок', 'IntField03', 1, 0, 60, 8, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (37043, 'Наборы кнопок', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.ПанелиКнопок.ОписаниеНаборовКнопок', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37212, 37043, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37213, 37043, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (37044, 'Кнопки наборов', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.ПанелиКнопок.ОписаниеКнопок', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37214, 37044, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37215, 37044, 'ИДНабора', 'ИДНабора', 'IntField01', 1, 0, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37216, 37044, 'Заголовок', 'Заголовок', 'StrField00', 3, 0, 255, 30, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37217, 37044, 'Подсказка', 'Подсказка', 'StrField01', 3, 0, 255, 40, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37218, 37044, 'ИмяКонтроллера', 'ИмяКонтроллера', 'StrField02', 3, 0, 255, 50, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37219, 37044, 'Порядок', 'Порядок', 'IntField02', 1, 0, 60, 8, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (37045, 'Панели компонентов', 99000000, 'LayerData', 0, 0, 'Платформа.Интерфейсы.ПанелиИнструментов.ОписаниеПанелей', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37220, 37045, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37221, 37045, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (37046, 'Схемы боковых картинок', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.БоковыеКартинки.ОписаниеСхем', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37222, 37046, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37223, 37046, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (37047, 'Мастера', 99000000, 'LayerData', 0, 0, 'Платформа.Мастера.ОписаниеМастеров', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37224, 37047, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37225, 37047, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37226, 37047, 'Заголовок', 'Заголовок', 'StrField01', 3, 0, 255, 30, 30, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (37048, 'Рабочие места Кельв', 99000000, 'LayerData', 0, 0, 'Платформа.Интерфейсы.РабочиеМеста.ОписаниеРабочихМестКельв', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37227, 37048, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37228, 37048, 'Наименование', 'Наименование', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37229, 37048, 'ИмяРабочегоМестаКельв', 'ИмяРабочегоМестаКельв', 'StrField01', 3, 0, 255, 30, 30, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (38001, 37023, 38001, 'Платформа.Представления.РаскладчикПоБордюрам');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (38002, 37023, 38002, 'Платформа.Представления.РаскладчикПанелиИнструментов');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (38003, 37023, 38003, 'Платформа.Представления.РаскладчикДвойнойПанели');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (38004, 37023, 38004, 'Платформа.Представления.РаскладчикПанелейИнструментов');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (38005, 37024, 38005, 'NORTH');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (38006, 37024, 38006, 'SOUTH');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (38007, 37024, 38007, 'EAST');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (38008, 37024, 38008, 'WEST');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (38009, 37024, 38009, 'CENTER');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (38010, 37024, 38010, 'BREAK_LAYOUT');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (38011, 37001, 38011, 'Платформа.Представления.Панель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (38012, 37001, 38012, 'Платформа.Представления.Метка', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (38013, 37001, 38013, 'Платформа.Представления.Чек', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (38014, 37001, 38014, 'Платформа.Представления.КнопкаВыбора', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (38015, 37001, 38015, 'Платформа.Представления.Прокрутка', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (38016, 37001, 38016, 'Платформа.Представления.РасширеннаяПанельИнструментов', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (38017, 37001, 38017, 'Платформа.Представления.Грид', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (38018, 37001, 38018, 'Платформа.Представления.ПанельИнструментов', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (38019, 37001, 38019, 'Платформа.Представления.ПанельСтатуса', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (38020, 37001, 38020, 'Платформа.Представления.ПанельЗакладок', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (38021, 37003, 38021, 'Подпись', 38012, 'Метка');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (38022, 37003, 38022, 'Высота', 38012, '20');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (38023, 37003, 38023, 'Подпись', 38013, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (38024, 37003, 38024, 'Подсказка', 38013, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (38025, 37003, 38025, 'ПоказыватьПодсказку', 38013, 'True');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (38026, 37003, 38026, 'Подпись', 38014, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (38027, 37003, 38027, 'Ширина', 38014, '110');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (38028, 37003, 38028, 'Подпись', 38011, ' ');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (38029, 37003, 38029, 'Ширина', 38011, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (38030, 37003, 38030, 'Высота', 38015, '17');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (38031, 37002, 38031, 'Клик', 38012);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (38032, 37002, 38032, 'Клик', 38013);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (38033, 37002, 38033, 'Клик', 38014);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (38034, 37002, 38034, 'Клик', 38011);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (38035, 37014, 38035, 'Демо.ОсновнойШрифт', NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (38036, 37015, 38036, 38035, 'Шрифт.Размер', '10');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (38037, 37014, 38037, 'Демо.Выделение', 38035);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (38038, 37015, 38038, 38037, 'Шрифт.Стиль', '1');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (38039, 37013, 38039, 'Демо.Анкета.Стили');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (38040, 37011, 38040, 'Платформа.Представления.Чек', 38039, 38035);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (38041, 37012, 38041, 38040, 'Высота', '22');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (38042, 37011, 38042, 'Заголовок', 38039, 38037);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (38043, 37012, 38043, 38042, 'Шрифт.Размер', '14');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (38044, 37012, 38044, 38042, 'Цвет', '15780518');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (38045, 37021, 38045, 'Демо.Анкета.Раскладка', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (38046, 37021, 38046, 'Демо.Анкета.Флаги', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (38047, 37021, 38047, 'Демо.Анкета.Полосы', 38004);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (38048, 37021, 38048, 'Демо.Анкета.Выбор', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10)
+  VALUES (38049, 37022, 38049, 38045, 'Заголовок', 0, '', 'Представление', NULL, 38005, 34);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10)
+  VALUES (38050, 37022, 38050, 38045, 'Полосы', 1, 'TCoolBar', 'Фабрика', 38047, 38006, 60);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (38051, 37022, 38051, 38045, 'Флаги', 1, '', 'Представление', 38046, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, FloatField00)
+  VALUES (38052, 37022, 38052, 38045, 'ОбластьКнопок', 2, '', '', NULL, 38007, 0.25);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10)
+  VALUES (38053, 37022, 38053, 38046, 'Согласие', 0, '', 'Представление', NULL, 38005, 24);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10)
+  VALUES (38054, 37022, 38054, 38046, 'Рассылка', 0, '', 'Представление', NULL, 38006, 24);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (38055, 37022, 38055, 38046, 'Выбор', 1, 'TPanel', 'Фабрика', 38048, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09)
+  VALUES (38056, 37022, 38056, 38045, 'Пояснение', 0, '', 'Представление', NULL, 38008, 170);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09)
+  VALUES (38057, 37022, 38057, 38048, 'ВариантДа', 0, '', 'Представление', NULL, 38008, 120);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (38058, 37022, 38058, 38048, 'ВариантНет', 0, '', 'Представление', NULL, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09)
+  VALUES (38059, 37022, 38059, 38047, 'Прокрутка', 0, '', 'Представление', NULL, NULL, 300);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09)
+  VALUES (38060, 37022, 38060, 38047, 'Подвал', 0, '', 'Представление', NULL, 38010, 400);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (38061, 37001, 38061, 'Демо.Анкета', 1, 38045, 38039);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (38062, 37004, 38062, 'Заголовок', 38061, 38012, 38042);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (38063, 37005, 38063, 38062, 38021, 'Анкета участника');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (38064, 37004, 38064, 'Флаги', 38061, 38011, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (38065, 37004, 38065, 'Согласие', 38061, 38013, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (38066, 37005, 38066, 38065, 38023, 'Согласен на обработку данных');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (38067, 37005, 38067, 38065, 38024, '>Представление:Заголовок.Подпись');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (38068, 37004, 38068, 'Рассылка', 38061, 38013, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (38069, 37005, 38069, 38068, 38023, 'Получать рассылку');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (38070, 37004, 38070, 'ВариантДа', 38061, 38014, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (38071, 37005, 38071, 38070, 38026, 'Участвую');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (38072, 37004, 38072, 'ВариантНет', 38061, 38014, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (38073, 37005, 38073, 38072, 38026, 'Не участвую');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (38074, 37004, 38074, 'Пояснение', 38061, 38012, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (38075, 37005, 38075, 38074, 38021, 'Отметьте нужные пункты');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (38076, 37004, 38076, 'Прокрутка', 38061, 38015, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (38077, 37004, 38077, 'Подвал', 38061, 38013, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (38078, 37005, 38078, 38077, 38023, 'Полоса второго ряда');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (38079, 37021, 38079, 'Демо.Заявки.Раскладка', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (38080, 37001, 38080, 'Демо.Заявки', 1, 38079, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (38081, 37004, 38081, 'Панель', 38080, 38018, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (38082, 37022, 38082, 38079, 'Панель', 0, '', 'Представление', NULL, 38005);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (38083, 37004, 38083, 'Грид', 38080, 38017, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (38084, 37022, 38084, 38079, 'Грид', 0, '', 'Представление', NULL, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (38085, 37004, 38085, 'Статус', 38080, 38019, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (38086, 37022, 38086, 38079, 'Статус', 0, '', 'Представление', NULL, 38006);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (38087, 37004, 38087, 'Закладки', 38080, 38020, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (38088, 37022, 38088, 38079, 'Закладки', 0, '', 'Представление', NULL, 38007);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (38089, 37031, 38089, 'Демо.Заявки', 38080);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (38090, 37032, 38090, 38089, 'Слой', 'Бюджет.Заявки', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (38091, 37033, 38091, 38089, 'Заголовок', 'Заявки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (38092, 37041, 38092, 'Демо.ГлавноеМеню');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (38093, 37042, 38093, 38092, NULL, 'Файл', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (38094, 37042, 38094, 38092, 38093, 'Сохранить', 'Платформа.Слои.ПринятьИзменения', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (38095, 37042, 38095, 38092, 38093, 'Отменить', 'Платформа.Слои.ОтменитьИзменения', 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (38096, 37041, 38096, 'Демо.МенюКолонок');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (38097, 37042, 38097, 38096, NULL, 'Скрыть колонку', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (38098, 37042, 38098, 38096, NULL, 'Показать все колонки', 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (38099, 37043, 38099, 'Демо.КнопкиЗаявок');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02)
+  VALUES (38100, 37044, 38100, 38099, 'Сохранить', 'Сохранить изменения', 'Платформа.Слои.ПринятьИзменения', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02)
+  VALUES (38101, 37044, 38101, 38099, 'Отменить', 'Отменить изменения', 'Платформа.Слои.ОтменитьИзменения', 2);

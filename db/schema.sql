@@ -479,3 +479,8 @@ BEGIN
 END^
 
 SET TERM ; ^
+
+/* Cascade options kept with a field: the bits of the field flags that make
+   a modify or delete of the referenced value update, clear or delete the
+   references (16, 32, 64, 1024 on modify; 128, 256, 512, 4096 on delete). */
+ALTER TABLE LayerFields ADD FieldFlags INTEGER DEFAULT 0;

@@ -1,5 +1,7 @@
 #include "apps/HostOptions.h"
 
+#include "platform/host/Dialogs.h"
+
 #include <cctype>
 #include <stdexcept>
 #include <string_view>
@@ -20,8 +22,15 @@ const char* HostUsage() {
          "  create-demo-db PATH\n"
          "                    create a database with the layer store and demo data\n"
          "  open ALIAS        open a layer through the layers manager and print its\n"
-         "                    rows as a table (columns: the shown fields)\n"         "  edit ALIAS        set field values (--set) of the rows found (--where) and\n"
-         "                    save the layer\n"
+         "                    rows as a table (columns: the shown fields);\n"
+         "                    --record-links lists the links of the rows found,\n"
+         "                    --text TEMPLATE prints it expanded with the layer's context\n"
+         "  paint ALIAS       write cell colours, fonts and styles of the rows found\n"
+         "                    (--fields F,...|* [--bg N] [--color N] [--font FACE]\n"
+         "                    [--style fsBold,...]) and print the paint rows\n"         "  edit ALIAS        set field values (--set) of the rows found (--where) and\n"
+         "                    save the layer; --record-link ALIAS2:ID[,ID] --type N\n"
+         "                    [--flags N] links the rows found with records of ALIAS2\n"
+         "                    (flags: 1 reverse, 2 one to many, 4 many to one)\n"
          "  call PROGID MEMBER [ARG ...]\n"
          "                    create a registered object by ProgID and call one member\n"
          "                    (MEMBER [INDEX ...] = VALUE writes a property; NAME:=VALUE\n"
@@ -47,6 +56,10 @@ const char* HostUsage() {
          "                    expression, flags (--context C: for applied-type context C)\n"
          "  entities ALIAS    the entities LayersEntityManager answers for a layer\n"
          "                    (--where F=V: those its conditions select)\n"
+         "  links ALIAS       list the fields of other layers that refer to the layer\n"
+         "                    (--fields: only links to these fields); with --records\n"
+         "                    the records referring to the rows found (--where;\n"
+         "                    --current: the first row only)\n"
          "\n"
          "Options:\n"
          "  --db PATH         database: an embedded file path or host:path of a server\n"
@@ -59,6 +72,11 @@ const char* HostUsage() {
          "  --where F=V       open, edit: only rows whose field F equals V (repeatable;\n"
          "                    the value is passed to the database as a parameter)\n"
          "  --set F=V         edit: give field F the value V (repeatable; empty: NULL)\n"
+         "  --answer A[,A...] answers of the questions a job asks, in order: yes, no,\n"
+         "                    cancel, yes-to-all, no-to-all (without: cancel)\n"
+         "  --fields F,...    links: only links to these fields of the layer\n"
+         "  --records         links: the referring records instead of the links\n"
+         "  --current         links --records: only the first row found\n"
          "  --edition NAME    edition of the system: tolvar, kelv or server (default:\n"
          "                    kelv when the command line names qwarta.exe, else tolvar)\n"
          "  -h, --help        show this text\n"
@@ -89,6 +107,28 @@ int ParseEdition(const std::string& name) {
   if (n == "kelv") return 2;
   if (n == "server") return 3;
   throw std::invalid_argument("--edition needs tolvar, kelv or server, got \"" + name + "\"");
+}
+
+std::vector<int> ParseAnswers(const std::string& text) {
+  std::vector<int> out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t comma = text.find(',', start);
+    std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    std::string n;
+    for (char c : item)
+      if (c != ' ') n += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    if (n == "yes") out.push_back(vt::mrYes);
+    else if (n == "no") out.push_back(vt::mrNo);
+    else if (n == "cancel") out.push_back(vt::mrCancel);
+    else if (n == "yes-to-all") out.push_back(vt::mrYesToAll);
+    else if (n == "no-to-all") out.push_back(vt::mrNoToAll);
+    else
+      throw std::invalid_argument("--answer needs yes, no, cancel, yes-to-all or no-to-all, got \"" + item + "\"");
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return out;
 }
 
 HostOptions ParseHostOptions(int argc, const char* const* argv) {
@@ -130,6 +170,41 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
     } else if (a == "--context") {
       o.context = value(i, a);
       o.hasContext = true;
+    } else if (a == "--answer") {
+      for (int answer : ParseAnswers(value(i, a))) o.answers.push_back(answer);
+    } else if (a == "--fields") {
+      o.fields = value(i, a);
+      o.paintFields = o.fields;  // links and paint both take a field list
+    } else if (a == "--records") {
+      o.records = true;
+    } else if (a == "--current") {
+      o.current = true;
+    } else if (a == "--record-link") {
+      o.recordLink = value(i, a);
+    } else if (a == "--type" || a == "--flags") {
+      std::string v = value(i, a);
+      try {
+        size_t used = 0;
+        const int n = std::stoi(v, &used);
+        if (used != v.size()) throw std::invalid_argument(v);
+        (a == "--type" ? o.linkType : o.linkFlags) = n;
+      } catch (const std::exception&) {
+        throw std::invalid_argument(std::string(a) + " needs a whole number, got \"" + v + "\"");
+      }
+    } else if (a == "--record-links") {
+      o.recordLinks = true;
+    } else if (a == "--text") {
+      o.text = value(i, a);
+    } else if (a == "--bg") {
+      o.paintBg = value(i, a);
+    } else if (a == "--color") {
+      o.paintColor = value(i, a);
+    } else if (a == "--font") {
+      o.paintFont = value(i, a);
+      o.paintFontGiven = true;
+    } else if (a == "--style") {
+      o.paintStyle = value(i, a);
+      o.paintStyleGiven = true;
     } else if (a == "--edition") {
       o.edition = ParseEdition(value(i, a));
     } else if (a == "--log-level") {

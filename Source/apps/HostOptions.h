@@ -27,6 +27,24 @@ struct HostOptions {
   // --context C (fields: the applied-type context).
   std::string context;
   bool hasContext = false;
+  // --answer A[,A...] (repeatable): answers of the questions the job asks,
+  // in order, as dialog results (yes, no, cancel, yes-to-all, no-to-all).
+  std::vector<int> answers;
+  // links: --fields F,... ; --records; --current.
+  std::string fields;
+  bool records = false;
+  bool current = false;
+  // Record links: edit --record-link ALIAS2:ID[,ID] --type N [--flags N];
+  // open --record-links lists the links of the rows found.
+  std::string recordLink;
+  int linkType = 0;
+  int linkFlags = 0;
+  bool recordLinks = false;
+  std::string text;  // --text: open prints the template expanded with the layer's context
+  // paint: --fields F,...|* [--bg N] [--color N] [--font FACE] [--style fsBold,...]
+  std::string paintFields;
+  std::string paintBg, paintColor, paintFont, paintStyle;
+  bool paintFontGiven = false, paintStyleGiven = false;
 };
 
 // Parses argv; raises std::invalid_argument with a message for bad input.
@@ -35,5 +53,8 @@ const char* HostUsage();
 // The edition code of a name ("tolvar" 1, "kelv" 2, "server" 3; any letter
 // case); raises std::invalid_argument for another.
 int ParseEdition(const std::string& name);
+// The dialog results of an --answer value (comma-separated names); raises
+// std::invalid_argument for an unknown name.
+std::vector<int> ParseAnswers(const std::string& text);
 
 }  // namespace vt::host

@@ -13,6 +13,7 @@
 
 #include "apps/HostJobs.h"
 #include "lib/layer/LayerDataEntry.h"
+#include "lib/screens/ShowViewEntry.h"
 #include "platform/controls/Forms.h"
 #include "platform/grid/Grid.h"
 #include "platform/text/Text.h"
@@ -189,6 +190,17 @@ int Present(TCustomForm* form, const HostOptions& o) {
   return rc;
 }
 
+// A form holding a built view, filling it.
+TCustomForm* BuildViewForm(TControl* control, const std::string& viewName) {
+  auto* form = new TForm();
+  form->SetName("ViewForm");
+  form->SetCaption(viewName);
+  form->SetBounds(0, 0, 640, 420);
+  control->SetParent(form);
+  control->SetAlign(alClient);
+  return form;
+}
+
 struct ShowContext {
   const HostOptions* options;
   std::string alias;
@@ -233,6 +245,31 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   Ptr<IProject> project = OpenDatabaseProject(config);
   ShowContext ctx{&o, name, {}};
   char error[1024] = {0};
+  // A view of "System.Views" first; other names are layers.
+  if (auto showView = reinterpret_cast<VtShowViewFn>(dlsym(vantorHandle, "VtShowView"))) {
+    int vrc = showView(
+        static_cast<void*>(project.get()), o.edition, name.c_str(),
+        [](void* control, const char* viewName, void* context) -> int {
+          auto* c = static_cast<ShowContext*>(context);
+          try {
+            auto* form = BuildViewForm(static_cast<TControl*>(control), viewName);
+            return Present(form, *c->options);
+          } catch (const std::exception& e) {
+            c->error = e.what();
+            return 1;
+          }
+        },
+        &ctx, error, sizeof error);
+    if (vrc != -2) {
+      project = nullptr;
+      if (vrc == -1) {
+        std::cerr << "vantor: " << error << "\n";
+        return 1;
+      }
+      if (!ctx.error.empty()) std::cerr << "vantor: " << ctx.error << "\n";
+      return vrc;
+    }
+  }
   int rc = withData(
       static_cast<void*>(project.get()), o.edition, name.c_str(),
       [](void* dataset, const char* shown, const char* layerName, void* context) -> int {

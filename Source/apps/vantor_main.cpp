@@ -19,17 +19,20 @@
 
 #include "apps/ComCommands.h"
 #include "apps/HostJobs.h"
+#include "apps/HostLinks.h"
 #include "apps/HostOptions.h"
 #include "apps/HostShow.h"
 #include "apps/ScriptCommand.h"
 #include "lib/com/LibraryEntry.h"
 #include "lib/layer/LayerInfoEntry.h"
+#include "lib/dataaccess/LayerLinksEntry.h"
 #include "lib/layer/LayerOpenEntry.h"
 #include "lib/layer/LayersManagerEntry.h"
 #include "platform/core/Log.h"
 #include "platform/script/ScriptWatchdog.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/db/Database.h"
+#include "platform/host/Dialogs.h"
 
 namespace {
 
@@ -130,6 +133,7 @@ int RunLayers(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
 // Opens a layer through the layers manager of the Vantor library and
 // prints its rows; --where values reach the database as parameters.
 int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
+  if (o.recordLinks || !o.text.empty()) return vt::host::RunOpenLinksOrText(o, vantor.handle);
   if (o.args.size() != 1) {
     std::cerr << "vantor: open needs one argument, the layer alias\nTry 'vantor --help'.\n";
     return 2;
@@ -238,6 +242,7 @@ int RunInfoCommand(const std::string& command, const vt::host::HostOptions& o, L
 }
 
 int RunEdit(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
+  if (!o.recordLink.empty()) return vt::host::RunLinkRecords(o, vantor.handle);
   if (o.args.size() != 1) {
     std::cerr << "vantor: edit needs one argument, the layer alias\nTry 'vantor --help'.\n";
     return 2;
@@ -274,6 +279,52 @@ int RunEdit(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
     return 1;
   }
   std::cout << "layer: " << o.args[0] << "\nsaved rows: " << changed << "\n";
+  return 0;
+}
+
+// Lists the links to a layer, or with --records the records of other layers
+// that refer to the rows found.
+int RunLinks(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
+  if (o.args.size() != 1) {
+    std::cerr << "vantor: links needs one argument, the layer alias\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  vt::TProjectConfig config = vt::host::ProjectConfigOf(o);
+  if (config.Database.Database.empty()) {
+    std::cerr << "vantor: links needs a database (use --db PATH)\n";
+    return 2;
+  }
+  auto links = reinterpret_cast<VtLayerLinksFn>(dlsym(vantor.handle, "VtLayerLinks"));
+  if (!links) throw HostError("the Vantor library has no layer links entry point");
+  std::vector<const char*> fields, values;
+  for (const auto& [f, v] : o.where) {
+    fields.push_back(f.c_str());
+    values.push_back(v.c_str());
+  }
+  struct Out {
+    std::vector<std::string> header;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> row;
+  } out;
+  vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
+  char error[1024] = {0};
+  int rc = links(
+      static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), o.fields.c_str(), o.records ? 1 : 0,
+      o.current ? 1 : 0, fields.data(), values.data(), static_cast<int>(fields.size()),
+      [](int kind, const char* text, void* ctx) {
+        auto* r = static_cast<Out*>(ctx);
+        if (kind == 0) r->header.emplace_back(text);
+        else if (kind == 1) r->row.emplace_back(text);
+        else r->rows.push_back(std::move(r->row)), r->row.clear();
+      },
+      &out, error, sizeof error);
+  project = nullptr;  // closes the connection
+  if (rc != 0) {
+    std::cerr << "vantor: " << error << "\n";
+    return 1;
+  }
+  std::cout << "layer: " << o.args[0] << "\n";
+  vt::host::PrintTable(out.header, out.rows, std::cout);
   return 0;
 }
 
@@ -371,12 +422,19 @@ int main(int argc, char** argv) {
       {"describe", [&](LoadedLibrary&, LoadedLibrary&) { return vt::host::RunComDescribe(o); }},
       {"run-script", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunScriptCommand(o, v.handle); }},
       {"show", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunShow(o, v.handle); }},
+      {"links", [&](LoadedLibrary& v, LoadedLibrary&) { return RunLinks(o, v); }},
+      {"paint", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunPaint(o, v.handle); }},
   };
   auto job = jobs.find(command);
   if (job == jobs.end()) {
     std::cerr << "vantor: unknown command \"" << command << "\"\nTry 'vantor --help'.\n";
     return 2;
   }
+  // The answers of the questions the job asks; without them a question
+  // gets the safe answer (Cancel).
+  if (!o.answers.empty())
+    if (vt::Ptr<vt::IScriptedDialogs> dialogs = vt::ScriptedDialogs())
+      for (int answer : o.answers) dialogs->PushAnswer(answer);
   LoadedLibrary vantor, layers;
   int rc = 1;
   try {

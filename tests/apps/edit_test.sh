@@ -38,7 +38,7 @@ echo "$out" | grep -q "^saved rows: 0$" || fail "an empty --where value must not
 
 # A natural key equal to another layer's value is no clash: 796 is a row of
 # "НСИ.ЕдиницыИзмерения", not of "НСИ.ВидыРасходов".
-out=$("$vantor" --db "$db" edit НСИ.ВидыРасходов --where "Код=3" --set "Код=796") || fail "Код=796 refused"
+out=$("$vantor" --answer yes --db "$db" edit НСИ.ВидыРасходов --where "Код=3" --set "Код=796") || fail "Код=796 refused"
 echo "$out" | grep -q "^saved rows: 1$" || fail "Код=796 expected to be saved"
 out=$("$vantor" --db "$db" open НСИ.ЕдиницыИзмерения --where "Код=796") || fail "open of the units exited $?"
 echo "$out" | grep -q "Штука" || fail "the other layer's row 796 changed"

@@ -29,6 +29,21 @@ colours=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
 [ "${colours:-0}" -ge 16 ] || fail "the picture looks blank ($colours colours)"
 [ -s "$png" ] || fail "no PNG written"
 
+# A view described in the demo database, built by "System.Views".
+rm -f "$png"
+out=$("$vantor" --db "$db" show Демо.Анкета --png "$png" --tree) || fail "show of a view exited $?"
+echo "$out"
+expect "^TForm ViewForm \"Демо.Анкета\" alNone 0,0,640x420$"
+expect "^    TLabel Заголовок \"Анкета участника\" alTop 0,0,640x34$"
+expect "^    TPanel Флаги \"\" alClient "
+expect "^      TCheckBox Согласие \"Согласен на обработку данных\" alTop "
+expect "^        TRadioButton ВариантДа \"Участвую\" alLeft "
+expect "^    TCoolBar Polosy \"\" alBottom "
+expect "^      TCheckBox Подвал \"Полоса второго ряда\" "
+colours=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
+[ "${colours:-0}" -ge 16 ] || fail "the view looks blank ($colours colours)"
+[ -s "$png" ] || fail "no PNG of the view written"
+
 out=$("$vantor" show controls --tree) || fail "show controls exited $?"
 expect "^TForm ControlsForm \"Элементы управления\""
 expect "^  TTreeView Tree \"\" alLeft "

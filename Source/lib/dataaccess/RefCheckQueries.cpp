@@ -315,7 +315,10 @@ Ptr<IList> GetConstraintCheckQueries(ILayer* layer, int mode, bool layerDataLink
   Ptr<TQueryManager> qm = queryManagerOf(layer);
 
   Ptr<TStaticSet> set = GetLayerConstraintsSS(*manager, alias, layerDataLinks, aggregationFilter);
-  if (set->RecordCount() > 0 && AnyCascadeOperationEnabled(layer)) {
+  // The referring layers in dependency order, when the module of layer
+  // dependencies is there; otherwise in the order of the metadata.
+  if (set->RecordCount() > 0 && AnyCascadeOperationEnabled(layer) &&
+      ControllerRegistered(kSortLayersByDependenciesController)) {
     auto bag = NewParams({{"Датасет", Variant(Ptr<IInterface>(set))},
                           {"ИмяПоля", Variant("Alias")},
                           {"Обратить", Variant(true)},

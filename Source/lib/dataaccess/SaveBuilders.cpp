@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "lib/dataaccess/BlobQueries.h"
+#include "lib/dataaccess/CascadeOperations.h"
+#include "lib/dataaccess/LayerLinks.h"
 #include "lib/dataaccess/DetailSaveBuilders.h"
 #include "lib/dataaccess/NaturalKeyOnSave.h"
 #include "lib/dataaccess/NaturalKeyQueries.h"
@@ -243,10 +245,22 @@ bool LayerHasBlobFields(ILayer* layer) {
   return false;
 }
 
+// Step 10: the natural-key step of the calculation pipeline of a layer
+// outside the layer-data tables that is not calculated (read-only or not).
+void connectNaturalKeyPumpStep(ILayer* layer) {
+  if (layer->FromLayerData() || layer->IsCalculatedLayer()) return;
+  TLayerHandlerCreator creator = GetLayerHandlerCreator(kSetCalculateNaturalKeyOnPumpRecordClass);
+  if (!creator) return;
+  if (Ptr<IController> step = creator(*layer)) layer->ConnectController(kCalcPipelineDescriptionEvent, step);
+}
+
 void ConnectBuildQueryControllersToLayer(ILayer* layer) {
   if (!layer) throw EIllegalArgumentException("", "ConnectBuildQueryControllersToLayer", "Layer = nil");
   Ptr<ILayerDescription> description = layer->GetDescription();
-  if (!description || description->GetReadOnly()) return;
+  if (!description || description->GetReadOnly()) {
+    if (description) connectNaturalKeyPumpStep(layer);
+    return;
+  }
   layer->ConnectController(kInsertQueriesEvent, Make<TCreateInsertQueryForLayer>());
   layer->ConnectController(kModifyQueriesEvent, Make<TCreateModifyQueryForLayer>());
   layer->ConnectController(kDeleteQueriesEvent, Make<TCreateDeleteQueryForLayer>());
@@ -267,6 +281,7 @@ void ConnectBuildQueryControllersToLayer(ILayer* layer) {
     layer->ConnectController(kModifyQueriesEvent, blobs);
     layer->ConnectController(kDeleteQueriesEvent, blobs);
   }
+  connectNaturalKeyPumpStep(layer);
 }
 
 void InstallSaveBuilders() {
@@ -305,7 +320,11 @@ void InstallSaveBuilders() {
 void InitModule_uLayerDataAccess() {
   RegisterController(kCalculateNaturalKeysController, Make<TCalculateNaturalKeyOnPumpRecord>());
   RegisterController(kLongFieldsAspectController, Make<TConnectLongFieldsAspect>());
+  RegisterController(kResetCascadeOptionsController, Make<TRunCheckConstraintResetOptions>());
+  RegisterController(kEnumLayerLinksController, Make<TEnumLayerLinksController>());
+  RegisterController(kFetchLinkedRecordsController, Make<TFetchLinkedRecords>());
   InstallSaveBuilders();
+  InstallCascadeOperations();
 }
 
 namespace {

@@ -108,8 +108,16 @@ void GenerateModifySystemFieldsQuery(ILayer* layer, TInterfaceMap* changedParams
 bool LayerHasLongFields(ILayer* layer);
 bool LayerHasBlobFields(ILayer* layer);
 
+// The event of the calculation pipeline's description and the class whose
+// creator (standard handlers' table) adds the natural-key step to it.
+inline constexpr const char* kCalcPipelineDescriptionEvent = "ФормированиеОписанияКонвейераДляВычисленияНаСлое";
+inline constexpr const char* kSetCalculateNaturalKeyOnPumpRecordClass = "TSetCalculateNaturalKeyOnPumpRecord";
+
 // Connects new builder instances to the layer's save events (nothing for a
-// read-only description, except the natural-key pumping step).
+// read-only description, except the natural-key pumping step). Last, for a
+// layer outside the layer-data tables that is not calculated, the
+// natural-key step of the calculation pipeline (a new controller of the
+// creator registered as "TSetCalculateNaturalKeyOnPumpRecord").
 void ConnectBuildQueryControllersToLayer(ILayer* layer);
 
 // Takes over the standard handlers' entries "ConnectBuildQueryControllersToLayer"
@@ -120,8 +128,11 @@ void InstallSaveBuilders();
 // The unit's registration routine (row "uLayerDataAccess" of the start-up
 // table, put there when the library is loaded): the named controllers of
 // the data access ("Платформа.Слои.ВычислитьНатуральныеКлючиЗаписейСлоя",
-// "Платформа.Слои.ВключитьПоддержкуДлинныхПолей"; the others belong to
-// units still to come), then InstallSaveBuilders.
+// "Платформа.Слои.ВключитьПоддержкуДлинныхПолей",
+// "Платформа.Слои.СброситьПараметрыКаскадногоОбновления",
+// "Платформа.Слои.ПеречислитьСсылкиНаСлой",
+// "Платформа.Слои.ПолучитьСсылающиесяЗаписи"), then InstallSaveBuilders
+// and the cascade operations of the referential check.
 void InitModule_uLayerDataAccess();
 
 }  // namespace vt

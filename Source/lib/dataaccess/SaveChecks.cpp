@@ -489,6 +489,14 @@ std::string TRunCheckConstraintQuery::GetRecordIDs(TQueryRecordBuffer data) {
   return selectIDs(sql, " ORDER BY ID", data, ok);
 }
 
+std::string TRunCheckConstraintQuery::SelectReferringIDs(const std::string& note, const std::string& extra,
+                                                         TQueryRecordBuffer data, bool& ok) {
+  ok = false;
+  if (!query_ || !effectiveCondition_ || !IsValidFieldName(refTableName_)) return "";
+  return selectIDs("/*" + commentText(note) + "*/\r\nSELECT ID FROM " + refTableName_ + " WHERE " + extra + "(", ")",
+                   data, ok);
+}
+
 bool TRunCheckConstraintQuery::CheckLinksWithExclusions(TQueryRecordBuffer data, const std::string& excludedIDs) {
   if (!query_ || !effectiveCondition_ || !IsValidFieldName(refTableName_)) return false;
   std::vector<std::int64_t> excluded;

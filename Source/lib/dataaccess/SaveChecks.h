@@ -169,6 +169,11 @@ class TRunCheckConstraintQuery : public TBaseObject, public virtual IController 
   // of integers) is left; false on any error, an excluded item that is not
   // an integer included.
   bool CheckLinksWithExclusions(TQueryRecordBuffer data, const std::string& excludedIDs);
+  // IDs of the referring records of "SELECT ID FROM <table> WHERE " +
+  // extra + the effective condition of the last check, the parameters read
+  // from data (the table is the checked identifier of the check query);
+  // ok false on any error.
+  std::string SelectReferringIDs(const std::string& note, const std::string& extra, TQueryRecordBuffer data, bool& ok);
   std::string FormatForeignKey(TQueryRecordBuffer data);
 
   // Queued cascade operations by the new-data value in decimal (made on

@@ -1,4 +1,7 @@
 #include "lib/layer/Layer.h"
+#include "lib/layer/LayerCommit.h"
+#include "lib/layer/LayerRecordLinks.h"
+#include "lib/layer/LayerPainter.h"
 
 #include "lib/foundation/LayerDef.h"
 
@@ -385,10 +388,7 @@ Ptr<IObject> TLayer::Clone() {
   return Ptr<IObject>(static_cast<IObject*>(copy.get()));
 }
 
-std::string TLayer::ToString() {
-  const std::string alias = GetAlias();
-  return alias.empty() ? TEventedObject::ToString() : alias;
-}
+std::string TLayer::ToString() { return TEventedObject::ToString() + ": " + GetAlias(); }
 
 // ---------------------------------------------------------------------------
 // Customization
@@ -572,13 +572,6 @@ bool TLayer::CheckData() {
   // No layer checker is installed yet: every layer passes.
   return true;
 }
-
-
-
-void TLayer::BeginUpdates() { throw ENotImplemented("TLayer", "BeginUpdates", "не поддерживается"); }
-
-void TLayer::EndUpdates() { throw ENotImplemented("TLayer", "EndUpdates", "не поддерживается"); }
-
 
 Variant TLayer::GetImplementator() {
   throw Exception("TLayer.GetImplementator: Не могу получить интерфейс ILayersMan");
@@ -929,6 +922,10 @@ void InitModule_uLayer() {
     if (Ptr<ILayer> l = Query<ILayer>(layer)) return l->GetDescription();
     return Query<ILayerDescription>(layer);
   });
+  // Record links save and cancel with the layer that holds them.
+  LayerSaveHooks().RecordLinks = &HeldRecordLinksOf;
+  // Every layer gets its painter on first use.
+  InstallLayerPainterHooks();
 }
 
 }  // namespace vt

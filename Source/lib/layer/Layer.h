@@ -315,6 +315,43 @@ class TLayer : public TEventedObject,
   Ptr<IInterface>& DetailSyncState() { return detailSync_; }
   bool HasDetailCache() const { return static_cast<bool>(details_); }
 
+  // -- texts, extended context, hints and small faces (LayerTexts.cpp)
+  // The text with the extended context's values put in for its markers,
+  // comment nodes and conditional nodes.
+  std::string ReplaceConstsInText(const std::string& text);
+  // A copy of the context completed by "ПолучитьРасширенныйКонтекстСлоя".
+  Ptr<IVariables> GetExtendedContext();
+  // The first extended context made, kept while the layer lives.
+  Ptr<IVariables> GetCachedExtendedContext();
+  // The hint of a grid cell (kind 0 a field, 3 a handbook value); empty
+  // when no handler is connected or the handler left the text alone.
+  std::string GetCustomCellHint(const std::string& fieldName, const std::string& text, const Ptr<IInterface>& source,
+                                int kind);
+  // The layer's adapter for outside clients (nil while the project offers
+  // none) and its release, which closes the update bracket.
+  Ptr<IInterface> GetObjectAdapterItf();
+  void ReleaseObjectAdapterItf();
+  // The cached details of the current record in detail-name order (nil
+  // without cached details) and the cache keys, each followed by a blank.
+  Ptr<IList> GetInternalObjects();
+  std::string GetInternalObjectsName();
+  std::string GetInternalObjectName();
+  // The additional customizers of the layer.
+  Ptr<IList> GetCustomizers() { return customizers_; }
+
+  // -- record links (LayerRecordLinks.cpp)
+  // The layer's record-links layer; made (and opened with the links that
+  // touch this layer) when create is set; nil while the dataset is closed.
+  Ptr<ILayer> GetRecordLinks(bool create);
+  // Links records of this layer with records of another: other is a host
+  // variables object with explicit identifiers, a layer or a dataset
+  // adapter. Flags: 1 reverse, 2 one to many, 4 many to one. True when a
+  // new link row was made.
+  bool LinkRecord(const Ptr<IInterface>& other, int linkType, std::uint8_t flags, const std::string& keys);
+  // The record-links layer held (nil when none); never creates.
+  Ptr<ILayer> HeldRecordLinks() const { return recordLinks_; }
+  void ReleaseRecordLinks() { recordLinks_ = nullptr; }
+
   // Published fields.
   bool CaseSensitive = false;
   std::string CaptionAliasField;
@@ -396,6 +433,8 @@ class TLayer : public TEventedObject,
   std::int16_t layerDataClassOverride_ = 0;
   Ptr<IInterface> painter_;
   bool destroying_ = false;
+  Ptr<IVariables> cachedExtendedContext_;
+  Ptr<ILayer> recordLinks_;
   Ptr<IInterface> detailSync_;  // undo log of system fields written into details (DetailSync.cpp)
 };
 

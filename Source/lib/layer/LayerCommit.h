@@ -56,6 +56,8 @@ struct TLayerSaveHooks {
   // The record-links layer a layer holds (nil when it made none). Unset:
   // no layer has record links.
   std::function<Ptr<ILayer>(ILayer& layer)> RecordLinks;
+  // The painter's part of accepting the saved changes. Unset: nothing.
+  std::function<void(ILayer& layer, IInterface& painter)> ApplyPainterUpdates;
 };
 TLayerSaveHooks& LayerSaveHooks();
 

@@ -9,6 +9,7 @@
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerDescriptionItf.h"
 #include "lib/layer/LayerDetails.h"
+#include "lib/layer/LayerCommit.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/SolveContext.h"
 #include "platform/core/Collections.h"
@@ -663,6 +664,7 @@ void TLayer::CancelDocumentChange() {
 
 void TLayer::CommitDataUpdates() {
   if (data_->Active()) data_->CommitUpdates();
+  if (painter_ && LayerSaveHooks().ApplyPainterUpdates) LayerSaveHooks().ApplyPainterUpdates(*this, *painter_);
   for (const Ptr<ILayer>& d : ChangedDetails()) d->CommitDataUpdates();
   if (changedDetails_) changedDetails_->Clear();
   ProcessJoinedLayers(*this, jlaCommitUpdates);

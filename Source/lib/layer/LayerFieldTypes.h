@@ -1,4 +1,6 @@
 #pragma once
+
+#include "platform/controls/CheckState.h"
 // The field-type table: every numeric field-type code of a layer field
 // (FieldType of LayerFields) maps to a type object that makes the dataset
 // field of that code, the grid column of that field and stores a value given
@@ -182,7 +184,7 @@ std::string FormatMaskText(std::string_view editMask, std::string_view text);
 // Grid columns: a plain description of a column of the layer grid. The grid
 // reads it; handlers work on the column's Field, which the grid binds.
 
-enum TLayerCheckState : int { cbUnchecked = 0, cbChecked = 1, cbGrayed = 2 };
+using TLayerCheckState = TCheckBoxState;
 
 // Title option bits.
 enum : unsigned {

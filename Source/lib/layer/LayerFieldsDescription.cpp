@@ -179,11 +179,11 @@ void TLayerFieldsDescription::BuildQuery(TStaticSet& ds, bool allLayers) {
   if (allLayers)
     ds.SetSQL("[PumpData] {select " + list +
               ", Cast(Mask as VarChar(255)) Mask, Cast(1 as Integer) SaveIntoDB, RecordIndex, Cast(0 as Integer) "
-              "EntityRef, Cast(null as varchar(2048)) RegExpress, Cast(0 as Integer) FieldFlags from LayerFields}");
+              "EntityRef, Cast(null as varchar(2048)) RegExpress, Coalesce(FieldFlags, 0) FieldFlags from LayerFields}");
   else
     ds.SetSQL("[PumpData] {select " + list +
               ", Cast(Mask as VarChar(255)) Mask, Cast(1 as Integer) SaveIntoDB, Cast(0 as Integer) EntityRef, "
-              "Cast(null as varchar(2048)) RegExpress, Cast(0 as Integer) FieldFlags from LayerFields where "
+              "Cast(null as varchar(2048)) RegExpress, Coalesce(FieldFlags, 0) FieldFlags from LayerFields where "
               "RecordIndex=@pLayerID}");
 }
 

@@ -56,6 +56,7 @@ const std::vector<std::string>& ClassNames() {
     "TInitLayerRecordController",
     "TLayerFixedLineCanInsertController",
     "TLayerFixedLineCanDeleteController",
+    "TSetCalculateNaturalKeyOnPumpRecord",
   };
   return names;
 }

@@ -73,8 +73,8 @@ std::string JoinComma(const std::vector<std::string>& items) {
 // Open
 
 void TLayer::Open(const Ptr<IVariables>& context, bool calculate) {
-  // 1. What belongs to the previous data goes. (The record-links layer is
-  // the record-links module's: it drops it on its own open.)
+  // 1. What belongs to the previous data goes, the record links too.
+  ReleaseRecordLinks();
   if (entityList_) {
     if (Ptr<IObject> o = entityList_.as<IObject>()) o->Finalize();
     entityList_.reset();

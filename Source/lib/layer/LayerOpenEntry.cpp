@@ -200,6 +200,12 @@ std::vector<std::string> Texts(const char* const* items, int count) {
 }
 
 }  // namespace
+
+Ptr<ILayer> OpenLayerWhere(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
+                           const std::vector<std::string>& texts) {
+  return OpenWhere(manager, alias, names, texts);
+}
+
 }  // namespace vt
 
 VT_EXPORT int VtLayerEditRecords(void* project, int edition, const char* alias, const char* const* fields,

@@ -468,6 +468,18 @@ void TControlCompositeView::DoFinalize() {
   TControlView::DoFinalize();
 }
 
+int TControlCompositeView::MapPropName(const std::string& name) {
+  const int id = TControlView::MapPropName(name);
+  if (id >= 0 || !FindView(name)) return id;
+  return 900000;
+}
+
+Variant TControlCompositeView::Get_PropValue(const std::string& name) {
+  if (MapPropertyName(name).empty())
+    if (Ptr<IView> child = FindView(name)) return Variant(child);
+  return TControlView::Get_PropValue(name);
+}
+
 Ptr<TControlView> NewControlView(TControl* control, bool owning) {
   if (dynamic_cast<TWinControl*>(control) && control->Windowed())
     return Make<TControlCompositeView>(control, owning);

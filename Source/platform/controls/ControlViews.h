@@ -171,6 +171,10 @@ class TControlCompositeView : public TControlView {
   Ptr<IView> Views(int index) const { return views_.at(static_cast<std::size_t>(index)); }
   // A child view by name, ignoring case; nil when none.
   Ptr<IView> FindView(const std::string& name) const;
+  // A name that is no property of the control answers the child view of
+  // that name (so that object paths reach the children).
+  int MapPropName(const std::string& name) override;
+  Variant Get_PropValue(const std::string& name) override;
 
  protected:
   void DoFinalize() override;

@@ -657,7 +657,7 @@ TCoolBar::TCoolBar() {
 TCoolBand& TCoolBar::AddBand(TControl* control, const std::string& text, bool breakRow) {
   const int width = control ? control->Width() : 0;
   if (control) control->SetParent(this);
-  bands_.push_back({control, text, width, breakRow});
+  bands_.push_back({control, text, width, breakRow, QPointer<QWidget>(control ? control->Widget() : nullptr)});
   Realign();
   return bands_.back();
 }
@@ -669,6 +669,12 @@ void TCoolBar::ArrangeChildren(const TBounds& client) {
   // Bands in rows; a band with Break starts a row; the last band of a row
   // takes the rest of its width. The bar grows to hold its rows.
   int y = client.Top, x = client.Left, rows = 0;
+  // A control freed or taken off the bar leaves its band.
+  bands_.erase(std::remove_if(bands_.begin(), bands_.end(),
+                              [this](const TCoolBand& b) {
+                                return b.Control && (!b.Guard || b.Guard->parentWidget() != this);
+                              }),
+               bands_.end());
   std::vector<std::vector<TCoolBand*>> lines;
   for (auto& b : bands_) {
     if (!b.Control || !b.Control->Visible()) continue;

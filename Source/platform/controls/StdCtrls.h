@@ -1,8 +1,11 @@
 #pragma once
+
+#include "platform/controls/CheckState.h"
 // The standard controls: panels, labels, buttons, edits, lists, bars, tabs,
 // trees, images; menus, image lists and data sources (not controls).
 
 #include <QCheckBox>
+#include <QPointer>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -28,7 +31,6 @@ class TMenuItem;
 class TImageList;
 
 enum TBevelCut : int { bvNone = 0, bvLowered = 1, bvRaised = 2, bvSpace = 3 };
-enum TCheckBoxState : int { cbUnchecked = 0, cbChecked = 1, cbGrayed = 2 };
 
 #define VT_CONTROL_CLASS(Name) \
  public:                       \
@@ -436,6 +438,7 @@ struct TCoolBand {
   std::string Text;
   int Width = 0;  // the band's width (the control's when it was added); the last of a row takes the rest
   bool Break = true;  // starts a new row
+  QPointer<QWidget> Guard;  // the control's widget; a band whose control is gone is dropped
 };
 
 class TCoolBar : public TControlT<QFrame> {

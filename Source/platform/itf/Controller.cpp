@@ -106,7 +106,7 @@ Ptr<IController> CreateController(const std::string& name) {
 
 void CheckRequiredParams(const std::string& place, IParamValues* params, const std::vector<std::string>& names) {
   for (const auto& n : names)
-    if (!params || !params->CheckValue(n))
+    if (!n.empty() && (!params || !params->CheckValue(n)))
       throw ERequiredParamMissing(place, "", "не задан обязательный параметр \"" + n + "\"");
 }
 

@@ -58,7 +58,7 @@ Ptr<IController> CreateController(const std::string& name);
 
 // Raises ERequiredParamMissing ("place: не задан обязательный параметр
 // "name"") for the first name the bag does not hold. A present entry with a
-// null value counts as present.
+// null value counts as present; empty names are skipped.
 void CheckRequiredParams(const std::string& place, IParamValues* params, const std::vector<std::string>& names);
 
 // Bag names of the value-parser convention.

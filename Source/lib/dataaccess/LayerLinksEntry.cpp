@@ -1,0 +1,113 @@
+#include "lib/dataaccess/LayerLinksEntry.h"
+
+#include <string>
+#include <vector>
+
+#include "lib/dataaccess/LayerLinks.h"
+#include "lib/layer/LayerDescriptionItf.h"
+#include "lib/layer/LayerItf.h"
+#include "lib/layer/LayerOpen.h"
+#include "lib/layer/LayersManager.h"
+#include "lib/layer/LayersManagerEntry.h"
+#include "platform/core/Exceptions.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/host/DataSetAdapter.h"
+#include "platform/host/Variables.h"
+#include "platform/text/Text.h"
+
+#define VT_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace vt {
+namespace {
+
+void sendTable(TDataSetAdapter* adapter, const std::vector<std::string>& columns, VtLayerRowSink sink, void* context) {
+  if (!sink) return;
+  for (const std::string& c : columns) sink(0, c.c_str(), context);
+  if (!adapter) return;
+  for (int row = 0; row < adapter->RecordCount(); ++row) {
+    for (const std::string& c : columns) {
+      const Variant v = adapter->Value(row, c);
+      const std::string text = v.IsClear() ? std::string() : v.AsString();
+      sink(1, text.c_str(), context);
+    }
+    sink(2, "", context);
+  }
+}
+
+// The layer opened on the rows whose fields equal the given texts (bound
+// as the layer's field conditions).
+Ptr<ILayer> openWhere(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
+                      const std::vector<std::string>& texts) {
+  Ptr<ILayer> layer;
+  manager.CreateLayer(Variant(alias), 0, layer);
+  Ptr<ILayerDescription> d = layer->GetDescription();
+  Ptr<ILayerFieldsDescription> fields = d ? d->GetFieldsDescription() : nullptr;
+  Ptr<IVariables> context = CoVariables::Create();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string name = Trim(names[i]);
+    if (!fields || name.empty() || !fields->Find(name) || fields->GetFieldRole() < 0 || fields->GetFieldRole() > 2)
+      throw Exception("в слое " + alias + " нет поля " + name);
+    const std::string stored = fields->GetFieldName();
+    TField* field = layer->GetData()->FindField(stored);
+    if (!field) throw Exception("в слое " + alias + " нет поля " + name);
+    const std::string valueName = std::string(kLayerParamPrefix) + stored;
+    if (Trim(texts[i]).empty()) {
+      context->SetValue(valueName, Variant("null"));
+      context->SetValue(valueName + ".Ограничение", Variant("NULL"));
+    } else {
+      Variant value(texts[i]);
+      if (field->DataType() == TFieldType::ftInteger || field->DataType() == TFieldType::ftLargeint) {
+        std::int64_t number = 0;
+        if (!TryTextToInt64(Trim(texts[i]), number))
+          throw Exception("значение \"" + texts[i] + "\" не подходит для поля " + stored);
+        value = Variant(static_cast<long long>(number));
+      }
+      context->SetValue(valueName, value);
+    }
+  }
+  layer->Open(context, false);
+  return layer;
+}
+
+}  // namespace
+}  // namespace vt
+
+VT_EXPORT int VtLayerLinks(void* project, int edition, const char* alias, const char* fields, int records,
+                           int currentOnly, const char* const* whereFields, const char* const* whereValues,
+                           int whereCount, VtLayerRowSink sink, void* context, char* error, int errorSize) {
+  using namespace vt;
+  try {
+    if (!alias || !*alias) return CopyEntryError(error, errorSize, "no layer alias given");
+    if (whereCount < 0 || (whereCount > 0 && (!whereFields || !whereValues)))
+      return CopyEntryError(error, errorSize, "bad field values");
+    const std::string fieldList = fields ? fields : "";
+    WithHostLayersManager(project, edition, [&](TLayersManager& m) {
+      auto bag = NewParams();
+      if (!fieldList.empty()) bag->Set_Value("Поля", Variant(fieldList));
+      if (!records) {
+        bag->Set_Value("Алиас", Variant(std::string(alias)));
+        CreateController(kEnumLayerLinksController)->Perform(bag.get());
+        sendTable(bag->AsItf<TDataSetAdapter>("Ссылки").get(), {"LayerID", "Alias", "FieldNameSrc", "LinkedName"},
+                  sink, context);
+        return;
+      }
+      std::vector<std::string> names, texts;
+      for (int i = 0; i < whereCount; ++i) {
+        names.emplace_back(whereFields[i] ? whereFields[i] : "");
+        texts.emplace_back(whereValues[i] ? whereValues[i] : "");
+      }
+      Ptr<ILayer> layer = openWhere(m, alias, names, texts);
+      if (currentOnly) layer->GetData()->First();
+      bag->Set_Value("Слой", Variant(layer));
+      bag->Set_Value("ТолькоТекущаяЗапись", Variant(currentOnly != 0));
+      CreateController(kFetchLinkedRecordsController)->Perform(bag.get());
+      Ptr<TDataSetAdapter> result = bag->CheckValue("результат") ? bag->AsItf<TDataSetAdapter>("результат") : nullptr;
+      sendTable(result.get(), {"RecordID", "RefID", "RefLayer", "RefLayerAlias", "RefLayerTable"}, sink, context);
+    });
+    return 0;
+  } catch (const EBaseException& e) {
+    return CopyEntryError(error, errorSize, e.BareMessage().empty() ? std::string(e.what()) : e.BareMessage());
+  } catch (const std::exception& e) {
+    return CopyEntryError(error, errorSize, e.what());
+  }
+}

@@ -1,0 +1,127 @@
+#include "lib/handbooks/LayerViews.h"
+
+#include "lib/foundation/EntityLists.h"
+#include "lib/layer/ModuleRegistry.h"
+#include "lib/screens/LayerLayouts.h"
+#include "lib/screens/ViewDef.h"
+#include "lib/screens/ViewStd.h"
+#include "platform/controls/Forms.h"
+#include "platform/core/Exceptions.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/itf/Controller.h"
+
+namespace vt {
+
+namespace {
+
+constexpr const char* kViewPrefix = "Платформа.Представления.";
+
+// "FictiveForm": the hidden form, made on first use (a run without screens
+// never makes it).
+class TFictiveForm : public TBaseObject, public virtual IViewControl {
+ public:
+  ~TFictiveForm() override {
+    if (form_) FreeControl(form_);
+  }
+  TControl* Get_Control() override {
+    if (!form_ && ScreensAllowed()) {
+      form_ = new TForm();
+      form_->SetName("FictiveForm");
+    }
+    return form_;
+  }
+
+ private:
+  TForm* form_ = nullptr;
+};
+
+// "Платформа.Представления.УстановитьРаскладку": the layout named
+// "ИмяРаскладки" installed on "Представление".
+class TInstallLayoutController : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override {
+    CheckRequiredParams("TInstallLayoutController", params, {"Представление", "ИмяРаскладки"});
+    if (params->CheckValue("ИзменитьРаскладку") && !params->Get_Value("ИзменитьРаскладку").IsNull() &&
+        !params->Get_Value("ИзменитьРаскладку").AsBool())
+      return;
+    const std::string name = params->Get_Value("ИмяРаскладки").AsString();
+    auto layout = Query<ILayoutDescription>(FindDescription(kLayoutsAlias, "Имя", name));
+    if (!layout) throw Exception("Описание раскладки с именем \"" + name + "\" не найдено");
+    SetViewLayout(layout, params->Get_Value("Представление").AsInterface());
+  }
+};
+
+// "Платформа.Представления.Раскладки.ВыполнитьРаскладку".
+class TLayoutContainerController : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override {
+    CheckRequiredParams("TLayoutContainerController", params, {"Представление"});
+    if (params->CheckValue("ИзменитьРаскладку") && !params->Get_Value("ИзменитьРаскладку").IsNull() &&
+        !params->Get_Value("ИзменитьРаскладку").AsBool())
+      return;
+    Ptr<IInterface> view = params->Get_Value("Представление").AsInterface();
+    if (auto c = Query<ILayoutContainer>(view)) {
+      c->DoLayout();
+    } else if (auto vc = Query<IViewControl>(view)) {
+      if (auto* w = dynamic_cast<TWinControl*>(vc->Get_Control())) w->Realign();
+    }
+  }
+};
+
+}  // namespace
+
+const std::vector<TViewClassGroup>& LayerViewGroups() {
+  static const std::vector<TViewClassGroup> groups = {
+      {"Панель", "TPanel", true},
+      {"Метка", "TLabel", false},
+      {"Чек", "TCheckBox", false},
+      {"КнопкаВыбора", "TRadioButton", false},
+      {"Прокрутка", "TScrollBar", false},
+      {"РасширеннаяПанельИнструментов", "TCoolBar", true},
+  };
+  return groups;
+}
+
+void InitModule_uLayerViews() {
+  // 1. Layout managers.
+  auto layouts = Make<TLayoutFactoryWrapper>();
+  ObjectFactory().RegisterFactory("System.Layouts", layouts, "Раскладки");
+  layouts->RegisterLayoutManager(kBorderLayoutName, Make<TBorderLayout>());
+  layouts->RegisterLayoutManager(kToolBarLayoutName, Make<TToolBarLayout>());
+  layouts->RegisterLayoutManager(kCoolBarLayoutName, Make<TCoolBarLayout>());
+
+  // 2. Class factories of "System.Views".
+  auto views = ObjectFactory().GetFactoryAs<TViewsFactory>("System.Views");
+  if (!views)
+    throw Exception("InitModule_uLayerViews: фабрика \"System.Views\" не зарегистрирована");
+  auto controls = Make<TControlsFactory>();
+  auto controlViews = Make<TControlViewsFactory>();
+  views->AddClassFactory(controls);
+  views->AddClassFactory(controlViews);
+
+  // 3. Control and view classes.
+  controls->RegisterControl("TForm", "TForm");
+  for (const auto& g : LayerViewGroups()) {
+    const std::string name = std::string(kViewPrefix) + g.Element;
+    controls->RegisterControl(g.ControlClass, g.ControlClass);
+    controls->RegisterControl("_" + name, g.ControlClass);
+    controlViews->RegisterView(name, g.Composite);
+  }
+
+  // 4. The hidden form and the empty dataset.
+  ObjectFactory().RegisterObject("FictiveForm", Make<TFictiveForm>(), true);
+  ObjectFactory().RegisterObject("FictiveDataset", Make<TStaticSet>(), true);
+
+  // 5. View controllers.
+  auto ctl = ObjectFactory().GetFactoryAs<IDynamicObjectFactory>("System.Controllers");
+  if (!ctl) throw Exception("InitModule_uLayerViews: фабрика \"System.Controllers\" не зарегистрирована");
+  auto reg = ctl->GetClassRegistrator();
+  reg->RegisterInstance("Платформа.Представления.УстановитьРаскладку", Make<TInstallLayoutController>());
+  reg->RegisterInstance("Платформа.Представления.Раскладки.ВыполнитьРаскладку", Make<TLayoutContainerController>());
+}
+
+namespace {
+const bool kRoutineSet = (SetModuleInitRoutine("uLayerViews", &InitModule_uLayerViews), true);
+}
+
+}  // namespace vt

@@ -1,0 +1,23 @@
+#pragma once
+// Registration of the screen side of the layer grid: the layout managers
+// in "System.Layouts", the control and view classes in "System.Views", the
+// hidden form "FictiveForm", the dataset "FictiveDataset" and the view
+// controllers.
+
+#include <string>
+#include <vector>
+
+namespace vt {
+
+// The view names (after "Платформа.Представления.") registered here, each
+// with its control class.
+struct TViewClassGroup {
+  const char* Element;
+  const char* ControlClass;
+  bool Composite;
+};
+const std::vector<TViewClassGroup>& LayerViewGroups();
+
+void InitModule_uLayerViews();
+
+}  // namespace vt

@@ -1,0 +1,99 @@
+#pragma once
+// Interfaces of the screen descriptions: views, their properties and
+// components, component settings, styles and style sheets, and the
+// description source of a factory.
+
+#include <string>
+
+#include "platform/controls/ControlViews.h"
+#include "platform/core/Collections.h"
+
+namespace vt {
+
+struct IViewDef;
+
+// One property value of a component or a style: a property name and its
+// value as text.
+struct IPropertyValueDef : virtual IInterface {
+  virtual std::string Get_PropertyName() = 0;
+  virtual std::string Get_Value() = 0;
+  virtual void Set_Value(const std::string& v) = 0;
+};
+
+// A property a view offers, with its default value as text.
+struct IComponentPropertyDef : virtual IInterface {
+  virtual std::string Get_Name() = 0;
+  virtual std::string Get_DefaultValue() = 0;
+  virtual Ptr<IViewDef> Get_Obj() = 0;
+};
+
+// The settings given to a component (or a view as a whole).
+struct IComponentSettingsDef : virtual IInterface {
+  virtual Ptr<IList> Get_Listeners() = 0;
+  virtual Ptr<IList> Get_PropValues() = 0;       // of IPropertyValueDef
+  virtual Ptr<IList> Get_AspectList() = 0;
+  virtual Ptr<IList> Get_ExtendedConnectionPoints() = 0;
+};
+
+struct IViewDef : virtual IInterface {
+  virtual std::string Get_Name() = 0;
+  virtual void Set_Name(const std::string& v) = 0;
+  virtual Ptr<IList> Get_ConnectionPoints() = 0;
+  virtual Ptr<IList> Get_Properties() = 0;      // of IComponentPropertyDef
+  virtual Ptr<IComponentSettingsDef> Get_TypeSettings() = 0;
+};
+
+struct IViewStyleDef;
+struct IViewStyleSheetDef : virtual IInterface {
+  virtual std::string Get_Name() = 0;
+  virtual Ptr<IList> Get_Styles() = 0;          // of IViewStyleDef
+};
+
+struct IViewStyleDef : virtual IInterface {
+  virtual std::string Get_Name() = 0;
+  virtual Ptr<IList> Get_PropertyValues() = 0;  // own rows
+  virtual Ptr<IViewStyleDef> Get_InheritFromStyle() = 0;
+  virtual Ptr<IList> Get_PropValuesWithInherited() = 0;
+};
+
+// A component of a composite view.
+struct IViewComponentDef : virtual IInterface {
+  virtual Ptr<IViewDef> Get_Owner() = 0;
+  virtual std::string Get_Name() = 0;
+  virtual Ptr<IViewDef> Get_ComponentType() = 0;
+  virtual Ptr<IComponentSettingsDef> Get_ComponentSettings() = 0;
+  virtual std::string Get_StyleName() = 0;
+};
+
+struct ICompositeViewDef : virtual IViewDef {
+  virtual Ptr<IList> Get_ChildViews() = 0;      // of IViewComponentDef
+  virtual Ptr<ILayoutDescription> Get_Layout() = 0;
+  virtual Ptr<IViewStyleSheetDef> Get_StyleSheet() = 0;
+  virtual Ptr<IList> Get_InitControllers() = 0;
+};
+
+// Which description layer and which name column a factory draws from.
+struct IDescriptionSourceFactory : virtual IInterface {
+  virtual std::string GetComponentClassName() = 0;
+  virtual std::string GetComponentNameAttribute() = 0;
+};
+
+// A control handed out by a factory as an object value; the holder frees
+// the control unless it has been taken.
+class TControlHolder : public TBaseObject, public virtual IViewControl {
+ public:
+  explicit TControlHolder(TControl* control) : control_(control) {}
+  ~TControlHolder() override;
+  TControl* Get_Control() override { return control_; }
+  // Hands the control over; the holder forgets it.
+  TControl* Take() {
+    TControl* c = control_;
+    control_ = nullptr;
+    return c;
+  }
+
+ private:
+  TControl* control_;
+};
+
+}  // namespace vt

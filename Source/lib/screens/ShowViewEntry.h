@@ -1,0 +1,20 @@
+#pragma once
+// Entry point of the Vantor library through which the host program builds
+// a view of "System.Views" by name, to show it on a screen.
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// control: the view's vt::TControl (borrowed for the call; the callback may
+// put it into a form of its own, the view is finalized afterwards).
+typedef int (*VtViewCallback)(void* control, const char* viewName, void* context);
+
+// Answers the callback's answer; -2 when "System.Views" knows no view of
+// the name; -1 with the error's text in error when the view cannot be built.
+typedef int (*VtShowViewFn)(void* project, int edition, const char* name, VtViewCallback callback, void* context,
+                            char* error, int errorSize);
+
+#ifdef __cplusplus
+}
+#endif

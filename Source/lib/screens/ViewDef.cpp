@@ -1,0 +1,331 @@
+#include "lib/screens/ViewDef.h"
+
+#include "lib/foundation/ControllersDef.h"
+#include "lib/layer/LayerItf.h"
+#include "lib/foundation/Pipelines.h"
+#include "lib/layer/ModuleRegistry.h"
+#include "lib/screens/LayerLayouts.h"
+#include "lib/screens/ViewStd.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Log.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/text/Text.h"
+
+namespace vt {
+
+TControlHolder::~TControlHolder() {
+  if (control_) FreeControl(control_);
+}
+
+// ---------------------------------------------------------------------------
+// Records.
+
+Ptr<IList> TDefDetail::Get(TRecordAdapter* record, const std::string& alias, const std::string& linkField) {
+  if (list_ && !record->DetailChanged(alias)) return list_;
+  auto* self = dynamic_cast<TDefRecord*>(record);
+  Ptr<IList> fresh = record->GetDetail(alias, linkField, self ? self->IdText() : std::string());
+  list_ = fresh ? fresh : Ptr<IList>(Make<TArrayList>());
+  return list_;
+}
+
+std::string TDefRecord::Text(const char* column) {
+  if (!HasAttribute(column)) return std::string();
+  Variant v = Get_AttributeValue(column);
+  return (v.IsEmpty() || v.IsNull()) ? std::string() : v.AsString();
+}
+
+std::string TDefRecord::IdText() { return Text("ИД"); }
+
+Ptr<IEntity> TDefRecord::Reference(const char* column, const std::string& alias, const char* method) {
+  Ptr<IEntity> found;
+  if (HasAttribute(column) && !IsNull(column)) {
+    Ptr<ILayersEntityManager> m = ManagerOfRecord(this);
+    Ptr<ILayerEntityListEx> list = m ? m->GetEntities(alias) : nullptr;
+    if (list) list->FindByKey({Get_AttributeValue(column)}, found);
+  }
+  if (!found) {
+    TLayerEntityList* own = List();
+    if (own && own->FieldMustFill(column)) throw EUnresolvRef(this, method, "");
+  }
+  return found;
+}
+
+void TViewDef::DoFinalize() {
+  points_.Clear();
+  props_.Clear();
+  ext_.Clear();
+  TDefRecord::DoFinalize();
+}
+
+Ptr<ILayoutDescription> TCompositeViewDef::Get_Layout() {
+  return Query<ILayoutDescription>(Reference("ИДРаскладки", kLayoutsAlias, "Get_Layout"));
+}
+
+Ptr<IViewStyleSheetDef> TCompositeViewDef::Get_StyleSheet() {
+  return Query<IViewStyleSheetDef>(Reference("ИДТаблицыСтилей", kStyleSheetsAlias, "Get_StyleSheet"));
+}
+
+void TCompositeViewDef::DoFinalize() {
+  children_.Clear();
+  init_.Clear();
+  TViewDef::DoFinalize();
+}
+
+Ptr<IViewDef> TViewPropertyDef::Get_Obj() {
+  return Query<IViewDef>(Reference("ИДПредставления", kViewsAlias, "Get_Obj"));
+}
+
+Ptr<IViewDef> TViewComponentDef::Get_Owner() {
+  return Query<IViewDef>(Reference("ИДПредставления", kViewsAlias, "Get_Owner"));
+}
+
+Ptr<IViewDef> TViewComponentDef::Get_ComponentType() {
+  return Query<IViewDef>(Reference("ИДТипаКомпонента", kViewsAlias, "Get_ComponentType"));
+}
+
+std::string TViewComponentDef::Get_StyleName() {
+  auto style = Query<IViewStyleDef>(Reference("ИДСтиля", kStylesAlias, "Get_StyleName"));
+  return style ? style->Get_Name() : std::string();
+}
+
+void TViewComponentDef::DoFinalize() {
+  listeners_.Clear();
+  values_.Clear();
+  TDefRecord::DoFinalize();
+}
+
+std::string TViewComponentPropValueDef::Get_PropertyName() {
+  auto prop = Query<IComponentPropertyDef>(Reference("ИДСвойства", kViewPropsAlias, "Get_PropertyName"));
+  return prop ? prop->Get_Name() : std::string();
+}
+
+Ptr<IViewStyleDef> TViewStyleDef::Get_InheritFromStyle() {
+  return Query<IViewStyleDef>(Reference("ИДПредка", kGlobalStylesAlias, "Get_InheritFromStyle"));
+}
+
+Ptr<IList> TViewStyleDef::Get_PropValuesWithInherited() {
+  std::set<const void*> seen;
+  return MergedValues(seen);
+}
+
+Ptr<IList> TViewStyleDef::MergedValues(std::set<const void*>& seen) {
+  if (!seen.insert(static_cast<const void*>(static_cast<IInterface*>(this))).second)
+    throw Exception("Циклическое наследование стиля \"" + Get_Name() + "\"");
+  Ptr<IList> own = Get_PropertyValues();
+  Ptr<IViewStyleDef> parent = Get_InheritFromStyle();
+  if (!parent) return own;
+  auto* parentDef = dynamic_cast<TViewStyleDef*>(parent.get());
+  Ptr<IList> inherited = parentDef ? parentDef->MergedValues(seen) : parent->Get_PropValuesWithInherited();
+  auto merged = Make<TArrayList>();
+  for (int i = 0; i < inherited->Count(); ++i) merged->Add(inherited->Get(i));
+  for (int i = 0; i < own->Count(); ++i) {
+    auto row = own->Get(i).AsItf<IPropertyValueDef>();
+    if (!row) continue;
+    int at = -1;
+    for (int j = 0; j < merged->Count() && at < 0; ++j) {
+      auto m = merged->Get(j).AsItf<IPropertyValueDef>();
+      if (m && SameText(m->Get_PropertyName(), row->Get_PropertyName())) at = j;
+    }
+    if (at >= 0) merged->Set(at, own->Get(i));
+    else merged->Add(own->Get(i));
+  }
+  return merged;
+}
+
+void TViewStyleDef::DoFinalize() {
+  settings_.Clear();
+  TDefRecord::DoFinalize();
+}
+
+void TViewStyleSheetDef::DoFinalize() {
+  styles_.Clear();
+  TDefRecord::DoFinalize();
+}
+
+// ---------------------------------------------------------------------------
+// Lists.
+
+namespace {
+
+template <class R>
+class TDefList : public TIDIndexedLayerEntityList {
+ public:
+  using TIDIndexedLayerEntityList::TIDIndexedLayerEntityList;
+
+ protected:
+  Ptr<IEntity> NewRecordAdapter(TRecordBuffer buffer) override { return Make<R>(this, buffer); }
+};
+
+class TViewDefList : public TIDIndexedLayerEntityList {
+ public:
+  using TIDIndexedLayerEntityList::TIDIndexedLayerEntityList;
+
+ protected:
+  Ptr<IEntity> NewRecordAdapter(TRecordBuffer buffer) override {
+    Init();
+    TField* kind = DataSet() ? DataSet()->FindField("Вид") : nullptr;
+    TSector* s = kind ? kind->Sector() : nullptr;
+    if (s && !s->BufIsNull(buffer) && s->GetBufInteger(buffer) == 1) return Make<TCompositeViewDef>(this, buffer);
+    return Make<TViewDef>(this, buffer);
+  }
+};
+
+template <const char* const* Alias>
+class TStyleDefList : public TIDIndexedLayerEntityList {
+ public:
+  using TIDIndexedLayerEntityList::TIDIndexedLayerEntityList;
+
+ protected:
+  Ptr<IEntity> NewRecordAdapter(TRecordBuffer buffer) override { return Make<TViewStyleDef>(this, buffer, *Alias); }
+};
+
+const char* const kSheetSettings = kStyleSettingsAlias;
+const char* const kGlobalSettings = kGlobalStyleSettingsAlias;
+
+}  // namespace
+
+Ptr<IEntity> FindDescription(const std::string& alias, const std::string& nameColumn, const std::string& name) {
+  Ptr<ILayerEntityListEx> list = SystemEntityList(alias);
+  if (!list) return nullptr;
+  Ptr<IEntity> found;
+  if (!list->FindEntity(nameColumn, {Variant(name)}, found)) return nullptr;
+  // A whole-value match: the locate may have matched a prefix.
+  if (found && !SameText(found->Get_AttributeValue(nameColumn).AsString(), name)) {
+    found = nullptr;
+    Ptr<IList> all = list->MatchList(nameColumn, name);
+    for (int i = 0; all && i < all->Count() && !found; ++i) {
+      auto e = all->Get(i).AsItf<IEntity>();
+      if (e && SameText(e->Get_AttributeValue(nameColumn).AsString(), name)) found = e;
+    }
+  }
+  return found;
+}
+
+std::vector<std::string> DescriptionNames(const std::string& alias, const std::string& nameColumn) {
+  std::vector<std::string> names;
+  Ptr<ILayerEntityListEx> list = SystemEntityList(alias);
+  if (!list) return names;
+  for (int i = 0; i < list->Count(); ++i) {
+    auto e = list->Get(i).AsItf<IEntity>();
+    if (e) names.push_back(e->Get_AttributeValue(nameColumn).AsString());
+  }
+  return names;
+}
+
+// ---------------------------------------------------------------------------
+// Factories.
+
+bool TViewsFactory::ClassSupported(const std::string& className) {
+  if (TDynamicObjectFactory::ClassSupported(className)) return true;
+  for (auto& k : kinds_)
+    if (k->ClassSupported(className)) return true;
+  return static_cast<bool>(FindDescription(kViewsAlias, "ИмяПредставления", className));
+}
+
+Ptr<IInterface> TViewsFactory::CreateObject(const std::string& className, IParamValues* params) {
+  Ptr<IInterface> obj;
+  if (TDynamicObjectFactory::ClassSupported(className)) {
+    obj = TDynamicObjectFactory::CreateObject(className, params);
+  } else {
+    for (auto& k : kinds_)
+      if (!obj && k->ClassSupported(className)) obj = k->CreateObject(className, params);
+    if (!obj)
+      if (auto child = Query<IObjectFactory>(GetChild(className))) obj = child->CreateObject(className, params);
+  }
+  if (auto view = Query<IView>(obj))
+    if (auto def = Query<IViewDef>(FindDescription(kViewsAlias, "ИмяПредставления", className))) {
+      auto installer = Make<TViewStyleInstaller>();
+      installer->SetDefaultValues(obj, def.get());
+    }
+  return obj;
+}
+
+std::vector<std::string> TViewsFactory::GetSupportedClassNames() {
+  std::vector<std::string> names = TDynamicObjectFactory::GetSupportedClassNames();
+  for (auto& k : kinds_)
+    for (auto& n : k->GetSupportedClassNames()) names.push_back(n);
+  for (auto& n : DescriptionNames(kViewsAlias, "ИмяПредставления")) names.push_back(n);
+  return names;
+}
+
+Ptr<IInterface> TViewsFactory::GetChild(const std::string&) {
+  // Names no class factory serves go to the composite view factory.
+  if (!composite_) composite_ = Make<TCompositeViewFactory>();
+  return composite_;
+}
+
+bool TCompositeViewFactory::ClassSupported(const std::string& className) {
+  return static_cast<bool>(Query<ICompositeViewDef>(FindDescription(kViewsAlias, "ИмяПредставления", className)));
+}
+
+Ptr<IInterface> TCompositeViewFactory::CreateObject(const std::string& className, IParamValues*) {
+  auto def = Query<ICompositeViewDef>(FindDescription(kViewsAlias, "ИмяПредставления", className));
+  if (!def) throw EClassNotSupported(className);
+  auto* panel = new TPanel();
+  panel->SetBevelOuter(bvNone);
+  panel->SetBevelInner(bvNone);
+  panel->SetCaption("");
+  auto view = Make<TControlCompositeView>(panel, true);
+  view->Init();
+  BuildCompositeView(def.get(), view.get());
+  try {
+    TFictiveParent parent(panel);
+    Ptr<ILayoutDescription> layout = def->Get_Layout();
+    if (!layout) throw Exception("Не задана раскладка для составного представления: " + def->Get_Name());
+    SetViewLayout(layout, view);
+    auto installer = Make<TViewStyleInstaller>();
+    installer->SetDefaultValues(view, def.get());
+    installer->SetStyleSheet(view.get(), def.get(), def->Get_StyleSheet().get());
+    Ptr<IList> init = def->Get_InitControllers();
+    if (init && init->Count() > 0) {
+      auto pipeline = Make<TPipeline2>(init.get(), Ptr<IInterface>(view));
+      auto bag = Make<TParamValues>();
+      pipeline->Perform(bag.get());
+    }
+  } catch (...) {
+    view->Finalize();
+    throw;
+  }
+  return view;
+}
+
+bool TStyleDefsFactory::ClassSupported(const std::string& className) {
+  return TDynamicObjectFactory::ClassSupported(className) || static_cast<bool>(FindDescription(alias_, column_, className));
+}
+
+Ptr<IInterface> TStyleDefsFactory::CreateObject(const std::string& className, IParamValues*) {
+  return FindDescription(alias_, column_, className);
+}
+
+std::vector<std::string> TStyleDefsFactory::GetSupportedClassNames() {
+  std::vector<std::string> names = TDynamicObjectFactory::GetSupportedClassNames();
+  for (auto& n : DescriptionNames(alias_, column_)) names.push_back(n);
+  return names;
+}
+
+// ---------------------------------------------------------------------------
+
+void InitModule_uViewDef() {
+  RegisterEntityListClass<TViewDefList>(kViewsAlias);
+  RegisterEntityListClass<TDefList<TDefRecord>>(kViewPointsAlias);
+  RegisterEntityListClass<TDefList<TViewPropertyDef>>(kViewPropsAlias);
+  RegisterEntityListClass<TDefList<TViewComponentDef>>(kViewStructureAlias);
+  RegisterEntityListClass<TDefList<TViewComponentPropValueDef>>(kViewSettingsAlias);
+  RegisterEntityListClass<TDefList<TDefRecord>>(kViewListenersAlias);
+  RegisterEntityListClass<TDefList<TDefRecord>>(kViewParamPassAlias);
+  RegisterEntityListClass<TStyleDefList<&kSheetSettings>>(kStylesAlias);
+  RegisterEntityListClass<TDefList<TViewStyleSettingDef>>(kStyleSettingsAlias);
+  RegisterEntityListClass<TDefList<TViewStyleSheetDef>>(kStyleSheetsAlias);
+  RegisterEntityListClass<TStyleDefList<&kGlobalSettings>>(kGlobalStylesAlias);
+  RegisterEntityListClass<TDefList<TViewStyleSettingDef>>(kGlobalStyleSettingsAlias);
+
+  ObjectFactory().RegisterFactory("System.Views", Make<TViewsFactory>(), "Представления");
+  ObjectFactory().RegisterFactory("System.StyleSheetDefs", Make<TStyleDefsFactory>(kStyleSheetsAlias, "ИмяСтилевойТаблицы"));
+  ObjectFactory().RegisterFactory("System.GlobalStyleDefs", Make<TStyleDefsFactory>(kGlobalStylesAlias, "ИмяСтиля"));
+}
+
+namespace {
+const bool kRoutineSet = (SetModuleInitRoutine("uViewDef", &InitModule_uViewDef), true);
+}
+
+}  // namespace vt

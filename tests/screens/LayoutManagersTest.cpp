@@ -1,0 +1,231 @@
+// Layout managers, the layout constructor's sizes, areas and value strings,
+// without a database.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "lib/screens/LayerLayouts.h"
+#include "lib/screens/ViewStd.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/core/Exceptions.h"
+
+namespace vt {
+namespace {
+
+const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+
+Ptr<TLayoutControl> Button(TWinControl* parent, const std::string& name, double alignX) {
+  auto* b = NewControl<TToolButton>(parent, name);
+  auto lc = Make<TLayoutControl>(b, false);
+  lc->Set_AlignmentX(alignX);
+  lc->Get_PreferredSize()->Set_Width(30);
+  return lc;
+}
+
+std::string Names(const std::vector<Ptr<ILayoutControl>>& items) {
+  std::string s;
+  for (auto& c : items) s += c->Get_Control()->Name() + ";";
+  return s;
+}
+
+TEST(ToolBarLayout, OrdersByAlignmentKeepingArrivalAndAddsDividers) {
+  auto* bar = new TToolBar();
+  auto layout = Make<TToolBarLayout>();
+  layout->AddLayoutControl(Button(bar, "a2", 2), "");
+  layout->AddLayoutControl(Button(bar, "b1", 1), "divider_before");
+  layout->AddLayoutControl(Button(bar, "c2", 2), "DIVIDER_AFTER");
+  layout->AddLayoutControl(Button(bar, "d0", 0), "");
+  EXPECT_EQ(Names(layout->Items()), "d0;b1_divider;b1;a2;c2;c2_divider;");
+  auto divider = layout->Items()[1];
+  EXPECT_EQ(divider->Get_PreferredSize()->Get_Width(), 8);
+  EXPECT_EQ(divider->Get_AlignmentX(), 1.0);
+  FreeControl(bar);
+}
+
+TEST(ToolBarLayout, ButtonHeightFollowsTheBarDockedTopAndStaysDockedLeft) {
+  for (TAlign align : {alTop, alLeft}) {
+    auto* form = new TForm();
+    form->SetBounds(0, 0, 300, 200);
+    auto* bar = NewControl<TToolBar>(form, "Bar");
+    bar->SetAlign(align);
+    bar->SetHeight(30);
+    bar->SetWidth(30);
+    bar->SetButtonSize(23, 22);
+    auto container = Make<TLayoutContainer>(bar, false);
+    container->Set_LayoutManager(Make<TToolBarLayout>());
+    container->AddControl(Button(bar, "b", 0), "");
+    for (int pass = 0; pass < 3; ++pass) container->DoLayout();
+    if (align == alTop) EXPECT_EQ(bar->ButtonHeight(), bar->ClientHeight() - 8);
+    else EXPECT_EQ(bar->ButtonHeight(), 22) << "a bar docked left keeps its button height";
+    FreeControl(form);
+  }
+}
+
+TEST(ToolBarLayout, RefusesAContainerThatIsNoToolBar) {
+  auto* panel = new TPanel();
+  auto container = Make<TLayoutContainer>(panel, false);
+  EXPECT_THROW(Make<TToolBarLayout>()->LayoutContainer(container.get()), EVariantTypeCast);
+  FreeControl(panel);
+}
+
+TEST(CoolBarLayout, OnlyTheExactBreakWordStartsARow) {
+  auto* bar = new TCoolBar();
+  auto layout = Make<TCoolBarLayout>();
+  auto a = Make<TLayoutControl>(NewControl<TPanel>(bar, "a"), false);
+  auto b = Make<TLayoutControl>(NewControl<TPanel>(bar, "b"), false);
+  layout->AddLayoutControl(a, "BREAK_LAYOUT");
+  layout->AddLayoutControl(b, "break_layout");
+  EXPECT_EQ(a->Get_AlignmentY(), 1.0);
+  EXPECT_EQ(b->Get_AlignmentY(), 0.5);
+  auto container = Make<TLayoutContainer>(bar, false);
+  layout->LayoutContainer(container.get());
+  ASSERT_EQ(bar->Bands().size(), 2u);
+  EXPECT_TRUE(bar->Bands()[0].Break);
+  EXPECT_FALSE(bar->Bands()[1].Break);
+  FreeControl(bar);
+}
+
+TEST(CoolBarLayout, AFreedControlLeavesItsBand) {
+  auto* bar = new TCoolBar();
+  auto* p = NewControl<TPanel>(nullptr, "p");
+  bar->AddBand(p);
+  FreeControl(p);
+  bar->Realign();
+  EXPECT_TRUE(bar->Bands().empty());
+  FreeControl(bar);
+}
+
+TEST(BorderLayout, DocksSlotsAndRefusesUnknownConstraints) {
+  auto* form = new TForm();
+  form->SetBounds(0, 0, 400, 300);
+  auto container = Make<TLayoutContainer>(form, false);
+  auto layout = Make<TBorderLayout>();
+  container->Set_LayoutManager(layout);
+  auto north1 = Make<TLayoutControl>(NewControl<TPanel>(form, "n1"), false);
+  auto north2 = Make<TLayoutControl>(NewControl<TPanel>(form, "n2"), false);
+  auto first = Make<TLayoutControl>(NewControl<TPanel>(form, "first"), false);
+  auto center = Make<TLayoutControl>(NewControl<TPanel>(form, "c"), false);
+  north2->Get_PreferredSize()->Set_Height(40);
+  center->Get_PreferredSize()->Set_Height(100);
+  container->AddControl(north1, "NORTH");
+  container->AddControl(north2, "NORTH");
+  container->AddControl(center, "");
+  container->DoLayout();
+  EXPECT_EQ(north2->Get_Control()->Align(), alTop);
+  EXPECT_EQ(north2->Get_Height(), 40);
+  EXPECT_EQ(north1->Get_Control()->Align(), alNone) << "a replaced control is left as it was";
+  EXPECT_EQ(center->Get_Control()->Align(), alClient);
+  container->AddControl(first, "BEFORE_FIRST_LINE");
+  north2->Get_Control()->SetAlign(alNone);
+  container->DoLayout();
+  EXPECT_EQ(first->Get_Control()->Align(), alTop);
+  EXPECT_EQ(north2->Get_Control()->Align(), alNone);
+  try {
+    layout->AddLayoutControl(center, "MIDDLE");
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Не могу добавить элеамент раскладки, неизвестное ограничение \"MIDDLE\"");
+  }
+  // The first-line slot does not count; the dimension follows the slots.
+  Ptr<TDimension> preferred = layout->PrefferedLayoutSize(container.get());
+  EXPECT_EQ(preferred->Get_Height(), 140);
+  layout->RemoveLayoutControl(north2);
+  EXPECT_EQ(preferred->Get_Height(), 100);
+  FreeControl(form);
+}
+
+// Exposes the size step of the constructor.
+class SizesConstructor : public TLayoutConstructor {
+ public:
+  SizesConstructor() : TLayoutConstructor(nullptr, nullptr) {}
+  using TLayoutConstructor::SetSizesForControl;
+};
+
+TEST(LayoutConstructor, AppliesOnlyGivenSizesAndAlignments) {
+  struct Case {
+    int minWidth;
+    double alignX;
+    int expectMinWidth;
+    double expectAlignX;
+  } cases[] = {{-1, -1.0, 7, 0.5}, {0, -0.5, 0, -0.5}, {12, 0.25, 12, 0.25}};
+  for (const auto& c : cases) {
+    auto* panel = new TPanel();
+    auto lc = Make<TLayoutControl>(panel, true);
+    lc->Get_MinimumSize()->Set_Width(7);
+    auto item = Make<TLayoutDescriptionItem>();
+    item->Set_MinWidth(c.minWidth);
+    item->Set_AlignmentX(c.alignX);
+    Make<SizesConstructor>()->SetSizesForControl(lc.get(), item.get());
+    EXPECT_EQ(lc->Get_MinimumSize()->Get_Width(), c.expectMinWidth);
+    EXPECT_EQ(lc->Get_AlignmentX(), c.expectAlignX);
+  }
+}
+
+TEST(LayoutConstructor, UnknownManagerFailsBeforeTheContainerChanges) {
+  auto factory = Make<TLayoutFactory>();
+  auto* panel = new TPanel();
+  auto container = Make<TLayoutContainer>(panel, false);
+  auto kept = Make<TBorderLayout>();
+  container->Set_LayoutManager(kept);
+  auto d = Make<TLayoutDescription>();
+  d->Set_LayoutManager("Нет.Такого");
+  auto c = Make<TLayoutConstructor>(factory, Make<TLayoutControlsManager>());
+  try {
+    c->FillLayout(container.get(), d, true);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "TLayoutConstructor.CreateLayoutManager: неизвестный раскладчик \"Нет.Такого\"");
+  }
+  EXPECT_EQ(container->Get_LayoutManager().get(), static_cast<ILayoutManager*>(kept.get()));
+  FreeControl(panel);
+}
+
+TEST(AreaLayout, AreaIncrementAddsToTheControlsAlignment) {
+  auto* panel = new TPanel();
+  auto container = Make<TLayoutContainer>(panel, false);
+  auto areas = Make<TAreaLayoutManager>();
+  areas->Init(Make<TBorderLayout>());
+  container->Set_LayoutManager(areas);
+  areas->AddArea("Кнопки", false, "EAST", container.get(), 0.25, -1.0);
+  auto lc = Make<TLayoutControl>(NewControl<TPanel>(nullptr, "x"), false);
+  lc->Set_AlignmentX(0.5);
+  areas->AddLayoutControl(lc, "кнопки");
+  EXPECT_DOUBLE_EQ(lc->Get_AlignmentX(), 0.75);
+  EXPECT_DOUBLE_EQ(lc->Get_AlignmentY(), 0.5);
+  EXPECT_EQ(lc->Get_Control()->Parent(), panel);
+  auto other = Make<TLayoutControl>(NewControl<TPanel>(nullptr, "y"), false);
+  areas->AddLayoutControl(other, "Кнопки");
+  EXPECT_EQ(lc->Get_Control()->Parent(), nullptr) << "a single area holds one control";
+  FreeControl(lc->Get_Control());
+  FreeControl(panel);
+}
+
+TEST(ValueStrings, ParsesPlainTextAndReportsMalformedObjectNames) {
+  EXPECT_EQ(ParseValueString("  слово  ", nullptr).AsString(), "слово");
+  EXPECT_EQ(ParseValueString("   ", nullptr).AsString(), "");
+  struct Case {
+    const char* value;
+    const char* message;
+  } cases[] = {
+      {">Фабрика", "Неверный формат строки значения: >Фабрика"},
+      {">Представление:", "Не указано имя объекта в строке значения: >Представление:"},
+      {"> Фабрика:X", "Неизвестный источник \" Фабрика\" в строке значения: > Фабрика:X"},
+      {">Фабрика:Представление(X", "Ошибка разбора строки: \"Представление(X\" [отсутствует закрывающая скобка]"},
+      {">Фабрика:Объект)X(", "Ошибка разбора строки: \"Объект)X(\" [отсутствует закрывающая скобка]"},
+      {">Фабрика:Представление(Нет.(Такого)) хвост",
+       "Ошибка разбора строки: \"Представление(Нет.(Такого)) хвост\" [объект с именем \"Нет.(Такого)\" не "
+       "зарегистрирован]"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ParseValueString(c.value, nullptr);
+      ADD_FAILURE() << c.value;
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vt

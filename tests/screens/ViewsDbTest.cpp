@@ -1,0 +1,222 @@
+// Views built by name from the descriptions of a demo database, through the
+// layers manager and the registered factories.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/db/DbFixture.h"
+#include "lib/dataaccess/LayerSaveAccess.h"
+#include "lib/dataaccess/LayersManagerDataAccess.h"
+#include "lib/dataaccess/SaveBuilders.h"
+#include "lib/foundation/ControllersDef.h"
+#include "lib/layer/LayersManager.h"
+#include "lib/layer/ModuleRegistry.h"
+#include "lib/screens/LayerLayouts.h"
+#include "lib/screens/ViewDef.h"
+#include "lib/screens/ViewStd.h"
+#include "platform/conditions/Conditions.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/GlobalState.h"
+#include "platform/db/Database.h"
+#include "platform/host/HostEnvironment.h"
+#include "platform/host/Project.h"
+
+namespace vt {
+namespace {
+
+const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+
+void DropManager() {
+  for (int guard = 0; guard < 10; ++guard) {
+    Ptr<TLayersManager> m = FindLayersManager();
+    if (!m) break;
+    m->FreeManager();
+  }
+  FreeGlobalVars();
+}
+
+class ViewsDb : public dbtest::DbSuite {
+ protected:
+  static void SetUpTestSuite() {
+    DbSuite::SetUpTestSuite();
+    Db()->ExecuteScript(ReadTextFile(VANTOR_DB_DEMO));
+    auto qm = NewManager();
+    // Views of kinds 2 and NULL and an unregistered simple view (layer
+    // 37001: ИД, ИмяПредставления, Вид); global styles with a parent
+    // (37014: ИД, ИмяСтиля, ИДПредка) and their settings (37015: ИД,
+    // ИДСтиля, ИмяСвойства, Значение); a style that is its own ancestor.
+    for (const char* sql : {
+             "insert into LayerData (ID, LayerRef, IntField00, StrField00, IntField01) values (39901, 37001, 39901, 'Тест.ВидДва', 2)",
+             "insert into LayerData (ID, LayerRef, IntField00, StrField00, IntField01) values (39902, 37001, 39902, 'Тест.ВидПустой', NULL)",
+             "insert into LayerData (ID, LayerRef, IntField00, StrField00, IntField01) values (39903, 37001, 39903, 'Тест.Простой', 0)",
+             "insert into LayerData (ID, LayerRef, IntField00, StrField00, IntField01) values (39904, 37001, 39904, 'Тест.БезРаскладки', 1)",
+             "insert into LayerData (ID, LayerRef, IntField00, StrField00, IntField01) values (39911, 37014, 39911, 'Тест.Родитель', NULL)",
+             "insert into LayerData (ID, LayerRef, IntField00, StrField00, IntField01) values (39912, 37014, 39912, 'Тест.Потомок', 39911)",
+             "insert into LayerData (ID, LayerRef, IntField00, StrField00, IntField01) values (39913, 37014, 39913, 'Тест.Круг', 39913)",
+             "insert into LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01) values (39921, 37015, 39921, 39911, 'A', '1')",
+             "insert into LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01) values (39922, 37015, 39922, 39911, 'B', '2')",
+             "insert into LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01) values (39923, 37015, 39923, 39912, 'a', '3')",
+             "insert into LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01) values (39924, 37015, 39924, 39912, 'C', '4')",
+         })
+      qm->ProcessQuery(false, sql);
+  }
+
+  void SetUp() override {
+    saved_ = LayersManagerHooks();
+    DropManager();
+    SetProcessCommandLine("/opt/vantor/vantor");
+    RegisterConditionConstructor();
+    InstallLayersManagerDataAccess();
+    InstallLayerSaveAccess();
+    InstallSaveBuilders();
+    Ptr<IProject> p = NewProject();
+    p->SetQueryManager(NewManager());
+    manager_ = GetLayersManager(p);
+    manager_->UseManager();
+  }
+  void TearDown() override {
+    manager_ = nullptr;
+    DropManager();
+    LayersManagerHooks() = saved_;
+  }
+
+  static Ptr<IView> View(const std::string& name) {
+    Ptr<IView> v;
+    ObjectFactory().CreateObjectGetItf<IView>(name, v);
+    return v;
+  }
+  static std::string Caption(const Ptr<IView>& v) { return Query<IObject>(v)->Get_PropValue("Подпись").AsString(); }
+
+  TLayersManagerHooks saved_;
+  Ptr<TLayersManager> manager_;
+};
+
+TEST_F(ViewsDb, RegistrationRoutinesRunInTheManagersOrder) {
+  std::vector<std::string> run = LastModuleInitRun();
+  auto at = [&](const char* n) { return std::find(run.begin(), run.end(), n) - run.begin(); };
+  EXPECT_LT(at("uViewDef"), at("uLayerViews"));
+  EXPECT_LT(at("uLayerViews"), at("uLayerLayouts"));
+  for (const char* f : {"System.Views", "System.StyleSheetDefs", "System.GlobalStyleDefs", "System.LayoutsDef",
+                        "System.Layouts"})
+    EXPECT_TRUE(ObjectFactory().GetFactory(f)) << f;
+  EXPECT_TRUE(ObjectFactory().GetObject("FictiveForm"));
+  EXPECT_TRUE(ObjectFactory().GetObject("FictiveDataset"));
+  EXPECT_TRUE(ObjectFactory().CreateObject("Платформа.Представления.УстановитьРаскладку") ||
+              CreateController("Платформа.Представления.УстановитьРаскладку"));
+}
+
+TEST_F(ViewsDb, KindOneIsCompositeEveryOtherKindSimple) {
+  struct Case {
+    const char* name;
+    bool composite;
+  } cases[] = {{"Демо.Анкета", true}, {"Платформа.Представления.Метка", false}, {"Тест.ВидДва", false},
+               {"тест.видпустой", false}};
+  for (const auto& c : cases) {
+    Ptr<IEntity> e = FindDescription(kViewsAlias, "ИмяПредставления", c.name);
+    ASSERT_TRUE(e) << c.name;
+    EXPECT_TRUE(Query<IViewDef>(e)) << c.name;
+    EXPECT_EQ(static_cast<bool>(Query<ICompositeViewDef>(e)), c.composite) << c.name;
+  }
+}
+
+TEST_F(ViewsDb, InheritedStyleValuesMergeByNameInTheParentsPlaces) {
+  auto child = Query<IViewStyleDef>(FindDescription(kGlobalStylesAlias, "ИмяСтиля", "Тест.Потомок"));
+  auto parent = Query<IViewStyleDef>(FindDescription(kGlobalStylesAlias, "ИмяСтиля", "Тест.Родитель"));
+  ASSERT_TRUE(child && parent);
+  Ptr<IList> merged = child->Get_PropValuesWithInherited();
+  std::string text;
+  for (int i = 0; i < merged->Count(); ++i) {
+    auto v = merged->Get(i).AsItf<IPropertyValueDef>();
+    text += v->Get_PropertyName() + "=" + v->Get_Value() + ";";
+  }
+  EXPECT_EQ(text, "a=3;B=2;C=4;");
+  EXPECT_EQ(parent->Get_PropValuesWithInherited().get(), parent->Get_PropertyValues().get());
+  auto loop = Query<IViewStyleDef>(FindDescription(kGlobalStylesAlias, "ИмяСтиля", "Тест.Круг"));
+  try {
+    loop->Get_PropValuesWithInherited();
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Циклическое наследование стиля \"Тест.Круг\"");
+  }
+  Ptr<IViewStyleDef> byFactory;
+  EXPECT_TRUE(ObjectFactory().GetFactory("System.GlobalStyleDefs")->CreateObjectGetItf<IViewStyleDef>("тест.потомок", byFactory));
+}
+
+TEST_F(ViewsDb, DescribedCompositeViewIsBuiltWithLayoutStylesAndSettings) {
+  Ptr<IView> v = View("демо.анкета");
+  ASSERT_TRUE(v);
+  auto* cv = dynamic_cast<TControlCompositeView*>(v.get());
+  ASSERT_TRUE(cv);
+  std::string names;
+  for (int i = 0; i < cv->ViewCount(); ++i) names += cv->Views(i)->Get_Name() + ";";
+  EXPECT_EQ(names, "Заголовок;Флаги;Согласие;Рассылка;ВариантДа;ВариантНет;Пояснение;Прокрутка;Подвал;");
+  Ptr<IView> title = cv->FindView("Заголовок");
+  EXPECT_EQ(Caption(title), "Анкета участника");
+  // Global base (size 10) < its child (bold) < the named style (size 14).
+  auto* label = dynamic_cast<TControlView*>(title.get());
+  EXPECT_EQ(label->Get_PropValue("Шрифт.Размер").AsInt(), 14);
+  EXPECT_EQ(label->Get_PropValue("Шрифт.Стиль").AsInt(), 1);
+  EXPECT_EQ(Query<IViewControl>(title)->Get_Control()->Align(), alTop);
+  // Type style of the check boxes; the value string reads the title.
+  Ptr<IView> agree = cv->FindView("Согласие");
+  EXPECT_EQ(Query<IObject>(agree)->Get_PropValue("Высота").AsInt(), 22);
+  EXPECT_EQ(Query<IObject>(agree)->Get_PropValue("Подсказка").AsString(), "Анкета участника");
+  // Nested containers: the check boxes sit in the panel of "Флаги", the
+  // second-row band of the cool bar starts a new row.
+  TControl* flags = Query<IViewControl>(cv->FindView("Флаги"))->Get_Control();
+  EXPECT_EQ(Query<IViewControl>(agree)->Get_Control()->Parent(), flags);
+  TControl* footer = Query<IViewControl>(cv->FindView("Подвал"))->Get_Control();
+  auto* cool = dynamic_cast<TCoolBar*>(footer->Parent());
+  ASSERT_TRUE(cool);
+  EXPECT_TRUE(cool->Bands().back().Break);
+  // The area declared in the layout puts the area manager outside.
+  auto container = Make<TLayoutContainer>(dynamic_cast<TWinControl*>(cv->Get_Control()), false);
+  EXPECT_EQ(cv->Get_Control()->Parent(), nullptr) << "the form is left after the build";
+  Query<IObject>(v)->Finalize();
+}
+
+TEST_F(ViewsDb, SimpleViewsGetTheirDescribedDefaults) {
+  Ptr<IView> label = View("Платформа.Представления.Метка");
+  ASSERT_TRUE(label);
+  EXPECT_EQ(Caption(label), "Метка");
+  Ptr<IView> panel = View("Платформа.Представления.Панель");
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(Caption(panel), "") << "a default of blanks is not written";
+  EXPECT_THROW(ObjectFactory().GetFactory("System.Views")->CreateObject("Тест.Простой", nullptr), EClassNotSupported);
+  EXPECT_TRUE(ObjectFactory().GetFactory("System.Views")->ClassSupported("Тест.Простой"));
+  Query<IObject>(label)->Finalize();
+  Query<IObject>(panel)->Finalize();
+}
+
+TEST_F(ViewsDb, CompositeWithoutLayoutIsFinalizedAndLeavesNothingOnTheForm) {
+  try {
+    ObjectFactory().GetFactory("System.Views")->CreateObject("Тест.БезРаскладки", nullptr);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Не задана раскладка для составного представления: Тест.БезРаскладки");
+  }
+  auto* form = dynamic_cast<TWinControl*>(FictiveFormControl());
+  ASSERT_TRUE(form);
+  EXPECT_EQ(form->ControlCount(), 0);
+}
+
+TEST_F(ViewsDb, EachLayoutRequestGetsItsOwnManager) {
+  auto layouts = ObjectFactory().GetFactoryAs<ILayoutFactory>("System.Layouts");
+  Ptr<ILayoutManager> a, b;
+  ASSERT_TRUE(layouts->CreateLayoutManager(kBorderLayoutName, a));
+  ASSERT_TRUE(layouts->CreateLayoutManager(kBorderLayoutName, b));
+  EXPECT_NE(a.get(), b.get());
+  EXPECT_FALSE(layouts->CreateLayoutManager("Нет.Такого", a));
+  Ptr<ILayoutStyle> layout;
+  ASSERT_TRUE(ObjectFactory().GetFactory("System.LayoutsDef")->CreateObjectGetItf<ILayoutStyle>("демо.анкета.раскладка", layout));
+  EXPECT_EQ(layout->StyleVersion(), 100);
+  EXPECT_EQ(layout->Get_LayoutManager(), kBorderLayoutName);
+  EXPECT_EQ(layout->Get_Items()->Count(), 5);
+  EXPECT_EQ(layout->Get_Items().get(), layout->Get_Items().get()) << "items are kept until the item layer changes";
+  EXPECT_TRUE(AreasExist(layout.get()));
+}
+
+}  // namespace
+}  // namespace vt
