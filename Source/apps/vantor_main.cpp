@@ -133,9 +133,13 @@ int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
     fields.push_back(f.c_str());
     values.push_back(v.c_str());
   }
-  struct Out {
+  struct Section {
+    std::string title;
     std::vector<std::string> header;
     std::vector<std::vector<std::string>> rows;
+  };
+  struct Out {
+    std::vector<Section> sections{1};
     std::vector<std::string> row;
   } out;
   vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
@@ -145,9 +149,10 @@ int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
       static_cast<int>(fields.size()),
       [](int kind, const char* text, void* ctx) {
         auto* r = static_cast<Out*>(ctx);
-        if (kind == 0) r->header.emplace_back(text);
+        if (kind == 3) r->sections.push_back({text, {}, {}});
+        else if (kind == 0) r->sections.back().header.emplace_back(text);
         else if (kind == 1) r->row.emplace_back(text);
-        else r->rows.push_back(std::move(r->row)), r->row.clear();
+        else r->sections.back().rows.push_back(std::move(r->row)), r->row.clear();
       },
       &out, error, sizeof error);
   project = nullptr;  // closes the connection
@@ -156,7 +161,10 @@ int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
     return 1;
   }
   std::cout << "layer: " << o.args[0] << "\n";
-  vt::host::PrintTable(out.header, out.rows, std::cout);
+  for (const auto& section : out.sections) {
+    if (!section.title.empty()) std::cout << "\ndetail: " << section.title << "\n";
+    vt::host::PrintTable(section.header, section.rows, std::cout);
+  }
   return 0;
 }
 

@@ -14,7 +14,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 out=$("$vantor" create-demo-db "$db") || fail "create-demo-db exited $?"
 echo "$out"
-echo "$out" | grep -q "demo database created: $db (6 layers, 19 data rows)" || fail "unexpected create output"
+echo "$out" | grep -q "demo database created: $db (10 layers, 27 data rows)" || fail "unexpected create output"
 size=$(wc -c < "$db")
 
 out=$("$vantor" --db "$db" --user ivanov info) || fail "info exited $?"
@@ -22,19 +22,20 @@ echo "$out"
 expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
 expect "^database: $db \(InterBase\)$"
 expect "^user: ivanov$"
-expect "^layers: 6$"
+expect "^layers: 10$"
 expect "^  1000 +НСИ\.ВидыРасходов +Виды расходов +LayerData +2 +5$"
 expect "^  1010 +НСИ\.Организации +Организации +LayerData +2 +3$"
 expect "^  1020 +НСИ\.ЕдиницыИзмерения +Единицы измерения +LayerData +3 +3$"
 expect "^  1100 +Бюджет\.Заявки +Бюджетные заявки +LayerData +6 +2$"
 expect "^  1110 +Бюджет\.Заявки\.Строки +Строки бюджетной заявки +LayerData +6 +4$"
 expect "^  99000010 +Платформа\.Свойства +Свойства платформы +LayerData +2 +2$"
+expect "^  99000100 +Платформа\.Контроллеры\.ОписаниеКонтроллеров +Описание контроллеров +LayerData +4 +3$"
 expect "^properties: 2$"
 expect "^  Установка\.Название = Демонстрационная база$"
 
 # The default command is the same job; the database may come from the environment.
 out=$(VANTOR_DB="$db" "$vantor") || fail "default job exited $?"
-echo "$out" | grep -q "^layers: 6$" || fail "default job without layers"
+echo "$out" | grep -q "^layers: 10$" || fail "default job without layers"
 
 err=$("$vantor" create-demo-db "$db" 2>&1 >/dev/null)
 rc=$?

@@ -17,7 +17,7 @@ out=$("$vantor" --db "$db" layers) || fail "layers exited $?"
 echo "$out"
 expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
 expect "^edition: Толвар$"
-expect "^aliases: 6$"
+expect "^aliases: 10$"
 expect "^  НСИ\.Организации$"
 expect "^  Платформа\.Свойства$"
 # In the order of the upper-cased aliases.
