@@ -186,3 +186,48 @@ TEST_F(DemoDatabaseTest, DescribedControllersResolve) {
 
 }  // namespace
 }  // namespace vt
+
+namespace vt {
+namespace {
+
+// A store without the controller-description layers.
+class BareStoreControllersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = LayersManagerHooks();
+    DropManager();
+    SetProcessCommandLine("/opt/vantor/vantor");
+    InstallLayersManagerDataAccess();
+    path_ = dbtest::CopyTemplateDatabase("bare-controllers");
+    TProjectConfig config;
+    config.Database = dbtest::SettingsFor(path_);
+    project_ = OpenDatabaseProject(config);
+    manager_ = GetLayersManager(project_);
+    manager_->UseManager();
+  }
+  void TearDown() override {
+    manager_ = nullptr;
+    DropManager();
+    project_ = nullptr;
+    LayersManagerHooks() = saved_;
+    std::remove(path_.c_str());
+  }
+  std::string path_;
+  TLayersManagerHooks saved_;
+  Ptr<IProject> project_;
+  Ptr<TLayersManager> manager_;
+};
+
+TEST_F(BareStoreControllersTest, UnknownNameIsNotRegisteredNotAMissingLayer) {
+  try {
+    CreateController("Демо.НетТакого");
+    FAIL() << "no error";
+  } catch (const EControllerNotRegistered& e) {
+    EXPECT_NE(std::string(e.what()).find("Демо.НетТакого"), std::string::npos) << e.what();
+  }
+  // Registered names still answer.
+  EXPECT_TRUE(CreateController("Платформа.КонтроллерОтрицания"));
+}
+
+}  // namespace
+}  // namespace vt

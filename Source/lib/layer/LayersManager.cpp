@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "lib/dataaccess/LayerDataAccess.h"
+#include "lib/foundation/ControllersDef.h"
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerDescription.h"
@@ -136,6 +137,12 @@ void TLayersManager::construct() {
     if (Ptr<TLayersManager> m = FindLayersManager()) m->UpdateCurrentBudget(budget);
   });
 
+  // The controller factory reads descriptions only from a store that has
+  // them (a store without them describes nothing).
+  SetSystemLayerExistsCheck([](const std::string& alias) {
+    Ptr<TLayersManager> m = FindLayersManager();
+    return !m || !m->GetQueryManager() || m->LayerExists(alias);
+  });
   RunModuleInitRoutines(
       [] {
         ObjectFactory().RegisterFactory(kLayersFactoryName, Make<TLayersFactory>());
