@@ -381,6 +381,11 @@ Ptr<ILayerDescription> TLayersManager::DescriptionCopy(int layerId, bool applied
     }
     copy->DataSet().SetQueryManager(nullptr);
   }
+  // A layer over no description would be an empty layer that reads and
+  // writes nothing of its own.
+  if (copy->DataSet().RecordCount() == 0)
+    throw Exception("TLayersManager.AddPrototype: не найдено описание слоя с идентификатором " +
+                    std::to_string(layerId));
   return copy;
 }
 
@@ -475,7 +480,15 @@ void TLayersManager::RegisterPrototype(const Ptr<ILayerDescription>& description
   connectPrototypeHandlers(*created, connectHandlers);
   prototypes_.push_back(created);
   if (!aliasesLoaded_) loadAliasIndex();
-  aliases_.emplace(UpperCase(alias), TAliasRow{id, alias});
+  // The alias belongs to the new prototype from now on: a row left for the
+  // replaced identifier would make the layer factory build that one again
+  // (from a description nobody has).
+  const std::string upper = UpperCase(alias);
+  for (auto it = aliases_.begin(); it != aliases_.end();) {
+    if (it->first == upper || it->second.ID == id) it = aliases_.erase(it);
+    else ++it;
+  }
+  aliases_.emplace(upper, TAliasRow{id, alias});
   ObjectFactory().RegisterClassName(alias, kLayersFactoryName);
   layer = created;
 }
@@ -502,6 +515,10 @@ void TLayersManager::CreateLayer(const Variant& key, int options, Ptr<ILayer>& l
 void TLayersManager::CreateLayer(const Ptr<ILayerDescription>& description, Ptr<ILayer>& layer) {
   layer = nullptr;
   if (!description) throw EIllegalArgumentException("TLayersManager", "CreateLayer", "Description = nil");
+  TStaticSet* rows = description->GetData();
+  if (!rows || !rows->Active() || rows->RecordCount() == 0)
+    throw EIllegalArgumentException("TLayersManager", "CreateLayer",
+                                    "описание слоя пусто (" + description->GetAlias() + "): слой не создан");
   Ptr<ILayer> created = TLayer::Create(description->CloneDescription(), 0, false);
   if (LayersManagerHooks().ConnectConditionControllers) LayersManagerHooks().ConnectConditionControllers(*created, false);
   layer = created;
