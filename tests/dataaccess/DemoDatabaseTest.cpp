@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "lib/dataaccess/DetailSaveBuilders.h"
 #include "lib/dataaccess/LayersManagerDataAccess.h"
 #include "lib/foundation/ControllerFactory.h"
 #include "lib/foundation/Pipelines.h"
 #include "lib/foundation/ScriptControllers.h"
 #include "lib/layer/Layer.h"
+#include "lib/layer/LayerDetails.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/SystemFields.h"
 #include "platform/core/Exceptions.h"
@@ -40,13 +42,26 @@ void DropManager() {
   FreeGlobalVars();
 }
 
+// What a full start-up installs beyond the manager's own hooks, kept and
+// put back so that later suites see the process as they expect.
+struct TSavedHooks {
+  TLayersManagerHooks manager = LayersManagerHooks();
+  TDetailSaveHooks detailSave = DetailSaveHooks();
+  TDetailServiceHooks detailService = DetailServiceHooks();
+  void Restore() {
+    LayersManagerHooks() = manager;
+    DetailSaveHooks() = detailSave;
+    DetailServiceHooks() = detailService;
+  }
+};
+
 class DemoDatabaseTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { path_ = dbtest::CreateDemoDatabase("demo"); }
   static void TearDownTestSuite() { std::remove(path_.c_str()); }
 
   void SetUp() override {
-    saved_ = LayersManagerHooks();
+    saved_ = TSavedHooks();
     DropManager();
     SetProcessCommandLine("/opt/vantor/vantor");
     InstallLayersManagerDataAccess();
@@ -61,7 +76,7 @@ class DemoDatabaseTest : public ::testing::Test {
     manager_ = nullptr;
     DropManager();
     project_ = nullptr;
-    LayersManagerHooks() = saved_;
+    saved_.Restore();
   }
 
   Ptr<ILayer> Open(const std::string& alias) {
@@ -73,7 +88,7 @@ class DemoDatabaseTest : public ::testing::Test {
   }
 
   static std::string path_;
-  TLayersManagerHooks saved_;
+  TSavedHooks saved_;
   Ptr<IProject> project_;
   Ptr<TLayersManager> manager_;
 };
@@ -194,7 +209,7 @@ namespace {
 class BareStoreControllersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = LayersManagerHooks();
+    saved_ = TSavedHooks();
     DropManager();
     SetProcessCommandLine("/opt/vantor/vantor");
     InstallLayersManagerDataAccess();
@@ -209,11 +224,11 @@ class BareStoreControllersTest : public ::testing::Test {
     manager_ = nullptr;
     DropManager();
     project_ = nullptr;
-    LayersManagerHooks() = saved_;
+    saved_.Restore();
     std::remove(path_.c_str());
   }
   std::string path_;
-  TLayersManagerHooks saved_;
+  TSavedHooks saved_;
   Ptr<IProject> project_;
   Ptr<TLayersManager> manager_;
 };
