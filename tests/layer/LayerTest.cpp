@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DescriptionTestHelpers.h"
+#include "lib/layer/DetailControllers.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerCustomizer.h"
 #include "lib/layer/AppliedTypes.h"
@@ -567,6 +568,41 @@ TEST_F(LayerTest, DeleteDetailConnectsItsControllerOnce) {
   Ptr<TLayer> copy = TLayer::Create(Ptr<ILayer>(proto), nullptr);
   EXPECT_TRUE(copy->GetDeleteDetail());
   EXPECT_EQ(copy->GetDelegate("ДоУдаленияЗаписи")->ListenerCount(), 1);
+}
+
+TEST_F(LayerTest, CopyKeepsNoneOfThePrototypesOwnRoleControllers) {
+  Ptr<TLayer> proto = NewLayer();
+  proto->SetDeleteDetail(true);  // the prototype's own delete controller
+  Ptr<TLayer> copy = Query<TLayer>(proto->Clone());
+  ASSERT_TRUE(copy);
+  Ptr<IControllerDelegate> d = copy->GetDelegate("ДоУдаленияЗаписи");
+  ASSERT_TRUE(d);
+  ASSERT_EQ(d->ListenerCount(), 1);
+  auto* role = dynamic_cast<TLayerRoleController*>(d->GetListener(0).get());
+  ASSERT_TRUE(role);
+  EXPECT_EQ(role->Layer(), copy.get());
+
+  // Drop the original, then delete a record of the copy.
+  proto = nullptr;
+  copy->OpenEmpty();
+  copy->GetData()->AppendRecord({Variant("a"), Variant(1)});
+  copy->GetData()->First();
+  EXPECT_NO_THROW(copy->GetData()->Delete());
+  EXPECT_EQ(copy->GetData()->RecordCount(), 0);
+}
+
+TEST_F(LayerTest, RoleControllerOfAGoneLayerDoesNothing) {
+  Ptr<TLayer> layer = NewLayer();
+  Ptr<IController> listener = layer->GetDetailConditionController();
+  ASSERT_TRUE(listener);
+  auto* role = dynamic_cast<TLayerRoleController*>(listener.get());
+  ASSERT_TRUE(role);
+  EXPECT_EQ(role->Layer(), layer.get());
+  layer = nullptr;
+  EXPECT_EQ(role->Layer(), nullptr);
+  Ptr<IParamValues> bag = NewParams();
+  // Not even the check of its required entries: it does not run at all.
+  EXPECT_NO_THROW(listener->Perform(bag.get()));
 }
 
 TEST_F(LayerTest, DottedDetailFieldsMoveToTheExtendedDescription) {

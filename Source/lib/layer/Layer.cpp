@@ -1,5 +1,7 @@
 #include "lib/layer/Layer.h"
 
+#include "lib/layer/DetailControllers.h"
+
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/layer/AppliedTypes.h"
 #include "lib/layer/LayerCustomizer.h"
@@ -315,7 +317,15 @@ void TLayer::InitFromPrototype(const Ptr<ILayer>& prototype, const Ptr<ILayersEn
     for (const std::string& name : points->GetDelegateNames()) {
       Ptr<IControllerDelegate> d = points->GetDelegate(name);
       if (!d) continue;
-      for (int i = 0; i < d->ListenerCount(); ++i) ConnectController(name, d->GetListener(i));
+      for (int i = 0; i < d->ListenerCount(); ++i) {
+        Ptr<IController> listener = d->GetListener(i);
+        // The prototype's own role controllers serve the prototype alone:
+        // the copy makes its own when it needs them.
+        if (auto* role = dynamic_cast<TLayerRoleController*>(listener.get());
+            role && role->Layer() && static_cast<ILayer*>(role->Layer()) == prototype.get())
+          continue;
+        ConnectController(name, listener);
+      }
     }
   }
   ConnectDetailController();
