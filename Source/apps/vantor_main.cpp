@@ -59,6 +59,30 @@ void FinalizeLibrary(LoadedLibrary& lib) {
   if (auto fin = reinterpret_cast<VtLibraryFinalizeFn>(dlsym(lib.handle, "VtLibraryFinalize"))) fin();
 }
 
+// Starts the layers manager over the project and lists what its start-up
+// registered: factories, named objects and the registration routines run.
+void PrintManagerInfo(const vt::host::HostOptions& o, LoadedLibrary& vantor, vt::IProject& project) {
+  auto info = reinterpret_cast<VtLayersManagerInfoFn>(dlsym(vantor.handle, "VtLayersManagerInfo"));
+  if (!info) throw HostError("the Vantor library has no layers manager info entry point");
+  std::vector<std::string> items[5];
+  char error[1024] = {0};
+  int rc = info(
+      static_cast<void*>(&project), o.edition,
+      [](int kind, const char* text, void* ctx) {
+        auto* r = static_cast<std::vector<std::string>*>(ctx);
+        if (kind >= 0 && kind < 5) r[kind].emplace_back(text);
+      },
+      items, error, sizeof error);
+  if (rc != 0) throw HostError(error);
+  std::cout << "layers manager: started (edition " << (items[0].empty() ? "" : items[0][0]) << ")\n";
+  std::cout << "log level: " << (items[4].empty() ? "" : items[4][0]) << "\n";
+  const char* titles[] = {"", "factories", "named objects", "registration routines run"};
+  for (int kind = 1; kind < 4; ++kind) {
+    std::cout << titles[kind] << ": " << items[kind].size() << "\n";
+    for (const auto& n : items[kind]) std::cout << "  " << n << "\n";
+  }
+}
+
 int RunInfo(const vt::host::HostOptions& o, LoadedLibrary& vantor, LoadedLibrary& layers) {
   // The project is bound first: a database that cannot be opened fails the
   // job before anything is printed.
@@ -72,6 +96,7 @@ int RunInfo(const vt::host::HostOptions& o, LoadedLibrary& vantor, LoadedLibrary
   for (auto& n : names) std::cout << "  " << n << "\n";
   if (project) {
     vt::host::PrintProjectSummary(*project, std::cout);
+    PrintManagerInfo(o, vantor, *project);
     project = nullptr;  // closes the connection
   } else {
     std::cout << "no database (use --db PATH)\n";
@@ -245,7 +270,8 @@ int main(int argc, char** argv) {
   vt::SetLogSink([](const std::string& text, int level, int) {
     if (level <= vt::llWarning) std::cerr << text << "\n";
   });
-  if (o.logLevel >= 0) vt::SetLayerLogLevel(o.logLevel);
+  // The command line wins over the user's stored option.
+  if (o.logLevel >= 0) vt::ForceLayerLogLevel(o.logLevel);
 
   std::string command = o.command.empty() ? "info" : o.command;
   if (command == "create-demo-db") return RunCreateDemoDb(o);
