@@ -338,6 +338,19 @@ TEST_F(SaveBuildersTest, BlobIndexesFollowTheDescription) {
                      {.Name = "Picture", .Type = 16}});
   Ptr<TLayer> other = Docs(d);
   EXPECT_EQ(FireBuilders(other.get(), kSaveStatusInsert)->GetNamesText(), "Основной,ВставкаБлобов12,ВставкаБлобов13");
+
+  // A counted index never takes one that a later BLOBn field fixes.
+  auto mixed = Describe(504, "SB_Docs", "Тест.Блобы2",
+                        {{.Name = "ID", .Type = 1},
+                         {.Name = "Second", .DbName = "BLOB2", .Type = 16},
+                         {.Name = "Picture", .Type = 16},
+                         {.Name = "Third", .DbName = "BLOB3", .Type = 16}});
+  Ptr<TLayer> third = Docs(mixed);
+  auto bag = FireBuilders(third.get(), kSaveStatusInsert);
+  EXPECT_EQ(bag->GetNamesText(), "Основной,ВставкаБлобов2,ВставкаБлобов4,ВставкаБлобов3");
+  auto column = Query<IObject>(bag->AsItf<ITableRecordFieldsUpdateQuery>(kMainQueryName)->FieldValues()->Get("Picture"));
+  ASSERT_TRUE(column);
+  EXPECT_EQ(column->ToString(), "4");
 }
 
 TEST_F(SaveBuildersTest, BlobRowsFollowTheRecord) {
