@@ -11,9 +11,11 @@
 #include "lib/dataaccess/SaveBuilders.h"
 #include "lib/dataaccess/DetailSaveBuilders.h"
 #include "lib/layer/LayerDetails.h"
+#include "lib/foundation/Pipelines.h"
 #include "lib/layer/LayerHandlers.h"
 #include "lib/dataaccess/LayerSaveAccess.h"
 #include "platform/core/Collections.h"
+#include "platform/itf/ControllerCaller.h"
 
 namespace vt {
 namespace {
@@ -216,6 +218,39 @@ TEST_F(SaveBuildersTest, ReadOnlyLayerGetsNoBuilders) {
   Ptr<TLayer> layer = Docs(d);
   for (int status : {kSaveStatusInsert, kSaveStatusModify, kSaveStatusDelete})
     EXPECT_EQ(FireBuilders(layer.get(), status)->GetCount(), 0) << status;
+}
+
+TEST_F(SaveBuildersTest, LayerOutsideLayerDataComputesNaturalKeysInItsCalculation) {
+  auto steps = [](TLayer& layer) {
+    Ptr<IList> list = Make<TArrayList>();
+    Ptr<IParamValues> bag = NewParams({{"Описание", Variant(list)}});
+    layer.FireEvent(kCalcPipeDescriptionEvent, bag.get());
+    return list;
+  };
+  Ptr<IList> list = steps(*Docs());
+  ASSERT_EQ(list->Count(), 1);
+  auto step = list->Get(0).AsItf<IPipelineControllerDef>();
+  ASSERT_TRUE(step);
+  EXPECT_EQ(step->Get_ControllerName(), "Платформа.Слои.ВычислитьНатуральныеКлючиЗаписейСлоя");
+  EXPECT_EQ(step->Get_Priority(), 1000);
+  ASSERT_EQ(step->Get_ParamsMapping()->Count(), 1);
+  auto mapping = step->Get_ParamsMapping()->Get(0).AsItf<ICallerParamMappingDef>();
+  ASSERT_TRUE(mapping);
+  EXPECT_EQ(mapping->Get_ParamName(), "Слой");
+  EXPECT_EQ(mapping->Get_SourceName(), "Параметры");
+  EXPECT_EQ(mapping->Get_SourceString(), "Layer");
+  EXPECT_EQ(mapping->Get_Direction(), 0);
+
+  // A read-only layer too; a layer-data layer never.
+  auto readOnly = DocsDescription();
+  readOnly->DataSet().Edit();
+  readOnly->DataSet().FieldByName("ReadOnly")->SetAsInteger(1);
+  readOnly->DataSet().Post();
+  EXPECT_EQ(steps(*Docs(readOnly))->Count(), 1);
+  auto shared = Describe(505, "LayerData", "Тест.Общие", {{.Name = "ID", .Type = 1}, {.Name = "Name", .Type = 3}});
+  EXPECT_EQ(steps(*Docs(shared))->Count(), 0);
+  // The step list is required.
+  EXPECT_ANY_THROW(Make<TSetCalculateNaturalKeyOnPumpRecord>()->Perform(NewParams().get()));
 }
 
 TEST_F(SaveBuildersTest, StartUpRoutineInstallsTheBuilders) {

@@ -4,11 +4,13 @@
 
 #include "lib/dataaccess/SaveBuilders.h"
 #include "lib/foundation/ConditionEvents.h"
+#include "lib/foundation/Pipelines.h"
 #include "lib/layer/LayerDescriptionItf.h"
 #include "lib/layer/LayerItf.h"
 #include "lib/layer/LayerJoins.h"
 #include "platform/core/Collections.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/itf/ControllerCaller.h"
 #include "platform/text/Text.h"
 
 namespace vt {
@@ -240,6 +242,18 @@ void TCalculateNaturalKeyOnPumpRecord::Perform(IParamValues* params) {
     const TRecordBuffer buffer = relation.Buffer(i);
     q->Get_Processor()->ProcessQuery(q.get(), buffer, buffer);
   }
+}
+
+void TSetCalculateNaturalKeyOnPumpRecord::Perform(IParamValues* params) {
+  CheckRequiredParams("Установка запроса на вычисление натурального ключа", params, {"Описание"});
+  Ptr<IList> steps = params->Get_Value("Описание").AsItf<IList>();
+  if (!steps)
+    throw EIllegalArgumentException("TSetCalculateNaturalKeyOnPumpRecord", "Perform",
+                                    "параметр \"Описание\" не является списком");
+  auto step = Make<TPipelineControllerDefImpl>(kCalculateNaturalKeysController, "", kCalculateNaturalKeysStepOrder);
+  step->Get_ParamsMapping()->Add(
+      Variant(Ptr<IInterface>(Make<TCallerParamMappingDefImpl>("Слой", "Параметры", "Layer", mdIn, ""))));
+  steps->Add(Variant(Ptr<IInterface>(step)));
 }
 
 }  // namespace vt

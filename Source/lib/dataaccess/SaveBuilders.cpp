@@ -234,6 +234,10 @@ bool LayerHasBlobFields(ILayer* layer) {
 void ConnectBuildQueryControllersToLayer(ILayer* layer) {
   if (!layer) throw EIllegalArgumentException("", "ConnectBuildQueryControllersToLayer", "Layer = nil");
   Ptr<ILayerDescription> description = layer->GetDescription();
+  // Records pumped into a layer outside the layer-data tables get their
+  // natural keys in the layer's calculation (read-only layers too).
+  if (!layer->FromLayerData() && !layer->IsCalculatedLayer())
+    layer->ConnectController(kCalcPipeDescriptionEvent, Make<TSetCalculateNaturalKeyOnPumpRecord>());
   if (!description || description->GetReadOnly()) return;
   layer->ConnectController(kInsertQueriesEvent, Make<TCreateInsertQueryForLayer>());
   layer->ConnectController(kModifyQueriesEvent, Make<TCreateModifyQueryForLayer>());

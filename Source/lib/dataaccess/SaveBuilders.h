@@ -33,6 +33,7 @@ struct IList;
 
 // Events and bag entries of the save.
 inline constexpr const char* kInsertQueriesEvent = "ФормированиеЗапросовНаВставку";
+inline constexpr const char* kCalcPipeDescriptionEvent = "ФормированиеОписанияКонвейераДляВычисленияНаСлое";
 inline constexpr const char* kModifyQueriesEvent = "ФормированиеЗапросовНаИзменение";
 inline constexpr const char* kDeleteQueriesEvent = "ФормированиеЗапросовНаУдаление";
 inline constexpr const char* kSaveLayerEntry = "Слой";
