@@ -173,6 +173,32 @@ TEST_F(DemoDatabaseTest, DocumentShowsItsDetailLines) {
   EXPECT_EQ(ids, (std::vector<std::int64_t>{11101, 11102}));
 }
 
+TEST_F(DemoDatabaseTest, ExportAndImportRunTheExchangeMacroOfTheLayer) {
+  Ptr<ILayer> layer = Open("НСИ.ВидыРасходов");
+  auto* own = dynamic_cast<TLayer*>(layer.get());
+  ASSERT_TRUE(own);
+  Ptr<IDravoScriptExecutor> executor = manager_->GetScriptExecutor();
+  std::vector<std::string> seen;
+  for (const char* procedure : {"Экспорт", "Импорт"})
+    executor->RegisterRoutine(procedure, [&, procedure](Variant& args) {
+      auto values = args.At(args.ArrayLow()).AsItf<IVariables>();
+      std::string code = values->Has("ExportCode") ? "Export=" + values->Value("ExportCode").AsString()
+                                                   : "Import=" + values->Value("ImportCode").AsString();
+      seen.push_back(std::string(procedure) + "|" + code + "|" + values->Value("LayerAlias").AsString() + "|" +
+                     (values->Value("LayerData").AsItf<ILayer>().get() == layer.get() ? "layer" : "?") + "|" +
+                     (values->Value("LayerContext").AsItf<IVariables>() == layer->GetContextParams() ? "context"
+                                                                                                  : "?"));
+      return Variant();
+    });
+  own->ExportData(7);
+  own->ImportData(3);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Экспорт|Export=7|НСИ.ВидыРасходов|layer|context",
+                                            "Импорт|Import=3|НСИ.ВидыРасходов|layer|context"}));
+  // Without a routine the script is not found: a loud error, not silence.
+  executor->UnregisterRoutine("Экспорт");
+  EXPECT_THROW(own->ExportData(1), EDravoScriptNotFound);
+}
+
 TEST_F(DemoDatabaseTest, DescribedControllersResolve) {
   // A pipeline is built once and shared.
   Ptr<IController> pipeline = CreateController("Демо.Отрицание");
