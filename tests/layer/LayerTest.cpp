@@ -625,6 +625,51 @@ TEST_F(LayerTest, DottedDetailFieldsMoveToTheExtendedDescription) {
   EXPECT_TRUE(own->Find("Plain.Dot"));
 }
 
+TEST_F(LayerTest, NestedDetailSettingsReachTheDetailOfTheirPath) {
+  // A caption whose nested detail links to the caption's current field.
+  auto captionOver = [](const std::string& link) {
+    auto d = MakeDescription(9, "Tbl");
+    AddField(*d, {.Name = "Name", .Type = 3});
+    AddField(*d, {.Name = "Code", .Type = 1});
+    AddField(*d, {.Name = "D.Sub", .Type = 14});
+    TStaticSet& fds = *d->Fields().GetData();
+    EXPECT_TRUE(fds.Locate("FieldName", Variant("D.Sub")));
+    fds.Edit();
+    fds.FieldByName("LinkedName")->SetAsString(link);
+    fds.Post();
+    Ptr<TLayer> caption = TLayer::Create(d);
+    caption->OpenEmpty();
+    caption->GetData()->AppendRecord({Variant("a"), Variant(5)});
+    return caption;
+  };
+  auto newDetail = [] {
+    auto dd = MakeDescription(10, "Tbl", false, 0, "Тест.Детализация");
+    AddField(*dd, {.Name = "X", .Type = 3});
+    return TLayer::Create(dd);
+  };
+  Ptr<TLayer> caption = captionOver("Ref=$THIS->Code");
+  Ptr<TLayer> detail = newDetail();
+  caption->ProcessExtendedDescription(*detail, "E");  // another path: nothing
+  Ptr<ILayerFieldsDescription> fields = detail->GetDescription()->GetFieldsDescription();
+  EXPECT_FALSE(fields->Find("Sub"));
+  caption->ProcessExtendedDescription(*detail, "D");
+  ASSERT_TRUE(fields->Find("Sub"));
+  EXPECT_EQ(fields->GetFieldType(), 14);
+  EXPECT_EQ(fields->GetLinkedName(), "Ref=\"5\"");
+  EXPECT_TRUE(fields->Find("X"));
+
+  // A "$this->" field the caption lacks names the path.
+  Ptr<TLayer> other = captionOver("Ref=$this->Нет");
+  try {
+    other->ProcessExtendedDescription(*newDetail(), "D");
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("Ошибка при настройке вложенной детализации по пути D:"), std::string::npos)
+        << e.what();
+    EXPECT_NE(std::string(e.what()).find("не найдено поле Нет для слоя $this"), std::string::npos) << e.what();
+  }
+}
+
 TEST_F(LayerTest, InitModuleRegistersTheConditionConstructor) {
   ObjectFactory().UnregisterObject("DocumentConditions.ConditionConstructor");
   InitModule_uLayer();
