@@ -142,7 +142,15 @@ std::string TLinkedFieldQueryParam::GetValueAsString(TQueryRecordBuffer buffer) 
   };
   Ptr<ILayer> source;
   bool found = locate(info(false).get(), source);
-  if (!found) found = locate(info(true).get(), source);
+  if (!found) {
+    Ptr<ILayerHandbookObject> refreshed = info(true);
+    // Without the linked-field information there is no handbook to look
+    // in: that is a missing part of the system, not a missing record.
+    if (!refreshed)
+      throw Exception("Натуральный ключ: нет сведений о справочнике поля-ссылки " + fieldName_ +
+                      " (настройщик слоя не дал GetLinkedFieldInfo)");
+    found = locate(refreshed.get(), source);
+  }
   if (found) {
     TField* key = source->GetData()->FindField(kNaturalKeyField);
     return key ? key->AsString() : std::string();
