@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test; then builds the
 # tests once more under AddressSanitizer and UndefinedBehaviorSanitizer
-# (build-asan/, no benchmarks, lean debug info) and runs them there too.
+# (build-asan/, no benchmarks, the project's lean -g1) and runs them there
+# too.
 # VANTOR_SANITIZE=0 skips the second run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,9 +13,11 @@ ctest --test-dir "$BUILD_DIR" --output-on-failure -j "${JOBS:-$(nproc)}"
 
 if [ "${VANTOR_SANITIZE:-1}" != 0 ]; then
   ASAN_DIR=${ASAN_BUILD_DIR:-build-asan}
-  SAN="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+  # vptr checks need the type information of classes the libraries only
+  # name (outside packages among them): left out.
+  SAN="-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=all -fno-omit-frame-pointer"
   cmake -S . -B "$ASAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_BUILD_BENCHMARKS=OFF \
-    -DCMAKE_CXX_FLAGS="$SAN" -DCMAKE_C_FLAGS="$SAN" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS="$SAN" -DCMAKE_C_FLAGS="$SAN" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
   cmake --build "$ASAN_DIR" -j "${JOBS:-$(nproc)}"
