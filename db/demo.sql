@@ -1,6 +1,6 @@
 /* Demo data of the layer store: three handbooks, a document (requests)
-   with its lines as a detail, an enumeration, and the system layer of
-   installation properties. Run after schema.sql by
+   with its lines as a detail, an enumeration, the system layer of
+   installation properties and a few described controllers. Run after schema.sql by
    "vantor create-demo-db PATH". Identifiers are fixed here; the shared
    generator is moved past them at the end. */
 
@@ -21,7 +21,8 @@ INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias
 
 /* Fields. FieldType: 1 integer, 2 sum, 3 string, 5 date, 8 enumeration,
    9 reference, 12 document number, 13 reference to the caption, 14 detail.
-   FieldRole: 1 key, 2 summed data, 0 ordinary. */
+   FieldRole: 1 key, 2 summed data, 0 ordinary, 3 not a column of the table
+   (a detail). */
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required, NaturalKey)
   VALUES (2001, 1000, 'Код', 'Код', 'IntField00', 1, 1, NULL, 10, 8, 1, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
@@ -50,7 +51,7 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
   VALUES (2105, 1100, 'Сумма', 'Сумма, руб.', 'FloatField00', 2, 2, 'sum', '# ##0.00', 50, 15);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, LinkedName, AggregationType, FieldPosition, Hidden)
-  VALUES (2106, 1100, 'Строки', 'Строки заявки', NULL, 14, 0, 'Бюджет.Заявки.Строки', 'Заявка', 2, 60, 0);
+  VALUES (2106, 1100, 'Строки', 'Строки заявки', NULL, 14, 3, 'Бюджет.Заявки.Строки', 'Заявка', 2, 60, 0);
 
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Hidden, Required)
   VALUES (2111, 1110, 'Заявка', 'Заявка', 'IntField00', 13, 1, 'Бюджет.Заявки', 10, 2, 1);
@@ -69,6 +70,73 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
   VALUES (2901, 99000010, 'Ключ', 'Ключ', 'StrField00', 3, 1, 255, 10, 40, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
   VALUES (2902, 99000010, 'Значение', 'Значение', 'StrField01', 3, 0, 255, 20, 40);
+
+/* System layers of controller descriptions: what the
+   controller factory reads for names no code registered (a pipeline of
+   other controllers, Вид 1, or a script controller, Вид 2), their
+   parameters, the steps of a pipeline and the parameter passing of a step.
+   Their rows live in LayerData; "ИД" is each record's own key, the other
+   "ИД..." columns name a record of another of these layers by that key. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (99000300, 'Описание контроллеров', 99000300, 'LayerData', 0, 0, 'Платформа.Контроллеры.ОписаниеКонтроллеров', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (99000301, 'Описание параметров контроллеров', 99000300, 'LayerData', 0, 0, 'Платформа.Контроллеры.ОписаниеПараметров', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (99000302, 'Описание структуры конвейера', 99000300, 'LayerData', 0, 0, 'Платформа.Контроллеры.Конвейеры.ОписаниеСтруктурыКонвейера', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (99000303, 'Описание передачи параметров конвейера', 99000300, 'LayerData', 0, 0, 'Платформа.Контроллеры.Конвейеры.ОписаниеПередачиПараметров', 0);
+
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required, NaturalKey)
+  VALUES (99001001, 99000300, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (99001002, 99000300, 'Наименование', 'Наименование', 'StrField00', 3, 0, 255, 20, 40, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (99001003, 99000300, 'Вид', 'Вид', 'IntField01', 1, 0, 30, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (99001004, 99000300, 'Отладка', 'Отладка', 'IntField02', 1, 0, 40, 6);
+
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required, NaturalKey)
+  VALUES (99001011, 99000301, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (99001012, 99000301, 'ИДКонтроллера', 'ИД контроллера', 'IntField01', 1, 0, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (99001013, 99000301, 'Наименование', 'Наименование', 'StrField00', 3, 0, 255, 30, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (99001014, 99000301, 'Тип', 'Тип', 'StrField01', 3, 0, 255, 40, 12);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (99001015, 99000301, 'Направление', 'Направление', 'IntField02', 1, 0, 50, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (99001016, 99000301, 'ПоУмолчанию', 'По умолчанию', 'StrField02', 3, 0, 255, 60, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (99001017, 99000301, 'Обязательный', 'Обязательный', 'IntField03', 1, 0, 70, 6);
+
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required, NaturalKey)
+  VALUES (99001021, 99000302, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (99001022, 99000302, 'ИДЗаголовка', 'ИД конвейера', 'IntField01', 1, 0, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (99001023, 99000302, 'ИДКонтроллера', 'ИД контроллера', 'IntField02', 1, 0, 30, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (99001024, 99000302, 'Идентификатор', 'Идентификатор', 'StrField00', 3, 0, 255, 40, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (99001025, 99000302, 'Приоритет', 'Приоритет', 'IntField03', 1, 0, 50, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (99001026, 99000302, 'Условие', 'Условие', 'StrField01', 3, 0, 255, 60, 20);
+
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required, NaturalKey)
+  VALUES (99001031, 99000303, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (99001032, 99000303, 'ИДДействия', 'ИД шага', 'IntField01', 1, 0, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (99001033, 99000303, 'ИДПараметра', 'ИД параметра', 'IntField02', 1, 0, 30, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (99001034, 99000303, 'ИмяИсточника', 'Источник', 'StrField00', 3, 0, 255, 40, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (99001035, 99000303, 'СтрокаИсточника', 'Строка источника', 'StrField01', 3, 0, 255, 50, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (99001036, 99000303, 'Направление', 'Направление', 'IntField03', 1, 0, 60, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (99001037, 99000303, 'ИмяКонвертера', 'Конвертер', 'StrField02', 3, 0, 255, 70, 20);
 
 /* States of a request. */
 INSERT INTO Enums (ID, Name) VALUES (3000, 'СостоянияЗаявки');
@@ -332,6 +400,28 @@ UPDATE LayerData SET IntField03 = 1 WHERE ID = 11101;
 UPDATE LayerData SET IntField03 = 3 WHERE ID = 11102;
 UPDATE LayerData SET IntField03 = 4 WHERE ID = 11103;
 UPDATE LayerData SET IntField03 = 5 WHERE ID = 11104;
+
+/* Controllers described in the store: the parameter "Значение" of the
+   registered negation controller; the pipeline "Демо.Отрицание", whose
+   one step runs that controller on the caller's "Значение"; the script
+   controller "Демо.Сценарии.Приветствие" with its out parameter
+   "Приветствие". */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (19301, 99000300, 9101, 'Платформа.КонтроллерОтрицания', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (19302, 99000300, 9102, 'Демо.Отрицание', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (19303, 99000300, 9103, 'Демо.Сценарии.Приветствие', 2, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (19311, 99000301, 9111, 9101, 'Значение', 'Boolean', 2, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (19312, 99000301, 9112, 9103, 'Имя', 'String', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (19313, 99000301, 9113, 9103, 'Приветствие', 'String', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (19321, 99000302, 9121, 9102, 9101, 'Отрицание', 10);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (19331, 99000303, 9131, 9121, 9111, 'Параметры', 'Значение', 2);
 
 /* New identifiers start above the demo's. */
 SET GENERATOR G_Shared TO 100000;
@@ -669,20 +759,6 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
   VALUES (37189, 37035, 'ИмяАспекта', 'ИмяАспекта', 'StrField00', 3, 0, 255, 30, 30, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
   VALUES (37190, 37035, 'ПутьКОбъекту', 'ПутьКОбъекту', 'StrField01', 3, 0, 255, 40, 30, 0);
-INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (37036, 'Структура конвейеров', 99000000, 'LayerData', 0, 0, 'Платформа.Контроллеры.Конвейеры.ОписаниеСтруктурыКонвейера', 0);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37191, 37036, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37192, 37036, 'ИДЗаголовка', 'ИДЗаголовка', 'IntField01', 1, 0, 20, 8, 1);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37193, 37036, 'ИДКонтроллера', 'ИДКонтроллера', 'IntField02', 1, 0, 30, 8, 1);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37194, 37036, 'Идентификатор', 'Идентификатор', 'StrField00', 3, 0, 255, 40, 30, 0);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37195, 37036, 'Приоритет', 'Приоритет', 'IntField03', 1, 0, 50, 8, 0);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37196, 37036, 'Условие', 'Условие', 'StrField01', 3, 0, 255, 60, 30, 0);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (37037, 'Дополнительные точки подключения', 99000000, 'LayerData', 0, 0, 'Платформа.Компоненты.ОписанияТочекПодключения', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)

@@ -75,6 +75,30 @@ void FinalizeLibrary(LoadedLibrary& lib) {
   if (auto fin = reinterpret_cast<VtLibraryFinalizeFn>(dlsym(lib.handle, "VtLibraryFinalize"))) fin();
 }
 
+// Starts the layers manager over the project and lists what its start-up
+// registered: factories, named objects and the registration routines run.
+void PrintManagerInfo(const vt::host::HostOptions& o, LoadedLibrary& vantor, vt::IProject& project) {
+  auto info = reinterpret_cast<VtLayersManagerInfoFn>(dlsym(vantor.handle, "VtLayersManagerInfo"));
+  if (!info) throw HostError("the Vantor library has no layers manager info entry point");
+  std::vector<std::string> items[5];
+  char error[1024] = {0};
+  int rc = info(
+      static_cast<void*>(&project), o.edition,
+      [](int kind, const char* text, void* ctx) {
+        auto* r = static_cast<std::vector<std::string>*>(ctx);
+        if (kind >= 0 && kind < 5) r[kind].emplace_back(text);
+      },
+      items, error, sizeof error);
+  if (rc != 0) throw HostError(error);
+  std::cout << "layers manager: started (edition " << (items[0].empty() ? "" : items[0][0]) << ")\n";
+  std::cout << "log level: " << (items[4].empty() ? "" : items[4][0]) << "\n";
+  const char* titles[] = {"", "factories", "named objects", "registration routines run"};
+  for (int kind = 1; kind < 4; ++kind) {
+    std::cout << titles[kind] << ": " << items[kind].size() << "\n";
+    for (const auto& n : items[kind]) std::cout << "  " << n << "\n";
+  }
+}
+
 int RunInfo(const vt::host::HostOptions& o, LoadedLibrary& vantor, LoadedLibrary& layers) {
   // The project is bound first: a database that cannot be opened fails the
   // job before anything is printed.
@@ -88,6 +112,7 @@ int RunInfo(const vt::host::HostOptions& o, LoadedLibrary& vantor, LoadedLibrary
   for (auto& n : names) std::cout << "  " << n << "\n";
   if (project) {
     vt::host::PrintProjectSummary(*project, std::cout);
+    PrintManagerInfo(o, vantor, *project);
     project = nullptr;  // closes the connection
   } else {
     std::cout << "no database (use --db PATH)\n";
@@ -150,9 +175,13 @@ int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
     fields.push_back(f.c_str());
     values.push_back(v.c_str());
   }
-  struct Out {
+  struct Section {
+    std::string title;
     std::vector<std::string> header;
     std::vector<std::vector<std::string>> rows;
+  };
+  struct Out {
+    std::vector<Section> sections{1};
     std::vector<std::string> row;
   } out;
   vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
@@ -162,9 +191,10 @@ int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
       static_cast<int>(fields.size()),
       [](int kind, const char* text, void* ctx) {
         auto* r = static_cast<Out*>(ctx);
-        if (kind == 0) r->header.emplace_back(text);
+        if (kind == 3) r->sections.push_back({text, {}, {}});
+        else if (kind == 0) r->sections.back().header.emplace_back(text);
         else if (kind == 1) r->row.emplace_back(text);
-        else r->rows.push_back(std::move(r->row)), r->row.clear();
+        else r->sections.back().rows.push_back(std::move(r->row)), r->row.clear();
       },
       &out, error, sizeof error);
   project = nullptr;  // closes the connection
@@ -173,7 +203,10 @@ int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
     return 1;
   }
   std::cout << "layer: " << o.args[0] << "\n";
-  vt::host::PrintTable(out.header, out.rows, std::cout);
+  for (const auto& section : out.sections) {
+    if (!section.title.empty()) std::cout << "\ndetail: " << section.title << "\n";
+    vt::host::PrintTable(section.header, section.rows, std::cout);
+  }
   return 0;
 }
 
@@ -402,7 +435,8 @@ int main(int argc, char** argv) {
   vt::SetLogSink([](const std::string& text, int level, int) {
     if (level <= vt::llWarning) std::cerr << text << "\n";
   });
-  if (o.logLevel >= 0) vt::SetLayerLogLevel(o.logLevel);
+  // The command line wins over the user's stored option.
+  if (o.logLevel >= 0) vt::ForceLayerLogLevel(o.logLevel);
 
   std::string command = o.command.empty() ? "info" : o.command;
   if (command == "create-demo-db") return ExitCodeAfterSignal(RunCreateDemoDb(o));

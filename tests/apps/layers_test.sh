@@ -17,7 +17,7 @@ out=$("$vantor" --db "$db" layers) || fail "layers exited $?"
 echo "$out"
 expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
 expect "^edition: Толвар$"
-expect "^aliases: @LAYERS@$"
+expect "^aliases: 57$"
 expect "^  Платформа\.Контроллеры\.ОписаниеКонтроллеров$"
 expect "^  НСИ\.Организации$"
 expect "^  Платформа\.Свойства$"

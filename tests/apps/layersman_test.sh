@@ -19,9 +19,9 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 out=$("$vantor" --db "$db" call-script Vozadi.LayersMan "$road") || fail "the demo script exited $?"
 echo "$out"
-[ "$out" = "$(printf '1000\nTrue\n5\nTrue\nTrue\n55')" ] || fail "unexpected output of the demo script"
+[ "$out" = "$(printf '1000\nTrue\n2\nTrue\nTrue\n55')" ] || fail "unexpected output of the demo script"
 out=$("$vantor" --db "$db" open НСИ.ВидыРасходов) || fail "open exited $?"
-echo "$out" | grep -q "^55 *Приобретение основных средств" || fail "the saved value was not read back"
+echo "$out" | grep -q "^55 *Начисления на выплаты по оплате труда" || fail "the saved value was not read back"
 echo "$out" | grep -q "^rows: 5$" || fail "other rows lost"
 
 # A duplicate natural key: the save fails and nothing of it reaches the table.
@@ -36,10 +36,7 @@ cat > "$bad" <<'SCRIPT'
 @layer = CreateLayerByAlias НСИ.ВидыРасходов
 @layer.SelectData null
 @data = @layer.LayerData
-@data.Locate Наименование "Коммунальные услуги"
-@data.FieldValue Код = 44
-@data.Post
-@data.Locate Наименование "Услуги связи"
+@data.Locate Наименование "Начисления на выплаты по оплате труда"
 @data.FieldValue Код = 1
 @data.Post
 @layer.Commit

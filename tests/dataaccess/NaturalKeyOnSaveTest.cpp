@@ -245,6 +245,17 @@ TEST_F(NaturalKeyOnSaveTest, ReferenceTakesTheHandbookKey) {
     EXPECT_EQ(std::string(e.what()),
               "Нарушение ссылочной целостности: не найдена запись в слое [Тест.Справочник]:\r\nCode = 8");
   }
+
+  // No linked-field information at all: the missing part is named, not a
+  // missing record of a nameless layer.
+  TLinkedCustomizer::Handbook = nullptr;
+  auto lost = Make<TLinkedFieldQueryParam>(*doc, "Орг");
+  try {
+    lost->GetValueAsString(found);
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("нет сведений о справочнике поля-ссылки Орг"), std::string::npos) << e.what();
+  }
 }
 
 }  // namespace

@@ -11,9 +11,11 @@
 #include "lib/dataaccess/SaveBuilders.h"
 #include "lib/dataaccess/DetailSaveBuilders.h"
 #include "lib/layer/LayerDetails.h"
+#include "lib/foundation/Pipelines.h"
 #include "lib/layer/LayerHandlers.h"
 #include "lib/dataaccess/LayerSaveAccess.h"
 #include "platform/core/Collections.h"
+#include "platform/itf/ControllerCaller.h"
 
 namespace vt {
 namespace {
@@ -218,6 +220,40 @@ TEST_F(SaveBuildersTest, ReadOnlyLayerGetsNoBuilders) {
     EXPECT_EQ(FireBuilders(layer.get(), status)->GetCount(), 0) << status;
 }
 
+TEST_F(SaveBuildersTest, LayerOutsideLayerDataComputesNaturalKeysInItsCalculation) {
+  InitModule_uLayerDataAccess();  // registers the step's class for the wiring
+  auto steps = [](TLayer& layer) {
+    Ptr<IList> list = Make<TArrayList>();
+    Ptr<IParamValues> bag = NewParams({{"Описание", Variant(list)}});
+    layer.FireEvent(kCalcPipelineDescriptionEvent, bag.get());
+    return list;
+  };
+  Ptr<IList> list = steps(*Docs());
+  ASSERT_EQ(list->Count(), 1);
+  auto step = list->Get(0).AsItf<IPipelineControllerDef>();
+  ASSERT_TRUE(step);
+  EXPECT_EQ(step->Get_ControllerName(), "Платформа.Слои.ВычислитьНатуральныеКлючиЗаписейСлоя");
+  EXPECT_EQ(step->Get_Priority(), 1000);
+  ASSERT_EQ(step->Get_ParamsMapping()->Count(), 1);
+  auto mapping = step->Get_ParamsMapping()->Get(0).AsItf<ICallerParamMappingDef>();
+  ASSERT_TRUE(mapping);
+  EXPECT_EQ(mapping->Get_ParamName(), "Слой");
+  EXPECT_EQ(mapping->Get_SourceName(), "Параметры");
+  EXPECT_EQ(mapping->Get_SourceString(), "Layer");
+  EXPECT_EQ(mapping->Get_Direction(), 0);
+
+  // A read-only layer too; a layer-data layer never.
+  auto readOnly = DocsDescription();
+  readOnly->DataSet().Edit();
+  readOnly->DataSet().FieldByName("ReadOnly")->SetAsInteger(1);
+  readOnly->DataSet().Post();
+  EXPECT_EQ(steps(*Docs(readOnly))->Count(), 1);
+  auto shared = Describe(505, "LayerData", "Тест.Общие", {{.Name = "ID", .Type = 1}, {.Name = "Name", .Type = 3}});
+  EXPECT_EQ(steps(*Docs(shared))->Count(), 0);
+  // The step list is required.
+  EXPECT_ANY_THROW(Make<TSetCalculateNaturalKeyOnPumpRecord>()->Perform(NewParams().get()));
+}
+
 TEST_F(SaveBuildersTest, StartUpRoutineInstallsTheBuilders) {
   InitModule_uLayerDataAccess();
   EXPECT_TRUE(ControllerRegistered("Платформа.Слои.ВычислитьНатуральныеКлючиЗаписейСлоя"));
@@ -338,6 +374,19 @@ TEST_F(SaveBuildersTest, BlobIndexesFollowTheDescription) {
                      {.Name = "Picture", .Type = 16}});
   Ptr<TLayer> other = Docs(d);
   EXPECT_EQ(FireBuilders(other.get(), kSaveStatusInsert)->GetNamesText(), "Основной,ВставкаБлобов12,ВставкаБлобов13");
+
+  // A counted index never takes one that a later BLOBn field fixes.
+  auto mixed = Describe(504, "SB_Docs", "Тест.Блобы2",
+                        {{.Name = "ID", .Type = 1},
+                         {.Name = "Second", .DbName = "BLOB2", .Type = 16},
+                         {.Name = "Picture", .Type = 16},
+                         {.Name = "Third", .DbName = "BLOB3", .Type = 16}});
+  Ptr<TLayer> third = Docs(mixed);
+  auto bag = FireBuilders(third.get(), kSaveStatusInsert);
+  EXPECT_EQ(bag->GetNamesText(), "Основной,ВставкаБлобов2,ВставкаБлобов4,ВставкаБлобов3");
+  auto column = Query<IObject>(bag->AsItf<ITableRecordFieldsUpdateQuery>(kMainQueryName)->FieldValues()->Get("Picture"));
+  ASSERT_TRUE(column);
+  EXPECT_EQ(column->ToString(), "4");
 }
 
 TEST_F(SaveBuildersTest, BlobRowsFollowTheRecord) {

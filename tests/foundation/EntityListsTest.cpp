@@ -296,6 +296,9 @@ TEST_F(EntityListsTest, DefPatternRegistration) {
   RegisterEntityListClass<TCodeList>("Платформа.Свойства");
   EXPECT_TRUE(factory->ClassSupported("Платформа.Свойства$Список"));
   EXPECT_FALSE(factory->ClassSupported("Другое$Список"));
+  // The bare alias is the layer's, not the list's.
+  EXPECT_FALSE(factory->ClassSupported("Платформа.Свойства"));
+  EXPECT_FALSE(factory->CreateObject("Платформа.Свойства", NewParams().get()));
   auto names = factory->GetSupportedClassNames();
   ASSERT_EQ(names.size(), 1u);
   EXPECT_EQ(names[0], "Платформа.Свойства$Список");

@@ -339,6 +339,7 @@ class LayerUtilsHost : public ::testing::Test {
   void SetUp() override { FreeGlobalVars(); }
   void TearDown() override {
     FreeGlobalVars();
+    ResetProcessSettings();
     std::error_code ec;
     if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
   }
@@ -376,6 +377,7 @@ TEST_F(LayerUtilsHost, MainWindowIsWhatTheHostRegistered) {
   SetProcessMainWnd(42);
   EXPECT_EQ(GetProcessMainWnd(), 42u);
   FreeGlobalVars();
+  ResetProcessSettings();
   EXPECT_EQ(GetProcessMainWnd(), 0u);
 }
 

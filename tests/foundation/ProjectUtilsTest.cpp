@@ -24,6 +24,7 @@ class ProjectUtilsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     FreeGlobalVars();
+    ResetProcessSettings();
     SetProcessCommandLine("/opt/host/tolvar.exe -budget 1");
     SetOsLoginName("ivanov");
     project = NewProject();
@@ -63,6 +64,7 @@ TEST_F(ProjectUtilsTest, EditionFollowsTheCommandLineInAnyLetterCase) {
   };
   for (const auto& c : cases) {
     FreeGlobalVars();
+    ResetProcessSettings();
     EXPECT_EQ(GetSystemType(), stUndecided);
     SetProcessCommandLine(c.commandLine);
     EXPECT_EQ(DecideSystemType(), c.type) << c.commandLine;
@@ -81,6 +83,7 @@ TEST_F(ProjectUtilsTest, SystemTypeIsDecidedOnceAndCanBeInjected) {
   EXPECT_EQ(SystemTypeName(4), "");
   EXPECT_EQ(SystemTypeName(stServerKelv), "СерверКельв");
   FreeGlobalVars();
+  ResetProcessSettings();
   EXPECT_EQ(GetSystemType(), stUndecided);
   SetProcessCommandLine("qwarta.exe");
   EXPECT_EQ(DecideSystemType(), stKelv);
@@ -120,6 +123,8 @@ TEST_F(ProjectUtilsTest, ProjectServices) {
   EXPECT_EQ(GetWindowsLoginName(), "");
 
   FreeGlobalVars();
+
+  ResetProcessSettings();
   EXPECT_FALSE(GetProjectItf());
 }
 

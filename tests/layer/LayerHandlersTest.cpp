@@ -90,6 +90,7 @@ void DropManager() {
     m->FreeManager();
   }
   FreeGlobalVars();
+  ResetProcessSettings();
 }
 
 const Names kAssignParams = {"TLayerFieldsAssignParamsController",

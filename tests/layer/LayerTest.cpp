@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DescriptionTestHelpers.h"
+#include "lib/layer/DetailControllers.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerCustomizer.h"
 #include "lib/layer/AppliedTypes.h"
@@ -569,6 +570,41 @@ TEST_F(LayerTest, DeleteDetailConnectsItsControllerOnce) {
   EXPECT_EQ(copy->GetDelegate("ДоУдаленияЗаписи")->ListenerCount(), 1);
 }
 
+TEST_F(LayerTest, CopyKeepsNoneOfThePrototypesOwnRoleControllers) {
+  Ptr<TLayer> proto = NewLayer();
+  proto->SetDeleteDetail(true);  // the prototype's own delete controller
+  Ptr<TLayer> copy = Query<TLayer>(proto->Clone());
+  ASSERT_TRUE(copy);
+  Ptr<IControllerDelegate> d = copy->GetDelegate("ДоУдаленияЗаписи");
+  ASSERT_TRUE(d);
+  ASSERT_EQ(d->ListenerCount(), 1);
+  auto* role = dynamic_cast<TLayerRoleController*>(d->GetListener(0).get());
+  ASSERT_TRUE(role);
+  EXPECT_EQ(role->Layer(), copy.get());
+
+  // Drop the original, then delete a record of the copy.
+  proto = nullptr;
+  copy->OpenEmpty();
+  copy->GetData()->AppendRecord({Variant("a"), Variant(1)});
+  copy->GetData()->First();
+  EXPECT_NO_THROW(copy->GetData()->Delete());
+  EXPECT_EQ(copy->GetData()->RecordCount(), 0);
+}
+
+TEST_F(LayerTest, RoleControllerOfAGoneLayerDoesNothing) {
+  Ptr<TLayer> layer = NewLayer();
+  Ptr<IController> listener = layer->GetDetailConditionController();
+  ASSERT_TRUE(listener);
+  auto* role = dynamic_cast<TLayerRoleController*>(listener.get());
+  ASSERT_TRUE(role);
+  EXPECT_EQ(role->Layer(), layer.get());
+  layer = nullptr;
+  EXPECT_EQ(role->Layer(), nullptr);
+  Ptr<IParamValues> bag = NewParams();
+  // Not even the check of its required entries: it does not run at all.
+  EXPECT_NO_THROW(listener->Perform(bag.get()));
+}
+
 TEST_F(LayerTest, DottedDetailFieldsMoveToTheExtendedDescription) {
   auto d = MakeDescription(9, "Tbl");
   AddField(*d, {.Name = "Name", .Type = 3});
@@ -587,6 +623,51 @@ TEST_F(LayerTest, DottedDetailFieldsMoveToTheExtendedDescription) {
   EXPECT_FALSE(own->Find("D.A"));
   EXPECT_FALSE(own->Find("D.E.B"));
   EXPECT_TRUE(own->Find("Plain.Dot"));
+}
+
+TEST_F(LayerTest, NestedDetailSettingsReachTheDetailOfTheirPath) {
+  // A caption whose nested detail links to the caption's current field.
+  auto captionOver = [](const std::string& link) {
+    auto d = MakeDescription(9, "Tbl");
+    AddField(*d, {.Name = "Name", .Type = 3});
+    AddField(*d, {.Name = "Code", .Type = 1});
+    AddField(*d, {.Name = "D.Sub", .Type = 14});
+    TStaticSet& fds = *d->Fields().GetData();
+    EXPECT_TRUE(fds.Locate("FieldName", Variant("D.Sub")));
+    fds.Edit();
+    fds.FieldByName("LinkedName")->SetAsString(link);
+    fds.Post();
+    Ptr<TLayer> caption = TLayer::Create(d);
+    caption->OpenEmpty();
+    caption->GetData()->AppendRecord({Variant("a"), Variant(5)});
+    return caption;
+  };
+  auto newDetail = [] {
+    auto dd = MakeDescription(10, "Tbl", false, 0, "Тест.Детализация");
+    AddField(*dd, {.Name = "X", .Type = 3});
+    return TLayer::Create(dd);
+  };
+  Ptr<TLayer> caption = captionOver("Ref=$THIS->Code");
+  Ptr<TLayer> detail = newDetail();
+  caption->ProcessExtendedDescription(*detail, "E");  // another path: nothing
+  Ptr<ILayerFieldsDescription> fields = detail->GetDescription()->GetFieldsDescription();
+  EXPECT_FALSE(fields->Find("Sub"));
+  caption->ProcessExtendedDescription(*detail, "D");
+  ASSERT_TRUE(fields->Find("Sub"));
+  EXPECT_EQ(fields->GetFieldType(), 14);
+  EXPECT_EQ(fields->GetLinkedName(), "Ref=\"5\"");
+  EXPECT_TRUE(fields->Find("X"));
+
+  // A "$this->" field the caption lacks names the path.
+  Ptr<TLayer> other = captionOver("Ref=$this->Нет");
+  try {
+    other->ProcessExtendedDescription(*newDetail(), "D");
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("Ошибка при настройке вложенной детализации по пути D:"), std::string::npos)
+        << e.what();
+    EXPECT_NE(std::string(e.what()).find("не найдено поле Нет для слоя $this"), std::string::npos) << e.what();
+  }
 }
 
 TEST_F(LayerTest, InitModuleRegistersTheConditionConstructor) {

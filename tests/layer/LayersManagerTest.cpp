@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "DescriptionTestHelpers.h"
+#include "lib/foundation/LayerUtils.h"
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/ModuleRegistry.h"
+#include "lib/layer/LayerDescription.h"
+#include "lib/layer/UserOptions.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/GlobalState.h"
 #include "platform/core/ObjectFactory.h"
@@ -33,6 +36,7 @@ void DropManager() {
     m->FreeManager();
   }
   FreeGlobalVars();
+  ResetProcessSettings();
 }
 
 desctest::TFieldSpec Spec(const std::string& name, int type) {
@@ -263,6 +267,66 @@ TEST_F(LayersManagerStartTest, RegisteredPrototypesWithoutDatabase) {
   m->CreateLayer(Variant(id), byId);
   ASSERT_TRUE(byId);
   EXPECT_EQ(byId->GetAlias(), "Сводный.Слой");
+}
+
+TEST_F(LayersManagerStartTest, ProcessSettingsSurviveTheManager) {
+  SetProcessCommandLine("C:\\QWARTA\\qwarta.exe");
+  Ptr<TLayersManager> m = GetLayersManager(nullptr);
+  EXPECT_EQ(GetSystemType(), stKelv);
+  SetBudgetAdminLogins({"ADMIN"});
+  SetExportRedirectFolder("/tmp");
+  m->UseManager();
+  m->FreeManager();  // the last user: the manager goes
+  m = nullptr;
+  EXPECT_FALSE(FindLayersManager());
+  EXPECT_EQ(GetSystemType(), stKelv);
+  EXPECT_EQ(BudgetAdminLogins(), std::vector<std::string>{"ADMIN"});
+  EXPECT_EQ(ExportRedirectFolder(), "/tmp");
+  // A second start keeps the edition decided once, whatever the command line.
+  SetProcessCommandLine("/opt/vantor/vantor");
+  m = GetLayersManager(nullptr);
+  EXPECT_EQ(GetSystemType(), stKelv);
+  EXPECT_EQ(SystemProperties::Get("ТипСистемы"), "Кельв");
+  // Only the tests' reset puts them back.
+  ResetProcessSettings();
+  EXPECT_EQ(GetSystemType(), stUndecided);
+  EXPECT_EQ(BudgetAdminLogins(), std::vector<std::string>{"KOVRAT"});
+  EXPECT_EQ(ExportRedirectFolder(), "");
+}
+
+TEST_F(LayersManagerStartTest, ReplacedPrototypeIsTheOneCreatedByAlias) {
+  Ptr<TLayersManager> m = GetLayersManager(nullptr);
+  const int oldId = TLayersManager::GenPrototypeID();
+  auto first = desctest::MakeDescription(oldId, "LayerData", false, 0, "Сводный.Замена");
+  desctest::AddField(*first, Spec("Старое", 4));
+  Ptr<ILayer> registered;
+  m->RegisterPrototype(first, false, true, registered);
+  // The same alias under a new identifier.
+  const int newId = TLayersManager::GenPrototypeID();
+  auto second = desctest::MakeDescription(newId, "LayerData", false, 0, "Сводный.Замена");
+  desctest::AddField(*second, Spec("Новое", 4));
+  m->RegisterPrototype(second, true, true, registered);
+  EXPECT_EQ(m->GetLayerIDByAlias("СВОДНЫЙ.ЗАМЕНА", false), newId);
+  EXPECT_EQ(m->PrototypeCount(), 1);
+  Ptr<ILayer> layer;
+  m->CreateLayer(Variant("Сводный.Замена"), layer);
+  ASSERT_TRUE(layer);
+  EXPECT_EQ(layer->GetLayerID(), newId);
+  EXPECT_TRUE(layer->GetData()->FindField("Новое"));
+  // The replaced identifier has no description any more: no empty layer.
+  Ptr<ILayer> old;
+  EXPECT_THROW(m->CreateLayer(Variant(oldId), old), Exception);
+  EXPECT_FALSE(old);
+}
+
+TEST_F(LayersManagerStartTest, NoLayerOverAnEmptyDescription) {
+  Ptr<TLayersManager> m = GetLayersManager(nullptr);
+  auto empty = Make<TLayerDescription>(true);
+  empty->DataSet().Open();
+  empty->Fields().DataSet().Open();
+  Ptr<ILayer> layer;
+  EXPECT_THROW(m->CreateLayer(Ptr<ILayerDescription>(empty), layer), EIllegalArgumentException);
+  EXPECT_FALSE(layer);
 }
 
 TEST_F(LayersManagerStartTest, UnknownAliasCannotBeCreated) {

@@ -26,6 +26,7 @@ class UserOptionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     FreeGlobalVars();
+    ResetProcessSettings();
     SetSystemType(stTolvar);
     ini = NewIniFile("");
   }
@@ -224,6 +225,8 @@ TEST_F(UserOptionsTest, AdministratorLoginsSeeEveryBudgetWithoutRightsQuery) {
   EXPECT_FALSE(AllBudgetsAllowed(rights.get()));
 
   FreeGlobalVars();
+
+  ResetProcessSettings();
   EXPECT_EQ(BudgetAdminLogins(), std::vector<std::string>{"KOVRAT"});
   try {
     AllBudgetsAllowed(nullptr);
@@ -239,6 +242,7 @@ class GenerateIdentifierDb : public dbtest::DbSuite {
  protected:
   void SetUp() override {
     FreeGlobalVars();
+    ResetProcessSettings();
     qm = NewManager();
     project = NewProject();
     project->SetQueryManager(Ptr<IInterface>(qm.get()));

@@ -1,6 +1,7 @@
 #include "lib/dataaccess/BlobQueries.h"
 
 #include <cctype>
+#include <set>
 
 #include "lib/dataaccess/NaturalKeyQueries.h"
 #include "lib/dataaccess/QueryProcessors.h"
@@ -201,16 +202,27 @@ void TCreateBlobQueries::Perform(IParamValues* params) {
   auto del = Query<IDeleteRecordQuery>(bag.main);
   Ptr<ILayerFieldsDescription> fields = bag.description->GetFieldsDescription();
   if (!fields) return;
+  auto isBlob = [&] { return fields->IsBlobField() && fields->GetFieldRole() < 3 && fields->GetSaveIntoDB(); };
+  // The indexes that "BLOBn" fields fix: a counted index never takes one of
+  // them, so that no two fields of a record share a row of LayerBlobs
+  // (BLOB2, Picture, BLOB3: 2, 4, 3).
+  std::set<int> fixedIndexes, used;
+  for (fields->First(); !fields->GetEOF(); fields->Next())
+    if (isBlob())
+      if (const int fixed = BlobIndexOfDbName(Trim(fields->GetDbName())); fixed >= 0) fixedIndexes.insert(fixed);
   int counter = 0;
   bool seen = false;
   for (fields->First(); !fields->GetEOF(); fields->Next()) {
-    if (!fields->IsBlobField() || fields->GetFieldRole() >= 3 || !fields->GetSaveIntoDB()) continue;
+    if (!isBlob()) continue;
     seen = true;
     const std::string name = fields->GetFieldName();
     const std::string dbName = Trim(fields->GetDbName());
     const int fixed = BlobIndexOfDbName(dbName);
     if (fixed >= 0) counter = fixed;
+    else
+      while (fixedIndexes.count(counter) || used.count(counter)) ++counter;
     const int index = counter;
+    used.insert(index);
     const std::string column = fixed >= 0 ? std::string() : dbName;
     const std::string suffix = std::to_string(index);
     if (insert) {

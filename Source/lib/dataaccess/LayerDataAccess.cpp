@@ -342,6 +342,10 @@ std::string TLayerDataAccess::BuildSelectScript(ILayerDescription* description, 
       const int role = fields->GetFieldRole();
       const std::string dbName = fields->GetDbName();
       if (IsTakingPart(role, aggregate)) {
+        if (Trim(dbName).empty())
+          throw EIllegalArgumentException(kSender, "BuildSelectScript",
+                                          "поле " + fields->GetFieldName() + " слоя " + description->GetAlias() +
+                                              " не имеет столбца в таблице (DBName пусто)");
         const int flags = fields->GetFieldFlags();
         const std::string fieldName = fields->GetFieldName();
         if (fields->IsLongField()) {

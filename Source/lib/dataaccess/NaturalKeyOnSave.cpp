@@ -5,11 +5,13 @@
 
 #include "lib/dataaccess/SaveBuilders.h"
 #include "lib/foundation/ConditionEvents.h"
+#include "lib/foundation/Pipelines.h"
 #include "lib/layer/LayerDescriptionItf.h"
 #include "lib/layer/LayerItf.h"
 #include "lib/layer/LayerJoins.h"
 #include "platform/core/Collections.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/itf/ControllerCaller.h"
 #include "platform/text/Text.h"
 
 namespace vt {
@@ -142,7 +144,15 @@ std::string TLinkedFieldQueryParam::GetValueAsString(TQueryRecordBuffer buffer) 
   };
   Ptr<ILayer> source;
   bool found = locate(info(false).get(), source);
-  if (!found) found = locate(info(true).get(), source);
+  if (!found) {
+    Ptr<ILayerHandbookObject> refreshed = info(true);
+    // Without the linked-field information there is no handbook to look
+    // in: that is a missing part of the system, not a missing record.
+    if (!refreshed)
+      throw Exception("Натуральный ключ: нет сведений о справочнике поля-ссылки " + fieldName_ +
+                      " (настройщик слоя не дал GetLinkedFieldInfo)");
+    found = locate(refreshed.get(), source);
+  }
   if (found) {
     TField* key = source->GetData()->FindField(kNaturalKeyField);
     return key ? key->AsString() : std::string();
@@ -242,6 +252,18 @@ void TCalculateNaturalKeyOnPumpRecord::Perform(IParamValues* params) {
     const TRecordBuffer buffer = relation.Buffer(i);
     q->Get_Processor()->ProcessQuery(q.get(), buffer, buffer);
   }
+}
+
+void TSetCalculateNaturalKeyOnPumpRecord::Perform(IParamValues* params) {
+  CheckRequiredParams("Установка запроса на вычисление натурального ключа", params, {"Описание"});
+  Ptr<IList> steps = params->Get_Value("Описание").AsItf<IList>();
+  if (!steps)
+    throw EIllegalArgumentException("TSetCalculateNaturalKeyOnPumpRecord", "Perform",
+                                    "параметр \"Описание\" не является списком");
+  auto step = Make<TPipelineControllerDefImpl>(kCalculateNaturalKeysController, "", kCalculateNaturalKeysStepOrder);
+  step->Get_ParamsMapping()->Add(
+      Variant(Ptr<IInterface>(Make<TCallerParamMappingDefImpl>("Слой", "Параметры", "Layer", mdIn, ""))));
+  steps->Add(Variant(Ptr<IInterface>(step)));
 }
 
 }  // namespace vt

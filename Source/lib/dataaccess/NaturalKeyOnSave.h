@@ -139,4 +139,15 @@ class TCalculateNaturalKeyOnPumpRecord : public TBaseObject, public virtual ICon
   void Perform(IParamValues* params) override;
 };
 
+// On "ФормированиеОписанияКонвейераДляВычисленияНаСлое" of a layer kept
+// outside layer-data tables: adds to the step list "Описание" the step
+// "Платформа.Слои.ВычислитьНатуральныеКлючиЗаписейСлоя" (order 1000),
+// which gets the pipeline's "Layer" as its "Слой", so that a calculated
+// pumping computes the natural keys of the records.
+class TSetCalculateNaturalKeyOnPumpRecord : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+inline constexpr int kCalculateNaturalKeysStepOrder = 1000;
+
 }  // namespace vt

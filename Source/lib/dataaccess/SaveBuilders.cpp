@@ -285,6 +285,10 @@ void ConnectBuildQueryControllersToLayer(ILayer* layer) {
 }
 
 void InstallSaveBuilders() {
+  // Step 10 of the wiring finds the natural-key step of pumped records by its
+  // class name.
+  SetLayerHandlerCreator(kSetCalculateNaturalKeyOnPumpRecordClass,
+                         [](ILayer&) -> Ptr<IController> { return Make<TSetCalculateNaturalKeyOnPumpRecord>(); });
   // The detail module's seams: the guard of a detail's save, the mass
   // updates of the details' system fields, and the processor that runs them.
   auto& details = DetailServiceHooks();

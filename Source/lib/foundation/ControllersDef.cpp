@@ -19,6 +19,7 @@ namespace {
 struct SourceState {
   std::mutex mu;
   TSystemEntitiesSource source;
+  TSystemLayerExists exists;
 };
 
 SourceState& Sources() {
@@ -27,6 +28,7 @@ SourceState& Sources() {
     RegisterGlobalReset([st] {
       std::lock_guard<std::mutex> g(st->mu);
       st->source = nullptr;
+      st->exists = nullptr;
     });
     return st;
   }();
@@ -69,7 +71,20 @@ Ptr<ILayersEntityManager> SystemEntities() {
   return source ? source() : nullptr;
 }
 
+void SetSystemLayerExistsCheck(TSystemLayerExists check) {
+  auto& s = Sources();
+  std::lock_guard<std::mutex> g(s.mu);
+  s.exists = std::move(check);
+}
+
 Ptr<ILayerEntityListEx> SystemEntityList(const std::string& alias) {
+  TSystemLayerExists exists;
+  {
+    auto& s = Sources();
+    std::lock_guard<std::mutex> g(s.mu);
+    exists = s.exists;
+  }
+  if (exists && !exists(alias)) return nullptr;
   Ptr<ILayersEntityManager> m = SystemEntities();
   return m ? m->GetEntities(alias) : nullptr;
 }

@@ -104,7 +104,14 @@ using TSystemEntitiesSource = std::function<Ptr<ILayersEntityManager>()>;
 void SetSystemEntitiesSource(TSystemEntitiesSource source);
 // The manager of the source (nil when none is set or it answers none).
 Ptr<ILayersEntityManager> SystemEntities();
-// The list of a system layer through SystemEntities (nil when none).
+// Whether the store has a system layer of the alias. Set by the layers
+// manager; without it every alias counts as present. Cleared by
+// FreeGlobalVars.
+using TSystemLayerExists = std::function<bool(const std::string& alias)>;
+void SetSystemLayerExistsCheck(TSystemLayerExists check);
+// The list of a system layer through SystemEntities (nil when none, or when
+// the store has no such layer: a store without descriptions describes
+// nothing).
 Ptr<ILayerEntityListEx> SystemEntityList(const std::string& alias);
 
 // The entity manager for a record: its list's, else SystemEntities().

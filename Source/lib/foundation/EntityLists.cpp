@@ -659,13 +659,18 @@ std::string TEntityListFactory::AliasOf(const std::string& name) {
   return TDynamicObjectFactory::ClassSupported(alias) ? alias : std::string();
 }
 
-bool TEntityListFactory::ClassSupported(const std::string& className) {
-  return TDynamicObjectFactory::ClassSupported(className) || !AliasOf(className).empty();
-}
+// Only list names: the bare alias belongs to the layer factory, which the
+// object factory would otherwise never reach for a system layer with a list.
+bool TEntityListFactory::ClassSupported(const std::string& className) { return !AliasOf(className).empty(); }
 
 Ptr<IInterface> TEntityListFactory::CreateObject(const std::string& className, IParamValues* params) {
   std::string alias = AliasOf(className);
-  return TDynamicObjectFactory::CreateObject(alias.empty() ? className : alias, params);
+  if (alias.empty()) return nullptr;
+  return TDynamicObjectFactory::CreateObject(alias, params);
+}
+
+bool TEntityListFactory::KnowsAlias(const std::string& alias) {
+  return TDynamicObjectFactory::ClassSupported(alias);
 }
 
 std::vector<std::string> TEntityListFactory::GetSupportedClassNames() {

@@ -278,6 +278,8 @@ class TEntityListFactory : public TDynamicObjectFactory {
   // The registered alias of a name "alias$Список" ("" when the name has no
   // suffix or the alias is not registered).
   std::string AliasOf(const std::string& name);
+  // True when a list class is registered for the alias.
+  bool KnowsAlias(const std::string& alias);
   // Registers a list creator under an alias.
   void RegisterListClass(const std::string& alias, TEntityListCreator creator);
 };

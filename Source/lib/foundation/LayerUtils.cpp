@@ -86,7 +86,8 @@ struct HostState {
 HostState& hostState() {
   static HostState* s = [] {
     auto* p = new HostState;
-    RegisterGlobalReset([p] {
+    // Settings of the process: they outlive the layers manager.
+    RegisterSettingReset([p] {
       std::lock_guard<std::mutex> g(p->lock);
       p->mainWnd = 0;
       p->redirectFolder.clear();

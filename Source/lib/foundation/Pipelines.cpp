@@ -9,6 +9,13 @@
 
 namespace vt {
 
+TPipelineControllerDefImpl::TPipelineControllerDefImpl(std::string controllerName, std::string identifier,
+                                                       int priority)
+    : controllerName_(std::move(controllerName)),
+      identifier_(std::move(identifier)),
+      priority_(priority),
+      mappings_(Make<TArrayList>()) {}
+
 // ---------------------------------------------------------------------------
 // Step descriptions.
 

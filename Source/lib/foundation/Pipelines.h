@@ -53,6 +53,28 @@ class TPipelineControllerDef : public TRecordAdapter, public virtual IPipelineCo
   TDetailCache mappings_;
 };
 
+// A step description made in code (not a record): the steps a layer adds to
+// its calculation pipeline.
+class TPipelineControllerDefImpl : public TBaseObject, public virtual IPipelineControllerDef {
+ public:
+  TPipelineControllerDefImpl(std::string controllerName, std::string identifier, int priority);
+  std::string Get_ControllerName() override { return controllerName_; }
+  void Set_ControllerName(const std::string& v) override { controllerName_ = v; }
+  std::string Get_Identifier() override { return identifier_; }
+  void Set_Identifier(const std::string& v) override { identifier_ = v; }
+  int Get_Priority() override { return priority_; }
+  void Set_Priority(int v) override { priority_ = v; }
+  // The step's parameter passing (ICallerParamMappingDef), empty at first.
+  Ptr<IList> Get_ParamsMapping() override { return mappings_; }
+  void Set_Condition(const std::string& v) override { condition_ = v; }
+  std::string Get_Condition() override { return condition_; }
+
+ private:
+  std::string controllerName_, identifier_, condition_;
+  int priority_;
+  Ptr<IList> mappings_;
+};
+
 class TPipelineControllerDefList : public TIDIndexedLayerEntityList {
  public:
   using TIDIndexedLayerEntityList::TIDIndexedLayerEntityList;

@@ -45,8 +45,12 @@ State& state() {
         project.swap(p->project);
         queryManager.swap(p->queryManager);
         p->budgetChanged = nullptr;
-        p->systemType = stUndecided;
       }
+    });
+    // Decided once per process; it outlives the layers manager.
+    RegisterSettingReset([p] {
+      std::lock_guard<std::mutex> g(p->lock);
+      p->systemType = stUndecided;
     });
     return p;
   }();

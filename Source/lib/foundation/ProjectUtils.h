@@ -62,7 +62,8 @@ bool IsServerKelv();
 
 // System type: 0 until decided, 1 the own edition ("Толвар"), 2 the remote
 // workplace ("Кельв"), 3 its server ("СерверКельв"); 4 is tested in places.
-// Process-wide; FreeGlobalVars puts it back to 0.
+// Process-wide; it survives the layers manager and FreeGlobalVars (only
+// ResetProcessSettings puts it back to 0).
 enum TSystemType : std::uint8_t {
   stUndecided = 0,
   stTolvar = 1,

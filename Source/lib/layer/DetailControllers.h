@@ -1,7 +1,9 @@
 #pragma once
 // The controllers a caption layer makes for its details, each once and kept
-// by the caption (TLayer::RoleController). Each holds a plain, uncounted
-// reference to its layer: the layer owns it.
+// by the caption (TLayer::RoleController). Each holds its layer weakly,
+// through the layer's stub: the layer owns it, but a detail (or a copy of
+// the layer) may keep it connected after the layer is gone; from then on it
+// does nothing.
 //
 //   TGetCaptionLayerListener          detail "ПолучитьСлойЗаголовка": answers "Заголовок"
 //   TDeleteCaptionController          own "ДоУдаленияЗаписи": deletes the details' records
@@ -24,38 +26,47 @@ namespace vt {
 class TLayer;
 class TStaticSet;
 struct ILayer;
+struct ILayerStub;
 
 class TLayerRoleController : public TBaseObject, public virtual IController {
  public:
-  explicit TLayerRoleController(TLayer* layer) : layer_(layer) {}
-  TLayer* Layer() const noexcept { return layer_; }
+  explicit TLayerRoleController(TLayer* layer);
+  ~TLayerRoleController() override;
+  // The layer while it lives, else nil.
+  TLayer* Layer() const noexcept;
+  // Runs the role while the layer lives; nothing once it is gone.
+  void Perform(IParamValues* params) final;
 
  protected:
+  virtual void Run(IParamValues* params) = 0;
   TLayer* layer_;
+
+ private:
+  Ptr<ILayerStub> stub_;
 };
 
 class TGetCaptionLayerListener : public TLayerRoleController {
  public:
   using TLayerRoleController::TLayerRoleController;
-  void Perform(IParamValues* params) override;
+  void Run(IParamValues* params) override;
 };
 
 class TDeleteCaptionController : public TLayerRoleController {
  public:
   using TLayerRoleController::TLayerRoleController;
-  void Perform(IParamValues* params) override;
+  void Run(IParamValues* params) override;
 };
 
 class TDetailDataChangeListener : public TLayerRoleController {
  public:
   using TLayerRoleController::TLayerRoleController;
-  void Perform(IParamValues* params) override;
+  void Run(IParamValues* params) override;
 };
 
 class TDetailNewRecordListener : public TLayerRoleController {
  public:
   using TLayerRoleController::TLayerRoleController;
-  void Perform(IParamValues* params) override;
+  void Run(IParamValues* params) override;
 };
 
 class TDetalSetSystemFieldValueListener : public TLayerRoleController {
@@ -63,7 +74,7 @@ class TDetalSetSystemFieldValueListener : public TLayerRoleController {
   // The source of the values: the caption, or under a virtual caption the
   // first layer above that is not virtual.
   explicit TDetalSetSystemFieldValueListener(TLayer* layer);
-  void Perform(IParamValues* params) override;
+  void Run(IParamValues* params) override;
   ILayer* Source() const noexcept { return source_; }
 
  private:
@@ -73,13 +84,13 @@ class TDetalSetSystemFieldValueListener : public TLayerRoleController {
 class TDetailConditionController : public TLayerRoleController {
  public:
   using TLayerRoleController::TLayerRoleController;
-  void Perform(IParamValues* params) override;
+  void Run(IParamValues* params) override;
 };
 
 class TEmptyDetailForNewDocController : public TLayerRoleController {
  public:
   using TLayerRoleController::TLayerRoleController;
-  void Perform(IParamValues* params) override;
+  void Run(IParamValues* params) override;
 };
 
 // Keeps the details of the current record in step with the header fields
@@ -88,7 +99,7 @@ class TEmptyDetailForNewDocController : public TLayerRoleController {
 class TLayerReferenceCorrectController : public TLayerRoleController {
  public:
   using TLayerRoleController::TLayerRoleController;
-  void Perform(IParamValues* params) override;
+  void Run(IParamValues* params) override;
 
   // header field -> (detail name -> detail link field); built once.
   using TLinkCache = std::map<std::string, std::map<std::string, std::string>>;

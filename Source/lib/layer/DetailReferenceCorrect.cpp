@@ -17,7 +17,7 @@
 
 namespace vt {
 
-void TLayerReferenceCorrectController::Perform(IParamValues* params) {
+void TLayerReferenceCorrectController::Run(IParamValues* params) {
   if (!params || !layer_) return;
   const std::string event = params->Get_Value(kEventNameParam).AsString();
   if (event == "ДоПринятияИзменений") {

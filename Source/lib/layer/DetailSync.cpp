@@ -107,7 +107,7 @@ Ptr<IList> TLayer::FindDetailRefFields(ILayer& detail, int& recordId) {
 // ---------------------------------------------------------------------------
 // The controllers
 
-void TDetailDataChangeListener::Perform(IParamValues* params) {
+void TDetailDataChangeListener::Run(IParamValues* params) {
   if (!layer_ || !params) return;
   Ptr<ILayer> detail = params->AsItf<ILayer>(kLayerParam);
   Ptr<IList> changed = layer_->GetChangedDetailsList();
@@ -115,7 +115,7 @@ void TDetailDataChangeListener::Perform(IParamValues* params) {
   layer_->FireEvent("ДетальИзменена", NewParams({{kLayerParam, layerValue(layer_)}}).get());
 }
 
-void TDetailNewRecordListener::Perform(IParamValues* params) {
+void TDetailNewRecordListener::Run(IParamValues* params) {
   CheckRequiredParams("TDetailNewRecordListener", params, {kLayerParam});
   Ptr<ILayer> detail = params->AsItf<ILayer>(kLayerParam);
   if (!detail || !layer_) return;
@@ -153,7 +153,7 @@ TDetalSetSystemFieldValueListener::TDetalSetSystemFieldValueListener(TLayer* lay
   if (level) source_ = level.get();  // captions outlive their details
 }
 
-void TDetalSetSystemFieldValueListener::Perform(IParamValues* params) {
+void TDetalSetSystemFieldValueListener::Run(IParamValues* params) {
   CheckRequiredParams("TDetalSetSystemFieldValueListener", params, {kLayerParam});
   Ptr<ILayer> detail = params->AsItf<ILayer>(kLayerParam);
   TStaticSet* dd = detail ? detail->GetData() : nullptr;
@@ -168,7 +168,7 @@ void TDetalSetSystemFieldValueListener::Perform(IParamValues* params) {
   }
 }
 
-void TDetailConditionController::Perform(IParamValues* params) {
+void TDetailConditionController::Run(IParamValues* params) {
   if (!layer_ || !params) return;
   Ptr<ILayer> detail = params->AsItf<ILayer>(kLayerParam);
   if (!detail) return;
@@ -244,7 +244,7 @@ void TDetailConditionController::Perform(IParamValues* params) {
   }
 }
 
-void TEmptyDetailForNewDocController::Perform(IParamValues* params) {
+void TEmptyDetailForNewDocController::Run(IParamValues* params) {
   if (!layer_ || !params) return;
   Ptr<IConditionEvent> event = params->AsItf<IConditionEvent>(kConditionEventParam);
   if (!event || event->Get_Mode() != 1) return;

@@ -5,6 +5,8 @@
 
 #include "lib/foundation/LayerDef.h"
 
+#include "lib/layer/DetailControllers.h"
+
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/layer/AppliedTypes.h"
 #include "lib/layer/LayerCustomizer.h"
@@ -320,7 +322,15 @@ void TLayer::InitFromPrototype(const Ptr<ILayer>& prototype, const Ptr<ILayersEn
     for (const std::string& name : points->GetDelegateNames()) {
       Ptr<IControllerDelegate> d = points->GetDelegate(name);
       if (!d) continue;
-      for (int i = 0; i < d->ListenerCount(); ++i) ConnectController(name, d->GetListener(i));
+      for (int i = 0; i < d->ListenerCount(); ++i) {
+        Ptr<IController> listener = d->GetListener(i);
+        // The prototype's own role controllers serve the prototype alone:
+        // the copy makes its own when it needs them.
+        if (auto* role = dynamic_cast<TLayerRoleController*>(listener.get());
+            role && role->Layer() && static_cast<ILayer*>(role->Layer()) == prototype.get())
+          continue;
+        ConnectController(name, listener);
+      }
     }
   }
   ConnectDetailController();
@@ -463,9 +473,86 @@ void TLayer::CreateExtendedDescription() {
   extendedDescription_ = ext;
 }
 
-void TLayer::ProcessExtendedDescription(ILayer&, const std::string&) {
-  // Applied when details are created (details module).
-  throw ENotImplemented("TLayer", "ProcessExtendedDescription", "детализации ещё не поддерживаются");
+namespace {
+
+// The end of a "$this->" field name: a character below a blank or one of
+// "()*+,".
+bool endsThisName(char c) {
+  return static_cast<unsigned char>(c) < ' ' || c == ' ' || c == '(' || c == ')' || c == '*' || c == '+' || c == ',';
+}
+
+// Every occurrence of token in text, compared ignoring case, replaced.
+std::string replaceAllIgnoringCase(std::string text, const std::string& token, const std::string& by) {
+  const std::string upperToken = UpperCase(token);
+  for (std::size_t at = UpperCase(text).find(upperToken); at != std::string::npos;
+       at = UpperCase(text).find(upperToken, at + by.size()))
+    text.replace(at, token.size(), by);
+  return text;
+}
+
+// Every "$this->name" of text replaced by the master's value of the field
+// (NULL, or its text in double quotes).
+std::string resolveThisFields(std::string text, TStaticSet& master) {
+  static const std::string marker = "$this->";
+  for (std::size_t at = UpperCase(text).find(UpperCase(marker)); at != std::string::npos;
+       at = UpperCase(text).find(UpperCase(marker))) {
+    std::size_t end = at + marker.size();
+    while (end < text.size() && !endsThisName(text[end])) ++end;
+    const std::string name = text.substr(at + marker.size(), end - at - marker.size());
+    TField* field = master.FindField(name);
+    if (!field) throw Exception("не найдено поле " + name + " для слоя $this");
+    const std::string value = field->IsNull() ? std::string("NULL") : "\"" + field->AsString() + "\"";
+    text = replaceAllIgnoringCase(text, marker + name, value);
+  }
+  return text;
+}
+
+}  // namespace
+
+void TLayer::ProcessExtendedDescription(ILayer& detail, const std::string& path) {
+  if (!extendedDescription_) return;
+  Ptr<ILayerFieldsDescription> ext = extendedDescription_->GetFieldsDescription();
+  TStaticSet* rows = ext ? ext->GetData() : nullptr;
+  Ptr<ILayerDescription> detailDescription = detail.GetDescription();
+  Ptr<ILayerFieldsDescription> detailFields = detailDescription ? detailDescription->GetFieldsDescription() : nullptr;
+  TStaticSet* target = detailFields ? detailFields->GetData() : nullptr;
+  if (!rows || !target) return;
+  try {
+    // The rows of this path, compared as values (the path never becomes
+    // part of a filter text).
+    std::vector<TRecordBuffer> passing;
+    TField* pathField = rows->FieldByName("DetailPath");
+    for (rows->First(); !rows->Eof(); rows->Next())
+      if (pathField->AsString() == path) passing.push_back(rows->ActiveBuffer());
+    if (passing.empty()) return;
+    auto copy = Make<TStaticSet>();
+    copy->AssignFields(*rows);
+    copy->Open();
+    for (TRecordBuffer b : passing) {
+      copy->Append();
+      for (int i = 0; i < rows->FieldCount(); ++i) {
+        TField* from = rows->Fields(i);
+        if (from->Calculated()) continue;
+        if (TField* to = copy->FindField(from->FieldName())) to->SetValue(from->GetBufValue(b));
+      }
+      copy->Post();
+    }
+    target->GroupData(copy.get(), "keys=FieldName;");
+    TField* linked = copy->FindField("LINKEDNAME");
+    if (!linked) return;
+    for (copy->First(); !copy->Eof(); copy->Next()) {
+      const std::string text = linked->AsString();
+      if (UpperCase(text).find(UpperCase("$this->")) == std::string::npos) continue;
+      const std::string fieldName = copy->FieldByName("FieldName")->AsString();
+      if (!target->Locate("FieldName", Variant(fieldName))) continue;
+      const std::string resolved = resolveThisFields(text, *data_);
+      target->Edit();
+      target->FieldByName("LINKEDNAME")->SetAsString(resolved);
+      target->Post();
+    }
+  } catch (const std::exception& e) {
+    throw Exception("Ошибка при настройке вложенной детализации по пути " + path + ":\r\n" + e.what());
+  }
 }
 
 Ptr<IController> TLayer::RoleController(TLayerControllerRole role) {

@@ -113,6 +113,12 @@ class TLayer : public TEventedObject,
   void OpenEmpty() override;
   void Open(const Ptr<IVariables>& context, bool calculate) override;
   void Calculate() override;
+  // The layer's data exchange: the script procedure "Экспорт" (or "Импорт")
+  // of the macro folder "Ресурсы\Макросы\Слои\ЭкспортИмпортДанных", run
+  // for this layer with the named values "ExportCode" (or "ImportCode"),
+  // "LayerAlias", "LayerContext" and "LayerData" (LayerExchange.cpp).
+  void ExportData(int code);
+  void ImportData(int code);
   bool CheckData() override;
   void Commit(bool onlyThis) override;
   void Rollback(bool onlyThis) override;

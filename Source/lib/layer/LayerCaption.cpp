@@ -31,14 +31,25 @@ Ptr<ILayer> TLayer::GetCaption() {
   return bag->AsItf<ILayer>(kCaptionParam);
 }
 
-void TGetCaptionLayerListener::Perform(IParamValues* params) {
+TLayerRoleController::TLayerRoleController(TLayer* layer)
+    : layer_(layer), stub_(layer ? layer->GetLayerStub() : nullptr) {}
+
+TLayerRoleController::~TLayerRoleController() = default;
+
+TLayer* TLayerRoleController::Layer() const noexcept { return stub_ && !stub_->LayerGone() ? layer_ : nullptr; }
+
+void TLayerRoleController::Perform(IParamValues* params) {
+  if (Layer()) Run(params);
+}
+
+void TGetCaptionLayerListener::Run(IParamValues* params) {
   if (params && layer_) params->Set_Value(kCaptionParam, layerValue(layer_));
 }
 
 // ---------------------------------------------------------------------------
 // Cascade delete
 
-void TDeleteCaptionController::Perform(IParamValues* params) {
+void TDeleteCaptionController::Run(IParamValues* params) {
   if (!layer_) return;
   struct TRow {
     std::string Name;

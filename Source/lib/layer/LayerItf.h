@@ -289,6 +289,12 @@ struct TLayerServiceHooks {
   std::function<Ptr<IController>(ILayer& layer, TLayerControllerRole role)> NewLayerController;
   // The customizer of a new layer (default: the built-in minimal customizer).
   std::function<Ptr<ILayerCustomizer>(ILayer& layer)> NewCustomizer;
+  // Runs a script procedure of a macro folder for a layer (the solver's
+  // CallMacrosForLayer). Unset: the layers manager's script executor runs
+  // it directly.
+  std::function<void(ILayer* layer, const Ptr<IVariables>& values, const std::string& folder,
+                     const std::string& procedure)>
+      CallMacrosForLayer;
   // The inner entity list of a layer whose alias the entity-list factory
   // "Vozadi.EntityListFactory" does not know (the plain TLayerEntityList);
   // unset: such a layer has no entity list (GetEntityList answers nil).

@@ -67,6 +67,8 @@ std::vector<TColumn> ShownColumns(ILayer& layer) {
   if (!fields || !data) return out;
   for (fields->First(); !fields->GetEOF(); fields->Next()) {
     if (fields->GetHidden() || fields->GetFieldRole() < 0) continue;
+    // A detail is a layer of its own, shown after the caption's rows.
+    if (fields->GetFieldType() == 14 || fields->GetFieldType() == 19) continue;
     if (TField* f = data->FindField(fields->GetFieldName())) out.push_back({f, f->DisplayLabel()});
   }
   return out;
@@ -134,26 +136,66 @@ void CheckSettableField(ILayer& layer, const std::string& alias, const std::stri
     throw Exception("поле " + stored + " слоя " + alias + " только для чтения");
 }
 
-void OpenRows(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
-              const std::vector<std::string>& texts, VtLayerRowSink sink, void* sinkContext) {
-  Ptr<ILayer> layer = OpenWhere(manager, alias, names, texts);
-  std::vector<TColumn> columns = ShownColumns(*layer);
-  if (!sink) return;
+void SendRows(ILayer& layer, VtLayerRowSink sink, void* sinkContext) {
+  std::vector<TColumn> columns = ShownColumns(layer);
   for (const TColumn& c : columns) sink(0, c.Label.c_str(), sinkContext);
   // Enumeration values are shown by name.
   auto shown = Make<TStaticSet>();
-  if (auto* live = dynamic_cast<TLayer*>(layer.get())) {
+  if (auto* live = dynamic_cast<TLayer*>(&layer)) {
     live->CalcEnums(shown.get());
     for (TColumn& c : columns)
       if (TField* f = shown->FindField(c.Field->FieldName())) c.Field = f;
   }
-  TStaticSet& data = shown->Active() ? *shown : *layer->GetData();
+  TStaticSet& data = shown->Active() ? *shown : *layer.GetData();
   for (data.First(); !data.Eof(); data.Next()) {
     for (const TColumn& c : columns) {
       const std::string text = c.Field->IsNull() ? std::string() : c.Field->DisplayText();
       sink(1, text.c_str(), sinkContext);
     }
     sink(2, "", sinkContext);
+  }
+}
+
+// The text naming a caption row: its key fields (role 1), else its ID.
+std::string RowTitle(ILayer& layer) {
+  std::string title;
+  Ptr<ILayerDescription> d = layer.GetDescription();
+  Ptr<ILayerFieldsDescription> fields = d ? d->GetFieldsDescription() : nullptr;
+  TStaticSet& data = *layer.GetData();
+  if (fields)
+    for (fields->First(); !fields->GetEOF(); fields->Next()) {
+      if (fields->GetFieldRole() != 1) continue;
+      TField* f = data.FindField(fields->GetFieldName());
+      if (!f || f->IsNull()) continue;
+      title += (title.empty() ? "" : ", ") + f->DisplayText();
+    }
+  if (title.empty())
+    if (TField* id = data.FindField("ID")) title = "ID " + id->AsString();
+  return title;
+}
+
+void OpenRows(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
+              const std::vector<std::string>& texts, VtLayerRowSink sink, void* sinkContext) {
+  Ptr<ILayer> layer = OpenWhere(manager, alias, names, texts);
+  if (!sink) return;
+  SendRows(*layer, sink, sinkContext);
+  // Then the details of every row, each as a section of its own.
+  const std::vector<std::string> details = layer->GetDetailsNames();
+  if (details.empty()) return;
+  Ptr<ILayerDescription> d = layer->GetDescription();
+  Ptr<ILayerFieldsDescription> fields = d ? d->GetFieldsDescription() : nullptr;
+  TStaticSet& data = *layer->GetData();
+  for (data.First(); !data.Eof(); data.Next()) {
+    const std::string row = RowTitle(*layer);
+    for (const std::string& name : details) {
+      std::string label = name;
+      if (fields && fields->Find(name) && !Trim(fields->GetDisplayLabel()).empty()) label = fields->GetDisplayLabel();
+      Ptr<ILayer> detail = layer->GetDetail(name);
+      if (!detail) continue;
+      const std::string title = label + " [" + row + "]";
+      sink(3, title.c_str(), sinkContext);
+      SendRows(*detail, sink, sinkContext);
+    }
   }
 }
 

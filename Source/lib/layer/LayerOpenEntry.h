@@ -12,7 +12,10 @@ extern "C" {
 
 // Kinds of the pieces the sink gets, in this order: every column's display
 // label (kind 0), then per row each cell's text (kind 1) followed by the
-// row's end (kind 2, text empty).
+// row's end (kind 2, text empty). A layer with details then sends, for
+// every row and detail, the section's title (kind 3: the detail's label and
+// the row's key values in brackets) followed by the detail's columns and
+// rows in the same kinds.
 typedef void (*VtLayerRowSink)(int kind, const char* text, void* context);
 
 // project: the host's vt::IProject (borrowed). edition as for

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "lib/dataaccess/LayerDataAccess.h"
+#include "lib/foundation/ControllersDef.h"
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerDescription.h"
@@ -143,6 +144,12 @@ void TLayersManager::construct() {
     if (Ptr<TLayersManager> m = FindLayersManager()) m->UpdateCurrentBudget(budget);
   });
 
+  // The controller factory reads descriptions only from a store that has
+  // them (a store without them describes nothing).
+  SetSystemLayerExistsCheck([](const std::string& alias) {
+    Ptr<TLayersManager> m = FindLayersManager();
+    return !m || !m->GetQueryManager() || m->LayerExists(alias);
+  });
   RunModuleInitRoutines(
       [] {
         ObjectFactory().RegisterFactory(kLayersFactoryName, Make<TLayersFactory>());
@@ -381,6 +388,11 @@ Ptr<ILayerDescription> TLayersManager::DescriptionCopy(int layerId, bool applied
     }
     copy->DataSet().SetQueryManager(nullptr);
   }
+  // A layer over no description would be an empty layer that reads and
+  // writes nothing of its own.
+  if (copy->DataSet().RecordCount() == 0)
+    throw Exception("TLayersManager.AddPrototype: не найдено описание слоя с идентификатором " +
+                    std::to_string(layerId));
   return copy;
 }
 
@@ -475,7 +487,15 @@ void TLayersManager::RegisterPrototype(const Ptr<ILayerDescription>& description
   connectPrototypeHandlers(*created, connectHandlers);
   prototypes_.push_back(created);
   if (!aliasesLoaded_) loadAliasIndex();
-  aliases_.emplace(UpperCase(alias), TAliasRow{id, alias});
+  // The alias belongs to the new prototype from now on: a row left for the
+  // replaced identifier would make the layer factory build that one again
+  // (from a description nobody has).
+  const std::string upper = UpperCase(alias);
+  for (auto it = aliases_.begin(); it != aliases_.end();) {
+    if (it->first == upper || it->second.ID == id) it = aliases_.erase(it);
+    else ++it;
+  }
+  aliases_.emplace(upper, TAliasRow{id, alias});
   ObjectFactory().RegisterClassName(alias, kLayersFactoryName);
   layer = created;
 }
@@ -502,6 +522,10 @@ void TLayersManager::CreateLayer(const Variant& key, int options, Ptr<ILayer>& l
 void TLayersManager::CreateLayer(const Ptr<ILayerDescription>& description, Ptr<ILayer>& layer) {
   layer = nullptr;
   if (!description) throw EIllegalArgumentException("TLayersManager", "CreateLayer", "Description = nil");
+  TStaticSet* rows = description->GetData();
+  if (!rows || !rows->Active() || rows->RecordCount() == 0)
+    throw EIllegalArgumentException("TLayersManager", "CreateLayer",
+                                    "описание слоя пусто (" + description->GetAlias() + "): слой не создан");
   Ptr<ILayer> created = TLayer::Create(description->CloneDescription(), 0, false);
   if (LayersManagerHooks().ConnectConditionControllers) LayersManagerHooks().ConnectConditionControllers(*created, false);
   layer = created;

@@ -4,10 +4,14 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/layer/LayersManager.h"
+#include "lib/layer/ModuleRegistry.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Log.h"
+#include "platform/core/ObjectFactory.h"
 #include "platform/host/Project.h"
 
 #define VT_EXPORT extern "C" __attribute__((visibility("default")))
@@ -48,6 +52,32 @@ VT_EXPORT int VtLayersManagerAliases(void* project, int edition, VtLayerAliasSin
       if (!sink) return;
       sink(0, SystemTypeName(GetSystemType()).c_str(), context);
       for (const std::string& alias : m.LayerAliases()) sink(1, alias.c_str(), context);
+    });
+    return 0;
+  } catch (const std::exception& e) {
+    return CopyEntryError(error, errorSize, e.what());
+  }
+}
+
+VT_EXPORT int VtLayersManagerInfo(void* project, int edition, VtLayerAliasSink sink, void* context, char* error,
+                                  int errorSize) {
+  using namespace vt;
+  try {
+    WithHostLayersManager(project, edition, [&](TLayersManager&) {
+      if (!sink) return;
+      sink(0, SystemTypeName(GetSystemType()).c_str(), context);
+      sink(4, std::to_string(LayerLogLevel()).c_str(), context);
+      for (const std::string& name : ObjectFactory().GetFactoryNames()) sink(1, name.c_str(), context);
+      for (const std::string& name : ObjectFactory().GetObjectNames()) sink(2, name.c_str(), context);
+      // A unit whose subsystem is not built yet ran its empty place holder.
+      std::vector<std::string> empty;
+      for (const TModuleInitEntry& e : ModuleInitTable())
+        if (e.Placeholder && e.Name != kLayersFactoryRow) empty.push_back(e.Name);
+      for (const std::string& name : LastModuleInitRun()) {
+        const bool placeholder = std::find(empty.begin(), empty.end(), name) != empty.end();
+        const std::string text = placeholder ? name + " (empty)" : name;
+        sink(3, text.c_str(), context);
+      }
     });
     return 0;
   } catch (const std::exception& e) {

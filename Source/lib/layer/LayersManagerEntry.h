@@ -17,6 +17,16 @@ typedef void (*VtLayerAliasSink)(int kind, const char* text, void* context);
 typedef int (*VtLayersManagerAliasesFn)(void* project, int edition, VtLayerAliasSink sink, void* context,
                                         char* error, int errorSize);
 
+// Starts the layers manager like VtLayersManagerAliases and tells what the
+// start-up left in the process: the edition (kind 0), the layer log level
+// in force (kind 4, decimal), every named factory
+// of the object factory (kind 1), every named object (kind 2) and every
+// registration routine that ran, in the start-up order (kind 3; a unit
+// whose subsystem is not built yet ran an empty place holder and carries
+// " (empty)").
+typedef int (*VtLayersManagerInfoFn)(void* project, int edition, VtLayerAliasSink sink, void* context,
+                                     char* error, int errorSize);
+
 #ifdef __cplusplus
 }
 #endif

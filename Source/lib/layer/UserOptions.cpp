@@ -30,6 +30,8 @@ Caches& caches() {
     RegisterGlobalReset([p] {
       p->gatherAllErrors = -1;
       p->solverStack = -1;
+    });
+    RegisterSettingReset([p] {
       std::lock_guard<std::mutex> g(p->lock);
       p->adminLogins = {"KOVRAT"};
     });

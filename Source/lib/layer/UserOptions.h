@@ -112,7 +112,8 @@ inline constexpr int kBudgetRight = 4;
 inline constexpr std::int64_t kBudgetClassID = 13000000;
 
 // Logins that see every budget without a rights query (compared exactly).
-// Default: "KOVRAT". FreeGlobalVars restores the default.
+// Default: "KOVRAT". A process setting: ResetProcessSettings restores the
+// default.
 std::vector<std::string> BudgetAdminLogins();
 void SetBudgetAdminLogins(std::vector<std::string> logins);
 

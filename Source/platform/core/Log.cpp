@@ -1,5 +1,6 @@
 #include "platform/core/Log.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -15,6 +16,15 @@ void DefaultSink(const std::string& text, int level, int kind) {
   std::fflush(stderr);
 }
 
+std::atomic<int>& Forced() {
+  static std::atomic<int>* f = [] {
+    auto* p = new std::atomic<int>(-1);
+    RegisterSettingReset([p] { *p = -1; });
+    return p;
+  }();
+  return *f;
+}
+
 struct LogState {
   std::mutex mu;
   int level = llInfo;
@@ -22,7 +32,8 @@ struct LogState {
   TLogSink sink;  // empty: the default
   void reset() {
     std::lock_guard<std::mutex> g(mu);
-    level = llInfo;
+    const int forced = Forced();
+    level = forced >= 0 ? forced : llInfo;
     showParams = false;
     sink = nullptr;
   }
@@ -64,9 +75,15 @@ bool LogLevelEnabled(int level) {
 }
 
 void SetLayerLogLevel(int level) {
+  const int forced = Forced();
   auto& s = State();
   std::lock_guard<std::mutex> g(s.mu);
-  s.level = level;
+  s.level = forced >= 0 ? forced : level;
+}
+
+void ForceLayerLogLevel(int level) {
+  Forced() = level < 0 ? -1 : level;
+  if (level >= 0) SetLayerLogLevel(level);
 }
 
 int LayerLogLevel() {

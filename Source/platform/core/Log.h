@@ -23,8 +23,13 @@ void LogEvent(const std::string& text, int level = llInfo, int kind = 0);
 // True when an event of the level would reach the sink.
 bool LogLevelEnabled(int level);
 
-// Layer log level of the current user (llInfo until set).
+// Layer log level of the current user (llInfo until set). While a level is
+// forced, that level holds whatever is set here.
 void SetLayerLogLevel(int level);
+// A level the host forces (its command line), winning over the user's
+// stored option; -1 lets SetLayerLogLevel decide again. A process setting
+// (see GlobalState.h).
+void ForceLayerLogLevel(int level);
 int LayerLogLevel();
 // Whether layer log events show the parameters of statements (false until set).
 void SetLayerLogShowParams(bool show);

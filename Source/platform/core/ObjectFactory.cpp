@@ -1,6 +1,5 @@
 #include "platform/core/ObjectFactory.h"
 
-#include <algorithm>
 #include <exception>
 #include <mutex>
 #include <unordered_map>
@@ -233,6 +232,14 @@ std::vector<std::string> TObjectFactory::GetFactoryNames() const {
   std::lock_guard<std::mutex> g(impl_->mu);
   std::vector<std::string> r;
   for (auto& f : impl_->factories) r.push_back(f.name);
+  return r;
+}
+
+std::vector<std::string> TObjectFactory::GetObjectNames() const {
+  std::lock_guard<std::mutex> g(impl_->mu);
+  std::vector<std::string> r;
+  for (const auto& key : impl_->objectOrder)
+    if (auto it = impl_->objects.find(key); it != impl_->objects.end()) r.push_back(it->second.name);
   return r;
 }
 

@@ -148,6 +148,8 @@ class TObjectFactory {
   // unregistered or the factory is reset.
   void RegisterObject(const std::string& name, Ptr<IInterface> obj, bool owned = true);
   bool UnregisterObject(const std::string& name);
+  // The names of the named objects, as registered, in registration order.
+  std::vector<std::string> GetObjectNames() const;
   // The object of the name, or of "Caption.rest" through that factory's
   // GetChild; nil when absent. Never raises.
   Ptr<IInterface> GetObject(const std::string& name) const;

@@ -64,6 +64,22 @@ TEST_F(LogTest, FreeGlobalVarsRestoresTheDefaults) {
   EXPECT_TRUE(events.empty());
 }
 
+TEST_F(LogTest, AForcedLevelHoldsOverTheUsersOptionAndTheManagersEnd) {
+  ForceLayerLogLevel(3);
+  SetLayerLogLevel(0);  // what the user's stored option says
+  EXPECT_EQ(LayerLogLevel(), 3);
+  FreeGlobalVars();  // the end of the layers manager
+  EXPECT_EQ(LayerLogLevel(), 3);
+  ForceLayerLogLevel(-1);
+  SetLayerLogLevel(1);
+  EXPECT_EQ(LayerLogLevel(), 1);
+  ForceLayerLogLevel(4);
+  ResetProcessSettings();
+  SetLayerLogLevel(1);
+  EXPECT_EQ(LayerLogLevel(), 1);
+  FreeGlobalVars();
+}
+
 TEST(InitializationLibraries, RoutinesRunOncePerProcess) {
   FreeGlobalVars();
   // Routines stay registered for the life of the process: they hold what they use.

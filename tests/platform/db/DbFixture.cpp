@@ -74,6 +74,15 @@ std::string CopyTemplateDatabase(const std::string& name) {
   return dst;
 }
 
+std::string CreateDemoDatabase(const std::string& name) {
+  const std::string script = ReadTextFile(VANTOR_DB_SCHEMA) + "\n" + ReadTextFile(VANTOR_DB_DEMO);
+  const std::string dst = testDir() + "/" + name + "-" + std::to_string(::getpid()) + ".fdb";
+  fs::remove(dst);
+  auto db = TDatabase::CreateFromScript(SettingsFor(dst), script);
+  db->Close();
+  return dst;
+}
+
 void DbSuite::SetUpTestSuite() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_suite();
   g_path = CopyTemplateDatabase(info ? info->name() : "suite");

@@ -20,6 +20,9 @@ std::string TemplateDatabasePath();
 // A fresh copy of the template named after name (and this process); the
 // path of the copy.
 std::string CopyTemplateDatabase(const std::string& name);
+// A new database made from db/schema.sql and db/demo.sql (the demo the
+// host's create-demo-db makes), named after name (and this process).
+std::string CreateDemoDatabase(const std::string& name);
 
 // Fixture: one copy of the template per test suite, connected.
 class DbSuite : public ::testing::Test {

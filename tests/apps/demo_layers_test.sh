@@ -1,0 +1,38 @@
+#!/bin/sh
+# Every layer of the demo database opens through the host; a document shows
+# the lines of its detail after its own rows.
+# Usage: demo_layers_test.sh VANTOR WORKDIR
+set -u
+vantor=$1
+dir=$2
+db="$dir/demo-layers-test-$$.fdb"
+mkdir -p "$dir"
+rm -f "$db"
+trap 'rm -f "$db"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+aliases=$("$vantor" --db "$db" layers | sed -n 's/^  //p') || fail "layers exited $?"
+[ -n "$aliases" ] || fail "no layers"
+for alias in $aliases; do
+  out=$("$vantor" --db "$db" open "$alias" 2>&1) || fail "open $alias: $out"
+  echo "$out" | grep -q "^layer: $alias$" || fail "open $alias printed no layer"
+  echo "$out" | grep -q "^rows: " || fail "open $alias printed no rows"
+done
+
+out=$("$vantor" --db "$db" open Бюджет.Заявки) || fail "open Бюджет.Заявки exited $?"
+echo "$out"
+expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
+expect "^Номер +Дата +Организация +Состояние +Сумма, руб\.$"
+expect "^З-001 +15\.01\.2024 "
+expect "^detail: Строки заявки \[З-001\]$"
+expect "^detail: Строки заявки \[З-002\]$"
+# The lines of the first request, in the section after its title.
+section=$(echo "$out" | sed -n '/^detail: Строки заявки \[З-001\]$/,/^rows:/p')
+echo "$section" | grep -Eq "^11001 +10001 .*Фонд оплаты труда$" || fail "line of З-001 missing"
+echo "$section" | grep -Eq "^11001 +10003 .*Абонентская плата$" || fail "line of З-001 missing"
+
+out=$("$vantor" --db "$db" open Платформа.Контроллеры.ОписаниеКонтроллеров) || fail "open controllers exited $?"
+expect "^9102 +Демо\.Отрицание +1 "
+expect "^9103 +Демо\.Сценарии\.Приветствие +2 "
+echo "demo layers: ok"

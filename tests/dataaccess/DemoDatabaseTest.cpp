@@ -1,0 +1,274 @@
+// The demo database through the layers manager, as the host uses it: every
+// layer opens and saves, the document shows its detail lines, and the
+// controllers described in the store resolve through the controller
+// factory (an unknown name is the framework's not-registered error).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "lib/dataaccess/DetailSaveBuilders.h"
+#include "lib/dataaccess/LayersManagerDataAccess.h"
+#include "lib/foundation/ControllerFactory.h"
+#include "lib/foundation/Pipelines.h"
+#include "lib/foundation/ScriptControllers.h"
+#include "lib/layer/Layer.h"
+#include "lib/layer/LayerDetails.h"
+#include "lib/layer/LayersManager.h"
+#include "lib/layer/SystemFields.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/GlobalState.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/db/DbFixture.h"
+#include "platform/host/DbProject.h"
+#include "platform/host/HostEnvironment.h"
+#include "platform/host/Project.h"
+#include "platform/host/ScriptExecutor.h"
+#include "platform/host/Variables.h"
+#include "platform/itf/Controller.h"
+#include "platform/text/Text.h"
+
+namespace vt {
+namespace {
+
+void DropManager() {
+  for (int guard = 0; guard < 10; ++guard) {
+    Ptr<TLayersManager> m = FindLayersManager();
+    if (!m) break;
+    m->FreeManager();
+  }
+  FreeGlobalVars();
+}
+
+// What a full start-up installs beyond the manager's own hooks, kept and
+// put back so that later suites see the process as they expect.
+struct TSavedHooks {
+  TLayersManagerHooks manager = LayersManagerHooks();
+  TDetailSaveHooks detailSave = DetailSaveHooks();
+  TDetailServiceHooks detailService = DetailServiceHooks();
+  void Restore() {
+    LayersManagerHooks() = manager;
+    DetailSaveHooks() = detailSave;
+    DetailServiceHooks() = detailService;
+  }
+};
+
+class DemoDatabaseTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { path_ = dbtest::CreateDemoDatabase("demo"); }
+  static void TearDownTestSuite() { std::remove(path_.c_str()); }
+
+  void SetUp() override {
+    saved_ = TSavedHooks();
+    DropManager();
+    SetProcessCommandLine("/opt/vantor/vantor");
+    InstallLayersManagerDataAccess();
+    TProjectConfig config;
+    config.Database = dbtest::SettingsFor(path_);
+    config.UserLogin = "ivanov";
+    project_ = OpenDatabaseProject(config);
+    manager_ = GetLayersManager(project_);
+    manager_->UseManager();
+  }
+  void TearDown() override {
+    manager_ = nullptr;
+    DropManager();
+    project_ = nullptr;
+    saved_.Restore();
+  }
+
+  Ptr<ILayer> Open(const std::string& alias) {
+    Ptr<ILayer> layer;
+    manager_->CreateLayer(Variant(alias), 0, layer);
+    EXPECT_TRUE(layer) << alias;
+    if (layer) layer->Open(CoVariables::Create(), false);
+    return layer;
+  }
+
+  static std::string path_;
+  TSavedHooks saved_;
+  Ptr<IProject> project_;
+  Ptr<TLayersManager> manager_;
+};
+
+std::string DemoDatabaseTest::path_;
+
+// The first text field of the layer's own description (role 0, no key):
+// not one of the system fields every layer-data layer gets.
+TField* EditableText(ILayer& layer) {
+  std::vector<std::string> system;
+  for (const TSystemFieldSpec& f : SystemFieldsFor(true, false, false)) system.push_back(UpperCase(f.Name));
+  Ptr<ILayerFieldsDescription> fields = layer.GetDescription()->GetFieldsDescription();
+  for (fields->First(); !fields->GetEOF(); fields->Next()) {
+    if (fields->GetFieldRole() != 0 || fields->GetFieldType() != 3 || fields->GetNaturalKey() != 0) continue;
+    if (std::find(system.begin(), system.end(), UpperCase(fields->GetFieldName())) != system.end()) continue;
+    if (TField* f = layer.GetData()->FindField(fields->GetFieldName())) return f;
+  }
+  return nullptr;
+}
+
+TEST_F(DemoDatabaseTest, EveryLayerOpensAndSaves) {
+  const std::vector<std::string> aliases = manager_->LayerAliases();
+  ASSERT_GE(aliases.size(), 10u);
+  int saved = 0;
+  for (const std::string& alias : aliases) {
+    SCOPED_TRACE(alias);
+    Ptr<ILayer> layer = Open(alias);
+    ASSERT_TRUE(layer);
+    TStaticSet& data = *layer->GetData();
+    const int layerId = layer->GetLayerID();
+    // A row of the layer's own.
+    bool found = false;
+    for (data.First(); !data.Eof() && !found; data.Next())
+      found = data.FieldByName("LayerRef")->AsInteger() == layerId;
+    if (!found) continue;
+    data.Prior();
+    const std::int64_t id = data.FieldByName("ID")->AsLargeInt();
+    TField* text = EditableText(*layer);
+    if (!text) continue;
+    const std::string before = text->AsString();
+    try {
+      data.Edit();
+      // Fields the grid shows read-only are still the layer's stored data.
+      text->SetReadOnly(false);
+      text->SetAsString(before + "*");
+      data.Post();
+    } catch (const std::exception& e) {
+      FAIL() << "edit: " << e.what();
+    }
+    try {
+      layer->Commit(false);
+    } catch (const std::exception& e) {
+      FAIL() << "save: " << e.what();
+    }
+
+    Ptr<ILayer> again = Open(alias);
+    ASSERT_TRUE(again->GetData()->Locate("ID", Variant(static_cast<long long>(id))));
+    TField* changed = again->GetData()->FieldByName(text->FieldName());
+    EXPECT_EQ(changed->AsString(), before + "*");
+    // And back, so that the other cases see the demo as it is.
+    again->GetData()->Edit();
+    changed->SetReadOnly(false);
+    changed->SetAsString(before);
+    again->GetData()->Post();
+    again->Commit(false);
+    ++saved;
+  }
+  EXPECT_GE(saved, 8);
+}
+
+TEST_F(DemoDatabaseTest, DocumentShowsItsDetailLines) {
+  Ptr<ILayer> requests = Open("Бюджет.Заявки");
+  ASSERT_TRUE(requests->GetData()->Locate("Номер", Variant("З-001")));
+  EXPECT_EQ(requests->GetDetailsNames(), std::vector<std::string>{"Строки"});
+  Ptr<ILayer> lines = requests->GetDetail("Строки");
+  ASSERT_TRUE(lines);
+  std::vector<std::int64_t> ids;
+  TStaticSet& d = *lines->GetData();
+  for (d.First(); !d.Eof(); d.Next())
+    if (d.FieldByName("Заявка")->AsInteger() == 11001) ids.push_back(d.FieldByName("ID")->AsLargeInt());
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<std::int64_t>{11101, 11102}));
+}
+
+TEST_F(DemoDatabaseTest, ExportAndImportRunTheExchangeMacroOfTheLayer) {
+  Ptr<ILayer> layer = Open("НСИ.ВидыРасходов");
+  auto* own = dynamic_cast<TLayer*>(layer.get());
+  ASSERT_TRUE(own);
+  Ptr<IDravoScriptExecutor> executor = manager_->GetScriptExecutor();
+  std::vector<std::string> seen;
+  for (const char* procedure : {"Экспорт", "Импорт"})
+    executor->RegisterRoutine(procedure, [&, procedure](Variant& args) {
+      auto values = args.At(args.ArrayLow()).AsItf<IVariables>();
+      std::string code = values->Has("ExportCode") ? "Export=" + values->Value("ExportCode").AsString()
+                                                   : "Import=" + values->Value("ImportCode").AsString();
+      seen.push_back(std::string(procedure) + "|" + code + "|" + values->Value("LayerAlias").AsString() + "|" +
+                     (values->Value("LayerData").AsItf<ILayer>().get() == layer.get() ? "layer" : "?") + "|" +
+                     (values->Value("LayerContext").AsItf<IVariables>() == layer->GetContextParams() ? "context"
+                                                                                                  : "?"));
+      return Variant();
+    });
+  own->ExportData(7);
+  own->ImportData(3);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Экспорт|Export=7|НСИ.ВидыРасходов|layer|context",
+                                            "Импорт|Import=3|НСИ.ВидыРасходов|layer|context"}));
+  // Without a routine the script is not found: a loud error, not silence.
+  executor->UnregisterRoutine("Экспорт");
+  EXPECT_THROW(own->ExportData(1), EDravoScriptNotFound);
+}
+
+TEST_F(DemoDatabaseTest, DescribedControllersResolve) {
+  // A pipeline is built once and shared.
+  Ptr<IController> pipeline = CreateController("Демо.Отрицание");
+  ASSERT_TRUE(pipeline);
+  EXPECT_TRUE(dynamic_cast<TPipeline2*>(pipeline.get()));
+  EXPECT_EQ(CreateController("демо.отрицание").get(), pipeline.get());
+  Ptr<IParamValues> bag = NewParams({{"Значение", Variant(true)}});
+  pipeline->Perform(bag.get());
+  EXPECT_FALSE(bag->Get_Value("Значение").AsBool());
+
+  // A script controller is built anew for every lookup.
+  Ptr<IController> script = CreateController("Демо.Сценарии.Приветствие");
+  ASSERT_TRUE(script);
+  auto* dravo = dynamic_cast<TDravoController*>(script.get());
+  ASSERT_TRUE(dravo);
+  EXPECT_EQ(dravo->Node(), "Приветствие");
+  EXPECT_EQ(dravo->OutputNames(), std::vector<std::string>{"Приветствие"});
+  EXPECT_NE(CreateController("Демо.Сценарии.Приветствие").get(), script.get());
+
+  // A name described nowhere: the framework's not-registered error.
+  EXPECT_THROW(CreateController("Демо.НетТакого"), EControllerNotRegistered);
+  // A plain description (neither pipeline nor script) names no controller
+  // of its own; the registered one answers.
+  EXPECT_TRUE(CreateController("Платформа.КонтроллерОтрицания"));
+}
+
+}  // namespace
+}  // namespace vt
+
+namespace vt {
+namespace {
+
+// A store without the controller-description layers.
+class BareStoreControllersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = TSavedHooks();
+    DropManager();
+    SetProcessCommandLine("/opt/vantor/vantor");
+    InstallLayersManagerDataAccess();
+    path_ = dbtest::CopyTemplateDatabase("bare-controllers");
+    TProjectConfig config;
+    config.Database = dbtest::SettingsFor(path_);
+    project_ = OpenDatabaseProject(config);
+    manager_ = GetLayersManager(project_);
+    manager_->UseManager();
+  }
+  void TearDown() override {
+    manager_ = nullptr;
+    DropManager();
+    project_ = nullptr;
+    saved_.Restore();
+    std::remove(path_.c_str());
+  }
+  std::string path_;
+  TSavedHooks saved_;
+  Ptr<IProject> project_;
+  Ptr<TLayersManager> manager_;
+};
+
+TEST_F(BareStoreControllersTest, UnknownNameIsNotRegisteredNotAMissingLayer) {
+  try {
+    CreateController("Демо.НетТакого");
+    FAIL() << "no error";
+  } catch (const EControllerNotRegistered& e) {
+    EXPECT_NE(std::string(e.what()).find("Демо.НетТакого"), std::string::npos) << e.what();
+  }
+  // Registered names still answer.
+  EXPECT_TRUE(CreateController("Платформа.КонтроллерОтрицания"));
+}
+
+}  // namespace
+}  // namespace vt
