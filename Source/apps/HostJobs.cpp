@@ -1,5 +1,7 @@
 #include "apps/HostJobs.h"
 
+#include <iostream>
+
 #include <algorithm>
 #include <map>
 #include <ostream>
@@ -212,6 +214,26 @@ void PrintTable(const std::vector<std::string>& header, const std::vector<std::v
   out << std::string(total > 0 ? total - 1 : 0, '-') << "\n";
   for (const auto& r : rows) print(r);
   out << "rows: " << rows.size() << "\n";
+}
+
+WhereArgs::WhereArgs(const HostOptions& o) {
+  for (const auto& [f, v] : o.where) {
+    fields.push_back(f.c_str());
+    values.push_back(v.c_str());
+  }
+}
+
+bool NeedAliasAndDatabase(const HostOptions& o, const char* job, TProjectConfig& config) {
+  if (o.args.size() != 1) {
+    std::cerr << "vantor: " << job << " needs one argument, the layer alias\nTry 'vantor --help'.\n";
+    return false;
+  }
+  config = ProjectConfigOf(o);
+  if (config.Database.Database.empty()) {
+    std::cerr << "vantor: " << job << " needs a database (use --db PATH)\n";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace vt::host

@@ -37,4 +37,15 @@ void PrintProjectSummary(IProject& project, std::ostream& out);
 void PrintTable(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows,
                 std::ostream& out);
 
+// The --where pairs as the arrays the library entry points take.
+struct WhereArgs {
+  std::vector<const char*> fields, values;
+  explicit WhereArgs(const HostOptions& o);
+  int Count() const { return static_cast<int>(fields.size()); }
+};
+
+// A job on one layer: checks its one alias argument and the database and
+// fills config; false (a message on standard error) when one is missing.
+bool NeedAliasAndDatabase(const HostOptions& o, const char* job, TProjectConfig& config);
+
 }  // namespace vt::host

@@ -13,35 +13,11 @@
 namespace vt::host {
 namespace {
 
-struct Where {
-  std::vector<const char*> fields, values;
-  explicit Where(const HostOptions& o) {
-    for (const auto& [f, v] : o.where) {
-      fields.push_back(f.c_str());
-      values.push_back(v.c_str());
-    }
-  }
-  int Count() const { return static_cast<int>(fields.size()); }
-};
-
 template <class Fn>
 Fn entry(void* handle, const char* name) {
   auto fn = reinterpret_cast<Fn>(dlsym(handle, name));
   if (!fn) std::cerr << "vantor: the Vantor library has no entry point " << name << "\n";
   return fn;
-}
-
-bool needDb(const HostOptions& o, const char* job, vt::TProjectConfig& config) {
-  if (o.args.size() != 1) {
-    std::cerr << "vantor: " << job << " needs one argument, the layer alias\nTry 'vantor --help'.\n";
-    return false;
-  }
-  config = ProjectConfigOf(o);
-  if (config.Database.Database.empty()) {
-    std::cerr << "vantor: " << job << " needs a database (use --db PATH)\n";
-    return false;
-  }
-  return true;
 }
 
 void printLine(const char* line, void*) { std::cout << line << "\n"; }
@@ -50,7 +26,7 @@ void printLine(const char* line, void*) { std::cout << line << "\n"; }
 
 int RunLinkRecords(const HostOptions& o, void* vantorHandle) {
   vt::TProjectConfig config;
-  if (!needDb(o, "edit", config)) return 2;
+  if (!NeedAliasAndDatabase(o, "edit", config)) return 2;
   const auto colon = o.recordLink.find(':');
   if (colon == std::string::npos || colon == 0 || colon + 1 == o.recordLink.size()) {
     std::cerr << "vantor: --record-link needs ALIAS2:ID[,ID], got \"" << o.recordLink << "\"\n";
@@ -59,7 +35,7 @@ int RunLinkRecords(const HostOptions& o, void* vantorHandle) {
   auto fn = entry<VtLayerLinkRecordsFn>(vantorHandle, "VtLayerLinkRecords");
   if (!fn) return 1;
   const std::string other = o.recordLink.substr(0, colon), ids = o.recordLink.substr(colon + 1);
-  Where w(o);
+  WhereArgs w(o);
   vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
   char error[1024] = {0};
   int linked = 0;
@@ -76,8 +52,8 @@ int RunLinkRecords(const HostOptions& o, void* vantorHandle) {
 
 int RunOpenLinksOrText(const HostOptions& o, void* vantorHandle) {
   vt::TProjectConfig config;
-  if (!needDb(o, "open", config)) return 2;
-  Where w(o);
+  if (!NeedAliasAndDatabase(o, "open", config)) return 2;
+  WhereArgs w(o);
   vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
   char error[1024] = {0};
   int rc = 0;
@@ -105,14 +81,14 @@ int RunOpenLinksOrText(const HostOptions& o, void* vantorHandle) {
 
 int RunPaint(const HostOptions& o, void* vantorHandle) {
   vt::TProjectConfig config;
-  if (!needDb(o, "paint", config)) return 2;
+  if (!NeedAliasAndDatabase(o, "paint", config)) return 2;
   if (o.paintFields.empty()) {
     std::cerr << "vantor: paint needs --fields F,...|*\nTry 'vantor --help'.\n";
     return 2;
   }
   auto fn = entry<VtLayerPaintFn>(vantorHandle, "VtLayerPaint");
   if (!fn) return 1;
-  Where w(o);
+  WhereArgs w(o);
   vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
   char error[1024] = {0};
   std::cout << "layer: " << o.args[0] << "\n";

@@ -159,15 +159,8 @@ int RunLayers(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
 // prints its rows; --where values reach the database as parameters.
 int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
   if (o.recordLinks || !o.text.empty()) return vt::host::RunOpenLinksOrText(o, vantor.handle);
-  if (o.args.size() != 1) {
-    std::cerr << "vantor: open needs one argument, the layer alias\nTry 'vantor --help'.\n";
-    return 2;
-  }
-  vt::TProjectConfig config = vt::host::ProjectConfigOf(o);
-  if (config.Database.Database.empty()) {
-    std::cerr << "vantor: open needs a database (use --db PATH)\n";
-    return 2;
-  }
+  vt::TProjectConfig config;
+  if (!vt::host::NeedAliasAndDatabase(o, "open", config)) return 2;
   auto open = reinterpret_cast<VtLayerOpenRowsFn>(dlsym(vantor.handle, "VtLayerOpenRows"));
   if (!open) throw HostError("the Vantor library has no layer open entry point");
   std::vector<const char*> fields, values;
@@ -318,15 +311,8 @@ int RunEdit(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
 // Lists the links to a layer, or with --records the records of other layers
 // that refer to the rows found.
 int RunLinks(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
-  if (o.args.size() != 1) {
-    std::cerr << "vantor: links needs one argument, the layer alias\nTry 'vantor --help'.\n";
-    return 2;
-  }
-  vt::TProjectConfig config = vt::host::ProjectConfigOf(o);
-  if (config.Database.Database.empty()) {
-    std::cerr << "vantor: links needs a database (use --db PATH)\n";
-    return 2;
-  }
+  vt::TProjectConfig config;
+  if (!vt::host::NeedAliasAndDatabase(o, "links", config)) return 2;
   auto links = reinterpret_cast<VtLayerLinksFn>(dlsym(vantor.handle, "VtLayerLinks"));
   if (!links) throw HostError("the Vantor library has no layer links entry point");
   std::vector<const char*> fields, values;

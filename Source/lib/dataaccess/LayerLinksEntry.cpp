@@ -1,5 +1,7 @@
 #include "lib/dataaccess/LayerLinksEntry.h"
 
+#include "lib/layer/LayerLinkEntry.h"
+
 #include <string>
 #include <vector>
 
@@ -34,41 +36,6 @@ void sendTable(TDataSetAdapter* adapter, const std::vector<std::string>& columns
   }
 }
 
-// The layer opened on the rows whose fields equal the given texts (bound
-// as the layer's field conditions).
-Ptr<ILayer> openWhere(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
-                      const std::vector<std::string>& texts) {
-  Ptr<ILayer> layer;
-  manager.CreateLayer(Variant(alias), 0, layer);
-  Ptr<ILayerDescription> d = layer->GetDescription();
-  Ptr<ILayerFieldsDescription> fields = d ? d->GetFieldsDescription() : nullptr;
-  Ptr<IVariables> context = CoVariables::Create();
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::string name = Trim(names[i]);
-    if (!fields || name.empty() || !fields->Find(name) || fields->GetFieldRole() < 0 || fields->GetFieldRole() > 2)
-      throw Exception("в слое " + alias + " нет поля " + name);
-    const std::string stored = fields->GetFieldName();
-    TField* field = layer->GetData()->FindField(stored);
-    if (!field) throw Exception("в слое " + alias + " нет поля " + name);
-    const std::string valueName = std::string(kLayerParamPrefix) + stored;
-    if (Trim(texts[i]).empty()) {
-      context->SetValue(valueName, Variant("null"));
-      context->SetValue(valueName + ".Ограничение", Variant("NULL"));
-    } else {
-      Variant value(texts[i]);
-      if (field->DataType() == TFieldType::ftInteger || field->DataType() == TFieldType::ftLargeint) {
-        std::int64_t number = 0;
-        if (!TryTextToInt64(Trim(texts[i]), number))
-          throw Exception("значение \"" + texts[i] + "\" не подходит для поля " + stored);
-        value = Variant(static_cast<long long>(number));
-      }
-      context->SetValue(valueName, value);
-    }
-  }
-  layer->Open(context, false);
-  return layer;
-}
-
 }  // namespace
 }  // namespace vt
 
@@ -96,7 +63,7 @@ VT_EXPORT int VtLayerLinks(void* project, int edition, const char* alias, const 
         names.emplace_back(whereFields[i] ? whereFields[i] : "");
         texts.emplace_back(whereValues[i] ? whereValues[i] : "");
       }
-      Ptr<ILayer> layer = openWhere(m, alias, names, texts);
+      Ptr<ILayer> layer = OpenLayerWhere(m, alias, names, texts);
       if (currentOnly) layer->GetData()->First();
       bag->Set_Value("Слой", Variant(layer));
       bag->Set_Value("ТолькоТекущаяЗапись", Variant(currentOnly != 0));
