@@ -26,7 +26,6 @@ namespace {
 
 constexpr const char* kEnumClass = "TEnumLayerLinksController";
 constexpr const char* kFetchClass = "TFetchLinkedRecords";
-constexpr std::string_view kRootMacro = "%root%";
 
 bool boolOf(IParamValues* params, const char* name) {
   if (!params->CheckValue(name)) return false;
@@ -56,24 +55,6 @@ int aggregationOf(IParamValues* params) {
   if (params->CheckValue("СсылкиНаВладельца") && !params->Get_Value("СсылкиНаВладельца").IsClear())
     return boolOf(params, "СсылкиНаВладельца") ? 3 : 0;
   return -1;
-}
-
-// The folder of a handler script below the edition root ("%root%" in
-// front allowed); false when the path would leave it.
-bool scriptFolderUnderRoot(const std::string& path, std::string& folder) {
-  std::string rest = Trim(path);
-  if (rest.size() >= kRootMacro.size() && SameText(rest.substr(0, kRootMacro.size()), std::string(kRootMacro))) {
-    rest.erase(0, kRootMacro.size());
-    if (!rest.empty() && rest.front() == '\\') rest.erase(0, 1);
-  }
-  while (!rest.empty() && rest.back() == '\\') rest.pop_back();
-  if (rest.empty()) {
-    folder = std::string(kRootMacro);
-    return true;
-  }
-  if (!IsSafeRegistryName(rest) || rest.find('%') != std::string::npos) return false;
-  folder = std::string(kRootMacro) + "\\" + rest;
-  return true;
 }
 
 std::string fieldText(TStaticSet& ds, const char* name) {
@@ -119,7 +100,7 @@ Ptr<IController> CreateLinksHandler(const std::string& name) {
   const std::size_t macroAt = script.rfind('\\');
   const std::string path = macroAt == std::string::npos ? std::string() : script.substr(0, macroAt);
   const std::string macro = macroAt == std::string::npos ? script : script.substr(macroAt + 1);
-  if (!scriptFolderUnderRoot(path, folder) || !IsSafeRegistryName(macro) || !IsSafeRegistryName(procedure) ||
+  if (!ScriptFolderUnderRoot(path, folder) || !IsSafeRegistryName(macro) || !IsSafeRegistryName(procedure) ||
       procedure.find('\\') != std::string::npos)
     throw EIllegalArgumentException(kEnumClass, "CreateDravoController", "недопустимый путь сценария \"" + name + "\"");
   // The procedure of the script: the executor finds it as "folder\macro\procedure".

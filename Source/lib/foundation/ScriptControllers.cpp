@@ -23,24 +23,6 @@ void copyOutputs(IVariables* vars, IParamValues* params, const std::vector<std::
 
 constexpr std::string_view kRootMacro = "%root%";
 
-// The folder of a script that "Платформа.ВыполнитьДраво" may run: the path
-// taken relative to the edition root ("%root%" in front is allowed), never
-// leaving it. Empty when the path is refused.
-bool macroFolderUnderRoot(const std::string& path, std::string& folder) {
-  std::string rest = Trim(path);
-  if (rest.size() >= kRootMacro.size() && SameText(rest.substr(0, kRootMacro.size()), kRootMacro)) {
-    rest.erase(0, kRootMacro.size());
-    if (!rest.empty() && rest.front() == '\\') rest.erase(0, 1);
-  }
-  while (!rest.empty() && rest.back() == '\\') rest.pop_back();
-  if (rest.empty()) {
-    folder = std::string(kRootMacro);
-    return true;
-  }
-  if (!IsSafeRegistryName(rest) || rest.find('%') != std::string::npos) return false;
-  folder = std::string(kRootMacro) + "\\" + rest;
-  return true;
-}
 
 }  // namespace
 
@@ -125,11 +107,30 @@ void TExecDravoController::Perform(IParamValues* params) {
   const std::string path = params->AsString("Путь");
   const std::string node = params->AsString("Узел");
   std::string folder;
-  if (!macroFolderUnderRoot(path, folder) || !IsSafeRegistryName(node))
+  if (!ScriptFolderUnderRoot(path, folder) || !IsSafeRegistryName(node))
     throw EIllegalArgumentException(this, "Perform", "недопустимый путь сценария \"" + path + "\\" + node + "\"");
   Ptr<IVariables> vars = ParamValuesToVariables(bag.get());
   ExecDravo(folder, node, Variant::ArrayOf({Variant(vars)}), false);
   VariablesToParamValues(vars.get(), bag);
+}
+
+// The folder of a script that "Платформа.ВыполнитьДраво" may run: the path
+// taken relative to the edition root ("%root%" in front is allowed), never
+// leaving it. False when the path is refused.
+bool ScriptFolderUnderRoot(const std::string& path, std::string& folder) {
+  std::string rest = Trim(path);
+  if (rest.size() >= kRootMacro.size() && SameText(rest.substr(0, kRootMacro.size()), kRootMacro)) {
+    rest.erase(0, kRootMacro.size());
+    if (!rest.empty() && rest.front() == '\\') rest.erase(0, 1);
+  }
+  while (!rest.empty() && rest.back() == '\\') rest.pop_back();
+  if (rest.empty()) {
+    folder = std::string(kRootMacro);
+    return true;
+  }
+  if (!IsSafeRegistryName(rest) || rest.find('%') != std::string::npos) return false;
+  folder = std::string(kRootMacro) + "\\" + rest;
+  return true;
 }
 
 }  // namespace vt

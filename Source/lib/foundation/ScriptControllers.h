@@ -96,4 +96,9 @@ class TExecDravoController : public TBaseObject, public virtual IController {
 // Registered with the standard controllers.
 inline constexpr const char* kExecDravoControllerName = "Платформа.ВыполнитьДраво";
 
+// The folder of a script below the edition root: the path taken relative to
+// "%root%" ("%root%" in front is allowed), never leaving it. False when the
+// path is refused (".." segments, drive letters, absolute paths, "%").
+bool ScriptFolderUnderRoot(const std::string& path, std::string& folder);
+
 }  // namespace vt
