@@ -14,7 +14,10 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 out=$("$vantor" create-demo-db "$db") || fail "create-demo-db exited $?"
 echo "$out"
-echo "$out" | grep -q "demo database created: $db (57 layers, 159 data rows)" || fail "unexpected create output"
+# The counts grow with the demo; they must agree with what the store reports.
+nlayers=$(echo "$out" | sed -n "s|^demo database created: $db (\([0-9][0-9]*\) layers, [0-9][0-9]* data rows)$|\1|p")
+[ -n "$nlayers" ] || fail "unexpected create output"
+[ "$nlayers" -ge 57 ] || fail "too few demo layers: $nlayers"
 size=$(wc -c < "$db")
 
 out=$("$vantor" --db "$db" --user ivanov info) || fail "info exited $?"
@@ -22,7 +25,7 @@ echo "$out"
 expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
 expect "^database: $db \(InterBase\)$"
 expect "^user: ivanov$"
-expect "^layers: 57$"
+expect "^layers: $nlayers$"
 expect "^  1000 +НСИ\.ВидыРасходов +Виды расходов +LayerData +2 +5$"
 expect "^  1010 +НСИ\.Организации +Организации +LayerData +2 +3$"
 expect "^  1020 +НСИ\.ЕдиницыИзмерения +Единицы измерения +LayerData +3 +3$"
@@ -37,7 +40,7 @@ expect "^  Установка\.Название = Демонстрационна
 
 # The default command is the same job; the database may come from the environment.
 out=$(VANTOR_DB="$db" "$vantor") || fail "default job exited $?"
-echo "$out" | grep -q "^layers: 57$" || fail "default job without layers"
+echo "$out" | grep -q "^layers: $nlayers$" || fail "default job without layers"
 
 err=$("$vantor" create-demo-db "$db" 2>&1 >/dev/null)
 rc=$?

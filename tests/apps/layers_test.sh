@@ -11,13 +11,15 @@ rm -f "$db"
 trap 'rm -f "$db"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+created=$("$vantor" create-demo-db "$db") || fail "create-demo-db exited $?"
+nlayers=$(echo "$created" | sed -n 's|^demo database created: .* (\([0-9][0-9]*\) layers, .*|\1|p')
+[ -n "$nlayers" ] || fail "unexpected create output: $created"
 
 out=$("$vantor" --db "$db" layers) || fail "layers exited $?"
 echo "$out"
 expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
 expect "^edition: Толвар$"
-expect "^aliases: 57$"
+expect "^aliases: $nlayers$"
 expect "^  Платформа\.Контроллеры\.ОписаниеКонтроллеров$"
 expect "^  НСИ\.Организации$"
 expect "^  Платформа\.Свойства$"
