@@ -330,15 +330,30 @@ class TLayerAdapter : public TLayersAdapter, public virtual ILayer, public virtu
   }
   Ptr<IInterface> Get_EntityManager() override { return Ptr<IInterface>(L().GetEntityManager()); }
   void Set_EntityManager(Ptr<IInterface> value) override { L().Set_EntityManager(value); }
-  void GroupDataAuto(Ptr<IDispatch> source, const std::string&, int) override {
-    if (source && !Query<IStaticSet>(source) && !Query<ILayer>(source))
-      throw EIllegalArgumentException("", "", "ILayer::GroupDataAuto: В Source передан неподходящий объект");
-    FailMissing("ILayer.GroupDataAuto", "буфер слоя (TLayerBuffer)");
+  void GroupDataAuto(Ptr<IDispatch> source, const std::string& mapping, int flags) override {
+    Ptr<ILayerBuffer> buffer = CreateBuffer(3);
+    TStaticSet* src = nullptr;
+    if (source) {
+      if (Query<IStaticSet>(source)) {
+        src = DataSetOfAdapter(source.get());
+      } else if (Ptr<ILayer> other = Query<ILayer>(source)) {
+        src = DataSetOfAdapter(other->Get_LayerData().get());
+      } else {
+        throw EIllegalArgumentException("", "", "ILayer::GroupDataAuto: В Source передан неподходящий объект");
+      }
+    }
+    auto internal = QueryOrRaise<ILayerBufferInternal>(buffer.get());
+    internal->GetStaticSet()->GroupData(src, mapping);
+    GroupDataFromBuffer(buffer, flags);
   }
-  Ptr<ILayerBuffer> CreateBuffer(int) override { FailMissing("ILayer.CreateBuffer", "буфер слоя (TLayerBuffer)"); }
-  void GroupDataFromBuffer(Ptr<ILayerBuffer>, int) override {
-    // Only a buffer of the accounting registers' unit groups its rows; any
-    // other object leaves the layer as it is.
+  Ptr<ILayerBuffer> CreateBuffer(int copyData) override {
+    auto& services = LayerBufferServices();
+    if (!services.NewBuffer) FailMissing("ILayer.CreateBuffer", "буфер слоя (TLayerBuffer)");
+    return services.NewBuffer(layer_, copyData);
+  }
+  void GroupDataFromBuffer(Ptr<ILayerBuffer> buffer, int flags) override {
+    // Any object other than a layer buffer leaves the layer as it is.
+    if (auto internal = Query<ILayerBufferInternal>(buffer)) internal->GroupDataFromBuffer(layer_, flags);
   }
   void DeleteAllData() override {
     TStaticSet* ds = L().GetData();
@@ -350,11 +365,27 @@ class TLayerAdapter : public TLayersAdapter, public virtual ILayer, public virtu
       if (ds->RecordCount() >= before) ds->Next();
     }
   }
-  bool LocateForBuffer(Ptr<ILayerBuffer>, int) override {
-    FailMissing("ILayer.LocateForBuffer", "буфер слоя (TLayerBuffer)");
+  bool LocateForBuffer(Ptr<ILayerBuffer> buffer, int locateOptions) override {
+    try {
+      if (!buffer) throw EIllegalArgumentException("", "", "не передан буфер слоя");
+      AutoVariant keys = buffer->GetKeyValues(true);
+      std::string names = buffer->GetKeys();
+      std::replace(names.begin(), names.end(), ',', ';');
+      TStaticSet* ds = L().GetData();
+      if (!ds) return false;
+      Variant values = FromAutoVariant(keys);
+      // One key: its single value rather than a one-element array.
+      if (values.IsArray() && values.ArrayCount() == 1) values = Variant(values.At(values.ArrayLow()));
+      return ds->Locate(names, values, static_cast<unsigned>(locateOptions) & 0xFFu);
+    } catch (const Exception& e) {
+      throw Exception(std::string("Ошибка при поиске записи по ключам буфера: ") + "\r\n" + e.what());
+    }
   }
-  void GroupDataInternal(const std::string&) override {
-    FailMissing("ILayer.GroupDataInternal", "группировка регистров (PerformLayerGroupDataInternal)");
+  void GroupDataInternal(const std::string& mapping) override {
+    auto& services = LayerBufferServices();
+    if (!services.GroupDataInternal)
+      FailMissing("ILayer.GroupDataInternal", "внутренняя группировка слоя (PerformLayerGroupDataInternal)");
+    services.GroupDataInternal(layer_, mapping);
   }
   bool CanAction(int action, const std::string&) override {
     if (action < 1 || action > 3) return false;
@@ -676,6 +707,11 @@ Ptr<vt::ILayerDescription> UnwrapDescription(IInterface* obj) {
 
 Ptr<IEnumStore> NewEnumStoreAdapter(const TOwner& owner, const Ptr<IInterface>& store) {
   return Ptr<IEnumStore>(static_cast<IEnumStore*>(Make<TEnumStoreAdapter>(owner, store).get()));
+}
+
+TLayerBufferServices& LayerBufferServices() {
+  static TLayerBufferServices services;
+  return services;
 }
 
 }  // namespace vt::vz

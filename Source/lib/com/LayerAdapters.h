@@ -14,6 +14,7 @@
 // answer a handle of the process's handle registry, which resolves only
 // while the adapter that gave it lives.
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -105,6 +106,18 @@ Ptr<vt::ILayerDescription> UnwrapDescription(IInterface* obj);
 // The framework fields description behind a fields adapter; raises the
 // interface-cast error for anything else.
 Ptr<vt::ILayerFieldsDescription> UnwrapFields(IInterface* obj);
+
+// The layer buffer's services, put in by the layer behaviour when its
+// library loads. Unset: the buffer members of the layer adapter fail naming
+// the buffer.
+struct TLayerBufferServices {
+  // A new buffer over the layer with the copy flags (1 copy the rows, 2
+  // number them and keep their keys, 4 keep the constraints).
+  std::function<Ptr<ILayerBuffer>(const Ptr<vt::ILayer>& layer, int copyFlags)> NewBuffer;
+  // Collapses the layer's records that agree on the mapping's keys.
+  std::function<void(const Ptr<vt::ILayer>& layer, const std::string& mapping)> GroupDataInternal;
+};
+TLayerBufferServices& LayerBufferServices();
 
 // Variables object -> new variables object of a layer's cache as Algorithm
 // of the solver cache: names with "." turned into ",", "Нет данных" unless

@@ -93,27 +93,30 @@ const DispInterface& WordEventHandlerItf() {
   return d;
 }
 
+}  // namespace
+
 const DispInterface& LayerBufferItf() {
-  static const char* s = "буфер слоя (TLayerBuffer)";
-  static const DispInterface d(
-      "ILayerBuffer", IidOf<ILayerBuffer>(),
-      {M("GetKeys", 1, Meth, T::Text, {}, s),
-       M("GetKeyValues", 2, Meth, T::Variant, {OpD("Original", T::Bool, AutoVariant(false))}, s),
-       M("LocateByKeys", 3, Meth, T::Bool, {{"KeyValues", T::Variant}}, s),
-       M("RecordCount", 4, Meth, T::I4, {}, s), M("Attribute", 5, RW, T::Variant, {{"Name", T::Text}}, s),
-       M("Data", 6, Get, T::Dispatch, {}, s),
-       M("ClearFields", 7, Meth, T::Void,
-         {{"FieldNames", T::Text}, OpD("Revert", T::Bool, AutoVariant(false)), OpD("AllRecords", T::I4, 2)}, s),
-       M("SystemFields", 10, Meth, T::Dispatch, {}, s), M("UpdatableFields", 11, Meth, T::Dispatch, {}, s),
-       M("SystemFields_Remove", 8, Meth, T::Void, {{"Names", T::Text}}, s),
-       M("AppendData", 9, Meth, T::Void, {{"Data", T::Dispatch}, OpD("Flags", T::I4, 0)}, s),
-       M("CreateRecord", 12, Meth, T::Bool, {{"FieldValues", T::Variant}, {"AlwaysCreate", T::I4}}, s),
-       M("RemoveRecord", 13, Meth, T::Void, {}, s),
-       M("GroupDataInternal", 14, Meth, T::Void, {{"Mapping", T::Text}, Op("RemoveRecords", T::Bool)}, s),
-       M("CheckForDuplicates", 15, Meth, T::Dispatch, {OpD("Action", T::I4, 0), Op("Mapping", T::Text)}, s),
-       M("GroupData", 16, Meth, T::Void, {{"Src", T::Unknown}, {"MapStr", T::Text}}, s)});
+  using I = ILayerBuffer;
+  static const DispInterface d = DescribeInterface<I>(
+      "ILayerBuffer", Method("GetKeys", 1, &I::GetKeys),
+      Method("GetKeyValues", 2, &I::GetKeyValues, {Opt("Original", AutoVariant(false))}),
+      Method("LocateByKeys", 3, &I::LocateByKeys, {Arg("KeyValues")}), Method("RecordCount", 4, &I::RecordCount),
+      Property("Attribute", 5, &I::Get_Attribute, &I::Set_Attribute, {Arg("Name")}),
+      PropertyGet("Data", 6, &I::Get_Data),
+      Method("ClearFields", 7, &I::ClearFields,
+             {Arg("FieldNames"), Opt("Revert", AutoVariant(false)), Opt("AllRecords", 2)}),
+      Method("SystemFields", 10, &I::SystemFields), Method("UpdatableFields", 11, &I::UpdatableFields),
+      Method("SystemFields_Remove", 8, &I::SystemFields_Remove, {Arg("Names")}),
+      Method("AppendData", 9, &I::AppendData, {Arg("Data"), Opt("Flags", 0)}),
+      Method("CreateRecord", 12, &I::CreateRecord, {Arg("FieldValues"), Arg("AlwaysCreate")}),
+      Method("RemoveRecord", 13, &I::RemoveRecord),
+      Method("GroupDataInternal", 14, &I::GroupDataInternal, {Arg("Mapping"), Opt("RemoveRecords")}),
+      Method("CheckForDuplicates", 15, &I::CheckForDuplicates, {Opt("Action", 0), Opt("Mapping")}),
+      Method("GroupData", 16, &I::GroupData, {Arg("Src"), Arg("MapStr")}));
   return d;
 }
+
+namespace {
 
 const DispInterface& LayerPaintPropsItf() {
   static const char* s = "рисовальщик слоя (painter)";

@@ -7,8 +7,9 @@
 //
 // Members are declared in vtable order; the descriptions in
 // VozadiTypeLib.cpp give each its DISPID and parameter names. Interfaces
-// whose objects live in other units (buffer, painter, parameter panel and
-// parameter-event handlers) are described only.
+// whose objects live in other units (painter, parameter panel and
+// parameter-event handlers) are described only; the buffer's members are
+// declared here and served by the layer behaviour's TLayerBuffer.
 
 #include <cstdint>
 #include <string>
@@ -214,9 +215,27 @@ struct ILayerCalculator : virtual IDispatch {
   virtual int ShowModal(const std::string& caption) = 0;
 };
 
-// Described only: the staging buffer of a layer belongs to the accounting
-// registers' unit.
-struct ILayerBuffer : virtual IDispatch {};
+// The staging buffer of a layer (its object belongs to the layer behaviour:
+// TLayerBuffer). Members in vtable order.
+struct ILayerBuffer : virtual IDispatch {
+  virtual std::string GetKeys() = 0;
+  virtual AutoVariant GetKeyValues(bool original) = 0;
+  virtual bool LocateByKeys(const AutoVariant& keyValues) = 0;
+  virtual int RecordCount() = 0;
+  virtual AutoVariant Get_Attribute(const std::string& name) = 0;
+  virtual void Set_Attribute(const std::string& name, const AutoVariant& value) = 0;
+  virtual Ptr<IDispatch> Get_Data() = 0;
+  virtual void ClearFields(const std::string& fieldNames, bool revert, int allRecords) = 0;
+  virtual Ptr<IDispatch> SystemFields() = 0;
+  virtual Ptr<IDispatch> UpdatableFields() = 0;
+  virtual void SystemFields_Remove(const std::string& names) = 0;
+  virtual void AppendData(Ptr<IDispatch> data, int flags) = 0;
+  virtual bool CreateRecord(const AutoVariant& fieldValues, int alwaysCreate) = 0;
+  virtual void RemoveRecord() = 0;
+  virtual void GroupDataInternal(const std::string& mapping, bool removeRecords) = 0;
+  virtual Ptr<IDispatch> CheckForDuplicates(int action, const std::string& mapping) = 0;
+  virtual void GroupData(Ptr<IInterface> src, const std::string& mapStr) = 0;
+};
 
 // The private self interface of a fields-description adapter: the wrapped
 // framework fields description.
@@ -247,6 +266,7 @@ const DispInterface& LayerFieldsDescriptionItf();
 const DispInterface& EnumStoreItf();
 const DispInterface& LayerCustomizerItf();
 const DispInterface& LayerCalculatorItf();
+const DispInterface& LayerBufferItf();
 
 }  // namespace vt::vz
 
@@ -260,4 +280,17 @@ VT_INTERFACE_ID(vt::vz::IEnumStore, "{11BD2738-FC0D-4936-BDEA-2C23755B74FD}")
 VT_INTERFACE_ID(vt::vz::ILayerCustomizer, "{8315E718-56F9-4014-B0DC-E3474C8B331E}")
 VT_INTERFACE_ID(vt::vz::ILayerCalculator, "{F14637DC-8A53-4F33-8E8E-2632133B2972}")
 VT_INTERFACE_ID(vt::vz::ILayerBuffer, "{256CF76B-6D38-4DBA-A3BD-D682D1F575D3}")
+
+namespace vt {
+struct ILayer;
+class TStaticSet;
+// The library's own face of a layer buffer: merging it into a layer and
+// its dataset.
+struct ILayerBufferInternal : virtual IInterface {
+  // Merges the buffer's records into the layer's dataset (nothing is saved).
+  virtual void GroupDataFromBuffer(const Ptr<ILayer>& layer, int flags) = 0;
+  virtual TStaticSet* GetStaticSet() = 0;
+};
+}  // namespace vt
+VT_INTERFACE_ID(vt::ILayerBufferInternal, "{AF53502C-F5A8-4D61-B65D-6F66A4DC9268}")
 VT_INTERFACE_ID(vt::vz::ILayerFieldsDescriptionSelf, "{6AB8B6DC-7C4A-48BD-BC8B-F42CA2D9FDA4}")
