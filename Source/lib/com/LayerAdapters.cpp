@@ -331,7 +331,8 @@ class TLayerAdapter : public TLayersAdapter, public virtual ILayer, public virtu
   Ptr<IInterface> Get_EntityManager() override { return Ptr<IInterface>(L().GetEntityManager()); }
   void Set_EntityManager(Ptr<IInterface> value) override { L().Set_EntityManager(value); }
   void GroupDataAuto(Ptr<IDispatch> source, const std::string& mapping, int flags) override {
-    Ptr<ILayerBuffer> buffer = CreateBuffer(3);
+    // The source is checked before the buffer is made (a wrong source is
+    // refused whatever is loaded).
     TStaticSet* src = nullptr;
     if (source) {
       if (Query<IStaticSet>(source)) {
@@ -342,6 +343,7 @@ class TLayerAdapter : public TLayersAdapter, public virtual ILayer, public virtu
         throw EIllegalArgumentException("", "", "ILayer::GroupDataAuto: В Source передан неподходящий объект");
       }
     }
+    Ptr<ILayerBuffer> buffer = CreateBuffer(3);
     auto internal = QueryOrRaise<ILayerBufferInternal>(buffer.get());
     internal->GetStaticSet()->GroupData(src, mapping);
     GroupDataFromBuffer(buffer, flags);
