@@ -20,3 +20,6 @@ rm -f "$DEMO_DB"
 # LayersMan through a call script: a layer by alias, a value changed, saved
 # and read back.
 "$BUILD_DIR/bin/vantor" --db "$DEMO_DB" call-script Vozadi.LayersMan scripts/layersman_demo.txt
+# A layer buffer: the rows copied with their keys, a key changed in the
+# buffer, merged back into its record, saved and read back.
+"$BUILD_DIR/bin/vantor" --db "$DEMO_DB" call-script Vozadi.LayersMan scripts/buffer_demo.txt
