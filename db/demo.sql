@@ -1047,3 +1047,44 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (38100, 37044, 38100, 38099, 'Сохранить', 'Сохранить изменения', 'Платформа.Слои.ПринятьИзменения', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02)
   VALUES (38101, 37044, 38101, 38099, 'Отменить', 'Отменить изменения', 'Платформа.Слои.ОтменитьИзменения', 2);
+
+/* Restrictions: the constant restrictions of layers (a restriction text per
+   layer alias and kind: 1 the database query, 0 records in memory) and a
+   multi-budget layer of spending limits. Its archived limit is hidden by a
+   constant restriction; with multi-budget mode on ("Платформа.
+   ВключитьМногобюджетность" = 1) it shows the limits of the current budget
+   and of budget 0; db/demo-config.xml holds its condition macros.
+   Identifiers 8110000-8119999. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8110000, 'Описание постоянных ограничений', 99000000, 'LayerData', 0, 0, 'Платформа.Слои.ОписаниеПостоянныхОграничений', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8110001, 8110000, 'АлиасСлоя', 'Алиас слоя', 'StrField20', 3, 0, 255, 10, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8110002, 8110000, 'ТипФильтра', 'Тип фильтра', 'IntField20', 1, 0, 20, 6, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8110003, 8110000, 'Фильтр', 'Фильтр', 'StrField21', 3, 0, 255, 30, 40, 1);
+
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8110010, 'Лимиты расходов', 1, 'LayerData', 0, 0, 'Бюджет.Лимиты', 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required, NaturalKey)
+  VALUES (8110011, 8110010, 'Код', 'Код', 'IntField00', 1, 1, 10, 8, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8110012, 8110010, 'Наименование', 'Наименование', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
+  VALUES (8110013, 8110010, 'Сумма', 'Сумма, руб.', 'FloatField00', 2, 2, 'sum', '# ##0.00', 30, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8110014, 8110010, 'Архив', 'Архив', 'IntField01', 1, 0, 40, 6);
+
+INSERT INTO LayerData (ID, LayerRef, StrField20, IntField20, StrField21)
+  VALUES (8110100, 8110000, 'Бюджет.Лимиты', 1, 'Архив IS NULL OR Архив = 0');
+
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, IntField01, BudgetRef)
+  VALUES (8110200, 8110010, 1, 'Связь', 50000.00, 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, IntField01, BudgetRef)
+  VALUES (8110201, 8110010, 2, 'Транспорт', 70000.00, 0, 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, IntField01, BudgetRef)
+  VALUES (8110202, 8110010, 3, 'Общий лимит', 10000.00, 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, IntField01, BudgetRef)
+  VALUES (8110203, 8110010, 4, 'Старый лимит', 5000.00, 1, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, IntField01, BudgetRef)
+  VALUES (8110204, 8110010, 5, 'Нулевой лимит', 0.00, 0, 1);
