@@ -1088,3 +1088,120 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, IntFi
   VALUES (8110203, 8110010, 4, 'Старый лимит', 5000.00, 1, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, IntField01, BudgetRef)
   VALUES (8110204, 8110010, 5, 'Нулевой лимит', 0.00, 0, 1);
+/* The explorer view "Демо.Проводник": a split pane with a tree ("LEFT")
+   and a memo ("RIGHT_MAIN", with the collapse button) above a bar of input
+   controls: an edit, a combo box, a list box, a check-list box and a
+   picture button, with the described defaults of their views. And a
+   listener of "Демо.Анкета": a click on "Согласие" runs the negation
+   controller on the availability of "Рассылка" (in and out).
+   Identifiers 8140001-8149999. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140001, 37001, 8140001, 'Платформа.Представления.КонтейнерРазделитель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140002, 37001, 8140002, 'Платформа.Представления.Дерево', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140003, 37001, 8140003, 'Платформа.Представления.ОкноВвода', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140004, 37001, 8140004, 'Платформа.Представления.РедакторТекста', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140005, 37001, 8140005, 'Платформа.Представления.ОкноСписка', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140006, 37001, 8140006, 'Платформа.Представления.ОкноСпискаЧек', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140007, 37001, 8140007, 'Платформа.Представления.ОкноВводаСВыбором', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140008, 37001, 8140008, 'Платформа.Представления.КнопкаСКартинкой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140009, 37001, 8140009, 'Платформа.Представления.ДеревоБлоков', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140010, 37001, 8140010, 'Платформа.Представления.ОффисныйБраузер', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8140011, 37003, 8140011, 'Текст', 8140003, 'Поиск');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8140012, 37003, 8140012, 'ПанелиПрокрутки', 8140004, 'Обе');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8140013, 37003, 8140013, 'Текст', 8140004, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8140014, 37003, 8140014, 'Элементы', 8140005, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8140015, 37003, 8140015, 'Элементы', 8140006, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8140016, 37003, 8140016, 'Элементы', 8140007, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8140017, 37003, 8140017, 'ИндексВыбранногоЭлемента', 8140007, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8140018, 37003, 8140018, 'Подпись', 8140008, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8140019, 37003, 8140019, 'АвтоРазмер', 8140008, 'True');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140021, 37002, 8140021, 'СменаУзла', 8140002);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140022, 37002, 8140022, 'ЗапросНаСменуУзла', 8140002);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140023, 37002, 8140023, 'Изменение', 8140003);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140024, 37002, 8140024, 'Клик', 8140008);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140025, 37002, 8140025, 'КликЧек', 8140006);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140030, 37021, 8140030, 'Демо.Проводник.Раскладка', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140031, 37021, 8140031, 'Демо.Проводник.Разделитель', 38003);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140032, 37021, 8140032, 'Демо.Проводник.Ввод', 38002);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8140035, 37024, 8140035, 'LEFT');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8140036, 37024, 8140036, 'RIGHT_MAIN');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8140020, 37001, 8140020, 'Демо.Проводник', 1, 8140030);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8140041, 37004, 8140041, 'Разделитель', 8140020, 8140001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8140042, 37004, 8140042, 'Дерево', 8140020, 8140002);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8140043, 37004, 8140043, 'Текст', 8140020, 8140004);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8140044, 37004, 8140044, 'Поиск', 8140020, 8140003);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8140045, 37004, 8140045, 'Раздел', 8140020, 8140007);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8140046, 37004, 8140046, 'Список', 8140020, 8140005);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8140047, 37004, 8140047, 'Флажки', 8140020, 8140006);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8140048, 37004, 8140048, 'Кнопка', 8140020, 8140008);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8140050, 37022, 8140050, 8140030, 'Разделитель', 1, '', 'Представление', 8140031, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10)
+  VALUES (8140051, 37022, 8140051, 8140030, 'Ввод', 1, 'TToolBar', 'Фабрика', 8140032, 38006, 64);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField04, IntField05, IntField09)
+  VALUES (8140052, 37022, 8140052, 8140031, 'Дерево', 0, '', 'Представление', 8140035, 80, 200);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField04)
+  VALUES (8140053, 37022, 8140053, 8140031, 'Текст', 0, '', 'Представление', 8140036);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField09)
+  VALUES (8140054, 37022, 8140054, 8140032, 'Поиск', 0, '', 'Представление', 140);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField09)
+  VALUES (8140055, 37022, 8140055, 8140032, 'Раздел', 0, '', 'Представление', 150);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField09)
+  VALUES (8140056, 37022, 8140056, 8140032, 'Список', 0, '', 'Представление', 150);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField09)
+  VALUES (8140057, 37022, 8140057, 8140032, 'Флажки', 0, '', 'Представление', 170);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02)
+  VALUES (8140058, 37022, 8140058, 8140032, 'Кнопка', 0, '', 'Представление');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8140070, 37005, 8140070, 8140043, 8140013, 'Описания экранов читаются из системных слоёв.');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8140071, 37005, 8140071, 8140045, 8140016, 'Представления,Раскладки,Стили');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8140072, 37005, 8140072, 8140045, 8140017, '1');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8140073, 37005, 8140073, 8140046, 8140014, 'Заявки,"Строки заявок","Виды расходов"');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8140074, 37005, 8140074, 8140047, 8140015, '"Показывать скрытые","Только мои"');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8140075, 37005, 8140075, 8140048, 8140018, 'Обновить');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03)
+  VALUES (8140080, 37006, 8140080, 38065, 38032, 9101);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8140081, 37007, 8140081, 8140080, 9111, 'Контейнер', 'Рассылка.Доступность', 2);
