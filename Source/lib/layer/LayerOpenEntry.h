@@ -35,6 +35,14 @@ typedef int (*VtLayerEditRecordsFn)(void* project, int edition, const char* alia
                                     const char* const* setValues, int setCount, int* changed, char* error,
                                     int errorSize);
 
+// VtLayerOpenRows with contextCount more values put into the layer's
+// context before it opens (names and values as texts; a text that is a
+// whole number goes in as an integer).
+typedef int (*VtLayerOpenRowsInContextFn)(void* project, int edition, const char* alias, const char* const* fields,
+                                          const char* const* values, int whereCount, const char* const* contextNames,
+                                          const char* const* contextValues, int contextCount, VtLayerRowSink sink,
+                                          void* context, char* error, int errorSize);
+
 #ifdef __cplusplus
 }
 #endif
