@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "lib/behaviour/BudgetConditions.h"
+#include "lib/behaviour/LayerFieldsConditions.h"
+#include "lib/layer/Layer.h"
+#include "platform/conditions/Conditions.h"
 #include "lib/dataaccess/DetailSaveBuilders.h"
 #include "lib/dataaccess/LayersManagerDataAccess.h"
 #include "lib/layer/LayerDetails.h"
@@ -115,6 +118,27 @@ TEST_F(RestrictionsDemoTest, DetailLinesBelongToTheirCaptionRow) {
     shown += owners.size();
   }
   EXPECT_EQ(shown, total);
+}
+
+TEST_F(RestrictionsDemoTest, NestedValuesNameTheReferencedLayersFields) {
+  Start();
+  // "$Layer.Заявка" holding "$Layer.Заявка.Номер": the condition names the
+  // request layer's field through the reference (the query builder joins it
+  // through the field's handbook link).
+  Ptr<IVariables> request = CoVariables::Create();
+  request->SetValue("$Layer.Заявка.Номер", Variant("З-002"));
+  Ptr<IVariables> context = CoVariables::Create();
+  context->SetValue("$Layer.Заявка", Variant(request));
+  Ptr<ILayer> lines;
+  manager_->CreateLayer(Variant("Бюджет.Заявки.Строки"), 0, lines);
+  auto event = Make<TConditionEvent>(Query<IInterface>(lines), context, 1);
+  Ptr<IDocCondition> condition;
+  TLayerFieldsConditionController().GetCondition(event.get(), condition);
+  ASSERT_TRUE(condition);
+  TSqlCondition sql = condition->GetSQL();
+  EXPECT_EQ(sql.text, "Заявка.Номер = :p1");
+  ASSERT_EQ(sql.params.size(), 1u);
+  EXPECT_EQ(sql.params[0].second.AsString(), "З-002");
 }
 
 TEST_F(RestrictionsDemoTest, ConstantRestrictionsAndBudgets) {
