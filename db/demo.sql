@@ -1172,19 +1172,19 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
   VALUES (8140050, 37022, 8140050, 8140030, 'Разделитель', 1, '', 'Представление', 8140031, 38009);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10)
-  VALUES (8140051, 37022, 8140051, 8140030, 'Ввод', 1, 'TToolBar', 'Фабрика', 8140032, 38006, 64);
+  VALUES (8140051, 37022, 8140051, 8140030, 'Ввод', 1, 'TToolBar', 'Фабрика', 8140032, 38006, 40);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField04, IntField05, IntField09)
   VALUES (8140052, 37022, 8140052, 8140031, 'Дерево', 0, '', 'Представление', 8140035, 80, 200);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField04)
   VALUES (8140053, 37022, 8140053, 8140031, 'Текст', 0, '', 'Представление', 8140036);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField09)
-  VALUES (8140054, 37022, 8140054, 8140032, 'Поиск', 0, '', 'Представление', 140);
+  VALUES (8140054, 37022, 8140054, 8140032, 'Поиск', 0, '', 'Представление', 120);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField09)
-  VALUES (8140055, 37022, 8140055, 8140032, 'Раздел', 0, '', 'Представление', 150);
+  VALUES (8140055, 37022, 8140055, 8140032, 'Раздел', 0, '', 'Представление', 130);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField09)
-  VALUES (8140056, 37022, 8140056, 8140032, 'Список', 0, '', 'Представление', 150);
+  VALUES (8140056, 37022, 8140056, 8140032, 'Список', 0, '', 'Представление', 140);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField09)
-  VALUES (8140057, 37022, 8140057, 8140032, 'Флажки', 0, '', 'Представление', 170);
+  VALUES (8140057, 37022, 8140057, 8140032, 'Флажки', 0, '', 'Представление', 160);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02)
   VALUES (8140058, 37022, 8140058, 8140032, 'Кнопка', 0, '', 'Представление');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)

@@ -44,6 +44,24 @@ colours=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
 [ "${colours:-0}" -ge 16 ] || fail "the view looks blank ($colours colours)"
 [ -s "$png" ] || fail "no PNG of the view written"
 
+# The explorer: a split pane with the tree, the 9 px bar with its button
+# and the memo filling, above a bar of the input controls in their order.
+rm -f "$png"
+out=$("$vantor" --db "$db" show Демо.Проводник --png "$png" --tree) || fail "show of the explorer exited $?"
+echo "$out"
+expect "^    TSplitPane Разделитель \"\" alClient "
+expect "^      TSplitPanel SplitPanel \"\" alLeft 200,0,9x"
+expect "^      TTreeView Дерево \"\" alLeft 0,0,200x"
+expect "^      TMemo Текст \"Описания экранов читаются из системных слоёв.\" alClient 209,0,"
+expect "^    TToolBar Vvod \"\" alBottom "
+order=$(echo "$out" | sed -n 's/^      \(T[A-Za-z]*\) \([^ ]*\) .*/\1:\2/p' | tr '\n' ' ')
+case "$order" in
+  *"TEdit:Поиск TComboBox:Раздел TListBox:Список TCheckListBox:Флажки TSpeedButton:Кнопка"*) ;;
+  *) fail "input controls out of order: $order" ;;
+esac
+colours=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
+[ "${colours:-0}" -ge 16 ] || fail "the explorer looks blank ($colours colours)"
+
 out=$("$vantor" show controls --tree) || fail "show controls exited $?"
 expect "^TForm ControlsForm \"Элементы управления\""
 expect "^  TTreeView Tree \"\" alLeft "
