@@ -74,10 +74,13 @@ void RecomputeGroup(ILayer& layer, bool stopOnError, ILogLineOutput* log, std::s
         const TRecordBuffer buffer = data.ActiveBuffer();
         query->Get_Processor()->ProcessQuery(query.get(), buffer, buffer);
         const std::string after = key && !key->IsNull() ? key->AsString() : std::string();
-        if (after != before)
+        if (after != before) {
           data.Post();
-        else
+          // The key alone changed: the record is marked for the save.
+          if (data.CachedUpdates() && data.UpdateStatus() == usUnmodified) data.SetUpdateStatus(usModified);
+        } else {
           data.Cancel();
+        }
       } catch (...) {
         data.Cancel();
         throw;
