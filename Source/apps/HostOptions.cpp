@@ -60,6 +60,8 @@ const char* HostUsage() {
          "                    (--fields: only links to these fields); with --records\n"
          "                    the records referring to the rows found (--where;\n"
          "                    --current: the first row only)\n"
+         "  named-formula NAME  the value of a named formula (--layer ALIAS --where F=V:\n"
+         "                    computed for the first row found)\n"
          "\n"
          "Options:\n"
          "  --db PATH         database: an embedded file path or host:path of a server\n"
@@ -77,6 +79,7 @@ const char* HostUsage() {
          "  --fields F,...    links: only links to these fields of the layer\n"
          "  --records         links: the referring records instead of the links\n"
          "  --current         links --records: only the first row found\n"
+         "  --layer ALIAS     named-formula: the layer whose first row found is the object\n"
          "  --edition NAME    edition of the system: tolvar, kelv or server (default:\n"
          "                    kelv when the command line names qwarta.exe, else tolvar)\n"
          "  -h, --help        show this text\n"
@@ -193,6 +196,8 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       }
     } else if (a == "--record-links") {
       o.recordLinks = true;
+    } else if (a == "--layer") {
+      o.layer = value(i, a);
     } else if (a == "--text") {
       o.text = value(i, a);
     } else if (a == "--bg") {

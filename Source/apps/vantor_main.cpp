@@ -19,6 +19,7 @@
 
 #include "apps/ComCommands.h"
 #include "apps/HostJobs.h"
+#include "apps/HostFormulas.h"
 #include "apps/HostLinks.h"
 #include "apps/HostOptions.h"
 #include "apps/HostShow.h"
@@ -444,6 +445,7 @@ int main(int argc, char** argv) {
       {"show", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunShow(o, v.handle); }},
       {"links", [&](LoadedLibrary& v, LoadedLibrary&) { return RunLinks(o, v); }},
       {"paint", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunPaint(o, v.handle); }},
+      {"named-formula", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunNamedFormula(o, v.handle); }},
   };
   auto job = jobs.find(command);
   if (job == jobs.end()) {
