@@ -22,6 +22,7 @@
 #include "lib/layer/LayerDescriptionItf.h"
 #include "lib/layer/LayerExtensions.h"
 #include "lib/layer/LayerItf.h"
+#include "lib/layer/LayersEntityManager.h"
 #include "lib/layer/LayerLinkEntry.h"
 #include "lib/layer/NamedFormulaEntry.h"
 #include "platform/core/Exceptions.h"
@@ -104,6 +105,14 @@ class ComponentsDbTest : public demotest::DemoDbSuite {
     Exec("insert into LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01) values "
          "(8155026, 8150080, 8155026, 8155025, 'Строки', 'Заявка.Вложенный')");
 
+    // Aspect connections of one component: one attached, one switched off,
+    // one whose context does not hold here.
+    Exec("insert into LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField01, IntField03, IntField04) "
+         "values (8155050, 37035, 8155050, 8155049, 8151010, null, 0, 3)");
+    Exec("insert into LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField01, IntField03, IntField04) "
+         "values (8155051, 37035, 8155051, 8155049, 8151010, null, 1, 2)");
+    Exec("insert into LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField01, IntField03, IntField04) "
+         "values (8155052, 37035, 8155052, 8155049, 8151010, 'Тест.НеЗадано=1', 0, 1)");
     // Field extensions over three test layers.
     for (int layer : {8155100, 8155110, 8155120})
       Exec("insert into Vozadi (ID, Name, LayerType, TableName, Alias) values (" + std::to_string(layer) +
@@ -242,6 +251,23 @@ TEST_F(ComponentsDbTest, BindsFromDescriptions) {
   // A path that finds no object puts nil.
   twoSteps->Set_Obj("Заявка", Ptr<IInterface>(NewParams({{"Вложенный", Variant("текст")}})));
   EXPECT_FALSE(fed->Bind()->Get_Obj("Строки"));
+}
+
+TEST_F(ComponentsDbTest, AspectsAttachDescribedBinds) {
+  Ptr<ILayerEntityListEx> list = SystemLayersEntityManager()->GetEntities(kAspectConnectDefAlias);
+  ASSERT_TRUE(list);
+  Ptr<IList> aspects = list->MatchList("ИДЗаголовка", "8155049");
+  ASSERT_EQ(aspects->Count(), 3);
+  Ptr<TEventedObject> component = Make<TEventedObject>();
+  Ptr<IList> before(Make<TArrayList>());
+  Ptr<IParamValues> bag = NewParams({{"Аспекты", Variant(aspects)},
+                                     {"Объект", Variant(Ptr<IInterface>(static_cast<IObject*>(component.get())))},
+                                     {"Подключения", Variant(before)}});
+  CreateController(kConnectAspectsControllerName)->Perform(bag.get());
+  EXPECT_EQ(component->AspectCount(), 1);
+  // An existing list of connections is appended to, not replaced.
+  EXPECT_EQ(bag->Get_Value("Подключения").AsItf<IList>().get(), before.get());
+  component->Finalize();
 }
 
 TEST_F(ComponentsDbTest, BindsLeadingBackAreRefused) {
