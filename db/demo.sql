@@ -1363,6 +1363,276 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8160602, 99000301, 8160602, 8160601, 'Лог', 'Строка', 1);
 
+/* Components from descriptions: handler connections, binds, block
+   descriptors with their replacements, extensions and settings layer,
+   layer extensions (layers, fields, system data) and named formulas. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8150000, 'Подключения обработчиков', 99000000, 'LayerData', 0, 0, 'Платформа.Компоненты.ОписаниеПодключенийОбработчиков', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150001, 8150000, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150002, 8150000, 'ИДЗаголовка', 'ИДЗаголовка', 'IntField01', 1, 0, NULL, 20, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150003, 8150000, 'ПутьКОбъекту', 'ПутьКОбъекту', 'StrField00', 3, 0, 255, 30, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150004, 8150000, 'ИмяТочкиПодключения', 'ИмяТочкиПодключения', 'StrField01', 3, 0, 255, 40, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150005, 8150000, 'ИДКонтроллера', 'ИДКонтроллера', 'IntField02', 1, 0, NULL, 50, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150006, 8150000, 'Тип', 'Тип', 'IntField03', 1, 0, NULL, 60, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150007, 8150000, 'Отключено', 'Отключено', 'IntField04', 1, 0, NULL, 70, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150008, 8150000, 'ПриоритетПодключения', 'ПриоритетПодключения', 'IntField05', 1, 0, NULL, 80, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150009, 8150000, 'Условие', 'Условие', 'StrField02', 3, 0, 255, 90, 30, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8150020, 'Виды соединений', 99000000, 'LayerData', 0, 0, 'Платформа.Компоненты.Соединения.ОписаниеВидовСоединений', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150021, 8150020, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150022, 8150020, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8150040, 'Имена объектов видов соединений', 99000000, 'LayerData', 0, 0, 'Платформа.Компоненты.Соединения.ОписаниеИменОбъектов', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150041, 8150040, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150042, 8150040, 'ИДВидаСвязи', 'ИДВидаСвязи', 'IntField01', 1, 0, NULL, 20, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150043, 8150040, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 30, 30, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8150060, 'Подчинённые соединения', 99000000, 'LayerData', 0, 0, 'Платформа.Компоненты.Соединения.ОписаниеПодчиненныхСоединений', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150061, 8150060, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150062, 8150060, 'ИДГлавнойСвязи', 'ИДГлавнойСвязи', 'IntField01', 1, 0, NULL, 20, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150063, 8150060, 'ИДПодчиненнойСвязи', 'ИДПодчиненнойСвязи', 'IntField02', 1, 0, NULL, 30, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150064, 8150060, 'Приоритет', 'Приоритет', 'IntField03', 1, 0, NULL, 40, 8, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8150080, 'Пути объектов подчинённых соединений', 99000000, 'LayerData', 0, 0, 'Платформа.Компоненты.Соединения.ОписаниеНастроекПодчиненныхСоединений', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150081, 8150080, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150082, 8150080, 'ИДЗаголовка', 'ИДЗаголовка', 'IntField01', 1, 0, NULL, 20, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150083, 8150080, 'ИмяОбъекта', 'ИмяОбъекта', 'StrField00', 3, 0, 255, 30, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150084, 8150080, 'ПутьКОбъекту', 'ПутьКОбъекту', 'StrField01', 3, 0, 255, 40, 30, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8150100, 'Дескрипторы блоков', 99000000, 'LayerData', 0, 0, 'Платформа.ДескрипторыБлоков', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150101, 8150100, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150102, 8150100, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150103, 8150100, 'Версия', 'Версия', 'StrField01', 3, 0, 255, 30, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150104, 8150100, 'СлойНастроек', 'СлойНастроек', 'StrField02', 3, 0, 255, 40, 30, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8150120, 'Замены компонентов', 99000000, 'LayerData', 0, 0, 'Платформа.ДескрипторыБлоков.ЗаменыКомпонентов', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150121, 8150120, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150122, 8150120, 'ИДЗаголовка', 'ИДЗаголовка', 'IntField01', 1, 0, NULL, 20, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150123, 8150120, 'ИмяЗамещаемого', 'ИмяЗамещаемого', 'StrField00', 3, 0, 255, 30, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150124, 8150120, 'ИмяЗамещающего', 'ИмяЗамещающего', 'StrField01', 3, 0, 255, 40, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150125, 8150120, 'ИспользоватьСтарыеОбработчики', 'ИспользоватьСтарыеОбработчики', 'IntField02', 1, 0, NULL, 50, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150126, 8150120, 'Отключить', 'Отключить', 'StrField02', 3, 0, 10, 60, 30, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8150140, 'Расширения компонентов', 99000000, 'LayerData', 0, 0, 'Платформа.ДескрипторыБлоков.РасширенияКомпонентов', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150141, 8150140, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150142, 8150140, 'ИДЗаголовка', 'ИДЗаголовка', 'IntField01', 1, 0, NULL, 20, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150143, 8150140, 'ИмяКомпонента', 'ИмяКомпонента', 'StrField00', 3, 0, 255, 30, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150144, 8150140, 'ТипСистемы', 'ТипСистемы', 'IntField02', 1, 0, NULL, 40, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150145, 8150140, 'Отключить', 'Отключить', 'StrField01', 3, 0, 10, 50, 30, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8150160, 'Зависимости блоков', 99000000, 'LayerData', 0, 0, 'Платформа.ДескрипторыБлоков.Зависимости', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150161, 8150160, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150162, 8150160, 'ИДЗаголовка', 'ИДЗаголовка', 'IntField01', 1, 0, NULL, 20, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150163, 8150160, 'ИДГлавного', 'ИДГлавного', 'IntField02', 1, 0, NULL, 30, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150164, 8150160, 'ВерсияГлавногоНачальная', 'ВерсияГлавногоНачальная', 'StrField00', 3, 0, 255, 40, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150165, 8150160, 'ВерсияГлавногоКонечная', 'ВерсияГлавногоКонечная', 'StrField01', 3, 0, 255, 50, 30, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8150180, 'Структура системы', 99000000, 'LayerData', 0, 0, 'Платформа.СтруктураСистемы', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150181, 8150180, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150182, 8150180, 'КодБлока', 'КодБлока', 'IntField01', 1, 0, NULL, 20, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150183, 8150180, 'НаименованиеБлока', 'НаименованиеБлока', 'StrField00', 3, 0, 255, 30, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150184, 8150180, 'ПространствоИмен', 'ПространствоИмен', 'StrField01', 3, 0, 255, 40, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150185, 8150180, 'Описание', 'Описание', 'StrField02', 3, 0, 255, 50, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150186, 8150180, 'ИДДескриптора', 'ИДДескриптора', 'IntField02', 1, 0, NULL, 60, 8, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8150200, 'Настройки демонстрационного блока', 99000000, 'LayerData', 0, 0, 'Демо.Настройки', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150201, 8150200, 'Ключ', 'Ключ', 'StrField00', 3, 1, 255, 10, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150202, 8150200, 'Значение', 'Значение', 'StrField01', 3, 0, 255, 20, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150203, 8150200, 'Контекст', 'Контекст', 'StrField02', 3, 0, 255, 30, 30, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8150220, 'Расширения слоёв', 99000000, 'LayerData', 0, 0, 'Платформа.ДескрипторыБлоков.РасширенияСлоев', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150221, 8150220, 'LAYERALIAS', 'LAYERALIAS', 'StrField00', 3, 1, 255, 10, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150222, 8150220, 'Name', 'Name', 'StrField01', 3, 2, 255, 20, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150223, 8150220, 'Extensions_Отключено', 'Extensions_Отключено', 'IntField00', 1, 2, NULL, 30, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150224, 8150220, 'Extensions_Приоритет', 'Extensions_Приоритет', 'IntField01', 1, 2, NULL, 40, 8, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8150240, 'Расширения полей слоёв', 99000000, 'LayerData', 0, 0, 'Платформа.ДескрипторыБлоков.РасширенияПолейСлоя', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150241, 8150240, 'LAYERALIAS', 'LAYERALIAS', 'StrField00', 3, 1, 255, 10, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150242, 8150240, 'FIELDNAME', 'FIELDNAME', 'StrField01', 3, 1, 255, 20, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150243, 8150240, 'RECORDINDEX', 'RECORDINDEX', NULL, 1, 3, NULL, 30, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150244, 8150240, 'DISPLAYLABEL', 'DISPLAYLABEL', 'StrField02', 3, 2, 255, 40, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150245, 8150240, 'FORMULA', 'FORMULA', 'StrField03', 3, 2, 1024, 50, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150246, 8150240, 'NATURALKEYPOS', 'NATURALKEYPOS', 'IntField02', 1, 2, NULL, 60, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150247, 8150240, 'LINKEDFIELDNAME', 'LINKEDFIELDNAME', 'StrField04', 3, 2, 255, 70, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150248, 8150240, 'Extensions_ДобавлениеЗаписи', 'Extensions_ДобавлениеЗаписи', 'IntField03', 1, 2, NULL, 80, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150249, 8150240, 'FieldRole', 'FieldRole', 'IntField04', 1, 2, NULL, 90, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150250, 8150240, 'FieldType', 'FieldType', 'IntField05', 1, 2, NULL, 100, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150251, 8150240, 'DBName', 'DBName', 'StrField05', 3, 2, 255, 110, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150252, 8150240, 'Extensions_Отключено', 'Extensions_Отключено', 'IntField00', 1, 2, NULL, 120, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150253, 8150240, 'Extensions_Приоритет', 'Extensions_Приоритет', 'IntField01', 1, 2, NULL, 130, 8, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8150260, 'Справочник расширений системных данных', 99000000, 'LayerData', 0, 0, 'Платформа.ДескрипторыБлоков.РасширенияСистемныхДанныхСправочник', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150261, 8150260, 'АлиасСлоя', 'АлиасСлоя', 'StrField00', 3, 1, 255, 10, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150262, 8150260, 'АлиасРасширения', 'АлиасРасширения', 'StrField01', 3, 0, 255, 20, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150263, 8150260, 'Ключи', 'Ключи', 'StrField02', 3, 0, 255, 30, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150264, 8150260, 'КопируемыеПоля', 'КопируемыеПоля', 'StrField03', 3, 0, 255, 40, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150265, 8150260, 'Контроллер', 'Контроллер', 'StrField04', 3, 0, 255, 50, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150266, 8150260, 'Формулы', 'Формулы', 'StrField05', 3, 0, 1024, 60, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150267, 8150260, 'Отключено', 'Отключено', 'IntField00', 1, 0, NULL, 70, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150268, 8150260, 'РазрешитьДобавление', 'РазрешитьДобавление', 'IntField01', 1, 0, NULL, 80, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150269, 8150260, 'РазрешитьУдаление', 'РазрешитьУдаление', 'IntField02', 1, 0, NULL, 90, 8, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8150280, 'Расширение свойств платформы', 99000000, 'LayerData', 0, 0, 'Демо.РасширениеСвойств', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150281, 8150280, 'Ключ', 'Ключ', 'StrField00', 3, 1, 255, 10, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150282, 8150280, 'Значение', 'Значение', 'StrField01', 3, 2, 255, 20, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150283, 8150280, 'Extensions_Отключено', 'Extensions_Отключено', 'IntField00', 1, 2, NULL, 30, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150284, 8150280, 'Extensions_Приоритет', 'Extensions_Приоритет', 'IntField01', 1, 2, NULL, 40, 8, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8150300, 'Описания формул', 99000000, 'LayerData', 0, 0, 'Платформа.ФормулыВычислений.ОписаниеФормул', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150301, 8150300, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150302, 8150300, 'ИмяФормулы', 'ИмяФормулы', 'StrField00', 3, 0, 255, 20, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150303, 8150300, 'ИмяМетодаВычисления', 'ИмяМетодаВычисления', 'StrField01', 3, 0, 255, 30, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150304, 8150300, 'ТекстФормулы', 'ТекстФормулы', 'StrField02', 3, 0, 1024, 40, 30, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8150320, 'Методы вычислений', 99000000, 'LayerData', 0, 0, 'Платформа.ФормулыВычислений.СправочникМетодовВычислений', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150321, 8150320, 'ИмяМетода', 'ИмяМетода', 'StrField00', 3, 1, 255, 10, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150322, 8150320, 'ИмяВычислителя', 'ИмяВычислителя', 'StrField01', 3, 0, 255, 20, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150323, 8150320, 'НастройкиВычислителя', 'НастройкиВычислителя', 'StrField02', 3, 0, 1024, 30, 30, 0);
+
+/* The columns of the component-structure and aspect-connection layers as
+   their descriptions read them; a bind names its type. */
+UPDATE LayerFields SET FieldName = 'ИмяОбъекта', DisplayLabel = 'ИмяОбъекта' WHERE ID = 37179;
+UPDATE LayerFields SET FieldName = 'СтрокаПолучения', DisplayLabel = 'СтрокаПолучения' WHERE ID = 37180;
+UPDATE LayerFields SET FieldName = 'Приоритет', DisplayLabel = 'Приоритет' WHERE ID = 37181;
+UPDATE LayerFields SET FieldName = 'ВнутреннийОбъект', DisplayLabel = 'ВнутреннийОбъект' WHERE ID = 37182;
+UPDATE LayerFields SET FieldName = 'ИДАспекта', DisplayLabel = 'ИДАспекта', DBName = 'IntField02', FieldType = 1, FieldSize = NULL WHERE ID = 37189;
+UPDATE LayerFields SET FieldName = 'Контекст', DisplayLabel = 'Контекст', Required = 0 WHERE ID = 37190;
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150400, 37032, 'ИмяИсточника', 'ИмяИсточника', 'StrField02', 3, 0, 255, 70, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150401, 37035, 'Отключено', 'Отключено', 'IntField03', 1, 0, NULL, 50, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150402, 37035, 'ПриоритетПодключения', 'ПриоритетПодключения', 'IntField04', 1, 0, NULL, 60, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8150403, 37038, 'ИДВидаСвязи', 'ИДВидаСвязи', 'IntField01', 1, 0, NULL, 40, 8, 0);
+
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8151000, 8150020, 8151000, 'Демо.ЗаявкаИСтроки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8151001, 8150040, 8151001, 8151000, 'Заявка');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8151002, 8150020, 8151002, 'Демо.Строки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8151003, 8150040, 8151003, 8151002, 'Строки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8151010, 37038, 8151010, 8151000, 'Демо.Связь', 'Заявка и её строки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8151011, 37038, 8151011, 8151002, 'Демо.СвязьСтрок', 'Строки заявки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03)
+  VALUES (8151012, 8150060, 8151012, 8151010, 8151011, 10);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8151013, 8150080, 8151013, 8151012, 'Строки', 'Заявка');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02)
+  VALUES (8151020, 8150100, 8151020, 'Демо', '1.0', 'Демо.Настройки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02)
+  VALUES (8151021, 8150180, 8151021, 1, 'Демонстрационный блок', 'Демо', 'Демонстрационные слои и экраны', 8151020);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01)
+  VALUES (8151022, 8150200, 'Демо.Приветствие', 'Здравствуйте');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02)
+  VALUES (8151023, 8150200, 'Демо.Приветствие', 'Добрый день', 'Кельв');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, IntField00, IntField01)
+  VALUES (8151030, 8150240, 'НСИ.ВидыРасходов', 'Наименование', 'Статья расходов', 0, 10);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, StrField03, IntField00, IntField01, IntField02)
+  VALUES (8151031, 8150260, 'Платформа.Свойства', 'Демо.РасширениеСвойств', 'Ключ', 'Ключ,Значение', 0, 1, 0);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, IntField01)
+  VALUES (8151032, 8150280, 'Демо.Расширение', 'Строка добавлена расширением', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01)
+  VALUES (8151040, 8150320, 'Путь', 'Платформа.ПолучитьОбъект');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01)
+  VALUES (8151041, 8150320, 'Выражение', 'Платформа.ФормулыВычислений.ВычислитьВыражение');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02)
+  VALUES (8151042, 8150300, 8151042, 'СуммаЗаявки', 'Путь', 'Поле.Сумма');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02)
+  VALUES (8151043, 8150300, 8151043, 'СуммаСНДС', 'Выражение', 'СуммаЗаявки*1.2');
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;

@@ -77,6 +77,8 @@ const char* HostUsage() {
          "                    --save keeps them\n"
          "  transition ALIAS  run the transition of the row found (--where) step by\n"
          "                    step; all of it is saved or nothing\n"
+         "  named-formula NAME  the value of a named formula (--layer ALIAS --where F=V:\n"
+         "                    computed for the first row found)\n"
          "\n"
          "Data versions of open: --version N (that version), --assembly CODE (the\n"
          "version in the assembly; --only-assembly: only the assembly's own entry,\n"
@@ -98,6 +100,7 @@ const char* HostUsage() {
          "  --fields F,...    links: only links to these fields of the layer\n"
          "  --records         links: the referring records instead of the links\n"
          "  --current         links --records: only the first row found\n"
+         "  --layer ALIAS     named-formula: the layer whose first row found is the object\n"
          "  --edition NAME    edition of the system: tolvar, kelv or server (default:\n"
          "                    kelv when the command line names qwarta.exe, else tolvar)\n"
          "  -h, --help        show this text\n"
@@ -248,6 +251,8 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       }
     } else if (a == "--record-links") {
       o.recordLinks = true;
+    } else if (a == "--layer") {
+      o.layer = value(i, a);
     } else if (a == "--text") {
       o.text = value(i, a);
     } else if (a == "--bg") {

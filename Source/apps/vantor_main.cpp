@@ -19,6 +19,7 @@
 
 #include "apps/ComCommands.h"
 #include "apps/HostJobs.h"
+#include "apps/HostFormulas.h"
 #include "apps/HostLinks.h"
 #include "apps/HostOptions.h"
 #include "apps/HostShow.h"
@@ -450,6 +451,7 @@ int main(int argc, char** argv) {
       {"recalc-nk", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunRecalcNaturalKeys(o, v.handle); }},
       {"recode", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunRecode(o, v.handle); }},
       {"transition", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunTransition(o, v.handle); }},
+      {"named-formula", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunNamedFormula(o, v.handle); }},
   };
   auto job = jobs.find(command);
   if (job == jobs.end()) {

@@ -19,7 +19,7 @@ out=$("$vantor" --db "$db" open НСИ.ВидыРасходов) || fail "open e
 echo "$out"
 expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
 expect "^layer: НСИ\.ВидыРасходов$"
-expect "^Код +Наименование$"
+expect "^Код +Статья расходов$"
 expect "^1 +Оплата труда$"
 expect "^5 +Приобретение основных средств$"
 expect "^rows: 5$"

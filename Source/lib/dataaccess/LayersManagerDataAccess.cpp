@@ -5,6 +5,7 @@
 
 #include "lib/dataaccess/LayersManagerDataAccess.h"
 
+#include "lib/layer/LayerExtensions.h"
 #include "lib/dataaccess/LayerDataAccess.h"
 #include "lib/layer/LayerOpen.h"
 #include "lib/layer/LayersManager.h"
@@ -22,6 +23,10 @@ void InstallLayersManagerDataAccess() {
     if (!access) throw Exception("TLayersManager: нет доступа к данным системных слоёв");
     access->OpenSystemData(layer.GetDescription().get(), layer.GetData());
   };
+  // The data of system layers gets its extensions.
+  TSystemLayerDataAccess::SetExtensionsHook([](TStaticSet& data, const std::string& alias) {
+    CustomizeLayerDescription_Extensions(-1, data, alias, false);
+  });
   // The quiet column check of a layer that opens empty.
   LayerOpenHooks().CheckFieldsInTable = [](ILayerDescription& description, Ptr<IInterface> queryManager) {
     CheckFieldsInTable(&description, std::move(queryManager), true);

@@ -65,11 +65,11 @@ void ListFields(TLayersManager& manager, const std::string& alias, const char* a
     d = manager.DescriptionCopy(id, true);
   }
   Ptr<ILayerFieldsDescription> f = d->GetFieldsDescription();
-  out.Header({"Поле", "Тип", "Размер", "Маска", "Выражение", "Флаги"});
+  out.Header({"Поле", "Тип", "Размер", "Маска", "Выражение", "Флаги", "Заголовок"});
   for (f->First(); !f->GetEOF(); f->Next()) {
     if (f->GetFieldRole() < 0) continue;
     out.Row({f->GetFieldName(), std::to_string(f->GetFieldType()), std::to_string(f->GetFieldSize()), f->GetMask(),
-             f->GetRegExp(), std::to_string(f->GetFieldFlags())});
+             f->GetRegExp(), std::to_string(f->GetFieldFlags()), f->GetDisplayLabel()});
   }
 }
 

@@ -9,7 +9,9 @@
 #include "lib/foundation/ControllersDef.h"
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/layer/Layer.h"
+#include "lib/layer/ComponentReplacement.h"
 #include "lib/layer/LayerDescription.h"
+#include "lib/layer/LayerExtensions.h"
 #include "lib/layer/LayerHandlers.h"
 #include "lib/layer/MetadataCache.h"
 #include "lib/layer/ModuleRegistry.h"
@@ -101,6 +103,12 @@ TLayersManagerHooks& LayersManagerHooks() {
     h->ChangeAppliedTypes = [](TLayersManager& m, ILayerDescription& d, const std::string& context) {
       m.ChangeAppliedTypesInDescriptor(d, context);
     };
+    // Component replacement and customization, settings layers of the
+    // block descriptors (ComponentReplacement.h) and the extensions of
+    // layer and field descriptions (LayerExtensions.h).
+    h->InstallComponentCustomization = &InstallComponentCustomization;
+    h->AddContextualPropertiesSources = &AddBlockSettingsSources;
+    InstallLayerExtensions();
     return h;
   }();
   return *hooks;

@@ -2,7 +2,12 @@
 
 #include <mutex>
 
+#include "lib/foundation/BlockDescriptors.h"
 #include "lib/foundation/ConditionEvents.h"
+#include "lib/foundation/CoreEntities.h"
+#include "lib/foundation/NamedFormulas.h"
+#include "lib/foundation/ObjectCache.h"
+#include "lib/foundation/ObjectsBindDef.h"
 #include "lib/foundation/ControllerConnections.h"
 #include "lib/foundation/ControllersDef.h"
 #include "lib/foundation/StandardControllers.h"
@@ -123,8 +128,18 @@ TModuleInitRoutine builtInRoutine(const std::string& name) {
       SetSystemEntitiesSource([] { return SystemLayersEntityManager(); });
       InitModule_uControllersDef();
       InitModule_ControllerConnections();
+      InitModule_NamedFormulaDefs();
     };
-  if (name == "uControllersStd") return &InitModule_uControllersStd;
+  if (name == "uControllersStd")
+    return [] {
+      InitModule_uControllersStd();
+      InitModule_FormulaControllers();
+    };
+  if (name == "uCoreEntitiesDef") return &InitModule_uCoreEntitiesDef;
+  if (name == "uBlockDescriptorsDefImpl") return &InitModule_uBlockDescriptorsDefImpl;
+  if (name == "uObjectsBindDef") return &InitModule_uObjectsBindDef;
+  if (name == "uObjectsBindStd") return &InitModule_uObjectsBindStd;
+  if (name == "uObjectCache") return &InitModule_uObjectCache;
   if (name == "uLayer") return &InitModule_uLayer;
   if (name == "uPropertiesStoredInLayer") return &InitModule_PropertiesStoredInLayer;
   if (name == "uAssignParamsDelegate") return &InitModule_ConditionEvents;
