@@ -21,6 +21,7 @@
 #include "apps/HostJobs.h"
 #include "apps/HostLinks.h"
 #include "apps/HostOptions.h"
+#include "apps/HostPool.h"
 #include "apps/HostShow.h"
 #include "apps/ScriptCommand.h"
 #include "lib/com/LibraryEntry.h"
@@ -33,6 +34,7 @@
 #include "platform/core/ObjectFactory.h"
 #include "platform/db/Database.h"
 #include "platform/host/Dialogs.h"
+#include "platform/servers/Servers.h"
 
 namespace {
 
@@ -444,6 +446,7 @@ int main(int argc, char** argv) {
       {"show", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunShow(o, v.handle); }},
       {"links", [&](LoadedLibrary& v, LoadedLibrary&) { return RunLinks(o, v); }},
       {"paint", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunPaint(o, v.handle); }},
+      {"pool", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunPool(o, v.handle); }},
   };
   auto job = jobs.find(command);
   if (job == jobs.end()) {
@@ -455,6 +458,9 @@ int main(int argc, char** argv) {
   if (!o.answers.empty())
     if (vt::Ptr<vt::IScriptedDialogs> dialogs = vt::ScriptedDialogs())
       for (int answer : o.answers) dialogs->PushAnswer(answer);
+  // The outside servers the multi-database pool reaches (database server,
+  // data service, script workplace with this configuration's macros).
+  vt::RegisterOutsideServers(o.config);
   LoadedLibrary vantor, layers;
   int rc = 1;
   try {

@@ -6,6 +6,7 @@
 #include "lib/dataaccess/LayersManagerDataAccess.h"
 
 #include "lib/dataaccess/LayerDataAccess.h"
+#include "lib/dataaccess/MultiDb.h"
 #include "lib/layer/LayerOpen.h"
 #include "lib/layer/LayersManager.h"
 #include "platform/core/Exceptions.h"
@@ -22,6 +23,8 @@ void InstallLayersManagerDataAccess() {
     if (!access) throw Exception("TLayersManager: нет доступа к данным системных слоёв");
     access->OpenSystemData(layer.GetDescription().get(), layer.GetData());
   };
+  // Layers of other databases through the multi-database pool.
+  InitModule_MultiDb();
   // The quiet column check of a layer that opens empty.
   LayerOpenHooks().CheckFieldsInTable = [](ILayerDescription& description, Ptr<IInterface> queryManager) {
     CheckFieldsInTable(&description, std::move(queryManager), true);
