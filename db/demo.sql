@@ -1633,6 +1633,109 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02)
   VALUES (8151043, 8150300, 8151043, 'СуммаСНДС', 'Выражение', 'СуммаЗаявки*1.2');
 
+/* The multi-database pool: connections to other databases, the remote
+   accounts of local users, the web data services with their tables and
+   addresses, and demo layers over the second database: directly and
+   through the data service (read only). "{ВТОРАЯБАЗА}" and
+   "{ОСНОВНАЯБАЗА}" in the parameters are replaced by the paths of the
+   second demo file (db/demo-second.sql, made beside this one) and of this
+   file when create-demo-db makes them. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8170000, 'Подключения к базам данных', 99000000, 'LayerData', 0, 0, 'Платформа.БазыДанных.Подключения', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8170010, 'Пользователи баз данных', 99000000, 'LayerData', 0, 0, 'Платформа.БазыДанных.Пользователи', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8170020, 'Сервисы данных', 99000000, 'LayerData', 0, 0, 'Платформа.БазыДанных.Сервисы', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8170030, 'Таблицы сервисов данных', 99000000, 'LayerData', 0, 0, 'Платформа.БазыДанных.Сервисы.Таблицы', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8170040, 'Адреса сервисов данных', 99000000, 'LayerData', 0, 0, 'Платформа.БазыДанных.URL', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8170100, 'Валюты (вторая база)', 1, 'ДемоВторая.LayerData', 0, 0, 'Демо.Валюты', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8170110, 'Валюты (сервис данных)', 1, 'ДемоСервис.8170100@LayerData', 0, 0, 'Демо.ВалютыСервис', 0);
+
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8170001, 8170000, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 6, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8170002, 8170000, 'ИмяБазыДанных', 'Имя базы данных', 'StrField00', 3, 0, 255, 20, 20, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8170003, 8170000, 'ИмяДрайвера', 'Имя драйвера', 'StrField01', 3, 0, 255, 30, 12);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8170004, 8170000, 'ПараметрыБД', 'Параметры', 'StrField02', 3, 0, 255, 40, 40);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8170005, 8170000, 'Примечание', 'Примечание', 'StrField03', 3, 0, 255, 50, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8170006, 8170000, 'ТипБазыДанных', 'Тип базы данных', 'StrField04', 3, 0, 255, 60, 12);
+
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8170011, 8170010, 'СсылкаНаБазуДанных', 'База данных', 'IntField00', 1, 1, 10, 6, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8170012, 8170010, 'ИмяПользователяЛокальное', 'Пользователь', 'StrField00', 3, 1, 255, 20, 16, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8170013, 8170010, 'ИмяПользователяУдаленное', 'Пользователь в базе', 'StrField01', 3, 0, 255, 30, 16);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Hidden)
+  VALUES (8170014, 8170010, 'ПарольУдаленный', 'Пароль в базе', 'StrField02', 3, 0, 255, 40, 16, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8170015, 8170010, 'СпроситьЛогинПароль', 'Спросить', 'IntField01', 1, 0, 50, 6);
+
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8170021, 8170020, 'ТипСервиса', 'Тип сервиса', 'StrField00', 3, 1, 255, 10, 16, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8170022, 8170020, 'Обработчик', 'Обработчик', 'StrField01', 3, 0, 255, 20, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8170023, 8170020, 'МаппингПараметров', 'Маппинг параметров', 'StrField02', 3, 0, 255, 30, 30);
+
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8170031, 8170030, 'Сервис', 'Сервис', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8170032, 8170030, 'ИмяТаблицы', 'Таблица', 'StrField00', 3, 1, 255, 20, 16, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8170033, 8170030, 'Обработчик', 'Обработчик', 'StrField01', 3, 0, 255, 30, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8170034, 8170030, 'МаппингПараметров', 'Маппинг параметров', 'StrField02', 3, 0, 255, 40, 30);
+
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8170041, 8170040, 'ИмяБазыДанных', 'Имя базы данных', 'StrField00', 3, 1, 255, 10, 16, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8170042, 8170040, 'Алиас', 'Таблица', 'StrField01', 3, 1, 255, 20, 16, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8170043, 8170040, 'URL', 'Адрес', 'StrField02', 3, 0, 255, 30, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8170044, 8170040, 'МаппингПараметров', 'Маппинг параметров', 'StrField03', 3, 0, 255, 40, 30);
+
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required, NaturalKey)
+  VALUES (8170101, 8170100, 'Код', 'Код', 'IntField00', 1, 1, 10, 6, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8170102, 8170100, 'Наименование', 'Наименование', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8170111, 8170110, 'Код', 'Код', 'IntField00', 1, 1, 10, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8170112, 8170110, 'Наименование', 'Наименование', 'StrField00', 3, 1, 255, 20, 30);
+
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, StrField03, StrField04)
+  VALUES (8170201, 8170000, 1, 'ДемоВторая', 'INTRBASE', '"SERVER NAME={ВТОРАЯБАЗА}"', 'Вторая демо-база', NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, StrField03, StrField04)
+  VALUES (8170202, 8170000, 2, 'ДемоСервис', 'SERVICEPORT', '{ВТОРАЯБАЗА}', 'Вторая база через сервис данных', NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, StrField03, StrField04)
+  VALUES (8170203, 8170000, 3, 'ДемоСкрипт', 'DRAVO', '{ОСНОВНАЯБАЗА}', 'Рабочее место: макрос ВалютыСкрипт', 'WEBSERVICE');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, StrField03, StrField04)
+  VALUES (8170204, 8170000, 4, 'ДемоВеб', 'HTTP', 'service=https://kursy.example/api,serviceType=КурсыВалют', 'Веб-сервис курсов', 'WEBSERVICE');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField01)
+  VALUES (8170211, 8170010, 1, 'ivanov', 'SYSDBA', NULL, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField01)
+  VALUES (8170212, 8170010, 2, 'ivanov', 'SYSDBA', NULL, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField01)
+  VALUES (8170213, 8170010, 3, 'ivanov', 'ivanov', NULL, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField01)
+  VALUES (8170214, 8170010, 4, 'ivanov', 'demo', NULL, 0);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02)
+  VALUES (8170221, 8170020, 'КурсыВалют', 'Демо.ВебКурсы', 'Дата=const(2026-12-14)');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02)
+  VALUES (8170231, 8170030, 8170221, 'Курсы', NULL, 'Валюта=const(RUB)');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, StrField03)
+  VALUES (8170241, 8170040, 'ДемоВеб', 'Курсы', 'https://kursy.example/v2', 'Глубина=7');
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;

@@ -6,5 +6,6 @@ namespace vt::host {
 
 extern const char* const kSchemaScript;
 extern const char* const kDemoScript;
+extern const char* const kDemoSecondScript;  // db/demo-second.sql
 
 }  // namespace vt::host

@@ -1,5 +1,7 @@
 #include "apps/HostJobs.h"
 
+#include "platform/servers/DemoSecondDatabase.h"
+
 #include <iostream>
 
 #include <algorithm>
@@ -108,6 +110,9 @@ void CreateDemoDatabase(const TDbSettings& settings, std::ostream& out) {
   out << "demo database created: " << settings.Database << " (" << r->Value(0, 0).AsInt64() << " layers, "
       << r->Value(0, 1).AsInt64() << " data rows)\n";
   db->Close();
+  // The second database of the multi-database pool, beside the first.
+  const std::string second = CreateSecondDemoDatabase(settings, kSchemaScript, kDemoSecondScript);
+  out << "second database created: " << second << "\n";
 }
 
 void PrintProjectSummary(IProject& project, std::ostream& out) {

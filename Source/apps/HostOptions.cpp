@@ -54,6 +54,8 @@ const char* HostUsage() {
          "                    factory System.LayerEnums)\n"
          "  fields ALIAS      the fields of a layer as built: type, size, mask,\n"
          "                    expression, flags (--context C: for applied-type context C)\n"
+         "  pool [ALIAS]      the databases of the multi-database pool: kinds, users and\n"
+         "                    connection states (ALIAS: open that layer first)\n"
          "  entities ALIAS    the entities LayersEntityManager answers for a layer\n"
          "                    (--where F=V: those its conditions select)\n"
          "  links ALIAS       list the fields of other layers that refer to the layer\n"

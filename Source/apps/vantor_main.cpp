@@ -22,6 +22,7 @@
 #include "apps/HostFormulas.h"
 #include "apps/HostLinks.h"
 #include "apps/HostOptions.h"
+#include "apps/HostPool.h"
 #include "apps/HostShow.h"
 #include "apps/HostVersions.h"
 #include "apps/ScriptCommand.h"
@@ -35,6 +36,7 @@
 #include "platform/core/ObjectFactory.h"
 #include "platform/db/Database.h"
 #include "platform/host/Dialogs.h"
+#include "platform/servers/Servers.h"
 
 namespace {
 
@@ -452,6 +454,7 @@ int main(int argc, char** argv) {
       {"recode", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunRecode(o, v.handle); }},
       {"transition", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunTransition(o, v.handle); }},
       {"named-formula", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunNamedFormula(o, v.handle); }},
+      {"pool", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunPool(o, v.handle); }},
   };
   auto job = jobs.find(command);
   if (job == jobs.end()) {
@@ -463,6 +466,9 @@ int main(int argc, char** argv) {
   if (!o.answers.empty())
     if (vt::Ptr<vt::IScriptedDialogs> dialogs = vt::ScriptedDialogs())
       for (int answer : o.answers) dialogs->PushAnswer(answer);
+  // The outside servers the multi-database pool reaches (database server,
+  // data service, script workplace with this configuration's macros).
+  vt::RegisterOutsideServers(o.config);
   LoadedLibrary vantor, layers;
   int rc = 1;
   try {

@@ -8,14 +8,14 @@ dir=$2
 db="$dir/demo-layers-test-$$.fdb"
 mkdir -p "$dir"
 rm -f "$db"
-trap 'rm -f "$db"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 "$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
 aliases=$("$vantor" --db "$db" layers | sed -n 's/^  //p') || fail "layers exited $?"
 [ -n "$aliases" ] || fail "no layers"
 for alias in $aliases; do
-  out=$("$vantor" --db "$db" open "$alias" 2>&1) || fail "open $alias: $out"
+  out=$("$vantor" --db "$db" --user ivanov open "$alias" 2>&1) || fail "open $alias: $out"
   echo "$out" | grep -q "^layer: $alias$" || fail "open $alias printed no layer"
   echo "$out" | grep -q "^rows: " || fail "open $alias printed no rows"
 done

@@ -27,6 +27,8 @@
 #include "platform/host/Project.h"
 #include "platform/host/ScriptExecutor.h"
 #include "platform/host/Variables.h"
+#include "platform/servers/DemoSecondDatabase.h"
+#include "platform/servers/Servers.h"
 #include "platform/itf/Controller.h"
 #include "platform/text/Text.h"
 
@@ -58,13 +60,19 @@ struct TSavedHooks {
 class DemoDatabaseTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { path_ = dbtest::CreateDemoDatabase("demo"); }
-  static void TearDownTestSuite() { std::remove(path_.c_str()); }
+  static void TearDownTestSuite() {
+    std::remove(path_.c_str());
+    std::remove(SecondDemoDatabasePath(path_).c_str());
+  }
 
   void SetUp() override {
     saved_ = TSavedHooks();
     DropManager();
     SetProcessCommandLine("/opt/vantor/vantor");
     InstallLayersManagerDataAccess();
+    // The layers of the second demo database reach it through the database
+    // server and the data service, as in the host.
+    RegisterOutsideServers();
     TProjectConfig config;
     config.Database = dbtest::SettingsFor(path_);
     config.UserLogin = "ivanov";

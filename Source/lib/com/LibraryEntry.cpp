@@ -3,6 +3,8 @@
 
 #include "lib/com/LibraryEntry.h"
 
+#include "lib/com/CoreBaseModule.h"
+
 #include "lib/com/ComProbe.h"
 #include "lib/com/LayersMan.h"
 #include "platform/automation/ClassRegistry.h"
@@ -16,6 +18,7 @@ bool g_started = false;
 void RegisterComClasses() {
   vt::RegisterComProbe(kServerName, vt::TGuid::Parse("{7D3E1A54-96B4-4C0F-A8E1-3B5F2D9C6A70}"));
   vt::vz::RegisterLayersManClasses();
+  vt::RegisterCoreBaseModule();
 }
 }  // namespace
 

@@ -21,7 +21,7 @@ namespace {
 
 // The customizer's query manager, else the layers manager's: the one the
 // save's update bracket runs in.
-Ptr<TQueryManager> queryManagerOf(ILayer& layer) { return LayerQueryManager(layer); }
+Ptr<TImplQueryManager> queryManagerOf(ILayer& layer) { return LayerQueryManager(layer); }
 
 // A save builder's bag with the record's main query.
 struct TBlobBag : TSaveBag {

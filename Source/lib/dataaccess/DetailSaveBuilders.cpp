@@ -22,7 +22,7 @@ constexpr const char* kCheckClass = "TRunCheckHasCaptionQuery";
 
 // The customizer's query manager, else the layers manager's: the one the
 // save's update bracket runs in.
-Ptr<TQueryManager> queryManagerOf(ILayer& layer) { return LayerQueryManager(layer); }
+Ptr<TImplQueryManager> queryManagerOf(ILayer& layer) { return LayerQueryManager(layer); }
 
 std::string formatCaptionError(const char* what, const std::string& alias) {
   return std::string("\"") + kCheckClass + "\": " + what + " \"" + alias + "\"";

@@ -7,6 +7,7 @@
 
 #include "lib/layer/LayerExtensions.h"
 #include "lib/dataaccess/LayerDataAccess.h"
+#include "lib/dataaccess/MultiDb.h"
 #include "lib/layer/LayerOpen.h"
 #include "lib/layer/LayersManager.h"
 #include "platform/core/Exceptions.h"
@@ -27,6 +28,8 @@ void InstallLayersManagerDataAccess() {
   TSystemLayerDataAccess::SetExtensionsHook([](TStaticSet& data, const std::string& alias) {
     CustomizeLayerDescription_Extensions(-1, data, alias, false);
   });
+  // Layers of other databases through the multi-database pool.
+  InitModule_MultiDb();
   // The quiet column check of a layer that opens empty.
   LayerOpenHooks().CheckFieldsInTable = [](ILayerDescription& description, Ptr<IInterface> queryManager) {
     CheckFieldsInTable(&description, std::move(queryManager), true);

@@ -164,7 +164,7 @@ Ptr<IUpdateQuery> queryAt(IList* list, int index, const char* method) {
 
 // ---------------------------------------------------------------- base processor
 
-TAbstractSQLQueryProcessor::TAbstractSQLQueryProcessor(Ptr<TQueryManager> queryManager)
+TAbstractSQLQueryProcessor::TAbstractSQLQueryProcessor(Ptr<TImplQueryManager> queryManager)
     : qm_(std::move(queryManager)) {
   if (!qm_) throw EIllegalArgumentException(this, "Create", "QM = nil");
 }
@@ -195,7 +195,7 @@ bool TAbstractSQLQueryProcessor::ProcessQuery(IUpdateQuery* query, TQueryRecordB
                                               TQueryRecordBuffer oldData) {
   if (!query) throw EIllegalArgumentException(this, "ProcessQuery", "Query = nil");
   if (!qm_) throw EIllegalArgumentException(this, "ProcessQuery", "QM = nil");
-  Ptr<TQueryManager> qm = qm_;
+  Ptr<TImplQueryManager> qm = qm_;
   try {
     CheckQuery(query);
     Ptr<IParamValues> data = query->Get_ProcessorData();
@@ -395,7 +395,7 @@ Ptr<IList> GetConditionParams(IDocCondition* condition) {
   return list;
 }
 
-void LoadParamData(TQueryManager& queryManager, TQueryRecordBuffer buffer, IList* params) {
+void LoadParamData(TImplQueryManager& queryManager, TQueryRecordBuffer buffer, IList* params) {
   int counter = 0;
   for (int i = 0; params && i < params->Count(); ++i) {
     auto param = params->Get(i).AsItf<IQueryParam>();
@@ -415,7 +415,7 @@ std::string PrepareQueryParamName(const std::string& name, int& counter) {
   return name.substr(0, bytesOfChars(name, head)) + "_" + digits;
 }
 
-bool ProcessUpdatesInBracket(TQueryManager& queryManager, const std::vector<TRecordUpdates>& records) {
+bool ProcessUpdatesInBracket(TImplQueryManager& queryManager, const std::vector<TRecordUpdates>& records) {
   queryManager.BeginUpdates();
   try {
     for (const auto& r : records)

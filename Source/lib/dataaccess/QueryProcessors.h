@@ -21,7 +21,7 @@
 
 namespace vt {
 
-class TQueryManager;
+class TImplQueryManager;
 struct IDocCondition;
 
 // Errors of the update run (failure actions 1 and 3, a failed record).
@@ -42,7 +42,7 @@ inline constexpr const char* kSaveFailedMessage =
 class TAbstractSQLQueryProcessor : public TBaseObject, public virtual IUpdateQueryProcessor {
  public:
   // A nil manager raises EIllegalArgumentException "QM = nil" (method "Create").
-  explicit TAbstractSQLQueryProcessor(Ptr<TQueryManager> queryManager);
+  explicit TAbstractSQLQueryProcessor(Ptr<TImplQueryManager> queryManager);
   ~TAbstractSQLQueryProcessor() override;
 
   // Runs the query for one record: binds its parameters (each from the old
@@ -64,13 +64,13 @@ class TAbstractSQLQueryProcessor : public TBaseObject, public virtual IUpdateQue
   // True when the expected rows are -1 or equal the affected rows.
   virtual bool CheckResult(IUpdateQuery* query);
 
-  const Ptr<TQueryManager>& QueryManager() const { return qm_; }
+  const Ptr<TImplQueryManager>& QueryManager() const { return qm_; }
 
  protected:
   void DoFinalize() override;
 
  private:
-  Ptr<TQueryManager> qm_;
+  Ptr<TImplQueryManager> qm_;
 };
 
 class TInsertSQLQueryProcessor : public TAbstractSQLQueryProcessor {
@@ -132,7 +132,7 @@ void GetParamsRecursive(IInterface* operand, IList* params);
 
 // Hands a parameter list to a query manager for a statement another
 // component runs: every value is read from the given buffer.
-void LoadParamData(TQueryManager& queryManager, TQueryRecordBuffer buffer, IList* params);
+void LoadParamData(TImplQueryManager& queryManager, TQueryRecordBuffer buffer, IList* params);
 
 // The name of a parameter towards the query manager: up to 30 characters
 // as it is; a longer one takes the next counter value and becomes its head,
@@ -151,6 +151,6 @@ struct TRecordUpdates {
 // marks the bracket failed and passes on after the bracket is closed, so
 // that nothing of the records is committed. Answers what EndUpdates
 // answers (inside an outer bracket: whether the bracket is still sound).
-bool ProcessUpdatesInBracket(TQueryManager& queryManager, const std::vector<TRecordUpdates>& records);
+bool ProcessUpdatesInBracket(TImplQueryManager& queryManager, const std::vector<TRecordUpdates>& records);
 
 }  // namespace vt

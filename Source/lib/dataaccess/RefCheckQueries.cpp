@@ -69,7 +69,7 @@ std::string fieldText(TStaticSet& ds, const char* name) {
   return f ? f->AsString() : std::string();
 }
 
-Ptr<TQueryManager> queryManagerOf(ILayer* layer) { return layer ? LayerQueryManager(*layer) : nullptr; }
+Ptr<TImplQueryManager> queryManagerOf(ILayer* layer) { return layer ? LayerQueryManager(*layer) : nullptr; }
 
 Ptr<IQueryParam> sectorParam(TStaticSet& data, const std::string& field, bool fromOld = false) {
   return Make<TSectorQueryParam>(data, field, fromOld);
@@ -312,7 +312,7 @@ Ptr<IList> GetConstraintCheckQueries(ILayer* layer, int mode, bool layerDataLink
   if (!manager) throw EIllegalArgumentException("", kMethod, "менеджер слоёв не задан");
   auto cc = RequireConditionConstructor();
   const std::string alias = layer->GetAlias();
-  Ptr<TQueryManager> qm = queryManagerOf(layer);
+  Ptr<TImplQueryManager> qm = queryManagerOf(layer);
 
   Ptr<TStaticSet> set = GetLayerConstraintsSS(*manager, alias, layerDataLinks, aggregationFilter);
   // The referring layers in dependency order, when the module of layer

@@ -49,7 +49,7 @@ TSaveBag takeBag(IParamValues* params, const char* place) {
 
 // The customizer's query manager, else the layers manager's: the one the
 // save's update bracket runs in.
-Ptr<TQueryManager> queryManagerOf(ILayer& layer) { return LayerQueryManager(layer); }
+Ptr<TImplQueryManager> queryManagerOf(ILayer& layer) { return LayerQueryManager(layer); }
 
 void setCommon(IUpdateQuery& q, const std::string& note, int rowsExpected, Ptr<IUpdateQueryProcessor> processor) {
   q.Set_Priority(kMainQueryPriority);
@@ -200,7 +200,7 @@ void GenerateModifySystemFieldsQuery(ILayer* layer, TInterfaceMap* changedParams
     q->Set_RowsExpected(-1);
     // A layer without a query manager gets its queries without a processor
     // (the caller that runs them gives them one).
-    if (Ptr<TQueryManager> manager = queryManagerOf(*layer)) q->Set_Processor(Make<TModifySQLQueryProcessor>(manager));
+    if (Ptr<TImplQueryManager> manager = queryManagerOf(*layer)) q->Set_Processor(Make<TModifySQLQueryProcessor>(manager));
     Ptr<TInterfaceMap> values = q->FieldValues();
     for (int i = 0; i < changedParams->Count(); ++i) {
       const std::string name = changedParams->NameAt(i);

@@ -52,7 +52,7 @@ std::string layerNameOf(const Ptr<ILayerDescription>& description) {
 
 std::string layerNameOf(ILayer* layer) { return layer ? layerNameOf(layer->GetDescription()) : std::string(); }
 
-Ptr<TQueryManager> queryManagerOf(ILayer* layer) { return layer ? LayerQueryManager(*layer) : nullptr; }
+Ptr<TImplQueryManager> queryManagerOf(ILayer* layer) { return layer ? LayerQueryManager(*layer) : nullptr; }
 
 Ptr<IStringKeyMap> requireMap(IParamValues* data, const char* name, const char* sender) {
   Ptr<IStringKeyMap> map = data ? data->AsItf<IStringKeyMap>(name) : nullptr;
@@ -447,7 +447,7 @@ std::string TRunCheckConstraintQuery::selectIDs(const std::string& head, const s
   ok = false;
   try {
     auto processor = Query<TAbstractSQLQueryProcessor>(query_->Get_Processor());
-    Ptr<TQueryManager> qm = processor ? processor->QueryManager() : nullptr;
+    Ptr<TImplQueryManager> qm = processor ? processor->QueryManager() : nullptr;
     if (!qm) return "";
     qm->ResetParams();
     auto params = Make<TArrayList>();

@@ -18,7 +18,7 @@ constexpr const char* kLayerEntry = "Слой";
 constexpr const char* kQueriesEntry = "Запросы";
 
 // Hands the one row of the select to the buffer.
-class TRereadSink : public TQueryManager::TRowSink {
+class TRereadSink : public TImplQueryManager::TRowSink {
  public:
   void Columns(const std::vector<TDbColumn>&) override {}
   void Row(const std::vector<Variant>& row) override {
@@ -46,7 +46,7 @@ Ptr<IParamValues> GetFieldsList(const std::string& fieldList, ILayer* layer) {
   return map;
 }
 
-TUpdateAfterModifyProcessor::TUpdateAfterModifyProcessor(Ptr<TQueryManager> queryManager)
+TUpdateAfterModifyProcessor::TUpdateAfterModifyProcessor(Ptr<TImplQueryManager> queryManager)
     : qm_(std::move(queryManager)) {
   if (!qm_) throw EIllegalArgumentException(this, "Create", "QM = nil");
 }

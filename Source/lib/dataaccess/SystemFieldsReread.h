@@ -14,7 +14,7 @@
 
 namespace vt {
 
-class TQueryManager;
+class TImplQueryManager;
 struct ILayer;
 
 // Name of the query in the bag "Запросы".
@@ -39,7 +39,7 @@ Ptr<IParamValues> GetFieldsList(const std::string& fieldList, ILayer* layer);
 class TUpdateAfterModifyProcessor : public TBaseObject, public virtual IUpdateQueryProcessor {
  public:
   // Nil raises EIllegalArgumentException "QM = nil" (method "Create").
-  explicit TUpdateAfterModifyProcessor(Ptr<TQueryManager> queryManager);
+  explicit TUpdateAfterModifyProcessor(Ptr<TImplQueryManager> queryManager);
   ~TUpdateAfterModifyProcessor() override;
 
   // Selects the mapped columns of the row whose ID the new data holds (the
@@ -52,7 +52,7 @@ class TUpdateAfterModifyProcessor : public TBaseObject, public virtual IUpdateQu
   void DoFinalize() override;
 
  private:
-  Ptr<TQueryManager> qm_;
+  Ptr<TImplQueryManager> qm_;
 };
 
 // The controller connected to a query-forming event of a layer: puts the

@@ -8,6 +8,7 @@
 #include <exception>
 #include <vector>
 
+#include "lib/dataaccess/LayerDataAccess.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/SolveContext.h"
@@ -80,7 +81,7 @@ std::string recordIdText(TStaticSet& data, TRecordBuffer buffer) {
 // Ends the save's bracket and the dataset's view and update; the first
 // error of the three passes after all three ran. Answers what EndUpdates
 // answered (true without a query manager).
-bool closeSave(const Ptr<TQueryManager>& qm, TStaticSet& data) {
+bool closeSave(const Ptr<TImplQueryManager>& qm, TStaticSet& data) {
   bool committed = true;
   std::exception_ptr error;
   if (qm) {
@@ -166,9 +167,18 @@ void RememberSaveWrite(TStaticSet& data, int sectorIndex, std::int32_t buffer) {
 
 // ---------------------------------------------------------------------------
 
-Ptr<TQueryManager> LayerQueryManager(ILayer& layer) {
+Ptr<TImplQueryManager> LayerQueryManager(ILayer& layer) {
+  // A layer of another database saves through that database's connection.
+  if (!TLayersManager::ExternalDbName(layer).empty()) {
+    Ptr<TLayersManager> manager = Query<TLayersManager>(layer.GetManager());
+    if (!manager) manager = FindLayersManager();
+    if (manager)
+      if (TLayerDataAccess* access = manager->GetLayerAccess(layer))
+        return Query<TImplQueryManager>(access->GetQueryManager());
+    return nullptr;
+  }
   if (Ptr<ILayerCustomizer> customizer = layer.GetCustomizer())
-    if (Ptr<TQueryManager> qm = Query<TQueryManager>(customizer->GetQueryManager())) return qm;
+    if (Ptr<TImplQueryManager> qm = Query<TImplQueryManager>(customizer->GetQueryManager())) return qm;
   if (Ptr<TLayersManager> manager = Query<TLayersManager>(layer.GetManager())) return manager->GetQueryManager();
   // A layer made before the manager was registered under its name.
   if (Ptr<TLayersManager> manager = FindLayersManager()) return manager->GetQueryManager();
@@ -233,7 +243,7 @@ void TLayer::Commit(bool onlyThis) {
   // whose own records did not change still saves them.
   if (!LayerHasChangesToSave(*this)) return;
 
-  Ptr<TQueryManager> qm = LayerQueryManager(*this);
+  Ptr<TImplQueryManager> qm = LayerQueryManager(*this);
   TJournalScope journal;
   if (qm) qm->BeginUpdates();
   data_->PushView();

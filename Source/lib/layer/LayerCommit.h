@@ -19,7 +19,7 @@
 
 namespace vt {
 
-class TQueryManager;
+class TImplQueryManager;
 struct IList;
 
 // Raised when the queries of one record report failure (a row count or a
@@ -64,7 +64,7 @@ TLayerSaveHooks& LayerSaveHooks();
 // The query manager a layer's save runs in: its customizer's, else the
 // layers manager's; nil when neither has one (the save then runs without a
 // bracket).
-Ptr<TQueryManager> LayerQueryManager(ILayer& layer);
+Ptr<TImplQueryManager> LayerQueryManager(ILayer& layer);
 
 // Whether a layer has anything to save: pending updates of its dataset,
 // changed details, joined layers or record links with pending updates.

@@ -574,7 +574,7 @@ Ptr<TStaticSet> TLayersManager::GetLayerFieldsDescription() {
 // ---------------------------------------------------------------------------
 // Data access
 
-TLayerDataAccess* TLayersManager::GetLayerAccess(ILayer& layer) {
+std::string TLayersManager::ExternalDbName(ILayer& layer) {
   std::string dbName;
   Ptr<IVariables> context = layer.GetContextParams();
   if (context && context->Has("$System.ИмяВнешнейБД")) dbName = context->Value("$System.ИмяВнешнейБД").AsString();
@@ -584,12 +584,17 @@ TLayerDataAccess* TLayersManager::GetLayerAccess(ILayer& layer) {
     for (const std::string& pair : Split(context->Value("$System.ЗаменаВнешнейБД").AsString(), ',', true, true)) {
       auto eq = pair.find('=');
       if (eq == std::string::npos) continue;
-      if (pair.substr(0, eq) == dbName) {
-        dbName = pair.substr(eq + 1);
+      if (SameText(Trim(pair.substr(0, eq)), dbName)) {
+        dbName = Trim(pair.substr(eq + 1));
         break;
       }
     }
   }
+  return dbName;
+}
+
+TLayerDataAccess* TLayersManager::GetLayerAccess(ILayer& layer) {
+  const std::string dbName = ExternalDbName(layer);
   if (dbName.empty()) return layerAccess_.get();
   return GetDataAccess(dbName);
 }

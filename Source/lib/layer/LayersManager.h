@@ -190,6 +190,11 @@ class TLayersManager : public TBaseObject, public virtual IEntityManagerLayerSou
 
   // -- data access
   TLayerDataAccess* GetLayerAccess(ILayer& layer);
+  // The other database a layer reads and saves through ("" for the
+  // project's): the context's "$System.ИмяВнешнейБД", else the database
+  // of the description's table, renamed by "$System.ЗаменаВнешнейБД"
+  // (old=new pairs; names compared ignoring case).
+  static std::string ExternalDbName(ILayer& layer);
   TLayerDataAccess* GetDataAccess(const std::string& dbName);
   TLayerDataAccess* LayerDataAccess() const { return layerAccess_.get(); }
   TSystemLayerDataAccess* SystemDataAccess() const { return systemAccess_.get(); }

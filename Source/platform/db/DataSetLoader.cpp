@@ -31,7 +31,7 @@ TFieldType FieldTypeOfColumn(const TDbColumn& c) {
 namespace {
 
 // Appends the fetched rows to a dataset as they come.
-class TDataSetSink : public TQueryManager::TRowSink {
+class TDataSetSink : public TImplQueryManager::TRowSink {
  public:
   explicit TDataSetSink(TStaticSet& target) : target_(target) {}
 
@@ -84,7 +84,7 @@ class TDataSetSink : public TQueryManager::TRowSink {
 
 }  // namespace
 
-void TQueryManager::LoadInto(TStaticSet& target, const std::string& sql, IParamValues* params) {
+void TImplQueryManager::LoadInto(TStaticSet& target, const std::string& sql, IParamValues* params) {
   if (params)
     for (const auto& name : params->GetNames()) SetParam(name, params->Get_Value(name));
   // The fields are made first; the rows then come inside one update.

@@ -326,7 +326,8 @@ bool isDataStatement(const std::string& sql) {
 
 // ---------------------------------------------------------------- manager
 
-TQueryManager::TQueryManager(Ptr<TDatabase> database) : db_(std::move(database)), result_(Make<TQueryResult>()) {
+TQueryManager::TQueryManager(Ptr<TDatabase> database) : db_(std::move(database)) {
+  result_ = Make<TQueryResult>();
   if (!db_) throw EIllegalArgumentException("TQueryManager", "Create", "no database");
   dialect_ = db_->Settings().Dialect;
 }
@@ -338,13 +339,64 @@ TQueryManager::~TQueryManager() {
   }
 }
 
+TImplQueryManager::~TImplQueryManager() = default;
+
+void TImplQueryManager::Rollback() {
+  if (updatesLevel_ > 0) updateError_ = true;
+}
+
+TImplQueryManager::TBoundStatement TImplQueryManager::BindStatement(const std::string& text) const {
+  TPreparedSql sql = PrepareSqlText(text, [this](const std::string& name) -> std::optional<std::string> {
+    for (auto& p : values_)
+      if (SameText(p.first, name)) return p.second.AsString();
+    return std::nullopt;
+  });
+  // Values in the order of the marks: "~name" by name (positional
+  // parameters first, then SetParam values), "?" by position.
+  TBoundStatement out;
+  out.Values.reserve(sql.ParamNames.size());
+  std::size_t next = 0;
+  for (const auto& name : sql.ParamNames) {
+    out.Names.push_back(name);
+    if (name.empty()) {
+      if (next >= params_.size())
+        throw ERequiredParamMissing("TQueryManager", "ProcessQuery", "too few parameters for the statement");
+      out.Values.push_back(params_[next].Data);
+      ++next;
+      continue;
+    }
+    const TParam* found = nullptr;
+    for (const auto& p : params_)
+      if (SameText(p.Name, name)) {
+        found = &p;
+        break;
+      }
+    if (found) {
+      out.Values.push_back(found->Data);
+    } else {
+      bool have = false;
+      for (auto& p : values_)
+        if (SameText(p.first, name)) {
+          out.Values.push_back(p.second);
+          have = true;
+          break;
+        }
+      if (!have) throw ERequiredParamMissing("TQueryManager", "ProcessQuery", "parameter " + name + " is not set");
+    }
+  }
+  out.Text = std::move(sql.Text);
+  return out;
+}
+
+std::string TQueryManager::ConnectionName() const { return db_ ? db_->Settings().Database : std::string(); }
+
 void TQueryManager::DoFinalize() {
   // An update bracket left open is never committed.
   if (updatesLevel_ > 0 && db_ && db_->InTransaction()) db_->Rollback();
   updatesLevel_ = 0;
 }
 
-void TQueryManager::SetParam(const std::string& name, const Variant& value) {
+void TImplQueryManager::SetParam(const std::string& name, const Variant& value) {
   for (auto& p : values_)
     if (SameText(p.first, name)) {
       p.second = value;
@@ -353,27 +405,27 @@ void TQueryManager::SetParam(const std::string& name, const Variant& value) {
   values_.emplace_back(name, value);
 }
 
-Variant TQueryManager::GetParam(const std::string& name) const {
+Variant TImplQueryManager::GetParam(const std::string& name) const {
   for (auto& p : values_)
     if (SameText(p.first, name)) return p.second;
   return Variant();
 }
 
-void TQueryManager::ClearParamValues() { values_.clear(); }
+void TImplQueryManager::ClearParamValues() { values_.clear(); }
 
-void TQueryManager::ResetParams() { params_.clear(); }
+void TImplQueryManager::ResetParams() { params_.clear(); }
 
-void TQueryManager::CheckParamData(const std::string& name, TDbFieldType fieldType, int size, const Variant& data) {
+void TImplQueryManager::CheckParamData(const std::string& name, TDbFieldType fieldType, int size, const Variant& data) {
   params_.push_back(TParam{name, fieldType, size, data});
 }
 
-void TQueryManager::BeginExec() { ++execLevel_; }
+void TImplQueryManager::BeginExec() { ++execLevel_; }
 
-void TQueryManager::EndExec(int) {
+void TImplQueryManager::EndExec(int) {
   if (execLevel_ > 0) --execLevel_;
 }
 
-std::string TQueryManager::PrepareText(const std::string& text) const {
+std::string TImplQueryManager::PrepareText(const std::string& text) const {
   return PrepareSqlText(text, [this](const std::string& name) -> std::optional<std::string> {
            for (auto& p : values_)
              if (SameText(p.first, name)) return p.second.AsString();
@@ -385,7 +437,7 @@ std::string TQueryManager::PrepareText(const std::string& text) const {
 namespace {
 
 // Collects the rows into a result (GetSource).
-struct TResultSink : TQueryManager::TRowSink {
+struct TResultSink : TImplQueryManager::TRowSink {
   Ptr<TQueryResult> Result = Make<TQueryResult>();
   void Columns(const std::vector<TDbColumn>& columns) override { Result->Columns = columns; }
   void Row(const std::vector<Variant>& row) override { Result->Rows.push_back(row); }
@@ -410,44 +462,8 @@ void TQueryManager::execute(bool openResult, const std::string& text, TRowSink& 
     throw EDatabaseError("TQueryManager", "ProcessQuery", "only InterBase texts can be run");
   const bool autoCommit = !db_->InTransaction();
   try {
-    TPreparedSql sql = PrepareSqlText(text, [this](const std::string& name) -> std::optional<std::string> {
-      for (auto& p : values_)
-        if (SameText(p.first, name)) return p.second.AsString();
-      return std::nullopt;
-    });
-    // Values in the order of the marks: "~name" by name (positional
-    // parameters first, then SetParam values), "?" by position.
-    std::vector<Variant> values;
-    values.reserve(sql.ParamNames.size());
-    std::size_t next = 0;
-    for (const auto& name : sql.ParamNames) {
-      if (name.empty()) {
-        if (next >= params_.size())
-          throw ERequiredParamMissing("TQueryManager", "ProcessQuery", "too few parameters for the statement");
-        values.push_back(params_[next].Data);
-        ++next;
-        continue;
-      }
-      const TParam* found = nullptr;
-      for (const auto& p : params_)
-        if (SameText(p.Name, name)) {
-          found = &p;
-          break;
-        }
-      if (found) {
-        values.push_back(found->Data);
-      } else {
-        bool have = false;
-        for (auto& p : values_)
-          if (SameText(p.first, name)) {
-            values.push_back(p.second);
-            have = true;
-            break;
-          }
-        if (!have) throw ERequiredParamMissing("TQueryManager", "ProcessQuery", "parameter " + name + " is not set");
-      }
-    }
-    run(openResult, sql.Text, values, sink);
+    TBoundStatement sql = BindStatement(text);
+    run(openResult, sql.Text, sql.Values, sink);
     if (autoCommit) db_->Commit();
   } catch (...) {
     if (autoCommit) {
@@ -573,7 +589,7 @@ bool TQueryManager::EndUpdates() {
   return true;
 }
 
-void TQueryManager::SetUpdateError(bool value) {
+void TImplQueryManager::SetUpdateError(bool value) {
   // A failure stays marked until the outermost bracket closes.
   if (value) updateError_ = true;
   else if (updatesLevel_ == 0) updateError_ = false;

@@ -57,14 +57,20 @@ class TQueryResult : public TBaseObject {
   const Variant& Value(int row, int column) const;
 };
 
-// The query manager also loads selects into datasets (TStaticSet::Open runs
-// its SQL text and "[PumpData]" script lines through it).
-class TQueryManager : public TBaseObject, public virtual IDataLoader {
+// The base of every query manager: the parameters of a statement (bound,
+// never spliced), its run, the update bracket and the result of the last
+// select. The data access, the datasets and the save run only use this
+// face, so a layer of another database reads and saves through the query
+// manager of that database whatever its kind. TQueryManager is the one over
+// an embedded Firebird database; the managers of the multi-database pool
+// (application server, script workplace, data service) derive from it too.
+class TImplQueryManager : public TBaseObject, public virtual IDataLoader {
  public:
-  explicit TQueryManager(Ptr<TDatabase> database);
-  ~TQueryManager() override;
+  ~TImplQueryManager() override;
 
-  Ptr<TDatabase> Database() const { return db_; }
+  // The connection in messages ("" when the kind has no name for it).
+  virtual std::string ConnectionName() const { return {}; }
+
   TSqlDialect GetDialect() const { return dialect_; }
   void SetDialect(TSqlDialect d) { dialect_ = d; }
 
@@ -87,9 +93,7 @@ class TQueryManager : public TBaseObject, public virtual IDataLoader {
   bool ExecFlag = false;
 
   // Runs a statement; with openResult the rows are read into GetSource.
-  // Outside an update bracket the statement is committed on its own (rolled
-  // back when it fails). Inside a bracket a failure marks the bracket failed.
-  bool ProcessQuery(bool openResult, const std::string& text);
+  virtual bool ProcessQuery(bool openResult, const std::string& text) = 0;
 
   // Receives the rows of a select as they are fetched. The row vector is
   // reused between calls.
@@ -98,24 +102,27 @@ class TQueryManager : public TBaseObject, public virtual IDataLoader {
     virtual void Columns(const std::vector<TDbColumn>& columns) = 0;
     virtual void Row(const std::vector<Variant>& row) = 0;
   };
-  // Runs a select handing its rows to sink (GetSource is left as it was);
-  // otherwise as ProcessQuery.
-  bool ProcessQuery(const std::string& text, TRowSink& sink);
-  std::int64_t RowsAffected() const { return rowsAffected_; }
-  Ptr<TQueryResult> GetSource() const { return result_; }
+  // Runs a select handing its rows to sink (GetSource is left as it was).
+  virtual bool ProcessQuery(const std::string& text, TRowSink& sink) = 0;
+  virtual std::int64_t RowsAffected() const { return rowsAffected_; }
+  virtual Ptr<TQueryResult> GetSource() const { return result_; }
 
   // Update bracket: one transaction. Brackets nest; the outermost EndUpdates
   // commits when no failure was marked and rolls back otherwise, and answers
   // whether it committed.
-  bool BeginUpdates();
-  bool EndUpdates();
-  bool GetUpdateError() const { return updateError_; }
-  void SetUpdateError(bool value);
-  int UpdatesLevel() const { return updatesLevel_; }
-  bool InTransaction() const;
+  virtual bool BeginUpdates() = 0;
+  virtual bool EndUpdates() = 0;
+  virtual bool GetUpdateError() const { return updateError_; }
+  virtual void SetUpdateError(bool value);
+  virtual int UpdatesLevel() const { return updatesLevel_; }
+  virtual bool InTransaction() const { return false; }
   // Rolls back the open transaction; inside a bracket the bracket is marked
   // failed so that nothing after it can be committed by EndUpdates.
-  void Rollback();
+  virtual void Rollback();
+  // Transactions outside the update bracket and keys: nothing by default.
+  virtual int StartTransaction() { return 0; }
+  virtual int EndTransaction() { return 0; }
+  virtual int GenerateKey() { return 0; }
 
   // Runs a select and appends its rows to target with update status 0:
   // columns matched to fields by name (ignoring case); a dataset with no
@@ -133,6 +140,49 @@ class TQueryManager : public TBaseObject, public virtual IDataLoader {
     int Size = 0;
     Variant Data;
   };
+  // The statement with "@name" texts filled and the values of its "~name"
+  // and "?" marks in their order (ERequiredParamMissing for a mark without
+  // a value); the marks themselves stay in the text as "?".
+  struct TBoundStatement {
+    std::string Text;
+    std::vector<std::string> Names;  // "" for a "?" mark
+    std::vector<Variant> Values;
+  };
+  TBoundStatement BindStatement(const std::string& text) const;
+  const std::vector<TParam>& Params() const { return params_; }
+  const std::vector<std::pair<std::string, Variant>>& ParamValues() const { return values_; }
+
+ protected:
+  TSqlDialect dialect_ = TSqlDialect::InterBase;
+  std::vector<TParam> params_;
+  std::vector<std::pair<std::string, Variant>> values_;
+  Ptr<TQueryResult> result_;
+  std::int64_t rowsAffected_ = 0;
+  int updatesLevel_ = 0;
+  bool updateError_ = false;
+  int execLevel_ = 0;
+};
+
+// The query manager over an embedded Firebird database.
+// The query manager also loads selects into datasets (TStaticSet::Open runs
+// its SQL text and "[PumpData]" script lines through it).
+class TQueryManager : public TImplQueryManager {
+ public:
+  explicit TQueryManager(Ptr<TDatabase> database);
+  ~TQueryManager() override;
+
+  Ptr<TDatabase> Database() const { return db_; }
+  std::string ConnectionName() const override;
+
+  // Outside an update bracket the statement is committed on its own (rolled
+  // back when it fails). Inside a bracket a failure marks the bracket failed.
+  bool ProcessQuery(bool openResult, const std::string& text) override;
+  bool ProcessQuery(const std::string& text, TRowSink& sink) override;
+
+  bool BeginUpdates() override;
+  bool EndUpdates() override;
+  bool InTransaction() const override;
+  void Rollback() override;
 
  protected:
   void DoFinalize() override;
@@ -142,14 +192,6 @@ class TQueryManager : public TBaseObject, public virtual IDataLoader {
   void run(bool openResult, const std::string& sql, const std::vector<Variant>& values, TRowSink& sink);
 
   Ptr<TDatabase> db_;
-  TSqlDialect dialect_ = TSqlDialect::InterBase;
-  std::vector<TParam> params_;
-  std::vector<std::pair<std::string, Variant>> values_;
-  Ptr<TQueryResult> result_;
-  std::int64_t rowsAffected_ = 0;
-  int updatesLevel_ = 0;
-  bool updateError_ = false;
-  int execLevel_ = 0;
 };
 
 }  // namespace vt

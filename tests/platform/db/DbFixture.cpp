@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "platform/db/FirebirdEnv.h"
+#include "platform/servers/DemoSecondDatabase.h"
 
 namespace fs = std::filesystem;
 
@@ -80,6 +81,8 @@ std::string CreateDemoDatabase(const std::string& name) {
   fs::remove(dst);
   auto db = TDatabase::CreateFromScript(SettingsFor(dst), script);
   db->Close();
+  // The second database of the multi-database pool, beside it.
+  CreateSecondDemoDatabase(SettingsFor(dst), ReadTextFile(VANTOR_DB_SCHEMA), ReadTextFile(VANTOR_DB_DEMO_SECOND));
   return dst;
 }
 

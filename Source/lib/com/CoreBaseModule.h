@@ -1,0 +1,84 @@
+#pragma once
+// The script module "CoreBase" (module 20000): lists, maps and iterators,
+// entities of layers with their attributes, system and contextual
+// properties, the current user's login, named controllers and values along
+// dotted object paths, for scripts.
+
+#include <string>
+#include <vector>
+
+#include "lib/com/ScriptModuleBase.h"
+#include "platform/automation/Dispatch.h"
+#include "platform/automation/Guid.h"
+#include "platform/core/Collections.h"
+
+namespace vt {
+
+inline constexpr int kCoreBaseModule = 20000;
+inline constexpr TGuid kClsidCoreBase = TGuid::Parse("{D71BB1BE-B2D2-4DB8-9F93-7FE1EA339A08}");
+inline constexpr const char* kUserAndGroupsManagerName = "UserAndGroupsManager";
+
+// Type codes of the module.
+enum TCoreBaseType : int {
+  cbIterator = 2010,
+  cbListIterator = 2011,
+  cbStringIterator = 2041,
+  cbCollection = 2020,
+  cbList = 2021,
+  cbEntity = 3010,
+  cbObjectMap = 2030,
+  cbStringMap = 2040,
+  cbImplementator = 1040,
+  cbObjectExtensions = 1050,
+  cbContextConstants = 2050,
+};
+
+// The service "UserAndGroupsManager" as the module uses it: the current
+// user's login.
+struct IUserAndGroupsManager : virtual IInterface {
+  virtual std::string GetCurrentUserLogin() = 0;
+};
+
+// A list iterator: the position between two elements of a list.
+struct IListIterator : virtual IIterator {
+  virtual void Remove() = 0;  // the element returned last
+  virtual void Insert(const Variant& v) = 0;
+  virtual bool HasPrevious() = 0;
+  virtual Variant Previous() = 0;
+  virtual int NextIndex() = 0;
+  virtual int PreviousIndex() = 0;
+  virtual void Set(const Variant& v) = 0;  // replaces the element returned last
+};
+Ptr<IListIterator> NewListIterator(Ptr<IList> list, int start = 0);
+
+// The declaration of the module, in order.
+const std::vector<TDravoTypeRow>& CoreBaseDeclaration();
+
+class TMainImpl : public TBaseImpl {
+ protected:
+  std::uint16_t GetModuleID() override { return kCoreBaseModule; }
+  void RegIdentifiers(IDravoRegistrar& registrar) override;
+  bool InvokeMethod(IDravoCallContext& context, int id, int typeCode, int argCount) override;
+  bool setProperty(IDravoCallContext& context, int id, int typeCode, int argCount) override;
+
+ private:
+  bool global(IDravoCallContext& c, int id, int argCount);
+  bool iterator(IDravoCallContext& c, int id, bool strings);
+  bool listIterator(IDravoCallContext& c, int id);
+  bool collection(IDravoCallContext& c, int id);
+  bool list(IDravoCallContext& c, int id, int argCount);
+  bool entity(IDravoCallContext& c, int id);
+  bool objectMap(IDravoCallContext& c, int id);
+  bool stringMap(IDravoCallContext& c, int id);
+  bool implementator(IDravoCallContext& c, int id);
+  bool extensions(IDravoCallContext& c, int id, int argCount);
+  bool contextConstants(IDravoCallContext& c, int id, int argCount);
+};
+
+// Registers "Vozadi.CoreBase" (plain factory, single-threaded, a new module
+// per creation) and the module class for the script executors.
+void RegisterCoreBaseModule();
+
+}  // namespace vt
+
+VT_INTERFACE_ID(vt::IUserAndGroupsManager, "{6A0F1E32-7C55-4B8E-9D21-3E4F5A6B7C80}")

@@ -1,0 +1,167 @@
+#include "platform/servers/DataSetStream.h"
+
+#include <charconv>
+#include <cstdio>
+#include <stdexcept>
+
+#include "platform/core/BaseObject.h"
+#include "platform/core/Exceptions.h"
+#include "platform/text/Text.h"
+
+namespace vt {
+
+namespace {
+
+class TDataStream : public TBaseObject, public virtual IDataStream {
+ public:
+  explicit TDataStream(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::string ReadAll() override { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+char typeCode(TDbFieldType t) {
+  switch (t) {
+    case TDbFieldType::Integer: return 'I';
+    case TDbFieldType::Float:
+    case TDbFieldType::Numeric: return 'F';
+    case TDbFieldType::Date:
+    case TDbFieldType::DateTime:
+    case TDbFieldType::Time: return 'D';
+    case TDbFieldType::Boolean: return 'B';
+    default: return 'S';
+  }
+}
+
+TDbFieldType typeOf(char c) {
+  switch (c) {
+    case 'I': return TDbFieldType::Integer;
+    case 'F': return TDbFieldType::Float;
+    case 'D': return TDbFieldType::DateTime;
+    case 'B': return TDbFieldType::Boolean;
+    default: return TDbFieldType::String;
+  }
+}
+
+std::string escape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string number(double d) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, d);
+  return std::string(buf, r.ptr);
+}
+
+[[noreturn]] void bad(const std::string& what) {
+  throw EBaseException("DataSetStream", "Read", "поток данных повреждён: " + what);
+}
+
+double parseDouble(const std::string& s) {
+  double d = 0;
+  auto r = std::from_chars(s.data(), s.data() + s.size(), d);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) throw std::invalid_argument(s);
+  return d;
+}
+
+}  // namespace
+
+Ptr<IDataStream> NewDataStream(std::string bytes) { return Make<TDataStream>(std::move(bytes)); }
+
+std::string DataSetStreamText(const TQueryResult& rows) {
+  std::string out = "VTDATASET 1\n";
+  for (std::size_t i = 0; i < rows.Columns.size(); ++i) {
+    if (i) out += '\t';
+    out += escape(rows.Columns[i].Name) + ":" + typeCode(rows.Columns[i].FieldType);
+  }
+  out += '\n';
+  for (const auto& row : rows.Rows) {
+    for (std::size_t i = 0; i < rows.Columns.size(); ++i) {
+      if (i) out += '\t';
+      const Variant v = i < row.size() ? row[i] : Variant::Null();
+      if (v.IsClear()) {
+        out += "\\N";
+        continue;
+      }
+      switch (typeCode(rows.Columns[i].FieldType)) {
+        case 'I': out += std::to_string(v.AsInt64()); break;
+        case 'F': out += number(v.AsDouble()); break;
+        case 'D': out += number(v.AsDate()); break;
+        case 'B': out += v.AsBool() ? "1" : "0"; break;
+        default: out += escape(v.AsString());
+      }
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+Ptr<TQueryResult> ReadDataSetStream(const std::string& text) {
+  std::vector<std::string> lines = Split(text, '\n');
+  if (lines.empty() || lines[0] != "VTDATASET 1") bad("нет заголовка");
+  auto result = Make<TQueryResult>();
+  auto cells = [](const std::string& line) {
+    std::vector<std::string> out(1);
+    std::vector<bool> nulls(1, false);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const char c = line[i];
+      if (c == '\t') {
+        out.emplace_back();
+        continue;
+      }
+      if (c == '\\' && i + 1 < line.size()) {
+        const char n = line[++i];
+        out.back() += n == 't' ? '\t' : n == 'n' ? '\n' : n == 'r' ? '\r' : n == 'N' ? '\x01' : n;
+        continue;
+      }
+      out.back() += c;
+    }
+    return out;
+  };
+  if (lines.size() < 2) bad("нет строки столбцов");
+  if (!lines[1].empty())
+    for (const std::string& col : cells(lines[1])) {
+      const auto colon = col.rfind(':');
+      if (colon == std::string::npos || colon + 2 != col.size()) bad("столбец \"" + col + "\"");
+      result->Columns.push_back(TDbColumn{col.substr(0, colon), typeOf(col[colon + 1]), 0, 0});
+    }
+  for (std::size_t l = 2; l < lines.size(); ++l) {
+    if (lines[l].empty()) continue;
+    std::vector<std::string> values = cells(lines[l]);
+    if (values.size() != result->Columns.size()) bad("строка " + std::to_string(l + 1));
+    std::vector<Variant> row;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const std::string& s = values[i];
+      if (s == "\x01") {
+        row.push_back(Variant::Null());
+        continue;
+      }
+      try {
+        switch (typeCode(result->Columns[i].FieldType)) {
+          case 'I': row.emplace_back(static_cast<long long>(std::stoll(s))); break;
+          case 'F': row.emplace_back(parseDouble(s)); break;
+          case 'D': row.push_back(Variant::FromDate(parseDouble(s))); break;
+          case 'B': row.emplace_back(s == "1"); break;
+          default: row.emplace_back(s);
+        }
+      } catch (const std::logic_error&) {
+        bad("значение \"" + s + "\" в строке " + std::to_string(l + 1));
+      }
+    }
+    result->Rows.push_back(std::move(row));
+  }
+  return result;
+}
+
+}  // namespace vt

@@ -1,0 +1,39 @@
+#!/bin/sh
+# The multi-database pool through the host: the demo makes its second file,
+# a layer of it opens through the pool, "pool" lists the databases with
+# their kinds, users and connection states and never a password, and a user
+# without a record there gets no adapter.
+# Usage: pool_test.sh VANTOR WORKDIR
+set -u
+vantor=$1
+dir=$2
+db="$dir/pool-test-$$.fdb"
+second="$dir/pool-test-$$.second.fdb"
+mkdir -p "$dir"
+rm -f "$db" "$second"
+trap 'rm -f "$db" "$second"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+out=$("$vantor" create-demo-db "$db") || fail "create-demo-db exited $?"
+echo "$out" | grep -q "^second database created: $second$" || fail "no second database: $out"
+[ -f "$second" ] || fail "second file missing"
+
+out=$("$vantor" --db "$db" --user ivanov open Демо.Валюты) || fail "open exited $?: $out"
+echo "$out"
+echo "$out" | grep -q "Доллар США" || fail "rows of the second file not shown"
+echo "$out" | grep -q "^rows: 3$" || fail "three rows expected"
+
+out=$("$vantor" --db "$db" --user ivanov open Демо.ВалютыСервис) || fail "open through the service exited $?: $out"
+echo "$out" | grep -q "Евро" || fail "rows through the data service not shown"
+
+out=$("$vantor" --db "$db" --user ivanov pool Демо.Валюты) || fail "pool exited $?: $out"
+echo "$out"
+echo "$out" | grep -Eq "^ДемоВторая +TolvarBase +INTRBASE +ivanov +SYSDBA +подключено +нет" || fail "second database not connected"
+echo "$out" | grep -Eq "^ДемоСервис +SERVICEPORT " || fail "service port missing"
+echo "$out" | grep -Eq "^ДемоСкрипт +DRAVO " || fail "workplace missing"
+echo "$out" | grep -Eq "^ДемоВеб +WEBSERVICE " || fail "web service missing"
+echo "$out" | grep -qi "masterkey\|парол" && fail "a password is shown"
+
+out=$("$vantor" --db "$db" --user petrov open Демо.Валюты 2>&1) && fail "a user without record opened the layer"
+echo "$out" | grep -q "Невозможно создать адаптер" || fail "unexpected error: $out"
+echo "PASS"

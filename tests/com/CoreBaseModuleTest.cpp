@@ -1,0 +1,388 @@
+// The script module CoreBase through the module protocol: its declaration
+// as a recording registrar receives it, the missing-object check naming
+// type and member, and the members scripts use most.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lib/com/CoreBaseModule.h"
+#include "lib/foundation/EntityLists.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/ObjectFactory.h"
+#include "platform/core/ParamValues.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/host/Variables.h"
+#include "platform/itf/Controller.h"
+
+namespace vt {
+namespace {
+
+struct TRecorder : TBaseObject, virtual IDravoRegistrar {
+  std::vector<std::string> lines;
+  std::string failOn;
+  void add(const std::string& line) {
+    if (!failOn.empty() && line.rfind(failOn, 0) == 0) throw EBaseException("Registrar", "", "отказ регистратора");
+    lines.push_back(line);
+  }
+  void AddParam(const std::string& n, int t) override { add("  " + n + ":" + std::to_string(t)); }
+  void AddConst(const std::string& n, const Variant&, int) override { add("const " + n); }
+  void MapType(const std::string& n, int code, int parent, int r) override {
+    add("type " + n + " " + std::to_string(code) + " " + std::to_string(parent) + " " + std::to_string(r));
+  }
+  void MapIdent(const std::string& n, int id, int t, int a) override {
+    add("prop " + n + " " + std::to_string(id) + " " + std::to_string(t) + " " + std::to_string(a));
+  }
+  void MapIdent2(const std::string& n, int id, int t, int a, int counts) override {
+    add("method " + n + " " + std::to_string(id) + " " + std::to_string(t) + " " + std::to_string(a) + " " +
+        std::to_string(counts));
+  }
+  void MapIdent(const std::string& n, int id, int t, int a, int) override { MapIdent(n, id, t, a); }
+  int TypeIndex(const std::string&) override { return 0; }
+  void EditType(int, int) override {}
+  void AddComment(const std::string&) override {}
+};
+
+// Transcribed from the module's description: "method NAME ID RESULT
+// ASSIGNABLE COUNTS" with the parameters below it.
+const char* const kExpected = R"(type  0 -1 -1
+method ВозвестиВСтепень 1 2 -1 514
+  Число:2
+  Показатель:2
+method СохранитьОбъектДанных 2 0 -1 514
+  ОбъектДанных:3010
+  ИмяСущности:3
+method УдалитьОбъектДанных 3 0 -1 514
+  ОбъектДанных:3010
+  ИмяСущности:3
+method СоздатьСписок 4 0 -1 0
+method СоздатьАдаптерЗаписиСлоя 5 5 -1 257
+  ЗаписьСлоя:4
+method СоздатьХэшКартуОбъектов 6 0 -1 0
+method СоздатьХэшКартуОбъектовПоСтрКлючам 7 0 -1 0
+method ПолучитьСистемноеСвойство 8 3 -1 258
+  ИмяСвойства:3
+  ЗначениеПоУмолчанию:3
+method УстановитьСистемноеСвойство 9 0 -1 514
+  ИмяСвойства:3
+  Значение:3
+method ГлобальныеКонстанты 10 2050 -1 0
+method ВызватьКонтроллер 11 0 -1 258
+  ИмяКонтроллера:3
+  [Параметры]:5
+method ЛогинТекущегоПользователя 12 3 -1 0
+method ПолучитьСвойствоОбъекта 13 0 -1 515
+  Объект:6
+  ИмяСвойства:3
+  ЗначениеПоУмолчанию:0
+method ЗаписатьСвойствоОбъекта 14 0 -1 771
+  Объект:6
+  ИмяСвойства:3
+  Значение:0
+type Итератор 2010 -1 -1
+method ЕстьСледующий 1 1 -1 0
+method Следующий 2 5 -1 0
+method УдалитьТекущий 3 0 -1 0
+type ИтераторПоСтрокам 2041 -1 -1
+method ЕстьСледующий 1 1 -1 0
+method Следующий 2 3 -1 0
+method УдалитьТекущий 3 0 -1 0
+type ИтераторСписка 2011 2010 -1
+method Вставить 101 0 -1 257
+  Объект:5
+method ЕстьПредыдущий 102 1 -1 0
+method СледующийИндекс 103 1 -1 0
+method Предыдущий 104 5 -1 0
+method ПредыдущийИндекс 105 1 -1 0
+method Заменить 106 0 -1 257
+  Объект:5
+type Коллекция 2020 -1 -1
+method Итератор 1 2010 -1 0
+method Добавить 2 1 -1 257
+  Объект:5
+method ДобавитьВсе 3 1 -1 257
+  Коллекция:2020
+method Очистить 4 0 -1 0
+method Содержит 5 1 -1 257
+  Объект:5
+method СодержитВсе 6 1 -1 257
+  Коллекция:2020
+method Пустая 7 1 -1 0
+method Удалить 8 1 -1 257
+  Объект:5
+method УдалитьВсе 9 1 -1 257
+  Коллекция:2020
+method ОставитьВсе 10 1 -1 257
+  Коллекция:2020
+method Размер 11 1 -1 0
+type Список 2021 2020 -1
+method Вставить 101 0 -1 514
+  Индекс:1
+  Объект:5
+method ВставитьВсе 102 1 -1 514
+  Индекс:1
+  Коллекция:2020
+method ВзятьОбъект 103 5 -1 257
+  Индекс:1
+method ИндексОбъекта 104 1 -1 257
+  Объект:5
+method ИндексОбъектаПоследний 105 1 -1 257
+  Объект:5
+method ИтераторСписка 106 2011 -1 1
+  [НачальныйИндекс]:1
+method УдалитьПоИндексу 107 5 -1 257
+  Индекс:1
+method Заменить 108 5 -1 514
+  Индекс:1
+  Объект:5
+method Подсписок 109 2021 -1 514
+  НачальныйИндекс:1
+  КонечныйИндекс:1
+type Сущность 3010 -1 -1
+method Атрибут 1 0 0 257
+  ИмяАтрибута:3
+method АтрибутПустой 2 1 -1 257
+  ИмяАтрибута:3
+method Источник 3 5 -1 0
+method АтрибутСуществует 4 1 -1 257
+  ИмяАтрибута:3
+type КартаОбъектов 2030 -1 -1
+method Очистить 1 0 -1 0
+method ПроверитьКлюч 2 1 -1 257
+  Ключ:5
+method ПроверитьОбъект 3 1 -1 257
+  Объект:5
+method ПолучитьОбъектПоКлючу 4 5 -1 257
+  Ключ:5
+method Пустой 5 1 -1 0
+method СписокКлючей 6 2020 -1 0
+method Добавить 7 5 -1 514
+  Ключ:5
+  Объект:5
+method ДобавитьВсе 8 0 -1 257
+  КартаОбъектов:5
+method Удалить 9 5 -1 257
+  Ключ:5
+method Размер 10 0 -1 0
+method Значения 11 2020 -1 0
+method ЭлементыКарты 12 2020 -1 0
+type КартаОбъектовПоСтроковымКлючам 2040 -1 -1
+method Очистить 1 0 -1 0
+method ПроверитьКлюч 2 1 -1 257
+  Ключ:3
+method ПроверитьОбъект 3 1 -1 257
+  Объект:5
+method ПолучитьОбъектПоКлючу 4 5 -1 257
+  Ключ:3
+method Пустой 5 1 -1 0
+method ИтераторКлючей 6 2041 -1 0
+method Добавить 7 5 -1 514
+  Ключ:3
+  Объект:5
+method ДобавитьВсе 8 0 -1 257
+  КартаОбъектов:5
+method Удалить 9 5 -1 257
+  Ключ:3
+method Размер 10 1 -1 0
+method Значения 11 2020 -1 0
+method ЭлементыКарты 12 2020 -1 0
+type ИмплементаторПроизвольногоОбъекта 1040 -1 -1
+method ПолучитьИмплементатор 1 5 -1 0
+method ПолучитьОбъект 2 5 -1 0
+type РасширенияОбъекта 1050 -1 -1
+method ОбработатьСобытие 1 0 -1 258
+type КонтекстнозависимыеКонстанты 2050 -1 -1
+method ПолучитьЗначение 1 3 -1 258
+  ИмяПараметра:3
+  [ЗначениеПоУмолчанию]:3
+method УстановитьЗначение 2 0 -1 514
+  ИмяПараметра:3
+  Значение:3
+method ПолучитьЗначениеВКонтексте 3 3 -1 515
+  ИмяПараметра:3
+  Контекст:5
+  [ЗначениеПоУмолчанию]:3
+method УстановитьЗначениеВКонтексте 4 0 -1 771
+  ИмяПараметра:3
+  Контекст:5
+  Значение:3
+method ПолучитьПараметрыВКонтексте 5 2040 -1 257
+  Контекст:5
+method Обновить 6 0 -1 0
+)";
+
+// A call context of the tests.
+struct TContext : IDravoCallContext {
+  Ptr<IInterface> self;
+  std::vector<Variant> params;
+  Variant value;
+  bool set = false;
+  IInterface* SelfObject() override { return self.get(); }
+  int ValueAsInteger() override { return value.AsInt(); }
+  void SetValueInteger(int v) override { value = Variant(v), set = true; }
+  std::string ValueAsString() override { return value.AsString(); }
+  void SetValueString(const std::string& v) override { value = Variant(v), set = true; }
+  void SetValueObject(IInterface* o) override { value = Variant(Ptr<IInterface>(o)), set = true; }
+  Variant Value() override { return value; }
+  void SetValue(const Variant& v) override { value = v, set = true; }
+  int ParamAsInteger(int i) override { return Param(i).AsInt(); }
+  std::string ParamAsString(int i) override { return Param(i).AsString(); }
+  Ptr<IInterface> ParamAsInterface(int i) override { return Param(i).IsInterface() ? Param(i).AsInterface() : nullptr; }
+  Variant Param(int i) override { return i < static_cast<int>(params.size()) ? params[i] : Variant(); }
+  int ParamCount() override { return static_cast<int>(params.size()); }
+};
+
+class CoreBaseModuleTest : public ::testing::Test {
+ protected:
+  Ptr<IDravoModule> module_ = Ptr<IDravoModule>(Make<TMainImpl>());
+  Variant call(int type, int id, std::vector<Variant> params, Ptr<IInterface> self = nullptr, bool* served = nullptr) {
+    TContext c;
+    c.self = std::move(self);
+    c.params = std::move(params);
+    const bool ok = module_->GetResult(c, id, type, static_cast<int>(c.params.size()));
+    if (served) *served = ok;
+    return c.value;
+  }
+  static std::string errorOf(const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "(no error)";
+  }
+};
+
+TEST_F(CoreBaseModuleTest, DeclarationAsTheRegistrarReceivesIt) {
+  EXPECT_EQ(module_->ModuleID(), 20000);
+  auto rec = Make<TRecorder>();
+  module_->MapIdentifiers(rec.get());
+  std::string got;
+  for (const auto& l : rec->lines) got += l + "\n";
+  EXPECT_EQ(got, kExpected);
+  // Declared again, the same.
+  auto again = Make<TRecorder>();
+  module_->MapIdentifiers(again.get());
+  EXPECT_EQ(again->lines, rec->lines);
+  // A failing registrar call fails the declaration.
+  auto failing = Make<TRecorder>();
+  failing->failOn = "method Подсписок";
+  EXPECT_THROW(module_->MapIdentifiers(failing.get()), EBaseException);
+}
+
+TEST_F(CoreBaseModuleTest, MissingObjectNamesTypeAndMember) {
+  EXPECT_EQ(errorOf([&] { call(cbIterator, 1, {}); }),
+            "Драво: попытка вызвать метод у несуществующего объекта [Итератор.ЕстьСледующий]");
+  EXPECT_EQ(errorOf([&] { call(cbList, 103, {Variant(0)}); }),
+            "Драво: попытка вызвать метод у несуществующего объекта [Список.ВзятьОбъект]");
+  TContext c;
+  c.params = {Variant(std::string("Код"))};
+  c.value = Variant(5);
+  EXPECT_EQ(errorOf([&] { module_->SetResult(c, 1, cbEntity, 1); }),
+            "Драво: попытка вызвать метод у несуществующего объекта [Сущность.Атрибут]");
+}
+
+TEST_F(CoreBaseModuleTest, UnservedIdsAnswerFalse) {
+  bool served = true;
+  TContext c;
+  c.self = Make<TArrayList>();
+  EXPECT_FALSE(module_->GetResult(c, 99, cbList, 0));
+  EXPECT_FALSE(c.set);
+  EXPECT_FALSE(module_->SetResult(c, 1, 0, 0));
+  call(0, 77, {}, nullptr, &served);
+  EXPECT_FALSE(served);
+}
+
+TEST_F(CoreBaseModuleTest, ListsIteratorsAndMaps) {
+  Ptr<IInterface> list = call(0, 4, {}).AsInterface();
+  for (int i = 1; i <= 4; ++i) call(cbCollection, 2, {Variant(i * 10)}, list);
+  EXPECT_EQ(call(cbList, 11, {}, list).AsInt(), 4);  // Размер through the parent
+  EXPECT_EQ(call(cbList, 103, {Variant(2)}, list).AsInt(), 30);
+  // ИтераторСписка without and with a start index.
+  Ptr<IInterface> it = call(cbList, 106, {}, list).AsInterface();
+  EXPECT_EQ(call(cbListIterator, 2, {}, it).AsInt(), 10);
+  Ptr<IInterface> from2 = call(cbList, 106, {Variant(2)}, list).AsInterface();
+  EXPECT_EQ(call(cbListIterator, 103, {}, from2).AsInt(), 2);
+  EXPECT_EQ(call(cbListIterator, 2, {}, from2).AsInt(), 30);
+  call(cbListIterator, 3, {}, from2);  // УдалитьТекущий
+  EXPECT_EQ(call(cbList, 11, {}, list).AsInt(), 3);
+  Ptr<IInterface> sub = call(cbList, 109, {Variant(0), Variant(2)}, list).AsInterface();
+  EXPECT_EQ(call(cbList, 11, {}, sub).AsInt(), 2);
+  // Размер of both maps answers the number of entries.
+  Ptr<IInterface> objects = call(0, 6, {}).AsInterface();
+  Ptr<IInterface> strings = call(0, 7, {}).AsInterface();
+  call(cbObjectMap, 7, {Variant(1), Variant(std::string("a"))}, objects);
+  call(cbObjectMap, 7, {Variant(2), Variant(std::string("b"))}, objects);
+  call(cbStringMap, 7, {Variant(std::string("к")), Variant(3)}, strings);
+  EXPECT_EQ(call(cbObjectMap, 10, {}, objects).AsInt(), 2);
+  EXPECT_EQ(call(cbStringMap, 10, {}, strings).AsInt(), 1);
+  EXPECT_EQ(call(cbStringMap, 4, {Variant(std::string("к"))}, strings).AsInt(), 3);
+}
+
+TEST_F(CoreBaseModuleTest, PropertiesControllersAndPaths) {
+  SystemProperties::Set("Тест.Свойство", "есть");
+  EXPECT_EQ(call(0, 8, {Variant(std::string("Тест.Свойство"))}).AsString(), "есть");
+  EXPECT_EQ(call(0, 8, {Variant(std::string("Тест.НетТакого"))}).AsString(), "");
+  EXPECT_EQ(call(0, 8, {Variant(std::string("Тест.НетТакого")), Variant(std::string("умолч"))}).AsString(), "умолч");
+  EXPECT_EQ(call(0, 8, {Variant(std::string("Тест.Свойство")), Variant(std::string("умолч"))}).AsString(), "есть");
+
+  struct TDouble : TBaseObject, virtual IController {
+    void Perform(IParamValues* p) override { p->Set_Value("Результат", Variant(p->Get_Value("Число").AsInt() * 2)); }
+  };
+  RegisterController("Тест.Удвоить", Make<TDouble>());
+  Ptr<IVariables> vars = CoVariables::Create();
+  vars->SetValue("Число", Variant(21));
+  call(0, 11, {Variant(std::string("Тест.Удвоить")), Variant(Ptr<IInterface>(vars))});
+  EXPECT_EQ(vars->Value("Результат").AsInt(), 42);
+  UnregisterController("Тест.Удвоить");
+
+  // The default of ПолучитьСвойствоОбъекта only for Null.
+  Ptr<IParamValues> bag = NewParams({{"Ноль", Variant(0)}, {"Пусто", Variant(std::string())}});
+  const Variant obj{Ptr<IInterface>(bag)};
+  const Variant def(std::string("умолч"));
+  EXPECT_EQ(call(0, 13, {obj, Variant(std::string("Ноль")), def}).AsInt(), 0);
+  EXPECT_EQ(call(0, 13, {obj, Variant(std::string("Пусто")), def}).AsString(), "");
+  EXPECT_EQ(call(0, 13, {obj, Variant(std::string("НетТакого")), def}).AsString(), "умолч");
+}
+
+TEST_F(CoreBaseModuleTest, EntitiesAndServices) {
+  // Another object than a layer wrapper or dataset adapter: Null.
+  EXPECT_TRUE(call(0, 5, {Variant(Ptr<IInterface>(Make<TArrayList>()))}).IsNull());
+  EXPECT_NE(errorOf([&] { call(0, 5, {}); }).find("СоздатьАдаптерЗаписиСлоя"), std::string::npos);
+  // An entity over a dataset; no entity manager registered.
+  auto ds = Make<TStaticSet>();
+  ds->AddFieldDef("Код", TFieldType::ftInteger);
+  ds->Open();
+  ds->Append();
+  ds->FieldByName("Код")->SetValue(Variant(7));
+  ds->Post();
+  Ptr<IInterface> entity(static_cast<IEntity*>(Make<TRecordAdapter>(ds.get(), ds->GetBookmark()).get()));
+  EXPECT_EQ(call(cbEntity, 1, {Variant(std::string("Код"))}, entity).AsInt(), 7);
+  TContext assign;
+  assign.self = entity;
+  assign.params = {Variant(std::string("Код"))};
+  assign.value = Variant(8);
+  EXPECT_TRUE(module_->SetResult(assign, 1, cbEntity, 1));
+  EXPECT_EQ(ds->FieldByName("Код")->AsInteger(), 8);
+  EXPECT_TRUE(call(cbEntity, 4, {Variant(std::string("Код"))}, entity).AsBool());
+  // Without a layers manager there is no entity manager to save through.
+  if (!ObjectFactory().GetObject("LayersEntityManager")) {
+    EXPECT_EQ(errorOf([&] { call(0, 2, {Variant(entity), Variant(std::string("Х"))}); }),
+              "Не могу получить EntityManager для сохранения Entity-объекта");
+    EXPECT_EQ(errorOf([&] { call(0, 3, {Variant(entity), Variant(std::string("Х"))}); }),
+              "Не могу получить EntityManager для удаления Entity-объекта");
+  }
+  // The user's login through the service, once it is registered.
+  EXPECT_EQ(errorOf([&] { call(0, 12, {}); }), "Менеджер пользователей и групп не зарегистрирован как сервис");
+  struct TUsers : TBaseObject, virtual IUserAndGroupsManager {
+    std::string GetCurrentUserLogin() override { return "ivanov"; }
+  };
+  ObjectFactory().RegisterObject(kUserAndGroupsManagerName, Ptr<IInterface>(static_cast<IUserAndGroupsManager*>(Make<TUsers>().get())));
+  EXPECT_EQ(call(0, 12, {}).AsString(), "ivanov");
+  ObjectFactory().UnregisterObject(kUserAndGroupsManagerName);
+}
+
+}  // namespace
+}  // namespace vt
