@@ -1047,3 +1047,20 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (38100, 37044, 38100, 38099, 'Сохранить', 'Сохранить изменения', 'Платформа.Слои.ПринятьИзменения', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02)
   VALUES (38101, 37044, 38101, 38099, 'Отменить', 'Отменить изменения', 'Платформа.Слои.ОтменитьИзменения', 2);
+
+/* The request lines refer to their handbooks through reference fields
+   (type 13): ВидРасходов names its kind of expenses by the code in
+   КодВидаРасходов, Единица its unit by the code in КодЕдиницы (the link
+   fields take the handbook field of their LinkedName). Both are parts of
+   the lines' natural key, so a line whose code names no record of its
+   handbook (or one of another handbook) is refused on save. The handbook
+   rows carry their own natural keys, which the lines' keys take over. */
+UPDATE LayerFields SET FieldType = 13, NaturalKey = 1 WHERE ID = 2112;
+UPDATE LayerFields SET FieldType = 13, NaturalKey = 2 WHERE ID = 2114;
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, LinkedField, LinkedName, FieldPosition, Width)
+  VALUES (8100001, 1110, 'КодЕдиницы', 'Код ОКЕИ', 'IntField04', 1, 1, 2114, 'Код', 42, 8);
+UPDATE LayerData SET IntField04 = 383 WHERE ID IN (11101, 11103);
+UPDATE LayerData SET IntField04 = 796 WHERE ID IN (11102, 11104);
+UPDATE LayerData SET NaturalKey = CAST(IntField00 AS VARCHAR(20)) WHERE LayerRef IN (1000, 1020);
+UPDATE LayerData SET NaturalKey = CAST(IntField03 AS VARCHAR(20)) || ',' || CAST(IntField04 AS VARCHAR(20))
+  WHERE LayerRef = 1110;

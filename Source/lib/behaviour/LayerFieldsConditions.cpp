@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "lib/behaviour/LayerAccessors.h"
 #include "lib/behaviour/LayerHelpers.h"
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/layer/LayerDescriptionItf.h"
@@ -399,6 +400,8 @@ void InitModule_uLayerHelpers() {
       if (TLayerHandlerCreator budget = GetLayerHandlerCreator("TBudgetConditionController"))
         if (Ptr<IController> c = budget(layer)) layer.ConnectController(layerevents::kConditions, c);
   };
+  // Every layer's accessors of its details, fields and handbooks.
+  LayerServiceHooks().NewAccessor = &NewLayerPropsAccessor;
 }
 
 namespace {

@@ -124,6 +124,10 @@ TLinkedFieldQueryParam::TLinkedFieldQueryParam(ILayer& layer, const std::string&
 }
 
 Ptr<ILayerHandbookObject> TLinkedFieldQueryParam::info(bool refresh) {
+  // A refresh makes the link read its handbook anew (a record saved since
+  // it was read is then found).
+  if (refresh && info_)
+    if (Ptr<IRefreshable> r = Query<IRefreshable>(info_)) r->Refresh();
   if ((!info_ || refresh) && customizer_) info_ = customizer_->GetLinkedFieldInfo(fieldName_);
   return Query<ILayerHandbookObject>(info_);
 }
