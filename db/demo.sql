@@ -1736,6 +1736,23 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrFiel
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, StrField03)
   VALUES (8170241, 8170040, 'ДемоВеб', 'Курсы', 'https://kursy.example/v2', 'Глубина=7');
 
+/* The request lines refer to their handbooks through reference fields
+   (type 13): ВидРасходов names its kind of expenses by the code in
+   КодВидаРасходов, Единица its unit by the code in КодЕдиницы (the link
+   fields take the handbook field of their LinkedName). Both are parts of
+   the lines' natural key, so a line whose code names no record of its
+   handbook (or one of another handbook) is refused on save. The handbook
+   rows carry their own natural keys, which the lines' keys take over. */
+UPDATE LayerFields SET FieldType = 13, NaturalKey = 1 WHERE ID = 2112;
+UPDATE LayerFields SET FieldType = 13, NaturalKey = 2 WHERE ID = 2114;
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, LinkedField, LinkedName, FieldPosition, Width)
+  VALUES (8100001, 1110, 'КодЕдиницы', 'Код ОКЕИ', 'IntField04', 1, 1, 2114, 'Код', 42, 8);
+UPDATE LayerData SET IntField04 = 383 WHERE ID IN (11101, 11103);
+UPDATE LayerData SET IntField04 = 796 WHERE ID IN (11102, 11104);
+UPDATE LayerData SET NaturalKey = CAST(IntField00 AS VARCHAR(20)) WHERE LayerRef IN (1000, 1020);
+UPDATE LayerData SET NaturalKey = CAST(IntField03 AS VARCHAR(20)) || ',' || CAST(IntField04 AS VARCHAR(20))
+  WHERE LayerRef = 1110;
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;

@@ -12,6 +12,7 @@
 #include "lib/dataaccess/DetailSaveBuilders.h"
 #include "lib/dataaccess/LayersManagerDataAccess.h"
 #include "lib/foundation/ControllerFactory.h"
+#include "lib/foundation/ObjectPaths.h"
 #include "lib/foundation/Pipelines.h"
 #include "lib/foundation/ScriptControllers.h"
 #include "lib/layer/Layer.h"
@@ -179,6 +180,126 @@ TEST_F(DemoDatabaseTest, DocumentShowsItsDetailLines) {
     if (d.FieldByName("Заявка")->AsInteger() == 11001) ids.push_back(d.FieldByName("ID")->AsLargeInt());
   std::sort(ids.begin(), ids.end());
   EXPECT_EQ(ids, (std::vector<std::int64_t>{11101, 11102}));
+}
+
+TEST_F(DemoDatabaseTest, PathsReachFieldsDetailsAndHandbooksOfALayer) {
+  Ptr<ILayer> requests = Open("Бюджет.Заявки");
+  ASSERT_TRUE(requests->GetData()->Locate("Номер", Variant("З-001")));
+  const Variant self(static_cast<IInterface*>(requests.get()));
+  // Fields of the current record, by either name of the property.
+  EXPECT_EQ(FindValueInObjects(self, "Поле.Номер").AsString(), "З-001");
+  EXPECT_EQ(FindValueInObjects(self, "Field.Номер").AsString(), "З-001");
+  EXPECT_TRUE(FindValueInObjects(self, "Поле.НетТакого").IsNull());
+  // Details by name.
+  const Variant detail = FindValueInObjects(self, "Детализация.Строки");
+  ASSERT_TRUE(detail.IsInterface());
+  Ptr<ILayer> lines = detail.AsItf<ILayer>();
+  ASSERT_TRUE(lines);
+  EXPECT_EQ(lines, requests->GetDetail("Строки"));
+  ASSERT_TRUE(lines->GetData()->Locate("ID", Variant(11101LL)));
+
+  // Handbooks of reference fields, positioned on the record referred to:
+  // as dotted attributes and as paths.
+  EXPECT_EQ(lines->Get_Attribute("ВидРасходов.Наименование").AsString(), "Оплата труда");
+  EXPECT_EQ(lines->Get_Attribute("Единица.Сокращение").AsString(), "руб");
+  EXPECT_EQ(lines->Get_Attribute("КодВидаРасходов.Наименование").AsString(), "Оплата труда");
+  EXPECT_EQ(FindValueInObjects(detail, "Справочник.ВидРасходов.Поле.Наименование").AsString(), "Оплата труда");
+  EXPECT_EQ(FindValueInObjects(self, "Детализация.Строки.Справочник.Единица.Поле.Код").AsInt(), 383);
+  // A field without a handbook: the accessor says so.
+  try {
+    lines->Get_Attribute("Примечание.Наименование");
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Не удалось получить справочник Примечание для слоя Бюджет.Заявки.Строки");
+  }
+
+  // Writing through the fields accessor edits the current record (of the
+  // lines opened for editing: a document's detail is read-only here).
+  lines = Open("Бюджет.Заявки.Строки");
+  ASSERT_TRUE(lines->GetData()->Locate("ID", Variant(11101LL)));
+  lines->GetData()->FieldByName("Примечание")->SetReadOnly(false);
+  lines->GetData()->FieldByName("Единица")->SetReadOnly(false);
+  lines->GetData()->FieldByName("КодЕдиницы")->SetReadOnly(false);
+  SetValueInObjects(Variant(static_cast<IInterface*>(lines.get())), "Поле.Примечание", Variant("через путь"));
+  EXPECT_EQ(lines->GetData()->State(), TDataSetState::dsEdit);
+  EXPECT_EQ(lines->GetData()->FieldByName("Примечание")->AsString(), "через путь");
+  // A record that names no unit: no handbook record, unless "@" asks for
+  // the handbook anyway.
+  lines->GetData()->FieldByName("Единица")->Clear();
+  lines->GetData()->FieldByName("КодЕдиницы")->Clear();
+  auto* own = dynamic_cast<TLayer*>(lines.get());
+  ASSERT_TRUE(own);
+  Ptr<IPropsAccessor> handbooks;
+  ASSERT_TRUE(own->CheckOverridingAccessor("Справочник", handbooks));
+  EXPECT_TRUE(handbooks->Get_PropValue("Единица").IsNull());
+  Ptr<ILayer> units = handbooks->Get_PropValue("@Единица").AsItf<ILayer>();
+  ASSERT_TRUE(units);
+  EXPECT_EQ(units->GetAlias(), "НСИ.ЕдиницыИзмерения");
+  EXPECT_TRUE(lines->Get_Attribute("Единица.Сокращение").IsNull());
+  lines->GetData()->Cancel();
+
+  // The property listing names the three accessors.
+  std::vector<std::string> names;
+  Ptr<IList> props = Query<IObject>(requests)->EnumProps();
+  for (int i = 0; i < props->Count(); ++i) {
+    Ptr<IParamValues> row = props->Get(i).AsItf<IParamValues>();
+    const Variant value = row->Get_Value("Value");
+    if (value.IsInterface() && Query<IPropsAccessor>(value.AsItf<IInterface>()) &&
+        !Query<ILayer>(value.AsItf<IInterface>()))
+      names.push_back(row->AsString(accPropParams[0]));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Детализация", "Поле", "Справочник"}));
+}
+
+TEST_F(DemoDatabaseTest, LineNamingNoRecordOfItsHandbookIsRefused) {
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  TStaticSet& d = *lines->GetData();
+  struct TCase {
+    const char* field;
+    int value;
+    const char* handbook;
+  };
+  // A code no kind of expenses has; a code of a unit (another handbook);
+  // a code of a kind of expenses given as a unit.
+  const TCase cases[] = {{"КодВидаРасходов", 99, "НСИ.ВидыРасходов"},
+                         {"КодВидаРасходов", 796, "НСИ.ВидыРасходов"},
+                         {"КодЕдиницы", 1, "НСИ.ЕдиницыИзмерения"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + "=" + std::to_string(c.value));
+    ASSERT_TRUE(d.Locate("ID", Variant(11103LL)));
+    d.Edit();
+    d.FieldByName(c.field)->SetAsInteger(c.value);
+    d.Post();
+    try {
+      lines->Commit(false);
+      FAIL() << "saved";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(std::string("Нарушение ссылочной целостности: не найдена запись в слое [") +
+                                           c.handbook + "]"),
+                std::string::npos)
+          << e.what();
+    }
+    lines->Rollback(false);
+  }
+  // The line keeps its stored values; a code of its own handbook saves and
+  // the line's natural key takes the handbook records' keys.
+  Ptr<ILayer> again = Open("Бюджет.Заявки.Строки");
+  TStaticSet& a = *again->GetData();
+  ASSERT_TRUE(a.Locate("ID", Variant(11103LL)));
+  EXPECT_EQ(a.FieldByName("КодВидаРасходов")->AsInteger(), 4);
+  EXPECT_EQ(a.FieldByName("КодЕдиницы")->AsInteger(), 383);
+  a.Edit();
+  a.FieldByName("КодВидаРасходов")->SetAsInteger(3);
+  a.Post();
+  again->Commit(false);
+  Ptr<ILayer> saved = Open("Бюджет.Заявки.Строки");
+  ASSERT_TRUE(saved->GetData()->Locate("ID", Variant(11103LL)));
+  EXPECT_EQ(saved->GetData()->FieldByName("NaturalKey")->AsString(), "3,383");
+  // And back.
+  saved->GetData()->Edit();
+  saved->GetData()->FieldByName("КодВидаРасходов")->SetAsInteger(4);
+  saved->GetData()->Post();
+  saved->Commit(false);
 }
 
 TEST_F(DemoDatabaseTest, ExportAndImportRunTheExchangeMacroOfTheLayer) {

@@ -88,9 +88,60 @@ TEST_F(LayerEntityListTest, RegisteredAliasGetsItsListClass) {
   });
   auto list = List();
   ASSERT_TRUE(made);
-  EXPECT_EQ(list, Ptr<ILayerEntityListEx>(made.get()));
+  // The layer answers the list face itself; the registered class is the
+  // inner list that answers for it.
+  EXPECT_EQ(list, Ptr<ILayerEntityListEx>(layer.get()));
+  EXPECT_EQ(layer->GetList(), Ptr<ILayerEntityList>(made.get()));
   EXPECT_EQ(made->aliasSeen, "Тест.Сущности");
   EXPECT_EQ(list->Count(), 2);
+}
+
+TEST_F(LayerEntityListTest, TheLayerIsItsOwnListFace) {
+  int madeCount = 0;
+  Ptr<TNamedList> made;
+  EntityListFactory()->RegisterListClass("Тест.Сущности", [&](ILayer* l) -> Ptr<ILayerEntityListEx> {
+    ++madeCount;
+    made = TLayerEntityList::New<TNamedList>(l);
+    return Ptr<ILayerEntityListEx>(made.get());
+  });
+  // Asked as a list, the layer answers without an inner list for GetLayer.
+  Ptr<ILayerEntityListEx> face = Query<ILayerEntityListEx>(Ptr<ILayer>(layer));
+  ASSERT_TRUE(face);
+  EXPECT_EQ(face->GetLayer(), static_cast<ILayer*>(layer.get()));
+  EXPECT_EQ(madeCount, 0);
+
+  // Every other operation goes to the one inner list, made on first use.
+  EXPECT_EQ(face->Count(), 2);
+  EXPECT_EQ(madeCount, 1);
+  Ptr<IEntity> first = face->Get(0).AsItf<IEntity>();
+  EXPECT_EQ(first->Get_AttributeValue("Name").AsString(), "a");
+  EXPECT_EQ(face->IndexOf(Variant(first)), 0);
+  EXPECT_TRUE(face->Contains(Variant(first)));
+  Ptr<IEntity> found;
+  EXPECT_TRUE(face->FindEntity("Name", {Variant("B")}, found));
+  EXPECT_EQ(found->Get_AttributeValue("Name").AsString(), "b");
+  EXPECT_EQ(face->GetCurrentRecordAdapter(), found);
+  EXPECT_TRUE(face->LocateEntityData(first));
+  EXPECT_EQ(data->RecNo(), 1);
+  EXPECT_EQ(face->MatchList("Name", "b")->Count(), 1);
+  EXPECT_THROW(face->Insert(0, Variant(first)), Exception);
+  EXPECT_EQ(madeCount, 1);
+  EXPECT_EQ(layer->GetList(), Ptr<ILayerEntityList>(made.get()));
+
+  // A new opening releases the inner list; the next operation makes a new one.
+  layer->OpenEmpty();
+  EXPECT_EQ(face->Count(), 0);
+  EXPECT_EQ(madeCount, 2);
+}
+
+TEST_F(LayerEntityListTest, AnotherAliasGetsThePlainList) {
+  EntityListFactory()->RegisterListClass("Тест.Другие", [](ILayer* l) -> Ptr<ILayerEntityListEx> {
+    return Ptr<ILayerEntityListEx>(TLayerEntityList::New<TNamedList>(l).get());
+  });
+  EXPECT_EQ(List()->Count(), 2);
+  Ptr<ILayerEntityList> inner = layer->GetList();
+  EXPECT_FALSE(Query<TNamedList>(inner));
+  EXPECT_TRUE(Query<TLayerEntityList>(inner));
 }
 
 TEST_F(LayerEntityListTest, FinalizedLayerLeavesEntitiesDetached) {

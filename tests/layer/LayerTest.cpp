@@ -8,6 +8,7 @@
 
 #include "DescriptionTestHelpers.h"
 #include "lib/layer/DetailControllers.h"
+#include "lib/foundation/ObjectPaths.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerCustomizer.h"
 #include "lib/layer/AppliedTypes.h"
@@ -397,6 +398,12 @@ TEST_F(LayerTest, NamedPropertiesMapRussianNames) {
   EXPECT_EQ(layer->Get_PropValue("CaptionAliasField").AsString(), "Поле1");
   EXPECT_THROW(layer->Set_PropValue("ИДСлоя", 3), EIllegalArgumentException);
 
+  // The listing shows the accessors of the layer behaviour: without them it
+  // fails naming what is missing.
+  EXPECT_THROW(layer->EnumProps(), Exception);
+  LayerServiceHooks().NewAccessor = [](ILayer&, const std::string&, int) -> Ptr<IPropsAccessor> {
+    return Make<TListAccessor>(Make<TArrayList>());
+  };
   Ptr<IList> props = layer->EnumProps();
   std::vector<std::string> names;
   for (int i = 0; i < props->Count(); ++i) names.push_back(props->Get(i).AsItf<IParamValues>()->AsString("Name"));
@@ -422,15 +429,19 @@ TEST_F(LayerTest, VariablesAreKeptApartFromTheContext) {
 }
 
 // Answers "*Ref" with the handbook layer given.
-class THandbookAccessor : public TBaseObject, public virtual IObjectPropsAccessor {
+class THandbookAccessor : public TInterfacedObject, public virtual IPropsAccessor {
  public:
   explicit THandbookAccessor(Ptr<ILayer> handbook) : handbook_(std::move(handbook)) {}
-  bool GetPropValue(IObject*, const std::string& name, Variant& value) override {
-    if (name != "*Ref") return false;
-    value = handbook_ ? Variant(handbook_) : Variant::Null();
-    return true;
+  Variant Get_PropValue(const std::string& name) override {
+    if (name != "*Ref") throw Exception("Не удалось получить справочник " + name.substr(1));
+    return handbook_ ? Variant(handbook_) : Variant::Null();
   }
-  bool SetPropValue(IObject*, const std::string&, const Variant&) override { return false; }
+  void Set_PropValue(const std::string&, const Variant&) override {}
+  bool CheckOverridingAccessor(const std::string&, Ptr<IPropsAccessor>& accessor) override {
+    accessor = nullptr;
+    return false;
+  }
+  Ptr<IList> EnumProps() override { return Make<TArrayList>(); }
 
  private:
   Ptr<ILayer> handbook_;
@@ -443,7 +454,20 @@ TEST_F(LayerTest, AttributesReadAndWriteFieldsAndWalkReferences) {
   layer->Set_Attribute("Name", "значение");
   EXPECT_EQ(layer->Get_Attribute("Name").AsString(), "значение");
 
-  // No handbook behind the reference.
+  // Without the behaviour's accessors a dotted name fails naming the
+  // missing part instead of reading as null.
+  try {
+    layer->Get_Attribute("Ref.Name");
+    FAIL() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("uLayerHelpers"), std::string::npos) << e.what();
+  }
+
+  // No record behind the reference.
+  Ptr<TLayer> none;
+  LayerServiceHooks().NewAccessor = [&](ILayer&, const std::string&, int) -> Ptr<IPropsAccessor> {
+    return Make<THandbookAccessor>(none);
+  };
   EXPECT_TRUE(layer->Get_Attribute("Ref.Name").IsNull());
   try {
     layer->Set_Attribute("Ref.Name", 1);
@@ -456,7 +480,7 @@ TEST_F(LayerTest, AttributesReadAndWriteFieldsAndWalkReferences) {
   handbook->OpenEmpty();
   handbook->GetData()->Append();
   handbook->GetData()->FieldByName("Name")->SetAsString("справочник");
-  LayerServiceHooks().NewAccessor = [&](ILayer& l, const std::string& kind, int) -> Ptr<IObjectPropsAccessor> {
+  LayerServiceHooks().NewAccessor = [&](ILayer& l, const std::string& kind, int) -> Ptr<IPropsAccessor> {
     if (&l != static_cast<ILayer*>(layer.get()) || kind != "Handbook") return nullptr;
     return Make<THandbookAccessor>(handbook);
   };

@@ -81,7 +81,9 @@ class PropertiesStoredInLayerTest : public ::testing::Test {
 
 TEST_F(PropertiesStoredInLayerTest, StoreReadsAndSetsPropertiesInMemory) {
   Ptr<TLayer> layer = NewPropertiesLayer(kPropertiesLayerAlias, {{"Версия", "5", ""}, {"Имя", "Тест", ""}}, false);
-  auto store = Query<IPropertyStore>(layer->GetEntityList());
+  // The layer answers the list face itself; the registered list class is its
+  // inner list.
+  auto store = Query<IPropertyStore>(layer->GetList());
   ASSERT_TRUE(store);
   EXPECT_TRUE(Query<TPropertiesStoredInLayer>(store));
   EXPECT_EQ(layer->GetData()->IndexFieldNames(), "Ключ");

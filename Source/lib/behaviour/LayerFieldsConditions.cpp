@@ -7,6 +7,7 @@
 #include "lib/behaviour/AssignParamsControllers.h"
 #include "lib/behaviour/BudgetConditions.h"
 #include "lib/behaviour/LayerDravoSupport.h"
+#include "lib/behaviour/LayerAccessors.h"
 #include "lib/behaviour/LayerHelpers.h"
 #include "lib/behaviour/StandardConditions.h"
 #include "lib/foundation/ProjectUtils.h"
@@ -475,6 +476,8 @@ void InitModule_uLayerHelpers() {
       if (TLayerHandlerCreator budget = GetLayerHandlerCreator("TBudgetConditionController"))
         if (Ptr<IController> c = budget(layer)) layer.ConnectController(layerevents::kConditions, c);
   };
+  // Every layer's accessors of its details, fields and handbooks.
+  LayerServiceHooks().NewAccessor = &NewLayerPropsAccessor;
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #include "lib/dataaccess/NaturalKeyQueries.h"
 #include "lib/dataaccess/QueryProcessors.h"
 #include "lib/dataaccess/SaveBuilders.h"
+#include "platform/host/Variables.h"  // Layer.h uses it
+#include "lib/layer/Layer.h"
 #include "lib/layer/LayerCommit.h"
 #include "lib/layer/LayerDescriptionItf.h"
 #include "lib/layer/LayerItf.h"
@@ -78,7 +80,11 @@ Ptr<IModifyRecordQuery> TRunCheckHasCaptionQuery::GetQuery(ILayer& detail,
   const std::string alias = detail.GetAlias();
   Ptr<ILayer> caption = detail.GetCaption();
   if (!caption) throw Exception(formatCaptionError("Ошибка получения заголовка для слоя", alias));
-  if (DetailSaveHooks().LocateForDetail) DetailSaveHooks().LocateForDetail(*caption, detail);
+  // Unset: the caption layer's own LocateForDetail.
+  if (DetailSaveHooks().LocateForDetail)
+    DetailSaveHooks().LocateForDetail(*caption, detail);
+  else if (auto* own = dynamic_cast<TLayer*>(caption.get()))
+    own->LocateForDetail(detail);
   TStaticSet* captionData = caption->GetData();
   TField* captionId = captionData ? captionData->FindField("ID") : nullptr;
   if (!captionId || captionData->IsEmpty() || captionId->IsNull())

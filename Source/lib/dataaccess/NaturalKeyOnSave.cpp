@@ -9,6 +9,7 @@
 #include "lib/layer/LayerDescriptionItf.h"
 #include "lib/layer/LayerItf.h"
 #include "lib/layer/LayerJoins.h"
+#include "lib/layer/LayersManager.h"
 #include "platform/core/Collections.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/itf/ControllerCaller.h"
@@ -124,6 +125,10 @@ TLinkedFieldQueryParam::TLinkedFieldQueryParam(ILayer& layer, const std::string&
 }
 
 Ptr<ILayerHandbookObject> TLinkedFieldQueryParam::info(bool refresh) {
+  // A refresh makes the link read its handbook anew (a record saved since
+  // it was read is then found).
+  if (refresh && info_)
+    if (Ptr<IRefreshable> r = Query<IRefreshable>(info_)) r->Refresh();
   if ((!info_ || refresh) && customizer_) info_ = customizer_->GetLinkedFieldInfo(fieldName_);
   return Query<ILayerHandbookObject>(info_);
 }
@@ -216,7 +221,16 @@ void TCreateInsertQueryCreateNaturalKeyForLayer::Perform(IParamValues* params) {
   for (const TKeyField& f : keyFields) {
     Ptr<IInterface> param;
     if (f.type == kEnumFieldType) {
-      Ptr<TStaticSet> values = NaturalKeyHooks().GetEnumValues ? NaturalKeyHooks().GetEnumValues(f.enumId) : nullptr;
+      // Unset: the enumeration of the layers manager's enum store.
+      Ptr<TStaticSet> values;
+      if (NaturalKeyHooks().GetEnumValues) {
+        values = NaturalKeyHooks().GetEnumValues(f.enumId);
+      } else if (Ptr<TLayersManager> manager = FindLayersManager()) {
+        values = manager->GetEnumStore().GetEnum(f.enumId);
+      } else {
+        throw Exception("TCreateInsertQueryCreateNaturalKeyForLayer: нет менеджера слоёв и GetEnumValues не задан, "
+                        "перечисление " + std::to_string(f.enumId) + " поля " + f.name + " не получить");
+      }
       param = Make<TEnumSectorQueryParam>(*data, values, f.name);
     } else if (f.type == kReferenceFieldType) {
       param = Make<TLinkedFieldQueryParam>(*layer, f.name);

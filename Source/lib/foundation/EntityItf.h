@@ -117,8 +117,10 @@ struct ILayerEntityListEx : virtual ILayerEntityList {
   virtual Ptr<IEntity> GetCurrentRecordAdapter() = 0;
   // The entity kept in a record, nil when none was made (nothing is made).
   virtual Ptr<IEntity> FindRecordEntity(TRecordBuffer buffer) = 0;
-  // The entity manager of the list's layer (nil without one).
-  virtual Ptr<ILayersEntityManager> GetManager() = 0;
+  // The entity manager of the list's layer (its GetEntityManager; nil
+  // without a layer). Not a slot of the interface: a layer offers this list
+  // face itself, and its own GetManager names the layers manager.
+  Ptr<ILayersEntityManager> GetManager();
 };
 
 }  // namespace vt

@@ -426,7 +426,10 @@ bool TLayerEntityList::FieldMustFill(const std::string& fieldName) {
   return fields && fields->Find(fieldName) && fields->GetRequired();
 }
 
-Ptr<ILayersEntityManager> TLayerEntityList::GetManager() { return layer_ ? layer_->GetEntityManager() : nullptr; }
+Ptr<ILayersEntityManager> ILayerEntityListEx::GetManager() {
+  ILayer* layer = GetLayer();
+  return layer ? layer->GetEntityManager() : nullptr;
+}
 
 int TLayerEntityList::Count() {
   ensureInit();

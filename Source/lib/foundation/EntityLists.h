@@ -149,7 +149,6 @@ class TLayerEntityList : public TAbstractList, public virtual ILayerEntityListEx
   bool LocateEntityData(const Ptr<IInterface>& entity) override;
   Ptr<IEntity> GetCurrentRecordAdapter() override { return GetCurrent(); }
   Ptr<IEntity> FindRecordEntity(TRecordBuffer buffer) override;
-  Ptr<ILayersEntityManager> GetManager() override;
 
   // The entity of the current record (of the new record while inserting);
   // nil when there is none.

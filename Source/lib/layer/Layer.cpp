@@ -12,6 +12,7 @@
 #include "lib/layer/LayerCustomizer.h"
 #include "lib/layer/LayerDetails.h"
 #include "lib/layer/LayerDescription.h"
+#include "lib/layer/LayerEntityList.h"
 #include "lib/layer/LayerFieldTypes.h"
 #include "lib/layer/SystemFields.h"
 #include "platform/conditions/Conditions.h"
@@ -667,7 +668,7 @@ Variant TLayer::GetImplementator() {
 // ---------------------------------------------------------------------------
 // Entity face
 
-Ptr<ILayerEntityList> TLayer::GetEntityList() {
+Ptr<ILayerEntityList> TLayer::GetList() {
   if (!entityList_) {
     const std::string alias = GetAlias();
     Ptr<IObjectFactory> factory = ObjectFactory().GetFactory(kEntityListFactoryName);
@@ -675,11 +676,62 @@ Ptr<ILayerEntityList> TLayer::GetEntityList() {
         (factory->ClassSupported(alias) || factory->ClassSupported(alias + kEntityListSuffix))) {
       Ptr<IParamValues> bag = NewParams({{kEntityListLayerParam, Variant(static_cast<IInterface*>(static_cast<ILayer*>(this)))}});
       entityList_ = Query<ILayerEntityList>(factory->CreateObject(alias + kEntityListSuffix, bag.get()));
+      if (!entityList_)
+        throw Exception("TLayer.GetList: фабрика \"" + std::string(kEntityListFactoryName) + "\" не создала список \"" +
+                        alias + kEntityListSuffix + "\"");
+    } else if (LayerServiceHooks().NewEntityList) {
+      entityList_ = LayerServiceHooks().NewEntityList(*this);
+    } else {
+      entityList_ = NewPlainLayerEntityList(*this);
     }
-    if (!entityList_ && LayerServiceHooks().NewEntityList) entityList_ = LayerServiceHooks().NewEntityList(*this);
+    // The list must not be the layer's own face: forwarding would go round.
+    if (dynamic_cast<TLayer*>(entityList_.get()) == this) {
+      entityList_.reset();
+      throw Exception("TLayer.GetList: внутренний список слоя не может быть самим слоем");
+    }
   }
   return entityList_;
 }
+
+Ptr<ILayerEntityList> TLayer::GetEntityList() {
+  GetList();
+  return Ptr<ILayerEntityList>(static_cast<ILayerEntityList*>(this));
+}
+
+Ptr<ILayerEntityListEx> TLayer::innerListEx() {
+  Ptr<ILayerEntityListEx> list = Query<ILayerEntityListEx>(GetList());
+  if (!list)
+    throw Exception("TLayer.GetList: список сущностей слоя " + GetAlias() + " не поддерживает ILayerEntityListEx");
+  return list;
+}
+
+int TLayer::Count() { return GetList()->Count(); }
+bool TLayer::Contains(const Variant& v) { return GetList()->Contains(v); }
+Ptr<IIterator> TLayer::Iterator() { return GetList()->Iterator(); }
+void TLayer::Clear() { GetList()->Clear(); }
+Variant TLayer::Get(int index) { return GetList()->Get(index); }
+void TLayer::Set(int index, const Variant& v) { GetList()->Set(index, v); }
+int TLayer::Add(const Variant& v) { return GetList()->Add(v); }
+void TLayer::Insert(int index, const Variant& v) { GetList()->Insert(index, v); }
+void TLayer::Delete(int index) { GetList()->Delete(index); }
+int TLayer::IndexOf(const Variant& v) { return GetList()->IndexOf(v); }
+bool TLayer::Remove(const Variant& v) { return GetList()->Remove(v); }
+bool TLayer::FindByKey(const std::vector<Variant>& keys, Ptr<IEntity>& entity) {
+  return GetList()->FindByKey(keys, entity);
+}
+bool TLayer::FindEntity(const std::string& fields, const std::vector<Variant>& values, Ptr<IEntity>& entity) {
+  return GetList()->FindEntity(fields, values, entity);
+}
+Ptr<IList> TLayer::FilterList(const std::string& filter) { return GetList()->FilterList(filter); }
+Ptr<IList> TLayer::MatchList(const std::string& fieldName, const std::string& value) {
+  return GetList()->MatchList(fieldName, value);
+}
+Ptr<IList> TLayer::ScopeList(const std::vector<Variant>& keys) { return GetList()->ScopeList(keys); }
+int TLayer::DataChangesCount() { return GetList()->DataChangesCount(); }
+Ptr<IEntity> TLayer::CreateRecordAdapter(TRecordBuffer buffer) { return innerListEx()->CreateRecordAdapter(buffer); }
+bool TLayer::LocateEntityData(const Ptr<IInterface>& entity) { return innerListEx()->LocateEntityData(entity); }
+Ptr<IEntity> TLayer::GetCurrentRecordAdapter() { return innerListEx()->GetCurrentRecordAdapter(); }
+Ptr<IEntity> TLayer::FindRecordEntity(TRecordBuffer buffer) { return innerListEx()->FindRecordEntity(buffer); }
 
 Ptr<ILayersEntityManager> TLayer::GetEntityManager() {
   // The maker of the layer while it lives; nil once it is gone.
@@ -879,8 +931,23 @@ int TLayer::MapPropName(const std::string& name) {
   return index >= 0 ? kLayerPropBase + index : TEventedObject::MapPropName(name);
 }
 
-Ptr<IObjectPropsAccessor> TLayer::accessorFor(const std::string& kind, int mode) {
-  return LayerServiceHooks().NewAccessor ? LayerServiceHooks().NewAccessor(*this, kind, mode) : nullptr;
+Ptr<IPropsAccessor> TLayer::accessorFor(const std::string& kind, int mode) {
+  const auto& hook = LayerServiceHooks().NewAccessor;
+  if (!hook)
+    throw Exception("TLayer.CheckOverridingAccessor: методы доступа \"" + kind +
+                    "\" не установлены (их устанавливает модуль uLayerHelpers)");
+  Ptr<IPropsAccessor> accessor = hook(*this, kind, mode);
+  if (!accessor) throw Exception("TLayer.CheckOverridingAccessor: нет метода доступа \"" + kind + "\"");
+  return accessor;
+}
+
+bool TLayer::CheckOverridingAccessor(const std::string& name, Ptr<IPropsAccessor>& accessor) {
+  accessor = nullptr;
+  const std::string internal = MapLayerPropName(name);
+  if (SameText(internal, "Detail")) accessor = accessorFor("Detail", 0);
+  else if (SameText(internal, "Field")) accessor = accessorFor("Field", 0);
+  else if (SameText(internal, "Handbook")) accessor = accessorFor("Handbook", 0);
+  return static_cast<bool>(accessor);
 }
 
 Variant TLayer::Get_PropValue(const std::string& name) {
@@ -928,18 +995,14 @@ Ptr<IList> TLayer::EnumProps() {
     list->Add(Variant(NewParams({{accPropParams[0], name}, {accPropParams[1], int(kind)},
                                  {accPropParams[2], true}, {"Value", value}})));
   };
-  auto self = Variant(static_cast<IInterface*>(static_cast<ILayer*>(this)));
   row("Параметры", pkInterface, itfValue(contextParams_.get()));
-  Ptr<IObjectPropsAccessor> details = accessorFor("Detail", 0);
-  row("Детализация", pkInterface, details ? Variant(details) : self);
+  row("Детализация", pkInterface, Variant(accessorFor("Detail", 0)));
   row("КоличествоДетализаций", pkInteger, GetDetailsCount());
-  Ptr<IObjectPropsAccessor> fields = accessorFor("Field", 0);
-  row("Поле", pkInterface, fields ? Variant(fields) : self);
+  row("Поле", pkInterface, Variant(accessorFor("Field", 0)));
   row("Заголовок", pkInterface, itfValue(GetCaption().get()));
   row("Алиас", pkString, GetAlias());
   row("ЕстьИзменения", pkBoolean, GetUpdatesPending());
-  Ptr<IObjectPropsAccessor> handbook = accessorFor("Handbook", 1);
-  row("Справочник", pkInterface, handbook ? Variant(handbook) : self);
+  row("Справочник", pkInterface, Variant(accessorFor("Handbook", 1)));
   row("ВыводТаблицы", pkInterface, itfValue(painter_.get()));
   return list;
 }
@@ -973,9 +1036,7 @@ Variant TLayer::Get_Attribute(const std::string& name) {
   const std::size_t dot = name.find('.');
   if (dot == std::string::npos) return data_->FieldByName(name)->Value();
   const std::string head = name.substr(0, dot), rest = name.substr(dot + 1);
-  Ptr<IObjectPropsAccessor> accessor = accessorFor("Handbook", 0);
-  Variant value;
-  if (!accessor || !accessor->GetPropValue(this, "*" + head, value)) return Variant::Null();
+  const Variant value = accessorFor("Handbook", 0)->Get_PropValue("*" + head);
   Ptr<ILayer> handbook = value.IsInterface() ? value.AsItf<ILayer>() : nullptr;
   return handbook ? handbook->Get_Attribute(rest) : Variant::Null();
 }
@@ -987,11 +1048,8 @@ void TLayer::Set_Attribute(const std::string& name, const Variant& value) {
     return;
   }
   const std::string head = name.substr(0, dot), rest = name.substr(dot + 1);
-  Ptr<IObjectPropsAccessor> accessor = accessorFor("Handbook", 0);
-  Variant found;
-  Ptr<ILayer> handbook;
-  if (accessor && accessor->GetPropValue(this, "*" + head, found) && found.IsInterface())
-    handbook = found.AsItf<ILayer>();
+  const Variant found = accessorFor("Handbook", 0)->Get_PropValue("*" + head);
+  Ptr<ILayer> handbook = found.IsInterface() ? found.AsItf<ILayer>() : nullptr;
   if (!handbook) throw Exception("Текущая запись не связана с записью справочника " + head);
   handbook->Set_Attribute(rest, value);
 }

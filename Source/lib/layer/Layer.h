@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/foundation/PropsAccessor.h"
 #include "lib/layer/EntityManagerAnchor.h"
 #include "lib/layer/LayerDelegates.h"
 #include "lib/layer/LayerItf.h"
@@ -66,10 +67,18 @@ class TLayerStub : public TBaseObject, public virtual ILayerStub {
   TLayer* layer_;
 };
 
+// A layer is also the list of the entities of its records: it answers the
+// entity-list interfaces itself and forwards them to an inner list made on
+// first use (the list class the entity-list factory registers for its
+// alias, else the plain TLayerEntityList). It is its own property accessor
+// for object paths, handing out accessors of its details, fields and
+// handbooks under "Detail", "Field" and "Handbook".
 class TLayer : public TEventedObject,
                public virtual ILayer,
                public virtual ILayerVariables,
                public virtual IDelayedConnectionContainer,
+               public virtual ILayerEntityListEx,
+               public virtual IPropsAccessor,
                protected ILayerCustomizerEvents {
  public:
   ~TLayer() override;
@@ -168,11 +177,46 @@ class TLayer : public TEventedObject,
   void Set_IsVirtualDetail(bool value) override { virtualDetail_ = value; }
 
   // -- ILayer: entity face
+  // The layer's own list face (the inner list is made first).
   Ptr<ILayerEntityList> GetEntityList() override;
+  // The inner list, made on first use.
+  Ptr<ILayerEntityList> GetList();
   Ptr<ILayersEntityManager> GetEntityManager() override;
   void Set_EntityManager(const Ptr<IInterface>& manager) override;
   void SetOwnerEntityManager(const Ptr<IInterface>& manager) override;
   Ptr<ILayerStub> GetLayerStub() override;
+
+  // -- the list face: forwarded to the inner list (GetLayer answers the
+  // layer without making it)
+  int Count() override;
+  bool Contains(const Variant& v) override;
+  Ptr<IIterator> Iterator() override;
+  void Clear() override;
+  Variant Get(int index) override;
+  void Set(int index, const Variant& v) override;
+  int Add(const Variant& v) override;
+  void Insert(int index, const Variant& v) override;
+  void Delete(int index) override;
+  int IndexOf(const Variant& v) override;
+  bool Remove(const Variant& v) override;
+  bool FindByKey(const std::vector<Variant>& keys, Ptr<IEntity>& entity) override;
+  bool FindEntity(const std::string& fields, const std::vector<Variant>& values, Ptr<IEntity>& entity) override;
+  Ptr<IList> FilterList(const std::string& filter) override;
+  Ptr<IList> MatchList(const std::string& fieldName, const std::string& value) override;
+  Ptr<IList> ScopeList(const std::vector<Variant>& keys) override;
+  int DataChangesCount() override;
+  ILayer* GetLayer() override { return this; }
+  Ptr<IEntity> CreateRecordAdapter(TRecordBuffer buffer) override;
+  bool LocateEntityData(const Ptr<IInterface>& entity) override;
+  Ptr<IEntity> GetCurrentRecordAdapter() override;
+  Ptr<IEntity> FindRecordEntity(TRecordBuffer buffer) override;
+
+  // -- property accessors of object paths
+  using TBaseObject::CheckOverridingAccessor;
+  // "Detail", "Field" and "Handbook" (and their Russian names) give a new
+  // accessor of the layer's details, of its dataset's fields and of its
+  // handbooks (mode 0); other names have none.
+  bool CheckOverridingAccessor(const std::string& name, Ptr<IPropsAccessor>& accessor) override;
 
   // -- ILayer: parts
   TStaticSet* GetData() override { return data_.get(); }
@@ -401,7 +445,12 @@ class TLayer : public TEventedObject,
 
  private:
   friend class TLayerStub;
-  Ptr<IObjectPropsAccessor> accessorFor(const std::string& kind, int mode);
+  // The accessor of a kind from the behaviour's hook; raises naming the
+  // missing hook when it is not installed.
+  Ptr<IPropsAccessor> accessorFor(const std::string& kind, int mode);
+  // The inner list as the extended list (raises when the registered list
+  // class lacks it).
+  Ptr<ILayerEntityListEx> innerListEx();
 
   Ptr<ILayerDescription> description_;
   Ptr<ILayerDescription> extendedDescription_;

@@ -5,6 +5,7 @@
 
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/layer/Layer.h"
+#include "lib/layer/ReferenceLink.h"
 #include "lib/layer/LayerDescriptionItf.h"
 #include "lib/layer/DetailControllers.h"
 #include "lib/layer/LayerDetails.h"
@@ -184,12 +185,24 @@ Ptr<ILayer> TLayer::GetHandbookForRecord(const std::string& fieldName, bool& loc
   Ptr<ILayerFieldsDescription> fields = description_ ? description_->GetFieldsDescription() : nullptr;
   if (!fields || !fields->Find(fieldName)) return nullptr;
   const int linkedField = fields->GetLinkedField();
-  auto& hook = DetailServiceHooks().GetHandbookLayer;
-  if (!hook) return nullptr;
-  if (Ptr<ILayer> handbook = hook(*this, fieldName, located)) return handbook;
+  const std::string ownName = fields->GetFieldName();
+  // Unset hook: the handbook link the customizer keeps for the field (a
+  // reference field's link, ReferenceLink.h).
+  auto lookup = [this](const std::string& name, bool& found) -> Ptr<ILayer> {
+    if (auto& hook = DetailServiceHooks().GetHandbookLayer) return hook(*this, name, found);
+    Ptr<IInterface> info = customizer_ ? customizer_->GetLinkedFieldInfo(name) : nullptr;
+    if (Ptr<TReferenceHandbookLink> link = Query<TReferenceHandbookLink>(info)) {
+      Ptr<ILayer> source = link->GetSourceLayer();
+      found = link->LocateForStoredFields();
+      return source;
+    }
+    if (Ptr<ILayerHandbookObject> handbook = Query<ILayerHandbookObject>(info)) return handbook->GetSourceLayer();
+    return nullptr;
+  };
+  if (Ptr<ILayer> handbook = lookup(ownName, located)) return handbook;
   if (linkedField == 0) return nullptr;
   if (!fields->Locate("ID", Variant(linkedField))) return nullptr;
-  return hook(*this, fields->GetFieldName(), located);
+  return lookup(fields->GetFieldName(), located);
 }
 
 Ptr<IController> TLayer::GetDetailConditionController() {

@@ -2,6 +2,8 @@
 
 #include "lib/layer/LayerDescriptionItf.h"
 #include "lib/layer/LayerFieldTypes.h"
+#include "lib/layer/ReferenceLink.h"
+#include "platform/text/Text.h"
 #include "platform/dataset/StaticSet.h"
 
 namespace vt {
@@ -48,7 +50,22 @@ void TMinimalLayerCustomizer::SetEvents(ILayerCustomizerEvents* events) {
   }
 }
 
-void TMinimalLayerCustomizer::DoFinalize() { SetEvents(nullptr); }
+void TMinimalLayerCustomizer::DoFinalize() {
+  SetEvents(nullptr);
+  for (auto& [name, link] : links_)
+    if (Ptr<IObject> o = link.as<IObject>()) o->Finalize();
+  links_.clear();
+}
+
+Ptr<IInterface> TMinimalLayerCustomizer::GetLinkedFieldInfo(const std::string& fieldName) {
+  if (!layer_) return nullptr;
+  const std::string key = UpperCase(fieldName);
+  auto it = links_.find(key);
+  if (it != links_.end()) return it->second;
+  Ptr<IInterface> link(NewReferenceHandbookLink(*layer_, fieldName));
+  if (link) links_.emplace(key, link);
+  return link;
+}
 
 TMinimalLayerCustomizer::~TMinimalLayerCustomizer() {
   if (hooked_) {

@@ -7,6 +7,8 @@
 // lock, and reports the dataset's operations and field changes to the
 // layer.
 
+#include <map>
+
 #include "lib/layer/LayerItf.h"
 #include "platform/dataset/StaticSet.h"
 
@@ -37,7 +39,10 @@ class TMinimalLayerCustomizer : public TBaseObject, public virtual ILayerCustomi
   void SetEditMode(TLayerEditMode mode) override { editMode_ = mode; }
   bool GetRecordCancelLock() override { return cancelLock_; }
   void SetRecordCancelLock(bool locked) override { cancelLock_ = locked; }
-  Ptr<IInterface> GetLinkedFieldInfo(const std::string&) override { return nullptr; }
+  // A reference field (type 13) gets its handbook link (ReferenceLink.h),
+  // made on first request and kept; the kinds of the other linked fields
+  // belong to the full customizer: nil for them.
+  Ptr<IInterface> GetLinkedFieldInfo(const std::string& fieldName) override;
 
   TLayerOptions LastOptions() const noexcept { return options_; }
 
@@ -55,6 +60,7 @@ class TMinimalLayerCustomizer : public TBaseObject, public virtual ILayerCustomi
   TLayerEditMode editMode_ = 0;
   bool cancelLock_ = false;
   TLayerOptions options_ = 0;
+  std::map<std::string, Ptr<IInterface>> links_;  // upper-cased field name -> handbook link
 };
 
 // Adds the column "$EntityIndex" (field-type code 1) when the dataset lacks

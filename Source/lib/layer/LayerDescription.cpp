@@ -1,4 +1,5 @@
 #include "lib/layer/LayerDescription.h"
+#include "lib/layer/UnsetSlots.h"
 
 #include <charconv>
 #include <cstdio>
@@ -277,6 +278,9 @@ void TLayerDescription::Open(int layerId) {
   if (LayerDescriptionHooks().DropExtensionCache) LayerDescriptionHooks().DropExtensionCache();
   if (layerId != 0 && LayerDescriptionHooks().ApplyLayerExtensions)
     LayerDescriptionHooks().ApplyLayerExtensions(*this, layerId);
+  else if (layerId != 0)
+    WarnUnsetSlotOnce("LayerDescriptionHooks.ApplyLayerExtensions",
+                      "расширения слоёв и их полей не применяются (нет модуля расширений слоёв)");
   TStaticSet& fds = fields_->DataSet();
   fds.SetQueryManager(ds.QueryManager());
   try {

@@ -1,6 +1,7 @@
 // The standard handlers of every layer and the sender-stamp controller.
 
 #include "lib/layer/LayerHandlers.h"
+#include "lib/layer/UnsetSlots.h"
 
 #include "lib/foundation/LayerDef.h"
 
@@ -114,8 +115,11 @@ TLayerHandlerCreator creatorOf(const std::string &name) {
 void connectNew(ILayer &layer, const char *event,
                 const std::string &className) {
   TLayerHandlerCreator creator = creatorOf(className);
-  if (!creator)
+  if (!creator) {
+    WarnUnsetSlotOnce("стандартный обработчик слоя " + className,
+                      "не подключается к слоям (его модуль не установлен)");
     return;
+  }
   if (Ptr<IController> c = creator(layer))
     layer.ConnectController(event, c);
 }
@@ -129,8 +133,11 @@ void connectNew(ILayer &layer, const char *event,
 // Connects the shared controller of the name when the registry knows it.
 void connectNamed(ILayer &layer, const char *event,
                   const char *controllerName) {
-  if (!ControllerRegistered(controllerName))
+  if (!ControllerRegistered(controllerName)) {
+    WarnUnsetSlotOnce(std::string("контроллер ") + controllerName,
+                      "не подключается к слоям (он не зарегистрирован)");
     return;
+  }
   layer.ConnectController(event, CreateController(controllerName));
 }
 
@@ -360,9 +367,11 @@ void ConnectFixedLineController(ILayer &layer) {
       std::lock_guard lock(t.mu);
       creator = t.cascade;
     }
-    if (creator)
-      if (Ptr<IController> c = creator(layer, scan.Cascade))
-        layer.ConnectController(ev::kBeforeDeleteRecord, c);
+    if (!creator)
+      WarnUnsetSlotOnce("каскадное удаление детализаций",
+                        "детализации с каскадным удалением не удаляются вместе с записью (модуль не установлен)");
+    else if (Ptr<IController> c = creator(layer, scan.Cascade))
+      layer.ConnectController(ev::kBeforeDeleteRecord, c);
   }
 }
 

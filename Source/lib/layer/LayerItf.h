@@ -31,6 +31,7 @@ struct IController;
 struct ILayerDescription;
 struct ILayer;
 struct IDataSetFieldRef;    // a field carried in a bag (AppliedTypes.h)
+struct IPropsAccessor;      // property accessor of object paths (PropsAccessor.h)
 
 // ---------------------------------------------------------------------------
 // Layer options: a one-byte set. Each bit is also passed to the
@@ -296,16 +297,18 @@ struct TLayerServiceHooks {
                      const std::string& procedure)>
       CallMacrosForLayer;
   // The inner entity list of a layer whose alias the entity-list factory
-  // "Vozadi.EntityListFactory" does not know (the plain TLayerEntityList);
-  // unset: such a layer has no entity list (GetEntityList answers nil).
+  // "Vozadi.EntityListFactory" does not know. Unset: the plain
+  // TLayerEntityList over the layer.
   std::function<Ptr<ILayerEntityList>(ILayer& layer)> NewEntityList;
   // A private entity manager for a layer that has none.
   std::function<Ptr<ILayersEntityManager>(ILayer& layer)> NewOwnEntityManager;
   // The painter of a layer (GetPainterObj) and a clone of it for a copy.
   std::function<Ptr<IInterface>(ILayer& layer)> NewPainter;
   std::function<Ptr<IInterface>(const Ptr<IInterface>& painter, ILayer& newLayer)> ClonePainter;
-  // Property accessors for "Detail", "Field" and "Handbook" (mode 0 or 1).
-  std::function<Ptr<IObjectPropsAccessor>(ILayer& layer, const std::string& kind, int mode)> NewAccessor;
+  // Property accessors for "Detail", "Field" and "Handbook" (mode 0 or 1),
+  // installed by the layer behaviour (uLayerHelpers). Unset: a layer asked
+  // for one of them raises, naming what is missing.
+  std::function<Ptr<IPropsAccessor>(ILayer& layer, const std::string& kind, int mode)> NewAccessor;
 };
 TLayerServiceHooks& LayerServiceHooks();
 

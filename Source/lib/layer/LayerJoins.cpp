@@ -6,7 +6,11 @@
 
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/layer/LayerDescriptionItf.h"
+#include "platform/host/Variables.h"  // Layer.h uses it
+#include "lib/layer/Layer.h"
+#include "lib/layer/LayerDetails.h"
 #include "lib/layer/LayerItf.h"
+#include "lib/layer/UnsetSlots.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/MetadataCache.h"
 #include "platform/core/Collections.h"
@@ -194,7 +198,15 @@ Ptr<IDocCondition> TJoinQueryBuilderOnLayer::BuildKeyFieldsCondition() {
 
   if (detail_) {
     std::vector<TDetailLinkEntry> entries;
-    if (LayerJoinHooks().GetDetailLinkInfo) entries = LayerJoinHooks().GetDetailLinkInfo(*layer_, fieldName_);
+    if (LayerJoinHooks().GetDetailLinkInfo) {
+      entries = LayerJoinHooks().GetDetailLinkInfo(*layer_, fieldName_);
+    } else if (auto* own = dynamic_cast<TLayer*>(layer_.get())) {
+      // Unset: the layer's own link entries of the detail field.
+      Ptr<IList> links = own->GetDetailLinkInfo(fieldName_);
+      for (int i = 0; links && i < links->Count(); ++i)
+        if (Ptr<IDetailRefFieldInfo> link = links->Get(i).AsItf<IDetailRefFieldInfo>())
+          entries.push_back({link->GetFieldName(), link->GetSourceKind(), link->GetSourceName(), link->GetFilter()});
+    }
     for (const TDetailLinkEntry& e : entries) {
       if (!e.Filter) continue;
       Ptr<IConditionOperand> master;
@@ -250,6 +262,9 @@ Ptr<IDocCondition> TJoinQueryBuilderOnLayer::BuildLayerVersionCondition() {
   // The version parameters of the attached layer.
   if (v->Has(kVersionUnrestricted)) {
     v->Remove(kVersionData);
+  } else if (!v->Has(kVersionData) && !LayerJoinHooks().GetDataVersion) {
+    WarnUnsetSlotOnce("LayerJoinHooks.GetDataVersion",
+                      "присоединённые слои с версиями данных берутся без текущей версии (нет модуля версий данных)");
   } else if (!v->Has(kVersionData) && LayerJoinHooks().GetDataVersion) {
     try {
       const bool hasAssembly = v->Has(kVersionAssembly);

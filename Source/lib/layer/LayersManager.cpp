@@ -1,4 +1,5 @@
 #include "lib/layer/LayersManager.h"
+#include "lib/layer/UnsetSlots.h"
 
 #include "lib/layer/AppliedTypes.h"
 #include "lib/layer/EnumStore.h"
@@ -270,7 +271,11 @@ void TLayersManager::loadPropertiesLayer() {
 
 void TLayersManager::addContextualPropertiesSources() {
   if (!LayerExists(kBlockDescriptorsAlias)) return;
-  if (LayersManagerHooks().AddContextualPropertiesSources) LayersManagerHooks().AddContextualPropertiesSources(*this);
+  if (LayersManagerHooks().AddContextualPropertiesSources)
+    LayersManagerHooks().AddContextualPropertiesSources(*this);
+  else
+    WarnUnsetSlotOnce("LayersManagerHooks.AddContextualPropertiesSources",
+                      "слои настроек дескрипторов блоков не дают контекстных свойств (нет модуля дескрипторов блоков)");
 }
 
 // ---------------------------------------------------------------------------
@@ -770,7 +775,11 @@ Ptr<IInterface> TLayersFactory::CreateObject(const std::string& className, IPara
     Ptr<ILayer> proto = m->GetLayerPrototype(Variant(id));
     Ptr<TLayer> fresh = TLayer::Create(proto->GetDescription()->CloneDescription(), static_cast<TLayerOptions>(options));
     if (entityManager) fresh->Set_EntityManager(entityManager);
-    if (LayersManagerHooks().ConnectDetailController) LayersManagerHooks().ConnectDetailController(*m, *fresh);
+    if (LayersManagerHooks().ConnectDetailController)
+      LayersManagerHooks().ConnectDetailController(*m, *fresh);
+    else
+      WarnUnsetSlotOnce("LayersManagerHooks.ConnectDetailController",
+                        "слой, построенный заново по описанию, идёт без контроллера исправления ссылок детализаций");
     if (LayersManagerHooks().ConnectHelpers) LayersManagerHooks().ConnectHelpers(*m, *fresh);
     layer = fresh;
   } else {

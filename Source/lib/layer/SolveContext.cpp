@@ -8,6 +8,8 @@
 #include "lib/foundation/GeneralUtils.h"
 #include "lib/foundation/LayerUtils.h"
 #include "lib/layer/LayerDescriptionItf.h"
+#include "lib/layer/LayersManager.h"
+#include "lib/layer/UnsetSlots.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/host/Variables.h"
 #include "platform/text/Text.h"
@@ -158,18 +160,33 @@ Ptr<IVariables> GetSolverCache(ILayer& layer) {
 bool ControlLayerData(ILayer& layer, const std::string& controlAlias, const Ptr<IInterface>& form, bool showForm,
                       IParamValues* params) {
   const TLayerSolverHooks& hooks = LayerSolverHooks();
-  const int controlId = hooks.GetLayerIDByAlias ? hooks.GetLayerIDByAlias(controlAlias) : -1;
+  // Unset: the layers manager's identifier of the alias.
+  int controlId = -1;
+  if (hooks.GetLayerIDByAlias)
+    controlId = hooks.GetLayerIDByAlias(controlAlias);
+  else if (Ptr<TLayersManager> manager = FindLayersManager())
+    controlId = manager->GetLayerIDByAlias(controlAlias, true);
   if (controlId < 1) return false;
+  // A control without the checker cannot be run: not a passed control.
+  if (!hooks.ControlLayerData)
+    throw Exception("ControlLayerData: не установлен контролёр слоёв (TLayerChecker), контроль " + controlAlias +
+                    " слоя " + layer.GetAlias() + " не выполнить");
   Ptr<IInterface> ownForm;
   if (!form && showForm && hooks.NewControlForm) ownForm = hooks.NewControlForm();
-  if (!hooks.ControlLayerData) return false;
+  if (!form && showForm && !hooks.NewControlForm)
+    WarnUnsetSlotOnce("LayerSolverHooks.NewControlForm", "форма контроля не показывается (нет модуля экранов)");
   // A form made here goes with ownForm, also when the control raises.
   return hooks.ControlLayerData(layer, controlId, 2, params, showForm, form ? form : ownForm);
 }
 
 bool HasControlRules(ILayer& layer) {
   const TLayerSolverHooks& hooks = LayerSolverHooks();
-  return hooks.ControlRulesCount && hooks.ControlRulesCount(layer.GetLayerID()) > 0;
+  if (!hooks.ControlRulesCount) {
+    WarnUnsetSlotOnce("LayerSolverHooks.ControlRulesCount",
+                      "правила контроля слоёв не читаются (нет контролёра слоёв TLayerChecker)");
+    return false;
+  }
+  return hooks.ControlRulesCount(layer.GetLayerID()) > 0;
 }
 
 bool IsFixedLineLayer(ILayer& layer) {
@@ -177,7 +194,11 @@ bool IsFixedLineLayer(ILayer& layer) {
   Ptr<ILayerDescription> d = layer.GetDescription();
   if (!d || d->GetIsGeneralized()) return false;
   const TLayerSolverHooks& hooks = LayerSolverHooks();
-  if (!hooks.SolveOperations) return false;
+  if (!hooks.SolveOperations) {
+    WarnUnsetSlotOnce("LayerSolverHooks.SolveOperations",
+                      "операции вычисления слоёв не читаются (нет вычислителя слоёв TLayerSolver)");
+    return false;
+  }
   for (const TSolveOperationInfo& op : hooks.SolveOperations(layer.GetLayerID()))
     if ((op.Type == 1 || op.Type == 3) && op.Insert && !op.SourceLayerName.empty()) return true;
   return false;
