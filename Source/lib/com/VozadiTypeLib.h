@@ -6,8 +6,9 @@
 // wrap and stay distinct types with other GUIDs.
 //
 // Members are declared in vtable order; the descriptions in
-// VozadiTypeLib.cpp give each its DISPID and parameter names. Interfaces
-// whose objects live in other units (buffer, painter, parameter panel and
+// VozadiTypeLib.cpp give each its DISPID and parameter names. The painter's
+// interfaces are those its unit describes (LayerPainter.h); the interfaces
+// whose objects are not built here (buffer, parameter panel and
 // parameter-event handlers) are described only.
 
 #include <cstdint>
