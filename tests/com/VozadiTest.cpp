@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -18,10 +20,14 @@
 #include "lib/dataaccess/SaveBuilders.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/layer/Layer.h"
+#include "lib/layer/LayerCustomizer.h"
 #include "lib/layer/LayersManager.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/automation/HostAdapters.h"
+#include "platform/controls/Forms.h"
+#include "platform/grid/ControlAdapters.h"
 #include "platform/core/GlobalState.h"
+#include "platform/core/ObjectFactory.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/db/DbFixture.h"
 #include "platform/host/HostEnvironment.h"
@@ -294,7 +300,14 @@ class VozadiDbTest : public dbtest::DbSuite {
                      "insert into LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, "
                      "FieldSize, FieldPosition) values (71002, 7100, 'Сумма', 'Сумма', 'FloatField00', 2, 2, 0, 2)");
     qm->ProcessQuery(false,
-                     "insert into LayerData (ID, LayerRef, IntField00, FloatField00) values (710001, 7100, 1, 10)");
+                     "insert into LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, "
+                     "FieldPosition, EnumRef) values (71003, 7100, 'Статус', 'Статус', 'IntField01', 8, 2, 3, 7101)");
+    qm->ProcessQuery(false, "insert into Enums (ID, Name) values (7101, 'Тест.Статусы')");
+    qm->ProcessQuery(false, "insert into EnumValues (ID, EnumRef, Val, Name) values (71011, 7101, 1, 'Черновик')");
+    qm->ProcessQuery(false, "insert into EnumValues (ID, EnumRef, Val, Name) values (71012, 7101, 2, 'Готово')");
+    qm->ProcessQuery(false,
+                     "insert into LayerData (ID, LayerRef, IntField00, FloatField00, IntField01) values (710001, 7100, "
+                     "1, 10, 2)");
   }
 
   void SetUp() override {
@@ -635,6 +648,237 @@ TEST_F(VozadiDbTest, ConnectChecksTheWorkplacesLoginAndDatabase) {
   EXPECT_EQ(DispCall(ao.get(), "Connect", {AutoVariant(""), AutoVariant(""), AutoVariant("")}), AutoVariant(2));
   ClassRegistry().Unregister("Vantor.Workplace");
   Done(man);
+}
+
+// --- The enum store, named data and the layer's faces through LayersMan -------------
+
+TEST_F(VozadiDbTest, EnumStoreAnswersByNameOrIdentifierUntilItsLayersManGoes) {
+  auto man = NewLayersMan();
+  auto store = DispGet(man.get(), "EnumStore").AsDispatch();
+  ASSERT_TRUE(store);
+  EXPECT_EQ(DispGet(store.get(), "Manager").AsDispatch().get(), man.get());
+  // Only a text selects by name; a number (or a number as I2) is the identifier.
+  struct Case {
+    AutoVariant key;
+    int value;
+    const char* name;
+  };
+  for (const Case& c : std::vector<Case>{{AutoVariant("Тест.Статусы"), 2, "Готово"},
+                                         {AutoVariant("тест.статусы"), 1, "Черновик"},
+                                         {AutoVariant(7101), 1, "Черновик"},
+                                         {AutoVariant::I2(7101), 2, "Готово"},
+                                         {AutoVariant("7101"), 2, ""},
+                                         {AutoVariant(7101), 5, ""}}) {
+    SCOPED_TRACE(c.key.AsString() + "/" + std::to_string(c.value));
+    EXPECT_EQ(DispCall(store.get(), "GetName", {c.key, AutoVariant(c.value)}).AsString(), c.name);
+  }
+  EXPECT_EQ(DispCall(store.get(), "GetValue", {AutoVariant("Тест.Статусы"), AutoVariant("готово")}), AutoVariant(2));
+  EXPECT_EQ(DispCall(store.get(), "GetValue", {AutoVariant(7101), AutoVariant("Нет")}), AutoVariant(-1));
+  EXPECT_EQ(DispCall(store.get(), "GetNames", {AutoVariant(7101)}).AsString(), "Черновик=1,Готово=2");
+  EXPECT_EQ(DispCall(store.get(), "GetEnumIDByName", {AutoVariant("ТЕСТ.СТАТУСЫ")}), AutoVariant(7101));
+  EXPECT_EQ(DispCall(store.get(), "GetEnumIDByName", {AutoVariant("Нет")}), AutoVariant(-1));
+  // A text that is no enumeration's name is not taken for a number; an
+  // object does not convert to an identifier.
+  EXPECT_EQ(DispCall(store.get(), "GetEnumIDByName", {AutoVariant("7101")}), AutoVariant(-1));
+  EXPECT_NE(CallError(store.get(), "GetName", {AutoVariant(CoVariables::Create()), AutoVariant(1)}), "no error");
+  // The adapter does not hold the store: once its LayersMan is done it fails
+  // naming the store.
+  Done(man);
+  EXPECT_EQ(CallError(store.get(), "GetName", {AutoVariant(7101), AutoVariant(1)}),
+            "IEnumStore.GetName: хранилище перечислений (TEnumStore) больше недоступно");
+}
+
+TEST_F(VozadiDbTest, GetLayerNamedDataGivesEnumerationsByName) {
+  auto man = NewLayersMan();
+  auto data = DispCall(man.get(), "GetLayerNamedData", {AutoVariant("Тест.Виды"), AutoVariant(CoVariables::Create())})
+                  .AsDispatch();
+  ASSERT_TRUE(data);
+  EXPECT_TRUE(DispGet(data.get(), "OwnsData").AsBool());
+  ASSERT_TRUE(DispCall(data.get(), "Locate", {AutoVariant("Код"), AutoVariant(1)}).AsBool());
+  EXPECT_EQ(DispGet(data.get(), "FieldValue", {AutoVariant("Статус")}).AsString(), "Готово");
+  EXPECT_FALSE(DataSetOfAdapter(data.get())->UpdatesPending());
+  // GetLayerData keeps the value.
+  data = DispCall(man.get(), "GetLayerData", {AutoVariant("Тест.Виды"), AutoVariant(CoVariables::Create())})
+             .AsDispatch();
+  ASSERT_TRUE(DispCall(data.get(), "Locate", {AutoVariant("Код"), AutoVariant(1)}).AsBool());
+  EXPECT_EQ(DispGet(data.get(), "FieldValue", {AutoVariant("Статус")}).AsInt(), 2);
+  Done(man);
+}
+
+TEST_F(VozadiDbTest, LayerAdapterReachesTextsContextAndRecordLinks) {
+  auto man = NewLayersMan();
+  auto layer = DispCall(man.get(), "CreateLayerByAlias", {AutoVariant("Тест.Виды")}).AsDispatch();
+  Ptr<IVariables> vars = CoVariables::Create();
+  vars->SetValue("Год", Variant(2021));
+  DispCall(layer.get(), "SelectData", {AutoVariant(vars)});
+  EXPECT_EQ(DispCall(layer.get(), "ReplaceConstsInText", {AutoVariant("Отчёт за <Год> год")}).AsString(),
+            "Отчёт за 2021 год");
+  auto context = DispCall(layer.get(), "GetExtendedContext").AsItf<IVariables>();
+  ASSERT_TRUE(context);
+  EXPECT_EQ(context->Value("Год").AsInt(), 2021);
+  // LinkRecord hands a variables object to the layer as it is: its values
+  // are checked before anything is built.
+  Ptr<IVariables> ids = CoVariables::Create();
+  ids->SetValue("RightID", Variant("7,x"));
+  ids->SetValue("RightLayer", Variant(kLayer));
+  EXPECT_NE(CallError(layer.get(), "LinkRecord", {AutoVariant(ids), AutoVariant(3), AutoVariant(2)}).find("x"),
+            std::string::npos);
+  // Keys with a variables object are refused by the layer.
+  EXPECT_EQ(CallError(layer.get(), "LinkRecord", {AutoVariant(ids), AutoVariant(3), AutoVariant(0), AutoVariant("ID")}),
+            "TLayer::LinkRecord: несовместимый набор параметров: ключи связи и перечень ID");
+  Done(man);
+}
+
+// Puts the layer of the bag into "Результат".
+class TLayerEcho : public TBaseObject, public virtual IController {
+ public:
+  explicit TLayerEcho(Ptr<ILayer> layer) : layer_(std::move(layer)) {}
+  void Perform(IParamValues* params) override { params->Set_Value("Результат", Variant(Ptr<IInterface>(layer_))); }
+
+ private:
+  Ptr<ILayer> layer_;
+};
+
+class TEventCount : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues*) override { ++count; }
+  int count = 0;
+};
+
+TEST_F(VozadiDbTest, InternalLayersAnswerTheirAdapterThroughTheProjectsLayersMan) {
+  auto man = NewLayersMan();
+  Ptr<ILayer> layer;
+  GetLayersManager()->CreateLayer(Variant("Тест.Виды"), layer);
+  auto impl = Query<IImplementator>(layer);
+  ASSERT_TRUE(impl);
+  EXPECT_EQ(impl->GetObject().AsItf<ILayer>().get(), layer.get());
+  auto* t = dynamic_cast<TLayer*>(layer.get());
+  ASSERT_NE(t, nullptr);
+  // Without a LayersMan in the project there is no adapter: the layer
+  // stands for itself and no update bracket opens.
+  EXPECT_EQ(impl->GetImplementator().AsItf<ILayer>().get(), layer.get());
+  EXPECT_FALSE(t->GetObjectAdapterItf());
+
+  project_->SetService("ILayersMan", Ptr<IInterface>(man));
+  auto face = impl->GetImplementator().AsItf<IDispatch>();
+  ASSERT_TRUE(face);
+  EXPECT_EQ(DispGet(face.get(), "LayerId"), AutoVariant(kLayer));
+  EXPECT_EQ(vz::UnwrapLayer(face.get()).get(), layer.get());
+  // The object-adapter face brackets the client's work with the update events.
+  auto begin = Make<TEventCount>();
+  auto end = Make<TEventCount>();
+  layer->ConnectController("НачалоИзменений", begin);
+  layer->ConnectController("ОкончаниеИзменений", end);
+  EXPECT_TRUE(Query<IDispatch>(t->GetObjectAdapterItf()));
+  EXPECT_EQ(begin->count, 1);
+  t->ReleaseObjectAdapterItf();
+  EXPECT_EQ(end->count, 1);
+  // A layer handed back to the caller of a controller arrives as its adapter.
+  RegisterController("Тест.ДайСлой", Make<TLayerEcho>(layer));
+  auto out = DispCall(man.get(), "PerformController1", {AutoVariant("Тест.ДайСлой"), AutoVariant(""), AutoVariant(1)})
+                 .AsItf<IVariables>();
+  auto echoed = out->Value("Результат").AsItf<IDispatch>();
+  ASSERT_TRUE(echoed);
+  EXPECT_EQ(DispGet(echoed.get(), "LayerId"), AutoVariant(kLayer));
+  project_->SetService("ILayersMan", nullptr);
+  Done(man);
+}
+
+// A calculator of the grid unit as its contract states it.
+class TCalculatorStandIn : public TBaseObject, public virtual ILayerSumCalculator {
+ public:
+  explicit TCalculatorStandIn(std::vector<std::string>* log) : log_(log) {}
+  void CalcSumLayer(const std::string& ids) override { log_->push_back("sum " + ids); }
+  int ShowModal(const std::string& caption) override {
+    log_->push_back("show " + caption);
+    return 3;
+  }
+
+ protected:
+  void DoFinalize() override { log_->push_back("freed"); }
+
+ private:
+  std::vector<std::string>* log_;
+};
+
+TEST_F(VozadiDbTest, CalculatorAdapterForwardsAndFreesItsCalculator) {
+  auto man = NewLayersMan();
+  auto layer = DispCall(man.get(), "CreateLayerByAlias", {AutoVariant("Тест.Виды")}).AsDispatch();
+  EXPECT_EQ(CallError(layer.get(), "CreateLayerCalculator", {}),
+            "ILayer.CreateLayerCalculator: калькулятор слоя (TLayerCalculator) не подключен");
+  std::vector<std::string> log;
+  ILayer* given = nullptr;
+  ObjectFactory().RegisterFactory(
+      kLayerCalculatorClass,
+      Make<TClassFactory>(kLayerCalculatorClass, [&](IParamValues* bag) -> Ptr<IInterface> {
+        given = bag->AsItf<ILayer>("Слой").get();
+        return Ptr<IInterface>(static_cast<ILayerSumCalculator*>(Make<TCalculatorStandIn>(&log).get()));
+      }));
+  auto calc = DispCall(layer.get(), "CreateLayerCalculator").AsDispatch();
+  ASSERT_TRUE(calc);
+  EXPECT_EQ(given, vz::UnwrapLayer(layer.get()).get());
+  DispCall(calc.get(), "CalcSumLayer", {AutoVariant("1,2")});
+  EXPECT_EQ(DispCall(calc.get(), "ShowModal", {AutoVariant("Итоги")}), AutoVariant(3));
+  calc = nullptr;
+  EXPECT_EQ(log, (std::vector<std::string>{"sum 1,2", "show Итоги", "freed"}));
+  ObjectFactory().UnregisterFactory(kLayerCalculatorClass);
+  Done(man);
+}
+
+// The full customizer's services as their contract states them.
+class TCustomizerStandIn : public TMinimalLayerCustomizer, public virtual ILayerCustomizerServices {
+ public:
+  TCustomizerStandIn() : TMinimalLayerCustomizer(nullptr) {}
+  bool CanInsertRecords() override { return true; }
+  bool CanModifyField(const std::string& fieldName, TStaticSet*, bool) override { return fieldName == "Код"; }
+  bool CanDeleteRecords() override { return false; }
+  void CustomizeGrid(TCoolGrid& grid) override { customized = &grid; }
+  Ptr<IDispatch> GetLinkedFieldDataAdapter(const std::string&) override { return nullptr; }
+  Ptr<IVariables> GetHandbookCache() override {
+    Ptr<IVariables> cache = NewPlainVariables();
+    cache->SetValue("НСИ.Виды", Variant(5));
+    return cache;
+  }
+  TCoolGrid* customized = nullptr;
+};
+
+TEST(VozadiCustomizerAdapter, ServicesOfTheFullCustomizerOrTheirAbsenceByName) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  EnsureApplication();
+  auto form = std::make_unique<TForm>();
+  // The grid by its class name (its header clashes with the layer field types').
+  TControl* grid = ControlClasses::Create("TCoolGrid");
+  ASSERT_NE(grid, nullptr);
+  grid->SetParent(form.get());
+  Ptr<IDispatch> gridAdapter = GetControlAdapter(grid);
+  ASSERT_TRUE(GridOfAdapter(gridAdapter.get()));
+
+  auto full = Make<TCustomizerStandIn>();
+  Ptr<IDispatch> c = Query<IDispatch>(vz::WrapCustomizer(nullptr, Ptr<ILayerCustomizer>(full.get())));
+  DispCall(c.get(), "CustomizeGrid", {AutoVariant(gridAdapter)});
+  EXPECT_EQ(full->customized, GridOfAdapter(gridAdapter.get()));
+  auto cache = DispGet(c.get(), "HandbookCache").AsItf<IVariables>();
+  ASSERT_TRUE(cache);
+  EXPECT_EQ(cache->Value("НСИ,Виды").AsString(), "Нет данных");
+  // Anything but a grid adapter is refused by interface.
+  EXPECT_THROW(DispCall(c.get(), "CustomizeGrid", {AutoVariant(CoVariables::Create())}), EOleException);
+
+  // The built-in customizer has none of these services.
+  auto minimal = Make<TMinimalLayerCustomizer>(nullptr);
+  Ptr<IDispatch> m = Query<IDispatch>(vz::WrapCustomizer(nullptr, Ptr<ILayerCustomizer>(minimal.get())));
+  for (const char* member : {"CustomizeGrid", "GetLinkedFieldData", "HandbookCache"}) {
+    SCOPED_TRACE(member);
+    try {
+      if (std::string(member) == "HandbookCache")
+        DispGet(m.get(), member);
+      else
+        DispCall(m.get(), member, {std::string(member) == "CustomizeGrid" ? AutoVariant(gridAdapter) : AutoVariant("Код")});
+      ADD_FAILURE() << "no error";
+    } catch (const EOleException& e) {
+      EXPECT_EQ(e.Description(), "ILayerCustomizer." + std::string(member) +
+                                     ": полный настройщик слоя (TLayerCustomizer) не подключен");
+    }
+  }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerPainter.h"
 #include "platform/automation/Dispatch.h"
+#include "platform/automation/HostAdapters.h"
+#include "platform/itf/Delegates.h"
 #include "platform/core/GlobalState.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/host/Variables.h"
@@ -155,7 +157,48 @@ TEST_F(LayerPainterTest, AutomationCallsByNameWriteACell) {
   EXPECT_EQ(DispGet(pd.get(), "BgColor").AsInt(), 4242);
   EXPECT_EQ(painter->PropsBuf()->Get_BgColor(), 4242);
   EXPECT_EQ(DispGet(pd.get(), "Attribute", {"RecordID"}).AsInt(), 9);
-  EXPECT_THROW(DispGet(d.get(), "Data"), Exception);
+  // Data and Fields: the host's dataset adapters over the paint table and
+  // the field list, made once.
+  auto data = DispGet(d.get(), "Data").AsDispatch();
+  ASSERT_TRUE(data);
+  EXPECT_EQ(DispGet(d.get(), "Data").AsDispatch().get(), data.get());
+  EXPECT_EQ(DataSetOfAdapter(data.get()), &painter->PaintTable());
+  EXPECT_FALSE(DispGet(data.get(), "OwnsData").AsBool());
+  ASSERT_TRUE(DispCall(data.get(), "Locate", {"RecordID", 9}).AsBool());
+  EXPECT_EQ(DispGet(data.get(), "FieldValue", {"BgColor"}).AsInt(), 4242);
+  auto fields = DispGet(d.get(), "Fields").AsDispatch();
+  ASSERT_TRUE(DispCall(fields.get(), "Locate", {"FieldName", "Имя"}).AsBool());
+  EXPECT_EQ(DispGet(fields.get(), "FieldValue", {"ID"}).AsInt(), 502);
+  // The adapters leave the tables to the painter.
+  data = nullptr;
+  fields = nullptr;
+  EXPECT_TRUE(painter->PaintTable().Active());
+  // The painter's automation face is what scripts get of it.
+  auto impl = Query<IImplementator>(painter);
+  ASSERT_TRUE(impl);
+  EXPECT_EQ(impl->GetImplementator().AsItf<IDispatch>().get(), d.get());
+}
+
+TEST_F(LayerPainterTest, TheTwoEventsAreConnectionPointsCalledDirectly) {
+  std::vector<std::string> points;
+  Ptr<IList> list = painter->EnumConnectionPoints();
+  for (int i = 0; i < list->Count(); ++i)
+    points.push_back(list->Get(i).AsItf<IParamValues>()->AsString(kConnectionPointName));
+  EXPECT_EQ(points, (std::vector<std::string>{kCellPropsEvent, kCellValueChangeEvent}));
+  class TNop : public TBaseObject, public virtual IController {
+   public:
+    void Perform(IParamValues* bag) override { bag->Set_Value("Вызван", Variant(true)); }
+  };
+  for (const char* event : {kCellPropsEvent, kCellValueChangeEvent, "ДругоеСобытие"}) {
+    SCOPED_TRACE(event);
+    painter->ConnectController(event, Make<TNop>());
+    Ptr<IControllerDelegate> d = painter->GetDelegate(event);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(dynamic_cast<TDirectControllerDelegate*>(d.get()) != nullptr, std::string(event) != "ДругоеСобытие");
+    Ptr<IParamValues> bag = NewParams();
+    painter->FireEvent(event, bag.get());
+    EXPECT_TRUE(bag->AsBoolean("Вызван"));
+  }
 }
 
 TEST_F(LayerPainterTest, CloneCarriesHandlersButNoRows) {

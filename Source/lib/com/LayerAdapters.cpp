@@ -1,15 +1,20 @@
 #include "lib/com/LayerAdapters.h"
 
+#include "lib/com/LayersMan.h"
+
 #include <algorithm>
 #include <map>
 
 #include "lib/foundation/VariablesObject.h"
+#include "lib/layer/EnumStore.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/SolveContext.h"
 #include "platform/automation/HostAdapters.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ObjectFactory.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/grid/ControlAdapters.h"
 #include "platform/host/Project.h"
 
 namespace vt::vz {
@@ -217,7 +222,12 @@ class TLayerAdapter : public TLayersAdapter, public virtual ILayer, public virtu
   int Get_EditMode() override { return L().GetEditMode() & 0x7F; }
   void Set_EditMode(int value) override { L().SetEditMode(static_cast<TLayerEditMode>(value)); }
   Ptr<ILayerCalculator> CreateLayerCalculator() override {
-    FailMissing("ILayer.CreateLayerCalculator", "калькулятор слоя (TLayerCalculator)");
+    Ptr<IObjectFactory> factory = ObjectFactory().GetFactory(kLayerCalculatorClass);
+    if (!factory) FailMissing("ILayer.CreateLayerCalculator", "калькулятор слоя (TLayerCalculator)");
+    Ptr<IParamValues> bag = NewParams({{kLayerCalculatorLayerParam, Variant(Ptr<IInterface>(layer_))}});
+    auto calc = Query<ILayerSumCalculator>(factory->CreateObject(kLayerCalculatorClass, bag.get()));
+    if (!calc) throw EIntfCastError("", "", "ILayer.CreateLayerCalculator: TLayerCalculator не поддерживает калькулятор слоя");
+    return NewCalculatorAdapter(owner_, calc);
   }
   bool CheckData() override { return L().CheckData(); }
   bool ControlLayerData(const std::string&, std::int16_t) override {
@@ -235,7 +245,7 @@ class TLayerAdapter : public TLayersAdapter, public virtual ILayer, public virtu
     return s;
   }
   Ptr<IDispatch> GetExtendedContext() override {
-    FailMissing("ILayer.GetExtendedContext", "расширенный контекст слоя");
+    return AsDispatch(Concrete("GetExtendedContext")->GetExtendedContext());
   }
   bool DoControl(Ptr<ILayer> controlLayer, Ptr<IDispatch>, bool) override {
     QueryOrRaise<IImplementator>(controlLayer.get());
@@ -325,8 +335,8 @@ class TLayerAdapter : public TLayersAdapter, public virtual ILayer, public virtu
     if (!arg) throw EIntfCastError("", "", "FilterDetailForCaption: Не могу привести переданный слой к ILayer!");
     caption->FilterDetailForCaption(*arg, names.back());
   }
-  std::string ReplaceConstsInText(const std::string&) override {
-    FailMissing("ILayer.ReplaceConstsInText", "подстановка констант слоя");
+  std::string ReplaceConstsInText(const std::string& text) override {
+    return Concrete("ReplaceConstsInText")->ReplaceConstsInText(text);
   }
   Ptr<IInterface> Get_EntityManager() override { return Ptr<IInterface>(L().GetEntityManager()); }
   void Set_EntityManager(Ptr<IInterface> value) override { L().Set_EntityManager(value); }
@@ -389,17 +399,30 @@ class TLayerAdapter : public TLayersAdapter, public virtual ILayer, public virtu
       FailMissing("ILayer.GroupDataInternal", "внутренняя группировка слоя (PerformLayerGroupDataInternal)");
     services.GroupDataInternal(layer_, mapping);
   }
-  bool CanAction(int action, const std::string&) override {
+  bool CanAction(int action, const std::string& fieldName) override {
     if (action < 1 || action > 3) return false;
-    FailMissing("ILayer.CanAction", "права настройщика слоя (CanInsertRecords, CanModifyField, CanDeleteRecords)");
+    auto s = Query<ILayerCustomizerServices>(L().GetCustomizer());
+    if (!s) FailMissing("ILayer.CanAction", "полный настройщик слоя (TLayerCustomizer)");
+    if (action == 1) return s->CanInsertRecords();
+    if (action == 2) return s->CanModifyField(fieldName, L().GetData(), true);
+    return s->CanDeleteRecords();
   }
   AutoVariant Get_Attribute(const std::string& name) override { return ToAutoVariant(L().Get_Attribute(name)); }
   void Set_Attribute(const std::string& name, const AutoVariant& value) override {
     L().Set_Attribute(name, FromAutoVariant(value));
   }
-  Ptr<ILayer> GetRecordLinks(bool) override { FailMissing("ILayer.GetRecordLinks", "связи записей слоя"); }
-  bool LinkRecord(Ptr<IInterface>, int, int, const std::string&) override {
-    FailMissing("ILayer.LinkRecord", "связи записей слоя");
+  Ptr<ILayer> GetRecordLinks(bool create) override {
+    return WrapLayer(owner_, Concrete("GetRecordLinks")->GetRecordLinks(create));
+  }
+  bool LinkRecord(Ptr<IInterface> layer2, int linkType, int flags, const std::string& keys) override {
+    // A layer adapter gives its layer; anything else (a layer, a variables
+    // object with identifiers, a dataset adapter) goes to the layer as it is.
+    Ptr<IInterface> other = layer2;
+    if (auto impl = Query<IImplementator>(layer2)) {
+      Variant v = impl->GetObject();
+      other = v.IsInterface() ? v.AsInterface() : nullptr;
+    }
+    return Concrete("LinkRecord")->LinkRecord(other, linkType, static_cast<std::uint8_t>(flags), keys);
   }
 
   const std::vector<std::pair<std::string, Ptr<vt::ILayer>>>& ControlSources() const { return controlSources_; }
@@ -621,20 +644,77 @@ class TLayerFieldsDescriptionAdapter : public TLayersAdapter,
 
 class TEnumStoreAdapter : public TLayersAdapter, public virtual IEnumStore {
  public:
-  TEnumStoreAdapter(TOwner owner, const Ptr<IInterface>& store)
-      : TLayersAdapter(std::move(owner), EnumStoreItf(), false), store_(store.get()) {}
+  TEnumStoreAdapter(TOwner owner, const TEnumStore* store)
+      : TLayersAdapter(std::move(owner), EnumStoreItf(), false), store_(store) {}
   Ptr<ILayersMan> Get_Manager() override { return OwnerManager(); }
-  std::string GetName(const AutoVariant&, int) override { Fail("IEnumStore.GetName"); }
-  int GetValue(const AutoVariant&, const std::string&) override { Fail("IEnumStore.GetValue"); }
-  std::string GetNames(const AutoVariant&) override { Fail("IEnumStore.GetNames"); }
-  int GetEnumIDByName(const std::string&) override { Fail("IEnumStore.GetEnumIDByName"); }
+  // Only an OLE string selects by name; anything else is the enumeration's
+  // identifier (a value that does not convert fails in the conversion).
+  std::string GetName(const AutoVariant& enumId, int value) override {
+    TEnumStore& s = Store("IEnumStore.GetName");
+    return enumId.type() == AutoType::Text ? s.GetName(enumId.AsString(), value) : s.GetName(enumId.AsInt(), value);
+  }
+  int GetValue(const AutoVariant& enumId, const std::string& name) override {
+    TEnumStore& s = Store("IEnumStore.GetValue");
+    return enumId.type() == AutoType::Text ? s.GetValue(enumId.AsString(), name) : s.GetValue(enumId.AsInt(), name);
+  }
+  std::string GetNames(const AutoVariant& enumId) override {
+    TEnumStore& s = Store("IEnumStore.GetNames");
+    return s.GetNames(enumId.type() == AutoType::Text ? Variant(enumId.AsString()) : Variant(enumId.AsInt()), false);
+  }
+  int GetEnumIDByName(const std::string& name) override { return Store("IEnumStore.GetEnumIDByName").GetEnumIDByName(name); }
 
  protected:
   std::string ErrorSource() override { return "TEnumStoreAdapter"; }
 
  private:
-  [[noreturn]] void Fail(const std::string& member) { FailMissing(member, "хранилище перечислений (TEnumStore)"); }
-  const void* store_;  // not counted; kept only to tell adapters of one store apart
+  // The store is not held: it is reached through the LayersMan that made
+  // the adapter and must still be the same store.
+  TEnumStore& Store(const std::string& member) {
+    TLayersManager* m = ManagerOf(OwnerManager().get());
+    if (!m || &m->GetEnumStore() != store_)
+      throw EBaseException("", "", member + ": хранилище перечислений (TEnumStore) больше недоступно");
+    return m->GetEnumStore();
+  }
+  const TEnumStore* store_;  // not counted; compared only
+};
+
+// --- Calculator adapter ----------------------------------------------------------
+// Owns its calculator: the calculator is finalized and released with the
+// adapter.
+
+class TLayerCalculatorAdapter : public TLayersAdapter, public virtual ILayerCalculator {
+ public:
+  TLayerCalculatorAdapter(TOwner owner, Ptr<ILayerSumCalculator> calc)
+      : TLayersAdapter(std::move(owner), LayerCalculatorItf(), true), calc_(std::move(calc)) {}
+  ~TLayerCalculatorAdapter() override { release(); }
+  void CalcSumLayer(const std::string& listId) override { C().CalcSumLayer(listId); }
+  int ShowModal(const std::string& caption) override { return C().ShowModal(caption); }
+
+ protected:
+  std::string ErrorSource() override { return "TLayerCalculatorAdapter"; }
+  void DoFinalize() override {
+    release();
+    TLayersAdapter::DoFinalize();
+  }
+
+ private:
+  ILayerSumCalculator& C() {
+    if (!calc_) throw EBaseException("", "", "ILayerCalculator: калькулятор освобождён");
+    return *calc_;
+  }
+  void release() {
+    Ptr<ILayerSumCalculator> calc = std::move(calc_);
+    calc_ = nullptr;
+    if (!calc || !owns_) return;
+    if (auto o = Query<IObject>(calc)) {
+      try {
+        o->Finalize();
+      } catch (...) {
+        // Freeing never raises out of an adapter.
+      }
+    }
+  }
+  Ptr<ILayerSumCalculator> calc_;
 };
 
 // --- Customizer adapter ------------------------------------------------------------
@@ -649,19 +729,30 @@ class TLayerCustomizerAdapter : public TLayersAdapter, public virtual ILayerCust
     if (!ds) throw EIntfCastError("", "", "CustomizeData: адаптер без набора данных");
     c_->CustomizeData(*ds, static_cast<TLayerOptions>(options));
   }
-  void CustomizeGrid(Ptr<IDispatch>) override { FailMissing("ILayerCustomizer.CustomizeGrid", "адаптер сетки (grid)"); }
+  void CustomizeGrid(Ptr<IDispatch> grid) override {
+    QueryInterfaceOrRaise(grid.get(), IidOf<IGridAdapter>());
+    TCoolGrid* g = GridOfAdapter(grid.get());
+    if (!g) throw EIntfCastError("", "", "CustomizeGrid: сетки адаптера больше нет");
+    Services("ILayerCustomizer.CustomizeGrid").CustomizeGrid(*g);
+  }
   AutoVariant Get_LinkedFieldsList() override { return AutoVariant(Handles::Register(this, c_.get())); }
-  Ptr<IDispatch> GetLinkedFieldData(const std::string&) override {
-    FailMissing("ILayerCustomizer.GetLinkedFieldData", "адаптер данных связанного поля");
+  Ptr<IDispatch> GetLinkedFieldData(const std::string& fieldName) override {
+    return Services("ILayerCustomizer.GetLinkedFieldData").GetLinkedFieldDataAdapter(fieldName);
   }
   Ptr<IDispatch> Get_HandbookCache() override {
-    FailMissing("ILayerCustomizer.HandbookCache", "кэш справочников настройщика");
+    Ptr<IVariables> cache = Services("ILayerCustomizer.HandbookCache").GetHandbookCache();
+    return cache ? AsDispatch(CacheForScripts(cache.get())) : nullptr;
   }
 
  protected:
   std::string ErrorSource() override { return "TLayerCustomizerAdapter"; }
 
  private:
+  ILayerCustomizerServices& Services(const char* member) {
+    auto s = Query<ILayerCustomizerServices>(c_);
+    if (!s) FailMissing(member, "полный настройщик слоя (TLayerCustomizer)");
+    return *s;
+  }
   Ptr<vt::ILayerCustomizer> c_;
 };
 
@@ -707,7 +798,12 @@ Ptr<vt::ILayerDescription> UnwrapDescription(IInterface* obj) {
   return a->Inner();
 }
 
-Ptr<IEnumStore> NewEnumStoreAdapter(const TOwner& owner, const Ptr<IInterface>& store) {
+Ptr<ILayerCalculator> NewCalculatorAdapter(const TOwner& owner, const Ptr<ILayerSumCalculator>& calc) {
+  if (!calc) return nullptr;
+  return Ptr<ILayerCalculator>(static_cast<ILayerCalculator*>(Make<TLayerCalculatorAdapter>(owner, calc).get()));
+}
+
+Ptr<IEnumStore> NewEnumStoreAdapter(const TOwner& owner, const TEnumStore* store) {
   return Ptr<IEnumStore>(static_cast<IEnumStore*>(Make<TEnumStoreAdapter>(owner, store).get()));
 }
 

@@ -25,16 +25,19 @@
 #include "lib/foundation/Implementator.h"
 #include "lib/layer/LayerDescriptionItf.h"
 #include "lib/layer/LayerItf.h"
+#include "lib/layer/LayerServicesItf.h"
 #include "platform/core/BaseObject.h"
 #include "platform/host/Variables.h"
 
 namespace vt {
+class TEnumStore;
 // The framework's side of an accounting register: a layer that also imports
 // data from another layer and reads its current data for a context.
 struct ILayerRegisterInternal : virtual IInterface {
   virtual bool ImportData(const Ptr<ILayer>& layer, int importType) = 0;
   virtual void GetCurrentData(const Ptr<IVariables>& context, int flags) = 0;
 };
+
 }  // namespace vt
 
 VT_INTERFACE_ID(vt::ILayer, "{17F91095-2E90-42B1-BCBD-FE45209D8B55}")
@@ -93,9 +96,12 @@ Ptr<ILayerRegister> WrapRegister(const TOwner& owner, const Ptr<IInterface>& reg
 Ptr<ILayerDescription> WrapDescription(const TOwner& owner, const Ptr<vt::ILayerDescription>& d);
 Ptr<ILayerFieldsDescription> WrapFields(const TOwner& owner, const Ptr<vt::ILayerFieldsDescription>& f);
 Ptr<ILayerCustomizer> WrapCustomizer(const TOwner& owner, const Ptr<vt::ILayerCustomizer>& c);
-// The enum-store adapter over the store object (not counted: a weak
-// reference; members fail naming the store once it is gone or absent).
-Ptr<IEnumStore> NewEnumStoreAdapter(const TOwner& owner, const Ptr<IInterface>& store);
+// A calculator adapter that owns the calculator (nil for nil).
+Ptr<ILayerCalculator> NewCalculatorAdapter(const TOwner& owner, const Ptr<ILayerSumCalculator>& calc);
+// The enum-store adapter over the store of the owner's layers manager (not
+// counted: members reach the store through the owner and fail naming it
+// once the LayersMan, its manager or that store is gone).
+Ptr<IEnumStore> NewEnumStoreAdapter(const TOwner& owner, const TEnumStore* store);
 
 // The framework layer behind a value: a layer adapter (through its
 // implementator interface), a framework layer, nil otherwise.

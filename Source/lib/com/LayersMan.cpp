@@ -2,6 +2,7 @@
 
 #include "lib/foundation/LayerUtils.h"
 #include "lib/foundation/VariablesObject.h"
+#include "lib/layer/Layer.h"
 #include "lib/layer/LayerDescription.h"
 #include "lib/layer/LayersManager.h"
 #include "platform/automation/HostAdapters.h"
@@ -98,13 +99,19 @@ class TLayersMan : public TProjectAutoObject, public virtual ILayersMan {
     return WrapLayer(link_, M().GetLayerPrototype(FromAutoVariant(layerId)));
   }
   int GetLayerIDByAlias(const std::string& alias) override { return M().GetLayerIDByAlias(alias, true); }
-  Ptr<IEnumStore> Get_EnumStore() override {
-    M();
-    FailMissing("ILayersMan.EnumStore", "хранилище перечислений (TEnumStore)");
-  }
-  Ptr<IDispatch> GetLayerNamedData(const std::string&, Ptr<IDispatch>) override {
-    M();
-    FailMissing("ILayersMan.GetLayerNamedData", "хранилище перечислений (TEnumStore, CalcEnums)");
+  Ptr<IEnumStore> Get_EnumStore() override { return NewEnumStoreAdapter(link_, &M().GetEnumStore()); }
+  Ptr<IDispatch> GetLayerNamedData(const std::string& layerName, Ptr<IDispatch> params) override {
+    auto& m = M();
+    Ptr<vt::ILayer> layer;
+    m.CreateLayer(Variant(layerName), layer);
+    layer->Open(VariablesOf(params), true);
+    auto* t = dynamic_cast<TLayer*>(layer.get());
+    if (!t) throw EIntfCastError("", "", "GetLayerNamedData: слой не поддерживает CalcEnums");
+    auto named = Make<TStaticSet>();
+    t->CalcEnums(named.get());
+    Ptr<TStaticSet> copy = CopyRows(*named);
+    named->Close();
+    return Query<IDispatch>(NewDataSetAdapter(copy, nullptr, true, m.Project()));
   }
   Ptr<ILayer> CreateLayer(int layerId) override {
     Ptr<vt::ILayer> layer;
@@ -149,19 +156,16 @@ class TLayersMan : public TProjectAutoObject, public virtual ILayersMan {
     M();
     FailMissing("ILayersMan.GetControlConditions", "контролёр слоёв (TLayerChecker)");
   }
-  std::string GetMaskForAppliedType(const std::string&, const std::string&) override {
-    M();
-    FailMissing("ILayersMan.GetMaskForAppliedType", "хранилище прикладных типов");
+  std::string GetMaskForAppliedType(const std::string& appliedTypeName, const std::string& context) override {
+    return M().GetMaskForAppliedType(appliedTypeName, context);
   }
   void ChangeAppliedTypeInDescriptor(Ptr<ILayerFieldsDescription> source) override {
-    M();
-    UnwrapFields(source.get());
-    FailMissing("ILayersMan.ChangeAppliedTypeInDescriptor", "хранилище прикладных типов");
+    auto& m = M();
+    Ptr<vt::ILayerFieldsDescription> fields = UnwrapFields(source.get());
+    if (!fields) throw EIntfCastError("", "", "ChangeAppliedTypeInDescriptor: нет описания полей");
+    m.ChangeAppliedTypeInDescriptor(*fields, "", "-1");
   }
-  int GetAppliedTypeIDByName(const std::string&) override {
-    M();
-    FailMissing("ILayersMan.GetAppliedTypeIDByName", "хранилище прикладных типов");
-  }
+  int GetAppliedTypeIDByName(const std::string& name) override { return M().GetAppliedTypeIDByName(name); }
   Ptr<ILayer> GetBudgetsList() override {
     Ptr<vt::ILayer> list = M().GetBudgetsList();
     return list ? WrapLayer(link_, list) : nullptr;
@@ -200,9 +204,8 @@ class TLayersMan : public TProjectAutoObject, public virtual ILayersMan {
     Perform(name, vars);
     return Query<IDispatch>(vars);
   }
-  AutoVariant GetAppliedTypeProperty(int, const std::string&) override {
-    M();
-    FailMissing("ILayersMan.GetAppliedTypeProperty", "хранилище прикладных типов");
+  AutoVariant GetAppliedTypeProperty(int typeId, const std::string& propIndex) override {
+    return ToAutoVariant(M().GetAppliedTypeProperty(typeId, propIndex));
   }
   Ptr<ILayerRegister> CreateNewRegisterAdapter(Ptr<IInterface> layerReg) override {
     M();

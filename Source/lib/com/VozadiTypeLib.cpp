@@ -1,5 +1,6 @@
 #include "lib/com/VozadiTypeLib.h"
 
+#include "lib/layer/LayerPainter.h"
 #include "platform/core/Exceptions.h"
 
 namespace vt::vz {
@@ -118,33 +119,6 @@ const DispInterface& LayerBufferItf() {
 
 namespace {
 
-const DispInterface& LayerPaintPropsItf() {
-  static const char* s = "рисовальщик слоя (painter)";
-  static const DispInterface d(
-      "ILayerPaintProps", TGuid::Parse("{021C23DF-3794-444B-97BF-71667EE6720A}"),
-      {M("BgColor", 2, RW, T::I4, {}, s), M("TextColor", 3, RW, T::I4, {}, s), M("TextFont", 4, RW, T::Text, {}, s),
-       M("TextOptions", 5, RW, T::Text, {}, s), M("Clear", 1, Meth, T::Void, {OpD("Flags", T::UI4, 0u)}, s),
-       M("Attribute", 6, RW, T::Variant, {{"Name", T::Text}}, s)});
-  return d;
-}
-
-const DispInterface& LayerPainterItf() {
-  static const char* s = "рисовальщик слоя (painter)";
-  static const DispInterface d(
-      "ILayerPainter", TGuid::Parse("{0732D962-47EA-46E6-93CC-6A2C0EA743E2}"),
-      {M("PropsBuf", 1, Meth, T::Dispatch, {}, s), M("PropsNew", 2, Meth, T::Dispatch, {}, s),
-       M("Read", 4, Meth, T::Void, {{"RecordID", T::I4}, {"Fields", T::Text}, Op("Props", T::Dispatch)}, s),
-       M("Write", 5, Meth, T::Void,
-         {OpD("RecordID", T::I4, 0), Op("Fields", T::Text), Op("Props", T::Dispatch)}, s),
-       M("Seek", 7, Meth, T::Bool, {OpD("RecordID", T::I4, 0), Op("FieldName", T::Text)}, s),
-       M("Data", 3, Get, T::Dispatch, {}, s), M("Fields", 6, Get, T::Dispatch, {}, s),
-       M("Font", 8, Get, T::I4, {{"Face", T::Text}}, s),
-       M("Fetch", 9, Meth, T::Void, {Op("ToProps", T::Dispatch)}, s),
-       M("Store", 10, Meth, T::Void, {Op("FromProps", T::Dispatch)}, s),
-       M("StartUpdates", 12, Meth, T::Void, {}, s)});
-  return d;
-}
-
 TTypeLibrary BuildLibrary() {
   TTypeLibrary lib(kLibraryName, kLibId, 1, 0, 0x409, "Vantor Library");
   lib.AddInterface(LayersManItf())
@@ -161,8 +135,8 @@ TTypeLibrary BuildLibrary() {
       .AddInterface(LayersManAutoObjectItf())
       .AddInterface(LayerRegisterItf())
       .AddInterface(LayerBufferItf())
-      .AddInterface(LayerPainterItf())
-      .AddInterface(LayerPaintPropsItf());
+      .AddInterface(vt::LayerPainterItf())
+      .AddInterface(vt::LayerPaintPropsItf());
 
   auto co = [&](const char* name, const char* clsid, const DispInterface* itf, const char* description,
                 ThreadingModel threading = ThreadingModel::Apartment, FactoryKind kind = FactoryKind::Automation) {

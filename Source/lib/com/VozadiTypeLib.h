@@ -6,10 +6,11 @@
 // wrap and stay distinct types with other GUIDs.
 //
 // Members are declared in vtable order; the descriptions in
-// VozadiTypeLib.cpp give each its DISPID and parameter names. Interfaces
-// whose objects live in other units (painter, parameter panel and
-// parameter-event handlers) are described only; the buffer's members are
-// declared here and served by the layer behaviour's TLayerBuffer.
+// VozadiTypeLib.cpp give each its DISPID and parameter names. The painter's
+// interfaces are those its unit describes (LayerPainter.h); the buffer's
+// members are declared here and served by the layer behaviour's
+// TLayerBuffer; the interfaces whose objects are not built here (parameter
+// panel and parameter-event handlers) are described only.
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,5 @@
 #include "lib/layer/Layer.h"
+#include "lib/layer/LayerTexts.h"
 #include "lib/layer/LayerCommit.h"
 #include "lib/layer/LayerRecordLinks.h"
 #include "lib/layer/LayerPainter.h"
@@ -662,7 +663,12 @@ bool TLayer::CheckData() {
 }
 
 Variant TLayer::GetImplementator() {
-  throw Exception("TLayer.GetImplementator: Не могу получить интерфейс ILayersMan");
+  // Without a LayersMan in the project (the host's commands other than the
+  // component calls, a manager used on its own) the layer stands for
+  // itself, as it did before it had an adapter: a script handler handed a
+  // layer keeps working.
+  Ptr<IDispatch> adapter = NewProjectLayerAdapter(*this);
+  return adapter ? Variant(Ptr<IInterface>(adapter)) : GetObject();
 }
 
 // ---------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "lib/foundation/PropsAccessor.h"
 #include "lib/layer/EntityManagerAnchor.h"
 #include "lib/layer/LayerDelegates.h"
+#include "lib/foundation/Implementator.h"
 #include "lib/layer/LayerItf.h"
 
 namespace vt {
@@ -75,6 +76,7 @@ class TLayerStub : public TBaseObject, public virtual ILayerStub {
 // handbooks under "Detail", "Field" and "Handbook".
 class TLayer : public TEventedObject,
                public virtual ILayer,
+               public virtual IImplementator,
                public virtual ILayerVariables,
                public virtual IDelayedConnectionContainer,
                public virtual ILayerEntityListEx,
@@ -258,10 +260,11 @@ class TLayer : public TEventedObject,
   bool PerformConnectionOnEvent(IParamValues* params, const Ptr<IDelayedConnection>& connection) override;
 
   // -- implementator face
-  // The automation adapter of the layer (the script facade; not installed
-  // yet: raises "TLayer.GetImplementator: Не могу получить интерфейс ILayersMan").
-  Variant GetImplementator();
-  Ptr<ILayer> GetObject() { return Ptr<ILayer>(this); }
+  // The automation adapter of the layer, made by the LayersMan that the
+  // manager's project offers; the layer itself when the project offers none.
+  Variant GetImplementator() override;
+  // The layer itself.
+  Variant GetObject() override { return Variant(Ptr<IInterface>(static_cast<ILayer*>(this))); }
 
   // Nested-detail settings (rows of the extended description) applied to
   // a detail created for the path.

@@ -9,6 +9,8 @@
 #include "lib/layer/LayerOpen.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/host/DataSetAdapter.h"
+#include "platform/itf/Delegates.h"
 #include "platform/text/Text.h"
 
 namespace vt {
@@ -28,13 +30,13 @@ const DispInterface& LayerPaintPropsItf() {
 const DispInterface& LayerPainterItf() {
   static const DispInterface d = DescribeInterface<ILayerPainter>(
       "ILayerPainter", Method("PropsBuf", 1, &ILayerPainter::PropsBuf), Method("PropsNew", 2, &ILayerPainter::PropsNew),
-      Method("Read", 4, &ILayerPainter::Read, {Arg("RecordID"), Arg("Fields"), Opt("Props", AutoVariant())}),
-      Method("Write", 5, &ILayerPainter::Write, {Opt("RecordID", 0), Opt("Fields", ""), Opt("Props", AutoVariant())}),
-      Method("Seek", 7, &ILayerPainter::Seek, {Opt("RecordID", 0), Opt("FieldName", "")}),
+      Method("Read", 4, &ILayerPainter::Read, {Arg("RecordID"), Arg("Fields"), Opt("Props")}),
+      Method("Write", 5, &ILayerPainter::Write, {Opt("RecordID", 0), Opt("Fields"), Opt("Props")}),
+      Method("Seek", 7, &ILayerPainter::Seek, {Opt("RecordID", 0), Opt("FieldName")}),
       PropertyGet("Data", 3, &ILayerPainter::Get_Data), PropertyGet("Fields", 6, &ILayerPainter::Get_Fields),
       PropertyGet("Font", 8, &ILayerPainter::Get_Font, {Arg("Face")}),
-      Method("Fetch", 9, &ILayerPainter::Fetch, {Opt("ToProps", AutoVariant())}),
-      Method("Store", 10, &ILayerPainter::Store, {Opt("FromProps", AutoVariant())}),
+      Method("Fetch", 9, &ILayerPainter::Fetch, {Opt("ToProps")}),
+      Method("Store", 10, &ILayerPainter::Store, {Opt("FromProps")}),
       Method("StartUpdates", 12, &ILayerPainter::StartUpdates));
   return d;
 }
@@ -152,6 +154,8 @@ TLayerPainter::~TLayerPainter() {
 }
 
 void TLayerPainter::DoFinalize() {
+  dataAdapter_ = nullptr;
+  fieldsAdapter_ = nullptr;
   if (buffer_) buffer_->Detach();
   TEventedObject::DoFinalize();
 }
@@ -346,11 +350,28 @@ void TLayerPainter::Write(int recordId, const std::string& fields, const Ptr<ILa
   writeOne(recordId, fields, p);
 }
 
+// The host's dataset adapters over the paint table and the field list, made
+// once; they leave the tables to the painter.
 Ptr<IDispatch> TLayerPainter::Get_Data() {
-  throw ENotImplemented("TLayerPainter", "Data", "адаптер набора данных хоста недоступен");
+  if (!dataAdapter_) dataAdapter_ = Query<IDispatch>(GetDataSetAdapter(nullptr, paint_, false));
+  return dataAdapter_;
 }
 Ptr<IDispatch> TLayerPainter::Get_Fields() {
-  throw ENotImplemented("TLayerPainter", "Fields", "адаптер набора данных хоста недоступен");
+  if (!fieldsAdapter_) fieldsAdapter_ = Query<IDispatch>(GetDataSetAdapter(nullptr, fieldList_, false));
+  return fieldsAdapter_;
+}
+
+Ptr<IList> TLayerPainter::EnumConnectionPoints() {
+  Ptr<IList> points = TEventedObject::EnumConnectionPoints();
+  AddConnectionPointRow(points.get(), kCellPropsEvent);
+  AddConnectionPointRow(points.get(), kCellValueChangeEvent);
+  return points;
+}
+
+Ptr<IControllerDelegate> TLayerPainter::CreateDelegateForEvent(const std::string& eventName) {
+  if (SameText(eventName, kCellPropsEvent) || SameText(eventName, kCellValueChangeEvent))
+    return Make<TDirectControllerDelegate>(eventName, dkPlain);
+  return TEventedObject::CreateDelegateForEvent(eventName);
 }
 
 void TLayerPainter::StartUpdates() {

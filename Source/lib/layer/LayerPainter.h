@@ -11,6 +11,7 @@
 
 #include "platform/automation/Dispatch.h"
 #include "platform/automation/DispatchBinding.h"
+#include "lib/foundation/Implementator.h"
 #include "platform/itf/EventedObject.h"
 
 namespace vt {
@@ -102,7 +103,12 @@ class TLayerPaintProps : public TBaseObject, public TDispatchImpl, public virtua
   std::map<std::string, Variant> attributes_;
 };
 
-class TLayerPainter : public TEventedObject, public TDispatchImpl, public virtual ILayerPainter {
+// The painter is its own automation object: scripts call ILayerPainter on
+// it directly, and its implementator face gives that dispatch face.
+class TLayerPainter : public TEventedObject,
+                      public TDispatchImpl,
+                      public virtual ILayerPainter,
+                      public virtual IImplementator {
  public:
   TLayerPainter();
   ~TLayerPainter() override;
@@ -124,6 +130,13 @@ class TLayerPainter : public TEventedObject, public TDispatchImpl, public virtua
   void Store(const Ptr<IDispatch>& fromProps) override;
   void StartUpdates() override;
 
+  // IImplementator: the dispatch face and the painter itself.
+  Variant GetImplementator() override { return Variant(Ptr<IInterface>(static_cast<ILayerPainter*>(this))); }
+  Variant GetObject() override { return Variant(Ptr<IInterface>(static_cast<ILayerPainter*>(this))); }
+
+  // The framework's points and the painter's two events.
+  Ptr<IList> EnumConnectionPoints() override;
+
   int GetFieldID(const std::string& name);
   // Whether a paint row exists for the cell; never adds rows.
   bool FindRecord(int recordId, const std::string& fieldName);
@@ -138,6 +151,8 @@ class TLayerPainter : public TEventedObject, public TDispatchImpl, public virtua
 
  protected:
   void DoFinalize() override;
+  // The two events of the painter call their controllers directly.
+  Ptr<IControllerDelegate> CreateDelegateForEvent(const std::string& eventName) override;
 
  private:
   void writeOne(int recordId, const std::string& fields, TLayerPaintProps& props);
@@ -146,6 +161,7 @@ class TLayerPainter : public TEventedObject, public TDispatchImpl, public virtua
   void ensureFieldList();
 
   Ptr<TStaticSet> paint_, fonts_, fieldList_, snapshot_;
+  Ptr<IDispatch> dataAdapter_, fieldsAdapter_;  // made once
   Ptr<TLayerPaintProps> buffer_;
   ILayer* layer_ = nullptr;  // the layer owns the painter
   int nextPseudoId_ = -1000;

@@ -19,6 +19,7 @@
 #include "lib/layer/LayersManager.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/core/Exceptions.h"
+#include "platform/automation/HostAdapters.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/host/Variables.h"
 #include "platform/text/Text.h"
@@ -212,8 +213,8 @@ bool TLayer::LinkRecord(const Ptr<IInterface>& other, int linkType, std::uint8_t
     Ptr<ILayer> otherLayer = other.as<ILayer>();
     if (otherLayer)
       otherSet = otherLayer->GetData();
-    else if (Ptr<IDataSetSource> adapter = other.as<IDataSetSource>())
-      otherSet = adapter->GetSourceDataSet();
+    else
+      otherSet = DataSetOfAdapter(other.get());
     if (!otherSet) throw Exception("TLayer::LinkRecord: в параметре слой передан неизвестный объект");
     lLayer = std::to_string(GetLayerID());
     if (otherSet->Active() && !otherSet->IsEmpty() && otherSet->FindField("LayerRef") &&

@@ -22,12 +22,6 @@ enum TRecordLinkFlag : std::uint8_t {
   rlfManyToOne = 4,  // the left side may hold several records
 };
 
-// A dataset adapter of the host as the other side of a link: the dataset
-// it stands for.
-struct IDataSetSource : virtual IInterface {
-  virtual TStaticSet* GetSourceDataSet() = 0;
-};
-
 // The record-links layer a layer holds (the save's seam); nil when none.
 Ptr<ILayer> HeldRecordLinksOf(ILayer& layer);
 

@@ -11,6 +11,9 @@
 #include "lib/foundation/VariablesObject.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerDescriptionItf.h"
+#include "lib/layer/LayersManager.h"
+#include "platform/automation/Dispatch.h"
+#include "platform/host/Project.h"
 #include "platform/core/Collections.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/host/Variables.h"
@@ -176,11 +179,27 @@ void TLayer::BeginUpdates() { FireEvent(kBeginUpdatesEvent, NewParams({{kLayerPa
 
 void TLayer::EndUpdates() { FireEvent(kEndUpdatesEvent, NewParams({{kLayerParam, Variant(Ptr<ILayer>(this))}}).get()); }
 
+Ptr<IDispatch> NewProjectLayerAdapter(ILayer& layer) {
+  Ptr<TLayersManager> manager = FindLayersManager();
+  Ptr<IProject> project = manager ? manager->Project() : nullptr;
+  if (!project) return nullptr;
+  // The project answers the LayersMan of the type library by its GUID or
+  // as its service "ILayersMan".
+  Ptr<IInterface> man;
+  if (Failed(QueryInterface(project.get(), kLayersManIid, man)) || !man) man = project->GetService("ILayersMan");
+  auto dispatch = Query<IDispatch>(man);
+  if (!dispatch) return nullptr;
+  AutoVariant adapter = DispCall(dispatch.get(), "CreateNewAdapter", {AutoVariant::Unknown(&layer)});
+  return adapter.IsInterface() ? adapter.AsDispatch() : nullptr;
+}
+
 Ptr<IInterface> TLayer::GetObjectAdapterItf() {
-  // The COM adapter of a layer comes from the project's layers manager of
-  // the type library; no project offers it yet, so there is no adapter and
-  // no update bracket is opened.
-  return nullptr;
+  // The adapter for outside clients; its work is bracketed by the update
+  // events (the release closes the bracket).
+  Ptr<IDispatch> adapter = NewProjectLayerAdapter(*this);
+  if (!adapter) return nullptr;
+  BeginUpdates();
+  return Ptr<IInterface>(adapter);
 }
 
 void TLayer::ReleaseObjectAdapterItf() { EndUpdates(); }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/automation/Dispatch.h"
 #include "platform/core/Interface.h"
 #include "platform/core/ParamValues.h"
 #include "platform/core/Variant.h"
@@ -32,6 +33,15 @@ inline constexpr const char* kCompileCallConditionController = "Платформ
 struct ICallConditionEvaluator : virtual IInterface {
   virtual Variant EvaluateCondition(const std::string& conditionText, IInterface* owner, IParamValues* params) = 0;
 };
+
+// The interface identifier of the type library's LayersMan.
+inline constexpr TGuid kLayersManIid = TGuid::Parse("{A9E0BDB6-B729-44D0-8BFF-D24315E26536}");
+
+struct ILayer;
+// The automation adapter of a layer made by the LayersMan that the layers
+// manager's project offers (by that interface's GUID or as its service
+// "ILayersMan"); nil when there is no manager, project or LayersMan.
+Ptr<IDispatch> NewProjectLayerAdapter(ILayer& layer);
 
 // The first occurrence of pattern in text at or after position (byte
 // offsets; letter case counts); npos when none.

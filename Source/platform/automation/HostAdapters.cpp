@@ -4,82 +4,84 @@
 #include "platform/core/BaseObject.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/host/DataSetAdapter.h"
 
 namespace vt {
 
 namespace {
 
-class TDataSetAdapter : public TBaseObject,
-                        public TDispatchImpl,
-                        public virtual IStaticSet,
-                        public virtual IStaticSetAdapter {
+// The host's dataset adapter with its dispatch face.
+class TDispDataSetAdapter : public TDataSetAdapter,
+                            public TDispatchImpl,
+                            public virtual IStaticSet,
+                            public virtual IStaticSetAdapter {
  public:
-  TDataSetAdapter(Ptr<TStaticSet> ds, Ptr<IInterface> keepAlive, bool owns, Ptr<IInterface> project)
-      : TDispatchImpl(StaticSetItf()),
-        ds_(std::move(ds)),
-        keepAlive_(std::move(keepAlive)),
-        project_(std::move(project)),
-        owns_(owns) {
-    if (!ds_) throw EIllegalArgumentException("TDataSetAdapter", "Create", "не задан набор данных");
-  }
-  ~TDataSetAdapter() override {
-    if (owns_) {
-      try {
-        ds_->Close();
-        ds_->ClearFields();
-      } catch (...) {
-      }
-    }
-  }
+  TDispDataSetAdapter(Ptr<TStaticSet> ds, Ptr<IInterface> keepAlive, bool owns, Ptr<IInterface> project)
+      : TDataSetAdapter(std::move(ds), owns, std::move(project)),
+        TDispatchImpl(StaticSetItf()),
+        keepAlive_(std::move(keepAlive)) {}
 
   // IStaticSetAdapter
-  TStaticSet* DataSet() override { return ds_.get(); }
-  void SetOwnsData(bool owns) override { owns_ = owns; }
+  TStaticSet* DataSet() override { return D(); }
+  void SetOwnsData(bool owns) override { SetOwnsDataSet(owns); }
 
   // IStaticSet
-  void First() override { ds_->First(); }
-  void Next() override { ds_->Next(); }
-  void Prior() override { ds_->Prior(); }
-  void Last() override { ds_->Last(); }
-  bool Eof() override { return ds_->Eof(); }
-  bool Bof() override { return ds_->Bof(); }
-  int Get_RecordCount() override { return ds_->RecordCount(); }
-  int Get_FieldCount() override { return ds_->FieldCount(); }
-  std::string Get_FieldName(int index) override { return ds_->Fields(index)->FieldName(); }
+  void First() override { D()->First(); }
+  void Next() override { D()->Next(); }
+  void Prior() override { D()->Prior(); }
+  void Last() override { D()->Last(); }
+  bool Eof() override { return D()->Eof(); }
+  bool Bof() override { return D()->Bof(); }
+  int Get_RecordCount() override { return D()->RecordCount(); }
+  int Get_FieldCount() override { return D()->FieldCount(); }
+  std::string Get_FieldName(int index) override { return D()->Fields(index)->FieldName(); }
   AutoVariant Get_FieldValue(const std::string& name) override {
-    return ToAutoVariant(ds_->FieldByName(name)->Value());
+    return ToAutoVariant(D()->FieldByName(name)->Value());
   }
   void Set_FieldValue(const std::string& name, const AutoVariant& value) override {
-    TField* f = ds_->FieldByName(name);
-    if (ds_->State() == TDataSetState::dsBrowse) ds_->Edit();
+    TStaticSet* ds = D();
+    TField* f = ds->FieldByName(name);
+    if (ds->State() == TDataSetState::dsBrowse) ds->Edit();
     f->SetValue(FromAutoVariant(value));
   }
-  void Edit() override { ds_->Edit(); }
-  void Append() override { ds_->Append(); }
-  void Post() override { ds_->Post(); }
-  void Cancel() override { ds_->Cancel(); }
-  void Delete() override { ds_->Delete(); }
+  void Edit() override { D()->Edit(); }
+  void Append() override { D()->Append(); }
+  void Post() override { D()->Post(); }
+  void Cancel() override { D()->Cancel(); }
+  void Delete() override { D()->Delete(); }
   bool Locate(const std::string& fields, const AutoVariant& values, int options) override {
-    return ds_->Locate(fields, FromAutoVariant(values), static_cast<unsigned>(options));
+    return D()->Locate(fields, FromAutoVariant(values), static_cast<unsigned>(options));
   }
-  int Get_RecNo() override { return ds_->RecNo(); }
-  bool Get_Active() override { return ds_->Active(); }
+  int Get_RecNo() override { return D()->RecNo(); }
+  bool Get_Active() override { return D()->Active(); }
   std::string FieldNames() override {
     std::string s;
-    for (auto& n : ds_->FieldNames()) s += (s.empty() ? "" : ",") + n;
+    for (auto& n : D()->FieldNames()) s += (s.empty() ? "" : ",") + n;
     return s;
   }
-  bool Get_OwnsData() override { return owns_; }
-  void Set_OwnsData(bool value) override { owns_ = value; }
+  bool Get_OwnsData() override { return OwnsDataSet(); }
+  void Set_OwnsData(bool value) override { SetOwnsDataSet(value); }
+  std::string Get_IndexFieldNames() override { return D()->IndexFieldNames(); }
+  void Set_IndexFieldNames(const std::string& value) override { D()->SetIndexFieldNames(value); }
 
  protected:
   std::string ErrorSource() override { return "TDataSetAdapter"; }
 
  private:
-  Ptr<TStaticSet> ds_;
-  Ptr<IInterface> keepAlive_, project_;
-  bool owns_;
+  TStaticSet* D() {
+    TStaticSet* ds = TDataSetAdapter::DataSet();
+    if (!ds) throw EIllegalArgumentException("TDataSetAdapter", "DataSet", "адаптер освобождён");
+    return ds;
+  }
+  Ptr<IInterface> keepAlive_;
 };
+
+Ptr<TDataSetAdapter> MakeDispatchDataSetAdapter(const Ptr<IInterface>& project, const Ptr<TStaticSet>& ds,
+                                                bool owns) {
+  return Ptr<TDataSetAdapter>(Make<TDispDataSetAdapter>(ds, nullptr, owns, project).get());
+}
+
+const bool kDataSetAdapterMakerSet = (SetDataSetAdapterMaker(&MakeDispatchDataSetAdapter), true);
 
 class TDispVariables : public TBaseObject,
                        public TDispatchImpl,
@@ -169,7 +171,8 @@ const DispInterface& StaticSetItf() {
       Method("Delete", 15, &I::Delete),
       Method("Locate", 16, &I::Locate, {Arg("Fields"), Arg("Values"), Opt("Options", 0)}),
       PropertyGet("RecNo", 17, &I::Get_RecNo), PropertyGet("Active", 18, &I::Get_Active),
-      Method("FieldNames", 19, &I::FieldNames), Property("OwnsData", 20, &I::Get_OwnsData, &I::Set_OwnsData));
+      Method("FieldNames", 19, &I::FieldNames), Property("OwnsData", 20, &I::Get_OwnsData, &I::Set_OwnsData),
+      Property("IndexFieldNames", 21, &I::Get_IndexFieldNames, &I::Set_IndexFieldNames));
   return d;
 }
 
@@ -186,10 +189,11 @@ const DispInterface& VariablesItf() {
 Ptr<IStaticSetAdapter> NewDataSetAdapter(Ptr<TStaticSet> ds, Ptr<IInterface> keepAlive, bool ownsData,
                                          Ptr<IInterface> project) {
   return Ptr<IStaticSetAdapter>(
-      Make<TDataSetAdapter>(std::move(ds), std::move(keepAlive), ownsData, std::move(project)));
+      Make<TDispDataSetAdapter>(std::move(ds), std::move(keepAlive), ownsData, std::move(project)));
 }
 
 TStaticSet* DataSetOfAdapter(IInterface* obj) {
+  if (auto* a = dynamic_cast<TDataSetAdapter*>(obj)) return a->DataSet();
   auto a = Query<IStaticSetAdapter>(obj);
   return a ? a->DataSet() : nullptr;
 }

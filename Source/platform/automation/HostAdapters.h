@@ -9,8 +9,10 @@
 //   DispGet(a.as<IDispatch>().get(), "FieldValue", {"Наименование"});
 //   DispPut(a.as<IDispatch>().get(), "FieldValue", "Новое", {"Наименование"});
 //
-// Grid and control adapters of the same library come with the screen
-// controls.
+// The dataset adapter is the host's TDataSetAdapter (DataSetAdapter.h):
+// GetDataSetAdapter makes this dispatchable kind once this layer is loaded.
+// Grid and control adapters of the same library come with the grid
+// (platform/grid/ControlAdapters.h).
 
 #include <functional>
 #include <string>
@@ -47,6 +49,10 @@ struct IStaticSet : virtual IDispatch {
   virtual std::string FieldNames() = 0;
   virtual bool Get_OwnsData() = 0;
   virtual void Set_OwnsData(bool value) = 0;
+  // The index fields (";" between names, a leading "-" descending): the
+  // rows in that order.
+  virtual std::string Get_IndexFieldNames() = 0;
+  virtual void Set_IndexFieldNames(const std::string& value) = 0;
 };
 
 // The engine side of the adapter: the dataset behind it.

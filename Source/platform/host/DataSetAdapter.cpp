@@ -41,9 +41,19 @@ Variant TDataSetAdapter::Value(int row, const std::string& fieldName) const {
   return field->GetBufValue(dataSet_->VisibleBuffer(row));
 }
 
+namespace {
+TDataSetAdapterMaker& Maker() {
+  static TDataSetAdapterMaker maker = nullptr;
+  return maker;
+}
+}  // namespace
+
+void SetDataSetAdapterMaker(TDataSetAdapterMaker maker) { Maker() = maker; }
+
 Ptr<TDataSetAdapter> GetDataSetAdapter(const Ptr<IInterface>& project, const Ptr<TStaticSet>& dataSet,
                                        bool ownsDataSet) {
   if (!dataSet) return nullptr;
+  if (TDataSetAdapterMaker maker = Maker()) return maker(project, dataSet, ownsDataSet);
   return Make<TDataSetAdapter>(dataSet, ownsDataSet, project);
 }
 

@@ -23,6 +23,7 @@ class TDataSetAdapter : public TBaseObject {
 
   TStaticSet* DataSet() const noexcept { return dataSet_.get(); }
   bool OwnsDataSet() const noexcept { return owns_; }
+  void SetOwnsDataSet(bool owns) noexcept { owns_ = owns; }
   const Ptr<IInterface>& Project() const noexcept { return project_; }
 
   // Rows of the dataset's current view (0 for a closed dataset).
@@ -43,8 +44,15 @@ class TDataSetAdapter : public TBaseObject {
   Ptr<IInterface> project_;
 };
 
-// A new adapter over the dataset (nil for a nil dataset).
+// A new adapter over the dataset (nil for a nil dataset). Once the
+// automation layer is loaded the adapter is also dispatchable (IStaticSet).
 Ptr<TDataSetAdapter> GetDataSetAdapter(const Ptr<IInterface>& project, const Ptr<TStaticSet>& dataSet,
                                        bool ownsDataSet);
+
+// What GetDataSetAdapter makes: the automation layer sets its dispatchable
+// adapter here when it loads.
+using TDataSetAdapterMaker = Ptr<TDataSetAdapter> (*)(const Ptr<IInterface>& project, const Ptr<TStaticSet>& dataSet,
+                                                      bool ownsDataSet);
+void SetDataSetAdapterMaker(TDataSetAdapterMaker maker);
 
 }  // namespace vt

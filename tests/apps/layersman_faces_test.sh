@@ -1,0 +1,33 @@
+#!/bin/sh
+# A call script on the demo database reaches the enumeration store, a
+# layer's rows with enumeration names, a template expanded with a layer's
+# context and record links made between two layers' current records, saved
+# with the layer and listed.
+# Usage: layersman_faces_test.sh VANTOR WORKDIR SCRIPT
+set -u
+vantor=$1
+dir=$2
+road=$3
+db="$dir/layersman-faces-$$.fdb"
+mkdir -p "$dir"
+rm -f "$db"
+trap 'rm -f "$db"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+out=$("$vantor" --db "$db" call-script Vozadi.LayersMan "$road") || fail "the script exited $?"
+echo "$out"
+expected='Отправлена
+Черновик=1,Отправлена=2,Утверждена=3
+True
+Отправлена
+Заявки за 2024 год
+True
+True
+True
+False
+2'
+[ "$out" = "$expected" ] || fail "unexpected output of the script"
+out=$("$vantor" --db "$db" open НСИ.Организации --where ИНН=7701000002 --record-links) || fail "open exited $?"
+echo "$out" | grep -q "^11002/Бюджет\.Заявки -> 10102/НСИ\.Организации type 5$" || fail "the link was not saved"
+echo "PASS"
