@@ -32,14 +32,14 @@ class TMergeRights {
     Ptr<ILayerCustomizer> customizer = layer.GetCustomizer();
     const int mode = customizer ? customizer->GetEditMode() : layer.GetEditMode();
     denied_ = mode == 0 || mode == 2;
-    rights_ = Query<ILayerEditRights>(customizer);
+    rights_ = Query<ILayerCustomizerEx>(customizer);
     Ptr<ILayerDescription> d = layer.GetDescription();
     fields_ = d ? d->GetFieldsDescription() : nullptr;
   }
   bool CanModify(const std::string& field) {
     if (denied_) return false;
     if (!fields_ || !fields_->Locate("FieldName", Variant(field), loCaseInsensitive)) return true;
-    if (rights_) return rights_->CanModifyField(field, layer_.GetData(), 1);
+    if (rights_) return rights_->CanModifyField(field, layer_.GetData(), true);
     if (auto* l = dynamic_cast<TLayer*>(&layer_)) return l->CanModifyField(field, true);
     return true;
   }
@@ -49,7 +49,7 @@ class TMergeRights {
  private:
   ILayer& layer_;
   bool denied_ = false;
-  Ptr<ILayerEditRights> rights_;
+  Ptr<ILayerCustomizerEx> rights_;
   Ptr<ILayerFieldsDescription> fields_;
 };
 

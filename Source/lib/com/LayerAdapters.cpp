@@ -389,9 +389,14 @@ class TLayerAdapter : public TLayersAdapter, public virtual ILayer, public virtu
       FailMissing("ILayer.GroupDataInternal", "внутренняя группировка слоя (PerformLayerGroupDataInternal)");
     services.GroupDataInternal(layer_, mapping);
   }
-  bool CanAction(int action, const std::string&) override {
+  bool CanAction(int action, const std::string& fieldName) override {
     if (action < 1 || action > 3) return false;
-    FailMissing("ILayer.CanAction", "права настройщика слоя (CanInsertRecords, CanModifyField, CanDeleteRecords)");
+    auto rights = Query<vt::ILayerCustomizerEx>(L().GetCustomizer());
+    if (!rights)
+      FailMissing("ILayer.CanAction", "права настройщика слоя (CanInsertRecords, CanModifyField, CanDeleteRecords)");
+    if (action == 1) return rights->CanInsertRecords();
+    if (action == 3) return rights->CanDeleteRecords();
+    return rights->CanModifyField(fieldName, L().GetData(), true);
   }
   AutoVariant Get_Attribute(const std::string& name) override { return ToAutoVariant(L().Get_Attribute(name)); }
   void Set_Attribute(const std::string& name, const AutoVariant& value) override {

@@ -116,6 +116,28 @@ struct ILayerCustomizer : virtual IInterface {
   virtual Ptr<IInterface> GetLinkedFieldInfo(const std::string& fieldName) = 0;
 };
 
+// What the full customizer of the behaviour adds: edit permissions, record
+// locks, identifiers of new records and default values.
+struct IRightInfo;
+struct ILayerCustomizerEx : virtual ILayerCustomizer {
+  virtual Ptr<ILayerDescription> GetDescription() = 0;
+  virtual bool GetLockFieldsEditable() = 0;
+  virtual void SetLockFieldsEditable(bool value) = 0;
+  virtual bool CanModifyField(const std::string& fieldName, TStaticSet* data, bool isCurrentRecord) = 0;
+  virtual bool CanInsertRecords() = 0;
+  virtual bool CanDeleteRecords() = 0;
+  // Whether the current record of the dataset is locked ("LockFlag", else "Lock").
+  virtual bool LockRecord(TStaticSet* data) = 0;
+  // "ID" of the current record from the shared generator "G_Shared".
+  virtual void FillID(TStaticSet& data) = 0;
+  virtual std::int64_t GetGenValue(const std::string& generatorName, int step) = 0;
+  // Temporary negative identifiers for the records without one.
+  virtual void GenerateID(TStaticSet& data) = 0;
+  virtual void FillDefaultValues(TStaticSet& data) = 0;
+  virtual void FillDefaultValuesForAll(TStaticSet& data) = 0;
+  virtual Ptr<IRightInfo> GetRightInfo() = 0;
+};
+
 // ---------------------------------------------------------------------------
 // A weak handle to a layer: other objects hold it without keeping the
 // layer alive. GetLayer answers nil once the layer is destroyed.
