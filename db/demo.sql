@@ -423,8 +423,6 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (19331, 99000303, 9131, 9121, 9111, 'Параметры', 'Значение', 2);
 
-/* New identifiers start above the demo's. */
-SET GENERATOR G_Shared TO 100000;
 
 /* The demo script controller "Демо.Удвоить" (kind 2, output "Результат"
    and "Сообщение"); its JavaScript is the macro
@@ -1047,3 +1045,324 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (38100, 37044, 38100, 38099, 'Сохранить', 'Сохранить изменения', 'Платформа.Слои.ПринятьИзменения', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02)
   VALUES (38101, 37044, 38101, 38099, 'Отменить', 'Отменить изменения', 'Платформа.Слои.ОтменитьИзменения', 2);
+
+/* Restrictions: the constant restrictions of layers (a restriction text per
+   layer alias and kind: 1 the database query, 0 records in memory) and a
+   multi-budget layer of spending limits. Its archived limit is hidden by a
+   constant restriction; with multi-budget mode on ("Платформа.
+   ВключитьМногобюджетность" = 1) it shows the limits of the current budget
+   and of budget 0; db/demo-config.xml holds its condition macros.
+   Identifiers 8110000-8119999. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8110000, 'Описание постоянных ограничений', 99000000, 'LayerData', 0, 0, 'Платформа.Слои.ОписаниеПостоянныхОграничений', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8110001, 8110000, 'АлиасСлоя', 'Алиас слоя', 'StrField20', 3, 0, 255, 10, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8110002, 8110000, 'ТипФильтра', 'Тип фильтра', 'IntField20', 1, 0, 20, 6, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8110003, 8110000, 'Фильтр', 'Фильтр', 'StrField21', 3, 0, 255, 30, 40, 1);
+
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8110010, 'Лимиты расходов', 1, 'LayerData', 0, 0, 'Бюджет.Лимиты', 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required, NaturalKey)
+  VALUES (8110011, 8110010, 'Код', 'Код', 'IntField00', 1, 1, 10, 8, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8110012, 8110010, 'Наименование', 'Наименование', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
+  VALUES (8110013, 8110010, 'Сумма', 'Сумма, руб.', 'FloatField00', 2, 2, 'sum', '# ##0.00', 30, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8110014, 8110010, 'Архив', 'Архив', 'IntField01', 1, 0, 40, 6);
+
+INSERT INTO LayerData (ID, LayerRef, StrField20, IntField20, StrField21)
+  VALUES (8110100, 8110000, 'Бюджет.Лимиты', 1, 'Архив IS NULL OR Архив = 0');
+
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, IntField01, BudgetRef)
+  VALUES (8110200, 8110010, 1, 'Связь', 50000.00, 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, IntField01, BudgetRef)
+  VALUES (8110201, 8110010, 2, 'Транспорт', 70000.00, 0, 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, IntField01, BudgetRef)
+  VALUES (8110202, 8110010, 3, 'Общий лимит', 10000.00, 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, IntField01, BudgetRef)
+  VALUES (8110203, 8110010, 4, 'Старый лимит', 5000.00, 1, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, IntField01, BudgetRef)
+  VALUES (8110204, 8110010, 5, 'Нулевой лимит', 0.00, 0, 1);
+/* The explorer view "Демо.Проводник": a split pane with a tree ("LEFT")
+   and a memo ("RIGHT_MAIN", with the collapse button) above a bar of input
+   controls: an edit, a combo box, a list box, a check-list box and a
+   picture button, with the described defaults of their views. And a
+   listener of "Демо.Анкета": a click on "Согласие" runs the negation
+   controller on the availability of "Рассылка" (in and out).
+   Identifiers 8140001-8149999. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140001, 37001, 8140001, 'Платформа.Представления.КонтейнерРазделитель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140002, 37001, 8140002, 'Платформа.Представления.Дерево', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140003, 37001, 8140003, 'Платформа.Представления.ОкноВвода', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140004, 37001, 8140004, 'Платформа.Представления.РедакторТекста', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140005, 37001, 8140005, 'Платформа.Представления.ОкноСписка', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140006, 37001, 8140006, 'Платформа.Представления.ОкноСпискаЧек', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140007, 37001, 8140007, 'Платформа.Представления.ОкноВводаСВыбором', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140008, 37001, 8140008, 'Платформа.Представления.КнопкаСКартинкой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140009, 37001, 8140009, 'Платформа.Представления.ДеревоБлоков', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140010, 37001, 8140010, 'Платформа.Представления.ОффисныйБраузер', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8140011, 37003, 8140011, 'Текст', 8140003, 'Поиск');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8140012, 37003, 8140012, 'ПанелиПрокрутки', 8140004, 'Обе');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8140013, 37003, 8140013, 'Текст', 8140004, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8140014, 37003, 8140014, 'Элементы', 8140005, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8140015, 37003, 8140015, 'Элементы', 8140006, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8140016, 37003, 8140016, 'Элементы', 8140007, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8140017, 37003, 8140017, 'ИндексВыбранногоЭлемента', 8140007, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8140018, 37003, 8140018, 'Подпись', 8140008, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8140019, 37003, 8140019, 'АвтоРазмер', 8140008, 'True');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140021, 37002, 8140021, 'СменаУзла', 8140002);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140022, 37002, 8140022, 'ЗапросНаСменуУзла', 8140002);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140023, 37002, 8140023, 'Изменение', 8140003);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140024, 37002, 8140024, 'Клик', 8140008);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140025, 37002, 8140025, 'КликЧек', 8140006);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140030, 37021, 8140030, 'Демо.Проводник.Раскладка', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140031, 37021, 8140031, 'Демо.Проводник.Разделитель', 38003);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8140032, 37021, 8140032, 'Демо.Проводник.Ввод', 38002);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8140035, 37024, 8140035, 'LEFT');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8140036, 37024, 8140036, 'RIGHT_MAIN');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8140020, 37001, 8140020, 'Демо.Проводник', 1, 8140030);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8140041, 37004, 8140041, 'Разделитель', 8140020, 8140001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8140042, 37004, 8140042, 'Дерево', 8140020, 8140002);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8140043, 37004, 8140043, 'Текст', 8140020, 8140004);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8140044, 37004, 8140044, 'Поиск', 8140020, 8140003);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8140045, 37004, 8140045, 'Раздел', 8140020, 8140007);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8140046, 37004, 8140046, 'Список', 8140020, 8140005);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8140047, 37004, 8140047, 'Флажки', 8140020, 8140006);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8140048, 37004, 8140048, 'Кнопка', 8140020, 8140008);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8140050, 37022, 8140050, 8140030, 'Разделитель', 1, '', 'Представление', 8140031, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10)
+  VALUES (8140051, 37022, 8140051, 8140030, 'Ввод', 1, 'TToolBar', 'Фабрика', 8140032, 38006, 64);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField04, IntField05, IntField09)
+  VALUES (8140052, 37022, 8140052, 8140031, 'Дерево', 0, '', 'Представление', 8140035, 80, 200);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField04)
+  VALUES (8140053, 37022, 8140053, 8140031, 'Текст', 0, '', 'Представление', 8140036);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField09)
+  VALUES (8140054, 37022, 8140054, 8140032, 'Поиск', 0, '', 'Представление', 140);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField09)
+  VALUES (8140055, 37022, 8140055, 8140032, 'Раздел', 0, '', 'Представление', 150);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField09)
+  VALUES (8140056, 37022, 8140056, 8140032, 'Список', 0, '', 'Представление', 150);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField09)
+  VALUES (8140057, 37022, 8140057, 8140032, 'Флажки', 0, '', 'Представление', 170);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02)
+  VALUES (8140058, 37022, 8140058, 8140032, 'Кнопка', 0, '', 'Представление');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8140070, 37005, 8140070, 8140043, 8140013, 'Описания экранов читаются из системных слоёв.');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8140071, 37005, 8140071, 8140045, 8140016, 'Представления,Раскладки,Стили');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8140072, 37005, 8140072, 8140045, 8140017, '1');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8140073, 37005, 8140073, 8140046, 8140014, 'Заявки,"Строки заявок","Виды расходов"');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8140074, 37005, 8140074, 8140047, 8140015, '"Показывать скрытые","Только мои"');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8140075, 37005, 8140075, 8140048, 8140018, 'Обновить');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03)
+  VALUES (8140080, 37006, 8140080, 38065, 38032, 9101);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8140081, 37007, 8140081, 8140080, 9111, 'Контейнер', 'Рассылка.Доступность', 2);
+/* Data versions: the new versioning scheme is in force; a plan of expenses
+   kept in two data versions (1 in assembly 1001, 2 current in assembly
+   1002) with its lines as a detail in the same versions (assembly 1001
+   holds version 1 of the lines, the current version 2 serves the rest); locks of versions,
+   version 1 of the plan locked in assembly 1001. */
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01)
+  VALUES (8160001, 99000010, 'Системные.Версии.ИспользоватьНовуюВерсионность', 'да');
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8160000, 'План расходов', 2, 'LayerData', 0, 1, 'Демо.ПланРасходов', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8160010, 'Строки плана расходов', 3, 'LayerData', 0, 1, 'Демо.ПланРасходов.Строки', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Width, Required)
+  VALUES (8160001, 8160000, 'ВидРасходов', 'Вид расходов', 'IntField00', 9, 1, 'НСИ.ВидыРасходов', 10, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8160002, 8160000, 'Год', 'Год', 'IntField01', 1, 1, 20, 6, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
+  VALUES (8160003, 8160000, 'Сумма', 'Сумма, руб.', 'FloatField00', 2, 2, 'sum', '# ##0.00', 30, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, LinkedName, AggregationType, FieldPosition, Hidden)
+  VALUES (8160004, 8160000, 'Строки', 'Строки плана', NULL, 14, 3, 'Демо.ПланРасходов.Строки', 'План', 2, 40, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Hidden, Required)
+  VALUES (8160011, 8160010, 'План', 'План', 'IntField00', 13, 1, 'Демо.ПланРасходов', 10, 2, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8160012, 8160010, 'Мероприятие', 'Мероприятие', 'StrField00', 3, 1, 255, 20, 40, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
+  VALUES (8160013, 8160010, 'Сумма', 'Сумма, руб.', 'FloatField00', 2, 2, 'sum', '# ##0.00', 30, 15);
+INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, IntField01, FloatField00) VALUES (8160101, 8160000, 1, 10001, 2025, 100000.00);
+INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, IntField01, FloatField00) VALUES (8160102, 8160000, 1, 10003, 2025, 20000.00);
+INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, IntField01, FloatField00) VALUES (8160103, 8160000, 2, 10001, 2025, 120000.00);
+INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, IntField01, FloatField00) VALUES (8160104, 8160000, 2, 10003, 2025, 25000.00);
+INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, IntField01, FloatField00) VALUES (8160105, 8160000, 2, 10004, 2025, 40000.00);
+INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, StrField00, FloatField00) VALUES (8160201, 8160010, 1, 8160101, 'Зарплата первого полугодия', 100000.00);
+INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, StrField00, FloatField00) VALUES (8160202, 8160010, 2, 8160103, 'Зарплата первого полугодия', 60000.00);
+INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, StrField00, FloatField00) VALUES (8160203, 8160010, 2, 8160103, 'Зарплата второго полугодия', 60000.00);
+INSERT INTO LayerData (ID, LayerRef, StrField20, IntField20, StrField21, IntField21, IntField22, StrField22)
+  VALUES (8160301, 99000112, 'Демо.ПланРасходов.Строки', 1, 'Версия 1', 0, 1001, NULL);
+INSERT INTO LayerData (ID, LayerRef, StrField20, IntField20, StrField21, IntField21, IntField22, StrField22)
+  VALUES (8160302, 99000112, 'Демо.ПланРасходов.Строки', 2, 'Версия 2', 1, 1002, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField20, StrField20, IntField21)
+  VALUES (8160303, 99000113, 1001, 'Демо.ПланРасходов.Строки', 1);
+/* The attribute of an assembly entry that copies of the assembly keep. */
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8160020, 99000113, 'НеКопировать', 'НеКопировать', 'IntField22', 1, 0, NULL, 40, 6);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8160030, 'Блокировки версий', 99000000, 'LayerData', 0, 0, 'Платформа.Блокировки.БлокировкиВерсий', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8160031, 8160030, 'Алиас', 'Алиас', 'StrField20', 3, 0, 255, 10, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8160032, 8160030, 'Версия', 'Версия', 'IntField20', 1, 0, NULL, 20, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8160033, 8160030, 'КодСборки', 'КодСборки', 'IntField21', 1, 0, NULL, 30, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8160034, 8160030, 'Блокировать', 'Блокировать', 'IntField22', 1, 0, NULL, 40, 6);
+INSERT INTO LayerData (ID, LayerRef, StrField20, IntField20, IntField21, IntField22)
+  VALUES (8160401, 8160030, 'Демо.ПланРасходов', 1, 1001, 1);
+
+/* Natural keys recalculated: kinds of expenses divided further, the kind
+   (a reference, type 13) being part of the natural key. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8160040, 'Подвиды расходов', 1, 'LayerData', 0, 0, 'Демо.ПодвидыРасходов', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Width, Required, NaturalKey)
+  VALUES (8160041, 8160040, 'ВидРасходов', 'Вид расходов', 'IntField00', 13, 1, 'НСИ.ВидыРасходов', 10, 30, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required, NaturalKey)
+  VALUES (8160042, 8160040, 'Код', 'Код', 'IntField01', 1, 1, 20, 8, 1, 2);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8160043, 8160040, 'Наименование', 'Наименование', 'StrField00', 3, 0, 255, 30, 40);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00) VALUES (8160501, 8160040, 10001, 1, 'Оклады');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00) VALUES (8160502, 8160040, 10001, 2, 'Премии');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00) VALUES (8160503, 8160040, 10003, 3, 'Телефонная связь');
+
+/* Forming the version of assembly 1002 from 1001: the correspondence of the
+   codes of the kinds of expenses (its caption names both assemblies and the
+   table of rows), the metadata of the correspondence, the transition
+   1001 -> 1002 with one classifier group, and a transition of two steps. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8160050, 'Соответствие кодов', 2, 'LayerData', 0, 0, 'Демо.СоответствиеКодов', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8160060, 'Строки соответствия кодов', 3, 'LayerData', 0, 0, 'Демо.СоответствиеКодов.Строки', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8160070, 'Метаданные соответствия кодов', 1, 'LayerData', 0, 0, 'Демо.СоответствиеКодов.Метаданные', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8160051, 8160050, 'СтарыйКод', 'Старая сборка', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8160052, 8160050, 'НовыйКод', 'Новая сборка', 'IntField01', 1, 1, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8160053, 8160050, 'Алиас', 'Таблица', 'StrField00', 3, 0, 255, 30, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, LinkedName, AggregationType, FieldPosition, Hidden)
+  VALUES (8160054, 8160050, 'Строки', 'Соответствие', NULL, 14, 3, 'Демо.СоответствиеКодов.Строки', 'Таблица', 2, 40, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Hidden, Required)
+  VALUES (8160061, 8160060, 'Таблица', 'Таблица', 'IntField00', 13, 1, 'Демо.СоответствиеКодов', 10, 2, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8160062, 8160060, 'СтарыйКодВида', 'Код в старой сборке', 'IntField01', 1, 1, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8160063, 8160060, 'НовыйКодВида', 'Код в новой сборке', 'IntField02', 1, 0, 30, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8160071, 8160070, 'Классификатор', 'Классификатор', 'StrField00', 3, 1, 255, 10, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8160072, 8160070, 'ИмяПоляИсточника', 'Поле источника', 'StrField01', 3, 0, 255, 20, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8160073, 8160070, 'ИмяПоляПриемника', 'Поле приемника', 'StrField02', 3, 0, 255, 30, 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00) VALUES (8160701, 8160050, 1001, 1002, 'Демо.СоответствиеКодов.Строки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02) VALUES (8160711, 8160060, 8160701, 1, 11);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02) VALUES (8160712, 8160060, 8160701, 3, 13);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02) VALUES (8160721, 8160070, 'НСИ.ВидыРасходов', 'СтарыйКодВида', 'НовыйКодВида');
+
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8160081, 99000115, 'SourceAssembly', 'SourceAssembly', 'IntField20', 1, 0, NULL, 30, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8160082, 99000115, 'DestAssembly', 'DestAssembly', 'IntField21', 1, 0, NULL, 40, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, LinkedName, AggregationType, FieldPosition, Hidden)
+  VALUES (8160083, 99000115, 'ГруппыКлассификаторов', 'Группы классификаторов', NULL, 14, 3, 'Платформа.Версионность.Формирование.ОписаниеПереходов.ГруппыКлассификаторов', 'Переход', 2, 50, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8160080, 'Группы классификаторов перехода', 3, 'LayerData', 0, 0, 'Платформа.Версионность.Формирование.ОписаниеПереходов.ГруппыКлассификаторов', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Hidden, Required)
+  VALUES (8160084, 8160080, 'Переход', 'Переход', 'IntField00', 13, 1, 'Платформа.Версионность.Формирование.ОписаниеПереходов', 10, 2, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8160085, 8160080, 'TransferTable', 'TransferTable', 'StrField00', 3, 1, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8160086, 8160080, 'Блокировка', 'Блокировка', 'IntField01', 1, 0, 30, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, LinkedName, AggregationType, FieldPosition, Hidden)
+  VALUES (8160087, 8160080, 'Состав', 'Состав', NULL, 14, 3, 'Платформа.Версионность.Формирование.ОписаниеПереходов.ГруппыКлассификаторов.Состав', 'Группа', 2, 40, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8160090, 'Состав группы классификаторов', 3, 'LayerData', 0, 0, 'Платформа.Версионность.Формирование.ОписаниеПереходов.ГруппыКлассификаторов.Состав', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Hidden, Required)
+  VALUES (8160091, 8160090, 'Группа', 'Группа', 'IntField00', 13, 1, 'Платформа.Версионность.Формирование.ОписаниеПереходов.ГруппыКлассификаторов', 10, 2, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8160092, 8160090, 'ИмяПоляИсточника', 'ИмяПоляИсточника', 'StrField00', 3, 1, 255, 20, 20, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8160093, 8160090, 'ИмяПоляПриемника', 'ИмяПоляПриемника', 'StrField01', 3, 0, 255, 30, 20);
+INSERT INTO LayerData (ID, LayerRef, StrField20, StrField21, IntField20, IntField21)
+  VALUES (8160801, 99000115, 'Переход1001На1002', 'Коды видов расходов сборки 1002', 1001, 1002);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8160811, 8160080, 8160801, 'Демо.СоответствиеКодов.Строки', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01)
+  VALUES (8160821, 8160090, 8160811, 'СтарыйКодВида', 'НовыйКодВида');
+
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8160100, 'Переходы', 2, 'LayerData', 0, 0, 'Демо.Переход', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8160110, 'Порядок перехода', 3, 'LayerData', 0, 0, 'Демо.Переход.Порядок', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8160101, 8160100, 'Наименование', 'Наименование', 'StrField00', 3, 1, 255, 10, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, LinkedName, AggregationType, FieldPosition, Hidden)
+  VALUES (8160102, 8160100, 'ПорядокПерехода', 'Порядок перехода', NULL, 14, 3, 'Демо.Переход.Порядок', 'Переход', 2, 20, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Hidden, Required)
+  VALUES (8160111, 8160110, 'Переход', 'Переход', 'IntField00', 13, 1, 'Демо.Переход', 10, 2, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8160112, 8160110, 'ИДДействия', 'Шаг', 'IntField01', 1, 1, 20, 6, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8160113, 8160110, 'Алиас', 'Слой', 'StrField00', 3, 0, 255, 30, 30);
+INSERT INTO LayerData (ID, LayerRef, StrField00) VALUES (8160901, 8160100, 'Переход 2025');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00) VALUES (8160911, 8160110, 8160901, 2, 'Бюджет.Заявки.Строки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00) VALUES (8160912, 8160110, 8160901, 1, 'НСИ.ВидыРасходов');
+
+/* The step of a transition, a script controller (its macro in
+   db/demo-config.xml) that writes the layer of the step into "Лог". */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8160601, 99000300, 8160601, 'Платформа.Версионность.Формирование.КопироватьДанныеСПерекодировкой', 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8160602, 99000301, 8160602, 8160601, 'Лог', 'Строка', 1);
+
+/* New identifiers start above the demo's (every engineer's block lies
+   below 10000000). */
+SET GENERATOR G_Shared TO 10000000;

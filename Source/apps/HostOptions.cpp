@@ -61,6 +61,27 @@ const char* HostUsage() {
          "                    (--fields: only links to these fields); with --records\n"
          "                    the records referring to the rows found (--where;\n"
          "                    --current: the first row only)\n"
+         "  versions ALIAS    the data versions of a layer (number, name, current,\n"
+         "                    source assembly), its locked versions and the version it\n"
+         "                    opens in; --copy-assembly CODE [--note TEXT] [--children]\n"
+         "                    [--with-versions] copies an assembly; --register ALIAS\n"
+         "                    --base ALIAS gives a layer the versions of another\n"
+         "  recalc-nk ALIAS   recalculate and save the stored natural keys of a layer\n"
+         "                    (first of the layers its key refers to), in every data\n"
+         "                    version (--current-version: the current one); prints\n"
+         "                    each log line as it comes; --continue goes on after a\n"
+         "                    failing record\n"
+         "  recode ALIAS      recode the classifier fields (--fields F,...) of the rows\n"
+         "                    found (--where) through a correspondence table (--table\n"
+         "                    ALIAS2, its metadata in ALIAS2.Метаданные) for the\n"
+         "                    classifiers (--classifiers C,...); prints the new codes,\n"
+         "                    --save keeps them\n"
+         "  transition ALIAS  run the transition of the row found (--where) step by\n"
+         "                    step; all of it is saved or nothing\n"
+         "\n"
+         "Data versions of open: --version N (that version), --assembly CODE (the\n"
+         "version in the assembly; --only-assembly: only the assembly's own entry,\n"
+         "--children: also its child assemblies'), --all-versions (every version).\n"
          "\n"
          "Options:\n"
          "  --db PATH         database: an embedded file path or host:path of a server\n"
@@ -142,8 +163,42 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
     std::string_view a = argv[i];
     if (a == "-h" || a == "--help") {
       o.help = true;
+    } else if (a == "--version" && !o.command.empty() && i + 1 < argc &&
+               std::string_view(argv[i + 1]).find_first_not_of("-0123456789") == std::string_view::npos &&
+               *argv[i + 1] != '\0') {
+      // After a command and followed by a number: a data version.
+      o.dataVersion = argv[++i];
     } else if (a == "--version") {
       o.version = true;
+    } else if (a == "--assembly") {
+      o.assembly = value(i, a);
+    } else if (a == "--only-assembly") {
+      o.onlyAssembly = true;
+    } else if (a == "--children") {
+      o.withChildren = true;
+    } else if (a == "--all-versions") {
+      o.allVersions = true;
+    } else if (a == "--copy-assembly") {
+      o.copyAssembly = value(i, a);
+    } else if (a == "--note") {
+      o.note = value(i, a);
+      o.noteGiven = true;
+    } else if (a == "--with-versions") {
+      o.withVersions = true;
+    } else if (a == "--current-version") {
+      o.currentVersion = true;
+    } else if (a == "--continue") {
+      o.continueOnError = true;
+    } else if (a == "--save") {
+      o.save = true;
+    } else if (a == "--table") {
+      o.table = value(i, a);
+    } else if (a == "--classifiers") {
+      o.classifiers = value(i, a);
+    } else if (a == "--register") {
+      o.registerAlias = value(i, a);
+    } else if (a == "--base") {
+      o.baseAlias = value(i, a);
     } else if (a == "--db") {
       o.database = value(i, a);
     } else if (a == "--user") {

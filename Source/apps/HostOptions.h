@@ -46,6 +46,19 @@ struct HostOptions {
   std::string paintFields;
   std::string paintBg, paintColor, paintFont, paintStyle;
   bool paintFontGiven = false, paintStyleGiven = false;
+  // Data versions. open: --version N (after the command), --assembly CODE
+  // [--only-assembly] [--children], --all-versions. versions: --copy-assembly
+  // CODE [--note TEXT] [--children] [--with-versions]; --register ALIAS
+  // --base ALIAS.
+  std::string dataVersion;
+  std::string assembly;
+  bool onlyAssembly = false, withChildren = false, allVersions = false;
+  std::string copyAssembly, note, registerAlias, baseAlias;
+  bool noteGiven = false, withVersions = false;
+  // recalc-nk: --current-version, --continue; recode: --table ALIAS2
+  // --fields F,... --classifiers C,... [--save].
+  bool currentVersion = false, continueOnError = false, save = false;
+  std::string table, classifiers;
 };
 
 // Parses argv; raises std::invalid_argument with a message for bad input.

@@ -22,6 +22,7 @@
 #include "apps/HostLinks.h"
 #include "apps/HostOptions.h"
 #include "apps/HostShow.h"
+#include "apps/HostVersions.h"
 #include "apps/ScriptCommand.h"
 #include "lib/com/LibraryEntry.h"
 #include "lib/layer/LayerInfoEntry.h"
@@ -159,6 +160,7 @@ int RunLayers(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
 // prints its rows; --where values reach the database as parameters.
 int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
   if (o.recordLinks || !o.text.empty()) return vt::host::RunOpenLinksOrText(o, vantor.handle);
+  if (vt::host::HasVersionOptions(o)) return vt::host::RunOpenInVersion(o, vantor.handle);
   vt::TProjectConfig config;
   if (!vt::host::NeedAliasAndDatabase(o, "open", config)) return 2;
   auto open = reinterpret_cast<VtLayerOpenRowsFn>(dlsym(vantor.handle, "VtLayerOpenRows"));
@@ -469,6 +471,10 @@ int main(int argc, char** argv) {
       {"show", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunShow(o, v.handle); }},
       {"links", [&](LoadedLibrary& v, LoadedLibrary&) { return RunLinks(o, v); }},
       {"paint", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunPaint(o, v.handle); }},
+      {"versions", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunVersions(o, v.handle); }},
+      {"recalc-nk", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunRecalcNaturalKeys(o, v.handle); }},
+      {"recode", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunRecode(o, v.handle); }},
+      {"transition", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunTransition(o, v.handle); }},
   };
   auto job = jobs.find(command);
   if (job == jobs.end()) {

@@ -32,10 +32,11 @@ expect "^  1020 +НСИ\.ЕдиницыИзмерения +Единицы изм
 expect "^  1100 +Бюджет\.Заявки +Бюджетные заявки +LayerData +6 +2$"
 expect "^  1110 +Бюджет\.Заявки\.Строки +Строки бюджетной заявки +LayerData +8 +4$"
 expect "^  99000020 +Платформа\.СвязиЗаписей +Связи записей +LayerData +7 +1$"
-expect "^  99000010 +Платформа\.Свойства +Свойства платформы +LayerData +2 +2$"
-# The controller descriptions with the demo script controller and its two outputs.
-expect "^  99000301 +Платформа\.Контроллеры\.ОписаниеПараметров +Описание параметров контроллеров +LayerData +7 +5$"
-expect "^properties: 2$"
+expect "^  99000010 +Платформа\.Свойства +Свойства платформы +LayerData +2 +3$"
+# The controller descriptions with the demo script controllers and their outputs.
+expect "^  99000301 +Платформа\.Контроллеры\.ОписаниеПараметров +Описание параметров контроллеров +LayerData +7 +6$"
+expect "^properties: 3$"
+expect "^  Системные\.Версии\.ИспользоватьНовуюВерсионность = да$"
 expect "^  Установка\.Название = Демонстрационная база$"
 
 # The default command is the same job; the database may come from the environment.

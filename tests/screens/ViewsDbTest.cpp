@@ -15,6 +15,10 @@
 #include "lib/screens/LayerLayouts.h"
 #include "lib/screens/ViewDef.h"
 #include "lib/screens/ViewStd.h"
+#include "platform/controls/SplitPanel.h"
+#include "platform/controls/FramerControl.h"
+#include "lib/screens/TreeModelDef.h"
+#include <map>
 #include "platform/conditions/Conditions.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/core/Exceptions.h"
@@ -216,6 +220,141 @@ TEST_F(ViewsDb, EachLayoutRequestGetsItsOwnManager) {
   EXPECT_EQ(layout->Get_Items()->Count(), 5);
   EXPECT_EQ(layout->Get_Items().get(), layout->Get_Items().get()) << "items are kept until the item layer changes";
   EXPECT_TRUE(AreasExist(layout.get()));
+}
+
+TEST_F(ViewsDb, ListenerRowsAreControllerConnectionsOnTheirComponent) {
+  auto component = Query<IComponentSettingsDef>(FindDescription(kViewStructureAlias, "ИмяКомпонента", "Согласие"));
+  ASSERT_TRUE(component);
+  Ptr<IList> listeners = component->Get_Listeners();
+  ASSERT_EQ(listeners->Count(), 1);
+  auto conn = listeners->Get(0).AsItf<IControllerConnectionDef>();
+  auto listener = listeners->Get(0).AsItf<IListenerConnectionDef>();
+  ASSERT_TRUE(conn && listener);
+  EXPECT_EQ(conn->Get_ObjectPath(), "");
+  EXPECT_EQ(conn->Get_PointName(), "Клик");
+  EXPECT_EQ(conn->Get_ControllerName(), "Платформа.КонтроллерОтрицания");
+  EXPECT_FALSE(conn->Get_Disabled());
+  EXPECT_EQ(conn->Get_Priority(), 0);
+  conn->Set_Priority(5);
+  conn->Set_Condition("x");
+  EXPECT_EQ(conn->Get_Priority(), 0);
+  EXPECT_EQ(conn->Get_Condition(), "");
+  EXPECT_THROW(conn->Set_PointName("Другое"), ENotImplemented);
+  EXPECT_THROW(conn->Set_ControllerName("Другое"), ENotImplemented);
+  EXPECT_EQ(listener->Get_Target()->Get_Name(), "Платформа.Представления.Чек");
+  EXPECT_EQ(listener->Get_ParamsPass().get(), conn->Get_ParamsMapping().get());
+  auto pass = conn->Get_ParamsMapping()->Get(0).AsItf<ICallerParamMappingDef>();
+  auto passDef = conn->Get_ParamsMapping()->Get(0).AsItf<IListenerParamPassDef>();
+  ASSERT_TRUE(pass && passDef);
+  EXPECT_EQ(pass->Get_ParamName(), "Значение");
+  EXPECT_EQ(pass->Get_SourceName(), "Контейнер");
+  EXPECT_EQ(pass->Get_SourceString(), "Рассылка.Доступность");
+  EXPECT_EQ(pass->Get_Direction(), 2);
+  EXPECT_EQ(pass->Get_Converter(), "");
+  EXPECT_EQ(passDef->Get_ListenerConnection().get(), listener.get());
+  // A simple view's settings have a new empty list of listeners each time.
+  auto label = Query<IComponentSettingsDef>(FindDescription(kViewsAlias, "ИмяПредставления", "Платформа.Представления.Метка"));
+  ASSERT_TRUE(label);
+  EXPECT_NE(label->Get_Listeners().get(), label->Get_Listeners().get());
+  EXPECT_EQ(label->Get_Listeners()->Count(), 0);
+}
+
+TEST_F(ViewsDb, DirectionCodesReadAsZeroOneOrTwo) {
+  auto qm = NewManager();
+  for (const char* sql : {
+           "insert into LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03) values (39931, 37007, 39931, 8140080, 9111, 0)",
+           "insert into LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03) values (39932, 37007, 39932, 8140080, 9111, 1)",
+           "insert into LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03) values (39933, 37007, 39933, 8140080, 9111, 7)"})
+    qm->ProcessQuery(false, sql);
+  std::map<long long, int> codes;
+  auto list = SystemEntityList(kViewParamPassAlias);
+  ASSERT_TRUE(list);
+  for (int i = 0; i < list->Count(); ++i) {
+    auto e = list->Get(i).AsItf<IEntity>();
+    codes[e->Get_AttributeValue("ИД").AsInt64()] = Query<ICallerParamMappingDef>(e)->Get_Direction();
+  }
+  EXPECT_EQ(codes[39931], 0);
+  EXPECT_EQ(codes[39932], 1);
+  EXPECT_EQ(codes[39933], 2);
+  qm->ProcessQuery(false, "delete from LayerData where ID in (39931, 39932, 39933)");
+}
+
+TEST_F(ViewsDb, ADescribedListenerRunsItsControllerWithTheContainersValues) {
+  Ptr<IView> v = View("Демо.Анкета");
+  ASSERT_TRUE(v);
+  auto* cv = dynamic_cast<TControlCompositeView*>(v.get());
+  TControl* agree = Query<IViewControl>(cv->FindView("Согласие"))->Get_Control();
+  TControl* mail = Query<IViewControl>(cv->FindView("Рассылка"))->Get_Control();
+  ASSERT_TRUE(mail->Enabled());
+  agree->Click();
+  EXPECT_FALSE(mail->Enabled()) << "the negation wrote the availability back";
+  agree->Click();
+  EXPECT_TRUE(mail->Enabled());
+  Query<IObject>(v)->Finalize();
+}
+
+TEST_F(ViewsDb, TreeModelsComeEmptyFromTheRegisteredPrototype) {
+  auto a = Query<ITreeModel>(ObjectFactory().CreateObject(kTreeModelName));
+  auto b = Query<ITreeModel>(ObjectFactory().CreateObject(kTreeModelName));
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(a.get(), b.get());
+  EXPECT_FALSE(a->GetRoot());
+  // The view classes of the groups are registered under their names.
+  for (const char* name : {"Дерево", "ДеревоБлоков", "ОкноВвода", "РедакторТекста", "ОкноСписка", "ОкноСпискаЧек",
+                           "ОкноВводаСВыбором", "КнопкаСКартинкой", "ОффисныйБраузер", "КонтейнерРазделитель"}) {
+    const std::string full = std::string("Платформа.Представления.") + name;
+    Ptr<IView> view = View(full);
+    ASSERT_TRUE(view) << full;
+    EXPECT_TRUE(ObjectFactory().GetFactory("System.Views")->ClassSupported("_" + full)) << full;
+    Query<IObject>(view)->Finalize();
+  }
+  Ptr<IView> framer = View("Платформа.Представления.ОффисныйБраузер");
+  Query<IObject>(framer)->Set_PropValue("ПоказыватьМеню", Variant(false));
+  EXPECT_FALSE(Query<IObject>(framer)->Get_PropValue("ПоказыватьМеню").AsBool());
+  EXPECT_FALSE(dynamic_cast<TFramerControl*>(Query<IViewControl>(framer)->Get_Control())->Menubar());
+  Query<IObject>(framer)->Finalize();
+}
+
+TEST_F(ViewsDb, ExplorerHasASplitPaneWithTreeAndMemoAboveTheInputControls) {
+  Ptr<ILayoutManager> split;
+  ASSERT_TRUE(ObjectFactory().GetFactoryAs<ILayoutFactory>("System.Layouts")->CreateLayoutManager(kSplitPaneLayoutName, split));
+  EXPECT_TRUE(dynamic_cast<TSplitPaneLayout*>(split.get()));
+
+  Ptr<IView> v = View("Демо.Проводник");
+  ASSERT_TRUE(v);
+  auto* cv = dynamic_cast<TControlCompositeView*>(v.get());
+  ASSERT_TRUE(cv);
+  auto control = [&](const char* name) { return Query<IViewControl>(cv->FindView(name))->Get_Control(); };
+  auto* pane = dynamic_cast<TSplitPane*>(control("Разделитель"));
+  ASSERT_TRUE(pane);
+  EXPECT_EQ(pane->Align(), alClient);
+  EXPECT_EQ(pane->LeftComponent(), control("Дерево"));
+  EXPECT_EQ(pane->RightComponent(), control("Текст"));
+  EXPECT_EQ(control("Текст")->Align(), alClient);
+  EXPECT_EQ(control("Дерево")->Width(), 200);
+  EXPECT_EQ(pane->SplitPanel()->Width(), 9);
+  EXPECT_TRUE(pane->SplitPanel()->SplitButton()->Visible());
+  EXPECT_EQ(pane->SplitPanel()->SplitButton()->Vector(), sbtLeft);
+  // The described defaults and settings.
+  auto* memo = dynamic_cast<TMemo*>(control("Текст"));
+  ASSERT_TRUE(memo);
+  EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn) << "\"ПанелиПрокрутки\" = \"Обе\"";
+  EXPECT_EQ(dynamic_cast<TEdit*>(control("Поиск"))->Caption(), "Поиск");
+  EXPECT_EQ(dynamic_cast<TComboBox*>(control("Раздел"))->ItemIndex(), 1);
+  EXPECT_EQ(dynamic_cast<TListBox*>(control("Список"))->Items(),
+            (std::vector<std::string>{"Заявки", "Строки заявок", "Виды расходов"}));
+  EXPECT_EQ(dynamic_cast<TCheckListBox*>(control("Флажки"))->ItemCount(), 2);
+  EXPECT_EQ(control("Кнопка")->Caption(), "Обновить");
+  // The input controls stand in the bar below in the described order.
+  TWinControl* bar = control("Поиск")->Parent();
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->Align(), alBottom);
+  std::string order;
+  for (TControl* c : bar->ChildControls()) order += c->Name() + ";";
+  EXPECT_EQ(order, "Поиск;Раздел;Список;Флажки;Кнопка;");
+  for (const char* n : {"Раздел", "Список", "Флажки", "Кнопка"})
+    EXPECT_EQ(control(n)->Parent(), bar) << n;
+  Query<IObject>(v)->Finalize();
 }
 
 }  // namespace

@@ -4,10 +4,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "lib/behaviour/AssignParamsControllers.h"
+#include "lib/behaviour/BudgetConditions.h"
+#include "lib/behaviour/LayerDravoSupport.h"
 #include "lib/behaviour/LayerHelpers.h"
+#include "lib/behaviour/StandardConditions.h"
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/layer/LayerDescriptionItf.h"
 #include "lib/layer/LayerHandlers.h"
+#include "lib/layer/LayerJoins.h"
 #include "lib/layer/LayerItf.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/ModuleRegistry.h"
@@ -42,18 +47,36 @@ std::string textOf(const Variant& v) {
   return v.AsString();
 }
 
-// Positions of the mask that hold code characters, grouped between literals.
-std::vector<std::pair<std::size_t, std::size_t>> maskGroups(const std::string& formatted, const std::string& mask) {
-  // The formatted code has the mask's literals at the mask's places: groups
-  // are the runs between non-alphanumeric separators of the mask.
+// The characters of a text one by one (UTF-8 sequences kept whole).
+std::vector<std::string> utf8Chars(const std::string& text) {
+  std::vector<std::string> chars;
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+    n = std::min(n, text.size() - i);
+    chars.push_back(text.substr(i, n));
+    i += n;
+  }
+  return chars;
+}
+
+bool isDigitPos(char m) { return m == '0' || m == '9'; }
+bool isCodePos(char m) {
+  return isDigitPos(m) || m == 'A' || m == 'a' || m == 'L' || m == 'l' || m == 'C' || m == 'c' || m == '#';
+}
+
+// The formatted code with its trailing groups that hold only zeros (or
+// unfilled positions) filled with the largest character of each position:
+// "9" where the mask takes a digit, "Я" where it takes a letter or any
+// character. The groups are the runs of code positions between the mask's
+// literals.
+std::string fillLastNulls(const std::string& formatted, const std::string& mask) {
+  std::vector<std::string> chars = utf8Chars(formatted);
+  const std::size_t n = std::min(chars.size(), mask.size());
   std::vector<std::pair<std::size_t, std::size_t>> groups;
   std::size_t start = std::string::npos;
-  const std::size_t n = std::min(formatted.size(), mask.size());
-  auto isPos = [&](char m) {
-    return m == '0' || m == '9' || m == 'A' || m == 'a' || m == 'L' || m == 'l' || m == 'C' || m == 'c' || m == '#';
-  };
   for (std::size_t i = 0; i < n; ++i) {
-    if (isPos(mask[i])) {
+    if (isCodePos(mask[i])) {
       if (start == std::string::npos) start = i;
     } else if (start != std::string::npos) {
       groups.emplace_back(start, i);
@@ -61,20 +84,16 @@ std::vector<std::pair<std::size_t, std::size_t>> maskGroups(const std::string& f
     }
   }
   if (start != std::string::npos) groups.emplace_back(start, n);
-  return groups;
-}
-
-// The trailing groups of zeros (or unfilled positions) filled with nines.
-std::string fillLastNulls(std::string formatted, const std::string& mask) {
-  auto groups = maskGroups(formatted, mask);
   for (auto it = groups.rbegin(); it != groups.rend(); ++it) {
     bool zeros = true;
     for (std::size_t i = it->first; i < it->second; ++i)
-      if (formatted[i] != '0' && formatted[i] != '_' && formatted[i] != ' ') zeros = false;
+      if (chars[i] != "0" && chars[i] != "_" && chars[i] != " ") zeros = false;
     if (!zeros) break;
-    for (std::size_t i = it->first; i < it->second; ++i) formatted[i] = '9';
+    for (std::size_t i = it->first; i < it->second; ++i) chars[i] = isDigitPos(mask[i]) ? "9" : "Я";
   }
-  return formatted;
+  std::string out;
+  for (const std::string& c : chars) out += c;
+  return out;
 }
 
 std::string cleanMask(std::string mask) {
@@ -95,6 +114,42 @@ Ptr<ILayer> prototypeOf(const std::string& alias) {
   Ptr<TLayersManager> manager = FindLayersManager();
   if (!manager || Trim(alias).empty()) return nullptr;
   return manager->GetLayerPrototype(Variant(alias));
+}
+
+// The layer a reference field takes its values from: the source layer of
+// the field's handbook link (the linked-field info the sender's customizer
+// keeps for the field); without one, the prototype of the layer the field
+// names.
+Ptr<ILayer> handbookLayerOf(IConditionEvent& event, ILayerFieldDescription& field) {
+  if (Ptr<ILayer> sender = Query<ILayer>(event.Get_Sender()))
+    if (Ptr<ILayerCustomizer> customizer = sender->GetCustomizer())
+      if (Ptr<ILayerHandbookObject> link = Query<ILayerHandbookObject>(customizer->GetLinkedFieldInfo(field.GetFieldName())))
+        return link->GetSourceLayer();
+  return prototypeOf(field.GetClsName());
+}
+
+bool isIntegerType(int type) {
+  return type == 1 || type == kClsType || type == kEnumType || type == 9 || type == kReferenceType;
+}
+bool isFloatType(int type) { return type == 2 || type == 4; }
+
+// One item of an IN list as a value of the field's type: numbers for the
+// numeric fields (an item that is no number is refused), dates for dates,
+// texts otherwise.
+Variant listItemValue(const std::string& item, ILayerFieldDescription& field) {
+  const int type = field.GetFieldType();
+  const std::string text = Trim(item);
+  if (isIntegerType(type) || isFloatType(type)) {
+    std::int64_t i = 0;
+    double d = 0;
+    if (TryTextToInt64(text, i)) return Variant(static_cast<long long>(i));
+    if (isFloatType(type) && TryTextToFloat(text, d)) return Variant(d);
+    throw Exception("TLayerFieldsConditionController.GetFieldCondition: значение \"" + text + "\" списка поля " +
+                    field.GetFieldName() + " не является числом");
+  }
+  if (type == kDateType && text.find('.') != std::string::npos)
+    return Variant::FromDate(IntDateToDayNumber(StringToDateEx(text)));
+  return Variant(item);
 }
 
 void copyValue(IVariables* source, IVariables* target, const std::string& name) {
@@ -137,7 +192,14 @@ std::int64_t UpLastNullsClsVal(std::int64_t code, const std::string& mask) {
 std::string UpLastNullsClsStr(const std::string& code, const std::string& mask) {
   const std::string m = cleanMask(mask);
   if (m.empty()) return code;
-  return UnFormatClsStr(fillLastNulls(FormatClsStr(code, m, true), m), m);
+  // The filled code without the mask's literals (characters past the mask
+  // are kept).
+  const std::vector<std::string> chars = utf8Chars(fillLastNulls(FormatClsStr(code, m, true), m));
+  std::string out;
+  for (std::size_t i = 0; i < chars.size(); ++i)
+    if (i >= m.size() || isCodePos(m[i])) out += chars[i];
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
 }
 
 namespace {
@@ -219,7 +281,9 @@ Ptr<IDocCondition> TLayerFieldsConditionController::getConditionRecursive(ICondi
     if (SameText(name, "LayerRef") && !layer->FromLayerData()) continue;
     Ptr<IDocCondition> c = getFieldCondition(*field, event, prefix);
     if (!c) continue;
-    if (SameText(name, "FacialAccCls")) c = AddNullValuesInCondition(c, "FacialAccCls");
+    // Records without a personal account always pass; in a nested walk the
+    // null test names the same (prefixed) field as the condition itself.
+    if (SameText(name, "FacialAccCls")) c = AddNullValuesInCondition(c, prefix + name);
     result = result ? ConditionConstructor()->Operation(coAnd, {Variant(result), Variant(c)}) : c;
   }
   return result;
@@ -236,15 +300,20 @@ Ptr<IDocCondition> TLayerFieldsConditionController::getFieldCondition(ILayerFiel
   auto cc = ConditionConstructor();
 
   if (type == kReferenceType || type == kDetailType) {
-    if (!database) return nullptr;
     const Variant value = params->Value(valueName);
     Ptr<IVariables> nested = value.IsInterface() ? Query<IVariables>(value.AsInterface()) : nullptr;
-    if (!nested) return nullptr;
-    // The related layer: the detail's own layer, or the handbook the
-    // reference field takes its values from.
-    Ptr<ILayer> related = prototypeOf(type == kDetailType ? field.GetSubTypeName() : field.GetClsName());
-    auto nestedEvent = Make<TConditionEvent>(related ? Query<IInterface>(related) : nullptr, nested, event->Get_Mode());
-    return getConditionRecursive(nestedEvent.get(), prefix + name + ".");
+    if (nested) {
+      if (!database) return nullptr;
+      // The related layer: the detail's own layer, or the layer of the
+      // reference field's handbook link.
+      Ptr<ILayer> related = type == kDetailType ? prototypeOf(field.GetSubTypeName()) : handbookLayerOf(*event, field);
+      auto nestedEvent =
+          Make<TConditionEvent>(related ? Query<IInterface>(related) : nullptr, nested, event->Get_Mode());
+      return getConditionRecursive(nestedEvent.get(), prefix + name + ".");
+    }
+    // A plain value of a stored reference field (the caption reference of
+    // a detail's lines above all) restricts the field's own column.
+    if (type == kDetailType || value.IsInterface() || value.IsArray()) return nullptr;
   }
 
   if (database && (field.GetFieldRole() >= 3 || field.IsLongField())) return nullptr;
@@ -286,13 +355,16 @@ Ptr<IDocCondition> TLayerFieldsConditionController::getFieldCondition(ILayerFiel
     if (items.size() >= kInChunk) {
       for (std::size_t pos = 0; pos < items.size(); pos += kInChunk) {
         const std::size_t end = std::min(items.size(), pos + kInChunk);
-        std::string chunk;
-        for (std::size_t i = pos; i < end; ++i) chunk += (i > pos ? "," : "") + items[i];
-        Ptr<IDocCondition> part = cc->Operation(coIn, {fieldOperand(), Variant(chunk)});
+        std::vector<Variant> chunk;
+        for (std::size_t i = pos; i < end; ++i) chunk.push_back(listItemValue(items[i], field));
+        Ptr<IDocCondition> part = cc->Operation(coIn, {fieldOperand(), Variant::ArrayOf(std::move(chunk))});
         condition = condition ? cc->Operation(coOr, {Variant(part), Variant(condition)}) : part;
       }
     } else {
-      condition = cc->Operation(coIn, {fieldOperand(), value});
+      std::vector<Variant> list;
+      for (const std::string& item : items) list.push_back(listItemValue(item, field));
+      if (list.empty()) list.push_back(listItemValue(textOf(value), field));
+      condition = cc->Operation(coIn, {fieldOperand(), Variant::ArrayOf(std::move(list))});
     }
   } else if (operation == coBetween && isClsType(type) && textOf(value).find('_') != std::string::npos) {
     condition = cc->Operation(coLike, {fieldOperand(), value});
@@ -386,6 +458,10 @@ void TLayerFieldsAssignParamsController::AssignParams(IAssignParamsEvent* event)
 // Registration
 
 void InitModule_uLayerHelpers() {
+  RegisterStandardConditionControllers();
+  RegisterBudgetControllers();
+  RegisterAssignParamsControllers();
+  RegisterDravoControllers();
   SetLayerHandlerCreator(kFieldsConditionClass,
                          [](ILayer&) -> Ptr<IController> { return Make<TLayerFieldsConditionController>(); });
   SetLayerHandlerCreator(kFieldsAssignClass,

@@ -5,6 +5,11 @@
 #include "lib/screens/LayerLayouts.h"
 #include "lib/screens/ViewDef.h"
 #include "lib/screens/ViewStd.h"
+#include "lib/screens/EditViews.h"
+#include "lib/screens/TreeViews.h"
+#include "platform/controls/FramerControl.h"
+#include "platform/controls/SplitPanel.h"
+#include "platform/grid/Grid.h"
 #include "platform/controls/Forms.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/StaticSet.h"
@@ -68,6 +73,11 @@ class TLayoutContainerController : public TBaseObject, public virtual IControlle
   }
 };
 
+template <class V>
+Ptr<TControlView> viewOf(TControl* control) {
+  return Make<V>(control, true);
+}
+
 }  // namespace
 
 const std::vector<TViewClassGroup>& LayerViewGroups() {
@@ -78,6 +88,16 @@ const std::vector<TViewClassGroup>& LayerViewGroups() {
       {"КнопкаВыбора", "TRadioButton", false},
       {"Прокрутка", "TScrollBar", false},
       {"РасширеннаяПанельИнструментов", "TCoolBar", true},
+      {"КонтейнерРазделитель", "TSplitPane", true},
+      {"ДеревоБлоков", "TBlockTree", false, &viewOf<TBlockTreeView>},
+      {"Дерево", "TTreeView", false, &viewOf<TStdTreeView>},
+      {"ОкноВвода", "TEdit", false, &viewOf<TEditView>},
+      {"РедакторТекста", "TMemo", false, &viewOf<TMemoView>},
+      {"ОкноСписка", "TListBox", false, &viewOf<TListBoxView>},
+      {"ОкноСпискаЧек", "TCheckListBox", false, &viewOf<TCheckBoxListView>},
+      {"ОкноВводаСВыбором", "TComboBox", false, &viewOf<TComboBoxView>},
+      {"КнопкаСКартинкой", "TSpeedButton", false, &viewOf<TSpeedButtonView>},
+      {"ОффисныйБраузер", "TFramerControl", false, &viewOf<TFramerView>},
   };
   return groups;
 }
@@ -88,6 +108,7 @@ void InitModule_uLayerViews() {
   ObjectFactory().RegisterFactory("System.Layouts", layouts, "Раскладки");
   layouts->RegisterLayoutManager(kBorderLayoutName, Make<TBorderLayout>());
   layouts->RegisterLayoutManager(kToolBarLayoutName, Make<TToolBarLayout>());
+  layouts->RegisterLayoutManager(kSplitPaneLayoutName, Make<TSplitPaneLayout>());
   layouts->RegisterLayoutManager(kCoolBarLayoutName, Make<TCoolBarLayout>());
 
   // 2. Class factories of "System.Views".
@@ -100,12 +121,18 @@ void InitModule_uLayerViews() {
   views->AddClassFactory(controlViews);
 
   // 3. Control and view classes.
+  ControlClasses::RegisterIfAbsent("TSplitPane", [] { return static_cast<TControl*>(new TSplitPane()); });
+  ControlClasses::RegisterIfAbsent("TSplitPanel", [] { return static_cast<TControl*>(new TSplitPanel()); });
+  ControlClasses::RegisterIfAbsent("TFramerControl", [] { return static_cast<TControl*>(new TFramerControl()); });
   controls->RegisterControl("TForm", "TForm");
+  // A bar that layouts may make for a row of controls.
+  ControlClasses::RegisterIfAbsent("TToolBar", [] { return static_cast<TControl*>(new TToolBar()); });
+  controls->RegisterControl("TToolBar", "TToolBar");
   for (const auto& g : LayerViewGroups()) {
     const std::string name = std::string(kViewPrefix) + g.Element;
     controls->RegisterControl(g.ControlClass, g.ControlClass);
     controls->RegisterControl("_" + name, g.ControlClass);
-    controlViews->RegisterView(name, g.Composite);
+    controlViews->RegisterView(name, g.Composite, g.Creator);
   }
 
   // 4. The hidden form and the empty dataset.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/screens/ViewStd.h"
+
 namespace vt {
 
 // The view names (after "Платформа.Представления.") registered here, each
@@ -15,6 +17,8 @@ struct TViewClassGroup {
   const char* Element;
   const char* ControlClass;
   bool Composite;
+  // The view class (nil: the generic control view).
+  TControlViewsFactory::TViewCreator Creator = nullptr;
 };
 const std::vector<TViewClassGroup>& LayerViewGroups();
 

@@ -168,6 +168,25 @@ void TDetalSetSystemFieldValueListener::Run(IParamValues* params) {
   }
 }
 
+namespace {
+
+// Whether a link entry restricts the detail's rows: an entry with the
+// filter flag, or the entry of the detail's reference field to the caption
+// when that field is itself stored in the detail's table (a reference whose
+// rows carry the caption's identifier in its own column, with no linked
+// fields to carry it instead).
+bool restricts(IDetailRefFieldInfo& link, ILayer& detail) {
+  if (link.GetFilter()) return true;
+  if (link.GetSourceKind() != 0) return false;
+  Ptr<ILayerDescription> d = detail.GetDescription();
+  Ptr<ILayerFieldsDescription> fields = d ? d->GetFieldsDescription() : nullptr;
+  if (!fields || !fields->Find(link.GetFieldName())) return false;
+  return fields->GetFieldType() == 13 && fields->GetFieldRole() < 3 && !fields->IsLongField() &&
+         !Trim(fields->GetDbName()).empty();
+}
+
+}  // namespace
+
 void TDetailConditionController::Run(IParamValues* params) {
   if (!layer_ || !params) return;
   Ptr<ILayer> detail = params->AsItf<ILayer>(kLayerParam);
@@ -197,7 +216,7 @@ void TDetailConditionController::Run(IParamValues* params) {
     bool any = false;
     for (int i = 0; links && i < links->Count(); ++i) {
       Ptr<IDetailRefFieldInfo> link = DetailLinkAt(links.get(), i);
-      if (!link || !link->GetFilter()) continue;
+      if (!link || !restricts(*link, *detail)) continue;
       Ptr<IDocCondition> c =
           link->GetSourceKind() == 0
               ? cc->Operation(11, {Variant(cc->FieldOperand(link->GetFieldName()))})
@@ -209,7 +228,7 @@ void TDetailConditionController::Run(IParamValues* params) {
   } else {
     for (int i = 0; links && i < links->Count(); ++i) {
       Ptr<IDetailRefFieldInfo> link = DetailLinkAt(links.get(), i);
-      if (!link || !link->GetFilter()) continue;
+      if (!link || !restricts(*link, *detail)) continue;
       std::string operation = "=", value;
       if (link->GetSourceKind() == 0) {
         TField* s = caption.FindField(link->GetSourceName());

@@ -77,7 +77,7 @@ std::vector<TColumn> ShownColumns(ILayer& layer) {
 // The layer of the alias opened on the rows whose fields equal the given
 // values (each value bound).
 Ptr<ILayer> OpenWhere(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
-                      const std::vector<std::string>& texts) {
+                      const std::vector<std::string>& texts, IVariables* extra = nullptr) {
   Ptr<ILayer> layer;
   manager.CreateLayer(Variant(alias), 0, layer);
   Ptr<ILayerDescription> description = layer->GetDescription();
@@ -101,6 +101,8 @@ Ptr<ILayer> OpenWhere(TLayersManager& manager, const std::string& alias, const s
       context->SetValue(valueName, TypedValue(*field, texts[i]));
     }
   }
+  // Context values the caller gives (data versions and the like).
+  if (extra) context->Assign(extra);
   // The layer's own field conditions (connected by the manager) turn the
   // values into the filter, and restrict a layer of a shared table to its
   // own rows through "$Layer.LayerRef".
@@ -175,8 +177,9 @@ std::string RowTitle(ILayer& layer) {
 }
 
 void OpenRows(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
-              const std::vector<std::string>& texts, VtLayerRowSink sink, void* sinkContext) {
-  Ptr<ILayer> layer = OpenWhere(manager, alias, names, texts);
+              const std::vector<std::string>& texts, VtLayerRowSink sink, void* sinkContext,
+              IVariables* extra = nullptr) {
+  Ptr<ILayer> layer = OpenWhere(manager, alias, names, texts, extra);
   if (!sink) return;
   SendRows(*layer, sink, sinkContext);
   // Then the details of every row, each as a section of its own.
@@ -342,6 +345,33 @@ VT_EXPORT int VtLayerOpenRows(void* project, int edition, const char* alias, con
       return CopyEntryError(error, errorSize, "bad field values");
     WithHostLayersManager(project, edition, [&](TLayersManager& m) {
       OpenRows(m, alias, Texts(fields, whereCount), Texts(values, whereCount), sink, context);
+    });
+    return 0;
+  } catch (const std::exception& e) {
+    return CopyEntryError(error, errorSize, e.what());
+  }
+}
+
+VT_EXPORT int VtLayerOpenRowsInContext(void* project, int edition, const char* alias, const char* const* fields,
+                                       const char* const* values, int whereCount, const char* const* contextNames,
+                                       const char* const* contextValues, int contextCount, VtLayerRowSink sink,
+                                       void* context, char* error, int errorSize) {
+  using namespace vt;
+  try {
+    if (!alias || !*alias) return CopyEntryError(error, errorSize, "no layer alias given");
+    if (whereCount < 0 || (whereCount > 0 && (!fields || !values)))
+      return CopyEntryError(error, errorSize, "bad field values");
+    if (contextCount < 0 || (contextCount > 0 && (!contextNames || !contextValues)))
+      return CopyEntryError(error, errorSize, "bad context values");
+    Ptr<IVariables> extra = CoVariables::Create();
+    for (int i = 0; i < contextCount; ++i) {
+      const std::string text = contextValues[i] ? contextValues[i] : "";
+      std::int64_t n = 0;
+      extra->SetValue(contextNames[i] ? contextNames[i] : "",
+                      TryTextToInt64(Trim(text), n) ? Variant(static_cast<long long>(n)) : Variant(text));
+    }
+    WithHostLayersManager(project, edition, [&](TLayersManager& m) {
+      OpenRows(m, alias, Texts(fields, whereCount), Texts(values, whereCount), sink, context, extra.get());
     });
     return 0;
   } catch (const std::exception& e) {

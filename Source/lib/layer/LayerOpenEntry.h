@@ -41,6 +41,13 @@ typedef int (*VtLayerEditRecordsFn)(void* project, int edition, const char* alia
 typedef int (*VtLayerAppendRecordFn)(void* project, int edition, const char* alias, const char* const* setFields,
                                      const char* const* setValues, int setCount, long long* newId, char* error,
                                      int errorSize);
+// VtLayerOpenRows with contextCount more values put into the layer's
+// context before it opens (names and values as texts; a text that is a
+// whole number goes in as an integer).
+typedef int (*VtLayerOpenRowsInContextFn)(void* project, int edition, const char* alias, const char* const* fields,
+                                          const char* const* values, int whereCount, const char* const* contextNames,
+                                          const char* const* contextValues, int contextCount, VtLayerRowSink sink,
+                                          void* context, char* error, int errorSize);
 
 #ifdef __cplusplus
 }

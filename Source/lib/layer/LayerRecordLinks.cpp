@@ -3,6 +3,7 @@
 // many to one, many to many and by matching keys.
 
 #include "lib/layer/LayerRecordLinks.h"
+#include "lib/layer/LayerHandlers.h"
 
 #include <algorithm>
 #include <exception>
@@ -148,7 +149,10 @@ Ptr<ILayer> TLayer::GetRecordLinks(bool create) {
       }
       Ptr<IVariables> context = CoVariables::Create();
       context->SetValue(kLinksConditionParam, Variant(condition));
-      links->ConnectController(kLayerConditionsEvent, Make<TLinksCondition>());
+      // The caller's-condition handler of the standard handlers reads the
+      // same "Condition"; without it the layer reads it itself.
+      if (!GetLayerHandlerCreator("TUserConditionController"))
+        links->ConnectController(kLayerConditionsEvent, Make<TLinksCondition>());
       links->Open(context, false);
     }
     recordLinks_ = links;

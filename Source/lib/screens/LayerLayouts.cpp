@@ -5,6 +5,7 @@
 #include "lib/foundation/ControllersDef.h"
 #include "lib/layer/LayerItf.h"
 #include "lib/layer/ModuleRegistry.h"
+#include "platform/controls/SplitPanel.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/core/Exceptions.h"
 #include "platform/text/Text.h"
@@ -527,6 +528,84 @@ void TCoolBarLayout::LayoutContainer(ILayoutContainer* container) {
     const int w = c->Get_PreferredSize()->Get_Width();
     if (w > 0) band.Width = w;
   }
+}
+
+// ---------------------------------------------------------------------------
+// Split-pane layout.
+
+void TSplitPaneLayout::AddLayoutControl(const Ptr<ILayoutControl>& control, const std::string& constraint) {
+  static const char* const kNames[] = {"LEFT", "LEFT_MAIN", "TOP", "TOP_MAIN",
+                                       "RIGHT", "RIGHT_MAIN", "BOTTOM", "BOTTOM_MAIN"};
+  int at = -1;
+  for (int i = 0; i < 8 && at < 0; ++i)
+    if (SameText(constraint, kNames[i])) at = i;
+  if (at < 0) throw Exception("Не могу добавить элемент раскладки, неизвестное ограничение \"" + constraint + "\"");
+  if (at < 4) first_ = control;
+  else second_ = control;
+  if (constraint == "LEFT_MAIN" || constraint == "TOP_MAIN") client_ = 0;
+  if (at % 2 == 1) hasMain_ = true;
+  const bool sideBySide = at == 0 || at == 1 || at == 4 || at == 5;
+  orientation_ = sideBySide ? TSplitPane::VERTICAL_SPLIT : TSplitPane::HORIZONTAL_SPLIT;
+}
+
+void TSplitPaneLayout::RemoveLayoutControl(const Ptr<ILayoutControl>& control) {
+  if (first_ == control) first_ = nullptr;
+  if (second_ == control) second_ = nullptr;
+}
+
+void TSplitPaneLayout::InvalidateLayout(ILayoutContainer*) {
+  first_ = nullptr;
+  second_ = nullptr;
+  laidOut_ = false;
+}
+
+void TSplitPaneLayout::DoFinalize() {
+  first_ = nullptr;
+  second_ = nullptr;
+  TLayoutManager::DoFinalize();
+}
+
+void TSplitPaneLayout::LayoutContainer(ILayoutContainer* container) {
+  if (laidOut_) return;
+  auto* pane = container ? dynamic_cast<TSplitPane*>(container->Get_Control()) : nullptr;
+  if (!pane) throw EVariantTypeCast("TSplitPaneLayout", "LayoutContainer", "Invalid class typecast");
+  // The arrangement needs both components: until then the pane stays as it
+  // is and is not counted as laid out.
+  TControl* left = first_ ? first_->Get_Control() : nullptr;
+  TControl* right = second_ ? second_->Get_Control() : nullptr;
+  if (!left || !right) return;
+  if (!left->Windowed() || !right->Windowed())
+    throw EVariantTypeCast("TSplitPaneLayout", "LayoutContainer", "Invalid class typecast");
+  pane->SetShowButton(hasMain_);
+  pane->SetOrientation(orientation_);
+  pane->setClientComponent(client_);
+  pane->setLeftComponent(left);
+  pane->setRightComponent(right);
+  const Ptr<ILayoutControl>& fixed = client_ == 1 ? first_ : second_;
+  if (fixed) {
+    Ptr<TDimension> pref = fixed->Get_PreferredSize();
+    const int w = pref && pref->Get_Width() > 0 ? pref->Get_Width() : fixed->Get_Width();
+    const int h = pref && pref->Get_Height() > 0 ? pref->Get_Height() : fixed->Get_Height();
+    fixed->SetSize(w, h);
+    if (TControl* c = fixed->Get_Control()) {
+      TSizeConstraints k = c->Constraints();
+      Ptr<TDimension> min = fixed->Get_MinimumSize();
+      k.MinHeight = min ? std::max(0, min->Get_Height()) : 0;
+      k.MinWidth = min ? std::max(0, min->Get_Width()) : 0;
+      c->SetConstraints(k);
+    }
+  }
+  TSplitPanel* bar = pane->SplitPanel();
+  const int size = hasMain_ ? 9 : 6;
+  if (orientation_ == TSplitPane::VERTICAL_SPLIT) {
+    bar->SetLeft(left->Width() + 1);
+    bar->SetWidth(size);
+  } else {
+    bar->SetTop(left->Height() + 1);
+    bar->SetHeight(size);
+  }
+  if (hasMain_) bar->SplitButton()->SetVisible(true);
+  laidOut_ = true;
 }
 
 // ---------------------------------------------------------------------------

@@ -187,6 +187,35 @@ class TCoolBarLayout : public TToolBarLayout {
   Ptr<ILayoutManager> CloneManager() override { return Make<TCoolBarLayout>(); }
 };
 
+// Two components of a split pane: "LEFT"/"TOP" (first), "RIGHT"/"BOTTOM"
+// (second); "_MAIN" names the one that shows the collapse button, and
+// "LEFT_MAIN"/"TOP_MAIN" also make the first one fill. The pane is arranged
+// once per fill, and only with both components present.
+class TSplitPaneLayout : public TLayoutManager {
+ public:
+  void AddLayoutControl(const Ptr<ILayoutControl>& control, const std::string& constraint) override;
+  void RemoveLayoutControl(const Ptr<ILayoutControl>& control) override;
+  void InvalidateLayout(ILayoutContainer*) override;
+  void LayoutContainer(ILayoutContainer* container) override;
+  Ptr<ILayoutManager> CloneManager() override { return Make<TSplitPaneLayout>(); }
+  Ptr<ILayoutControl> First() const { return first_; }
+  Ptr<ILayoutControl> Second() const { return second_; }
+  int ClientSelector() const { return client_; }
+  bool HasMain() const { return hasMain_; }
+  int Orientation() const { return orientation_; }
+  bool LaidOut() const { return laidOut_; }
+
+ protected:
+  void DoFinalize() override;
+
+ private:
+  Ptr<ILayoutControl> first_, second_;
+  int client_ = 1;
+  bool hasMain_ = false;
+  int orientation_ = 0;
+  bool laidOut_ = false;
+};
+
 // Registers the four lists and "System.LayoutsDef".
 void InitModule_uLayerLayouts();
 

@@ -20,6 +20,38 @@ struct IPropertyValueDef : virtual IInterface {
   virtual void Set_Value(const std::string& v) = 0;
 };
 
+// A connection point a view declares.
+struct IConnectionPointDef : virtual IInterface {
+  virtual std::string Get_Name() = 0;
+  virtual void Set_Name(const std::string& v) = 0;
+  // The view that declares the point.
+  virtual Ptr<IViewDef> Get_Obj() = 0;
+};
+
+// A controller listening to a connection point of a component.
+struct IListenerConnectionDef : virtual IInterface {
+  // The view that declares the point (nil without a point).
+  virtual Ptr<IViewDef> Get_Target() = 0;
+  virtual Ptr<IConnectionPointDef> Get_ConnectionPoint() = 0;
+  // The controller description (an IControllerDef).
+  virtual Ptr<IInterface> Get_Controller() = 0;
+  // The parameter passings (of IListenerParamPassDef).
+  virtual Ptr<IList> Get_ParamsPass() = 0;
+};
+
+// How one parameter of a listener's controller gets its value.
+struct IListenerParamPassDef : virtual IInterface {
+  virtual Ptr<IListenerConnectionDef> Get_ListenerConnection() = 0;
+  // The controller parameter description (an IControllerParamDef).
+  virtual Ptr<IInterface> Get_DestParam() = 0;
+  virtual std::string Get_ProviderName() = 0;
+  virtual void Set_ProviderName(const std::string& v) = 0;
+  virtual std::string Get_SourceString() = 0;
+  virtual void Set_SourceString(const std::string& v) = 0;
+  virtual std::string Get_TypeConverterName() = 0;
+  virtual void Set_TypeConverterName(const std::string& v) = 0;
+};
+
 // A property a view offers, with its default value as text.
 struct IComponentPropertyDef : virtual IInterface {
   virtual std::string Get_Name() = 0;

@@ -99,6 +99,62 @@ std::string TViewComponentPropValueDef::Get_PropertyName() {
   return prop ? prop->Get_Name() : std::string();
 }
 
+Ptr<IViewDef> TConnectionPointDef::Get_Obj() {
+  return Query<IViewDef>(Reference("ИДПредставления", kViewsAlias, "Get_Obj"));
+}
+
+Ptr<IConnectionPointDef> TViewComponentListenerDef::Get_ConnectionPoint() {
+  return Query<IConnectionPointDef>(Reference("ИДТочкиПодключения", kViewPointsAlias, "Get_ConnectionPoint"));
+}
+
+Ptr<IViewDef> TViewComponentListenerDef::Get_Target() {
+  Ptr<IConnectionPointDef> point = Get_ConnectionPoint();
+  return point ? point->Get_Obj() : nullptr;
+}
+
+Ptr<IInterface> TViewComponentListenerDef::Get_Controller() {
+  return Query<IControllerDef>(Reference("ИДКонтроллера", kControllerDefsAlias, "Get_Controller"));
+}
+
+std::string TViewComponentListenerDef::Get_PointName() {
+  Ptr<IConnectionPointDef> point = Get_ConnectionPoint();
+  return point ? point->Get_Name() : std::string();
+}
+
+std::string TViewComponentListenerDef::Get_ControllerName() {
+  auto def = Query<IControllerDef>(Get_Controller());
+  return def ? def->Get_Name() : std::string();
+}
+
+void TViewComponentListenerDef::DoFinalize() {
+  passes_.Clear();
+  TDefRecord::DoFinalize();
+}
+
+std::string TViewListenerParamPassDef::Get_ParamName() {
+  auto param = Query<IControllerParamDef>(Get_DestParam());
+  return param ? param->Get_Name() : std::string();
+}
+
+void TViewListenerParamPassDef::Set_ParamName(const std::string& v) {
+  if (auto param = Query<IControllerParamDef>(Get_DestParam())) param->Set_Name(v);
+}
+
+int TViewListenerParamPassDef::Get_Direction() {
+  if (!HasAttribute("НаправлениеПередачи") || IsNull("НаправлениеПередачи")) return 2;
+  const Variant v = Get_AttributeValue("НаправлениеПередачи");
+  const long long code = v.IsEmpty() ? 2 : v.AsInt64();
+  return code == 0 || code == 1 ? static_cast<int>(code) : 2;
+}
+
+Ptr<IListenerConnectionDef> TViewListenerParamPassDef::Get_ListenerConnection() {
+  return Query<IListenerConnectionDef>(Reference("ИДОбработчика", kViewListenersAlias, "Get_ListenerConnection"));
+}
+
+Ptr<IInterface> TViewListenerParamPassDef::Get_DestParam() {
+  return Query<IControllerParamDef>(Reference("ИДПараметра", kControllerParamDefsAlias, "Get_DestParam"));
+}
+
 Ptr<IViewStyleDef> TViewStyleDef::Get_InheritFromStyle() {
   return Query<IViewStyleDef>(Reference("ИДПредка", kGlobalStylesAlias, "Get_InheritFromStyle"));
 }
@@ -307,12 +363,12 @@ std::vector<std::string> TStyleDefsFactory::GetSupportedClassNames() {
 
 void InitModule_uViewDef() {
   RegisterEntityListClass<TViewDefList>(kViewsAlias);
-  RegisterEntityListClass<TDefList<TDefRecord>>(kViewPointsAlias);
+  RegisterEntityListClass<TDefList<TConnectionPointDef>>(kViewPointsAlias);
   RegisterEntityListClass<TDefList<TViewPropertyDef>>(kViewPropsAlias);
   RegisterEntityListClass<TDefList<TViewComponentDef>>(kViewStructureAlias);
   RegisterEntityListClass<TDefList<TViewComponentPropValueDef>>(kViewSettingsAlias);
-  RegisterEntityListClass<TDefList<TDefRecord>>(kViewListenersAlias);
-  RegisterEntityListClass<TDefList<TDefRecord>>(kViewParamPassAlias);
+  RegisterEntityListClass<TDefList<TViewComponentListenerDef>>(kViewListenersAlias);
+  RegisterEntityListClass<TDefList<TViewListenerParamPassDef>>(kViewParamPassAlias);
   RegisterEntityListClass<TStyleDefList<&kSheetSettings>>(kStylesAlias);
   RegisterEntityListClass<TDefList<TViewStyleSettingDef>>(kStyleSettingsAlias);
   RegisterEntityListClass<TDefList<TViewStyleSheetDef>>(kStyleSheetsAlias);

@@ -8,6 +8,8 @@
 
 #include "lib/foundation/EntityLists.h"
 #include "lib/screens/ScreensItf.h"
+#include "platform/core/Exceptions.h"
+#include "platform/itf/ControllerCaller.h"
 
 namespace vt {
 
@@ -109,6 +111,86 @@ class TViewComponentDef : public TDefRecord, public virtual IViewComponentDef, p
 
  private:
   TDefDetail listeners_, values_;
+};
+
+class TConnectionPointDef : public TDefRecord, public virtual IConnectionPointDef {
+ public:
+  using TDefRecord::TDefRecord;
+  std::string Get_Name() override { return Text("ИмяТочкиПодключения"); }
+  void Set_Name(const std::string& v) override { Set_AttributeValue("ИмяТочкиПодключения", Variant(v)); }
+  Ptr<IViewDef> Get_Obj() override;
+};
+
+// A listener row: a controller on a connection point of a component, also
+// seen as an ordinary controller connection on the component itself (empty
+// object path, never disabled, priority 0, no condition).
+class TViewComponentListenerDef : public TDefRecord,
+                                  public virtual IListenerConnectionDef,
+                                  public virtual IControllerConnectionDef {
+ public:
+  using TDefRecord::TDefRecord;
+  // IListenerConnectionDef
+  Ptr<IViewDef> Get_Target() override;
+  void Set_Target(const Ptr<IViewDef>&) { throw ENotImplemented(this, "Set_Target", ""); }
+  Ptr<IConnectionPointDef> Get_ConnectionPoint() override;
+  void Set_ConnectionPoint(const Ptr<IConnectionPointDef>&) { throw ENotImplemented(this, "Set_ConnectionPoint", ""); }
+  Ptr<IInterface> Get_Controller() override;
+  void Set_Controller(const Ptr<IInterface>&) { throw ENotImplemented(this, "Set_Controller", ""); }
+  Ptr<IList> Get_ParamsPass() override { return passes_.Get(this, kViewParamPassAlias, "ИДОбработчика"); }
+  // IControllerConnectionDef
+  std::string Get_ObjectPath() override { return std::string(); }
+  void Set_ObjectPath(const std::string&) override { throw ENotImplemented(this, "Set_ObjectPath", ""); }
+  std::string Get_PointName() override;
+  void Set_PointName(const std::string&) override { throw ENotImplemented(this, "Set_PointName", ""); }
+  std::string Get_ControllerName() override;
+  void Set_ControllerName(const std::string&) override { throw ENotImplemented(this, "Set_ControllerName", ""); }
+  Ptr<IList> Get_ParamsMapping() override { return Get_ParamsPass(); }
+  bool Get_Disabled() override { return false; }
+  void Set_Disabled(bool) override { throw ENotImplemented(this, "Set_Disabled", ""); }
+  int Get_Priority() override { return 0; }
+  void Set_Priority(int) override {}
+  std::string Get_Condition() override { return std::string(); }
+  void Set_Condition(const std::string&) override {}
+
+ protected:
+  void DoFinalize() override;
+
+ private:
+  TDefDetail passes_;
+};
+
+// A parameter passing of a listener: the controller parameter it fills,
+// the value provider, the path, the converter and the direction.
+class TViewListenerParamPassDef : public TDefRecord,
+                                  public virtual ICallerParamMappingDef,
+                                  public virtual IListenerParamPassDef {
+ public:
+  using TDefRecord::TDefRecord;
+  // ICallerParamMappingDef
+  std::string Get_ParamName() override;
+  // Renames the referenced controller parameter (nothing when it does not
+  // resolve).
+  void Set_ParamName(const std::string& v) override;
+  std::string Get_SourceName() override { return Text("ИмяПровайдераЗначения"); }
+  void Set_SourceName(const std::string& v) override { Set_AttributeValue("ИмяПровайдераЗначения", Variant(v)); }
+  std::string Get_SourceString() override { return Text("СтрокаПолучения"); }
+  void Set_SourceString(const std::string& v) override { Set_AttributeValue("СтрокаПолучения", Variant(v)); }
+  // 0 and 1 as stored, 2 for every other value.
+  int Get_Direction() override;
+  void Set_Direction(int v) override { Set_AttributeValue("НаправлениеПередачи", Variant(v)); }
+  std::string Get_Converter() override { return Text("ИмяКонвертераТипа"); }
+  void Set_Converter(const std::string& v) override { Set_AttributeValue("ИмяКонвертераТипа", Variant(v)); }
+  // IListenerParamPassDef
+  Ptr<IListenerConnectionDef> Get_ListenerConnection() override;
+  void Set_ListenerConnection(const Ptr<IListenerConnectionDef>&) {
+    throw ENotImplemented(this, "Set_ListenerConnection", "");
+  }
+  Ptr<IInterface> Get_DestParam() override;
+  void Set_DestParam(const Ptr<IInterface>&) { throw ENotImplemented(this, "Set_DestParam", ""); }
+  std::string Get_ProviderName() override { return Get_SourceName(); }
+  void Set_ProviderName(const std::string& v) override { Set_SourceName(v); }
+  std::string Get_TypeConverterName() override { return Get_Converter(); }
+  void Set_TypeConverterName(const std::string& v) override { Set_Converter(v); }
 };
 
 class TViewComponentPropValueDef : public TDefRecord, public virtual IPropertyValueDef {

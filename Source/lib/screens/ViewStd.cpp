@@ -300,25 +300,26 @@ std::vector<std::string> TControlsFactory::GetSupportedClassNames() {
   return r;
 }
 
-void TControlViewsFactory::RegisterView(const std::string& name, bool composite) {
-  names_.emplace_back(name, composite);
+void TControlViewsFactory::RegisterView(const std::string& name, bool composite, TViewCreator creator) {
+  names_.push_back({name, composite, creator});
 }
 
 bool TControlViewsFactory::ClassSupported(const std::string& className) {
   for (auto& n : names_)
-    if (n.first == className) return true;
+    if (n.name == className) return true;
   return false;
 }
 
 Ptr<IInterface> TControlViewsFactory::CreateObject(const std::string& className, IParamValues*) {
   for (auto& n : names_) {
-    if (n.first != className) continue;
+    if (n.name != className) continue;
     Ptr<IInterface> obj = ObjectFactory().CreateObject("_" + className);
     auto* holder = dynamic_cast<TControlHolder*>(obj.get());
     if (!holder) return nullptr;
     TControl* c = holder->Take();
     Ptr<TControlView> view;
-    if (n.second) view = Make<TControlCompositeView>(c, true);
+    if (n.creator) view = n.creator(c);
+    else if (n.composite) view = Make<TControlCompositeView>(c, true);
     else view = Make<TControlView>(c, true);
     view->Init();
     return Ptr<IInterface>(static_cast<IView*>(view.get()));
@@ -328,7 +329,7 @@ Ptr<IInterface> TControlViewsFactory::CreateObject(const std::string& className,
 
 std::vector<std::string> TControlViewsFactory::GetSupportedClassNames() {
   std::vector<std::string> r;
-  for (auto& n : names_) r.push_back(n.first);
+  for (auto& n : names_) r.push_back(n.name);
   return r;
 }
 

@@ -60,15 +60,23 @@ class TControlsFactory : public TBaseObject, public virtual IObjectFactory {
 // The view of a registered name over a new control made under "_" + name.
 class TControlViewsFactory : public TBaseObject, public virtual IObjectFactory {
  public:
-  // composite: the view holds child views.
-  void RegisterView(const std::string& name, bool composite);
+  // Makes the view of a control (owning it).
+  using TViewCreator = Ptr<TControlView> (*)(TControl* control);
+  // composite: the view holds child views; a creator makes a view class of
+  // its own.
+  void RegisterView(const std::string& name, bool composite, TViewCreator creator = nullptr);
   bool ClassSupported(const std::string& className) override;
   Ptr<IInterface> CreateObject(const std::string& className, IParamValues* params) override;
   std::vector<std::string> GetSupportedClassNames() override;
   Ptr<IInterface> GetChild(const std::string&) override { return nullptr; }
 
  private:
-  std::vector<std::pair<std::string, bool>> names_;
+  struct Entry {
+    std::string name;
+    bool composite;
+    TViewCreator creator;
+  };
+  std::vector<Entry> names_;
 };
 
 // "System.Layouts": a fresh manager per request.

@@ -344,6 +344,16 @@ Ptr<IControllerDelegate> TControlView::CreateDelegateForEvent(const std::string&
   if (!known || !Get_Control()) return TEventedObject::CreateDelegateForEvent(eventName);
   if (isForm && kind == ceEnter) kind = ceFormActivate;
   if (isForm && kind == ceExit) kind = ceFormDeactivate;
+  return HookStdEvent(eventName, kind);
+}
+
+void TControlView::AddPropValueRow(IList* list, const std::string& name, PropKind kind, const Variant& value) {
+  AddPropRow(list, name, kind, false);
+  if (auto row = list->Get(list->Count() - 1).AsItf<IParamValues>()) row->Set_Value("Value", value);
+}
+
+Ptr<IControllerDelegate> TControlView::HookStdEvent(const std::string& eventName, TControlEventKind kind) {
+  if (!Get_Control()) return TEventedObject::CreateDelegateForEvent(eventName);
   Ptr<TDelegateStdEventWrapper> d;
   if (kind == ceDragOver) d = TDelegateStdWithVarParamEventWrapper::CreateEx(eventName, this);
   else if (kind == ceContextPopup) d = TDelegatePopupMenuEventWrapper::CreateEx(eventName, this);

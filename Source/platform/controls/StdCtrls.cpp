@@ -474,7 +474,8 @@ bool TCheckListBox::Checked(int index) const {
 }
 void TCheckListBox::SetChecked(int index, bool v) {
   if (auto* it = item(index)) {
-    it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+    // Setting the flags reports a change of its own: only when missing.
+    if (!(it->flags() & Qt::ItemIsUserCheckable)) it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
     it->setCheckState(v ? Qt::Checked : Qt::Unchecked);
   }
 }
@@ -776,6 +777,12 @@ TTreeView::TTreeView() {
     if (OnNodeChange) OnNodeChange(this, now);
     Changed();
   });
+  QObject::connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* it) {
+    if (OnExpanded) OnExpanded(this, it);
+  });
+  QObject::connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* it) {
+    if (OnCollapsed) OnCollapsed(this, it);
+  });
 }
 TTreeView::TTreeNode* TTreeView::AddNode(TTreeNode* parent, const std::string& text, long long data) {
   auto* n = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
@@ -787,6 +794,80 @@ std::string TTreeView::NodeText(const TTreeNode* node) { return node ? ss(node->
 long long TTreeView::NodeData(const TTreeNode* node) {
   return node ? node->data(0, Qt::UserRole).toLongLong() : 0;
 }
+bool TTreeView::SelectNode(TTreeNode* node) {
+  bool allow = true;
+  if (OnChanging) OnChanging(this, node, allow);
+  if (!allow) return false;
+  setCurrentItem(node);
+  if (autoExpand_ && node) node->setExpanded(true);
+  return true;
+}
+
+bool TTreeView::ExpandNode(TTreeNode* node) {
+  if (!node) return false;
+  bool allow = true;
+  if (OnExpanding) OnExpanding(this, node, allow);
+  if (!allow) return false;
+  node->setExpanded(true);
+  return true;
+}
+
+bool TTreeView::CollapseNode(TTreeNode* node) {
+  if (!node) return false;
+  bool allow = true;
+  if (OnCollapsing) OnCollapsing(this, node, allow);
+  if (!allow) return false;
+  node->setExpanded(false);
+  return true;
+}
+
+bool TTreeView::EditNodeText(TTreeNode* node, const std::string& typed) {
+  if (!node) return false;
+  bool allow = true;
+  if (OnEditing) OnEditing(this, node, allow);
+  if (!allow) return false;
+  std::string text = typed;
+  if (OnEdited) OnEdited(this, node, text);
+  node->setText(0, qs(text));
+  return true;
+}
+
+void TTreeView::DeleteNode(TTreeNode* node) {
+  if (!node) return;
+  std::function<void(QTreeWidgetItem*)> fire = [&](QTreeWidgetItem* it) {
+    for (int i = 0; i < it->childCount(); ++i) fire(it->child(i));
+    if (OnDeletion) OnDeletion(this, it);
+  };
+  fire(node);
+  delete node;
+}
+
+void TTreeView::UpdateNodeImages() {
+  std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* it) {
+    for (int i = 0; i < it->childCount(); ++i) {
+      if (OnGetImageIndex) OnGetImageIndex(this, it->child(i));
+      walk(it->child(i));
+    }
+  };
+  walk(invisibleRootItem());
+  if (currentItem() && OnGetSelectedIndex) OnGetSelectedIndex(this, currentItem());
+}
+
+void TTreeView::paintEvent(QPaintEvent* e) {
+  bool defaultDraw = true;
+  if (OnCustomDraw) {
+    const QRect r = viewport()->rect();
+    OnCustomDraw(this, TBounds{r.left(), r.top(), r.width(), r.height()}, defaultDraw);
+  }
+  if (defaultDraw) QTreeWidget::paintEvent(e);
+}
+
+void TTreeView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  bool defaultDraw = true;
+  if (OnCustomDrawItem) OnCustomDrawItem(const_cast<TTreeView*>(this), itemFromIndex(index), defaultDraw);
+  if (defaultDraw) QTreeWidget::drawRow(painter, option, index);
+}
+
 int TTreeView::NodeCount() const {
   int n = 0;
   std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* it) {

@@ -526,8 +526,46 @@ class TTreeView : public TControlT<QTreeWidget> {
   // Fired when the selected node changes.
   std::function<void(TControl* sender, TTreeNode* node)> OnNodeChange;
 
+  // The tree's own events. The operations below ask the "…ing" event first
+  // (a refusal leaves the tree as it is) and then fire the "…ed" one; a
+  // node expanded or collapsed by the user fires the "…ed" event too.
+  using TTVChangedEvent = std::function<void(TControl* sender, TTreeNode* node)>;
+  using TTVAllowEvent = std::function<void(TControl* sender, TTreeNode* node, bool& allow)>;
+  TTVAllowEvent OnChanging, OnCollapsing, OnExpanding, OnEditing;
+  TTVChangedEvent OnCollapsed, OnExpanded, OnDeletion, OnGetImageIndex, OnGetSelectedIndex;
+  std::function<void(TControl* sender, TTreeNode* node, std::string& text)> OnEdited;
+  // Drawing: the whole tree (the rectangle of its client area) and each
+  // node; a handler that clears defaultDraw draws in place of the tree.
+  std::function<void(TControl* sender, const TBounds& rect, bool& defaultDraw)> OnCustomDraw;
+  std::function<void(TControl* sender, TTreeNode* node, bool& defaultDraw)> OnCustomDrawItem;
+
+  // Selects the node when OnChanging allows; true when selected.
+  bool SelectNode(TTreeNode* node);
+  bool ExpandNode(TTreeNode* node);
+  bool CollapseNode(TTreeNode* node);
+  // The text a user typed for a node: OnEditing may refuse, OnEdited may
+  // change the text; true when the node took a text.
+  bool EditNodeText(TTreeNode* node, const std::string& typed);
+  // Fires OnDeletion and deletes the node with its children.
+  void DeleteNode(TTreeNode* node);
+  // Asks for the picture of every node (and of the selected one).
+  void UpdateNodeImages();
+  TImageList* StateImages() const { return stateImages_; }
+  void SetStateImages(TImageList* images) { stateImages_ = images; }
+  bool AutoExpand() const { return autoExpand_; }
+  void SetAutoExpand(bool v) { autoExpand_ = v; }
+  int ChangeDelay() const { return changeDelay_; }
+  void SetChangeDelay(int v) { changeDelay_ = v; }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
  private:
   TImageList* images_ = nullptr;
+  TImageList* stateImages_ = nullptr;
+  bool autoExpand_ = false;
+  int changeDelay_ = 0;
 };
 
 // ---------------------------------------------------------------------------

@@ -1174,6 +1174,10 @@ void TGridToolButton::Clicked() {
   }
 }
 
+TBlockTree::TBlockTree() {
+  QObject::connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* it, int) { ClickBlock(it); });
+}
+
 TTreeView::TTreeNode* TBlockTree::FindBlock(long long id) const {
   std::function<TTreeNode*(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* it) -> TTreeNode* {
     for (int i = 0; i < it->childCount(); ++i) {

@@ -330,8 +330,14 @@ class TGridToolButton : public TToolButton {
 class TBlockTree : public TTreeView {
  public:
   const char* ClassName() const override { return "TBlockTree"; }
+  TBlockTree();
   // The node of a block identifier (nil when none).
   TTreeNode* FindBlock(long long id) const;
+  // A click on a block (the user's, or ClickBlock).
+  std::function<void(TControl* sender, TTreeNode* block)> OnBlockClick;
+  void ClickBlock(TTreeNode* block) {
+    if (OnBlockClick) OnBlockClick(this, block);
+  }
 };
 
 }  // namespace vt

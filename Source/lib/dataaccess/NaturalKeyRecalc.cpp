@@ -1,0 +1,248 @@
+#include "lib/dataaccess/NaturalKeyRecalc.h"
+
+#include <optional>
+#include <vector>
+
+#include "lib/dataaccess/LayerVersions.h"
+#include "lib/dataaccess/NaturalKeyOnSave.h"
+#include "lib/dataaccess/SaveBuilders.h"
+#include "lib/foundation/ControllerConnections.h"
+#include "lib/layer/Layer.h"
+#include "lib/layer/LayerDescriptionItf.h"
+#include "lib/layer/LayersManager.h"
+#include "lib/layer/ModuleRegistry.h"
+#include "lib/layer/SolveContext.h"
+#include "lib/layer/SystemFields.h"
+#include "platform/core/Collections.h"
+#include "platform/core/ObjectFactory.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/host/Variables.h"
+#include "platform/itf/ControllerCaller.h"
+#include "platform/text/Text.h"
+
+namespace vt {
+
+namespace {
+
+constexpr const char* kRequiredPlace = "Пересчет натуральных ключей";
+constexpr const char* kGroupField = "UpdateGroupIndex";
+constexpr const char* kGroupVar = "$Layer.UpdateGroupIndex";
+constexpr int kRecalcLayerOptions = 0x91;
+
+bool BoolEntry(IParamValues* params, const char* name, bool byDefault) {
+  if (!params || !params->CheckValue(name)) return byDefault;
+  const Variant v = params->Get_Value(name);
+  return v.IsClear() ? byDefault : v.AsBool();
+}
+
+// The aliases whose recalculation is under way on this thread (a reference
+// cycle between natural keys ends at the layer met again).
+std::vector<std::string>& UnderWay() {
+  thread_local std::vector<std::string> aliases;
+  return aliases;
+}
+
+void Log(ILogLineOutput* log, const std::string& line) {
+  if (log) log->AddLine(line);
+}
+
+// The natural-key query of the save, built once per group.
+Ptr<IUpdateQuery> NaturalKeyQuery(ILayer& layer) {
+  auto queries = NewParams();
+  auto bag = NewParams({{kSaveLayerEntry, Variant(Ptr<IInterface>(&layer))},
+                        {kSaveQueriesEntry, Variant(queries)},
+                        {kSaveRecordStatusEntry, Variant(kSaveStatusInsert)},
+                        {kCreateQueryEntry, Variant(1)}});
+  Make<TCreateInsertQueryCreateNaturalKeyForLayer>()->Perform(bag.get());
+  return queries->AsItf<IUpdateQuery>(kNaturalKeyQueryName);
+}
+
+void RecomputeGroup(ILayer& layer, bool stopOnError, ILogLineOutput* log, std::string& errors) {
+  TStaticSet& data = *layer.GetData();
+  Ptr<IUpdateQuery> query;
+  TField* key = data.FindField(kNaturalKeyField);
+  TField* version = data.FindField("LayerVersion");
+  for (data.First(); !data.Eof(); data.Next()) {
+    try {
+      if (!query) {
+        query = NaturalKeyQuery(layer);
+        if (!query || !query->Get_Processor()) throw Exception("слой " + layer.GetAlias() + " без натурального ключа");
+      }
+      const std::string before = key && !key->IsNull() ? key->AsString() : std::string();
+      data.Edit();
+      try {
+        const TRecordBuffer buffer = data.ActiveBuffer();
+        query->Get_Processor()->ProcessQuery(query.get(), buffer, buffer);
+        const std::string after = key && !key->IsNull() ? key->AsString() : std::string();
+        if (after != before)
+          data.Post();
+        else
+          data.Cancel();
+      } catch (...) {
+        data.Cancel();
+        throw;
+      }
+    } catch (const std::exception& e) {
+      const std::string message = "Ошибка при обновлении натурального ключа в слое " + layer.GetAlias() + "(вер." +
+                                  (version && !version->IsNull() ? version->AsString() : std::string()) + "):" +
+                                  "\r\n" + e.what();
+      Log(log, message);
+      errors += "\r\n" + message;
+      if (stopOnError) throw;
+    }
+  }
+}
+
+// Connects the natural keys of the reference data to the layer's save,
+// when the reference-data requests exist in the database.
+void ConnectNsiKeys(ILayer& layer) {
+  Ptr<TLayersManager> manager = FindLayersManager();
+  if (!manager || !manager->LayerExistsNow(kNsiRequestsCaptionAlias)) return;
+  const Variant off = ContextualProperties::Lookup(kNoNsiKeyRecalcProperty, Variant(), Variant(""));
+  if (!off.IsClear() && off.AsString() == "1") return;
+  auto def = Make<TControllerConnectionDefImpl>();
+  def->Set_PointName("ПередЗакрытиемТранзакции");
+  def->Set_ControllerName(kNsiUpdateKeysController);
+  Ptr<IList> mapping = ParseParamsMapping("Слой=Параметры:Слой");
+  for (int i = 0; i < mapping->Count(); ++i) def->Get_ParamsMapping()->Add(mapping->Get(i));
+  auto list = Make<TArrayList>();
+  list->Add(Variant(Ptr<IInterface>(static_cast<IControllerConnectionDef*>(def.get()))));
+  ConnectControllers(Ptr<IInterface>(&layer), Ptr<IInterface>(&layer), list.get());
+}
+
+}  // namespace
+
+void UpdateNaturalKeysByGroups(ILayer& layer, bool stopOnError, ILogLineOutput* log, std::string& errors) {
+  TStaticSet* data = layer.GetData();
+  if (!data) throw Exception("TReCalculateNaturalKeyController: не удалось обновить кэш запросов");
+  auto groups = Make<TStaticSet>();
+  groups->AddFieldDef(kGroupField, TFieldType::ftInteger);
+  groups->Open();
+  groups->GroupData(data, "keys=UpdateGroupIndex;UpdateGroupIndex=UpdateGroupIndex;default=false");
+  std::vector<std::optional<std::int64_t>> values;
+  TField* g = groups->FieldByName(kGroupField);
+  for (groups->First(); !groups->Eof(); groups->Next())
+    values.push_back(g->IsNull() ? std::nullopt : std::optional<std::int64_t>(g->AsVariant().AsInt64()));
+  Ptr<IVariables> context = layer.GetContextParams();
+  bool first = true;
+  for (const auto& value : values) {
+    // Integer values only: nothing else is put into the filter text.
+    std::string filter;
+    if (!value) {
+      filter = "UpdateGroupIndex is null";
+      if (context) context->Remove(kGroupVar);
+    } else {
+      filter = "UpdateGroupIndex = " + std::to_string(*value);
+      if (context) context->SetValue(kGroupVar, Variant(static_cast<long long>(*value)));
+    }
+    if (IsFixedLineLayer(layer)) filter = "(" + filter + ") AND (ID is NOT NULL)";
+    data->SetFilter(filter);
+    data->SetFiltered(true);
+    RecomputeGroup(layer, stopOnError, log, errors);
+    if (first) ConnectNsiKeys(layer);
+    first = false;
+    layer.Commit(false);
+    data = layer.GetData();
+    if (!data) throw Exception("TReCalculateNaturalKeyController: не удалось обновить кэш запросов");
+    // The layer drops its cached save queries; the next save builds them anew.
+    if (auto* live = dynamic_cast<ILayerCustomizerEvents*>(&layer)) live->StdBeforeOperation(*data, 1);
+  }
+}
+
+TReCalculateNaturalKeyController::TReCalculateNaturalKeyController() : helper_(Make<TVersionsHelper>()) {}
+
+void TReCalculateNaturalKeyController::Perform(IParamValues* params) {
+  CheckRequiredParams(kRequiredPlace, params, {"Алиас"});
+  const std::string alias = params->Get_Value("Алиас").AsString();
+  const bool current = BoolEntry(params, "ПоТекущейВерсии", false);
+  const bool stop = BoolEntry(params, "ОстановитьсяНаОшибке", true);
+  Ptr<ILogLineOutput> log = params->Get_Value("ОкноЛога").AsItf<ILogLineOutput>();
+  Ptr<TLayersManager> manager = FindLayersManager();
+  if (!manager) throw Exception("TReCalculateNaturalKeyController: нет менеджера слоёв");
+
+  auto& underWay = UnderWay();
+  for (const std::string& a : underWay)
+    if (SameText(a, alias)) {
+      std::string cycle;
+      for (const std::string& b : underWay) cycle += b + " -> ";
+      Log(log.get(), "Пересчет натуральных ключей: слой " + alias + " пропущен, ссылки натуральных ключей образуют цикл " +
+                         cycle + alias);
+      return;
+    }
+
+  Ptr<ILayer> layer;
+  manager->CreateLayer(Variant(alias), kRecalcLayerOptions, layer);
+  Ptr<ILayerDescription> description = layer->GetDescription();
+  if (!description || !description->IsDefineNaturalKey() || layer->IsCalculatedLayer() || !layer->FromLayerData())
+    return;
+  underWay.push_back(alias);
+  std::string errors;
+  try {
+    Ptr<IList> versions;
+    if (description->GetUseVersions()) Make<TVersionsHelper>()->GetVersionsList(alias, versions);
+    // Referenced layers first.
+    std::vector<std::string> referenced;
+    Ptr<ILayerFieldsDescription> fields = description->GetFieldsDescription();
+    for (fields->First(); !fields->GetEOF(); fields->Next()) {
+      if (fields->GetFieldType() != 13) continue;
+      TField* nk = fields->FindField("NaturalKey");
+      if (!nk || nk->IsNull() || Trim(nk->AsString()).empty() || Trim(nk->AsString()) == "0") continue;
+      referenced.push_back(fields->GetClsName());
+    }
+    for (const std::string& other : referenced) {
+      auto bag = NewParams({{"Алиас", Variant(other)},
+                            {"ПоТекущейВерсии", Variant(current)},
+                            {"ОстановитьсяНаОшибке", Variant(stop)},
+                            {"ОкноЛога", log ? Variant(Ptr<IInterface>(log.get())) : Variant()}});
+      Perform(bag.get());
+      if (bag->CheckValue("ЛогОшибок")) {
+        const std::string text = bag->Get_Value("ЛогОшибок").AsString();
+        if (!text.empty()) errors += "\r\n" + text;
+      }
+    }
+    auto openIn = [&](const std::optional<int>& version) {
+      Ptr<IVariables> context = CoVariables::Create();
+      context->SetValue("LayerAliasParam", Variant(alias));
+      if (version) context->SetValue(kVerDataVersion, Variant(*version));
+      context->SetValue("$Modification.ВыбратьПоправкиСОсновнымиДанными", Variant("1"));
+      context->SetValue("$BudgetRef", Variant(-1));
+      context->SetValue("$Filter.ОтключитьФильтрациюСправочниковПоСостоянию", Variant("*"));
+      layer->Open(context, false);
+      UpdateNaturalKeysByGroups(*layer, stop, log.get(), errors);
+    };
+    if (!versions || current) {
+      openIn(std::nullopt);
+    } else {
+      std::vector<int> numbers;
+      for (int i = 0; i < versions->Count(); ++i)
+        if (Ptr<IVersionDef> v = versions->Get(i).AsItf<IVersionDef>()) numbers.push_back(v->Get_Number());
+      for (int n : numbers) openIn(n);
+    }
+  } catch (...) {
+    underWay.pop_back();
+    throw;
+  }
+  underWay.pop_back();
+  params->Set_Value("ЛогОшибок", Variant(errors));
+}
+
+void TReCalculateNaturalKeyInOpenedLayerController::Perform(IParamValues* params) {
+  CheckRequiredParams(ClassNameOf(this), params, {"Слой"});
+  Ptr<ILayer> layer = params->Get_Value("Слой").AsItf<ILayer>();
+  if (!layer) throw EIllegalArgumentException(ClassNameOf(this), "Perform", "\"Слой\" не является слоем");
+  std::string errors;
+  UpdateNaturalKeysByGroups(*layer, BoolEntry(params, "ОстановитьсяНаОшибке", true),
+                            params->Get_Value("ОкноЛога").AsItf<ILogLineOutput>().get(), errors);
+  params->Set_Value("ЛогОшибок", Variant(errors));
+}
+
+void InitModule_uInsertNaturalKeyObject() {
+  RegisterController(kReCalculateNaturalKeyName, Make<TReCalculateNaturalKeyController>());
+  RegisterController(kReCalculateNaturalKeyInOpenedName, Make<TReCalculateNaturalKeyInOpenedLayerController>());
+}
+
+namespace {
+const bool kRoutineSet = (SetModuleInitRoutine("uInsertNaturalKeyObject", &InitModule_uInsertNaturalKeyObject), true);
+}  // namespace
+
+}  // namespace vt

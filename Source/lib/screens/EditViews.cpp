@@ -1,0 +1,440 @@
+#include "lib/screens/EditViews.h"
+
+#include <QFontMetrics>
+#include <QIcon>
+#include <QScrollBar>
+
+#include "lib/foundation/ConditionEvents.h"
+#include "platform/controls/FramerControl.h"
+#include "platform/core/ParamValues.h"
+#include "platform/text/Text.h"
+
+namespace vt {
+
+namespace {
+
+long long refOf(const void* p) { return static_cast<long long>(reinterpret_cast<std::intptr_t>(p)); }
+
+// The position of a name in a table of Russian and control names; -1 when
+// absent.
+int lookup(const std::vector<std::pair<const char*, const char*>>& table, const std::string& name) {
+  for (std::size_t i = 0; i < table.size(); ++i)
+    if (SameText(name, table[i].first) || SameText(name, table[i].second)) return static_cast<int>(i);
+  return -1;
+}
+
+constexpr int kOwnBase = 2000;
+
+// The nine events every list-like view offers, then the change event.
+const std::vector<std::string> kInputEvents = {"Клик",          "НажатиеКнопкиМыши", "ОтпусканиеКнопкиМыши",
+                                               "ПеремещениеМыши", "ОтпусканиеКнопки",  "НажатиеКнопки",
+                                               "ПечатьСимвола", "ДвойнойКлик",       "ВызовМеню"};
+
+std::vector<std::string> withChange(std::vector<std::string> v) {
+  v.push_back("Изменение");
+  return v;
+}
+
+}  // namespace
+
+std::vector<std::string> ItemsOfValue(const Variant& value) {
+  if (value.IsEmpty() || value.IsNull()) return {};
+  if (value.IsString()) return CommaTextToStrings(value.AsString());
+  auto* c = reinterpret_cast<TControl*>(static_cast<std::intptr_t>(value.AsInt64()));
+  if (!c) return {};
+  if (auto* lb = dynamic_cast<TListBox*>(c)) return lb->Items();
+  if (auto* cb = dynamic_cast<TComboBox*>(c)) return cb->Items();
+  if (auto* m = dynamic_cast<TMemo*>(c)) return m->Lines();
+  throw EBaseException("ItemsOfValue", "", "объект не содержит списка строк");
+}
+
+// ---------------------------------------------------------------------------
+// Edit
+
+std::vector<std::string> TEditView::EventNames() { return withChange(kInputEvents); }
+
+// ---------------------------------------------------------------------------
+// Memo
+
+namespace {
+const std::vector<std::pair<const char*, const char*>> kMemoProps = {
+    {"ПанелиПрокрутки", "ScrollBars"}, {"РазрешитьПереносСтроки", "WantReturns"},
+    {"РазрешитьТабуляцию", "WantTabs"}, {"ПереноситьДлинныеСтроки", "WordWrap"},
+    {"Текст", "Text"},                 {"PopupMenu", "PopupMenu"}};
+const char* const kScrollWords[] = {"Нет", "Горизонтальная", "Вертикальная", "Обе"};
+}  // namespace
+
+std::vector<std::string> TMemoView::EventNames() { return withChange(kInputEvents); }
+
+int TMemoView::MapPropName(const std::string& name) {
+  const int i = lookup(kMemoProps, name);
+  return i >= 0 ? kOwnBase + i : TControlView::MapPropName(name);
+}
+
+Variant TMemoView::Get_PropValue(const std::string& name) {
+  const int i = lookup(kMemoProps, name);
+  if (i < 0) return TControlView::Get_PropValue(name);
+  TMemo* m = Get_Obj();
+  switch (i) {
+    case 0: {
+      const bool h = m->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+      const bool v = m->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+      return Variant(kScrollWords[(h ? 1 : 0) + (v ? 2 : 0)]);
+    }
+    case 1: return Variant(wantReturns_);
+    case 2: return Variant(!m->tabChangesFocus());
+    case 3: return Variant(m->WordWrap());
+    case 4: {
+      std::string text;
+      for (const std::string& line : m->Lines()) text += line + "\r\n";
+      return Variant(text);
+    }
+    default: return Variant(refOf(m->PopupMenu()));
+  }
+}
+
+void TMemoView::Set_PropValue(const std::string& name, const Variant& value) {
+  const int i = lookup(kMemoProps, name);
+  if (i < 0 || (i == 0 && !value.IsString())) return TControlView::Set_PropValue(name, value);
+  TMemo* m = Get_Obj();
+  switch (i) {
+    case 0: {
+      const std::string word = value.AsString();
+      int at = -1;
+      for (int k = 0; k < 4 && at < 0; ++k)
+        if (SameText(word, kScrollWords[k])) at = k;
+      if (at < 0)
+        throw Exception("Неверное значение свойства \"ПанелиПрокрутки\" для класса \"РедакторТекста\": " + word);
+      m->setHorizontalScrollBarPolicy(at & 1 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+      m->setVerticalScrollBarPolicy(at & 2 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+      break;
+    }
+    case 1: wantReturns_ = value.AsBool(); break;
+    case 2: m->setTabChangesFocus(!value.AsBool()); break;
+    case 3: m->SetWordWrap(value.AsBool()); break;
+    case 4: {
+      std::vector<std::string> lines;
+      std::string text = value.AsString(), line;
+      for (std::size_t k = 0; k < text.size(); ++k) {
+        const char ch = text[k];
+        if (ch == '\r' || ch == '\n') {
+          lines.push_back(line);
+          line.clear();
+          if (ch == '\r' && k + 1 < text.size() && text[k + 1] == '\n') ++k;
+        } else {
+          line += ch;
+        }
+      }
+      if (!line.empty()) lines.push_back(line);
+      m->SetLines(lines);
+      break;
+    }
+    default:
+      m->SetPopupMenu(reinterpret_cast<TPopupMenu*>(static_cast<std::intptr_t>(value.AsInt64())));
+      break;
+  }
+}
+
+Ptr<IList> TMemoView::EnumProps() {
+  Ptr<IList> list = TControlView::EnumProps();
+  AddPropValueRow(list.get(), "PopupMenu", pkInteger, Get_PropValue("PopupMenu"));
+  AddPropValueRow(list.get(), "Текст", pkString, Get_PropValue("Текст"));
+  return list;
+}
+
+// ---------------------------------------------------------------------------
+// List box
+
+namespace {
+const std::vector<std::pair<const char*, const char*>> kListProps = {
+    {"Элементы", "Items"}, {"ТекстВыбранногоЭлемента", "SelectedString"}, {"ВыбранныйЭлемент", "ItemIndex"}};
+}
+
+std::vector<std::string> TListBoxView::EventNames() { return kInputEvents; }
+
+std::string TListBoxView::SelectedString() {
+  TListBox* lb = Get_Obj();
+  std::string text;
+  for (int i = 0; i < lb->ItemCount(); ++i)
+    if (lb->Selected(i)) text += lb->Item(i) + ",";
+  if (!text.empty()) text.pop_back();
+  return text;
+}
+
+int TListBoxView::MapPropName(const std::string& name) {
+  const int i = lookup(kListProps, name);
+  return i >= 0 ? kOwnBase + i : TControlView::MapPropName(name);
+}
+
+Variant TListBoxView::Get_PropValue(const std::string& name) {
+  const int i = lookup(kListProps, name);
+  if (i < 0) return TControlView::Get_PropValue(name);
+  if (i == 0) return Variant(refOf(Get_Control()));
+  if (i == 1) return Variant(SelectedString());
+  return Variant(Get_Obj()->ItemIndex());
+}
+
+void TListBoxView::Set_PropValue(const std::string& name, const Variant& value) {
+  const int i = lookup(kListProps, name);
+  if (i < 0) return TControlView::Set_PropValue(name, value);
+  TListBox* lb = Get_Obj();
+  if (i == 0) {
+    const std::vector<std::string> items = ItemsOfValue(value);
+    if (auto* cl = dynamic_cast<TCheckListBox*>(lb)) {
+      cl->ClearItems();
+      for (const std::string& s : items) cl->AddCheckItem(s);
+    } else {
+      lb->SetItems(items);
+    }
+  } else if (i == 1) {
+    // The texts of the selected items.
+    const std::vector<std::string> wanted = CommaTextToStrings(value.AsString());
+    for (int k = 0; k < lb->ItemCount(); ++k)
+      lb->SetSelected(k, std::find(wanted.begin(), wanted.end(), lb->Item(k)) != wanted.end());
+  } else {
+    lb->SetItemIndex(value.AsInt());
+  }
+}
+
+Ptr<IList> TListBoxView::EnumProps() {
+  Ptr<IList> list = TControlView::EnumProps();
+  AddPropValueRow(list.get(), "Элементы", pkInteger, Get_PropValue("Элементы"));
+  AddPropValueRow(list.get(), "ТекстВыбранногоЭлемента", pkString, Get_PropValue("ТекстВыбранногоЭлемента"));
+  AddPropValueRow(list.get(), "ВыбранныйЭлемент", pkInteger, Get_PropValue("ВыбранныйЭлемент"));
+  return list;
+}
+
+// ---------------------------------------------------------------------------
+// Check-box list
+
+namespace {
+
+// "КликЧек": the control's check click with the standard notify bag.
+class TClickCheckDelegate : public TControllerDelegate {
+ public:
+  using TControllerDelegate::TControllerDelegate;
+};
+
+int checkState(TCheckListBox* cl, int index) {
+  auto* it = cl->item(index);
+  if (!it) return 0;
+  switch (it->checkState()) {
+    case Qt::Checked: return 1;
+    case Qt::PartiallyChecked: return 2;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> TCheckBoxListView::EventNames() {
+  std::vector<std::string> names = TListBoxView::EventNames();
+  names.push_back("КликЧек");
+  return names;
+}
+
+Ptr<IControllerDelegate> TCheckBoxListView::CreateDelegateForEvent(const std::string& eventName) {
+  if (!SameText(eventName, "КликЧек")) return TListBoxView::CreateDelegateForEvent(eventName);
+  TCheckListBox* cl = Get_CheckObj();
+  auto d = Make<TClickCheckDelegate>(eventName, 1);
+  Ptr<TClickCheckDelegate> self = d;
+  IView* view = this;
+  cl->OnClickCheck = [self, view](TControl* sender) {
+    Ptr<IParamValues> bag = NewParams();
+    bag->Set_Value("Sender", Variant(refOf(sender)));
+    bag->Set_Value("View", Variant(view));
+    bag->Set_Value("Event", Variant(self->Get_EventName()));
+    self->Perform(bag.get());
+  };
+  QPointer<QWidget> w = cl->Widget();
+  AddUnhook([w] {
+    if (auto* c = dynamic_cast<TCheckListBox*>(TControl::ExactOf(w.data()))) c->OnClickCheck = nullptr;
+  });
+  return d;
+}
+
+int TCheckBoxListView::MapPropName(const std::string& name) {
+  if (SameText(name, "ItemIndexChecked")) return kOwnBase + 100;
+  if (SameText(name, "ItemIndexState")) return kOwnBase + 101;
+  return TListBoxView::MapPropName(name);
+}
+
+Variant TCheckBoxListView::Get_PropValue(const std::string& name) {
+  TCheckListBox* cl = Get_CheckObj();
+  const int current = cl->ItemIndex();
+  if (SameText(name, "ItemIndexChecked")) return current < 0 ? Variant(0) : Variant(cl->Checked(current));
+  if (SameText(name, "ItemIndexState")) return Variant(current < 0 ? 0 : checkState(cl, current));
+  return TListBoxView::Get_PropValue(name);
+}
+
+Ptr<IList> TCheckBoxListView::EnumProps() {
+  Ptr<IList> list = TListBoxView::EnumProps();
+  AddPropValueRow(list.get(), "ItemIndexChecked", pkInteger, Get_PropValue("ItemIndexChecked"));
+  AddPropValueRow(list.get(), "ItemIndexState", pkInteger, Get_PropValue("ItemIndexState"));
+  return list;
+}
+
+// ---------------------------------------------------------------------------
+// Combo box
+
+namespace {
+const std::vector<std::pair<const char*, const char*>> kComboProps = {{"Элементы", "Items"},
+                                                                       {"ИндексВыбранногоЭлемента", "ItemIndex"}};
+}
+
+std::vector<std::string> TComboBoxView::EventNames() {
+  return {"Клик", "ОтпусканиеКнопки", "НажатиеКнопки", "ПечатьСимвола", "ДвойнойКлик", "ВызовМеню", "Изменение"};
+}
+
+int TComboBoxView::MapPropName(const std::string& name) {
+  const int i = lookup(kComboProps, name);
+  return i >= 0 ? kOwnBase + i : TControlView::MapPropName(name);
+}
+
+Variant TComboBoxView::Get_PropValue(const std::string& name) {
+  const int i = lookup(kComboProps, name);
+  if (i < 0) return TControlView::Get_PropValue(name);
+  if (i == 0) return Variant(refOf(Get_Control()));
+  return Variant(Get_Obj()->ItemIndex());
+}
+
+void TComboBoxView::Set_PropValue(const std::string& name, const Variant& value) {
+  const int i = lookup(kComboProps, name);
+  if (i < 0) return TControlView::Set_PropValue(name, value);
+  if (i == 0) Get_Obj()->SetItems(ItemsOfValue(value));
+  else Get_Obj()->SetItemIndex(value.AsInt());
+}
+
+Ptr<IList> TComboBoxView::EnumProps() {
+  Ptr<IList> list = TControlView::EnumProps();
+  AddPropValueRow(list.get(), "Элементы", pkInteger, Get_PropValue("Элементы"));
+  AddPropValueRow(list.get(), "ИндексВыбранногоЭлемента", pkInteger, Get_PropValue("ИндексВыбранногоЭлемента"));
+  return list;
+}
+
+// ---------------------------------------------------------------------------
+// Picture button
+
+namespace {
+const std::vector<std::pair<const char*, const char*>> kButtonProps = {
+    {"ИндексКартинки", "ImageIndex"}, {"НаборКартинок", "Images"},    {"Плоская", "Flat"},
+    {"АвтоРазмер", "AutoSize"},       {"Подпись", "Caption"},         {"Прозрачность", "Transparent"},
+    {"ПоложениеГлифа", "Layout"}};
+}
+
+TSpeedButtonView::TSpeedButtonView(TControl* control, bool owning) : TControlView(control, owning) {
+  imageIndex_ = -1;
+  autoSize_ = false;
+}
+
+std::vector<std::string> TSpeedButtonView::EventNames() {
+  return {"Клик", "НажатиеКнопкиМыши", "ОтпусканиеКнопкиМыши", "ПеремещениеМыши"};
+}
+
+int TSpeedButtonView::GlyphWidth() {
+  TSpeedButton* b = Get_Obj();
+  return b->icon().isNull() ? 0 : b->iconSize().width();
+}
+
+void TSpeedButtonView::updateGlyph() {
+  if (imageIndex_ < 0 || !images_) return;
+  TSpeedButton* b = Get_Obj();
+  b->setIcon(images_->Icon(imageIndex_));
+  b->setIconSize(QSize(images_->Width(), images_->Height()));
+  b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  updateWidth();
+}
+
+void TSpeedButtonView::updateWidth() {
+  TSpeedButton* b = Get_Obj();
+  if (b->Caption().empty() || !autoSize_) return;
+  const int text = QFontMetrics(b->font()).horizontalAdvance(QString::fromStdString(b->Caption()));
+  b->SetWidth(text + GlyphWidth() + 5);
+}
+
+int TSpeedButtonView::MapPropName(const std::string& name) {
+  const int i = lookup(kButtonProps, name);
+  return i >= 0 ? kOwnBase + i : TControlView::MapPropName(name);
+}
+
+Variant TSpeedButtonView::Get_PropValue(const std::string& name) {
+  const int i = lookup(kButtonProps, name);
+  if (i < 0) return TControlView::Get_PropValue(name);
+  TSpeedButton* b = Get_Obj();
+  switch (i) {
+    case 0: return Variant(imageIndex_);
+    case 1: return Variant(refOf(images_));
+    case 2: return Variant(b->Flat());
+    case 3: return Variant(autoSize_);
+    case 4: return Variant(b->Caption());
+    case 5: return Variant(!b->autoFillBackground());
+    default: return Variant(static_cast<int>(b->toolButtonStyle()));
+  }
+}
+
+void TSpeedButtonView::Set_PropValue(const std::string& name, const Variant& value) {
+  const int i = lookup(kButtonProps, name);
+  if (i < 0) return TControlView::Set_PropValue(name, value);
+  TSpeedButton* b = Get_Obj();
+  switch (i) {
+    case 0:
+      imageIndex_ = value.AsInt();
+      updateGlyph();
+      break;
+    case 1:
+      images_ = reinterpret_cast<TImageList*>(static_cast<std::intptr_t>(value.AsInt64()));
+      updateGlyph();
+      break;
+    case 2: b->SetFlat(value.AsBool()); break;
+    case 3:
+      autoSize_ = value.AsBool();
+      updateWidth();
+      break;
+    case 4:
+      b->SetCaption(value.AsString());
+      updateWidth();
+      break;
+    case 5: b->setAutoFillBackground(!value.AsBool()); break;
+    default: b->setToolButtonStyle(static_cast<Qt::ToolButtonStyle>(value.AsInt())); break;
+  }
+}
+
+Ptr<IList> TSpeedButtonView::EnumProps() {
+  Ptr<IList> list = TControlView::EnumProps();
+  AddPropValueRow(list.get(), "НаборКартинок", pkInteger, Get_PropValue("НаборКартинок"));
+  AddPropValueRow(list.get(), "ИндексКартинки", pkInteger, Get_PropValue("ИндексКартинки"));
+  AddPropValueRow(list.get(), "АвтоРазмер", pkBoolean, Get_PropValue("АвтоРазмер"));
+  AddPropValueRow(list.get(), "Подпись", pkString, Get_PropValue("Подпись"));
+  return list;
+}
+
+// ---------------------------------------------------------------------------
+// Framer
+
+namespace {
+const std::vector<std::pair<const char*, const char*>> kFramerProps = {
+    {"ПоказыватьЗаголовок", "Titlebar"}, {"ПоказыватьМеню", "Menubar"}, {"ПоказыватьПанельИнструментов", "Toolbars"}};
+}
+
+int TFramerView::MapPropName(const std::string& name) {
+  const int i = lookup(kFramerProps, name);
+  return i >= 0 ? kOwnBase + i : TControlView::MapPropName(name);
+}
+
+Variant TFramerView::Get_PropValue(const std::string& name) {
+  const int i = lookup(kFramerProps, name);
+  auto* f = dynamic_cast<TFramerControl*>(Get_Control());
+  if (i < 0 || !f) return TControlView::Get_PropValue(name);
+  return Variant(i == 0 ? f->Titlebar() : i == 1 ? f->Menubar() : f->Toolbars());
+}
+
+void TFramerView::Set_PropValue(const std::string& name, const Variant& value) {
+  const int i = lookup(kFramerProps, name);
+  auto* f = dynamic_cast<TFramerControl*>(Get_Control());
+  if (i < 0 || !f) return TControlView::Set_PropValue(name, value);
+  if (i == 0) f->SetTitlebar(value.AsBool());
+  else if (i == 1) f->SetMenubar(value.AsBool());
+  else f->SetToolbars(value.AsBool());
+}
+
+}  // namespace vt
