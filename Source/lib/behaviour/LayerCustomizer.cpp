@@ -40,6 +40,21 @@ class TKeepPosition {
   TBookmark mark_ = NoBuffer;
 };
 
+// Writes a value the user may not change (system and generated fields are
+// read-only in the layer's dataset).
+void WriteSystem(TField* f, const Variant& v) {
+  if (!f) return;
+  const bool readOnly = f->ReadOnly();
+  f->SetReadOnly(false);
+  try {
+    f->SetValue(v);
+  } catch (...) {
+    f->SetReadOnly(readOnly);
+    throw;
+  }
+  f->SetReadOnly(readOnly);
+}
+
 bool LocateField(ILayerFieldsDescription& f, const std::string& name) {
   return f.GetData() && f.GetData()->Active() && f.Locate("FieldName", Variant(name), loCaseInsensitive);
 }
@@ -152,7 +167,7 @@ std::int64_t TLayerCustomizer::GetGenValue(const std::string& generatorName, int
 }
 
 void TLayerCustomizer::FillID(TStaticSet& data) {
-  data.FieldByName("ID")->SetValue(Variant(static_cast<long long>(GetGenValue(kSharedGenerator, 1))));
+  WriteSystem(data.FieldByName("ID"), Variant(static_cast<long long>(GetGenValue(kSharedGenerator, 1))));
 }
 
 void TLayerCustomizer::GenValues(TStaticSet& data) {
@@ -165,7 +180,7 @@ void TLayerCustomizer::GenValues(TStaticSet& data) {
     if (!f) continue;
     std::string generator = Trim(fields->GetClsName());
     if (generator.empty()) generator = kSharedGenerator;
-    f->SetValue(Variant(static_cast<long long>(GetGenValue(generator, 1))));
+    WriteSystem(f, Variant(static_cast<long long>(GetGenValue(generator, 1))));
   }
 }
 
@@ -203,7 +218,7 @@ void TLayerCustomizer::GenerateID(TStaticSet& data) {
   while (data.RecordCount() > 0) {
     data.First();
     data.Edit();
-    id->SetValue(Variant(static_cast<long long>(--next)));
+    WriteSystem(id, Variant(static_cast<long long>(--next)));
     data.Post();
   }
 }
@@ -221,7 +236,15 @@ void TLayerCustomizer::FillDefaultValues(TStaticSet& data) {
     TField* f = data.FindField(name);
     if (!f || !f->IsNull()) continue;
     try {
-      f->SetAsString(def);
+      const bool readOnly = f->ReadOnly();
+      f->SetReadOnly(false);
+      try {
+        f->SetAsString(def);
+      } catch (...) {
+        f->SetReadOnly(readOnly);
+        throw;
+      }
+      f->SetReadOnly(readOnly);
     } catch (const std::exception&) {
       throw Exception("TLayerCustomizer.FillDefaultValues::(" + (Layer() ? Layer()->GetAlias() : std::string()) +
                       "): неверно задано значение по-умолчанию для поля " + name);
@@ -247,17 +270,17 @@ void TLayerCustomizer::StdNewRecord(TStaticSet& data) {
     if (LocateField(*fields, "ID") && fields->GetFieldRole() == 0) FillID(data);
   }
   if (TField* ref = data.FindField("LayerRef"))
-    if (layer && layer->GetLayerID() >= 0) ref->SetValue(Variant(layer->GetLayerID()));
+    if (layer && layer->GetLayerID() >= 0) WriteSystem(ref, Variant(layer->GetLayerID()));
   if (fields) {
     TKeepPosition keep(fields.get());
     for (const char* name : {"Lock", "LockFlag"})
       if (LocateField(*fields, name))
-        if (TField* f = data.FindField(name)) f->SetValue(Variant(0));
+        if (TField* f = data.FindField(name)) WriteSystem(f, Variant(0));
   }
   if (TField* owner = data.FindField("OwnerUser")) {
     Ptr<IProject> project = GetProjectItf();
     if (Ptr<IRightInfo> rights = project ? project->RightInfo() : nullptr)
-      owner->SetValue(Variant(static_cast<long long>(rights->UserID())));
+      WriteSystem(owner, Variant(static_cast<long long>(rights->UserID())));
   }
   GenValues(data);
   TMinimalLayerCustomizer::StdNewRecord(data);
