@@ -30,7 +30,8 @@ const char* HostUsage() {
          "                    [--style fsBold,...]) and print the paint rows\n"         "  edit ALIAS        set field values (--set) of the rows found (--where) and\n"
          "                    save the layer; --record-link ALIAS2:ID[,ID] --type N\n"
          "                    [--flags N] links the rows found with records of ALIAS2\n"
-         "                    (flags: 1 reverse, 2 one to many, 4 many to one)\n"
+         "                    (flags: 1 reverse, 2 one to many, 4 many to one); --new\n"
+         "                    appends one record with the --set values and saves it\n"
          "  call PROGID MEMBER [ARG ...]\n"
          "                    create a registered object by ProgID and call one member\n"
          "                    (MEMBER [INDEX ...] = VALUE writes a property; NAME:=VALUE\n"
@@ -237,6 +238,8 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       o.paintFields = o.fields;  // links and paint both take a field list
     } else if (a == "--records") {
       o.records = true;
+    } else if (a == "--new") {
+      o.newRecord = true;
     } else if (a == "--current") {
       o.current = true;
     } else if (a == "--record-link") {

@@ -33,6 +33,7 @@ struct HostOptions {
   // links: --fields F,... ; --records; --current.
   std::string fields;
   bool records = false;
+  bool newRecord = false;  // edit --new: append a record
   bool current = false;
   // Record links: edit --record-link ALIAS2:ID[,ID] --type N [--flags N];
   // open --record-links lists the links of the rows found.

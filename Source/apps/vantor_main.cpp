@@ -287,6 +287,31 @@ int RunEdit(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
     std::cerr << "vantor: edit needs a database (use --db PATH)\n";
     return 2;
   }
+  if (o.newRecord) {
+    if (!o.where.empty()) {
+      std::cerr << "vantor: edit --new takes no --where\n";
+      return 2;
+    }
+    auto append = reinterpret_cast<VtLayerAppendRecordFn>(dlsym(vantor.handle, "VtLayerAppendRecord"));
+    if (!append) throw HostError("the Vantor library has no record append entry point");
+    std::vector<const char*> setFields, setValues;
+    for (const auto& [f, v] : o.set) {
+      setFields.push_back(f.c_str());
+      setValues.push_back(v.c_str());
+    }
+    vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
+    char error[1024] = {0};
+    long long id = 0;
+    int rc = append(static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), setFields.data(),
+                    setValues.data(), static_cast<int>(setFields.size()), &id, error, sizeof error);
+    project = nullptr;
+    if (rc != 0) {
+      std::cerr << "vantor: " << error << "\n";
+      return 1;
+    }
+    std::cout << "layer: " << o.args[0] << "\nnew record: " << id << "\n";
+    return 0;
+  }
   auto edit = reinterpret_cast<VtLayerEditRecordsFn>(dlsym(vantor.handle, "VtLayerEditRecords"));
   if (!edit) throw HostError("the Vantor library has no layer edit entry point");
   std::vector<const char*> fields, values, setFields, setValues;

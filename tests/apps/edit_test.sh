@@ -60,4 +60,15 @@ err=$("$vantor" --db "$db" edit НСИ.Организации --where "ИНН=77
   && fail "a 13-character ИНН was saved into a field of 12"
 echo "$err" | grep -q "ИНН" || fail "the error does not name the field: $err"
 echo "$err" | grep -q "12" || fail "the error does not name the size: $err"
+
+# A new record: its identifier from the shared generator, its layer reference
+# and the values set; saved and read back.
+out=$("$vantor" --db "$db" edit НСИ.ВидыРасходов --new --set Код=9 --set "Наименование=Прочие расходы") \
+  || fail "edit --new exited $?"
+echo "$out"
+id=$(echo "$out" | sed -n 's/^new record: \([0-9][0-9]*\)$/\1/p')
+[ -n "$id" ] && [ "$id" -gt 0 ] || fail "no identifier of the new record: $out"
+out=$("$vantor" --db "$db" open НСИ.ВидыРасходов --where "Код=9") || fail "open of the new record exited $?"
+echo "$out" | grep -q "^9 *Прочие расходы" || fail "the new record was not read back: $out"
+err=$("$vantor" --db "$db" edit НСИ.ВидыРасходов --new --where Код=1 --set Код=10 2>&1) && fail "--new with --where accepted"
 echo "PASS"

@@ -20,6 +20,7 @@
 #include "platform/automation/HostAdapters.h"
 #include "platform/core/GlobalState.h"
 #include "platform/db/DbFixture.h"
+#include "platform/host/DbProject.h"
 #include "platform/host/HostEnvironment.h"
 #include "platform/host/Project.h"
 
@@ -68,6 +69,7 @@ class LayerBufferTest : public dbtest::DbSuite {
     SetModuleInitRoutine("uLayerDataAccess", &InitModule_uLayerDataAccess);
     project_ = NewProject();
     project_->SetQueryManager(NewManager());
+    project_->SetGenerator(NewDatabaseGenerator(NewManager()));
     auto qm = NewManager();
     qm->ProcessQuery(false, "delete from LayerData where LayerRef in (7300, 7310)");
     const char* rows[] = {"(730001, 7300, 1, 10, 'а')", "(730002, 7300, 2, 20, 'б')", "(730003, 7300, 3, 30, 'а')",

@@ -14,6 +14,7 @@
 #include "platform/core/GlobalState.h"
 #include "platform/db/DbFixture.h"
 #include "platform/host/HostEnvironment.h"
+#include "platform/host/DbProject.h"
 #include "platform/host/Project.h"
 
 namespace vt::demotest {
@@ -47,6 +48,7 @@ class DemoDbSuite : public dbtest::DbSuite {
     InstallLayersManagerDataAccess();
     project_ = NewProject();
     project_->SetQueryManager(NewManager());
+    project_->SetGenerator(NewDatabaseGenerator(NewManager()));
     manager_ = GetLayersManager(project_);
     manager_->UseManager();
   }

@@ -19,6 +19,7 @@
 #include "platform/dataset/StaticSet.h"
 #include "platform/db/DbFixture.h"
 #include "platform/host/HostEnvironment.h"
+#include "platform/host/DbProject.h"
 #include "platform/host/Project.h"
 #include "platform/host/Variables.h"
 
@@ -98,6 +99,7 @@ class DetailTwoLevels : public dbtest::DbSuite {
     qm_->ProcessQuery(false, "delete from LayerData");
     Ptr<IProject> p = NewProject();
     p->SetQueryManager(qm_);
+    p->SetGenerator(NewDatabaseGenerator(qm_));
     manager_ = GetLayersManager(p);
     manager_->UseManager();
   }

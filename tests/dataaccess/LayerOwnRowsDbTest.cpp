@@ -23,6 +23,7 @@
 #include "platform/dataset/StaticSet.h"
 #include "platform/db/DbFixture.h"
 #include "platform/host/HostEnvironment.h"
+#include "platform/host/DbProject.h"
 #include "platform/host/Project.h"
 #include "platform/host/Variables.h"
 
@@ -96,6 +97,7 @@ class LayerOwnRows : public dbtest::DbSuite {
       qm_->ProcessQuery(false, std::string("insert into LayerData (ID, LayerRef, IntField00, StrField00) values ") + row);
     Ptr<IProject> p = NewProject();
     p->SetQueryManager(qm_);
+    p->SetGenerator(NewDatabaseGenerator(qm_));
     manager_ = GetLayersManager(p);
     manager_->UseManager();
   }

@@ -19,6 +19,7 @@
 #include "platform/db/DbFixture.h"
 #include "platform/db/QueryManager.h"
 #include "platform/host/HostEnvironment.h"
+#include "platform/host/DbProject.h"
 #include "platform/host/Project.h"
 #include "platform/host/Variables.h"
 
@@ -98,6 +99,7 @@ class RecordLinksDbTest : public dbtest::DbSuite {
     InstallLayersManagerDataAccess();
     Ptr<IProject> p = NewProject();
     p->SetQueryManager(NewManager());
+    p->SetGenerator(NewDatabaseGenerator(NewManager()));
     manager_ = GetLayersManager(p);
     manager_->UseManager();
     NewManager()->ProcessQuery(false, "delete from LayerData where LayerRef = 6299");

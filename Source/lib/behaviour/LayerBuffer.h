@@ -58,15 +58,6 @@ struct IDescribedController : virtual IInterface {
   virtual std::vector<TParamDef> Get_ParamDefs() = 0;
 };
 
-// Edit rights a customizer answers (the full customizer); a customizer
-// without them allows inserting and deleting and leaves fields to the
-// layer's own "can modify" check.
-struct ILayerEditRights : virtual IInterface {
-  virtual bool CanModifyField(const std::string& fieldName, TStaticSet* data, int flags) = 0;
-  virtual bool CanInsertRecords() = 0;
-  virtual bool CanDeleteRecords() = 0;
-};
-
 // A sorted list of names without repeats (case-insensitive), shared by the
 // buffer and its IStrings adapters.
 class TNameList {

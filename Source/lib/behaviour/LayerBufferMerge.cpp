@@ -7,6 +7,7 @@
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerDescriptionItf.h"
 #include "lib/layer/LayerHandlers.h"
+#include "lib/layer/LayerServicesItf.h"
 #include "platform/core/Exceptions.h"
 #include "platform/itf/Delegates.h"
 #include "platform/text/Text.h"
@@ -32,14 +33,14 @@ class TMergeRights {
     Ptr<ILayerCustomizer> customizer = layer.GetCustomizer();
     const int mode = customizer ? customizer->GetEditMode() : layer.GetEditMode();
     denied_ = mode == 0 || mode == 2;
-    rights_ = Query<ILayerEditRights>(customizer);
+    rights_ = Query<ILayerCustomizerServices>(customizer);
     Ptr<ILayerDescription> d = layer.GetDescription();
     fields_ = d ? d->GetFieldsDescription() : nullptr;
   }
   bool CanModify(const std::string& field) {
     if (denied_) return false;
     if (!fields_ || !fields_->Locate("FieldName", Variant(field), loCaseInsensitive)) return true;
-    if (rights_) return rights_->CanModifyField(field, layer_.GetData(), 1);
+    if (rights_) return rights_->CanModifyField(field, layer_.GetData(), true);
     if (auto* l = dynamic_cast<TLayer*>(&layer_)) return l->CanModifyField(field, true);
     return true;
   }
@@ -49,7 +50,7 @@ class TMergeRights {
  private:
   ILayer& layer_;
   bool denied_ = false;
-  Ptr<ILayerEditRights> rights_;
+  Ptr<ILayerCustomizerServices> rights_;
   Ptr<ILayerFieldsDescription> fields_;
 };
 

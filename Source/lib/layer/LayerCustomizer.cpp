@@ -83,15 +83,27 @@ void TMinimalLayerCustomizer::attachHooks(TStaticSet& data) {
   data.SetOnOperation([this](TStaticSet& ds, int operation, bool after) {
     if (!events_ || !reported(operation)) return;
     if (!after) {
-      events_->StdBeforeOperation(ds, operation);
+      StdBeforeOperation(ds, operation);
       return;
     }
-    if (operation == dsoInsert) events_->NewRecord(ds);
-    events_->StdAfterOperation(ds, operation);
+    if (operation == dsoInsert) StdNewRecord(ds);
+    StdAfterOperation(ds, operation);
   });
   data.SetOnFieldChange([this](TField& field) {
     if (events_) events_->StdFieldChange(field);
   });
+}
+
+void TMinimalLayerCustomizer::StdNewRecord(TStaticSet& data) {
+  if (events_) events_->NewRecord(data);
+}
+
+void TMinimalLayerCustomizer::StdBeforeOperation(TStaticSet& data, int operation) {
+  if (events_) events_->StdBeforeOperation(data, operation);
+}
+
+void TMinimalLayerCustomizer::StdAfterOperation(TStaticSet& data, int operation) {
+  if (events_) events_->StdAfterOperation(data, operation);
 }
 
 void TMinimalLayerCustomizer::CustomizeData(TStaticSet& data, TLayerOptions options) {

@@ -48,6 +48,12 @@ class TMinimalLayerCustomizer : public TBaseObject, public virtual ILayerCustomi
 
  protected:
   void DoFinalize() override;
+  // Slots of the dataset's hooks: the least customizer only reports to the
+  // layer; a full customizer does its own work first and then calls these.
+  virtual void StdNewRecord(TStaticSet& data);
+  virtual void StdBeforeOperation(TStaticSet& data, int operation);
+  virtual void StdAfterOperation(TStaticSet& data, int operation);
+  ILayer* Layer() const noexcept { return layer_; }
 
  private:
   void attachHooks(TStaticSet& data);

@@ -117,6 +117,26 @@ struct ILayerCustomizer : virtual IInterface {
   virtual Ptr<IInterface> GetLinkedFieldInfo(const std::string& fieldName) = 0;
 };
 
+// What the full customizer of the behaviour adds: lock fields, record locks,
+// identifiers of new records and default values.
+struct IRightInfo;
+struct ILayerCustomizerEx : virtual ILayerCustomizer {
+  virtual Ptr<ILayerDescription> GetDescription() = 0;
+  virtual bool GetLockFieldsEditable() = 0;
+  virtual void SetLockFieldsEditable(bool value) = 0;
+  // The edit permissions are those of ILayerCustomizerServices.
+  // Whether the current record of the dataset is locked ("LockFlag", else "Lock").
+  virtual bool LockRecord(TStaticSet* data) = 0;
+  // "ID" of the current record from the shared generator "G_Shared".
+  virtual void FillID(TStaticSet& data) = 0;
+  virtual std::int64_t GetGenValue(const std::string& generatorName, int step) = 0;
+  // Temporary negative identifiers for the records without one.
+  virtual void GenerateID(TStaticSet& data) = 0;
+  virtual void FillDefaultValues(TStaticSet& data) = 0;
+  virtual void FillDefaultValuesForAll(TStaticSet& data) = 0;
+  virtual Ptr<IRightInfo> GetRightInfo() = 0;
+};
+
 // ---------------------------------------------------------------------------
 // A weak handle to a layer: other objects hold it without keeping the
 // layer alive. GetLayer answers nil once the layer is destroyed.

@@ -238,6 +238,44 @@ int EditRows(TLayersManager& manager, const std::string& alias, const std::vecto
   return count;
 }
 
+// Appends one record with the fields set and saves the layer; the new
+// record's identifier. The customizer gives it its identifier, layer
+// reference, lock marks, owner and defaults.
+std::int64_t AppendRow(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& setNames,
+                       const std::vector<std::string>& setTexts) {
+  // Opened over no rows (no record has an empty identifier).
+  Ptr<ILayer> layer = OpenWhere(manager, alias, {"ID"}, {""});
+  TStaticSet& data = *layer->GetData();
+  std::vector<std::pair<TField*, Variant>> changes;
+  for (std::size_t i = 0; i < setNames.size(); ++i) {
+    CheckSettableField(*layer, alias, setNames[i]);
+    TField& field = StoredField(*layer, alias, setNames[i]);
+    changes.emplace_back(&field, setTexts[i].empty() ? Variant::Null() : TypedValue(field, setTexts[i]));
+  }
+  data.Append();
+  try {
+    for (auto& [field, value] : changes) {
+      bool readOnly = field->ReadOnly();
+      field->SetReadOnly(false);
+      try {
+        field->SetValue(value);
+      } catch (...) {
+        field->SetReadOnly(readOnly);
+        throw;
+      }
+      field->SetReadOnly(readOnly);
+    }
+    data.Post();
+  } catch (...) {
+    if (data.State() == TDataSetState::dsInsert) data.Cancel();
+    throw;
+  }
+  TField* id = data.FindField("ID");
+  const std::int64_t newId = id && !id->IsNull() ? id->AsLargeInt() : 0;
+  layer->Commit(false);
+  return newId;
+}
+
 std::vector<std::string> Texts(const char* const* items, int count) {
   std::vector<std::string> out;
   for (int i = 0; i < count; ++i) out.emplace_back(items[i] ? items[i] : "");
@@ -269,6 +307,26 @@ VT_EXPORT int VtLayerEditRecords(void* project, int edition, const char* alias, 
                        Texts(setValues, setCount));
     });
     if (changed) *changed = count;
+    return 0;
+  } catch (const EBaseException& e) {
+    return CopyEntryError(error, errorSize, e.BareMessage().empty() ? std::string(e.what()) : e.BareMessage());
+  } catch (const std::exception& e) {
+    return CopyEntryError(error, errorSize, e.what());
+  }
+}
+
+VT_EXPORT int VtLayerAppendRecord(void* project, int edition, const char* alias, const char* const* setFields,
+                                  const char* const* setValues, int setCount, long long* newId, char* error,
+                                  int errorSize) {
+  using namespace vt;
+  try {
+    if (!alias || !*alias) return CopyEntryError(error, errorSize, "no layer alias given");
+    if (setCount <= 0 || !setFields || !setValues) return CopyEntryError(error, errorSize, "no field values to set");
+    std::int64_t id = 0;
+    WithHostLayersManager(project, edition, [&](TLayersManager& m) {
+      id = AppendRow(m, alias, Texts(setFields, setCount), Texts(setValues, setCount));
+    });
+    if (newId) *newId = id;
     return 0;
   } catch (const EBaseException& e) {
     return CopyEntryError(error, errorSize, e.BareMessage().empty() ? std::string(e.what()) : e.BareMessage());

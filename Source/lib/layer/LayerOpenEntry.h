@@ -35,6 +35,12 @@ typedef int (*VtLayerEditRecordsFn)(void* project, int edition, const char* alia
                                     const char* const* setValues, int setCount, int* changed, char* error,
                                     int errorSize);
 
+// Appends one record to the layer with setCount fields set (as
+// VtLayerEditRecords sets them) and saves it; newId gets the record's
+// identifier. Answers 0, or 1 with the error's text.
+typedef int (*VtLayerAppendRecordFn)(void* project, int edition, const char* alias, const char* const* setFields,
+                                     const char* const* setValues, int setCount, long long* newId, char* error,
+                                     int errorSize);
 // VtLayerOpenRows with contextCount more values put into the layer's
 // context before it opens (names and values as texts; a text that is a
 // whole number goes in as an integer).

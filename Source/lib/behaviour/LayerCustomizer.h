@@ -1,0 +1,61 @@
+#pragma once
+// The layer customizer of the behaviour: the companion of every live layer.
+// On top of the least customizer's field building it answers whether
+// records may be inserted or deleted and whether a field may be changed,
+// locks records, gives new records their identifiers, layer reference,
+// lock marks, owner and generated fields, and fills default values before a
+// record is posted. The layers manager's start-up puts it into every layer
+// it creates (the "uLayer" row runs the layer unit's start-up, then installs it).
+
+#include <string>
+
+#include "lib/layer/LayerCustomizer.h"
+#include "lib/layer/LayerItf.h"
+#include "lib/layer/LayerServicesItf.h"
+
+namespace vt {
+
+class TLayerCustomizer : public TMinimalLayerCustomizer,
+                         public virtual ILayerCustomizerEx,
+                         public virtual ILayerCustomizerServices {
+ public:
+  explicit TLayerCustomizer(ILayer* layer) : TMinimalLayerCustomizer(layer) {}
+
+  Ptr<ILayerDescription> GetDescription() override;
+  bool GetLockFieldsEditable() override { return lockFieldsEditable_; }
+  void SetLockFieldsEditable(bool value) override { lockFieldsEditable_ = value; }
+  // ILayerCustomizerServices
+  bool CanModifyField(const std::string& fieldName, TStaticSet* data, bool isCurrentRecord) override;
+  bool CanInsertRecords() override;
+  bool CanDeleteRecords() override;
+  // The grid set-up and the handbook links are not built into this
+  // customizer yet: they fail naming themselves.
+  void CustomizeGrid(TCoolGrid& grid) override;
+  Ptr<IDispatch> GetLinkedFieldDataAdapter(const std::string& fieldName) override;
+  Ptr<IVariables> GetHandbookCache() override;
+  bool LockRecord(TStaticSet* data) override;
+  void FillID(TStaticSet& data) override;
+  std::int64_t GetGenValue(const std::string& generatorName, int step) override;
+  void GenerateID(TStaticSet& data) override;
+  void FillDefaultValues(TStaticSet& data) override;
+  void FillDefaultValuesForAll(TStaticSet& data) override;
+  Ptr<IRightInfo> GetRightInfo() override;
+
+  // Every field of type 15 from its own generator ("ClsName", else "G_Shared").
+  void GenValues(TStaticSet& data);
+
+ protected:
+  void StdNewRecord(TStaticSet& data) override;
+  void StdBeforeOperation(TStaticSet& data, int operation) override;
+
+ private:
+  bool askEvent(const char* eventName, const char* answerName);
+
+  bool lockFieldsEditable_ = false;
+  Ptr<IRightInfo> rightInfo_;
+};
+
+// Registration of the unit: layers get this customizer.
+void InitModule_uLayerCustomizer();
+
+}  // namespace vt
