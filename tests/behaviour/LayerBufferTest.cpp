@@ -7,33 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "ManagerDbSuite.h"
 #include "lib/behaviour/LayerBuffer.h"
 #include "lib/com/LayerAdapters.h"
 #include "lib/com/LayersMan.h"
-#include "lib/dataaccess/LayerSaveAccess.h"
-#include "lib/dataaccess/LayersManagerDataAccess.h"
-#include "lib/dataaccess/SaveBuilders.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayersManager.h"
-#include "lib/layer/ModuleRegistry.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/automation/HostAdapters.h"
-#include "platform/core/GlobalState.h"
-#include "platform/db/DbFixture.h"
-#include "platform/host/DbProject.h"
-#include "platform/host/HostEnvironment.h"
 #include "platform/host/Project.h"
 
 namespace vt {
 namespace {
 
-// The buffer's unit puts its services into the layer adapter when it is
-// loaded; this test links it as the library does.
-Ptr<vz::ILayerBuffer> (*volatile kBufferUnit)(const Ptr<ILayer>&, int) = &NewLayerBuffer;
-
 // Layer 7300 "Тест.Буфер": Код (natural key), Сумма and Примечание (data). Layer 7310 "Тест.БезКлюча":
 // the same without a natural key.
-class LayerBufferTest : public dbtest::DbSuite {
+class LayerBufferTest : public ManagerDbSuite {
  protected:
   static void SetUpTestSuite() {
     DbSuite::SetUpTestSuite();
@@ -61,15 +50,7 @@ class LayerBufferTest : public dbtest::DbSuite {
   }
 
   void SetUp() override {
-    saved_ = LayersManagerHooks();
-    Drop();
-    SetProcessCommandLine("/opt/vantor/vantor");
-    InstallLayersManagerDataAccess();
-    InstallLayerSaveAccess();
-    SetModuleInitRoutine("uLayerDataAccess", &InitModule_uLayerDataAccess);
-    project_ = NewProject();
-    project_->SetQueryManager(NewManager());
-    project_->SetGenerator(NewDatabaseGenerator(NewManager()));
+    ManagerDbSuite::SetUp();
     auto qm = NewManager();
     qm->ProcessQuery(false, "delete from LayerData where LayerRef in (7300, 7310)");
     const char* rows[] = {"(730001, 7300, 1, 10, 'а')", "(730002, 7300, 2, 20, 'б')", "(730003, 7300, 3, 30, 'а')",
@@ -82,18 +63,7 @@ class LayerBufferTest : public dbtest::DbSuite {
   void TearDown() override {
     if (man_) Query<IProjectItem>(man_)->ExecAction(paDone, AutoVariant());
     man_ = nullptr;
-    project_ = nullptr;
-    Drop();
-    LayersManagerHooks() = saved_;
-    ResetModuleInitRoutine("uLayerDataAccess");
-  }
-  static void Drop() {
-    for (int guard = 0; guard < 10; ++guard) {
-      Ptr<TLayersManager> m = FindLayersManager();
-      if (!m) break;
-      m->FreeManager();
-    }
-    FreeGlobalVars();
+    ManagerDbSuite::TearDown();
   }
   Ptr<IDispatch> NewLayersMan() {
     auto obj = ClassRegistry().CreateObject("Vozadi.LayersMan");
@@ -135,8 +105,6 @@ class LayerBufferTest : public dbtest::DbSuite {
     }
   }
 
-  TLayersManagerHooks saved_;
-  Ptr<IProject> project_;
   Ptr<IDispatch> man_;
 };
 

@@ -8,20 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "ManagerDbSuite.h"
 #include "lib/behaviour/LayerCustomizer.h"
 #include "lib/com/LayerAdapters.h"
-#include "lib/dataaccess/LayerSaveAccess.h"
-#include "lib/dataaccess/LayersManagerDataAccess.h"
-#include "lib/dataaccess/SaveBuilders.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerHandlers.h"
 #include "lib/layer/LayerServicesItf.h"
 #include "lib/layer/LayersManager.h"
-#include "lib/layer/ModuleRegistry.h"
-#include "platform/core/GlobalState.h"
-#include "platform/db/DbFixture.h"
-#include "platform/host/DbProject.h"
-#include "platform/host/HostEnvironment.h"
 #include "platform/host/Project.h"
 
 namespace vt {
@@ -29,7 +22,7 @@ namespace {
 
 // Layer 7400 "Тест.Настройщик": Код (key), Сумма (default 5), Счётчик (type
 // 15 drawing from the generator G_Test), Lock and LockFlag.
-class LayerCustomizerTest : public dbtest::DbSuite {
+class LayerCustomizerTest : public ManagerDbSuite {
  protected:
   static void SetUpTestSuite() {
     DbSuite::SetUpTestSuite();
@@ -53,31 +46,12 @@ class LayerCustomizerTest : public dbtest::DbSuite {
                            f);
   }
   void SetUp() override {
-    saved_ = LayersManagerHooks();
-    Drop();
-    SetProcessCommandLine("/opt/vantor/vantor");
-    InstallLayersManagerDataAccess();
-    InstallLayerSaveAccess();
-    SetModuleInitRoutine("uLayerDataAccess", &InitModule_uLayerDataAccess);
-    project_ = NewProject();
-    project_->SetQueryManager(NewManager());
-    project_->SetGenerator(NewDatabaseGenerator(NewManager()));
+    ManagerDbSuite::SetUp();
     manager_ = GetLayersManager(project_);
   }
   void TearDown() override {
     manager_ = nullptr;
-    project_ = nullptr;
-    Drop();
-    LayersManagerHooks() = saved_;
-    ResetModuleInitRoutine("uLayerDataAccess");
-  }
-  static void Drop() {
-    for (int guard = 0; guard < 10; ++guard) {
-      Ptr<TLayersManager> m = FindLayersManager();
-      if (!m) break;
-      m->FreeManager();
-    }
-    FreeGlobalVars();
+    ManagerDbSuite::TearDown();
   }
   Ptr<ILayer> OpenLayer() {
     Ptr<ILayer> layer;
@@ -87,8 +61,6 @@ class LayerCustomizerTest : public dbtest::DbSuite {
   }
   static Ptr<ILayerCustomizerEx> Full(ILayer& layer) { return Query<ILayerCustomizerEx>(layer.GetCustomizer()); }
 
-  TLayersManagerHooks saved_;
-  Ptr<IProject> project_;
   Ptr<TLayersManager> manager_;
 };
 

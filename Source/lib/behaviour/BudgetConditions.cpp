@@ -10,6 +10,7 @@
 #include "lib/layer/LayerHandlers.h"
 #include "lib/layer/LayerItf.h"
 #include "lib/layer/LayersEntityManager.h"
+#include "platform/dataset/FieldWrite.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/core/Collections.h"
 #include "platform/core/Exceptions.h"
@@ -136,15 +137,7 @@ void TBudgetInitController::Perform(IParamValues* params) {
   if (b == kNoBudgetChosen) throw Exception("Не выбран текущий бюджет!");
   // A system field: read-only for the user, written here all the same.
   TField* field = layer->GetData()->FieldByName("BudgetRef");
-  const bool readOnly = field->ReadOnly();
-  field->SetReadOnly(false);
-  try {
-    field->SetAsInteger(b);
-  } catch (...) {
-    field->SetReadOnly(readOnly);
-    throw;
-  }
-  field->SetReadOnly(readOnly);
+  SetStoredValue(*field, Variant(b));
 }
 
 void RegisterBudgetControllers() {

@@ -7,6 +7,7 @@
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "platform/core/Exceptions.h"
+#include "platform/dataset/FieldWrite.h"
 #include "platform/db/QueryManager.h"
 #include "platform/db/SqlDialect.h"
 #include "platform/host/Project.h"
@@ -43,16 +44,7 @@ class TKeepPosition {
 // Writes a value the user may not change (system and generated fields are
 // read-only in the layer's dataset).
 void WriteSystem(TField* f, const Variant& v) {
-  if (!f) return;
-  const bool readOnly = f->ReadOnly();
-  f->SetReadOnly(false);
-  try {
-    f->SetValue(v);
-  } catch (...) {
-    f->SetReadOnly(readOnly);
-    throw;
-  }
-  f->SetReadOnly(readOnly);
+  if (f) SetStoredValue(*f, v);
 }
 
 bool LocateField(ILayerFieldsDescription& f, const std::string& name) {
@@ -246,15 +238,7 @@ void TLayerCustomizer::FillDefaultValues(TStaticSet& data) {
     TField* f = data.FindField(name);
     if (!f || !f->IsNull()) continue;
     try {
-      const bool readOnly = f->ReadOnly();
-      f->SetReadOnly(false);
-      try {
-        f->SetAsString(def);
-      } catch (...) {
-        f->SetReadOnly(readOnly);
-        throw;
-      }
-      f->SetReadOnly(readOnly);
+      SetStoredText(*f, def);
     } catch (const std::exception&) {
       throw Exception("TLayerCustomizer.FillDefaultValues::(" + (Layer() ? Layer()->GetAlias() : std::string()) +
                       "): неверно задано значение по-умолчанию для поля " + name);

@@ -20,6 +20,7 @@
 #include "platform/host/Dialogs.h"
 #include "platform/host/Variables.h"
 #include "platform/text/Text.h"
+#include "platform/dataset/FieldWrite.h"
 
 namespace vt {
 
@@ -121,32 +122,9 @@ void orFieldFlags(ILayer& layer, int flags, const std::vector<std::string>& name
 }
 
 // Writes a value into a field whatever its grid read-only state.
-void setFieldValue(TField& field, const Variant& value) {
-  const bool readOnly = field.ReadOnly();
-  field.SetReadOnly(false);
-  try {
-    field.SetValue(value);
-  } catch (...) {
-    field.SetReadOnly(readOnly);
-    throw;
-  }
-  field.SetReadOnly(readOnly);
-}
+void setFieldValue(TField& field, const Variant& value) { SetStoredValue(field, value); }
 
-void setFieldText(TField& field, const std::string& text) {
-  const bool readOnly = field.ReadOnly();
-  field.SetReadOnly(false);
-  try {
-    if (text.empty())
-      field.Clear();
-    else
-      field.SetAsString(text);
-  } catch (...) {
-    field.SetReadOnly(readOnly);
-    throw;
-  }
-  field.SetReadOnly(readOnly);
-}
+void setFieldText(TField& field, const std::string& text) { SetStoredText(field, text); }
 
 Ptr<IInterface> keptEntityManager() {
   TCascadeRun& r = run();

@@ -16,6 +16,7 @@
 #include "platform/dataset/StaticSet.h"
 #include "platform/db/QueryManager.h"
 #include "platform/text/Text.h"
+#include "platform/dataset/FieldWrite.h"
 
 namespace vt {
 
@@ -98,17 +99,7 @@ void AppendAndCommit(ILayerEntityListEx& list, const std::vector<std::pair<const
 
 }  // namespace
 
-void WriteLayerField(TField& field, const Variant& value) {
-  const bool readOnly = field.ReadOnly();
-  field.SetReadOnly(false);
-  try {
-    field.SetValue(value);
-  } catch (...) {
-    field.SetReadOnly(readOnly);
-    throw;
-  }
-  field.SetReadOnly(readOnly);
-}
+void WriteLayerField(TField& field, const Variant& value) { SetStoredValue(field, value); }
 
 void AppendLayerRecord(TStaticSet& data) {
   data.Append();

@@ -16,6 +16,7 @@
 #include "lib/layer/SystemFields.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/core/Exceptions.h"
+#include "platform/dataset/FieldWrite.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/host/Project.h"
 #include "platform/host/Variables.h"
@@ -218,18 +219,12 @@ int EditRows(TLayersManager& manager, const std::string& alias, const std::vecto
   int count = 0;
   for (data.First(); !data.Eof(); data.Next()) {
     data.Edit();
-    for (auto& [field, value] : changes) {
+    try {
       // Fields the grid shows read-only are still the layer's stored data.
-      bool readOnly = field->ReadOnly();
-      field->SetReadOnly(false);
-      try {
-        field->SetValue(value);
-      } catch (...) {
-        field->SetReadOnly(readOnly);
-        data.Cancel();
-        throw;
-      }
-      field->SetReadOnly(readOnly);
+      for (auto& [field, value] : changes) SetStoredValue(*field, value);
+    } catch (...) {
+      data.Cancel();
+      throw;
     }
     data.Post();
     ++count;
@@ -254,17 +249,7 @@ std::int64_t AppendRow(TLayersManager& manager, const std::string& alias, const 
   }
   data.Append();
   try {
-    for (auto& [field, value] : changes) {
-      bool readOnly = field->ReadOnly();
-      field->SetReadOnly(false);
-      try {
-        field->SetValue(value);
-      } catch (...) {
-        field->SetReadOnly(readOnly);
-        throw;
-      }
-      field->SetReadOnly(readOnly);
-    }
+    for (auto& [field, value] : changes) SetStoredValue(*field, value);
     data.Post();
   } catch (...) {
     if (data.State() == TDataSetState::dsInsert) data.Cancel();
