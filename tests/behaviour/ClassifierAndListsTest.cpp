@@ -83,14 +83,14 @@ TEST_F(FieldListsTest, ClassifierSubtreesAndReferences) {
   EXPECT_EQ(Of({{"$Layer.Код", Variant("101.02.000")}}), "Код BETWEEN :p1 AND :p2 | 10102000 | 10102999");
   EXPECT_EQ(Of({{"$Layer.Код", Variant("101.__.000")}}), "Код LIKE :p1 | 101.__.000");
   // A plain value of a reference field restricts its own column (the lines
-  // of one caption row); a nested variables object without a related layer
-  // names none.
+  // of one caption row); a nested variables object needs the layer the
+  // field refers to (none here: no manager knows "Заявка").
   EXPECT_EQ(Of({{"$Layer.Заявка", Variant("11001")}}), "Заявка = :p1 | 11001");
   EXPECT_EQ(Of({{"$Layer.Заявка", Variant("11001")}}, 0), "Заявка = :p1 | 11001");
   Ptr<IVariables> nested = CoVariables::Create();
   nested->SetValue("$Layer.Номер", Variant("З-001"));
   EXPECT_EQ(ErrorOf([&] { Of({{"$Layer.Заявка", Variant(nested)}}); }),
-            "TLayerFieldsConditionController.GetCondition: не задан вызывающий объект (Sender)");
+            "Не определен слой-источник для разыменовки поля Заявка");
   EXPECT_EQ(Of({{"$Layer.Заявка", Variant(nested)}}, 0), "-");
 }
 

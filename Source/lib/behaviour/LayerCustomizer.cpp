@@ -155,10 +155,13 @@ std::int64_t TLayerCustomizer::GetGenValue(const std::string& generatorName, int
       if (sink.values.size() != 1) throw Exception("GetGenValue: RecordCount <> 1.");
       return sink.values.front().AsInt64();
     }
-    if (IsServerKelv()) throw Exception("TLayerCustomizer.GetGenValue: Не могу получить интерфейс IGenIDObject");
+    // The project's generator serves both the workplace (IGEN) and the
+    // remote-workplace server (its IGenIDObject).
     Ptr<IProject> project = GetProjectItf();
     Ptr<IGEN> gen = project ? project->Generator() : nullptr;
-    if (!gen) throw Exception("TLayerCustomizer.GetGenValue: Не могу получить интерфейс IGEN");
+    if (!gen)
+      throw Exception(IsServerKelv() ? "TLayerCustomizer.GetGenValue: Не могу получить интерфейс IGenIDObject"
+                                     : "TLayerCustomizer.GetGenValue: Не могу получить интерфейс IGEN");
     Variant values = gen->Gen(generatorName, step);
     if (!values.IsArray() || values.ArrayCount() < 1) throw Exception("генератор вернул не массив значений");
     return values.At(values.ArrayHigh()).AsInt64();
