@@ -4,82 +4,83 @@
 #include "platform/core/BaseObject.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/host/DataSetAdapter.h"
 
 namespace vt {
 
 namespace {
 
-class TDataSetAdapter : public TBaseObject,
-                        public TDispatchImpl,
-                        public virtual IStaticSet,
-                        public virtual IStaticSetAdapter {
+// The dispatchable face of the host's dataset adapter: the adapter itself
+// (DataSetAdapter.h) holds the dataset, its ownership and the project.
+class TDispatchDataSetAdapter : public TDataSetAdapter,
+                                public TDispatchImpl,
+                                public virtual IStaticSet,
+                                public virtual IStaticSetAdapter {
  public:
-  TDataSetAdapter(Ptr<TStaticSet> ds, Ptr<IInterface> keepAlive, bool owns, Ptr<IInterface> project)
-      : TDispatchImpl(StaticSetItf()),
-        ds_(std::move(ds)),
-        keepAlive_(std::move(keepAlive)),
-        project_(std::move(project)),
-        owns_(owns) {
-    if (!ds_) throw EIllegalArgumentException("TDataSetAdapter", "Create", "не задан набор данных");
-  }
-  ~TDataSetAdapter() override {
-    if (owns_) {
-      try {
-        ds_->Close();
-        ds_->ClearFields();
-      } catch (...) {
-      }
-    }
-  }
+  TDispatchDataSetAdapter(Ptr<TStaticSet> ds, Ptr<IInterface> keepAlive, bool owns, Ptr<IInterface> project)
+      : TDataSetAdapter(std::move(ds), owns, std::move(project), std::move(keepAlive)),
+        TDispatchImpl(StaticSetItf()) {}
 
   // IStaticSetAdapter
-  TStaticSet* DataSet() override { return ds_.get(); }
-  void SetOwnsData(bool owns) override { owns_ = owns; }
+  TStaticSet* DataSet() override { return data(); }
+  void SetOwnsData(bool owns) override { SetOwnsDataSet(owns); }
 
   // IStaticSet
-  void First() override { ds_->First(); }
-  void Next() override { ds_->Next(); }
-  void Prior() override { ds_->Prior(); }
-  void Last() override { ds_->Last(); }
-  bool Eof() override { return ds_->Eof(); }
-  bool Bof() override { return ds_->Bof(); }
-  int Get_RecordCount() override { return ds_->RecordCount(); }
-  int Get_FieldCount() override { return ds_->FieldCount(); }
-  std::string Get_FieldName(int index) override { return ds_->Fields(index)->FieldName(); }
+  void First() override { data()->First(); }
+  void Next() override { data()->Next(); }
+  void Prior() override { data()->Prior(); }
+  void Last() override { data()->Last(); }
+  bool Eof() override { return data()->Eof(); }
+  bool Bof() override { return data()->Bof(); }
+  int Get_RecordCount() override { return data()->RecordCount(); }
+  int Get_FieldCount() override { return data()->FieldCount(); }
+  std::string Get_FieldName(int index) override { return data()->Fields(index)->FieldName(); }
   AutoVariant Get_FieldValue(const std::string& name) override {
-    return ToAutoVariant(ds_->FieldByName(name)->Value());
+    return ToAutoVariant(data()->FieldByName(name)->Value());
   }
   void Set_FieldValue(const std::string& name, const AutoVariant& value) override {
-    TField* f = ds_->FieldByName(name);
-    if (ds_->State() == TDataSetState::dsBrowse) ds_->Edit();
+    TStaticSet* ds = data();
+    TField* f = ds->FieldByName(name);
+    if (ds->State() == TDataSetState::dsBrowse) ds->Edit();
     f->SetValue(FromAutoVariant(value));
   }
-  void Edit() override { ds_->Edit(); }
-  void Append() override { ds_->Append(); }
-  void Post() override { ds_->Post(); }
-  void Cancel() override { ds_->Cancel(); }
-  void Delete() override { ds_->Delete(); }
+  void Edit() override { data()->Edit(); }
+  void Append() override { data()->Append(); }
+  void Post() override { data()->Post(); }
+  void Cancel() override { data()->Cancel(); }
+  void Delete() override { data()->Delete(); }
   bool Locate(const std::string& fields, const AutoVariant& values, int options) override {
-    return ds_->Locate(fields, FromAutoVariant(values), static_cast<unsigned>(options));
+    return data()->Locate(fields, FromAutoVariant(values), static_cast<unsigned>(options));
   }
-  int Get_RecNo() override { return ds_->RecNo(); }
-  bool Get_Active() override { return ds_->Active(); }
+  int Get_RecNo() override { return data()->RecNo(); }
+  bool Get_Active() override { return data()->Active(); }
   std::string FieldNames() override {
     std::string s;
-    for (auto& n : ds_->FieldNames()) s += (s.empty() ? "" : ",") + n;
+    for (auto& n : data()->FieldNames()) s += (s.empty() ? "" : ",") + n;
     return s;
   }
-  bool Get_OwnsData() override { return owns_; }
-  void Set_OwnsData(bool value) override { owns_ = value; }
+  bool Get_OwnsData() override { return OwnsDataSet(); }
+  void Set_OwnsData(bool value) override { SetOwnsDataSet(value); }
 
  protected:
   std::string ErrorSource() override { return "TDataSetAdapter"; }
 
  private:
-  Ptr<TStaticSet> ds_;
-  Ptr<IInterface> keepAlive_, project_;
-  bool owns_;
+  // The dataset; raises once the adapter was finalized.
+  TStaticSet* data() {
+    TStaticSet* ds = TDataSetAdapter::DataSet();
+    if (!ds) throw EIllegalArgumentException("TDataSetAdapter", "DataSet", "адаптер освобождён");
+    return ds;
+  }
 };
+
+Ptr<TDataSetAdapter> MakeDispatchDataSetAdapter(Ptr<TStaticSet> ds, bool owns, Ptr<IInterface> project,
+                                                Ptr<IInterface> keepAlive) {
+  return Make<TDispatchDataSetAdapter>(std::move(ds), std::move(keepAlive), owns, std::move(project));
+}
+
+// Once this layer is loaded, every adapter the host makes is dispatchable.
+const bool kDataSetAdapterMakerSet = (SetDataSetAdapterMaker(&MakeDispatchDataSetAdapter), true);
 
 class TDispVariables : public TBaseObject,
                        public TDispatchImpl,
@@ -186,7 +187,7 @@ const DispInterface& VariablesItf() {
 Ptr<IStaticSetAdapter> NewDataSetAdapter(Ptr<TStaticSet> ds, Ptr<IInterface> keepAlive, bool ownsData,
                                          Ptr<IInterface> project) {
   return Ptr<IStaticSetAdapter>(
-      Make<TDataSetAdapter>(std::move(ds), std::move(keepAlive), ownsData, std::move(project)));
+      Make<TDispatchDataSetAdapter>(std::move(ds), std::move(keepAlive), ownsData, std::move(project)));
 }
 
 TStaticSet* DataSetOfAdapter(IInterface* obj) {

@@ -194,13 +194,14 @@ struct TRenderer {
 
   explicit TRenderer(const TSqlOptions& o) : opt(o) {
     if (!IsAsciiName(opt.prefix)) Fail("GetSQL", "недопустимый префикс параметров \"" + opt.prefix + "\"");
+    if (opt.mark != ':' && opt.mark != '~') Fail("GetSQL", std::string("недопустимая метка параметров \"") + opt.mark + "\"");
     out.nextIndex = opt.firstIndex;
   }
 
   std::string bind(const Variant& v) {
     std::string name = opt.prefix + std::to_string(out.nextIndex++);
     out.params.emplace_back(name, v.IsEmpty() ? Variant::Null() : v);
-    return opt.positional ? std::string("?") : ":" + name;
+    return opt.positional ? std::string("?") : opt.mark + name;
   }
 
   std::string operand(IConditionOperand* op) {

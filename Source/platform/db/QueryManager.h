@@ -1,7 +1,7 @@
 #pragma once
 // TQueryManager: runs the SQL of the data layer against a TDatabase.
-// Parameters are bound, never spliced; the result of a select is handed out
-// as column metadata and rows of variants (TQueryResult); an update bracket
+// Parameters are bound, never spliced; the rows of a select go into an
+// in-memory dataset (GetSource, or a dataset the caller gives); an update bracket
 // (BeginUpdates/EndUpdates) is one transaction that commits only when no
 // statement inside it failed. Data statements (select, insert, update,
 // delete) stay prepared on their connection and are reused when the same
@@ -14,6 +14,7 @@
 #include "platform/core/BaseObject.h"
 #include "platform/db/Database.h"
 #include "platform/dataset/DataLoader.h"
+#include "platform/dataset/StaticSet.h"
 
 namespace vt {
 
@@ -38,23 +39,6 @@ struct TDbColumn {
   TDbFieldType FieldType = TDbFieldType::Unknown;
   int Size = 0;   // characters for texts, bytes otherwise
   int Scale = 0;  // decimals of numerics
-};
-
-// Result of a statement: columns and rows. Values: Integer, Float (Currency
-// for numerics of up to four decimals), String (UTF-8; memo and binary blobs
-// too), Date (day number), Boolean, Null.
-class TQueryResult : public TBaseObject {
- public:
-  std::vector<TDbColumn> Columns;
-  std::vector<std::vector<Variant>> Rows;
-
-  int ColumnCount() const { return static_cast<int>(Columns.size()); }
-  int RecordCount() const { return static_cast<int>(Rows.size()); }
-  // Column number by name ignoring case, -1 when absent.
-  int FindColumn(const std::string& name) const;
-  // Raises EDatabaseError for an unknown column or a row out of range.
-  const Variant& Value(int row, const std::string& column) const;
-  const Variant& Value(int row, int column) const;
 };
 
 // The query manager also loads selects into datasets (TStaticSet::Open runs
@@ -102,7 +86,14 @@ class TQueryManager : public TBaseObject, public virtual IDataLoader {
   // otherwise as ProcessQuery.
   bool ProcessQuery(const std::string& text, TRowSink& sink);
   std::int64_t RowsAffected() const { return rowsAffected_; }
-  Ptr<TQueryResult> GetSource() const { return result_; }
+  // The result dataset of the last ProcessQuery(true, ...): open, the cursor
+  // on its first row, one field per column (a repeated column name gets
+  // "_1", "_2", ...). Values: Integer, Float, Currency (numerics of up to
+  // four decimals), String (UTF-8; memo and binary blobs too), Date,
+  // Boolean, Null. Empty (no fields) before the first select.
+  Ptr<TStaticSet> GetSource() const { return result_; }
+  // The columns of that select as the engine described them.
+  const std::vector<TDbColumn>& GetSourceColumns() const { return resultColumns_; }
 
   // Update bracket: one transaction. Brackets nest; the outermost EndUpdates
   // commits when no failure was marked and rolls back otherwise, and answers
@@ -119,9 +110,10 @@ class TQueryManager : public TBaseObject, public virtual IDataLoader {
 
   // Runs a select and appends its rows to target with update status 0:
   // columns matched to fields by name (ignoring case); a dataset with no
-  // fields gets one field per column. Entries of params are bound by name
-  // ("~name" placeholders). The rows go straight into the dataset;
-  // GetSource is left as it was.
+  // fields gets one field per column. params is the dataset's store: its
+  // entries answer "@name" and "~name" of this statement (before the
+  // manager's own named values) and are not kept. The rows go straight into
+  // the dataset; GetSource is left as it was.
   void LoadInto(TStaticSet& target, const std::string& sql, IParamValues* params) override;
 
   // The statement as it goes to the engine (placeholders resolved).
@@ -145,11 +137,37 @@ class TQueryManager : public TBaseObject, public virtual IDataLoader {
   TSqlDialect dialect_ = TSqlDialect::InterBase;
   std::vector<TParam> params_;
   std::vector<std::pair<std::string, Variant>> values_;
-  Ptr<TQueryResult> result_;
+  // The store of the statement being loaded (LoadInto), nil otherwise.
+  IParamValues* callValues_ = nullptr;
+  Ptr<TStaticSet> result_;
+  std::vector<TDbColumn> resultColumns_;
   std::int64_t rowsAffected_ = 0;
   int updatesLevel_ = 0;
   bool updateError_ = false;
   int execLevel_ = 0;
+};
+
+// The loader of fetched rows into a dataset: the one way rows of a select
+// reach memory (GetSource, LoadInto, a dataset's Open). A dataset without
+// fields gets one field per column (a repeated name gets "_1", "_2", ...)
+// and column k goes to field k; otherwise columns go to the fields of the
+// same name (ignoring case) and other columns are dropped. Rows are
+// appended with update status 0 inside one BeginUpdate/EndUpdate, which
+// Finish (or the destructor) ends.
+class TDataSetLoader : public TQueryManager::TRowSink {
+ public:
+  explicit TDataSetLoader(TStaticSet& target) : target_(target) {}
+  ~TDataSetLoader() override;
+  void Columns(const std::vector<TDbColumn>& columns) override;
+  void Row(const std::vector<Variant>& row) override;
+  void Finish();
+  const std::vector<TDbColumn>& LoadedColumns() const { return columns_; }
+
+ private:
+  TStaticSet& target_;
+  std::vector<TSector*> sectors_;
+  std::vector<TDbColumn> columns_;
+  bool updating_ = false;
 };
 
 }  // namespace vt
