@@ -578,6 +578,8 @@ class TParser {
   void lex() {
     const std::string& s = text_;
     std::size_t i = 0, n = s.size();
+    // About one token per four characters: long texts grow the list once.
+    toks_.reserve(n / 4 + 2);
     while (true) {
       while (i < n && static_cast<unsigned char>(s[i]) <= ' ') ++i;
       if (i >= n) break;
