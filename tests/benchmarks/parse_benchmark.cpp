@@ -1,7 +1,10 @@
 // Reading long texts: a filter of N OR-ed comparisons (compiled and
 // evaluated on one row) and a condition text of N AND-ed comparisons (parsed
-// and rendered as SQL), at 1,000 and 10,000 terms. "per_term" is the time of
-// one term; reading is linear when it is the same at both sizes.
+// and rendered as SQL), from 1,000 to 20,000 terms. "per_term" is the time of
+// one term; reading is linear when it is the same at every size. The
+// complexity fit over the sizes ("_BigO", "_RMS" rows) names the growth the
+// measurements follow best: O(N) is the goal, and a small RMS says the
+// points lie on that curve.
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +25,7 @@ std::string Terms(int n, const char* field, const char* join) {
 }
 
 void PerTerm(benchmark::State& state) {
+  state.SetComplexityN(state.range(0));
   state.counters["per_term"] =
       benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |
                                                                   benchmark::Counter::kInvert);
@@ -36,7 +40,10 @@ void BM_FilterOrChain(benchmark::State& state) {
   }
   PerTerm(state);
 }
-BENCHMARK(BM_FilterOrChain)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterOrChain)
+    ->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 void BM_ConditionAndChain(benchmark::State& state) {
   const std::string text = Terms(static_cast<int>(state.range(0)), "ld.F", " and ");
@@ -47,6 +54,9 @@ void BM_ConditionAndChain(benchmark::State& state) {
   }
   PerTerm(state);
 }
-BENCHMARK(BM_ConditionAndChain)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConditionAndChain)
+    ->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "lib/dataaccess/SaveBuilders.h"
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/layer/Layer.h"
+#include "lib/layer/LayerDetails.h"
+#include "lib/layer/LayerItf.h"
 #include "lib/layer/LayersManager.h"
 #include "platform/core/GlobalState.h"
 #include "platform/core/Log.h"
@@ -340,6 +342,209 @@ TEST_F(CascadeDb, ChainedCascadeWhoseSecondHopFailsLeavesEveryTableAsItWas) {
   ASSERT_EQ(SaveError(*again), "");
   EXPECT_EQ(Rows(6510, "IntField03"), "651001:33;651002:33;651003:1;");
   EXPECT_EQ(Rows(6520, "IntField03"), "652001:33;");
+}
+
+// ------------------------------------------------------------------ confirmation flags
+
+// What "Платформа.Слои.КаскадноеОбновление_Включить" does for a save, as its
+// own module states it: keeps the confirmation options and the general
+// flags in the layer and connects the reset controller to the end of the
+// layer's save; at moment 3 (a referring layer being updated) it takes the
+// request flags over into that layer.
+class TEnableCascadeStandIn : public TBaseObject, public virtual IController {
+ public:
+  struct TCall {
+    std::string alias;
+    int moment, requestFlags, generalFlags;
+  };
+  std::vector<TCall> calls;
+
+  void Perform(IParamValues* bag) override {
+    Ptr<ILayer> layer = bag->AsItf<ILayer>("Слой");
+    auto number = [&](const char* name) { return bag->CheckValue(name) ? bag->AsInteger(name) : 0; };
+    calls.push_back({layer->GetAlias(), number("МоментВызова"), number("ФлагиЗапроса"), number("ФлагиОбщие")});
+    auto variables = Query<ILayerVariables>(layer.get());
+    ASSERT_TRUE(variables);
+    if (number("МоментВызова") == 3) {
+      variables->Set_VariableValue("ФлагиЗапроса", Variant(number("ФлагиЗапроса")));
+      return;
+    }
+    variables->Set_VariableValue(kCascadeOptionsObjVar, bag->Get_Value("ПараметрыПодтверждения"));
+    variables->Set_VariableValue(kCascadeOptionsFlagsVar, Variant(number("ФлагиОбщие")));
+    Ptr<IController> reset = CreateController(kResetCascadeOptionsController);
+    layer->ConnectController("ПослеСохраненияИзменений", reset);
+    layer->ConnectController("ОшибкаСохраненияИзменений", reset);
+  }
+};
+
+TEST_F(CascadeDb, ConfirmationFlagsOfTheEnablingControllerAnswerWithoutAsking) {
+  struct TCase {
+    const char* name;
+    int confirm;
+    const char* lines;
+    bool passes;
+    size_t questions;
+  };
+  const TCase cases[] = {
+      {"YesToAll", 1, "651001:33;651002:33;651003:1;", true, 0},
+      {"NoToAllLeavesTheReferences", 2, kLinesBefore, true, 0},
+      {"AlwaysAskOverridesYesToAll", 4 | 1, kLinesBefore, false, 1},
+  };
+  auto standIn = Make<TEnableCascadeStandIn>();
+  RegisterController(kEnableCascadeUpdatesController, standIn);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Seed();
+    ScriptedDialogs()->Reset();
+    ResetCascadeRun();
+    standIn->calls.clear();
+    Ptr<ILayer> kinds = Opened(kKinds);
+    auto options = Make<TStaticSet>();
+    options->AddFieldDef("FieldName", TFieldType::ftString, 64);
+    options->AddFieldDef("ConfirmOnUpdate", TFieldType::ftInteger);
+    options->AddFieldDef("ConfirmOnDelete", TFieldType::ftInteger);
+    options->Open();
+    options->AppendRecord({Variant("Код"), Variant(c.confirm), Variant(0)});
+    auto enable = NewParams({{"Слой", Variant(kinds)},
+                             {"ПараметрыПодтверждения", Variant(Ptr<IInterface>(options))},
+                             {"ФлагиОбщие", Variant(5)}});
+    CreateController(kEnableCascadeUpdatesController)->Perform(enable.get());
+
+    SetCode(*kinds, 3, Variant(33));
+    const std::string error = SaveError(*kinds);
+    EXPECT_EQ(error.empty(), c.passes) << error;
+    EXPECT_EQ(Questions().size(), c.questions);
+    EXPECT_EQ(Rows(6510, "IntField03"), c.lines);
+    EXPECT_EQ(Rows(6500, "IntField00"), c.passes ? "650001:1;650003:33;" : "650001:1;650003:3;");
+    // The lines were updated through the enabling controller at moment 3
+    // with the request flags of the field and the general flags.
+    const bool performed = std::any_of(standIn->calls.begin(), standIn->calls.end(), [&](const auto& call) {
+      return call.alias == kLines && call.moment == 3 && call.requestFlags == c.confirm && call.generalFlags == 5;
+    });
+    EXPECT_EQ(performed, c.confirm == 1);
+    EXPECT_FALSE(CascadeRunTable()) << "the reset controller ends the run with the save";
+  }
+  UnregisterController(kEnableCascadeUpdatesController);
+}
+
+// ------------------------------------------------------------------ handbook keys
+
+// The handbook a referring layer shows follows a new key value in memory:
+// the record it stands on takes the value and its natural key, with no
+// pending change; a save that fails later puts both back.
+TEST_F(CascadeDb, HandbookOfTheReferringLayerFollowsTheNewKey) {
+  struct TCase {
+    const char* name;
+    int operation;  // left by the cascade handler: 4 passes, 0 fails
+    int code;
+    const char* naturalKey;
+  };
+  const TCase cases[] = {{"SavePasses", 4, 33, "33"}, {"SaveFails", 0, 3, "3"}};
+  const TDetailServiceHooks savedHooks = DetailServiceHooks();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Seed();
+    ScriptedDialogs()->Reset();
+    ResetCascadeRun();
+    Ptr<ILayer> handbook = Opened(kKinds);
+    TStaticSet& shown = *handbook->GetData();
+    ASSERT_TRUE(shown.Locate("Код", Variant(3)));
+    shown.FieldByName("NaturalKey")->Sector()->SetBufString(shown.CurrentBuffer(), "3");
+    std::vector<std::string> asked;
+    DetailServiceHooks().GetHandbookLayer = [&](ILayer& layer, const std::string& field, bool& located) {
+      asked.push_back(layer.GetAlias() + "." + field);
+      located = true;
+      return handbook;
+    };
+    ScriptedDialogs()->PushAnswer(mrYes);
+    Ptr<ILayer> kinds = Opened(kKinds);
+    kinds->ConnectController(kCascadeEvent, Make<savecheck::TFuncController>([&](IParamValues* bag) {
+                               bag->Set_Value("ВыполнятьОперацию", Variant(c.operation));
+                             }));
+    SetCode(*kinds, 3, Variant(33));
+    const std::string error = SaveError(*kinds);
+    DetailServiceHooks() = savedHooks;
+    EXPECT_EQ(error.empty(), c.operation == 4) << error;
+    EXPECT_NE(std::find(asked.begin(), asked.end(), std::string(kLines) + ".КодВида"), asked.end());
+    EXPECT_EQ(shown.FieldByName("Код")->AsInteger(), c.code);
+    EXPECT_EQ(shown.FieldByName("NaturalKey")->AsString(), c.naturalKey);
+    EXPECT_EQ(shown.FieldByName("Наименование")->AsString(), "Связь");
+    EXPECT_FALSE(shown.UpdatesPending());
+  }
+}
+
+// A field shown through a key reference first updates the reference's
+// handbook, when the handbook stands on the record.
+TEST_F(CascadeDb, HandbookKeyChangeGoesThroughTheKeyReference) {
+  // The reference of the lines to the kinds is part of the lines' key here.
+  qm_->ProcessQuery(false, "update LayerFields set NaturalKey = 1 where ID = 6511");
+  manager_->RefreshCache();
+  const TDetailServiceHooks savedHooks = DetailServiceHooks();
+  for (bool located : {true, false}) {
+    SCOPED_TRACE(located);
+    Ptr<ILayer> handbook = Opened(kKinds);
+    ASSERT_TRUE(handbook->GetData()->Locate("Код", Variant(3)));
+    DetailServiceHooks().GetHandbookLayer = [&](ILayer&, const std::string& field, bool& found) -> Ptr<ILayer> {
+      if (field != "Вид") return nullptr;
+      found = located;
+      return handbook;
+    };
+    Ptr<ILayer> lines = Opened(kLines);
+    TStaticSet& data = *lines->GetData();
+    ASSERT_TRUE(data.Locate("ID", Variant(651001)));
+    UpdateHandbookNK(*lines, "КодВида", "44");
+    DetailServiceHooks() = savedHooks;
+    EXPECT_EQ(data.FieldByName("КодВида")->AsInteger(), 44);
+    EXPECT_EQ(data.FieldByName("NaturalKey")->AsString(), "650003");
+    EXPECT_FALSE(data.UpdatesPending());
+    EXPECT_EQ(handbook->GetData()->FieldByName("Код")->AsInteger(), located ? 44 : 3);
+  }
+  qm_->ProcessQuery(false, "update LayerFields set NaturalKey = NULL where ID = 6511");
+  manager_->RefreshCache();
+}
+
+// ------------------------------------------------------------------ cache of referring records
+
+// Only layers with a reference whose formula takes its value from the
+// context ("@...") are cached; their records merge by ID, the first copy
+// of a record kept.
+TEST_F(CascadeDb, ReferringRecordsAreCachedForLayersWithContextReferences) {
+  Ptr<ILayer> lines = Opened(kLines);
+  PutRecordsInCache(lines.get());
+  bool known = false;
+  EXPECT_FALSE(ReferringRecordsCache(kLines, &known));
+  EXPECT_TRUE(known) << "the alias is remembered as not cached";
+
+  // The sub-lines get a reference filled from the context.
+  Field(*qm_, {6523, 6520, "ВидКонтекста", "IntField04", 13, 1, 0, 0, kKinds});
+  qm_->ProcessQuery(false, "update LayerFields set Formula1 = '@$Layer.ВидКонтекста' where ID = 6523");
+  qm_->ProcessQuery(false, "insert into LayerData (ID, LayerRef, IntField01, IntField03) values (652001, 6520, 651002, 3)");
+  manager_->RefreshCache();
+  Ptr<ILayer> subLines = Opened(kSubLines);
+  PutRecordsInCache(subLines.get());
+  Ptr<ILayer> cached = ReferringRecordsCache(kSubLines, &known);
+  EXPECT_TRUE(known);
+  ASSERT_TRUE(cached);
+  EXPECT_NE(cached.get(), subLines.get()) << "the cache keeps a layer of its own";
+  ASSERT_EQ(cached->GetData()->RecordCount(), 1);
+
+  // A record opened later with other values does not replace the first copy.
+  qm_->ProcessQuery(false, "update LayerData set IntField03 = 9 where ID = 652001");
+  qm_->ProcessQuery(false, "insert into LayerData (ID, LayerRef, IntField01, IntField03) values (652002, 6520, 651001, 3)");
+  Ptr<ILayer> again = Opened(kSubLines);
+  PutRecordsInCache(again.get());
+  TStaticSet& rows = *cached->GetData();
+  ASSERT_EQ(rows.RecordCount(), 2);
+  ASSERT_TRUE(rows.Locate("ID", Variant(652001)));
+  EXPECT_EQ(rows.FieldByName("КодВидаСтроки")->AsInteger(), 3);
+  EXPECT_TRUE(rows.Locate("ID", Variant(652002)));
+
+  // The reset controller drops the cache.
+  CreateController(kResetCascadeOptionsController)->Perform(NewParams().get());
+  EXPECT_FALSE(ReferringRecordsCache(kSubLines, &known));
+  EXPECT_FALSE(known);
+  qm_->ProcessQuery(false, "delete from LayerFields where ID = 6523");
+  manager_->RefreshCache();
 }
 
 // ------------------------------------------------------------------ consent

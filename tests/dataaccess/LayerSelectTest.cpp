@@ -199,14 +199,14 @@ TEST(LayerSelectText, DistinctAndJoinsOnlyWithJoinText) {
   EXPECT_EQ(ds->ExpandSQL(), "/*Тест.Слой*/\r\nselect\r\n ld.ID" + kFrom + " ");
 
   TSqlCondition filter;
-  filter.text = "(ld.IntField00 = :p1) and (ld.StrField00 = ?)";
-  filter.params = {{"p1", Variant(5)}, {"p2", Variant("x")}};
+  filter.text = "(ld.IntField00 = ~pFilter1) and (ld.StrField00 = ~pFilter2) and (ld.StrField01 <> '~x?')";
+  filter.params = {{"pFilter1", Variant(5)}, {"pFilter2", Variant("x")}};
   TSqlCondition joins;
   joins.text = " left join LayerTasks lt on (ld.TaskRef = lt.ID)";
   TLayerDataAccess::SetSelectParams(*ds, filter, joins);
   EXPECT_EQ(ds->ExpandSQL(), "/*Тест.Слой*/\r\nselect distinct\r\n ld.ID" + kFrom +
                                  " left join LayerTasks lt on (ld.TaskRef = lt.ID) where (ld.IntField00 = ~pFilter1) "
-                                 "and (ld.StrField00 = ~pFilter2)");
+                                 "and (ld.StrField00 = ~pFilter2) and (ld.StrField01 <> '~x?')");
   EXPECT_EQ(ds->GetSQLParams()->Get_Value("pFilter1").AsInt(), 5);
   EXPECT_EQ(ds->GetSQLParams()->AsString("pFilter2"), "x");
 }
@@ -229,11 +229,15 @@ TEST(LayerSelectText, UnsafeTextsAreRejected) {
   EXPECT_THROW(TLayerDataAccess::BuildSelectScript(d.get(), aggregates.get(), "", "", false),
                EIllegalArgumentException);
 
-  // A placeholder the condition gives no value for.
+  // A placeholder the condition gives no value for, and placeholders the
+  // query manager would not bind by name.
   auto ds = Make<TStaticSet>();
-  TSqlCondition filter;
-  filter.text = "ld.ID = :q";
-  EXPECT_THROW(TLayerDataAccess::SetSelectParams(*ds, filter, TSqlCondition{}), EIllegalArgumentException);
+  for (const char* text : {"ld.ID = ~q", "ld.ID = :q", "ld.ID = ?", "ld.ID = :p1"}) {
+    TSqlCondition filter;
+    filter.text = text;
+    filter.params = {{"p1", Variant(1)}};
+    EXPECT_THROW(TLayerDataAccess::SetSelectParams(*ds, filter, TSqlCondition{}), EIllegalArgumentException) << text;
+  }
 }
 
 // ---- opening against the database ---------------------------------------------------
@@ -269,8 +273,12 @@ class LayerOpenDb : public dbtest::DbSuite {
     SetLogSink(nullptr);
   }
 
+  // A filter rendered as the layer renders it for the data access.
   static TSqlCondition Where(const std::string& text) {
-    return NewConditionConstructor()->GetSQL(NewConditionConstructor()->ParseCondition(text).get());
+    TSqlOptions options;
+    options.prefix = "pFilter";
+    options.mark = '~';
+    return NewConditionConstructor()->GetSQL(NewConditionConstructor()->ParseCondition(text).get(), options);
   }
 
   TLayerDataAccess access_;

@@ -147,14 +147,33 @@ TEST(ServiceQueryTextTest, ServiceAnswersAndStreams) {
   EXPECT_EQ(errorOf([] { Var2StreamText(AutoVariant(std::string("/etc/passwd")), "/tmp"); }), bad);
   EXPECT_EQ(errorOf([] { Var2StreamText(AutoVariant(static_cast<IInterface*>(nullptr)), "/tmp"); }), bad);
   EXPECT_EQ(Var2StreamText(AutoVariant(NewDataStream("VTDATASET 1\nA:I\n1\n")), ""), "VTDATASET 1\nA:I\n1\n");
-  auto rows = Make<TQueryResult>();
-  rows->Columns = {{"A", TDbFieldType::Integer}, {"B", TDbFieldType::String}, {"C", TDbFieldType::Float}};
-  rows->Rows = {{Variant(1), Variant(std::string("x\ty\\z\n")), Variant(2.5)}, {Variant::Null(), Variant(std::string()), Variant(-1e-9)}};
-  Ptr<TQueryResult> back = ReadDataSetStream(DataSetStreamText(*rows));
-  ASSERT_EQ(back->Rows.size(), 2u);
-  EXPECT_EQ(back->Rows[0][1].AsString(), "x\ty\\z\n");
-  EXPECT_TRUE(back->Rows[1][0].IsNull());
-  EXPECT_EQ(back->Rows[1][2].AsDouble(), -1e-9);
+  const std::vector<TDbColumn> columns = {{"A", TDbFieldType::Integer}, {"B", TDbFieldType::String}, {"C", TDbFieldType::Float}};
+  auto rows = Make<TStaticSet>();
+  rows->Open();
+  {
+    TDataSetLoader loader(*rows);
+    loader.Columns(columns);
+    loader.Row({Variant(1), Variant(std::string("x\ty\\z\n")), Variant(2.5)});
+    loader.Row({Variant::Null(), Variant(std::string()), Variant(-1e-9)});
+  }
+  auto back = Make<TStaticSet>();
+  back->Open();
+  {
+    TDataSetLoader loader(*back);
+    ReadDataSetStream(DataSetStreamText(columns, *rows), loader);
+  }
+  ASSERT_EQ(back->RecordCount(), 2);
+  EXPECT_EQ(back->Value(0, 1).AsString(), "x\ty\\z\n");
+  EXPECT_TRUE(back->Value(1, 0).IsNull());
+  EXPECT_EQ(back->Value(1, 2).AsDouble(), -1e-9);
+  // A text of another form reaches nothing.
+  auto none = Make<TStaticSet>();
+  none->Open();
+  {
+    TDataSetLoader loader(*none);
+    EXPECT_ANY_THROW(ReadDataSetStream("VTDATASET 1\nA:I\nx\n", loader));
+  }
+  EXPECT_EQ(none->FieldCount(), 0);
 }
 
 TEST(ServiceQueryTextTest, WebParameterMappings) {

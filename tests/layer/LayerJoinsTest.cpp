@@ -175,7 +175,7 @@ TEST_F(LayerJoinsTest, NoConditionsGiveNoFilterAndNoJoins) {
 
 TEST_F(LayerJoinsTest, OwnFieldsUseAliasLdAndTheirColumnsWithBoundValues) {
   TLayerQueryFilter r = Build("Sum > 5 and Unknown = 'x'");
-  EXPECT_EQ(r.Filter.text, "ld.SUMMA > :p1 AND Unknown = :p2");
+  EXPECT_EQ(r.Filter.text, "ld.SUMMA > ~pFilter1 AND Unknown = ~pFilter2");
   EXPECT_EQ(Values(r.Filter), (std::vector<Variant>{Variant(5), Variant("x")}));
   EXPECT_EQ(r.Joins.text, "");
 }
@@ -184,7 +184,7 @@ TEST_F(LayerJoinsTest, TwoFieldsOfOneHandbookShareOneJoin) {
   TLayerQueryFilter r = Build("Contr.Name = 'Ромашка' or Contr.Code = 'x''; drop table Docs'");
   const std::string alias = "ld" + JoinAliasIndex("Contr");
   EXPECT_EQ(r.Joins.text, "Left join Contragents " + alias + " on (ld.CONTR_ID = " + alias + ".ID)\r\n");
-  EXPECT_EQ(r.Filter.text, alias + ".C_NAME = :p1 OR " + alias + ".C_CODE = :p2");
+  EXPECT_EQ(r.Filter.text, alias + ".C_NAME = ~pFilter1 OR " + alias + ".C_CODE = ~pFilter2");
   EXPECT_EQ(Values(r.Filter), (std::vector<Variant>{Variant("Ромашка"), Variant("x'; drop table Docs")}));
   EXPECT_EQ(r.Filter.text.find("drop"), std::string::npos);
 }
@@ -202,16 +202,16 @@ TEST_F(LayerJoinsTest, PathOfThreeNamesJoinsTwoTablesEachOnTheStepBefore) {
   const std::string a2 = "ld" + JoinAliasIndex("Contr.Region");
   EXPECT_EQ(r.Joins.text, "Left join Contragents " + a1 + " on (ld.CONTR_ID = " + a1 + ".ID)\r\n" +
                               "Left join Regions " + a2 + " on (" + a1 + ".REGION_ID = " + a2 + ".ID)\r\n");
-  EXPECT_EQ(r.Filter.text, a2 + ".REG_NAME = :p1");
+  EXPECT_EQ(r.Filter.text, a2 + ".REG_NAME = ~pFilter1");
 }
 
 TEST_F(LayerJoinsTest, DetailJoinTiesFilterLinksAndBindsTheLayerReference) {
   TLayerQueryFilter r = Build("Items.Qty > 1");
   const std::string a = "ld" + JoinAliasIndex("Items");
   EXPECT_EQ(r.Joins.text, "Left join LayerData " + a + " on (ld.ID = " + a + ".INT1 AND " + a +
-                              ".LayerRef = :p1)\r\n");
+                              ".LayerRef = ~pJoins1)\r\n");
   EXPECT_EQ(Values(r.Joins), std::vector<Variant>{Variant(40)});
-  EXPECT_EQ(r.Filter.text, a + ".FLOAT1 > :p1");
+  EXPECT_EQ(r.Filter.text, a + ".FLOAT1 > ~pFilter1");
   EXPECT_EQ(Values(r.Filter), std::vector<Variant>{Variant(1)});
 }
 
@@ -219,13 +219,13 @@ TEST_F(LayerJoinsTest, DetailLinkConstantsAndFormulasAreBound) {
   detailExtra = {"Kind", 1, "A'B", true};
   TLayerQueryFilter r = Build("Items.Qty > 1");
   const std::string a = "ld" + JoinAliasIndex("Items");
-  EXPECT_NE(r.Joins.text.find("(ld.ID = " + a + ".INT1 AND :p1 = " + a + ".STR1) AND"), std::string::npos) << r.Joins.text;
+  EXPECT_NE(r.Joins.text.find("(ld.ID = " + a + ".INT1 AND ~pJoins1 = " + a + ".STR1) AND"), std::string::npos) << r.Joins.text;
   EXPECT_EQ(Values(r.Joins), (std::vector<Variant>{Variant("A'B"), Variant(40)}));
 
   // A master field of role 3: its formula (quotes removed) over the layer's columns.
   detailExtra = {"Kind", 0, "CodeCalc", true};
   r = Build("Items.Qty > 1");
-  EXPECT_NE(r.Joins.text.find(" AND ld.NUM_COL + :p1 = " + a + ".STR1)"), std::string::npos) << r.Joins.text;
+  EXPECT_NE(r.Joins.text.find(" AND ld.NUM_COL + ~pJoins1 = " + a + ".STR1)"), std::string::npos) << r.Joins.text;
   EXPECT_EQ(Values(r.Joins), (std::vector<Variant>{Variant(1), Variant(40)}));
 }
 
@@ -235,11 +235,17 @@ TEST_F(LayerJoinsTest, JoinsAndFilterKeepTheirOwnParameterNumbers) {
   EXPECT_EQ(Values(r.Joins), std::vector<Variant>{Variant(40)});
   EXPECT_EQ(Values(r.Filter), (std::vector<Variant>{Variant(1), Variant("x")}));
   EXPECT_EQ(r.Joins.nextIndex, 2);
+  // Each under its own name, the one the query manager binds.
+  ASSERT_EQ(r.Joins.params.size(), 1u);
+  EXPECT_EQ(r.Joins.params[0].first, "pJoins1");
+  ASSERT_EQ(r.Filter.params.size(), 2u);
+  EXPECT_EQ(r.Filter.params[1].first, "pFilter2");
+  EXPECT_NE(r.Filter.text.find("~pFilter2"), std::string::npos) << r.Filter.text;
 }
 
 TEST_F(LayerJoinsTest, TaskConditionGoesToLayerTasksJoinedOnce) {
   TLayerQueryFilter r = Build("Sum > 0", "State = 2");
-  EXPECT_EQ(r.Filter.text, "(lt.State = :p1 OR ld.TASK_REF IS NULL) AND ld.SUMMA > :p2");
+  EXPECT_EQ(r.Filter.text, "(lt.State = ~pFilter1 OR ld.TASK_REF IS NULL) AND ld.SUMMA > ~pFilter2");
   EXPECT_EQ(r.Joins.text, " left join LayerTasks lt on (ld.TaskRef = lt.ID)");
   EXPECT_EQ(Count(UpperCase(r.Joins.text), "LAYERTASKS"), 1);
 
@@ -265,7 +271,7 @@ TEST_F(LayerJoinsTest, FieldNamedByAPathJoinsItsHandbookOnTheLayersOwnAlias) {
   TLayerQueryFilter r = Build("Contr.Code = 'A1'");
   EXPECT_EQ(r.Joins.text, "left join Contragents ld2 on(ld.CONTR_CODE = ld2.C_CODE)\r\n");
   EXPECT_EQ(r.Joins.text.find("ld1"), std::string::npos);
-  EXPECT_EQ(r.Filter.text, "ld2.C_CODE = :p1");
+  EXPECT_EQ(r.Filter.text, "ld2.C_CODE = ~pFilter1");
   EXPECT_EQ(Values(r.Filter), std::vector<Variant>{Variant("A1")});
 
   try {
@@ -309,7 +315,7 @@ TEST_F(LayerJoinsTest, VersionedLayersJoinOnTheBoundDataVersion) {
   };
   TLayerQueryFilter r = Build("Items.Qty > 1");
   const std::string a = "ld" + JoinAliasIndex("Items");
-  EXPECT_NE(r.Joins.text.find(" AND " + a + ".LayerVersion = :p2)"), std::string::npos) << r.Joins.text;
+  EXPECT_NE(r.Joins.text.find(" AND " + a + ".LayerVersion = ~pJoins2)"), std::string::npos) << r.Joins.text;
   EXPECT_EQ(Values(r.Joins), (std::vector<Variant>{Variant(40), Variant(77)}));
   EXPECT_EQ(asked, std::vector<std::string>{"Док.Строки:5"});
   EXPECT_EQ(lines->GetContextParams()->Value("$Version.ВерсияДанных"), Variant(77));
@@ -340,7 +346,7 @@ TEST_F(LayerJoinsTest, ConditionEventsFeedTheFilter) {
   context->SetValue("Имя", "x'); --");
   TLayerQueryFilter r = BuildLayerQueryFilter(*doc, context);
   const std::string a = "ld" + JoinAliasIndex("Contr");
-  EXPECT_EQ(r.Filter.text, a + ".C_NAME = :p1");
+  EXPECT_EQ(r.Filter.text, a + ".C_NAME = ~pFilter1");
   EXPECT_EQ(Values(r.Filter), std::vector<Variant>{Variant("x'); --")});
   EXPECT_EQ(Count(r.Joins.text, "Left join"), 1);
 }

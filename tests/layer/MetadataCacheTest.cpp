@@ -62,8 +62,8 @@ TEST_F(MetadataCacheDb, MissingColumnsBecomeTypedNullsWithOneWarningEach) {
   qm->ProcessQuery(false, "insert into LAYERFIELDTYPES (ID, Alias) values (1, 'x')");
   qm->ProcessQuery(true, "select " + result + " from LAYERFIELDTYPES");
   auto src = qm->GetSource();
-  ASSERT_EQ(src->ColumnCount(), 2);
-  EXPECT_EQ(src->Columns[0].Name, "A");
+  ASSERT_EQ(src->FieldCount(), 2);
+  EXPECT_EQ(src->Fields(0)->FieldName(), "A");
   EXPECT_TRUE(src->Value(0, "A").IsNull());
   EXPECT_EQ(src->Value(0, "ALIAS").AsString(), "x");
 }

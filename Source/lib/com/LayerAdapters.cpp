@@ -16,6 +16,7 @@
 #include "platform/dataset/StaticSet.h"
 #include "platform/grid/ControlAdapters.h"
 #include "platform/host/Project.h"
+#include "platform/text/Text.h"
 
 namespace vt::vz {
 
@@ -584,11 +585,10 @@ class TLayerFieldsDescriptionAdapter : public TLayersAdapter,
   bool Eof() override { return f_->GetEOF(); }
   int Get_RecordCount() override { return f_->GetRecordCount(); }
   AutoVariant Get_Params(const std::string& name) override {
-    std::string folded = FoldName(name);
-    if (folded == "formula")
+    if (SameText(name, "formula"))
       return AutoVariant(ColumnValue(f_->GetData(), "Formula1").AsString() +
                          ColumnValue(f_->GetData(), "Formula2").AsString());
-    if (folded == "appliedtypecontextname") {
+    if (SameText(name, "AppliedTypeContextName")) {
       if (!(f_->GetFieldFlags() & 1) || f_->GetAppliedTypeID() == 0) return AutoVariant(std::string());
       auto man = OwnerManager();
       if (!man) throw EIllegalArgumentException("", "", "AppliedTypeContextName: нет LayersMan");
@@ -597,7 +597,7 @@ class TLayerFieldsDescriptionAdapter : public TLayersAdapter,
     return ToAutoVariant(ColumnValue(f_->GetData(), name));
   }
   void Set_Params(const std::string& name, const AutoVariant& value) override {
-    if (FoldName(name) == "formula") {
+    if (SameText(name, "formula")) {
       std::string text = value.AsString();
       TStaticSet* ds = f_->GetData();
       // Formula1 holds 512 characters (not bytes); the rest goes to Formula2.
@@ -622,11 +622,6 @@ class TLayerFieldsDescriptionAdapter : public TLayersAdapter,
   std::string ErrorSource() override { return "TLayerFieldsDescriptionAdapter"; }
 
  private:
-  static std::string FoldName(const std::string& s) {
-    std::string r = s;
-    for (auto& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return r;
-  }
   // Byte offset of the character at index chars (the end when shorter).
   static std::size_t Utf8Offset(const std::string& s, std::size_t chars) {
     std::size_t i = 0, n = 0;

@@ -12,6 +12,7 @@
 #include "platform/dataset/StaticSet.h"
 #include "platform/host/Project.h"
 #include "platform/itf/Controller.h"
+#include "platform/text/Text.h"
 
 namespace vt::vz {
 
@@ -33,10 +34,7 @@ std::vector<std::string> SplitComma(const std::string& text) {
   std::size_t start = 0;
   while (start <= text.size()) {
     auto pos = text.find(',', start);
-    std::string item = text.substr(start, pos == std::string::npos ? std::string::npos : pos - start);
-    auto b = item.find_first_not_of(" \t");
-    auto e = item.find_last_not_of(" \t");
-    item = b == std::string::npos ? std::string() : item.substr(b, e - b + 1);
+    std::string item = Trim(text.substr(start, pos == std::string::npos ? std::string::npos : pos - start));
     if (!item.empty()) out.push_back(item);
     if (pos == std::string::npos) break;
     start = pos + 1;
@@ -293,13 +291,6 @@ class TLayersManAutoObject : public TProjectAutoObject, public virtual ILayersMa
   Ptr<IDispatch> Get_Workplace() override { return workplace_; }
 
  private:
-  static bool SameText(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-        return false;
-    return true;
-  }
   Ptr<IDispatch> workplace_;
   Ptr<ILayersMan> manager_;
 };

@@ -3,10 +3,13 @@
 #include <set>
 
 #include "lib/dataaccess/LayersManagerAccess.h"
+#include "lib/dataaccess/NaturalKeyOnSave.h"
+#include "lib/dataaccess/SaveBuilders.h"
 #include "lib/dataaccess/NaturalKeyQueries.h"
 #include "lib/dataaccess/QueryProcessors.h"
 #include "lib/dataaccess/RefCheckQueries.h"
 #include "lib/foundation/ProjectUtils.h"
+#include "lib/layer/Layer.h"
 #include "lib/layer/LayerCommit.h"
 #include "lib/layer/LayerDescriptionItf.h"
 #include "lib/layer/LayerItf.h"
@@ -451,6 +454,15 @@ bool PerformCascadeOperation(TRunCheckConstraintQuery& check, TQueryRecordBuffer
                llTrace);
     else if (operation == 2)
       LogEvent("Обнуление поля " + v.Found, llTrace);
+    // The handbook the referring layer shows for the reference follows the
+    // new key value in memory, so that keys computed from it agree.
+    if (!deleteMode && operation == 1 && data.RecordCount() > 0) {
+      if (auto* owner = dynamic_cast<TLayer*>(refLayer.get())) {
+        bool located = false;
+        if (Ptr<ILayer> handbook = owner->GetHandbookForRecord(pair.second, located))
+          UpdateHandbookNK(*handbook, checkedName, v.NewText);
+      }
+    }
     values.push_back(std::move(v));
     if (operation == 3) break;
   }
@@ -582,6 +594,15 @@ void PutRecordsInCache(ILayer* layer) {
   cached->GetData()->GroupData(layer->GetData(), "keys=ID; insert=true; update=false; default=true;");
 }
 
+Ptr<ILayer> ReferringRecordsCache(const std::string& alias, bool* known) {
+  TCascadeRun& r = run();
+  const bool has = r.cache && r.cache->CheckValue(alias);
+  if (known) *known = has;
+  if (!has) return nullptr;
+  const Variant v = r.cache->Get_Value(alias);
+  return v.IsInterface() ? v.AsItf<ILayer>() : nullptr;
+}
+
 bool GetRecordIDsFromCache(TRunCheckConstraintQuery& check, TQueryRecordBuffer newData, TQueryRecordBuffer oldData,
                            const Ptr<IDocCondition>& keptCondition, std::string& ids) {
   ids.clear();
@@ -653,6 +674,64 @@ std::string GetNewValFormatted(ILayer& refLayer, const std::string& fieldName) {
   (void)previous;
   (void)status;
   return text;
+}
+
+void UpdateHandbookNK(ILayer& layer, const std::string& fieldName, const std::string& value) {
+  bool keyField = false;
+  Ptr<ILayerFieldsDescription> fields = fieldsOf(layer);
+  if (fields && fields->Find(fieldName)) {
+    keyField = fields->GetNaturalKey() > 0;
+    const int linkedField = fields->GetLinkedField();
+    const std::string linkedName = fields->GetLinkedName();
+    if (linkedField != 0 && fields->GetFieldRole() < 3 && fields->Locate("ID", Variant(linkedField))) {
+      // A field shown from a handbook: the reference it comes through.
+      keyField = keyField || fields->GetNaturalKey() > 0;
+      const std::string referenceName = fields->GetFieldName();
+      Ptr<ILayer> handbook;
+      bool located = false;
+      if (auto* owner = dynamic_cast<TLayer*>(&layer)) {
+        handbook = owner->GetHandbookForRecord(referenceName, located);
+        if (!handbook && (layer.GetLayerOptions() & 2)) {
+          // The customizer makes the reference's linked-field information
+          // on request; then the handbook can be asked again.
+          if (Ptr<ILayerCustomizer> customizer = layer.GetCustomizer()) customizer->GetLinkedFieldInfo(referenceName);
+          handbook = owner->GetHandbookForRecord(referenceName, located);
+        }
+      }
+      if (handbook && located && keyField && !linkedName.empty() && handbook.get() != &layer)
+        UpdateHandbookNK(*handbook, linkedName, value);
+    }
+  }
+
+  // The value goes into the current record as it is stored already: written
+  // in place (no pending change), through the field's own text conversion.
+  TStaticSet* data = layer.GetData();
+  TField* field = data ? data->FindField(fieldName) : nullptr;
+  if (!field || !data->Active() || data->RecordCount() == 0) return;
+  if (data->State() == TDataSetState::dsEdit || data->State() == TDataSetState::dsInsert) {
+    setFieldText(*field, value);
+  } else if (TSector* sector = field->Sector()) {
+    const bool text = field->DataType() == TFieldType::ftString || field->DataType() == TFieldType::ftMemo;
+    // The sector reads the text as its own type.
+    const Variant converted = value.empty() && !text ? Variant::Null() : Variant(value);
+    const TRecordBuffer buffer = data->CurrentBuffer();
+    RememberSaveWrite(*data, sector->Index(), buffer);
+    sector->SetBufVariant(buffer, converted);
+  }
+  if (!keyField) return;
+
+  // The natural key of the current record again.
+  Ptr<IParamValues> queries = NewParams();
+  Ptr<IParamValues> bag = NewParams({{kSaveLayerEntry, Variant(Ptr<ILayer>(&layer))},
+                                     {kSaveQueriesEntry, Variant(queries)},
+                                     {kSaveRecordStatusEntry, Variant(2)},
+                                     {kCreateQueryEntry, Variant(1)}});
+  Make<TCreateInsertQueryCreateNaturalKeyForLayer>()->Perform(bag.get());
+  Ptr<IUpdateQuery> query = queries->CheckValue(kNaturalKeyQueryName) ? queries->AsItf<IUpdateQuery>(kNaturalKeyQueryName) : nullptr;
+  Ptr<IUpdateQueryProcessor> processor = query ? Query<IUpdateQueryProcessor>(query->Get_Processor()) : nullptr;
+  if (!processor) return;
+  const TRecordBuffer buffer = data->State() == TDataSetState::dsInsert ? data->ActiveBuffer() : data->CurrentBuffer();
+  processor->ProcessQuery(query.get(), buffer, buffer);
 }
 
 void ResetCascadeRun() {

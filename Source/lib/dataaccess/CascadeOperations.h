@@ -77,8 +77,19 @@ bool PerformCascadeOperation(TRunCheckConstraintQuery& check, TQueryRecordBuffer
 
 // The cache of referring records.
 void PutRecordsInCache(ILayer* layer);
+// The cached layer of an alias: nil when the alias is not cached (known
+// tells whether the cache has an entry for it, an empty one included).
+Ptr<ILayer> ReferringRecordsCache(const std::string& alias, bool* known = nullptr);
 bool GetRecordIDsFromCache(TRunCheckConstraintQuery& check, TQueryRecordBuffer newData, TQueryRecordBuffer oldData,
                            const Ptr<IDocCondition>& keptCondition, std::string& ids);
+
+// Makes a handbook layer follow a new value of one of its fields in
+// memory: a field shown through a key reference first updates that
+// reference's handbook; the value is written into the current record in
+// place (the database holds it already; a failing save restores it), and
+// when the field is part of the natural key the record's key is computed
+// again.
+void UpdateHandbookNK(ILayer& layer, const std::string& fieldName, const std::string& value);
 
 // The default value of a field of the referring layer as its field type
 // writes it (empty without records or default).

@@ -1,5 +1,6 @@
 #include "lib/dataaccess/LayerDataAccess.h"
 
+#include <algorithm>
 #include <cctype>
 #include <set>
 
@@ -10,6 +11,7 @@
 #include "platform/core/GlobalState.h"
 #include "platform/core/Log.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/text/SqlScan.h"
 #include "platform/text/Text.h"
 
 namespace vt {
@@ -161,73 +163,33 @@ void CheckSelectList(const std::string& fieldList) {
 
 // ---- bound parameters of conditions -----------------------------------------
 
-// The text of a condition with its placeholders (":name" of its parameter
-// list, or positional "?") turned into named parameters "~" + prefix + n,
-// whose values go into params. Quoted texts, quoted names and comments are
-// copied unchanged.
-std::string BindCondition(const TSqlCondition& c, const std::string& prefix, IParamValues& params) {
-  const std::string& t = c.text;
-  std::string out;
-  out.reserve(t.size() + 16);
-  std::size_t placeholders = 0;  // seen so far; "?" takes the value of its place
-  auto bindAs = [&](std::size_t index) {
-    std::string name = prefix + std::to_string(index + 1);
-    params.Set_Value(name, c.params[index].second);
-    out += "~" + name;
-  };
-  for (std::size_t i = 0; i < t.size();) {
-    const char ch = t[i];
-    if (ch == '\'' || ch == '"') {
+// A condition rendered for the query manager ("~name" placeholders) goes
+// into the statement as it is; its values go into the dataset's store.
+// Every "~name" in its code needs a value of the condition, and no other
+// kind of placeholder (":name", "?") may stand in it: those the manager
+// would not bind by name. Quoted texts and comments are not looked into.
+const std::string& StoreConditionValues(const TSqlCondition& c, IParamValues& params) {
+  ScanSqlText(c.text, [&](const TSqlPiece& piece) {
+    if (piece.kind != TSqlPiece::Code) return;
+    const std::string_view code = piece.text;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+      const char ch = code[i];
+      if (ch == '?' || (ch == ':' && i + 1 < code.size() && IsSqlNameChar(static_cast<unsigned char>(code[i + 1]))))
+        throw EIllegalArgumentException(kSender, "OpenData",
+                                        "условие задаёт параметр не по имени хранилища запроса: " +
+                                            std::string(code.substr(i, std::min<std::size_t>(16, code.size() - i))));
+      if (ch != '~') continue;
       std::size_t k = i + 1;
-      while (k < t.size()) {
-        if (t[k] == ch) {
-          if (k + 1 < t.size() && t[k + 1] == ch) {
-            k += 2;
-            continue;
-          }
-          break;
-        }
-        ++k;
-      }
-      k = std::min(k + 1, t.size());
-      out.append(t, i, k - i);
-      i = k;
-    } else if (ch == '-' && i + 1 < t.size() && t[i + 1] == '-') {
-      std::size_t k = t.find('\n', i);
-      k = k == std::string::npos ? t.size() : k;
-      out.append(t, i, k - i);
-      i = k;
-    } else if (ch == '/' && i + 1 < t.size() && t[i + 1] == '*') {
-      std::size_t k = t.find("*/", i + 2);
-      k = k == std::string::npos ? t.size() : k + 2;
-      out.append(t, i, k - i);
-      i = k;
-    } else if (ch == ':' && i + 1 < t.size() && (IsIdentChar(t[i + 1]) && !std::isdigit(static_cast<unsigned char>(t[i + 1])))) {
-      std::size_t k = i + 1;
-      while (k < t.size() && IsIdentChar(t[k])) ++k;
-      const std::string name = t.substr(i + 1, k - i - 1);
-      std::size_t found = c.params.size();
-      for (std::size_t p = 0; p < c.params.size(); ++p)
-        if (SameText(c.params[p].first, name)) {
-          found = p;
-          break;
-        }
-      if (found == c.params.size())
-        throw EIllegalArgumentException(kSender, "OpenData", "условие не задаёт значение параметра " + name);
-      bindAs(found);
-      ++placeholders;
-      i = k;
-    } else if (ch == '?') {
-      if (placeholders >= c.params.size())
-        throw EIllegalArgumentException(kSender, "OpenData", "условию не хватает значений параметров");
-      bindAs(placeholders++);
-      ++i;
-    } else {
-      out += ch;
-      ++i;
+      while (k < code.size() && IsSqlNameChar(static_cast<unsigned char>(code[k]))) ++k;
+      const std::string name(code.substr(i + 1, k - i - 1));
+      const bool known = std::any_of(c.params.begin(), c.params.end(),
+                                     [&](const auto& p) { return SameText(p.first, name); });
+      if (!known) throw EIllegalArgumentException(kSender, "OpenData", "условие не задаёт значение параметра " + name);
+      i = k - 1;
     }
-  }
-  return out;
+  });
+  for (const auto& [name, value] : c.params) params.Set_Value(name, value);
+  return c.text;
 }
 
 void ShowWarning(const std::string& text) {
@@ -430,13 +392,13 @@ std::string TLayerDataAccess::BuildMapping(ILayerDescription* description, bool 
 void TLayerDataAccess::SetSelectParams(TStaticSet& ds, const TSqlCondition& filter, const TSqlCondition& joins) {
   Ptr<IParamValues> params = ds.GetSQLParams();
   if (!Trim(joins.text).empty()) {
-    ds.SetParam("pJoins", BindCondition(joins, "pJoins", *params));
+    ds.SetParam("pJoins", StoreConditionValues(joins, *params));
     ds.SetParam("pDistinct", " distinct");
   } else {
     ds.SetParam("pJoins", "");
     ds.SetParam("pDistinct", "");
   }
-  if (!Trim(filter.text).empty()) ds.SetParam("pFilter", "where " + BindCondition(filter, "pFilter", *params));
+  if (!Trim(filter.text).empty()) ds.SetParam("pFilter", "where " + StoreConditionValues(filter, *params));
   else ds.SetParam("pFilter", "");
 }
 

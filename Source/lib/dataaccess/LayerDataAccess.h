@@ -76,8 +76,12 @@ class TLayerDataAccess {
   static std::string BuildSelectScript(ILayerDescription* description, IVariables* aggregates,
                                        const std::string& fieldList, const std::string& groupFields, bool aggregate);
   // Fills the placeholders of the SELECT in ds: "pDistinct" (" distinct"
-  // with joins), "pJoins", "pFilter" ("where " + filter); the values of
-  // both conditions go into ds.GetSQLParams() as "~pJoinsN" and "~pFilterN".
+  // with joins), "pJoins", "pFilter" ("where " + filter); both conditions
+  // come rendered with the query manager's named parameters (TSqlOptions
+  // mark '~', prefixes "pJoins" and "pFilter") and their values go into
+  // ds.GetSQLParams() under their own names. A condition with another kind
+  // of placeholder, or a "~name" it gives no value for, raises
+  // EIllegalArgumentException.
   static void SetSelectParams(TStaticSet& ds, const TSqlCondition& filter, const TSqlCondition& joins);
   // The mapping of the result onto the layer's dataset (without "keys=*;").
   // result: when given, only fields whose column it has are mapped.

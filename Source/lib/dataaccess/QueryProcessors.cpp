@@ -289,11 +289,9 @@ void TExistSQLQueryProcessor::BuildQuery(IUpdateQuery* query, Ptr<IList>& params
 }
 
 bool TExistSQLQueryProcessor::CheckResult(IUpdateQuery* query) {
-  Ptr<TQueryResult> result = QueryManager()->GetSource();
-  if (!result || result->RecordCount() == 0) return false;
-  const int column = result->FindColumn("cnt");
-  if (column < 0) return false;
-  const Variant& cnt = result->Value(0, column);
+  Ptr<TStaticSet> result = QueryManager()->GetSource();
+  if (!result || result->RecordCount() == 0 || !result->FindField("cnt")) return false;
+  const Variant cnt = result->Value(0, "cnt");
   return !cnt.IsClear() && cnt.AsInt64() == query->Get_RowsExpected();
 }
 

@@ -466,9 +466,9 @@ std::string TRunCheckConstraintQuery::selectIDs(const std::string& head, const s
     LoadParamData(*qm, data, params.get());
     qm->ProcessQuery(true, head + condition.text + tail);
     std::string ids;
-    Ptr<TQueryResult> result = qm->GetSource();
+    Ptr<TStaticSet> result = qm->GetSource();
     for (int row = 0; result && row < result->RecordCount(); ++row) {
-      const Variant& id = result->Value(row, 0);
+      const Variant id = result->Value(row, 0);
       if (id.IsClear()) continue;
       if (!ids.empty()) ids += ",";
       ids += std::to_string(id.AsInt64());

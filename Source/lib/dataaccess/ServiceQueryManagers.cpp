@@ -27,11 +27,6 @@ const char* kindName(int kind) {
   }
 }
 
-void feed(const TQueryResult& rows, TImplQueryManager::TRowSink& sink) {
-  sink.Columns(rows.Columns);
-  for (const auto& row : rows.Rows) sink.Row(row);
-}
-
 // The process-wide data service object (shared by every service port).
 Ptr<IDispatch>& sharedWrapper() {
   static Ptr<IDispatch> wrapper;
@@ -55,7 +50,7 @@ bool TServiceQueryManagerBase::ProcessQuery(bool openResult, const std::string& 
     refuseWrite(text);
   }
   const TBoundStatement st = BindStatement(text);
-  result_ = Select(RenderLiterals(st.Text, st.Values));
+  ReadResult([&](TRowSink& sink) { Select(RenderLiterals(st.Text, st.Values), sink); });
   rowsAffected_ = 0;
   return true;
 }
@@ -63,8 +58,7 @@ bool TServiceQueryManagerBase::ProcessQuery(bool openResult, const std::string& 
 bool TServiceQueryManagerBase::ProcessQuery(const std::string& text, TRowSink& sink) {
   if (ParseServiceQuery(text).Kind != 0) refuseWrite(text);
   const TBoundStatement st = BindStatement(text);
-  Ptr<TQueryResult> rows = Select(RenderLiterals(st.Text, st.Values));
-  feed(*rows, sink);
+  Select(RenderLiterals(st.Text, st.Values), sink);
   return true;
 }
 
@@ -92,13 +86,13 @@ AutoVariant CheckServiceAnswer(const AutoVariant& answer, const std::string& met
   return answer;
 }
 
-Ptr<TQueryResult> TWebServiceQManager::Select(const std::string& sql) {
+void TWebServiceQManager::Select(const std::string& sql, TRowSink& sink) {
   const TParsedServiceQuery q = ParseServiceQuery(sql);
   if (q.Table.empty()) throw Exception("Подключение \"" + ConnectionName() + "\": в запросе не найдена таблица");
   const AutoVariant data = ExecuteSelect(sql, q.Table, WebServiceCriteria(sql));
   Ptr<IDataStream> stream = data.IsInterface() ? data.AsItf<IDataStream>() : nullptr;
   if (!stream) throw Exception("Подключение \"" + ConnectionName() + "\": сервис не вернул набор записей для " + q.Table);
-  return ReadDataSetStream(stream->ReadAll());
+  ReadDataSetStream(stream->ReadAll(), sink);
 }
 
 TServicePortQManager::TServicePortQManager(std::string connection, std::string address)
@@ -188,15 +182,14 @@ void TDravoQManager::Connect() {
   connected_ = true;
 }
 
-Ptr<TQueryResult> TDravoQManager::Select(const std::string& sql) {
+void TDravoQManager::Select(const std::string& sql, TRowSink& sink) {
   const TParsedServiceQuery q = ParseServiceQuery(sql);
   if (q.Table.empty()) throw Exception("Подключение \"" + ConnectionName() + "\": в запросе не найдена таблица");
-  Ptr<TQueryResult> rows = ExecuteSelect(q.Table, DravoCriteria(sql));
-  if (!rows) throw Exception("TDravoQManager.ProcessQueryResult: получить источник данных не удалось!");
-  return rows;
+  if (!ExecuteSelect(q.Table, DravoCriteria(sql), sink))
+    throw Exception("TDravoQManager.ProcessQueryResult: получить источник данных не удалось!");
 }
 
-Ptr<TQueryResult> TDravoQManager::ExecuteSelect(const std::string& tableName, const std::string& criteria) {
+bool TDravoQManager::ExecuteSelect(const std::string& tableName, const std::string& criteria, TRowSink& sink) {
   if (!connected_ || !workplace_) throw Exception("TDravoQManager: вход в рабочее место не выполнен");
   Ptr<IParamValues> vars = NewParams();
   for (const std::string& item : CommaTextToStrings(criteria)) {
@@ -223,9 +216,10 @@ Ptr<TQueryResult> TDravoQManager::ExecuteSelect(const std::string& tableName, co
                      .AsInt();
   if (rc != 0) throw Exception(error.AsString());
   Ptr<IParamValues> back = AutoVariantToParams(result);
-  if (!back->HasValue("Данные")) return nullptr;
+  if (!back->HasValue("Данные")) return false;
   const std::string folder = std::filesystem::path(loginBase_).parent_path().string();
-  return ReadDataSetStream(Var2StreamText(ToAutoVariant(back->Get_Value("Данные")), folder));
+  ReadDataSetStream(Var2StreamText(ToAutoVariant(back->Get_Value("Данные")), folder), sink);
+  return true;
 }
 
 std::string Var2StreamText(const AutoVariant& value, const std::string& dataFolder) {

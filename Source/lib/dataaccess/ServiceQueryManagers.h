@@ -31,9 +31,9 @@ class TServiceQueryManagerBase : public TImplQueryManager {
   bool EndUpdates() override;
 
  protected:
-  // The rows of a select (table and criteria already read out of it); the
-  // statement text has its values written in as literals.
-  virtual Ptr<TQueryResult> Select(const std::string& sql) = 0;
+  // Hands the rows of a select (table and criteria already read out of it)
+  // to sink; the statement text has its values written in as literals.
+  virtual void Select(const std::string& sql, TRowSink& sink) = 0;
   [[noreturn]] void refuseWrite(const std::string& text) const;
 
  private:
@@ -50,7 +50,7 @@ class TWebServiceQManager : public TServiceQueryManagerBase {
                                     const std::string& criteria) = 0;
 
  protected:
-  Ptr<TQueryResult> Select(const std::string& sql) override;
+  void Select(const std::string& sql, TRowSink& sink) override;
 };
 
 class TServicePortQManager : public TWebServiceQManager {
@@ -92,11 +92,11 @@ class TDravoQManager : public TServiceQueryManagerBase {
   bool IsConnected() const { return connected_; }
   // Runs the macro named by the table ("name:resource" passes the resource
   // as "ИмяРесурса") with the criteria's items as variables and answers
-  // the rows of its "Данные"; nil when the macro left none.
-  Ptr<TQueryResult> ExecuteSelect(const std::string& tableName, const std::string& criteria);
+  // the rows of its "Данные" to sink; false when the macro left none.
+  bool ExecuteSelect(const std::string& tableName, const std::string& criteria, TRowSink& sink);
 
  protected:
-  Ptr<TQueryResult> Select(const std::string& sql) override;
+  void Select(const std::string& sql, TRowSink& sink) override;
   void DoFinalize() override;
 
  private:

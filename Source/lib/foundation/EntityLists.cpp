@@ -22,10 +22,6 @@ void FinalizeObject(const Ptr<IInterface>& p) {
   if (auto o = p.as<IObject>()) o->Finalize();
 }
 
-std::string Trim(const std::string& s) {
-  std::size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
-  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
 
 const void* Identity(const IInterface* p) { return p ? dynamic_cast<const void*>(p) : nullptr; }
 

@@ -57,19 +57,8 @@ State& state() {
   return *s;
 }
 
-// Position of the first "%root%" ignoring the case of its Latin letters.
-std::size_t findRootMacro(const std::string& path) {
-  static const std::string macro = "%root%";
-  if (path.size() < macro.size()) return std::string::npos;
-  for (std::size_t i = 0; i + macro.size() <= path.size(); ++i) {
-    std::size_t k = 0;
-    while (k < macro.size() &&
-           std::tolower(static_cast<unsigned char>(path[i + k])) == static_cast<unsigned char>(macro[k]))
-      ++k;
-    if (k == macro.size()) return i;
-  }
-  return std::string::npos;
-}
+// Position of the first "%root%" ignoring case.
+std::size_t findRootMacro(const std::string& path) { return PosText("%root%", path); }
 
 void replaceFirst(std::string& s, const std::string& from, const std::string& to) {
   auto pos = s.find(from);

@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/text/Text.h"
 
 namespace vt {
 
@@ -71,7 +72,7 @@ bool TCanModifyFieldDelegate::PerformNative(ILayer* layer, const std::string& fi
 }
 
 namespace {
-bool blank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
+bool blank(const std::string& s) { return TrimView(s).empty(); }
 }  // namespace
 
 std::string TCanModifyFieldDelegate::GetHint(ILayer* layer, const std::string& fieldName) {

@@ -41,25 +41,19 @@ namespace {
 
 Variant layerValue(ILayer* layer) { return Variant(static_cast<IInterface*>(layer)); }
 
-std::string trim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  const auto e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
 
 std::vector<std::string> splitComma(const std::string& text) {
   std::vector<std::string> out;
   std::string item;
   for (char c : text) {
     if (c == ',') {
-      out.push_back(trim(item));
+      out.push_back(Trim(item));
       item.clear();
     } else {
       item += c;
     }
   }
-  if (!trim(item).empty() || !out.empty()) out.push_back(trim(item));
+  if (!Trim(item).empty() || !out.empty()) out.push_back(Trim(item));
   return out;
 }
 
@@ -215,7 +209,7 @@ void TLayer::RegenerateDetailID() {
 
 std::string TLayer::FindDetailRefName(ILayerDescription& detailDescription, const std::string& linkName,
                                       int fieldType) {
-  if (trim(linkName).empty()) {
+  if (Trim(linkName).empty()) {
     Ptr<ILayerFieldsDescription> fields = detailDescription.GetFieldsDescription();
     if (!fields) return {};
     const std::string alias = GetAlias();
@@ -258,8 +252,8 @@ Ptr<IList> TLayer::FindDetailRefFields(ILayerDescription& detailDescription, con
   for (const std::string& pair : splitComma(refName)) {
     if (pair.empty()) continue;
     const std::size_t eq = pair.find('=');
-    const std::string name = trim(pair.substr(0, eq));
-    const std::string value = eq == std::string::npos ? std::string() : trim(pair.substr(eq + 1));
+    const std::string name = Trim(pair.substr(0, eq));
+    const std::string value = eq == std::string::npos ? std::string() : Trim(pair.substr(eq + 1));
     if (!fields || !fields->Find(name))
       throw Exception(format2("Ошибка получения детализации \"%s\" слоя \"%s\": в слое детализации не найдено "
                               "описание поля-ссылки %s",

@@ -72,7 +72,7 @@ bool NonZero(const Variant& v) {
 
 // A select with positional values, on a query manager of its own over the
 // target's database.
-Ptr<TQueryResult> Select(TQueryManager& qm, const std::string& sql, const std::vector<Variant>& values) {
+Ptr<TStaticSet> Select(TQueryManager& qm, const std::string& sql, const std::vector<Variant>& values) {
   qm.ResetParams();
   int i = 0;
   for (const Variant& v : values) {
@@ -81,17 +81,19 @@ Ptr<TQueryResult> Select(TQueryManager& qm, const std::string& sql, const std::v
                       text ? static_cast<int>(std::max<std::size_t>(v.AsString().size(), 1)) : 8, v);
   }
   qm.ProcessQuery(true, sql);
-  Ptr<TQueryResult> r = qm.GetSource();
+  Ptr<TStaticSet> r = qm.GetSource();
   qm.ResetParams();
-  return r ? r : Make<TQueryResult>();
+  return r;
 }
 
 // The first row of Vozadi of an alias (any case): ID, ReadOnly, TableName.
 std::optional<std::vector<Variant>> LayerRow(TQueryManager& qm, const std::string& alias) {
-  Ptr<TQueryResult> r =
+  Ptr<TStaticSet> r =
       Select(qm, "select ID, ReadOnly, TableName from Vozadi where Upper(Alias)=Upper(CAST(? AS VARCHAR(255)))", {Variant(alias)});
   if (r->RecordCount() == 0) return std::nullopt;
-  return r->Rows.front();
+  std::vector<Variant> row;
+  for (int k = 0; k < r->FieldCount(); ++k) row.push_back(r->Value(0, k));
+  return row;
 }
 
 void LoadRefRows(TQueryManager& qm) {
@@ -102,7 +104,7 @@ void LoadRefRows(TQueryManager& qm) {
   }
   std::vector<TRefRow> rows;
   if (auto ref = LayerRow(qm, kSystemDataExtensionsRefAlias)) {
-    Ptr<TQueryResult> r = Select(qm,
+    Ptr<TStaticSet> r = Select(qm,
                                  "SELECT STRFIELD00 LAYERALIAS, STRFIELD01 EXTALIAS, STRFIELD02 KEYS, STRFIELD03 FIELDMAP, "
                                  "STRFIELD04 CONTROLLER, STRFIELD05 FORMULAS, INTFIELD01 AllowAdding, INTFIELD02 "
                                  "AllowDeleting FROM LayerData WHERE LayerRef=? AND (INTFIELD00=0 OR INTFIELD00 is NULL)",
@@ -315,7 +317,7 @@ bool TExtensionRun::loadFields() {
     if (!row) return false;
     extId_ = (*row)[0];
   }
-  Ptr<TQueryResult> r = Select(*qm_,
+  Ptr<TStaticSet> r = Select(*qm_,
                                "select ID, FieldName, DBName, FieldRole, ValidateValues from LayerFields where "
                                "RecordIndex=? order by ID",
                                {extId_});
@@ -360,7 +362,7 @@ bool TExtensionRun::loadRecords() {
   const std::string sql = "/*Загрузка расширений слоев*/\nSELECT ID, cast(NULL as integer) MatchingID" +
                           std::string(list.empty() ? "" : ",") + list + " FROM LayerData WHERE \n LayerRef=? AND (" +
                           c + "=0 OR " + c + " is NULL)";
-  Ptr<TQueryResult> r = Select(*qm_, sql, {extId_});
+  Ptr<TStaticSet> r = Select(*qm_, sql, {extId_});
   if (r->RecordCount() == 0) return false;
   for (int i = 0; i < r->RecordCount(); ++i) {
     TExtRecord rec;
@@ -391,7 +393,7 @@ void TExtensionRun::fillLookups() {
   };
   for (auto& l : kLookups) {
     if (!field(l.name) || !field(l.ref)) continue;
-    Ptr<TQueryResult> r = Select(*qm_, l.sql, {});
+    Ptr<TStaticSet> r = Select(*qm_, l.sql, {});
     std::map<std::string, Variant> ids;
     for (int i = 0; i < r->RecordCount(); ++i) {
       const std::string key = FoldCase(Text(r->Value(i, 1)));
@@ -433,9 +435,9 @@ void TExtensionRun::dereference(const TLayerExtensionOperation& op, bool intoTar
     }
   } else {
     auto layer = LayerRow(*qm_, op.SourceAlias);
-    Ptr<TQueryResult> lf =
+    Ptr<TStaticSet> lf =
         layer ? Select(*qm_, "select ID, FieldName, DBName, FieldRole from LayerFields where RecordIndex=?", {(*layer)[0]})
-              : Make<TQueryResult>();
+              : Make<TStaticSet>();
     if (!layer || lf->RecordCount() == 0) throw Exception("Не найден слой " + op.SourceAlias);
     const std::string table = Trim(Text((*layer)[2]));
     if (!IsSqlIdentifier(table)) throw Exception("слой " + op.SourceAlias + " имеет недопустимое имя таблицы");
@@ -451,7 +453,7 @@ void TExtensionRun::dereference(const TLayerExtensionOperation& op, bool intoTar
       list += ",\n" + ColumnSql(f) + " AS F" + std::to_string(names.size());
       names.push_back(f.Name);
     }
-    Ptr<TQueryResult> data = Select(*qm_,
+    Ptr<TStaticSet> data = Select(*qm_,
                                     "/*Загрузка данных слоя*/\nSELECT ID" + list + " FROM " + table +
                                         " WHERE \n LayerRef=?",
                                     {(*layer)[0]});

@@ -128,6 +128,8 @@ TJoinQueryBuilder::TJoinQueryBuilder(std::string tableName, std::string alias, P
 TSqlCondition TJoinQueryBuilder::AsSql(int firstIndex) {
   TSqlOptions options;
   options.firstIndex = firstIndex;
+  options.prefix = kJoinsParamPrefix;
+  options.mark = '~';
   TSqlCondition cond;
   cond.nextIndex = firstIndex;
   if (condition_) cond = condition_->GetSQL(options);
@@ -518,7 +520,12 @@ TLayerQueryFilter BuildLayerQueryFilter(ILayer& layer, const Ptr<IDocCondition>&
   }
 
   Ptr<IDocCondition> filter = AndOf(*ctor, task, layerCondition);
-  if (filter) result.Filter = filter->GetSQL();
+  if (filter) {
+    TSqlOptions options;
+    options.prefix = kFilterParamPrefix;
+    options.mark = '~';
+    result.Filter = filter->GetSQL(options);
+  }
   return result;
 }
 

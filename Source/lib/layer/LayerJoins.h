@@ -104,9 +104,10 @@ std::string JoinAliasIndex(const std::string& text);
 class TJoinQueryBuilder : public TBaseObject {
  public:
   TJoinQueryBuilder(std::string tableName, std::string alias, Ptr<IDocCondition> condition);
-  // The clause with its values as parameters numbered from firstIndex.
+  // The clause with its values as the query manager's named parameters
+  // "~pJoins" + number, numbered from firstIndex.
   TSqlCondition AsSql(int firstIndex = 1);
-  // The clause text alone (named placeholders from :p1).
+  // The clause text alone (placeholders from ~pJoins1).
   std::string AsString() { return AsSql().text; }
   const std::string& TableName() const noexcept { return tableName_; }
   const std::string& Alias() const noexcept { return alias_; }
@@ -177,8 +178,12 @@ class TJoinQueryManager : public TBaseObject {
 };
 
 // ---------------------------------------------------------------------------
-// The filter and the joins of a layer's SELECT, ready for the data access
-// (TLayerDataAccess::OpenData binds both).
+// The filter and the joins of a layer's SELECT, ready for the data access:
+// both are rendered with the query manager's named parameters ("~pFilter1",
+// ..., "~pJoins1", ...), so TLayerDataAccess::OpenData puts them into the
+// statement as they are and their values into the dataset's store.
+inline constexpr const char* kFilterParamPrefix = "pFilter";
+inline constexpr const char* kJoinsParamPrefix = "pJoins";
 struct TLayerQueryFilter {
   TSqlCondition Joins;
   TSqlCondition Filter;

@@ -34,19 +34,13 @@ constexpr const char* kLinksConditionParam = "Condition";
 // from the right side alone is null).
 constexpr const char* kNoLeftFilter = "(__LeftCNT__=0) or (__LeftCNT__ is null)";
 
-std::string trimmed(const std::string& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-  return s.substr(b, e - b);
-}
 
 std::vector<std::string> splitComma(const std::string& text) {
   std::vector<std::string> out;
   std::size_t start = 0;
   while (true) {
     const std::size_t p = text.find(',', start);
-    out.push_back(trimmed(text.substr(start, p == std::string::npos ? std::string::npos : p - start)));
+    out.push_back(Trim(text.substr(start, p == std::string::npos ? std::string::npos : p - start)));
     if (p == std::string::npos) break;
     start = p + 1;
   }
@@ -140,7 +134,7 @@ Ptr<ILayer> TLayer::GetRecordLinks(bool create) {
       const std::string id = std::to_string(GetLayerID());
       std::string condition = "LeftLayer=" + id + " OR RightLayer=" + id;
       if (description_ && description_->GetUseVersions() && contextParams_ && contextParams_->Has(kVersionParam)) {
-        const std::string version = trimmed(textOf(contextParams_->Value(kVersionParam)));
+        const std::string version = Trim(textOf(contextParams_->Value(kVersionParam)));
         if (!version.empty()) {
           if (!isInteger(version))
             throw Exception("TLayer::GetRecordLinks: версия данных должна быть целым числом: \"" + version + "\"");

@@ -10,77 +10,78 @@ namespace vt {
 
 namespace {
 
-// The host's dataset adapter with its dispatch face.
-class TDispDataSetAdapter : public TDataSetAdapter,
-                            public TDispatchImpl,
-                            public virtual IStaticSet,
-                            public virtual IStaticSetAdapter {
+// The dispatchable face of the host's dataset adapter: the adapter itself
+// (DataSetAdapter.h) holds the dataset, its ownership and the project.
+class TDispatchDataSetAdapter : public TDataSetAdapter,
+                                public TDispatchImpl,
+                                public virtual IStaticSet,
+                                public virtual IStaticSetAdapter {
  public:
-  TDispDataSetAdapter(Ptr<TStaticSet> ds, Ptr<IInterface> keepAlive, bool owns, Ptr<IInterface> project)
-      : TDataSetAdapter(std::move(ds), owns, std::move(project)),
-        TDispatchImpl(StaticSetItf()),
-        keepAlive_(std::move(keepAlive)) {}
+  TDispatchDataSetAdapter(Ptr<TStaticSet> ds, Ptr<IInterface> keepAlive, bool owns, Ptr<IInterface> project)
+      : TDataSetAdapter(std::move(ds), owns, std::move(project), std::move(keepAlive)),
+        TDispatchImpl(StaticSetItf()) {}
 
   // IStaticSetAdapter
-  TStaticSet* DataSet() override { return D(); }
+  TStaticSet* DataSet() override { return data(); }
   void SetOwnsData(bool owns) override { SetOwnsDataSet(owns); }
 
   // IStaticSet
-  void First() override { D()->First(); }
-  void Next() override { D()->Next(); }
-  void Prior() override { D()->Prior(); }
-  void Last() override { D()->Last(); }
-  bool Eof() override { return D()->Eof(); }
-  bool Bof() override { return D()->Bof(); }
-  int Get_RecordCount() override { return D()->RecordCount(); }
-  int Get_FieldCount() override { return D()->FieldCount(); }
-  std::string Get_FieldName(int index) override { return D()->Fields(index)->FieldName(); }
+  void First() override { data()->First(); }
+  void Next() override { data()->Next(); }
+  void Prior() override { data()->Prior(); }
+  void Last() override { data()->Last(); }
+  bool Eof() override { return data()->Eof(); }
+  bool Bof() override { return data()->Bof(); }
+  int Get_RecordCount() override { return data()->RecordCount(); }
+  int Get_FieldCount() override { return data()->FieldCount(); }
+  std::string Get_FieldName(int index) override { return data()->Fields(index)->FieldName(); }
   AutoVariant Get_FieldValue(const std::string& name) override {
-    return ToAutoVariant(D()->FieldByName(name)->Value());
+    return ToAutoVariant(data()->FieldByName(name)->Value());
   }
   void Set_FieldValue(const std::string& name, const AutoVariant& value) override {
-    TStaticSet* ds = D();
+    TStaticSet* ds = data();
     TField* f = ds->FieldByName(name);
     if (ds->State() == TDataSetState::dsBrowse) ds->Edit();
     f->SetValue(FromAutoVariant(value));
   }
-  void Edit() override { D()->Edit(); }
-  void Append() override { D()->Append(); }
-  void Post() override { D()->Post(); }
-  void Cancel() override { D()->Cancel(); }
-  void Delete() override { D()->Delete(); }
+  void Edit() override { data()->Edit(); }
+  void Append() override { data()->Append(); }
+  void Post() override { data()->Post(); }
+  void Cancel() override { data()->Cancel(); }
+  void Delete() override { data()->Delete(); }
   bool Locate(const std::string& fields, const AutoVariant& values, int options) override {
-    return D()->Locate(fields, FromAutoVariant(values), static_cast<unsigned>(options));
+    return data()->Locate(fields, FromAutoVariant(values), static_cast<unsigned>(options));
   }
-  int Get_RecNo() override { return D()->RecNo(); }
-  bool Get_Active() override { return D()->Active(); }
+  int Get_RecNo() override { return data()->RecNo(); }
+  bool Get_Active() override { return data()->Active(); }
   std::string FieldNames() override {
     std::string s;
-    for (auto& n : D()->FieldNames()) s += (s.empty() ? "" : ",") + n;
+    for (auto& n : data()->FieldNames()) s += (s.empty() ? "" : ",") + n;
     return s;
   }
   bool Get_OwnsData() override { return OwnsDataSet(); }
   void Set_OwnsData(bool value) override { SetOwnsDataSet(value); }
-  std::string Get_IndexFieldNames() override { return D()->IndexFieldNames(); }
-  void Set_IndexFieldNames(const std::string& value) override { D()->SetIndexFieldNames(value); }
+  std::string Get_IndexFieldNames() override { return data()->IndexFieldNames(); }
+  void Set_IndexFieldNames(const std::string& value) override { data()->SetIndexFieldNames(value); }
 
  protected:
   std::string ErrorSource() override { return "TDataSetAdapter"; }
 
  private:
-  TStaticSet* D() {
+  // The dataset; raises once the adapter was finalized.
+  TStaticSet* data() {
     TStaticSet* ds = TDataSetAdapter::DataSet();
     if (!ds) throw EIllegalArgumentException("TDataSetAdapter", "DataSet", "адаптер освобождён");
     return ds;
   }
-  Ptr<IInterface> keepAlive_;
 };
 
-Ptr<TDataSetAdapter> MakeDispatchDataSetAdapter(const Ptr<IInterface>& project, const Ptr<TStaticSet>& ds,
-                                                bool owns) {
-  return Ptr<TDataSetAdapter>(Make<TDispDataSetAdapter>(ds, nullptr, owns, project).get());
+Ptr<TDataSetAdapter> MakeDispatchDataSetAdapter(Ptr<TStaticSet> ds, bool owns, Ptr<IInterface> project,
+                                                Ptr<IInterface> keepAlive) {
+  return Make<TDispatchDataSetAdapter>(std::move(ds), std::move(keepAlive), owns, std::move(project));
 }
 
+// Once this layer is loaded, every adapter the host makes is dispatchable.
 const bool kDataSetAdapterMakerSet = (SetDataSetAdapterMaker(&MakeDispatchDataSetAdapter), true);
 
 class TDispVariables : public TBaseObject,
@@ -189,7 +190,7 @@ const DispInterface& VariablesItf() {
 Ptr<IStaticSetAdapter> NewDataSetAdapter(Ptr<TStaticSet> ds, Ptr<IInterface> keepAlive, bool ownsData,
                                          Ptr<IInterface> project) {
   return Ptr<IStaticSetAdapter>(
-      Make<TDispDataSetAdapter>(std::move(ds), std::move(keepAlive), ownsData, std::move(project)));
+      Make<TDispatchDataSetAdapter>(std::move(ds), std::move(keepAlive), ownsData, std::move(project)));
 }
 
 TStaticSet* DataSetOfAdapter(IInterface* obj) {

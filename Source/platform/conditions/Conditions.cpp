@@ -194,13 +194,14 @@ struct TRenderer {
 
   explicit TRenderer(const TSqlOptions& o) : opt(o) {
     if (!IsAsciiName(opt.prefix)) Fail("GetSQL", "недопустимый префикс параметров \"" + opt.prefix + "\"");
+    if (opt.mark != ':' && opt.mark != '~') Fail("GetSQL", std::string("недопустимая метка параметров \"") + opt.mark + "\"");
     out.nextIndex = opt.firstIndex;
   }
 
   std::string bind(const Variant& v) {
     std::string name = opt.prefix + std::to_string(out.nextIndex++);
     out.params.emplace_back(name, v.IsEmpty() ? Variant::Null() : v);
-    return opt.positional ? std::string("?") : ":" + name;
+    return opt.positional ? std::string("?") : opt.mark + name;
   }
 
   std::string operand(IConditionOperand* op) {
@@ -577,6 +578,8 @@ class TParser {
   void lex() {
     const std::string& s = text_;
     std::size_t i = 0, n = s.size();
+    // About one token per four characters: long texts grow the list once.
+    toks_.reserve(n / 4 + 2);
     while (true) {
       while (i < n && static_cast<unsigned char>(s[i]) <= ' ') ++i;
       if (i >= n) break;

@@ -8,7 +8,8 @@
 // condition becomes a placeholder, and its value goes into the ordered
 // parameter list of TSqlCondition. Placeholders are named ":" + prefix +
 // number (":p1", ":p2", ... by default, numbered in the order they stand in
-// the text); with TSqlOptions::positional they are "?" and the list order is
+// the text; "~p1" ... with TSqlOptions::mark '~', the form the query manager
+// binds by name); with TSqlOptions::positional they are "?" and the list order is
 // the binding order. Joining several conditions into one statement: render
 // each with its own prefix, or continue numbering from the previous
 // TSqlCondition::nextIndex.
@@ -57,6 +58,10 @@ struct TSqlOptions {
   std::string prefix = "p";  // parameter names: prefix + number; letters, digits, _
   int firstIndex = 1;        // number of the first parameter
   bool positional = false;   // "?" placeholders instead of ":name"
+  // The mark before a parameter name: ':' (":p1") or '~' ("~p1", the named
+  // parameter the query manager binds from its store: a condition rendered
+  // so goes into a statement as it is).
+  char mark = ':';
 };
 
 struct TSqlCondition {

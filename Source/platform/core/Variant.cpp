@@ -9,6 +9,7 @@
 
 #include "platform/core/DateText.h"
 #include "platform/core/Exceptions.h"
+#include "platform/text/Text.h"
 
 namespace vt {
 
@@ -26,13 +27,6 @@ struct Variant::ArrRep {
 namespace {
 constexpr double kCurrencyScale = 10000.0;
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
-    s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-    s.remove_suffix(1);
-  return s;
-}
 
 bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -175,7 +169,7 @@ bool Variant::AsBool() const {
     case VarType::Date: return u_.d != 0.0;
     case VarType::Currency: return u_.i != 0;
     case VarType::String: {
-      auto t = Trim(u_.s->text);
+      auto t = TrimView(u_.s->text);
       if (EqualsAsciiNoCase(t, "true")) return true;
       if (EqualsAsciiNoCase(t, "false")) return false;
       double d;
@@ -200,7 +194,7 @@ std::int64_t Variant::AsInt64() const {
     }
     case VarType::Currency: return static_cast<std::int64_t>(std::nearbyint(u_.i / kCurrencyScale));
     case VarType::String: {
-      auto t = Trim(u_.s->text);
+      auto t = TrimView(u_.s->text);
       std::int64_t r;
       if (TryTextToInt64(t, r)) return r;
       double d;
@@ -229,7 +223,7 @@ double Variant::AsDouble() const {
     case VarType::Currency: return static_cast<double>(u_.i) / kCurrencyScale;
     case VarType::String: {
       double d;
-      if (TryTextToFloat(Trim(u_.s->text), d)) return d;
+      if (TryTextToFloat(TrimView(u_.s->text), d)) return d;
       break;
     }
     default: break;
@@ -565,11 +559,11 @@ bool ParseDateTextPart(std::string_view t, int& year, int& month, int& day) {
 }
 
 bool TryTextToDate(std::string_view text, double& dayNumber) {
-  text = Trim(text);
+  text = TrimView(text);
   const std::size_t cut = text.find_first_of(" T");
   int y = 0, m = 0, d = 0, hh = 0, mi = 0, ss = 0;
   if (!ParseDateTextPart(text.substr(0, cut), y, m, d)) return false;
-  std::string_view rest = cut == std::string_view::npos ? std::string_view() : Trim(text.substr(cut));
+  std::string_view rest = cut == std::string_view::npos ? std::string_view() : TrimView(text.substr(cut));
   if (!rest.empty()) {
     if (rest.front() == 'T') rest.remove_prefix(1);
     std::string r(rest);
@@ -579,7 +573,7 @@ bool TryTextToDate(std::string_view text, double& dayNumber) {
     } else {
       return false;
     }
-    if (Trim(rest.substr(size_t(k))).size() > 0 && rest[size_t(k)] != '.') return false;
+    if (TrimView(rest.substr(size_t(k))).size() > 0 && rest[size_t(k)] != '.') return false;
     if (hh < 0 || mi < 0 || ss < 0 || hh > 23 || mi > 59 || ss > 59) return false;
   }
   dayNumber = EncodeDateTime(y, m, d, hh, mi, ss);
@@ -597,7 +591,7 @@ std::string FloatToText(double v) {
 }
 
 bool TryTextToInt64(std::string_view text, std::int64_t& out) {
-  text = Trim(text);
+  text = TrimView(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return false;
   auto r = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -605,7 +599,7 @@ bool TryTextToInt64(std::string_view text, std::int64_t& out) {
 }
 
 bool TryTextToFloat(std::string_view text, double& out) {
-  text = Trim(text);
+  text = TrimView(text);
   if (text.empty()) return false;
   std::string s(text);
   for (auto& c : s)
@@ -621,7 +615,7 @@ namespace {
 // The text without the blanks that separate digit groups; false when a blank
 // stands anywhere else (inside a word, before a sign).
 bool dropGroupBlanks(std::string_view text, std::string& out) {
-  text = Trim(text);
+  text = TrimView(text);
   out.clear();
   auto digitAt = [&](std::size_t k) { return k < text.size() && text[k] >= '0' && text[k] <= '9'; };
   for (std::size_t i = 0; i < text.size();) {

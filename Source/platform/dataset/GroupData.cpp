@@ -245,16 +245,8 @@ void SumInto(Variant& acc, const Variant& v) {
   acc = AddNumbers(acc, v);
 }
 
-int CompareValues(const Variant& a, const Variant& b) {
-  auto numeric = [](const Variant& v) {
-    return v.IsNumeric() || v.type() == VarType::Boolean || v.type() == VarType::Date;
-  };
-  if (numeric(a) && numeric(b)) {
-    double x = a.AsDouble(), y = b.AsDouble();
-    return x < y ? -1 : (x > y ? 1 : 0);
-  }
-  return CompareLocale(a.AsString(), b.AsString());
-}
+// Order of two non-null values: the one order of values (CompareVariants).
+int CompareValues(const Variant& a, const Variant& b) { return CompareVariants(a, b).value_or(0); }
 
 // Key value in the form the target field holds, so that equal keys compare
 // and hash alike.

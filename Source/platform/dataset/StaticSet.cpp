@@ -23,49 +23,6 @@ namespace vt {
 namespace {
 constexpr std::int64_t kSeqStep = std::int64_t(1) << 16;
 
-// Case folding for comparisons: ASCII and basic Cyrillic are folded here,
-// any other text goes through FoldCase as a whole.
-void foldInto(std::string_view s, std::string& out) {
-  out.clear();
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : static_cast<char>(c);
-      continue;
-    }
-    if ((c == 0xD0 || c == 0xD1) && i + 1 < s.size()) {
-      unsigned char d = static_cast<unsigned char>(s[i + 1]);
-      if (c == 0xD0 && d >= 0x80 && d <= 0x8F) {  // Ѐ..Џ -> ѐ..џ
-        out += static_cast<char>(0xD1);
-        out += static_cast<char>(d + 0x10);
-      } else if (c == 0xD0 && d >= 0x90 && d <= 0x9F) {  // А..П -> а..п
-        out += static_cast<char>(0xD0);
-        out += static_cast<char>(d + 0x20);
-      } else if (c == 0xD0 && d >= 0xA0 && d <= 0xAF) {  // Р..Я -> р..я
-        out += static_cast<char>(0xD1);
-        out += static_cast<char>(d - 0x20);
-      } else if ((c == 0xD0 && d >= 0xB0 && d <= 0xBF) || (c == 0xD1 && d >= 0x80 && d <= 0x9F)) {
-        out += static_cast<char>(c);
-        out += static_cast<char>(d);
-      } else {
-        out = FoldCase(s);
-        return;
-      }
-      ++i;
-      continue;
-    }
-    out = FoldCase(s);
-    return;
-  }
-}
-
-std::string folded(std::string_view s) {
-  std::string out;
-  foldInto(s, out);
-  return out;
-}
-
 bool isTextSector(const TSector* s) {
   return s && (s->DataType() == sdtString || s->DataType() == sdtMemo || s->DataType() == sdtBlob);
 }
@@ -527,7 +484,7 @@ TField* TStaticSet::Fields(int index) const {
 int TStaticSet::fieldIndexOf(std::string_view name) const {
   for (std::size_t i = 0; i < fields_.size(); ++i)
     if (fields_[i]->FieldName() == name) return static_cast<int>(i);
-  std::string key = folded(name);
+  std::string key = FoldCase(name);
   for (std::size_t i = 0; i < fieldKeys_.size(); ++i)
     if (fieldKeys_[i] == key) return static_cast<int>(i);
   return -1;
@@ -571,7 +528,7 @@ TField* TStaticSet::AddField(std::unique_ptr<TField> field) {
   locateFields_.clear();
   if (f->NeedsSector()) f->sector_ = &relation_->AddSector(f->FieldName(), SectorDataTypeOf(f->DataType()));
   fields_.push_back(std::move(field));
-  fieldKeys_.push_back(folded(f->FieldName()));
+  fieldKeys_.push_back(FoldCase(f->FieldName()));
   return f;
 }
 
@@ -1055,6 +1012,22 @@ bool TStaticSet::GotoBookmark(TBookmark bm) {
   CheckBrowseMode();
   if (!relation_->BufferInUse(bm)) return false;
   return SetCurrentBuffer(bm);
+}
+
+Variant TStaticSet::Value(int row, int field) const {
+  TField* f = Fields(field);
+  return f->GetBufValue(rowBuffer(row));
+}
+
+Variant TStaticSet::Value(int row, std::string_view fieldName) const {
+  TField* f = FieldByName(fieldName);
+  return f->GetBufValue(rowBuffer(row));
+}
+
+TRecordBuffer TStaticSet::rowBuffer(int row) const {
+  CheckActive("Value");
+  if (row < 0 || row >= RecordCount()) Fail("Value", "no row " + std::to_string(row));
+  return VisibleBuffer(row);
 }
 
 TRecordBuffer TStaticSet::VisibleBuffer(int position) const {
@@ -1542,7 +1515,7 @@ std::uint64_t cellHash(const TSector& s, TRecordBuffer b, int mode, std::string&
     if (mode == lmIndex && s.NullAt(b)) return kNullHash;
     std::string_view t = s.NullAt(b) ? std::string_view() : s.TextAt(b);
     if (mode == lmFold) {
-      foldInto(t, tmp);
+      FoldCaseInto(t, tmp);
       t = tmp;
     }
     return textHash(t);
@@ -1635,7 +1608,7 @@ struct TStaticSet::LookupCache {
   std::string_view text(const TSector& s, TRecordBuffer b, std::string& into) const {
     std::string_view t = s.NullAt(b) ? std::string_view() : s.TextAt(b);
     if (mode != lmFold) return t;
-    foldInto(t, into);
+    FoldCaseInto(t, into);
     return into;
   }
   bool rowsEqual(TRecordBuffer a, TRecordBuffer b) {
@@ -1926,7 +1899,7 @@ int TStaticSet::findLinear(const std::vector<TField*>& fl, const std::vector<Var
     Probe p{fl[i], fl[i]->Sector(), isTextSector(fl[i]->Sector()), values[i].IsClear(), {}, values[i]};
     if (p.text) {
       p.key = values[i].AsString();
-      if (ci) p.key = folded(p.key);
+      if (ci) p.key = FoldCase(p.key);
     } else if (p.sector) {
       p.sector->SetBufVariant(kb, p.null ? Variant::Null() : fl[i]->Convert(values[i]));
     }
@@ -1960,7 +1933,7 @@ int TStaticSet::findLinear(const std::vector<TField*>& fl, const std::vector<Var
           if (!partial && t.size() * 3 < p.key.size()) {
             ok = false;
           } else {
-            foldInto(t, tmp);
+            FoldCaseInto(t, tmp);
             ok = partial ? StartsWith(tmp, p.key) : tmp == p.key;
           }
         }
@@ -2280,26 +2253,24 @@ std::string TStaticSet::GetSQL(int status, int index) const {
   return {};
 }
 
+// "@name" texts and "~name" values live in one bag (GetSQLParams): what the
+// dataset expands and what the loader binds are the same entries.
 void TStaticSet::SetParam(const std::string& name, const std::string& text) {
-  for (auto& p : params_)
-    if (SameText(p.first, name)) {
-      p.second = text;
-      return;
-    }
-  params_.emplace_back(name, text);
+  GetSQLParams()->Set_Value(name, Variant(text));
 }
 
 std::string TStaticSet::GetParam(const std::string& name) const {
-  for (const auto& p : params_)
-    if (SameText(p.first, name)) return p.second;
-  return {};
+  if (!sqlParams_ || !sqlParams_->CheckValue(name)) return {};
+  return sqlParams_->Get_Value(name).AsString();
 }
 
-void TStaticSet::ClearParams() { params_.clear(); }
+void TStaticSet::ClearParams() {
+  if (sqlParams_) sqlParams_->Clear();
+}
 
 std::string TStaticSet::ExpandSQL(int status, int index) const {
   std::string text = GetSQL(status, index);
-  if (params_.empty() || text.find('@') == std::string::npos) return text;
+  if (!sqlParams_ || sqlParams_->GetCount() == 0 || text.find('@') == std::string::npos) return text;
   std::string out;
   out.reserve(text.size());
   // "@name" is looked for in code only: quoted texts and comments stay.
@@ -2313,13 +2284,9 @@ std::string TStaticSet::ExpandSQL(int status, int index) const {
       if (code[i] == '@') {
         std::size_t j = i + 1;
         while (j < code.size() && IsSqlNameChar(static_cast<unsigned char>(code[j]))) ++j;
-        const std::string_view name = code.substr(i + 1, j - i - 1);
-        const std::pair<std::string, std::string>* found = nullptr;
-        if (!name.empty())
-          for (const auto& p : params_)
-            if (SameText(p.first, name)) found = &p;
-        if (found) {
-          out += found->second;
+        const std::string name(code.substr(i + 1, j - i - 1));
+        if (!name.empty() && sqlParams_->CheckValue(name)) {
+          out += sqlParams_->Get_Value(name).AsString();
           i = j;
           continue;
         }
@@ -2397,7 +2364,7 @@ Ptr<IObject> TStaticSet::Clone() {
   c->cached_ = cached_;
   c->options_ = options_;
   c->sql_ = sql_;
-  c->params_ = params_;
+  c->sqlParams_ = sqlParams_ ? sqlParams_->CloneBag() : nullptr;
   c->script_ = script_;
   c->queryManager_ = queryManager_;
   c->onCompare_ = onCompare_;

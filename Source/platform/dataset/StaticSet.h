@@ -773,6 +773,12 @@ class TStaticSet : public TBaseObject {
   // ---- fast access for grouping and pumping -----------------------------------
   int VisibleCount() const noexcept { return static_cast<int>(view_.size()); }
   TRecordBuffer VisibleBuffer(int position) const;
+  // The value of a field in a row of the view (0-based), the cursor left
+  // where it is: raises EDataSetError for a closed dataset, a row out of the
+  // view or an unknown field, and EIndexOutOfBoundsException for a field
+  // number out of range.
+  Variant Value(int row, int field) const;
+  Variant Value(int row, std::string_view fieldName) const;
   // Appends a new record (all fields null) after the last one, with the
   // given update status and no events; the cursor does not move. With an
   // index the record takes its place at EndUpdate or CheckDataOrder.
@@ -791,13 +797,16 @@ class TStaticSet : public TBaseObject {
   // ---- SQL seam ------------------------------------------------------------
   void SetSQL(const std::string& text, int status = 0, int index = 0);
   std::string GetSQL(int status = 0, int index = 0) const;
-  // Text placeholders "@name" of the SQL text (empty text leaves nothing).
+  // One store per query (GetSQLParams) holds the texts of the "@name"
+  // placeholders and the values of the "~name" parameters.
+  // Text of an "@name" placeholder (empty text leaves nothing).
   void SetParam(const std::string& name, const std::string& text);
   std::string GetParam(const std::string& name) const;
+  // Empties the store (texts and values).
   void ClearParams();
-  // The SQL text with its placeholders replaced.
+  // The SQL text with its "@name" placeholders replaced.
   std::string ExpandSQL(int status = 0, int index = 0) const;
-  // Bound parameters handed to the loader.
+  // The store, handed to the loader, which binds "~name" from it.
   Ptr<IParamValues> GetSQLParams();
   // Script lines; "[PumpData]{ select }" lines run on open.
   std::vector<std::string>& GetSQLScript() noexcept { return script_; }
@@ -834,6 +843,7 @@ class TStaticSet : public TBaseObject {
 
   [[noreturn]] void Fail(const std::string& method, const std::string& message) const;
   void CheckActive(const char* method) const;
+  TRecordBuffer rowBuffer(int row) const;
   // buffers
   TRecordBuffer newBuffer();
   void freeBuffer(TRecordBuffer b);
@@ -950,7 +960,6 @@ class TStaticSet : public TBaseObject {
     std::string text;
   };
   std::vector<SqlText> sql_;
-  std::vector<std::pair<std::string, std::string>> params_;
   Ptr<IParamValues> sqlParams_;
   std::vector<std::string> script_;
   Ptr<IInterface> queryManager_;

@@ -28,69 +28,66 @@ TFieldType FieldTypeOfColumn(const TDbColumn& c) {
 
 }  // namespace
 
-namespace {
+TDataSetLoader::~TDataSetLoader() {
+  try {
+    Finish();
+  } catch (...) {
+  }
+}
 
-// Appends the fetched rows to a dataset as they come.
-class TDataSetSink : public TImplQueryManager::TRowSink {
- public:
-  explicit TDataSetSink(TStaticSet& target) : target_(target) {}
-
-  void Columns(const std::vector<TDbColumn>& columns) override {
-    if (target_.FieldCount() == 0) {
-      for (const auto& c : columns) {
-        auto field = CreateFieldOfType(FieldTypeOfColumn(c));
-        field->SetFieldName(c.Name);
-        if (c.FieldType == TDbFieldType::String && c.Size > 0) field->SetSize(c.Size);
-        target_.AddField(std::move(field));
-      }
+void TDataSetLoader::Columns(const std::vector<TDbColumn>& columns) {
+  columns_ = columns;
+  sectors_.clear();
+  sectors_.reserve(columns.size());
+  if (target_.FieldCount() == 0) {
+    // One field per column, in order; a name seen before gets a number.
+    for (const auto& c : columns) {
+      std::string name = c.Name.empty() ? std::string("COLUMN") : c.Name;
+      for (int k = 1; target_.FindField(name); ++k) name = c.Name + "_" + std::to_string(k);
+      auto field = CreateFieldOfType(FieldTypeOfColumn(c));
+      field->SetFieldName(name);
+      if (c.FieldType == TDbFieldType::String && c.Size > 0) field->SetSize(c.Size);
+      sectors_.push_back(target_.AddField(std::move(field))->Sector());
     }
+  } else {
     // Column -> sector of the field of the same name (nil: not loaded).
-    sectors_.clear();
-    sectors_.reserve(columns.size());
     for (const auto& c : columns) {
       TField* f = target_.FindField(c.Name);
       sectors_.push_back(f ? f->Sector() : nullptr);
     }
-    if (!updating_) {
-      target_.BeginUpdate();
-      updating_ = true;
-    }
   }
-  // Ends the update the rows came in (also when the select failed).
-  void Finish() {
-    if (!updating_) return;
-    updating_ = false;
-    target_.EndUpdate();
+  if (!updating_) {
+    target_.BeginUpdate();
+    updating_ = true;
   }
-  ~TDataSetSink() override {
-    try {
-      Finish();
-    } catch (...) {
-    }
-  }
+}
 
-  void Row(const std::vector<Variant>& row) override {
-    TRecordBuffer buf = target_.AppendBuffer(usUnmodified);
-    const std::size_t n = std::min(sectors_.size(), row.size());
-    for (std::size_t i = 0; i < n; ++i)
-      if (sectors_[i]) sectors_[i]->SetBufVariant(buf, row[i]);
-  }
+void TDataSetLoader::Finish() {
+  if (!updating_) return;
+  updating_ = false;
+  target_.EndUpdate();
+}
 
- private:
-  TStaticSet& target_;
-  std::vector<TSector*> sectors_;
-  bool updating_ = false;
-};
-
-}  // namespace
+void TDataSetLoader::Row(const std::vector<Variant>& row) {
+  TRecordBuffer buf = target_.AppendBuffer(usUnmodified);
+  const std::size_t n = std::min(sectors_.size(), row.size());
+  for (std::size_t i = 0; i < n; ++i)
+    if (sectors_[i]) sectors_[i]->SetBufVariant(buf, row[i]);
+}
 
 void TImplQueryManager::LoadInto(TStaticSet& target, const std::string& sql, IParamValues* params) {
-  if (params)
-    for (const auto& name : params->GetNames()) SetParam(name, params->Get_Value(name));
+  // The dataset's store answers its own placeholders for this statement
+  // only: nothing of it stays behind in the manager.
+  struct TCallValues {
+    TImplQueryManager& qm;
+    IParamValues* saved;
+    TCallValues(TImplQueryManager& m, IParamValues* values) : qm(m), saved(m.callValues_) { m.callValues_ = values; }
+    ~TCallValues() { qm.callValues_ = saved; }
+  } scope(*this, params);
   // The fields are made first; the rows then come inside one update.
-  TDataSetSink sink(target);
-  ProcessQuery(sql, sink);
-  sink.Finish();
+  TDataSetLoader loader(target);
+  ProcessQuery(sql, loader);
+  loader.Finish();
 }
 
 }  // namespace vt

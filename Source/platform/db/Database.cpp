@@ -13,6 +13,7 @@
 #include "platform/db/SociInclude.h"
 #include "platform/db/StatementCache.h"
 #include "platform/text/Text.h"
+#include "platform/text/SqlScan.h"
 
 namespace vt {
 
@@ -51,27 +52,22 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' ||
 // The statement's words with comments removed, upper-cased, single-spaced.
 std::string codeWords(const std::string& stmt, bool upper = true) {
   std::string out;
-  std::size_t i = 0, n = stmt.size();
   bool gap = false;
-  while (i < n) {
-    char c = stmt[i];
-    if (c == '-' && i + 1 < n && stmt[i + 1] == '-') {
-      while (i < n && stmt[i] != '\n') ++i;
+  ScanSqlText(stmt, [&](const TSqlPiece& piece) {
+    if (piece.kind == TSqlPiece::Comment) {
       gap = true;
-    } else if (c == '/' && i + 1 < n && stmt[i + 1] == '*') {
-      auto e = stmt.find("*/", i + 2);
-      i = e == std::string::npos ? n : e + 2;
-      gap = true;
-    } else if (isSpace(c)) {
-      ++i;
-      gap = true;
-    } else {
+      return;
+    }
+    for (char c : piece.text) {
+      if (piece.kind == TSqlPiece::Code && isSpace(c)) {
+        gap = true;
+        continue;
+      }
       if (gap && !out.empty()) out += ' ';
       gap = false;
       out += (upper && c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-      ++i;
     }
-  }
+  });
   return out;
 }
 
@@ -82,7 +78,6 @@ std::vector<std::string> SplitSqlScript(std::string_view script) {
   std::string term = ";";
   std::string cur;
   bool hasCode = false;
-  std::size_t i = 0, n = script.size();
   auto finish = [&] {
     if (hasCode) {
       std::string words = codeWords(cur);
@@ -95,53 +90,34 @@ std::vector<std::string> SplitSqlScript(std::string_view script) {
         term = t;
       } else {
         // Trim surrounding blanks, keep the comments inside.
-        auto b = cur.find_first_not_of(" \t\r\n");
-        auto e = cur.find_last_not_of(" \t\r\n");
-        result.push_back(cur.substr(b, e - b + 1));
+        result.emplace_back(TrimView(cur));
       }
     }
     cur.clear();
     hasCode = false;
   };
-  while (i < n) {
-    char c = script[i];
-    if (script.compare(i, term.size(), term) == 0) {
-      i += term.size();
-      finish();
-      continue;
+  // Terminators are looked for in code only (ScanSqlText): a ";" inside a
+  // quoted text or a comment never ends a statement. A "SET TERM" takes
+  // effect from the code that follows it.
+  ScanSqlText(script, [&](const TSqlPiece& piece) {
+    if (piece.kind != TSqlPiece::Code) {
+      cur.append(piece.text);
+      if (piece.kind == TSqlPiece::Quoted) hasCode = true;
+      return;
     }
-    if (c == '\'' || c == '"') {
-      std::size_t j = i + 1;
-      while (j < n) {
-        if (script[j] == c) {
-          if (j + 1 < n && script[j + 1] == c) {
-            j += 2;
-            continue;
-          }
-          break;
-        }
-        ++j;
+    const std::string_view code = piece.text;
+    std::size_t i = 0;
+    while (i < code.size()) {
+      if (code.compare(i, term.size(), term) == 0) {
+        i += term.size();
+        finish();
+        continue;
       }
-      std::size_t end = j < n ? j + 1 : n;
-      cur.append(script.substr(i, end - i));
-      hasCode = true;
-      i = end;
-    } else if (c == '-' && i + 1 < n && script[i + 1] == '-') {
-      std::size_t e = script.find('\n', i);
-      if (e == std::string_view::npos) e = n;
-      cur.append(script.substr(i, e - i));
-      i = e;
-    } else if (c == '/' && i + 1 < n && script[i + 1] == '*') {
-      std::size_t e = script.find("*/", i + 2);
-      e = e == std::string_view::npos ? n : e + 2;
-      cur.append(script.substr(i, e - i));
-      i = e;
-    } else {
+      const char c = code[i++];
       if (!isSpace(c)) hasCode = true;
       cur.push_back(c);
-      ++i;
     }
-  }
+  });
   finish();
   return result;
 }

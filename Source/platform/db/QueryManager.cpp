@@ -7,7 +7,9 @@
 #include "platform/db/FirebirdEnv.h"
 #include "platform/db/SociInclude.h"
 #include "platform/db/SqlText.h"
+#include "platform/core/ParamValues.h"
 #include "platform/db/StatementCache.h"
+#include "platform/text/SqlScan.h"
 #include "platform/text/Text.h"
 
 #ifndef SQL_BOOLEAN
@@ -30,27 +32,6 @@ const char* DbFieldTypeName(TDbFieldType t) {
     case TDbFieldType::Boolean: return "Boolean";
     default: return "Unknown";
   }
-}
-
-// ---------------------------------------------------------------- result
-
-int TQueryResult::FindColumn(const std::string& name) const {
-  for (std::size_t i = 0; i < Columns.size(); ++i)
-    if (SameText(Columns[i].Name, name)) return static_cast<int>(i);
-  return -1;
-}
-
-const Variant& TQueryResult::Value(int row, int column) const {
-  if (row < 0 || row >= RecordCount() || column < 0 || column >= ColumnCount())
-    throw EDatabaseError("TQueryResult", "Value",
-                         "no value at row " + std::to_string(row) + ", column " + std::to_string(column));
-  return Rows[row][column];
-}
-
-const Variant& TQueryResult::Value(int row, const std::string& column) const {
-  int c = FindColumn(column);
-  if (c < 0) throw EDatabaseError("TQueryResult", "Value", "no column " + column);
-  return Value(row, c);
 }
 
 // ---------------------------------------------------------------- exchange
@@ -293,24 +274,24 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' ||
 
 // The first word of a statement after blanks and comments, upper-cased.
 std::string firstWord(const std::string& sql) {
-  std::size_t i = 0, n = sql.size();
-  while (i < n) {
-    if (isBlank(sql[i])) {
-      ++i;
-    } else if (sql.compare(i, 2, "--") == 0) {
-      while (i < n && sql[i] != '\n') ++i;
-    } else if (sql.compare(i, 2, "/*") == 0) {
-      auto e = sql.find("*/", i + 2);
-      i = e == std::string::npos ? n : e + 2;
-    } else {
-      break;
-    }
-  }
   std::string w;
-  while (i < n && ((sql[i] >= 'A' && sql[i] <= 'Z') || (sql[i] >= 'a' && sql[i] <= 'z'))) {
-    char c = sql[i++];
-    w += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
+  bool done = false;
+  ScanSqlText(sql, [&](const TSqlPiece& piece) {
+    if (done || piece.kind == TSqlPiece::Comment) return;
+    if (piece.kind == TSqlPiece::Quoted) {
+      done = true;
+      return;
+    }
+    for (char c : piece.text) {
+      if (w.empty() && isBlank(c)) continue;
+      if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+        w += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        continue;
+      }
+      done = true;
+      return;
+    }
+  });
   return w;
 }
 
@@ -327,7 +308,6 @@ bool isDataStatement(const std::string& sql) {
 // ---------------------------------------------------------------- manager
 
 TQueryManager::TQueryManager(Ptr<TDatabase> database) : db_(std::move(database)) {
-  result_ = Make<TQueryResult>();
   if (!db_) throw EIllegalArgumentException("TQueryManager", "Create", "no database");
   dialect_ = db_->Settings().Dialect;
 }
@@ -347,6 +327,7 @@ void TImplQueryManager::Rollback() {
 
 TImplQueryManager::TBoundStatement TImplQueryManager::BindStatement(const std::string& text) const {
   TPreparedSql sql = PrepareSqlText(text, [this](const std::string& name) -> std::optional<std::string> {
+    if (callValues_ && callValues_->CheckValue(name)) return callValues_->Get_Value(name).AsString();
     for (auto& p : values_)
       if (SameText(p.first, name)) return p.second.AsString();
     return std::nullopt;
@@ -373,6 +354,8 @@ TImplQueryManager::TBoundStatement TImplQueryManager::BindStatement(const std::s
       }
     if (found) {
       out.Values.push_back(found->Data);
+    } else if (callValues_ && callValues_->CheckValue(name)) {
+      out.Values.push_back(callValues_->Get_Value(name));
     } else {
       bool have = false;
       for (auto& p : values_)
@@ -427,6 +410,7 @@ void TImplQueryManager::EndExec(int) {
 
 std::string TImplQueryManager::PrepareText(const std::string& text) const {
   return PrepareSqlText(text, [this](const std::string& name) -> std::optional<std::string> {
+           if (callValues_ && callValues_->CheckValue(name)) return callValues_->Get_Value(name).AsString();
            for (auto& p : values_)
              if (SameText(p.first, name)) return p.second.AsString();
            return std::nullopt;
@@ -434,21 +418,21 @@ std::string TImplQueryManager::PrepareText(const std::string& text) const {
       .Text;
 }
 
-namespace {
-
-// Collects the rows into a result (GetSource).
-struct TResultSink : TImplQueryManager::TRowSink {
-  Ptr<TQueryResult> Result = Make<TQueryResult>();
-  void Columns(const std::vector<TDbColumn>& columns) override { Result->Columns = columns; }
-  void Row(const std::vector<Variant>& row) override { Result->Rows.push_back(row); }
-};
-
-}  // namespace
+void TImplQueryManager::ReadResult(const std::function<void(TRowSink&)>& run) {
+  auto data = Make<TStaticSet>();
+  data->Open();
+  TDataSetLoader loader(*data);
+  run(loader);
+  loader.Finish();
+  data->First();
+  result_ = std::move(data);
+  resultColumns_ = loader.LoadedColumns();
+}
 
 bool TQueryManager::ProcessQuery(bool openResult, const std::string& text) {
-  TResultSink sink;
-  execute(openResult, text, sink);
-  result_ = sink.Result;
+  // The rows go into a new dataset; the previous result stays when the
+  // statement fails.
+  ReadResult([&](TRowSink& sink) { execute(openResult, text, sink); });
   return true;
 }
 

@@ -1,19 +1,21 @@
 #pragma once
 // TQueryManager: runs the SQL of the data layer against a TDatabase.
-// Parameters are bound, never spliced; the result of a select is handed out
-// as column metadata and rows of variants (TQueryResult); an update bracket
+// Parameters are bound, never spliced; the rows of a select go into an
+// in-memory dataset (GetSource, or a dataset the caller gives); an update bracket
 // (BeginUpdates/EndUpdates) is one transaction that commits only when no
 // statement inside it failed. Data statements (select, insert, update,
 // delete) stay prepared on their connection and are reused when the same
 // text runs again; any other statement first drops the prepared ones.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/core/BaseObject.h"
 #include "platform/db/Database.h"
 #include "platform/dataset/DataLoader.h"
+#include "platform/dataset/StaticSet.h"
 
 namespace vt {
 
@@ -40,23 +42,6 @@ struct TDbColumn {
   int Scale = 0;  // decimals of numerics
 };
 
-// Result of a statement: columns and rows. Values: Integer, Float (Currency
-// for numerics of up to four decimals), String (UTF-8; memo and binary blobs
-// too), Date (day number), Boolean, Null.
-class TQueryResult : public TBaseObject {
- public:
-  std::vector<TDbColumn> Columns;
-  std::vector<std::vector<Variant>> Rows;
-
-  int ColumnCount() const { return static_cast<int>(Columns.size()); }
-  int RecordCount() const { return static_cast<int>(Rows.size()); }
-  // Column number by name ignoring case, -1 when absent.
-  int FindColumn(const std::string& name) const;
-  // Raises EDatabaseError for an unknown column or a row out of range.
-  const Variant& Value(int row, const std::string& column) const;
-  const Variant& Value(int row, int column) const;
-};
-
 // The base of every query manager: the parameters of a statement (bound,
 // never spliced), its run, the update bracket and the result of the last
 // select. The data access, the datasets and the save run only use this
@@ -64,6 +49,8 @@ class TQueryResult : public TBaseObject {
 // manager of that database whatever its kind. TQueryManager is the one over
 // an embedded Firebird database; the managers of the multi-database pool
 // (application server, script workplace, data service) derive from it too.
+// Every query manager also loads selects into datasets (TStaticSet::Open
+// runs its SQL text and "[PumpData]" script lines through it).
 class TImplQueryManager : public TBaseObject, public virtual IDataLoader {
  public:
   ~TImplQueryManager() override;
@@ -102,10 +89,18 @@ class TImplQueryManager : public TBaseObject, public virtual IDataLoader {
     virtual void Columns(const std::vector<TDbColumn>& columns) = 0;
     virtual void Row(const std::vector<Variant>& row) = 0;
   };
-  // Runs a select handing its rows to sink (GetSource is left as it was).
+  // Runs a select handing its rows to sink (GetSource is left as it was);
+  // otherwise as ProcessQuery.
   virtual bool ProcessQuery(const std::string& text, TRowSink& sink) = 0;
   virtual std::int64_t RowsAffected() const { return rowsAffected_; }
-  virtual Ptr<TQueryResult> GetSource() const { return result_; }
+  // The result dataset of the last ProcessQuery(true, ...): open, the cursor
+  // on its first row, one field per column (a repeated column name gets
+  // "_1", "_2", ...). Values: Integer, Float, Currency (numerics of up to
+  // four decimals), String (UTF-8; memo and binary blobs too), Date,
+  // Boolean, Null. Empty (no fields) before the first select.
+  virtual Ptr<TStaticSet> GetSource() const { return result_; }
+  // The columns of that select as the engine described them.
+  virtual const std::vector<TDbColumn>& GetSourceColumns() const { return resultColumns_; }
 
   // Update bracket: one transaction. Brackets nest; the outermost EndUpdates
   // commits when no failure was marked and rolls back otherwise, and answers
@@ -126,9 +121,10 @@ class TImplQueryManager : public TBaseObject, public virtual IDataLoader {
 
   // Runs a select and appends its rows to target with update status 0:
   // columns matched to fields by name (ignoring case); a dataset with no
-  // fields gets one field per column. Entries of params are bound by name
-  // ("~name" placeholders). The rows go straight into the dataset;
-  // GetSource is left as it was.
+  // fields gets one field per column. params is the dataset's store: its
+  // entries answer "@name" and "~name" of this statement (before the
+  // manager's own named values) and are not kept. The rows go straight into
+  // the dataset; GetSource is left as it was.
   void LoadInto(TStaticSet& target, const std::string& sql, IParamValues* params) override;
 
   // The statement as it goes to the engine (placeholders resolved).
@@ -153,19 +149,47 @@ class TImplQueryManager : public TBaseObject, public virtual IDataLoader {
   const std::vector<std::pair<std::string, Variant>>& ParamValues() const { return values_; }
 
  protected:
+  // Reads the rows run hands to its sink into a new result dataset
+  // (GetSource, GetSourceColumns); the previous result stays when run raises.
+  void ReadResult(const std::function<void(TRowSink&)>& run);
+
   TSqlDialect dialect_ = TSqlDialect::InterBase;
   std::vector<TParam> params_;
   std::vector<std::pair<std::string, Variant>> values_;
-  Ptr<TQueryResult> result_;
+  // The store of the statement being loaded (LoadInto), nil otherwise.
+  IParamValues* callValues_ = nullptr;
+  Ptr<TStaticSet> result_ = Make<TStaticSet>();
+  std::vector<TDbColumn> resultColumns_;
   std::int64_t rowsAffected_ = 0;
   int updatesLevel_ = 0;
   bool updateError_ = false;
   int execLevel_ = 0;
 };
 
+// The loader of fetched rows into a dataset: the one way rows of a select
+// reach memory (GetSource, LoadInto, a dataset's Open). A dataset without
+// fields gets one field per column (a repeated name gets "_1", "_2", ...)
+// and column k goes to field k; otherwise columns go to the fields of the
+// same name (ignoring case) and other columns are dropped. Rows are
+// appended with update status 0 inside one BeginUpdate/EndUpdate, which
+// Finish (or the destructor) ends.
+class TDataSetLoader : public TImplQueryManager::TRowSink {
+ public:
+  explicit TDataSetLoader(TStaticSet& target) : target_(target) {}
+  ~TDataSetLoader() override;
+  void Columns(const std::vector<TDbColumn>& columns) override;
+  void Row(const std::vector<Variant>& row) override;
+  void Finish();
+  const std::vector<TDbColumn>& LoadedColumns() const { return columns_; }
+
+ private:
+  TStaticSet& target_;
+  std::vector<TSector*> sectors_;
+  std::vector<TDbColumn> columns_;
+  bool updating_ = false;
+};
+
 // The query manager over an embedded Firebird database.
-// The query manager also loads selects into datasets (TStaticSet::Open runs
-// its SQL text and "[PumpData]" script lines through it).
 class TQueryManager : public TImplQueryManager {
  public:
   explicit TQueryManager(Ptr<TDatabase> database);

@@ -1394,4 +1394,6 @@ Variant CalcExpressionList(const TExpressionList& list, const TValueBinder& valu
   });
 }
 
+std::optional<int> CompareVariants(const Variant& a, const Variant& b) { return CompareValues(a, b, 0); }
+
 }  // namespace vt

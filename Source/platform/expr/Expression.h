@@ -46,6 +46,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,6 +126,14 @@ struct TCompileOptions {
 
 // The filter language (record filters of datasets).
 std::shared_ptr<const TCompiledExpr> CompileFilter(std::string_view text);
+
+// The one order of two values, as filters, expressions and the grouping's
+// min/max compare them: numbers (booleans as 0/1) by value, a date against
+// a date, a number or a text read as a date by day, texts in the Russian
+// collation (CompareLocale), a number against a text by the text's number
+// (else both as texts). nullopt when either is null or empty; raises
+// EExpressionError for interfaces or arrays that are not equal.
+std::optional<int> CompareVariants(const Variant& a, const Variant& b);
 // The formula language (calculated fields, formulas, grouping items).
 std::shared_ptr<const TCompiledExpr> CompileExpression(std::string_view text);
 std::shared_ptr<const TCompiledExpr> CompileExpression(std::string_view text, const TCompileOptions& options);

@@ -44,7 +44,7 @@ class TDatabaseGenerator : public TBaseObject, public virtual IGEN {
 
 std::int64_t NextGeneratorValue(TQueryManager& queryManager, const std::string& generatorName, int step) {
   queryManager.ProcessQuery(true, GeneratorSelectText(queryManager.GetDialect(), generatorName, step));
-  Ptr<TQueryResult> r = queryManager.GetSource();
+  Ptr<TStaticSet> r = queryManager.GetSource();
   if (!r || r->RecordCount() != 1)
     throw EDatabaseError("", "NextGeneratorValue", "RecordCount <> 1");
   return r->Value(0, "Gen").AsInt64();

@@ -23,14 +23,6 @@ void TMidasQueryManager::DoFinalize() {
 
 std::string TMidasQueryManager::ConnectionName() const { return server_->AS_ConnectionName(); }
 
-namespace {
-struct TResultRows : TImplQueryManager::TRowSink {
-  Ptr<TQueryResult> Result = Make<TQueryResult>();
-  void Columns(const std::vector<TDbColumn>& columns) override { Result->Columns = columns; }
-  void Row(const std::vector<Variant>& row) override { Result->Rows.push_back(row); }
-};
-}  // namespace
-
 void TMidasQueryManager::execute(const std::string& text, TRowSink* sink) {
   const bool autoCommit = updatesLevel_ == 0 && !server_->AS_InTransaction();
   try {
@@ -52,9 +44,8 @@ void TMidasQueryManager::execute(const std::string& text, TRowSink* sink) {
 }
 
 bool TMidasQueryManager::ProcessQuery(bool openResult, const std::string& text) {
-  TResultRows rows;
-  execute(text, openResult ? &rows : nullptr);
-  result_ = rows.Result;
+  if (openResult) ReadResult([&](TRowSink& sink) { execute(text, &sink); });
+  else execute(text, nullptr);
   return true;
 }
 

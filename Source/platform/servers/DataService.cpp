@@ -77,11 +77,6 @@ std::string likeWildcards(const std::string& text) {
   return out;
 }
 
-struct TResultRows : TImplQueryManager::TRowSink {
-  Ptr<TQueryResult> Result = Make<TQueryResult>();
-  void Columns(const std::vector<TDbColumn>& columns) override { Result->Columns = columns; }
-  void Row(const std::vector<Variant>& row) override { Result->Rows.push_back(row); }
-};
 
 class TQuillWrapper : public TBaseObject, public TDispatchImpl, public virtual IQuillWrapper {
  public:
@@ -162,12 +157,15 @@ class TQuillWrapper : public TBaseObject, public TDispatchImpl, public virtual I
  private:
   AutoVariant run(const std::string& sql, const std::vector<Variant>& values, bool discard) {
     if (!qm_) return AutoVariant(std::string("Сервис данных не подключён"));
-    TResultRows rows;
+    auto rows = Make<TStaticSet>();
+    rows->Open();
+    TDataSetLoader loader(*rows);
     try {
       qm_->ResetParams();
       for (const Variant& v : values) qm_->CheckParamData("", TDbFieldType::Unknown, 0, v);
       if (discard) db_->StartTransaction();
-      qm_->ProcessQuery(sql, rows);
+      qm_->ProcessQuery(sql, loader);
+      loader.Finish();
       if (discard) db_->Rollback();
       qm_->ResetParams();
     } catch (const std::exception& e) {
@@ -175,7 +173,7 @@ class TQuillWrapper : public TBaseObject, public TDispatchImpl, public virtual I
       qm_->ResetParams();
       return AutoVariant(std::string(e.what()));
     }
-    return AutoVariant(NewDataStream(DataSetStreamText(*rows.Result)));
+    return AutoVariant(NewDataStream(DataSetStreamText(loader.LoadedColumns(), *rows)));
   }
 
   Ptr<TDatabase> db_;

@@ -79,22 +79,24 @@ double parseDouble(const std::string& s) {
 
 Ptr<IDataStream> NewDataStream(std::string bytes) { return Make<TDataStream>(std::move(bytes)); }
 
-std::string DataSetStreamText(const TQueryResult& rows) {
+std::string DataSetStreamText(const std::vector<TDbColumn>& columns, const TStaticSet& rows) {
   std::string out = "VTDATASET 1\n";
-  for (std::size_t i = 0; i < rows.Columns.size(); ++i) {
+  for (std::size_t i = 0; i < columns.size(); ++i) {
     if (i) out += '\t';
-    out += escape(rows.Columns[i].Name) + ":" + typeCode(rows.Columns[i].FieldType);
+    out += escape(columns[i].Name) + ":" + typeCode(columns[i].FieldType);
   }
   out += '\n';
-  for (const auto& row : rows.Rows) {
-    for (std::size_t i = 0; i < rows.Columns.size(); ++i) {
+  const int count = rows.Active() ? rows.RecordCount() : 0;
+  const int fields = rows.FieldCount();
+  for (int r = 0; r < count; ++r) {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
       if (i) out += '\t';
-      const Variant v = i < row.size() ? row[i] : Variant::Null();
+      const Variant v = static_cast<int>(i) < fields ? rows.Value(r, static_cast<int>(i)) : Variant::Null();
       if (v.IsClear()) {
         out += "\\N";
         continue;
       }
-      switch (typeCode(rows.Columns[i].FieldType)) {
+      switch (typeCode(columns[i].FieldType)) {
         case 'I': out += std::to_string(v.AsInt64()); break;
         case 'F': out += number(v.AsDouble()); break;
         case 'D': out += number(v.AsDate()); break;
@@ -107,10 +109,14 @@ std::string DataSetStreamText(const TQueryResult& rows) {
   return out;
 }
 
-Ptr<TQueryResult> ReadDataSetStream(const std::string& text) {
+void ReadDataSetStream(const std::string& text, TImplQueryManager::TRowSink& sink) {
   std::vector<std::string> lines = Split(text, '\n');
   if (lines.empty() || lines[0] != "VTDATASET 1") bad("нет заголовка");
-  auto result = Make<TQueryResult>();
+  struct {
+    std::vector<TDbColumn> Columns;
+    std::vector<std::vector<Variant>> Rows;
+  } parsed;
+  auto* result = &parsed;
   auto cells = [](const std::string& line) {
     std::vector<std::string> out(1);
     std::vector<bool> nulls(1, false);
@@ -161,7 +167,8 @@ Ptr<TQueryResult> ReadDataSetStream(const std::string& text) {
     }
     result->Rows.push_back(std::move(row));
   }
-  return result;
+  sink.Columns(parsed.Columns);
+  for (const auto& row : parsed.Rows) sink.Row(row);
 }
 
 }  // namespace vt

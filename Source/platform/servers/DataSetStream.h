@@ -9,6 +9,7 @@
 // Dates are day numbers, floats in the C locale with full precision.
 
 #include <string>
+#include <vector>
 
 #include "platform/core/Interface.h"
 #include "platform/db/QueryManager.h"
@@ -21,8 +22,12 @@ struct IDataStream : virtual IInterface {
 };
 Ptr<IDataStream> NewDataStream(std::string bytes);
 
-std::string DataSetStreamText(const TQueryResult& rows);
-// Raises EBaseException for a text that is not of the format.
-Ptr<TQueryResult> ReadDataSetStream(const std::string& text);
+// The rows of a dataset's view as a stream text: column k is field k of
+// rows (a dataset loaded from a select of those columns).
+std::string DataSetStreamText(const std::vector<TDbColumn>& columns, const TStaticSet& rows);
+// Hands the columns and rows of a stream text to sink (a TDataSetLoader
+// for a dataset). Raises EBaseException for a text that is not of the
+// format, before anything reaches the sink.
+void ReadDataSetStream(const std::string& text, TImplQueryManager::TRowSink& sink);
 
 }  // namespace vt

@@ -46,12 +46,16 @@ TDbFieldType columnType(const Variant& v) {
   }
 }
 
-// Rows given as [[names...], [values...], ...].
-Ptr<TQueryResult> rowsOf(const Variant& data) {
+// Rows given as [[names...], [values...], ...] as a data-set stream text.
+std::string streamTextOf(const Variant& data) {
   if (!data.IsArray() || data.ArrayHigh() < data.ArrayLow())
     throw EBaseException("ZoreZediv.WorkplaceAutoObject", "ExecScript",
                          "\"Данные\" должны быть массивом строк, первая из них - имена столбцов");
-  auto result = Make<TQueryResult>();
+  struct {
+    std::vector<TDbColumn> Columns;
+    std::vector<std::vector<Variant>> Rows;
+  } parsed;
+  auto* result = &parsed;
   const Variant head = data.At(data.ArrayLow());
   if (!head.IsArray()) throw EBaseException("ZoreZediv.WorkplaceAutoObject", "ExecScript", "нет имён столбцов");
   for (int i = head.ArrayLow(); i <= head.ArrayHigh(); ++i)
@@ -79,7 +83,13 @@ Ptr<TQueryResult> rowsOf(const Variant& data) {
         if (row[c].type() == VarType::Float) t = TDbFieldType::Float;
     result->Columns[c].FieldType = t;
   }
-  return result;
+  auto rows = Make<TStaticSet>();
+  rows->Open();
+  TDataSetLoader loader(*rows);
+  loader.Columns(parsed.Columns);
+  for (const auto& row : parsed.Rows) loader.Row(row);
+  loader.Finish();
+  return DataSetStreamText(parsed.Columns, *rows);
 }
 
 class TWorkplaceAutoObject : public TBaseObject, public TDispatchImpl, public virtual IWorkplaceAutoObject {
@@ -122,7 +132,7 @@ class TWorkplaceAutoObject : public TBaseObject, public TDispatchImpl, public vi
       for (int i = 0; i < vars->Count(); ++i) bag->Set_Value(vars->NameAt(i), vars->ValueAt(i));
       if (bag->HasValue("Данные")) {
         const Variant data = bag->Get_Value("Данные");
-        if (!data.IsInterface()) bag->Set_Value("Данные", Variant(NewDataStream(DataSetStreamText(*rowsOf(data)))));
+        if (!data.IsInterface()) bag->Set_Value("Данные", Variant(NewDataStream(streamTextOf(data))));
       }
       result = ParamsToAutoVariant(bag.get());
       return 0;

@@ -67,9 +67,47 @@ std::string LowerCase(std::string_view s) {
   return MapUtf8(s, ucasemap_utf8ToLower);
 }
 
+void FoldCaseInto(std::string_view s, std::string& out) {
+  out.clear();
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : static_cast<char>(c);
+      continue;
+    }
+    if ((c == 0xD0 || c == 0xD1) && i + 1 < s.size()) {
+      unsigned char d = static_cast<unsigned char>(s[i + 1]);
+      if (c == 0xD0 && d >= 0x80 && d <= 0x8F) {  // Ѐ..Џ -> ѐ..џ
+        out += static_cast<char>(0xD1);
+        out += static_cast<char>(d + 0x10);
+      } else if (c == 0xD0 && d >= 0x90 && d <= 0x9F) {  // А..П -> а..п
+        out += static_cast<char>(0xD0);
+        out += static_cast<char>(d + 0x20);
+      } else if (c == 0xD0 && d >= 0xA0 && d <= 0xAF) {  // Р..Я -> р..я
+        out += static_cast<char>(0xD1);
+        out += static_cast<char>(d - 0x20);
+      } else if ((c == 0xD0 && d >= 0xB0 && d <= 0xBF) || (c == 0xD1 && d >= 0x80 && d <= 0x9F)) {
+        out += static_cast<char>(c);
+        out += static_cast<char>(d);
+      } else {
+        out = MapUtf8(s, ucasemap_utf8FoldCase);
+        return;
+      }
+      ++i;
+      continue;
+    }
+    // Anything else (Latin letters with marks, Greek, ...): ICU over the
+    // whole text, since folding may change lengths.
+    out = MapUtf8(s, ucasemap_utf8FoldCase);
+    return;
+  }
+}
+
 std::string FoldCase(std::string_view s) {
-  if (IsAscii(s)) return LowerCase(s);
-  return MapUtf8(s, ucasemap_utf8FoldCase);
+  std::string r;
+  FoldCaseInto(s, r);
+  return r;
 }
 
 bool SameText(std::string_view a, std::string_view b) {
@@ -137,6 +175,13 @@ std::size_t PosText(std::string_view needle, std::string_view hay) {
 
 static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
+std::string_view TrimView(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsSpace(s[b])) ++b;
+  while (e > b && IsSpace(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
 std::string TrimLeft(std::string_view s) {
   size_t b = 0;
   while (b < s.size() && IsSpace(s[b])) ++b;
@@ -147,12 +192,7 @@ std::string TrimRight(std::string_view s) {
   while (e > 0 && IsSpace(s[e - 1])) --e;
   return std::string(s.substr(0, e));
 }
-std::string Trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && IsSpace(s[b])) ++b;
-  while (e > b && IsSpace(s[e - 1])) --e;
-  return std::string(s.substr(b, e - b));
-}
+std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
 
 std::vector<std::string> Split(std::string_view s, char sep, bool trimItems, bool skipEmpty) {
   std::vector<std::string> r;

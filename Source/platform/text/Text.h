@@ -11,7 +11,12 @@ namespace vt {
 std::string UpperCase(std::string_view s);
 std::string LowerCase(std::string_view s);
 // Case-folded form of a text: two texts equal ignoring case have one key.
+// The one case fold of the system: ASCII and the basic Cyrillic letters are
+// folded in place, any other text by ICU as a whole.
 std::string FoldCase(std::string_view s);
+// The same into a buffer that is reused between calls (no allocation once
+// it is large enough).
+void FoldCaseInto(std::string_view s, std::string& out);
 bool SameText(std::string_view a, std::string_view b);
 // Case-insensitive order: <0, 0, >0.
 int CompareText(std::string_view a, std::string_view b);
@@ -21,6 +26,8 @@ int CompareLocale(std::string_view a, std::string_view b, bool ignoreCase = fals
 // Case-insensitive substring search; npos when absent.
 std::size_t PosText(std::string_view needle, std::string_view hay);
 
+// The one trim of the system: blanks are ' ', tab, CR, LF, FF and VT.
+std::string_view TrimView(std::string_view s);
 std::string Trim(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);

@@ -77,5 +77,79 @@ TEST_F(DataSetLoaderTest, FailingSelectLeavesTheDatasetClosed) {
   EXPECT_FALSE(ds->Active());
 }
 
+// "@name" texts and "~name" values live in the dataset's one store; a clone
+// carries the store and opens the same rows.
+TEST_F(DataSetLoaderTest, OneStoreHoldsTextsAndValuesAndTravelsWithAClone) {
+  auto ds = Make<TStaticSet>();
+  ds->SetQueryManager(NewManager());
+  ds->SetSQL("select ID from Enums where ID = ~pID @pOrder");
+  ds->SetParam("pOrder", "order by ID");
+  ds->GetSQLParams()->Set_Value("pID", 7002);
+  EXPECT_EQ(ds->GetSQLParams()->AsString("pOrder"), "order by ID");
+  EXPECT_EQ(ds->GetParam("pOrder"), "order by ID");
+  EXPECT_EQ(ds->ExpandSQL(), "select ID from Enums where ID = ~pID order by ID");
+
+  auto copy = ds->Clone().as<TStaticSet>();
+  ASSERT_TRUE(copy);
+  copy->Open();
+  ASSERT_EQ(copy->RecordCount(), 1);
+  EXPECT_EQ(copy->FieldByName("ID")->AsInteger(), 7002);
+
+  ds->ClearParams();
+  EXPECT_EQ(ds->GetSQLParams()->GetCount(), 0);
+  EXPECT_EQ(ds->GetParam("pOrder"), "");
+}
+
+// A dataset's values answer its own statement only: nothing stays in the
+// manager for a later statement that names the same parameter.
+TEST_F(DataSetLoaderTest, DatasetValuesDoNotStayInTheQueryManager) {
+  auto qm = NewManager();
+  auto ds = Make<TStaticSet>();
+  ds->SetQueryManager(qm);
+  ds->SetSQL("select ID from Enums where ID = ~pID");
+  ds->GetSQLParams()->Set_Value("pID", 7001);
+  ds->Open();
+  ASSERT_EQ(ds->RecordCount(), 1);
+  EXPECT_THROW(qm->ProcessQuery(true, "select ID from Enums where ID = ~pID"), ERequiredParamMissing);
+  // The manager's own named values still answer when the store has none.
+  qm->SetParam("pID", 7002);
+  auto other = Make<TStaticSet>();
+  other->SetQueryManager(qm);
+  other->SetSQL("select ID from Enums where ID = ~pID");
+  other->Open();
+  ASSERT_EQ(other->RecordCount(), 1);
+  EXPECT_EQ(other->FieldByName("ID")->AsInteger(), 7002);
+}
+
+// The result of a select is a dataset: open, on its first row, typed
+// fields; a repeated column name gets a number; a failing statement leaves
+// the previous result.
+TEST_F(DataSetLoaderTest, SelectResultIsAnOpenDataset) {
+  auto qm = NewManager();
+  qm->ProcessQuery(true, "select e.ID, v.ID, e.Name from Enums e join EnumValues v on v.EnumRef = e.ID order by e.ID");
+  Ptr<TStaticSet> r = qm->GetSource();
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->Active());
+  ASSERT_EQ(r->RecordCount(), 2);
+  EXPECT_EQ(r->FieldNames(), (std::vector<std::string>{"ID", "ID_1", "NAME"}));
+  EXPECT_EQ(r->FieldByName("ID")->AsInteger(), 7001);  // the cursor is on the first row
+  EXPECT_EQ(r->Value(1, "ID").AsInt(), 7002);
+  EXPECT_EQ(r->Value(1, 1).AsInt(), 7102);
+  EXPECT_EQ(r->Value(0, "Name").AsString(), "Виды расходов");
+  EXPECT_EQ(r->FieldByName("NAME")->DataType(), TFieldType::ftString);
+  EXPECT_THROW(r->Value(2, 0), EDataSetError);
+  EXPECT_THROW(r->Value(0, "Nowhere"), EDataSetError);
+  ASSERT_EQ(qm->GetSourceColumns().size(), 3u);
+  EXPECT_EQ(qm->GetSourceColumns()[1].Name, "ID");
+
+  EXPECT_ANY_THROW(qm->ProcessQuery(true, "select NoSuchColumn from Enums"));
+  EXPECT_EQ(qm->GetSource(), r);
+  // A statement without rows gives an empty open dataset.
+  qm->ProcessQuery(true, "select ID from Enums where ID < 0");
+  EXPECT_TRUE(qm->GetSource()->Active());
+  EXPECT_EQ(qm->GetSource()->RecordCount(), 0);
+  EXPECT_EQ(qm->GetSource()->FieldCount(), 1);
+}
+
 }  // namespace
 }  // namespace vt::dbtest

@@ -26,7 +26,8 @@ TEST_F(QueryManagerTest, DbTypeProbeAnswersZero) {
   qm->ProcessQuery(true, "/*$T-*/ select case when '' is null then 1 else 0 end DBType from Single /*$T=*/");
   auto r = qm->GetSource();
   ASSERT_EQ(r->RecordCount(), 1);
-  EXPECT_EQ(r->Columns[0].Name, "DBTYPE");
+  EXPECT_EQ(qm->GetSourceColumns()[0].Name, "DBTYPE");
+  EXPECT_EQ(r->Fields(0)->FieldName(), "DBTYPE");
   EXPECT_EQ(r->Value(0, "DBType").AsInt(), 0);
 }
 
@@ -151,15 +152,17 @@ TEST_F(QueryManagerTest, FieldTypesRoundTrip) {
   } cols[] = {{"ID", TDbFieldType::Integer, 4},  {"F", TDbFieldType::Float, 8},     {"S", TDbFieldType::String, 40},
               {"D", TDbFieldType::Date, 0},      {"TS", TDbFieldType::DateTime, 0}, {"M", TDbFieldType::Memo, 0},
               {"B", TDbFieldType::Blob, 0},      {"N", TDbFieldType::Numeric, 8},   {"C", TDbFieldType::String, 5}};
-  ASSERT_EQ(r->ColumnCount(), 9);
+  ASSERT_EQ(r->FieldCount(), 9);
+  const auto& columns = qm->GetSourceColumns();
+  ASSERT_EQ(columns.size(), 9u);
   for (int i = 0; i < 9; ++i) {
-    EXPECT_EQ(r->Columns[i].Name, cols[i].name);
-    EXPECT_EQ(r->Columns[i].FieldType, cols[i].type) << cols[i].name;
+    EXPECT_EQ(columns[i].Name, cols[i].name);
+    EXPECT_EQ(columns[i].FieldType, cols[i].type) << cols[i].name;
     if (cols[i].size) {
-      EXPECT_EQ(r->Columns[i].Size, cols[i].size) << cols[i].name;
+      EXPECT_EQ(columns[i].Size, cols[i].size) << cols[i].name;
     }
   }
-  EXPECT_EQ(r->Columns[7].Scale, 2);
+  EXPECT_EQ(columns[7].Scale, 2);
   EXPECT_EQ(r->Value(0, "ID").type(), VarType::Integer);
   EXPECT_EQ(r->Value(0, "ID").AsInt(), 7);
   EXPECT_DOUBLE_EQ(r->Value(0, "F").AsDouble(), 2.5);

@@ -64,6 +64,29 @@ TEST(SqlScript, SplitsStatementsAndHonoursSetTerm) {
   EXPECT_EQ(st[3], "commit");
 }
 
+// The script reader looks for terminators in code only, with the one SQL
+// scanner: a terminator inside a quoted text, a quoted name or a comment
+// never ends a statement, also after SET TERM changed it.
+TEST(SqlScript, TerminatorsCountInCodeOnly) {
+  struct {
+    const char* name;
+    const char* script;
+    std::vector<std::string> statements;
+  } cases[] = {
+      {"QuotedName", "create table \"A;B\" (X integer); drop table \"A;B\";",
+       {"create table \"A;B\" (X integer)", "drop table \"A;B\""}},
+      {"DoubledQuote", "insert into T values ('it''s; fine'); commit;",
+       {"insert into T values ('it''s; fine')", "commit"}},
+      {"BlockCommentAcrossLines", "select 1 /* a;\n b; */ from Single; select 2 from Single",
+       {"select 1 /* a;\n b; */ from Single", "select 2 from Single"}},
+      {"NewTerminatorInsideText", "set term ^ ;\nselect '^' from Single^\nselect 2 from Single^",
+       {"select '^' from Single", "select 2 from Single"}},
+      {"UnclosedTextRunsToTheEnd", "select 1 from Single; select 'a;b", {"select 1 from Single", "select 'a;b"}},
+      {"OnlyCommentsAndBlanks", "  -- nothing;\n /* ; */ ;  ", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitSqlScript(c.script), c.statements) << c.name;
+}
+
 TEST(SqlScript, SettingsKeepTheDefaultCredentialsInOnePlace) {
   TDbSettings s;
   EXPECT_EQ(s.User, kDefaultDbUser);

@@ -23,6 +23,28 @@ TEST(TextCase, UpperAndLowerCaseCyrillic) {
   }
 }
 
+// The one case fold: its fast path for ASCII and the basic Cyrillic block
+// gives what ICU gives, and other texts go to ICU whole.
+TEST(TextCase, FoldCaseFastPathAgreesWithIcu) {
+  for (char32_t cp = 0x400; cp <= 0x45F; ++cp) {
+    std::string ch;
+    ch += static_cast<char>(0xC0 | (cp >> 6));
+    ch += static_cast<char>(0x80 | (cp & 0x3F));
+    // ICU's lower case of these letters is their fold.
+    EXPECT_EQ(FoldCase(ch), LowerCase(ch)) << static_cast<unsigned>(cp);
+    EXPECT_EQ(FoldCase("Ab" + ch + "Z"), LowerCase("Ab" + ch + "Z")) << static_cast<unsigned>(cp);
+  }
+  EXPECT_EQ(FoldCase("STRASSE"), FoldCase("Straße"));  // a fold that changes the length
+  EXPECT_EQ(FoldCase("ΣΊΣΥΦΟΣ"), FoldCase("σίσυφος"));
+  EXPECT_TRUE(SameText("Ёлка-Straße", "ёЛКА-STRASSE"));
+
+  std::string buffer = "old contents that are longer";
+  FoldCaseInto("ЖуК", buffer);
+  EXPECT_EQ(buffer, "жук");
+  FoldCaseInto("", buffer);
+  EXPECT_EQ(buffer, "");
+}
+
 TEST(TextCompare, SameAndCompareTextIgnoreCyrillicCase) {
   EXPECT_TRUE(SameText("Ёжик", "ёЖИК"));
   EXPECT_TRUE(SameText("ПараметрЫ", "параметры"));
@@ -99,6 +121,10 @@ TEST(TextSplitJoin, SplitTrimJoinReplace) {
   EXPECT_EQ(Split("a,,b", ','), (std::vector<std::string>{"a", "", "b"}));
   EXPECT_EQ(Join({"x", "я", "z"}, ", "), "x, я, z");
   EXPECT_EQ(Trim("  \tслово\r\n"), "слово");
+  EXPECT_EQ(TrimView("\f\v сло во \n"), "сло во");
+  EXPECT_EQ(TrimView(" \t\r\n"), "");
+  EXPECT_EQ(TrimLeft("  a "), "a ");
+  EXPECT_EQ(TrimRight("  a "), "  a");
   EXPECT_EQ(ReplaceAll("aXbXc", "X", "ЖЖ"), "aЖЖbЖЖc");
   EXPECT_TRUE(StartsWithText("ПараметрыСлоя", "параметры"));
   EXPECT_FALSE(StartsWithText("Пар", "параметры"));
