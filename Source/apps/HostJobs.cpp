@@ -221,8 +221,8 @@ void PrintTable(const std::vector<std::string>& header, const std::vector<std::v
   out << "rows: " << rows.size() << "\n";
 }
 
-WhereArgs::WhereArgs(const HostOptions& o) {
-  for (const auto& [f, v] : o.where) {
+WhereArgs::WhereArgs(const std::vector<std::pair<std::string, std::string>>& pairs) {
+  for (const auto& [f, v] : pairs) {
     fields.push_back(f.c_str());
     values.push_back(v.c_str());
   }

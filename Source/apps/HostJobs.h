@@ -40,7 +40,9 @@ void PrintTable(const std::vector<std::string>& header, const std::vector<std::v
 // The --where pairs as the arrays the library entry points take.
 struct WhereArgs {
   std::vector<const char*> fields, values;
-  explicit WhereArgs(const HostOptions& o);
+  explicit WhereArgs(const HostOptions& o) : WhereArgs(o.where) {}
+  // Any FIELD=VALUE list (--where, --set) as two arrays of texts.
+  explicit WhereArgs(const std::vector<std::pair<std::string, std::string>>& pairs);
   int Count() const { return static_cast<int>(fields.size()); }
 };
 

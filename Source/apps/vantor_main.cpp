@@ -294,16 +294,12 @@ int RunEdit(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
     }
     auto append = reinterpret_cast<VtLayerAppendRecordFn>(dlsym(vantor.handle, "VtLayerAppendRecord"));
     if (!append) throw HostError("the Vantor library has no record append entry point");
-    std::vector<const char*> setFields, setValues;
-    for (const auto& [f, v] : o.set) {
-      setFields.push_back(f.c_str());
-      setValues.push_back(v.c_str());
-    }
+    vt::host::WhereArgs set(o.set);
     vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
     char error[1024] = {0};
     long long id = 0;
-    int rc = append(static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), setFields.data(),
-                    setValues.data(), static_cast<int>(setFields.size()), &id, error, sizeof error);
+    int rc = append(static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), set.fields.data(),
+                    set.values.data(), set.Count(), &id, error, sizeof error);
     project = nullptr;
     if (rc != 0) {
       std::cerr << "vantor: " << error << "\n";
@@ -314,21 +310,13 @@ int RunEdit(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
   }
   auto edit = reinterpret_cast<VtLayerEditRecordsFn>(dlsym(vantor.handle, "VtLayerEditRecords"));
   if (!edit) throw HostError("the Vantor library has no layer edit entry point");
-  std::vector<const char*> fields, values, setFields, setValues;
-  for (const auto& [f, v] : o.where) {
-    fields.push_back(f.c_str());
-    values.push_back(v.c_str());
-  }
-  for (const auto& [f, v] : o.set) {
-    setFields.push_back(f.c_str());
-    setValues.push_back(v.c_str());
-  }
+  vt::host::WhereArgs where(o), set(o.set);
   vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
   char error[1024] = {0};
   int changed = 0;
-  int rc = edit(static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), fields.data(), values.data(),
-                static_cast<int>(fields.size()), setFields.data(), setValues.data(), static_cast<int>(setFields.size()),
-                &changed, error, sizeof error);
+  int rc = edit(static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), where.fields.data(),
+                where.values.data(), where.Count(), set.fields.data(), set.values.data(), set.Count(), &changed, error,
+                sizeof error);
   project = nullptr;  // closes the connection
   if (rc != 0) {
     std::cerr << "vantor: " << error << "\n";
