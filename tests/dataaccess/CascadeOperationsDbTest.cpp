@@ -24,6 +24,7 @@
 #include "platform/dataset/StaticSet.h"
 #include "platform/db/DbFixture.h"
 #include "platform/host/DataSetAdapter.h"
+#include "platform/host/DbProject.h"
 #include "platform/host/Dialogs.h"
 #include "platform/host/HostEnvironment.h"
 #include "platform/host/Project.h"
@@ -127,6 +128,7 @@ class CascadeDb : public dbtest::DbSuite {
     Seed();
     Ptr<IProject> p = NewProject();
     p->SetQueryManager(qm_);
+    p->SetGenerator(NewDatabaseGenerator(qm_));
     executor_ = NewDravoScriptExecutor();
     p->SetScriptExecutor(executor_);
     manager_ = GetLayersManager(p);
@@ -544,6 +546,53 @@ TEST_F(CascadeDb, ReferringRecordsAreCachedForLayersWithContextReferences) {
   EXPECT_FALSE(ReferringRecordsCache(kSubLines, &known));
   EXPECT_FALSE(known);
   qm_->ProcessQuery(false, "delete from LayerFields where ID = 6523");
+  manager_->RefreshCache();
+}
+
+// A record of a cached referring layer that is not saved yet still refers:
+// the check that finds no referring row in the database asks the cache, and
+// the save fails naming the cached record.
+TEST_F(CascadeDb, UnsavedCachedReferringRecordsStopTheChangeOfTheirKey) {
+  Field(*qm_, {6523, 6520, "ВидКонтекста", "IntField04", 13, 1, 0, 0, kKinds});
+  qm_->ProcessQuery(false, "update LayerFields set Formula1 = '@$Layer.ВидКонтекста' where ID = 6523");
+  // The reference to the line takes two of its fields.
+  Field(*qm_, {6524, 6520, "ПримечаниеСтроки", "StrField00", 3, 1, 0, 0, "", 6521, "Примечание"});
+  manager_->RefreshCache();
+  Ptr<ILayer> subLines = Opened(kSubLines);
+  ASSERT_EQ(subLines->GetData()->RecordCount(), 0);
+  TStaticSet& sub = *subLines->GetData();
+  sub.Append();
+  const std::string id = sub.FieldByName("ID")->AsString();
+  sub.FieldByName("Строка")->SetValue(Variant(651003));
+  sub.FieldByName("КодВидаСтроки")->SetValue(Variant(1));
+  sub.FieldByName("ПримечаниеСтроки")->SetValue(Variant("третья"));
+  sub.Post();
+  PutRecordsInCache(subLines.get());
+  bool known = false;
+  ASSERT_TRUE(ReferringRecordsCache(kSubLines, &known));
+
+  Ptr<ILayer> lines = Opened(kLines);
+  TStaticSet& data = *lines->GetData();
+  ASSERT_TRUE(data.Locate("ID", Variant(651003)));
+  data.Edit();
+  data.FieldByName("КодВида")->SetValue(Variant(3));
+  data.Post();
+  const std::string error = SaveError(*lines);
+  EXPECT_NE(error.find("Нарушение ссылочной целостности"), std::string::npos) << error;
+  EXPECT_NE(error.find("ID записей: " + id), std::string::npos) << error;
+  EXPECT_EQ(Rows(6510, "IntField03"), kLinesBefore);
+  lines->Rollback(false);
+
+  // Without the cached record the same change saves.
+  ResetCascadeRun();
+  Ptr<ILayer> again = Opened(kLines);
+  ASSERT_TRUE(again->GetData()->Locate("ID", Variant(651003)));
+  again->GetData()->Edit();
+  again->GetData()->FieldByName("КодВида")->SetValue(Variant(3));
+  again->GetData()->Post();
+  EXPECT_EQ(SaveError(*again), "");
+  EXPECT_EQ(Rows(6510, "IntField03"), "651001:3;651002:3;651003:3;");
+  qm_->ProcessQuery(false, "delete from LayerFields where ID in (6523, 6524)");
   manager_->RefreshCache();
 }
 

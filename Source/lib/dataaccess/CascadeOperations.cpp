@@ -630,11 +630,11 @@ bool GetRecordIDsFromCache(TRunCheckConstraintQuery& check, TQueryRecordBuffer n
   if (!changed || !condition) return false;
   condition = AppendCondition(condition, keptCondition);
   TStaticSet& data = *cached->GetData();
-  TSqlOptions options;
-  options.positional = false;
   bool any = false;
   try {
-    data.SetFilter(condition->GetSQL(options).text);
+    // The cached rows are filtered in memory: the values go into the filter
+    // text as literals of the filter language.
+    data.SetFilter(GetFilterText(condition.get()));
     data.SetFiltered(true);
     for (data.First(); !data.Eof(); data.Next()) {
       TField* id = data.FindField("ID");
