@@ -1753,6 +1753,17 @@ UPDATE LayerData SET NaturalKey = CAST(IntField00 AS VARCHAR(20)) WHERE LayerRef
 UPDATE LayerData SET NaturalKey = CAST(IntField03 AS VARCHAR(20)) || ',' || CAST(IntField04 AS VARCHAR(20))
   WHERE LayerRef = 1110;
 
+/* A request line is owned by its request: the reference Заявка is the
+   caption-context part of the lines' natural key (aggregation type 3), and
+   its linked field НомерЗаявки carries the request's number into every line.
+   So a line's kind of expenses and unit are unique within its request, and
+   new lines take the number from the request they are added to. */
+UPDATE LayerFields SET AggregationType = 3 WHERE ID = 2111;
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, LinkedField, LinkedName, FieldPosition, Width, Hidden)
+  VALUES (8280001, 1110, 'НомерЗаявки', 'Номер заявки', 'StrField01', 12, 1, 20, 2111, 'Номер', 11, 10, 2);
+UPDATE LayerData SET StrField01 = (SELECT r.StrField00 FROM LayerData r WHERE r.ID = LayerData.IntField00)
+  WHERE LayerRef = 1110;
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;

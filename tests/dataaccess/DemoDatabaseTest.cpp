@@ -182,6 +182,45 @@ TEST_F(DemoDatabaseTest, DocumentShowsItsDetailLines) {
   EXPECT_EQ(ids, (std::vector<std::int64_t>{11101, 11102}));
 }
 
+// The lines' natural key (kind of expenses and unit) is unique within one
+// request: a line of the second request may repeat a line of the first.
+TEST_F(DemoDatabaseTest, LineKeyIsUniqueWithinItsRequestOnly) {
+  Ptr<ILayer> requests = Open("Бюджет.Заявки");
+  ASSERT_TRUE(requests->GetData()->Locate("Номер", Variant("З-002")));
+  Ptr<ILayer> lines = requests->GetDetail("Строки");
+  ASSERT_TRUE(lines);
+  TStaticSet& d = *lines->GetData();
+  ASSERT_TRUE(d.Locate("ID", Variant(11103LL)));
+  d.Edit();
+  d.FieldByName("КодВидаРасходов")->SetAsInteger(1);  // line 11101 of З-001: 1, 383
+  d.Post();
+  try {
+    requests->Commit(false);
+  } catch (const std::exception& e) {
+    FAIL() << e.what();
+  }
+  // Within the request the key stays unique.
+  ASSERT_TRUE(d.Locate("ID", Variant(11104LL)));
+  d.Edit();
+  d.FieldByName("КодВидаРасходов")->SetAsInteger(1);
+  d.FieldByName("КодЕдиницы")->SetAsInteger(383);
+  d.Post();
+  try {
+    requests->Commit(false);
+    FAIL() << "saved";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("Нарушена уникальность натурального ключа"), std::string::npos) << e.what();
+  }
+  requests->Rollback(false);
+  // A line added to the request takes the request's number.
+  Ptr<ILayer> again = Open("Бюджет.Заявки");
+  ASSERT_TRUE(again->GetData()->Locate("Номер", Variant("З-002")));
+  TStaticSet& l = *again->GetDetail("Строки")->GetData();
+  l.Append();
+  EXPECT_EQ(l.FieldByName("НомерЗаявки")->AsString(), "З-002");
+  l.Cancel();
+}
+
 TEST_F(DemoDatabaseTest, PathsReachFieldsDetailsAndHandbooksOfALayer) {
   Ptr<ILayer> requests = Open("Бюджет.Заявки");
   ASSERT_TRUE(requests->GetData()->Locate("Номер", Variant("З-001")));
