@@ -6,6 +6,7 @@
 #include "platform/core/Collections.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
+#include "platform/dataset/FieldWrite.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/host/Variables.h"
 #include "platform/text/Text.h"
@@ -15,7 +16,6 @@ namespace vt {
 namespace {
 
 constexpr const char* kProxyLayerVar = "$System.HandbookProxyLayer";
-constexpr int kReferenceFieldType = 13;
 
 Ptr<IParamValues> Row(const std::string& name, int kind, const Variant& value) {
   return NewParams({{accPropParams[0], name}, {accPropParams[1], kind}, {accPropParams[2], false}, {"Value", value}});
@@ -100,8 +100,15 @@ Ptr<ILayer> TLayerHandbookAccessor::proxyLayer() {
   if (!proxy) throw Exception("TLayerHandbookAccessor: слой " + layer_->GetAlias() + " не создан");
   proxy->OpenEmpty();
   if (context && proxy->GetContextParams()) proxy->GetContextParams()->Assign(context.get());
-  // The proxy only carries values: no handler of its records runs.
-  proxy->DisableEvents();
+  // The proxy only carries values: its dataset's record handlers go (a new
+  // record draws no identifier, gets no defaults, runs no field handler).
+  // The layer's own events stay: its handbooks get their parameters.
+  if (TStaticSet* data = proxy->GetData()) {
+    data->SetOnOperation(nullptr);
+    data->SetOnCreateRecord(nullptr);
+    data->SetOnPumpRecord(nullptr);
+    data->SetOnFieldChange(nullptr);
+  }
   if (context) context->SetValue(kProxyLayerVar, Variant(static_cast<IInterface*>(proxy.get())));
   return proxy;
 }
@@ -132,7 +139,10 @@ Variant TLayerHandbookAccessor::Get_PropValue(const std::string& nameIn) {
       if (HasCurrentRecord(own))
         for (int i = 0; i < own->FieldCount(); ++i) {
           TField* from = own->Fields(i);
-          if (TField* to = proxyData->FindField(from->FieldName())) to->SetValue(from->Value());
+          // Stored values only, past the fields' read-only flags (system
+          // fields and the key of a handbook link are read-only).
+          if (TField* to = proxyData->FindField(from->FieldName()); to && to->Sector() && from->Sector())
+            SetStoredValue(*to, from->Value());
         }
       handbook = AsTLayer(*proxy).GetHandbookForRecord(name, found);
       proxyData->Cancel();
@@ -158,12 +168,11 @@ Ptr<IList> TLayerHandbookAccessor::EnumProps() {
   Ptr<ILayerFieldsDescription> fields = description ? description->GetFieldsDescription() : nullptr;
   Ptr<ILayerCustomizer> customizer = layer_->GetCustomizer();
   if (!fields || !customizer) return list;
+  // Every field for which the customizer keeps a link, whatever its kind.
   std::vector<std::string> names;
   Ptr<IList> all = fields->GetEntityList("");
-  for (int i = 0; all && i < all->Count(); ++i) {
-    auto field = all->Get(i).AsItf<ILayerFieldDescription>();
-    if (field && field->GetFieldType() == kReferenceFieldType) names.push_back(field->GetFieldName());
-  }
+  for (int i = 0; all && i < all->Count(); ++i)
+    if (auto field = all->Get(i).AsItf<ILayerFieldDescription>()) names.push_back(field->GetFieldName());
   for (const std::string& name : names) {
     if (!customizer->GetLinkedFieldInfo(name)) continue;
     try {

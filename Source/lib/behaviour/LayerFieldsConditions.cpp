@@ -6,6 +6,7 @@
 
 #include "lib/behaviour/AssignParamsControllers.h"
 #include "lib/behaviour/BudgetConditions.h"
+#include "lib/behaviour/EnumDereference.h"
 #include "lib/behaviour/LayerDravoSupport.h"
 #include "lib/behaviour/LayerAccessors.h"
 #include "lib/behaviour/LayerHelpers.h"
@@ -459,6 +460,8 @@ void TLayerFieldsAssignParamsController::AssignParams(IAssignParamsEvent* event)
 // Registration
 
 void InitModule_uLayerHelpers() {
+  // Registered controllers first: the enumeration names of a layer's data.
+  RegisterEnumDereferenceController();
   RegisterStandardConditionControllers();
   RegisterBudgetControllers();
   RegisterAssignParamsControllers();
