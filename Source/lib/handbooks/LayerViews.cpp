@@ -6,6 +6,7 @@
 #include "lib/screens/ViewDef.h"
 #include "lib/screens/ViewStd.h"
 #include "lib/screens/EditViews.h"
+#include "lib/screens/GridViews.h"
 #include "lib/screens/TreeViews.h"
 #include "platform/controls/FramerControl.h"
 #include "platform/controls/SplitPanel.h"
@@ -98,6 +99,9 @@ const std::vector<TViewClassGroup>& LayerViewGroups() {
       {"ОкноВводаСВыбором", "TComboBox", false, &viewOf<TComboBoxView>},
       {"КнопкаСКартинкой", "TSpeedButton", false, &viewOf<TSpeedButtonView>},
       {"ОффисныйБраузер", "TFramerControl", false, &viewOf<TFramerView>},
+      {"Грид", "TCoolGrid", true, &viewOf<TCoolGridView>},
+      // The grid tool button's own view comes with the bar views.
+      {"Грид.КнопкаУправления", "TGridToolButton", false},
   };
   return groups;
 }

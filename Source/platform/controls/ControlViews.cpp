@@ -125,6 +125,15 @@ void TDelegateStdEventWrapper::Hook() {
     if (self->view_) self->view_->FireEvent(self->Get_EventName(), bag);
   };
   auto* form = dynamic_cast<TCustomForm*>(c);
+  // Puts the handler into the control's event, keeping the one it replaces
+  // to give it back when the view lets the event go.
+  auto set = [this](auto& slot, auto handler) {
+    using F = std::remove_reference_t<decltype(slot)>;
+    F old = slot;
+    F* at = &slot;
+    restore_ = [at, old] { *at = old; };
+    slot = F(std::move(handler));
+  };
   switch (event_) {
     case ceClick:
     case ceDblClick:
@@ -134,13 +143,13 @@ void TDelegateStdEventWrapper::Hook() {
     case ceResize:
     case ceStartDrag: {
       TNotifyEvent h = [self, fire](TControl* s) { fire(self->NewBag(s).get()); };
-      if (event_ == ceClick) c->OnClick = h;
-      else if (event_ == ceDblClick) c->OnDblClick = h;
-      else if (event_ == ceEnter) c->OnEnter = h;
-      else if (event_ == ceExit) c->OnExit = h;
-      else if (event_ == ceChange) c->OnChange = h;
-      else if (event_ == ceResize) c->OnResize = h;
-      else c->OnStartDrag = h;
+      if (event_ == ceClick) set(c->OnClick, h);
+      else if (event_ == ceDblClick) set(c->OnDblClick, h);
+      else if (event_ == ceEnter) set(c->OnEnter, h);
+      else if (event_ == ceExit) set(c->OnExit, h);
+      else if (event_ == ceChange) set(c->OnChange, h);
+      else if (event_ == ceResize) set(c->OnResize, h);
+      else set(c->OnStartDrag, h);
       break;
     }
     case ceMouseDown:
@@ -153,17 +162,17 @@ void TDelegateStdEventWrapper::Hook() {
         bag->SetAsInteger("Y", y);
         fire(bag.get());
       };
-      (event_ == ceMouseDown ? c->OnMouseDown : c->OnMouseUp) = h;
+      set(event_ == ceMouseDown ? c->OnMouseDown : c->OnMouseUp, h);
       break;
     }
     case ceMouseMove:
-      c->OnMouseMove = [self, fire](TControl* s, unsigned shift, int x, int y) {
+      set(c->OnMouseMove, [self, fire](TControl* s, unsigned shift, int x, int y) {
         Ptr<IParamValues> bag = self->NewBag(s);
         bag->SetAsInteger("Shift", shift);
         bag->SetAsInteger("X", x);
         bag->SetAsInteger("Y", y);
         fire(bag.get());
-      };
+      });
       break;
     case ceKeyDown:
     case ceKeyUp: {
@@ -174,20 +183,20 @@ void TDelegateStdEventWrapper::Hook() {
         fire(bag.get());
         key = bag->AsInteger("Key");
       };
-      (event_ == ceKeyDown ? c->OnKeyDown : c->OnKeyUp) = h;
+      set(event_ == ceKeyDown ? c->OnKeyDown : c->OnKeyUp, h);
       break;
     }
     case ceKeyPress:
-      c->OnKeyPress = [self, fire](TControl* s, char32_t& ch) {
+      set(c->OnKeyPress, [self, fire](TControl* s, char32_t& ch) {
         Ptr<IParamValues> bag = self->NewBag(s);
         bag->SetAsString("Key", QString::fromUcs4(&ch, 1).toStdString());
         fire(bag.get());
         const QString k = QString::fromStdString(bag->AsString("Key"));
         ch = k.isEmpty() ? 0 : k.toUcs4().value(0);
-      };
+      });
       break;
     case ceDragOver:
-      c->OnDragOver = [self, fire](TControl* s, TControl* src, int x, int y, TDragState st, bool& accept) {
+      set(c->OnDragOver, [self, fire](TControl* s, TControl* src, int x, int y, TDragState st, bool& accept) {
         Ptr<IParamValues> bag = self->NewBag(s);
         bag->SetAsInteger("Source", refOf(src));
         bag->SetAsInteger("X", x);
@@ -196,35 +205,35 @@ void TDelegateStdEventWrapper::Hook() {
         bag->SetAsBoolean("Accept", accept);
         fire(bag.get());
         accept = bag->AsBoolean("Accept");
-      };
+      });
       break;
     case ceDragDrop:
-      c->OnDragDrop = [self, fire](TControl* s, TControl* src, int x, int y) {
+      set(c->OnDragDrop, [self, fire](TControl* s, TControl* src, int x, int y) {
         Ptr<IParamValues> bag = self->NewBag(s);
         bag->SetAsInteger("Source", refOf(src));
         bag->SetAsInteger("X", x);
         bag->SetAsInteger("Y", y);
         fire(bag.get());
-      };
+      });
       break;
     case ceEndDrag:
-      c->OnEndDrag = [self, fire](TControl* s, TControl* target, int x, int y) {
+      set(c->OnEndDrag, [self, fire](TControl* s, TControl* target, int x, int y) {
         Ptr<IParamValues> bag = self->NewBag(s);
         bag->SetAsInteger("Target", refOf(target));
         bag->SetAsInteger("X", x);
         bag->SetAsInteger("Y", y);
         fire(bag.get());
-      };
+      });
       break;
     case ceContextPopup:
-      c->OnContextPopup = [self, fire](TControl* s, int x, int y, bool& handled) {
+      set(c->OnContextPopup, [self, fire](TControl* s, int x, int y, bool& handled) {
         Ptr<IParamValues> bag = self->NewBag(s);
         bag->SetAsInteger("X", x);
         bag->SetAsInteger("Y", y);
         bag->SetAsBoolean("Handled", handled);
         fire(bag.get());
         handled = bag->AsBoolean("Handled");
-      };
+      });
       break;
     case ceFormShow:
     case ceFormHide:
@@ -234,31 +243,31 @@ void TDelegateStdEventWrapper::Hook() {
     case ceFormDestroy: {
       if (!form) break;
       TNotifyEvent h = [self, fire](TControl* s) { fire(self->NewBag(s).get()); };
-      if (event_ == ceFormShow) form->OnShow = h;
-      else if (event_ == ceFormHide) form->OnHide = h;
-      else if (event_ == ceFormActivate) form->OnActivate = h;
-      else if (event_ == ceFormDeactivate) form->OnDeactivate = h;
-      else if (event_ == ceFormCreate) form->OnCreate = h;
-      else form->OnDestroy = h;
+      if (event_ == ceFormShow) set(form->OnShow, h);
+      else if (event_ == ceFormHide) set(form->OnHide, h);
+      else if (event_ == ceFormActivate) set(form->OnActivate, h);
+      else if (event_ == ceFormDeactivate) set(form->OnDeactivate, h);
+      else if (event_ == ceFormCreate) set(form->OnCreate, h);
+      else set(form->OnDestroy, h);
       break;
     }
     case ceFormCloseQuery:
       if (form)
-        form->OnCloseQuery = [self, fire](TControl* s, bool& can) {
+        set(form->OnCloseQuery, [self, fire](TControl* s, bool& can) {
           Ptr<IParamValues> bag = self->NewBag(s);
           bag->SetAsBoolean("CanClose", can);
           fire(bag.get());
           can = bag->AsBoolean("CanClose");
-        };
+        });
       break;
     case ceFormClose:
       if (form)
-        form->OnClose = [self, fire](TControl* s, TCloseAction& action) {
+        set(form->OnClose, [self, fire](TControl* s, TCloseAction& action) {
           Ptr<IParamValues> bag = self->NewBag(s);
           bag->SetAsInteger("Action", action);
           fire(bag.get());
           action = static_cast<TCloseAction>(bag->AsInteger("Action"));
-        };
+        });
       break;
   }
 }
@@ -266,35 +275,10 @@ void TDelegateStdEventWrapper::Hook() {
 void TDelegateStdEventWrapper::Unhook() {
   TControl* c = TControl::ExactOf(widget_.data());
   view_ = nullptr;
-  if (!c) return;
-  auto* form = dynamic_cast<TCustomForm*>(c);
-  switch (event_) {
-    case ceClick: c->OnClick = nullptr; break;
-    case ceDblClick: c->OnDblClick = nullptr; break;
-    case ceEnter: c->OnEnter = nullptr; break;
-    case ceExit: c->OnExit = nullptr; break;
-    case ceChange: c->OnChange = nullptr; break;
-    case ceResize: c->OnResize = nullptr; break;
-    case ceStartDrag: c->OnStartDrag = nullptr; break;
-    case ceMouseDown: c->OnMouseDown = nullptr; break;
-    case ceMouseUp: c->OnMouseUp = nullptr; break;
-    case ceMouseMove: c->OnMouseMove = nullptr; break;
-    case ceKeyDown: c->OnKeyDown = nullptr; break;
-    case ceKeyUp: c->OnKeyUp = nullptr; break;
-    case ceKeyPress: c->OnKeyPress = nullptr; break;
-    case ceDragOver: c->OnDragOver = nullptr; break;
-    case ceDragDrop: c->OnDragDrop = nullptr; break;
-    case ceEndDrag: c->OnEndDrag = nullptr; break;
-    case ceContextPopup: c->OnContextPopup = nullptr; break;
-    case ceFormShow: if (form) form->OnShow = nullptr; break;
-    case ceFormHide: if (form) form->OnHide = nullptr; break;
-    case ceFormActivate: if (form) form->OnActivate = nullptr; break;
-    case ceFormDeactivate: if (form) form->OnDeactivate = nullptr; break;
-    case ceFormCreate: if (form) form->OnCreate = nullptr; break;
-    case ceFormDestroy: if (form) form->OnDestroy = nullptr; break;
-    case ceFormCloseQuery: if (form) form->OnCloseQuery = nullptr; break;
-    case ceFormClose: if (form) form->OnClose = nullptr; break;
-  }
+  // The control gets back the handler the hook replaced (a control already
+  // gone needs nothing).
+  if (c && restore_) restore_();
+  restore_ = nullptr;
   widget_ = nullptr;
 }
 

@@ -64,13 +64,16 @@ class TDelegateStdEventWrapper : public TControllerDelegate {
   // it had).
   static Ptr<TDelegateStdEventWrapper> CreateEx(const std::string& eventName, TControlView* view,
                                                 TControlEventKind event);
-  // Takes the hook off the control.
+  // Takes the hook off the control, giving it back the handler the hook
+  // replaced.
   virtual void Unhook();
 
  protected:
   TControlEventKind event_ = ceClick;
   TControlView* view_ = nullptr;
   QPointer<QWidget> widget_;
+  // Puts back the control's handler that Hook replaced.
+  std::function<void()> restore_;
   // Builds the bag of the common entries.
   Ptr<IParamValues> NewBag(TControl* sender);
   void Hook();

@@ -412,6 +412,11 @@ int vkOf(int key) {
     case Qt::Key_Down: return VK_DOWN;
     case Qt::Key_Insert: return VK_INSERT;
     case Qt::Key_Delete: return VK_DELETE;
+    // The punctuation keys of the US layout.
+    case Qt::Key_Semicolon: case Qt::Key_Colon: return VK_OEM_1;
+    case Qt::Key_BracketLeft: case Qt::Key_BraceLeft: return VK_OEM_4;
+    case Qt::Key_BracketRight: case Qt::Key_BraceRight: return VK_OEM_6;
+    case Qt::Key_Apostrophe: case Qt::Key_QuoteDbl: return VK_OEM_7;
     default: break;
   }
   if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return VK_F1 + (key - Qt::Key_F1);
@@ -419,6 +424,8 @@ int vkOf(int key) {
   return key & 0xFFFF;
 }
 }  // namespace
+
+int VirtualKeyOf(int qtKey) { return vkOf(qtKey); }
 
 namespace {
 // The control that had the focus last (its own exit has fired when the next

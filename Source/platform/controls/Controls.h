@@ -116,7 +116,10 @@ enum TVirtualKey : int {
   VK_BACK = 8, VK_TAB = 9, VK_RETURN = 13, VK_SHIFT = 16, VK_CONTROL = 17, VK_MENU = 18, VK_ESCAPE = 27,
   VK_SPACE = 32, VK_PRIOR = 33, VK_NEXT = 34, VK_END = 35, VK_HOME = 36, VK_LEFT = 37, VK_UP = 38,
   VK_RIGHT = 39, VK_DOWN = 40, VK_INSERT = 45, VK_DELETE = 46, VK_F1 = 112, VK_F2 = 113, VK_F12 = 123,
+  VK_OEM_1 = 186, VK_OEM_4 = 219, VK_OEM_6 = 221, VK_OEM_7 = 222,
 };
+// The key code of a Qt key.
+int VirtualKeyOf(int qtKey);
 
 // Drag state of a drag-over event.
 enum TDragState : int { dsDragEnter = 0, dsDragLeave = 1, dsDragMove = 2 };

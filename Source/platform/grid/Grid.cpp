@@ -180,6 +180,12 @@ class TDataSetModel : public QAbstractTableModel {
         return f && !f->IsNull() && f->AsBoolean() ? Qt::Checked : Qt::Unchecked;
       }
       case Qt::DecorationRole: {
+        if (index.column() == 0 && grid_.recordImages_ && grid_.OnGetImageIndex) {
+          std::vector<int> images;
+          std::string hint;
+          grid_.RecordImageIndexes(index.row(), images, hint);
+          if (!images.empty() && images[0] >= 0) return grid_.recordImages_->Icon(images[0]);
+        }
         TReadRecord read(*ds(), b);
         if (col->Pictures) {
           TField* f = col->Field();
@@ -200,6 +206,18 @@ class TDataSetModel : public QAbstractTableModel {
       case Qt::FontRole:
       case Qt::BackgroundRole:
       case Qt::ForegroundRole: {
+        if (grid_.OnDrawRecord && role != Qt::ForegroundRole) {
+          const TRecordDrawInfo r = grid_.RecordDrawInfo(index.row());
+          if (role == Qt::FontRole && r.FontStyle) {
+            QFont f = grid_.view_->font();
+            f.setBold(r.FontStyle & fsBold);
+            f.setItalic(r.FontStyle & fsItalic);
+            f.setUnderline(r.FontStyle & fsUnderline);
+            f.setStrikeOut(r.FontStyle & fsStrikeOut);
+            return f;
+          }
+          if (role == Qt::BackgroundRole && r.Color != clDefault && r.Color >= 0) return colorOf(r.Color);
+        }
         if (!col->OnGetDrawInfo) return {};
         TReadRecord read(*ds(), b);
         TCellDrawInfo info;
@@ -218,6 +236,12 @@ class TDataSetModel : public QAbstractTableModel {
         return colorOf(c);
       }
       case Qt::ToolTipRole: {
+        if (index.column() == 0 && grid_.OnGetImageIndex) {
+          std::vector<int> images;
+          std::string hint;
+          grid_.RecordImageIndexes(index.row(), images, hint);
+          if (!hint.empty()) return QVariant(qs(hint));
+        }
         if (!col->OnGetHint) return {};
         TReadRecord read(*ds(), b);
         std::string hint;
@@ -251,6 +275,14 @@ class TDataSetModel : public QAbstractTableModel {
       if (col->Title.Sort == sdAscending) t += " ▲";
       else if (col->Title.Sort == sdDescending) t += " ▼";
       return t;
+    }
+    if (role == Qt::FontRole && col->Title.FontStyle) {
+      QFont f = grid_.view_->horizontalHeader()->font();
+      f.setBold(col->Title.FontStyle & fsBold);
+      f.setItalic(col->Title.FontStyle & fsItalic);
+      f.setUnderline(col->Title.FontStyle & fsUnderline);
+      f.setStrikeOut(col->Title.FontStyle & fsStrikeOut);
+      return f;
     }
     return {};
   }
@@ -330,11 +362,8 @@ class TGridView : public QTableView {
     if (e->modifiers() & Qt::ShiftModifier) shift |= ssShift;
     if (e->modifiers() & Qt::ControlModifier) shift |= ssCtrl;
     if (e->modifiers() & Qt::AltModifier) shift |= ssAlt;
-    int vk = key == Qt::Key_Escape ? VK_ESCAPE : key == Qt::Key_Insert ? VK_INSERT : key == Qt::Key_Delete ? VK_DELETE
-             : key == Qt::Key_Return || key == Qt::Key_Enter ? VK_RETURN
-             : key == Qt::Key_Plus ? '+' : key == Qt::Key_Minus ? '-'
-             : (key >= Qt::Key_A && key <= Qt::Key_Z) ? key : key & 0xFFFF;
-    if (grid_.handleKey(vk, shift)) return;
+    int vk = key == Qt::Key_Plus ? '+' : key == Qt::Key_Minus ? '-' : VirtualKeyOf(key);
+    if (grid_.KeyDown(vk, shift)) return;
     QTableView::keyPressEvent(e);
   }
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
@@ -353,6 +382,8 @@ class TGridView : public QTableView {
       }
       syncing_ = false;
     }
+    if (current.column() != previous.column())
+      grid_.notify(current.isValid() ? gnColumnSelected : gnColumnDeselected);
     if (grid_.OnCellChange) grid_.OnCellChange(&grid_);
   }
 
@@ -496,6 +527,7 @@ TCoolGrid::TCoolGrid() {
   QObject::connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
     if (TColumn* c = model_->column(section)) c->Width = size;
     footer_->update();
+    if (layoutCount_ == 0) notify(gnColumnResized);
   });
   QObject::connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int) { footer_->update(); });
 }
@@ -521,8 +553,13 @@ void TCoolGrid::SetDataSet(TStaticSet* ds) {
   dataSet_ = ds;
   dataSetRef_ = Ptr<TStaticSet>(ds);
   if (ds) {
+    lastState_ = static_cast<int>(ds->State());
     prevOperation_ = ds->SetOnOperation([this](TStaticSet& set, int op, bool after) {
       if (prevOperation_) prevOperation_(set, op, after);
+      if (after && static_cast<int>(set.State()) != lastState_) {
+        lastState_ = static_cast<int>(set.State());
+        if (source_ && source_->DataSet() == &set && source_->OnStateChange) source_->OnStateChange(source_);
+      }
       if (!after || Updating()) return;
       switch (op) {
         case dsoEdit: break;
@@ -625,7 +662,11 @@ TColumn* TCoolGrid::ColumnByFieldName(const std::string& fieldName) const {
 TColumn* TCoolGrid::SelectedColumn() const { return model_->column(view_->currentIndex().column()); }
 
 void TCoolGrid::SetSelectedColumn(TColumn* c) {
-  if (!c) return;
+  if (!c) {
+    // No column is selected (the next move of the cursor selects one again).
+    view_->selectionModel()->clearCurrentIndex();
+    return;
+  }
   const int i = c->ActiveIndex();
   if (i < 0) return;
   const int row = std::max(CurrentRow(), 0);
@@ -640,6 +681,7 @@ void TCoolGrid::MoveColumn(TColumn* c, int newIndex) {
   newIndex = std::clamp(newIndex, 0, static_cast<int>(columns_.size()));
   columns_.insert(columns_.begin() + newIndex, std::move(owned));
   ColumnsChanged();
+  notify(gnColumnMoved);
 }
 
 void TCoolGrid::ResortColumns() {
@@ -655,6 +697,7 @@ void TCoolGrid::ResortColumns() {
   bool handled = false;
   if (OnSortByColumns) OnSortByColumns(this, sorted, handled);
   if (!handled) dataSet_->SetIndexFieldNames(Join(keys, ";"));
+  if (OnSortByColumnsIndex) OnSortByColumnsIndex(this, Join(keys, ";"));
   model_->rowsChanged();
   model_->headerDataChanged(Qt::Horizontal, 0, std::max(model_->columnCount({}) - 1, 0));
   SyncCurrent();
@@ -1062,27 +1105,124 @@ bool TCoolGrid::handleKey(int key, unsigned shift) {
     OnStandardKey(this, key, shift);
     if (key == 0) return true;
   }
-  if ((shift & ssCtrl) && key == 'C') {
-    CopyToClipboard();
-    return true;
-  }
-  if ((shift & ssCtrl) && key == 'V') {
-    PasteFromClipboard();
-    return true;
-  }
-  if ((key == '+' || key == '-') && SelectedColumn() && SelectedColumn()->IsNodeColumn()) {
-    ToggleNode(CurrentRow(), key == '+');
-    return true;
-  }
-  if (key == VK_ESCAPE && dataSet_ && dataSet_->State() != TDataSetState::dsBrowse) {
-    CancelEdit();
-    return true;
-  }
-  if (key == VK_RETURN && (shift & ssCtrl)) {
-    EditButtonClick(SelectedColumn());
-    return true;
-  }
+  if ((shift & ssCtrl) && key == 'C') return KeyMission(gkmCopy);
+  if ((shift & ssCtrl) && key == 'V') return KeyMission(gkmPaste);
+  if ((key == '+' || key == '-') && SelectedColumn() && SelectedColumn()->IsNodeColumn())
+    return KeyMission(key == '+' ? gkmExpandNode : gkmCollapseNode);
+  if (key == VK_ESCAPE && dataSet_ && dataSet_->State() != TDataSetState::dsBrowse) return KeyMission(gkmCancelEdit);
+  if (key == VK_RETURN && (shift & ssCtrl)) return KeyMission(gkmEditButton);
   return false;
+}
+
+bool TCoolGrid::KeyMission(int action) {
+  if (OnKeyMission && OnKeyMission(this, action)) return true;
+  switch (action) {
+    case gkmCopy: CopyToClipboard(); return true;
+    case gkmPaste: PasteFromClipboard(); return true;
+    case gkmExpandNode:
+    case gkmCollapseNode: ToggleNode(CurrentRow(), action == gkmExpandNode); return true;
+    case gkmCancelEdit: CancelEdit(); return true;
+    case gkmEditButton: EditButtonClick(SelectedColumn()); return true;
+    default: return false;
+  }
+}
+
+bool TCoolGrid::KeyDown(int key, unsigned shift) {
+  if (OnKeyDown) {
+    OnKeyDown(this, key, shift);
+    if (key == 0) return true;
+  }
+  return handleKey(key, shift);
+}
+
+// ---- pictures, drawing and hints of rows ----------------------------------------
+
+void TCoolGrid::SetRecordImages(TImageList* images) {
+  recordImages_ = images;
+  if (!Updating()) model_->rowsChanged();
+}
+
+void TCoolGrid::RecordImageIndexes(int row, std::vector<int>& indexes, std::string& hint) const {
+  indexes.clear();
+  hint.clear();
+  if (!OnGetImageIndex || !dataSet_ || !dataSet_->Active()) return;
+  TRecordBuffer b = row >= 0 && row < dataSet_->VisibleCount() ? dataSet_->VisibleBuffer(row) : NoBuffer;
+  if (b == NoBuffer) return;
+  TReadRecord read(*dataSet_, b);
+  OnGetImageIndex(const_cast<TCoolGrid*>(this), [&](const std::vector<int>& i, const std::string& h) {
+    indexes = i;
+    hint = h;
+  });
+}
+
+TRecordDrawInfo TCoolGrid::RecordDrawInfo(int row) const {
+  TRecordDrawInfo info;
+  if (!OnDrawRecord || !dataSet_ || !dataSet_->Active()) return info;
+  TRecordBuffer b = row >= 0 && row < dataSet_->VisibleCount() ? dataSet_->VisibleBuffer(row) : NoBuffer;
+  if (b == NoBuffer) return info;
+  if (row == CurrentRow()) info.State |= 1;
+  if (IsBookmarkSelected(b)) info.State |= 2;
+  TReadRecord read(*dataSet_, b);
+  OnDrawRecord(const_cast<TCoolGrid*>(this), info);
+  return info;
+}
+
+std::string TCoolGrid::HintAt(int x, int y) {
+  std::string hint;
+  const QModelIndex at = view_->indexAt(QPoint(x, y));
+  if (at.isValid()) hint = ss(model_->data(at, Qt::ToolTipRole).toString());
+  if (OnHintShow) OnHintShow(this, x, y, hint);
+  return hint;
+}
+
+int TCoolGrid::TitleHeight() const { return view_->horizontalHeader()->height(); }
+
+void TCoolGrid::SetTitleHeight(int height) { view_->horizontalHeader()->setFixedHeight(std::max(height, 0)); }
+
+// ---- column filters ---------------------------------------------------------------
+
+std::string TCoolGrid::GetColumnsFilter() const {
+  std::vector<std::string> parts;
+  for (auto& c : columns_)
+    if (!c->Title.Filter.empty() && !c->FieldName.empty()) parts.push_back(c->FieldName + "=" + c->Title.Filter);
+  return Join(parts, " and ");
+}
+
+void TCoolGrid::SetColumnFilter(TColumn* column, const std::string& filter) {
+  if (!column) return;
+  column->Title.Filter = filter;
+  if (OnFilterByColumns) OnFilterByColumns(this, GetColumnsFilter());
+  notify(gnColumnsFilter);
+}
+
+bool TCoolGrid::DropDownFilter(TColumn* column, std::vector<std::string>& list) {
+  return OnDropDownFilter ? OnDropDownFilter(this, column, list) : false;
+}
+
+bool TCoolGrid::CloseUpFilter(TColumn* column, std::vector<std::string>& list, int index) {
+  return OnCloseUpFilter ? OnCloseUpFilter(this, column, list, index) : false;
+}
+
+// ---- grouping text ------------------------------------------------------------------
+
+std::string TCoolGrid::GroupingText() const {
+  std::vector<std::string> names;
+  for (auto& g : grouping_) names.push_back((g.Sign ? std::string(1, g.Sign) : std::string()) + g.FieldName);
+  return Join(names, ",");
+}
+
+void TCoolGrid::SetGroupingText(const std::string& text) {
+  grouping_.clear();
+  for (std::string name : Split(text, ',', true, true)) {
+    char sign = 0;
+    if (!name.empty() && (name[0] == '+' || name[0] == '-')) {
+      sign = name[0];
+      name.erase(0, 1);
+    }
+    if (TColumn* c = ColumnByFieldName(name)) grouping_.push_back({c->FieldName, c, sign});
+  }
+  notify(gnGroupingSet);
+  refresh();
 }
 
 // ---------------------------------------------------------------------------

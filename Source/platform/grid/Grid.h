@@ -47,13 +47,38 @@ enum TCoolGridOption : unsigned {
 };
 
 // Notifications of the grid (OnNotification codes).
-enum TCoolGridNotification : int { gnPasteBegin = 24, gnPasteEnd = 25 };
+enum TCoolGridNotification : int {
+  gnColumnDeselected = 0,  // no column is selected any more
+  gnColumnSelected = 1,    // another column became the selected one
+  gnRecordsSelected = 7,   // the set of selected records changed
+  gnColumnMoved = 11,      // a column moved to another place
+  gnColumnResized = 12,    // a column's width changed
+  gnGroupingSet = 18,      // the grouping list was set as text
+  gnColumnShown = 19,      // a column was shown or hidden
+  gnPasteBegin = 24,
+  gnPasteEnd = 25,
+  gnColumnsFilter = 32,    // the columns' filter changed
+};
+
+// Key actions of the grid (OnKeyMission codes, 0 to 255).
+enum TGridKeyMission : int {
+  gkmCopy = 1, gkmPaste = 2, gkmCancelEdit = 3, gkmEditButton = 4, gkmExpandNode = 5, gkmCollapseNode = 6,
+};
+
+// What the record-drawing handler may change for a row.
+struct TRecordDrawInfo {
+  int State = 0;           // 1 current row, 2 selected (bits)
+  unsigned FontStyle = 0;  // fs* bits
+  int Color = clDefault;   // background of the cells
+  int PanelColor = clDefault;  // background of the row's marker panel
+};
 
 struct TColumnTitle {
   std::string Caption;
   std::string Filter;
   TSortDirection Sort = sdNone;
   unsigned Options = 0;
+  unsigned FontStyle = 0;  // fs* bits of the title's text
 };
 
 struct TColumnSummary {
@@ -129,6 +154,7 @@ class TNodeColumn : public TColumn {
 struct TGroupingItem {
   std::string FieldName;
   TColumn* Column = nullptr;
+  char Sign = 0;  // '+', '-' or none, as the grouping text gave it
 };
 
 class TCoolGrid : public TControlT<QFrame> {
@@ -161,6 +187,7 @@ class TCoolGrid : public TControlT<QFrame> {
   std::vector<TColumn*> ActiveColumns() const;
   TColumn* ColumnByFieldName(const std::string& fieldName) const;  // nil when none
   TColumn* SelectedColumn() const;
+  // nil: no column is selected.
   void SetSelectedColumn(TColumn* c);
   // Moves a column to a place in the column list.
   void MoveColumn(TColumn* c, int newIndex);
@@ -176,7 +203,15 @@ class TCoolGrid : public TControlT<QFrame> {
   // OnModifyQuery (1), then (2) when the rows are shown again.
   void GroupByColumns(const std::vector<TColumn*>& columns, const std::vector<TColumn*>& joined = {});
   void ClearGrouping();
+  // The grouping list as comma text of field names, each possibly led by
+  // "+" or "-". Setting it keeps the names of the grid's columns (with
+  // their signs) and notifies gnGroupingSet.
+  std::string GroupingText() const;
+  void SetGroupingText(const std::string& text);
   std::function<void(TCoolGrid* grid, const std::vector<TColumn*>& columns, bool& handled)> OnSortByColumns;
+  // After the columns' sort marks changed: the sort text (field names
+  // joined by ";", "-" before a descending one). Nothing goes back.
+  std::function<void(TCoolGrid* grid, const std::string& index)> OnSortByColumnsIndex;
   std::function<void(TCoolGrid* grid, int phase)> OnModifyQuery;
 
   // ---- summaries ----------------------------------------------------------
@@ -202,7 +237,39 @@ class TCoolGrid : public TControlT<QFrame> {
   // each); answers how many records were changed.
   int ForMultiAssign(const std::string& fieldName, const Variant& value);
 
+  // ---- column filters -----------------------------------------------------
+  // The filter of every column with one ("FIELD=value" joined by " and ").
+  std::string GetColumnsFilter() const;
+  // Sets a column's filter: OnFilterByColumns with the whole filter text,
+  // then gnColumnsFilter.
+  void SetColumnFilter(TColumn* column, const std::string& filter);
+  // Asks for the values offered in a column's filter list (true: the list
+  // was filled), and tells which one was chosen (true: handled).
+  bool DropDownFilter(TColumn* column, std::vector<std::string>& list);
+  bool CloseUpFilter(TColumn* column, std::vector<std::string>& list, int index);
+  std::function<bool(TCoolGrid* grid, TColumn* column, std::vector<std::string>& list)> OnDropDownFilter;
+  std::function<bool(TCoolGrid* grid, TColumn* column, std::vector<std::string>& list, int index)> OnCloseUpFilter;
+  std::function<void(TCoolGrid* grid, const std::string& filter)> OnFilterByColumns;
+
   // ---- display ------------------------------------------------------------
+  int TitleHeight() const;
+  void SetTitleHeight(int height);
+  // Pictures of the rows, drawn before the first column's text; the
+  // indexes come from OnGetImageIndex.
+  TImageList* RecordImages() const { return recordImages_; }
+  void SetRecordImages(TImageList* images);
+  // Asks for the pictures of the current record: the handler calls giveBack
+  // with the image indexes and a hint text (or does not call it at all).
+  using TImageIndexGiveBack = std::function<void(const std::vector<int>& indexes, const std::string& hint)>;
+  std::function<void(TCoolGrid* grid, const TImageIndexGiveBack& giveBack)> OnGetImageIndex;
+  // The pictures and hint of the record at a row (empty without handler).
+  void RecordImageIndexes(int row, std::vector<int>& indexes, std::string& hint) const;
+  // How a row is drawn (the record is current while it runs).
+  std::function<void(TCoolGrid* grid, TRecordDrawInfo& info)> OnDrawRecord;
+  TRecordDrawInfo RecordDrawInfo(int row) const;
+  // The hint shown at a point; the handler may change it.
+  std::function<void(TCoolGrid* grid, int x, int y, std::string& hint)> OnHintShow;
+  std::string HintAt(int x, int y);
   // Shows the rows flat (no tree indentation, no grouping marks).
   void SetPlaneView();
   void ResetPlaneView();
@@ -245,6 +312,13 @@ class TCoolGrid : public TControlT<QFrame> {
   std::function<void(TCoolGrid* grid, TColumn* column)> OnEditButtonClick;
   std::function<void(TCoolGrid* grid, TColumn* column, bool& handled)> OnHandbookByColumn;
   std::function<void(TCoolGrid* grid, int& key, unsigned shift)> OnStandardKey;
+  // A key action about to run: true when a handler did it instead.
+  std::function<bool(TCoolGrid* grid, int action)> OnKeyMission;
+  // Runs a key action (the handler first); false when nothing was done.
+  bool KeyMission(int action);
+  // A key typed in the grid: OnKeyDown first (key 0 swallows it), then
+  // the grid's own keys. True when the key was used.
+  bool KeyDown(int key, unsigned shift);
   std::function<void(TCoolGrid* grid, int code)> OnNotification;
   std::function<void(TCoolGrid* grid, TColumn* column)> OnTitleClick;
   // Fired when the current cell moves.
@@ -266,6 +340,12 @@ class TCoolGrid : public TControlT<QFrame> {
   void notify(int code) {
     if (OnNotification) OnNotification(this, code);
   }
+
+ public:
+  // Reports a notification (the grid's own changes report themselves).
+  void Notify(int code) { notify(code); }
+
+ private:
   bool handleKey(int key, unsigned shift);
 
   TDataSource* source_ = nullptr;
@@ -283,6 +363,8 @@ class TCoolGrid : public TControlT<QFrame> {
   TOperationHook prevOperation_;
   TCursorMoveHook prevCursor_;
   TFieldChangeHook prevField_;
+  TImageList* recordImages_ = nullptr;
+  int lastState_ = -1;
 };
 
 // The navigator: buttons that move through a dataset and edit it.

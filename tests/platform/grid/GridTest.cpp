@@ -238,6 +238,7 @@ TEST_F(GridTest, PasteEditsRowsFromTheCurrentOneAndAppendsTheRest) {
   col("Name")->OnSetText = [&](TColumn*, const std::string&, bool&) { modeSeen.push_back(ds_->GetParam("InPasteMode")); };
   ds_->SetRecNo(4);
   grid_->SetSelectedColumn(col("Name"));
+  notes.clear();  // the column selection reported itself
   EXPECT_EQ(grid_->PasteText("Аренда-2\t60\r\nНовая\t8\n"), 2);
   EXPECT_EQ(notes, (std::vector<int>{gnPasteBegin, gnPasteEnd}));
   EXPECT_EQ(modeSeen, (std::vector<std::string>{"1", "1"}));
