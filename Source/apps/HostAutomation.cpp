@@ -44,7 +44,7 @@ void RegisterHostClasses() {
     TClassInfo v;
     v.serverName = "Vantor";
     v.className = "Variables";
-    v.clsid = TGuid::Parse("{5B1D2E63-4C1A-4F0E-9C3B-7A21D8E4F301}");
+    v.clsid = kClsidHostVariables;
     v.description = "Variables of the host";
     v.interfaces = {&VariablesItf()};
     v.create = [] { return Ptr<IInterface>(CoVariables::Create()); };

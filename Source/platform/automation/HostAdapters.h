@@ -106,6 +106,11 @@ TStaticSet* DataSetOfAdapter(IInterface* obj);
 // A dispatchable variables object.
 Ptr<IVariables> NewDispatchVariables();
 
+// The class of the host's variables object ("Vantor.Variables"). Class and
+// interface identifiers of the host's own faces come from one family
+// ({5B1D2E6x-...}) and never repeat one another.
+inline constexpr TGuid kClsidHostVariables = TGuid::Parse("{5B1D2E63-4C1A-4F0E-9C3B-7A21D8E4F301}");
+
 }  // namespace vt
 
 VT_INTERFACE_ID(vt::IWorkplace, "{A826273C-DBB9-430A-B73F-22930DF00C22}")

@@ -5,6 +5,7 @@
 #include "platform/db/QueryManager.h"
 #include "platform/db/SqlDialect.h"
 #include "platform/host/HostEnvironment.h"
+#include "platform/host/HostQueryManager.h"
 #include "platform/host/IniFile.h"
 #include "platform/host/Registry.h"
 #include "platform/host/ScriptExecutor.h"
@@ -71,6 +72,9 @@ Ptr<IProject> OpenDatabaseProject(const TProjectConfig& config) {
   p->SetIniFile(ini ? ini : NewIniFile(""));
   p->SetScriptExecutor(Ptr<IDravoScriptExecutor>(NewDravoScriptExecutor()));
   p->SetGenerator(NewDatabaseGenerator(qm));
+  // The libraries the host loads reach its connection through its query
+  // manager's face.
+  OfferHostQueryManager(*p);
   return p;
 }
 

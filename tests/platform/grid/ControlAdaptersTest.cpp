@@ -128,5 +128,24 @@ TEST_F(ControlAdaptersTest, ControlAdapterAndAGoneControl) {
   EXPECT_FALSE(GetControlAdapter(nullptr));
 }
 
+// The host's own interface and class identifiers share one family; an
+// interface that took the number of a class made an object answer a
+// query for the class identifier with the wrong face.
+TEST(HostIdentifiersTest, InterfaceAndClassIdentifiersOfTheHostNeverRepeat) {
+  const std::vector<std::pair<const char*, TGuid>> ids = {
+      {"IStaticSetAdapter", IidOf<IStaticSetAdapter>()},
+      {"IVariablesDispatch", IidOf<IVariablesDispatch>()},
+      {"IVariables", IidOf<IVariables>()},
+      {"IControlAdapter", IidOf<IControlAdapter>()},
+      {"IControlAdapterSource", IidOf<IControlAdapterSource>()},
+      {"Vantor.Variables", kClsidHostVariables},
+  };
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    for (std::size_t j = i + 1; j < ids.size(); ++j)
+      EXPECT_NE(ids[i].second, ids[j].second) << ids[i].first << " and " << ids[j].first;
+  // The class identifier names no interface.
+  EXPECT_EQ(InterfaceName(kClsidHostVariables), kClsidHostVariables.ToString());
+}
+
 }  // namespace
 }  // namespace vt

@@ -1,0 +1,71 @@
+#include "platform/host/HostQueryManager.h"
+
+#include "platform/core/BaseObject.h"
+#include "platform/core/Exceptions.h"
+#include "platform/host/DbProject.h"
+#include "platform/host/Project.h"
+
+namespace vt {
+
+namespace {
+
+class THostQueryManager : public TBaseObject, public virtual IQueryManager {
+ public:
+  explicit THostQueryManager(Ptr<TQueryManager> qm) : qm_(std::move(qm)) {}
+
+  std::int64_t QM_Execute(const std::string& text, const std::vector<Variant>& values,
+                          TImplQueryManager::TRowSink* sink) override {
+    TQueryManager& qm = active();
+    qm.ResetParams();
+    for (const Variant& v : values) qm.CheckParamData("", TDbFieldType::Unknown, 0, v);
+    try {
+      if (sink) qm.ProcessQuery(text, *sink);
+      else qm.ProcessQuery(false, text);
+    } catch (...) {
+      qm.ResetParams();
+      throw;
+    }
+    qm.ResetParams();
+    return qm.RowsAffected();
+  }
+  bool QM_BeginUpdates() override { return active().BeginUpdates(); }
+  bool QM_EndUpdates() override { return active().EndUpdates(); }
+  int QM_UpdatesLevel() override { return active().UpdatesLevel(); }
+  bool QM_GetUpdateError() override { return active().GetUpdateError(); }
+  void QM_SetUpdateError(bool value) override { active().SetUpdateError(value); }
+  bool QM_InTransaction() override { return active().InTransaction(); }
+  void QM_Rollback() override { active().Rollback(); }
+  std::int64_t QM_RowsAffected() override { return active().RowsAffected(); }
+  TSqlDialect QM_Dialect() override { return active().GetDialect(); }
+  std::string QM_ConnectionName() override { return active().ConnectionName(); }
+
+ protected:
+  void DoFinalize() override {
+    if (qm_) qm_->Finalize();
+    qm_ = nullptr;
+  }
+
+ private:
+  TQueryManager& active() {
+    if (!qm_) throw EBaseException("THostQueryManager", "", "менеджер запросов проекта закрыт");
+    return *qm_;
+  }
+  Ptr<TQueryManager> qm_;
+};
+
+}  // namespace
+
+Ptr<IQueryManager> NewHostQueryManager(const TQueryManager& over) {
+  if (!over.Database()) throw EIllegalArgumentException("NewHostQueryManager", "", "нет базы данных");
+  auto qm = Make<TQueryManager>(over.Database());
+  qm->SetDialect(over.GetDialect());
+  return Ptr<IQueryManager>(Make<THostQueryManager>(qm));
+}
+
+void OfferHostQueryManager(IProject& project) {
+  Ptr<TQueryManager> own = ProjectQueryManager(&project);
+  if (!own || !own->Database()) return;
+  project.SetService(kHostQueryManagerService, NewHostQueryManager(*own));
+}
+
+}  // namespace vt

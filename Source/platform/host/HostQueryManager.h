@@ -1,0 +1,55 @@
+#pragma once
+// The host's query manager as the host hands it to the libraries it loads:
+// a project answers it (itself, or its service "IQueryManager") and the
+// libraries wrap it in a query manager of their own (TOleQueryManager), so
+// their statements run on the host's connection and inside the host's
+// update bracket. Values travel bound, never spliced into the text.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/db/QueryManager.h"
+
+namespace vt {
+
+struct IProject;
+
+inline constexpr const char* kHostQueryManagerService = "IQueryManager";
+
+struct IQueryManager : virtual IInterface {
+  // Runs one statement whose "?" marks take values in order; the rows of a
+  // select go to sink (nil: none read). Answers the rows affected (for a
+  // select, the rows read).
+  virtual std::int64_t QM_Execute(const std::string& text, const std::vector<Variant>& values,
+                                  TImplQueryManager::TRowSink* sink) = 0;
+  // The host's update bracket: brackets nest; the outermost end commits
+  // when no failure was marked (rolls back otherwise) and answers whether
+  // it committed.
+  virtual bool QM_BeginUpdates() = 0;
+  virtual bool QM_EndUpdates() = 0;
+  virtual int QM_UpdatesLevel() = 0;
+  virtual bool QM_GetUpdateError() = 0;
+  virtual void QM_SetUpdateError(bool value) = 0;
+  virtual bool QM_InTransaction() = 0;
+  // Rolls back the open transaction (inside a bracket the bracket is marked
+  // failed).
+  virtual void QM_Rollback() = 0;
+  // The rows affected by the last statement.
+  virtual std::int64_t QM_RowsAffected() = 0;
+  virtual TSqlDialect QM_Dialect() = 0;
+  // The connection in messages (the database, never a password).
+  virtual std::string QM_ConnectionName() = 0;
+};
+
+// The host's query manager over the database of a query manager of ours:
+// one query manager of its own on the same connection (so the statements
+// of the libraries never disturb the values and results of the project's
+// own manager, while both share its transaction).
+Ptr<IQueryManager> NewHostQueryManager(const TQueryManager& over);
+
+// Makes the project answer the host's query manager over its own query
+// manager (nothing when the project holds none of ours).
+void OfferHostQueryManager(IProject& project);
+
+}  // namespace vt
