@@ -1763,6 +1763,23 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
   VALUES (8280001, 1110, 'НомерЗаявки', 'Номер заявки', 'StrField01', 12, 1, 20, 2111, 'Номер', 11, 10, 2);
 UPDATE LayerData SET StrField01 = (SELECT r.StrField00 FROM LayerData r WHERE r.ID = LayerData.IntField00)
   WHERE LayerRef = 1110;
+/* The solver's demo: expenses by kind taken from the request lines, with a
+   price and a sum with 20 percent added ("vantor formulas" shows how the
+   formulas compile). */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8220001, 'Расходы по видам', 1, 'CalcData', 0, 0, 'Демо.Решатель.РасходыПоВидам', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, Mask, Formula1, FieldPosition, Width)
+  VALUES (8220011, 8220001, 'ВидРасходов', 'Вид расходов', 'IntField00', 1, 1, NULL, NULL, 10, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, Mask, Formula1, FieldPosition, Width)
+  VALUES (8220012, 8220001, 'Количество', 'Количество', 'FloatField00', 2, 2, NULL,
+          'ВзятьИз("Бюджет.Заявки.Строки","Количество","ВидРасходов",да)', 20, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, Mask, Formula1, FieldPosition, Width)
+  VALUES (8220013, 8220001, 'Сумма', 'Сумма, руб.', 'FloatField01', 2, 2, NULL,
+          'ВзятьИз("Бюджет.Заявки.Строки","Сумма","ВидРасходов",да)', 30, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, Mask, Formula1, FieldPosition, Width)
+  VALUES (8220014, 8220001, 'Цена', 'Средняя цена', 'FloatField02', 4, 3, '0.00', 'Разделить(Сумма, Количество)', 40, 12);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, Mask, Formula1, FieldPosition, Width)
+  VALUES (8220015, 8220001, 'СНадбавкой', 'Сумма с надбавкой', 'FloatField03', 4, 3, NULL, 'Процент(Сумма, 120)', 50, 15);
 
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */

@@ -82,6 +82,8 @@ const char* HostUsage() {
          "                    step; all of it is saved or nothing\n"
          "  named-formula NAME  the value of a named formula (--layer ALIAS --where F=V:\n"
          "                    computed for the first row found)\n"
+         "  formulas ALIAS    the layer's solve info: sources, rounding formats and the\n"
+         "                    operations its field formulas compile to, by level\n"
          "\n"
          "Data versions of open: --version N (that version), --assembly CODE (the\n"
          "version in the assembly; --only-assembly: only the assembly's own entry,\n"

@@ -20,6 +20,7 @@
 #include "apps/ComCommands.h"
 #include "apps/HostJobs.h"
 #include "apps/HostFormulas.h"
+#include "apps/HostSolver.h"
 #include "apps/HostLinks.h"
 #include "apps/HostOptions.h"
 #include "apps/HostPool.h"
@@ -468,6 +469,7 @@ int main(int argc, char** argv) {
       {"transition", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunTransition(o, v.handle); }},
       {"named-formula", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunNamedFormula(o, v.handle); }},
       {"pool", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunPool(o, v.handle); }},
+      {"formulas", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunFormulas(o, v.handle); }},
   };
   auto job = jobs.find(command);
   if (job == jobs.end()) {

@@ -1,0 +1,252 @@
+#include "lib/behaviour/FormulaCompiler.h"
+
+#include <cctype>
+#include <memory>
+#include <vector>
+
+#include "lib/behaviour/SolveInfo.h"
+#include "lib/behaviour/TakeFromText.h"
+#include "platform/core/Exceptions.h"
+#include "platform/expr/Expression.h"
+#include "platform/text/Text.h"
+
+namespace vt {
+
+namespace {
+
+[[noreturn]] void CompileError(const std::string& fieldName, const std::string& message) {
+  throw Exception("Ошибка в выражении для вычисления поля " + fieldName + ": " + message);
+}
+
+bool IsIdentStart(unsigned char c) { return c >= 0x80 || std::isalpha(c) || c == '_' || c == '$'; }
+bool IsIdentChar(unsigned char c) { return IsIdentStart(c) || std::isdigit(c) || c == '.'; }
+
+bool IsPlainIdentifier(const std::string& s) {
+  if (s.empty() || !IsIdentStart(static_cast<unsigned char>(s[0]))) return false;
+  for (unsigned char c : s)
+    if (!IsIdentChar(c)) return false;
+  return true;
+}
+
+struct TTemplate {
+  const char* name;
+  const char* op;  // between the two arguments
+  const char* tail;
+};
+const TTemplate kTemplates[] = {{"Сложить", ")+(", ")"},
+                                {"Умножить", ")*(", ")"},
+                                {"Вычесть", ")-(", ")"},
+                                {"Разделить", ")/(", ")"},
+                                {"Процент", ")*(", ")/100"}};
+
+class TTemplateExpander {
+ public:
+  TTemplateExpander(const std::string& fieldName, std::vector<std::string>& divisors)
+      : field_(fieldName), divisors_(divisors) {}
+
+  std::string Expand(const std::string& text, int depth = 0) {
+    if (depth > 64) CompileError(field_, "слишком глубокая вложенность функций");
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+      const char c = text[i];
+      if (c == '\'' || c == '"') {  // a quoted text, doubled quotes inside
+        std::size_t j = i + 1;
+        for (; j < text.size(); ++j) {
+          if (text[j] != c) continue;
+          if (j + 1 < text.size() && text[j + 1] == c) {
+            ++j;
+            continue;
+          }
+          break;
+        }
+        if (j >= text.size()) CompileError(field_, "незакрытая строка");
+        out.append(text, i, j - i + 1);
+        i = j + 1;
+        continue;
+      }
+      if (c == '[') {  // a bracketed identifier
+        const std::size_t j = text.find(']', i);
+        if (j == std::string::npos) CompileError(field_, "незакрытая скобка [");
+        out.append(text, i, j - i + 1);
+        i = j + 1;
+        continue;
+      }
+      if (!IsIdentStart(static_cast<unsigned char>(c))) {
+        out += c;
+        ++i;
+        continue;
+      }
+      std::size_t j = i;
+      while (j < text.size() && IsIdentChar(static_cast<unsigned char>(text[j]))) ++j;
+      const std::string name = text.substr(i, j - i);
+      std::size_t k = j;
+      while (k < text.size() && (text[k] == ' ' || text[k] == '\t')) ++k;
+      if (k < text.size() && text[k] == '(') {
+        if (StartsWithText(name, "ВзятьИз"))
+          CompileError(field_, name + " допускается только как вся формула");
+        for (const TTemplate& t : kTemplates) {
+          if (!SameText(name, t.name)) continue;
+          std::size_t end = 0;
+          std::vector<std::string> args = Arguments(text, k, end);
+          if (args.size() != 2) CompileError(field_, std::string("функция ") + t.name + " требует двух аргументов");
+          const std::string a = Expand(args[0], depth + 1), b = Expand(args[1], depth + 1);
+          if (Trim(a).empty() || Trim(b).empty())
+            CompileError(field_, std::string("пустой аргумент функции ") + t.name);
+          if (SameText(t.name, "Разделить")) {
+            std::string d = Trim(b);
+            if (d.size() > 2 && d.front() == '[' && d.back() == ']') d = d.substr(1, d.size() - 2);
+            if (IsPlainIdentifier(d) || (!Trim(b).empty() && Trim(b).front() == '[')) divisors_.push_back(d);
+          }
+          {
+            // A template that is the whole formula needs no outer brackets.
+            const bool whole = depth == 0 && Trim(text.substr(0, i)).empty() && Trim(text.substr(end)).empty();
+            const std::string body = "(" + Trim(a) + t.op + Trim(b) + t.tail;
+            out += whole ? body : "(" + body + ")";
+          }
+          i = end;
+          goto next;
+        }
+      }
+      out += name;
+      i = j;
+    next:;
+    }
+    return out;
+  }
+
+ private:
+  // The arguments of the call whose "(" stands at open; end: after ")".
+  std::vector<std::string> Arguments(const std::string& text, std::size_t open, std::size_t& end) {
+    std::vector<std::string> args;
+    std::string cur;
+    int depth = 0;
+    char quote = 0;
+    for (std::size_t i = open + 1; i < text.size(); ++i) {
+      const char c = text[i];
+      if (quote) {
+        cur += c;
+        if (c == quote) {
+          if (i + 1 < text.size() && text[i + 1] == quote) cur += text[++i];
+          else quote = 0;
+        }
+        continue;
+      }
+      if (c == '\'' || c == '"') quote = c;
+      else if (c == '(') ++depth;
+      else if (c == ')') {
+        if (depth == 0) {
+          args.push_back(cur);
+          end = i + 1;
+          return args;
+        }
+        --depth;
+      } else if (c == ',' && depth == 0) {
+        args.push_back(cur);
+        cur.clear();
+        continue;
+      }
+      cur += c;
+    }
+    CompileError(field_, "нет закрывающей скобки");
+  }
+
+  const std::string& field_;
+  std::vector<std::string>& divisors_;
+};
+
+const char* const kGroupAggregates[] = {"SUM", "MAX", "MIN", "COUNT"};
+
+void AppendGetIn(TLayerSolveOperations& ops, const TGetInFormula& f, const std::string& fieldName) {
+  if (Trim(f.SourceAlias).empty()) CompileError(fieldName, "не указан слой-источник");
+  if (f.Kind != gikGetInSingle) {
+    if (Trim(f.Fields).empty()) CompileError(fieldName, "не указано поле слоя-источника");
+    ops.AppendOperation();
+    ops.FieldByName("OperationType")->SetAsInteger(sotGroup);
+    ops.FieldByName("FieldName")->SetAsString(fieldName);
+    ops.FieldByName("SourceLayerName")->SetAsString(Trim(f.SourceAlias));
+    ops.FieldByName("SourceFieldName")->SetAsString(Trim(f.Fields));
+    ops.FieldByName("Keys")->SetAsString(Trim(f.KeyMapping));
+    ops.FieldByName("InsertFlag")->SetAsInteger(f.InsertFlag);
+    ops.FieldByName("Operand1")->SetAsString(f.Filter);
+    ops.Post();
+    return;
+  }
+  const std::vector<TGetInFieldItem> items = ParseGetInFieldMapping(f.Fields);
+  if (items.empty()) CompileError(fieldName, "пустой список полей ВзятьИзСингл");
+  std::vector<std::string> targets, sources, mapping;
+  for (const TGetInFieldItem& it : items) {
+    if (it.Target.empty() || it.Source.empty()) CompileError(fieldName, "неполный элемент списка полей");
+    std::string expr = it.Source;
+    if (it.Aggregate != "last") {
+      bool known = false;
+      for (const char* a : kGroupAggregates) known = known || it.Aggregate == a;
+      if (!known) CompileError(fieldName, "агрегат " + it.Aggregate + " не поддерживается при группировке");
+      expr = it.Aggregate + "(" + it.Source + ")";
+    }
+    targets.push_back(it.Target);
+    sources.push_back(expr);
+    mapping.push_back(it.Target + "=" + expr);
+  }
+  ops.AppendOperation();
+  ops.FieldByName("OperationType")->SetAsInteger(sotGroupLevel);
+  ops.FieldByName("FieldName")->SetAsString(Join(targets, ","));
+  ops.FieldByName("SourceLayerName")->SetAsString(Trim(f.SourceAlias));
+  ops.FieldByName("SourceFieldName")->SetAsString(Join(sources, ","));
+  ops.FieldByName("Keys")->SetAsString(Trim(f.KeyMapping));
+  ops.FieldByName("InsertFlag")->SetAsInteger(f.InsertFlag);
+  ops.FieldByName("Operand1")->SetAsString(f.Filter);
+  ops.FieldByName("FieldsMapping")->SetAsString(Join(mapping, ";"));
+  ops.FieldByName("Position")->SetAsInteger(f.Priority);
+  ops.Post();
+}
+
+}  // namespace
+
+bool IsQuotedLiteral(const std::string& formula) {
+  if (formula.size() < 2) return false;
+  const char q = formula.front();
+  if ((q != '\'' && q != '"') || formula.back() != q) return false;
+  return formula.find(q, 1) == formula.size() - 1;
+}
+
+void CompileFormula(std::string& result, TLayerSolveOperations& operations, const std::string& formula,
+                    const std::string& fieldName, const TFieldNameCheck& isField) {
+  result.clear();
+  if (formula.empty()) return;
+  if (IsQuotedLiteral(formula)) {
+    result = formula.substr(1, formula.size() - 2);
+    return;
+  }
+  const std::string text = Trim(formula);
+  if (StartsWithText(text, "ВзятьИз")) {
+    TGetInFormula f;
+    if (!ParseGetInFunction(text, f)) CompileError(fieldName, "неверная запись формулы " + text);
+    AppendGetIn(operations, f, fieldName);
+    return;
+  }
+  std::vector<std::string> divisors;
+  TTemplateExpander expander(fieldName, divisors);
+  const std::string expanded = Trim(expander.Expand(text));
+  std::shared_ptr<const TCompiledExpr> compiled;
+  try {
+    compiled = CompileExpression(expanded);
+  } catch (const EExpressionError& e) {
+    CompileError(fieldName, e.BareMessage().empty() ? std::string(e.what()) : e.BareMessage());
+  }
+  if (isField)
+    for (const std::string& id : compiled->Identifiers())
+      if (!isField(id)) CompileError(fieldName, "неизвестное поле " + id);
+  for (const std::string& d : divisors) {
+    if (isField && !isField(d)) CompileError(fieldName, "неизвестное поле " + d);
+    operations.AppendOperation();
+    operations.FieldByName("OperationType")->SetAsInteger(sotCheckZero);
+    operations.FieldByName("FieldName")->SetAsString(fieldName);
+    operations.FieldByName("Keys")->SetAsString("*");
+    operations.FieldByName("CheckZeroFieldName")->SetAsString(d);
+    operations.Post();
+  }
+  result = expanded;
+}
+
+}  // namespace vt

@@ -1,0 +1,37 @@
+#!/bin/sh
+# The layer solver through the host program: formulas prints the solve info
+# of the demo layer "Демо.Решатель.РасходыПоВидам" (take-from groupings by
+# key, the not-zero check of a division before it, the expressions a level
+# later); a layer without formulas has no operations; bad input is refused.
+# Usage: formulas_test.sh VANTOR WORKDIR
+set -u
+vantor=$1
+dir=$2
+db="$dir/formulas-test-$$.fdb"
+mkdir -p "$dir"
+rm -f "$db"
+trap 'rm -f "$db"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+
+out=$("$vantor" --db "$db" formulas Демо.Решатель.РасходыПоВидам) || fail "formulas exited $?"
+echo "$out"
+expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
+expect "^layer: Демо.Решатель.РасходыПоВидам \(8220001\)$"
+expect "^sources: 1$"
+expect "^  Бюджет.Заявки.Строки  renames: \\\$Layer.ВидРасходов=\\\$Layer.ВидРасходов$"
+expect "^rounding: Цена=0.00, СНадбавкой=0.00$"
+expect "^operations: 3$"
+expect "^  level 0  #1 type 1  fields Количество,Сумма  from Бюджет.Заявки.Строки  keys ВидРасходов  insert 1  mapping Количество=sum\(Количество\);Сумма=sum\(Сумма\);$"
+expect "^  level 0  #2 type 2  fields Цена  from \(own data\)  keys \*  insert 0  not zero Количество  mapping ;$"
+expect "^  level 1  #3 type 1  fields Цена,СНадбавкой  from \(own data\)  keys \*  insert 1  mapping Цена=sum\(\(Сумма\)/\(Количество\)\);СНадбавкой=sum\(\(Сумма\)\*\(120\)/100\);$"
+
+out=$("$vantor" --db "$db" formulas Бюджет.Заявки) || fail "formulas of a plain layer exited $?"
+expect "^operations: 0$"
+
+"$vantor" --db "$db" formulas Нет.ТакогоСлоя >/dev/null 2>&1
+test $? -eq 1 || fail "an unknown layer did not fail"
+"$vantor" --db "$db" formulas >/dev/null 2>&1
+test $? -eq 2 || fail "a missing alias was not refused"
+echo PASS
