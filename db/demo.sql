@@ -1780,6 +1780,26 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
   VALUES (8220014, 8220001, 'Цена', 'Средняя цена', 'FloatField02', 4, 3, '0.00', 'Разделить(Сумма, Количество)', 40, 12);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, Mask, Formula1, FieldPosition, Width)
   VALUES (8220015, 8220001, 'СНадбавкой', 'Сумма с надбавкой', 'FloatField03', 4, 3, NULL, 'Процент(Сумма, 120)', 50, 15);
+/* User interfaces: the parameter passings of handler connections (the
+   controller's parameter, the source and its path, the direction and the
+   converter), read whenever a described listener is connected.
+   Identifiers 8240000-8249999. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8240000, 'Передача параметров подключений', 99000000, 'LayerData', 0, 0, 'Платформа.Компоненты.ОписаниеПередачиПараметров', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8240001, 8240000, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8240002, 8240000, 'ИДПодключения', 'ИДПодключения', 'IntField01', 1, 0, NULL, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8240003, 8240000, 'ИДПараметра', 'ИДПараметра', 'IntField02', 1, 0, NULL, 30, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8240004, 8240000, 'ИмяИсточника', 'ИмяИсточника', 'StrField00', 3, 0, 255, 40, 20, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8240005, 8240000, 'СтрокаИсточника', 'СтрокаИсточника', 'StrField01', 3, 0, 255, 50, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8240006, 8240000, 'Направление', 'Направление', 'IntField03', 1, 0, NULL, 60, 6, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8240007, 8240000, 'ИмяКонвертера', 'ИмяКонвертера', 'StrField02', 3, 0, 255, 70, 20, 0);
 
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */

@@ -85,7 +85,7 @@ class TLayoutConstructor : public TBaseObject {
 
 // A manager in front of the container's real one (its child layout) that
 // routes controls to named areas.
-class TAreaLayoutManager : public TLayoutManager {
+class TAreaLayoutManager : public TLayoutManager, public virtual IAreaLayoutManager {
  public:
   void Init(Ptr<ILayoutManager> child) { child_ = std::move(child); }
   Ptr<ILayoutManager> Get_ChildLayout() const { return child_; }

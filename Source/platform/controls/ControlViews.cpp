@@ -457,7 +457,41 @@ Ptr<IView> TControlCompositeView::FindView(const std::string& name) const {
   return nullptr;
 }
 
+Ptr<ILayoutContainer> TControlCompositeView::container() {
+  if (!container_)
+    if (auto* w = dynamic_cast<TWinControl*>(Get_Control())) container_ = Make<TLayoutContainer>(w, false);
+  return container_;
+}
+
+Ptr<ILayoutManager> TControlCompositeView::Get_LayoutManager() {
+  auto c = container();
+  return c ? c->Get_LayoutManager() : nullptr;
+}
+
+void TControlCompositeView::Set_LayoutManager(const Ptr<ILayoutManager>& manager) {
+  if (auto c = container()) c->Set_LayoutManager(manager);
+}
+
+void TControlCompositeView::AddControl(const Ptr<ILayoutControl>& control, const std::string& constraint) {
+  if (auto c = container()) c->AddControl(control, constraint);
+}
+
+void TControlCompositeView::RemoveControl(const Ptr<ILayoutControl>& control) {
+  if (auto c = container()) c->RemoveControl(control);
+}
+
+void TControlCompositeView::DoLayout() {
+  if (auto c = container()) c->DoLayout();
+}
+
+bool TControlCompositeView::IsLeftToRight() {
+  auto c = container();
+  return !c || c->IsLeftToRight();
+}
+
 void TControlCompositeView::DoFinalize() {
+  if (container_) container_->Finalize();
+  container_ = nullptr;
   views_.clear();
   TControlView::DoFinalize();
 }

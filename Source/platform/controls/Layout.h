@@ -84,6 +84,10 @@ struct ILayoutManager : virtual IInterface {
   virtual Ptr<ILayoutManager> CloneManager() = 0;
 };
 
+// A manager that routes controls to named areas, each with a container of
+// its own: a control handed to it is placed by its area, not by the caller.
+struct IAreaLayoutManager : virtual ILayoutManager {};
+
 // Base of managers: the container's own alignments and sizes, context
 // parameters; placing and arranging are left to the descendants (the base
 // keeps the controls in arrival order and docks them by their Align).

@@ -471,6 +471,9 @@ class TTabControl : public TControlT<QWidget> {
   int TabIndex() const;
   void SetTabIndex(int i);
   TBounds ClientRect() const override;
+  // Asked before the tab changes (allowChange comes in true; false keeps
+  // the tab).
+  std::function<void(TControl* sender, bool& allowChange)> OnChanging;
 
  private:
   QTabBar* bar_ = nullptr;

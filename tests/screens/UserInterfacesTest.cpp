@@ -1,0 +1,514 @@
+// User interfaces built by name from the descriptions of a demo database
+// through the layers manager, their lifecycle and the controllers that
+// create, place and remove them.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdlib>
+
+#include "lib/dataaccess/LayerSaveAccess.h"
+#include "lib/dataaccess/LayersManagerDataAccess.h"
+#include "lib/dataaccess/SaveBuilders.h"
+#include "lib/layer/LayersManager.h"
+#include "lib/layer/ModuleRegistry.h"
+#include "lib/screens/UserInterfacesStd.h"
+#include "platform/conditions/Conditions.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/GlobalState.h"
+#include "platform/db/Database.h"
+#include "platform/host/Dialogs.h"
+#include "platform/host/HostEnvironment.h"
+#include "platform/host/Project.h"
+#include "platform/db/DbFixture.h"
+
+namespace vt {
+namespace {
+
+const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+
+void DropManager() {
+  for (int guard = 0; guard < 10; ++guard) {
+    Ptr<TLayersManager> m = FindLayersManager();
+    if (!m) break;
+    m->FreeManager();
+  }
+  FreeGlobalVars();
+}
+
+// Counts its runs and keeps the last bag's "Интерфейс".
+class TCounter : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override {
+    ++runs;
+    if (params && params->CheckValue("Результат")) params->Set_Value("Результат", Variant(answer));
+    if (answerAlways && params) params->Set_Value("Результат", Variant(answer));
+  }
+  int runs = 0;
+  bool answer = false;
+  bool answerAlways = false;
+};
+
+const char* kCounterName = "Тест.Интерфейсы.Счетчик";
+
+class UserInterfacesDb : public dbtest::DbSuite {
+ protected:
+  static void SetUpTestSuite() {
+    DbSuite::SetUpTestSuite();
+    Db()->ExecuteScript(ReadTextFile(VANTOR_DB_DEMO));
+    auto qm = NewManager();
+    // A described controller of the counter; screens over "Демо.Анкета"
+    // (38061): one with an inner constant, its own listener, a property
+    // value and an init step; one without structure rows; one without a
+    // view; one whose view cannot be made.
+    for (const char* sql : {
+             "insert into LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02) values (8249001, 99000300, 8249001, 'Тест.Интерфейсы.Счетчик', 0, 0)",
+             "insert into LayerData (ID, LayerRef, IntField00, StrField00, IntField01) values (8249010, 37031, 8249010, 'Тест.Экран', 38061)",
+             "insert into LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02) values (8249011, 37032, 8249011, 8249010, 'Число', '42', 0, 0, 'Константа')",
+             "insert into LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02) values (8249012, 8150000, 8249012, 8249010, '', 'ПослеУстановки', 8249001)",
+             "insert into LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01) values (8249013, 37033, 8249013, 8249010, 'Заголовок', 'Экран')",
+             "insert into LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03) values (8249014, 99000302, 8249014, 8249010, 8249001, 'Счет', 0)",
+             "insert into LayerData (ID, LayerRef, IntField00, StrField00, IntField01) values (8249020, 37031, 8249020, 'Тест.БезСтруктуры', 38061)",
+             "insert into LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02) values (8249021, 8150000, 8249021, 8249020, '', 'ДоУдаления', 8249001)",
+             "insert into LayerData (ID, LayerRef, IntField00, StrField00, IntField01) values (8249030, 37031, 8249030, 'Тест.БезПредставления', NULL)",
+             "insert into LayerData (ID, LayerRef, IntField00, StrField00, IntField01) values (8249041, 37001, 8249041, 'Тест.НетТакого', 0)",
+             "insert into LayerData (ID, LayerRef, IntField00, StrField00, IntField01) values (8249040, 37031, 8249040, 'Тест.ЧужоеПредставление', 8249041)",
+             "insert into LayerData (ID, LayerRef, IntField00, StrField00, StrField01) values (8249050, 37048, 8249050, 'Тест.Место', 'Тест.МестоКельв')",
+         })
+      qm->ProcessQuery(false, sql);
+  }
+
+  void SetUp() override {
+    saved_ = LayersManagerHooks();
+    DropManager();
+    SetProcessCommandLine("/opt/vantor/vantor");
+    RegisterConditionConstructor();
+    InstallLayersManagerDataAccess();
+    InstallLayerSaveAccess();
+    InstallSaveBuilders();
+    Ptr<IProject> p = NewProject();
+    p->SetQueryManager(NewManager());
+    manager_ = GetLayersManager(p);
+    manager_->UseManager();
+    counter_ = Make<TCounter>();
+    RegisterController(kCounterName, counter_);
+    ScriptedDialogs()->Reset();
+  }
+  void TearDown() override {
+    ScriptedDialogs()->Reset();
+    counter_ = nullptr;
+    manager_ = nullptr;
+    DropManager();
+    LayersManagerHooks() = saved_;
+  }
+
+  static Ptr<IUserInterface> Ui(const std::string& name, IParamValues* init = nullptr) {
+    Ptr<IUserInterface> ui;
+    ObjectFactory().CreateObjectGetItf<IUserInterface>(name, ui, init);
+    return ui;
+  }
+  static std::string Message(const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "(no error)";
+  }
+
+  TLayersManagerHooks saved_;
+  Ptr<TLayersManager> manager_;
+  Ptr<TCounter> counter_;
+};
+
+TEST_F(UserInterfacesDb, RegistrationsOfTheTwoUnits) {
+  std::vector<std::string> run = LastModuleInitRun();
+  auto at = [&](const char* n) { return std::find(run.begin(), run.end(), n) - run.begin(); };
+  EXPECT_LT(at("uLayerViews"), at("uUserInterfacesDef"));
+  EXPECT_LT(at("uUserInterfacesDef"), at("uUserInterfacesStd"));
+  EXPECT_TRUE(ObjectFactory().GetFactory("System.UserInterfaces"));
+  EXPECT_TRUE(ObjectFactory().GetFactory("System.KelvWorkplaces"));
+  for (const char* c : {kConnectToObjFromItfDefName, kCreateAndInstallInterfaceName, kUninstallAndFreeInterfaceName,
+                        kInstallInterfaceName, kUninstallInterfaceName, kNotifyInterfaceName, kShowComponentsListName,
+                        kShowPropertyTreeName})
+    EXPECT_TRUE(ControllerRegistered(c)) << c;
+  auto names = ObjectFactory().GetFactory("System.UserInterfaces")->GetSupportedClassNames();
+  EXPECT_NE(std::find(names.begin(), names.end(), "Тест.Экран"), names.end());
+}
+
+TEST_F(UserInterfacesDb, ANameInOtherLetterCaseFindsItsDescriptionAndBuildsTheScreen) {
+  Ptr<IUserInterface> ui = Ui("тест.ЭКРАН");
+  ASSERT_TRUE(ui);
+  auto* declared = dynamic_cast<TDeclaredUserInterface*>(ui.get());
+  ASSERT_TRUE(declared);
+  EXPECT_EQ(declared->Name(), "Тест.Экран");
+  // Inner object, own property value, init step; the listener waits.
+  EXPECT_EQ(ui->Get_PropertyValue("Число").AsString(), "42");
+  EXPECT_EQ(ui->Get_PropertyValue("Заголовок").AsString(), "Экран");
+  EXPECT_EQ(counter_->runs, 1) << "the init pipeline ran once";
+  EXPECT_EQ(ui->Get_PropertyValue("Интерфейс").AsItf<IUserInterface>().get(), ui.get());
+  ASSERT_TRUE(ui->Get_View());
+  TControl* control = Query<IViewControl>(ui->Get_View())->Get_Control();
+  EXPECT_EQ(control->Parent(), nullptr) << "taken off the hidden form after the build";
+  // Install fires "ПослеУстановки".
+  auto* host = new TPanel();
+  ui->Install(host, alClient);
+  EXPECT_EQ(control->Parent(), host);
+  EXPECT_EQ(control->Align(), alClient);
+  EXPECT_EQ(counter_->runs, 2);
+  ui->Uninstall(nullptr);
+  EXPECT_EQ(control->Parent(), nullptr);
+  ui->Finalize();
+  EXPECT_EQ(declared->Connections(), nullptr);
+  FreeControl(host);
+}
+
+TEST_F(UserInterfacesDb, EmptyStructureRowsRunNoFillerAndKeepOnlyTheOwnConnections) {
+  Ptr<IUserInterface> ui = Ui("Тест.БезСтруктуры");
+  ASSERT_TRUE(ui);
+  auto* declared = dynamic_cast<TDeclaredUserInterface*>(ui.get());
+  ASSERT_TRUE(declared->Connections());
+  EXPECT_EQ(declared->Connections()->Count(), 1);
+  EXPECT_EQ(declared->GetInternalObjectsName(), "Интерфейс,Представление");
+  EXPECT_EQ(counter_->runs, 0) << "no init pipeline";
+  ui->Uninstall(nullptr);
+  EXPECT_EQ(counter_->runs, 1) << "own listener on ДоУдаления";
+  ui->Finalize();
+}
+
+TEST_F(UserInterfacesDb, FailuresOfTheDescriptionCreateNothing) {
+  EXPECT_FALSE(Ui("Тест.НетТакогоИнтерфейса"));
+  EXPECT_EQ(Message([] { Ui("Тест.БезПредставления"); }), "Не задано представление интерфейса \"Тест.БезПредставления\"");
+  EXPECT_EQ(Message([] { Ui("Тест.ЧужоеПредставление"); }),
+            "Представление с именем \"Тест.НетТакого\" не зарегистрировано");
+  TWinControl* fictive = FictiveFormOfFactory();
+  ASSERT_TRUE(fictive);
+  EXPECT_EQ(fictive->ControlCount(), 0);
+}
+
+TEST_F(UserInterfacesDb, WrittenHasChangesIsStoredButReadingAnswersUpdatesPending) {
+  Ptr<IUserInterface> ui = Ui("Тест.Экран");
+  ui->Set_PropertyValue("ЕстьИзменения", Variant(true));
+  auto* std = dynamic_cast<TStdUserInterface*>(ui.get());
+  EXPECT_TRUE(std->Cache()->Get("ЕстьИзменения").AsBool());
+  EXPECT_FALSE(ui->Get_PropertyValue("ЕстьИзменения").AsBool());
+  ui->Finalize();
+}
+
+TEST_F(UserInterfacesDb, InitWithABagReplacesSameNamedValues) {
+  auto first = Make<TParamValues>();
+  first->Set_Value("А", Variant(1));
+  Ptr<IUserInterface> ui = Ui("Тест.Экран", first.get());
+  EXPECT_EQ(ui->Get_PropertyValue("А").AsInt(), 1);
+  ui->Init(nullptr);
+  EXPECT_EQ(ui->Get_PropertyValue("А").AsInt(), 1);
+  auto bag = Make<TParamValues>();
+  bag->Set_Value("А", Variant(2));
+  bag->Set_Value("Интерфейс", Variant("заменён"));
+  ui->Init(bag.get());
+  EXPECT_EQ(ui->Get_PropertyValue("А").AsInt(), 2);
+  EXPECT_EQ(ui->Get_PropertyValue("Интерфейс").AsString(), "заменён");
+  EXPECT_EQ(ui->Get_PropertyValue("Число").AsString(), "42");
+  ui->Finalize();
+}
+
+TEST_F(UserInterfacesDb, ControllerErrorsNameTheirObject) {
+  auto container = NewControlView(new TPanel(), true);
+  auto bag = Make<TParamValues>();
+  bag->Set_Value("ИмяИнтерфейса", Variant("Тест.Нет"));
+  bag->Set_Value("Подложка", Variant(Ptr<IView>(container)));
+  EXPECT_EQ(Message([&] { CreateController(kCreateAndInstallInterfaceName)->Perform(bag.get()); }),
+            "Интерфейс с именем \"Тест.Нет\" не зарегистрирован");
+  auto cache = Make<TObjectCache>();
+  cache->Put("Тест.Нет", Variant("строка"), false);
+  bag->Set_Value("Кэш", Variant(Ptr<IObjectCache>(cache)));
+  EXPECT_EQ(Message([&] { CreateController(kCreateAndInstallInterfaceName)->Perform(bag.get()); }),
+            "Не могу получить интерфейс с именем \"Тест.Нет\" из кэша");
+  auto props = Make<TParamValues>();
+  props->Set_Value("Объект", Variant("Тест.НеОбъект"));
+  SetDeveloperDialogs(nullptr);
+  struct TDialogs : TBaseObject, IDeveloperDialogs {
+    int ShowComponentsList(const Ptr<IList>&) override { return 0; }
+    int ShowPropertyTree(int, const Ptr<IObject>&) override { return 0; }
+  };
+  SetDeveloperDialogs(Make<TDialogs>());
+  EXPECT_EQ(Message([&] { CreateController(kShowPropertyTreeName)->Perform(props.get()); }),
+            "Невозможно создать объект \"Тест.НеОбъект\"");
+  SetDeveloperDialogs(nullptr);
+  auto connect = Make<TParamValues>();
+  connect->Set_Value("Объект", Variant(Ptr<IObject>(cache)));
+  connect->Set_Value("ИмяИнтерфейса", Variant("Тест.Нет"));
+  connect->Set_Value("ИмяОбъекта", Variant("Число"));
+  EXPECT_EQ(Message([&] { CreateController(kConnectToObjFromItfDefName)->Perform(connect.get()); }),
+            "Описание интерфейса с именем \"Тест.Нет\" не найдено");
+  // An inner object without settings rows connects nothing.
+  connect->Set_Value("ИмяИнтерфейса", Variant("тест.экран"));
+  CreateController(kConnectToObjFromItfDefName)->Perform(connect.get());
+  EXPECT_TRUE(connect->Get_Value("Подключения").IsClear() ||
+              connect->Get_Value("Подключения").AsItf<IList>()->Count() == 0);
+  container->Finalize();
+}
+
+TEST_F(UserInterfacesDb, ACachedScreenIsInstalledTwiceWithoutItsInitialValues) {
+  auto host = NewControlView(new TPanel(), true);
+  auto* container = dynamic_cast<ILayoutContainer*>(host.get());
+  ASSERT_TRUE(container);
+  container->Set_LayoutManager(Make<TLayoutManager>());
+  auto cache = Make<TObjectCache>();
+  auto init = Make<TParamValues>();
+  init->Set_Value("Метка", Variant(1));
+  auto bag = Make<TParamValues>();
+  bag->Set_Value("ИмяИнтерфейса", Variant("Тест.Экран"));
+  bag->Set_Value("Подложка", Variant(Ptr<IView>(host)));
+  bag->Set_Value("Кэш", Variant(Ptr<IObjectCache>(cache)));
+  bag->Set_Value("ПараметрыИнициализации", Variant(Ptr<IParamValues>(init)));
+  CreateController(kCreateAndInstallInterfaceName)->Perform(bag.get());
+  Ptr<IUserInterface> first = bag->Get_Value("Интерфейс").AsItf<IUserInterface>();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->Get_PropertyValue("Метка").AsInt(), 1);
+  first->Set_PropertyValue("Метка", Variant(5));
+  CreateController(kCreateAndInstallInterfaceName)->Perform(bag.get());
+  EXPECT_EQ(bag->Get_Value("Интерфейс").AsItf<IUserInterface>().get(), first.get());
+  EXPECT_EQ(first->Get_PropertyValue("Метка").AsInt(), 5);
+  TControl* control = Query<IViewControl>(first->Get_View())->Get_Control();
+  EXPECT_EQ(control->Parent(), host->Get_Control());
+  // Uninstall and free through a path; the holder's value becomes Null.
+  auto remove = Make<TParamValues>();
+  remove->Set_Value("Владелец", Variant(Ptr<IObjectCache>(cache)));
+  remove->Set_Value("Подложка", Variant(Ptr<IView>(host)));
+  remove->Set_Value("ПутьКИнтерфейсу", Variant("\"Тест.Экран\""));
+  CreateController(kUninstallAndFreeInterfaceName)->Perform(remove.get());
+  EXPECT_TRUE(first->Finalized());
+  EXPECT_FALSE(cache->Contains("Тест.Экран"));
+  // A path to Null changes nothing.
+  CreateController(kUninstallAndFreeInterfaceName)->Perform(remove.get());
+  cache->Finalize();
+  host->Finalize();
+}
+
+TEST_F(UserInterfacesDb, UninstallWithNullDoesNothingButAMissingEntryFails) {
+  auto host = NewControlView(new TPanel(), true);
+  auto bag = Make<TParamValues>();
+  bag->Set_Value("Подложка", Variant(Ptr<IView>(host)));
+  EXPECT_THROW(CreateController(kUninstallInterfaceName)->Perform(bag.get()), ERequiredParamMissing);
+  bag->Set_Value("Интерфейс", Variant::Null());
+  EXPECT_NO_THROW(CreateController(kUninstallInterfaceName)->Perform(bag.get()));
+  host->Finalize();
+}
+
+TEST_F(UserInterfacesDb, KelvWorkplacesListOneColumnAndCreateByTheOther) {
+  auto f = ObjectFactory().GetFactory("System.KelvWorkplaces");
+  auto names = f->GetSupportedClassNames();
+  EXPECT_NE(std::find(names.begin(), names.end(), "Тест.МестоКельв"), names.end());
+  EXPECT_TRUE(f->CreateObject("тест.место", nullptr));
+  EXPECT_FALSE(f->CreateObject("Тест.МестоКельв", nullptr));
+}
+
+// ---------------------------------------------------------------------------
+// Lifecycle over hand-made views (no descriptions needed).
+
+// An object whose every property answers one value and counts the reads.
+class TProbe : public TBaseObject {
+ public:
+  explicit TProbe(Variant v) : value(std::move(v)) {}
+  int MapPropName(const std::string&) override { return 0; }
+  Variant Get_PropValue(const std::string&) override {
+    ++reads;
+    return value;
+  }
+  Variant value;
+  int reads = 0;
+};
+
+// A view whose "Элемент" is a cache of elements.
+class TFakeView : public TEventedObject, public virtual IView {
+ public:
+  TFakeView() : elements(Make<TObjectCache>()) {}
+  std::string Get_Name() override { return "Вид"; }
+  void Set_Name(const std::string&) override {}
+  Ptr<IEventedObject> Get_EventedObject() override { return Ptr<IEventedObject>(this); }
+  int MapPropName(const std::string&) override { return 0; }
+  Variant Get_PropValue(const std::string& name) override {
+    return name == "Элемент" ? Variant(Ptr<IObjectCache>(elements)) : Variant::Null();
+  }
+  Ptr<TObjectCache> elements;
+};
+
+Ptr<TStdUserInterface> WithModel(Variant model) {
+  auto ui = Make<TStdUserInterface>(Make<TFakeView>(), true, nullptr);
+  if (!model.IsEmpty()) ui->Set_PropertyValue("Модель", Variant(Ptr<IObject>(Make<TProbe>(model))));
+  return ui;
+}
+
+TEST(UserInterfaceUpdates, SaveButtonThenModel) {
+  struct Case {
+    const char* what;
+    Variant button;  // Empty: no button
+    Variant model;   // Empty: no model
+    bool expected;
+    int eventRuns;
+  } cases[] = {
+      {"button false, model true", Variant(false), Variant(true), true, 0},
+      {"button true", Variant(true), Variant(false), true, 0},
+      {"no button, handler answers nothing, model false", Variant(), Variant(false), false, 1},
+      {"no button, no model", Variant(), Variant(), false, 1},
+  };
+  for (const auto& c : cases) {
+    auto ui = WithModel(c.model);
+    auto* view = dynamic_cast<TFakeView*>(ui->Get_View().get());
+    if (!c.button.IsEmpty())
+      view->elements->Put("Кнопка_Сохранение", Variant(Ptr<IObject>(Make<TProbe>(c.button))), false);
+    auto counter = Make<TCounter>();
+    ui->ConnectController(kUiEventAskUpdates, counter);
+    EXPECT_EQ(ui->UpdatesPending(), c.expected) << c.what;
+    EXPECT_EQ(counter->runs, c.eventRuns) << c.what;
+    ui->Finalize();
+  }
+}
+
+TEST(UserInterfaceUpdates, HandlerAnswerAndFailingProbes) {
+  auto ui = WithModel(Variant());
+  auto counter = Make<TCounter>();
+  counter->answerAlways = true;
+  counter->answer = true;
+  ui->ConnectController(kUiEventAskUpdates, counter);
+  EXPECT_TRUE(ui->UpdatesPending());
+  // A model whose value is no Boolean is a failing probe: no error.
+  ui->Set_PropertyValue("Модель", Variant(Ptr<IObject>(Make<TProbe>(Variant("не число")))));
+  counter->answer = false;
+  EXPECT_NO_THROW(ui->UpdatesPending());
+  EXPECT_FALSE(ui->UpdatesPending());
+  ui->Finalize();
+}
+
+TEST(UserInterfaceUpdates, CacheOfScreensIsFinal) {
+  struct Case {
+    bool first, second, expected;
+  } cases[] = {{true, false, true}, {false, true, true}, {false, false, false}};
+  for (const auto& c : cases) {
+    auto ui = WithModel(Variant(true));
+    auto a = WithModel(Variant(c.first));
+    auto b = WithModel(Variant(c.second));
+    auto screens = Make<TObjectCache>();
+    screens->Put("А", Variant(Ptr<IUserInterface>(a)), false);
+    screens->Put("Б", Variant(Ptr<IUserInterface>(b)), false);
+    auto link = Make<TObjectCache>();
+    auto inner = Make<TObjectCache>();
+    inner->Put("КэшИнтерфейсов", Variant(Ptr<IObjectCache>(screens)), false);
+    link->Put("Кэш", Variant(Ptr<IObjectCache>(inner)), false);
+    ui->Set_PropertyValue("Связь", Variant(Ptr<IObjectCache>(link)));
+    EXPECT_EQ(ui->UpdatesPending(), c.expected);
+    auto* model = dynamic_cast<TProbe*>(ui->Get_PropertyValue("Модель").AsItf<IObject>().get());
+    EXPECT_EQ(model->reads, 0) << "the cache's answer is final";
+    for (auto& u : {ui, a, b}) u->Finalize();
+    for (auto& x : {screens, link, inner}) x->Finalize();
+  }
+}
+
+TEST(UserInterfaceLifecycle, ShowModalSizesTheFormAndUninstallsWhenTheLoopRaises) {
+  auto* panel = new TPanel();
+  panel->SetBounds(0, 0, 321, 123);
+  auto ui = Make<TStdUserInterface>(Ptr<IView>(NewControlView(panel, true)), true, nullptr);
+  int width = 0, height = 0;
+  std::string caption;
+  ScriptedDialogs()->Reset();
+  ScriptedDialogs()->SetAnswerer([&](const TDialogRecord& r) -> int {
+    caption = r.text;
+    if (TCustomForm* form = panel->GetParentForm()) {
+      width = form->ClientWidth();
+      height = form->ClientHeight();
+    }
+    return mrOk;
+  });
+  EXPECT_EQ(ui->ShowModal("Окно"), mrOk);
+  EXPECT_EQ(caption, "Окно");
+  EXPECT_EQ(width, 321);
+  EXPECT_EQ(height, 123);
+  EXPECT_EQ(panel->Parent(), nullptr);
+  const auto before = QApplication::topLevelWidgets().size();
+  ScriptedDialogs()->SetAnswerer([](const TDialogRecord&) -> int { throw Exception("сбой цикла"); });
+  EXPECT_THROW(ui->ShowModal("Окно"), Exception);
+  EXPECT_EQ(panel->Parent(), nullptr);
+  EXPECT_EQ(QApplication::topLevelWidgets().size(), before) << "the form is freed";
+  ScriptedDialogs()->Reset();
+  ui->Finalize();
+}
+
+TEST(UserInterfaceLifecycle, FinalizeTwiceFinalizesOnceAndAnInstalledScreenKeepsItsEvents) {
+  auto* panel = new TPanel();
+  auto installed = Make<TStdUserInterface>(Ptr<IView>(NewControlView(panel, false)), false, nullptr);
+  auto* host = new TPanel();
+  installed->Install(host, alClient);
+  installed->ConnectController(kUiEventRefresh, Make<TCounter>());
+  installed->Finalize();
+  EXPECT_FALSE(installed->GetDelegateNames().empty()) << "the evented part stays";
+  EXPECT_TRUE(installed->Finalized());
+  FreeControl(host);
+
+  auto* panel2 = new TPanel();
+  auto loose = Make<TStdUserInterface>(Ptr<IView>(NewControlView(panel2, true)), true, nullptr);
+  auto counter = Make<TCounter>();
+  loose->ConnectController(kUiEventRefresh, counter);
+  loose->Finalize();
+  EXPECT_TRUE(loose->GetDelegateNames().empty());
+  EXPECT_NO_THROW(loose->Finalize());
+  loose->Refresh();
+  EXPECT_EQ(counter->runs, 0);
+}
+
+TEST(UserInterfaceLifecycle, NoViewAndAViewWithoutLayoutControlFailWithTheirTexts) {
+  auto none = Make<TStdUserInterface>(nullptr, false, nullptr);
+  try {
+    none->Install(nullptr, alClient);
+    FAIL();
+  } catch (const EBaseException& e) {
+    EXPECT_STREQ(e.what(),
+                 "TStdUserInterface.GetViewControl: Попытка получить интерфейс ILayoutControl у неописанного представления");
+  }
+  auto fake = Make<TStdUserInterface>(Make<TFakeView>(), true, nullptr);
+  try {
+    fake->Uninstall(nullptr);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "TStdUserInterface.Install: представление не поддерживает интерфейс ILayoutControl");
+  }
+  none->Finalize();
+  fake->Finalize();
+}
+
+// A manager that owns areas: the control is left to it.
+class TFakeAreaManager : public TLayoutManager, public virtual IAreaLayoutManager {
+ public:
+  void AddLayoutControl(const Ptr<ILayoutControl>& control, const std::string& constraint) override {
+    added = constraint;
+    TLayoutManager::AddLayoutControl(control, constraint);
+  }
+  std::string added;
+};
+
+TEST(UserInterfaceLifecycle, InstallToLayoutLeavesTheControlToAnAreaManager) {
+  struct Case {
+    bool area;
+  } cases[] = {{false}, {true}};
+  for (const auto& c : cases) {
+    auto host = NewControlView(new TPanel(), true);
+    auto* container = dynamic_cast<ILayoutContainer*>(host.get());
+    Ptr<TFakeAreaManager> area = Make<TFakeAreaManager>();
+    if (c.area) container->Set_LayoutManager(area);
+    else container->Set_LayoutManager(Make<TLayoutManager>());
+    auto* panel = new TPanel();
+    panel->SetBounds(0, 0, 50, 60);
+    auto ui = Make<TStdUserInterface>(Ptr<IView>(NewControlView(panel, true)), true, nullptr);
+    ui->InstallToLayout(Ptr<ILayoutContainer>(container), "ОБЛАСТЬ");
+    EXPECT_EQ(panel->Parent() == host->Get_Control(), !c.area);
+    if (c.area) EXPECT_EQ(area->added, "ОБЛАСТЬ");
+    ui->Uninstall(Ptr<ILayoutContainer>(container));
+    EXPECT_EQ(panel->Parent(), nullptr);
+    ui->Finalize();
+    host->Finalize();
+  }
+}
+
+}  // namespace
+}  // namespace vt
