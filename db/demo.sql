@@ -1003,22 +1003,6 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
   VALUES (38079, 37021, 38079, 'Демо.Заявки.Раскладка', 38001);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
   VALUES (38080, 37001, 38080, 'Демо.Заявки', 1, 38079, NULL);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
-  VALUES (38081, 37004, 38081, 'Панель', 38080, 38018, NULL);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
-  VALUES (38082, 37022, 38082, 38079, 'Панель', 0, '', 'Представление', NULL, 38005);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
-  VALUES (38083, 37004, 38083, 'Грид', 38080, 38017, NULL);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
-  VALUES (38084, 37022, 38084, 38079, 'Грид', 0, '', 'Представление', NULL, 38009);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
-  VALUES (38085, 37004, 38085, 'Статус', 38080, 38019, NULL);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
-  VALUES (38086, 37022, 38086, 38079, 'Статус', 0, '', 'Представление', NULL, 38006);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
-  VALUES (38087, 37004, 38087, 'Закладки', 38080, 38020, NULL);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
-  VALUES (38088, 37022, 38088, 38079, 'Закладки', 0, '', 'Представление', NULL, 38007);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
   VALUES (38089, 37031, 38089, 'Демо.Заявки', 38080);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
@@ -1045,6 +1029,107 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (38100, 37044, 38100, 38099, 'Сохранить', 'Сохранить изменения', 'Платформа.Слои.ПринятьИзменения', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02)
   VALUES (38101, 37044, 38101, 38099, 'Отменить', 'Отменить изменения', 'Платформа.Слои.ОтменитьИзменения', 2);
+
+/* The layer screen "Демо.Заявки" over "Бюджет.Заявки" (the user interface
+   38089 with the view 38080): a table editor ("ryedaktortablicy") holding
+   the tool bar ("panyeltminstrymyentov": the show-details button
+   "knopka_pokazdyetalizacii" and the data navigator), the grid ("grid") and
+   the status bar; under it the details panel ("panyeltmdyetalizacij") with
+   the detail selector ("syelyektordyetalizacii"), whose first child is the
+   lines screen "Демо.Заявки.Строки" (its own "ryedaktortablicy" with its
+   "grid"). The interface's init pipeline writes its "НаборДанных" into the
+   grid's "Dataset" and its "Слой" into the grid's "Слой"
+   ("Платформа.ЗаписатьОбъект"). Identifiers 8250000-8259999. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8250001, 37001, 8250001, 'Платформа.Представления.ПанельИнструментов.Кнопка', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8250002, 37001, 8250002, 'Платформа.Представления.НавигаторДанных', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8250050, 37021, 8250050, 'Демо.Заявки.Строки.Раскладка', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8250004, 37001, 8250004, 'Демо.Заявки.Строки', 1, 8250050, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8250051, 37021, 8250051, 'Демо.Заявки.Таблица', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8250052, 37021, 8250052, 'Демо.Заявки.Инструменты', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8250053, 37021, 8250053, 'Демо.Заявки.Детализации', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8250054, 37021, 8250054, 'Демо.Заявки.Закладки', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8250055, 37021, 8250055, 'Демо.Заявки.Строки.Таблица', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8250010, 37004, 8250010, 'ryedaktortablicy', 38080, 38011, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8250011, 37004, 8250011, 'panyeltminstrymyentov', 38080, 38018, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8250012, 37004, 8250012, 'knopka_pokazdyetalizacii', 38080, 8250001, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8250013, 37004, 8250013, 'navigatordannyh', 38080, 8250002, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8250014, 37004, 8250014, 'grid', 38080, 38017, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8250015, 37004, 8250015, 'panyeltmstatusa', 38080, 38019, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8250016, 37004, 8250016, 'panyeltmdyetalizacij', 38080, 38011, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8250017, 37004, 8250017, 'syelyektordyetalizacii', 38080, 38020, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8250018, 37004, 8250018, 'stroki', 38080, 8250004, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8250020, 37004, 8250020, 'ryedaktortablicy', 8250004, 38011, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8250021, 37004, 8250021, 'grid', 8250004, 38017, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8250060, 37022, 8250060, 38079, 'ryedaktortablicy', 1, '', 'Представление', 8250051, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10)
+  VALUES (8250061, 37022, 8250061, 38079, 'panyeltmdyetalizacij', 1, '', 'Представление', 8250053, 38006, 170);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10)
+  VALUES (8250062, 37022, 8250062, 8250051, 'panyeltminstrymyentov', 1, '', 'Представление', 8250052, 38005, 28);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8250063, 37022, 8250063, 8250051, 'grid', 0, '', 'Представление', NULL, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10)
+  VALUES (8250064, 37022, 8250064, 8250051, 'panyeltmstatusa', 0, '', 'Представление', NULL, 38006, 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09)
+  VALUES (8250065, 37022, 8250065, 8250052, 'knopka_pokazdyetalizacii', 0, '', 'Представление', NULL, 38008, 90);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09)
+  VALUES (8250066, 37022, 8250066, 8250052, 'navigatordannyh', 0, '', 'Представление', NULL, 38009, 240);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8250067, 37022, 8250067, 8250053, 'syelyektordyetalizacii', 1, '', 'Представление', 8250054, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8250068, 37022, 8250068, 8250054, 'stroki', 0, '', 'Представление', NULL, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8250069, 37022, 8250069, 8250050, 'ryedaktortablicy', 1, '', 'Представление', 8250055, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8250070, 37022, 8250070, 8250055, 'grid', 0, '', 'Представление', NULL, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8250030, 37003, 8250030, 'Подпись', 8250001, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8250031, 37005, 8250031, 8250012, 8250030, 'Строки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8250080, 99000300, 8250080, 'Платформа.ЗаписатьОбъект', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8250081, 99000301, 8250081, 8250080, 'ИсходныйОбъект', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8250082, 99000301, 8250082, 8250080, 'Маршрут', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8250083, 99000301, 8250083, 8250080, 'Значение', 'Variant', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8250084, 99000302, 8250084, 38089, 8250080, 'НаборДанныхВГрид', 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8250085, 99000302, 8250085, 38089, 8250080, 'СлойВГрид', 10);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8250086, 99000303, 8250086, 8250084, 8250081, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8250087, 99000303, 8250087, 8250084, 8250082, 'Константа', 'grid.Dataset', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8250088, 99000303, 8250088, 8250084, 8250083, 'Контейнер', 'НаборДанных', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8250089, 99000303, 8250089, 8250085, 8250081, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8250090, 99000303, 8250090, 8250085, 8250082, 'Константа', 'grid.Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8250091, 99000303, 8250091, 8250085, 8250083, 'Контейнер', 'Слой', 0);
 
 /* Restrictions: the constant restrictions of layers (a restriction text per
    layer alias and kind: 1 the database query, 0 records in memory) and a

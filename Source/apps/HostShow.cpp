@@ -166,10 +166,31 @@ TCustomForm* BuildControlsForm() {
   return form;
 }
 
+// The columns and rows every grid of the tree shows (the first 20 rows).
+void PrintGrids(TControl* c, std::ostream& out) {
+  if (auto* grid = dynamic_cast<TCoolGrid*>(c); grid && grid->DataSet() && grid->DataSet()->Active()) {
+    std::vector<std::string> titles;
+    for (TColumn* col : grid->ActiveColumns()) titles.push_back(col->Caption());
+    const int rows = grid->DataSet()->VisibleCount();
+    out << "grid " << grid->Name() << ": " << titles.size() << " columns, " << rows << " rows\n";
+    out << "  | " << Join(titles, " | ") << "\n";
+    for (int r = 0; r < std::min(rows, 20); ++r) {
+      std::vector<std::string> cells;
+      for (TColumn* col : grid->ActiveColumns()) cells.push_back(grid->CellText(r, col));
+      out << "  | " << Join(cells, " | ") << "\n";
+    }
+  }
+  if (auto* w = dynamic_cast<TWinControl*>(c))
+    for (TControl* ch : w->ChildControls()) PrintGrids(ch, out);
+}
+
 int Present(TCustomForm* form, const HostOptions& o) {
   std::unique_ptr<TCustomForm> owner(form);
   int rc = 0;
-  if (o.tree) std::cout << ControlTreeText(form);
+  if (o.tree) {
+    std::cout << ControlTreeText(form);
+    PrintGrids(form, std::cout);
+  }
   if (!o.png.empty()) {
     if (!form->SaveToPng(o.png)) {
       std::cerr << "vantor: cannot write " << o.png << "\n";
@@ -201,11 +222,42 @@ TCustomForm* BuildViewForm(TControl* control, const std::string& viewName) {
   return form;
 }
 
+// A form holding a screen over a layer: the screen sits in a host panel
+// that fills the form, as in the workplace's section.
+TCustomForm* BuildScreenForm(TControl* control, const std::string& viewName) {
+  auto* form = new TForm();
+  form->SetName("ScreenForm");
+  form->SetCaption(viewName);
+  form->SetBounds(0, 0, 760, 480);
+  auto* host = NewControl<TPanel>(form, "ScreenHost");
+  host->SetBevelOuter(bvNone);
+  host->SetCaption("");
+  host->SetAlign(alClient);
+  control->SetParent(host);
+  control->SetAlign(alClient);
+  return form;
+}
+
 struct ShowContext {
   const HostOptions* options;
   std::string alias;
   std::string error;
 };
+
+// Builds the view of the name; with --layer the screen's initial values
+// ("Слой", "НаборДанных") come from that layer opened on the --where rows.
+int BuildView(void* vantorHandle, void* project, const HostOptions& o, const std::string& name,
+              VtViewCallback callback, ShowContext& ctx, char* error, int errorSize) {
+  if (o.layer.empty()) {
+    auto showView = reinterpret_cast<VtShowViewFn>(dlsym(vantorHandle, "VtShowView"));
+    return showView ? showView(project, o.edition, name.c_str(), callback, &ctx, error, errorSize) : -2;
+  }
+  auto showScreen = reinterpret_cast<VtShowScreenFn>(dlsym(vantorHandle, "VtShowScreen"));
+  if (!showScreen) return -2;
+  WhereArgs w(o);
+  return showScreen(project, o.edition, name.c_str(), o.layer.c_str(), w.fields.data(), w.values.data(), w.Count(),
+                    callback, &ctx, error, errorSize);
+}
 
 }  // namespace
 
@@ -246,20 +298,21 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   ShowContext ctx{&o, name, {}};
   char error[1024] = {0};
   // A view of "System.Views" first; other names are layers.
-  if (auto showView = reinterpret_cast<VtShowViewFn>(dlsym(vantorHandle, "VtShowView"))) {
-    int vrc = showView(
-        static_cast<void*>(project.get()), o.edition, name.c_str(),
+  {
+    int vrc = BuildView(
+        vantorHandle, static_cast<void*>(project.get()), o, name,
         [](void* control, const char* viewName, void* context) -> int {
           auto* c = static_cast<ShowContext*>(context);
           try {
-            auto* form = BuildViewForm(static_cast<TControl*>(control), viewName);
+            auto* form = c->options->layer.empty() ? BuildViewForm(static_cast<TControl*>(control), viewName)
+                                                   : BuildScreenForm(static_cast<TControl*>(control), viewName);
             return Present(form, *c->options);
           } catch (const std::exception& e) {
             c->error = e.what();
             return 1;
           }
         },
-        &ctx, error, sizeof error);
+        ctx, error, sizeof error);
     if (vrc != -2) {
       project = nullptr;
       if (vrc == -1) {
@@ -268,6 +321,10 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
       }
       if (!ctx.error.empty()) std::cerr << "vantor: " << ctx.error << "\n";
       return vrc;
+    }
+    if (!o.layer.empty()) {
+      std::cerr << "vantor: --layer needs a view: " << name << "\n";
+      return 1;
     }
   }
   int rc = withData(

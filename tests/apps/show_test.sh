@@ -62,6 +62,23 @@ esac
 colours=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
 [ "${colours:-0}" -ge 16 ] || fail "the explorer looks blank ($colours colours)"
 
+# The layer screen over a layer: its parts bear the standard names, the
+# grid shows the layer's columns and rows (its init pipeline wrote the
+# layer's dataset into the grid), and the picture is drawn.
+rm -f "$png"
+out=$("$vantor" --db "$db" show Демо.Заявки --layer Бюджет.Заявки --png "$png" --tree) || fail "show of the layer screen exited $?"
+echo "$out"
+expect "^TForm ScreenForm \"Демо.Заявки\" alNone 0,0,760x480$"
+expect "^  TPanel ScreenHost \"\" alClient "
+expect "^      TPanel ryedaktortablicy \"\" alClient "
+expect "^        TCoolGrid grid \"\" alClient "
+expect "^      TPanel panyeltmdyetalizacij \"\" alBottom "
+expect "^grid grid: [0-9]+ columns, 2 rows$"
+expect "^  \| .*Номер.*"
+colours=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
+[ "${colours:-0}" -ge 16 ] || fail "the layer screen looks blank ($colours colours)"
+"$vantor" --db "$db" show Демо.Заявки --layer Нет.ТакогоСлоя --tree 2>/dev/null; [ $? -eq 1 ] || fail "an unknown layer of a screen should exit 1"
+
 out=$("$vantor" show controls --tree) || fail "show controls exited $?"
 expect "^TForm ControlsForm \"Элементы управления\""
 expect "^  TTreeView Tree \"\" alLeft "

@@ -15,6 +15,9 @@
 #include "lib/screens/LayerLayouts.h"
 #include "lib/screens/ViewDef.h"
 #include "lib/screens/ViewStd.h"
+#include "lib/layer/Layer.h"
+#include "platform/core/ParamValues.h"
+#include "platform/host/Variables.h"
 #include "platform/controls/SplitPanel.h"
 #include "platform/controls/FramerControl.h"
 #include "lib/screens/TreeModelDef.h"
@@ -63,6 +66,16 @@ class ViewsDb : public dbtest::DbSuite {
              "insert into LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01) values (39922, 37015, 39922, 39911, 'B', '2')",
              "insert into LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01) values (39923, 37015, 39923, 39912, 'a', '3')",
              "insert into LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01) values (39924, 37015, 39924, 39912, 'C', '4')",
+             // A composite (layout 8259930, border) whose second component is
+             // the unregistered simple view "Тест.Простой" (37004: ИД, Имя,
+             // ИДПредставления, ИДТипа; 37022: ИД, ИДРаскладки, Имя, Тип,
+             // Класс, Источник, ИДВложенной, ИДСвойства).
+             "insert into LayerData (ID, LayerRef, IntField00, StrField00, IntField01) values (8259930, 37021, 8259930, 'Тест.СПропуском.Раскладка', 38001)",
+             "insert into LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02) values (8259905, 37001, 8259905, 'Тест.СПропуском', 1, 8259930)",
+             "insert into LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02) values (8259931, 37004, 8259931, 'Метка1', 8259905, 38012)",
+             "insert into LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02) values (8259932, 37004, 8259932, 'Пропуск', 8259905, 39903)",
+             "insert into LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField04) values (8259933, 37022, 8259933, 8259930, 'Метка1', 0, '', 'Представление', 38005)",
+             "insert into LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField04) values (8259934, 37022, 8259934, 8259930, 'Пропуск', 0, '', 'Представление', 38009)",
          })
       qm->ProcessQuery(false, sql);
   }
@@ -354,6 +367,68 @@ TEST_F(ViewsDb, ExplorerHasASplitPaneWithTreeAndMemoAboveTheInputControls) {
   EXPECT_EQ(order, "Поиск;Раздел;Список;Флажки;Кнопка;");
   for (const char* n : {"Раздел", "Список", "Флажки", "Кнопка"})
     EXPECT_EQ(control(n)->Parent(), bar) << n;
+  Query<IObject>(v)->Finalize();
+}
+
+TEST_F(ViewsDb, AComponentOfAnUnregisteredSimpleViewIsLeftOut) {
+  Ptr<IView> v = View("Тест.СПропуском");
+  ASSERT_TRUE(v) << "the rest of the screen is built";
+  auto* cv = dynamic_cast<TControlCompositeView*>(v.get());
+  ASSERT_EQ(cv->ViewCount(), 2);
+  EXPECT_EQ(cv->Views(0)->Get_Name(), "Метка1");
+  EXPECT_EQ(Query<IViewControl>(cv->Views(0))->Get_Control()->Align(), alTop);
+  // The left-out component is a hidden empty panel where the layout puts it.
+  TControl* standIn = Query<IViewControl>(cv->FindView("Пропуск"))->Get_Control();
+  EXPECT_STREQ(standIn->ClassName(), "TPanel");
+  EXPECT_FALSE(standIn->Visible());
+  EXPECT_EQ(standIn->Parent(), cv->Get_Control());
+  Query<IObject>(v)->Finalize();
+}
+
+// The layer screen: the standard names in their containers, the grid view
+// of the registered group, and the dataset written through the object path
+// the screen's init pipeline uses.
+TEST_F(ViewsDb, LayerScreenNamesItsPartsAndTakesTheDatasetThroughAPath) {
+  Ptr<IView> v = View("Демо.Заявки");
+  ASSERT_TRUE(v);
+  auto* cv = dynamic_cast<TControlCompositeView*>(v.get());
+  auto control = [&](const char* name) -> TControl* {
+    Ptr<IView> child = cv->FindView(name);
+    return child ? Query<IViewControl>(child)->Get_Control() : nullptr;
+  };
+  Ptr<IView> grid = cv->FindView("grid");
+  ASSERT_TRUE(grid);
+  ASSERT_TRUE(control("grid"));
+  EXPECT_STREQ(control("grid")->ClassName(), "TCoolGrid") << "the group \"Грид\" makes the grid view";
+  TControl* table = control("ryedaktortablicy");
+  ASSERT_TRUE(table);
+  EXPECT_EQ(control("grid")->Parent(), table);
+  EXPECT_EQ(table->Parent(), cv->Get_Control());
+  ASSERT_TRUE(control("panyeltmdyetalizacij"));
+  EXPECT_EQ(control("panyeltmdyetalizacij")->Parent(), cv->Get_Control());
+  EXPECT_EQ(control("panyeltmdyetalizacij")->Align(), alBottom);
+  // Parts of groups this build does not register are left out; the others
+  // sit where the layout puts them.
+  Ptr<IObjectFactory> views = ObjectFactory().GetFactory("System.Views");
+  for (const char* name : {"panyeltminstrymyentov", "knopka_pokazdyetalizacii", "navigatordannyh", "panyeltmstatusa",
+                           "syelyektordyetalizacii"}) {
+    ASSERT_TRUE(control(name)) << name;
+    EXPECT_TRUE(control(name)->Parent()) << name;
+  }
+  EXPECT_EQ(control("panyeltminstrymyentov")->Parent(), table);
+  EXPECT_EQ(control("syelyektordyetalizacii")->Parent(), control("panyeltmdyetalizacij"));
+  EXPECT_TRUE(views->ClassSupported("Платформа.Представления.Грид.КнопкаУправления"));
+
+  Ptr<ILayer> layer;
+  manager_->CreateLayer(Variant("Бюджет.Заявки"), 0, layer);
+  layer->Open(CoVariables::Create(), false);
+  Ptr<IParamValues> bag = NewParams({{"ИсходныйОбъект", Variant(Ptr<IInterface>(v))},
+                                     {"Маршрут", Variant("grid.Dataset")},
+                                     {"Значение", Variant(static_cast<IInterface*>(static_cast<IObject*>(layer->GetData())))}});
+  CreateController("Платформа.ЗаписатьОбъект")->Perform(bag.get());
+  EXPECT_EQ(Query<IObject>(grid)->Get_PropValue("Dataset").AsInterface().get(),
+            static_cast<IInterface*>(static_cast<IObject*>(layer->GetData())));
+  EXPECT_EQ(layer->GetData()->RecNo(), 1) << "a browsing set starts at its first record";
   Query<IObject>(v)->Finalize();
 }
 

@@ -3,12 +3,58 @@
 #include <exception>
 #include <string>
 
+#include "lib/foundation/EntityLists.h"
+#include "lib/foundation/Pipelines.h"
+#include "lib/layer/Layer.h"
+#include "lib/layer/LayerLinkEntry.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/LayersManagerEntry.h"
 #include "lib/screens/ViewDef.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ParamValues.h"
 
 #define VT_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace vt {
+namespace {
+
+constexpr const char* kInterfacesAlias = "Платформа.Интерфейсы.ОписаниеИнтерфейсов";
+
+// The initial values of a screen over a layer.
+Ptr<IParamValues> LayerScreenValues(const Ptr<ILayer>& layer) {
+  Ptr<IParamValues> values = NewParams();
+  values->Set_Value("Слой", Variant(Ptr<IInterface>(layer)));
+  if (TStaticSet* data = layer->GetData())
+    values->Set_Value("НаборДанных", Variant(static_cast<IInterface*>(static_cast<IObject*>(data))));
+  return values;
+}
+
+// Runs the init pipeline of the user interface described under the view's
+// name over a store of its values: "Представление" (the view) and the
+// initial values. A name that describes no user interface runs nothing.
+// (The user-interface object does the same when it is built; this serves
+// the view shown alone.)
+void RunScreenInit(const std::string& name, const Ptr<IView>& view, IParamValues* values) {
+  auto ui = dynamic_cast<TRecordAdapter*>(FindDescription(kInterfacesAlias, "Наименование", name).get());
+  if (!ui) return;
+  Ptr<IList> steps = ui->GetDetail(kPipelineRowsAlias, "ИДЗаголовка", ui->Get_AttributeValue("ИД").AsString());
+  if (!steps || steps->Count() == 0) return;
+  Ptr<IParamValues> store = values ? values->CloneBag() : NewParams();
+  store->Set_Value("Представление", Variant(Ptr<IInterface>(view)));
+  auto pipeline = Make<TPipeline2>(steps.get(), Ptr<IInterface>(store));
+  Ptr<IParamValues> bag = NewParams();
+  pipeline->Perform(bag.get());
+  pipeline->Finalize();
+}
+
+std::vector<std::string> Texts(const char* const* items, int count) {
+  std::vector<std::string> out;
+  for (int i = 0; i < count; ++i) out.emplace_back(items[i] ? items[i] : "");
+  return out;
+}
+
+}  // namespace
+}  // namespace vt
 
 VT_EXPORT int VtShowView(void* project, int edition, const char* name, VtViewCallback callback, void* context,
                          char* error, int errorSize) {
@@ -30,6 +76,52 @@ VT_EXPORT int VtShowView(void* project, int edition, const char* name, VtViewCal
       auto vc = Query<IViewControl>(view);
       if (!view || !vc || !vc->Get_Control()) throw Exception(std::string("представление не создано: ") + name);
       try {
+        rc = callback ? callback(vc->Get_Control(), name, context) : 0;
+      } catch (...) {
+        if (auto o = Query<IObject>(view)) o->Finalize();
+        throw;
+      }
+      if (auto o = Query<IObject>(view)) o->Finalize();
+    });
+    return rc;
+  } catch (const EBaseException& e) {
+    CopyEntryError(error, errorSize, e.BareMessage().empty() ? std::string(e.what()) : e.what());
+    return -1;
+  } catch (const std::exception& e) {
+    CopyEntryError(error, errorSize, e.what());
+    return -1;
+  }
+}
+
+VT_EXPORT int VtShowScreen(void* project, int edition, const char* name, const char* layerAlias,
+                           const char* const* whereFields, const char* const* whereValues, int whereCount,
+                           VtViewCallback callback, void* context, char* error, int errorSize) {
+  using namespace vt;
+  try {
+    if (!name || !*name || !layerAlias || !*layerAlias) {
+      CopyEntryError(error, errorSize, "no view name or layer alias given");
+      return -1;
+    }
+    if (whereCount < 0 || (whereCount > 0 && (!whereFields || !whereValues))) {
+      CopyEntryError(error, errorSize, "bad field list");
+      return -1;
+    }
+    int rc = 0;
+    WithHostLayersManager(project, edition, [&](TLayersManager& manager) {
+      Ptr<IObjectFactory> views = ObjectFactory().GetFactory("System.Views");
+      if (!views) throw Exception("фабрика представлений \"System.Views\" не зарегистрирована");
+      if (!views->ClassSupported(name)) {
+        rc = -2;
+        return;
+      }
+      Ptr<ILayer> layer =
+          OpenLayerWhere(manager, layerAlias, Texts(whereFields, whereCount), Texts(whereValues, whereCount));
+      Ptr<IParamValues> values = LayerScreenValues(layer);
+      Ptr<IView> view = Query<IView>(views->CreateObject(name, nullptr));
+      auto vc = Query<IViewControl>(view);
+      if (!view || !vc || !vc->Get_Control()) throw Exception(std::string("представление не создано: ") + name);
+      try {
+        RunScreenInit(name, view, values.get());
         rc = callback ? callback(vc->Get_Control(), name, context) : 0;
       } catch (...) {
         if (auto o = Query<IObject>(view)) o->Finalize();

@@ -15,6 +15,14 @@ typedef int (*VtViewCallback)(void* control, const char* viewName, void* context
 typedef int (*VtShowViewFn)(void* project, int edition, const char* name, VtViewCallback callback, void* context,
                             char* error, int errorSize);
 
+// A screen over a layer: the layer of layerAlias opened on the rows whose
+// fields equal the values (whereCount pairs, each value bound) gives the
+// screen's initial values "Слой" and "НаборДанных"; then the view is built
+// and its screen's init pipeline runs. Answers as VtShowViewFn.
+typedef int (*VtShowScreenFn)(void* project, int edition, const char* name, const char* layerAlias,
+                              const char* const* whereFields, const char* const* whereValues, int whereCount,
+                              VtViewCallback callback, void* context, char* error, int errorSize);
+
 #ifdef __cplusplus
 }
 #endif

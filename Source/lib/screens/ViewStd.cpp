@@ -186,10 +186,25 @@ void BuildCompositeView(ICompositeViewDef* def, TControlCompositeView* owner) {
     } catch (const EClassNotSupported&) {
       view = nullptr;
     }
-    if (!view) throw Exception("Представление не найдено: " + typeName);
+    bool standIn = false;
+    if (!view) {
+      // A component of a simple view whose class this build does not have
+      // gets a hidden empty panel in its place, so that the layout finds
+      // it and the rest of the screen still shows.
+      if (!type || Query<ICompositeViewDef>(type)) throw Exception("Представление не найдено: " + typeName);
+      LogEvent("Представление не найдено: " + typeName + "; вместо компонента " + name + " скрытая панель", llWarning, 2);
+      auto* panel = new TPanel();
+      panel->SetBevelOuter(bvNone);
+      panel->SetBevelInner(bvNone);
+      panel->SetCaption("");
+      panel->SetVisible(false);
+      view = Make<TControlCompositeView>(panel, true);
+      standIn = true;
+    }
     view->Set_Name(name);
     if (TControl* control = ControlOf(view)) control->SetName(name);
     owner->AddView(view);
+    if (standIn) continue;
     Ptr<IComponentSettingsDef> settings = c->Get_ComponentSettings();
     Ptr<IList> listeners = settings ? settings->Get_Listeners() : nullptr;
     if (listeners && listeners->Count() > 0)

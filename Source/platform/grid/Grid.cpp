@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
+#include <QHelpEvent>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -366,6 +368,45 @@ class TGridView : public QTableView {
     if (grid_.KeyDown(vk, shift)) return;
     QTableView::keyPressEvent(e);
   }
+  // The mouse in the cells is the grid's mouse.
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    QTableView::mouseDoubleClickEvent(e);
+    if (grid_.OnDblClick) grid_.OnDblClick(&grid_);
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    QTableView::mousePressEvent(e);
+    if (grid_.OnMouseDown) {
+      const QPoint p = grid_.mapFromGlobal(e->globalPosition().toPoint());
+      grid_.OnMouseDown(&grid_, e->button() == Qt::RightButton ? mbRight : e->button() == Qt::MiddleButton ? mbMiddle : mbLeft,
+                        shiftOf(e->modifiers()), p.x(), p.y());
+    }
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    QTableView::mouseReleaseEvent(e);
+    if (grid_.OnMouseUp) {
+      const QPoint p = grid_.mapFromGlobal(e->globalPosition().toPoint());
+      grid_.OnMouseUp(&grid_, e->button() == Qt::RightButton ? mbRight : e->button() == Qt::MiddleButton ? mbMiddle : mbLeft,
+                      shiftOf(e->modifiers()), p.x(), p.y());
+    }
+  }
+  bool viewportEvent(QEvent* e) override {
+    if (e->type() == QEvent::ToolTip && grid_.OnHintShow) {
+      auto* he = static_cast<QHelpEvent*>(e);
+      const std::string hint = grid_.HintAt(he->pos().x(), he->pos().y());
+      if (hint.empty()) QToolTip::hideText();
+      else QToolTip::showText(he->globalPos(), qs(hint), viewport());
+      return true;
+    }
+    return QTableView::viewportEvent(e);
+  }
+  static unsigned shiftOf(Qt::KeyboardModifiers m) {
+    unsigned shift = 0;
+    if (m & Qt::ShiftModifier) shift |= ssShift;
+    if (m & Qt::ControlModifier) shift |= ssCtrl;
+    if (m & Qt::AltModifier) shift |= ssAlt;
+    return shift;
+  }
+
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
     QTableView::currentChanged(current, previous);
     if (syncing_) return;
