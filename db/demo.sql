@@ -1886,6 +1886,49 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
   VALUES (8240007, 8240000, 'ИмяКонвертера', 'ИмяКонвертера', 'StrField02', 3, 0, 255, 70, 20, 0);
 
+/* The screen "Демо.ЭкранАнкеты" over the view "Демо.Анкета": two inner
+   constants, a listener on "ПослеУстановки" that runs the negation
+   controller on the availability of "Рассылка" (so that the mailing box
+   waits for the consent), and an init pipeline whose one step places the
+   screen "Демо.Подсказка" (a panel with a hint) into the view's area
+   "ОбластьКнопок" with "Платформа.Интерфейсы.СоздатьИВыложитьИнтерфейс". */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8240100, 99000300, 8240100, 'Платформа.Интерфейсы.СоздатьИВыложитьИнтерфейс', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8240101, 99000301, 8240101, 8240100, 'ИмяИнтерфейса', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8240102, 99000301, 8240102, 8240100, 'Подложка', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8240103, 99000301, 8240103, 8240100, 'СвойстваРаскладки', 'String', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8240104, 99000301, 8240104, 8240100, 'Интерфейс', 'Object', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8240110, 37031, 8240110, 'Демо.Подсказка', 38011);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8240111, 37033, 8240111, 8240110, 'Представление.Подпись', 'Рассылка после согласия');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8240112, 37033, 8240112, 8240110, 'Представление.Цвет', '14811135');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8240113, 37033, 8240113, 8240110, 'Представление."Ограничения.МинШирина"', '180');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8240120, 37031, 8240120, 'Демо.ЭкранАнкеты', 38061);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8240121, 37032, 8240121, 8240120, 'Заголовок', 'Анкета участника', 0, 0, 'Константа');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8240122, 37032, 8240122, 8240120, 'ИмяПодсказки', 'Демо.Подсказка', 0, 0, 'Константа');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8240123, 8150000, 8240123, 8240120, '', 'ПослеУстановки', 9101);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8240124, 8240000, 8240124, 8240123, 9111, 'Контейнер', 'Представление.Рассылка.Доступность', 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8240125, 99000302, 8240125, 8240120, 8240100, 'Подсказка', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8240126, 99000303, 8240126, 8240125, 8240101, 'Контейнер', 'ИмяПодсказки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8240127, 99000303, 8240127, 8240125, 8240102, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8240128, 99000303, 8240128, 8240125, 8240103, 'Константа', 'ОбластьКнопок', 0);
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;

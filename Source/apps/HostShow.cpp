@@ -12,6 +12,7 @@
 #include <set>
 
 #include "apps/HostJobs.h"
+#include "lib/com/ShowInterfaceEntry.h"
 #include "lib/layer/LayerDataEntry.h"
 #include "lib/screens/ShowViewEntry.h"
 #include "platform/controls/Forms.h"
@@ -297,6 +298,45 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   Ptr<IProject> project = OpenDatabaseProject(config);
   ShowContext ctx{&o, name, {}};
   char error[1024] = {0};
+  // A user interface first (in the project section), then a view of
+  // "System.Views"; other names are layers.
+  if (auto showUi = reinterpret_cast<VtShowUserInterfaceFn>(dlsym(vantorHandle, "VtShowUserInterface"))) {
+    std::vector<const char*> fields, values;
+    for (const auto& [f, v] : o.where) {
+      fields.push_back(f.c_str());
+      values.push_back(v.c_str());
+    }
+    int urc = showUi(
+        static_cast<void*>(project.get()), o.edition, name.c_str(), o.layer.c_str(), fields.data(), values.data(),
+        static_cast<int>(fields.size()),
+        [](void* control, const char* uiName, void* context) -> int {
+          auto* c = static_cast<ShowContext*>(context);
+          try {
+            auto* section = static_cast<TControl*>(control);
+            auto* form = BuildViewForm(section, uiName);
+            // The section belongs to the library: it leaves the form before
+            // the form goes.
+            form->OnDestroy = [section](TControl*) { section->SetParent(nullptr); };
+            return Present(form, *c->options);
+          } catch (const std::exception& e) {
+            c->error = e.what();
+            return 1;
+          }
+        },
+        &ctx, error, sizeof error);
+    if (urc != -2) {
+      project = nullptr;
+      if (urc == -1) {
+        std::cerr << "vantor: " << error << "\n";
+        return 1;
+      }
+      if (!ctx.error.empty()) std::cerr << "vantor: " << ctx.error << "\n";
+      return urc;
+    }
+  } else if (!o.layer.empty()) {
+    std::cerr << "vantor: the Vantor library has no user interface entry point\n";
+    return 1;
+  }
   // A view of "System.Views" first; other names are layers.
   {
     int vrc = BuildView(

@@ -78,6 +78,28 @@ expect "^  \| .*Номер.*"
 colours=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
 [ "${colours:-0}" -ge 16 ] || fail "the layer screen looks blank ($colours colours)"
 "$vantor" --db "$db" show Демо.Заявки --layer Нет.ТакогоСлоя --tree 2>/dev/null; [ $? -eq 1 ] || fail "an unknown layer of a screen should exit 1"
+# A user interface in the project section: the section fills the window,
+# its client panel holds the screen's view, and the init pipeline has placed
+# the hint screen into the view's area; the listener on "ПослеУстановки"
+# switched the mailing box off until consent is given.
+rm -f "$png"
+out=$("$vantor" --db "$db" show Демо.ЭкранАнкеты --png "$png" --tree) || fail "show of a user interface exited $?"
+echo "$out"
+expect "^TForm ViewForm \"Демо.ЭкранАнкеты\" alNone 0,0,640x420$"
+expect "^  TaxVizaZover axVizaZover \"\" alClient 0,0,640x420$"
+expect "^    TPanel pVizaZover \"\" alClient 0,0,640x420$"
+expect "^      TPanel [^ ]* \"\" alClient 0,0,640x420$"
+expect "^        TPanel [^ ]* \"Рассылка после согласия\" alRight [0-9]+,[0-9]+,180x"
+echo "$out" | grep -q "TCheckBox Рассылка .* disabled" || expect "^          TCheckBox Рассылка "
+colours=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
+[ "${colours:-0}" -ge 16 ] || fail "the user interface looks blank ($colours colours)"
+[ -s "$png" ] || fail "no PNG of the user interface written"
+# With a layer: the screen gets the layer and its dataset.
+out=$("$vantor" --db "$db" show Демо.ЭкранАнкеты --layer НСИ.ВидыРасходов --where Код=1 --tree) ||
+  fail "show of a user interface over a layer exited $?"
+expect "^  TaxVizaZover axVizaZover "
+"$vantor" --db "$db" show Демо.ЭкранАнкеты --layer Нет.ТакогоСлоя --tree 2>/dev/null; [ $? -eq 1 ] ||
+  fail "a user interface over an unknown layer should exit 1"
 
 out=$("$vantor" show controls --tree) || fail "show controls exited $?"
 expect "^TForm ControlsForm \"Элементы управления\""

@@ -6,11 +6,17 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 
 #include "lib/dataaccess/LayerSaveAccess.h"
 #include "lib/dataaccess/LayersManagerDataAccess.h"
 #include "lib/dataaccess/SaveBuilders.h"
+#include "lib/admin/DeveloperForms.h"
+#include "lib/com/VizaZover.h"
 #include "lib/layer/LayersManager.h"
+#include "lib/screens/HostMessages.h"
+#include "platform/host/IniFile.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/screens/UserInterfacesStd.h"
 #include "platform/conditions/Conditions.h"
@@ -227,15 +233,8 @@ TEST_F(UserInterfacesDb, ControllerErrorsNameTheirObject) {
             "Не могу получить интерфейс с именем \"Тест.Нет\" из кэша");
   auto props = Make<TParamValues>();
   props->Set_Value("Объект", Variant("Тест.НеОбъект"));
-  SetDeveloperDialogs(nullptr);
-  struct TDialogs : TBaseObject, IDeveloperDialogs {
-    int ShowComponentsList(const Ptr<IList>&) override { return 0; }
-    int ShowPropertyTree(int, const Ptr<IObject>&) override { return 0; }
-  };
-  SetDeveloperDialogs(Make<TDialogs>());
   EXPECT_EQ(Message([&] { CreateController(kShowPropertyTreeName)->Perform(props.get()); }),
             "Невозможно создать объект \"Тест.НеОбъект\"");
-  SetDeveloperDialogs(nullptr);
   auto connect = Make<TParamValues>();
   connect->Set_Value("Объект", Variant(Ptr<IObject>(cache)));
   connect->Set_Value("ИмяИнтерфейса", Variant("Тест.Нет"));
@@ -303,6 +302,133 @@ TEST_F(UserInterfacesDb, KelvWorkplacesListOneColumnAndCreateByTheOther) {
   EXPECT_NE(std::find(names.begin(), names.end(), "Тест.МестоКельв"), names.end());
   EXPECT_TRUE(f->CreateObject("тест.место", nullptr));
   EXPECT_FALSE(f->CreateObject("Тест.МестоКельв", nullptr));
+}
+
+TEST_F(UserInterfacesDb, TheSectionKeepsScreensByNameAndSwitchesBetweenThem) {
+  auto section = Make<TaxVizaZover>();
+  EXPECT_EQ(section->Control()->Name(), "axVizaZover");
+  EXPECT_STREQ(section->Control()->ClassName(), "TaxVizaZover");
+  EXPECT_EQ(section->ClientPanel()->Name(), "pVizaZover");
+  section->SwitchTo("Тест.Экран");
+  Ptr<IUserInterface> first = section->Current();
+  ASSERT_TRUE(first);
+  TControl* firstControl = Query<IViewControl>(first->Get_View())->Get_Control();
+  EXPECT_EQ(firstControl->Parent(), section->ClientPanel());
+  EXPECT_EQ(firstControl->Align(), alClient);
+  section->SwitchTo("Тест.БезСтруктуры");
+  EXPECT_EQ(firstControl->Parent(), nullptr) << "the current one is uninstalled";
+  section->SwitchTo("тест.экран");
+  EXPECT_EQ(section->Current().get(), first.get()) << "reused by name";
+  EXPECT_EQ(section->ScreenCount(), 2);
+  // The primary action refreshes the current screen.
+  auto refreshed = Make<TCounter>();
+  first->Get_View();  // keeps the screen alive across the calls below
+  Query<IEventedObject>(first)->ConnectController(kUiEventRefresh, refreshed);
+  section->DoPrimary();
+  EXPECT_EQ(refreshed->runs, 1);
+  section->SwitchTo("");
+  EXPECT_FALSE(section->Current());
+  EXPECT_EQ(firstControl->Parent(), nullptr);
+  EXPECT_EQ(Message([&] { section->SwitchTo("Тест.Нет"); }), "Интерфейс с именем Тест.Нет не зарегистрирован");
+  // A failing start is shown, not raised.
+  ScriptedDialogs()->ClearJournal();
+  EXPECT_FALSE(section->Start("Тест.БезПредставления"));
+  ASSERT_FALSE(ScriptedDialogs()->Journal().empty());
+  EXPECT_EQ(ScriptedDialogs()->Journal().back().text,
+            "Ошибка инициализации интерфейса: Не задано представление интерфейса \"Тест.БезПредставления\"");
+  section->End();
+  EXPECT_EQ(section->ScreenCount(), 0);
+  EXPECT_TRUE(first->Finalized());
+  section->Finalize();
+}
+
+TEST_F(UserInterfacesDb, PropertiesMessageOnlyWithTheUserOption) {
+  struct TDialogs : TBaseObject, IDeveloperDialogs {
+    int ShowComponentsList(const Ptr<IList>&) override { return 0; }
+    int ShowPropertyTree(int mode, const Ptr<IObject>& root) override {
+      ++runs;
+      lastMode = mode;
+      last = root;
+      return 0;
+    }
+    int runs = 0, lastMode = -1;
+    Ptr<IObject> last;
+  };
+  Ptr<IDeveloperDialogs> saved = DeveloperDialogs();
+  auto dialogs = Make<TDialogs>();
+  SetDeveloperDialogs(dialogs);
+  auto section = Make<TaxVizaZover>();
+  // Without a screen nothing is asked.
+  SendHostMessage(section->Control(), kMsgShowProperties, 0, nullptr);
+  section->SwitchTo("Тест.Экран");
+  SendHostMessage(section->Control(), kMsgShowProperties, 0, nullptr);
+  EXPECT_EQ(dialogs->runs, 0) << "the option is off";
+  // The option lives in the program's INI file.
+  auto dir = std::filesystem::temp_directory_path() / ("vt_ui_options_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  SetProgramFilePath((dir / "host.exe").string());
+  for (const char* value : {"1", "0"}) {
+    WriteFileAtomically((dir / "host.ini").string(), std::string("[Vozadi]\nInterfaceProperties=") + value + "\n");
+    manager_->UserOptions().Refresh();
+    SendHostMessage(section->Control(), kMsgShowProperties, 0, nullptr);
+  }
+  EXPECT_EQ(dialogs->runs, 1) << "once, with the option on";
+  EXPECT_EQ(dialogs->lastMode, 1);
+  EXPECT_EQ(Query<IUserInterface>(dialogs->last).get(), section->Current().get());
+  std::filesystem::remove_all(dir);
+  SetProgramFilePath("");
+  manager_->UserOptions().Refresh();
+  dialogs->last = nullptr;
+  section->Finalize();
+  SetDeveloperDialogs(saved);
+}
+
+TEST_F(UserInterfacesDb, DeveloperDialogsShowTheStructureAndTheProperties) {
+  Ptr<IUserInterface> ui = Ui("Тест.Экран");
+  std::string structure, properties, caption;
+  bool choice = false;
+  ScriptedDialogs()->SetAnswerer([&](const TDialogRecord& r) -> int {
+    caption = r.text;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* f = dynamic_cast<TfControlsListForm*>(w)) structure = f->TreeText();
+      if (auto* f = dynamic_cast<TfPropView*>(w)) {
+        properties = f->TreeText();
+        choice = f->Choice() != nullptr;
+      }
+    }
+    return mrCancel;
+  });
+  auto bag = Make<TParamValues>();
+  bag->Set_Value("Интерфейс", Variant(ui));
+  CreateController(kShowComponentsListName)->Perform(bag.get());
+  EXPECT_EQ(caption, "Структура интерфейса");
+  EXPECT_NE(structure.find("Тест.Экран"), std::string::npos) << structure;
+  EXPECT_NE(structure.find("  События\n"), std::string::npos) << structure;
+  EXPECT_NE(structure.find("ПослеУстановки\n      Контроллер: "), std::string::npos) << structure;
+  // Another object: a list of that one object.
+  auto cache = Make<TObjectCache>();
+  bag->Set_Value("Интерфейс", Variant(Ptr<IObject>(cache)));
+  structure.clear();
+  CreateController(kShowComponentsListName)->Perform(bag.get());
+  EXPECT_EQ(structure, "TObjectCache\n") << structure;
+
+  auto props = Make<TParamValues>();
+  props->Set_Value("Объект", Variant(ui));
+  CreateController(kShowPropertyTreeName)->Perform(props.get());
+  EXPECT_EQ(caption, "Свойства объекта");
+  EXPECT_NE(properties.find("ЕстьИзменения = "), std::string::npos) << properties;
+  EXPECT_NE(properties.find("Элемент = [TObjectCache]"), std::string::npos) << properties;
+  EXPECT_FALSE(choice);
+  // Mode 0 without an object: the dialog offers its own choice.
+  auto empty = Make<TParamValues>();
+  empty->Set_Value("ТипВыбора", Variant(0));
+  properties = "?";
+  CreateController(kShowPropertyTreeName)->Perform(empty.get());
+  EXPECT_EQ(properties, "");
+  EXPECT_TRUE(choice);
+  ScriptedDialogs()->Reset();
+  cache->Finalize();
+  ui->Finalize();
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,13 @@
 #include "lib/com/VizaZover.h"
 
+#include <QKeyEvent>
+
+#include "lib/com/ShowInterfaceEntry.h"
+#include "lib/layer/LayerItf.h"
+#include "lib/layer/LayerLinkEntry.h"
+#include "lib/layer/LayersManagerEntry.h"
+#include "platform/dataset/StaticSet.h"
+
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/UserOptions.h"
 #include "lib/screens/HostMessages.h"
@@ -12,6 +20,15 @@
 namespace vt {
 
 bool TVizaZoverControl::event(QEvent* e) {
+  // F5: the section's primary action.
+  if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F5 && section_) {
+    try {
+      section_->DoPrimary();
+    } catch (const std::exception& ex) {
+      MessageDlg(ex.what(), TMsgDlgType::Error, mbOK);
+    }
+    return true;
+  }
   if (THostMessageEvent* m = THostMessageEvent::Of(e)) {
     // No error may leave the event loop: it is logged.
     try {
@@ -26,6 +43,7 @@ bool TVizaZoverControl::event(QEvent* e) {
 
 TaxVizaZover::TaxVizaZover() {
   control_ = new TVizaZoverControl(this);
+  guard_ = control_->Widget();
   control_->SetName(kWaferName);
   control_->SetBounds(0, 0, 640, 480);
   panel_ = NewControl<TPanel>(control_, "pVizaZover");
@@ -36,7 +54,7 @@ TaxVizaZover::TaxVizaZover() {
 }
 
 TaxVizaZover::~TaxVizaZover() {
-  if (control_) {
+  if (guard_) {
     control_->Detach();
     FreeControl(control_);
   }
@@ -48,12 +66,12 @@ Ptr<IUserInterface> TaxVizaZover::Find(const std::string& name) const {
   return nullptr;
 }
 
-void TaxVizaZover::SwitchTo(const std::string& name) {
+void TaxVizaZover::SwitchTo(const std::string& name, IParamValues* initialValues) {
   Ptr<IUserInterface> next;
   if (!name.empty()) {
     next = Find(name);
     if (!next) {
-      if (!ObjectFactory().CreateObjectGetItf<IUserInterface>(name, next))
+      if (!ObjectFactory().CreateObjectGetItf<IUserInterface>(name, next, initialValues))
         throw Exception("Интерфейс с именем " + name + " не зарегистрирован");
       screens_.emplace_back(name, next);
       next->Init(nullptr);
@@ -62,7 +80,7 @@ void TaxVizaZover::SwitchTo(const std::string& name) {
   if (current_) current_->Uninstall(nullptr);
   current_ = next;
   currentName_ = next ? name : std::string();
-  if (current_) current_->Install(panel_, alClient);
+  if (current_ && ClientPanel()) current_->Install(panel_, alClient);
 }
 
 bool TaxVizaZover::Start(const std::string& name) {
@@ -113,3 +131,52 @@ void TaxVizaZover::DoFinalize() {
 }
 
 }  // namespace vt
+
+#define VT_EXPORT extern "C" __attribute__((visibility("default")))
+
+VT_EXPORT int VtShowUserInterface(void* project, int edition, const char* name, const char* layerAlias,
+                                  const char* const* fields, const char* const* values, int whereCount,
+                                  VtSectionCallback callback, void* context, char* error, int errorSize) {
+  using namespace vt;
+  try {
+    if (!name || !*name) {
+      CopyEntryError(error, errorSize, "no user interface name given");
+      return -1;
+    }
+    int rc = 0;
+    WithHostLayersManager(project, edition, [&](TLayersManager& m) {
+      Ptr<IObjectFactory> screens = ObjectFactory().GetFactory("System.UserInterfaces");
+      if (!screens || !screens->ClassSupported(name)) {
+        rc = -2;
+        return;
+      }
+      Ptr<ILayer> layer;
+      Ptr<IParamValues> init;
+      if (layerAlias && *layerAlias) {
+        std::vector<std::string> names, texts;
+        for (int i = 0; i < whereCount; ++i) {
+          names.emplace_back(fields[i]);
+          texts.emplace_back(values[i]);
+        }
+        layer = OpenLayerWhere(m, layerAlias, names, texts);
+        init = Make<TParamValues>();
+        init->Set_Value("Слой", Variant(layer));
+        init->Set_Value("НаборДанных",
+                        Variant(static_cast<long long>(reinterpret_cast<std::intptr_t>(layer->GetData()))));
+      }
+      auto section = Make<TaxVizaZover>();
+      try {
+        section->SwitchTo(name, init.get());
+        rc = callback ? callback(section->Control(), name, context) : 0;
+      } catch (...) {
+        section->Finalize();
+        throw;
+      }
+      section->Finalize();
+    });
+    return rc;
+  } catch (const std::exception& e) {
+    CopyEntryError(error, errorSize, e.what());
+    return -1;
+  }
+}

@@ -14,6 +14,7 @@
 // the offset; 1026 (sent) shows the properties of the installed screen when
 // the user option "InterfaceProperties" is on.
 
+#include <QPointer>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,15 +45,18 @@ class TaxVizaZover : public TBaseObject, public virtual IRefreshable {
   TaxVizaZover();
   ~TaxVizaZover() override;
 
-  TWinControl* Control() const { return control_; }
-  TPanel* ClientPanel() const { return panel_; }
+  // The control and its client panel (nil once a form that took the control
+  // has freed it).
+  TWinControl* Control() const { return guard_ ? control_ : nullptr; }
+  TPanel* ClientPanel() const { return guard_ ? panel_ : nullptr; }
 
   // Makes the screen of the name current: taken from the map, else created
   // through the object factory ("Интерфейс с именем N не зарегистрирован"
   // when nothing is made), kept and given Init(nil); the current one is
   // uninstalled and the new one installed into the client panel. An empty
-  // name only uninstalls the current one.
-  void SwitchTo(const std::string& name);
+  // name only uninstalls the current one. Initial values are handed to a
+  // screen made here.
+  void SwitchTo(const std::string& name, IParamValues* initialValues = nullptr);
   Ptr<IUserInterface> Current() const { return current_; }
   std::string CurrentName() const { return currentName_; }
   // The screen kept under the name (nil when none).
@@ -77,6 +81,7 @@ class TaxVizaZover : public TBaseObject, public virtual IRefreshable {
 
  private:
   TVizaZoverControl* control_ = nullptr;
+  QPointer<QWidget> guard_;
   TPanel* panel_ = nullptr;
   std::vector<std::pair<std::string, Ptr<IUserInterface>>> screens_;
   Ptr<IUserInterface> current_;

@@ -8,6 +8,7 @@
 #include "lib/screens/EditViews.h"
 #include "lib/screens/GridViews.h"
 #include "lib/screens/TreeViews.h"
+#include "lib/screens/ViewControllers.h"
 #include "platform/controls/FramerControl.h"
 #include "platform/controls/SplitPanel.h"
 #include "platform/grid/Grid.h"
@@ -149,6 +150,7 @@ void InitModule_uLayerViews() {
   auto reg = ctl->GetClassRegistrator();
   reg->RegisterInstance("Платформа.Представления.УстановитьРаскладку", Make<TInstallLayoutController>());
   reg->RegisterInstance("Платформа.Представления.Раскладки.ВыполнитьРаскладку", Make<TLayoutContainerController>());
+  RegisterViewControllers();
 }
 
 namespace {

@@ -442,9 +442,14 @@ void TControlCompositeView::AddView(const Ptr<IView>& view) {
   for (auto& v : views_)
     if (v.get() == view.get()) return;
   views_.push_back(view);
+  // A control already inside this one (in an area's container) stays where
+  // it is.
   if (auto vc = Query<IViewControl>(view); vc && vc->Get_Control())
-    if (auto self = dynamic_cast<TWinControl*>(Get_Control()); self && vc->Get_Control()->Parent() != self)
-      vc->Get_Control()->SetParent(self);
+    if (auto self = dynamic_cast<TWinControl*>(Get_Control())) {
+      bool inside = false;
+      for (TControl* p = vc->Get_Control()->Parent(); p && !inside; p = p->Parent()) inside = p == self;
+      if (!inside) vc->Get_Control()->SetParent(self);
+    }
 }
 
 void TControlCompositeView::RemoveView(const Ptr<IView>& view) {
