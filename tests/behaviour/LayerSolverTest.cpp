@@ -164,7 +164,11 @@ TEST_F(LayerSolverTest, FormulasBecomeOperationsOrderedByLevels) {
   EXPECT_EQ(GetLayerSolver().GetLayerSolveInfo(8229002).get(), info.get());
   GetLayerSolver().RemoveSolveInfo(8229002);
   GetLayerSolver().RemoveSolveInfo(8229002);  // none left: nothing happens
-  EXPECT_NE(GetLayerSolver().GetLayerSolveInfo(8229002).get(), info.get());
+  Ptr<TLayerSolveInfo> again = GetLayerSolver().GetLayerSolveInfo(8229002);
+  EXPECT_NE(again.get(), info.get());
+  // The manager's refresh drops every solve info.
+  manager_->RefreshCache();
+  EXPECT_EQ(GetLayerSolver().SolveInfoCount(), 0);
 }
 
 TEST_F(LayerSolverTest, FieldsNamingEachOtherAreACycle) {

@@ -180,6 +180,7 @@ void BM_Solver(benchmark::State& state) {
     }
   }
   state.counters["rows"] = d.RecordCount();
+  state.counters["fields"] = d.FieldCount();
   state.counters["ratio"] = seconds / b.plainSeconds;
 }
 BENCHMARK(BM_Solver)->Unit(benchmark::kMillisecond);

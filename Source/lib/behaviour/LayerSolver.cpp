@@ -613,6 +613,14 @@ TLayerSolver& GetLayerSolver() {
   if (!s.solver || s.owner != manager.get()) {
     s.solver = Make<TLayerSolver>(manager.get());
     s.owner = manager.get();
+    // The manager's refresh drops the solve infos with its prototypes; the
+    // services refreshed before stay in the chain.
+    auto& hooks = LayersManagerHooks();
+    auto before = hooks.RefreshServices;
+    hooks.RefreshServices = [before](TLayersManager& m) {
+      if (before) before(m);
+      if (Ptr<TLayerSolver> solver = FindLayerSolver()) solver->ClearSolveInfoList();
+    };
   }
   return *s.solver;
 }

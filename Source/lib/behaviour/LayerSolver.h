@@ -102,8 +102,7 @@ class TLayerSolver : public TBaseObject {
  private:
   Ptr<TLayerSolveInfo> initNewSolveInfo(const Ptr<ILayer>& target, ILayer* context);
   void addDependency(const std::string& foreign, const std::string& primary, const char* type);
-  void doGroupData(ILayer& layer, TLayerSolveInfo& info, ILayerSolveContext& context, TStaticSet& work,
-                   TStaticSet& temp);
+  void doGroupData(ILayer& layer, TLayerSolveInfo& info, ILayerSolveContext& context, TStaticSet& work);
   void doCheckNotZero(TLayerSolveInfo& info, TStaticSet& work);
   void doKeyGen(ILayer& layer, TLayerSolveInfo& info, TStaticSet& work);
 

@@ -45,16 +45,17 @@ std::string QuoteFilterText(const std::string& s) { return "'" + ReplaceAll(s, "
 // Puts a dataset's filter text back on every path.
 class TFilterRestore {
  public:
-  explicit TFilterRestore(TStaticSet& ds) : ds_(ds), had_(ds.Filtered()), text_(had_ ? ds.Filter() : std::string()) {
-    if (!ds_.Filter().empty() || ds_.Filtered()) {
-      ds_.SetFiltered(false);
-      ds_.SetFilter("");
-    }
+  explicit TFilterRestore(TStaticSet& ds)
+      : ds_(ds), had_(ds.Filtered()), text_(ds.Filter()) {
+    if (had_) ds_.SetFiltered(false);
+    if (!text_.empty()) ds_.SetFilter("");
   }
+  // Leaves the dataset as it was: filtered by its own text when it was,
+  // else unfiltered with its text back.
   ~TFilterRestore() {
     try {
-      ds_.SetFiltered(false);
-      ds_.SetFilter(text_);
+      if (ds_.Filtered()) ds_.SetFiltered(false);
+      if (ds_.Filter() != text_) ds_.SetFilter(text_);
       if (had_) ds_.SetFiltered(true);
     } catch (...) {
     }
@@ -149,8 +150,7 @@ void TLayerSolver::doKeyGen(ILayer& layer, TLayerSolveInfo& info, TStaticSet& wo
   c->Perform(bag.get());
 }
 
-void TLayerSolver::doGroupData(ILayer& layer, TLayerSolveInfo& info, ILayerSolveContext& context, TStaticSet& work,
-                               TStaticSet& temp) {
+void TLayerSolver::doGroupData(ILayer& layer, TLayerSolveInfo& info, ILayerSolveContext& context, TStaticSet& work) {
   TLayerSolveOperations& ops = info.Operations();
   const std::string sourceName = ops.GetSourceLayerName();
   Ptr<ILayer> source = sourceName.empty() ? Ptr<ILayer>(&layer) : context.GetSourceLayer(UpperCase(sourceName));
@@ -204,11 +204,12 @@ void TLayerSolver::doGroupData(ILayer& layer, TLayerSolveInfo& info, ILayerSolve
     }
     if (change) sourceData->SetUpdateRecordTypes(types);
   } else {
-    temp.EmptyDataSet();
-    temp.PumpData(work);
-    work.EmptyDataSet();
+    // The working rows grouped one for one into themselves: every row keeps
+    // its values and takes the mapped ones, computed from the row itself. The
+    // assignment over the rows in place gives the same rows as a grouping
+    // through a copy, without copying them twice.
     try {
-      work.GroupData(&temp, grouping);
+      work.GroupData(nullptr, grouping);
     } catch (const std::exception& e) {
       throw groupError(e);
     }
@@ -230,9 +231,6 @@ void TLayerSolver::ExecOperations(ILayer& layer, TLayerSolveInfo& info, int last
   }
   if (!work->Active()) work->Open();
   work->CheckBrowseMode();
-  Ptr<TStaticSet> temp = Make<TStaticSet>();
-  temp->AssignFields(*work);
-  temp->Open();
 
   TLayerSolveOperations& ops = info.Operations();
   const TBookmark keep = ops.RecordCount() > 0 ? ops.GetBookmark() : NoBuffer;
@@ -241,7 +239,7 @@ void TLayerSolver::ExecOperations(ILayer& layer, TLayerSolveInfo& info, int last
       switch (ops.GetOperationType()) {
         case sotGroup:
         case sotGroupLevel:
-          doGroupData(layer, info, context, *work, *temp);
+          doGroupData(layer, info, context, *work);
           break;
         case sotCheckZero:
           doCheckNotZero(info, *work);

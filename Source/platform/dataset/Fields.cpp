@@ -390,10 +390,15 @@ TRecordBuffer TRelation::AllocBuffer() {
     b = free_.back();
     free_.pop_back();
   } else {
+    // Slots are added in blocks (half the capacity, at least 16): growing
+    // every column one slot at a time made appending many rows slow. The
+    // new slots go to the free list so that handles keep rising.
     b = static_cast<TRecordBuffer>(capacity_);
-    ++capacity_;
-    for (auto& s : sectors_) s->Resize(capacity_);
-    inUse_.resize(capacity_, 0);
+    const std::size_t grown = capacity_ + std::max<std::size_t>(16, capacity_ / 2);
+    for (auto& s : sectors_) s->Resize(grown);
+    inUse_.resize(grown, 0);
+    for (std::size_t slot = grown - 1; slot > capacity_; --slot) free_.push_back(static_cast<TRecordBuffer>(slot));
+    capacity_ = grown;
   }
   inUse_[b] = 1;
   ++used_;
