@@ -23,3 +23,5 @@ rm -f "$DEMO_DB"
 # A layer buffer: the rows copied with their keys, a key changed in the
 # buffer, merged back into its record, saved and read back.
 "$BUILD_DIR/bin/vantor" --db "$DEMO_DB" call-script Vozadi.LayersMan scripts/buffer_demo.txt
+# Enumeration names in a copy of a layer's rows (a registered controller).
+"$BUILD_DIR/bin/vantor" --db "$DEMO_DB" call-script Vozadi.LayersMan scripts/enum_names_demo.txt

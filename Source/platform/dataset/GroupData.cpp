@@ -790,13 +790,32 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
   }
   const std::size_t ngroups = firstRow.size();
 
-  // Pass 2: the target rows of the current view that the groups match (the
-  // first row of the view with a key wins).
-  std::vector<TRecordBuffer> matched(ngroups, NoBuffer);
+  // Pass 2: the target rows of the current view that the groups match: every
+  // row with the group's key (owner records sharing a handbook key all take
+  // its values); with an empty key list the first row of the view. A
+  // grouping that sets the update status also finds the rows it or an
+  // earlier grouping marked deleted, so that links found again can be
+  // marked not modified.
+  const int savedTypes = UpdateRecordTypes();
+  const bool widen = m.HasUpdateStatus && !oneForOne && ngroups > 0 && (savedTypes & rtDeleted) == 0;
+  if (widen) SetUpdateRecordTypes(savedTypes | rtDeleted);
+  std::vector<int> head(ngroups, -1), tail(ngroups, -1);
+  std::vector<TRecordBuffer> matchRow;
+  std::vector<int> matchNext;
+  auto addMatch = [&](int g, TRecordBuffer tb) {
+    const int idx = static_cast<int>(matchRow.size());
+    matchRow.push_back(tb);
+    matchNext.push_back(-1);
+    if (head[static_cast<std::size_t>(g)] < 0)
+      head[static_cast<std::size_t>(g)] = idx;
+    else
+      matchNext[static_cast<std::size_t>(tail[static_cast<std::size_t>(g)])] = idx;
+    tail[static_cast<std::size_t>(g)] = idx;
+  };
   if (!oneForOne && ngroups > 0) {
     const int nt = VisibleCount();
     if (nk == 0) {
-      if (nt > 0) matched[0] = VisibleBuffer(0);
+      if (nt > 0) addMatch(0, VisibleBuffer(0));
     } else {
       for (int r = 0; r < nt; ++r) {
         TRecordBuffer tb = VisibleBuffer(r);
@@ -819,7 +838,7 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
             key[k] = NormalizeKey(keyFields[k]->Sector()->GetBufVariant(tb), keyFields[k]->DataType());
           g = table.Find(key.data());
         }
-        if (g >= 0 && matched[static_cast<std::size_t>(g)] == NoBuffer) matched[static_cast<std::size_t>(g)] = tb;
+        if (g >= 0) addMatch(g, tb);
       }
     }
   }
@@ -827,64 +846,75 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
   // Pass 3: write.
   const int newStatus = m.HasUpdateStatus ? m.UpdateStatus : (CachedUpdates() ? usInserted : usUnmodified);
   std::vector<Variant> values(items.size());
-  {
-    TUpdateBracket bracket(*this);
-    for (std::size_t g = 0; g < ngroups; ++g) {
-      TRecordBuffer tb = matched[g];
-      const bool isNew = tb == NoBuffer;
-      if (isNew ? !m.Insert : !m.Update) continue;
-      const TRecordBuffer sb = firstRow[g];
-      // Values first: "dest." reads the row as it was.
-      const TAcc* ga = slots ? accs.data() + g * static_cast<std::size_t>(slots) : nullptr;
-      for (std::size_t i = 0; i < items.size(); ++i) {
-        const TBoundItem& it = items[i];
-        if (it.slot < 0) {
-          values[i] = it.expr.Eval(sb, tb);
+  auto writeRow = [&](std::size_t g, TRecordBuffer tb) {
+    const bool isNew = tb == NoBuffer;
+    const TRecordBuffer sb = firstRow[g];
+    // Values first: "dest." reads the row as it was.
+    const TAcc* ga = slots ? accs.data() + g * static_cast<std::size_t>(slots) : nullptr;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const TBoundItem& it = items[i];
+      if (it.slot < 0) {
+        values[i] = it.expr.Eval(sb, tb);
+      } else {
+        if (it.numSum) {
+          const TNumAcc& na = nums[g * static_cast<std::size_t>(slots) + static_cast<std::size_t>(it.slot)];
+          TAcc acc;
+          acc.d = na.d;
+          acc.i = na.i;
+          acc.has = na.has;
+          values[i] = AccResult(it, acc);
         } else {
-          if (it.numSum) {
-            const TNumAcc& na = nums[g * static_cast<std::size_t>(slots) + static_cast<std::size_t>(it.slot)];
-            TAcc acc;
-            acc.d = na.d;
-            acc.i = na.i;
-            acc.has = na.has;
-            values[i] = AccResult(it, acc);
-          } else {
-            values[i] = AccResult(it, ga[it.slot]);
-          }
-          if (it.agg == TGroupAggregate::Sum && !isNew) {
-            Variant held = it.target->GetBufVariant(tb);
-            SumInto(held, values[i]);
-            values[i] = held.IsEmpty() ? Variant::Null() : held;
-          }
+          values[i] = AccResult(it, ga[it.slot]);
+        }
+        if (it.agg == TGroupAggregate::Sum && !isNew) {
+          Variant held = it.target->GetBufVariant(tb);
+          SumInto(held, values[i]);
+          values[i] = held.IsEmpty() ? Variant::Null() : held;
         }
       }
-      if (isNew) {
-        tb = AppendBuffer(newStatus);
-        if (createHook) {
-          SetCurrentBuffer(tb);
-          FireCreateRecord(source, tb);
-        }
-        if (intKeys) {
-          const std::int64_t* ik = intTable.Key(static_cast<int>(g));
-          const auto nulls = static_cast<std::uint64_t>(ik[nk]);
-          for (std::size_t k = 0; k < nk; ++k) {
-            if (nulls & (std::uint64_t(1) << (k % 64)))
-              keyFields[k]->Sector()->BufClear(tb);
-            else
-              keyFields[k]->Sector()->SetBufInteger(tb, ik[k]);
-          }
-        } else {
-          for (std::size_t k = 0; k < nk; ++k) keyFields[k]->Sector()->SetBufVariant(tb, table.Key(static_cast<int>(g))[k]);
+    }
+    if (isNew) {
+      tb = AppendBuffer(newStatus);
+      if (createHook) {
+        SetCurrentBuffer(tb);
+        FireCreateRecord(source, tb);
+      }
+      if (intKeys) {
+        const std::int64_t* ik = intTable.Key(static_cast<int>(g));
+        const auto nulls = static_cast<std::uint64_t>(ik[nk]);
+        for (std::size_t k = 0; k < nk; ++k) {
+          if (nulls & (std::uint64_t(1) << (k % 64)))
+            keyFields[k]->Sector()->BufClear(tb);
+          else
+            keyFields[k]->Sector()->SetBufInteger(tb, ik[k]);
         }
       } else {
-        BeginBufferChange(tb);
+        for (std::size_t k = 0; k < nk; ++k) keyFields[k]->Sector()->SetBufVariant(tb, table.Key(static_cast<int>(g))[k]);
       }
-      for (const auto& d : defaults) d.second->SetBufVariant(tb, ReadBuf(d.first, sb));
-      for (std::size_t i = 0; i < items.size(); ++i) items[i].target->SetBufVariant(tb, values[i]);
-      if (m.HasUpdateStatus && !isNew) SetUpdateStatus(tb, m.UpdateStatus);
-      afterWrite(tb);
+    } else {
+      BeginBufferChange(tb);
     }
+    for (const auto& d : defaults) d.second->SetBufVariant(tb, ReadBuf(d.first, sb));
+    for (std::size_t i = 0; i < items.size(); ++i) items[i].target->SetBufVariant(tb, values[i]);
+    if (m.HasUpdateStatus && !isNew) SetUpdateStatus(tb, m.UpdateStatus);
+    afterWrite(tb);
+  };
+  try {
+    TUpdateBracket bracket(*this);
+    for (std::size_t g = 0; g < ngroups; ++g) {
+      if (head[g] < 0) {
+        if (m.Insert) writeRow(g, NoBuffer);
+        continue;
+      }
+      if (!m.Update) continue;
+      for (int idx = head[g]; idx >= 0; idx = matchNext[static_cast<std::size_t>(idx)])
+        writeRow(g, matchRow[static_cast<std::size_t>(idx)]);
+    }
+  } catch (...) {
+    if (widen) SetUpdateRecordTypes(savedTypes);
+    throw;
   }
+  if (widen) SetUpdateRecordTypes(savedTypes);
   if (last != NoBuffer) SetCurrentBuffer(last);
 }
 

@@ -12,6 +12,10 @@
 // ("dest.F" reads the target row's own F), or one aggregate over the group:
 // Sum, Min, Max, Count, List (any case; Sum(1) and Count(*) count rows).
 // A key A that an item A=B names takes its group value from B.
+// Every row of the target's view whose key equals a group's key is updated
+// (with an empty key list: the first row of the view); a group that matches
+// no row is appended. A mapping that sets $UpdateStatus also matches rows
+// whose status is deleted, so a later grouping can mark them again.
 //
 // The grouping itself is TStaticSet::GroupData (StaticSet.h); this header
 // exposes the parsed form for callers that build or check mappings.
