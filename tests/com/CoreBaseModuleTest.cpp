@@ -14,7 +14,10 @@
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/automation/HostAdapters.h"
+#include "platform/host/Registry.h"
 #include "platform/host/Variables.h"
+#include "platform/script/JsScriptExecutor.h"
 #include "platform/itf/Controller.h"
 
 namespace vt {
@@ -382,6 +385,152 @@ TEST_F(CoreBaseModuleTest, EntitiesAndServices) {
   ObjectFactory().RegisterObject(kUserAndGroupsManagerName, Ptr<IInterface>(static_cast<IUserAndGroupsManager*>(Make<TUsers>().get())));
   EXPECT_EQ(call(0, 12, {}).AsString(), "ivanov");
   ObjectFactory().UnregisterObject(kUserAndGroupsManagerName);
+}
+
+// A source of contextual properties with a context: rows without context
+// and those of the context "Бюджет2".
+struct TSettingsSource : TBaseObject, virtual IContextualPropertiesSource {
+  int refreshed = 0;
+  bool Lookup(const std::string& name, const Variant& context, Variant& value) override {
+    for (const auto& [n, v] : List(context))
+      if (n == name) {
+        value = v;
+        return true;
+      }
+    return false;
+  }
+  TContextualValues List(const Variant& context) override {
+    if (ContextualProperties::ContextName(context) == "Бюджет2") return {{"Год", Variant(std::string("2025"))}};
+    return {{"Год", Variant(std::string("2024"))}};
+  }
+  void Refresh() override { ++refreshed; }
+};
+
+TEST_F(CoreBaseModuleTest, ContextualConstantsReadWriteAndListThroughTheService) {
+  ContextualProperties::Clear();
+  auto source = Make<TSettingsSource>();
+  ContextualProperties::AddSource(source);
+  const auto text = [](const char* s) { return Variant(std::string(s)); };
+  const auto context = [](const char* name) {
+    Ptr<IVariables> v = CoVariables::Create();
+    if (*name) v->SetValue("Контекст", Variant(std::string(name)));
+    return Variant(Ptr<IInterface>(v));
+  };
+  // ГлобальныеКонстанты answers the service itself.
+  Ptr<IInterface> service = call(0, 10, {}).AsInterface();
+  ASSERT_TRUE(Query<IContextualParams>(service));
+  EXPECT_EQ(service, Ptr<IInterface>(ContextualParamsService()));
+
+  EXPECT_EQ(call(cbContextConstants, 1, {text("Год")}, service).AsString(), "2024");
+  EXPECT_EQ(call(cbContextConstants, 1, {text("НетТакой"), text("умолч")}, service).AsString(), "умолч");
+  EXPECT_EQ(call(cbContextConstants, 1, {text("НетТакой")}, service).AsString(), "");
+  // УстановитьЗначение: for every context, over the sources.
+  call(cbContextConstants, 2, {text("Валюта"), text("RUB")}, service);
+  EXPECT_EQ(call(cbContextConstants, 1, {text("Валюта")}, service).AsString(), "RUB");
+  // Within a context: a variables object names it by "Контекст"; without
+  // that name it is no context.
+  EXPECT_EQ(call(cbContextConstants, 3, {text("Год"), context("Бюджет2")}, service).AsString(), "2025");
+  EXPECT_EQ(call(cbContextConstants, 3, {text("Год"), context("")}, service).AsString(), "2024");
+  EXPECT_EQ(call(cbContextConstants, 3, {text("Нет"), context("Бюджет2"), text("д")}, service).AsString(), "д");
+  call(cbContextConstants, 4, {text("Год"), context("Бюджет3"), text("2030")}, service);
+  EXPECT_EQ(call(cbContextConstants, 3, {text("Год"), context("Бюджет3")}, service).AsString(), "2030");
+  EXPECT_EQ(call(cbContextConstants, 1, {text("Год")}, service).AsString(), "2024");
+  EXPECT_EQ(call(cbContextConstants, 3, {text("Валюта"), context("Бюджет3")}, service).AsString(), "RUB");
+
+  // ПолучитьПараметрыВКонтексте: a new variables object of texts.
+  auto listed = [&](const Variant& ctx) {
+    Ptr<IVariables> vars = Query<IVariables>(call(cbContextConstants, 5, {ctx}, service).AsInterface());
+    std::string out;
+    for (int i = 0; vars && i < vars->Count(); ++i) out += vars->NameAt(i) + "=" + vars->ValueAt(i).AsString() + ";";
+    return out;
+  };
+  EXPECT_EQ(listed(context("Бюджет2")), "Год=2025;Валюта=RUB;");
+  EXPECT_EQ(listed(context("Бюджет3")), "Год=2030;Валюта=RUB;");
+  // Not a variables object: the service is asked without context.
+  EXPECT_EQ(listed(Variant(Ptr<IInterface>(Make<TArrayList>()))), "Год=2024;Валюта=RUB;");
+  ASSERT_TRUE(Query<IDispatch>(call(cbContextConstants, 5, {context("")}, service).AsInterface()));
+
+  // Обновить refreshes the sources; values set at run time stay.
+  call(cbContextConstants, 6, {}, service);
+  EXPECT_EQ(source->refreshed, 1);
+  EXPECT_EQ(call(cbContextConstants, 1, {text("Валюта")}, service).AsString(), "RUB");
+  // A member of 2050 on another object names what it needs.
+  EXPECT_NE(errorOf([&] { call(cbContextConstants, 1, {text("Год")}, Make<TArrayList>()); }).find("IContextualParams"),
+            std::string::npos);
+  ContextualProperties::Clear();
+}
+
+TEST_F(CoreBaseModuleTest, SourceOfAnEntityAndTypesOfObjectsWithoutDeclaredType) {
+  auto ds = Make<TStaticSet>();
+  ds->AddFieldDef("Код", TFieldType::ftInteger);
+  ds->Open();
+  ds->Append();
+  ds->FieldByName("Код")->SetValue(Variant(7));
+  ds->Post();
+  Ptr<IInterface> entity(static_cast<IEntity*>(Make<TRecordAdapter>(ds.get(), ds->GetBookmark()).get()));
+  // A record adapter without a list: the dataset it reads, as a dataset adapter.
+  Ptr<IInterface> source = call(cbEntity, 3, {}, entity).AsInterface();
+  ASSERT_TRUE(source);
+  EXPECT_EQ(DataSetOfAdapter(source.get()), ds.get());
+  // An entity of another kind has no source.
+  struct TOtherEntity : TBaseObject, virtual IEntity {
+    Variant Get_AttributeValue(const std::string&) override { return Variant(); }
+    void Set_AttributeValue(const std::string&, const Variant&) override {}
+    Ptr<IInterface> Get_Metadata() override { return nullptr; }
+    bool IsNull(const std::string&) override { return true; }
+    bool HasAttribute(const std::string&) override { return false; }
+    TRecordBuffer GetRecordBuffer() override { return -1; }
+  };
+  EXPECT_TRUE(call(cbEntity, 3, {}, Make<TOtherEntity>()).IsNull());
+
+  auto* typer = dynamic_cast<IDravoObjectTypes*>(module_.get());
+  ASSERT_NE(typer, nullptr);
+  Ptr<IList> list = Make<TArrayList>();
+  list->Add(Variant(1));
+  const std::vector<std::pair<Ptr<IInterface>, int>> cases = {
+      {list, cbList},
+      {NewListIterator(list), cbListIterator},
+      {list->Iterator(), cbIterator},
+      {Make<THashMap>(), cbObjectMap},
+      {Make<TStringKeyMap>(), cbStringMap},
+      {entity, cbEntity},
+      {ContextualParamsService(), cbContextConstants},
+      {NewParams(), 0},
+  };
+  for (const auto& [object, code] : cases) EXPECT_EQ(typer->DravoTypeOf(object.get()), code) << code;
+  EXPECT_EQ(typer->DravoTypeOf(nullptr), 0);
+}
+
+// A script reaches the lists, maps and entities "CoreBase" makes by their
+// members, though the functions that make them declare any value as
+// their result.
+TEST_F(CoreBaseModuleTest, ScriptsUseTheObjectsOfFunctionsWithoutDeclaredType) {
+  Ptr<IRegistry> registry = NewRegistry();
+  Ptr<IDravoScriptExecutor2> exec = NewJsScriptExecutor(registry);
+  exec.as<IDravoModuleHost>()->AddModule("CoreBase", module_);
+  registry->WriteMacro("Толвар\\Модули", "Списки",
+                       "var с = СоздатьСписок();\n"
+                       "с.Добавить(10); с.Добавить(20); с.Вставить(0, 5);\n"
+                       "var сумма = 0;\n"
+                       "for (var и = с.Итератор(); и.ЕстьСледующий();) сумма += и.Следующий();\n"
+                       "var к = СоздатьХэшКартуОбъектовПоСтрКлючам();\n"
+                       "к.Добавить('а', с);\n"
+                       "Итог = [с.Размер(), сумма, с.ВзятьОбъект(0), к.ПолучитьОбъектПоКлючу('а').Размер()].join('|');\n"
+                       "Запись = Параметры.Запись;\n"
+                       "Код = Запись.Атрибут('Код');\n"
+                       "Запись.Атрибут('Код', Код + 1);\n");
+  auto ds = Make<TStaticSet>();
+  ds->AddFieldDef("Код", TFieldType::ftInteger);
+  ds->Open();
+  ds->Append();
+  ds->FieldByName("Код")->SetValue(Variant(7));
+  ds->Post();
+  Ptr<IVariables> vars = CoVariables::Create();
+  vars->SetValue("Запись", Variant(Ptr<IInterface>(static_cast<IEntity*>(Make<TRecordAdapter>(ds.get(), ds->GetBookmark()).get()))));
+  exec->Exec("Толвар\\Модули\\Списки", Variant::ArrayOf({0, Variant(vars)}), dravoRunNormal);
+  EXPECT_EQ(vars->Value("Итог").AsString(), "3|35|5|3");
+  EXPECT_EQ(vars->Value("Код").AsInt(), 7);
+  EXPECT_EQ(ds->FieldByName("Код")->AsInteger(), 8);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerCustomizer.h"
 #include "lib/layer/LayersManager.h"
+#include "lib/layer/SolveContext.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/automation/HostAdapters.h"
 #include "platform/controls/Forms.h"
@@ -520,6 +521,96 @@ TEST_F(VozadiDbTest, InsertDataSavesTransportedRowsAsNew) {
                 .find("IStaticSet"),
             std::string::npos);
   Done(man);
+}
+
+// The controls of a layer run through the layers manager's checker (a
+// stand-in here, keeping to its contract: it marks the records of the layer
+// it is given); their results are gathered by record and written back.
+TEST_F(VozadiDbTest, ControlsRunThroughTheCheckerAndMarkTheRecords) {
+  auto qm = NewManager();
+  qm->ProcessQuery(false,
+                   "insert into Vozadi (ID, Name, LayerType, TableName, Alias) values (7110, 'Контроль', 1, "
+                   "'LayerData', 'Тест.Контроль')");
+  qm->ProcessQuery(false, "insert into LayerNeedControl (ID, LayerRef, ControlRef) values (71101, 7100, 7110)");
+  const TLayerSolverHooks savedHooks = LayerSolverHooks();
+  auto man = NewLayersMan();
+  auto layer = DispCall(man.get(), "CreateLayerByAlias", {AutoVariant("Тест.Виды")}).AsDispatch();
+  DispCall(layer.get(), "SelectData", {AutoVariant()});
+
+  // No checker in this process: the member says which service is missing.
+  EXPECT_NE(CallError(layer.get(), "ControlLayerData", {AutoVariant("Тест.Контроль")}).find("TLayerChecker"),
+            std::string::npos);
+
+  std::vector<int> ids;
+  std::string sources;
+  LayerSolverHooks().ControlLayerData = [&](vt::ILayer& l, int id, int mode, IParamValues* params, bool,
+                                            const Ptr<IInterface>&) {
+    ids.push_back(id);
+    EXPECT_EQ(mode, 2);
+    sources = params ? params->GetNames().empty() ? "" : params->GetNames().front() : "-";
+    TStaticSet* data = l.GetData();
+    TField* code = data->FieldByName("Код");
+    TField* result = data->FieldByName("ControlResult");
+    TField* message = data->FieldByName("ControlMessage");
+    result->SetReadOnly(false);
+    message->SetReadOnly(false);
+    for (data->First(); !data->Eof(); data->Next()) {
+      data->Edit();
+      const bool bad = code->AsInteger() == 1;
+      result->SetValue(Variant(bad ? 3 : 1));
+      message->SetAsString(bad ? "Код 1 запрещён (" + std::to_string(id) + ")" : "");
+      data->Post();
+    }
+    return true;
+  };
+  const auto control = [&](const char* alias) {
+    ids.clear();
+    return DispCall(layer.get(), "ControlLayerData", {AutoVariant(alias)}).AsBool();
+  };
+  // A list of aliases (an unknown one reaches the checker as -1).
+  EXPECT_FALSE(control("Тест.Контроль, Нет.Такого"));
+  EXPECT_EQ(ids, (std::vector<int>{7110, -1}));
+  TStaticSet* data = vz::UnwrapLayer(layer.get())->GetData();
+  data->First();
+  EXPECT_EQ(data->FieldByName("ControlResult")->AsInteger(), 3);
+  EXPECT_EQ(data->FieldByName("ControlMessage")->AsString(), "Код 1 запрещён (7110),Код 1 запрещён (-1),");
+  // "*": the control layers the description registers.
+  EXPECT_FALSE(control("*"));
+  EXPECT_EQ(ids, std::vector<int>{7110});
+  EXPECT_EQ(sources, "");
+  // Sources serve one call.
+  Ptr<IVariables> given = CoVariables::Create();
+  given->SetValue("Исходный", FromAutoVariant(AutoVariant(layer)));
+  DispCall(layer.get(), "SetControlSources", {AutoVariant(Query<IDispatch>(given))});
+  control("Тест.Контроль");
+  EXPECT_EQ(sources, "Исходный");
+  control("Тест.Контроль");
+  EXPECT_EQ(sources, "");
+
+  // ILayersMan.ControlData: rows given as a dataset, checked as new rows of
+  // the layer; nothing is saved.
+  auto rows = Make<TStaticSet>();
+  rows->AddFieldDef("Код", TFieldType::ftInteger);
+  rows->AddFieldDef("Сумма", TFieldType::ftFloat);
+  rows->Open();
+  rows->AppendRecord({Variant(5), Variant(1.5)});
+  auto adapter = NewDataSetAdapter(rows, nullptr);
+  ids.clear();
+  EXPECT_TRUE(DispCall(man.get(), "ControlData",
+                       {AutoVariant("Тест.Виды"), AutoVariant(adapter), AutoVariant("Тест.Контроль")})
+                  .AsBool());
+  EXPECT_EQ(ids, std::vector<int>{7110});
+  rows->AppendRecord({Variant(1), Variant(2.5)});
+  EXPECT_FALSE(DispCall(man.get(), "ControlData",
+                        {AutoVariant("Тест.Виды"), AutoVariant(adapter), AutoVariant("Тест.Контроль")})
+                   .AsBool());
+  EXPECT_EQ(Scalar("select count(*) from LayerData where IntField00 = 5").AsInt(), 0);
+
+  LayerSolverHooks() = savedHooks;
+  layer = nullptr;
+  Done(man);
+  qm->ProcessQuery(false, "delete from LayerNeedControl where ID = 71101");
+  qm->ProcessQuery(false, "delete from Vozadi where ID = 7110");
 }
 
 TEST(VozadiHostAdapters, VariablesAreDispatchableAndCachesShowNoData) {

@@ -69,10 +69,6 @@ class TListIterator : public TBaseObject, public virtual IListIterator {
   int last_ = -1;
 };
 
-// The process-wide contextual-properties service as an object scripts hold.
-struct IContextualParams : virtual IInterface {};
-class TContextualParamsService : public TBaseObject, public virtual IContextualParams {};
-
 // An object argument as the platform's base object (a value kept as is
 // when it is no object).
 Variant objectArg(IDravoCallContext& c, int index) { return c.Param(index); }
@@ -112,14 +108,6 @@ std::vector<Variant> elementsOf(ICollection& c) {
   std::vector<Variant> out;
   for (Ptr<IIterator> it = c.Iterator(); it->HasNext();) out.push_back(it->Next());
   return out;
-}
-
-Variant bagBack(IVariables* vars, const std::string& controller, const std::function<void(IParamValues*)>& run) {
-  Ptr<IParamValues> bag = vars ? VariablesToParamValues(vars) : NewParams();
-  run(bag.get());
-  if (vars) ParamValuesToVariables(bag.get(), Ptr<IVariables>(vars));
-  (void)controller;
-  return Variant();
 }
 
 }  // namespace
@@ -332,7 +320,7 @@ bool TMainImpl::global(IDravoCallContext& c, int id, int argCount) {
       return true;
     }
     case 9: SystemProperties::Set(c.ParamAsString(0), c.ParamAsString(1)); return true;
-    case 10: c.SetValue(Variant(Ptr<IInterface>(static_cast<IContextualParams*>(Make<TContextualParamsService>().get())))); return true;
+    case 10: c.SetValue(Variant(Ptr<IInterface>(ContextualParamsService()))); return true;
     case 11: {
       Ptr<IController> controller;
       if (argCount < 2) {
@@ -499,9 +487,20 @@ bool TMainImpl::entity(IDravoCallContext& c, int id) {
     case 1: c.SetValue(e->Get_AttributeValue(c.ParamAsString(0))); return true;
     case 2: c.SetValueInteger(e->IsNull(c.ParamAsString(0)) ? 1 : 0); return true;
     case 3: {
-      Ptr<IEntitySource> source = Query<IEntitySource>(e);
-      ILayer* layer = source ? source->Get_SourceObject() : nullptr;
-      c.SetValue(layer ? Variant(Ptr<IInterface>(layer)) : Variant::Null());
+      // A record adapter's source: its entity list, or the dataset it reads
+      // (as the host's dataset adapter) when it has no list.
+      auto* adapter = dynamic_cast<TRecordAdapter*>(e.get());
+      if (!adapter) {
+        c.SetValue(Variant::Null());
+        return true;
+      }
+      if (TLayerEntityList* list = adapter->List()) {
+        c.SetValue(NativeTypeToDispatch(Variant(Ptr<IInterface>(static_cast<ILayerEntityListEx*>(list)))));
+        return true;
+      }
+      TStaticSet* data = adapter->DataSet();
+      c.SetValue(data ? Variant(Ptr<IInterface>(NewDataSetAdapter(Ptr<TStaticSet>(data), Ptr<IInterface>(e))))
+                      : Variant::Null());
       return true;
     }
     case 4: c.SetValue(Variant(e->HasAttribute(c.ParamAsString(0)))); return true;
@@ -662,25 +661,44 @@ bool TMainImpl::contextConstants(IDravoCallContext& c, int id, int argCount) {
     if (!vars) return Variant();
     return Variant(Ptr<IInterface>(static_cast<IParamValues*>(Make<TVariablesObject>(vars).get())));
   };
+  Ptr<IContextualParams> service = need<IContextualParams>(c.SelfObject(), "IContextualParams");
   switch (id) {
     case 1:
       c.SetValueString(
-          ContextualProperties::Lookup(c.ParamAsString(0), Variant(), Variant(argCount >= 2 ? c.ParamAsString(1) : ""))
+          service->GetValue(c.ParamAsString(0), Variant(), Variant(argCount >= 2 ? c.ParamAsString(1) : ""))
               .AsString());
       return true;
+    case 2: service->SetValue(c.ParamAsString(0), Variant(), Variant(c.ParamAsString(1))); return true;
     case 3:
-      c.SetValueString(ContextualProperties::Lookup(c.ParamAsString(0), contextOf(1),
-                                                    Variant(argCount >= 3 ? c.ParamAsString(2) : ""))
-                           .AsString());
+      c.SetValueString(
+          service->GetValue(c.ParamAsString(0), contextOf(1), Variant(argCount >= 3 ? c.ParamAsString(2) : ""))
+              .AsString());
       return true;
-    case 6: ContextualProperties::Refresh(); return true;
-    case 2:
-    case 4:
-    case 5:
-      throw ENotImplemented("CoreBase", "КонтекстнозависимыеКонстанты",
-                            "служба контекстных свойств не записывает значений и не перечисляет их");
+    case 4: service->SetValue(c.ParamAsString(0), contextOf(1), Variant(c.ParamAsString(2))); return true;
+    case 5: {
+      // The service's values within the context, copied as texts into a new
+      // variables object.
+      Ptr<IVariables> vars = NewDispatchVariables();
+      for (const auto& [name, value] : service->GetValues(contextOf(0))) vars->SetValue(name, Variant(value.AsString()));
+      c.SetValue(Variant(Ptr<IInterface>(vars)));
+      return true;
+    }
+    case 6: service->Refresh(); return true;
     default: return false;
   }
+}
+
+int TMainImpl::DravoTypeOf(IInterface* object) {
+  if (!object) return 0;
+  if (dynamic_cast<IListIterator*>(object)) return cbListIterator;
+  if (dynamic_cast<IIterator*>(object)) return cbIterator;
+  if (dynamic_cast<IList*>(object)) return cbList;
+  if (dynamic_cast<ICollection*>(object)) return cbCollection;
+  if (dynamic_cast<IEntity*>(object)) return cbEntity;
+  if (dynamic_cast<IMap*>(object)) return cbObjectMap;
+  if (dynamic_cast<IStringKeyMap*>(object)) return cbStringMap;
+  if (dynamic_cast<IContextualParams*>(object)) return cbContextConstants;
+  return 0;
 }
 
 void RegisterCoreBaseModule() {

@@ -54,7 +54,13 @@ Ptr<IListIterator> NewListIterator(Ptr<IList> list, int start = 0);
 // The declaration of the module, in order.
 const std::vector<TDravoTypeRow>& CoreBaseDeclaration();
 
-class TMainImpl : public TBaseImpl {
+class TMainImpl : public TBaseImpl, public virtual IDravoObjectTypes {
+ public:
+  // The module's type of an object a script receives without a declared
+  // type: list iterators, iterators, lists, other collections, entities,
+  // maps by their keys and the contextual-properties service.
+  int DravoTypeOf(IInterface* object) override;
+
  protected:
   std::uint16_t GetModuleID() override { return kCoreBaseModule; }
   void RegIdentifiers(IDravoRegistrar& registrar) override;

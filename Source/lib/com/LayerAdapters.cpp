@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <map>
 
+#include "lib/foundation/ConditionEvents.h"
 #include "lib/foundation/VariablesObject.h"
 #include "lib/layer/EnumStore.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/SolveContext.h"
+#include "lib/layer/UnsetSlots.h"
 #include "platform/automation/HostAdapters.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
@@ -67,6 +69,65 @@ Ptr<IInterface> Resolve(int handle) {
 
 void FailMissing(const std::string& member, const std::string& service) {
   throw ENotImplemented("", "", member + ": " + service + " не подключен");
+}
+
+bool RunLayerControls(vt::ILayer& layer, const std::string& controlAlias, int showForm,
+                      const std::vector<std::pair<std::string, Ptr<vt::ILayer>>>& sources, const std::string& member) {
+  const TLayerSolverHooks& hooks = LayerSolverHooks();
+  if (!hooks.ControlLayerData) FailMissing(member, "контролёр слоёв (TLayerChecker)");
+  Ptr<TLayersManager> manager = FindLayersManager();
+  if (!manager) throw EBaseException("", "", member + ": менеджер слоёв не создан");
+  TStaticSet* data = layer.GetData();
+  if (!data) throw EBaseException("", "", member + ": у слоя " + layer.GetAlias() + " нет набора данных");
+
+  // The control layers.
+  std::vector<int> ids;
+  if (Trim(controlAlias) == "*") {
+    Ptr<vt::ILayerDescription> d = layer.GetDescription();
+    Ptr<vt::ILayerControlDescription> controls = d ? d->GetControls() : nullptr;
+    if (TStaticSet* list = controls ? controls->Data() : nullptr) {
+      TField* ref = list->FindField("ControlRef");
+      for (int i = 0; ref && i < list->VisibleCount(); ++i)
+        ids.push_back(static_cast<int>(ref->Sector()->GetBufVariant(list->VisibleBuffer(i)).AsInt64()));
+    }
+  } else {
+    for (const std::string& alias : CommaTextToStrings(controlAlias))
+      if (!Trim(alias).empty()) ids.push_back(manager->GetLayerIDByAlias(Trim(alias), true));
+  }
+
+  Ptr<IParamValues> sourceBag = NewParams();
+  for (const auto& [name, source] : sources) sourceBag->Set_Value(name, Variant(Ptr<IInterface>(source)));
+  Ptr<IInterface> form;
+  if (hooks.NewControlForm) form = hooks.NewControlForm();
+  else if (showForm != 0)
+    WarnUnsetSlotOnce("LayerSolverHooks.NewControlForm", "форма контроля не показывается (нет модуля экранов)");
+  auto results = Make<TStaticSet>();
+  results->AddFieldDef("ID", TFieldType::ftInteger);
+  results->AddFieldDef("ControlResult", TFieldType::ftInteger);
+  results->AddFieldDef("ControlMessage", TFieldType::ftString, 8192);
+  results->Open();
+  bool answer = true;
+  try {
+    for (int id : ids) {
+      hooks.ControlLayerData(layer, id, 2, sourceBag.get(), showForm != 0, form);
+      results->GroupData(data,
+                         "insert=true;default=false;keys=ID;ID=ID;ControlResult=Max(ControlResult);"
+                         "ControlMessage=Sum((ControlMessage=\"\")?(\"\"):(ControlMessage + \",\"))");
+    }
+    if (results->RecordCount() > 0) {
+      if (results->Locate("ControlResult", Variant(3))) answer = false;
+      data->GroupData(results.get(),
+                      "insert=false;default=false;keys=ID;ID=ID;ControlResult=ControlResult;"
+                      "ControlMessage=ControlMessage");
+    }
+  } catch (...) {
+    results->Close();
+    if (auto o = Query<IObject>(form)) o->Finalize();
+    throw;
+  }
+  results->Close();
+  if (auto o = Query<IObject>(form)) o->Finalize();
+  return answer;
 }
 
 // --- Unwrapping ------------------------------------------------------------------
@@ -231,9 +292,11 @@ class TLayerAdapter : public TLayersAdapter, public virtual ILayer, public virtu
     return NewCalculatorAdapter(owner_, calc);
   }
   bool CheckData() override { return L().CheckData(); }
-  bool ControlLayerData(const std::string&, std::int16_t) override {
+  bool ControlLayerData(const std::string& controlAlias, std::int16_t showForm) override {
+    // The sources serve one call.
+    auto sources = std::move(controlSources_);
     controlSources_.clear();
-    FailMissing("ILayer.ControlLayerData", "контролёр слоёв (TLayerChecker) и форма контроля (TfControlForm)");
+    return RunLayerControls(L(), controlAlias, showForm, sources, "ILayer.ControlLayerData");
   }
   Ptr<IDispatch> Get_ContextParams() override { return AsDispatch(L().GetContextParams()); }
   void BeginUpdates() override { L().BeginUpdates(); }

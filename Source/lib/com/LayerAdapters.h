@@ -75,6 +75,19 @@ Ptr<IInterface> Resolve(int handle);
 // Raised by members whose service is not built into this process.
 [[noreturn]] void FailMissing(const std::string& member, const std::string& service);
 
+// Runs the control layers of controlAlias over the layer through the layers
+// manager's checker (LayerSolverHooks().ControlLayerData, mode 2): the
+// aliases of a comma list (an unknown one gives -1), or "*" for the control
+// layers the layer's description registers. The results of every control
+// are gathered by record ("ID": the worst "ControlResult", the messages
+// joined) and written back into the layer's dataset; the answer is False
+// when a record has the result 3. sources: the layers the controls read
+// (by name). showForm other than 0 shows the control form, 2 with every
+// row. Without the checker the call fails naming it (member names the
+// caller).
+bool RunLayerControls(vt::ILayer& layer, const std::string& controlAlias, int showForm,
+                      const std::vector<std::pair<std::string, Ptr<vt::ILayer>>>& sources, const std::string& member);
+
 // Base of the adapters: the owner link, ownership of the wrapped object.
 class TLayersAdapter : public TBaseObject, public TDispatchImpl {
  public:

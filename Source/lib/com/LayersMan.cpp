@@ -89,9 +89,18 @@ class TLayersMan : public TProjectAutoObject, public virtual ILayersMan {
     SetLayerData(*layer->GetData(), *transported);
     layer->Commit(false);
   }
-  bool ControlData(const AutoVariant&, Ptr<IDispatch>, const std::string&) override {
-    M();
-    return false;
+  // The rows of LayerData, as new rows of the layer LayerIdent (nothing is
+  // saved), checked by the control layers of ControlAlias; False when a
+  // control fails.
+  bool ControlData(const AutoVariant& layerIdent, Ptr<IDispatch> layerData, const std::string& controlAlias) override {
+    auto& m = M();
+    Ptr<vt::ILayer> proto = m.GetLayerPrototype(FromAutoVariant(layerIdent));
+    if (!proto) throw EIllegalArgumentException("", "", "ControlData: нет слоя " + layerIdent.AsString());
+    auto layer = Query<vt::ILayer>(ObjectOfProto(proto.get())->Clone());
+    TStaticSet* transported = DataSetOfAdapter(QueryOrRaise<IStaticSet>(layerData.get()).get());
+    OpenLayerData(*layer->GetData());
+    SetLayerData(*layer->GetData(), *transported);
+    return RunLayerControls(*layer, controlAlias, 0, {}, "ILayersMan.ControlData");
   }
   Ptr<ILayer> Get_LayerPrototype(const AutoVariant& layerId) override {
     return WrapLayer(link_, M().GetLayerPrototype(FromAutoVariant(layerId)));

@@ -1,6 +1,7 @@
 #include "lib/layer/PropertiesStoredInLayer.h"
 
 #include "lib/layer/LayerItf.h"
+#include "platform/text/Text.h"
 #include "lib/layer/LayersEntityManager.h"
 #include "platform/core/Collections.h"
 #include "platform/dataset/StaticSet.h"
@@ -103,9 +104,38 @@ bool TLayerContextualPropertiesSource::Lookup(const std::string& name, const Var
     value = text ? Variant(text->ToString()) : v;
     return true;
   };
-  const std::string contextName = context.IsClear() || context.IsInterface() ? std::string() : context.AsString();
+  const std::string contextName = ContextualProperties::ContextName(context);
   if (!contextName.empty() && find(contextName)) return true;
   return find("");
+}
+
+TContextualValues TLayerContextualPropertiesSource::List(const Variant& context) {
+  if (!built_) {
+    properties_ = GetPropertiesWithContext();
+    built_ = true;
+  }
+  TContextualValues out;
+  if (!properties_) return out;
+  auto add = [&](const std::string& contextName) {
+    Ptr<IStringKeyMap> map = properties_->Get(contextName).AsItf<IStringKeyMap>();
+    if (!map) return;
+    for (const std::string& key : map->Keys()) {
+      Variant v = map->Get(key);
+      auto text = v.AsItf<IObject>();
+      if (text) v = Variant(text->ToString());
+      bool replaced = false;
+      for (auto& entry : out)
+        if (SameText(entry.first, key)) {
+          entry.second = v;
+          replaced = true;
+        }
+      if (!replaced) out.emplace_back(key, v);
+    }
+  };
+  add("");
+  const std::string contextName = ContextualProperties::ContextName(context);
+  if (!contextName.empty()) add(contextName);
+  return out;
 }
 
 // ---------------------------------------------------------------------------

@@ -64,6 +64,8 @@ class TLayerContextualPropertiesSource : public TBaseObject, public virtual ICon
   // context: the context name as text (empty or absent: the rows without
   // context only).
   bool Lookup(const std::string& name, const Variant& context, Variant& value) override;
+  // The rows without context, overlaid by those of the context's name.
+  TContextualValues List(const Variant& context) override;
   void Refresh() override { built_ = false; properties_.reset(); }
 
   // Context name -> (key -> value as a string value object); the rows

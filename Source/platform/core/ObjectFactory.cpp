@@ -1,6 +1,7 @@
 #include "platform/core/ObjectFactory.h"
 
 #include <exception>
+#include <map>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/GlobalState.h"
 #include "platform/core/Log.h"
+#include "platform/core/ParamValues.h"
 #include "platform/text/Text.h"
 
 namespace vt {
@@ -551,6 +553,8 @@ namespace {
 struct ContextualSources {
   std::mutex mu;
   std::vector<Ptr<IContextualPropertiesSource>> items;
+  // Values set at run time: context name (upper case) -> name -> value.
+  std::map<std::string, TContextualValues> set;
 };
 ContextualSources& CtxSources() {
   static ContextualSources* s = [] {
@@ -559,10 +563,38 @@ ContextualSources& CtxSources() {
       std::vector<Ptr<IContextualPropertiesSource>> old;
       std::lock_guard<std::mutex> g(r->mu);
       old.swap(r->items);
+      r->set.clear();
     });
     return r;
   }();
   return *s;
+}
+const Variant* findValue(const TContextualValues& values, const std::string& name) {
+  for (const auto& [n, v] : values)
+    if (SameText(n, name)) return &v;
+  return nullptr;
+}
+void putValue(TContextualValues& values, const std::string& name, const Variant& value) {
+  for (auto& [n, v] : values)
+    if (SameText(n, name)) {
+      v = value;
+      return;
+    }
+  values.emplace_back(name, value);
+}
+bool setValue(const std::string& contextName, const std::string& name, Variant& value) {
+  auto& s = CtxSources();
+  std::lock_guard<std::mutex> g(s.mu);
+  for (const std::string& key : {UpperCase(contextName), std::string()}) {
+    auto it = s.set.find(key);
+    if (it == s.set.end()) continue;
+    if (const Variant* v = findValue(it->second, name)) {
+      value = *v;
+      return true;
+    }
+    if (key.empty()) break;
+  }
+  return false;
 }
 std::vector<Ptr<IContextualPropertiesSource>> SourcesSnapshot() {
   auto& s = CtxSources();
@@ -591,12 +623,50 @@ void RemoveSource(IContextualPropertiesSource* source) {
       return;
     }
 }
-Variant Lookup(const std::string& name, const Variant& context, const Variant& defaultValue) {
-  for (auto& src : SourcesSnapshot()) {
-    Variant v;
-    if (src->Lookup(name, context, v)) return v;
+std::string ContextName(const Variant& context) {
+  if (context.IsClear()) return {};
+  if (!context.IsInterface()) return context.AsString();
+  if (auto bag = Query<IParamValues>(context.AsInterface())) {
+    const Variant name = bag->CheckValue("Контекст") ? bag->Get_Value("Контекст") : Variant();
+    if (!name.IsClear() && !name.IsInterface()) return name.AsString();
   }
+  return {};
+}
+Variant Lookup(const std::string& name, const Variant& context, const Variant& defaultValue) {
+  Variant v;
+  if (setValue(ContextName(context), name, v)) return v;
+  for (auto& src : SourcesSnapshot())
+    if (src->Lookup(name, context, v)) return v;
   return defaultValue;
+}
+void Set(const std::string& name, const Variant& context, const Variant& value) {
+  if (name.empty()) throw EIllegalArgumentException("ContextualProperties", "Set", "не задано имя свойства");
+  auto& s = CtxSources();
+  std::lock_guard<std::mutex> g(s.mu);
+  putValue(s.set[UpperCase(ContextName(context))], name, value);
+}
+TContextualValues List(const Variant& context) {
+  std::vector<std::string> names;
+  auto add = [&](const std::string& n) {
+    for (const auto& known : names)
+      if (SameText(known, n)) return;
+    names.push_back(n);
+  };
+  for (auto& src : SourcesSnapshot())
+    for (const auto& entry : src->List(context)) add(entry.first);
+  {
+    auto& s = CtxSources();
+    std::lock_guard<std::mutex> g(s.mu);
+    for (const std::string& key : {std::string(), UpperCase(ContextName(context))}) {
+      auto it = s.set.find(key);
+      if (it != s.set.end())
+        for (const auto& entry : it->second) add(entry.first);
+    }
+  }
+  TContextualValues out;
+  out.reserve(names.size());
+  for (const auto& n : names) out.emplace_back(n, Lookup(n, context));
+  return out;
 }
 void Refresh() {
   for (auto& src : SourcesSnapshot()) src->Refresh();
@@ -606,7 +676,28 @@ void Clear() {
   auto& s = CtxSources();
   std::lock_guard<std::mutex> g(s.mu);
   old.swap(s.items);
+  s.set.clear();
 }
 }  // namespace ContextualProperties
+
+namespace {
+class TContextualParams : public TBaseObject, public virtual IContextualParams {
+ public:
+  Variant GetValue(const std::string& name, const Variant& context, const Variant& defaultValue) override {
+    return ContextualProperties::Lookup(name, context, defaultValue);
+  }
+  void SetValue(const std::string& name, const Variant& context, const Variant& value) override {
+    ContextualProperties::Set(name, context, value);
+  }
+  TContextualValues GetValues(const Variant& context) override { return ContextualProperties::List(context); }
+  void Refresh() override { ContextualProperties::Refresh(); }
+};
+}  // namespace
+
+Ptr<IContextualParams> ContextualParamsService() {
+  // One object for the process; it keeps nothing of its own.
+  static Ptr<IContextualParams>* service = new Ptr<IContextualParams>(Make<TContextualParams>());
+  return *service;
+}
 
 }  // namespace vt

@@ -212,20 +212,53 @@ bool Has(const std::string& name);
 void Clear();
 }  // namespace SystemProperties
 
+// Contextual properties: values by name that may differ per context. A
+// context is a context name (a text), or an object of named values
+// (IParamValues) that names its context by its text value "Контекст"; any
+// other context, and none, names no context ("").
+using TContextualValues = std::vector<std::pair<std::string, Variant>>;
+
 // A source of contextual properties: a value by name and context.
 struct IContextualPropertiesSource : virtual IInterface {
   virtual bool Lookup(const std::string& name, const Variant& context, Variant& value) = 0;
   virtual void Refresh() {}
+  // Every property the source answers within the context, name -> value
+  // (a source that cannot list answers none).
+  virtual TContextualValues List(const Variant& context) {
+    (void)context;
+    return {};
+  }
 };
 
 namespace ContextualProperties {
 void AddSource(Ptr<IContextualPropertiesSource> source);
 void RemoveSource(IContextualPropertiesSource* source);
-// Sources are asked in order of addition; the first answer wins, else the
-// default.
+// The context name of a context (see above).
+std::string ContextName(const Variant& context);
+// A value set within the context's name comes first, then one set without
+// context, then the sources in order of addition (the first answer wins),
+// else the default.
 Variant Lookup(const std::string& name, const Variant& context, const Variant& defaultValue = Variant());
+// Sets the value within the context's name (no context: for every
+// context). Set values are the service's own: they stay over Refresh and
+// go with Clear.
+void Set(const std::string& name, const Variant& context, const Variant& value);
+// Every property known within the context, each with the value Lookup
+// gives it, in the order the names were first met (sources first, in
+// order, then set values). Names are compared ignoring case.
+TContextualValues List(const Variant& context);
 void Refresh();
 void Clear();
 }  // namespace ContextualProperties
+
+// The process-wide contextual-properties service as one object (what a
+// script holds): the operations of ContextualProperties.
+struct IContextualParams : virtual IInterface {
+  virtual Variant GetValue(const std::string& name, const Variant& context, const Variant& defaultValue) = 0;
+  virtual void SetValue(const std::string& name, const Variant& context, const Variant& value) = 0;
+  virtual TContextualValues GetValues(const Variant& context) = 0;
+  virtual void Refresh() = 0;
+};
+Ptr<IContextualParams> ContextualParamsService();
 
 }  // namespace vt

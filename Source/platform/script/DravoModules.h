@@ -98,6 +98,15 @@ struct IDravoModule : virtual IInterface {
   virtual void SetExecutor(IInterface* executor) = 0;
 };
 
+// Optional face of a module: the type of its own that an object has when a
+// script receives it without a declared type (a function whose result is
+// any value, an attribute holding a list ...). 0 when it has none. The
+// executor asks the modules in their order and binds the object to the
+// first type named.
+struct IDravoObjectTypes : virtual IInterface {
+  virtual int DravoTypeOf(IInterface* object) = 0;
+};
+
 // ---- Declarations as the executor keeps them ----------------------------------
 
 struct TDravoParamDecl {

@@ -308,13 +308,31 @@ class TScriptEngine {
   QJSValue Wrap(Ptr<IInterface> object, int module = -1, int type = 0) {
     TFrame& f = frames_.back();
     const void* key = dynamic_cast<const void*>(object.get());
-    if (module < 0) {
+    const bool untyped = module < 0;
+    if (untyped) {
       auto it = f.Wrapped.find(key);
       if (it != f.Wrapped.end()) return it->second;
+      TypeOfObject(object.get(), module, type);
     }
     QJSValue proxy = MakeProxy({0, THandleKind::Object, object, module, type});
-    if (module < 0) f.Wrapped.emplace(key, proxy);
+    if (untyped) f.Wrapped.emplace(key, proxy);
     return proxy;
+  }
+
+  // The type a module gives an object that came without a declared type.
+  void TypeOfObject(IInterface* object, int& module, int& type) const {
+    const TScriptModuleSet* set = Modules();
+    if (!set || !object) return;
+    for (std::size_t i = 0; i < set->Modules.size(); ++i) {
+      auto typer = Query<IDravoObjectTypes>(set->Modules[i].Module);
+      if (!typer) continue;
+      const int code = typer->DravoTypeOf(object);
+      if (code > 0 && set->Modules[i].Decl.FindType(code)) {
+        module = static_cast<int>(i);
+        type = code;
+        return;
+      }
+    }
   }
 
   QJSValue MakeProxy(THandle h) {
@@ -568,6 +586,19 @@ class TScriptEngine {
       if (FindGlobal(name, ref, &constant, moduleObject) && ref.Member)
         return CallModule(ref, nullptr, std::move(args), ref.Member->Name);
     } else if (FindTypedMember(h, name, ref)) {
+      // An assignable member with arguments (a script of the host writes
+      // Запись.Атрибут("Код") = 5) is assigned by calling it with the value
+      // after its arguments: Запись.Атрибут("Код", 5).
+      const TDravoMemberDecl& m = *ref.Member;
+      if (m.Method && m.Assignable == dravoAssignable && m.TotalArgs() > 0 && n == m.TotalArgs() + 1) {
+        const auto& entry = Modules()->Modules[static_cast<std::size_t>(ref.Module)];
+        Variant value = args.back();
+        args.pop_back();
+        TCallContext ctx(h.Object.get(), std::move(args), std::move(value));
+        if (!entry.Module->SetResult(ctx, m.Id, ref.Type, n - 1))
+          throw Exception("Драво: модуль " + entry.ClassName + " не присвоил \"" + MemberName(ref) + "\"");
+        return QJSValue(QJSValue::UndefinedValue);
+      }
       return CallModule(ref, h.Object.get(), std::move(args), MemberName(ref));
     }
     Ptr<IInterface> object = h.Object;
