@@ -115,24 +115,28 @@ void InitModule_uLayerViews() {
   auto views = ObjectFactory().GetFactoryAs<TViewsFactory>("System.Views");
   if (!views)
     throw Exception("InitModule_uLayerViews: фабрика \"System.Views\" не зарегистрирована");
-  auto controls = Make<TControlsFactory>();
-  auto controlViews = Make<TControlViewsFactory>();
-  views->AddClassFactory(controls);
-  views->AddClassFactory(controlViews);
+  views->RegisterClassFactory(Make<TControlsFactory>());
+  views->RegisterClassFactory(Make<TControlViewsFactory>());
 
   // 3. Control and view classes.
   ControlClasses::RegisterIfAbsent("TSplitPane", [] { return static_cast<TControl*>(new TSplitPane()); });
   ControlClasses::RegisterIfAbsent("TSplitPanel", [] { return static_cast<TControl*>(new TSplitPanel()); });
   ControlClasses::RegisterIfAbsent("TFramerControl", [] { return static_cast<TControl*>(new TFramerControl()); });
-  controls->RegisterControl("TForm", "TForm");
+  views->RegisterClassOfKind("TForm", "TControl", "TForm");
   // A bar that layouts may make for a row of controls.
   ControlClasses::RegisterIfAbsent("TToolBar", [] { return static_cast<TControl*>(new TToolBar()); });
-  controls->RegisterControl("TToolBar", "TToolBar");
+  views->RegisterClassOfKind("TToolBar", "TControl", "TToolBar");
   for (const auto& g : LayerViewGroups()) {
     const std::string name = std::string(kViewPrefix) + g.Element;
-    controls->RegisterControl(g.ControlClass, g.ControlClass);
-    controls->RegisterControl("_" + name, g.ControlClass);
-    controlViews->RegisterView(name, g.Composite, g.Creator);
+    // A view class of its own is known by the view's name.
+    std::string viewClass = g.Composite ? "TControlCompositeView" : "TControlView";
+    if (g.Creator) {
+      viewClass = name;
+      TControlViewsFactory::RegisterViewClass(viewClass, g.Composite, g.Creator);
+    }
+    views->RegisterClassOfKind(g.ControlClass, "TControl", g.ControlClass);
+    views->RegisterClassOfKind("_" + name, "TControl", g.ControlClass);
+    views->RegisterClassOfKind(name, "TControlView", viewClass);
   }
 
   // 4. The hidden form and the empty dataset.

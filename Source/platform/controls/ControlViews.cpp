@@ -46,32 +46,31 @@ struct TPropEntry {
   const char* ru;
   const char* en;
   PropKind kind;
-  bool readOnly;
 };
 
 const TPropEntry kProps[] = {
-    {"Имя", "Name", pkString, false},
-    {"Подпись", "Caption", pkString, false},
-    {"Текст", "Text", pkString, false},
-    {"Видимость", "Visible", pkBoolean, false},
-    {"Доступность", "Enabled", pkBoolean, false},
-    {"Подсказка", "Hint", pkString, false},
-    {"ПоказыватьПодсказку", "ShowHint", pkBoolean, false},
-    {"Выравнивание", "Align", pkString, false},
-    {"Лево", "Left", pkInteger, false},
-    {"Верх", "Top", pkInteger, false},
-    {"Ширина", "Width", pkInteger, false},
-    {"Высота", "Height", pkInteger, false},
-    {"Тег", "Tag", pkInteger, false},
-    {"Цвет", "Color", pkInteger, false},
-    {"Курсор", "Cursor", pkInteger, false},
-    {"Шрифт.Стиль", "Font.Style", pkInteger, false},
-    {"Шрифт.Размер", "Font.Size", pkInteger, false},
-    {"Ограничения.МинШирина", "Constraints.MinWidth", pkInteger, false},
-    {"Ограничения.МинВысота", "Constraints.MinHeight", pkInteger, false},
-    {"Ограничения.МаксШирина", "Constraints.MaxWidth", pkInteger, false},
-    {"Ограничения.МаксВысота", "Constraints.MaxHeight", pkInteger, false},
-    {"Control", "Control", pkInteger, true},
+    {"Имя", "Name", pkString},
+    {"Подпись", "Caption", pkString},
+    {"Текст", "Text", pkString},
+    {"Видимость", "Visible", pkBoolean},
+    {"Доступность", "Enabled", pkBoolean},
+    {"Подсказка", "Hint", pkString},
+    {"ПоказыватьПодсказку", "ShowHint", pkBoolean},
+    {"Выравнивание", "Align", pkString},
+    {"Лево", "Left", pkInteger},
+    {"Верх", "Top", pkInteger},
+    {"Ширина", "Width", pkInteger},
+    {"Высота", "Height", pkInteger},
+    {"Тег", "Tag", pkInteger},
+    {"Цвет", "Color", pkInteger},
+    {"Курсор", "Cursor", pkInteger},
+    {"Шрифт.Стиль", "Font.Style", pkInteger},
+    {"Шрифт.Размер", "Font.Size", pkInteger},
+    {"Ограничения.МинШирина", "Constraints.MinWidth", pkInteger},
+    {"Ограничения.МинВысота", "Constraints.MinHeight", pkInteger},
+    {"Ограничения.МаксШирина", "Constraints.MaxWidth", pkInteger},
+    {"Ограничения.МаксВысота", "Constraints.MaxHeight", pkInteger},
+    {"Control", "Control", pkObject},
 };
 
 long long refOf(const void* p) { return static_cast<long long>(reinterpret_cast<std::intptr_t>(p)); }
@@ -347,11 +346,6 @@ Ptr<IControllerDelegate> TControlView::CreateDelegateForEvent(const std::string&
   return HookStdEvent(eventName, kind);
 }
 
-void TControlView::AddPropValueRow(IList* list, const std::string& name, PropKind kind, const Variant& value) {
-  AddPropRow(list, name, kind, false);
-  if (auto row = list->Get(list->Count() - 1).AsItf<IParamValues>()) row->Set_Value("Value", value);
-}
-
 Ptr<IControllerDelegate> TControlView::HookStdEvent(const std::string& eventName, TControlEventKind kind) {
   if (!Get_Control()) return TEventedObject::CreateDelegateForEvent(eventName);
   Ptr<TDelegateStdEventWrapper> d;
@@ -446,7 +440,8 @@ void TControlView::Set_PropValue(const std::string& name, const Variant& value) 
 
 Ptr<IList> TControlView::EnumProps() {
   Ptr<IList> list = TEventedObject::EnumProps();
-  for (const auto& p : kProps) AddPropRow(list.get(), p.ru, p.kind, p.readOnly);
+  const bool alive = Get_Control() != nullptr;
+  for (const auto& p : kProps) AddPropRow(list.get(), p.ru, p.kind, alive ? TControlView::Get_PropValue(p.en) : Variant::Null());
   return list;
 }
 

@@ -156,8 +156,6 @@ class TControlView : public TEventedObject,
   // Hooks a standard event of the control for an event of the view's own
   // name (the delegate is unhooked with the view).
   Ptr<IControllerDelegate> HookStdEvent(const std::string& eventName, TControlEventKind kind);
-  // A property-list row with the property's current value (entry "Value").
-  static void AddPropValueRow(IList* list, const std::string& name, PropKind kind, const Variant& value);
 
  private:
   QPointer<QWidget> widget_;
