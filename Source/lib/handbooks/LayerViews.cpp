@@ -5,7 +5,9 @@
 #include "lib/screens/LayerLayouts.h"
 #include "lib/screens/ViewDef.h"
 #include "lib/screens/ViewStd.h"
+#include "lib/screens/ButtonViews.h"
 #include "lib/screens/EditViews.h"
+#include "lib/screens/TabControlView.h"
 #include "lib/screens/TreeViews.h"
 #include "platform/controls/FramerControl.h"
 #include "platform/controls/SplitPanel.h"
@@ -98,6 +100,12 @@ const std::vector<TViewClassGroup>& LayerViewGroups() {
       {"ОкноВводаСВыбором", "TComboBox", false, &viewOf<TComboBoxView>},
       {"КнопкаСКартинкой", "TSpeedButton", false, &viewOf<TSpeedButtonView>},
       {"ОффисныйБраузер", "TFramerControl", false, &viewOf<TFramerView>},
+      {"Кнопка", "TButton", false, &viewOf<TButtonView>},
+      {"ПанельИнструментов.Кнопка", "TToolButton", false, &viewOf<TToolButtonView>},
+      {"ПанельИнструментов", "TToolBar", true, &viewOf<TToolBarView>},
+      {"ПанельСтатуса", "TStatusBar", false, &viewOf<TStatusBarView>},
+      {"НавигаторДанных", "TDBNavigatorEx", false, &viewOf<TDBNavigatorView>},
+      {"ПанельЗакладок", "TTabControl", true, &viewOf<TTabControlView>},
   };
   return groups;
 }

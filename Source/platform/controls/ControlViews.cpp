@@ -124,6 +124,17 @@ void TDelegateStdEventWrapper::Hook() {
     if (self->view_) self->view_->FireEvent(self->Get_EventName(), bag);
   };
   auto* form = dynamic_cast<TCustomForm*>(c);
+  // The handler in place now comes back when the hook goes.
+  auto keep = [this, c](auto member) {
+    auto old = c->*member;
+    restore_ = [member, old](TControl* ctl) { ctl->*member = old; };
+  };
+  auto keepForm = [this, form](auto member) {
+    auto old = form->*member;
+    restore_ = [member, old](TControl* ctl) {
+      if (auto* f = dynamic_cast<TCustomForm*>(ctl)) f->*member = old;
+    };
+  };
   switch (event_) {
     case ceClick:
     case ceDblClick:
@@ -133,13 +144,15 @@ void TDelegateStdEventWrapper::Hook() {
     case ceResize:
     case ceStartDrag: {
       TNotifyEvent h = [self, fire](TControl* s) { fire(self->NewBag(s).get()); };
-      if (event_ == ceClick) c->OnClick = h;
-      else if (event_ == ceDblClick) c->OnDblClick = h;
-      else if (event_ == ceEnter) c->OnEnter = h;
-      else if (event_ == ceExit) c->OnExit = h;
-      else if (event_ == ceChange) c->OnChange = h;
-      else if (event_ == ceResize) c->OnResize = h;
-      else c->OnStartDrag = h;
+      TNotifyEvent TControl::*member = event_ == ceClick      ? &TControl::OnClick
+                                       : event_ == ceDblClick ? &TControl::OnDblClick
+                                       : event_ == ceEnter    ? &TControl::OnEnter
+                                       : event_ == ceExit     ? &TControl::OnExit
+                                       : event_ == ceChange   ? &TControl::OnChange
+                                       : event_ == ceResize   ? &TControl::OnResize
+                                                              : &TControl::OnStartDrag;
+      keep(member);
+      c->*member = h;
       break;
     }
     case ceMouseDown:
@@ -152,10 +165,13 @@ void TDelegateStdEventWrapper::Hook() {
         bag->SetAsInteger("Y", y);
         fire(bag.get());
       };
-      (event_ == ceMouseDown ? c->OnMouseDown : c->OnMouseUp) = h;
+      TMouseEvent TControl::*member = event_ == ceMouseDown ? &TControl::OnMouseDown : &TControl::OnMouseUp;
+      keep(member);
+      c->*member = h;
       break;
     }
     case ceMouseMove:
+      keep(&TControl::OnMouseMove);
       c->OnMouseMove = [self, fire](TControl* s, unsigned shift, int x, int y) {
         Ptr<IParamValues> bag = self->NewBag(s);
         bag->SetAsInteger("Shift", shift);
@@ -173,10 +189,13 @@ void TDelegateStdEventWrapper::Hook() {
         fire(bag.get());
         key = bag->AsInteger("Key");
       };
-      (event_ == ceKeyDown ? c->OnKeyDown : c->OnKeyUp) = h;
+      TKeyEvent TControl::*member = event_ == ceKeyDown ? &TControl::OnKeyDown : &TControl::OnKeyUp;
+      keep(member);
+      c->*member = h;
       break;
     }
     case ceKeyPress:
+      keep(&TControl::OnKeyPress);
       c->OnKeyPress = [self, fire](TControl* s, char32_t& ch) {
         Ptr<IParamValues> bag = self->NewBag(s);
         bag->SetAsString("Key", QString::fromUcs4(&ch, 1).toStdString());
@@ -186,6 +205,7 @@ void TDelegateStdEventWrapper::Hook() {
       };
       break;
     case ceDragOver:
+      keep(&TControl::OnDragOver);
       c->OnDragOver = [self, fire](TControl* s, TControl* src, int x, int y, TDragState st, bool& accept) {
         Ptr<IParamValues> bag = self->NewBag(s);
         bag->SetAsInteger("Source", refOf(src));
@@ -198,6 +218,7 @@ void TDelegateStdEventWrapper::Hook() {
       };
       break;
     case ceDragDrop:
+      keep(&TControl::OnDragDrop);
       c->OnDragDrop = [self, fire](TControl* s, TControl* src, int x, int y) {
         Ptr<IParamValues> bag = self->NewBag(s);
         bag->SetAsInteger("Source", refOf(src));
@@ -207,6 +228,7 @@ void TDelegateStdEventWrapper::Hook() {
       };
       break;
     case ceEndDrag:
+      keep(&TControl::OnEndDrag);
       c->OnEndDrag = [self, fire](TControl* s, TControl* target, int x, int y) {
         Ptr<IParamValues> bag = self->NewBag(s);
         bag->SetAsInteger("Target", refOf(target));
@@ -216,6 +238,7 @@ void TDelegateStdEventWrapper::Hook() {
       };
       break;
     case ceContextPopup:
+      keep(&TControl::OnContextPopup);
       c->OnContextPopup = [self, fire](TControl* s, int x, int y, bool& handled) {
         Ptr<IParamValues> bag = self->NewBag(s);
         bag->SetAsInteger("X", x);
@@ -233,15 +256,18 @@ void TDelegateStdEventWrapper::Hook() {
     case ceFormDestroy: {
       if (!form) break;
       TNotifyEvent h = [self, fire](TControl* s) { fire(self->NewBag(s).get()); };
-      if (event_ == ceFormShow) form->OnShow = h;
-      else if (event_ == ceFormHide) form->OnHide = h;
-      else if (event_ == ceFormActivate) form->OnActivate = h;
-      else if (event_ == ceFormDeactivate) form->OnDeactivate = h;
-      else if (event_ == ceFormCreate) form->OnCreate = h;
-      else form->OnDestroy = h;
+      TNotifyEvent TCustomForm::*member = event_ == ceFormShow         ? &TCustomForm::OnShow
+                                          : event_ == ceFormHide       ? &TCustomForm::OnHide
+                                          : event_ == ceFormActivate   ? &TCustomForm::OnActivate
+                                          : event_ == ceFormDeactivate ? &TCustomForm::OnDeactivate
+                                          : event_ == ceFormCreate     ? &TCustomForm::OnCreate
+                                                                       : &TCustomForm::OnDestroy;
+      keepForm(member);
+      form->*member = h;
       break;
     }
     case ceFormCloseQuery:
+      if (form) keepForm(&TCustomForm::OnCloseQuery);
       if (form)
         form->OnCloseQuery = [self, fire](TControl* s, bool& can) {
           Ptr<IParamValues> bag = self->NewBag(s);
@@ -251,6 +277,7 @@ void TDelegateStdEventWrapper::Hook() {
         };
       break;
     case ceFormClose:
+      if (form) keepForm(&TCustomForm::OnClose);
       if (form)
         form->OnClose = [self, fire](TControl* s, TCloseAction& action) {
           Ptr<IParamValues> bag = self->NewBag(s);
@@ -265,36 +292,11 @@ void TDelegateStdEventWrapper::Hook() {
 void TDelegateStdEventWrapper::Unhook() {
   TControl* c = TControl::ExactOf(widget_.data());
   view_ = nullptr;
-  if (!c) return;
-  auto* form = dynamic_cast<TCustomForm*>(c);
-  switch (event_) {
-    case ceClick: c->OnClick = nullptr; break;
-    case ceDblClick: c->OnDblClick = nullptr; break;
-    case ceEnter: c->OnEnter = nullptr; break;
-    case ceExit: c->OnExit = nullptr; break;
-    case ceChange: c->OnChange = nullptr; break;
-    case ceResize: c->OnResize = nullptr; break;
-    case ceStartDrag: c->OnStartDrag = nullptr; break;
-    case ceMouseDown: c->OnMouseDown = nullptr; break;
-    case ceMouseUp: c->OnMouseUp = nullptr; break;
-    case ceMouseMove: c->OnMouseMove = nullptr; break;
-    case ceKeyDown: c->OnKeyDown = nullptr; break;
-    case ceKeyUp: c->OnKeyUp = nullptr; break;
-    case ceKeyPress: c->OnKeyPress = nullptr; break;
-    case ceDragOver: c->OnDragOver = nullptr; break;
-    case ceDragDrop: c->OnDragDrop = nullptr; break;
-    case ceEndDrag: c->OnEndDrag = nullptr; break;
-    case ceContextPopup: c->OnContextPopup = nullptr; break;
-    case ceFormShow: if (form) form->OnShow = nullptr; break;
-    case ceFormHide: if (form) form->OnHide = nullptr; break;
-    case ceFormActivate: if (form) form->OnActivate = nullptr; break;
-    case ceFormDeactivate: if (form) form->OnDeactivate = nullptr; break;
-    case ceFormCreate: if (form) form->OnCreate = nullptr; break;
-    case ceFormDestroy: if (form) form->OnDestroy = nullptr; break;
-    case ceFormCloseQuery: if (form) form->OnCloseQuery = nullptr; break;
-    case ceFormClose: if (form) form->OnClose = nullptr; break;
-  }
+  auto restore = std::move(restore_);
+  restore_ = nullptr;
   widget_ = nullptr;
+  // The handler the hook replaced comes back (nothing when the control is gone).
+  if (c && restore) restore(c);
 }
 
 // ---------------------------------------------------------------------------

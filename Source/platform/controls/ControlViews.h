@@ -71,6 +71,8 @@ class TDelegateStdEventWrapper : public TControllerDelegate {
   TControlEventKind event_ = ceClick;
   TControlView* view_ = nullptr;
   QPointer<QWidget> widget_;
+  // Puts back the handler the hook replaced.
+  std::function<void(TControl*)> restore_;
   // Builds the bag of the common entries.
   Ptr<IParamValues> NewBag(TControl* sender);
   void Hook();
