@@ -17,7 +17,6 @@
 #include "lib/screens/ViewStd.h"
 #include "lib/screens/ButtonViews.h"
 #include "lib/screens/TabControlView.h"
-#include "platform/grid/Grid.h"
 #include <functional>
 #include <typeinfo>
 #include "platform/controls/SplitPanel.h"
@@ -420,7 +419,7 @@ TEST_F(ViewsDb, BarsViewHasToolBarTabsAndStatusBar) {
   EXPECT_EQ(check->Style(), tbsCheck);
   EXPECT_TRUE(check->Down());
   EXPECT_EQ(dynamic_cast<TButton*>(control("Применить"))->ModalResult(), 1);
-  EXPECT_EQ(dynamic_cast<TDBNavigatorEx*>(control("Навигатор"))->VisibleButtons(), 1u | 2u | 4u | 8u | 512u);
+  EXPECT_EQ(Query<IObject>(cv->FindView("Навигатор"))->Get_PropValue("VisibleButtons").AsInt(), 1 | 2 | 4 | 8 | 512);
   auto* tabs = dynamic_cast<TTabControl*>(control("Закладки"));
   ASSERT_TRUE(tabs);
   EXPECT_EQ(tabs->Tabs(), (std::vector<std::string>{"Общие", "Строки", "История"}));

@@ -555,8 +555,6 @@ void TToolBar::SetEdgeOuter(TEdgeStyle s) {
 }
 void TToolBar::SetFlat(bool v) {
   flat_ = v;
-  for (TControl* c : ChildControls())
-    if (auto b = dynamic_cast<TToolButton*>(c)) b->setAutoRaise(v || true);
   update();
 }
 void TToolBar::SetAutoSize(bool v) {
