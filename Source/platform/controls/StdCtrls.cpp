@@ -770,11 +770,26 @@ class TTabBar : public QTabBar {
   TTabControl* owner_;
 };
 
+// Keeps the tab row along its side of the control when the control's size
+// changes.
+class TTabRowKeeper : public QObject {
+ public:
+  TTabRowKeeper(QObject* parent, std::function<void()> place) : QObject(parent), place_(std::move(place)) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Resize) place_();
+    return false;
+  }
+
+ private:
+  std::function<void()> place_;
+};
+
 TTabControl::TTabControl() {
   bar_ = new TTabBar(this);
   bar_->move(0, 0);
   resize(289, 193);
   QObject::connect(bar_, &QTabBar::currentChanged, this, [this](int) { Changed(); });
+  installEventFilter(new TTabRowKeeper(this, [this] { placeBar(); }));
 }
 void TTabControl::SetTabs(const std::vector<std::string>& tabs) {
   while (bar_->count() > 0) bar_->removeTab(0);
