@@ -1041,10 +1041,6 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
    grid's "Dataset" and its "Слой" into the grid's "Слой"
    ("Платформа.ЗаписатьОбъект"). Identifiers 8250000-8259999. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
-  VALUES (8250001, 37001, 8250001, 'Платформа.Представления.ПанельИнструментов.Кнопка', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
-  VALUES (8250002, 37001, 8250002, 'Платформа.Представления.НавигаторДанных', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
   VALUES (8250050, 37021, 8250050, 'Демо.Заявки.Строки.Раскладка', 38001);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
   VALUES (8250004, 37001, 8250004, 'Демо.Заявки.Строки', 1, 8250050, NULL);
@@ -1063,9 +1059,9 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
   VALUES (8250011, 37004, 8250011, 'panyeltminstrymyentov', 38080, 38018, NULL);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
-  VALUES (8250012, 37004, 8250012, 'knopka_pokazdyetalizacii', 38080, 8250001, NULL);
+  VALUES (8250012, 37004, 8250012, 'knopka_pokazdyetalizacii', 38080, 8260002, NULL);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
-  VALUES (8250013, 37004, 8250013, 'navigatordannyh', 38080, 8250002, NULL);
+  VALUES (8250013, 37004, 8250013, 'navigatordannyh', 38080, 8260003, NULL);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
   VALUES (8250014, 37004, 8250014, 'grid', 38080, 38017, NULL);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
@@ -1102,10 +1098,8 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntFiel
   VALUES (8250069, 37022, 8250069, 8250050, 'ryedaktortablicy', 1, '', 'Представление', 8250055, 38009);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
   VALUES (8250070, 37022, 8250070, 8250055, 'grid', 0, '', 'Представление', NULL, 38009);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
-  VALUES (8250030, 37003, 8250030, 'Подпись', 8250001, NULL);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
-  VALUES (8250031, 37005, 8250031, 8250012, 8250030, 'Строки');
+  VALUES (8250031, 37005, 8250031, 8250012, 8260011, 'Строки');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
   VALUES (8250080, 99000300, 8250080, 'Платформа.ЗаписатьОбъект', 0, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
@@ -1929,6 +1923,114 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8240128, 99000303, 8240128, 8240125, 8240103, 'Константа', 'ОбластьКнопок', 0);
 
+/* The bars view "Демо.Панели": a tool bar (grooved edges above and below,
+   captions shown) holding two tool buttons, a check-style tool button, a
+   data navigator and a push button; tabs in the middle and a status bar of
+   three panels below. Identifiers 8260001-8269999. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8260001, 37001, 8260001, 'Платформа.Представления.Кнопка', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8260002, 37001, 8260002, 'Платформа.Представления.ПанельИнструментов.Кнопка', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8260003, 37001, 8260003, 'Платформа.Представления.НавигаторДанных', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8260011, 37003, 8260011, 'Подпись', 8260002, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8260012, 37003, 8260012, 'СтильКнопки', 8260002, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8260013, 37003, 8260013, 'Подпись', 8260001, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8260014, 37003, 8260014, 'МодальныйРезультат', 8260001, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8260015, 37003, 8260015, 'ПоказыватьПодписиКнопок', 38018, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8260016, 37003, 8260016, 'ВнутренниеБордюры', 38018, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8260017, 37003, 8260017, 'СтильВнутреннихБордюров', 38018, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8260018, 37003, 8260018, 'ЧислоПанелей', 38019, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8260019, 37003, 8260019, 'ТекстПанелей', 38019, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8260020, 37003, 8260020, 'РазмерыПанелей', 38019, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8260021, 37003, 8260021, 'Закладки', 38020, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8260022, 37003, 8260022, 'Стиль', 38020, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8260023, 37003, 8260023, 'Кнопки', 8260003, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8260024, 37003, 8260024, 'Нажата', 8260002, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8260030, 37021, 8260030, 'Демо.Панели.Раскладка', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8260031, 37021, 8260031, 'Демо.Панели.Инструменты', 38002);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10)
+  VALUES (8260040, 37022, 8260040, 8260030, 'Инструменты', 1, '', 'Представление', 8260031, 38005, 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8260041, 37022, 8260041, 8260030, 'Закладки', 0, '', 'Представление', NULL, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10)
+  VALUES (8260042, 37022, 8260042, 8260030, 'Статус', 0, '', 'Представление', NULL, 38006, 22);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02)
+  VALUES (8260043, 37022, 8260043, 8260031, 'Добавить', 0, '', 'Представление');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02)
+  VALUES (8260044, 37022, 8260044, 8260031, 'Удалить', 0, '', 'Представление');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02)
+  VALUES (8260045, 37022, 8260045, 8260031, 'Отметка', 0, '', 'Представление');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField09)
+  VALUES (8260046, 37022, 8260046, 8260031, 'Навигатор', 0, '', 'Представление', 200);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField09)
+  VALUES (8260047, 37022, 8260047, 8260031, 'Применить', 0, '', 'Представление', 90);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8260010, 37001, 8260010, 'Демо.Панели', 1, 8260030);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8260050, 37004, 8260050, 'Инструменты', 8260010, 38018, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8260051, 37004, 8260051, 'Добавить', 8260010, 8260002, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8260052, 37004, 8260052, 'Удалить', 8260010, 8260002, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8260053, 37004, 8260053, 'Отметка', 8260010, 8260002, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8260054, 37004, 8260054, 'Навигатор', 8260010, 8260003, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8260055, 37004, 8260055, 'Применить', 8260010, 8260001, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8260056, 37004, 8260056, 'Закладки', 8260010, 38020, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8260057, 37004, 8260057, 'Статус', 8260010, 38019, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8260060, 37005, 8260060, 8260050, 8260015, 'True');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8260061, 37005, 8260061, 8260050, 8260016, 'вверху,внизу');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8260062, 37005, 8260062, 8260050, 8260017, 'Канавка');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8260063, 37005, 8260063, 8260051, 8260011, 'Добавить');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8260064, 37005, 8260064, 8260052, 8260011, 'Удалить');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8260065, 37005, 8260065, 8260053, 8260011, 'Только мои');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8260066, 37005, 8260066, 8260053, 8260012, 'tbsCheck');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8260067, 37005, 8260067, 8260053, 8260024, 'True');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8260068, 37005, 8260068, 8260054, 8260023, 'вначало,предыдущая,следующая,вконец,обновление');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8260069, 37005, 8260069, 8260055, 8260013, 'Применить');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8260070, 37005, 8260070, 8260055, 8260014, 'ОК');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8260071, 37005, 8260071, 8260056, 8260021, 'Общие,Строки,История');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8260072, 37005, 8260072, 8260056, 8260022, 'Закладки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8260073, 37005, 8260073, 8260057, 8260018, '3');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8260074, 37005, 8260074, 8260057, 8260019, '0=Готово,"1=Записей: 0",2=Демо.Панели');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8260075, 37005, 8260075, 8260057, 8260020, '0=120,1=150');
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;

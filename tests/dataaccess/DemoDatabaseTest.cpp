@@ -282,7 +282,7 @@ TEST_F(DemoDatabaseTest, PathsReachFieldsDetailsAndHandbooksOfALayer) {
   Ptr<IList> props = Query<IObject>(requests)->EnumProps();
   for (int i = 0; i < props->Count(); ++i) {
     Ptr<IParamValues> row = props->Get(i).AsItf<IParamValues>();
-    const Variant value = row->Get_Value("Value");
+    const Variant value = row->Get_Value(accPropParams[2]);
     if (value.IsInterface() && Query<IPropsAccessor>(value.AsItf<IInterface>()) &&
         !Query<ILayer>(value.AsItf<IInterface>()))
       names.push_back(row->AsString(accPropParams[0]));

@@ -317,7 +317,7 @@ TEST_F(AssignParamsTest, NamedProperties) {
     EXPECT_EQ(row->AsString(accPropParams[0]), names[i]);
     EXPECT_EQ(row->AsInteger(accPropParams[1]), kinds[i]);
   }
-  EXPECT_EQ(props->Get(3).AsItf<IParamValues>()->Get_Value("Value"), Variant(8));
+  EXPECT_EQ(props->Get(3).AsItf<IParamValues>()->Get_Value(accPropParams[2]), Variant(8));
 }
 
 TEST_F(AssignParamsTest, ImplementatorAndObject) {

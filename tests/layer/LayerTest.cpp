@@ -411,6 +411,14 @@ TEST_F(LayerTest, NamedPropertiesMapRussianNames) {
                                          "Алиас", "ЕстьИзменения", "Справочник", "ВыводТаблицы"};
   ASSERT_GE(names.size(), tail.size());
   EXPECT_EQ(std::vector<std::string>(names.end() - static_cast<long>(tail.size()), names.end()), tail);
+  // The three accessors are listed as objects of named properties, the
+  // counts and texts with their own kinds.
+  const int kinds[] = {pkInterface, pkAccessor, pkInteger, pkAccessor, pkInterface,
+                       pkString,    pkBoolean,  pkAccessor, pkInterface};
+  const long first = props->Count() - static_cast<long>(tail.size());
+  for (std::size_t i = 0; i < tail.size(); ++i)
+    EXPECT_EQ(props->Get(static_cast<int>(first + i)).AsItf<IParamValues>()->AsInteger(accPropParams[1]), kinds[i])
+        << tail[i];
 }
 
 TEST_F(LayerTest, VariablesAreKeptApartFromTheContext) {

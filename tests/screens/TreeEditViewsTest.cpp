@@ -39,7 +39,7 @@ Variant PropOf(IList* props, const std::string& name, bool& found) {
     auto row = props->Get(i).AsItf<IParamValues>();
     if (row && row->AsString(accPropParams[0]) == name) {
       found = true;
-      return row->Get_Value("Value");
+      return row->Get_Value(accPropParams[2]);
     }
   }
   return Variant();

@@ -18,6 +18,10 @@
 #include "lib/layer/Layer.h"
 #include "platform/core/ParamValues.h"
 #include "platform/host/Variables.h"
+#include "lib/screens/ButtonViews.h"
+#include "lib/screens/TabControlView.h"
+#include <functional>
+#include <typeinfo>
 #include "platform/controls/SplitPanel.h"
 #include "platform/controls/FramerControl.h"
 #include "lib/screens/TreeModelDef.h"
@@ -429,6 +433,77 @@ TEST_F(ViewsDb, LayerScreenNamesItsPartsAndTakesTheDatasetThroughAPath) {
   EXPECT_EQ(Query<IObject>(grid)->Get_PropValue("Dataset").AsInterface().get(),
             static_cast<IInterface*>(static_cast<IObject*>(layer->GetData())));
   EXPECT_EQ(layer->GetData()->RecNo(), 1) << "a browsing set starts at its first record";
+// Controls and views of the registered names are made by the class factory
+// of their kind; the composite factory answers only described composites.
+TEST_F(ViewsDb, RegisteredNamesAreMadeByTheirKindsFactories) {
+  auto views = ObjectFactory().GetFactory("System.Views");
+  ASSERT_TRUE(views);
+  struct TCase {
+    const char* element;
+    const char* controlClass;
+    std::function<bool(IView*)> isView;
+  };
+  const TCase cases[] = {
+      {"Кнопка", "TButton", [](IView* v) { return dynamic_cast<TButtonView*>(v) != nullptr; }},
+      {"ПанельИнструментов.Кнопка", "TToolButton", [](IView* v) { return dynamic_cast<TToolButtonView*>(v) != nullptr; }},
+      {"ПанельИнструментов", "TToolBar", [](IView* v) { return dynamic_cast<TToolBarView*>(v) != nullptr; }},
+      {"ПанельСтатуса", "TStatusBar", [](IView* v) { return dynamic_cast<TStatusBarView*>(v) != nullptr; }},
+      {"НавигаторДанных", "TDBNavigatorEx", [](IView* v) { return dynamic_cast<TDBNavigatorView*>(v) != nullptr; }},
+      {"ПанельЗакладок", "TTabControl", [](IView* v) { return dynamic_cast<TTabControlView*>(v) != nullptr; }},
+      {"Метка", "TLabel", [](IView* v) { return typeid(*v) == typeid(TControlView); }},
+  };
+  for (const auto& c : cases) {
+    const std::string name = std::string("Платформа.Представления.") + c.element;
+    EXPECT_TRUE(views->ClassSupported(name)) << name;
+    EXPECT_TRUE(views->ClassSupported("_" + name)) << name;
+    Ptr<IViewControl> control = Query<IViewControl>(ObjectFactory().CreateObject("_" + name));
+    ASSERT_TRUE(control && control->Get_Control()) << name;
+    EXPECT_STREQ(control->Get_Control()->ClassName(), c.controlClass);
+    FreeControl(dynamic_cast<TControlHolder*>(control.get())->Take());
+    Ptr<IView> v = View(name);
+    ASSERT_TRUE(v) << name;
+    EXPECT_TRUE(c.isView(v.get())) << name;
+    EXPECT_STREQ(Query<IViewControl>(v)->Get_Control()->ClassName(), c.controlClass);
+    Query<IObject>(v)->Finalize();
+  }
+  // Described composites are supported; names described nowhere are not.
+  EXPECT_TRUE(views->ClassSupported("Демо.Панели"));
+  EXPECT_FALSE(views->ClassSupported("Демо.НетТакого"));
+}
+
+TEST_F(ViewsDb, BarsViewHasToolBarTabsAndStatusBar) {
+  Ptr<IView> v = View("Демо.Панели");
+  ASSERT_TRUE(v);
+  auto* cv = dynamic_cast<TControlCompositeView*>(v.get());
+  ASSERT_TRUE(cv);
+  auto control = [&](const char* name) { return Query<IViewControl>(cv->FindView(name))->Get_Control(); };
+  auto* bar = dynamic_cast<TToolBar*>(control("Инструменты"));
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->Align(), alTop);
+  EXPECT_EQ(bar->EdgeBorders(), unsigned(ebTop | ebBottom));
+  EXPECT_EQ(bar->EdgeInner(), esRaised);
+  EXPECT_EQ(bar->EdgeOuter(), esLowered);
+  std::string order;
+  for (TControl* c : bar->ChildControls()) order += c->Name() + ";";
+  EXPECT_EQ(order, "Добавить;Удалить;Отметка;Навигатор;Применить;");
+  auto* check = dynamic_cast<TToolButton*>(control("Отметка"));
+  ASSERT_TRUE(check);
+  EXPECT_EQ(check->Style(), tbsCheck);
+  EXPECT_TRUE(check->Down());
+  EXPECT_EQ(dynamic_cast<TButton*>(control("Применить"))->ModalResult(), 1);
+  EXPECT_EQ(Query<IObject>(cv->FindView("Навигатор"))->Get_PropValue("VisibleButtons").AsInt(), 1 | 2 | 4 | 8 | 512);
+  auto* tabs = dynamic_cast<TTabControl*>(control("Закладки"));
+  ASSERT_TRUE(tabs);
+  EXPECT_EQ(tabs->Tabs(), (std::vector<std::string>{"Общие", "Строки", "История"}));
+  EXPECT_EQ(tabs->Align(), alClient);
+  auto* status = dynamic_cast<TStatusBar*>(control("Статус"));
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->Align(), alBottom);
+  ASSERT_EQ(status->Panels().size(), 3u);
+  EXPECT_EQ(status->PanelText(0), "Готово");
+  EXPECT_EQ(status->PanelText(1), "Записей: 0");
+  EXPECT_EQ(status->PanelText(2), "Демо.Панели");
+  EXPECT_EQ(status->Panels()[1].Width, 150);
   Query<IObject>(v)->Finalize();
 }
 

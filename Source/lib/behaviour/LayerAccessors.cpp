@@ -18,7 +18,7 @@ namespace {
 constexpr const char* kProxyLayerVar = "$System.HandbookProxyLayer";
 
 Ptr<IParamValues> Row(const std::string& name, int kind, const Variant& value) {
-  return NewParams({{accPropParams[0], name}, {accPropParams[1], kind}, {accPropParams[2], false}, {"Value", value}});
+  return NewParams({{accPropParams[0], name}, {accPropParams[1], kind}, {accPropParams[2], value}});
 }
 
 Variant LayerValue(const Ptr<ILayer>& layer) {

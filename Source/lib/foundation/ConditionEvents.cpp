@@ -173,8 +173,7 @@ Ptr<IList> TAssignParamsEvent::EnumProps() {
   for (const auto& r : rows)
     list->Add(Variant(NewParams({{accPropParams[0], r.name},
                                  {accPropParams[1], int(r.kind)},
-                                 {accPropParams[2], false},
-                                 {"Value", Get_PropValue(r.name)}})));
+                                 {accPropParams[2], Get_PropValue(r.name)}})));
   return list;
 }
 

@@ -108,7 +108,7 @@ Ptr<IList> TObjectCache::EnumProps() {
   auto list = Make<TArrayList>();
   for (const std::string& name : values_->GetNames()) {
     Ptr<IParamValues> row = NewParams({{accPropParams[0], Variant(Trim(name))},
-                                       {accPropParams[1], Variant(5)},
+                                       {accPropParams[1], Variant(int(pkVariant))},
                                        {accPropParams[2], values_->Get_Value(name)}});
     list->Add(Variant(row));
   }

@@ -50,7 +50,7 @@ Ptr<IPropsAccessor> WrappedAccessor(const Variant& value) {
 }
 
 Ptr<IParamValues> PropRow(const std::string& name, int kind, const Variant& value) {
-  return NewParams({{accPropParams[0], name}, {accPropParams[1], kind}, {accPropParams[2], false}, {"Value", value}});
+  return NewParams({{accPropParams[0], name}, {accPropParams[1], kind}, {accPropParams[2], value}});
 }
 
 // A whole non-negative decimal number (an element number of a list).

@@ -274,9 +274,9 @@ class TChildObjectsBindAccessor : public TBaseObject, public virtual IPropsAcces
     auto row = [&](const std::string& n, int type, const Variant& v) {
       list->Add(Variant(NewParams({{accPropParams[0], Variant(n)}, {accPropParams[1], Variant(type)}, {accPropParams[2], v}})));
     };
-    row("Количество", 2, Variant(children_->Count()));
+    row("Количество", pkInteger, Variant(children_->Count()));
     for (int i = 0; i < children_->Count(); ++i)
-      if (auto c = children_->Get(i).AsItf<IChildObjectsBind>()) row(c->BindClass(), 5, Variant(c->Bind()));
+      if (auto c = children_->Get(i).AsItf<IChildObjectsBind>()) row(c->BindClass(), pkInterface, Variant(c->Bind()));
     return Ptr<IList>(list);
   }
 
@@ -479,9 +479,9 @@ Ptr<IList> TStdObjectsBind::EnumProps() {
   auto row = [&](const std::string& n, int type, const Variant& v) {
     list->Add(Variant(NewParams({{accPropParams[0], Variant(n)}, {accPropParams[1], Variant(type)}, {accPropParams[2], v}})));
   };
-  row("Кэш", 13, Variant(cache()));
-  row("Элемент", 13, Variant(ItemAccessor()));
-  if (!owner.IsEmpty()) row("Объект", 5, owner);
+  row("Кэш", pkAccessor, Variant(cache()));
+  row("Элемент", pkAccessor, Variant(ItemAccessor()));
+  if (!owner.IsEmpty()) row("Объект", pkInterface, owner);
   return list;
 }
 

@@ -5,8 +5,10 @@
 #include "lib/screens/LayerLayouts.h"
 #include "lib/screens/ViewDef.h"
 #include "lib/screens/ViewStd.h"
+#include "lib/screens/ButtonViews.h"
 #include "lib/screens/EditViews.h"
 #include "lib/screens/GridViews.h"
+#include "lib/screens/TabControlView.h"
 #include "lib/screens/TreeViews.h"
 #include "lib/screens/ViewControllers.h"
 #include "platform/controls/FramerControl.h"
@@ -103,6 +105,12 @@ const std::vector<TViewClassGroup>& LayerViewGroups() {
       {"Грид", "TCoolGrid", true, &viewOf<TCoolGridView>},
       // The grid tool button's own view comes with the bar views.
       {"Грид.КнопкаУправления", "TGridToolButton", false},
+      {"Кнопка", "TButton", false, &viewOf<TButtonView>},
+      {"ПанельИнструментов.Кнопка", "TToolButton", false, &viewOf<TToolButtonView>},
+      {"ПанельИнструментов", "TToolBar", true, &viewOf<TToolBarView>},
+      {"ПанельСтатуса", "TStatusBar", false, &viewOf<TStatusBarView>},
+      {"НавигаторДанных", "TDBNavigatorEx", false, &viewOf<TDBNavigatorView>},
+      {"ПанельЗакладок", "TTabControl", true, &viewOf<TTabControlView>},
   };
   return groups;
 }
@@ -120,24 +128,28 @@ void InitModule_uLayerViews() {
   auto views = ObjectFactory().GetFactoryAs<TViewsFactory>("System.Views");
   if (!views)
     throw Exception("InitModule_uLayerViews: фабрика \"System.Views\" не зарегистрирована");
-  auto controls = Make<TControlsFactory>();
-  auto controlViews = Make<TControlViewsFactory>();
-  views->AddClassFactory(controls);
-  views->AddClassFactory(controlViews);
+  views->RegisterClassFactory(Make<TControlsFactory>());
+  views->RegisterClassFactory(Make<TControlViewsFactory>());
 
   // 3. Control and view classes.
   ControlClasses::RegisterIfAbsent("TSplitPane", [] { return static_cast<TControl*>(new TSplitPane()); });
   ControlClasses::RegisterIfAbsent("TSplitPanel", [] { return static_cast<TControl*>(new TSplitPanel()); });
   ControlClasses::RegisterIfAbsent("TFramerControl", [] { return static_cast<TControl*>(new TFramerControl()); });
-  controls->RegisterControl("TForm", "TForm");
+  views->RegisterClassOfKind("TForm", "TControl", "TForm");
   // A bar that layouts may make for a row of controls.
   ControlClasses::RegisterIfAbsent("TToolBar", [] { return static_cast<TControl*>(new TToolBar()); });
-  controls->RegisterControl("TToolBar", "TToolBar");
+  views->RegisterClassOfKind("TToolBar", "TControl", "TToolBar");
   for (const auto& g : LayerViewGroups()) {
     const std::string name = std::string(kViewPrefix) + g.Element;
-    controls->RegisterControl(g.ControlClass, g.ControlClass);
-    controls->RegisterControl("_" + name, g.ControlClass);
-    controlViews->RegisterView(name, g.Composite, g.Creator);
+    // A view class of its own is known by the view's name.
+    std::string viewClass = g.Composite ? "TControlCompositeView" : "TControlView";
+    if (g.Creator) {
+      viewClass = name;
+      TControlViewsFactory::RegisterViewClass(viewClass, g.Composite, g.Creator);
+    }
+    views->RegisterClassOfKind(g.ControlClass, "TControl", g.ControlClass);
+    views->RegisterClassOfKind("_" + name, "TControl", g.ControlClass);
+    views->RegisterClassOfKind(name, "TControlView", viewClass);
   }
 
   // 4. The hidden form and the empty dataset.

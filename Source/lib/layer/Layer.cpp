@@ -997,18 +997,15 @@ void TLayer::Set_PropValue(const std::string& name, const Variant& value) {
 
 Ptr<IList> TLayer::EnumProps() {
   Ptr<IList> list = TEventedObject::EnumProps();
-  auto row = [&](const char* name, PropKind kind, const Variant& value) {
-    list->Add(Variant(NewParams({{accPropParams[0], name}, {accPropParams[1], int(kind)},
-                                 {accPropParams[2], true}, {"Value", value}})));
-  };
+  auto row = [&](const char* name, PropKind kind, const Variant& value) { AddPropRow(list.get(), name, kind, value); };
   row("Параметры", pkInterface, itfValue(contextParams_.get()));
-  row("Детализация", pkInterface, Variant(accessorFor("Detail", 0)));
+  row("Детализация", pkAccessor, Variant(accessorFor("Detail", 0)));
   row("КоличествоДетализаций", pkInteger, GetDetailsCount());
-  row("Поле", pkInterface, Variant(accessorFor("Field", 0)));
+  row("Поле", pkAccessor, Variant(accessorFor("Field", 0)));
   row("Заголовок", pkInterface, itfValue(GetCaption().get()));
   row("Алиас", pkString, GetAlias());
   row("ЕстьИзменения", pkBoolean, GetUpdatesPending());
-  row("Справочник", pkInterface, Variant(accessorFor("Handbook", 1)));
+  row("Справочник", pkAccessor, Variant(accessorFor("Handbook", 1)));
   row("ВыводТаблицы", pkInterface, itfValue(painter_.get()));
   return list;
 }

@@ -137,8 +137,8 @@ void TMemoView::Set_PropValue(const std::string& name, const Variant& value) {
 
 Ptr<IList> TMemoView::EnumProps() {
   Ptr<IList> list = TControlView::EnumProps();
-  AddPropValueRow(list.get(), "PopupMenu", pkInteger, Get_PropValue("PopupMenu"));
-  AddPropValueRow(list.get(), "Текст", pkString, Get_PropValue("Текст"));
+  AddPropRow(list.get(), "PopupMenu", pkObject, Get_PropValue("PopupMenu"));
+  AddPropRow(list.get(), "Текст", pkString, Get_PropValue("Текст"));
   return list;
 }
 
@@ -198,9 +198,9 @@ void TListBoxView::Set_PropValue(const std::string& name, const Variant& value) 
 
 Ptr<IList> TListBoxView::EnumProps() {
   Ptr<IList> list = TControlView::EnumProps();
-  AddPropValueRow(list.get(), "Элементы", pkInteger, Get_PropValue("Элементы"));
-  AddPropValueRow(list.get(), "ТекстВыбранногоЭлемента", pkString, Get_PropValue("ТекстВыбранногоЭлемента"));
-  AddPropValueRow(list.get(), "ВыбранныйЭлемент", pkInteger, Get_PropValue("ВыбранныйЭлемент"));
+  AddPropRow(list.get(), "Элементы", pkObject, Get_PropValue("Элементы"));
+  AddPropRow(list.get(), "ТекстВыбранногоЭлемента", pkString, Get_PropValue("ТекстВыбранногоЭлемента"));
+  AddPropRow(list.get(), "ВыбранныйЭлемент", pkInteger, Get_PropValue("ВыбранныйЭлемент"));
   return list;
 }
 
@@ -269,8 +269,8 @@ Variant TCheckBoxListView::Get_PropValue(const std::string& name) {
 
 Ptr<IList> TCheckBoxListView::EnumProps() {
   Ptr<IList> list = TListBoxView::EnumProps();
-  AddPropValueRow(list.get(), "ItemIndexChecked", pkInteger, Get_PropValue("ItemIndexChecked"));
-  AddPropValueRow(list.get(), "ItemIndexState", pkInteger, Get_PropValue("ItemIndexState"));
+  AddPropRow(list.get(), "ItemIndexChecked", pkInteger, Get_PropValue("ItemIndexChecked"));
+  AddPropRow(list.get(), "ItemIndexState", pkInteger, Get_PropValue("ItemIndexState"));
   return list;
 }
 
@@ -307,8 +307,8 @@ void TComboBoxView::Set_PropValue(const std::string& name, const Variant& value)
 
 Ptr<IList> TComboBoxView::EnumProps() {
   Ptr<IList> list = TControlView::EnumProps();
-  AddPropValueRow(list.get(), "Элементы", pkInteger, Get_PropValue("Элементы"));
-  AddPropValueRow(list.get(), "ИндексВыбранногоЭлемента", pkInteger, Get_PropValue("ИндексВыбранногоЭлемента"));
+  AddPropRow(list.get(), "Элементы", pkObject, Get_PropValue("Элементы"));
+  AddPropRow(list.get(), "ИндексВыбранногоЭлемента", pkInteger, Get_PropValue("ИндексВыбранногоЭлемента"));
   return list;
 }
 
@@ -401,10 +401,10 @@ void TSpeedButtonView::Set_PropValue(const std::string& name, const Variant& val
 
 Ptr<IList> TSpeedButtonView::EnumProps() {
   Ptr<IList> list = TControlView::EnumProps();
-  AddPropValueRow(list.get(), "НаборКартинок", pkInteger, Get_PropValue("НаборКартинок"));
-  AddPropValueRow(list.get(), "ИндексКартинки", pkInteger, Get_PropValue("ИндексКартинки"));
-  AddPropValueRow(list.get(), "АвтоРазмер", pkBoolean, Get_PropValue("АвтоРазмер"));
-  AddPropValueRow(list.get(), "Подпись", pkString, Get_PropValue("Подпись"));
+  AddPropRow(list.get(), "НаборКартинок", pkObject, Get_PropValue("НаборКартинок"));
+  AddPropRow(list.get(), "ИндексКартинки", pkInteger, Get_PropValue("ИндексКартинки"));
+  AddPropRow(list.get(), "АвтоРазмер", pkBoolean, Get_PropValue("АвтоРазмер"));
+  AddPropRow(list.get(), "Подпись", pkString, Get_PropValue("Подпись"));
   return list;
 }
 

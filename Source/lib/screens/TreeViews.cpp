@@ -132,7 +132,7 @@ void TBlockTreeView::Set_PropValue(const std::string& name, const Variant& value
 
 Ptr<IList> TBlockTreeView::EnumProps() {
   Ptr<IList> list = TControlView::EnumProps();
-  AddPropValueRow(list.get(), "ТекущийБлок", pkInteger, Get_PropValue("ТекущийБлок"));
+  AddPropRow(list.get(), "ТекущийБлок", pkObject, Get_PropValue("ТекущийБлок"));
   return list;
 }
 
@@ -274,11 +274,11 @@ void TStdTreeView::Set_PropValue(const std::string& name, const Variant& value) 
 Ptr<IList> TStdTreeView::EnumProps() {
   Ptr<IList> list = TControlView::EnumProps();
   TTreeView* t = Get_Obj();
-  AddPropValueRow(list.get(), "PopupMenu", pkInteger, Get_PropValue("PopupMenu"));
-  AddPropValueRow(list.get(), "КартинкиДляУзлов", pkInteger, Get_PropValue("КартинкиДляУзлов"));
-  AddPropValueRow(list.get(), "КартинкиСостояний", pkInteger, Get_PropValue("КартинкиСостояний"));
-  if (t->Selected()) AddPropValueRow(list.get(), "Данные", pkVariant, Get_PropValue("Данные"));
-  AddPropValueRow(list.get(), "РежимБуксировки", pkInteger, Get_PropValue("РежимБуксировки"));
+  AddPropRow(list.get(), "PopupMenu", pkObject, Get_PropValue("PopupMenu"));
+  AddPropRow(list.get(), "КартинкиДляУзлов", pkObject, Get_PropValue("КартинкиДляУзлов"));
+  AddPropRow(list.get(), "КартинкиСостояний", pkObject, Get_PropValue("КартинкиСостояний"));
+  if (t->Selected()) AddPropRow(list.get(), "Данные", pkVariant, Get_PropValue("Данные"));
+  AddPropRow(list.get(), "РежимБуксировки", pkInteger, Get_PropValue("РежимБуксировки"));
   return list;
 }
 

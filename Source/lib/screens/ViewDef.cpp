@@ -273,8 +273,6 @@ std::vector<std::string> DescriptionNames(const std::string& alias, const std::s
 
 bool TViewsFactory::ClassSupported(const std::string& className) {
   if (TDynamicObjectFactory::ClassSupported(className)) return true;
-  for (auto& k : kinds_)
-    if (k->ClassSupported(className)) return true;
   return static_cast<bool>(FindDescription(kViewsAlias, "ИмяПредставления", className));
 }
 
@@ -282,11 +280,8 @@ Ptr<IInterface> TViewsFactory::CreateObject(const std::string& className, IParam
   Ptr<IInterface> obj;
   if (TDynamicObjectFactory::ClassSupported(className)) {
     obj = TDynamicObjectFactory::CreateObject(className, params);
-  } else {
-    for (auto& k : kinds_)
-      if (!obj && k->ClassSupported(className)) obj = k->CreateObject(className, params);
-    if (!obj)
-      if (auto child = Query<IObjectFactory>(GetChild(className))) obj = child->CreateObject(className, params);
+  } else if (auto child = Query<IObjectFactory>(GetChild(className))) {
+    obj = child->CreateObject(className, params);
   }
   if (auto view = Query<IView>(obj))
     if (auto def = Query<IViewDef>(FindDescription(kViewsAlias, "ИмяПредставления", className))) {
@@ -298,8 +293,6 @@ Ptr<IInterface> TViewsFactory::CreateObject(const std::string& className, IParam
 
 std::vector<std::string> TViewsFactory::GetSupportedClassNames() {
   std::vector<std::string> names = TDynamicObjectFactory::GetSupportedClassNames();
-  for (auto& k : kinds_)
-    for (auto& n : k->GetSupportedClassNames()) names.push_back(n);
   for (auto& n : DescriptionNames(kViewsAlias, "ИмяПредставления")) names.push_back(n);
   return names;
 }

@@ -257,12 +257,9 @@ class TViewsFactory : public TDynamicObjectFactory, public virtual IDescriptionS
   Ptr<IInterface> GetChild(const std::string& name) override;
   std::string GetComponentClassName() override { return kViewsAlias; }
   std::string GetComponentNameAttribute() override { return "ИмяПредставления"; }
-  // Class factories asked, in order, for names registered under a kind.
-  void AddClassFactory(Ptr<IObjectFactory> factory) { kinds_.push_back(std::move(factory)); }
 
  private:
   Ptr<IObjectFactory> composite_;
-  std::vector<Ptr<IObjectFactory>> kinds_;
 };
 
 // Builds composite views from their descriptions.

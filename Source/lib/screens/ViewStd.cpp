@@ -1,5 +1,7 @@
 #include "lib/screens/ViewStd.h"
 
+#include <map>
+
 #include "lib/foundation/ControlSourceStd.h"
 #include "lib/foundation/ControllerConnections.h"
 #include "lib/foundation/ObjectPaths.h"
@@ -284,68 +286,59 @@ void SetViewLayout(const Ptr<ILayoutDescription>& layout, const Ptr<IInterface>&
 // ---------------------------------------------------------------------------
 // Child factories of "System.Views".
 
-void TControlsFactory::RegisterControl(const std::string& name, const std::string& controlClass) {
-  for (auto& n : names_)
-    if (n.first == name) {
-      n.second = controlClass;
-      return;
-    }
-  names_.emplace_back(name, controlClass);
+Ptr<TClassFactory> TControlsFactory::SelfCopy(const std::string& className) const {
+  if (!ControlClasses::IsControlClass(className)) return nullptr;
+  return Make<TControlsFactory>(className);
 }
 
-bool TControlsFactory::ClassSupported(const std::string& className) {
-  for (auto& n : names_)
-    if (n.first == className) return true;
-  return false;
+bool TControlsFactory::ClassSupported(const std::string&) { return !BoundClass().empty(); }
+
+Ptr<IInterface> TControlsFactory::CreateObject(const std::string&, IParamValues*) {
+  if (BoundClass().empty()) return nullptr;
+  TControl* c = ControlClasses::Create(BoundClass());
+  if (!c) throw EClassNotSupported(BoundClass());
+  return Make<TControlHolder>(c);
 }
 
-Ptr<IInterface> TControlsFactory::CreateObject(const std::string& className, IParamValues*) {
-  for (auto& n : names_)
-    if (n.first == className) {
-      TControl* c = ControlClasses::Create(n.second);
-      if (!c) throw EClassNotSupported(n.second);
-      return Make<TControlHolder>(c);
-    }
-  return nullptr;
+namespace {
+struct TViewClass {
+  bool composite;
+  TControlViewsFactory::TViewCreator creator;
+};
+std::map<std::string, TViewClass>& viewClasses() {
+  static std::map<std::string, TViewClass> classes = {{"TControlView", {false, nullptr}},
+                                                      {"TControlCompositeView", {true, nullptr}}};
+  return classes;
+}
+}  // namespace
+
+void TControlViewsFactory::RegisterViewClass(const std::string& viewClass, bool composite, TViewCreator creator) {
+  viewClasses()[viewClass] = {composite, creator};
 }
 
-std::vector<std::string> TControlsFactory::GetSupportedClassNames() {
-  std::vector<std::string> r;
-  for (auto& n : names_) r.push_back(n.first);
-  return r;
+bool TControlViewsFactory::IsViewClass(const std::string& viewClass) { return viewClasses().count(viewClass) > 0; }
+
+Ptr<TClassFactory> TControlViewsFactory::SelfCopy(const std::string& className) const {
+  if (!IsViewClass(className)) return nullptr;
+  return Make<TControlViewsFactory>(className);
 }
 
-void TControlViewsFactory::RegisterView(const std::string& name, bool composite, TViewCreator creator) {
-  names_.push_back({name, composite, creator});
-}
-
-bool TControlViewsFactory::ClassSupported(const std::string& className) {
-  for (auto& n : names_)
-    if (n.name == className) return true;
-  return false;
-}
+bool TControlViewsFactory::ClassSupported(const std::string&) { return !BoundClass().empty(); }
 
 Ptr<IInterface> TControlViewsFactory::CreateObject(const std::string& className, IParamValues*) {
-  for (auto& n : names_) {
-    if (n.name != className) continue;
-    Ptr<IInterface> obj = ObjectFactory().CreateObject("_" + className);
-    auto* holder = dynamic_cast<TControlHolder*>(obj.get());
-    if (!holder) return nullptr;
-    TControl* c = holder->Take();
-    Ptr<TControlView> view;
-    if (n.creator) view = n.creator(c);
-    else if (n.composite) view = Make<TControlCompositeView>(c, true);
-    else view = Make<TControlView>(c, true);
-    view->Init();
-    return Ptr<IInterface>(static_cast<IView*>(view.get()));
-  }
-  return nullptr;
-}
-
-std::vector<std::string> TControlViewsFactory::GetSupportedClassNames() {
-  std::vector<std::string> r;
-  for (auto& n : names_) r.push_back(n.name);
-  return r;
+  auto k = viewClasses().find(BoundClass());
+  if (k == viewClasses().end()) return nullptr;
+  const TViewClass kind = k->second;
+  Ptr<IInterface> obj = ObjectFactory().CreateObject("_" + className);
+  auto* holder = dynamic_cast<TControlHolder*>(obj.get());
+  if (!holder) return nullptr;
+  TControl* c = holder->Take();
+  Ptr<TControlView> view;
+  if (kind.creator) view = kind.creator(c);
+  else if (kind.composite) view = Make<TControlCompositeView>(c, true);
+  else view = Make<TControlView>(c, true);
+  view->Init();
+  return Ptr<IInterface>(static_cast<IView*>(view.get()));
 }
 
 // ---------------------------------------------------------------------------

@@ -44,39 +44,39 @@ void BuildCompositeView(ICompositeViewDef* def, TControlCompositeView* owner);
 void SetViewLayout(const Ptr<ILayoutDescription>& layout, const Ptr<IInterface>& view);
 
 // Control of a registered class: "_" + view name, or the class name.
-class TControlsFactory : public TBaseObject, public virtual IObjectFactory {
+class TControlsFactory : public TClassFactory {
  public:
+  // Unbound: the factory that stands for the kind "TControl".
+  TControlsFactory() : TClassFactory("", nullptr) {}
+  // Bound to one registered control class.
+  explicit TControlsFactory(std::string controlClass) : TClassFactory(std::move(controlClass), nullptr) {}
+  std::string RootClass() const override { return "TControl"; }
+  Ptr<TClassFactory> SelfCopy(const std::string& className) const override;
   bool ClassSupported(const std::string& className) override;
+  // A new control of the bound class, whatever name it is made under.
   Ptr<IInterface> CreateObject(const std::string& className, IParamValues* params) override;
-  std::vector<std::string> GetSupportedClassNames() override;
-  Ptr<IInterface> GetChild(const std::string&) override { return nullptr; }
-  // Registers the control class of a name.
-  void RegisterControl(const std::string& name, const std::string& controlClass);
-
- private:
-  std::vector<std::pair<std::string, std::string>> names_;
 };
 
 // The view of a registered name over a new control made under "_" + name.
-class TControlViewsFactory : public TBaseObject, public virtual IObjectFactory {
+class TControlViewsFactory : public TClassFactory {
  public:
   // Makes the view of a control (owning it).
   using TViewCreator = Ptr<TControlView> (*)(TControl* control);
-  // composite: the view holds child views; a creator makes a view class of
-  // its own.
-  void RegisterView(const std::string& name, bool composite, TViewCreator creator = nullptr);
+  // Unbound: the factory that stands for the kind "TControlView".
+  TControlViewsFactory() : TClassFactory("", nullptr) {}
+  // Bound to one registered view class.
+  explicit TControlViewsFactory(std::string viewClass) : TClassFactory(std::move(viewClass), nullptr) {}
+  std::string RootClass() const override { return "TControlView"; }
+  Ptr<TClassFactory> SelfCopy(const std::string& className) const override;
   bool ClassSupported(const std::string& className) override;
+  // The view of the bound class over a new control made under "_" + name.
   Ptr<IInterface> CreateObject(const std::string& className, IParamValues* params) override;
-  std::vector<std::string> GetSupportedClassNames() override;
-  Ptr<IInterface> GetChild(const std::string&) override { return nullptr; }
 
- private:
-  struct Entry {
-    std::string name;
-    bool composite;
-    TViewCreator creator;
-  };
-  std::vector<Entry> names_;
+  // View classes by name: "TControlView" and "TControlCompositeView" are
+  // the generic ones; a nil creator makes the generic view (composite or
+  // not).
+  static void RegisterViewClass(const std::string& viewClass, bool composite, TViewCreator creator);
+  static bool IsViewClass(const std::string& viewClass);
 };
 
 // "System.Layouts": a fresh manager per request.

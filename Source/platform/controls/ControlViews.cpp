@@ -46,32 +46,31 @@ struct TPropEntry {
   const char* ru;
   const char* en;
   PropKind kind;
-  bool readOnly;
 };
 
 const TPropEntry kProps[] = {
-    {"Имя", "Name", pkString, false},
-    {"Подпись", "Caption", pkString, false},
-    {"Текст", "Text", pkString, false},
-    {"Видимость", "Visible", pkBoolean, false},
-    {"Доступность", "Enabled", pkBoolean, false},
-    {"Подсказка", "Hint", pkString, false},
-    {"ПоказыватьПодсказку", "ShowHint", pkBoolean, false},
-    {"Выравнивание", "Align", pkString, false},
-    {"Лево", "Left", pkInteger, false},
-    {"Верх", "Top", pkInteger, false},
-    {"Ширина", "Width", pkInteger, false},
-    {"Высота", "Height", pkInteger, false},
-    {"Тег", "Tag", pkInteger, false},
-    {"Цвет", "Color", pkInteger, false},
-    {"Курсор", "Cursor", pkInteger, false},
-    {"Шрифт.Стиль", "Font.Style", pkInteger, false},
-    {"Шрифт.Размер", "Font.Size", pkInteger, false},
-    {"Ограничения.МинШирина", "Constraints.MinWidth", pkInteger, false},
-    {"Ограничения.МинВысота", "Constraints.MinHeight", pkInteger, false},
-    {"Ограничения.МаксШирина", "Constraints.MaxWidth", pkInteger, false},
-    {"Ограничения.МаксВысота", "Constraints.MaxHeight", pkInteger, false},
-    {"Control", "Control", pkInteger, true},
+    {"Имя", "Name", pkString},
+    {"Подпись", "Caption", pkString},
+    {"Текст", "Text", pkString},
+    {"Видимость", "Visible", pkBoolean},
+    {"Доступность", "Enabled", pkBoolean},
+    {"Подсказка", "Hint", pkString},
+    {"ПоказыватьПодсказку", "ShowHint", pkBoolean},
+    {"Выравнивание", "Align", pkString},
+    {"Лево", "Left", pkInteger},
+    {"Верх", "Top", pkInteger},
+    {"Ширина", "Width", pkInteger},
+    {"Высота", "Height", pkInteger},
+    {"Тег", "Tag", pkInteger},
+    {"Цвет", "Color", pkInteger},
+    {"Курсор", "Cursor", pkInteger},
+    {"Шрифт.Стиль", "Font.Style", pkInteger},
+    {"Шрифт.Размер", "Font.Size", pkInteger},
+    {"Ограничения.МинШирина", "Constraints.MinWidth", pkInteger},
+    {"Ограничения.МинВысота", "Constraints.MinHeight", pkInteger},
+    {"Ограничения.МаксШирина", "Constraints.MaxWidth", pkInteger},
+    {"Ограничения.МаксВысота", "Constraints.MaxHeight", pkInteger},
+    {"Control", "Control", pkObject},
 };
 
 long long refOf(const void* p) { return static_cast<long long>(reinterpret_cast<std::intptr_t>(p)); }
@@ -125,14 +124,16 @@ void TDelegateStdEventWrapper::Hook() {
     if (self->view_) self->view_->FireEvent(self->Get_EventName(), bag);
   };
   auto* form = dynamic_cast<TCustomForm*>(c);
-  // Puts the handler into the control's event, keeping the one it replaces
-  // to give it back when the view lets the event go.
-  auto set = [this](auto& slot, auto handler) {
-    using F = std::remove_reference_t<decltype(slot)>;
-    F old = slot;
-    F* at = &slot;
-    restore_ = [at, old] { *at = old; };
-    slot = F(std::move(handler));
+  // The handler in place now comes back when the hook goes.
+  auto keep = [this, c](auto member) {
+    auto old = c->*member;
+    restore_ = [member, old](TControl* ctl) { ctl->*member = old; };
+  };
+  auto keepForm = [this, form](auto member) {
+    auto old = form->*member;
+    restore_ = [member, old](TControl* ctl) {
+      if (auto* f = dynamic_cast<TCustomForm*>(ctl)) f->*member = old;
+    };
   };
   switch (event_) {
     case ceClick:
@@ -143,13 +144,15 @@ void TDelegateStdEventWrapper::Hook() {
     case ceResize:
     case ceStartDrag: {
       TNotifyEvent h = [self, fire](TControl* s) { fire(self->NewBag(s).get()); };
-      if (event_ == ceClick) set(c->OnClick, h);
-      else if (event_ == ceDblClick) set(c->OnDblClick, h);
-      else if (event_ == ceEnter) set(c->OnEnter, h);
-      else if (event_ == ceExit) set(c->OnExit, h);
-      else if (event_ == ceChange) set(c->OnChange, h);
-      else if (event_ == ceResize) set(c->OnResize, h);
-      else set(c->OnStartDrag, h);
+      TNotifyEvent TControl::*member = event_ == ceClick      ? &TControl::OnClick
+                                       : event_ == ceDblClick ? &TControl::OnDblClick
+                                       : event_ == ceEnter    ? &TControl::OnEnter
+                                       : event_ == ceExit     ? &TControl::OnExit
+                                       : event_ == ceChange   ? &TControl::OnChange
+                                       : event_ == ceResize   ? &TControl::OnResize
+                                                              : &TControl::OnStartDrag;
+      keep(member);
+      c->*member = h;
       break;
     }
     case ceMouseDown:
@@ -162,17 +165,20 @@ void TDelegateStdEventWrapper::Hook() {
         bag->SetAsInteger("Y", y);
         fire(bag.get());
       };
-      set(event_ == ceMouseDown ? c->OnMouseDown : c->OnMouseUp, h);
+      TMouseEvent TControl::*member = event_ == ceMouseDown ? &TControl::OnMouseDown : &TControl::OnMouseUp;
+      keep(member);
+      c->*member = h;
       break;
     }
     case ceMouseMove:
-      set(c->OnMouseMove, [self, fire](TControl* s, unsigned shift, int x, int y) {
+      keep(&TControl::OnMouseMove);
+      c->OnMouseMove = [self, fire](TControl* s, unsigned shift, int x, int y) {
         Ptr<IParamValues> bag = self->NewBag(s);
         bag->SetAsInteger("Shift", shift);
         bag->SetAsInteger("X", x);
         bag->SetAsInteger("Y", y);
         fire(bag.get());
-      });
+      };
       break;
     case ceKeyDown:
     case ceKeyUp: {
@@ -183,20 +189,24 @@ void TDelegateStdEventWrapper::Hook() {
         fire(bag.get());
         key = bag->AsInteger("Key");
       };
-      set(event_ == ceKeyDown ? c->OnKeyDown : c->OnKeyUp, h);
+      TKeyEvent TControl::*member = event_ == ceKeyDown ? &TControl::OnKeyDown : &TControl::OnKeyUp;
+      keep(member);
+      c->*member = h;
       break;
     }
     case ceKeyPress:
-      set(c->OnKeyPress, [self, fire](TControl* s, char32_t& ch) {
+      keep(&TControl::OnKeyPress);
+      c->OnKeyPress = [self, fire](TControl* s, char32_t& ch) {
         Ptr<IParamValues> bag = self->NewBag(s);
         bag->SetAsString("Key", QString::fromUcs4(&ch, 1).toStdString());
         fire(bag.get());
         const QString k = QString::fromStdString(bag->AsString("Key"));
         ch = k.isEmpty() ? 0 : k.toUcs4().value(0);
-      });
+      };
       break;
     case ceDragOver:
-      set(c->OnDragOver, [self, fire](TControl* s, TControl* src, int x, int y, TDragState st, bool& accept) {
+      keep(&TControl::OnDragOver);
+      c->OnDragOver = [self, fire](TControl* s, TControl* src, int x, int y, TDragState st, bool& accept) {
         Ptr<IParamValues> bag = self->NewBag(s);
         bag->SetAsInteger("Source", refOf(src));
         bag->SetAsInteger("X", x);
@@ -205,35 +215,38 @@ void TDelegateStdEventWrapper::Hook() {
         bag->SetAsBoolean("Accept", accept);
         fire(bag.get());
         accept = bag->AsBoolean("Accept");
-      });
+      };
       break;
     case ceDragDrop:
-      set(c->OnDragDrop, [self, fire](TControl* s, TControl* src, int x, int y) {
+      keep(&TControl::OnDragDrop);
+      c->OnDragDrop = [self, fire](TControl* s, TControl* src, int x, int y) {
         Ptr<IParamValues> bag = self->NewBag(s);
         bag->SetAsInteger("Source", refOf(src));
         bag->SetAsInteger("X", x);
         bag->SetAsInteger("Y", y);
         fire(bag.get());
-      });
+      };
       break;
     case ceEndDrag:
-      set(c->OnEndDrag, [self, fire](TControl* s, TControl* target, int x, int y) {
+      keep(&TControl::OnEndDrag);
+      c->OnEndDrag = [self, fire](TControl* s, TControl* target, int x, int y) {
         Ptr<IParamValues> bag = self->NewBag(s);
         bag->SetAsInteger("Target", refOf(target));
         bag->SetAsInteger("X", x);
         bag->SetAsInteger("Y", y);
         fire(bag.get());
-      });
+      };
       break;
     case ceContextPopup:
-      set(c->OnContextPopup, [self, fire](TControl* s, int x, int y, bool& handled) {
+      keep(&TControl::OnContextPopup);
+      c->OnContextPopup = [self, fire](TControl* s, int x, int y, bool& handled) {
         Ptr<IParamValues> bag = self->NewBag(s);
         bag->SetAsInteger("X", x);
         bag->SetAsInteger("Y", y);
         bag->SetAsBoolean("Handled", handled);
         fire(bag.get());
         handled = bag->AsBoolean("Handled");
-      });
+      };
       break;
     case ceFormShow:
     case ceFormHide:
@@ -243,31 +256,35 @@ void TDelegateStdEventWrapper::Hook() {
     case ceFormDestroy: {
       if (!form) break;
       TNotifyEvent h = [self, fire](TControl* s) { fire(self->NewBag(s).get()); };
-      if (event_ == ceFormShow) set(form->OnShow, h);
-      else if (event_ == ceFormHide) set(form->OnHide, h);
-      else if (event_ == ceFormActivate) set(form->OnActivate, h);
-      else if (event_ == ceFormDeactivate) set(form->OnDeactivate, h);
-      else if (event_ == ceFormCreate) set(form->OnCreate, h);
-      else set(form->OnDestroy, h);
+      TNotifyEvent TCustomForm::*member = event_ == ceFormShow         ? &TCustomForm::OnShow
+                                          : event_ == ceFormHide       ? &TCustomForm::OnHide
+                                          : event_ == ceFormActivate   ? &TCustomForm::OnActivate
+                                          : event_ == ceFormDeactivate ? &TCustomForm::OnDeactivate
+                                          : event_ == ceFormCreate     ? &TCustomForm::OnCreate
+                                                                       : &TCustomForm::OnDestroy;
+      keepForm(member);
+      form->*member = h;
       break;
     }
     case ceFormCloseQuery:
+      if (form) keepForm(&TCustomForm::OnCloseQuery);
       if (form)
-        set(form->OnCloseQuery, [self, fire](TControl* s, bool& can) {
+        form->OnCloseQuery = [self, fire](TControl* s, bool& can) {
           Ptr<IParamValues> bag = self->NewBag(s);
           bag->SetAsBoolean("CanClose", can);
           fire(bag.get());
           can = bag->AsBoolean("CanClose");
-        });
+        };
       break;
     case ceFormClose:
+      if (form) keepForm(&TCustomForm::OnClose);
       if (form)
-        set(form->OnClose, [self, fire](TControl* s, TCloseAction& action) {
+        form->OnClose = [self, fire](TControl* s, TCloseAction& action) {
           Ptr<IParamValues> bag = self->NewBag(s);
           bag->SetAsInteger("Action", action);
           fire(bag.get());
           action = static_cast<TCloseAction>(bag->AsInteger("Action"));
-        });
+        };
       break;
   }
 }
@@ -275,11 +292,11 @@ void TDelegateStdEventWrapper::Hook() {
 void TDelegateStdEventWrapper::Unhook() {
   TControl* c = TControl::ExactOf(widget_.data());
   view_ = nullptr;
-  // The control gets back the handler the hook replaced (a control already
-  // gone needs nothing).
-  if (c && restore_) restore_();
+  auto restore = std::move(restore_);
   restore_ = nullptr;
   widget_ = nullptr;
+  // The handler the hook replaced comes back (nothing when the control is gone).
+  if (c && restore) restore(c);
 }
 
 // ---------------------------------------------------------------------------
@@ -329,11 +346,6 @@ Ptr<IControllerDelegate> TControlView::CreateDelegateForEvent(const std::string&
   if (isForm && kind == ceEnter) kind = ceFormActivate;
   if (isForm && kind == ceExit) kind = ceFormDeactivate;
   return HookStdEvent(eventName, kind);
-}
-
-void TControlView::AddPropValueRow(IList* list, const std::string& name, PropKind kind, const Variant& value) {
-  AddPropRow(list, name, kind, false);
-  if (auto row = list->Get(list->Count() - 1).AsItf<IParamValues>()) row->Set_Value("Value", value);
 }
 
 Ptr<IControllerDelegate> TControlView::HookStdEvent(const std::string& eventName, TControlEventKind kind) {
@@ -430,7 +442,8 @@ void TControlView::Set_PropValue(const std::string& name, const Variant& value) 
 
 Ptr<IList> TControlView::EnumProps() {
   Ptr<IList> list = TEventedObject::EnumProps();
-  for (const auto& p : kProps) AddPropRow(list.get(), p.ru, p.kind, p.readOnly);
+  const bool alive = Get_Control() != nullptr;
+  for (const auto& p : kProps) AddPropRow(list.get(), p.ru, p.kind, alive ? TControlView::Get_PropValue(p.en) : Variant::Null());
   return list;
 }
 
@@ -442,14 +455,9 @@ void TControlCompositeView::AddView(const Ptr<IView>& view) {
   for (auto& v : views_)
     if (v.get() == view.get()) return;
   views_.push_back(view);
-  // A control already inside this one (in an area's container) stays where
-  // it is.
   if (auto vc = Query<IViewControl>(view); vc && vc->Get_Control())
-    if (auto self = dynamic_cast<TWinControl*>(Get_Control())) {
-      bool inside = false;
-      for (TControl* p = vc->Get_Control()->Parent(); p && !inside; p = p->Parent()) inside = p == self;
-      if (!inside) vc->Get_Control()->SetParent(self);
-    }
+    if (auto self = dynamic_cast<TWinControl*>(Get_Control()); self && vc->Get_Control()->Parent() != self)
+      vc->Get_Control()->SetParent(self);
 }
 
 void TControlCompositeView::RemoveView(const Ptr<IView>& view) {
@@ -462,41 +470,7 @@ Ptr<IView> TControlCompositeView::FindView(const std::string& name) const {
   return nullptr;
 }
 
-Ptr<ILayoutContainer> TControlCompositeView::container() {
-  if (!container_)
-    if (auto* w = dynamic_cast<TWinControl*>(Get_Control())) container_ = Make<TLayoutContainer>(w, false);
-  return container_;
-}
-
-Ptr<ILayoutManager> TControlCompositeView::Get_LayoutManager() {
-  auto c = container();
-  return c ? c->Get_LayoutManager() : nullptr;
-}
-
-void TControlCompositeView::Set_LayoutManager(const Ptr<ILayoutManager>& manager) {
-  if (auto c = container()) c->Set_LayoutManager(manager);
-}
-
-void TControlCompositeView::AddControl(const Ptr<ILayoutControl>& control, const std::string& constraint) {
-  if (auto c = container()) c->AddControl(control, constraint);
-}
-
-void TControlCompositeView::RemoveControl(const Ptr<ILayoutControl>& control) {
-  if (auto c = container()) c->RemoveControl(control);
-}
-
-void TControlCompositeView::DoLayout() {
-  if (auto c = container()) c->DoLayout();
-}
-
-bool TControlCompositeView::IsLeftToRight() {
-  auto c = container();
-  return !c || c->IsLeftToRight();
-}
-
 void TControlCompositeView::DoFinalize() {
-  if (container_) container_->Finalize();
-  container_ = nullptr;
   views_.clear();
   TControlView::DoFinalize();
 }

@@ -64,16 +64,15 @@ class TDelegateStdEventWrapper : public TControllerDelegate {
   // it had).
   static Ptr<TDelegateStdEventWrapper> CreateEx(const std::string& eventName, TControlView* view,
                                                 TControlEventKind event);
-  // Takes the hook off the control, giving it back the handler the hook
-  // replaced.
+  // Takes the hook off the control.
   virtual void Unhook();
 
  protected:
   TControlEventKind event_ = ceClick;
   TControlView* view_ = nullptr;
   QPointer<QWidget> widget_;
-  // Puts back the control's handler that Hook replaced.
-  std::function<void()> restore_;
+  // Puts back the handler the hook replaced.
+  std::function<void(TControl*)> restore_;
   // Builds the bag of the common entries.
   Ptr<IParamValues> NewBag(TControl* sender);
   void Hook();
@@ -159,8 +158,6 @@ class TControlView : public TEventedObject,
   // Hooks a standard event of the control for an event of the view's own
   // name (the delegate is unhooked with the view).
   Ptr<IControllerDelegate> HookStdEvent(const std::string& eventName, TControlEventKind kind);
-  // A property-list row with the property's current value (entry "Value").
-  static void AddPropValueRow(IList* list, const std::string& name, PropKind kind, const Variant& value);
 
  private:
   QPointer<QWidget> widget_;
@@ -169,19 +166,10 @@ class TControlView : public TEventedObject,
   std::vector<Ptr<TDelegateStdEventWrapper>> hooked_;
 };
 
-// A windowed control that holds other views. It is also the layout
-// container of its control: the layout manager installed on it stays with
-// the view, so that views and screens can be placed into it later.
-class TControlCompositeView : public TControlView, public virtual ILayoutContainer {
+// A windowed control that holds other views.
+class TControlCompositeView : public TControlView {
  public:
   using TControlView::TControlView;
-  // ILayoutContainer (over the view's windowed control)
-  Ptr<ILayoutManager> Get_LayoutManager() override;
-  void Set_LayoutManager(const Ptr<ILayoutManager>& manager) override;
-  void AddControl(const Ptr<ILayoutControl>& control, const std::string& constraint) override;
-  void RemoveControl(const Ptr<ILayoutControl>& control) override;
-  void DoLayout() override;
-  bool IsLeftToRight() override;
   void AddView(const Ptr<IView>& view);
   void RemoveView(const Ptr<IView>& view);
   int ViewCount() const { return static_cast<int>(views_.size()); }
@@ -197,9 +185,7 @@ class TControlCompositeView : public TControlView, public virtual ILayoutContain
   void DoFinalize() override;
 
  private:
-  Ptr<ILayoutContainer> container();
   std::vector<Ptr<IView>> views_;
-  Ptr<TLayoutContainer> container_;
 };
 
 // The view for a control: a composite one for windowed controls.

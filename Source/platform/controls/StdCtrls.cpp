@@ -541,6 +541,46 @@ void TToolBar::SetShowCaptions(bool v) {
       b->setToolButtonStyle(v ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
   Realign();
 }
+void TToolBar::SetEdgeBorders(unsigned borders) {
+  edgeBorders_ = borders;
+  update();
+}
+void TToolBar::SetEdgeInner(TEdgeStyle s) {
+  edgeInner_ = s;
+  update();
+}
+void TToolBar::SetEdgeOuter(TEdgeStyle s) {
+  edgeOuter_ = s;
+  update();
+}
+void TToolBar::SetFlat(bool v) {
+  flat_ = v;
+  update();
+}
+void TToolBar::SetAutoSize(bool v) {
+  autoSize_ = v;
+  if (v) SetHeight(buttonHeight_ + 4);
+}
+void TToolBar::paintEvent(QPaintEvent* e) {
+  QFrame::paintEvent(e);
+  if (!edgeBorders_ || (edgeInner_ == esNone && edgeOuter_ == esNone)) return;
+  QPainter p(this);
+  const QColor light = palette().color(QPalette::Light), dark = palette().color(QPalette::Dark);
+  // The outer edge on the border itself, the inner one a pixel inside.
+  auto line = [&](TEdgeStyle s, int inset) {
+    if (s == esNone) return;
+    const QColor first = s == esRaised ? light : dark, second = s == esRaised ? dark : light;
+    const int r = width() - 1 - inset, b = height() - 1 - inset;
+    p.setPen(first);
+    if (edgeBorders_ & ebTop) p.drawLine(inset, inset, r, inset);
+    if (edgeBorders_ & ebLeft) p.drawLine(inset, inset, inset, b);
+    p.setPen(second);
+    if (edgeBorders_ & ebBottom) p.drawLine(inset, b, r, b);
+    if (edgeBorders_ & ebRight) p.drawLine(r, inset, r, b);
+  };
+  line(edgeOuter_, 0);
+  line(edgeInner_, 1);
+}
 void TToolBar::ArrangeChildren(const TBounds& client) {
   int x = client.Left + 2;
   for (TControl* c : ChildControls()) {
@@ -705,17 +745,126 @@ void TCoolBar::ArrangeChildren(const TBounds& client) {
 // ---------------------------------------------------------------------------
 // Tabs
 
+// The tab row: asks its control before the user changes the tab and tells
+// it each tab it drew.
+class TTabBar : public QTabBar {
+ public:
+  explicit TTabBar(TTabControl* owner) : QTabBar(owner), owner_(owner) {}
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    const int at = tabAt(e->position().toPoint());
+    if (at >= 0 && at != currentIndex() && !owner_->CanChange()) return;
+    QTabBar::mousePressEvent(e);
+  }
+  void paintEvent(QPaintEvent* e) override {
+    QTabBar::paintEvent(e);
+    if (!owner_->OnDrawTab) return;
+    for (int i = 0; i < count(); ++i) {
+      const QRect r = tabRect(i);
+      owner_->OnDrawTab(owner_, i, TBounds{r.left(), r.top(), r.width(), r.height()}, i == currentIndex());
+    }
+  }
+
+ private:
+  TTabControl* owner_;
+};
+
+// Keeps the tab row along its side of the control when the control's size
+// changes.
+class TTabRowKeeper : public QObject {
+ public:
+  TTabRowKeeper(QObject* parent, std::function<void()> place) : QObject(parent), place_(std::move(place)) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Resize) place_();
+    return false;
+  }
+
+ private:
+  std::function<void()> place_;
+};
+
 TTabControl::TTabControl() {
-  bar_ = new QTabBar(this);
+  bar_ = new TTabBar(this);
   bar_->move(0, 0);
   resize(289, 193);
   QObject::connect(bar_, &QTabBar::currentChanged, this, [this](int) { Changed(); });
+  installEventFilter(new TTabRowKeeper(this, [this] { placeBar(); }));
 }
 void TTabControl::SetTabs(const std::vector<std::string>& tabs) {
   while (bar_->count() > 0) bar_->removeTab(0);
+  objects_.clear();
   for (const auto& t : tabs) bar_->addTab(qs(t));
-  bar_->resize(width(), bar_->sizeHint().height());
+  objects_.resize(tabs.size());
+  UpdateImages();
+  placeBar();
   Realign();
+}
+void TTabControl::placeBar() {
+  const QSize hint = bar_->sizeHint();
+  if (position_ == tpBottom) bar_->setGeometry(0, std::max(height() - hint.height(), 0), width(), hint.height());
+  else if (position_ == tpLeft) bar_->setGeometry(0, 0, hint.width(), height());
+  else if (position_ == tpRight) bar_->setGeometry(std::max(width() - hint.width(), 0), 0, hint.width(), height());
+  else bar_->setGeometry(0, 0, width(), hint.height());
+}
+void TTabControl::SetStyle(TTabStyle s) {
+  style_ = s;
+  bar_->setDrawBase(s == tsTabs);
+  bar_->setDocumentMode(s == tsFlatButtons);
+  bar_->setShape(s == tsTabs ? QTabBar::RoundedNorth : QTabBar::TriangularNorth);
+  SetTabPosition(position_);
+}
+void TTabControl::SetTabPosition(TTabPosition p) {
+  position_ = p;
+  static const QTabBar::Shape rounded[] = {QTabBar::RoundedNorth, QTabBar::RoundedSouth, QTabBar::RoundedWest,
+                                           QTabBar::RoundedEast};
+  static const QTabBar::Shape triangular[] = {QTabBar::TriangularNorth, QTabBar::TriangularSouth,
+                                              QTabBar::TriangularWest, QTabBar::TriangularEast};
+  if (p >= tpTop && p <= tpRight) bar_->setShape(style_ == tsTabs ? rounded[p] : triangular[p]);
+  placeBar();
+  Realign();
+}
+void TTabControl::SetTabHeight(int h) {
+  tabHeight_ = h;
+  placeBar();
+}
+void TTabControl::SetTabWidth(int w) {
+  tabWidth_ = w;
+  placeBar();
+}
+void TTabControl::SetImages(TImageList* images) {
+  images_ = images;
+  UpdateImages();
+}
+Variant TTabControl::TabObject(int tab) const {
+  if (tab < 0 || tab >= static_cast<int>(objects_.size())) return Variant::Null();
+  const Variant& v = objects_[static_cast<std::size_t>(tab)];
+  return v.IsEmpty() ? Variant::Null() : v;
+}
+void TTabControl::SetTabObject(int tab, const Variant& object) {
+  if (tab < 0 || tab >= bar_->count()) return;
+  if (objects_.size() < static_cast<std::size_t>(bar_->count())) objects_.resize(static_cast<std::size_t>(bar_->count()));
+  objects_[static_cast<std::size_t>(tab)] = object;
+}
+bool TTabControl::CanChange() {
+  bool allow = true;
+  if (OnChanging) OnChanging(this, allow);
+  return allow;
+}
+int TTabControl::TabImageIndex(int tab) {
+  int image = tab;
+  if (OnGetImageIndex) OnGetImageIndex(this, tab, image);
+  return image;
+}
+void TTabControl::UpdateImages() {
+  for (int i = 0; i < bar_->count(); ++i) {
+    if (!images_) {
+      bar_->setTabIcon(i, QIcon());
+      continue;
+    }
+    const int image = TabImageIndex(i);
+    bar_->setTabIcon(i, image >= 0 && image < images_->Count() ? images_->Icon(image) : QIcon());
+  }
 }
 std::vector<std::string> TTabControl::Tabs() const {
   std::vector<std::string> out;
@@ -723,7 +872,10 @@ std::vector<std::string> TTabControl::Tabs() const {
   return out;
 }
 int TTabControl::TabIndex() const { return bar_->currentIndex(); }
-void TTabControl::SetTabIndex(int i) { bar_->setCurrentIndex(i); }
+void TTabControl::SetTabIndex(int i) {
+  if (i == bar_->currentIndex() || !CanChange()) return;
+  bar_->setCurrentIndex(i);
+}
 TBounds TTabControl::ClientRect() const {
   const int top = bar_->count() > 0 ? bar_->sizeHint().height() : 0;
   return {2, top + 2, std::max(width() - 4, 0), std::max(height() - top - 4, 0)};

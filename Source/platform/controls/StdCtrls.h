@@ -23,6 +23,7 @@
 #include <QWidget>
 
 #include "platform/controls/Controls.h"
+#include "platform/core/Variant.h"
 
 namespace vt {
 
@@ -354,12 +355,31 @@ class TImageComboBox : public TComboBox {
   int AddImageItem(const std::string& text, const QIcon& icon);
 };
 
+// Edges of a bar: which sides carry a border line and how the inner and the
+// outer edge look.
+enum TEdgeBorder : unsigned { ebLeft = 1, ebTop = 2, ebRight = 4, ebBottom = 8 };
+enum TEdgeStyle : int { esNone = 0, esRaised = 1, esLowered = 2 };
+
 // Tool bar: its children stand in a row from the left, each as wide as it
 // is, as high as the bar's buttons.
 class TToolBar : public TControlT<QFrame> {
   VT_CONTROL_CLASS(TToolBar)
  public:
   TToolBar();
+  unsigned EdgeBorders() const { return edgeBorders_; }
+  void SetEdgeBorders(unsigned borders);
+  TEdgeStyle EdgeInner() const { return edgeInner_; }
+  TEdgeStyle EdgeOuter() const { return edgeOuter_; }
+  void SetEdgeInner(TEdgeStyle s);
+  void SetEdgeOuter(TEdgeStyle s);
+  bool Flat() const { return flat_; }
+  void SetFlat(bool v);
+  // Captions beside the pictures instead of under them.
+  bool List() const { return list_; }
+  void SetList(bool v) { list_ = v; }
+  // The bar takes the height of its buttons.
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool v);
   int ButtonWidth() const { return buttonWidth_; }
   int ButtonHeight() const { return buttonHeight_; }
   void SetButtonSize(int width, int height);
@@ -370,11 +390,15 @@ class TToolBar : public TControlT<QFrame> {
 
  protected:
   void ArrangeChildren(const TBounds& client) override;
+  void paintEvent(QPaintEvent* e) override;
 
  private:
   int buttonWidth_ = 23, buttonHeight_ = 22;
   bool showCaptions_ = false;
   TImageList* images_ = nullptr;
+  unsigned edgeBorders_ = ebTop;
+  TEdgeStyle edgeInner_ = esRaised, edgeOuter_ = esLowered;
+  bool flat_ = false, list_ = false, autoSize_ = false;
 };
 
 enum TToolButtonStyle : int { tbsButton = 0, tbsCheck = 1, tbsDropDown = 2, tbsSeparator = 3, tbsDivider = 4 };
@@ -461,7 +485,12 @@ class TCoolBar : public TControlT<QFrame> {
 
 class TTabSheet;
 
+enum TTabStyle : int { tsTabs = 0, tsButtons = 1, tsFlatButtons = 2 };
+enum TTabPosition : int { tpTop = 0, tpBottom = 1, tpLeft = 2, tpRight = 3 };
+
 // Tabs above a client area that stays one (the tabs only switch a value).
+// Each tab may keep an object of the caller (a counted value while it is an
+// interface), dropped when it is replaced or the tab goes.
 class TTabControl : public TControlT<QWidget> {
   VT_CONTROL_CLASS(TTabControl)
  public:
@@ -469,14 +498,47 @@ class TTabControl : public TControlT<QWidget> {
   void SetTabs(const std::vector<std::string>& tabs);
   std::vector<std::string> Tabs() const;
   int TabIndex() const;
+  // Asks OnChanging first; a refused change keeps the current tab.
   void SetTabIndex(int i);
   TBounds ClientRect() const override;
-  // Asked before the tab changes (allowChange comes in true; false keeps
-  // the tab).
-  std::function<void(TControl* sender, bool& allowChange)> OnChanging;
+  TTabStyle Style() const { return style_; }
+  void SetStyle(TTabStyle s);
+  TTabPosition TabPosition() const { return position_; }
+  void SetTabPosition(TTabPosition p);
+  bool MultiLine() const { return multiLine_; }
+  void SetMultiLine(bool v) { multiLine_ = v; }
+  bool MultiSelect() const { return multiSelect_; }
+  void SetMultiSelect(bool v) { multiSelect_ = v; }
+  int TabHeight() const { return tabHeight_; }
+  void SetTabHeight(int h);
+  int TabWidth() const { return tabWidth_; }
+  void SetTabWidth(int w);
+  TImageList* Images() const { return images_; }
+  void SetImages(TImageList* images);
+  // The object of a tab; Null when it has none (or no such tab).
+  Variant TabObject(int tab) const;
+  void SetTabObject(int tab, const Variant& object);
+  // True when the tab may change now (OnChanging allows it).
+  bool CanChange();
+  // The picture of a tab: its own index (the tab's position) unless
+  // OnGetImageIndex answers another.
+  int TabImageIndex(int tab);
+  // Shows the pictures of the tabs again.
+  void UpdateImages();
+  std::function<void(TControl* sender, bool& allow)> OnChanging;
+  std::function<void(TControl* sender, int tab, int& imageIndex)> OnGetImageIndex;
+  std::function<void(TControl* sender, int tab, const TBounds& rect, bool active)> OnDrawTab;
 
  private:
+  friend class TTabBar;
   QTabBar* bar_ = nullptr;
+  std::vector<Variant> objects_;
+  TTabStyle style_ = tsTabs;
+  TTabPosition position_ = tpTop;
+  bool multiLine_ = false, multiSelect_ = false;
+  int tabHeight_ = 0, tabWidth_ = 0;
+  TImageList* images_ = nullptr;
+  void placeBar();
 };
 
 // Pages with tabs; its children are tab sheets.

@@ -7,7 +7,7 @@
 
 namespace vt {
 
-const char* const accPropParams[3] = {"Name", "Type", "ReadOnly"};
+const char* const accPropParams[3] = {"Name", "Type", "Value"};
 
 namespace {
 enum { kPropObjectName = 0, kPropClassName = 1 };
@@ -45,13 +45,13 @@ void TBaseObject::Set_PropValue(const std::string& name, const Variant& value) {
 
 Ptr<IList> TBaseObject::EnumProps() {
   auto list = Make<TArrayList>();
-  AddPropRow(list.get(), "ObjectName", pkString);
-  AddPropRow(list.get(), "ClassName", pkString, true);
+  AddPropRow(list.get(), "ObjectName", pkString, objectName_);
+  AddPropRow(list.get(), "ClassName", pkString, GetClass());
   return list;
 }
 
-void TBaseObject::AddPropRow(IList* list, const std::string& name, PropKind kind, bool readOnly) {
-  list->Add(Variant(NewParams({{accPropParams[0], name}, {accPropParams[1], int(kind)}, {accPropParams[2], readOnly}})));
+void TBaseObject::AddPropRow(IList* list, const std::string& name, PropKind kind, const Variant& value) {
+  list->Add(Variant(NewParams({{accPropParams[0], name}, {accPropParams[1], int(kind)}, {accPropParams[2], value}})));
 }
 
 void TBaseObject::UnknownProperty(const std::string& method, const std::string& name) const {

@@ -20,19 +20,21 @@ struct IObjectPropsAccessor : virtual IInterface {
   virtual bool SetPropValue(struct IObject* obj, const std::string& name, const Variant& value) = 0;
 };
 
-// Kinds of properties reported by EnumProps (entry "Type" of a row).
+// Kind codes of the rows of a property list (entry "Type" of a row).
 enum PropKind : int {
-  pkVariant = 0,
-  pkString = 1,
   pkInteger = 2,
-  pkFloat = 3,
+  pkString = 3,
   pkBoolean = 4,
+  pkVariant = 5,    // an interface or any other value
   pkInterface = 5,
-  pkDate = 6,
+  pkObject = 6,     // an object that is no interface, as the integer of its reference
+  pkList = 12,      // a list of items, as an interface
+  pkAccessor = 13,  // an object of named properties (an accessor or a named map)
 };
 
-// Entry names of one row of a property list returned by EnumProps.
-extern const char* const accPropParams[3];  // "Name", "Type", "ReadOnly"
+// Entry names of one row of a property list returned by EnumProps: the
+// property's name, its kind code and its current value.
+extern const char* const accPropParams[3];  // "Name", "Type", "Value"
 
 struct IObject : virtual IInterface {
   // Property number of a name, -1 when the object has no such property.
@@ -95,8 +97,8 @@ class TBaseObject : public TInterfacedObject, public virtual IObject, public vir
       : IInterface(), IObject(), ICloneable(), TInterfacedObject(o), objectName_(o.objectName_) {}
   // Called by Finalize; derived classes release their references here.
   virtual void DoFinalize() {}
-  // Appends one row to a property list (helper for EnumProps overrides).
-  static void AddPropRow(IList* list, const std::string& name, PropKind kind, bool readOnly = false);
+  // Appends one row (name, kind code, current value) to a property list.
+  static void AddPropRow(IList* list, const std::string& name, PropKind kind, const Variant& value);
   // Raises the standard unknown-property error.
   [[noreturn]] void UnknownProperty(const std::string& method, const std::string& name) const;
 

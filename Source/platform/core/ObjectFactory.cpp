@@ -81,8 +81,38 @@ Ptr<IInterface> TDynamicObjectFactory::CreateObject(const std::string& className
     Ptr<IObject> proto = e->prototype;
     return Ptr<IInterface>(proto->Clone());
   }
+  if (e->factory) {
+    // A class of a kind: the bound class factory makes it under the name.
+    Ptr<IObjectFactory> f = e->factory;
+    return f->CreateObject(e->name, params);
+  }
   TCreator creator = e->creator;
   return creator ? creator(params) : nullptr;
+}
+
+void TDynamicObjectFactory::RegisterClassFactory(Ptr<TClassFactory> kindFactory) {
+  if (!kindFactory || kindFactory->RootClass().empty())
+    throw EIllegalArgumentException(this, "RegisterClassFactory", "фабрика классов не задаёт вид классов");
+  for (auto& k : kinds_)
+    if (SameText(k->RootClass(), kindFactory->RootClass())) {
+      k = std::move(kindFactory);
+      return;
+    }
+  kinds_.push_back(std::move(kindFactory));
+}
+
+void TDynamicObjectFactory::RegisterClassOfKind(const std::string& name, const std::string& kind,
+                                                const std::string& className) {
+  if (name.empty()) throw EIllegalArgumentException(this, "RegisterClassOfKind", "не задано имя класса");
+  Ptr<TClassFactory> bound;
+  for (auto& k : kinds_)
+    if (SameText(k->RootClass(), kind)) bound = k->SelfCopy(className);
+  if (!bound) throw EClassNotSupported(kind + ":" + className);
+  Entry e{name, nullptr, nullptr, nullptr, Ptr<IObjectFactory>(bound)};
+  if (auto* old = find(name))
+    *old = std::move(e);
+  else
+    entries_.push_back(std::move(e));
 }
 
 std::vector<std::string> TDynamicObjectFactory::GetSupportedClassNames() {
@@ -97,7 +127,10 @@ Ptr<IInterface> TDynamicObjectFactory::FindChild(const std::string& name) {
   return GetChild(name);
 }
 
-void TDynamicObjectFactory::DoFinalize() { entries_.clear(); }
+void TDynamicObjectFactory::DoFinalize() {
+  entries_.clear();
+  kinds_.clear();
+}
 
 // ---- TSingletoneBasedFactory / TClassFactory --------------------------------
 
@@ -115,6 +148,8 @@ Ptr<IInterface> TClassFactory::CreateObject(const std::string& className, IParam
   if (!ClassSupported(className)) return nullptr;
   return creator_(params);
 }
+
+Ptr<TClassFactory> TClassFactory::SelfCopy(const std::string&) const { return nullptr; }
 
 // ---- TObjectFactory ----------------------------------------------------------
 

@@ -59,8 +59,11 @@ struct IDynamicObjectFactory : virtual IObjectFactory {
   virtual Ptr<IInterface> FindChild(const std::string& name) = 0;
 };
 
+class TClassFactory;
+
 // Factory of registered names: each name with a creator (new object per
-// creation), a shared instance, or a prototype copied on request.
+// creation), a shared instance, a prototype copied on request, or a class of
+// a kind made by the kind's class factory bound to that class.
 class TDynamicObjectFactory : public TBaseObject,
                               public virtual IDynamicObjectFactory,
                               public virtual IClassRegistrator {
@@ -78,6 +81,14 @@ class TDynamicObjectFactory : public TBaseObject,
   // A registered name, else GetChild.
   Ptr<IInterface> FindChild(const std::string& name) override;
 
+  // A class factory that stands for the kind of classes named by its
+  // RootClass (a later one of the same kind replaces it).
+  void RegisterClassFactory(Ptr<TClassFactory> kindFactory);
+  // Registers name as made by the kind's class factory bound to className
+  // (its SelfCopy). Raises EClassNotSupported when no factory stands for the
+  // kind or the kind has no class of that name.
+  void RegisterClassOfKind(const std::string& name, const std::string& kind, const std::string& className);
+
  protected:
   void DoFinalize() override;
 
@@ -87,9 +98,11 @@ class TDynamicObjectFactory : public TBaseObject,
     TCreator creator;
     Ptr<IInterface> instance;
     Ptr<IObject> prototype;
+    Ptr<IObjectFactory> factory = nullptr;
   };
   Entry* find(const std::string& className);
   std::vector<Entry> entries_;
+  std::vector<Ptr<TClassFactory>> kinds_;
 };
 
 // Answers one given object for every name it is asked.
@@ -112,7 +125,10 @@ class TSingletoneBasedFactory : public TBaseObject, public virtual IObjectFactor
   bool owned_;
 };
 
-// Creates a new object of one class per request, passing the bag.
+// Creates a new object of one class per request, passing the bag. A class
+// factory may also stand for a kind of classes: RootClass names the kind and
+// SelfCopy makes a factory of the same kind bound to one class of it (one
+// class per copy).
 class TClassFactory : public TBaseObject, public virtual IObjectFactory {
  public:
   TClassFactory(std::string className, TCreator creator)
@@ -121,6 +137,14 @@ class TClassFactory : public TBaseObject, public virtual IObjectFactory {
   Ptr<IInterface> CreateObject(const std::string& className, IParamValues* params) override;
   std::vector<std::string> GetSupportedClassNames() override { return {className_}; }
   Ptr<IInterface> GetChild(const std::string&) override { return nullptr; }
+  // The kind of classes the factory stands for; empty for a factory of one
+  // class only.
+  virtual std::string RootClass() const { return {}; }
+  // A factory of this kind bound to className; nil when the kind has no
+  // class of that name.
+  virtual Ptr<TClassFactory> SelfCopy(const std::string& className) const;
+  // The class the factory is bound to (empty for an unbound kind factory).
+  const std::string& BoundClass() const { return className_; }
 
  private:
   std::string className_;

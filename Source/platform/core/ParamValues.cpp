@@ -37,7 +37,7 @@ void TAbstractParamValues::Set_PropValue(const std::string& name, const Variant&
 
 Ptr<IList> TAbstractParamValues::EnumProps() {
   auto list = TBaseObject::EnumProps();
-  for (auto& n : GetNames()) AddPropRow(list.get(), n, pkVariant);
+  for (auto& n : GetNames()) AddPropRow(list.get(), n, pkVariant, Get_Value(n));
   return list;
 }
 

@@ -1280,6 +1280,21 @@ void TDBNavigatorEx::SetVisibleButtons(unsigned bits) {
   build();
 }
 
+void TDBNavigatorEx::SetEnabledButtons(unsigned bits) {
+  enabled_ = bits;
+  build();
+}
+
+void TDBNavigatorEx::SetDisabledButtons(unsigned bits) {
+  disabled_ = bits;
+  build();
+}
+
+void TDBNavigatorEx::SetFlat(bool v) {
+  flat_ = v;
+  build();
+}
+
 void TDBNavigatorEx::build() {
   for (QWidget* b : buttons_) delete b;
   buttons_.clear();
@@ -1292,7 +1307,8 @@ void TDBNavigatorEx::build() {
     auto* b = new QToolButton(this);
     b->setText(QString::fromUtf8(glyphs[i]));
     b->setToolTip(QString::fromUtf8(hints[i]));
-    b->setAutoRaise(true);
+    b->setAutoRaise(flat_);
+    b->setEnabled((enabled_ & (1u << i)) && !(disabled_ & (1u << i)));
     b->setGeometry(x, 0, 24, height());
     b->show();
     x += 24;

@@ -381,6 +381,14 @@ class TDBNavigatorEx : public TControlT<QFrame> {
   // Bits 1 << TNavigateBtn.
   unsigned VisibleButtons() const { return visible_; }
   void SetVisibleButtons(unsigned bits);
+  // Buttons that may be pressed (bits as above): those enabled and not
+  // disabled.
+  unsigned EnabledButtons() const { return enabled_; }
+  void SetEnabledButtons(unsigned bits);
+  unsigned DisabledButtons() const { return disabled_; }
+  void SetDisabledButtons(unsigned bits);
+  bool Flat() const { return flat_; }
+  void SetFlat(bool v);
   // Does what the button does (after OnClick, which may stop it).
   void BtnClick(TNavigateBtn button);
   std::function<void(TDBNavigatorEx* sender, TNavigateBtn button, bool& handled)> OnClick;
@@ -390,7 +398,8 @@ class TDBNavigatorEx : public TControlT<QFrame> {
  private:
   void build();
   TStaticSet* dataSet_ = nullptr;
-  unsigned visible_ = 0x3FF;
+  unsigned visible_ = 0x3FF, enabled_ = 0x3FF, disabled_ = 0;
+  bool flat_ = true;
   std::vector<QWidget*> buttons_;
 };
 
@@ -403,6 +412,14 @@ class TGridToolButton : public TToolButton {
   const char* ClassName() const override { return "TGridToolButton"; }
   TCoolGrid* Grid = nullptr;
   TGridCommand Command = gcNone;
+  // Datasets the button works on besides its grid's.
+  std::vector<Ptr<TStaticSet>> LinkedDataSets;
+  // The pending-updates mark and the failure flag of the last save.
+  bool UpdatesPending = false;
+  bool Failed = false;
+  // Saving and cancelling around the grid's data.
+  TNotifyEvent OnBeforeSave, OnBeforeApply, OnBeforeCancel, OnAfterCancel, OnEmergencyLoad, OnEmergencySave;
+  std::function<void(TControl* sender, bool failed)> OnAfterSave;
 
  protected:
   void Clicked() override;

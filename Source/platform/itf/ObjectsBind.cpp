@@ -81,7 +81,7 @@ void TAbstractObjectsBind::Set_PropValue(const std::string& name, const Variant&
 
 Ptr<IList> TAbstractObjectsBind::EnumProps() {
   Ptr<IList> list = TEventedObject::EnumProps();
-  for (auto& e : ends_) AddPropRow(list.get(), e.first, pkInterface);
+  for (auto& e : ends_) AddPropRow(list.get(), e.first, pkInterface, e.second ? Variant(e.second) : Variant::Null());
   return list;
 }
 

@@ -155,16 +155,31 @@ TEST_F(LayoutViewsTest, ViewReadsAndWritesPropertiesByEitherName) {
   EXPECT_EQ(view->Get_PropValue("ObjectName").AsString(), "NameEdit");
   EXPECT_THROW(view->Get_PropValue("НетТакого"), EBaseException);
   EXPECT_THROW(view->Set_PropValue("Control", Variant(1)), EBaseException);
+  // Rows hold the current values: the caption as text, the control as the
+  // integer of its reference (kind 6).
+  auto rowOf = [](IList* props, const std::string& name) -> Ptr<IParamValues> {
+    for (int i = 0; i < props->Count(); ++i)
+      if (auto row = props->Get(i).AsItf<IParamValues>(); row && row->AsString(accPropParams[0]) == name) return row;
+    return nullptr;
+  };
+  edit->SetCaption("Текст поля");
   Ptr<IList> props = view->EnumProps();
-  bool listed = false;
-  for (int i = 0; i < props->Count(); ++i)
-    listed = listed || props->Get(i).AsItf<IParamValues>()->AsString(accPropParams[0]) == "Подпись";
-  EXPECT_TRUE(listed);
+  Ptr<IParamValues> caption = rowOf(props.get(), "Подпись");
+  ASSERT_TRUE(caption);
+  EXPECT_EQ(caption->AsInteger(accPropParams[1]), pkString);
+  EXPECT_EQ(caption->AsString(accPropParams[2]), "Текст поля");
+  Ptr<IParamValues> control = rowOf(props.get(), "Control");
+  ASSERT_TRUE(control);
+  EXPECT_EQ(control->AsInteger(accPropParams[1]), 6);
+  EXPECT_EQ(control->Get_Value(accPropParams[2]), view->Get_PropValue("Control"));
+  EXPECT_EQ(rowOf(props.get(), "Ширина")->Get_Value(accPropParams[2]), Variant(edit->Width()));
 
-  // The control freed under the view: reading fails cleanly.
+  // The control freed under the view: reading fails cleanly, the listing
+  // shows no values.
   FreeControl(edit);
   EXPECT_EQ(view->Get_Control(), nullptr);
   EXPECT_THROW(view->Get_PropValue("Подпись"), EBaseException);
+  EXPECT_TRUE(rowOf(view->EnumProps().get(), "Подпись")->Get_Value(accPropParams[2]).IsNull());
 }
 
 TEST_F(LayoutViewsTest, EventWrappersFireNamedDelegatesWithTheirBags) {

@@ -252,6 +252,44 @@ TEST_F(ObjectFactoryTest, ClassFactoryCreatesWithTheBag) {
   EXPECT_FALSE(r);
 }
 
+// A class factory standing for a kind of things: a copy bound to one tag
+// per registered name.
+class TThingsOfKind : public TClassFactory {
+ public:
+  explicit TThingsOfKind(std::string tag = "") : TClassFactory(std::move(tag), nullptr) {}
+  std::string RootClass() const override { return "Вещи"; }
+  Ptr<TClassFactory> SelfCopy(const std::string& tag) const override {
+    return tag == "нет" ? nullptr : Make<TThingsOfKind>(tag);
+  }
+  bool ClassSupported(const std::string&) override { return !BoundClass().empty(); }
+  Ptr<IInterface> CreateObject(const std::string& name, IParamValues*) override {
+    return Make<TThing>(BoundClass() + "/" + name);
+  }
+};
+
+TEST_F(ObjectFactoryTest, NamesRegisteredByKindAreMadeByTheKindsBoundFactory) {
+  auto f = Make<TDynamicObjectFactory>();
+  // No factory stands for the kind yet.
+  EXPECT_THROW(f->RegisterClassOfKind("Стол", "Вещи", "дерево"), EClassNotSupported);
+  f->RegisterClassFactory(Make<TThingsOfKind>());
+  f->RegisterClassOfKind("Стол", "Вещи", "дерево");
+  f->RegisterClassOfKind("Стул", "ВЕЩИ", "металл");
+  // The kind has no such class; another kind is unknown.
+  EXPECT_THROW(f->RegisterClassOfKind("Шкаф", "Вещи", "нет"), EClassNotSupported);
+  EXPECT_THROW(f->RegisterClassOfKind("Шкаф", "Люди", "дерево"), EClassNotSupported);
+  EXPECT_THROW(f->RegisterClassFactory(Make<TClassFactory>("x", nullptr)), EIllegalArgumentException);
+  EXPECT_TRUE(f->ClassSupported("стол"));
+  EXPECT_FALSE(f->ClassSupported("Шкаф"));
+  // Each name gets a new object of its bound class, made under the name.
+  EXPECT_EQ(TagOf(f->CreateObject("Стол", nullptr)), "дерево/Стол");
+  EXPECT_EQ(TagOf(f->CreateObject("Стул", nullptr)), "металл/Стул");
+  EXPECT_NE(f->CreateObject("Стол", nullptr).get(), f->CreateObject("Стол", nullptr).get());
+  EXPECT_EQ(f->GetSupportedClassNames(), (std::vector<std::string>{"Стол", "Стул"}));
+  // Registering a name again rebinds it.
+  f->RegisterClassOfKind("Стол", "Вещи", "камень");
+  EXPECT_EQ(TagOf(f->CreateObject("Стол", nullptr)), "камень/Стол");
+}
+
 TEST_F(ObjectFactoryTest, OwnedObjectsAreFinalizedOnUnregisterAndReset) {
   auto owned = Make<TThing>("свой"), foreign = Make<TThing>("чужой"), gone = Make<TThing>("ушедший");
   auto replaced = Make<TThing>("заменённый");

@@ -136,6 +136,31 @@ TEST(ParamValues, EntriesAreProperties) {
   EXPECT_THROW(p->Get_PropValue("Нет"), EIllegalArgumentException);
 }
 
+// A property-list row holds the name, the kind code and the current value,
+// and nothing else.
+TEST(ParamValues, PropertyRowsHoldNameKindAndValue) {
+  auto p = Make<TParamValues>();
+  p->Set_ObjectName("Сумки");
+  p->Set_Value("Сумма", 10);
+  Ptr<IList> rows = p->EnumProps();
+  ASSERT_EQ(rows->Count(), 3);
+  struct TRow {
+    const char* name;
+    int kind;
+    Variant value;
+  };
+  const TRow expected[] = {{"ObjectName", 3, Variant("Сумки")}, {"ClassName", 3, Variant(p->GetClass())},
+                           {"Сумма", 5, Variant(10)}};
+  for (int i = 0; i < 3; ++i) {
+    Ptr<IParamValues> row = rows->Get(i).AsItf<IParamValues>();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->GetNamesText(), "Name,Type,Value");
+    EXPECT_EQ(row->AsString(accPropParams[0]), expected[i].name);
+    EXPECT_EQ(row->AsInteger(accPropParams[1]), expected[i].kind);
+    EXPECT_EQ(row->Get_Value(accPropParams[2]), expected[i].value);
+  }
+}
+
 TEST(ParamValues, FinalizedBagAnswersNothing) {
   auto p = Make<TParamValues>();
   p->Set_Value("A", 1);

@@ -146,6 +146,9 @@ TEST(CheckRequiredParams, NamesThePlaceAndTheMissingEntry) {
   }
   EXPECT_THROW(CheckRequiredParams("X", nullptr, {"А"}), ERequiredParamMissing);
   EXPECT_NO_THROW(CheckRequiredParams("X", nullptr, {}));
+  // Empty names in the list are no entries: they are skipped.
+  EXPECT_NO_THROW(CheckRequiredParams("X", bag.get(), {"", "Путь", ""}));
+  EXPECT_NO_THROW(CheckRequiredParams("X", nullptr, {""}));
 }
 
 TEST(CheckRequiredParams, EntryNamesIgnoreCase) {
