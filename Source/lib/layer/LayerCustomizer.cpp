@@ -74,7 +74,7 @@ TMinimalLayerCustomizer::~TMinimalLayerCustomizer() {
   }
 }
 
-void TMinimalLayerCustomizer::AttachHooks(TStaticSet& data, bool fieldChange) {
+void TMinimalLayerCustomizer::attachHooks(TStaticSet& data) {
   if (hooked_ && hooked_.get() != &data) {
     hooked_->SetOnOperation(nullptr);
     hooked_->SetOnFieldChange(nullptr);
@@ -89,10 +89,6 @@ void TMinimalLayerCustomizer::AttachHooks(TStaticSet& data, bool fieldChange) {
     if (operation == dsoInsert) StdNewRecord(ds);
     StdAfterOperation(ds, operation);
   });
-  if (!fieldChange) {
-    data.SetOnFieldChange(nullptr);
-    return;
-  }
   data.SetOnFieldChange([this](TField& field) {
     if (events_) events_->StdFieldChange(field);
   });
@@ -138,7 +134,7 @@ void TMinimalLayerCustomizer::CustomizeData(TStaticSet& data, TLayerOptions opti
     }
   }
   AddEntityIndexField(data);
-  AttachHooks(data);
+  attachHooks(data);
 }
 
 void TMinimalLayerCustomizer::CustomizeDataUpdate1(TStaticSet& data, TLayerOptions options, const std::string&) {
