@@ -10,6 +10,7 @@
 #include "lib/layer/LayerCache.h"
 #include "lib/layer/LayerDescriptionItf.h"
 #include "lib/layer/LayersEntityManager.h"
+#include "lib/layer/LayersManager.h"
 #include "lib/layer/SystemFields.h"
 #include "platform/core/Collections.h"
 #include "platform/core/Exceptions.h"
@@ -81,25 +82,28 @@ std::string StripQuote(std::string text, char quote) {
 
 bool ValueIsTrue(const Variant& v) {
   if (v.IsClear()) return false;
-  try {
-    return v.AsBool();
-  } catch (const std::exception&) {
-    const std::string t = UpperCase(Trim(v.AsString()));
-    return t == "TRUE" || t == "1" || t == "ДА";
-  }
+  if (v.type() == VarType::Boolean) return v.AsBool();
+  if (v.IsNumeric()) return v.AsDouble() != 0;
+  const std::string t = UpperCase(Trim(v.AsString()));
+  return t == "TRUE" || t == "1" || t == "-1" || t == "ДА";
 }
 
-// The query manager of a layer's customizer (nil when none).
+// The query manager of a layer's customizer; without one, the layers
+// manager's (the layers of the manager read through it).
 Ptr<TImplQueryManager> QueryManagerOf(ILayer& layer) {
   Ptr<ILayerCustomizer> c = layer.GetCustomizer();
-  return c ? Query<TImplQueryManager>(c->GetQueryManager()) : nullptr;
+  if (Ptr<TImplQueryManager> own = c ? Query<TImplQueryManager>(c->GetQueryManager()) : nullptr) return own;
+  Ptr<TLayersManager> manager = FindLayersManager();
+  return manager ? Ptr<TImplQueryManager>(manager->GetQueryManager()) : nullptr;
 }
 
-// One row of a select through a query manager into a scratch dataset.
-Ptr<TStaticSet> RunOneRow(TImplQueryManager& qm, const THandbookStaleQuery& q) {
+// The row of a staleness query through a query manager.
+Ptr<TStaticSet> RunOneRow(TImplQueryManager& qm, const THandbookStaleQuery& q, bool withMaxDate) {
   auto data = Make<TStaticSet>();
+  if (withMaxDate) data->AddFieldDef("dt", TFieldType::ftDateTime);
+  data->AddFieldDef("cnt", TFieldType::ftLargeint);
+  data->Open();
   qm.LoadInto(*data, q.Sql, q.Params.get());
-  if (!data->Active()) data->Open();
   return data;
 }
 
@@ -214,7 +218,7 @@ void TLayerHandbookObject::SetContextMapping(const std::string& mapping) {
   std::string text = mapping;
   for (char& c : text)
     if (c == ';') c = ',';
-  for (const std::string& raw : CommaTextToStrings(Trim(text))) {
+  for (const std::string& raw : Split(Trim(text), ',')) {
     const std::size_t eq = raw.find('=');
     if (eq == std::string::npos) continue;
     const std::string name = Trim(raw.substr(0, eq));
@@ -371,7 +375,7 @@ void TLayerHandbookObject::readRowCount(ILayer& source) {
     Ptr<TImplQueryManager> qm = QueryManagerOf(source);
     Ptr<ILayerDescription> d = source.GetDescription();
     if (!qm || !d || SameText(Trim(d->GetTableName()), "CalcData")) return;
-    Ptr<TStaticSet> row = RunOneRow(*qm, MakeHandbookStaleQuery(source, false));
+    Ptr<TStaticSet> row = RunOneRow(*qm, MakeHandbookStaleQuery(source, false), false);
     row->First();
     rowCount_ = row->IsEmpty() ? 0 : static_cast<std::int32_t>(row->Fields(0)->AsVariant().AsInt64());
   } catch (const std::exception&) {
@@ -418,7 +422,7 @@ bool TLayerHandbookObject::NeedRefresh() {
     Ptr<ILayer> source = GetSourceLayer();
     Ptr<TImplQueryManager> qm = QueryManagerOf(*source);
     if (!qm) return true;
-    Ptr<TStaticSet> row = RunOneRow(*qm, MakeHandbookStaleQuery(*source, true));
+    Ptr<TStaticSet> row = RunOneRow(*qm, MakeHandbookStaleQuery(*source, true), true);
     if (row->IsEmpty()) return true;
     row->First();
     TField* dtField = row->FindField("dt");
@@ -545,19 +549,24 @@ void TLayerHandbookObject::SetValues(const Ptr<IEntity>&) {
 
 std::string TLayerHandbookObject::CreateLocalMapping(std::string& doneText, int& count) {
   std::string keys, fields;
+  auto isDone = [&](const std::string& name) {
+    return UpperCase("," + doneText).find(UpperCase("," + name + ",")) != std::string::npos;
+  };
   for (const auto& p : fieldsInfo_->Iterator()) {
     const std::string data = p->Get_DataFieldName();
+    const bool done = isDone(data);
     if (p->Get_Stored() && !p->Get_IsContext()) {
       keys += (keys.empty() ? "" : ",") + data;
     } else if (p->Get_IsContext()) {
-      if (("," + doneText).find("," + data + ",") != std::string::npos)
+      if (done)
         keys += (keys.empty() ? "" : ",") + data;
       else
         ++count;
-    } else {
+    } else if (!done) {
+      // A derived field filled by an earlier pass is not filled again.
       ++count;
     }
-    if (!p->Get_Stored() || p->Get_IsContext()) doneText += data + ",";
+    if ((!p->Get_Stored() || p->Get_IsContext()) && !done) doneText += data + ",";
     fields += data + "=" + p->Get_HandbookFieldName() + ";";
   }
   std::string mapping = fields;
