@@ -2031,6 +2031,41 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8260074, 37005, 8260074, 8260057, 8260019, '0=Готово,"1=Записей: 0",2=Демо.Панели');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
   VALUES (8260075, 37005, 8260075, 8260057, 8260020, '0=120,1=150');
+/* Handbook links of the request lines. НаименованиеВида is derived from
+   the kind of expenses through the link of ВидРасходов (role 4: shown, not
+   stored). Программа refers to a handbook whose records are documents with
+   states and validity dates; НаименованиеПрограммы is derived from it and
+   "Программа$State" shows the state bits of the record named (1 not yet
+   accepted, 2 rejected, 4 outside its validity period). */
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, LinkedField, LinkedName, FieldPosition, Width)
+  VALUES (8230001, 1110, 'НаименованиеВида', 'Наименование вида расходов', NULL, 3, 4, 255, 2112, 'Наименование', 22, 30);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8230010, 'Программы', 1, 'LayerData', 0, 0, 'НСИ.Программы', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required, NaturalKey)
+  VALUES (8230011, 8230010, 'Код', 'Код', 'IntField00', 1, 1, 10, 8, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8230012, 8230010, 'Наименование', 'Наименование', 'StrField00', 3, 0, 255, 20, 40, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, DocStateRef, AcceptDate, RejectDate, DateOpen, DateClose, NaturalKey)
+  VALUES (8230101, 8230010, 1, 'Развитие образования', 1, '2024-01-10', NULL, '2024-01-01', NULL, '1');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, DocStateRef, AcceptDate, RejectDate, DateOpen, DateClose, NaturalKey)
+  VALUES (8230102, 8230010, 2, 'Цифровая экономика', 1, NULL, NULL, NULL, NULL, '2');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, DocStateRef, AcceptDate, RejectDate, DateOpen, DateClose, NaturalKey)
+  VALUES (8230103, 8230010, 3, 'Отменённая программа', 1, NULL, '2024-03-01', NULL, NULL, '3');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, DocStateRef, AcceptDate, RejectDate, DateOpen, DateClose, NaturalKey)
+  VALUES (8230104, 8230010, 4, 'Завершённая программа', 1, '2020-01-15', NULL, '2020-01-01', '2023-12-31', '4');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, DocStateRef, AcceptDate, RejectDate, DateOpen, DateClose, NaturalKey)
+  VALUES (8230105, 8230010, 5, 'Постоянная программа', NULL, NULL, NULL, NULL, NULL, '5');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Width)
+  VALUES (8230002, 1110, 'Программа', 'Программа', 'IntField11', 13, 0, 'НСИ.Программы', 70, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, LinkedField, LinkedName, FieldPosition, Width)
+  VALUES (8230003, 1110, 'НаименованиеПрограммы', 'Наименование программы', NULL, 3, 4, 255, 8230002, 'Наименование', 71, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8230004, 1110, 'Программа$State', 'Состояние программы', NULL, 1, 4, 72, 6);
+UPDATE LayerData SET IntField11 = 8230101 WHERE ID = 11101;
+UPDATE LayerData SET IntField11 = 8230102 WHERE ID = 11102;
+UPDATE LayerData SET IntField11 = 8230103 WHERE ID = 11103;
+UPDATE LayerData SET IntField11 = 8230104 WHERE ID = 11104;
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;

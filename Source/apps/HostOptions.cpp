@@ -24,7 +24,9 @@ const char* HostUsage() {
          "  open ALIAS        open a layer through the layers manager and print its\n"
          "                    rows as a table (columns: the shown fields);\n"
          "                    --record-links lists the links of the rows found,\n"
-         "                    --text TEMPLATE prints it expanded with the layer's context\n"
+         "                    --text TEMPLATE prints it expanded with the layer's context,\n"
+         "                    --deref fills the fields its handbook links derive and\n"
+         "                    prints them\n"
          "  paint ALIAS       write cell colours, fonts and styles of the rows found\n"
          "                    (--fields F,...|* [--bg N] [--color N] [--font FACE]\n"
          "                    [--style fsBold,...]) and print the paint rows\n"         "  edit ALIAS        set field values (--set) of the rows found (--where) and\n"
@@ -260,6 +262,8 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       }
     } else if (a == "--record-links") {
       o.recordLinks = true;
+    } else if (a == "--deref") {
+      o.deref = true;
     } else if (a == "--layer") {
       o.layer = value(i, a);
     } else if (a == "--text") {

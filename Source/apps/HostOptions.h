@@ -41,6 +41,7 @@ struct HostOptions {
   int linkType = 0;
   int linkFlags = 0;
   bool recordLinks = false;
+  bool deref = false;  // --deref: open fills and prints the fields the handbook links derive
   std::string layer;  // --layer: named-formula computes for the first row found in it
   std::string text;  // --text: open prints the template expanded with the layer's context
   // paint: --fields F,...|* [--bg N] [--color N] [--font FACE] [--style fsBold,...]

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "apps/ComCommands.h"
+#include "apps/HostDeref.h"
 #include "apps/HostJobs.h"
 #include "apps/HostFormulas.h"
 #include "apps/HostSolver.h"
@@ -164,6 +165,7 @@ int RunLayers(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
 // prints its rows; --where values reach the database as parameters.
 int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
   if (o.recordLinks || !o.text.empty()) return vt::host::RunOpenLinksOrText(o, vantor.handle);
+  if (o.deref) return vt::host::RunOpenDeref(o, vantor.handle);
   if (vt::host::HasVersionOptions(o)) return vt::host::RunOpenInVersion(o, vantor.handle);
   vt::TProjectConfig config;
   if (!vt::host::NeedAliasAndDatabase(o, "open", config)) return 2;

@@ -116,11 +116,22 @@ void TLayerCustomizer::CustomizeGrid(TCoolGrid&) {
   throw ENotImplemented("TLayerCustomizer", "CustomizeGrid", "настройка грида слоя не подключена");
 }
 
-Ptr<IDispatch> TLayerCustomizer::GetLinkedFieldDataAdapter(const std::string&) {
-  throw ENotImplemented("TLayerCustomizer", "GetLinkedFieldDataAdapter", "связанные поля слоя не подключены");
+Ptr<IInterface> TLayerCustomizer::GetLinkedFieldInfo(const std::string& fieldName) {
+  if (!Layer()) return nullptr;
+  return Ptr<IInterface>(linked_->GetLinkedFieldInfo(fieldName));
 }
 
-Ptr<IVariables> TLayerCustomizer::GetHandbookCache() { return nullptr; }
+Ptr<IDispatch> TLayerCustomizer::GetLinkedFieldDataAdapter(const std::string& fieldName) {
+  return linked_->GetLinkedFieldDataAdapter(fieldName);
+}
+
+Ptr<IVariables> TLayerCustomizer::GetHandbookCache() { return linked_->GetHandbookCache(); }
+
+void TLayerCustomizer::DoFinalize() {
+  linked_->ClearLinkedFieldsList();
+  linked_->Detach();
+  TMinimalLayerCustomizer::DoFinalize();
+}
 
 // --- Identifiers -------------------------------------------------------------------
 

@@ -7,8 +7,10 @@
 // record is posted. The layers manager's start-up puts it into every layer
 // it creates (the "uLayer" row runs the layer unit's start-up, then installs it).
 
+#include <memory>
 #include <string>
 
+#include "lib/behaviour/LayerLinkedFields.h"
 #include "lib/layer/LayerCustomizer.h"
 #include "lib/layer/LayerItf.h"
 #include "lib/layer/LayerServicesItf.h"
@@ -19,7 +21,8 @@ class TLayerCustomizer : public TMinimalLayerCustomizer,
                          public virtual ILayerCustomizerEx,
                          public virtual ILayerCustomizerServices {
  public:
-  explicit TLayerCustomizer(ILayer* layer) : TMinimalLayerCustomizer(layer) {}
+  explicit TLayerCustomizer(ILayer* layer)
+      : TMinimalLayerCustomizer(layer), linked_(std::make_unique<TLayerLinkedFields>(layer)) {}
 
   Ptr<ILayerDescription> GetDescription() override;
   bool GetLockFieldsEditable() override { return lockFieldsEditable_; }
@@ -28,9 +31,12 @@ class TLayerCustomizer : public TMinimalLayerCustomizer,
   bool CanModifyField(const std::string& fieldName, TStaticSet* data, bool isCurrentRecord) override;
   bool CanInsertRecords() override;
   bool CanDeleteRecords() override;
-  // The grid set-up and the handbook links are not built into this
-  // customizer yet: they fail naming themselves.
+  // The grid set-up is not built into this customizer yet: it fails
+  // naming itself.
   void CustomizeGrid(TCoolGrid& grid) override;
+  // Linked fields (LayerLinkedFields.h).
+  Ptr<IInterface> GetLinkedFieldInfo(const std::string& fieldName) override;
+  TLayerLinkedFields& LinkedFields() { return *linked_; }
   Ptr<IDispatch> GetLinkedFieldDataAdapter(const std::string& fieldName) override;
   Ptr<IVariables> GetHandbookCache() override;
   bool LockRecord(TStaticSet* data) override;
@@ -45,6 +51,7 @@ class TLayerCustomizer : public TMinimalLayerCustomizer,
   void GenValues(TStaticSet& data);
 
  protected:
+  void DoFinalize() override;
   void StdNewRecord(TStaticSet& data) override;
   void StdBeforeOperation(TStaticSet& data, int operation) override;
 
@@ -53,6 +60,7 @@ class TLayerCustomizer : public TMinimalLayerCustomizer,
 
   bool lockFieldsEditable_ = false;
   Ptr<IRightInfo> rightInfo_;
+  std::unique_ptr<TLayerLinkedFields> linked_;
 };
 
 // Registration of the unit: layers get this customizer.

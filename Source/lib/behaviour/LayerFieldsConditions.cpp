@@ -1,5 +1,7 @@
 #include "lib/behaviour/LayerFieldsConditions.h"
 
+#include "lib/handbooks/HandbookLink.h"
+
 #include <climits>
 #include <cstdint>
 #include <vector>
@@ -118,15 +120,18 @@ Ptr<ILayer> prototypeOf(const std::string& alias) {
   return manager->GetLayerPrototype(Variant(alias));
 }
 
-// The layer a reference field takes its values from: the source layer of
-// the field's handbook link (the linked-field info the sender's customizer
-// keeps for the field); without one, the prototype of the layer the field
-// names.
+// The layer a reference field takes its values from: the handbook of the
+// field's link (the linked-field info the sender's customizer keeps for the
+// field; only the handbook's description is needed, so its data are not
+// read); without a link, the prototype of the layer the field names.
 Ptr<ILayer> handbookLayerOf(IConditionEvent& event, ILayerFieldDescription& field) {
   if (Ptr<ILayer> sender = Query<ILayer>(event.Get_Sender()))
-    if (Ptr<ILayerCustomizer> customizer = sender->GetCustomizer())
-      if (Ptr<ILayerHandbookObject> link = Query<ILayerHandbookObject>(customizer->GetLinkedFieldInfo(field.GetFieldName())))
-        return link->GetSourceLayer();
+    if (Ptr<ILayerCustomizer> customizer = sender->GetCustomizer()) {
+      Ptr<IInterface> info = customizer->GetLinkedFieldInfo(field.GetFieldName());
+      if (Ptr<TLayerHandbookObject> link = Query<TLayerHandbookObject>(info))
+        if (Ptr<ILayer> prototype = prototypeOf(link->Alias())) return prototype;
+      if (Ptr<ILayerHandbookObject> link = Query<ILayerHandbookObject>(info)) return link->GetSourceLayer();
+    }
   return prototypeOf(field.GetClsName());
 }
 

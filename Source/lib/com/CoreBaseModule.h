@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lib/com/ScriptModuleBase.h"
+#include "lib/foundation/UserAndGroupsItf.h"
 #include "platform/automation/Dispatch.h"
 #include "platform/automation/Guid.h"
 #include "platform/core/Collections.h"
@@ -16,7 +17,6 @@ namespace vt {
 
 inline constexpr int kCoreBaseModule = 20000;
 inline constexpr TGuid kClsidCoreBase = TGuid::Parse("{D71BB1BE-B2D2-4DB8-9F93-7FE1EA339A08}");
-inline constexpr const char* kUserAndGroupsManagerName = "UserAndGroupsManager";
 
 // Type codes of the module.
 enum TCoreBaseType : int {
@@ -33,11 +33,6 @@ enum TCoreBaseType : int {
   cbContextConstants = 2050,
 };
 
-// The service "UserAndGroupsManager" as the module uses it: the current
-// user's login.
-struct IUserAndGroupsManager : virtual IInterface {
-  virtual std::string GetCurrentUserLogin() = 0;
-};
 
 // A list iterator: the position between two elements of a list.
 struct IListIterator : virtual IIterator {
@@ -87,4 +82,3 @@ void RegisterCoreBaseModule();
 
 }  // namespace vt
 
-VT_INTERFACE_ID(vt::IUserAndGroupsManager, "{6A0F1E32-7C55-4B8E-9D21-3E4F5A6B7C80}")

@@ -24,7 +24,10 @@ void TRecordMatchObjectByFilter::compile(TStaticSet& data, const std::string& fi
 }
 
 bool TRecordMatchObjectByFilter::RecordMatch(TRecordBuffer buffer) const {
-  return expr_->Test([&](int i) { return columns_[static_cast<std::size_t>(i)]->GetBufVariant(buffer); });
+  const Variant v =
+      expr_->Evaluate([&](int i) { return columns_[static_cast<std::size_t>(i)]->GetBufVariant(buffer); });
+  if (v.type() == VarType::Boolean) return v.AsBool();
+  return v.IsNumeric() && v.AsDouble() == 1;
 }
 
 const std::string& TRecordMatchObjectByFilter::Filter() const { return expr_->Text(); }

@@ -12,13 +12,19 @@
 #include <vector>
 
 #include "lib/layer/LayerItf.h"
+#include "platform/automation/Dispatch.h"
 #include "platform/dataset/StaticSet.h"
 
 namespace vt {
 
 class TCompiledExpr;
 
-class TRecordMatchObjectByFilter : public TBaseObject {
+// A test of one raw record buffer of the dataset the matcher was made for.
+struct IRecordMatchObject : virtual IObject {
+  virtual bool RecordMatch(TRecordBuffer buffer) const = 0;
+};
+
+class TRecordMatchObjectByFilter : public TBaseObject, public virtual IRecordMatchObject {
  public:
   // Compiles the filter; every field it names must be a column of the
   // layer's record store (EExpressionError for a bad text, EDataSetError
@@ -28,8 +34,9 @@ class TRecordMatchObjectByFilter : public TBaseObject {
   TRecordMatchObjectByFilter(TStaticSet& data, const std::string& filter);
   ~TRecordMatchObjectByFilter() override;
 
-  // True when the filter's value for the record is true (or 1).
-  bool RecordMatch(TRecordBuffer buffer) const;
+  // True exactly when the filter's value for the record is true or 1 (a
+  // result of 2 does not match).
+  bool RecordMatch(TRecordBuffer buffer) const override;
   const std::string& Filter() const;
 
  private:
@@ -39,3 +46,5 @@ class TRecordMatchObjectByFilter : public TBaseObject {
 };
 
 }  // namespace vt
+
+VT_INTERFACE_ID(vt::IRecordMatchObject, "{04311D3E-3FB8-4F68-A13B-D6FE4D313407}")

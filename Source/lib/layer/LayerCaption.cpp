@@ -5,8 +5,8 @@
 
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/layer/Layer.h"
-#include "lib/layer/ReferenceLink.h"
 #include "lib/layer/LayerDescriptionItf.h"
+#include "lib/layer/LayerJoins.h"
 #include "lib/layer/DetailControllers.h"
 #include "lib/layer/LayerDetails.h"
 #include "platform/core/Collections.h"
@@ -187,16 +187,15 @@ Ptr<ILayer> TLayer::GetHandbookForRecord(const std::string& fieldName, bool& loc
   const int linkedField = fields->GetLinkedField();
   const std::string ownName = fields->GetFieldName();
   // Unset hook: the handbook link the customizer keeps for the field (a
-  // reference field's link, ReferenceLink.h).
+  // reference field's handbook link).
   auto lookup = [this](const std::string& name, bool& found) -> Ptr<ILayer> {
     if (auto& hook = DetailServiceHooks().GetHandbookLayer) return hook(*this, name, found);
     Ptr<IInterface> info = customizer_ ? customizer_->GetLinkedFieldInfo(name) : nullptr;
-    if (Ptr<TReferenceHandbookLink> link = Query<TReferenceHandbookLink>(info)) {
-      Ptr<ILayer> source = link->GetSourceLayer();
-      found = link->LocateForStoredFields();
+    if (Ptr<ILayerHandbookObject> handbook = Query<ILayerHandbookObject>(info)) {
+      Ptr<ILayer> source = handbook->GetSourceLayer();
+      found = handbook->LocateForStoredFields();
       return source;
     }
-    if (Ptr<ILayerHandbookObject> handbook = Query<ILayerHandbookObject>(info)) return handbook->GetSourceLayer();
     return nullptr;
   };
   if (Ptr<ILayer> handbook = lookup(ownName, located)) return handbook;

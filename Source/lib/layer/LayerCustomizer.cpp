@@ -2,7 +2,7 @@
 
 #include "lib/layer/LayerDescriptionItf.h"
 #include "lib/layer/LayerFieldTypes.h"
-#include "lib/layer/ReferenceLink.h"
+#include "lib/handbooks/HandbookLink.h"
 #include "platform/text/Text.h"
 #include "platform/dataset/StaticSet.h"
 
@@ -62,7 +62,10 @@ Ptr<IInterface> TMinimalLayerCustomizer::GetLinkedFieldInfo(const std::string& f
   const std::string key = UpperCase(fieldName);
   auto it = links_.find(key);
   if (it != links_.end()) return it->second;
-  Ptr<IInterface> link(NewReferenceHandbookLink(*layer_, fieldName));
+  Ptr<ILayerDescription> description = layer_->GetDescription();
+  Ptr<ILayerFieldsDescription> fields = description ? description->GetFieldsDescription() : nullptr;
+  if (!fields || !fields->Find(fieldName) || fields->GetFieldType() != 13) return nullptr;
+  Ptr<IInterface> link(NewHandbookLinkForField(*layer_, fieldName));
   if (link) links_.emplace(key, link);
   return link;
 }

@@ -39,7 +39,7 @@ class TMinimalLayerCustomizer : public TBaseObject, public virtual ILayerCustomi
   void SetEditMode(TLayerEditMode mode) override { editMode_ = mode; }
   bool GetRecordCancelLock() override { return cancelLock_; }
   void SetRecordCancelLock(bool locked) override { cancelLock_ = locked; }
-  // A reference field (type 13) gets its handbook link (ReferenceLink.h),
+  // A reference field (type 13) gets its handbook link (HandbookLink.h),
   // made on first request and kept; the kinds of the other linked fields
   // belong to the full customizer: nil for them.
   Ptr<IInterface> GetLinkedFieldInfo(const std::string& fieldName) override;

@@ -69,6 +69,9 @@ struct ILayerHandbookObject : virtual IInterface {
   // The layer the handbook shows (nil when none).
   virtual Ptr<ILayer> GetSourceLayer() = 0;
   virtual std::vector<THandbookFieldPair> GetFieldsInfo() = 0;
+  // Positions the source layer's dataset on the record the owner's current
+  // record names by its key pairs; false when none (or not supported).
+  virtual bool LocateForStoredFields() { return false; }
 };
 
 // What the join building needs from modules that come later (the layers

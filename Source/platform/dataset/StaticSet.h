@@ -717,6 +717,7 @@ class TStaticSet : public TBaseObject {
   bool Filtered() const noexcept { return filtered_; }
   // Record filter callback, applied when Filtered is on (with the text).
   void SetOnFilterRecord(TFilterRecordHook hook);
+  const TFilterRecordHook& OnFilterRecord() const noexcept { return onFilter_; }
   // True when the record passes the filter text and callback.
   bool RecordPasses(TRecordBuffer buf) const;
   // Removes the records the filter shows (all records in view).
