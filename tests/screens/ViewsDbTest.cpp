@@ -433,6 +433,9 @@ TEST_F(ViewsDb, LayerScreenNamesItsPartsAndTakesTheDatasetThroughAPath) {
   EXPECT_EQ(Query<IObject>(grid)->Get_PropValue("Dataset").AsInterface().get(),
             static_cast<IInterface*>(static_cast<IObject*>(layer->GetData())));
   EXPECT_EQ(layer->GetData()->RecNo(), 1) << "a browsing set starts at its first record";
+  Query<IObject>(v)->Finalize();
+}
+
 // Controls and views of the registered names are made by the class factory
 // of their kind; the composite factory answers only described composites.
 TEST_F(ViewsDb, RegisteredNamesAreMadeByTheirKindsFactories) {

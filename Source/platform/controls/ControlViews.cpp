@@ -455,9 +455,14 @@ void TControlCompositeView::AddView(const Ptr<IView>& view) {
   for (auto& v : views_)
     if (v.get() == view.get()) return;
   views_.push_back(view);
+  // A control already inside this one (in an area's container) stays where
+  // it is.
   if (auto vc = Query<IViewControl>(view); vc && vc->Get_Control())
-    if (auto self = dynamic_cast<TWinControl*>(Get_Control()); self && vc->Get_Control()->Parent() != self)
-      vc->Get_Control()->SetParent(self);
+    if (auto self = dynamic_cast<TWinControl*>(Get_Control())) {
+      bool inside = false;
+      for (TControl* p = vc->Get_Control()->Parent(); p && !inside; p = p->Parent()) inside = p == self;
+      if (!inside) vc->Get_Control()->SetParent(self);
+    }
 }
 
 void TControlCompositeView::RemoveView(const Ptr<IView>& view) {
@@ -470,7 +475,41 @@ Ptr<IView> TControlCompositeView::FindView(const std::string& name) const {
   return nullptr;
 }
 
+Ptr<ILayoutContainer> TControlCompositeView::container() {
+  if (!container_)
+    if (auto* w = dynamic_cast<TWinControl*>(Get_Control())) container_ = Make<TLayoutContainer>(w, false);
+  return container_;
+}
+
+Ptr<ILayoutManager> TControlCompositeView::Get_LayoutManager() {
+  auto c = container();
+  return c ? c->Get_LayoutManager() : nullptr;
+}
+
+void TControlCompositeView::Set_LayoutManager(const Ptr<ILayoutManager>& manager) {
+  if (auto c = container()) c->Set_LayoutManager(manager);
+}
+
+void TControlCompositeView::AddControl(const Ptr<ILayoutControl>& control, const std::string& constraint) {
+  if (auto c = container()) c->AddControl(control, constraint);
+}
+
+void TControlCompositeView::RemoveControl(const Ptr<ILayoutControl>& control) {
+  if (auto c = container()) c->RemoveControl(control);
+}
+
+void TControlCompositeView::DoLayout() {
+  if (auto c = container()) c->DoLayout();
+}
+
+bool TControlCompositeView::IsLeftToRight() {
+  auto c = container();
+  return !c || c->IsLeftToRight();
+}
+
 void TControlCompositeView::DoFinalize() {
+  if (container_) container_->Finalize();
+  container_ = nullptr;
   views_.clear();
   TControlView::DoFinalize();
 }

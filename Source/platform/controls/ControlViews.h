@@ -166,10 +166,19 @@ class TControlView : public TEventedObject,
   std::vector<Ptr<TDelegateStdEventWrapper>> hooked_;
 };
 
-// A windowed control that holds other views.
-class TControlCompositeView : public TControlView {
+// A windowed control that holds other views. It is also the layout
+// container of its control: the layout manager installed on it stays with
+// the view, so that views and screens can be placed into it later.
+class TControlCompositeView : public TControlView, public virtual ILayoutContainer {
  public:
   using TControlView::TControlView;
+  // ILayoutContainer (over the view's windowed control)
+  Ptr<ILayoutManager> Get_LayoutManager() override;
+  void Set_LayoutManager(const Ptr<ILayoutManager>& manager) override;
+  void AddControl(const Ptr<ILayoutControl>& control, const std::string& constraint) override;
+  void RemoveControl(const Ptr<ILayoutControl>& control) override;
+  void DoLayout() override;
+  bool IsLeftToRight() override;
   void AddView(const Ptr<IView>& view);
   void RemoveView(const Ptr<IView>& view);
   int ViewCount() const { return static_cast<int>(views_.size()); }
@@ -185,7 +194,9 @@ class TControlCompositeView : public TControlView {
   void DoFinalize() override;
 
  private:
+  Ptr<ILayoutContainer> container();
   std::vector<Ptr<IView>> views_;
+  Ptr<TLayoutContainer> container_;
 };
 
 // The view for a control: a composite one for windowed controls.
