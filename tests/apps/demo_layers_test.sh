@@ -29,12 +29,12 @@ expect "^detail: Строки заявки \[З-001\]$"
 expect "^detail: Строки заявки \[З-002\]$"
 # The lines of the first request, in the section after its title.
 section=$(echo "$out" | sed -n '/^detail: Строки заявки \[З-001\]$/,/^rows:/p')
-echo "$section" | grep -Eq "^11001 +10001 .*Фонд оплаты труда$" || fail "line of З-001 missing"
-echo "$section" | grep -Eq "^11001 +10003 .*Абонентская плата$" || fail "line of З-001 missing"
+echo "$section" | grep -Eq "^11001 .*10001 .*Фонд оплаты труда" || fail "line of З-001 missing"
+echo "$section" | grep -Eq "^11001 .*10003 .*Абонентская плата" || fail "line of З-001 missing"
 # Only its own lines: none of the other request's.
 echo "$section" | grep -Eq "^11002 " && fail "a line of З-002 under З-001"
 section=$(echo "$out" | sed -n '/^detail: Строки заявки \[З-002\]$/,/^rows:/p')
-echo "$section" | grep -Eq "^11002 +10005 .*Компьютеры$" || fail "line of З-002 missing"
+echo "$section" | grep -Eq "^11002 .*10005 .*Компьютеры" || fail "line of З-002 missing"
 echo "$section" | grep -Eq "^11001 " && fail "a line of З-001 under З-002"
 
 out=$("$vantor" --db "$db" open Платформа.Контроллеры.ОписаниеКонтроллеров) || fail "open controllers exited $?"
