@@ -298,6 +298,7 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   Ptr<IProject> project = OpenDatabaseProject(config);
   ShowContext ctx{&o, name, {}};
   char error[1024] = {0};
+  std::string uiError;
   // A user interface first (in the project section), then a view of
   // "System.Views"; other names are layers.
   if (auto showUi = reinterpret_cast<VtShowUserInterfaceFn>(dlsym(vantorHandle, "VtShowUserInterface"))) {
@@ -324,12 +325,13 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
           }
         },
         &ctx, error, sizeof error);
-    if (urc != -2) {
+    if (urc == -1) {
+      // A user interface that cannot be built: a view of the same name is
+      // shown instead, when there is one; else the interface's error stands.
+      uiError = error;
+      error[0] = 0;
+    } else if (urc != -2) {
       project = nullptr;
-      if (urc == -1) {
-        std::cerr << "vantor: " << error << "\n";
-        return 1;
-      }
       if (!ctx.error.empty()) std::cerr << "vantor: " << ctx.error << "\n";
       return urc;
     }
@@ -361,6 +363,10 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
       }
       if (!ctx.error.empty()) std::cerr << "vantor: " << ctx.error << "\n";
       return vrc;
+    }
+    if (!uiError.empty()) {
+      std::cerr << "vantor: " << uiError << "\n";
+      return 1;
     }
     if (!o.layer.empty()) {
       std::cerr << "vantor: --layer needs a view: " << name << "\n";

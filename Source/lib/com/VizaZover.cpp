@@ -161,8 +161,8 @@ VT_EXPORT int VtShowUserInterface(void* project, int edition, const char* name, 
         layer = OpenLayerWhere(m, layerAlias, names, texts);
         init = Make<TParamValues>();
         init->Set_Value("Слой", Variant(layer));
-        init->Set_Value("НаборДанных",
-                        Variant(static_cast<long long>(reinterpret_cast<std::intptr_t>(layer->GetData()))));
+        // The dataset travels as an object value, never as an address.
+        init->Set_Value("НаборДанных", Variant(static_cast<IInterface*>(static_cast<IObject*>(layer->GetData()))));
       }
       auto section = Make<TaxVizaZover>();
       try {

@@ -8,6 +8,7 @@
 #include "lib/screens/ButtonViews.h"
 #include "lib/screens/EditViews.h"
 #include "lib/screens/GridViews.h"
+#include "lib/screens/ViewSysKeyEvent.h"
 #include "lib/screens/TabControlView.h"
 #include "lib/screens/TreeViews.h"
 #include "lib/screens/ViewControllers.h"
@@ -163,6 +164,11 @@ void InitModule_uLayerViews() {
   reg->RegisterInstance("Платформа.Представления.УстановитьРаскладку", Make<TInstallLayoutController>());
   reg->RegisterInstance("Платформа.Представления.Раскладки.ВыполнитьРаскладку", Make<TLayoutContainerController>());
   RegisterViewControllers();
+  // The Ctrl keys of a grid in a layer screen run the screen-key routines.
+  SetGridSysKeyActions(
+      {[](TCoolGrid* grid) { KeyEvent_ToggleDetailOpen(grid); }, [](TCoolGrid* grid) { KeyEvent_ShowProperties(grid); },
+       [](TCoolGrid* grid, int direction) { KeyEvent_SwitchToLevel(grid, direction); },
+       [](TCoolGrid* grid, int offset) { KeyEvent_NeedChangeTab(grid, offset); }});
 }
 
 namespace {
