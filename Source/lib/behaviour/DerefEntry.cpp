@@ -68,12 +68,6 @@ void DerefRows(TLayersManager& manager, const std::string& alias, const std::vec
   }
 }
 
-std::vector<std::string> Texts(const char* const* items, int count) {
-  std::vector<std::string> out;
-  for (int i = 0; i < count; ++i) out.emplace_back(items[i] ? items[i] : "");
-  return out;
-}
-
 }  // namespace
 }  // namespace vt
 
@@ -86,7 +80,7 @@ VT_EXPORT int VtLayerOpenDerefRows(void* project, int edition, const char* alias
     if (whereCount < 0 || (whereCount > 0 && (!fields || !values)))
       return CopyEntryError(error, errorSize, "bad field values");
     WithHostLayersManager(project, edition, [&](TLayersManager& m) {
-      DerefRows(m, alias, Texts(fields, whereCount), Texts(values, whereCount), sink, context);
+      DerefRows(m, alias, EntryTexts(fields, whereCount), EntryTexts(values, whereCount), sink, context);
     });
     return 0;
   } catch (const std::exception& e) {

@@ -80,12 +80,6 @@ class TSinkLog : public TBaseObject, public virtual ILogLineOutput {
   void* context_;
 };
 
-std::vector<std::string> Texts(const char* const* items, int count) {
-  std::vector<std::string> out;
-  for (int i = 0; i < count; ++i) out.emplace_back(items && items[i] ? items[i] : "");
-  return out;
-}
-
 Variant ArrayOfTexts(const std::string& commaList) {
   std::vector<Variant> items;
   for (const std::string& item : CommaTextToStrings(commaList))
@@ -166,7 +160,7 @@ VT_EXPORT int VtRecodeClassifiers(void* project, int edition, const char* alias,
   try {
     if (!alias || !*alias || !table || !*table) return CopyEntryError(error, errorSize, "no layer alias given");
     WithHostLayersManager(project, edition, [&](TLayersManager& m) {
-      Recode(m, alias, Texts(whereFields, whereCount), Texts(whereValues, whereCount), table, fields ? fields : "",
+      Recode(m, alias, EntryTexts(whereFields, whereCount), EntryTexts(whereValues, whereCount), table, fields ? fields : "",
              classifiers ? classifiers : "", save != 0, sink, context);
     });
     return 0;
@@ -182,7 +176,7 @@ VT_EXPORT int VtExecuteTransition(void* project, int edition, const char* alias,
   try {
     if (!alias || !*alias) return CopyEntryError(error, errorSize, "no layer alias given");
     WithHostLayersManager(project, edition, [&](TLayersManager& m) {
-      Ptr<ILayer> transition = OpenLayerWhere(m, alias, Texts(whereFields, whereCount), Texts(whereValues, whereCount));
+      Ptr<ILayer> transition = OpenLayerWhere(m, alias, EntryTexts(whereFields, whereCount), EntryTexts(whereValues, whereCount));
       if (transition->GetData()->IsEmpty()) throw Exception("переход не найден");
       transition->GetData()->First();
       Ptr<IParamValues> bag = NewParams({{"Переход", Variant(transition)}});

@@ -121,12 +121,6 @@ void ListEntities(TLayersManager& manager, const std::string& alias, const std::
   out.Note(again && again == layer ? "повторный запрос: из кэша, без чтения" : "повторный запрос: прочитан заново");
 }
 
-std::vector<std::string> Texts(const char* const* items, int count) {
-  std::vector<std::string> out;
-  for (int i = 0; i < count; ++i) out.emplace_back(items && items[i] ? items[i] : "");
-  return out;
-}
-
 template <class F>
 int Guard(char* error, int errorSize, F&& f) {
   try {
@@ -169,7 +163,7 @@ VT_EXPORT int VtLayerEntities(void* project, int edition, const char* alias, con
     if (!alias || !*alias) throw Exception("не задан алиас слоя");
     if (whereCount < 0 || (whereCount > 0 && (!fields || !values))) throw Exception("неверные значения полей");
     WithHostLayersManager(project, edition, [&](TLayersManager& m) {
-      ListEntities(m, alias, Texts(fields, whereCount), Texts(values, whereCount), TSink{sink, context});
+      ListEntities(m, alias, EntryTexts(fields, whereCount), EntryTexts(values, whereCount), TSink{sink, context});
     });
   });
 }

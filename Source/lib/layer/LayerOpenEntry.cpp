@@ -261,12 +261,6 @@ std::int64_t AppendRow(TLayersManager& manager, const std::string& alias, const 
   return newId;
 }
 
-std::vector<std::string> Texts(const char* const* items, int count) {
-  std::vector<std::string> out;
-  for (int i = 0; i < count; ++i) out.emplace_back(items[i] ? items[i] : "");
-  return out;
-}
-
 }  // namespace
 
 Ptr<ILayer> OpenLayerWhere(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
@@ -288,8 +282,8 @@ VT_EXPORT int VtLayerEditRecords(void* project, int edition, const char* alias, 
     if (setCount <= 0 || !setFields || !setValues) return CopyEntryError(error, errorSize, "no field values to set");
     int count = 0;
     WithHostLayersManager(project, edition, [&](TLayersManager& m) {
-      count = EditRows(m, alias, Texts(fields, whereCount), Texts(values, whereCount), Texts(setFields, setCount),
-                       Texts(setValues, setCount));
+      count = EditRows(m, alias, EntryTexts(fields, whereCount), EntryTexts(values, whereCount),
+                       EntryTexts(setFields, setCount), EntryTexts(setValues, setCount));
     });
     if (changed) *changed = count;
     return 0;
@@ -309,7 +303,7 @@ VT_EXPORT int VtLayerAppendRecord(void* project, int edition, const char* alias,
     if (setCount <= 0 || !setFields || !setValues) return CopyEntryError(error, errorSize, "no field values to set");
     std::int64_t id = 0;
     WithHostLayersManager(project, edition, [&](TLayersManager& m) {
-      id = AppendRow(m, alias, Texts(setFields, setCount), Texts(setValues, setCount));
+      id = AppendRow(m, alias, EntryTexts(setFields, setCount), EntryTexts(setValues, setCount));
     });
     if (newId) *newId = id;
     return 0;
@@ -329,7 +323,7 @@ VT_EXPORT int VtLayerOpenRows(void* project, int edition, const char* alias, con
     if (whereCount < 0 || (whereCount > 0 && (!fields || !values)))
       return CopyEntryError(error, errorSize, "bad field values");
     WithHostLayersManager(project, edition, [&](TLayersManager& m) {
-      OpenRows(m, alias, Texts(fields, whereCount), Texts(values, whereCount), sink, context);
+      OpenRows(m, alias, EntryTexts(fields, whereCount), EntryTexts(values, whereCount), sink, context);
     });
     return 0;
   } catch (const std::exception& e) {
@@ -356,7 +350,7 @@ VT_EXPORT int VtLayerOpenRowsInContext(void* project, int edition, const char* a
                       TryTextToInt64(Trim(text), n) ? Variant(static_cast<long long>(n)) : Variant(text));
     }
     WithHostLayersManager(project, edition, [&](TLayersManager& m) {
-      OpenRows(m, alias, Texts(fields, whereCount), Texts(values, whereCount), sink, context, extra.get());
+      OpenRows(m, alias, EntryTexts(fields, whereCount), EntryTexts(values, whereCount), sink, context, extra.get());
     });
     return 0;
   } catch (const std::exception& e) {

@@ -27,6 +27,12 @@ int CopyEntryError(char* error, int errorSize, const std::string& text) {
   return 1;
 }
 
+std::vector<std::string> EntryTexts(const char* const* items, int count) {
+  std::vector<std::string> out;
+  for (int i = 0; i < count; ++i) out.emplace_back(items && items[i] ? items[i] : "");
+  return out;
+}
+
 void WithHostLayersManager(void* project, int edition, const std::function<void(TLayersManager&)>& fn) {
   if (edition < 0 || edition > 3) throw Exception("unknown edition " + std::to_string(edition));
   if (edition > 0 && !FindLayersManager()) SetSystemType(static_cast<std::uint8_t>(edition));

@@ -34,6 +34,7 @@ typedef int (*VtLayersManagerInfoFn)(void* project, int edition, VtLayerAliasSin
 #ifdef __cplusplus
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vt {
 
@@ -42,6 +43,8 @@ class TLayersManager;
 // Shared by the host entry points: the error text copied into the caller's
 // buffer (cut to errorSize, terminated), answering 1.
 int CopyEntryError(char* error, int errorSize, const std::string& text);
+// The caller's array of count texts (a null item is an empty text).
+std::vector<std::string> EntryTexts(const char* const* items, int count);
 // Runs fn with the layers manager over the host's project (started when none
 // runs, with the edition when one is given), holding a use of it meanwhile;
 // raises for an edition out of 0..3.

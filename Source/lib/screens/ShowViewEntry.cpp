@@ -47,12 +47,6 @@ void RunScreenInit(const std::string& name, const Ptr<IView>& view, IParamValues
   pipeline->Finalize();
 }
 
-std::vector<std::string> Texts(const char* const* items, int count) {
-  std::vector<std::string> out;
-  for (int i = 0; i < count; ++i) out.emplace_back(items[i] ? items[i] : "");
-  return out;
-}
-
 }  // namespace
 }  // namespace vt
 
@@ -115,7 +109,7 @@ VT_EXPORT int VtShowScreen(void* project, int edition, const char* name, const c
         return;
       }
       Ptr<ILayer> layer =
-          OpenLayerWhere(manager, layerAlias, Texts(whereFields, whereCount), Texts(whereValues, whereCount));
+          OpenLayerWhere(manager, layerAlias, EntryTexts(whereFields, whereCount), EntryTexts(whereValues, whereCount));
       Ptr<IParamValues> values = LayerScreenValues(layer);
       Ptr<IView> view = Query<IView>(views->CreateObject(name, nullptr));
       auto vc = Query<IViewControl>(view);
