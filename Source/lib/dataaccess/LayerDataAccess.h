@@ -12,7 +12,8 @@
 #include <functional>
 #include <string>
 
-#include "lib/layer/LayerDescriptionItf.h"
+#include "lib/foundation/LayerDataAccessItf.h"
+#include "lib/foundation/LayerDescriptionItf.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/core/ParamValues.h"
 #include "platform/host/Variables.h"
@@ -25,9 +26,6 @@ class TStaticSet;
 // Flag of a field whose column the layer's table lacks (selected as a typed
 // null of the field's SQL type).
 inline constexpr int kFieldMissingInTable = 2;
-// First and last layer type of system layers.
-inline constexpr int kFirstSystemLayerType = 99000000;
-inline constexpr int kLastSystemLayerType = 99999999;
 
 // Name of the controller that shows a warning to the user ("Текст").
 inline constexpr const char* kShowWarningController = "Платформа.Подсказки.ПоказатьПредупреждение";
@@ -42,16 +40,16 @@ std::string TypeName(int fieldType);
 // warns once per marked field: "Поле <column> не найдено в таблице <table>".
 void CheckFieldsInTable(ILayerDescription* description, Ptr<IInterface> queryManager, bool quiet);
 
-class TLayerDataAccess {
+class TLayerDataAccess : public ILayerDataAccess {
  public:
   TLayerDataAccess();
-  virtual ~TLayerDataAccess();
+  ~TLayerDataAccess() override;
   TLayerDataAccess(const TLayerDataAccess&) = delete;
   TLayerDataAccess& operator=(const TLayerDataAccess&) = delete;
 
   // Not owned by the data access; the creator keeps it alive.
-  void SetQueryManager(Ptr<IInterface> manager) { queryManager_ = std::move(manager); }
-  const Ptr<IInterface>& GetQueryManager() const noexcept { return queryManager_; }
+  void SetQueryManager(Ptr<IInterface> manager) override { queryManager_ = std::move(manager); }
+  const Ptr<IInterface>& GetQueryManager() const noexcept override { return queryManager_; }
 
   // Opens the layer: builds its SELECT, runs it through the query manager
   // and moves the rows into data, which ends open and keeps the SELECT as
@@ -67,9 +65,9 @@ class TLayerDataAccess {
   //   groupFields comma list of field names to group by
   //   aggregate   group by the key fields, value fields as their maximum
   //   context     the layer's context (not read here)
-  virtual void OpenData(ILayerDescription* description, TStaticSet* data, const TSqlCondition& filter,
-                        Ptr<IVariables> aggregates, const TSqlCondition& joins, const std::string& fieldList,
-                        const std::string& groupFields, bool aggregate, Ptr<IVariables> context);
+  void OpenData(ILayerDescription* description, TStaticSet* data, const TSqlCondition& filter,
+                Ptr<IVariables> aggregates, const TSqlCondition& joins, const std::string& fieldList,
+                const std::string& groupFields, bool aggregate, Ptr<IVariables> context) override;
 
   // The SELECT with its placeholders "@pDistinct", "@pJoins" and "@pFilter"
   // unfilled.

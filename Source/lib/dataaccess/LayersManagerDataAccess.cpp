@@ -18,9 +18,11 @@ void InstallLayersManagerDataAccess() {
   auto& hooks = LayersManagerHooks();
   hooks.NewLayerDataAccess = [] { return std::make_shared<TLayerDataAccess>(); };
   hooks.NewSystemLayerDataAccess = [] { return std::make_shared<TSystemLayerDataAccess>(); };
-  hooks.RefreshSystemLayerDataAccess = [](TSystemLayerDataAccess& access) { access.Refresh(); };
+  hooks.RefreshSystemLayerDataAccess = [](ILayerDataAccess& access) {
+    static_cast<TSystemLayerDataAccess&>(access).Refresh();
+  };
   hooks.OpenSystemLayer = [](TLayersManager& manager, ILayer& layer) {
-    TSystemLayerDataAccess* access = manager.SystemDataAccess();
+    auto* access = static_cast<TSystemLayerDataAccess*>(manager.SystemDataAccess());
     if (!access) throw Exception("TLayersManager: нет доступа к данным системных слоёв");
     access->OpenSystemData(layer.GetDescription().get(), layer.GetData());
   };

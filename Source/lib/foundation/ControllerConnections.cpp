@@ -1,7 +1,7 @@
 #include "lib/foundation/ControllerConnections.h"
 
 #include "lib/foundation/ObjectPaths.h"
-#include "lib/layer/LayerItf.h"
+#include "lib/foundation/LayerItf.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/dataset/StaticSet.h"

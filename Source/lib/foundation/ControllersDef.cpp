@@ -4,7 +4,7 @@
 
 #include "lib/foundation/ControllerFactory.h"
 #include "lib/foundation/Pipelines.h"
-#include "lib/layer/LayerItf.h"
+#include "lib/foundation/LayerItf.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/GlobalState.h"
 #include "platform/dataset/StaticSet.h"

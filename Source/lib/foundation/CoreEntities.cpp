@@ -3,7 +3,7 @@
 #include "lib/foundation/ControllerConnections.h"
 #include "lib/foundation/ControllersDef.h"
 #include "lib/foundation/ObjectPaths.h"
-#include "lib/layer/LayerItf.h"
+#include "lib/foundation/LayerItf.h"
 #include "platform/core/Exceptions.h"
 #include "platform/itf/EventedObject.h"
 #include "platform/text/Text.h"

@@ -4,8 +4,8 @@
 
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/foundation/Implementator.h"
-#include "lib/layer/LayerDescriptionItf.h"
-#include "lib/layer/LayerItf.h"
+#include "lib/foundation/LayerDescriptionItf.h"
+#include "lib/foundation/LayerItf.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/text/Text.h"

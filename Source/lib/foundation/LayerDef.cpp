@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "lib/foundation/ConditionEvents.h"
-#include "lib/layer/LayerItf.h"
+#include "lib/foundation/LayerItf.h"
 #include "platform/core/Collections.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/StaticSet.h"

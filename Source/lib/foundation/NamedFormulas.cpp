@@ -3,7 +3,7 @@
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/foundation/ControllersDef.h"
 #include "lib/foundation/CoreEntities.h"
-#include "lib/layer/LayerItf.h"
+#include "lib/foundation/LayerItf.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/expr/Expression.h"

@@ -7,7 +7,7 @@
 #include "lib/foundation/ControllersDef.h"
 #include "lib/foundation/ObjectCache.h"
 #include "lib/foundation/ObjectPaths.h"
-#include "lib/layer/LayerItf.h"
+#include "lib/foundation/LayerItf.h"
 #include "platform/core/Exceptions.h"
 #include "platform/itf/Delegates.h"
 #include "platform/text/Text.h"

@@ -1,7 +1,7 @@
 #include "lib/foundation/VersionsDef.h"
 
 #include "lib/foundation/ControllersDef.h"
-#include "lib/layer/LayerItf.h"
+#include "lib/foundation/LayerItf.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/text/Text.h"

@@ -13,7 +13,7 @@
 // a save that fails later restores them (TLayer::RestoreDetailSystemFields),
 // and accepts them with CommitDataUpdates.
 
-#include "lib/dataaccess/UpdateQuery.h"
+#include "lib/foundation/UpdateQueryItf.h"
 
 namespace vt {
 

@@ -8,7 +8,7 @@
 #include <exception>
 #include <vector>
 
-#include "lib/dataaccess/LayerDataAccess.h"
+#include "lib/foundation/LayerDataAccessItf.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/SolveContext.h"
@@ -173,7 +173,7 @@ Ptr<TImplQueryManager> LayerQueryManager(ILayer& layer) {
     Ptr<TLayersManager> manager = Query<TLayersManager>(layer.GetManager());
     if (!manager) manager = FindLayersManager();
     if (manager)
-      if (TLayerDataAccess* access = manager->GetLayerAccess(layer))
+      if (ILayerDataAccess* access = manager->GetLayerAccess(layer))
         return Query<TImplQueryManager>(access->GetQueryManager());
     return nullptr;
   }

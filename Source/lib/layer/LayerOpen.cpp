@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "lib/dataaccess/LayerDataAccess.h"
+#include "lib/foundation/LayerDataAccessItf.h"
 #include "lib/foundation/Pipelines.h"
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/layer/Layer.h"
@@ -148,7 +148,7 @@ void TLayer::Open(const Ptr<IVariables>& context, bool calculate) {
     const bool group = ValueIs(contextParams_->Value(kGroupDataParam), 1);
 
     Ptr<TLayersManager> manager = GetLayersManager();
-    TLayerDataAccess* access = manager->GetLayerAccess(*this);
+    ILayerDataAccess* access = manager->GetLayerAccess(*this);
     if (!access) throw Exception("TLayer.Open: нет доступа к данным слоя " + GetAlias());
     access->OpenData(description_.get(), data_.get(), filter, aggregates, joins, fieldList, groupFields, group,
                      contextParams_);

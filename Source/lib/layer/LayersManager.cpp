@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "lib/dataaccess/LayerDataAccess.h"
+#include "lib/foundation/LayerDataAccessItf.h"
 #include "lib/foundation/ControllersDef.h"
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/layer/Layer.h"
@@ -598,18 +598,18 @@ std::string TLayersManager::ExternalDbName(ILayer& layer) {
   return dbName;
 }
 
-TLayerDataAccess* TLayersManager::GetLayerAccess(ILayer& layer) {
+ILayerDataAccess* TLayersManager::GetLayerAccess(ILayer& layer) {
   const std::string dbName = ExternalDbName(layer);
   if (dbName.empty()) return layerAccess_.get();
   return GetDataAccess(dbName);
 }
 
-TLayerDataAccess* TLayersManager::GetDataAccess(const std::string& dbName) {
+ILayerDataAccess* TLayersManager::GetDataAccess(const std::string& dbName) {
   Ptr<IRightInfo> rights = project_ ? project_->RightInfo() : nullptr;
   if (!rights)
     throw Exception(
         "TLayersManager::GetLayerAccess: Ошибка при получении интерфейса IRightInfo от LayersManager::Project");
-  TLayerDataAccess* access = nullptr;
+  ILayerDataAccess* access = nullptr;
   if (LayersManagerHooks().GetDataAccessAdapter)
     access = LayersManagerHooks().GetDataAccessAdapter(*this, dbName, rights->Login());
   if (!access)

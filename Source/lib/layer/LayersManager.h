@@ -42,8 +42,7 @@
 
 namespace vt {
 
-class TLayerDataAccess;
-class TSystemLayerDataAccess;
+class ILayerDataAccess;
 class TQueryManager;
 class TStaticSet;
 class TLayerDescription;
@@ -81,9 +80,9 @@ struct TLayersManagerHooks {
   // TSystemLayersEntityManager over the process's layers manager).
   std::function<Ptr<ILayersEntityManager>(TLayersManager& manager)> NewSystemLayersEntityManager;
   // The data access of ordinary and of system layers.
-  std::function<std::shared_ptr<TLayerDataAccess>()> NewLayerDataAccess;
-  std::function<std::shared_ptr<TSystemLayerDataAccess>()> NewSystemLayerDataAccess;
-  std::function<void(TSystemLayerDataAccess& access)> RefreshSystemLayerDataAccess;
+  std::function<std::shared_ptr<ILayerDataAccess>()> NewLayerDataAccess;
+  std::function<std::shared_ptr<ILayerDataAccess>()> NewSystemLayerDataAccess;
+  std::function<void(ILayerDataAccess& access)> RefreshSystemLayerDataAccess;
   // Opens a system layer made by CreateSystemLayer (the properties layer at
   // start-up). Unset: the layer's own Open.
   std::function<void(TLayersManager& manager, ILayer& layer)> OpenSystemLayer;
@@ -115,7 +114,7 @@ struct TLayersManagerHooks {
   // Drops the solver's calculation info of a layer.
   std::function<void(int layerId)> RemoveSolveInfo;
   // The data access of another database for the user (nil: no adapter).
-  std::function<TLayerDataAccess*(TLayersManager& manager, const std::string& dbName, const std::string& login)>
+  std::function<ILayerDataAccess*(TLayersManager& manager, const std::string& dbName, const std::string& login)>
       GetDataAccessAdapter;
 };
 TLayersManagerHooks& LayersManagerHooks();
@@ -189,15 +188,15 @@ class TLayersManager : public TBaseObject, public virtual IEntityManagerLayerSou
   Ptr<TStaticSet> GetLayerFieldsDescription();
 
   // -- data access
-  TLayerDataAccess* GetLayerAccess(ILayer& layer);
+  ILayerDataAccess* GetLayerAccess(ILayer& layer);
   // The other database a layer reads and saves through ("" for the
   // project's): the context's "$System.ИмяВнешнейБД", else the database
   // of the description's table, renamed by "$System.ЗаменаВнешнейБД"
   // (old=new pairs; names compared ignoring case).
   static std::string ExternalDbName(ILayer& layer);
-  TLayerDataAccess* GetDataAccess(const std::string& dbName);
-  TLayerDataAccess* LayerDataAccess() const { return layerAccess_.get(); }
-  TSystemLayerDataAccess* SystemDataAccess() const { return systemAccess_.get(); }
+  ILayerDataAccess* GetDataAccess(const std::string& dbName);
+  ILayerDataAccess* LayerDataAccess() const { return layerAccess_.get(); }
+  ILayerDataAccess* SystemDataAccess() const { return systemAccess_.get(); }
   Ptr<TQueryManager> GetQueryManager() const;
   // 1 on a server that takes the empty string for null, else 0; asked once.
   int DBType(const Ptr<TQueryManager>& queryManager = nullptr);
@@ -275,8 +274,8 @@ class TLayersManager : public TBaseObject, public virtual IEntityManagerLayerSou
   int resolveKey(const Variant& key, bool refresh);
 
   std::vector<Ptr<ILayer>> prototypes_;
-  std::shared_ptr<TLayerDataAccess> layerAccess_;
-  std::shared_ptr<TSystemLayerDataAccess> systemAccess_;
+  std::shared_ptr<ILayerDataAccess> layerAccess_;
+  std::shared_ptr<ILayerDataAccess> systemAccess_;
   Ptr<IProject> project_;
   Ptr<IDravoScriptExecutor> scriptExecutor_;
   Ptr<TQueryManager> queryManager_;
