@@ -12,7 +12,9 @@
 #include <tuple>
 #include <vector>
 
+#include "lib/com/CoreBaseModule.h"
 #include "lib/com/LayerAdapters.h"
+#include "lib/foundation/EntityLists.h"
 #include "lib/com/LayersMan.h"
 #include "lib/com/VozadiTypeLib.h"
 #include "lib/dataaccess/LayerSaveAccess.h"
@@ -914,6 +916,94 @@ TEST_F(VozadiDbTest, CalculatorAdapterForwardsAndFreesItsCalculator) {
   calc = nullptr;
   EXPECT_EQ(log, (std::vector<std::string>{"sum 1,2", "show Итоги", "freed"}));
   ObjectFactory().UnregisterFactory(kLayerCalculatorClass);
+  Done(man);
+}
+
+// A call context of CoreBase for the database cases.
+struct TModuleCall : IDravoCallContext {
+  Ptr<IInterface> self;
+  std::vector<Variant> params;
+  Variant value;
+  IInterface* SelfObject() override { return self.get(); }
+  int ValueAsInteger() override { return value.AsInt(); }
+  void SetValueInteger(int v) override { value = Variant(v); }
+  std::string ValueAsString() override { return value.AsString(); }
+  void SetValueString(const std::string& v) override { value = Variant(v); }
+  void SetValueObject(IInterface* o) override { value = Variant(Ptr<IInterface>(o)); }
+  Variant Value() override { return value; }
+  void SetValue(const Variant& v) override { value = v; }
+  int ParamAsInteger(int i) override { return Param(i).AsInt(); }
+  std::string ParamAsString(int i) override { return Param(i).AsString(); }
+  Ptr<IInterface> ParamAsInterface(int i) override { return Param(i).IsInterface() ? Param(i).AsInterface() : nullptr; }
+  Variant Param(int i) override { return i < static_cast<int>(params.size()) ? params[i] : Variant(); }
+  int ParamCount() override { return static_cast<int>(params.size()); }
+};
+
+// СохранитьОбъектДанных and УдалитьОбъектДанных of CoreBase save through
+// "LayersEntityManager": an entity of the manager's own list of the alias,
+// and one of another copy of that layer (a layer a script opened through
+// its adapter); under an alias of no layer nothing is saved.
+TEST_F(VozadiDbTest, CoreBaseSavesAndDeletesEntitiesOfALayerThroughTheEntityManager) {
+  auto man = NewLayersMan();
+  Ptr<IDravoModule> module(Make<TMainImpl>());
+  const auto call = [&](int type, int id, std::vector<Variant> params, Ptr<IInterface> self = nullptr) {
+    TModuleCall c;
+    c.self = std::move(self);
+    c.params = std::move(params);
+    module->GetResult(c, id, type, static_cast<int>(c.params.size()));
+    return c.value;
+  };
+  const auto assign = [&](const Ptr<IInterface>& entity, const char* name, const Variant& value) {
+    TModuleCall c;
+    c.self = entity;
+    c.params = {Variant(std::string(name))};
+    c.value = value;
+    module->SetResult(c, 1, cbEntity, 1);
+  };
+  const Variant alias(std::string("Тест.Виды"));
+  auto qm = NewManager();
+  qm->ProcessQuery(false,
+                   "insert into LayerData (ID, LayerRef, IntField00, FloatField00, IntField01) values (710002, 7100, "
+                   "2, 20, 1)");
+
+  // A layer opened through its adapter; the entity of its current record.
+  auto layer = DispCall(man.get(), "CreateLayerByAlias", {AutoVariant("Тест.Виды")}).AsDispatch();
+  DispCall(layer.get(), "SelectData", {AutoVariant()});
+  auto data = DispCall(layer.get(), "LayerData").AsDispatch();
+  ASSERT_TRUE(DispCall(data.get(), "Locate", {AutoVariant("Код"), AutoVariant(1)}).AsBool());
+  Ptr<IInterface> entity = call(0, 5, {Variant(Ptr<IInterface>(layer))}).AsInterface();
+  ASSERT_TRUE(entity);
+  assign(entity, "Сумма", Variant(15.5));
+  call(0, 2, {Variant(entity), alias});
+  EXPECT_EQ(Scalar("select FloatField00 from LayerData where ID = 710001").AsDouble(), 15.5);
+
+  // The manager's own list of the alias.
+  auto manager = ObjectFactory().GetObjectAs<ILayersEntityManager>("LayersEntityManager");
+  ASSERT_TRUE(manager);
+  Ptr<ILayerEntityListEx> list = manager->GetEntities("Тест.Виды");
+  ASSERT_TRUE(list);
+  Ptr<IInterface> own;
+  for (int i = 0; i < list->Count(); ++i)
+    if (auto e = list->Get(i).AsItf<IEntity>(); e && e->Get_AttributeValue("Код").AsInt() == 2) own = e;
+  ASSERT_TRUE(own);
+  assign(own, "Сумма", Variant(25.0));
+  call(0, 2, {Variant(own), alias});
+  EXPECT_EQ(Scalar("select FloatField00 from LayerData where ID = 710002").AsDouble(), 25.0);
+
+  // Named with an alias of no layer: the layers manager's error, nothing saved.
+  assign(entity, "Сумма", Variant(99.0));
+  EXPECT_THROW(call(0, 2, {Variant(entity), Variant(std::string("Тест.Нет"))}), std::exception);
+  EXPECT_EQ(Scalar("select FloatField00 from LayerData where ID = 710001").AsDouble(), 15.5);
+
+  // Deleting: the record goes from the table.
+  call(0, 3, {Variant(own), alias});
+  EXPECT_EQ(Scalar("select count(*) from LayerData where ID = 710002").AsInt(), 0);
+
+  entity = nullptr;
+  own = nullptr;
+  list = nullptr;
+  data = nullptr;
+  layer = nullptr;
   Done(man);
 }
 
