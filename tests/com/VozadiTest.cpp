@@ -1047,6 +1047,8 @@ class TPatherStandIn : public TBaseObject, public virtual IReportPather {
 TEST_F(VozadiDbTest, MembersOfLaterUnitsCallTheirContractsOrNameWhatIsMissing) {
   const TLayerSolverHooks savedHooks = LayerSolverHooks();
   LayerSolverHooks() = TLayerSolverHooks();
+  const vz::TLayerBufferServices savedBuffer = vz::LayerBufferServices();
+  vz::LayerBufferServices() = vz::TLayerBufferServices();
   auto man = NewLayersMan();
   auto layer = DispCall(man.get(), "CreateLayerByAlias", {AutoVariant("Тест.Виды")}).AsDispatch();
   DispCall(layer.get(), "SelectData", {AutoVariant()});
@@ -1061,6 +1063,9 @@ TEST_F(VozadiDbTest, MembersOfLaterUnitsCallTheirContractsOrNameWhatIsMissing) {
       {layer.get(), "DoControl", {AutoVariant(other), AutoVariant(), AutoVariant(true)}, "TLayerChecker"},
       {man.get(), "GetControlConditions", {AutoVariant(7100)}, "TLayerChecker"},
       {man.get(), "GetMapper", {AutoVariant()}, "Не могу получить Pather"},
+      {layer.get(), "CreateBuffer", {AutoVariant(0)}, "TLayerBuffer"},
+      {layer.get(), "GroupDataInternal", {AutoVariant("keys=ID")}, "PerformLayerGroupDataInternal"},
+      {layer.get(), "CreateLayerCalculator", {}, "TLayerCalculator"},
   };
   for (const auto& [obj, member, args, name] : missing)
     EXPECT_NE(CallError(obj, member, args).find(name), std::string::npos) << member << ": " << CallError(obj, member, args);
@@ -1147,6 +1152,7 @@ TEST_F(VozadiDbTest, MembersOfLaterUnitsCallTheirContractsOrNameWhatIsMissing) {
   project_->SetService(kReportPatherService, nullptr);
 
   LayerSolverHooks() = savedHooks;
+  vz::LayerBufferServices() = savedBuffer;
   layer = nullptr;
   other = nullptr;
   Done(man);

@@ -262,8 +262,10 @@ class TLayerAdapter : public TLayersAdapter, public virtual ILayer, public virtu
     for (int i = 0; i < vars->Count(); ++i) {
       Variant v = vars->ValueAt(i);
       Ptr<ILayer> face = QueryOrRaise<ILayer>(v.IsInterface() ? v.AsInterface().get() : nullptr);
-      Ptr<vt::ILayer> inner = Query<vt::ILayer>(Handles::Resolve(face->Get_InnerObject()));
-      if (!inner) inner = UnwrapLayer(face.get());
+      // Through the implementator face; the checked handle of InnerObject
+      // for a face that offers none.
+      Ptr<vt::ILayer> inner = UnwrapLayer(face.get());
+      if (!inner) inner = Query<vt::ILayer>(Handles::Resolve(face->Get_InnerObject()));
       if (!inner) throw EIntfCastError("", "", "CalculateFromSource: источник \"" + vars->NameAt(i) + "\" не слой");
       auto copy = Query<vt::ILayer>(ObjectOf(inner.get())->Clone());
       copy->OpenEmpty();
