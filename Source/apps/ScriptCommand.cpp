@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "apps/HostAutomation.h"
 #include "apps/HostJobs.h"
+#include "lib/layer/LayersManagerEntry.h"
 #include "lib/layer/ScriptRunEntry.h"
 #include "platform/script/ScriptWatchdog.h"
 
@@ -56,13 +58,25 @@ int RunScriptCommand(const HostOptions& o, void* vantorLibrary) {
   std::vector<std::pair<std::string, std::string>> out;
   Ptr<IProject> project = OpenDatabaseProject(config);
   char error[2048] = {0};
-  const int rc = run(
-      static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), names.data(), values.data(),
-      static_cast<int>(names.size()), limit,
-      [](const char* name, const char* value, void* ctx) {
-        static_cast<std::vector<std::pair<std::string, std::string>>*>(ctx)->emplace_back(name, value);
-      },
-      &out, error, sizeof error);
+  int rc = 0;
+  {
+    // The edition is fixed by the first start of the layers manager, before
+    // the project's LayersMan starts it.
+    if (o.edition > 0)
+      if (auto start = reinterpret_cast<VtLayersManagerAliasesFn>(dlsym(vantorLibrary, "VtLayersManagerAliases")))
+        rc = start(static_cast<void*>(project.get()), o.edition, nullptr, nullptr, error, sizeof error);
+    // The project answers ILayersMan with its own LayersMan item, so layers
+    // a script is handed arrive with their component face.
+    THostLayersMan projectLayersMan(project, config.Database.Database);
+    if (rc == 0)
+      rc = run(
+          static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), names.data(), values.data(),
+          static_cast<int>(names.size()), limit,
+          [](const char* name, const char* value, void* ctx) {
+            static_cast<std::vector<std::pair<std::string, std::string>>*>(ctx)->emplace_back(name, value);
+          },
+          &out, error, sizeof error);
+  }
   project = nullptr;  // closes the connection
   if (rc != 0) {
     std::cerr << "vantor: " << error << "\n";

@@ -370,13 +370,14 @@ TEST_F(CoreBaseModuleTest, EntitiesAndServices) {
   EXPECT_TRUE(module_->SetResult(assign, 1, cbEntity, 1));
   EXPECT_EQ(ds->FieldByName("Код")->AsInteger(), 8);
   EXPECT_TRUE(call(cbEntity, 4, {Variant(std::string("Код"))}, entity).AsBool());
-  // Without a layers manager there is no entity manager to save through.
-  if (!ObjectFactory().GetObject("LayersEntityManager")) {
-    EXPECT_EQ(errorOf([&] { call(0, 2, {Variant(entity), Variant(std::string("Х"))}); }),
-              "Не могу получить EntityManager для сохранения Entity-объекта");
-    EXPECT_EQ(errorOf([&] { call(0, 3, {Variant(entity), Variant(std::string("Х"))}); }),
-              "Не могу получить EntityManager для удаления Entity-объекта");
-  }
+  // Without the entity manager there is nothing to save through.
+  Ptr<IInterface> entityManager = ObjectFactory().GetObject("LayersEntityManager");
+  if (entityManager) ObjectFactory().UnregisterObject("LayersEntityManager");
+  EXPECT_EQ(errorOf([&] { call(0, 2, {Variant(entity), Variant(std::string("Х"))}); }),
+            "Не могу получить EntityManager для сохранения Entity-объекта");
+  EXPECT_EQ(errorOf([&] { call(0, 3, {Variant(entity), Variant(std::string("Х"))}); }),
+            "Не могу получить EntityManager для удаления Entity-объекта");
+  if (entityManager) ObjectFactory().RegisterObject("LayersEntityManager", entityManager);
   // The user's login through the service, once it is registered.
   EXPECT_EQ(errorOf([&] { call(0, 12, {}); }), "Менеджер пользователей и групп не зарегистрирован как сервис");
   struct TUsers : TBaseObject, virtual IUserAndGroupsManager {
@@ -448,6 +449,13 @@ TEST_F(CoreBaseModuleTest, ContextualConstantsReadWriteAndListThroughTheService)
   EXPECT_EQ(listed(context("Бюджет3")), "Год=2030;Валюта=RUB;");
   // Not a variables object: the service is asked without context.
   EXPECT_EQ(listed(Variant(Ptr<IInterface>(Make<TArrayList>()))), "Год=2024;Валюта=RUB;");
+  // No object at all: the member that needs it is named.
+  EXPECT_EQ(errorOf([&] { call(cbContextConstants, 5, {Variant::Null()}, service); }),
+            "Драво: ПолучитьПараметрыВКонтексте: не задан объект \"Контекст\"");
+  EXPECT_EQ(errorOf([&] { call(cbContextConstants, 3, {text("Год"), Variant()}, service); }),
+            "Драво: ПолучитьЗначениеВКонтексте: не задан объект \"Контекст\"");
+  EXPECT_EQ(errorOf([&] { call(cbContextConstants, 4, {text("Год"), Variant(), text("1")}, service); }),
+            "Драво: УстановитьЗначениеВКонтексте: не задан объект \"Контекст\"");
   ASSERT_TRUE(Query<IDispatch>(call(cbContextConstants, 5, {context("")}, service).AsInterface()));
 
   // Обновить refreshes the sources; values set at run time stay.

@@ -12,7 +12,9 @@
 #include <tuple>
 #include <vector>
 
+#include "lib/com/CoreBaseModule.h"
 #include "lib/com/LayerAdapters.h"
+#include "lib/foundation/EntityLists.h"
 #include "lib/com/LayersMan.h"
 #include "lib/com/VozadiTypeLib.h"
 #include "lib/dataaccess/LayerSaveAccess.h"
@@ -23,6 +25,7 @@
 #include "lib/layer/LayerCustomizer.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/SolveContext.h"
+#include "lib/layer/LayerServicesItf.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/automation/HostAdapters.h"
 #include "platform/controls/Forms.h"
@@ -913,6 +916,282 @@ TEST_F(VozadiDbTest, CalculatorAdapterForwardsAndFreesItsCalculator) {
   calc = nullptr;
   EXPECT_EQ(log, (std::vector<std::string>{"sum 1,2", "show Итоги", "freed"}));
   ObjectFactory().UnregisterFactory(kLayerCalculatorClass);
+  Done(man);
+}
+
+// A call context of CoreBase for the database cases.
+struct TModuleCall : IDravoCallContext {
+  Ptr<IInterface> self;
+  std::vector<Variant> params;
+  Variant value;
+  IInterface* SelfObject() override { return self.get(); }
+  int ValueAsInteger() override { return value.AsInt(); }
+  void SetValueInteger(int v) override { value = Variant(v); }
+  std::string ValueAsString() override { return value.AsString(); }
+  void SetValueString(const std::string& v) override { value = Variant(v); }
+  void SetValueObject(IInterface* o) override { value = Variant(Ptr<IInterface>(o)); }
+  Variant Value() override { return value; }
+  void SetValue(const Variant& v) override { value = v; }
+  int ParamAsInteger(int i) override { return Param(i).AsInt(); }
+  std::string ParamAsString(int i) override { return Param(i).AsString(); }
+  Ptr<IInterface> ParamAsInterface(int i) override { return Param(i).IsInterface() ? Param(i).AsInterface() : nullptr; }
+  Variant Param(int i) override { return i < static_cast<int>(params.size()) ? params[i] : Variant(); }
+  int ParamCount() override { return static_cast<int>(params.size()); }
+};
+
+// СохранитьОбъектДанных and УдалитьОбъектДанных of CoreBase save through
+// "LayersEntityManager": an entity of the manager's own list of the alias,
+// and one of another copy of that layer (a layer a script opened through
+// its adapter); under an alias of no layer nothing is saved.
+TEST_F(VozadiDbTest, CoreBaseSavesAndDeletesEntitiesOfALayerThroughTheEntityManager) {
+  auto man = NewLayersMan();
+  Ptr<IDravoModule> module(Make<TMainImpl>());
+  const auto call = [&](int type, int id, std::vector<Variant> params, Ptr<IInterface> self = nullptr) {
+    TModuleCall c;
+    c.self = std::move(self);
+    c.params = std::move(params);
+    module->GetResult(c, id, type, static_cast<int>(c.params.size()));
+    return c.value;
+  };
+  const auto assign = [&](const Ptr<IInterface>& entity, const char* name, const Variant& value) {
+    TModuleCall c;
+    c.self = entity;
+    c.params = {Variant(std::string(name))};
+    c.value = value;
+    module->SetResult(c, 1, cbEntity, 1);
+  };
+  const Variant alias(std::string("Тест.Виды"));
+  auto qm = NewManager();
+  qm->ProcessQuery(false,
+                   "insert into LayerData (ID, LayerRef, IntField00, FloatField00, IntField01) values (710002, 7100, "
+                   "2, 20, 1)");
+
+  // A layer opened through its adapter; the entity of its current record.
+  auto layer = DispCall(man.get(), "CreateLayerByAlias", {AutoVariant("Тест.Виды")}).AsDispatch();
+  DispCall(layer.get(), "SelectData", {AutoVariant()});
+  auto data = DispCall(layer.get(), "LayerData").AsDispatch();
+  ASSERT_TRUE(DispCall(data.get(), "Locate", {AutoVariant("Код"), AutoVariant(1)}).AsBool());
+  Ptr<IInterface> entity = call(0, 5, {Variant(Ptr<IInterface>(layer))}).AsInterface();
+  ASSERT_TRUE(entity);
+  assign(entity, "Сумма", Variant(15.5));
+  call(0, 2, {Variant(entity), alias});
+  EXPECT_EQ(Scalar("select FloatField00 from LayerData where ID = 710001").AsDouble(), 15.5);
+
+  // The manager's own list of the alias.
+  auto manager = ObjectFactory().GetObjectAs<ILayersEntityManager>("LayersEntityManager");
+  ASSERT_TRUE(manager);
+  Ptr<ILayerEntityListEx> list = manager->GetEntities("Тест.Виды");
+  ASSERT_TRUE(list);
+  Ptr<IInterface> own;
+  for (int i = 0; i < list->Count(); ++i)
+    if (auto e = list->Get(i).AsItf<IEntity>(); e && e->Get_AttributeValue("Код").AsInt() == 2) own = e;
+  ASSERT_TRUE(own);
+  assign(own, "Сумма", Variant(25.0));
+  call(0, 2, {Variant(own), alias});
+  EXPECT_EQ(Scalar("select FloatField00 from LayerData where ID = 710002").AsDouble(), 25.0);
+
+  // Named with an alias of no layer: the layers manager's error, nothing saved.
+  assign(entity, "Сумма", Variant(99.0));
+  EXPECT_THROW(call(0, 2, {Variant(entity), Variant(std::string("Тест.Нет"))}), std::exception);
+  EXPECT_EQ(Scalar("select FloatField00 from LayerData where ID = 710001").AsDouble(), 15.5);
+
+  // Deleting: the record goes from the table.
+  call(0, 3, {Variant(own), alias});
+  EXPECT_EQ(Scalar("select count(*) from LayerData where ID = 710002").AsInt(), 0);
+
+  entity = nullptr;
+  own = nullptr;
+  list = nullptr;
+  data = nullptr;
+  layer = nullptr;
+  Done(man);
+}
+
+// Stand-ins of the later units, keeping to the contracts the faces call:
+// the handbook form, the control form with its switch "Показать все", the
+// checker's DoControl and control rules, the report path provider and the
+// report dereference object.
+class THandbookFormStandIn : public TBaseObject, public virtual ILayerHandbookForm {
+ public:
+  explicit THandbookFormStandIn(std::vector<std::string>* log) : log_(log) {}
+  int ShowHandbookEx(ILayer& layer, const std::string& caption, IVariables* params) override {
+    log_->push_back("show " + layer.GetAlias() + " " + caption + " " + (params ? params->Value("Код").AsString() : "-"));
+    if (caption == "Сбой") throw Exception("форма не открылась");
+    return 7;
+  }
+
+ protected:
+  void DoFinalize() override { log_->push_back("freed"); }
+
+ private:
+  std::vector<std::string>* log_;
+};
+
+class TControlFormStandIn : public TBaseObject, public virtual IControlForm {
+ public:
+  bool GetShowAllRecords() override { return showAll; }
+  void SetShowAllRecords(bool value) override { showAll = value; }
+  bool showAll = false;
+};
+
+class TPatherStandIn : public TBaseObject, public virtual IReportPather {
+ public:
+  Ptr<IInterface> GetDispatch(int kind) override {
+    kinds.push_back(kind);
+    return inner;
+  }
+  std::vector<int> kinds;
+  Ptr<IInterface> inner = Ptr<IInterface>(NewParams({{"Движок", Variant(1)}}));
+};
+
+TEST_F(VozadiDbTest, MembersOfLaterUnitsCallTheirContractsOrNameWhatIsMissing) {
+  const TLayerSolverHooks savedHooks = LayerSolverHooks();
+  LayerSolverHooks() = TLayerSolverHooks();
+  const vz::TLayerBufferServices savedBuffer = vz::LayerBufferServices();
+  vz::LayerBufferServices() = vz::TLayerBufferServices();
+  auto man = NewLayersMan();
+  auto layer = DispCall(man.get(), "CreateLayerByAlias", {AutoVariant("Тест.Виды")}).AsDispatch();
+  DispCall(layer.get(), "SelectData", {AutoVariant()});
+  auto other = DispCall(man.get(), "CreateLayerByAlias", {AutoVariant("Тест.Виды")}).AsDispatch();
+  Ptr<IVariables> params = CoVariables::Create();
+  params->SetValue("Код", Variant(5));
+  const AutoVariant paramsArg(Query<IDispatch>(params));
+
+  // Nothing of the later units in this process: each member names what it misses.
+  const std::vector<std::tuple<IDispatch*, std::string, std::vector<AutoVariant>, std::string>> missing = {
+      {layer.get(), "ShowModal", {AutoVariant("Выбор"), paramsArg}, "TfLayerHandbookForm"},
+      {layer.get(), "DoControl", {AutoVariant(other), AutoVariant(), AutoVariant(true)}, "TLayerChecker"},
+      {man.get(), "GetControlConditions", {AutoVariant(7100)}, "TLayerChecker"},
+      {man.get(), "GetMapper", {AutoVariant()}, "Не могу получить Pather"},
+      {layer.get(), "CreateBuffer", {AutoVariant(0)}, "TLayerBuffer"},
+      {layer.get(), "GroupDataInternal", {AutoVariant("keys=ID")}, "PerformLayerGroupDataInternal"},
+      {layer.get(), "CreateLayerCalculator", {}, "TLayerCalculator"},
+  };
+  for (const auto& [obj, member, args, name] : missing)
+    EXPECT_NE(CallError(obj, member, args).find(name), std::string::npos) << member << ": " << CallError(obj, member, args);
+
+  // ShowModal: a form made without owner shows the layer with the caption
+  // and the parameters, and is freed also when it fails.
+  std::vector<std::string> log;
+  ObjectFactory().RegisterFactory(kLayerHandbookFormClass,
+                                  Make<TClassFactory>(kLayerHandbookFormClass, [&](IParamValues*) -> Ptr<IInterface> {
+                                    return Ptr<IInterface>(static_cast<ILayerHandbookForm*>(Make<THandbookFormStandIn>(&log).get()));
+                                  }));
+  EXPECT_EQ(DispCall(layer.get(), "ShowModal", {AutoVariant("Выбор"), paramsArg}), AutoVariant(7));
+  EXPECT_EQ(CallError(layer.get(), "ShowModal", {AutoVariant("Сбой"), AutoVariant()}), "форма не открылась");
+  EXPECT_EQ(log, (std::vector<std::string>{"show Тест.Виды Выбор 5", "freed", "show Тест.Виды Сбой -", "freed"}));
+  EXPECT_NE(CallError(layer.get(), "ShowModal", {AutoVariant("Выбор"), AutoVariant(Query<IDispatch>(NewDataSetAdapter(Make<TStaticSet>(), nullptr)))}),
+            "no error");
+  ObjectFactory().UnregisterFactory(kLayerHandbookFormClass);
+
+  // DoControl: the sources that are layers by name, the control layer
+  // unwrapped, the analyse flag as given.
+  std::string seen;
+  LayerSolverHooks().DoControl = [&](bool analyse, vt::ILayer& l, const std::vector<std::pair<std::string, Ptr<vt::ILayer>>>& sources,
+                                     vt::ILayer& control) {
+    seen = std::string(analyse ? "analyse " : "") + l.GetAlias() + " <- " + control.GetAlias();
+    for (const auto& [name, source] : sources) seen += " " + name + "=" + source->GetAlias();
+    return !analyse;
+  };
+  Ptr<IVariables> sources = CoVariables::Create();
+  sources->SetValue("Исходный", FromAutoVariant(AutoVariant(other)));
+  sources->SetValue("Число", Variant(3));
+  EXPECT_FALSE(DispCall(layer.get(), "DoControl", {AutoVariant(other), AutoVariant(Query<IDispatch>(sources)), AutoVariant(true)}).AsBool());
+  EXPECT_EQ(seen, "analyse Тест.Виды <- Тест.Виды Исходный=Тест.Виды");
+  EXPECT_TRUE(DispCall(layer.get(), "DoControl", {AutoVariant(other), AutoVariant(), AutoVariant(false)}).AsBool());
+  EXPECT_EQ(seen, "Тест.Виды <- Тест.Виды");
+  // A control layer without an implementator face: the cast error.
+  EXPECT_NE(CallError(layer.get(), "DoControl", {AutoVariant(Query<IDispatch>(sources)), AutoVariant(), AutoVariant(false)}),
+            "no error");
+
+  // GetControlConditions: the checker's rules dataset as a dataset adapter
+  // that leaves the dataset to the checker.
+  auto rules = Make<TStaticSet>();
+  rules->AddFieldDef("Условие", TFieldType::ftString, 50);
+  rules->Open();
+  rules->AppendRecord({Variant(std::string("Сумма > 0"))});
+  int askedFor = 0;
+  LayerSolverHooks().GetLayerControlRules = [&](int id) {
+    askedFor = id;
+    return rules.get();
+  };
+  auto conditions = DispCall(man.get(), "GetControlConditions", {AutoVariant(7100)}).AsDispatch();
+  EXPECT_EQ(askedFor, 7100);
+  EXPECT_EQ(DataSetOfAdapter(conditions.get()), rules.get());
+  conditions = nullptr;
+  EXPECT_TRUE(rules->Active());
+
+  // GetMapper: over the default object of the project's path provider
+  // (asked with 4); with a layer adapter, in the context the layer passes on.
+  auto pather = Make<TPatherStandIn>();
+  project_->SetService(kReportPatherService, Ptr<IInterface>(static_cast<IReportPather*>(pather.get())));
+  EXPECT_NE(CallError(man.get(), "GetMapper", {AutoVariant()}).find("TTabuloDereferences"), std::string::npos);
+  Ptr<IInterface> innerSeen;
+  Ptr<IVariables> contextSeen;
+  bool contextGiven = false;
+  ObjectFactory().RegisterFactory(kReportDereferencesClass,
+                                  Make<TClassFactory>(kReportDereferencesClass, [&](IParamValues* bag) -> Ptr<IInterface> {
+                                    innerSeen = bag->Get_Value(kReportDereferencesInnerParam).AsInterface();
+                                    const Variant c = bag->Get_Value(kReportDereferencesContextParam);
+                                    contextGiven = c.IsInterface();
+                                    contextSeen = contextGiven ? c.AsItf<IVariables>() : nullptr;
+                                    return Ptr<IInterface>(static_cast<IVariables*>(CoVariables::Create().get()));
+                                  }));
+  EXPECT_TRUE(DispCall(man.get(), "GetMapper", {AutoVariant()}).AsDispatch());
+  EXPECT_EQ(innerSeen, pather->inner);
+  EXPECT_FALSE(contextGiven);
+  vz::UnwrapLayer(layer.get())->GetContextParams()->SetValue("$Layer.BudgetRef", Variant(12));
+  EXPECT_TRUE(DispCall(man.get(), "GetMapper", {AutoVariant(layer)}).AsDispatch());
+  EXPECT_TRUE(contextGiven);
+  ASSERT_TRUE(contextSeen);
+  // Another object than a layer adapter: no layer, no context.
+  DispCall(man.get(), "GetMapper", {AutoVariant(Query<IDispatch>(sources))});
+  EXPECT_FALSE(contextGiven);
+  EXPECT_EQ(pather->kinds, (std::vector<int>{4, 4, 4, 4}));
+  ObjectFactory().UnregisterFactory(kReportDereferencesClass);
+  project_->SetService(kReportPatherService, nullptr);
+
+  LayerSolverHooks() = savedHooks;
+  vz::LayerBufferServices() = savedBuffer;
+  layer = nullptr;
+  other = nullptr;
+  Done(man);
+}
+
+// ControlLayerData makes a control form for every call; "Показать все"
+// opens pressed exactly for mode 2, and the checker gets that form.
+TEST_F(VozadiDbTest, ControlFormShowsAllRowsExactlyForModeTwo) {
+  const TLayerSolverHooks savedHooks = LayerSolverHooks();
+  auto man = NewLayersMan();
+  auto layer = DispCall(man.get(), "CreateLayerByAlias", {AutoVariant("Тест.Виды")}).AsDispatch();
+  DispCall(layer.get(), "SelectData", {AutoVariant()});
+  Ptr<TControlFormStandIn> made;
+  LayerSolverHooks().NewControlForm = [&]() -> Ptr<IInterface> {
+    made = Make<TControlFormStandIn>();
+    return Ptr<IInterface>(static_cast<IControlForm*>(made.get()));
+  };
+  bool showSeen = false;
+  IInterface* formSeen = nullptr;
+  LayerSolverHooks().ControlLayerData = [&](vt::ILayer&, int, int, IParamValues*, bool show, const Ptr<IInterface>& form) {
+    showSeen = show;
+    formSeen = form.get();
+    return true;
+  };
+  const std::vector<std::tuple<std::int16_t, bool, bool>> cases = {{0, false, false}, {1, true, false}, {2, true, true}, {3, true, false}};
+  for (const auto& [mode, show, showAll] : cases) {
+    made = nullptr;
+    EXPECT_TRUE(DispCall(layer.get(), "ControlLayerData", {AutoVariant("Тест.Виды"), AutoVariant(mode)}).AsBool());
+    ASSERT_TRUE(made) << mode;
+    EXPECT_EQ(made->showAll, showAll) << mode;
+    EXPECT_EQ(showSeen, show) << mode;
+    EXPECT_EQ(formSeen, static_cast<IInterface*>(static_cast<IControlForm*>(made.get()))) << mode;
+  }
+  // A form without the switch is refused, naming it.
+  LayerSolverHooks().NewControlForm = [] { return Ptr<IInterface>(NewParams()); };
+  EXPECT_NE(CallError(layer.get(), "ControlLayerData", {AutoVariant("Тест.Виды"), AutoVariant(std::int16_t(2))}).find("Показать все"),
+            std::string::npos);
+  LayerSolverHooks() = savedHooks;
+  layer = nullptr;
   Done(man);
 }
 

@@ -656,8 +656,16 @@ bool TMainImpl::extensions(IDravoCallContext& c, int id, int argCount) {
 }
 
 bool TMainImpl::contextConstants(IDravoCallContext& c, int id, int argCount) {
+  // No object at all is refused naming the member; an object other than a
+  // variables object is no context.
   auto contextOf = [&](int index) -> Variant {
-    Ptr<IVariables> vars = Query<IVariables>(c.ParamAsInterface(index));
+    Ptr<IInterface> given = c.ParamAsInterface(index);
+    if (!given) {
+      static const char* const kMembers[] = {"", "", "", "ПолучитьЗначениеВКонтексте", "УстановитьЗначениеВКонтексте",
+                                             "ПолучитьПараметрыВКонтексте"};
+      throw EBaseException("", "", std::string("Драво: ") + kMembers[id] + ": не задан объект \"Контекст\"");
+    }
+    Ptr<IVariables> vars = Query<IVariables>(given);
     if (!vars) return Variant();
     return Variant(Ptr<IInterface>(static_cast<IParamValues*>(Make<TVariablesObject>(vars).get())));
   };

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <map>
 
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/foundation/VariablesObject.h"
 #include "lib/layer/EnumStore.h"
@@ -98,9 +102,16 @@ bool RunLayerControls(vt::ILayer& layer, const std::string& controlAlias, int sh
   Ptr<IParamValues> sourceBag = NewParams();
   for (const auto& [name, source] : sources) sourceBag->Set_Value(name, Variant(Ptr<IInterface>(source)));
   Ptr<IInterface> form;
-  if (hooks.NewControlForm) form = hooks.NewControlForm();
-  else if (showForm != 0)
+  if (hooks.NewControlForm) {
+    form = hooks.NewControlForm();
+    // The state "Показать все" opens with: every row for mode 2.
+    auto controlForm = Query<IControlForm>(form);
+    if (!controlForm)
+      throw EIntfCastError("", "", member + ": форма контроля (TfControlForm) не поддерживает переключатель \"Показать все\"");
+    controlForm->SetShowAllRecords(showForm == 2);
+  } else if (showForm != 0) {
     WarnUnsetSlotOnce("LayerSolverHooks.NewControlForm", "форма контроля не показывается (нет модуля экранов)");
+  }
   auto results = Make<TStaticSet>();
   results->AddFieldDef("ID", TFieldType::ftInteger);
   results->AddFieldDef("ControlResult", TFieldType::ftInteger);
@@ -251,8 +262,10 @@ class TLayerAdapter : public TLayersAdapter, public virtual ILayer, public virtu
     for (int i = 0; i < vars->Count(); ++i) {
       Variant v = vars->ValueAt(i);
       Ptr<ILayer> face = QueryOrRaise<ILayer>(v.IsInterface() ? v.AsInterface().get() : nullptr);
-      Ptr<vt::ILayer> inner = Query<vt::ILayer>(Handles::Resolve(face->Get_InnerObject()));
-      if (!inner) inner = UnwrapLayer(face.get());
+      // Through the implementator face; the checked handle of InnerObject
+      // for a face that offers none.
+      Ptr<vt::ILayer> inner = UnwrapLayer(face.get());
+      if (!inner) inner = Query<vt::ILayer>(Handles::Resolve(face->Get_InnerObject()));
       if (!inner) throw EIntfCastError("", "", "CalculateFromSource: источник \"" + vars->NameAt(i) + "\" не слой");
       auto copy = Query<vt::ILayer>(ObjectOf(inner.get())->Clone());
       copy->OpenEmpty();
@@ -278,8 +291,27 @@ class TLayerAdapter : public TLayersAdapter, public virtual ILayer, public virtu
   void Rollback() override { L().Rollback(false); }
   bool IsCalculatedLayer() override { return L().IsCalculatedLayer(); }
   void SelectData(Ptr<IDispatch> params) override { L().Open(VariablesOf(params), true); }
-  int ShowModal(const std::string&, Ptr<IDispatch>) override {
-    FailMissing("ILayer.ShowModal", "форма справочника слоя (TfLayerHandbookForm)");
+  int ShowModal(const std::string& caption, Ptr<IDispatch> params) override {
+    Ptr<IVariables> vars = VariablesOf(params);
+    Ptr<IObjectFactory> factory = ObjectFactory().GetFactory(kLayerHandbookFormClass);
+    if (!factory) FailMissing("ILayer.ShowModal", "форма справочника слоя (TfLayerHandbookForm)");
+    auto form = Query<ILayerHandbookForm>(factory->CreateObject(kLayerHandbookFormClass, nullptr));
+    if (!form) throw EIntfCastError("", "", "ILayer.ShowModal: TfLayerHandbookForm не поддерживает показ справочника");
+    // The focus goes back where it was, also when the form fails.
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    auto restore = [&] {
+      if (auto o = Query<IObject>(form)) o->Finalize();
+      form = nullptr;
+      if (focused) focused->setFocus();
+    };
+    try {
+      const int result = form->ShowHandbookEx(L(), caption, vars.get());
+      restore();
+      return result;
+    } catch (...) {
+      restore();
+      throw;
+    }
   }
   int Get_EditMode() override { return L().GetEditMode() & 0x7F; }
   void Set_EditMode(int value) override { L().SetEditMode(static_cast<TLayerEditMode>(value)); }
@@ -311,9 +343,27 @@ class TLayerAdapter : public TLayersAdapter, public virtual ILayer, public virtu
   Ptr<IDispatch> GetExtendedContext() override {
     return AsDispatch(Concrete("GetExtendedContext")->GetExtendedContext());
   }
-  bool DoControl(Ptr<ILayer> controlLayer, Ptr<IDispatch>, bool) override {
-    QueryOrRaise<IImplementator>(controlLayer.get());
-    FailMissing("ILayer.DoControl", "контролёр слоёв (TLayerChecker)");
+  bool DoControl(Ptr<ILayer> controlLayer, Ptr<IDispatch> sources, bool needAnalize) override {
+    // The sources by name: variables whose value is an object with an
+    // implementator face; others are skipped.
+    std::vector<std::pair<std::string, Ptr<vt::ILayer>>> map;
+    if (sources) {
+      Ptr<IVariables> vars = QueryOrRaise<IVariables>(sources.get());
+      for (int i = 0; i < vars->Count(); ++i) {
+        Variant v = vars->ValueAt(i);
+        auto impl = v.IsInterface() ? Query<IImplementator>(v.AsInterface()) : nullptr;
+        if (!impl) continue;
+        Variant o = impl->GetObject();
+        if (auto layer = o.IsInterface() ? Query<vt::ILayer>(o.AsInterface()) : nullptr) map.emplace_back(vars->NameAt(i), layer);
+      }
+    }
+    auto impl = QueryOrRaise<IImplementator>(controlLayer.get());
+    Variant o = impl->GetObject();
+    Ptr<vt::ILayer> control = o.IsInterface() ? Query<vt::ILayer>(o.AsInterface()) : nullptr;
+    if (!control) throw EIntfCastError("", "", "ILayer.DoControl: контрольный слой не является слоем");
+    const TLayerSolverHooks& hooks = LayerSolverHooks();
+    if (!hooks.DoControl) FailMissing("ILayer.DoControl", "контролёр слоёв (TLayerChecker)");
+    return hooks.DoControl(needAnalize, L(), map, *control);
   }
   void FireEvent(const std::string& eventName, Ptr<IDispatch> params) override {
     Fire(Query<IEventedObject>(layer_), eventName, params);

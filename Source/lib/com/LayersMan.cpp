@@ -5,6 +5,7 @@
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerDescription.h"
 #include "lib/layer/LayersManager.h"
+#include "lib/layer/SolveContext.h"
 #include "platform/automation/HostAdapters.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Log.h"
@@ -138,9 +139,11 @@ class TLayersMan : public TProjectAutoObject, public virtual ILayersMan {
     Ptr<vt::ILayer> layer;
     m.RegisterPrototype(copy, replaceIfExists, true, layer);
   }
-  Ptr<IDispatch> GetMapper(Ptr<IDispatch>) override {
-    M();
-    FailMissing("ILayersMan.GetMapper", "объект разыменования отчётов (GetMapper)");
+  Ptr<IDispatch> GetMapper(Ptr<IDispatch> layer) override {
+    auto& m = M();
+    // A layer adapter of this library gives its layer; anything else, none.
+    Ptr<vt::ILayer> inner = Query<ILayer>(layer) ? UnwrapLayer(layer.get()) : nullptr;
+    return Query<IDispatch>(m.GetMapper(inner.get()));
   }
   Ptr<ILayer> CreateLayerByAliasEx(const std::string& layerName, int options) override {
     Ptr<vt::ILayer> layer;
@@ -159,9 +162,14 @@ class TLayersMan : public TProjectAutoObject, public virtual ILayersMan {
     M();
     return vt::SystemProperties::Get(key);
   }
-  Ptr<IDispatch> GetControlConditions(int) override {
-    M();
-    FailMissing("ILayersMan.GetControlConditions", "контролёр слоёв (TLayerChecker)");
+  Ptr<IDispatch> GetControlConditions(int layerId) override {
+    auto& m = M();
+    const TLayerSolverHooks& hooks = LayerSolverHooks();
+    if (!hooks.GetLayerControlRules) FailMissing("ILayersMan.GetControlConditions", "контролёр слоёв (TLayerChecker)");
+    // The dataset stays the checker's.
+    TStaticSet* rules = hooks.GetLayerControlRules(layerId);
+    if (!rules) return nullptr;
+    return Query<IDispatch>(NewDataSetAdapter(Ptr<TStaticSet>(rules), nullptr, false, m.Project()));
   }
   std::string GetMaskForAppliedType(const std::string& appliedTypeName, const std::string& context) override {
     return M().GetMaskForAppliedType(appliedTypeName, context);

@@ -40,4 +40,40 @@ struct ILayerSumCalculator : virtual IInterface {
   virtual int ShowModal(const std::string& caption) = 0;
 };
 
+struct ILayer;
+
+// The handbook form of a layer ("Справочник"), made by the object factory
+// under kLayerHandbookFormClass without owner: ShowHandbookEx shows the
+// layer's handbook modally under the caption (the form's own caption is
+// put back afterwards) with the parameters (nil allowed) and answers the
+// form's integer result.
+inline constexpr const char* kLayerHandbookFormClass = "TfLayerHandbookForm";
+struct ILayerHandbookForm : virtual IInterface {
+  virtual int ShowHandbookEx(ILayer& layer, const std::string& caption, IVariables* params) = 0;
+};
+
+// The control form ("Контроль и согласование") the checker shows; made by
+// LayerSolverHooks().NewControlForm. ShowAllRecords is the state the button
+// "Показать все" opens with: all rows of the control layer when true, only
+// the rows with findings when false (the state after creation).
+struct IControlForm : virtual IInterface {
+  virtual bool GetShowAllRecords() = 0;
+  virtual void SetShowAllRecords(bool value) = 0;
+};
+
+// The report engine's path provider, offered by the project (by interface,
+// or as its service kReportPatherService): GetDispatch(4) answers the
+// engine's default dereference object.
+inline constexpr const char* kReportPatherService = "Pather";
+struct IReportPather : virtual IInterface {
+  virtual Ptr<IInterface> GetDispatch(int kind) = 0;
+};
+// The report dereference object of the layers, made by the object factory
+// under kReportDereferencesClass with the engine's dereference object under
+// kReportDereferencesInnerParam and the context (variables object or
+// nothing) under kReportDereferencesContextParam.
+inline constexpr const char* kReportDereferencesClass = "TTabuloDereferences";
+inline constexpr const char* kReportDereferencesInnerParam = "Разыменование";
+inline constexpr const char* kReportDereferencesContextParam = "Контекст";
+
 }  // namespace vt

@@ -217,6 +217,10 @@ class TLayersManager : public TBaseObject, public virtual IEntityManagerLayerSou
   // A copy of the budgets the user may work with (nil unless the system
   // is multi-budget).
   Ptr<ILayer> GetBudgetsList();
+  // The report dereference object over the project's report path provider
+  // (ReportMapper.cpp): with a layer, in the context the layer passes to
+  // related layers.
+  Ptr<IInterface> GetMapper(ILayer* layer);
   void UpdateCurrentBudget(std::int64_t budgetID);
   // A new identifier of G_Shared.
   std::int64_t GenerateIdentifier();

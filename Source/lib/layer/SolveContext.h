@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lib/layer/LayerItf.h"
@@ -90,6 +91,14 @@ struct TLayerSolverHooks {
       ControlLayerData;
   // Number of the checker's control rules of a layer.
   std::function<int(int layerId)> ControlRulesCount;
+  // The checker's DoControl: the analyse flag, the layer, its source layers
+  // by name, the control layer; true when the control passed.
+  std::function<bool(bool analyse, ILayer& layer, const std::vector<std::pair<std::string, Ptr<ILayer>>>& sources,
+                     ILayer& controlLayer)>
+      DoControl;
+  // The checker's GetLayerControlRules: the dataset of the control rules of
+  // a layer (table LayerControlRules), kept by the checker.
+  std::function<TStaticSet*(int layerId)> GetLayerControlRules;
   // The operations of the solver's description of a layer.
   std::function<std::vector<TSolveOperationInfo>(int layerId)> SolveOperations;
 
