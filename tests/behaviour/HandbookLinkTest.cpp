@@ -468,7 +468,8 @@ struct TUsersStandIn : TBaseObject, virtual IUserAndGroupsManager {
 TEST_F(HandbookLinkTest, RightsFilterOfUsersAndGroups) {
   // Rights layers with a user record (1/X), a group record (0/Y), a group
   // record of no effect ("Использование" 2), records of another login, of
-  // another group and of an alias holding quotes.
+  // another group and of an alias holding quotes, a group record without
+  // "Использование".
   const char* sql[] = {
       "INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget) VALUES "
       "(8239100, 'Права пользователей', 99000000, 'LayerData', 0, 0, 'Платформа.Права.ПраваПользователейНаСлои', 0)",
@@ -502,6 +503,8 @@ TEST_F(HandbookLinkTest, RightsFilterOfUsersAndGroups) {
       "(8239124, 8239110, 'НСИ.Программы', 'Экономисты', 2, 'Код = 3')",
       "INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, StrField02) VALUES "
       "(8239125, 8239110, 'НСИ.Программы', 'Бухгалтеры', 1, 'Код = 1')",
+      "INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, StrField02) VALUES "
+      "(8330010, 8239110, 'НСИ.Программы', 'Экономисты', NULL, 'Код = 4')",
   };
   for (const char* q : sql) Exec(q);
   manager_->RefreshCache();
@@ -845,6 +848,103 @@ TEST_F(HandbookLinkTest, HandbookKindsNeedTheirSourceInTheFormula) {
   ASSERT_TRUE(key);
   EXPECT_EQ(key->Get_HandbookFieldName(), "Наименование");
   EXPECT_TRUE(key->Get_Stored());
+}
+
+// A parameter-passing handler that narrows every handbook to one personal
+// account.
+struct TPassAccount : TBaseObject, virtual IController {
+  void Perform(IParamValues* params) override {
+    if (Ptr<IAssignParamsEvent> e = params->Get_Value("ОписаниеПередачи").AsItf<IAssignParamsEvent>())
+      e->Get_DestParams()->SetValue("$Layer.FacialAccCls", Variant(7));
+  }
+};
+
+TEST_F(HandbookLinkTest, HandbookContextWidensGeneralizedAccountsAndNamesTheStoredHandbook) {
+  // The generalized-accounts list holds "Бюджет.Заявки" (demo) and an alias
+  // holding quotes, which matches only itself.
+  Exec("INSERT INTO LayerData (ID, LayerRef, StrField20) VALUES (8330001, 99000116, "
+       "'НСИ.Программы\" or \"1\"=\"1')");
+  manager_->RefreshCache();
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  lines->ConnectController("ПередачаПараметров", Ptr<IController>(Make<TPassAccount>()));
+  SetFieldAttrs(*lines, "Программа",
+                [](ILayerFieldsDescription& f) { f.SetSubTypeStoredName("НСИ.ПрограммыХранимые"); });
+  struct TCase {
+    const char* field;
+    bool narrowed;
+    const char* stored;
+  } cases[] = {{"Заявка", false, nullptr}, {"Программа", true, "НСИ.ПрограммыХранимые"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    Ptr<TLayerHandbookObject> link = LinkOf(*lines, c.field);
+    ASSERT_TRUE(link);
+    Ptr<IVariables> hb = link->GetStaticContext();
+    EXPECT_EQ(hb->Has("$Layer.FacialAccCls"), c.narrowed);
+    EXPECT_EQ(hb->Has("$System.АлиасХранимогоСправочника"), c.stored != nullptr);
+    if (c.stored) EXPECT_EQ(hb->Value("$System.АлиасХранимогоСправочника").AsString(), c.stored);
+  }
+}
+
+// The owner's handler of "ФильтрацияСправочника": records what it was
+// given and answers a filter.
+struct TUserFilter : TBaseObject, virtual IController {
+  std::vector<std::string> seen;
+  void Perform(IParamValues* params) override {
+    Ptr<ILayer> owner = params->Get_Value("Слой").AsItf<ILayer>();
+    Ptr<ILayer> handbook = params->Get_Value("СлойСправочника").AsItf<ILayer>();
+    seen.push_back((owner ? owner->GetAlias() : "?") + " " + (handbook ? handbook->GetAlias() : "?") + " " +
+                   params->Get_Value("ИмяГлавногоПоля").AsString());
+    params->Set_Value("Фильтр", Variant("Код > 3"));
+  }
+};
+
+TEST_F(HandbookLinkTest, UserFilterAndSourceFilterNarrowTheHandbook) {
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  auto handler = Make<TUserFilter>();
+  lines->ConnectController("ФильтрацияСправочника", Ptr<IController>(handler));
+  Ptr<TLayerHandbookObject> link = LinkOf(*lines, "Программа");
+  ASSERT_TRUE(link);
+  // Typed values are filtered only when the context asks for it.
+  EXPECT_EQ(link->GetIfUserFilter(), "");
+  EXPECT_TRUE(handler->seen.empty());
+  EXPECT_EQ(link->GetUserFilter(), "Код > 3");
+  EXPECT_EQ(handler->seen, S{"Бюджет.Заявки.Строки НСИ.Программы Программа"});
+  // The source filter narrows the record list when it is next built.
+  ASSERT_EQ(link->GetEntityList()->Count(), 5);
+  link->SetSourceFilter(link->GetUserFilter());
+  EXPECT_EQ(link->GetEntityList()->Count(), 5);
+  link->DropEntityList();
+  Ptr<IList> narrowed = link->GetEntityList();
+  S codes;
+  for (int i = 0; i < narrowed->Count(); ++i)
+    codes.push_back(narrowed->Get(i).AsItf<IEntity>()->Get_AttributeValue("Код").AsString());
+  EXPECT_EQ(codes, (S{"4", "5"}));
+}
+
+TEST_F(HandbookLinkTest, HandbookLayerIsLocatedByStoredContextValuesToo) {
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  SetFieldAttrs(*lines, "Программа", [](ILayerFieldsDescription& f) { f.SetFormula("@Код=Единица"); });
+  TLayerLinkedFields& linked = Query<TLayerCustomizer>(lines->GetCustomizer())->LinkedFields();
+  TStaticSet& data = *lines->GetData();
+  ASSERT_TRUE(data.Locate("ID", Variant(11102)));  // programme 2, unit 10201
+  struct TCase {
+    const char* title;
+    Variant unit;
+    bool located;
+  } cases[] = {{"a unit that is no programme code", Variant(10201), false},
+               {"the programme's code", Variant(2), true},
+               {"no unit: the pair does not restrict", Variant::Null(), true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    data.Edit();
+    SetStoredValue(*data.FieldByName("Единица"), c.unit);
+    data.Post();
+    bool located = false;
+    Ptr<ILayer> programmes = linked.GetHandbookLayer("Программа", located);
+    ASSERT_TRUE(programmes);
+    EXPECT_EQ(located, c.located);
+    if (c.located) EXPECT_EQ(programmes->GetData()->FieldByName("Код")->AsString(), "2");
+  }
 }
 
 TEST_F(HandbookLinkTest, NestedReferenceValuesReachTheHandbook) {

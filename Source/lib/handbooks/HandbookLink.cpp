@@ -504,13 +504,14 @@ bool TLayerHandbookObject::LocateForStoredFields(bool skipNull) {
   std::vector<Variant> values;
   bool allNull = true;
   for (const auto& p : fieldsInfo_->Iterator()) {
-    if (!p->Get_Stored() || p->Get_IsContext()) continue;
+    if (!p->Get_Stored()) continue;
     TField* field = data->FindField(p->Get_DataFieldName());
     if (!field) continue;
     const Variant value = field->Value();
     const bool isNull = value.IsNull() || value.IsClear();
-    if (!isNull) allNull = false;
-    if (isNull && skipNull) continue;
+    // A stored context pair without a value does not restrict the record.
+    if (isNull && (skipNull || p->Get_IsContext())) continue;
+    if (!p->Get_IsContext() && !isNull) allNull = false;
     if (!names.empty()) names += ";";
     names += p->Get_HandbookFieldName();
     values.push_back(value);
