@@ -947,6 +947,20 @@ TEST_F(HandbookLinkTest, HandbookLayerIsLocatedByStoredContextValuesToo) {
   }
 }
 
+TEST_F(HandbookLinkTest, ReplacedHandbookAliasIsFollowed) {
+  // A block descriptor replaces "НСИ.ВидыРасходовСтарые" by the demo
+  // handbook; a field still naming the old alias reads the new one.
+  Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02) VALUES "
+       "(8330020, 8150120, 8330020, 8151020, 'НСИ.ВидыРасходовСтарые', 'НСИ.ВидыРасходов', 0)");
+  manager_->RefreshCache();
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  SetFieldAttrs(*lines, "Программа", [](ILayerFieldsDescription& f) { f.SetSubTypeName("НСИ.ВидыРасходовСтарые"); });
+  Ptr<TLayerHandbookObject> link = LinkOf(*lines, "Программа");
+  ASSERT_TRUE(link);
+  EXPECT_EQ(link->Alias(), "НСИ.ВидыРасходов");
+  EXPECT_EQ(link->GetSourceLayer()->GetAlias(), "НСИ.ВидыРасходов");
+}
+
 TEST_F(HandbookLinkTest, NestedReferenceValuesReachTheHandbook) {
   // "$Layer.ВидРасходов" holding "$Layer.Код": the condition names the
   // handbook's field through the reference field's link.
