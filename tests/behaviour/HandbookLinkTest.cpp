@@ -961,6 +961,33 @@ TEST_F(HandbookLinkTest, ReplacedHandbookAliasIsFollowed) {
   EXPECT_EQ(link->GetSourceLayer()->GetAlias(), "НСИ.ВидыРасходов");
 }
 
+TEST_F(HandbookLinkTest, FacialAccountRuleHoldsForReferenceFieldsAndRulesHaveNoHandbook) {
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  Ptr<TLayerCustomizer> customizer = Query<TLayerCustomizer>(lines->GetCustomizer());
+  ASSERT_TRUE(customizer);
+  // A reference field handled as a personal account: its description is
+  // rewritten and it is keyed by "Код".
+  SetFieldAttrs(*lines, "Программа", [](ILayerFieldsDescription& f) { f.SetHandlerName("FacialAcc"); });
+  Ptr<TLayerHandbookObject> account = Query<TLayerHandbookObject>(customizer->GetLinkedFieldInfo("Программа"));
+  ASSERT_TRUE(account);
+  Ptr<IHandbookField> key = account->FieldsInfo()->GetFieldInfoByDataName("Программа");
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->Get_HandbookFieldName(), "Код");
+  Ptr<ILayerFieldsDescription> fields = lines->GetDescription()->GetFieldsDescription();
+  ASSERT_TRUE(fields->Find("Программа"));
+  EXPECT_EQ(fields->GetFormula(), "@Платформа.СправочникЛицевыхСчетов");
+  EXPECT_EQ(fields->GetLinkedName(), "Код");
+  // A rule of another kind is listed in the handbook cache as a field
+  // without data.
+  SetFieldAttrs(*lines, "Сумма", [](ILayerFieldsDescription& f) { f.SetHandlerName("Multiply"); });
+  ASSERT_TRUE(customizer->GetLinkedFieldInfo("Сумма"));
+  Ptr<IVariables> cache = customizer->GetHandbookCache();
+  ASSERT_TRUE(cache);
+  EXPECT_TRUE(cache->Has("{Нет данных} Сумма"));
+  EXPECT_TRUE(cache->Value("{Нет данных} Сумма").IsNull());
+  EXPECT_FALSE(cache->Has("Сумма"));
+}
+
 TEST_F(HandbookLinkTest, NestedReferenceValuesReachTheHandbook) {
   // "$Layer.ВидРасходов" holding "$Layer.Код": the condition names the
   // handbook's field through the reference field's link.

@@ -803,7 +803,7 @@ Ptr<TLayerHandbookObject> NewHandbookLinkForField(ILayer& owner, const std::stri
   const std::string handler = Trim(fields->GetHandlerName());
   const bool reference = type == kReferenceFieldType;
   if (!reference && !SameText(handler, "FacialAcc") && !SameText(handler, "LayerData")) return nullptr;
-  if (!reference && handler == "FacialAcc") {
+  if (handler == "FacialAcc") {
     fields->SetFormula("@Платформа.СправочникЛицевыхСчетов");
     fields->SetLinkedName("Код");
   }
