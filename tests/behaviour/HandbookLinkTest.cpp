@@ -988,6 +988,26 @@ TEST_F(HandbookLinkTest, FacialAccountRuleHoldsForReferenceFieldsAndRulesHaveNoH
   EXPECT_FALSE(cache->Has("Сумма"));
 }
 
+TEST_F(HandbookLinkTest, FieldWithoutLinkedNameIsStillClearedByTheContextField) {
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  TLayerLinkedFields& linked = Query<TLayerCustomizer>(lines->GetCustomizer())->LinkedFields();
+  // "Примечание" hangs on the programme reference without naming a field of
+  // the handbook.
+  SetFieldAttrs(*lines, "Программа", [](ILayerFieldsDescription& f) { f.SetFormula("@Ед=Единица"); });
+  SetFieldAttrs(*lines, "Примечание", [](ILayerFieldsDescription& f) {
+    f.SetLinkedField(8230002);
+    f.SetLinkedName("");
+  });
+  linked.CreateLinkedFields();
+  Ptr<TLayerHandbookObject> link = LinkOf(*lines, "Программа");
+  ASSERT_TRUE(link);
+  EXPECT_FALSE(link->FieldsInfo()->GetFieldInfoByDataName("Примечание"));
+  const auto& maps = linked.ClearFieldsMaps();
+  auto it = maps.find(UpperCase("Единица"));
+  ASSERT_NE(it, maps.end());
+  EXPECT_EQ(it->second, (TClearFieldsMap{{UpperCase("НаименованиеПрограммы"), 1}, {UpperCase("Примечание"), 1}}));
+}
+
 TEST_F(HandbookLinkTest, NestedReferenceValuesReachTheHandbook) {
   // "$Layer.ВидРасходов" holding "$Layer.Код": the condition names the
   // handbook's field through the reference field's link.
