@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -467,7 +468,8 @@ struct TUsersStandIn : TBaseObject, virtual IUserAndGroupsManager {
 TEST_F(HandbookLinkTest, RightsFilterOfUsersAndGroups) {
   // Rights layers with a user record (1/X), a group record (0/Y), a group
   // record of no effect ("Использование" 2), records of another login, of
-  // another group and of an alias holding quotes.
+  // another group and of an alias holding quotes, a group record without
+  // "Использование".
   const char* sql[] = {
       "INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget) VALUES "
       "(8239100, 'Права пользователей', 99000000, 'LayerData', 0, 0, 'Платформа.Права.ПраваПользователейНаСлои', 0)",
@@ -501,6 +503,8 @@ TEST_F(HandbookLinkTest, RightsFilterOfUsersAndGroups) {
       "(8239124, 8239110, 'НСИ.Программы', 'Экономисты', 2, 'Код = 3')",
       "INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, StrField02) VALUES "
       "(8239125, 8239110, 'НСИ.Программы', 'Бухгалтеры', 1, 'Код = 1')",
+      "INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, StrField02) VALUES "
+      "(8330010, 8239110, 'НСИ.Программы', 'Экономисты', NULL, 'Код = 4')",
   };
   for (const char* q : sql) Exec(q);
   manager_->RefreshCache();
@@ -622,6 +626,386 @@ TEST_F(HandbookLinkTest, FacialAccountFieldsAndTheHandbookCache) {
   EXPECT_TRUE(cache->Value("{Ошибка!}Единица").IsNull());
   // The dataset adapter over a handbook's data.
   EXPECT_TRUE(customizer->GetLinkedFieldDataAdapter("ВидРасходов"));
+}
+
+// ---------------------------------------------------------------------------
+// Gaps of the link: caption links, the plan year of the date filter, stored
+// context pairs in the dereference, the staleness tolerance.
+
+TEST_F(HandbookLinkTest, CaptionLinkTakesTheCaptionsContextAndRecords) {
+  Ptr<ILayer> requests = Open("Бюджет.Заявки");
+  requests->GetContextParams()->SetValue("ОтборЗаявок", Variant(7));
+  requests->GetData()->First();
+  Ptr<ILayer> lines = requests->GetDetail("Строки");
+  ASSERT_TRUE(lines);
+  ASSERT_EQ(lines->GetCaption(), requests);
+  auto passing = Make<TPassFlags>();
+  lines->ConnectController("ПередачаПараметров", Ptr<IController>(passing));
+  // Aggregation type 3 makes the reference to the caption a caption link.
+  SetFieldAttrs(*lines, "Заявка", [](ILayerFieldsDescription& f) { f.SetAggregateType(3); });
+  Ptr<TLayerHandbookObject> link = LinkOf(*lines, "Заявка");
+  ASSERT_TRUE(link);
+  EXPECT_TRUE(link->IsCaptionLink());
+  EXPECT_EQ(link->Alias(), "Бюджет.Заявки");
+  // The handbook context is the caption's own context and nothing else: no
+  // parameter passing, no flags.
+  Ptr<IVariables> own = requests->GetContextParams();
+  Ptr<IVariables> hb = link->GetStaticContext();
+  EXPECT_TRUE(passing->seen.empty());
+  EXPECT_EQ(hb->Count(), own->Count());
+  EXPECT_EQ(hb->Value("ОтборЗаявок").AsInt(), 7);
+  EXPECT_FALSE(link->ShowUnaccepted());
+  EXPECT_EQ(link->GetDefaultStates(), 3);
+  // Its records are every record of the source's dataset, in order.
+  Ptr<IList> records = link->GetEntityList();
+  TStaticSet& source = *link->GetSourceLayer()->GetData();
+  ASSERT_EQ(records->Count(), source.RecordCount());
+  int i = 0;
+  for (source.First(); !source.Eof(); source.Next(), ++i)
+    EXPECT_EQ(records->Get(i).AsItf<IEntity>()->Get_AttributeValue("ID").AsString(),
+              source.FieldByName("ID")->AsString());
+  // A caption link to a layer that is not the caption takes the ordinary
+  // road: the parameters are passed.
+  auto other = Make<TLayerHandbookObject>();
+  other->SetParentField("Программа");
+  other->Init(*lines, "НСИ.Программы", true);
+  Ptr<IVariables> programmes = other->GetStaticContext();
+  EXPECT_EQ(passing->seen, S{"3 Программа НСИ.Программы"});
+  EXPECT_FALSE(programmes->Has("ОтборЗаявок"));
+  EXPECT_TRUE(other->ShowUnaccepted());
+}
+
+// Today as yyyymmdd, as the link sees it.
+int TodayNumber() {
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  gmtime_r(&now, &t);
+  return (t.tm_year + 1900) * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday;
+}
+
+void SetUseVersions(ILayer& layer, bool on) {
+  TStaticSet* d = layer.GetDescription()->GetData();
+  d->Edit();
+  d->FieldByName("UseVersions")->SetAsInteger(on ? 1 : 0);
+  d->Post();
+}
+
+TEST_F(HandbookLinkTest, DateFilterMovesToThePlanYearOnlyForAVersionedOwner) {
+  const int today = TodayNumber();
+  const int year = today / 10000;
+  struct TCase {
+    const char* title;
+    bool ownerVersions, handbookVersions;
+    int planYear;  // 0: none in the owner's context
+    std::string day;
+  } cases[] = {
+      {"versioned owner, plain handbook, later plan year", true, false, year + 2, std::to_string(year + 2) + "0101"},
+      {"plan year of this year", true, false, year, std::to_string(today)},
+      {"owner without versions", false, false, year + 2, std::to_string(today)},
+      {"versioned handbook", true, true, year + 2, std::to_string(today)},
+      {"no plan year", true, false, 0, std::to_string(today)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    Ptr<IVariables> context = CoVariables::Create();
+    if (c.planYear) context->SetValue("ГодПланирования", Variant(c.planYear));
+    Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки", context);
+    Ptr<TLayerHandbookObject> link = LinkOf(*lines, "Программа");
+    ASSERT_TRUE(link);
+    SetUseVersions(*lines, c.ownerVersions);
+    SetUseVersions(*link->GetSourceLayer(), c.handbookVersions);
+    EXPECT_EQ(link->GetDateFilter(), "(((DateOpen is null) or (DateOpen <= '" + c.day +
+                                         "')))and(((DateClose is null) or (DateClose > '" + c.day + "')))");
+    SetUseVersions(*link->GetSourceLayer(), false);
+  }
+}
+
+// A parameter-passing handler that switches the date filter off in the
+// handbook context.
+struct TNoDateFilter : TBaseObject, virtual IController {
+  void Perform(IParamValues* params) override {
+    if (Ptr<IAssignParamsEvent> e = params->Get_Value("ОписаниеПередачи").AsItf<IAssignParamsEvent>())
+      e->Get_DestParams()->SetValue("$Filter.ОтключитьФильтрациюСправочникаПоДатам", Variant(true));
+  }
+};
+
+TEST_F(HandbookLinkTest, DateFilterSwitchedOffByTheHandbookContextOnTheFirstCall) {
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  lines->ConnectController("ПередачаПараметров", Ptr<IController>(Make<TNoDateFilter>()));
+  Ptr<TLayerHandbookObject> link = LinkOf(*lines, "Программа");
+  ASSERT_TRUE(link);
+  ASSERT_FALSE(link->OpenedSourceLayer());
+  EXPECT_EQ(link->GetDateFilter(), "");
+  EXPECT_TRUE(link->NoDateFilter());
+}
+
+TEST_F(HandbookLinkTest, StoredContextPairsAreKeysOfTheDereference) {
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  TStaticSet& data = *lines->GetData();
+  // The programme handbook restricted by the line's unit: "Единица" is a
+  // stored field of the line, so it selects the programme and is never
+  // written by the pass.
+  SetFieldAttrs(*lines, "Программа", [](ILayerFieldsDescription& f) { f.SetFormula("@Код=Единица"); });
+  Ptr<TLayerHandbookObject> link = LinkOf(*lines, "Программа");
+  ASSERT_TRUE(link);
+  Ptr<IHandbookField> unit = link->FieldsInfo()->GetFieldInfoByDataName("Единица");
+  ASSERT_TRUE(unit);
+  ASSERT_TRUE(unit->Get_IsContext() && unit->Get_Stored());
+  EXPECT_EQ(link->NullKeyFilter(), "not ((Программа is null) and (Единица is null))");
+  std::string done;
+  int count = 0;
+  EXPECT_EQ(link->CreateLocalMapping(done, count),
+            "keys=Программа,Единица;Программа=ID;Единица=Код;НаименованиеПрограммы=Наименование;");
+  EXPECT_EQ(done, "НаименованиеПрограммы,");
+  EXPECT_EQ(count, 1);
+  // One line names programme 2 with the unit 2: it is filled; the others'
+  // units name no programme code, so they stay as they were.
+  ASSERT_TRUE(data.Locate("ID", Variant(11102)));
+  data.Edit();
+  SetStoredValue(*data.FieldByName("Единица"), Variant(2));
+  data.Post();
+  std::map<std::string, std::string> units;
+  for (data.First(); !data.Eof(); data.Next())
+    units[data.FieldByName("ID")->AsString()] = data.FieldByName("Единица")->AsString();
+  link->FullSynchronizeValues(data);
+  for (data.First(); !data.Eof(); data.Next()) {
+    const std::string id = data.FieldByName("ID")->AsString();
+    SCOPED_TRACE(id);
+    EXPECT_EQ(data.FieldByName("Единица")->AsString(), units[id]);
+    EXPECT_EQ(data.FieldByName("НаименованиеПрограммы")->AsString(), id == "11102" ? "Цифровая экономика" : "");
+  }
+}
+
+TEST_F(HandbookLinkTest, KeyOnlyLinkRunsItsPassOnlyToValidateValues) {
+  std::vector<std::string> log;
+  ForceLayerLogLevel(llInfo);
+  SetLogSink([&](const std::string& text, int, int) {
+    if (text.rfind("<Ветрица>", 0) == 0) log.push_back(text);
+  });
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  auto link = Make<TLayerHandbookObject>();
+  link->SetParentField("ВидРасходов");
+  link->AddLinkedField("ID", "ВидРасходов", lfActive);
+  link->InitField(link->Links().back().get(), true);
+  link->Init(*lines, "НСИ.ВидыРасходов", false);
+  for (const bool validate : {false, true}) {
+    SCOPED_TRACE(validate);
+    link->SetValidateValues(validate);
+    Query<ILayerVariables>(lines)->Set_VariableValue("$System.DerefFieldsDone", Variant(""));
+    log.clear();
+    link->FullSynchronizeValues(*lines->GetData());
+    EXPECT_EQ(log, validate ? S{"<Ветрица>: Бюджет.Заявки.Строки: выполнение разыменовки из справочника "
+                                "НСИ.ВидыРасходов: keys=ВидРасходов;ВидРасходов=ID;"}
+                            : S{});
+  }
+}
+
+TEST_F(HandbookLinkTest, StalenessByDateHasItsTolerance) {
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  Ptr<TLayerHandbookObject> link = LinkOf(*lines, "ВидРасходов");
+  ASSERT_TRUE(link);
+  Exec("UPDATE LayerData SET UpdateDate = '2020-01-01 10:00:00' WHERE LayerRef = 1000");
+  link->CheckSourceOpened();
+  link->SetLastUpdate(1.0);
+  ASSERT_TRUE(link->NeedRefresh());
+  const double dt = link->LastUpdate();  // the handbook's latest change
+  struct TCase {
+    double before;
+    bool stale;
+  } cases[] = {{0.0000009, false}, {0.0000011, true}, {0.0, false}, {-1.0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    link->SetLastUpdate(dt - c.before);
+    EXPECT_EQ(link->NeedRefresh(), c.stale);
+  }
+}
+
+TEST_F(HandbookLinkTest, HandbookKindsNeedTheirSourceInTheFormula) {
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  Ptr<TLayerCustomizer> customizer = Query<TLayerCustomizer>(lines->GetCustomizer());
+  ASSERT_TRUE(customizer);
+  SetFieldAttrs(*lines, "Примечание", [](ILayerFieldsDescription& f) {
+    f.SetHandlerName("LayerData");
+    f.SetFormula("НСИ.Программы");
+  });
+  try {
+    customizer->GetLinkedFieldInfo("Примечание");
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "Не определен слой-источник для разыменовки поля Примечание");
+  }
+  // With "@": alias up to ":", the context mapping after it, keyed by the
+  // linked name.
+  SetFieldAttrs(*lines, "Примечание", [](ILayerFieldsDescription& f) {
+    f.SetFormula("@НСИ.Программы:Год=2021");
+    f.SetLinkedName("Наименование");
+  });
+  Ptr<TLayerHandbookObject> link = Query<TLayerHandbookObject>(customizer->GetLinkedFieldInfo("Примечание"));
+  ASSERT_TRUE(link);
+  EXPECT_EQ(link->Alias(), "НСИ.Программы");
+  EXPECT_EQ(link->StaticContext()->Value("$Layer.Год").AsString(), "2021");
+  Ptr<IHandbookField> key = link->FieldsInfo()->GetFieldInfoByDataName("Примечание");
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->Get_HandbookFieldName(), "Наименование");
+  EXPECT_TRUE(key->Get_Stored());
+}
+
+// A parameter-passing handler that narrows every handbook to one personal
+// account.
+struct TPassAccount : TBaseObject, virtual IController {
+  void Perform(IParamValues* params) override {
+    if (Ptr<IAssignParamsEvent> e = params->Get_Value("ОписаниеПередачи").AsItf<IAssignParamsEvent>())
+      e->Get_DestParams()->SetValue("$Layer.FacialAccCls", Variant(7));
+  }
+};
+
+TEST_F(HandbookLinkTest, HandbookContextWidensGeneralizedAccountsAndNamesTheStoredHandbook) {
+  // The generalized-accounts list holds "Бюджет.Заявки" (demo) and an alias
+  // holding quotes, which matches only itself.
+  Exec("INSERT INTO LayerData (ID, LayerRef, StrField20) VALUES (8330001, 99000116, "
+       "'НСИ.Программы\" or \"1\"=\"1')");
+  manager_->RefreshCache();
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  lines->ConnectController("ПередачаПараметров", Ptr<IController>(Make<TPassAccount>()));
+  SetFieldAttrs(*lines, "Программа",
+                [](ILayerFieldsDescription& f) { f.SetSubTypeStoredName("НСИ.ПрограммыХранимые"); });
+  struct TCase {
+    const char* field;
+    bool narrowed;
+    const char* stored;
+  } cases[] = {{"Заявка", false, nullptr}, {"Программа", true, "НСИ.ПрограммыХранимые"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    Ptr<TLayerHandbookObject> link = LinkOf(*lines, c.field);
+    ASSERT_TRUE(link);
+    Ptr<IVariables> hb = link->GetStaticContext();
+    EXPECT_EQ(hb->Has("$Layer.FacialAccCls"), c.narrowed);
+    EXPECT_EQ(hb->Has("$System.АлиасХранимогоСправочника"), c.stored != nullptr);
+    if (c.stored) EXPECT_EQ(hb->Value("$System.АлиасХранимогоСправочника").AsString(), c.stored);
+  }
+}
+
+// The owner's handler of "ФильтрацияСправочника": records what it was
+// given and answers a filter.
+struct TUserFilter : TBaseObject, virtual IController {
+  std::vector<std::string> seen;
+  void Perform(IParamValues* params) override {
+    Ptr<ILayer> owner = params->Get_Value("Слой").AsItf<ILayer>();
+    Ptr<ILayer> handbook = params->Get_Value("СлойСправочника").AsItf<ILayer>();
+    seen.push_back((owner ? owner->GetAlias() : "?") + " " + (handbook ? handbook->GetAlias() : "?") + " " +
+                   params->Get_Value("ИмяГлавногоПоля").AsString());
+    params->Set_Value("Фильтр", Variant("Код > 3"));
+  }
+};
+
+TEST_F(HandbookLinkTest, UserFilterAndSourceFilterNarrowTheHandbook) {
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  auto handler = Make<TUserFilter>();
+  lines->ConnectController("ФильтрацияСправочника", Ptr<IController>(handler));
+  Ptr<TLayerHandbookObject> link = LinkOf(*lines, "Программа");
+  ASSERT_TRUE(link);
+  // Typed values are filtered only when the context asks for it.
+  EXPECT_EQ(link->GetIfUserFilter(), "");
+  EXPECT_TRUE(handler->seen.empty());
+  EXPECT_EQ(link->GetUserFilter(), "Код > 3");
+  EXPECT_EQ(handler->seen, S{"Бюджет.Заявки.Строки НСИ.Программы Программа"});
+  // The source filter narrows the record list when it is next built.
+  ASSERT_EQ(link->GetEntityList()->Count(), 5);
+  link->SetSourceFilter(link->GetUserFilter());
+  EXPECT_EQ(link->GetEntityList()->Count(), 5);
+  link->DropEntityList();
+  Ptr<IList> narrowed = link->GetEntityList();
+  S codes;
+  for (int i = 0; i < narrowed->Count(); ++i)
+    codes.push_back(narrowed->Get(i).AsItf<IEntity>()->Get_AttributeValue("Код").AsString());
+  EXPECT_EQ(codes, (S{"4", "5"}));
+}
+
+TEST_F(HandbookLinkTest, HandbookLayerIsLocatedByStoredContextValuesToo) {
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  SetFieldAttrs(*lines, "Программа", [](ILayerFieldsDescription& f) { f.SetFormula("@Код=Единица"); });
+  TLayerLinkedFields& linked = Query<TLayerCustomizer>(lines->GetCustomizer())->LinkedFields();
+  TStaticSet& data = *lines->GetData();
+  ASSERT_TRUE(data.Locate("ID", Variant(11102)));  // programme 2, unit 10201
+  struct TCase {
+    const char* title;
+    Variant unit;
+    bool located;
+  } cases[] = {{"a unit that is no programme code", Variant(10201), false},
+               {"the programme's code", Variant(2), true},
+               {"no unit: the pair does not restrict", Variant::Null(), true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    data.Edit();
+    SetStoredValue(*data.FieldByName("Единица"), c.unit);
+    data.Post();
+    bool located = false;
+    Ptr<ILayer> programmes = linked.GetHandbookLayer("Программа", located);
+    ASSERT_TRUE(programmes);
+    EXPECT_EQ(located, c.located);
+    if (c.located) EXPECT_EQ(programmes->GetData()->FieldByName("Код")->AsString(), "2");
+  }
+}
+
+TEST_F(HandbookLinkTest, ReplacedHandbookAliasIsFollowed) {
+  // A block descriptor replaces "НСИ.ВидыРасходовСтарые" by the demo
+  // handbook; a field still naming the old alias reads the new one.
+  Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02) VALUES "
+       "(8330020, 8150120, 8330020, 8151020, 'НСИ.ВидыРасходовСтарые', 'НСИ.ВидыРасходов', 0)");
+  manager_->RefreshCache();
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  SetFieldAttrs(*lines, "Программа", [](ILayerFieldsDescription& f) { f.SetSubTypeName("НСИ.ВидыРасходовСтарые"); });
+  Ptr<TLayerHandbookObject> link = LinkOf(*lines, "Программа");
+  ASSERT_TRUE(link);
+  EXPECT_EQ(link->Alias(), "НСИ.ВидыРасходов");
+  EXPECT_EQ(link->GetSourceLayer()->GetAlias(), "НСИ.ВидыРасходов");
+}
+
+TEST_F(HandbookLinkTest, FacialAccountRuleHoldsForReferenceFieldsAndRulesHaveNoHandbook) {
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  Ptr<TLayerCustomizer> customizer = Query<TLayerCustomizer>(lines->GetCustomizer());
+  ASSERT_TRUE(customizer);
+  // A reference field handled as a personal account: its description is
+  // rewritten and it is keyed by "Код".
+  SetFieldAttrs(*lines, "Программа", [](ILayerFieldsDescription& f) { f.SetHandlerName("FacialAcc"); });
+  Ptr<TLayerHandbookObject> account = Query<TLayerHandbookObject>(customizer->GetLinkedFieldInfo("Программа"));
+  ASSERT_TRUE(account);
+  Ptr<IHandbookField> key = account->FieldsInfo()->GetFieldInfoByDataName("Программа");
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->Get_HandbookFieldName(), "Код");
+  Ptr<ILayerFieldsDescription> fields = lines->GetDescription()->GetFieldsDescription();
+  ASSERT_TRUE(fields->Find("Программа"));
+  EXPECT_EQ(fields->GetFormula(), "@Платформа.СправочникЛицевыхСчетов");
+  EXPECT_EQ(fields->GetLinkedName(), "Код");
+  // A rule of another kind is listed in the handbook cache as a field
+  // without data.
+  SetFieldAttrs(*lines, "Сумма", [](ILayerFieldsDescription& f) { f.SetHandlerName("Multiply"); });
+  ASSERT_TRUE(customizer->GetLinkedFieldInfo("Сумма"));
+  Ptr<IVariables> cache = customizer->GetHandbookCache();
+  ASSERT_TRUE(cache);
+  EXPECT_TRUE(cache->Has("{Нет данных} Сумма"));
+  EXPECT_TRUE(cache->Value("{Нет данных} Сумма").IsNull());
+  EXPECT_FALSE(cache->Has("Сумма"));
+}
+
+TEST_F(HandbookLinkTest, FieldWithoutLinkedNameIsStillClearedByTheContextField) {
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  TLayerLinkedFields& linked = Query<TLayerCustomizer>(lines->GetCustomizer())->LinkedFields();
+  // "Примечание" hangs on the programme reference without naming a field of
+  // the handbook.
+  SetFieldAttrs(*lines, "Программа", [](ILayerFieldsDescription& f) { f.SetFormula("@Ед=Единица"); });
+  SetFieldAttrs(*lines, "Примечание", [](ILayerFieldsDescription& f) {
+    f.SetLinkedField(8230002);
+    f.SetLinkedName("");
+  });
+  linked.CreateLinkedFields();
+  Ptr<TLayerHandbookObject> link = LinkOf(*lines, "Программа");
+  ASSERT_TRUE(link);
+  EXPECT_FALSE(link->FieldsInfo()->GetFieldInfoByDataName("Примечание"));
+  const auto& maps = linked.ClearFieldsMaps();
+  auto it = maps.find(UpperCase("Единица"));
+  ASSERT_NE(it, maps.end());
+  EXPECT_EQ(it->second, (TClearFieldsMap{{UpperCase("НаименованиеПрограммы"), 1}, {UpperCase("Примечание"), 1}}));
 }
 
 TEST_F(HandbookLinkTest, NestedReferenceValuesReachTheHandbook) {

@@ -304,5 +304,22 @@ TEST_F(MultiDbDbTest, WebLayerHandsItsSettingsToTheHandler) {
             "Не определён обработчик для сервиса данных БезОбработчика");
 }
 
+TEST_F(MultiDbDbTest, WebLayerHandsItsFilterWithValuesAsLiterals) {
+  auto handler = Make<TWebHandler>();
+  RegisterController("Демо.ВебКурсы", handler);
+  Ptr<IVariables> context = CoVariables::Create();
+  context->SetValue("$Layer.Валюта", Variant("O'X"));
+  Ptr<ILayer> layer = manager_->CreateLayer("Тест.Курсы", 0);
+  ASSERT_TRUE(layer);
+  layer->Open(context, false);
+  UnregisterController("Демо.ВебКурсы");
+  ASSERT_TRUE(handler->bag);
+  // The service parses the text again: the value is a quoted literal, no
+  // parameter mark is left.
+  const std::string filter = handler->bag->Get_Value("Фильтр").AsString();
+  EXPECT_NE(filter.find("'O''X'"), std::string::npos) << filter;
+  EXPECT_EQ(filter, "ld.VALUTA = 'O''X'");
+}
+
 }  // namespace
 }  // namespace vt

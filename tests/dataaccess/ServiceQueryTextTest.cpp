@@ -80,6 +80,26 @@ TEST(ServiceQueryTextTest, LiteralsForTheServices) {
   EXPECT_THROW(RenderLiterals("a = ?", {}), EBaseException);
 }
 
+TEST(ServiceQueryTextTest, NamedLiteralsOfAConditionForTheServices) {
+  const std::vector<std::pair<std::string, Variant>> params = {
+      {"p1", Variant(1)}, {"p2", Variant(std::string("O'Brien"))}, {"p3", Variant::Null()}, {"p4", Variant(true)}};
+  struct TCase {
+    const char* text;
+    const char* rendered;
+  } cases[] = {
+      {"(A = :p1) and (B = :p2)", "(A = 1) and (B = 'O''Brien')"},
+      // Marks inside quoted texts and names without a value stay; letter
+      // case of a name is ignored; a name is read whole.
+      {"C = ':p1' and D = \":p2\" and E = :p9", "C = ':p1' and D = \":p2\" and E = :p9"},
+      {"F = :P3 and G = :p4 and H = :p10", "F = null and G = 1 and H = :p10"},
+      {"I = 'it''s :p1' or J = :p1", "I = 'it''s :p1' or J = 1"},
+      {"K = : p1", "K = : p1"},
+      // The data access's marks.
+      {"ld.L = ~p1 and M = '~p1'", "ld.L = 1 and M = '~p1'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RenderNamedLiterals(c.text, params), c.rendered) << c.text;
+}
+
 TEST(ServiceQueryTextTest, UpdateParametersAsXml) {
   EXPECT_EQ(SerializeServiceParams({{"A", "1"}, {"B", ""}}), "<?xml version=\"1.0\"?><Record><A>1</A><B></B></Record>");
   EXPECT_EQ(SerializeServiceParams({}), "");

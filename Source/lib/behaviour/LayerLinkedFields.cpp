@@ -197,7 +197,8 @@ Ptr<IVariables> TLayerLinkedFields::GetHandbookCache() {
   const auto names = list_;
   for (const auto& [name, info] : names) {
     if (cache->Has(name) || cache->Has("{Нет данных} " + name) || cache->Has("{Ошибка!}" + name)) continue;
-    if (!Query<TLayerHandbookObject>(Ptr<IInterface>(info))) continue;
+    // A linked field of another kind has no handbook: it is listed as one
+    // without data.
     try {
       bool located = false;
       Ptr<ILayer> source = GetHandbookLayer(name, located);
@@ -205,7 +206,7 @@ Ptr<IVariables> TLayerLinkedFields::GetHandbookCache() {
       if (data && data->Active() && data->RecordCount() > 0)
         cache->SetValue(name, Variant(Ptr<IInterface>(source)));
       else
-        cache->SetValue("{Нет данных} " + name, Variant(Ptr<IInterface>(source)));
+        cache->SetValue("{Нет данных} " + name, source ? Variant(Ptr<IInterface>(source)) : Variant::Null());
     } catch (const std::exception&) {
       cache->SetValue("{Ошибка!}" + name, Variant::Null());
     }

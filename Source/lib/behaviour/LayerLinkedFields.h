@@ -58,8 +58,9 @@ class TLayerLinkedFields {
   // The handbook's source layer of a reference field and whether it was
   // positioned on the record the layer's current record names.
   Ptr<ILayer> GetHandbookLayer(const std::string& fieldName, bool& located);
-  // Per linked handbook field its source layer ("{Нет данных} F" when it has
-  // no records, "{Ошибка!}F" = null when it failed); nil when empty.
+  // Per linked field its handbook's source layer ("{Нет данных} F" when it
+  // has no records or the field has no handbook, "{Ошибка!}F" = null when it
+  // failed); nil when empty.
   Ptr<IVariables> GetHandbookCache();
   // A dataset adapter over the handbook's source data of a reference field.
   Ptr<IDispatch> GetLinkedFieldDataAdapter(const std::string& fieldName);

@@ -1,5 +1,7 @@
 #include "lib/dataaccess/ServiceQueryText.h"
 
+#include <cctype>
+
 #include "lib/foundation/ConditionEvents.h"
 #include "platform/core/Exceptions.h"
 #include "platform/text/Text.h"
@@ -193,14 +195,28 @@ std::string DravoCriteria(const std::string& sql) {
   return s;
 }
 
-std::string RenderLiterals(const std::string& text, const std::vector<Variant>& values) {
+std::string ServiceLiteral(const Variant& v) {
+  if (v.IsClear()) return "null";
+  if (v.IsNumeric()) return v.AsString();
+  if (v.type() == VarType::Boolean) return v.AsBool() ? "1" : "0";
+  return "'" + ReplaceAll(v.AsString(), "'", "''") + "'";
+}
+
+namespace {
+
+bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Copies the text, handing every parameter mark outside quoted texts ("?",
+// or ":" or "~" and a name) to render, which appends what stands for it.
+template <class Render>
+std::string renderMarks(const std::string& text, bool named, Render render) {
   std::string out;
-  std::size_t next = 0;
   char quote = 0;
-  for (char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     if (quote) {
       out += c;
-      if (c == quote) quote = 0;
+      if (c == quote) quote = 0;  // a doubled quote closes and reopens
       continue;
     }
     if (c == '\'' || c == '"') {
@@ -208,18 +224,41 @@ std::string RenderLiterals(const std::string& text, const std::vector<Variant>& 
       out += c;
       continue;
     }
-    if (c != '?') {
-      out += c;
+    if (!named && c == '?') {
+      render(std::string(), out);
       continue;
     }
-    if (next >= values.size()) throw ERequiredParamMissing("RenderLiterals", "", "too few parameters for the statement");
-    const Variant& v = values[next++];
-    if (v.IsClear()) out += "null";
-    else if (v.IsNumeric()) out += v.AsString();
-    else if (v.type() == VarType::Boolean) out += v.AsBool() ? "1" : "0";
-    else out += "'" + ReplaceAll(v.AsString(), "'", "''") + "'";
+    if (named && (c == ':' || c == '~') && i + 1 < text.size() && isNameChar(text[i + 1])) {
+      std::size_t end = i + 1;
+      while (end < text.size() && isNameChar(text[end])) ++end;
+      render(text.substr(i, end - i), out);
+      i = end - 1;
+      continue;
+    }
+    out += c;
   }
   return out;
+}
+
+}  // namespace
+
+std::string RenderLiterals(const std::string& text, const std::vector<Variant>& values) {
+  std::size_t next = 0;
+  return renderMarks(text, false, [&](const std::string&, std::string& out) {
+    if (next >= values.size()) throw ERequiredParamMissing("RenderLiterals", "", "too few parameters for the statement");
+    out += ServiceLiteral(values[next++]);
+  });
+}
+
+std::string RenderNamedLiterals(const std::string& text, const std::vector<std::pair<std::string, Variant>>& params) {
+  return renderMarks(text, true, [&](const std::string& mark, std::string& out) {
+    for (const auto& [name, value] : params)
+      if (SameText(name, mark.substr(1))) {
+        out += ServiceLiteral(value);
+        return;
+      }
+    out += mark;
+  });
 }
 
 std::string SerializeServiceParams(const std::vector<std::pair<std::string, std::string>>& params) {

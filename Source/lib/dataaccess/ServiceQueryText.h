@@ -37,6 +37,14 @@ std::string DravoCriteria(const std::string& sql);
 // Used only for the texts handed to the services, which parse them again
 // and bind every literal.
 std::string RenderLiterals(const std::string& text, const std::vector<Variant>& values);
+// The same with named marks: every ":name" or "~name" (the marks of
+// rendered conditions) outside quoted texts whose name (letter case
+// ignored) has a value becomes that value as a literal; other marks stay as
+// they are. For conditions handed to a service as text.
+std::string RenderNamedLiterals(const std::string& text, const std::vector<std::pair<std::string, Variant>>& params);
+// A value as a literal of those texts: null, a number, 1 or 0 for a
+// boolean, else a quoted text with its quotes doubled.
+std::string ServiceLiteral(const Variant& v);
 
 // The parameters of an update as the data service takes them:
 // <?xml version="1.0"?><Record><A>1</A><B></B></Record>. Each name once, at

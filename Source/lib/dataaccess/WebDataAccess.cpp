@@ -1,5 +1,6 @@
 #include "lib/dataaccess/WebDataAccess.h"
 
+#include "lib/dataaccess/ServiceQueryText.h"
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/foundation/EntityLists.h"
 #include "lib/layer/LayerItf.h"
@@ -92,44 +93,6 @@ void ApplyWebParamMapping(IVariables& context, const std::string& mapping, std::
   }
 }
 
-std::string FilterTextWithLiterals(const TSqlCondition& filter) {
-  std::string out;
-  const std::string& t = filter.text;
-  char quote = 0;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    const char c = t[i];
-    if (quote) {
-      out += c;
-      if (c == quote) quote = 0;
-      continue;
-    }
-    if (c == '\'' || c == '"') {
-      quote = c;
-      out += c;
-      continue;
-    }
-    if (c == ':' && i + 1 < t.size() && (std::isalnum(static_cast<unsigned char>(t[i + 1])) || t[i + 1] == '_')) {
-      std::size_t j = i + 1;
-      while (j < t.size() && (std::isalnum(static_cast<unsigned char>(t[j])) || t[j] == '_')) ++j;
-      const std::string name = t.substr(i + 1, j - i - 1);
-      bool done = false;
-      for (const auto& [n, v] : filter.params)
-        if (SameText(n, name)) {
-          if (v.IsClear()) out += "null";
-          else if (v.IsNumeric()) out += v.AsString();
-          else out += "'" + ReplaceAll(v.AsString(), "'", "''") + "'";
-          done = true;
-          break;
-        }
-      if (!done) out += t.substr(i, j - i);
-      i = j - 1;
-      continue;
-    }
-    out += c;
-  }
-  return out;
-}
-
 TWebLayerDataAccess::TWebLayerDataAccess(std::string params, std::string login, std::string password,
                                          std::string dbName)
     : params_(std::move(params)), login_(std::move(login)), password_(std::move(password)), dbName_(std::move(dbName)) {
@@ -194,7 +157,7 @@ void TWebLayerDataAccess::OpenData(ILayerDescription* description, TStaticSet* d
     bag->Set_Value("ОписаниеПолей",
                    Variant(Ptr<IInterface>(NewDataSetAdapter(Ptr<TStaticSet>(fields->GetData()), nullptr))));
   bag->Set_Value("КонтекстСлоя", Variant(Ptr<IInterface>(context)));
-  bag->Set_Value("Фильтр", Variant(FilterTextWithLiterals(filter)));
+  bag->Set_Value("Фильтр", Variant(RenderNamedLiterals(filter.text, filter.params)));
   bag->Set_Value("ПоляВыборки", Variant(fieldList));
   bag->Set_Value("КлючиГруппировки", Variant(groupFields));
   bag->Set_Value("АгрегатыГруппировки", Variant(Ptr<IInterface>(aggregates)));

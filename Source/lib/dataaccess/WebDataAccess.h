@@ -40,8 +40,4 @@ class TWebLayerDataAccess : public TLayerDataAccess {
 // shields them from later mappings.
 void ApplyWebParamMapping(IVariables& context, const std::string& mapping, std::vector<std::string>& nulls);
 
-// The filter as text, its values written as literals (for handlers that
-// pass it on to a service, which must parse it again).
-std::string FilterTextWithLiterals(const TSqlCondition& filter);
-
 }  // namespace vt

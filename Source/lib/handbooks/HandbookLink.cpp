@@ -504,13 +504,14 @@ bool TLayerHandbookObject::LocateForStoredFields(bool skipNull) {
   std::vector<Variant> values;
   bool allNull = true;
   for (const auto& p : fieldsInfo_->Iterator()) {
-    if (!p->Get_Stored() || p->Get_IsContext()) continue;
+    if (!p->Get_Stored()) continue;
     TField* field = data->FindField(p->Get_DataFieldName());
     if (!field) continue;
     const Variant value = field->Value();
     const bool isNull = value.IsNull() || value.IsClear();
-    if (!isNull) allNull = false;
-    if (isNull && skipNull) continue;
+    // A stored context pair without a value does not restrict the record.
+    if (isNull && (skipNull || p->Get_IsContext())) continue;
+    if (!p->Get_IsContext() && !isNull) allNull = false;
     if (!names.empty()) names += ";";
     names += p->Get_HandbookFieldName();
     values.push_back(value);
@@ -555,7 +556,9 @@ std::string TLayerHandbookObject::CreateLocalMapping(std::string& doneText, int&
   for (const auto& p : fieldsInfo_->Iterator()) {
     const std::string data = p->Get_DataFieldName();
     const bool done = isDone(data);
-    if (p->Get_Stored() && !p->Get_IsContext()) {
+    if (p->Get_Stored()) {
+      // Stored context pairs too: the owner's own value selects the
+      // handbook record and is never overwritten by the pass.
       keys += (keys.empty() ? "" : ",") + data;
     } else if (p->Get_IsContext()) {
       if (done)
@@ -566,7 +569,7 @@ std::string TLayerHandbookObject::CreateLocalMapping(std::string& doneText, int&
       // A derived field filled by an earlier pass is not filled again.
       ++count;
     }
-    if ((!p->Get_Stored() || p->Get_IsContext()) && !done) doneText += data + ",";
+    if (!p->Get_Stored() && !done) doneText += data + ",";
     fields += data + "=" + p->Get_HandbookFieldName() + ";";
   }
   std::string mapping = fields;
@@ -580,7 +583,7 @@ std::string TLayerHandbookObject::CreateLocalMapping(std::string& doneText, int&
 std::string TLayerHandbookObject::NullKeyFilter() {
   std::string filter;
   for (const auto& p : fieldsInfo_->Iterator())
-    if (p->Get_Stored() && !p->Get_IsContext()) filter += "(" + p->Get_DataFieldName() + " is null) and ";
+    if (p->Get_Stored()) filter += "(" + p->Get_DataFieldName() + " is null) and ";
   if (filter.empty()) return filter;
   filter.resize(filter.size() - 5);
   return "not (" + filter + ")";
@@ -759,12 +762,15 @@ std::string TLayerHandbookObject::GetFilterByRights() {
 
 std::string TLayerHandbookObject::GetDateFilter() {
   Ptr<ILayer> o = owner();
-  if (noDateFilter_ || !o) return {};
+  if (!o) return {};
+  // The handbook context sets the switch: it is read once the source is
+  // open.
+  Ptr<ILayer> source = GetSourceLayer();
+  if (noDateFilter_) return {};
   if (Ptr<IVariables> ctx = o->GetContextParams())
     if (ctx->Has("$Filter.ОтключитьФильтрациюСправочникаПоДатам") &&
         ValueIsTrue(ctx->Value("$Filter.ОтключитьФильтрациюСправочникаПоДатам")))
       return {};
-  Ptr<ILayer> source = GetSourceLayer();
   std::string day = std::to_string(TodayInt());
   const int year = TodayInt() / 10000;
   Ptr<ILayerDescription> own = o->GetDescription();
@@ -797,7 +803,7 @@ Ptr<TLayerHandbookObject> NewHandbookLinkForField(ILayer& owner, const std::stri
   const std::string handler = Trim(fields->GetHandlerName());
   const bool reference = type == kReferenceFieldType;
   if (!reference && !SameText(handler, "FacialAcc") && !SameText(handler, "LayerData")) return nullptr;
-  if (!reference && handler == "FacialAcc") {
+  if (handler == "FacialAcc") {
     fields->SetFormula("@Платформа.СправочникЛицевыхСчетов");
     fields->SetLinkedName("Код");
   }
