@@ -15,10 +15,13 @@
 #include "lib/behaviour/LayerMacros.h"
 #include "lib/behaviour/LayerSolver.h"
 #include "lib/behaviour/SolveInfo.h"
+#include "lib/foundation/ProjectUtils.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/SolveContext.h"
+#include "platform/core/ObjectFactory.h"
 #include "platform/db/QueryManager.h"
+#include "platform/host/HostEnvironment.h"
 #include "platform/host/Registry.h"
 #include "platform/host/Variables.h"
 #include "platform/script/JsScriptExecutor.h"
@@ -48,6 +51,8 @@ std::string ErrorOf(F&& f) {
 //     Итог = Сумма + 1, Взято = ВзятьИз(Источник, Сумма, Код) inserting
 //     nothing (a record takes the source's sum of its code)
 //   8329003 Макросы (CalcData, macros "До, +После,Второй"): Код, Сумма
+//   8329004 Сервер (LayerData): formulas of the remote-workplace server,
+//     quoted expressions (Б = 'А+1', А = "Кол*2") and others
 class LayerCalcFieldsTest : public ManagerDbSuite {
  protected:
   static void SetUpTestSuite() {
@@ -80,6 +85,13 @@ class LayerCalcFieldsTest : public ManagerDbSuite {
     layer(8329003, "CalcData", kMacrosLayer, "До, +После,Второй");
     field(832900301, 8329003, "Код", "IntField00", 1, 1, "");
     field(832900302, 8329003, "Сумма", "FloatField00", 2, 2, "");
+    layer(8329004, "LayerData", "Тест.ПоЗаписи.Сервер", nullptr);
+    field(832900401, 8329004, "Кол", "FloatField00", 2, 2, "");
+    field(832900402, 8329004, "Б", "FloatField01", 2, 2, "''А+1''");
+    field(832900403, 8329004, "А", "FloatField02", 2, 2, "\"Кол*2\"");
+    field(832900404, 8329004, "В", "FloatField03", 2, 2, "''''");
+    field(832900405, 8329004, "Г", "FloatField04", 2, 2, "Кол");
+    field(832900406, 8329004, "Д", "FloatField05", 2, 2, "\"Кол''");
   }
   void SetUp() override {
     ManagerDbSuite::SetUp();
@@ -236,6 +248,17 @@ TEST_F(LayerCalcFieldsTest, TheCustomizerBuildsTheFieldsOfTheLayersSolveInfo) {
   EXPECT_EQ(Listing(customizer.CalcFields().List()),
             (std::vector<std::string>{"Сумма=Кол*Цена", "Итог=Сумма + 1",
                                       "Взято<-Код:LayerCalc #" + std::to_string(OperationOf("Взято"))}));
+}
+
+TEST_F(LayerCalcFieldsTest, OnTheRemoteWorkplaceServerQuotedFormulasAreTheExpressions) {
+  Ptr<ILayer> layer = NewLayer("Тест.ПоЗаписи.Сервер");
+  const std::string was = SystemProperties::Get(kSystemTypeProperty);
+  SystemProperties::Set(kSystemTypeProperty, "СерверКельв");
+  TLayerCustomizer& customizer = CustomizerOf(*layer);
+  const std::string error = ErrorOf([&] { customizer.CreateCalcFields(); });
+  SystemProperties::Set(kSystemTypeProperty, was);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(Listing(customizer.CalcFields().List()), (std::vector<std::string>{"А=Кол*2", "Б=А+1"}));
 }
 
 // --- a record follows its edits -------------------------------------------------
@@ -402,6 +425,18 @@ TEST_F(LayerCalcFieldsTest, MacrosAreReadOnlyBelowTheEditionsRoot) {
     EXPECT_EQ(ErrorOf([&] { CalcMacrosFolder(alias); }),
               std::string("TLayerSolver.ExecScripts: псевдоним слоя не может быть именем папки макросов: ") + alias);
   }
+  // The remote-workplace edition reads its own root.
+  registry_->WriteMacro("Кельв\\Ресурсы\\Макросы\\Слои\\А", "Макрос", "Аргументы[0].Корень = 'Кельв';");
+  registry_->WriteMacro("Толвар\\Ресурсы\\Макросы\\Слои\\А", "Макрос", "Аргументы[0].Корень = 'Толвар';");
+  Ptr<IVariables> values = CoVariables::Create();
+  GetLayerSolver().CallMacrosForLayer(nullptr, values, "Ресурсы\\Макросы\\Слои\\А", "Макрос");
+  EXPECT_EQ(values->Value("Корень").AsString(), "Толвар");
+  SetProcessCommandLine("C:\\Программы\\QWARTA.EXE");
+  const std::string kelv =
+      ErrorOf([&] { GetLayerSolver().CallMacrosForLayer(nullptr, values, "Ресурсы\\Макросы\\Слои\\А", "Макрос"); });
+  SetProcessCommandLine("/opt/vantor/vantor");
+  EXPECT_EQ(kelv, "");
+  EXPECT_EQ(values->Value("Корень").AsString(), "Кельв");
   // A macro name stepping out of the layer's folder runs nothing.
   registry_->WriteMacro("Толвар\\Чужое", "Макрос", "throw new Error('запущен');");
   const std::string error = ErrorOf([&] {

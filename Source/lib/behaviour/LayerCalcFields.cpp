@@ -1,6 +1,7 @@
 #include "lib/behaviour/LayerCalcFields.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "lib/behaviour/LayerSolver.h"
 #include "lib/behaviour/SolveInfo.h"
@@ -225,8 +226,19 @@ void TLayerCalcFields::FieldChanged(TStaticSet& data, TField& field) {
   // A copy: a recalculation may change fields whose handling walks the
   // list again.
   const TCalcFieldList infos = list_;
-  for (const auto& [key, info] : infos)
-    if (info && info->IsActiveLink(name)) info->LookupByActiveField(data, name);
+  // A field that cannot be computed (a division by an empty quantity) does
+  // not keep the others from following the change; its failure is
+  // reported once they have.
+  std::exception_ptr failure;
+  for (const auto& [key, info] : infos) {
+    if (!info || !info->IsActiveLink(name)) continue;
+    try {
+      info->LookupByActiveField(data, name);
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace vt
