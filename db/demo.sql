@@ -2066,6 +2066,16 @@ UPDATE LayerData SET IntField11 = 8230102 WHERE ID = 11102;
 UPDATE LayerData SET IntField11 = 8230103 WHERE ID = 11103;
 UPDATE LayerData SET IntField11 = 8230104 WHERE ID = 11104;
 
+/* The calculated demo layer follows the edits of its rows: ЦенаСНадбавкой
+   is the average price with 20 percent added, so a change of Количество or
+   Сумма recomputes Цена and then ЦенаСНадбавкой. Its macros run around its
+   calculation: "ПередРасчетом" before, "ПослеРасчета" after (the demo
+   configuration's folder Толвар\Ресурсы\Макросы\Слои\ and the alias).
+   Identifiers 8320000-8329999. */
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, Mask, Formula1, FieldPosition, Width)
+  VALUES (8320001, 8220001, 'ЦенаСНадбавкой', 'Цена с надбавкой', 'FloatField04', 4, 3, '0.00', 'Процент(Цена, 120)', 60, 12);
+UPDATE Vozadi SET MacrosName = 'ПередРасчетом,+ПослеРасчета' WHERE ID = 8220001;
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;

@@ -2,7 +2,7 @@
 # The layer solver through the host program: formulas prints the solve info
 # of the demo layer "Демо.Решатель.РасходыПоВидам" (take-from groupings by
 # key, the not-zero check of a division before it, the expressions a level
-# later); a layer without formulas has no operations; bad input is refused.
+# later, the expression reading another one a level after it); a layer without formulas has no operations; bad input is refused.
 # Usage: formulas_test.sh VANTOR WORKDIR
 set -u
 vantor=$1
@@ -21,11 +21,13 @@ expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
 expect "^layer: Демо.Решатель.РасходыПоВидам \(8220001\)$"
 expect "^sources: 1$"
 expect "^  Бюджет.Заявки.Строки  renames: \\\$Layer.ВидРасходов=\\\$Layer.ВидРасходов$"
-expect "^rounding: Цена=0.00, СНадбавкой=0.00$"
-expect "^operations: 3$"
+expect "^rounding: Цена=0.00, СНадбавкой=0.00, ЦенаСНадбавкой=0.00$"
+expect "^operations: 4$"
 expect "^  level 0  #1 type 1  fields Количество,Сумма  from Бюджет.Заявки.Строки  keys ВидРасходов  insert 1  mapping Количество=sum\(Количество\);Сумма=sum\(Сумма\);$"
 expect "^  level 0  #2 type 2  fields Цена  from \(own data\)  keys \*  insert 0  not zero Количество  mapping ;$"
-expect "^  level 1  #3 type 1  fields Цена,СНадбавкой  from \(own data\)  keys \*  insert 1  mapping Цена=sum\(\(Сумма\)/\(Количество\)\);СНадбавкой=sum\(\(Сумма\)\*\(120\)/100\);$"
+expect "^  level 1  #3 type 1  fields Цена  from \(own data\)  keys \*  insert 1  mapping Цена=sum\(\(Сумма\)/\(Количество\)\);$"
+# The price with the mark-up reads the price: a level later.
+expect "^  level 2  #4 type 1  fields СНадбавкой,ЦенаСНадбавкой  from \(own data\)  keys \*  insert 1  mapping СНадбавкой=sum\(\(Сумма\)\*\(120\)/100\);ЦенаСНадбавкой=sum\(\(Цена\)\*\(120\)/100\);$"
 
 out=$("$vantor" --db "$db" formulas Бюджет.Заявки) || fail "formulas of a plain layer exited $?"
 expect "^operations: 0$"

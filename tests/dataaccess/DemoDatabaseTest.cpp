@@ -23,6 +23,7 @@
 #include "platform/core/GlobalState.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/db/DbFixture.h"
+#include "platform/host/DataSetAdapter.h"
 #include "platform/host/DbProject.h"
 #include "platform/host/HostEnvironment.h"
 #include "platform/host/Project.h"
@@ -341,6 +342,16 @@ TEST_F(DemoDatabaseTest, LineNamingNoRecordOfItsHandbookIsRefused) {
   saved->Commit(false);
 }
 
+// Whether a macro's "LayerData" reaches the layer's data: the solver hands
+// an adapter over the layer's dataset; without the solver the layer runs the
+// macro itself and hands itself.
+bool LayerDataOf(const Variant& value, ILayer& layer) {
+  Ptr<IInterface> itf = value.IsInterface() ? value.AsInterface() : nullptr;
+  if (!itf) return false;
+  if (auto* adapter = dynamic_cast<TDataSetAdapter*>(itf.get())) return adapter->DataSet() == layer.GetData();
+  return Query<ILayer>(itf).get() == &layer;
+}
+
 TEST_F(DemoDatabaseTest, ExportAndImportRunTheExchangeMacroOfTheLayer) {
   Ptr<ILayer> layer = Open("НСИ.ВидыРасходов");
   auto* own = dynamic_cast<TLayer*>(layer.get());
@@ -353,7 +364,7 @@ TEST_F(DemoDatabaseTest, ExportAndImportRunTheExchangeMacroOfTheLayer) {
       std::string code = values->Has("ExportCode") ? "Export=" + values->Value("ExportCode").AsString()
                                                    : "Import=" + values->Value("ImportCode").AsString();
       seen.push_back(std::string(procedure) + "|" + code + "|" + values->Value("LayerAlias").AsString() + "|" +
-                     (values->Value("LayerData").AsItf<ILayer>().get() == layer.get() ? "layer" : "?") + "|" +
+                     (LayerDataOf(values->Value("LayerData"), *layer) ? "layer" : "?") + "|" +
                      (values->Value("LayerContext").AsItf<IVariables>() == layer->GetContextParams() ? "context"
                                                                                                   : "?"));
       return Variant();

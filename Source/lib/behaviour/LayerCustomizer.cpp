@@ -127,7 +127,18 @@ Ptr<IDispatch> TLayerCustomizer::GetLinkedFieldDataAdapter(const std::string& fi
 
 Ptr<IVariables> TLayerCustomizer::GetHandbookCache() { return linked_->GetHandbookCache(); }
 
+void TLayerCustomizer::CustomizeData(TStaticSet& data, TLayerOptions options) {
+  TMinimalLayerCustomizer::CustomizeData(data, options);
+  calc_->ClearCalcFieldsList();
+  if ((options & lobNoLinkedFields) || !Layer() || !Layer()->IsCalculatedLayer()) return;
+  data.SetOnFieldChange([this, reported = data.OnFieldChange()](TField& field) {
+    if (TStaticSet* ds = field.DataSet()) calc_->FieldChanged(*ds, field);
+    if (reported) reported(field);
+  });
+}
+
 void TLayerCustomizer::DoFinalize() {
+  calc_->Detach();
   linked_->ClearLinkedFieldsList();
   linked_->Detach();
   TMinimalLayerCustomizer::DoFinalize();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "lib/behaviour/LayerCalcFields.h"
 #include "lib/behaviour/LayerLinkedFields.h"
 #include "lib/layer/LayerCustomizer.h"
 #include "lib/layer/LayerItf.h"
@@ -22,7 +23,9 @@ class TLayerCustomizer : public TMinimalLayerCustomizer,
                          public virtual ILayerCustomizerServices {
  public:
   explicit TLayerCustomizer(ILayer* layer)
-      : TMinimalLayerCustomizer(layer), linked_(std::make_unique<TLayerLinkedFields>(layer)) {}
+      : TMinimalLayerCustomizer(layer),
+        linked_(std::make_unique<TLayerLinkedFields>(layer)),
+        calc_(std::make_unique<TLayerCalcFields>(layer, &linked_->Factory())) {}
 
   Ptr<ILayerDescription> GetDescription() override;
   bool GetLockFieldsEditable() override { return lockFieldsEditable_; }
@@ -50,6 +53,14 @@ class TLayerCustomizer : public TMinimalLayerCustomizer,
   // Every field of type 15 from its own generator ("ClsName", else "G_Shared").
   void GenValues(TStaticSet& data);
 
+  // Calculated fields (LayerCalcFields.h): rebuilt now; after a
+  // customization of a calculated layer's dataset they are built on the
+  // first change of a field, and every change is followed through them
+  // before the layer hears of it.
+  virtual void CreateCalcFields() { calc_->CreateCalcFields(); }
+  TLayerCalcFields& CalcFields() { return *calc_; }
+  void CustomizeData(TStaticSet& data, TLayerOptions options) override;
+
  protected:
   void DoFinalize() override;
   void StdNewRecord(TStaticSet& data) override;
@@ -61,6 +72,7 @@ class TLayerCustomizer : public TMinimalLayerCustomizer,
   bool lockFieldsEditable_ = false;
   Ptr<IRightInfo> rightInfo_;
   std::unique_ptr<TLayerLinkedFields> linked_;
+  std::unique_ptr<TLayerCalcFields> calc_;
 };
 
 // Registration of the unit: layers get this customizer.

@@ -92,6 +92,24 @@ class TLayerSolver : public TBaseObject {
   }
   const std::string& LogIndent() const { return indent_; }
 
+  // -- one record, macros (LayerSolverInline.cpp, LayerMacros.cpp)
+  // Runs one grouping operation (operationID, 0: the current one; of the
+  // layer's operations when none are given) for the dataset's current
+  // record: with copyRecord on a copy of it in the solve context's working
+  // data, writing back only the fields whose values changed; else on the
+  // dataset's rows themselves. Nothing happens without a solve context.
+  // "Не найдена операция с OperationID N в слое A" for a number not there.
+  void ExecOperationInline(ILayer& layer, TStaticSet& dataSet, bool copyRecord, int operationID,
+                           TLayerSolveOperations* operations);
+  // Runs the layer's macros of one moment (afterCalculation's low byte
+  // not 0: the "+" names, else the others; LayerMacros.h); false when the
+  // description names no macros.
+  bool ExecScripts(ILayer& layer, ILayer* controlSource, int afterCalculation, TInterfaceMap* sourceLayers);
+  // Runs the macro root\folder\macroName with the named values as its one
+  // argument ("LayerData" set to the layer's data when a layer is given).
+  void CallMacrosForLayer(ILayer* layer, const Ptr<IVariables>& variables, const std::string& folder,
+                          const std::string& macroName);
+
   TLayersManager* Manager() const { return manager_; }
 
   struct TDependency {

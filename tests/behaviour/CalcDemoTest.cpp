@@ -1,0 +1,148 @@
+// The calculated demo layer "Демо.Решатель.РасходыПоВидам" over the demo
+// database and the demo configuration: its rows follow their edits through
+// the calculated fields, and its macros run before and after the
+// calculation.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "lib/behaviour/LayerCustomizer.h"
+#include "lib/behaviour/LayerSolver.h"
+#include "lib/dataaccess/LayersManagerDataAccess.h"
+#include "lib/layer/Layer.h"
+#include "lib/layer/LayersManager.h"
+#include "lib/layer/SolveContext.h"
+#include "platform/core/GlobalState.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/db/DbFixture.h"
+#include "platform/host/DbProject.h"
+#include "platform/host/HostEnvironment.h"
+#include "platform/host/Project.h"
+#include "platform/host/Variables.h"
+#include "platform/text/Text.h"
+
+namespace vt {
+namespace {
+
+constexpr const char* kDemoLayer = "Демо.Решатель.РасходыПоВидам";
+constexpr const char* kLines = "Бюджет.Заявки.Строки";
+
+void DropManagers() {
+  for (int guard = 0; guard < 10; ++guard) {
+    Ptr<TLayersManager> m = FindLayersManager();
+    if (!m) break;
+    m->FreeManager();
+  }
+  FreeGlobalVars();
+}
+
+class CalcDemoTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { path_ = dbtest::CreateDemoDatabase("calc-demo"); }
+  static void TearDownTestSuite() { std::remove(path_.c_str()); }
+  void SetUp() override {
+    hooks_ = LayersManagerHooks();
+    DropManagers();
+    SetProcessCommandLine("/opt/vantor/vantor");
+    InstallLayersManagerDataAccess();
+    TProjectConfig config;
+    config.Database = dbtest::SettingsFor(path_);
+    config.UserLogin = "ivanov";
+    config.RegistryFile = VANTOR_DEMO_CONFIG;
+    project_ = OpenDatabaseProject(config);
+    manager_ = GetLayersManager(project_);
+    manager_->UseManager();
+  }
+  void TearDown() override {
+    manager_ = nullptr;
+    DropManagers();
+    project_ = nullptr;
+    LayersManagerHooks() = hooks_;
+  }
+  Ptr<ILayer> Layer(const char* alias) {
+    Ptr<ILayer> layer;
+    manager_->CreateLayer(Variant(alias), 0, layer);
+    return layer;
+  }
+  static std::string Row(TStaticSet& d, const char* fields) {
+    std::string line;
+    for (const std::string& f : Split(fields, ',')) {
+      const Variant v = d.FieldByName(f)->Value();
+      line += (line.empty() ? "" : " ") + (v.IsClear() ? std::string("null") : v.AsString());
+    }
+    return line;
+  }
+  // The layer calculated from the demo's request lines, its solve context
+  // left on it as a calculation leaves it.
+  Ptr<ILayer> Calculated() {
+    Ptr<ILayer> layer = Layer(kDemoLayer);
+    layer->OpenEmpty();
+    Ptr<ILayer> lines = Layer(kLines);
+    lines->Open(CoVariables::Create(), false);
+    Ptr<TLayerSolveContext> context = Make<TLayerSolveContext>();
+    context->AddSourceLayer(lines, kLines);
+    layer->SetSolveContext(context);
+    Ptr<TLayerSolveInfo> info = GetLayerSolver().GetLayerSolveInfoOfLayer(*layer, true);
+    GetLayerSolver().ExecOperations(*layer, *info, 0, *context);
+    return layer;
+  }
+
+  static std::string path_;
+  TLayersManagerHooks hooks_;
+  Ptr<IProject> project_;
+  Ptr<TLayersManager> manager_;
+};
+
+std::string CalcDemoTest::path_;
+
+TEST_F(CalcDemoTest, EditingTheQuantityRecomputesThePriceAndThePriceWithTheMarkUp) {
+  Ptr<ILayer> layer = Calculated();
+  TStaticSet& d = *layer->GetData();
+  ASSERT_GT(d.RecordCount(), 0);
+  d.First();
+  d.Edit();
+  d.FieldByName("Сумма")->SetAsFloat(100);
+  d.FieldByName("Количество")->SetAsFloat(4);
+  EXPECT_EQ(Row(d, "Количество,Сумма,Цена,ЦенаСНадбавкой"), "4 100 25 30");
+  d.FieldByName("Количество")->SetAsFloat(3);
+  EXPECT_NEAR(d.FieldByName("Цена")->AsFloat(), 33.3333, 0.0001);
+  EXPECT_NEAR(d.FieldByName("ЦенаСНадбавкой")->AsFloat(), 40, 1e-9);
+  d.Post();
+  // A new record: the price needs a quantity; a sum typed first is kept, the
+  // fields that can be computed are, and the division's failure is reported.
+  d.Append();
+  try {
+    d.FieldByName("Сумма")->SetAsFloat(50);
+    ADD_FAILURE() << "no quantity, no price";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("деление на ноль"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(Row(d, "Сумма,Цена,СНадбавкой"), "50 null 60");
+  d.FieldByName("Количество")->SetAsFloat(2);
+  EXPECT_EQ(Row(d, "Цена,ЦенаСНадбавкой,СНадбавкой"), "25 30 60");
+  d.Cancel();
+}
+
+TEST_F(CalcDemoTest, TheMacrosRunBeforeAndAfterTheCalculation) {
+  Ptr<ILayer> layer = Calculated();
+  Ptr<IVariables> context = layer->GetContextParams();
+  EXPECT_TRUE(GetLayerSolver().ExecScripts(*layer, nullptr, 0, nullptr));
+  EXPECT_EQ(context->Value("Демо.Расчет").AsString(), "начат");
+  EXPECT_FALSE(context->Has("Демо.ИтогоСумма"));
+  EXPECT_TRUE(GetLayerSolver().ExecScripts(*layer, nullptr, 1, nullptr));
+  EXPECT_EQ(context->Value("Демо.Расчет").AsString(), "закончен");
+  TStaticSet& d = *layer->GetData();
+  double sum = 0, quantity = 0;
+  for (int i = 0; i < d.VisibleCount(); ++i) {
+    sum += d.Value(i, "Сумма").AsDouble();
+    quantity += d.Value(i, "Количество").AsDouble();
+  }
+  EXPECT_EQ(context->Value("Демо.Строк").AsInt(), d.VisibleCount());
+  EXPECT_DOUBLE_EQ(context->Value("Демо.ИтогоСумма").AsDouble(), sum);
+  EXPECT_NEAR(context->Value("Демо.СредняяЦена").AsDouble(), sum / quantity, 0.005);
+}
+
+}  // namespace
+}  // namespace vt
