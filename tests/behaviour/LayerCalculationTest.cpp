@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,21 @@ class TDescribeStandIn : public TBaseObject, public virtual IController {
     steps->Add(Variant(Ptr<IInterface>(step)));
   }
 };
+
+
+// A controller that runs a function.
+class TFn : public TBaseObject, public virtual IController {
+ public:
+  explicit TFn(std::function<void(IParamValues*)> f) : f_(std::move(f)) {}
+  void Perform(IParamValues* p) override { f_(p); }
+
+ private:
+  std::function<void(IParamValues*)> f_;
+};
+
+bool Logged(const std::vector<std::string>& log, const std::string& line) {
+  return std::find(log.begin(), log.end(), "<Ветрица>: " + line) != log.end();
+}
 
 void Insert(TQueryManager& qm, const std::string& sql) { qm.ProcessQuery(false, sql); }
 
@@ -191,17 +208,18 @@ class LayerCalculationTest : public ManagerDbSuite {
     for (const auto& [name, value] : values) layer->GetContextParams()->SetValue(name, value);
     return layer;
   }
-  // The lines given by the caller, not read from the database.
+  // The lines given by the caller, not read from the database: ID, Код,
+  // Сумма, Кол.
   Ptr<ILayer> Lines(const std::vector<std::vector<double>>& rows) {
     Ptr<ILayer> s = NewLayer(kLines);
     TStaticSet& d = *s->GetData();
-    int id = 8310500;
+    d.FieldByName("ID")->SetReadOnly(false);
     for (const auto& r : rows) {
       d.Append();
-      d.FieldByName("ID")->SetAsInteger(++id);
-      d.FieldByName("Код")->SetAsInteger(static_cast<int>(r[0]));
-      d.FieldByName("Сумма")->SetAsFloat(r[1]);
-      d.FieldByName("Кол")->SetAsFloat(r[2]);
+      d.FieldByName("ID")->SetAsInteger(static_cast<int>(r[0]));
+      d.FieldByName("Код")->SetAsInteger(static_cast<int>(r[1]));
+      d.FieldByName("Сумма")->SetAsFloat(r[2]);
+      d.FieldByName("Кол")->SetAsFloat(r[3]);
       d.Post();
     }
     return s;
@@ -220,13 +238,13 @@ class LayerCalculationTest : public ManagerDbSuite {
   static std::vector<std::string> Rows(ILayer& layer, const char* fields) {
     return Rows(*layer.GetData(), fields);
   }
-  static std::vector<std::string> Rows(TStaticSet& d, const char* fields) {
+  static std::vector<std::string> Rows(TStaticSet& d, const char* fields, bool status = false) {
     std::vector<std::string> out;
     for (int i = 0; i < d.VisibleCount(); ++i) {
-      std::string line;
+      std::string line = status ? std::to_string(d.UpdateStatusOf(d.VisibleBuffer(i))) + ":" : "";
       for (const std::string& f : Split(fields, ',')) {
         const Variant v = d.Value(i, f);
-        line += (line.empty() ? "" : " ") + (v.IsClear() ? std::string("null") : v.AsString());
+        line += (line.empty() || line.back() == ':' ? "" : " ") + (v.IsClear() ? std::string("null") : v.AsString());
       }
       out.push_back(line);
     }
@@ -258,6 +276,244 @@ TEST_F(LayerCalculationTest, SourcesAreOpenedAndCalculatedInTurn) {
             log_.end());
   EXPECT_NE(std::find(log_.begin(), log_.end(), std::string("<Ветрица>:     ") + kTotals + ": начало вычисления слоя. Требуются поля: Код,Двойная"),
             log_.end());
+}
+
+
+TEST_F(LayerCalculationTest, TheRequiredFieldsCutTheOperations) {
+  // Доля fills its own rows (no inserting operation): Сумма from the lines
+  // in the database, then Доля from Сумма.
+  struct {
+    const char* required;
+    S rows;
+    bool logged;
+  } const cases[] = {
+      {"Прочее", {"1 null null", "2 null null"}, false},  // no operation computes it: nothing at all
+      {"Сумма", {"1 150 null", "2 10 null"}, true},       // the operations up to Сумма
+      {"Доля", {"1 150 1.5", "2 10 0.1"}, true},
+      {"", {"1 150 1.5", "2 10 0.1"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.required);
+    Ptr<ILayer> share = CalcLayer(kShare);
+    if (*c.required) share->GetContextParams()->SetValue("$Solver.НеобходимыеПоля", Variant(std::string(c.required)));
+    for (int code : {1, 2}) {
+      share->GetData()->Append();
+      share->GetData()->FieldByName("Код")->SetAsInteger(code);
+      share->GetData()->Post();
+    }
+    log_.clear();
+    Calculate(*share);
+    EXPECT_EQ(Rows(*share, "Код,Сумма,Доля"), c.rows);
+    EXPECT_EQ(!log_.empty(), c.logged);
+    if (c.logged && *c.required)
+      EXPECT_TRUE(Logged(log_, std::string(kShare) + ": начало вычисления слоя. Требуются поля: " + c.required));
+  }
+  EXPECT_EQ(TLayerSolver::GetLastRequiredOperationID(
+                GetLayerSolver().GetLayerSolveInfo(8310002)->Operations(), "Прочее"),
+            1)
+      << "an inserting source operation is always needed";
+}
+
+TEST_F(LayerCalculationTest, ACallersSourceIsUsedAsItIs) {
+  Ptr<ILayer> lines = Lines({{8310501, 7, 70, 7}});  // not in the database
+  Ptr<ILayer> totals = CalcLayer(kTotals);
+  EXPECT_FALSE(Calculate(*totals, Map({lines})));
+  EXPECT_EQ(Rows(*totals, "Код,Сумма,Кол,Цена,Двойная"), (S{"7 70 7 10 140"}));
+  EXPECT_EQ(totals->GetSolveContext()->GetSourceLayer(UpperCase(kLines)).get(), lines.get());
+  EXPECT_EQ(lines->GetData()->RecordCount(), 1) << "not opened again";
+  EXPECT_FALSE(Logged(log_, std::string(kTotals) + ": формируются данные слоя " + kLines));
+  EXPECT_TRUE(Logged(log_, std::string(kTotals) + ": для вычисления требуются данные слоя " + kLines +
+                               ", поля Код,Сумма,Кол"));
+}
+
+TEST_F(LayerCalculationTest, AControlSourceTakesThePlaceOfItsSource) {
+  Ptr<ILayer> control = Lines({{8310501, 3, 30, 3}});
+  {
+    Ptr<ILayer> totals = CalcLayer(kTotals);
+    EXPECT_TRUE(Calculate(*totals, Make<TInterfaceMap>(), control));
+    EXPECT_EQ(Rows(*totals, "Код,Сумма"), (S{"3 30"}));
+    EXPECT_TRUE(totals->GetSolveContext()->IsControlSource(control.get()));
+    EXPECT_TRUE(Logged(log_, std::string(kTotals) + ": в источники вычисления добавлен контролируемый слой " + kLines));
+  }
+  {
+    // Through a source calculated in turn: Итоги takes the control source,
+    // so Итоги becomes a control source of Поверх.
+    Ptr<ILayer> over = CalcLayer(kOver);
+    EXPECT_TRUE(Calculate(*over, Make<TInterfaceMap>(), control));
+    EXPECT_EQ(Rows(*over, "Код,Сумма"), (S{"3 60"}));
+    Ptr<ILayer> totals = over->GetSolveContext()->GetSourceLayer(UpperCase(kTotals));
+    ASSERT_TRUE(totals);
+    EXPECT_TRUE(over->GetSolveContext()->IsControlSource(totals.get()));
+  }
+  {
+    Ptr<ILayer> totals = CalcLayer(kTotals);
+    EXPECT_FALSE(Calculate(*totals)) << "without a control source";
+    EXPECT_EQ(Rows(*totals, "Код,Сумма"), (S{"1 150", "2 10"}));
+  }
+}
+
+TEST_F(LayerCalculationTest, NewRowsAreNumberedDownWithinOneContext) {
+  Ptr<ILayer> totals = CalcLayer(kTotals);
+  Calculate(*totals, Map({Lines({{8310501, 1, 10, 1}, {8310502, 2, 20, 2}})}));
+  EXPECT_EQ(Rows(*totals, "ID,Код"), (S{"-1 1", "-2 2"}));
+  EXPECT_EQ(totals->GetSolveContext()->GetSolverValue(), -3);
+  EXPECT_FALSE(totals->GetData()->UpdatesPending());
+  totals->GetData()->EmptyDataSet();
+  Calculate(*totals, Map({Lines({{8310501, 1, 10, 1}, {8310502, 2, 20, 2}})}));
+  EXPECT_EQ(Rows(*totals, "ID,Код"), (S{"-4 1", "-5 2"})) << "-3 is skipped";
+}
+
+TEST_F(LayerCalculationTest, AFailedCalculationLeavesRowsAndCounter) {
+  Ptr<ILayer> totals = CalcLayer(kTotals);
+  Calculate(*totals, Map({Lines({{8310501, 1, 10, 2}})}));
+  ASSERT_EQ(Rows(*totals, "ID,Код,Цена"), (S{"-1 1 5"}));
+  const int counter = totals->GetSolveContext()->GetSolverValue();
+  // The context keeps its source: a new line with no count.
+  Ptr<ILayer> lines = totals->GetSolveContext()->GetSourceLayer(UpperCase(kLines));
+  ASSERT_TRUE(lines);
+  lines->GetData()->Append();
+  lines->GetData()->FieldByName("Код")->SetAsInteger(4);
+  lines->GetData()->FieldByName("Сумма")->SetAsFloat(1);
+  lines->GetData()->FieldByName("Кол")->SetAsFloat(0);
+  lines->GetData()->Post();
+  try {
+    Calculate(*totals);
+    FAIL() << "no division check";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()), "TLayerSolver.ExecOperations: деление на ноль в поле Цена");
+  }
+  EXPECT_EQ(Rows(*totals, "ID,Код,Цена"), (S{"-1 1 5"}));
+  EXPECT_EQ(totals->GetSolveContext()->GetSolverValue(), counter);
+  EXPECT_EQ(GetLayerSolver().CalcStackDepth(), 0);
+}
+
+TEST_F(LayerCalculationTest, ASourceNeedingTheCalculatedLayerIsARecursion) {
+  for (bool listing : {false, true}) {
+    SCOPED_TRACE(listing);
+    GetLayerSolver().SetStackListing(listing);
+    Ptr<ILayer> a = NewLayer(kLoopA);
+    try {
+      a->Calculate();
+      FAIL() << "no recursion found";
+    } catch (const std::exception& e) {
+      const std::string m = e.what();
+      EXPECT_NE(m.find("Рекурсия при вычислении слоя Тест.Расчёт.Петля"), std::string::npos) << m;
+      EXPECT_EQ(m.find("[Стек вычислений]") != std::string::npos, listing) << m;
+    }
+    EXPECT_EQ(GetLayerSolver().CalcStackDepth(), 0);
+    EXPECT_EQ(GetLayerSolver().LogIndent(), "");
+    EXPECT_EQ(a->GetData()->RecordCount(), 0);
+  }
+}
+
+TEST_F(LayerCalculationTest, SourceContextsComeFromTheParameterPassing) {
+  // A handler of "ПолучениеИсточникаДляВычисления" sees the source context
+  // and answers the source itself; a handler of the parameter passing puts
+  // a state into every context it fills.
+  struct {
+    Variant mode;
+    const char* state;  // "$Layer.Сотояние" of the source context
+    const char* dateType;
+  } const cases[] = {{Variant(), "7", "-"}, {Variant(1), "-", "0"}, {Variant(3), "3", "-"}, {Variant(0), "7", "-"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode.IsClear() ? std::string("none") : c.mode.AsString());
+    Ptr<ILayer> share = CalcLayer(kShare, {{"$Layer.Код", Variant(2)}});
+    if (!c.mode.IsClear()) share->GetContextParams()->SetValue("$Solver.РазрешитьВыборНепринятых", c.mode);
+    share->ConnectController("ПередачаПараметров", Make<TFn>([](IParamValues* p) {
+                               Ptr<IAssignParamsEvent> e = p->AsItf<IAssignParamsEvent>("ОписаниеПередачи");
+                               e->Get_DestParams()->SetValue("$Layer.Сотояние", Variant(7));
+                             }));
+    Ptr<ILayer> given = Lines({{8310501, 2, 40, 1}, {8310502, 5, 1, 1}});
+    Ptr<IVariables> seen;
+    share->ConnectController("ПолучениеИсточникаДляВычисления", Make<TFn>([&](IParamValues* p) {
+                               seen = p->AsItf<IVariables>("Контекст");
+                               EXPECT_EQ(p->Get_Value("НеобходимыеПоля").AsString(), "Код,Сумма");
+                               p->Set_Value("Источник", Variant(given));
+                             }));
+    share->GetData()->Append();
+    share->GetData()->FieldByName("Код")->SetAsInteger(2);
+    share->GetData()->Post();
+    Calculate(*share);
+    EXPECT_EQ(Rows(*share, "Код,Сумма"), (S{"2 40"})) << "the handler's source";
+    ASSERT_TRUE(seen);
+    auto text = [&](const char* name) { return seen->Has(name) ? seen->Value(name).AsString() : std::string("-"); };
+    EXPECT_EQ(text("$Layer.Код"), "2") << "the renames of the source";
+    EXPECT_EQ(text("$Layer.Сотояние"), c.state);
+    EXPECT_EQ(text("ТипДатыУнивер"), c.dateType);
+    EXPECT_EQ(text("$Solver.РазрешитьВыборНепринятых"), c.mode.IsClear() ? "-" : c.mode.AsString());
+  }
+}
+
+TEST_F(LayerCalculationTest, RecordLinksFollowTheCalculatedRecords) {
+  Ptr<ILayer> totals = CalcLayer(kTotals, {{"$Solver.УстановитьСвязи", Variant(5)}});
+  auto run = [&](const std::vector<std::vector<double>>& lines) {
+    totals->GetData()->EmptyDataSet();
+    totals->SetSolveContext(Ptr<ILayerSolveContext>(Make<TLayerSolveContext>()));
+    Calculate(*totals, Map({Lines(lines)}));
+  };
+  auto links = [&] {
+    Ptr<ILayer> l = HeldRecordLinksOf(*totals);
+    if (!l) return S{"none"};
+    TStaticSet& d = *l->GetData();
+    d.SetUpdateRecordTypes(rtAll);
+    S rows = Rows(d, "LeftID,RightID,LeftLayer,RightLayer,LinkType", true);
+    d.SetUpdateRecordTypes(rtModified | rtInserted | rtUnmodified);
+    return rows;
+  };
+  // A calculated record takes the smallest identifier of its source rows.
+  run({{8310501, 1, 10, 1}, {8310502, 1, 20, 2}, {8310503, 2, 30, 3}});
+  EXPECT_EQ(Rows(*totals, "ID,Код,Сумма"), (S{"8310501 1 30", "8310503 2 30"}));
+  EXPECT_EQ(links(), (S{"2:8310501 8310501 8310002 8310001 5", "2:8310501 8310502 8310002 8310001 5",
+                        "2:8310503 8310503 8310002 8310001 5"}));
+  // Again before saving: links found again stay inserts, the lost one is
+  // dropped (it was never stored).
+  run({{8310501, 1, 10, 1}, {8310503, 2, 30, 3}, {8310504, 2, 5, 1}});
+  EXPECT_EQ(links(), (S{"2:8310501 8310501 8310002 8310001 5", "2:8310503 8310503 8310002 8310001 5",
+                        "2:8310503 8310504 8310002 8310001 5"}));
+  Ptr<ILayer> held = HeldRecordLinksOf(*totals);
+  held->Commit(false);
+  EXPECT_EQ(links(), (S{"0:8310501 8310501 8310002 8310001 5", "0:8310503 8310503 8310002 8310001 5",
+                        "0:8310503 8310504 8310002 8310001 5"}));
+  // After the save: the old links are marked deleted, those found again
+  // kept, only new ones inserted.
+  run({{8310501, 1, 10, 1}, {8310503, 2, 30, 3}, {8310505, 2, 1, 1}});
+  EXPECT_EQ(links(), (S{"0:8310501 8310501 8310002 8310001 5", "0:8310503 8310503 8310002 8310001 5",
+                        "2:8310503 8310505 8310002 8310001 5", "3:8310503 8310504 8310002 8310001 5"}));
+  held->Commit(false);
+  {
+    Ptr<ILayer> stored;
+    manager_->CreateLayer(Variant(kRecordLinksAlias), 0, stored);
+    stored->Open(CoVariables::Create(), false);
+    EXPECT_EQ(Rows(*stored, "LeftID,RightID,LinkType"),
+              (S{"8310501 8310501 5", "8310503 8310503 5", "8310503 8310505 5"}));
+  }
+  // A calculation without rows writes nothing and leaves the links alone.
+  run({});
+  EXPECT_EQ(totals->GetData()->RecordCount(), 0);
+  EXPECT_EQ(links(), (S{"0:8310501 8310501 8310002 8310001 5", "0:8310503 8310503 8310002 8310001 5",
+                        "0:8310503 8310505 8310002 8310001 5"}));
+  // -1 leaves the links off.
+  Ptr<ILayer> off = CalcLayer(kTotals, {{"$Solver.УстановитьСвязи", Variant(-1)}});
+  Calculate(*off, Map({Lines({{8310501, 1, 10, 1}})}));
+  EXPECT_EQ(off->GetData()->RecordCount(), 1);
+  EXPECT_FALSE(HeldRecordLinksOf(*off));
+  EXPECT_EQ(Rows(*off, "ID"), (S{"-1"})) << "identifiers of their own without links";
+}
+
+TEST_F(LayerCalculationTest, ConsistAnalysisRecordsTheSourceRowsOfEveryCalculatedRow) {
+  // Доля has the row Код 1 only: the line of Код 2 goes into no row.
+  Ptr<ILayer> share = CalcLayer(kShare);
+  share->GetSolveContext()->SetConsistAnalizeMode(true);
+  share->GetData()->Append();
+  share->GetData()->FieldByName("Код")->SetAsInteger(1);
+  share->GetData()->Post();
+  const std::string id = share->GetData()->FieldByName("ID")->AsString();
+  Calculate(*share);
+  EXPECT_EQ(Rows(*share, "ID,Код,Сумма"), (S{id + " 1 150"}));
+  TStaticSet* sources = share->GetSolveContext()->GetRecordsSources();
+  ASSERT_TRUE(sources);
+  EXPECT_EQ(Rows(*sources, "Source,SourceRecordID,CalcRecordID,ControlRecordFlag"),
+            (S{"Тест.Расчёт.Строки 8310101 " + id + " 0", "Тест.Расчёт.Строки 8310102 " + id + " 0"}));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "lib/layer/LayerDescriptionItf.h"
 #include "lib/layer/LayerRecordLinks.h"
 #include "platform/core/Exceptions.h"
+#include "platform/dataset/StaticSet.h"
 #include "platform/text/Text.h"
 
 namespace vt {
@@ -22,6 +23,13 @@ constexpr const char* kRightID = "__RightID__";
 constexpr const char* kRightLayer = "__RightLayer__";
 constexpr const char* kRightVersion = "__RightVersion__";
 constexpr const char* kLayerVersion = "LayerVersion";
+
+// Adds an integer field to a dataset that has its fields.
+void AddIntegerField(TStaticSet& ds, const char* name) {
+  std::unique_ptr<TField> f = CreateFieldOfType(TFieldType::ftInteger);
+  f->SetFieldName(name);
+  ds.AddField(std::move(f));
+}
 
 // A text as a literal of the mapping expressions.
 std::string Quoted(const std::string& s) { return "\"" + ReplaceAll(s, "\"", "\"\"") + "\""; }
@@ -53,8 +61,8 @@ void TLayerSolver::InitSourceIDs(ILayer& layer, int linkType) {
   Ptr<TStaticSet> links = Make<TStaticSet>();
   links->AssignFields(*data);
   for (const std::string& f : links->FieldNames()) links->FieldByName(f)->SetRequired(false);
-  for (const char* f : {kRightID, kRightLayer, kRightVersion}) links->AddFieldDef(f, TFieldType::ftInteger);
-  if (!links->FindField(kLayerVersion)) links->AddFieldDef(kLayerVersion, TFieldType::ftInteger);
+  for (const char* f : {kRightID, kRightLayer, kRightVersion}) AddIntegerField(*links, f);
+  if (!links->FindField(kLayerVersion)) AddIntegerField(*links, kLayerVersion);
   links->Open();
   linksOn_ = true;
   linkType_ = linkType;
@@ -137,6 +145,21 @@ void TLayerSolver::DoSaveIDs(ILayer& layer) {
   target.GroupData(links, "keys=LeftID,RightID,LinkType; insert=false; update=true; default=false; LeftID=ID; "
                           "RightID=__RightID__; LinkType=" +
                               t + "; $updatestatus=0; ");
+  // New links take identifiers of the shared generator as records the
+  // links layer makes itself.
+  TCreateRecordHandler saved = target.OnCreateRecord();
+  Ptr<ILayerCustomizerEx> customizer = Query<ILayerCustomizerEx>(linksLayer->GetCustomizer());
+  TField* idField = target.FindField("ID");
+  target.SetOnCreateRecord([&, saved](TStaticSet& ds, TStaticSet* src, TRecordBuffer buf) {
+    if (saved) saved(ds, src, buf);
+    if (idField && idField->Sector() && idField->GetBufValue(buf).IsClear() && customizer)
+      idField->Sector()->SetBufInteger(buf, customizer->GetGenValue("G_Shared", 1));
+  });
+  struct TRestore {
+    TStaticSet& ds;
+    TCreateRecordHandler handler;
+    ~TRestore() { ds.SetOnCreateRecord(handler); }
+  } restore{target, saved};
   target.GroupData(links, "keys=LeftID,RightID,LinkType; insert=true; update=false; default=false; LeftID=ID; "
                           "RightID=__RightID__; LeftLayer=LayerRef; RightLayer=__RightLayer__; "
                           "LeftVersion=LayerVersion; RightVersion=__RightVersion__; LinkType=" +
@@ -165,7 +188,7 @@ void TLayerSolver::FillRecordsSourcesList(ILayerSolveContext& context, ILayer& s
   Ptr<TStaticSet> temp = Make<TStaticSet>();
   temp->AssignFields(*sourceData);
   for (const std::string& f : temp->FieldNames()) temp->FieldByName(f)->SetRequired(false);
-  temp->AddFieldDef("_CalcRecordID", TFieldType::ftInteger);
+  AddIntegerField(*temp, "_CalcRecordID");
   temp->SetCachedUpdates(true);
   temp->Open();
   temp->PumpData(*sourceData, usUnmodified);
