@@ -2,7 +2,8 @@
 # The layer solver through the host program: formulas prints the solve info
 # of the demo layer "Демо.Решатель.РасходыПоВидам" (take-from groupings by
 # key from the lines and from the handbook of kinds, the not-zero check of
-# a division before it, the expressions a level later); a layer without formulas has no operations; bad input is refused.
+# a division before it, the expressions a level later); a layer without
+# formulas has no operations; bad input is refused.
 # Usage: formulas_test.sh VANTOR WORKDIR
 set -u
 vantor=$1

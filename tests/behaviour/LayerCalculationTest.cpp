@@ -279,6 +279,34 @@ TEST_F(LayerCalculationTest, SourcesAreOpenedAndCalculatedInTurn) {
 }
 
 
+TEST_F(LayerCalculationTest, ASourceCalculatedOnceIsTakenFromTheCache) {
+  // Two calculations of Поверх in one entity manager (the second layer
+  // given the first one's): the second takes Итоги from the cache, unless
+  // caching is off.
+  for (bool caching : {true, false}) {
+    SCOPED_TRACE(caching);
+    Ptr<ILayer> first = NewLayer(kOver);
+    Ptr<ILayer> second;
+    manager_->CreateLayer(Variant(kOver), 0, second);
+    second->Set_EntityManager(Ptr<IInterface>(first->GetEntityManager()));
+    second->OpenEmpty();
+    if (!caching)
+      for (const auto& l : {first, second}) l->GetContextParams()->SetValue("$Solver.ОтключитьКэширование", Variant(1));
+    ASSERT_EQ(first->GetEntityManager().get(), second->GetEntityManager().get());
+    first->Calculate();
+    log_.clear();
+    second->Calculate();
+    EXPECT_EQ(Rows(*second, "Код,Сумма"), (S{"1 300", "2 20"}));
+    Ptr<ILayer> a = first->GetSolveContext()->GetSourceLayer(UpperCase(kTotals));
+    Ptr<ILayer> b = second->GetSolveContext()->GetSourceLayer(UpperCase(kTotals));
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a.get() == b.get(), caching);
+    EXPECT_EQ(std::count_if(log_.begin(), log_.end(),
+                            [](const std::string& l) { return l.find(": начало вычисления слоя") != std::string::npos; }),
+              caching ? 1 : 2);
+  }
+}
+
 TEST_F(LayerCalculationTest, TheRequiredFieldsCutTheOperations) {
   // Доля fills its own rows (no inserting operation): Сумма from the lines
   // in the database, then Доля from Сумма.
@@ -388,10 +416,15 @@ TEST_F(LayerCalculationTest, AFailedCalculationLeavesRowsAndCounter) {
 }
 
 TEST_F(LayerCalculationTest, ASourceNeedingTheCalculatedLayerIsARecursion) {
-  for (bool listing : {false, true}) {
-    SCOPED_TRACE(listing);
+  // ПетляА needs ПетляБ, which needs ПетляА again. With the entity
+  // manager's cache the second request of ПетляБ finds the layer whose
+  // calculation is still running (its data not there yet); without the
+  // cache the calculation stack finds the overlapping fields.
+  for (const auto& [listing, caching] : std::vector<std::pair<bool, bool>>{{false, true}, {true, true}, {false, false}}) {
+    SCOPED_TRACE(std::to_string(listing) + " " + std::to_string(caching));
     GetLayerSolver().SetStackListing(listing);
     Ptr<ILayer> a = NewLayer(kLoopA);
+    if (!caching) a->GetContextParams()->SetValue("$Solver.ОтключитьКэширование", Variant(1));
     try {
       a->Calculate();
       FAIL() << "no recursion found";
