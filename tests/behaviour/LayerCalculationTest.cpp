@@ -105,7 +105,8 @@ void Insert(TQueryManager& qm, const std::string& sql) { qm.ProcessQuery(false, 
 // Layers (identifiers 8310001...):
 //   Строки (LayerData): Код, Сумма, Кол; rows in the database
 //   Итоги (CalcData): Сумма, Кол taken from Строки by Код (inserting),
-//     Цена = Разделить(Сумма, Кол) "0.00", Двойная = Сумма * 2
+//     Цена = Разделить(Сумма, Кол) "0.00", Двойная = Сумма * 2, Пометка
+//     with the default value "нов"
 //   Доля (CalcData): Сумма taken from Строки by Код, not inserting;
 //     Доля = Сумма / 100
 //   Поверх (CalcData): Сумма taken from Итоги (itself calculated)
@@ -147,6 +148,9 @@ class LayerCalculationTest : public ManagerDbSuite {
     field(8310002, "Кол", "FloatField01", 2, 2, nullptr, "ВзятьИз(\"Тест.Расчёт.Строки\",\"Кол\",\"Код\",да)");
     field(8310002, "Цена", "FloatField02", 4, 3, "0.00", "Разделить(Сумма, Кол)");
     field(8310002, "Двойная", "FloatField03", 2, 3, nullptr, "Сумма * 2");
+    field(8310002, "Пометка", "StrField00", 3, 0, nullptr, "");
+    Insert(*qm, "update LayerFields set DefaultValue = 'нов', FieldSize = 10 where RecordIndex = 8310002 and "
+                "FieldName = 'Пометка'");
     layer(8310003, "CalcData", kShare);
     field(8310003, "Код", "IntField00", 1, 1, nullptr, "");
     field(8310003, "Сумма", "FloatField00", 2, 2, nullptr, "ВзятьИз(\"Тест.Расчёт.Строки\",\"Сумма\",\"Код\",нет)");
@@ -389,6 +393,17 @@ TEST_F(LayerCalculationTest, NewRowsAreNumberedDownWithinOneContext) {
   totals->GetData()->EmptyDataSet();
   Calculate(*totals, Map({Lines({{8310501, 1, 10, 1}, {8310502, 2, 20, 2}})}));
   EXPECT_EQ(Rows(*totals, "ID,Код"), (S{"-4 1", "-5 2"})) << "-3 is skipped";
+}
+
+TEST_F(LayerCalculationTest, DefaultValuesAreFilledOnRequest) {
+  for (const auto& [value, expected] : std::vector<std::pair<Variant, S>>{
+           {Variant(), {"1 null", "2 null"}}, {Variant(0), {"1 null", "2 null"}}, {Variant(1), {"1 нов", "2 нов"}}}) {
+    SCOPED_TRACE(value.IsClear() ? std::string("none") : value.AsString());
+    Ptr<ILayer> totals = CalcLayer(kTotals);
+    if (!value.IsClear()) totals->GetContextParams()->SetValue("$Solver.ПроставитьЗначенияПоУмолчанию", value);
+    Calculate(*totals);
+    EXPECT_EQ(Rows(*totals, "Код,Пометка"), expected);
+  }
 }
 
 TEST_F(LayerCalculationTest, AFailedCalculationLeavesRowsAndCounter) {
