@@ -275,14 +275,15 @@ Ptr<ILayer> CaptionCopy(ILayer& layer, ILayer& source) {
   if (from && to && from->Active()) {
     const TPumpRecordHook hook = from->SetOnPumpRecord(nullptr);
     const TBookmark mark = from->RecordCount() > 0 ? from->GetBookmark() : NoBuffer;
+    to->BeginUpdate();
     try {
-      to->BeginUpdate();
       to->PumpData(*from, usUnmodified);
-      to->EndUpdate();
     } catch (...) {
+      to->EndUpdate();
       from->SetOnPumpRecord(hook);
       throw;
     }
+    to->EndUpdate();
     from->SetOnPumpRecord(hook);
     if (mark != NoBuffer && from->BookmarkValid(mark)) from->GotoBookmark(mark);
   }
