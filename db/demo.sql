@@ -1859,6 +1859,15 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
   VALUES (8220014, 8220001, 'Цена', 'Средняя цена', 'FloatField02', 4, 3, '0.00', 'Разделить(Сумма, Количество)', 40, 12);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, Mask, Formula1, FieldPosition, Width)
   VALUES (8220015, 8220001, 'СНадбавкой', 'Сумма с надбавкой', 'FloatField03', 4, 3, NULL, 'Процент(Сумма, 120)', 50, 15);
+/* The solver's demo also names each kind of expenses from its handbook
+   (taken by the key ВидРасходов = ID of "НСИ.ВидыРасходов", no rows added)
+   and gives the sum in thousands ("vantor calc" prints the computed rows).
+   Identifiers 8310000-8319999. */
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, Mask, Formula1, FieldPosition, Width)
+  VALUES (8310011, 8220001, 'НаименованиеВида', 'Наименование вида', 'StrField00', 3, 0, 255, NULL,
+          'ВзятьИз("НСИ.ВидыРасходов","Наименование","ВидРасходов=ID",нет)', 15, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, Mask, Formula1, FieldPosition, Width)
+  VALUES (8310012, 8220001, 'СуммаТыс', 'Сумма, тыс. руб.', 'FloatField04', 2, 3, NULL, '0.000', 'Сумма / 1000', 35, 12);
 /* User interfaces: the parameter passings of handler connections (the
    controller's parameter, the source and its path, the direction and the
    converter), read whenever a described listener is connected.

@@ -88,6 +88,10 @@ const char* HostUsage() {
          "                    computed for the first row found)\n"
          "  formulas ALIAS    the layer's solve info: sources, rounding formats and the\n"
          "                    operations its field formulas compile to, by level\n"
+         "  calc ALIAS        calculate a calculated layer and print its rows (--where\n"
+         "                    F=V: context values passed on to its sources; --need\n"
+         "                    F,...: only what these fields need; --links N: also\n"
+         "                    write and print the record links of type N)\n"
          "\n"
          "Data versions of open: --version N (that version), --assembly CODE (the\n"
          "version in the assembly; --only-assembly: only the assembly's own entry,\n"
@@ -259,6 +263,17 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
         (a == "--type" ? o.linkType : o.linkFlags) = n;
       } catch (const std::exception&) {
         throw std::invalid_argument(std::string(a) + " needs a whole number, got \"" + v + "\"");
+      }
+    } else if (a == "--need") {
+      o.need = value(i, a);
+    } else if (a == "--links") {
+      std::string v = value(i, a);
+      try {
+        size_t used = 0;
+        o.calcLinks = std::stoi(v, &used);
+        if (used != v.size() || o.calcLinks < 0) throw std::invalid_argument(v);
+      } catch (const std::exception&) {
+        throw std::invalid_argument("--links needs a whole number from 0, got \"" + v + "\"");
       }
     } else if (a == "--record-links") {
       o.recordLinks = true;

@@ -61,6 +61,10 @@ struct HostOptions {
   // --fields F,... --classifiers C,... [--save].
   bool currentVersion = false, continueOnError = false, save = false;
   std::string table, classifiers;
+  // calc: --need F,... ("$Solver.НеобходимыеПоля"), --links N (record links
+  // of type N; -1: off).
+  std::string need;
+  int calcLinks = -1;
 };
 
 // Parses argv; raises std::invalid_argument with a message for bad input.

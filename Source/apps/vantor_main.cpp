@@ -22,6 +22,7 @@
 #include "apps/HostJobs.h"
 #include "apps/HostFormulas.h"
 #include "apps/HostSolver.h"
+#include "apps/HostCalc.h"
 #include "apps/HostLinks.h"
 #include "apps/HostOptions.h"
 #include "apps/HostPool.h"
@@ -472,6 +473,7 @@ int main(int argc, char** argv) {
       {"named-formula", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunNamedFormula(o, v.handle); }},
       {"pool", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunPool(o, v.handle); }},
       {"formulas", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunFormulas(o, v.handle); }},
+      {"calc", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunCalc(o, v.handle); }},
   };
   auto job = jobs.find(command);
   if (job == jobs.end()) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "lib/behaviour/SolveInfo.h"
+#include "platform/core/Collections.h"
 #include "lib/layer/LayerItf.h"
 
 namespace vt {
@@ -84,6 +85,55 @@ class TLayerSolver : public TBaseObject {
   // Rounds the formatted fields of every row.
   static void RoundExpressionFields(TLayerSolveInfo& info, TStaticSet& data);
 
+  // -- layer calculation (LayerSolverCalc.cpp)
+  // Fills a calculated layer that has a solve context: the operations up to
+  // the last one a required field needs ("$Solver.НеобходимыеПоля"), the
+  // sources taken from sourceLayers, a handler of
+  // "ПолучениеИсточникаДляВычисления", the caption, the entity manager's
+  // cache, or opened and calculated in turn; new rows numbered -1, -2, ...
+  // from the context's counter. A failure leaves the layer's rows and the
+  // counter as they were.
+  void Calculate(ILayer& layer, const Ptr<ILayer>& controlSource, bool& controlSourceUsed,
+                 const Ptr<TInterfaceMap>& sourceLayers);
+  // The number of the last operation a required field (comma list) needs:
+  // walking back, the first inserting source operation or operation that
+  // computes one of the fields; -1 when none.
+  static int GetLastRequiredOperationID(TLayerSolveOperations& operations, const std::string& requiredFields);
+  // Source alias (as the operations name it) and the fields needed of it.
+  using TRequiredSources = std::vector<std::pair<std::string, std::vector<std::string>>>;
+  // The sources the operations up to last read and the fields they need
+  // (key names, source fields, identifiers of the filters).
+  static TRequiredSources GetRequiredSourcesInfo(ILayer& layer, TLayerSolveOperations& operations, int last);
+  // A fresh context for a source: the calculated layer's parameter passing
+  // (variant 1) with the renames, then "$Solver.РазрешитьВыборНепринятых".
+  static Ptr<IVariables> CreateContextForSource(ILayer& layer, const std::string& renames, ILayer& source);
+  // The fields of role 3 of the layer set to 0 in data.
+  static void ClearCalculatedFields(ILayer& layer, TStaticSet& data);
+  // Identifiers -1, -2 ... below the context's counter for the rows of data
+  // without one; the counter follows. Pending changes of data are accepted.
+  static void GenNewIDs(ILayer& layer, TStaticSet& data, ILayerSolveContext& context);
+
+  // Whether the layer's calculation is in progress (on the stack).
+  bool InCalculation(const ILayer& layer) const;
+
+  // -- record links and record sources of a calculation (RecordLinks.cpp)
+  // Record links on for the link type (below 0: off).
+  void InitSourceIDs(ILayer& layer, int linkType);
+  void DoneSourceIDs();
+  bool SourceIDsOn() const { return linksOn_; }
+  int LinkType() const { return linkType_; }
+  // The links table of the running calculation (nil when links are off).
+  TStaticSet* LinksData() const { return linksData_.get(); }
+  // After a source grouping: the links between the working rows and the
+  // source rows (keyList: the "keys=" item or "*").
+  void AddIDs(ILayer& layer, ILayer& source, TStaticSet& work, const std::string& keyList,
+              const std::string& formattedKeys);
+  // Writes the links table into the layer's record-links layer.
+  void DoSaveIDs(ILayer& layer);
+  // Consist-analysis mode: the calculated record of every source record.
+  static void FillRecordsSourcesList(ILayerSolveContext& context, ILayer& source, TStaticSet& work,
+                                     const std::string& sourceAlias, const std::string& keys);
+
   // -- log
   void LogEx(const std::string& text) const;
   void IncLogOffset() { indent_ += "    "; }
@@ -137,6 +187,10 @@ class TLayerSolver : public TBaseObject {
   bool stackReported_ = false;
   int stackOption_ = -1;
   std::string indent_;
+  // record links of the running calculation (RecordLinks.cpp)
+  bool linksOn_ = false;
+  int linkType_ = 0;
+  Ptr<TStaticSet> linksData_;
 };
 
 // The solver of the process's layers manager (made on first use with the

@@ -203,6 +203,16 @@ void TLayerSolver::doGroupData(ILayer& layer, TLayerSolveInfo& info, ILayerSolve
       throw groupError(e);
     }
     if (change) sourceData->SetUpdateRecordTypes(types);
+    if (context.GetConsistAnalizeMode()) {
+      GenNewIDs(layer, work, context);
+      FillRecordsSourcesList(context, *source, work, sourceName, keys);
+    } else if (SourceIDsOn()) {
+      const std::string formatted = FormatKeys(allRows ? "*" : keys, false);
+      std::string keyList = "*";
+      for (const std::string& item : Split(formatted, ';'))
+        if (StartsWithText(item, "keys=")) keyList = item;
+      AddIDs(layer, *source, work, keyList, formatted);
+    }
   } else {
     // The working rows grouped one for one into themselves: every row keeps
     // its values and takes the mapped ones, computed from the row itself. The
@@ -234,6 +244,15 @@ void TLayerSolver::ExecOperations(ILayer& layer, TLayerSolveInfo& info, int last
 
   TLayerSolveOperations& ops = info.Operations();
   const TBookmark keep = ops.RecordCount() > 0 ? ops.GetBookmark() : NoBuffer;
+  // Record links of this run ("$Solver.УстановитьСвязи": the link type).
+  struct TLinksRun {
+    TLayerSolver& solver;
+    ~TLinksRun() { solver.DoneSourceIDs(); }
+  } linksRun{*this};
+  if (Ptr<IVariables> ctx = layer.GetContextParams(); ctx && ctx->Has("$Solver.УстановитьСвязи")) {
+    const Variant v = ctx->Value("$Solver.УстановитьСвязи");
+    InitSourceIDs(layer, v.IsClear() ? -1 : v.AsInt());
+  }
   try {
     for (ops.First(); !ops.Eof(); ops.Next()) {
       switch (ops.GetOperationType()) {
@@ -261,6 +280,7 @@ void TLayerSolver::ExecOperations(ILayer& layer, TLayerSolveInfo& info, int last
   layerData->CheckBrowseMode();
   layerData->EmptyDataSet();
   layerData->GroupData(work, "keys=*;LayerRef=" + std::to_string(layer.GetLayerID()));
+  if (SourceIDsOn()) DoSaveIDs(layer);
 }
 
 }  // namespace vt

@@ -1,0 +1,104 @@
+#include "lib/behaviour/CalcEntry.h"
+
+#include <string>
+#include <vector>
+
+#include "lib/behaviour/LayerSolver.h"
+#include "lib/layer/LayerDescriptionItf.h"
+#include "lib/layer/LayerLinkEntry.h"
+#include "lib/layer/LayerRecordLinks.h"
+#include "lib/layer/LayersManager.h"
+#include "lib/layer/LayersManagerEntry.h"
+#include "lib/layer/SolveContext.h"
+#include "platform/core/Exceptions.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/host/Variables.h"
+#include "platform/text/Text.h"
+
+#define VT_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace vt {
+namespace {
+
+// The identifier, then the fields of the description in its order.
+std::vector<TField*> CalcColumns(ILayer& layer) {
+  TStaticSet& data = *layer.GetData();
+  std::vector<TField*> columns;
+  auto add = [&](const std::string& name) {
+    TField* f = data.FindField(name);
+    for (TField* c : columns)
+      if (c == f) return;
+    if (f) columns.push_back(f);
+  };
+  add("ID");
+  Ptr<ILayerDescription> d = layer.GetDescription();
+  if (Ptr<ILayerFieldsDescription> fields = d ? d->GetFieldsDescription() : nullptr) {
+    fields = fields->CloneDescription();
+    for (fields->First(); !fields->GetEOF(); fields->Next())
+      if (!fields->GetHidden()) add(fields->GetFieldName());
+  }
+  return columns;
+}
+
+void SendRows(TStaticSet& data, const std::vector<TField*>& columns, VtLayerRowSink sink, void* context) {
+  for (TField* f : columns) {
+    const std::string label = f->DisplayLabel().empty() ? f->FieldName() : f->DisplayLabel();
+    sink(0, label.c_str(), context);
+  }
+  for (data.First(); !data.Eof(); data.Next()) {
+    for (TField* f : columns) {
+      const std::string text = f->IsNull() ? std::string() : f->DisplayText();
+      sink(1, text.c_str(), context);
+    }
+    sink(2, "", context);
+  }
+}
+
+void CalculateRows(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
+                   const std::vector<std::string>& texts, const std::string& needed, int linkType,
+                   VtLayerRowSink sink, void* sinkContext) {
+  Ptr<ILayer> layer = OpenLayerWhere(manager, alias, names, texts);
+  if (!layer->IsCalculatedLayer()) throw Exception("слой " + alias + " не является вычисляемым");
+  Ptr<IVariables> context = layer->GetContextParams();
+  if (!Trim(needed).empty()) context->SetValue("$Solver.НеобходимыеПоля", Variant(Trim(needed)));
+  if (linkType >= 0) context->SetValue("$Solver.УстановитьСвязи", Variant(linkType));
+  // A fresh solve context, as the formulas step of the pipeline makes it.
+  layer->SetSolveContext(nullptr);
+  layer->SetSolveContext(Ptr<ILayerSolveContext>(Make<TLayerSolveContext>()));
+  bool used = false;
+  GetLayerSolver().Calculate(*layer, nullptr, used, Make<TInterfaceMap>());
+  if (!sink) return;
+  SendRows(*layer->GetData(), CalcColumns(*layer), sink, sinkContext);
+  if (linkType < 0) return;
+  sink(3, "links", sinkContext);
+  Ptr<ILayer> links = HeldRecordLinksOf(*layer);
+  if (!links || !links->GetData()) return;
+  TStaticSet& data = *links->GetData();
+  std::vector<TField*> columns;
+  for (const char* name : {"LeftID", "LeftLayer", "RightID", "RightLayer", "LinkType"})
+    if (TField* f = data.FindField(name)) columns.push_back(f);
+  SendRows(data, columns, sink, sinkContext);
+}
+
+}  // namespace
+}  // namespace vt
+
+VT_EXPORT int VtLayerCalculate(void* project, int edition, const char* alias, const char* const* fields,
+                               const char* const* values, int whereCount, const char* needed, int linkType,
+                               VtLayerRowSink sink, void* context, char* error, int errorSize) {
+  using namespace vt;
+  try {
+    if (!alias || !*alias) return CopyEntryError(error, errorSize, "no layer alias given");
+    if (whereCount < 0 || (whereCount > 0 && (!fields || !values)))
+      return CopyEntryError(error, errorSize, "bad field values");
+    WithHostLayersManager(project, edition, [&](TLayersManager& m) {
+      CalculateRows(m, alias, EntryTexts(fields, whereCount), EntryTexts(values, whereCount), needed ? needed : "",
+                    linkType, sink, context);
+    });
+    return 0;
+  } catch (const EBaseException& e) {
+    return CopyEntryError(error, errorSize, e.BareMessage().empty() ? std::string(e.what()) : e.BareMessage());
+  } catch (const std::exception& e) {
+    return CopyEntryError(error, errorSize, e.what());
+  }
+}
