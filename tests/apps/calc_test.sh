@@ -3,7 +3,7 @@
 # layer "Демо.Решатель.РасходыПоВидам" from the request lines (sums by kind
 # of expenses, the average price by Разделить, the sum in thousands) and the
 # handbook of kinds (their names); --where narrows the sources through the
-# renames, --need runs only the operations the fields need, --links writes
+# renames, --need runs every operation of a layer with macros, --links writes
 # the record links of the calculated rows; bad input is refused.
 # Usage: calc_test.sh VANTOR WORKDIR
 set -u
@@ -21,28 +21,28 @@ out=$("$vantor" --db "$db" calc Демо.Решатель.РасходыПоВи
 echo "$out"
 expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
 expect "^layer: Демо.Решатель.РасходыПоВидам \(calculated\)$"
-expect "^ID +Вид расходов +Наименование вида +Количество +Сумма, руб. +Сумма, тыс. руб. +Средняя цена +Сумма с надбавкой$"
-expect "^-1 +10001 +Оплата труда +1.00 +120 000.00 +120.000 +120 000.00 +144 000.00$"
-expect "^-2 +10003 +Услуги связи +12.00 +30 000.00 +30.000 +2 500.00 +36 000.00$"
-expect "^-3 +10004 +Коммунальные услуги +1.00 +30 000.00 +30.000 +30 000.00 +36 000.00$"
-expect "^-4 +10005 +Приобретение основных средств +2.00 +12 000.00 +12.000 +6 000.00 +14 400.00$"
+expect "^ID +Вид расходов +Наименование вида +Количество +Сумма, руб. +Сумма, тыс. руб. +Средняя цена +Сумма с надбавкой +Цена с надбавкой$"
+expect "^-1 +10001 +Оплата труда +1.00 +120 000.00 +120.000 +120 000.00 +144 000.00 +144 000.00$"
+expect "^-2 +10003 +Услуги связи +12.00 +30 000.00 +30.000 +2 500.00 +36 000.00 +3 000.00$"
+expect "^-3 +10004 +Коммунальные услуги +1.00 +30 000.00 +30.000 +30 000.00 +36 000.00 +36 000.00$"
+expect "^-4 +10005 +Приобретение основных средств +2.00 +12 000.00 +12.000 +6 000.00 +14 400.00 +7 200.00$"
 expect "^rows: 4$"
 
 # The kind of expenses reaches the lines and the handbook through the renames.
 out=$("$vantor" --db "$db" calc Демо.Решатель.РасходыПоВидам --where ВидРасходов=10003 --links 3) \
   || fail "calc --where --links exited $?"
 echo "$out"
-expect "^11102 +10003 +Услуги связи +12.00 +30 000.00 +30.000 +2 500.00 +36 000.00$"
+expect "^11102 +10003 +Услуги связи +12.00 +30 000.00 +30.000 +2 500.00 +36 000.00 +3 000.00$"
 expect "^rows: 1$"
 expect "^links: 2$"
 expect "^11102 +8220001 +11102 +1110 +3$"
 expect "^11102 +8220001 +10003 +1000 +3$"
 
-# Only the operations the quantity needs: no names, no price.
+# The demo layer names macros, and a layer with macros is calculated whole
+# whatever fields are needed (a macro may read any of them).
 out=$("$vantor" --db "$db" calc Демо.Решатель.РасходыПоВидам --need Количество) || fail "calc --need exited $?"
 echo "$out"
-expect "^-2 +10003 +12.00 +30 000.00$"
-echo "$out" | grep -q "Услуги связи" && fail "--need Количество ran the handbook's operation"
+expect "^-2 +10003 +Услуги связи +12.00 +30 000.00 +30.000 +2 500.00 +36 000.00 +3 000.00$"
 
 "$vantor" --db "$db" calc Бюджет.Заявки >/dev/null 2>&1
 test $? -eq 1 || fail "a layer that is not calculated did not fail"

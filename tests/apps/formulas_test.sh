@@ -2,7 +2,8 @@
 # The layer solver through the host program: formulas prints the solve info
 # of the demo layer "Демо.Решатель.РасходыПоВидам" (take-from groupings by
 # key from the lines and from the handbook of kinds, the not-zero check of
-# a division before it, the expressions a level later); a layer without
+# a division before it, the expressions a level later, the expression reading
+# another one a level after it); a layer without
 # formulas has no operations; bad input is refused.
 # Usage: formulas_test.sh VANTOR WORKDIR
 set -u
@@ -23,13 +24,15 @@ expect "^layer: Демо.Решатель.РасходыПоВидам \(8220001
 expect "^sources: 2$"
 expect "^  НСИ.ВидыРасходов  renames: \\\$Layer.ID=\\\$Layer.ВидРасходов$"
 expect "^  Бюджет.Заявки.Строки  renames: \\\$Layer.ВидРасходов=\\\$Layer.ВидРасходов$"
-expect "^rounding: СуммаТыс=0.000, Цена=0.00, СНадбавкой=0.00$"
-expect "^operations: 4$"
+expect "^rounding: СуммаТыс=0.000, Цена=0.00, СНадбавкой=0.00, ЦенаСНадбавкой=0.00$"
+expect "^operations: 5$"
 expect "^  level 0  #1 type 1  fields Количество,Сумма  from Бюджет.Заявки.Строки  keys ВидРасходов  insert 1  mapping Количество=sum\(Количество\);Сумма=sum\(Сумма\);$"
 expect "^  level 0  #2 type 2  fields Цена  from \(own data\)  keys \*  insert 0  not zero Количество  mapping ;$"
+expect "^  level 1  #3 type 1  fields Цена  from \(own data\)  keys \*  insert 1  mapping Цена=sum\(\(Сумма\)/\(Количество\)\);$"
 # The handbook's names by a key of another name, after the lines' keys exist.
-expect "^  level 2  #3 type 1  fields НаименованиеВида  from НСИ.ВидыРасходов  keys ВидРасходов=ID  insert 0  mapping НаименованиеВида=Наименование;$"
-expect "^  level 2  #4 type 1  fields СуммаТыс,Цена,СНадбавкой  from \(own data\)  keys \*  insert 1  mapping СуммаТыс=sum\(Сумма / 1000\);Цена=sum\(\(Сумма\)/\(Количество\)\);СНадбавкой=sum\(\(Сумма\)\*\(120\)/100\);$"
+expect "^  level 2  #4 type 1  fields НаименованиеВида  from НСИ.ВидыРасходов  keys ВидРасходов=ID  insert 0  mapping НаименованиеВида=Наименование;$"
+# The price with the mark-up reads the price: a level after it.
+expect "^  level 2  #5 type 1  fields СуммаТыс,СНадбавкой,ЦенаСНадбавкой  from \(own data\)  keys \*  insert 1  mapping СуммаТыс=sum\(Сумма / 1000\);СНадбавкой=sum\(\(Сумма\)\*\(120\)/100\);ЦенаСНадбавкой=sum\(\(Цена\)\*\(120\)/100\);$"
 
 out=$("$vantor" --db "$db" formulas Бюджет.Заявки) || fail "formulas of a plain layer exited $?"
 expect "^operations: 0$"
