@@ -18,7 +18,9 @@
 #include "lib/screens/HostMessages.h"
 #include "platform/host/IniFile.h"
 #include "lib/layer/ModuleRegistry.h"
+#include "lib/screens/UserInterfacesDef.h"
 #include "lib/screens/UserInterfacesStd.h"
+#include "lib/screens/ViewDef.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/core/Exceptions.h"
@@ -302,6 +304,51 @@ TEST_F(UserInterfacesDb, KelvWorkplacesListOneColumnAndCreateByTheOther) {
   EXPECT_NE(std::find(names.begin(), names.end(), "Тест.МестоКельв"), names.end());
   EXPECT_TRUE(f->CreateObject("тест.место", nullptr));
   EXPECT_FALSE(f->CreateObject("Тест.МестоКельв", nullptr));
+}
+
+TEST_F(UserInterfacesDb, TheDescriptionAnswersItsViewSettingsAndSourceFacesOfTheScreenDescriptions) {
+  Ptr<IUserInterfaceDef> def = FindUserInterfaceDef("Тест.Экран");
+  ASSERT_TRUE(def);
+  // The view reference is the view description itself.
+  Ptr<IViewDef> view = def->Get_View();
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->Get_Name(), "Демо.Анкета");
+  EXPECT_TRUE(Query<ICompositeViewDef>(view));
+  EXPECT_THROW(def->Set_View(view), ENotImplemented);
+  // The settings of the screen are the record, seen as the settings that
+  // view components answer; their property values are one interface.
+  Ptr<IComponentSettingsDef> settings = def->Get_TypeSettings();
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(Query<IUserInterfaceDef>(settings).get(), def.get());
+  EXPECT_FALSE(settings->Get_ExtendedConnectionPoints());
+  Ptr<IList> own = settings->Get_PropValues();
+  ASSERT_EQ(own->Count(), 1);
+  auto value = own->Get(0).AsItf<IPropertyValueDef>();
+  ASSERT_TRUE(value);
+  EXPECT_EQ(value->Get_PropertyName(), "Заголовок");
+  EXPECT_EQ(value->Get_Value(), "Экран");
+  Ptr<IList> children = Query<ICompositeViewDef>(view)->Get_ChildViews();
+  ASSERT_GT(children->Count(), 0);
+  Ptr<IComponentSettingsDef> child = children->Get(0).AsItf<IViewComponentDef>()->Get_ComponentSettings();
+  Ptr<IList> childValues = child->Get_PropValues();
+  ASSERT_GT(childValues->Count(), 0);
+  auto childValue = childValues->Get(0).AsItf<IPropertyValueDef>();
+  ASSERT_TRUE(childValue);
+  EXPECT_FALSE(childValue->Get_PropertyName().empty());
+  EXPECT_THROW(childValue->Set_PropertyName("Другое"), ENotImplemented) << "named by its property row";
+  // Both factories tell their description layer and name column.
+  struct Case {
+    const char* factory;
+    const char* layer;
+    const char* column;
+  };
+  for (const Case& c : {Case{"System.UserInterfaces", kUserInterfacesAlias, "Наименование"},
+                        Case{"System.KelvWorkplaces", kKelvWorkplacesAlias, "ИмяРабочегоМестаКельв"}}) {
+    auto source = Query<IDescriptionSourceFactory>(ObjectFactory().GetFactory(c.factory));
+    ASSERT_TRUE(source) << c.factory;
+    EXPECT_EQ(source->GetComponentClassName(), c.layer);
+    EXPECT_EQ(source->GetComponentNameAttribute(), c.column);
+  }
 }
 
 TEST_F(UserInterfacesDb, TheSectionKeepsScreensByNameAndSwitchesBetweenThem) {
