@@ -351,6 +351,84 @@ TEST_F(UserInterfacesDb, TheDescriptionAnswersItsViewSettingsAndSourceFacesOfThe
   }
 }
 
+TEST_F(UserInterfacesDb, TheSectionAnswersTheProjectItemActionsAndShowsTheRememberedScreenAtInit) {
+  auto section = Make<TaxVizaZover>();
+  // Before the project: only the screen name and the close question pass.
+  EXPECT_FALSE(section->CanAction(paInit, AutoVariant()));
+  EXPECT_TRUE(section->CanAction(vzSetScreenName, AutoVariant()));
+  EXPECT_EQ(Message([&] { section->ExecAction(paDoPrimary, AutoVariant()); }), "Не установлена ссылка на project");
+  EXPECT_EQ(section->ExecAction(vzSetScreenName, AutoVariant("Тест.Экран")).AsString(), "Тест.Экран");
+  EXPECT_TRUE(section->ExecAction(vzSetScreenName, AutoVariant::Null()).IsNull()) << "a copy of the parameter";
+  EXPECT_EQ(section->ScreenName(), "Тест.Экран") << "Null keeps the name";
+  EXPECT_EQ(section->ExecAction(vzCanClose, AutoVariant()).AsString(), "");
+  EXPECT_FALSE(section->Current()) << "nothing is made before Init";
+
+  Ptr<IProject> project = NewProject();
+  project->SetQueryManager(NewManager());
+  section->Set_Project(Ptr<IInterface>(project));
+  struct Can {
+    int action;
+    bool answer;
+  };
+  for (const Can& c : {Can{paDoPrimary, false}, Can{paInit, true}, Can{paDone, true}, Can{paActivate, false},
+                       Can{paDeActivate, false}})
+    EXPECT_EQ(section->CanAction(c.action, AutoVariant()), c.answer) << c.action;
+  EXPECT_EQ(Message([&] { section->ExecAction(paActivate, AutoVariant()); }),
+            "Объект \"TaxVizaZover\" не был инициализирован");
+
+  const int uses = manager_->UseCount();
+  EXPECT_TRUE(section->ExecAction(paInit, AutoVariant()).AsBool());
+  EXPECT_EQ(manager_->UseCount(), uses + 1) << "one use from Init to Done";
+  Ptr<IUserInterface> ui = section->Current();
+  ASSERT_TRUE(ui) << section->InitError();
+  EXPECT_EQ(Query<IViewControl>(ui->Get_View())->Get_Control()->Parent(), section->ClientPanel());
+  EXPECT_TRUE(section->ExecAction(paInit, AutoVariant("не число")).AsBool()) << "a second Init does nothing";
+  EXPECT_EQ(section->ScreenCount(), 1);
+  EXPECT_EQ(manager_->UseCount(), uses + 1);
+
+  // Primary refreshes; Activate and DeActivate answer True; a menu command
+  // finds no item; an unknown code answers Unassigned.
+  auto refreshed = Make<TCounter>();
+  Query<IEventedObject>(ui)->ConnectController(kUiEventRefresh, refreshed);
+  EXPECT_TRUE(section->ExecAction(paDoPrimary, AutoVariant()).AsBool());
+  EXPECT_EQ(refreshed->runs, 1);
+  EXPECT_TRUE(section->ExecAction(paActivate, AutoVariant()).AsBool());
+  EXPECT_TRUE(section->Active());
+  EXPECT_TRUE(section->ExecAction(paDeActivate, AutoVariant()).AsBool());
+  EXPECT_TRUE(section->ExecAction(paDeActivate, AutoVariant()).AsBool());
+  EXPECT_FALSE(section->Active());
+  EXPECT_FALSE(section->ExecAction(vzMenuCommand, AutoVariant(3)).AsBool());
+  EXPECT_TRUE(section->ExecAction(7, AutoVariant()).IsEmpty());
+
+  // Unsaved changes of the current screen keep the section open.
+  auto pending = Make<TCounter>();
+  pending->answer = pending->answerAlways = true;
+  Query<IEventedObject>(ui)->ConnectController(kUiEventAskUpdates, pending);
+  EXPECT_EQ(section->ExecAction(vzCanClose, AutoVariant()).AsString(), "Нельзя закрыть интерфейс");
+
+  EXPECT_TRUE(section->ExecAction(paDone, AutoVariant()).AsBool());
+  EXPECT_FALSE(section->Initialized());
+  EXPECT_EQ(section->ScreenCount(), 0);
+  EXPECT_TRUE(ui->Finalized());
+  EXPECT_EQ(manager_->UseCount(), uses) << "the use is given back";
+  EXPECT_EQ(section->ExecAction(vzCanClose, AutoVariant()).AsString(), "") << "no screen after Done";
+
+  // A remembered name that nothing registers: Init shows the error and
+  // succeeds; Done before a new Init is allowed.
+  ScriptedDialogs()->ClearJournal();
+  section->ExecAction(vzSetScreenName, AutoVariant("Тест.Нет"));
+  EXPECT_TRUE(section->ExecAction(paInit, AutoVariant()).AsBool());
+  EXPECT_TRUE(section->Initialized());
+  ASSERT_FALSE(ScriptedDialogs()->Journal().empty());
+  EXPECT_EQ(ScriptedDialogs()->Journal().back().text,
+            "Ошибка инициализации интерфейса: Интерфейс с именем Тест.Нет не зарегистрирован");
+  EXPECT_FALSE(section->Current());
+  EXPECT_TRUE(section->ExecAction(paDone, AutoVariant()).AsBool());
+  EXPECT_TRUE(section->ExecAction(paDone, AutoVariant()).AsBool());
+  EXPECT_EQ(manager_->UseCount(), uses);
+  section->Finalize();
+}
+
 TEST_F(UserInterfacesDb, TheSectionKeepsScreensByNameAndSwitchesBetweenThem) {
   auto section = Make<TaxVizaZover>();
   EXPECT_EQ(section->Control()->Name(), "axVizaZover");
