@@ -14,6 +14,7 @@
 #include "lib/dataaccess/SaveBuilders.h"
 #include "lib/admin/DeveloperForms.h"
 #include "lib/com/VizaZover.h"
+#include "lib/handbooks/LayerModalForm.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/screens/HostMessages.h"
 #include "platform/host/IniFile.h"
@@ -21,6 +22,7 @@
 #include "lib/screens/UserInterfacesDef.h"
 #include "lib/screens/UserInterfacesStd.h"
 #include "lib/screens/ViewDef.h"
+#include "lib/screens/ViewSysKeyEvent.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/core/Exceptions.h"
@@ -482,28 +484,57 @@ TEST_F(UserInterfacesDb, PropertiesMessageOnlyWithTheUserOption) {
   Ptr<IDeveloperDialogs> saved = DeveloperDialogs();
   auto dialogs = Make<TDialogs>();
   SetDeveloperDialogs(dialogs);
+  // The two screen hosts: the project section and the layer modal form
+  // (made as the control of "_Платформа.Представления.Форма").
   auto section = Make<TaxVizaZover>();
-  // Without a screen nothing is asked.
-  SendHostMessage(section->Control(), kMsgShowProperties, 0, nullptr);
-  section->SwitchTo("Тест.Экран");
-  SendHostMessage(section->Control(), kMsgShowProperties, 0, nullptr);
-  EXPECT_EQ(dialogs->runs, 0) << "the option is off";
-  // The option lives in the program's INI file.
-  auto dir = std::filesystem::temp_directory_path() / ("vt_ui_options_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  SetProgramFilePath((dir / "host.exe").string());
-  for (const char* value : {"1", "0"}) {
-    WriteFileAtomically((dir / "host.ini").string(), std::string("[Vozadi]\nInterfaceProperties=") + value + "\n");
+  Ptr<IViewControl> made;
+  ASSERT_TRUE(ObjectFactory().CreateObjectGetItf<IViewControl>("_Платформа.Представления.Форма", made));
+  auto* form = dynamic_cast<TLayerModalForm*>(dynamic_cast<TControlHolder*>(made.get())->Take());
+  ASSERT_TRUE(form);
+  EXPECT_STREQ(form->ClassName(), "TLayerModalForm");
+  auto* inside = NewControl<TPanel>(form);
+  EXPECT_EQ(GetWaferObj(inside), form) << "the screen-key routines find the form as the host";
+  struct Host {
+    TControl* control;
+    std::function<Ptr<IUserInterface>()> place;
+  };
+  Ptr<IUserInterface> modal = Ui("Тест.БезСтруктуры");
+  ASSERT_TRUE(modal);
+  for (const Host& h : {Host{section->Control(),
+                             [&] {
+                               section->SwitchTo("Тест.Экран");
+                               return section->Current();
+                             }},
+                        Host{form, [&] {
+                               form->SetUserInterface(modal);
+                               return modal;
+                             }}}) {
+    dialogs->runs = 0;
+    // Without a screen nothing is asked.
+    SendHostMessage(h.control, kMsgShowProperties, 0, nullptr);
+    Ptr<IUserInterface> shown = h.place();
+    SendHostMessage(h.control, kMsgShowProperties, 0, nullptr);
+    EXPECT_EQ(dialogs->runs, 0) << "the option is off";
+    // The option lives in the program's INI file.
+    auto dir = std::filesystem::temp_directory_path() / ("vt_ui_options_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    SetProgramFilePath((dir / "host.exe").string());
+    for (const char* value : {"1", "0"}) {
+      WriteFileAtomically((dir / "host.ini").string(), std::string("[Vozadi]\nInterfaceProperties=") + value + "\n");
+      manager_->UserOptions().Refresh();
+      SendHostMessage(h.control, kMsgShowProperties, 0, nullptr);
+    }
+    EXPECT_EQ(dialogs->runs, 1) << "once, with the option on";
+    EXPECT_EQ(dialogs->lastMode, 1);
+    EXPECT_EQ(Query<IUserInterface>(dialogs->last).get(), shown.get());
+    std::filesystem::remove_all(dir);
+    SetProgramFilePath("");
     manager_->UserOptions().Refresh();
-    SendHostMessage(section->Control(), kMsgShowProperties, 0, nullptr);
+    dialogs->last = nullptr;
   }
-  EXPECT_EQ(dialogs->runs, 1) << "once, with the option on";
-  EXPECT_EQ(dialogs->lastMode, 1);
-  EXPECT_EQ(Query<IUserInterface>(dialogs->last).get(), section->Current().get());
-  std::filesystem::remove_all(dir);
-  SetProgramFilePath("");
-  manager_->UserOptions().Refresh();
-  dialogs->last = nullptr;
+  form->SetUserInterface(nullptr);
+  modal->Finalize();
+  FreeControl(form);
   section->Finalize();
   SetDeveloperDialogs(saved);
 }

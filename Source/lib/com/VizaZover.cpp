@@ -219,16 +219,7 @@ void TaxVizaZover::End() {
 }
 
 void TaxVizaZover::HandleMessage(int msg, std::intptr_t wParam, TControl* lParam) {
-  if (msg == kMsgChangeTab) {
-    KeyEvent_ChangeTab(lParam, static_cast<int>(wParam));
-  } else if (msg == kMsgShowProperties) {
-    if (!current_) return;
-    Ptr<TLayersManager> m = FindLayersManager();
-    if (!m || !m->GetUserOption(uoInterfaceProperties).AsBool()) return;
-    auto bag = Make<TParamValues>();
-    bag->Set_Value("Объект", Variant(current_));
-    CreateController("Платформа.Интерфейсы.ПоказатьСвойстваОбъекта")->Perform(bag.get());
-  }
+  HandleScreenHostMessage(msg, wParam, lParam, current_.get());
 }
 
 void TaxVizaZover::DoFinalize() {
