@@ -322,7 +322,12 @@ TEST_F(UserInterfacesDb, TheDescriptionAnswersItsViewSettingsAndSourceFacesOfThe
   Ptr<IComponentSettingsDef> settings = def->Get_TypeSettings();
   ASSERT_TRUE(settings);
   EXPECT_EQ(Query<IUserInterfaceDef>(settings).get(), def.get());
-  EXPECT_FALSE(settings->Get_ExtendedConnectionPoints());
+  EXPECT_FALSE(settings->Get_ExtConnectionPoints());
+  // The inner-object rows of the foundation answer the same settings.
+  Ptr<IList> inner = def->Get_Properties();
+  ASSERT_EQ(inner->Count(), 1);
+  EXPECT_TRUE(inner->Get(0).AsItf<IComponentSettingsDef>());
+  EXPECT_EQ(inner->Get(0).AsItf<IObjectCompositionDef>()->Get_ChildObjectName(), "Число");
   Ptr<IList> own = settings->Get_PropValues();
   ASSERT_EQ(own->Count(), 1);
   auto value = own->Get(0).AsItf<IPropertyValueDef>();

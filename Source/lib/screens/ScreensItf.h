@@ -57,13 +57,12 @@ struct IComponentPropertyDef : virtual IInterface {
 };
 
 // The settings given to a component (or a view or a user interface as a
-// whole): the evented-object description that CustomizeComponent applies
-// (listeners, property values of IPropertyValueDef, aspects, extra
-// connection points). Description records of the screens answer it; the
-// component rows of the foundation answer only its base.
-struct IComponentSettingsDef : virtual IEventedObjectDef {
-  Ptr<IList> Get_ExtendedConnectionPoints() { return Get_ExtConnectionPoints(); }
-};
+// whole) are the evented-object description that CustomizeComponent
+// applies: listeners, property values (IPropertyValueDef), aspects and
+// extra connection points (Get_ExtConnectionPoints). One interface under
+// the screens' name: description records of the screens and the component
+// rows of the foundation answer it alike.
+using IComponentSettingsDef = IEventedObjectDef;
 
 struct IViewDef : virtual IInterface {
   virtual std::string Get_Name() = 0;

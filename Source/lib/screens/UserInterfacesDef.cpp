@@ -105,7 +105,7 @@ Ptr<IList> FindConnectionsDef(const std::string& interfaceName, const std::strin
   for (int i = 0; rows && i < rows->Count(); ++i) {
     auto row = rows->Get(i).AsItf<IObjectCompositionDef>();
     if (!row || !SameText(row->Get_ChildObjectName(), objectName)) continue;
-    if (auto settings = Query<IEventedObjectDef>(row)) return settings->Get_Listeners();
+    if (auto settings = Query<IComponentSettingsDef>(row)) return settings->Get_Listeners();
   }
   return nullptr;
 }
