@@ -141,8 +141,7 @@ TEST(ToolButtonView, CheckStyleButtonFiresItsThreeEventsWithOppositeStates) {
   EXPECT_EQ(after->bags[0]->AsBoolean("Состояние.Нажата"), !pressedBefore);
   EXPECT_EQ(after->bags[0]->AsBoolean("Состояние.НеНажата"), pressedBefore);
   EXPECT_EQ(after->bags[0]->AsBoolean("Состояние.Нажата"), button->Down());
-  EXPECT_EQ(before->bags[0]->AsInt64("Объект"), static_cast<long long>(reinterpret_cast<std::intptr_t>(
-                                                    static_cast<TControl*>(button))));
+  EXPECT_EQ(ObjectOf<TControl>(before->bags[0]->Get_Value("Объект")), static_cast<TControl*>(button));
 }
 
 TEST(ToolButtonView, ViewMadeOverAnotherControlFailsAtOnce) {
@@ -440,8 +439,7 @@ TEST(TabControlView, OneRefusingControllerKeepsTheTab) {
   EXPECT_EQ(t.tabs->TabIndex(), 1);
   EXPECT_EQ(changed->bags.size(), 1u);
   ASSERT_FALSE(yes->bags.empty());
-  EXPECT_EQ(yes->bags[0]->AsInt64("Объект"),
-            static_cast<long long>(reinterpret_cast<std::intptr_t>(static_cast<TControl*>(t.tabs))));
+  EXPECT_EQ(ObjectOf<TControl>(yes->bags[0]->Get_Value("Объект")), static_cast<TControl*>(t.tabs));
 }
 
 TEST(TabControlView, LastImageAnswerWinsAndNoAnswerKeepsTheIndex) {

@@ -294,7 +294,7 @@ TEST_F(GridViewTest, ImageIndexJoinsTheAnswersOfEveryController) {
   EXPECT_TRUE(called);
   EXPECT_EQ(indexes, (std::vector<int>{3, 5}));
   EXPECT_EQ(hint, "a;b");
-  EXPECT_EQ(a->bags[0]->AsInt64("Объект"), refOf(static_cast<TControl*>(grid_)));
+  EXPECT_EQ(ObjectOf<TControl>(a->bags[0]->Get_Value("Объект")), static_cast<TControl*>(grid_));
   EXPECT_EQ(a->bags[0]->AsInt64("Индекс"), -1) << "each controller starts from -1";
 
   // A controller that leaves the index alone gives -1.

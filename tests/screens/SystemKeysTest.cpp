@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "lib/com/VizaZover.h"
+#include "lib/handbooks/LayerModalForm.h"
 #include "lib/screens/HostMessages.h"
 #include "lib/screens/UserInterfacesStd.h"
 #include "lib/screens/ViewSysKeyEvent.h"
@@ -99,6 +100,19 @@ TEST(SystemKeys, TabChangeIsPostedAndStopsAtTheEnds) {
     EXPECT_EQ(s.S->TabIndex(), c.expected) << c.start << " " << c.key;
     EXPECT_EQ(s.changes, c.changes) << c.start << " " << c.key;
   }
+}
+
+TEST(SystemKeys, TheLayerModalFormHostsTheTabChangeOfItsScreen) {
+  TLayerScreen s;
+  auto* form = new TLayerModalForm();
+  s.Y->SetParent(form);
+  EXPECT_EQ(GetWaferObj(s.D), form);
+  s.S->SetTabIndex(0);
+  EXPECT_TRUE(HandleSystemKey(s.D, kKeyCloseBracket, ssCtrl));
+  ProcessMessages();
+  EXPECT_EQ(s.S->TabIndex(), 1);
+  EXPECT_EQ(s.changes, 1);
+  FreeControl(form);
 }
 
 TEST(SystemKeys, DetailButtonTogglesAndMovesTheFocus) {

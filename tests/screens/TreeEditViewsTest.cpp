@@ -20,15 +20,16 @@ namespace {
 
 const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
-long long refOf(const void* p) { return static_cast<long long>(reinterpret_cast<std::intptr_t>(p)); }
-
-// Records the bags it gets and answers through a function.
+// Records the bags it gets (and the node of a tree event as it reads while
+// the event runs) and answers through a function.
 class TRecorder : public TBaseObject, public virtual IController {
  public:
   std::vector<Ptr<IParamValues>> bags;
+  std::vector<TTreeView::TTreeNode*> nodes;
   std::function<void(IParamValues*)> answer;
   void Perform(IParamValues* p) override {
     bags.push_back(p->CloneBag());
+    nodes.push_back(p->CheckValue("Узел") ? ObjectOf<TTreeView::TTreeNode>(p->Get_Value("Узел")) : nullptr);
     if (answer) answer(p);
   }
 };
@@ -66,8 +67,8 @@ TEST(StdTreeView, ChangeIsRefusedWhenAnyControllerRefuses) {
   EXPECT_FALSE(t.tree->SelectNode(t.b));
   EXPECT_NE(t.tree->Selected(), t.b);
   ASSERT_EQ(first->bags.size(), 1u);
-  EXPECT_EQ(first->bags[0]->AsInt64("Узел"), refOf(t.b));
-  EXPECT_EQ(first->bags[0]->AsInt64("Объект"), refOf(static_cast<TControl*>(t.tree)));
+  EXPECT_EQ(first->nodes[0], t.b);
+  EXPECT_EQ(ObjectOf<TTreeView>(first->bags[0]->Get_Value("Объект")), t.tree);
   EXPECT_TRUE(first->bags[0]->AsBoolean("РазрешитьДействие"));
 }
 
@@ -127,10 +128,14 @@ TEST(StdTreeView, ExpandCollapseDeleteAndChangeEvents) {
   t.tree->SelectNode(t.b);
   t.tree->DeleteNode(t.a);
   ASSERT_EQ(log->bags.size(), 4u) << "expanded a, changed to b, deleted a1 and a";
-  const long long a = refOf(t.a), b = refOf(t.b);
-  EXPECT_EQ(log->bags[0]->AsInt64("Узел"), a);
-  EXPECT_EQ(log->bags[1]->AsInt64("Узел"), b);
-  EXPECT_EQ(log->bags[3]->AsInt64("Узел"), a);
+  TTreeView::TTreeNode* a = t.a;
+  EXPECT_EQ(log->nodes[0], a);
+  EXPECT_EQ(log->nodes[1], t.b);
+  EXPECT_EQ(log->nodes[3], a) << "the deleted node reads while its deletion runs";
+  // Object values, never numbers: a node deleted since reads as none.
+  EXPECT_EQ(ObjectOf<TTreeView::TTreeNode>(log->bags[3]->Get_Value("Узел")), nullptr);
+  EXPECT_EQ(ObjectOf<TTreeView::TTreeNode>(log->bags[1]->Get_Value("Узел")), t.b);
+  EXPECT_THROW(ObjectOf<TTreeView::TTreeNode>(Variant(12345LL)), EIllegalArgumentException);
 }
 
 TEST(StdTreeView, CustomDrawPassesTheRectangleAsTopBottomLeftRight) {
@@ -168,7 +173,7 @@ TEST(StdTreeView, DataOfTheSelectedNodeAndThePropertyList) {
   t.view->Set_PropValue("РежимБуксировки", Variant(1));
   EXPECT_EQ(t.tree->DragMode(), dmAutomatic);
   TImageList images;
-  t.view->Set_PropValue("КартинкиДляУзлов", Variant(refOf(&images)));
+  t.view->Set_PropValue("КартинкиДляУзлов", ObjectValue(&images));
   EXPECT_EQ(t.tree->Images(), &images);
   // The view's own event list, in its order.
   auto names = t.view->EventNames();
@@ -188,9 +193,10 @@ TEST(BlockTreeView, ClickOnABlockAndTheCurrentBlock) {
   tree->ClickBlock(second);
   ASSERT_EQ(clicks->bags.size(), 1u);
   EXPECT_EQ(clicks->bags[0]->AsString("ИмяБлока"), "Второй");
-  EXPECT_EQ(clicks->bags[0]->AsInt64("Блок"), refOf(second));
-  view->Set_PropValue("ТекущийБлок", Variant(refOf(first)));
-  EXPECT_EQ(view->Get_PropValue("ТекущийБлок").AsInt64(), refOf(first));
+  EXPECT_EQ(ObjectOf<TTreeView::TTreeNode>(clicks->bags[0]->Get_Value("Блок")), second);
+  view->Set_PropValue("ТекущийБлок", ObjectValue(first));
+  EXPECT_EQ(ObjectOf<TTreeView::TTreeNode>(view->Get_PropValue("ТекущийБлок")), first);
+  EXPECT_THROW(view->Set_PropValue("ТекущийБлок", Variant(1LL)), EIllegalArgumentException) << "no numbers";
 }
 
 // ---------------------------------------------------------------------------
@@ -244,7 +250,7 @@ TEST(TreeModel, EventsOfNodeChanges) {
   model->NodeChanged(root.get());
   ASSERT_EQ(log->bags.size(), 1u);
   EXPECT_EQ(log->bags[0]->Get_Value("ДочерниеУзлы").ArrayCount(), 0);
-  EXPECT_EQ(log->bags[0]->AsInt64("ИдексыУзлов"), 0);
+  EXPECT_EQ(log->bags[0]->Get_Value("ИдексыУзлов").ArrayCount(), 0);
 
   c1->knownByParent = false;
   model->NodeChanged(c1.get());
@@ -254,6 +260,10 @@ TEST(TreeModel, EventsOfNodeChanges) {
   ASSERT_EQ(log->bags.size(), 2u);
   const Variant kids = log->bags[1]->Get_Value("ДочерниеУзлы");
   ASSERT_EQ(kids.ArrayCount(), 3);
+  const Variant indices = log->bags[1]->Get_Value("ИдексыУзлов");
+  ASSERT_EQ(indices.ArrayCount(), 3) << "one index per child";
+  EXPECT_EQ(indices.At(indices.ArrayLow()).AsInt(), 2);
+  EXPECT_EQ(indices.At(indices.ArrayLow() + 2).AsInt(), 1);
   EXPECT_EQ(kids.At(kids.ArrayLow()).AsInterface().get(), static_cast<IInterface*>(static_cast<INode*>(c2.get())));
   EXPECT_EQ(kids.At(kids.ArrayLow() + 1).AsInterface().get(),
             static_cast<IInterface*>(static_cast<INode*>(c0.get())));
@@ -343,7 +353,7 @@ TEST(SpeedButtonView, AutoSizeWidthIsCaptionPlusGlyphPlusFive) {
   EXPECT_EQ(button->Width(), 40) << "without AutoSize the width stays";
   TImageList images(16, 16);
   images.AddGlyph(0x00FF00, "A");
-  view->Set_PropValue("НаборКартинок", Variant(refOf(&images)));
+  view->Set_PropValue("НаборКартинок", ObjectValue(&images));
   view->Set_PropValue("ИндексКартинки", Variant(0));
   view->Set_PropValue("АвтоРазмер", Variant(true));
   const int text = QFontMetrics(button->font()).horizontalAdvance(QString::fromUtf8("Обновить данные"));

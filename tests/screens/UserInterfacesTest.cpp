@@ -14,11 +14,15 @@
 #include "lib/dataaccess/SaveBuilders.h"
 #include "lib/admin/DeveloperForms.h"
 #include "lib/com/VizaZover.h"
+#include "lib/handbooks/LayerModalForm.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/screens/HostMessages.h"
 #include "platform/host/IniFile.h"
 #include "lib/layer/ModuleRegistry.h"
+#include "lib/screens/UserInterfacesDef.h"
 #include "lib/screens/UserInterfacesStd.h"
+#include "lib/screens/ViewDef.h"
+#include "lib/screens/ViewSysKeyEvent.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/core/Exceptions.h"
@@ -304,6 +308,134 @@ TEST_F(UserInterfacesDb, KelvWorkplacesListOneColumnAndCreateByTheOther) {
   EXPECT_FALSE(f->CreateObject("Тест.МестоКельв", nullptr));
 }
 
+TEST_F(UserInterfacesDb, TheDescriptionAnswersItsViewSettingsAndSourceFacesOfTheScreenDescriptions) {
+  Ptr<IUserInterfaceDef> def = FindUserInterfaceDef("Тест.Экран");
+  ASSERT_TRUE(def);
+  // The view reference is the view description itself.
+  Ptr<IViewDef> view = def->Get_View();
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->Get_Name(), "Демо.Анкета");
+  EXPECT_TRUE(Query<ICompositeViewDef>(view));
+  EXPECT_THROW(def->Set_View(view), ENotImplemented);
+  // The settings of the screen are the record, seen as the settings that
+  // view components answer; their property values are one interface.
+  Ptr<IComponentSettingsDef> settings = def->Get_TypeSettings();
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(Query<IUserInterfaceDef>(settings).get(), def.get());
+  EXPECT_FALSE(settings->Get_ExtConnectionPoints());
+  // The inner-object rows of the foundation answer the same settings.
+  Ptr<IList> inner = def->Get_Properties();
+  ASSERT_EQ(inner->Count(), 1);
+  EXPECT_TRUE(inner->Get(0).AsItf<IComponentSettingsDef>());
+  EXPECT_EQ(inner->Get(0).AsItf<IObjectCompositionDef>()->Get_ChildObjectName(), "Число");
+  Ptr<IList> own = settings->Get_PropValues();
+  ASSERT_EQ(own->Count(), 1);
+  auto value = own->Get(0).AsItf<IPropertyValueDef>();
+  ASSERT_TRUE(value);
+  EXPECT_EQ(value->Get_PropertyName(), "Заголовок");
+  EXPECT_EQ(value->Get_Value(), "Экран");
+  Ptr<IList> children = Query<ICompositeViewDef>(view)->Get_ChildViews();
+  ASSERT_GT(children->Count(), 0);
+  Ptr<IComponentSettingsDef> child = children->Get(0).AsItf<IViewComponentDef>()->Get_ComponentSettings();
+  Ptr<IList> childValues = child->Get_PropValues();
+  ASSERT_GT(childValues->Count(), 0);
+  auto childValue = childValues->Get(0).AsItf<IPropertyValueDef>();
+  ASSERT_TRUE(childValue);
+  EXPECT_FALSE(childValue->Get_PropertyName().empty());
+  EXPECT_THROW(childValue->Set_PropertyName("Другое"), ENotImplemented) << "named by its property row";
+  // Both factories tell their description layer and name column.
+  struct Case {
+    const char* factory;
+    const char* layer;
+    const char* column;
+  };
+  for (const Case& c : {Case{"System.UserInterfaces", kUserInterfacesAlias, "Наименование"},
+                        Case{"System.KelvWorkplaces", kKelvWorkplacesAlias, "ИмяРабочегоМестаКельв"}}) {
+    auto source = Query<IDescriptionSourceFactory>(ObjectFactory().GetFactory(c.factory));
+    ASSERT_TRUE(source) << c.factory;
+    EXPECT_EQ(source->GetComponentClassName(), c.layer);
+    EXPECT_EQ(source->GetComponentNameAttribute(), c.column);
+  }
+}
+
+TEST_F(UserInterfacesDb, TheSectionAnswersTheProjectItemActionsAndShowsTheRememberedScreenAtInit) {
+  auto section = Make<TaxVizaZover>();
+  // Before the project: only the screen name and the close question pass.
+  EXPECT_FALSE(section->CanAction(paInit, AutoVariant()));
+  EXPECT_TRUE(section->CanAction(vzSetScreenName, AutoVariant()));
+  EXPECT_EQ(Message([&] { section->ExecAction(paDoPrimary, AutoVariant()); }), "Не установлена ссылка на project");
+  EXPECT_EQ(section->ExecAction(vzSetScreenName, AutoVariant("Тест.Экран")).AsString(), "Тест.Экран");
+  EXPECT_TRUE(section->ExecAction(vzSetScreenName, AutoVariant::Null()).IsNull()) << "a copy of the parameter";
+  EXPECT_EQ(section->ScreenName(), "Тест.Экран") << "Null keeps the name";
+  EXPECT_EQ(section->ExecAction(vzCanClose, AutoVariant()).AsString(), "");
+  EXPECT_FALSE(section->Current()) << "nothing is made before Init";
+
+  Ptr<IProject> project = NewProject();
+  project->SetQueryManager(NewManager());
+  section->Set_Project(Ptr<IInterface>(project));
+  struct Can {
+    int action;
+    bool answer;
+  };
+  for (const Can& c : {Can{paDoPrimary, false}, Can{paInit, true}, Can{paDone, true}, Can{paActivate, false},
+                       Can{paDeActivate, false}})
+    EXPECT_EQ(section->CanAction(c.action, AutoVariant()), c.answer) << c.action;
+  EXPECT_EQ(Message([&] { section->ExecAction(paActivate, AutoVariant()); }),
+            "Объект \"TaxVizaZover\" не был инициализирован");
+
+  const int uses = manager_->UseCount();
+  EXPECT_TRUE(section->ExecAction(paInit, AutoVariant()).AsBool());
+  EXPECT_EQ(manager_->UseCount(), uses + 1) << "one use from Init to Done";
+  Ptr<IUserInterface> ui = section->Current();
+  ASSERT_TRUE(ui) << section->InitError();
+  EXPECT_EQ(Query<IViewControl>(ui->Get_View())->Get_Control()->Parent(), section->ClientPanel());
+  EXPECT_TRUE(section->ExecAction(paInit, AutoVariant("не число")).AsBool()) << "a second Init does nothing";
+  EXPECT_EQ(section->ScreenCount(), 1);
+  EXPECT_EQ(manager_->UseCount(), uses + 1);
+
+  // Primary refreshes; Activate and DeActivate answer True; a menu command
+  // finds no item; an unknown code answers Unassigned.
+  auto refreshed = Make<TCounter>();
+  Query<IEventedObject>(ui)->ConnectController(kUiEventRefresh, refreshed);
+  EXPECT_TRUE(section->ExecAction(paDoPrimary, AutoVariant()).AsBool());
+  EXPECT_EQ(refreshed->runs, 1);
+  EXPECT_TRUE(section->ExecAction(paActivate, AutoVariant()).AsBool());
+  EXPECT_TRUE(section->Active());
+  EXPECT_TRUE(section->ExecAction(paDeActivate, AutoVariant()).AsBool());
+  EXPECT_TRUE(section->ExecAction(paDeActivate, AutoVariant()).AsBool());
+  EXPECT_FALSE(section->Active());
+  EXPECT_FALSE(section->ExecAction(vzMenuCommand, AutoVariant(3)).AsBool());
+  EXPECT_TRUE(section->ExecAction(7, AutoVariant()).IsEmpty());
+
+  // Unsaved changes of the current screen keep the section open.
+  auto pending = Make<TCounter>();
+  pending->answer = pending->answerAlways = true;
+  Query<IEventedObject>(ui)->ConnectController(kUiEventAskUpdates, pending);
+  EXPECT_EQ(section->ExecAction(vzCanClose, AutoVariant()).AsString(), "Нельзя закрыть интерфейс");
+
+  EXPECT_TRUE(section->ExecAction(paDone, AutoVariant()).AsBool());
+  EXPECT_FALSE(section->Initialized());
+  EXPECT_EQ(section->ScreenCount(), 0);
+  EXPECT_TRUE(ui->Finalized());
+  EXPECT_EQ(manager_->UseCount(), uses) << "the use is given back";
+  EXPECT_EQ(section->ExecAction(vzCanClose, AutoVariant()).AsString(), "") << "no screen after Done";
+
+  // A remembered name that nothing registers: Init shows the error and
+  // succeeds; Done before a new Init is allowed.
+  ScriptedDialogs()->ClearJournal();
+  section->ExecAction(vzSetScreenName, AutoVariant("Тест.Нет"));
+  EXPECT_TRUE(section->ExecAction(paInit, AutoVariant()).AsBool());
+  EXPECT_TRUE(section->Initialized());
+  ASSERT_FALSE(ScriptedDialogs()->Journal().empty());
+  EXPECT_EQ(ScriptedDialogs()->Journal().back().text,
+            "Ошибка инициализации интерфейса: Интерфейс с именем Тест.Нет не зарегистрирован");
+  EXPECT_FALSE(section->Current());
+  EXPECT_TRUE(section->ExecAction(paDone, AutoVariant()).AsBool());
+  EXPECT_TRUE(section->ExecAction(paDone, AutoVariant()).AsBool());
+  EXPECT_EQ(manager_->UseCount(), uses);
+  section->Finalize();
+}
+
 TEST_F(UserInterfacesDb, TheSectionKeepsScreensByNameAndSwitchesBetweenThem) {
   auto section = Make<TaxVizaZover>();
   EXPECT_EQ(section->Control()->Name(), "axVizaZover");
@@ -357,28 +489,57 @@ TEST_F(UserInterfacesDb, PropertiesMessageOnlyWithTheUserOption) {
   Ptr<IDeveloperDialogs> saved = DeveloperDialogs();
   auto dialogs = Make<TDialogs>();
   SetDeveloperDialogs(dialogs);
+  // The two screen hosts: the project section and the layer modal form
+  // (made as the control of "_Платформа.Представления.Форма").
   auto section = Make<TaxVizaZover>();
-  // Without a screen nothing is asked.
-  SendHostMessage(section->Control(), kMsgShowProperties, 0, nullptr);
-  section->SwitchTo("Тест.Экран");
-  SendHostMessage(section->Control(), kMsgShowProperties, 0, nullptr);
-  EXPECT_EQ(dialogs->runs, 0) << "the option is off";
-  // The option lives in the program's INI file.
-  auto dir = std::filesystem::temp_directory_path() / ("vt_ui_options_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  SetProgramFilePath((dir / "host.exe").string());
-  for (const char* value : {"1", "0"}) {
-    WriteFileAtomically((dir / "host.ini").string(), std::string("[Vozadi]\nInterfaceProperties=") + value + "\n");
+  Ptr<IViewControl> made;
+  ASSERT_TRUE(ObjectFactory().CreateObjectGetItf<IViewControl>("_Платформа.Представления.Форма", made));
+  auto* form = dynamic_cast<TLayerModalForm*>(dynamic_cast<TControlHolder*>(made.get())->Take());
+  ASSERT_TRUE(form);
+  EXPECT_STREQ(form->ClassName(), "TLayerModalForm");
+  auto* inside = NewControl<TPanel>(form);
+  EXPECT_EQ(GetWaferObj(inside), form) << "the screen-key routines find the form as the host";
+  struct Host {
+    TControl* control;
+    std::function<Ptr<IUserInterface>()> place;
+  };
+  Ptr<IUserInterface> modal = Ui("Тест.БезСтруктуры");
+  ASSERT_TRUE(modal);
+  for (const Host& h : {Host{section->Control(),
+                             [&] {
+                               section->SwitchTo("Тест.Экран");
+                               return section->Current();
+                             }},
+                        Host{form, [&] {
+                               form->SetUserInterface(modal);
+                               return modal;
+                             }}}) {
+    dialogs->runs = 0;
+    // Without a screen nothing is asked.
+    SendHostMessage(h.control, kMsgShowProperties, 0, nullptr);
+    Ptr<IUserInterface> shown = h.place();
+    SendHostMessage(h.control, kMsgShowProperties, 0, nullptr);
+    EXPECT_EQ(dialogs->runs, 0) << "the option is off";
+    // The option lives in the program's INI file.
+    auto dir = std::filesystem::temp_directory_path() / ("vt_ui_options_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    SetProgramFilePath((dir / "host.exe").string());
+    for (const char* value : {"1", "0"}) {
+      WriteFileAtomically((dir / "host.ini").string(), std::string("[Vozadi]\nInterfaceProperties=") + value + "\n");
+      manager_->UserOptions().Refresh();
+      SendHostMessage(h.control, kMsgShowProperties, 0, nullptr);
+    }
+    EXPECT_EQ(dialogs->runs, 1) << "once, with the option on";
+    EXPECT_EQ(dialogs->lastMode, 1);
+    EXPECT_EQ(Query<IUserInterface>(dialogs->last).get(), shown.get());
+    std::filesystem::remove_all(dir);
+    SetProgramFilePath("");
     manager_->UserOptions().Refresh();
-    SendHostMessage(section->Control(), kMsgShowProperties, 0, nullptr);
+    dialogs->last = nullptr;
   }
-  EXPECT_EQ(dialogs->runs, 1) << "once, with the option on";
-  EXPECT_EQ(dialogs->lastMode, 1);
-  EXPECT_EQ(Query<IUserInterface>(dialogs->last).get(), section->Current().get());
-  std::filesystem::remove_all(dir);
-  SetProgramFilePath("");
-  manager_->UserOptions().Refresh();
-  dialogs->last = nullptr;
+  form->SetUserInterface(nullptr);
+  modal->Finalize();
+  FreeControl(form);
   section->Finalize();
   SetDeveloperDialogs(saved);
 }

@@ -12,7 +12,9 @@
 #include "lib/layer/UserOptions.h"
 #include "lib/screens/HostMessages.h"
 #include "lib/screens/ViewSysKeyEvent.h"
+#include "platform/automation/Dispatch.h"
 #include "platform/core/Log.h"
+#include "platform/host/Project.h"
 #include "platform/host/Dialogs.h"
 #include "platform/itf/Controller.h"
 #include "platform/text/Text.h"
@@ -54,6 +56,7 @@ TaxVizaZover::TaxVizaZover() {
 }
 
 TaxVizaZover::~TaxVizaZover() {
+  ReleaseManager();
   if (guard_) {
     control_->Detach();
     FreeControl(control_);
@@ -80,17 +83,120 @@ void TaxVizaZover::SwitchTo(const std::string& name, IParamValues* initialValues
   if (current_) current_->Uninstall(nullptr);
   current_ = next;
   currentName_ = next ? name : std::string();
+  screenName_ = name;
   if (current_ && ClientPanel()) current_->Install(panel_, alClient);
 }
 
 bool TaxVizaZover::Start(const std::string& name) {
+  screenName_ = name;
+  initError_.clear();
   try {
-    SwitchTo(name);
+    SwitchTo(name, initialValues_.get());
     return true;
   } catch (const std::exception& e) {
+    initError_ = e.what();
     MessageDlg(std::string("Ошибка инициализации интерфейса: ") + e.what(), TMsgDlgType::Error, mbOK);
     return false;
   }
+}
+
+namespace {
+Ptr<IProjectItem> AsItem(const Ptr<IInterface>& p) {
+  if (!p) return nullptr;
+  return QueryOrRaise<IProjectItem>(p.get());
+}
+}  // namespace
+
+Ptr<IProjectItem> TaxVizaZover::Get_Project() { return AsItem(project_); }
+Ptr<IProjectItem> TaxVizaZover::Get_Parent() { return AsItem(parent_); }
+
+bool TaxVizaZover::CanAction(int action, const AutoVariant&) {
+  if (action == vzSetScreenName) return true;
+  return project_ && (initialized_ || action == paInit || action == paDone);
+}
+
+AutoVariant TaxVizaZover::ExecAction(int action, const AutoVariant& params) {
+  // The two section codes pass no check of the protocol.
+  if (action == vzCanClose) return AutoVariant(CanClose());
+  if (action == vzSetScreenName) {
+    if (!params.IsEmpty() && !params.IsNull()) screenName_ = params.AsString();
+    return params;
+  }
+  if (!project_) throw EBaseException("", "", "Не установлена ссылка на project");
+  if (!initialized_ && action != paInit && action != paDone)
+    throw EBaseException("", "", "Объект \"TaxVizaZover\" не был инициализирован");
+  switch (action) {
+    case paDoPrimary:
+      DoPrimary();
+      return AutoVariant(true);
+    case paInit:
+      if (!initialized_) Init();
+      initialized_ = true;
+      return AutoVariant(true);
+    case paDone:
+      initialized_ = false;
+      Done();
+      return AutoVariant(true);
+    case paActivate:
+      active_ = true;
+      return AutoVariant(active_);
+    case paDeActivate:
+      active_ = false;
+      return AutoVariant(!active_);
+    case vzMenuCommand:
+      return AutoVariant(false);
+    default:
+      return AutoVariant();
+  }
+}
+
+bool TaxVizaZover::Init() {
+  screens_.clear();
+  initError_.clear();
+  try {
+    // In order, stopping at the first error: one use of the manager of the
+    // section's project, then the remembered screen.
+    if (!manager_) {
+      Ptr<IProject> project = Query<IProject>(project_);
+      if (!project) throw EIntfCastError("", "", "TaxVizaZover.Init: проект не поддерживает IProject");
+      Ptr<TLayersManager> m = GetLayersManager(project);
+      m->UseManager();
+      manager_ = m;
+    }
+    SwitchTo(screenName_, initialValues_.get());
+    return true;
+  } catch (const std::exception& e) {
+    initError_ = e.what();
+    MessageDlg(std::string("Ошибка инициализации интерфейса: ") + e.what(), TMsgDlgType::Error, mbOK);
+    return false;
+  }
+}
+
+void TaxVizaZover::Done() {
+  End();
+  ReleaseManager();
+}
+
+void TaxVizaZover::ReleaseManager() {
+  if (!manager_) return;
+  Ptr<TLayersManager> m = std::move(manager_);
+  manager_ = nullptr;
+  try {
+    m->FreeManager();
+  } catch (const std::exception& e) {
+    MessageDlg(std::string("Ошибка финализации интерфейса: ") + e.what(), TMsgDlgType::Error, mbOK);
+  }
+}
+
+std::string TaxVizaZover::CanClose() {
+  // Any error while asking leaves the empty answer.
+  try {
+    if (initialized_ && current_ && current_->Get_PropertyValue("ЕстьИзменения").AsBool())
+      return "Нельзя закрыть интерфейс";
+  } catch (const std::exception& e) {
+    LogEvent(std::string("TaxVizaZover: ") + e.what(), llWarning);
+  }
+  return "";
 }
 
 void TaxVizaZover::DoPrimary() {
@@ -113,20 +219,12 @@ void TaxVizaZover::End() {
 }
 
 void TaxVizaZover::HandleMessage(int msg, std::intptr_t wParam, TControl* lParam) {
-  if (msg == kMsgChangeTab) {
-    KeyEvent_ChangeTab(lParam, static_cast<int>(wParam));
-  } else if (msg == kMsgShowProperties) {
-    if (!current_) return;
-    Ptr<TLayersManager> m = FindLayersManager();
-    if (!m || !m->GetUserOption(uoInterfaceProperties).AsBool()) return;
-    auto bag = Make<TParamValues>();
-    bag->Set_Value("Объект", Variant(current_));
-    CreateController("Платформа.Интерфейсы.ПоказатьСвойстваОбъекта")->Perform(bag.get());
-  }
+  HandleScreenHostMessage(msg, wParam, lParam, current_.get());
 }
 
 void TaxVizaZover::DoFinalize() {
-  End();
+  Done();
+  initialized_ = false;
   TBaseObject::DoFinalize();
 }
 
@@ -164,10 +262,19 @@ VT_EXPORT int VtShowUserInterface(void* project, int edition, const char* name, 
         // The dataset travels as an object value, never as an address.
         init->Set_Value("НаборДанных", Variant(static_cast<IInterface*>(static_cast<IObject*>(layer->GetData()))));
       }
+      // The section is driven as the workplace drives it: project, screen
+      // name, Init (the screen is made and installed), Activate, and Done
+      // when the window closes.
       auto section = Make<TaxVizaZover>();
       try {
-        section->SwitchTo(name, init.get());
+        section->Set_Project(Ptr<IInterface>(static_cast<IInterface*>(static_cast<IProject*>(project))));
+        section->ExecAction(vzSetScreenName, AutoVariant(std::string(name)));
+        section->SetInitialValues(init);
+        section->ExecAction(paInit, AutoVariant());
+        if (!section->Current()) throw Exception(section->InitError());
+        section->ExecAction(paActivate, AutoVariant());
         rc = callback ? callback(section->Control(), name, context) : 0;
+        section->ExecAction(paDone, AutoVariant());
       } catch (...) {
         section->Finalize();
         throw;

@@ -3,11 +3,21 @@
 // its client panel. Its control is named "axVizaZover" (class
 // "TaxVizaZover") and holds the client panel "pVizaZover".
 //
+// The workplace drives it as a project item:
+//
 //   auto section = Make<TaxVizaZover>();
-//   section->Start("Демо.ЭкранАнкеты");   // creates and installs the screen
-//   section->DoPrimary();                 // Refresh of the current screen
-//   section->SwitchTo("");                // uninstalls the current one
-//   section->End();                       // uninstalls and finalizes all
+//   section->Set_Project(project);
+//   section->ExecAction(vzSetScreenName, "Демо.ЭкранАнкеты");  // remembered
+//   section->ExecAction(paInit, {});      // one use of the layers manager,
+//                                         // the remembered screen installed
+//   section->ExecAction(paDoPrimary, {}); // Refresh of the current screen
+//   section->ExecAction(vzCanClose, {});  // "" or "Нельзя закрыть интерфейс"
+//   section->ExecAction(paDone, {});      // every screen uninstalled and
+//                                         // finalized, the use given back
+//
+// Errors of Init and Done are shown to the user ("Ошибка инициализации
+// интерфейса: ", "Ошибка финализации интерфейса: "); the actions succeed.
+// Without the protocol, SwitchTo/Start/End do the same work directly.
 //
 // Window messages reach the section as events of its control: 1025 (the
 // detail tab of a grid, posted) calls KeyEvent_ChangeTab with the grid and
@@ -19,12 +29,19 @@
 #include <utility>
 #include <vector>
 
+#include "platform/automation/ProjectItem.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/controls/UserInterfaceItf.h"
 
 namespace vt {
 
 class TaxVizaZover;
+class TLayersManager;
+
+// Action codes the section answers besides the project-item ones.
+inline constexpr int vzMenuCommand = 20;     // a click on a merged menu item
+inline constexpr int vzCanClose = 100;       // may the section close?
+inline constexpr int vzSetScreenName = 105;  // the name of the screen to show
 
 // The section's control.
 class TVizaZoverControl : public TControlT<QWidget> {
@@ -40,10 +57,33 @@ class TVizaZoverControl : public TControlT<QWidget> {
   TaxVizaZover* section_;
 };
 
-class TaxVizaZover : public TBaseObject, public virtual IRefreshable {
+class TaxVizaZover : public TBaseObject, public virtual IRefreshable, public virtual IProjectItem {
  public:
   TaxVizaZover();
   ~TaxVizaZover() override;
+
+  // IProjectItem. Actions: 1 the primary action (Refresh; answers True),
+  // 2 Init (once), 3 Done (also before Init), 4 Activate, 5 DeActivate,
+  // 20 a menu command (False: the section merges no menu yet), 100 may the
+  // section close, 105 remember the screen name (a copy of the parameter
+  // is answered). Without a project: "Не установлена ссылка на project";
+  // before Init (but for 2, 3, 100, 105): 'Объект "TaxVizaZover" не был
+  // инициализирован'. Other codes answer Unassigned.
+  Ptr<IProjectItem> Get_Project() override;
+  void Set_Project(Ptr<IInterface> value) override { project_ = std::move(value); }
+  Ptr<IProjectItem> Get_Parent() override;
+  void Set_Parent(Ptr<IInterface> value) override { parent_ = std::move(value); }
+  bool CanAction(int action, const AutoVariant& params) override;
+  AutoVariant ExecAction(int action, const AutoVariant& params) override;
+  bool Initialized() const { return initialized_; }
+  bool Active() const { return active_; }
+  // The remembered screen name (set by action 105, used by Init).
+  const std::string& ScreenName() const { return screenName_; }
+  // Initial values handed to screens the section creates from now on (the
+  // host's "Слой" and "НаборДанных"); nil hands none.
+  void SetInitialValues(Ptr<IParamValues> values) { initialValues_ = std::move(values); }
+  // The message of the last failed Init (empty when it succeeded).
+  const std::string& InitError() const { return initError_; }
 
   // The control and its client panel (nil once a form that took the control
   // has freed it).
@@ -63,8 +103,9 @@ class TaxVizaZover : public TBaseObject, public virtual IRefreshable {
   Ptr<IUserInterface> Find(const std::string& name) const;
   int ScreenCount() const { return static_cast<int>(screens_.size()); }
 
-  // The section starts with the remembered screen; an error is shown as
-  // "Ошибка инициализации интерфейса: " and the message. False on error.
+  // The section starts with the screen of the name (remembered): an error
+  // is shown as "Ошибка инициализации интерфейса: " and the message. False
+  // on error.
   bool Start(const std::string& name);
   // The primary action: Refresh of the current screen.
   void DoPrimary();
@@ -86,6 +127,19 @@ class TaxVizaZover : public TBaseObject, public virtual IRefreshable {
   std::vector<std::pair<std::string, Ptr<IUserInterface>>> screens_;
   Ptr<IUserInterface> current_;
   std::string currentName_;
+  std::string screenName_;
+  std::string initError_;
+  Ptr<IParamValues> initialValues_;
+  Ptr<IInterface> project_, parent_;
+  // The use of the layers manager held from Init to Done.
+  Ptr<TLayersManager> manager_;
+  bool initialized_ = false;
+  bool active_ = false;
+
+  bool Init();
+  void Done();
+  void ReleaseManager();
+  std::string CanClose();
 };
 
 }  // namespace vt

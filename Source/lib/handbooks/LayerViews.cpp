@@ -1,6 +1,7 @@
 #include "lib/handbooks/LayerViews.h"
 
 #include "lib/foundation/EntityLists.h"
+#include "lib/handbooks/LayerModalForm.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/screens/LayerLayouts.h"
 #include "lib/screens/ViewDef.h"
@@ -137,6 +138,10 @@ void InitModule_uLayerViews() {
   ControlClasses::RegisterIfAbsent("TSplitPanel", [] { return static_cast<TControl*>(new TSplitPanel()); });
   ControlClasses::RegisterIfAbsent("TFramerControl", [] { return static_cast<TControl*>(new TFramerControl()); });
   views->RegisterClassOfKind("TForm", "TControl", "TForm");
+  // The modal window of layer screens.
+  RegisterLayerModalForm();
+  views->RegisterClassOfKind("TLayerModalForm", "TControl", "TLayerModalForm");
+  views->RegisterClassOfKind(std::string("_") + kViewPrefix + "Форма", "TControl", "TLayerModalForm");
   // A bar that layouts may make for a row of controls.
   ControlClasses::RegisterIfAbsent("TToolBar", [] { return static_cast<TControl*>(new TToolBar()); });
   views->RegisterClassOfKind("TToolBar", "TControl", "TToolBar");

@@ -14,11 +14,13 @@ namespace vt {
 
 namespace {
 
-long long refOf(const void* p) { return static_cast<long long>(reinterpret_cast<std::intptr_t>(p)); }
+// Objects travel as object values.
+Variant refOf(TControl* p) { return ObjectValue(p); }
+Variant refOf(TTrackedObject* p) { return ObjectValue(p); }
 
 template <class T>
 T* fromRef(const Variant& v) {
-  return reinterpret_cast<T*>(static_cast<std::intptr_t>(v.AsInt64()));
+  return ObjectOf<T>(v);
 }
 
 using TNameTable = std::vector<std::pair<const char*, const char*>>;
@@ -161,7 +163,7 @@ void TToolButtonView::Clicked(TControl* sender) {
   TToolButton* b = Get_Obj();
   auto bag = [&](bool withState) {
     Ptr<IParamValues> p = NewParams();
-    p->SetAsInteger("Объект", refOf(sender));
+    p->Set_Value("Объект", refOf(sender));
     if (withState) {
       p->SetAsBoolean("Состояние.Нажата", b->Down());
       p->SetAsBoolean("Состояние.НеНажата", !b->Down());
@@ -174,7 +176,7 @@ void TToolButtonView::Clicked(TControl* sender) {
   }
   // Before the switch the state named "pressed" is the one to come.
   Ptr<IParamValues> before = NewParams();
-  before->SetAsInteger("Объект", refOf(sender));
+  before->Set_Value("Объект", refOf(sender));
   before->SetAsBoolean("Состояние.Нажата", !b->Down());
   before->SetAsBoolean("Состояние.НеНажата", b->Down());
   FireEvent(kBeforeSwitch, before.get());
@@ -488,7 +490,7 @@ Ptr<IControllerDelegate> TGridToolButtonView::CreateDelegateForEvent(const std::
     hooks_.Replace<TGridToolButton, std::function<void(TControl*, bool)>>(
         b, &TGridToolButton::OnAfterSave, [self](TControl* sender, bool failed) {
           Ptr<IParamValues> bag = NewParams();
-          bag->SetAsInteger("Объект", refOf(sender));
+          bag->Set_Value("Объект", refOf(sender));
           bag->SetAsBoolean("ФлагСбоя", failed);
           self->Perform(bag.get());
         });
@@ -499,8 +501,8 @@ Ptr<IControllerDelegate> TGridToolButtonView::CreateDelegateForEvent(const std::
   Ptr<TControllerDelegate> self = d;
   TNotifyEvent h = [self](TControl* sender) {
     Ptr<IParamValues> bag = NewParams();
-    bag->SetAsInteger("Sender", refOf(sender));
-    bag->SetAsInteger("Объект", refOf(sender));
+    bag->Set_Value("Sender", refOf(sender));
+    bag->Set_Value("Объект", refOf(sender));
     bag->SetAsString("Event", self->Get_EventName());
     self->Perform(bag.get());
   };

@@ -13,8 +13,6 @@ namespace vt {
 
 namespace {
 
-long long refOf(const void* p) { return static_cast<long long>(reinterpret_cast<std::intptr_t>(p)); }
-
 // The position of a name in a table of Russian and control names; -1 when
 // absent.
 int lookup(const std::vector<std::pair<const char*, const char*>>& table, const std::string& name) {
@@ -40,7 +38,7 @@ std::vector<std::string> withChange(std::vector<std::string> v) {
 std::vector<std::string> ItemsOfValue(const Variant& value) {
   if (value.IsEmpty() || value.IsNull()) return {};
   if (value.IsString()) return CommaTextToStrings(value.AsString());
-  auto* c = reinterpret_cast<TControl*>(static_cast<std::intptr_t>(value.AsInt64()));
+  TControl* c = ObjectOf<TControl>(value);
   if (!c) return {};
   if (auto* lb = dynamic_cast<TListBox*>(c)) return lb->Items();
   if (auto* cb = dynamic_cast<TComboBox*>(c)) return cb->Items();
@@ -89,7 +87,7 @@ Variant TMemoView::Get_PropValue(const std::string& name) {
       for (const std::string& line : m->Lines()) text += line + "\r\n";
       return Variant(text);
     }
-    default: return Variant(refOf(m->PopupMenu()));
+    default: return ObjectValue(m->PopupMenu());
   }
 }
 
@@ -130,7 +128,7 @@ void TMemoView::Set_PropValue(const std::string& name, const Variant& value) {
       break;
     }
     default:
-      m->SetPopupMenu(reinterpret_cast<TPopupMenu*>(static_cast<std::intptr_t>(value.AsInt64())));
+      m->SetPopupMenu(ObjectOf<TPopupMenu>(value));
       break;
   }
 }
@@ -169,7 +167,7 @@ int TListBoxView::MapPropName(const std::string& name) {
 Variant TListBoxView::Get_PropValue(const std::string& name) {
   const int i = lookup(kListProps, name);
   if (i < 0) return TControlView::Get_PropValue(name);
-  if (i == 0) return Variant(refOf(Get_Control()));
+  if (i == 0) return ObjectValue(Get_Control());
   if (i == 1) return Variant(SelectedString());
   return Variant(Get_Obj()->ItemIndex());
 }
@@ -241,7 +239,7 @@ Ptr<IControllerDelegate> TCheckBoxListView::CreateDelegateForEvent(const std::st
   IView* view = this;
   cl->OnClickCheck = [self, view](TControl* sender) {
     Ptr<IParamValues> bag = NewParams();
-    bag->Set_Value("Sender", Variant(refOf(sender)));
+    bag->Set_Value("Sender", ObjectValue(sender));
     bag->Set_Value("View", Variant(view));
     bag->Set_Value("Event", Variant(self->Get_EventName()));
     self->Perform(bag.get());
@@ -294,7 +292,7 @@ int TComboBoxView::MapPropName(const std::string& name) {
 Variant TComboBoxView::Get_PropValue(const std::string& name) {
   const int i = lookup(kComboProps, name);
   if (i < 0) return TControlView::Get_PropValue(name);
-  if (i == 0) return Variant(refOf(Get_Control()));
+  if (i == 0) return ObjectValue(Get_Control());
   return Variant(Get_Obj()->ItemIndex());
 }
 
@@ -337,10 +335,11 @@ int TSpeedButtonView::GlyphWidth() {
 }
 
 void TSpeedButtonView::updateGlyph() {
-  if (imageIndex_ < 0 || !images_) return;
+  TImageList* images = Images();
+  if (imageIndex_ < 0 || !images) return;
   TSpeedButton* b = Get_Obj();
-  b->setIcon(images_->Icon(imageIndex_));
-  b->setIconSize(QSize(images_->Width(), images_->Height()));
+  b->setIcon(images->Icon(imageIndex_));
+  b->setIconSize(QSize(images->Width(), images->Height()));
   b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   updateWidth();
 }
@@ -363,7 +362,7 @@ Variant TSpeedButtonView::Get_PropValue(const std::string& name) {
   TSpeedButton* b = Get_Obj();
   switch (i) {
     case 0: return Variant(imageIndex_);
-    case 1: return Variant(refOf(images_));
+    case 1: return ObjectValue(Images());
     case 2: return Variant(b->Flat());
     case 3: return Variant(autoSize_);
     case 4: return Variant(b->Caption());
@@ -382,7 +381,9 @@ void TSpeedButtonView::Set_PropValue(const std::string& name, const Variant& val
       updateGlyph();
       break;
     case 1:
-      images_ = reinterpret_cast<TImageList*>(static_cast<std::intptr_t>(value.AsInt64()));
+      // Kept as the object value: a list freed meanwhile reads as none.
+      ObjectOf<TImageList>(value);
+      images_ = value.IsClear() ? Variant::Null() : value;
       updateGlyph();
       break;
     case 2: b->SetFlat(value.AsBool()); break;

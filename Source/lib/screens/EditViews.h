@@ -86,7 +86,7 @@ class TSpeedButtonView : public TControlView {
   void Set_PropValue(const std::string& name, const Variant& value) override;
   Ptr<IList> EnumProps() override;
   int ImageIndex() const { return imageIndex_; }
-  TImageList* Images() const { return images_; }
+  TImageList* Images() const { return ObjectOf<TImageList>(images_); }
   bool AutoSize() const { return autoSize_; }
   // The width of the glyph on the button (0 without one).
   int GlyphWidth();
@@ -95,7 +95,7 @@ class TSpeedButtonView : public TControlView {
   void updateGlyph();
   void updateWidth();
   int imageIndex_ = -1;
-  TImageList* images_ = nullptr;
+  Variant images_ = Variant::Null();
   bool autoSize_ = false;
 };
 

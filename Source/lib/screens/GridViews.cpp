@@ -14,7 +14,9 @@ namespace vt {
 
 namespace {
 
-long long refOf(const void* p) { return static_cast<long long>(reinterpret_cast<std::intptr_t>(p)); }
+// Objects travel as object values.
+Variant refOf(TControl* p) { return ObjectValue(p); }
+Variant refOf(TTrackedObject* p) { return ObjectValue(p); }
 
 // ---- The property table -------------------------------------------------------
 // Russian name, English name and the kind code of its property-list row
@@ -205,7 +207,7 @@ void TGetImageIndexEventWrapper::Perform(IParamValues* params) {
   const bool quiet = LayerLogLevel() < 4;
   for (const Ptr<IController>& c : Listeners()) {
     Ptr<IParamValues> bag = NewParams();
-    bag->SetAsInteger("Объект", object.IsNull() || object.IsEmpty() ? 0 : object.AsInt64());
+    bag->Set_Value("Объект", object.IsClear() ? Variant::Null() : object);
     bag->SetAsInteger("Индекс", -1);
     bag->SetAsString("Хинт", "");
     if (quiet) bag->SetAsBoolean("$Платформа.DisableLog", true);
@@ -422,9 +424,8 @@ void TCoolGridView::Set_PropValue(const std::string& name, const Variant& value)
     case gpRowHeight:
     case gpButtonSize: v->verticalHeader()->setDefaultSectionSize(value.AsInt()); break;
     case gpRecordImages:
-      // Image lists are given by reference from the view's own controls only.
-      if (value.IsNull() || value.IsEmpty() || (!value.IsString() && value.AsInt64() == 0)) grid->SetRecordImages(nullptr);
-      else throw EBaseException("TCoolGridView", "Set_PropValue", "список картинок задаётся только объектом");
+      // An image list travels as an object value; a number is refused.
+      grid->SetRecordImages(ObjectOf<TImageList>(value));
       break;
     case gpOptions: grid->SetOptions(static_cast<unsigned>(value.AsInt64())); break;
     default: throw EBaseException("TCoolGridView", "Set_PropValue", "свойство " + name + " только для чтения");

@@ -2,6 +2,13 @@
 
 #include <QCoreApplication>
 
+#include "lib/layer/LayersManager.h"
+#include "lib/layer/UserOptions.h"
+#include "lib/screens/ViewSysKeyEvent.h"
+#include "platform/controls/UserInterfaceItf.h"
+#include "platform/core/ParamValues.h"
+#include "platform/itf/Controller.h"
+
 namespace vt {
 
 THostMessageEvent::THostMessageEvent(int msg, std::intptr_t wParam, TControl* lParam)
@@ -29,6 +36,19 @@ bool SendHostMessage(TControl* host, int msg, std::intptr_t wParam, TControl* lP
   THostMessageEvent e(msg, wParam, lParam);
   QCoreApplication::sendEvent(host->Widget(), &e);
   return true;
+}
+
+void HandleScreenHostMessage(int msg, std::intptr_t wParam, TControl* lParam, IUserInterface* screen) {
+  if (msg == kMsgChangeTab) {
+    KeyEvent_ChangeTab(lParam, static_cast<int>(wParam));
+  } else if (msg == kMsgShowProperties) {
+    if (!screen) return;
+    Ptr<TLayersManager> m = FindLayersManager();
+    if (!m || !m->GetUserOption(uoInterfaceProperties).AsBool()) return;
+    auto bag = Make<TParamValues>();
+    bag->Set_Value("Объект", Variant(Ptr<IUserInterface>(screen)));
+    CreateController("Платформа.Интерфейсы.ПоказатьСвойстваОбъекта")->Perform(bag.get());
+  }
 }
 
 }  // namespace vt

@@ -18,6 +18,8 @@
 
 namespace vt {
 
+struct IUserInterface;
+
 inline constexpr int WM_USER = 1024;
 // Change the detail tab: wParam the offset, lParam the grid.
 inline constexpr int kMsgChangeTab = WM_USER + 1;
@@ -44,5 +46,12 @@ class THostMessageEvent : public QEvent {
 bool PostHostMessage(TControl* host, int msg, std::intptr_t wParam, TControl* lParam);
 // Sends the message; false without a host.
 bool SendHostMessage(TControl* host, int msg, std::intptr_t wParam, TControl* lParam);
+
+// What a screen host does with a message: kMsgChangeTab moves the detail
+// tab of the grid by the offset (KeyEvent_ChangeTab); kMsgShowProperties,
+// when a screen is hosted and the user option "InterfaceProperties" is on,
+// runs "Платформа.Интерфейсы.ПоказатьСвойстваОбъекта" with "Объект" = the
+// screen. Other messages do nothing.
+void HandleScreenHostMessage(int msg, std::intptr_t wParam, TControl* lParam, IUserInterface* screen);
 
 }  // namespace vt

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "lib/foundation/CoreEntities.h"
 #include "platform/controls/ControlViews.h"
 #include "platform/core/Collections.h"
 
@@ -12,13 +13,9 @@ namespace vt {
 
 struct IViewDef;
 
-// One property value of a component or a style: a property name and its
-// value as text.
-struct IPropertyValueDef : virtual IInterface {
-  virtual std::string Get_PropertyName() = 0;
-  virtual std::string Get_Value() = 0;
-  virtual void Set_Value(const std::string& v) = 0;
-};
+// One property value of a component or a style is the component
+// description's IPropertyValueDef (a property name and its value string);
+// rows that cannot rename their property raise ENotImplemented.
 
 // A connection point a view declares.
 struct IConnectionPointDef : virtual IInterface {
@@ -59,13 +56,13 @@ struct IComponentPropertyDef : virtual IInterface {
   virtual Ptr<IViewDef> Get_Obj() = 0;
 };
 
-// The settings given to a component (or a view as a whole).
-struct IComponentSettingsDef : virtual IInterface {
-  virtual Ptr<IList> Get_Listeners() = 0;
-  virtual Ptr<IList> Get_PropValues() = 0;       // of IPropertyValueDef
-  virtual Ptr<IList> Get_AspectList() = 0;
-  virtual Ptr<IList> Get_ExtendedConnectionPoints() = 0;
-};
+// The settings given to a component (or a view or a user interface as a
+// whole) are the evented-object description that CustomizeComponent
+// applies: listeners, property values (IPropertyValueDef), aspects and
+// extra connection points (Get_ExtConnectionPoints). One interface under
+// the screens' name: description records of the screens and the component
+// rows of the foundation answer it alike.
+using IComponentSettingsDef = IEventedObjectDef;
 
 struct IViewDef : virtual IInterface {
   virtual std::string Get_Name() = 0;

@@ -8,7 +8,6 @@ namespace vt {
 
 namespace {
 
-long long refOf(const void* p) { return static_cast<long long>(reinterpret_cast<std::intptr_t>(p)); }
 
 using TNameTable = std::vector<std::pair<const char*, const char*>>;
 
@@ -81,7 +80,7 @@ Ptr<IControllerDelegate> TTabControlView::CreateDelegateForEvent(const std::stri
     hooks_.Replace<TTabControl, std::function<void(TControl*, bool&)>>(
         tabs, &TTabControl::OnChanging, [self](TControl* sender, bool& allow) {
           Ptr<IParamValues> bag = NewParams();
-          bag->SetAsInteger("Объект", refOf(sender));
+          bag->Set_Value("Объект", ObjectValue(sender));
           bag->SetAsBoolean("РазрешитьДействие", allow);
           self->Perform(bag.get());
           allow = bag->AsBoolean("РазрешитьДействие");
@@ -94,7 +93,7 @@ Ptr<IControllerDelegate> TTabControlView::CreateDelegateForEvent(const std::stri
     hooks_.Replace<TTabControl, std::function<void(TControl*, int, int&)>>(
         tabs, &TTabControl::OnGetImageIndex, [self](TControl* sender, int tab, int& image) {
           Ptr<IParamValues> bag = NewParams();
-          bag->SetAsInteger("Объект", refOf(sender));
+          bag->Set_Value("Объект", ObjectValue(sender));
           bag->SetAsInteger("ИндексЗакладки", tab);
           self->Perform(bag.get());
           // No answer: the tab keeps its index.
@@ -107,7 +106,7 @@ Ptr<IControllerDelegate> TTabControlView::CreateDelegateForEvent(const std::stri
   hooks_.Replace<TTabControl, std::function<void(TControl*, int, const TBounds&, bool)>>(
       tabs, &TTabControl::OnDrawTab, [self](TControl* sender, int tab, const TBounds& r, bool active) {
         Ptr<IParamValues> bag = NewParams();
-        bag->SetAsInteger("Объект", refOf(sender));
+        bag->Set_Value("Объект", ObjectValue(sender));
         bag->SetAsInteger("ИндексЗакладки", tab);
         bag->SetAsInteger("Область.Верх", r.Top);
         bag->SetAsInteger("Область.Низ", r.Top + r.Height);
@@ -129,7 +128,7 @@ Variant TTabControlView::Get_PropValue(const std::string& name) {
   if (i < 0) return TControlCompositeView::Get_PropValue(name);
   TTabControl* t = Get_Obj();
   switch (i) {
-    case 0: return Variant(refOf(t->Images()));
+    case 0: return ObjectValue(t->Images());
     case 1: return Variant(t->MultiLine());
     case 2: return Variant(t->MultiSelect());
     case 3: return Variant(static_cast<int>(t->Style()));
@@ -149,7 +148,7 @@ void TTabControlView::Set_PropValue(const std::string& name, const Variant& valu
   if (i < 0) return TControlView::Set_PropValue(name, value);
   TTabControl* t = Get_Obj();
   switch (i) {
-    case 0: t->SetImages(reinterpret_cast<TImageList*>(static_cast<std::intptr_t>(value.AsInt64()))); break;
+    case 0: t->SetImages(ObjectOf<TImageList>(value)); break;
     case 1: t->SetMultiLine(value.AsBool()); break;
     case 2: t->SetMultiSelect(value.AsBool()); break;
     case 3: {
@@ -182,7 +181,7 @@ Ptr<IList> TTabControlView::EnumProps() {
   AddPropRow(list.get(), "Стиль", pkString, Variant(style >= 0 && style < 3 ? kStyleWords[style] : ""));
   AddPropRow(list.get(), "РасположениеЗакладок", pkString,
              Variant(position >= 0 && position < 4 ? kPositionWords[position] : ""));
-  AddPropRow(list.get(), "Картинки", pkObject, Variant(refOf(t->Images())));
+  AddPropRow(list.get(), "Картинки", pkObject, ObjectValue(t->Images()));
   if (t->Parent()) {
     AddPropRow(list.get(), "Закладки", pkString, Variant(tabLines(t->Tabs())));
     if (t->TabIndex() >= 0) AddPropRow(list.get(), "ТекущийОбъект", pkObject, t->TabObject(t->TabIndex()));

@@ -6,10 +6,6 @@
 
 namespace vt {
 
-namespace {
-long long refOf(const void* p) { return static_cast<long long>(reinterpret_cast<std::intptr_t>(p)); }
-}  // namespace
-
 Ptr<INode> TDefaultTreeModel::GetChild(INode* parent, int index) { return parent ? parent->GetChildAt(index) : nullptr; }
 
 int TDefaultTreeModel::GetChildCount(INode* parent) { return parent ? parent->GetChildCount() : 0; }
@@ -54,13 +50,13 @@ void TDefaultTreeModel::NodesChanged(INode* node, const std::vector<int>& indice
   if (indices.empty() && !(root_ && node->NodeEquals(root_.get()))) return;
   std::vector<Variant> children;
   for (int i : indices) children.push_back(Variant(Ptr<IInterface>(node->GetChildAt(i))));
-  // The indices travel as the reference of an array valid while the event
-  // runs.
-  std::vector<int> indexArray(indices);
+  // The indices travel as an array of integers, as many as the children.
+  std::vector<Variant> indexArray;
+  for (int i : indices) indexArray.push_back(Variant(i));
   auto bag = NewParams();
   bag->Set_Value("Источник", Variant(Ptr<IInterface>(static_cast<ITreeModel*>(this))));
   bag->Set_Value("Путь", GetPathToRoot(node, 0));
-  bag->Set_Value("ИдексыУзлов", Variant(indexArray.empty() ? 0LL : refOf(indexArray.data())));
+  bag->Set_Value("ИдексыУзлов", Variant::ArrayOf(std::move(indexArray)));
   bag->Set_Value("ДочерниеУзлы", Variant::ArrayOf(std::move(children)));
   FireEvent(kNodeChangedEvent, bag.get());
 }

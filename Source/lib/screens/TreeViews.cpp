@@ -8,11 +8,6 @@ namespace vt {
 
 namespace {
 
-long long refOf(const void* p) { return static_cast<long long>(reinterpret_cast<std::intptr_t>(p)); }
-template <class T>
-T* fromRef(const Variant& v) {
-  return reinterpret_cast<T*>(static_cast<std::intptr_t>(v.AsInt64()));
-}
 
 constexpr const char* kAllow = "РазрешитьДействие";
 constexpr const char* kText = "Текст";
@@ -23,10 +18,10 @@ bool allowed(IParamValues* bag) {
   return !bag->CheckValue(kAllow) || v.IsEmpty() || v.IsNull() || v.AsBool();
 }
 
-Ptr<IParamValues> treeBag(TControl* sender, void* node) {
+Ptr<IParamValues> treeBag(TControl* sender, TTreeView::TTreeNode* node) {
   Ptr<IParamValues> bag = NewParams();
-  bag->Set_Value("Объект", Variant(refOf(sender)));
-  bag->Set_Value("Узел", Variant(refOf(node)));
+  bag->Set_Value("Объект", ObjectValue(sender));
+  bag->Set_Value("Узел", ObjectValue(node));
   return bag;
 }
 
@@ -92,8 +87,8 @@ Ptr<IControllerDelegate> TBlockTreeView::CreateDelegateForEvent(const std::strin
   Ptr<TBlockClickEventWrapper> self = d;
   tree->OnBlockClick = [self](TControl* sender, TTreeView::TTreeNode* block) {
     Ptr<IParamValues> bag = NewParams();
-    bag->Set_Value("Объект", Variant(refOf(sender)));
-    bag->Set_Value("Блок", Variant(refOf(block)));
+    bag->Set_Value("Объект", ObjectValue(sender));
+    bag->Set_Value("Блок", ObjectValue(block));
     bag->Set_Value("ИмяБлока", Variant(TTreeView::NodeText(block)));
     self->TControllerDelegate::Perform(bag.get());
   };
@@ -113,7 +108,7 @@ int TBlockTreeView::MapPropName(const std::string& name) {
 Variant TBlockTreeView::Get_PropValue(const std::string& name) {
   const int i = MapPropName(name) - OwnPropId(0);
   if (i == 0) return Variant(blockHeight_);
-  if (i == 1) return Variant(refOf(Get_Obj()->Selected()));
+  if (i == 1) return ObjectValue(Get_Obj()->Selected());
   return TControlView::Get_PropValue(name);
 }
 
@@ -124,7 +119,7 @@ void TBlockTreeView::Set_PropValue(const std::string& name, const Variant& value
     return;
   }
   if (i == 1) {
-    Get_Obj()->SetSelected(fromRef<TTreeView::TTreeNode>(value));
+    Get_Obj()->SetSelected(ObjectOf<TTreeView::TTreeNode>(value));
     return;
   }
   TControlView::Set_PropValue(name, value);
@@ -215,7 +210,7 @@ Ptr<IControllerDelegate> TStdTreeView::CreateDelegateForEvent(const std::string&
     case 20:
       tree->OnCustomDraw = [self](TControl* s, const TBounds& r, bool& defaultDraw) {
         Ptr<IParamValues> bag = NewParams();
-        bag->Set_Value("Объект", Variant(refOf(s)));
+        bag->Set_Value("Объект", ObjectValue(s));
         bag->Set_Value("Область.Верх", Variant(r.Top));
         bag->Set_Value("Область.Низ", Variant(r.Top + r.Height));
         bag->Set_Value("Область.Лево", Variant(r.Left));
@@ -245,11 +240,11 @@ Variant TStdTreeView::Get_PropValue(const std::string& name) {
   switch (i) {
     case 0: return Variant(t->AutoExpand());
     case 1: return Variant(t->ChangeDelay());
-    case 2: return Variant(refOf(t->Images()));
-    case 3: return Variant(refOf(t->StateImages()));
+    case 2: return ObjectValue(t->Images());
+    case 3: return ObjectValue(t->StateImages());
     case 4: return Variant(t->Selected() ? TTreeView::NodeData(t->Selected()) : 0LL);
     case 5: return Variant(static_cast<int>(t->DragMode()));
-    default: return Variant(refOf(t->PopupMenu()));
+    default: return ObjectValue(t->PopupMenu());
   }
 }
 
@@ -260,14 +255,14 @@ void TStdTreeView::Set_PropValue(const std::string& name, const Variant& value) 
   switch (i) {
     case 0: t->SetAutoExpand(value.AsBool()); break;
     case 1: t->SetChangeDelay(value.AsInt()); break;
-    case 2: t->SetImages(fromRef<TImageList>(value)); break;
-    case 3: t->SetStateImages(fromRef<TImageList>(value)); break;
+    case 2: t->SetImages(ObjectOf<TImageList>(value)); break;
+    case 3: t->SetStateImages(ObjectOf<TImageList>(value)); break;
     case 4:
       // The data word of the selected node.
       if (t->Selected()) t->Selected()->setData(0, Qt::UserRole, QVariant::fromValue(value.AsInt64()));
       break;
     case 5: t->SetDragMode(static_cast<TDragMode>(value.AsInt())); break;
-    default: t->SetPopupMenu(fromRef<TPopupMenu>(value)); break;
+    default: t->SetPopupMenu(ObjectOf<TPopupMenu>(value)); break;
   }
 }
 

@@ -20,7 +20,7 @@ void TUserInterfaceDef::Set_Name(const std::string& v) { Set_AttributeValue("Н�
 
 Ptr<IList> TUserInterfaceDef::Get_ConnectionPoints() { throw ENotImplemented(this, "Get_ConnectionPoints", ""); }
 
-void TUserInterfaceDef::Set_View(const Ptr<IEntity>&) { throw ENotImplemented(this, "Set_View", ""); }
+void TUserInterfaceDef::Set_View(const Ptr<IViewDef>&) { throw ENotImplemented(this, "Set_View", ""); }
 
 Ptr<IList> TUserInterfaceDef::detail(Detail& d, const char* alias) {
   if (!d.list || DetailChanged(alias)) {
@@ -41,14 +41,14 @@ Ptr<IList> TUserInterfaceDef::Get_InnerObjects() {
   return fresh ? fresh : Ptr<IList>(Make<TArrayList>());
 }
 
-Ptr<IEntity> TUserInterfaceDef::Get_View() {
+Ptr<IViewDef> TUserInterfaceDef::Get_View() {
   if (view_ && !CheckEntityState(view_)) view_ = nullptr;
   if (!view_ && HasAttribute("ИДПредставления") && !IsNull("ИДПредставления")) {
     Ptr<ILayersEntityManager> m = ManagerOfRecord(this);
     Ptr<ILayerEntityListEx> views = m ? m->GetEntities(kUiViewDefsAlias) : nullptr;
     Ptr<IEntity> found;
     if (views) views->FindByKey({Get_AttributeValue("ИДПредставления")}, found);
-    view_ = found;
+    view_ = Query<IViewDef>(found);
   }
   if (!view_) {
     TLayerEntityList* own = List();
@@ -105,7 +105,7 @@ Ptr<IList> FindConnectionsDef(const std::string& interfaceName, const std::strin
   for (int i = 0; rows && i < rows->Count(); ++i) {
     auto row = rows->Get(i).AsItf<IObjectCompositionDef>();
     if (!row || !SameText(row->Get_ChildObjectName(), objectName)) continue;
-    if (auto settings = Query<IEventedObjectDef>(row)) return settings->Get_Listeners();
+    if (auto settings = Query<IComponentSettingsDef>(row)) return settings->Get_Listeners();
   }
   return nullptr;
 }

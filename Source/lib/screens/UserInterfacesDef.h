@@ -7,12 +7,13 @@
 // for an inner object of a screen and the controller that connects them.
 //
 // The detail rows are read by the component entities of the foundation:
-// the record answers IEventedObjectDef for its own property values,
+// the record answers IComponentSettingsDef for its own property values,
 // listeners and aspects.
 
 #include <string>
 
 #include "lib/foundation/CoreEntities.h"
+#include "lib/screens/ScreensItf.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/itf/Controller.h"
 
@@ -34,12 +35,12 @@ struct IUserInterfaceDef : virtual IInterface {
   // unchanged.
   virtual Ptr<IList> Get_Properties() = 0;
   // The record itself as the settings of the screen.
-  virtual Ptr<IEventedObjectDef> Get_TypeSettings() = 0;
-  // The view description row (nil when "ИДПредставления" is null and may
-  // be); EUnresolvRef when a mandatory reference does not resolve.
-  virtual Ptr<IEntity> Get_View() = 0;
+  virtual Ptr<IComponentSettingsDef> Get_TypeSettings() = 0;
+  // The view description (nil when "ИДПредставления" is null and may be);
+  // EUnresolvRef when a mandatory reference does not resolve.
+  virtual Ptr<IViewDef> Get_View() = 0;
   // Not supported (ENotImplemented).
-  virtual void Set_View(const Ptr<IEntity>& v) = 0;
+  virtual void Set_View(const Ptr<IViewDef>& v) = 0;
   // The init pipeline rows (IPipelineControllerDef).
   virtual Ptr<IList> Get_InitPipeline() = 0;
   // The inner objects read anew on every call.
@@ -48,19 +49,19 @@ struct IUserInterfaceDef : virtual IInterface {
 
 class TUserInterfaceDef : public TRecordAdapter,
                           public virtual IUserInterfaceDef,
-                          public virtual IEventedObjectDef {
+                          public virtual IComponentSettingsDef {
  public:
   using TRecordAdapter::TRecordAdapter;
   std::string Get_Name() override;
   void Set_Name(const std::string& v) override;
   Ptr<IList> Get_ConnectionPoints() override;
   Ptr<IList> Get_Properties() override;
-  Ptr<IEventedObjectDef> Get_TypeSettings() override { return Ptr<IEventedObjectDef>(this); }
-  Ptr<IEntity> Get_View() override;
-  void Set_View(const Ptr<IEntity>& v) override;
+  Ptr<IComponentSettingsDef> Get_TypeSettings() override { return Ptr<IComponentSettingsDef>(this); }
+  Ptr<IViewDef> Get_View() override;
+  void Set_View(const Ptr<IViewDef>& v) override;
   Ptr<IList> Get_InitPipeline() override;
   Ptr<IList> Get_InnerObjects() override;
-  // IEventedObjectDef
+  // IComponentSettingsDef
   Ptr<IList> Get_Listeners() override;
   Ptr<IList> Get_PropValues() override;
   Ptr<IList> Get_AspectList() override;
@@ -75,7 +76,7 @@ class TUserInterfaceDef : public TRecordAdapter,
     Ptr<IList> list;
   };
   Ptr<IList> detail(Detail& d, const char* alias);
-  Ptr<IEntity> view_;
+  Ptr<IViewDef> view_;
   Detail properties_, pipeline_, propValues_, listeners_, aspects_;
 };
 
@@ -91,26 +92,26 @@ class TUserInterfacesDefList : public TIDIndexedLayerEntityList {
 Ptr<IUserInterfaceDef> FindUserInterfaceDef(const std::string& name);
 
 // "System.UserInterfaces": declared user interfaces by description name.
-class TUserInterfacesFactory : public TDynamicObjectFactory {
+class TUserInterfacesFactory : public TDynamicObjectFactory, public virtual IDescriptionSourceFactory {
  public:
   bool ClassSupported(const std::string& className) override;
   // Nil when no description has the name.
   Ptr<IInterface> CreateObject(const std::string& className, IParamValues* params) override;
   std::vector<std::string> GetSupportedClassNames() override;
   // Description source: layer and name column.
-  std::string GetComponentClassName() { return kUserInterfacesAlias; }
-  std::string GetComponentNameAttribute() { return "Наименование"; }
+  std::string GetComponentClassName() override { return kUserInterfacesAlias; }
+  std::string GetComponentNameAttribute() override { return "Наименование"; }
 };
 
 // "System.KelvWorkplaces": lists "ИмяРабочегоМестаКельв", creates by
 // "Наименование" (the row itself).
-class TKelvWorkplacesFactory : public TDynamicObjectFactory {
+class TKelvWorkplacesFactory : public TDynamicObjectFactory, public virtual IDescriptionSourceFactory {
  public:
   bool ClassSupported(const std::string& className) override;
   Ptr<IInterface> CreateObject(const std::string& className, IParamValues* params) override;
   std::vector<std::string> GetSupportedClassNames() override;
-  std::string GetComponentClassName() { return kKelvWorkplacesAlias; }
-  std::string GetComponentNameAttribute() { return "ИмяРабочегоМестаКельв"; }
+  std::string GetComponentClassName() override { return kKelvWorkplacesAlias; }
+  std::string GetComponentNameAttribute() override { return "ИмяРабочегоМестаКельв"; }
 };
 
 // The listener rows described for the inner object of a screen

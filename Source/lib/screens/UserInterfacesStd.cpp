@@ -319,8 +319,8 @@ Ptr<TDeclaredUserInterface> TDeclaredUserInterface::New(const Ptr<IUserInterface
                                                         IParamValues* initialValues) {
   if (!def) throw EIllegalArgumentException("TDeclaredUserInterface", "Create", "ADescription = nil");
   const std::string name = def->Get_Name();
-  Ptr<IEntity> viewDef = def->Get_View();
-  const std::string viewName = viewDef ? RecordText(viewDef.get(), "ИмяПредставления") : std::string();
+  Ptr<IViewDef> viewDef = def->Get_View();
+  const std::string viewName = viewDef ? viewDef->Get_Name() : std::string();
   if (viewName.empty()) throw Exception("Не задано представление интерфейса \"" + name + "\"");
   Ptr<IView> view;
   bool made = false;
@@ -367,7 +367,7 @@ void TDeclaredUserInterface::Build(const Ptr<IUserInterfaceDef>& def) {
     append(bag->Get_Value("ПодключенияОбработчиков").AsItf<IList>());
   }
   // Own settings.
-  Ptr<IEventedObjectDef> settings = def->Get_TypeSettings();
+  Ptr<IComponentSettingsDef> settings = def->Get_TypeSettings();
   if (settings) {
     Ptr<IInterface> self(static_cast<IUserInterface*>(this));
     append(CustomizeComponent(self, self, settings.get()));

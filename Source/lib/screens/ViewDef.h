@@ -61,7 +61,7 @@ class TViewDef : public TDefRecord, public virtual IViewDef, public virtual ICom
   Ptr<IList> Get_Listeners() override { return Make<TArrayList>(); }
   Ptr<IList> Get_PropValues() override { return Make<TArrayList>(); }
   Ptr<IList> Get_AspectList() override { return Make<TArrayList>(); }
-  Ptr<IList> Get_ExtendedConnectionPoints() override { return ext_.Get(this, kExtPointsAlias, "ИДЗаголовка"); }
+  Ptr<IList> Get_ExtConnectionPoints() override { return ext_.Get(this, kExtPointsAlias, "ИДЗаголовка"); }
 
  protected:
   void DoFinalize() override;
@@ -104,7 +104,7 @@ class TViewComponentDef : public TDefRecord, public virtual IViewComponentDef, p
   Ptr<IList> Get_Listeners() override { return listeners_.Get(this, kViewListenersAlias, "ИДКомпонента"); }
   Ptr<IList> Get_PropValues() override { return values_.Get(this, kViewSettingsAlias, "ИДКомпонента"); }
   Ptr<IList> Get_AspectList() override { return Make<TArrayList>(); }
-  Ptr<IList> Get_ExtendedConnectionPoints() override { return nullptr; }
+  Ptr<IList> Get_ExtConnectionPoints() override { return nullptr; }
 
  protected:
   void DoFinalize() override;
@@ -197,6 +197,8 @@ class TViewComponentPropValueDef : public TDefRecord, public virtual IPropertyVa
  public:
   using TDefRecord::TDefRecord;
   std::string Get_PropertyName() override;
+  // The name is that of the referenced property row.
+  void Set_PropertyName(const std::string&) override { throw ENotImplemented(this, "Set_PropertyName", ""); }
   std::string Get_Value() override { return Text("Значение"); }
   void Set_Value(const std::string& v) override { Set_AttributeValue("Значение", Variant(v)); }
 };
@@ -225,6 +227,7 @@ class TViewStyleSettingDef : public TDefRecord, public virtual IPropertyValueDef
  public:
   using TDefRecord::TDefRecord;
   std::string Get_PropertyName() override { return Text("ИмяСвойства"); }
+  void Set_PropertyName(const std::string& v) override { Set_AttributeValue("ИмяСвойства", Variant(v)); }
   std::string Get_Value() override { return Text("Значение"); }
   void Set_Value(const std::string& v) override { Set_AttributeValue("Значение", Variant(v)); }
 };

@@ -1,5 +1,7 @@
 #include "platform/controls/ControlViews.h"
 
+#include "platform/controls/ObjectRefs.h"
+
 #include "platform/core/ParamValues.h"
 #include "platform/text/Text.h"
 
@@ -73,8 +75,6 @@ const TPropEntry kProps[] = {
     {"Control", "Control", pkObject},
 };
 
-long long refOf(const void* p) { return static_cast<long long>(reinterpret_cast<std::intptr_t>(p)); }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -82,7 +82,7 @@ long long refOf(const void* p) { return static_cast<long long>(reinterpret_cast<
 
 Ptr<IParamValues> TDelegateStdEventWrapper::NewBag(TControl* sender) {
   Ptr<IParamValues> bag = NewParams();
-  bag->SetAsInteger("Sender", refOf(sender));
+  bag->Set_Value("Sender", ObjectValue(sender));
   if (view_) bag->SetAsInterface("View", static_cast<IView*>(view_));
   bag->SetAsString("Event", Get_EventName());
   return bag;
@@ -208,7 +208,7 @@ void TDelegateStdEventWrapper::Hook() {
       keep(&TControl::OnDragOver);
       c->OnDragOver = [self, fire](TControl* s, TControl* src, int x, int y, TDragState st, bool& accept) {
         Ptr<IParamValues> bag = self->NewBag(s);
-        bag->SetAsInteger("Source", refOf(src));
+        bag->Set_Value("Source", ObjectValue(src));
         bag->SetAsInteger("X", x);
         bag->SetAsInteger("Y", y);
         bag->SetAsInteger("State", st);
@@ -221,7 +221,7 @@ void TDelegateStdEventWrapper::Hook() {
       keep(&TControl::OnDragDrop);
       c->OnDragDrop = [self, fire](TControl* s, TControl* src, int x, int y) {
         Ptr<IParamValues> bag = self->NewBag(s);
-        bag->SetAsInteger("Source", refOf(src));
+        bag->Set_Value("Source", ObjectValue(src));
         bag->SetAsInteger("X", x);
         bag->SetAsInteger("Y", y);
         fire(bag.get());
@@ -231,7 +231,7 @@ void TDelegateStdEventWrapper::Hook() {
       keep(&TControl::OnEndDrag);
       c->OnEndDrag = [self, fire](TControl* s, TControl* target, int x, int y) {
         Ptr<IParamValues> bag = self->NewBag(s);
-        bag->SetAsInteger("Target", refOf(target));
+        bag->Set_Value("Target", ObjectValue(target));
         bag->SetAsInteger("X", x);
         bag->SetAsInteger("Y", y);
         fire(bag.get());
@@ -405,7 +405,7 @@ Variant TControlView::Get_PropValue(const std::string& name) {
   if (en == "Constraints.MinHeight") return Variant(k.MinHeight);
   if (en == "Constraints.MaxWidth") return Variant(k.MaxWidth);
   if (en == "Constraints.MaxHeight") return Variant(k.MaxHeight);
-  if (en == "Control") return Variant(refOf(c));
+  if (en == "Control") return ObjectValue(c);
   return TEventedObject::Get_PropValue(name);
 }
 

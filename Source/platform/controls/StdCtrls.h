@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/controls/CheckState.h"
+#include "platform/controls/ObjectRefs.h"
 // The standard controls: panels, labels, buttons, edits, lists, bars, tabs,
 // trees, images; menus, image lists and data sources (not controls).
 
@@ -635,7 +636,7 @@ class TTreeView : public TControlT<QTreeWidget> {
 
 // ---------------------------------------------------------------------------
 // Pictures by index.
-class TImageList {
+class TImageList : public TTrackedObject {
  public:
   TImageList(int width = 16, int height = 16);
   ~TImageList();
@@ -659,7 +660,7 @@ class TImageList {
 // ---------------------------------------------------------------------------
 // Menus (not controls): items with caption, shortcut, check mark and
 // children; a main menu lives on a form, a popup menu is shown on request.
-class TMenuItem {
+class TMenuItem : public TTrackedObject {
  public:
   explicit TMenuItem(const std::string& caption = "");
   ~TMenuItem();
@@ -721,7 +722,7 @@ class TMainMenu {
   QMenuBar* bar_ = nullptr;
 };
 
-class TPopupMenu {
+class TPopupMenu : public TTrackedObject {
  public:
   TPopupMenu();
   ~TPopupMenu();

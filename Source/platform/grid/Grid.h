@@ -96,7 +96,7 @@ struct TCellDrawInfo {
   int ImageIndex = -1;        // picture before the text
 };
 
-class TColumn {
+class TColumn : public TTrackedObject {
  public:
   explicit TColumn(TCoolGrid* grid) : grid_(grid) {}
   virtual ~TColumn() = default;

@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/controls/ControlViews.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/ObjectRefs.h"
+#include "platform/controls/StdCtrls.h"
 #include "platform/core/ObjectFactory.h"
 
 namespace vt {
@@ -509,6 +512,77 @@ TEST_F(ControlsTest, FormRendersIntoAPng) {
   ASSERT_EQ(img.width(), 400);
   EXPECT_EQ(img.pixelColor(200, 20), QColor(255, 255, 0));
   EXPECT_FALSE(form_->isVisible());
+}
+
+// Objects of the class library travel as object values: each kind answers
+// its object while it lives and none once it is gone; a number or a text
+// never stands for an object, and an object of another class is refused.
+TEST(ObjectValuesTest, EachKindAnswersItsObjectWhileItLivesAndNoneAfter) {
+  struct Case {
+    const char* kind;
+    std::function<Variant()> make;       // the object and its value
+    std::function<bool(const Variant&)> reads;  // the value answers the object
+    std::function<void()> free;
+    std::function<bool(const Variant&)> gone;
+  };
+  TPanel* panel = nullptr;
+  TImageList* images = nullptr;
+  TPopupMenu* menu = nullptr;
+  TMenuItem* item = nullptr;
+  TTreeView* tree = nullptr;
+  TTreeView::TTreeNode* node = nullptr;
+  const std::vector<Case> cases = {
+      {"control", [&] { return ObjectValue(panel = new TPanel()); },
+       [&](const Variant& v) { return ObjectOf<TPanel>(v) == panel && ObjectOf<TControl>(v) == panel; },
+       [&] { FreeControl(panel); }, [](const Variant& v) { return ObjectOf<TPanel>(v) == nullptr; }},
+      {"image list", [&] { return ObjectValue(images = new TImageList()); },
+       [&](const Variant& v) { return ObjectOf<TImageList>(v) == images; }, [&] { delete images; },
+       [](const Variant& v) { return ObjectOf<TImageList>(v) == nullptr; }},
+      {"popup menu", [&] { return ObjectValue(menu = new TPopupMenu()); },
+       [&](const Variant& v) { return ObjectOf<TPopupMenu>(v) == menu; }, [&] { delete menu; },
+       [](const Variant& v) { return ObjectOf<TPopupMenu>(v) == nullptr; }},
+      {"menu item", [&] {
+         menu = new TPopupMenu();
+         return ObjectValue(item = menu->Items().Add("Пункт"));
+       },
+       [&](const Variant& v) { return ObjectOf<TMenuItem>(v) == item; }, [&] { delete menu; },
+       [](const Variant& v) { return ObjectOf<TMenuItem>(v) == nullptr; }},
+      {"tree node", [&] {
+         tree = new TTreeView();
+         node = tree->AddNode(tree->AddNode(nullptr, "a"), "a1");
+         return ObjectValue(node);
+       },
+       [&](const Variant& v) { return ObjectOf<TTreeView::TTreeNode>(v) == node; }, [&] { tree->DeleteNode(node); },
+       [](const Variant& v) { return ObjectOf<TTreeView::TTreeNode>(v) == nullptr; }},
+  };
+  for (const Case& c : cases) {
+    const Variant v = c.make();
+    ASSERT_TRUE(v.IsInterface()) << c.kind;
+    EXPECT_TRUE(c.reads(v)) << c.kind;
+    c.free();
+    EXPECT_TRUE(c.gone(v)) << c.kind << ": none once it is gone";
+  }
+  FreeControl(tree);
+  // Empty and Null are none; numbers and texts are refused.
+  EXPECT_EQ(ObjectOf<TControl>(Variant()), nullptr);
+  EXPECT_EQ(ObjectOf<TImageList>(Variant::Null()), nullptr);
+  EXPECT_EQ(ObjectValue(static_cast<TControl*>(nullptr)).IsNull(), true);
+  for (const Variant& v : {Variant(123456LL), Variant(std::string("0"))}) {
+    EXPECT_THROW(ObjectOf<TControl>(v), EIllegalArgumentException);
+    EXPECT_THROW(ObjectOf<TImageList>(v), EIllegalArgumentException);
+  }
+  // Another class is refused; a control's value answers IViewControl and a
+  // view stands for its control.
+  auto* edit = new TEdit();
+  TImageList other;
+  EXPECT_THROW(ObjectOf<TPanel>(ObjectValue(edit)), EIllegalArgumentException);
+  EXPECT_THROW(ObjectOf<TControl>(ObjectValue(&other)), EIllegalArgumentException);
+  EXPECT_THROW(ObjectOf<TPopupMenu>(ObjectValue(&other)), EIllegalArgumentException);
+  EXPECT_EQ(ObjectValue(edit).AsItf<IViewControl>()->Get_Control(), edit);
+  Ptr<TControlView> view = NewControlView(edit, false);
+  EXPECT_EQ(ObjectOf<TEdit>(Variant(Ptr<IInterface>(static_cast<IView*>(view.get())))), edit);
+  view->Finalize();
+  FreeControl(edit);
 }
 
 }  // namespace

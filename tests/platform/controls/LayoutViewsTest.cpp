@@ -156,7 +156,7 @@ TEST_F(LayoutViewsTest, ViewReadsAndWritesPropertiesByEitherName) {
   EXPECT_THROW(view->Get_PropValue("НетТакого"), EBaseException);
   EXPECT_THROW(view->Set_PropValue("Control", Variant(1)), EBaseException);
   // Rows hold the current values: the caption as text, the control as the
-  // integer of its reference (kind 6).
+  // object value of its reference (kind 6).
   auto rowOf = [](IList* props, const std::string& name) -> Ptr<IParamValues> {
     for (int i = 0; i < props->Count(); ++i)
       if (auto row = props->Get(i).AsItf<IParamValues>(); row && row->AsString(accPropParams[0]) == name) return row;
@@ -171,7 +171,8 @@ TEST_F(LayoutViewsTest, ViewReadsAndWritesPropertiesByEitherName) {
   Ptr<IParamValues> control = rowOf(props.get(), "Control");
   ASSERT_TRUE(control);
   EXPECT_EQ(control->AsInteger(accPropParams[1]), 6);
-  EXPECT_EQ(control->Get_Value(accPropParams[2]), view->Get_PropValue("Control"));
+  EXPECT_EQ(ObjectOf<TControl>(control->Get_Value(accPropParams[2])), ObjectOf<TControl>(view->Get_PropValue("Control")));
+  EXPECT_EQ(ObjectOf<TControl>(view->Get_PropValue("Control")), static_cast<TControl*>(edit));
   EXPECT_EQ(rowOf(props.get(), "Ширина")->Get_Value(accPropParams[2]), Variant(edit->Width()));
 
   // The control freed under the view: reading fails cleanly, the listing
@@ -197,7 +198,7 @@ TEST_F(LayoutViewsTest, EventWrappersFireNamedDelegatesWithTheirBags) {
 
   panel->Click();
   ASSERT_EQ(clicks->bags.size(), 1u);
-  EXPECT_EQ(clicks->bags[0]->AsInt64("Sender"), static_cast<long long>(reinterpret_cast<std::intptr_t>(static_cast<TControl*>(panel))));
+  EXPECT_EQ(ObjectOf<TControl>(clicks->bags[0]->Get_Value("Sender")), static_cast<TControl*>(panel));
   EXPECT_EQ(clicks->bags[0]->AsString("Event"), "Клик");
   EXPECT_TRUE(clicks->bags[0]->AsItf<IView>("View"));
 
