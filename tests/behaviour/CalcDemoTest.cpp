@@ -74,18 +74,14 @@ class CalcDemoTest : public ::testing::Test {
     }
     return line;
   }
-  // The layer calculated from the demo's request lines, its solve context
-  // left on it as a calculation leaves it.
+  // The layer calculated from the demo's request lines and handbook of
+  // kinds, its solve context left on it as a calculation leaves it.
   Ptr<ILayer> Calculated() {
     Ptr<ILayer> layer = Layer(kDemoLayer);
     layer->OpenEmpty();
-    Ptr<ILayer> lines = Layer(kLines);
-    lines->Open(CoVariables::Create(), false);
-    Ptr<TLayerSolveContext> context = Make<TLayerSolveContext>();
-    context->AddSourceLayer(lines, kLines);
-    layer->SetSolveContext(context);
-    Ptr<TLayerSolveInfo> info = GetLayerSolver().GetLayerSolveInfoOfLayer(*layer, true);
-    GetLayerSolver().ExecOperations(*layer, *info, 0, *context);
+    layer->SetSolveContext(Ptr<ILayerSolveContext>(Make<TLayerSolveContext>()));
+    bool controlSourceUsed = false;
+    GetLayerSolver().Calculate(*layer, nullptr, controlSourceUsed, Make<TInterfaceMap>());
     return layer;
   }
 

@@ -94,6 +94,7 @@ std::string PrepareFormula(const std::string& value) {
 void TLinkedCalcFieldInfo::AddFieldsFromFormula(TLayerSolveInfo& info) {
   TLayerSolveOperations& ops = info.Operations();
   operationId_ = ops.GetOperationID();
+  sourceName_ = Trim(ops.GetSourceLayerName());
   for (const std::string& item : Split(ops.GetKeys(), ',', true, true)) {
     const std::size_t eq = item.find('=');
     const std::string key = Trim(eq == std::string::npos ? item : item.substr(0, eq));
@@ -103,6 +104,13 @@ void TLinkedCalcFieldInfo::AddFieldsFromFormula(TLayerSolveInfo& info) {
 
 void TLinkedCalcFieldInfo::LookupByActiveField(TStaticSet& data, const std::string&) {
   if (running_ || !layer_ || !FindLayersManager()) return;
+  // An operation over a source follows an edit only once a calculation has
+  // put that source into the layer's solve context: before it there is
+  // nothing to take from, and the record keeps what was typed.
+  if (!sourceName_.empty()) {
+    Ptr<ILayerSolveContext> context = layer_->GetSolveContext();
+    if (!context || !context->GetSourceLayer(UpperCase(sourceName_))) return;
+  }
   running_ = true;
   struct TDone {
     bool& flag;

@@ -76,6 +76,8 @@ class TLinkedCalcFieldInfo : public TExpressionListLinkedInfo {
  private:
   ILayer* layer_;
   int operationId_ = 0;
+  // The source the operation reads (empty: the layer's own rows).
+  std::string sourceName_;
   bool running_ = false;
 };
 
