@@ -77,7 +77,7 @@ TMinimalLayerCustomizer::~TMinimalLayerCustomizer() {
   }
 }
 
-void TMinimalLayerCustomizer::attachHooks(TStaticSet& data) {
+void TMinimalLayerCustomizer::AttachHooks(TStaticSet& data, bool fieldChange) {
   if (hooked_ && hooked_.get() != &data) {
     hooked_->SetOnOperation(nullptr);
     hooked_->SetOnFieldChange(nullptr);
@@ -92,6 +92,10 @@ void TMinimalLayerCustomizer::attachHooks(TStaticSet& data) {
     if (operation == dsoInsert) StdNewRecord(ds);
     StdAfterOperation(ds, operation);
   });
+  if (!fieldChange) {
+    data.SetOnFieldChange(nullptr);
+    return;
+  }
   data.SetOnFieldChange([this](TField& field) {
     if (events_) events_->StdFieldChange(field);
   });
@@ -137,7 +141,7 @@ void TMinimalLayerCustomizer::CustomizeData(TStaticSet& data, TLayerOptions opti
     }
   }
   AddEntityIndexField(data);
-  attachHooks(data);
+  AttachHooks(data);
 }
 
 void TMinimalLayerCustomizer::CustomizeDataUpdate1(TStaticSet& data, TLayerOptions options, const std::string&) {

@@ -54,9 +54,14 @@ class TMinimalLayerCustomizer : public TBaseObject, public virtual ILayerCustomi
   virtual void StdBeforeOperation(TStaticSet& data, int operation);
   virtual void StdAfterOperation(TStaticSet& data, int operation);
   ILayer* Layer() const noexcept { return layer_; }
+  // The layer's own handlers (nil once detached).
+  ILayerCustomizerEvents* Events() const noexcept { return events_; }
+  // Points the dataset's operation hooks (and, with fieldChange, its
+  // field-change hook) at this customizer.
+  void AttachHooks(TStaticSet& data, bool fieldChange = true);
+  void SetLastOptions(TLayerOptions options) noexcept { options_ = options; }
 
  private:
-  void attachHooks(TStaticSet& data);
 
   ILayer* layer_;
   ILayerCustomizerEvents* events_ = nullptr;
