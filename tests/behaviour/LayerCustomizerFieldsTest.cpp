@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "GridTestSupport.h"
 #include "ManagerDbSuite.h"
 #include "lib/behaviour/LayerCustomizer.h"
 #include "lib/layer/Layer.h"
@@ -90,6 +91,9 @@ class LayerCustomizerFieldsTest : public ManagerDbSuite {
                               "(8200002, 'Пользователи', 1, 'LayerData', 'Платформа.Права.Пользователи')"})
       qm->ProcessQuery(false,
                        std::string("insert into Vozadi (ID, Name, LayerType, TableName, Alias) values ") + layer);
+    qm->ProcessQuery(false,
+                     "insert into Vozadi (ID, Name, LayerType, TableName, Alias, ReadOnly) values (8200003, "
+                     "'ТолькоЧтение', 1, 'LayerData', 'Тест.ТолькоЧтение', 1)");
     const char* fields[] = {
         "(8200010, 8200000, 'Код', 'IntField00', 1, 1, NULL, 0, NULL)",
         "(8200011, 8200000, 'Вид', 'IntField01', 8, 2, NULL, 0, NULL)",
@@ -106,6 +110,7 @@ class LayerCustomizerFieldsTest : public ManagerDbSuite {
         "(8200030, 8200001, 'Код', 'IntField00', 1, 1, NULL, 0, NULL)",
         "(8200031, 8200001, 'Пусто', 'IntField01', 0, 2, NULL, 0, NULL)",
         "(8200040, 8200002, 'ЛогинПользователя', 'StrField00', 3, 1, NULL, 0, NULL)",
+        "(8200050, 8200003, 'Код', 'IntField00', 1, 1, NULL, 0, NULL)",
     };
     for (const char* f : fields)
       qm->ProcessQuery(false,
@@ -186,6 +191,11 @@ TEST_F(LayerCustomizerFieldsTest, EnumerationsAsStringsGetTheirSizesAndNoHandler
     EXPECT_FALSE(static_cast<bool>(f->OnValidate));
   }
   EXPECT_EQ(data->FieldByName("Код")->DataType(), TFieldType::ftInteger);
+  // The layer's own dataset keeps its handlers.
+  TStaticSet& d = *layer->GetData();
+  d.Append();
+  EXPECT_FALSE(d.FieldByName("ID")->IsNull());
+  d.Cancel();
 }
 
 TEST_F(LayerCustomizerFieldsTest, AFieldWithoutTypeFailsTheLayerInitialization) {
@@ -244,6 +254,7 @@ TEST_F(LayerCustomizerFieldsTest, AnUpdateReplacesAFieldWhoseClassChangedAndDrop
   TField* sum = d.FieldByName("Сумма");
   ASSERT_TRUE(fields->Find("Примечание"));
   fields->SetFieldType(1);  // text becomes an integer
+  fields->GetData()->CheckBrowseMode();
   ASSERT_TRUE(fields->Find("Сумма"));
   fields->SetFieldType(0);  // gone
   fields->GetData()->CheckBrowseMode();
@@ -414,6 +425,112 @@ TEST_F(LayerCustomizerFieldsTest, ThePainterHearsOfPostsAndDropsACancelledRecord
   ASSERT_TRUE(painter->FindRecord(id, "Код"));
   d.RevertRecord();
   EXPECT_FALSE(painter->FindRecord(id, "Код")) << "the record's paint rows go with its changes";
+  layer->Rollback(false);
+}
+
+TEST_F(LayerCustomizerFieldsTest, WhetherAFieldMayBeChanged) {
+  Ptr<ILayer> layer = OpenLayer();
+  TLayerCustomizer& c = Customizer(*layer);
+  TStaticSet& d = EditedRecord(*layer);
+  d.Post();
+  struct Case {
+    const char* field;
+    int editMode;
+    Variant lock, lockFlag, task;
+    bool lockEditable;
+    bool expected;
+  };
+  const Variant n = Variant::Null();
+  const std::vector<Case> cases = {
+      {"_Tree", 1, 0, 0, n, true, false},
+      {"_AutoGroupData", 1, 0, 0, n, true, false},
+      {"Роль3", 1, 0, 0, n, true, false},
+      {"Код", 0, 0, 0, n, false, false},
+      {"Код", 1, 0, 0, n, false, true},
+      {"Код", 2, 0, 0, n, false, true},
+      {"Код", 1, 1, 0, n, false, true},  // "LockFlag" 0 decides: not locked
+      {"Код", 1, 0, 1, n, false, false},
+      {"Lock", 1, 0, 0, n, false, false},
+      {"Lock", 0, 0, 1, n, true, true},  // lock fields: only the flag counts
+      {"LockFlag", 1, 0, 0, n, true, true},
+      {"LayerVersion", 1, 0, 0, n, false, true},
+      {"LayerVersion", 1, 0, 0, Variant(5), false, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.field) + " mode " + std::to_string(k.editMode));
+    c.SetEditMode(static_cast<TLayerEditMode>(k.editMode));
+    c.SetLockFieldsEditable(k.lockEditable);
+    d.Edit();
+    d.FieldByName("Lock")->SetValue(k.lock);
+    d.FieldByName("LockFlag")->SetValue(k.lockFlag);
+    d.FieldByName("TaskRef")->SetValue(k.task);
+    d.Post();
+    EXPECT_EQ(c.CanModifyField(k.field, &d, true), k.expected);
+  }
+  layer->Rollback(false);
+
+  Ptr<ILayer> readOnly;
+  manager_->CreateLayer(Variant("Тест.ТолькоЧтение"), 0, readOnly);
+  Customizer(*readOnly).SetEditMode(1);
+  EXPECT_FALSE(Customizer(*readOnly).CanModifyField("Код", readOnly->GetData(), true));
+}
+
+TEST_F(LayerCustomizerFieldsTest, AColumnIsEditableWhenItsFieldIsAndItIsNotReadOnly) {
+  Ptr<ILayer> layer = OpenLayer();
+  TLayerCustomizer& c = Customizer(*layer);
+  c.SetEditMode(1);
+  TStaticSet& d = EditedRecord(*layer);
+  d.Post();
+  TGridHolder grid = NewTestGrid(&d);
+  struct Case {
+    const char* field;
+    bool readOnly;
+    bool expected;
+  };
+  const std::vector<Case> cases = {
+      {"Код", false, true},      {"Код", true, false},  {"Роль3", false, false},
+      {"Нет", false, true},      {"Нет", true, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.field) + (k.readOnly ? " read-only" : ""));
+    EXPECT_EQ(c.CanModifyColumn(*AddTestGridColumn(*grid, k.field, k.readOnly), true), k.expected);
+  }
+  layer->Rollback(false);
+}
+
+TEST_F(LayerCustomizerFieldsTest, TheGridSwitchesToAStagingBufferAndBack) {
+  Ptr<ILayer> layer = OpenLayer();
+  TLayerCustomizer& c = Customizer(*layer);
+  TStaticSet& d = EditedRecord(*layer);
+  d.Post();
+  const Variant id = d.FieldByName("ID")->Value();
+  TGridHolder grid = NewTestGrid(&d);
+  struct Case {
+    const char* name;
+    int leaveFlags;
+    double expected;
+  };
+  for (const Case& k : {Case{"thrown away", 0, 10.0}}) {
+    SCOPED_TRACE(k.name);
+    c.SwitchLayerViewToBuffer(1, grid.get(), nullptr);
+    ASSERT_TRUE(c.GetLayerViewBuffer());
+    TStaticSet* shown = TestGridDataSet(*grid);
+    ASSERT_TRUE(shown);
+    EXPECT_NE(shown, &d);
+    EXPECT_EQ(TestGridColor(*grid), 16759739);
+    ASSERT_TRUE(shown->Locate("ID", id));
+    shown->Edit();
+    shown->FieldByName("Сумма")->SetValue(Variant(25.0));
+    shown->Post();
+    c.SwitchLayerViewToBuffer(k.leaveFlags, grid.get(), nullptr);
+    EXPECT_FALSE(c.GetLayerViewBuffer());
+    EXPECT_EQ(TestGridDataSet(*grid), &d);
+    ASSERT_TRUE(d.Locate("ID", id));
+    EXPECT_DOUBLE_EQ(d.FieldByName("Сумма")->AsFloat(), k.expected);
+  }
+  // Leaving without a buffer changes nothing.
+  c.SwitchLayerViewToBuffer(2, grid.get(), nullptr);
+  EXPECT_EQ(TestGridDataSet(*grid), &d);
   layer->Rollback(false);
 }
 

@@ -75,18 +75,22 @@ std::string ExceptionClassName(const std::exception& e) {
   return name;
 }
 
-// The validate handler installed on the fields the customizer builds; a
-// field's handler is recognised as the customizer's by its class.
+// The validate and change handlers installed on the fields the customizer
+// builds; a field's handler is recognised as the customizer's by its class.
+// A copy of the field's definition in another dataset takes the handler
+// along, but it serves the customized dataset only.
 struct TValidateSlot {
   std::shared_ptr<TLayerCustomizer*> cell;
+  const TStaticSet* owner;
   void operator()(TField& field) const {
-    if (*cell) (*cell)->StdValidate(field);
+    if (*cell && field.DataSet() == owner) (*cell)->StdValidate(field);
   }
 };
 struct TChangeSlot {
   std::shared_ptr<TLayerCustomizer*> cell;
+  const TStaticSet* owner;
   void operator()(TField& field) const {
-    if (*cell) (*cell)->StdFieldChange(field);
+    if (*cell && field.DataSet() == owner) (*cell)->StdFieldChange(field);
   }
 };
 
@@ -143,9 +147,18 @@ Ptr<TLayersManager> TLayerCustomizer::GetManager() {
 
 // --- Field building ----------------------------------------------------------------
 
+// Every dataset the customizer builds keeps its hooks (a script may build a
+// dataset of its own besides the layer's); they call nothing once the
+// customizer is gone.
+void TLayerCustomizer::attachOperations(TStaticSet& data) {
+  data.SetOnOperation([cell = self_](TStaticSet& ds, int operation, bool after) {
+    if (*cell) (*cell)->DataSetOperation(ds, operation, after);
+  });
+}
+
 void TLayerCustomizer::installFieldHandlers(TField& field) {
-  field.OnChange = TChangeSlot{self_};
-  field.OnValidate = TValidateSlot{self_};
+  field.OnChange = TChangeSlot{self_, field.DataSet()};
+  field.OnValidate = TValidateSlot{self_, field.DataSet()};
 }
 
 void TLayerCustomizer::addStateField(TStaticSet& data, const std::string& name) {
@@ -167,6 +180,13 @@ bool TLayerCustomizer::readValidation(ILayerFieldsDescription& fields, TCharSet&
 
 void TLayerCustomizer::connectValidator() {
   if (validatorConnected_ || !Layer()) return;
+  // A layer made from a prototype brings the prototype's validator along.
+  if (Ptr<IControllerDelegate> d = Layer()->GetDelegate(kValidateEvent))
+    for (int i = 0; i < d->ListenerCount(); ++i)
+      if (dynamic_cast<TValidateFieldByRegExp*>(d->GetListener(i).get())) {
+        validatorConnected_ = true;
+        return;
+      }
   Layer()->ConnectController(kValidateEvent, Ptr<IController>(Make<TValidateFieldByRegExp>().get()));
   validatorConnected_ = true;
 }
@@ -240,7 +260,7 @@ void TLayerCustomizer::buildFields(TStaticSet& data, TLayerOptions options) {
   }
   if (needValidator) connectValidator();
   AddEntityIndexField(data);
-  AttachHooks(data, false);
+  attachOperations(data);
   if (!(options & lobNoLinkedFields)) {
     CreateLinkedFields();
     CreateCalcFields();
@@ -266,7 +286,7 @@ void TLayerCustomizer::CustomizeDataUpdate1(TStaticSet& data, TLayerOptions opti
   const bool wasActive = data.Active();
   SetLastOptions(options);
   updateFields(data, options, neededFields);
-  AttachHooks(data, false);
+  attachOperations(data);
   if (wasActive && !data.Active()) data.Open();
 }
 
@@ -549,7 +569,22 @@ void TLayerCustomizer::FillDefaultValues(TStaticSet& data) {
     TField* f = data.FindField(name);
     if (!f || !f->IsNull()) continue;
     try {
-      SetStoredText(*f, def);
+      // The field type stores the text (flags, dates and classifier codes
+      // have texts of their own); defaults are written past read-only.
+      const TLayerFieldTypeBase* type = LayerFieldTypes().FindFieldType(fields->GetFieldType());
+      if (!type || fields->GetFieldType() == 21) {
+        SetStoredText(*f, def);
+      } else {
+        const bool readOnly = f->ReadOnly();
+        f->SetReadOnly(false);
+        try {
+          type->SetValueFromString(*f, def);
+        } catch (...) {
+          f->SetReadOnly(readOnly);
+          throw;
+        }
+        f->SetReadOnly(readOnly);
+      }
     } catch (const std::exception&) {
       throw Exception("TLayerCustomizer.FillDefaultValues::(" + (Layer() ? Layer()->GetAlias() : std::string()) +
                       "): неверно задано значение по-умолчанию для поля " + name);

@@ -175,6 +175,7 @@ class TLayerCustomizer : public TMinimalLayerCustomizer,
   // Field building.
   TField* createField(TStaticSet& data, TLayerFieldAttrs attrs, TLayerOptions options);
   void installFieldHandlers(TField& field);
+  void attachOperations(TStaticSet& data);
   void addStateField(TStaticSet& data, const std::string& name);
   bool readValidation(ILayerFieldsDescription& fields, TCharSet& chars);
   void connectValidator();

@@ -77,28 +77,27 @@ TMinimalLayerCustomizer::~TMinimalLayerCustomizer() {
   }
 }
 
-void TMinimalLayerCustomizer::AttachHooks(TStaticSet& data, bool fieldChange) {
+void TMinimalLayerCustomizer::AttachHooks(TStaticSet& data) {
   if (hooked_ && hooked_.get() != &data) {
     hooked_->SetOnOperation(nullptr);
     hooked_->SetOnFieldChange(nullptr);
   }
   hooked_ = Ptr<TStaticSet>(&data);
-  data.SetOnOperation([this](TStaticSet& ds, int operation, bool after) {
-    if (!events_ || !reported(operation)) return;
-    if (!after) {
-      StdBeforeOperation(ds, operation);
-      return;
-    }
-    if (operation == dsoInsert) StdNewRecord(ds);
-    StdAfterOperation(ds, operation);
-  });
-  if (!fieldChange) {
-    data.SetOnFieldChange(nullptr);
-    return;
-  }
+  data.SetOnOperation(
+      [this](TStaticSet& ds, int operation, bool after) { DataSetOperation(ds, operation, after); });
   data.SetOnFieldChange([this](TField& field) {
     if (events_) events_->StdFieldChange(field);
   });
+}
+
+void TMinimalLayerCustomizer::DataSetOperation(TStaticSet& ds, int operation, bool after) {
+  if (!events_ || !reported(operation)) return;
+  if (!after) {
+    StdBeforeOperation(ds, operation);
+    return;
+  }
+  if (operation == dsoInsert) StdNewRecord(ds);
+  StdAfterOperation(ds, operation);
 }
 
 void TMinimalLayerCustomizer::StdNewRecord(TStaticSet& data) {

@@ -56,9 +56,12 @@ class TMinimalLayerCustomizer : public TBaseObject, public virtual ILayerCustomi
   ILayer* Layer() const noexcept { return layer_; }
   // The layer's own handlers (nil once detached).
   ILayerCustomizerEvents* Events() const noexcept { return events_; }
-  // Points the dataset's operation hooks (and, with fieldChange, its
-  // field-change hook) at this customizer.
-  void AttachHooks(TStaticSet& data, bool fieldChange = true);
+  // Points the dataset's operation and field-change hooks at this
+  // customizer (a dataset hooked before is let go).
+  void AttachHooks(TStaticSet& data);
+  // What the operation hook does: before an operation StdBeforeOperation;
+  // after it StdNewRecord (after an insert) and StdAfterOperation.
+  void DataSetOperation(TStaticSet& data, int operation, bool after);
   void SetLastOptions(TLayerOptions options) noexcept { options_ = options; }
 
  private:
