@@ -332,7 +332,7 @@ TEST_F(LayerCustomizerFieldsTest, AChangeWalksTheLinkedThenTheCalculatedFields) 
   passive->AddLinkedField("Код", "Код", 0);
   auto calc = Make<TRecordingInfo>("Сумма", &log);
   calc->AddLinkedField("LayerCalc", "Код", lfActive);
-  c.GetLinkedFieldsList() = {{"Код", own}, {"Примечание", linked}, {"Вид", passive}};
+  c.LinkedFields().ReplaceList({{"Код", own}, {"Примечание", linked}, {"Вид", passive}});
   c.GetCalcFieldsList() = {{"Сумма", calc}};
   TStaticSet& d = *layer->GetData();
   d.Append();
@@ -356,7 +356,7 @@ TEST_F(LayerCustomizerFieldsTest, ValidationAsksTheLinkedFieldsAndTheHandbooks) 
   // "Ссылка" validates its values: its own info may refuse the change.
   auto own = Make<TRecordingInfo>("Ссылка", &log);
   own->refuseParent = true;
-  c.GetLinkedFieldsList() = {{"Ссылка", own}};
+  c.LinkedFields().ReplaceList({{"Ссылка", own}});
   try {
     d.FieldByName("Ссылка")->SetValue(Variant(7));
     ADD_FAILURE() << "no error";
@@ -383,13 +383,13 @@ TEST_F(LayerCustomizerFieldsTest, ValidationAsksTheLinkedFieldsAndTheHandbooks) 
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    c.GetLinkedFieldsList().clear();
+    c.LinkedFields().ReplaceList({});
     d.FieldByName(k.changed)->Clear();
     auto handbook = Make<TRefusingHandbook>(k.handbookField, &log);
     handbook->AddLinkedField("ID", k.changed, lfActive);
     handbook->refusals = k.refusals;
     handbook->stale = k.stale;
-    c.GetLinkedFieldsList() = {{k.handbookField, handbook}};
+    c.LinkedFields().ReplaceList({{k.handbookField, handbook}});
     bool raised = false;
     try {
       d.FieldByName(k.changed)->SetValue(Variant("42"));

@@ -22,6 +22,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <typeinfo>
 
 namespace vt {
@@ -94,6 +95,15 @@ struct TChangeSlot {
   }
 };
 
+// The upper-cased names of the field records of a description.
+std::set<std::string> DescribedNames(TStaticSet& fds) {
+  std::set<std::string> out;
+  TField* name = fds.FindField("FieldName");
+  if (!name) return out;
+  for (fds.First(); !fds.Eof(); fds.Next()) out.insert(UpperCase(name->AsString()));
+  return out;
+}
+
 bool IsNumericField(const TField& f) {
   switch (f.DataType()) {
     case TFieldType::ftInteger:
@@ -161,9 +171,11 @@ void TLayerCustomizer::installFieldHandlers(TField& field) {
   field.OnValidate = TValidateSlot{self_, field.DataSet()};
 }
 
-void TLayerCustomizer::addStateField(TStaticSet& data, const std::string& name) {
+void TLayerCustomizer::addStateField(TStaticSet& data, const std::string& name,
+                                     const std::set<std::string>& described) {
   const std::string stateName = name + kStateFieldSuffix;
-  if (data.FindField(stateName)) return;
+  // A description that names the state field itself builds it in its place.
+  if (data.FindField(stateName) || described.count(UpperCase(stateName))) return;
   TField* f = LayerFieldTypes().GetFieldType(1).CreateFieldDefault(data, stateName);
   f->SetVisible(false);
 }
@@ -243,6 +255,7 @@ void TLayerCustomizer::buildFields(TStaticSet& data, TLayerOptions options) {
   if (fds && fds->Active()) {
     fds->CheckBrowseMode();
     TKeepPosition keep(fields.get());
+    const std::set<std::string> described = DescribedNames(*fds);
     for (fds->First(); !fds->Eof(); fds->Next()) {
       TLayerFieldAttrs attrs = ReadLayerFieldAttrs(*fds);
       const bool asString = (options & lobEnumsAsStrings) && (attrs.FieldType == 8 || attrs.FieldType == 18);
@@ -255,7 +268,7 @@ void TLayerCustomizer::buildFields(TStaticSet& data, TLayerOptions options) {
         if (TLayerFieldSettings* settings = LayerFieldSettings(f)) settings->ValidChars = chars;
       needValidator = needValidator || pattern;
       installFieldHandlers(*f);
-      if (attrs.FieldType == 13) addStateField(data, attrs.FieldName);
+      if (attrs.FieldType == 13) addStateField(data, attrs.FieldName, described);
     }
   }
   if (needValidator) connectValidator();
@@ -300,6 +313,7 @@ void TLayerCustomizer::updateFields(TStaticSet& data, TLayerOptions options, con
   if (fds && fds->Active()) {
     fds->CheckBrowseMode();
     TKeepPosition keep(fields.get());
+    const std::set<std::string> described = DescribedNames(*fds);
     for (fds->First(); !fds->Eof(); fds->Next()) {
       TLayerFieldAttrs attrs = ReadLayerFieldAttrs(*fds);
       TField* existing = attrs.FieldName.empty() ? nullptr : data.FindField(attrs.FieldName);
@@ -335,7 +349,7 @@ void TLayerCustomizer::updateFields(TStaticSet& data, TLayerOptions options, con
       } else {
         result = createField(data, attrs, 0);
         installFieldHandlers(*result);
-        if (attrs.FieldType == 13) addStateField(data, attrs.FieldName);
+        if (attrs.FieldType == 13) addStateField(data, attrs.FieldName, described);
         changed = true;
       }
       if (!chars.Empty())
@@ -465,9 +479,7 @@ std::int64_t TLayerCustomizer::GetGenValue(const std::string& generatorName, int
       if (!qm && manager) qm = manager->GetQueryManager();
       if (!qm) throw Exception("Не могу получить интерфейс IQueryManager");
       const int type = manager ? manager->DBType(qm) : 0;
-      const std::string sql = type == 1 ? "select " + generatorName + ".NextVal Gen from Single"
-                                        : "select Gen_Id(" + generatorName + ", " + std::to_string(step) +
-                                              ") Gen from Single";
+      const std::string sql = GenStatement(type, generatorName, step);
       struct Sink : TQueryManager::TRowSink {
         int column = -1;
         std::vector<Variant> values;
@@ -497,6 +509,11 @@ std::int64_t TLayerCustomizer::GetGenValue(const std::string& generatorName, int
     throw Exception("TLayerCustomizer.GetGenValue: ошибка получения значения генератора " + generatorName + ". " +
                     e.what());
   }
+}
+
+std::string TLayerCustomizer::GenStatement(int dbType, const std::string& generatorName, int step) {
+  if (dbType == 1) return "select " + generatorName + ".NextVal Gen from Single";
+  return "select Gen_Id(" + generatorName + ", " + std::to_string(step) + ") Gen from Single";
 }
 
 void TLayerCustomizer::FillID(TStaticSet& data) {
@@ -755,7 +772,7 @@ void TLayerCustomizer::StdFieldChange(TField& field) {
     }
   if (!field.IsNull())
     if (TLinkedFieldInfo* own = FindInfo(linked_->List(), name)) own->SynchronizeValues(*data);
-  for (const TLinkedFieldList* list : {&linked_->List(), &calcFields_}) {
+  for (const TLinkedFieldList* list : {&linked_->List(), static_cast<const TLinkedFieldList*>(&calcFields_)}) {
     const TLinkedFieldList infos = *list;
     for (const auto& [key, info] : infos)
       if (info && info->IsActiveLink(name)) info->LookupByActiveField(*data, name);

@@ -19,6 +19,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,6 +107,10 @@ class TLayerCustomizer : public TMinimalLayerCustomizer,
   // it; here the list is only emptied).
   virtual void CreateCalcFields();
   std::int64_t GetGenValue(const std::string& generatorName, int step) override;
+  // The statement that draws the next value of a generator on a server of
+  // the database type (1: "NextVal", the step is not part of it; else
+  // "Gen_Id" with the step). The name must be a checked identifier.
+  static std::string GenStatement(int dbType, const std::string& generatorName, int step);
   // Closes the dataset and builds its fields from the description (see the
   // unit's comment); every failure while the fields are built is raised as
   // "Ошибка инициализации слоя \"A\": <class>: <message>".
@@ -176,7 +181,7 @@ class TLayerCustomizer : public TMinimalLayerCustomizer,
   TField* createField(TStaticSet& data, TLayerFieldAttrs attrs, TLayerOptions options);
   void installFieldHandlers(TField& field);
   void attachOperations(TStaticSet& data);
-  void addStateField(TStaticSet& data, const std::string& name);
+  void addStateField(TStaticSet& data, const std::string& name, const std::set<std::string>& described);
   bool readValidation(ILayerFieldsDescription& fields, TCharSet& chars);
   void connectValidator();
   void buildFields(TStaticSet& data, TLayerOptions options);
