@@ -2084,6 +2084,24 @@ UPDATE LayerData SET IntField11 = 8230104 WHERE ID = 11104;
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, Mask, Formula1, FieldPosition, Width)
   VALUES (8320001, 8220001, 'ЦенаСНадбавкой', 'Цена с надбавкой', 'FloatField04', 4, 3, '0.00', 'Процент(Цена, 120)', 60, 12);
 UPDATE Vozadi SET MacrosName = 'ПередРасчетом,+ПослеРасчета' WHERE ID = 8220001;
+/* Reporting kinds of organisations: a multi-enumeration (type 18) whose
+   value lists the item at position i when bit i is set (Виды = 5: the first
+   and the third kind), and an enumeration (type 8) by value. */
+INSERT INTO Enums (ID, Name) VALUES (8300000, 'ВидыОтчетности');
+INSERT INTO EnumValues (ID, EnumRef, Val, Name) VALUES (8300001, 8300000, 10, 'Квартальная');
+INSERT INTO EnumValues (ID, EnumRef, Val, Name) VALUES (8300002, 8300000, 20, 'Годовая');
+INSERT INTO EnumValues (ID, EnumRef, Val, Name) VALUES (8300003, 8300000, 30, 'Месячная');
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8300010, 'Отчетность организаций', 1, 'LayerData', 0, 0, 'Демо.Отчетность', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required, NaturalKey)
+  VALUES (8300011, 8300010, 'Код', 'Код', 'IntField00', 1, 1, 10, 8, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, EnumRef, FieldPosition, Width)
+  VALUES (8300012, 8300010, 'Виды', 'Виды отчетности', 'IntField01', 18, 0, 8300000, 20, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, EnumRef, FieldPosition, Width)
+  VALUES (8300013, 8300010, 'Основной', 'Основной вид', 'IntField02', 8, 0, 8300000, 30, 15);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02) VALUES (8300101, 8300010, 1, 5, 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02) VALUES (8300102, 8300010, 2, 2, 10);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02) VALUES (8300103, 8300010, 3, 0, NULL);
 
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */

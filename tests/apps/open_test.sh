@@ -39,6 +39,16 @@ expect "^rows: 1$"
 out=$("$vantor" --db "$db" open НСИ.ВидыРасходов --where "Наименование=x' or '1'='1") || fail "open with quotes exited $?"
 expect "^rows: 0$"
 
+# Enumeration names: a multi-enumeration lists the item at position i when
+# bit i of the value is set (5 = the first and the third item), joined by
+# "; "; a plain enumeration names the item of its value.
+out=$("$vantor" --db "$db" open Демо.Отчетность) || fail "open of the reporting kinds exited $?"
+echo "$out"
+expect "^1 +Квартальная; Месячная +Годовая$"
+expect "^2 +Годовая +Квартальная$"
+expect "^3 *$"
+expect "^rows: 3$"
+
 "$vantor" --db "$db" open НСИ.ВидыРасходов --where "Код=1 or 1=1" 2>/dev/null
 [ $? -eq 1 ] || fail "a value that is no number was taken for a number field"
 "$vantor" --db "$db" open НСИ.ВидыРасходов --where "Нет=1" 2>/dev/null

@@ -557,6 +557,11 @@ TEST_F(HandbookLinkTest, LinkedFieldsAreMadeOnceByTheirKinds) {
   Ptr<TLayerCustomizer> customizer = Query<TLayerCustomizer>(lines->GetCustomizer());
   ASSERT_TRUE(customizer);
   TLayerLinkedFields& linked = customizer->LinkedFields();
+  // The customization of the layer's dataset made every linked field.
+  EXPECT_TRUE(std::any_of(linked.List().begin(), linked.List().end(),
+                          [](const auto& entry) { return entry.first == "ВидРасходов"; }));
+  customizer->ClearLinkedFieldsList();
+  EXPECT_TRUE(linked.List().empty());
   // A role-4 field names its parent reference field.
   EXPECT_EQ(linked.CreateSpecifiedLinkedFields("НаименованиеВида"), 1);
   EXPECT_EQ(created->names, S{"ВидРасходов"});
@@ -601,7 +606,9 @@ TEST_F(HandbookLinkTest, FacialAccountFieldsAndTheHandbookCache) {
   Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
   Ptr<TLayerCustomizer> customizer = Query<TLayerCustomizer>(lines->GetCustomizer());
   ASSERT_TRUE(customizer);
-  EXPECT_FALSE(customizer->GetHandbookCache());  // no linked field yet
+  EXPECT_TRUE(customizer->GetHandbookCache());  // the customization made the linked fields
+  customizer->ClearLinkedFieldsList();
+  EXPECT_FALSE(customizer->GetHandbookCache());  // no linked field
   SetFieldAttrs(*lines, "Примечание", [](ILayerFieldsDescription& f) {
     f.SetHandlerName("FacialAcc");
     f.SetFormula("@НСИ.Что-тоДругое");

@@ -16,6 +16,7 @@
 #include "lib/layer/LayerServicesItf.h"
 #include "lib/layer/LayersManager.h"
 #include "platform/host/Project.h"
+#include "platform/host/HostEnvironment.h"
 
 namespace vt {
 namespace {
@@ -38,7 +39,13 @@ class LayerCustomizerTest : public ManagerDbSuite {
         "(74003, 7400, 'Счётчик', 'IntField01', 15, 2, NULL, 'G_Test')",
         "(74004, 7400, 'Lock', 'IntField02', 1, 2, NULL, NULL)",
         "(74005, 7400, 'LockFlag', 'IntField03', 1, 2, NULL, NULL)",
+        "(74011, 7401, 'Код', 'IntField00', 1, 1, NULL, NULL)",
+        "(74012, 7401, 'Количество', 'IntField01', 1, 2, 'много', NULL)",
     };
+    // Layer 7401 "Тест.ПлохоеУмолчание": an integer field whose default is no number.
+    qm->ProcessQuery(false,
+                     "insert into Vozadi (ID, Name, LayerType, TableName, Alias) values (7401, 'ПлохоеУмолчание', 1, "
+                     "'LayerData', 'Тест.ПлохоеУмолчание')");
     for (const char* f : fields)
       qm->ProcessQuery(false,
                        std::string("insert into LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, "
@@ -158,6 +165,73 @@ TEST_F(LayerCustomizerTest, TemporaryIdentifiersLieBelowEveryOther) {
   EXPECT_EQ(run({Variant(4), Variant(), Variant()}), "4,-1,-2,");
   EXPECT_EQ(run({Variant(), Variant()}), "-1,-2,");
   EXPECT_EQ(run({Variant(1), Variant(2)}), "1,2,");
+}
+
+TEST_F(LayerCustomizerTest, GeneratorStatementsPerDatabaseType) {
+  // A server that treats an empty string as null has sequences without a
+  // step; the others take the step.
+  EXPECT_EQ(TLayerCustomizer::GenStatement(1, "G_Shared", 1), "select G_Shared.NextVal Gen from Single");
+  EXPECT_EQ(TLayerCustomizer::GenStatement(0, "G_Shared", 1), "select Gen_Id(G_Shared, 1) Gen from Single");
+  EXPECT_EQ(TLayerCustomizer::GenStatement(0, "G_Test", 3), "select Gen_Id(G_Test, 3) Gen from Single");
+
+  // The remote-workplace edition draws by direct SQL on its database.
+  Ptr<ILayer> layer = OpenLayer();
+  auto c = Full(*layer);
+  SetProcessCommandLine("C:\\Qwarta\\QWARTA.EXE");
+  struct TRestore {
+    ~TRestore() { SetProcessCommandLine("/opt/vantor/vantor"); }
+  } restore;
+  const std::int64_t first = c->GetGenValue("G_Test", 1);
+  EXPECT_EQ(c->GetGenValue("G_Test", 1), first + 1);
+  EXPECT_EQ(c->GetGenValue("G_Test", 5), first + 6);
+  EXPECT_EQ(Scalar("select Gen_Id(G_Test, 0) from Single").AsInt64(), first + 6);
+
+  // A name from metadata is pasted into the statement: only a plain
+  // identifier passes, on either road.
+  for (const char* name : {"G_Test; drop table LayerData", "G Test", "", "1G", "Gen_Id(G_Test, 1000)"}) {
+    SCOPED_TRACE(name);
+    try {
+      c->GetGenValue(name, 1);
+      ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("TLayerCustomizer.GetGenValue: ошибка получения значения генератора ") +
+                                           name + ". недопустимое имя генератора");
+    }
+  }
+  EXPECT_EQ(Scalar("select Gen_Id(G_Test, 0) from Single").AsInt64(), first + 6);
+  // An unknown generator reaches the server and comes back wrapped.
+  try {
+    c->GetGenValue("G_NoSuchGenerator", 1);
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("TLayerCustomizer.GetGenValue: ошибка получения значения генератора "
+                                          "G_NoSuchGenerator. ",
+                                          0),
+              0u)
+        << e.what();
+  }
+}
+
+TEST_F(LayerCustomizerTest, ADefaultTheFieldCannotTakeStopsThePost) {
+  Ptr<ILayer> layer;
+  manager_->CreateLayer(Variant("Тест.ПлохоеУмолчание"), 0, layer);
+  layer->Open(nullptr, false);
+  TStaticSet& d = *layer->GetData();
+  d.Append();
+  d.FieldByName("Код")->SetValue(Variant(1));
+  try {
+    d.Post();
+    ADD_FAILURE() << "posted";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(),
+                 "TLayerCustomizer.FillDefaultValues::(Тест.ПлохоеУмолчание): неверно задано значение по-умолчанию "
+                 "для поля Количество");
+  }
+  EXPECT_EQ(d.State(), TDataSetState::dsInsert) << "the record stays unposted";
+  d.FieldByName("Количество")->SetValue(Variant(3));
+  d.Post();
+  EXPECT_EQ(d.FieldByName("Количество")->AsInteger(), 3);
+  layer->Rollback(false);
 }
 
 }  // namespace

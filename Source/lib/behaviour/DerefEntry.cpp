@@ -19,7 +19,7 @@ namespace vt {
 namespace {
 
 // The columns shown: the identifier, then per handbook link its parent
-// field, the fields it derives and its state column.
+// field, the fields it derives and its described state column.
 std::vector<TField*> DerefColumns(ILayer& layer, TLayerLinkedFields& linked) {
   TStaticSet& data = *layer.GetData();
   std::vector<TField*> columns;
@@ -36,7 +36,9 @@ std::vector<TField*> DerefColumns(ILayer& layer, TLayerLinkedFields& linked) {
     add(name);
     for (const auto& p : link->FieldsInfo()->Iterator())
       if (!p->Get_Stored() && !p->Get_IsContext()) add(p->Get_DataFieldName());
-    add(name + "$State");
+    // A state column the description names; the customizer's own link-state
+    // fields are hidden.
+    if (TField* state = data.FindField(name + "$State"); state && state->Visible()) add(name + "$State");
   }
   return columns;
 }

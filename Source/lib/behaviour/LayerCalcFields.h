@@ -105,6 +105,11 @@ class TLayerCalcFields {
   void CreateCalcFieldsFromInfo(TLayerSolveInfo& info, const TLinkedFieldInfoFactory* factory = nullptr);
   const TCalcFieldList& List() const noexcept { return list_; }
   bool Built() const noexcept { return built_; }
+  // Puts a ready list in place (as built).
+  void ReplaceList(TCalcFieldList list) {
+    list_ = std::move(list);
+    built_ = true;
+  }
   // Frees the infos; the list is built again on its next use.
   void ClearCalcFieldsList();
 

@@ -1,78 +1,220 @@
 #pragma once
 // The layer customizer of the behaviour: the companion of every live layer.
-// On top of the least customizer's field building it answers whether
-// records may be inserted or deleted and whether a field may be changed,
-// locks records, gives new records their identifiers, layer reference,
-// lock marks, owner and generated fields, and fills default values before a
-// record is posted. The layers manager's start-up puts it into every layer
-// it creates (the "uLayer" row runs the layer unit's start-up, then installs it).
+// It builds the fields of the layer's dataset from the field descriptions
+// (typed fields, the "$State" field of each reference, the regular-expression
+// validator, "$EntityIndex" and the preserved fields), keeps the linked and
+// calculated fields in step with the user's edits, clears the fields that
+// depend on a changed handbook context, answers whether records may be
+// inserted or deleted and whether a field may be changed, locks records,
+// gives new records their identifiers, layer reference, lock marks, owner
+// and generated fields, fills default values before a record is posted and
+// tells the painter about posts and record cancels. The layers manager's
+// start-up puts it into every layer it creates (the "uLayer" row runs the
+// layer unit's start-up, then installs it).
+//
+// The sections below follow the customizer's work: field building, edit
+// permissions, field and record events, identifiers, the view buffer.
+// Linked-field and calculated-field building plug in through the virtual
+// CreateLinkedFields / CreateCalcFields and the two lists.
 
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "lib/behaviour/LayerCalcFields.h"
 #include "lib/behaviour/LayerLinkedFields.h"
 #include "lib/layer/LayerCustomizer.h"
 #include "lib/layer/LayerItf.h"
 #include "lib/layer/LayerServicesItf.h"
+#include "lib/layer/LinkedFields.h"
 
 namespace vt {
 
+class TCoolGrid;
+class TColumn;
+class TCharSet;
+struct TLayerFieldAttrs;
+struct ILayerFieldsDescription;
+struct IProject;
+class TLayerBuffer;
+class TLayersManager;
+class TDBNavigatorEx;
+
+// The preserved fields (kept across a rebuild of the fields) and the lock
+// fields.
+inline constexpr const char* kPreservedFields[] = {"LockCacheField", "LockCacheFieldForControllers",
+                                                   "DocStateRefName"};
+inline constexpr const char* kLockFields[] = {"Lock", "LockFlag"};
+// Suffix of the integer link-state field of a reference field.
+inline constexpr const char* kStateFieldSuffix = "$State";
+// Context switch: a value other than 0 keeps dependent fields when a
+// handbook context field changes.
+inline constexpr const char* kKeepReferencesParam = "$System.НеСбрасыватьСсылки";
+
+// The linked-field and calculated-field lists: (field name, info) in the
+// order the field-change handling walks them.
+using TLinkedFieldList = std::vector<std::pair<std::string, Ptr<TLinkedFieldInfo>>>;
+
+// What the field validation asks of a handbook link among the linked
+// fields; the handbook link answers it. A linked-field info without it is
+// looked up again instead (any other kind).
+class IHandbookFieldValidation {
+ public:
+  virtual ~IHandbookFieldValidation() = default;
+  // Whether the typed value of the owner field is acceptable; message: why not.
+  virtual bool ValidateFieldChange(TField& field, std::string& message) = 0;
+  // The handbook's data is stale and must be read again.
+  virtual bool NeedRefresh() = 0;
+  virtual void Refresh() = 0;
+};
+
+// The grid's switch to a staging buffer.
+struct ILayerViewBuffer : virtual IInterface {
+  // flags bit 0: show the buffer; bit 1: merge the buffer back when leaving
+  // it. The navigator may be nil.
+  virtual void SwitchLayerViewToBuffer(int flags, TCoolGrid* grid, TDBNavigatorEx* navigator) = 0;
+  // The dispatch face of the shown buffer, or nil.
+  virtual Ptr<IDispatch> GetLayerViewBuffer() = 0;
+};
+
 class TLayerCustomizer : public TMinimalLayerCustomizer,
                          public virtual ILayerCustomizerEx,
-                         public virtual ILayerCustomizerServices {
+                         public virtual ILayerCustomizerServices,
+                         public virtual ILayerViewBuffer {
  public:
-  explicit TLayerCustomizer(ILayer* layer)
-      : TMinimalLayerCustomizer(layer),
-        linked_(std::make_unique<TLayerLinkedFields>(layer)),
-        calc_(std::make_unique<TLayerCalcFields>(layer, &linked_->Factory())) {}
+  explicit TLayerCustomizer(ILayer* layer);
+  ~TLayerCustomizer() override;
 
+  // --- members in the order of the customizer's interface ---------------------------
   Ptr<ILayerDescription> GetDescription() override;
+  const TLinkedFieldList& GetLinkedFieldsList() const noexcept { return linked_->List(); }
+  const TLinkedFieldList& GetCalcFieldsList() const noexcept { return calc_->List(); }
   bool GetLockFieldsEditable() override { return lockFieldsEditable_; }
   void SetLockFieldsEditable(bool value) override { lockFieldsEditable_ = value; }
-  // ILayerCustomizerServices
+  Ptr<IProject> GetProject();
+  Ptr<TLayersManager> GetManager();
   bool CanModifyField(const std::string& fieldName, TStaticSet* data, bool isCurrentRecord) override;
   bool CanInsertRecords() override;
   bool CanDeleteRecords() override;
-  // The grid set-up is not built into this customizer yet: it fails
-  // naming itself.
-  void CustomizeGrid(TCoolGrid& grid) override;
   // Linked fields (LayerLinkedFields.h).
   Ptr<IInterface> GetLinkedFieldInfo(const std::string& fieldName) override;
   TLayerLinkedFields& LinkedFields() { return *linked_; }
-  Ptr<IDispatch> GetLinkedFieldDataAdapter(const std::string& fieldName) override;
-  Ptr<IVariables> GetHandbookCache() override;
-  bool LockRecord(TStaticSet* data) override;
   void FillID(TStaticSet& data) override;
+  Ptr<IDispatch> GetLinkedFieldDataAdapter(const std::string& fieldName) override;
+  // Rebuilds the calculated-fields list (the calculated-field unit fills
+  // it; here the list is only emptied).
+  virtual void CreateCalcFields();
   std::int64_t GetGenValue(const std::string& generatorName, int step) override;
+  // The statement that draws the next value of a generator on a server of
+  // the database type (1: "NextVal", the step is not part of it; else
+  // "Gen_Id" with the step). The name must be a checked identifier.
+  static std::string GenStatement(int dbType, const std::string& generatorName, int step);
+  // Closes the dataset and builds its fields from the description (see the
+  // unit's comment); every failure while the fields are built is raised as
+  // "Ошибка инициализации слоя \"A\": <class>: <message>".
+  void CustomizeData(TStaticSet& data, TLayerOptions options) override;
+  void CustomizeData(TStaticSet& data) { CustomizeData(data, 0); }
+  void CustomizeGrid(TCoolGrid& grid) override;
+  Ptr<IVariables> GetHandbookCache() override;
+  void CustomizeDataUpdate(TStaticSet& data, TLayerOptions options) { CustomizeDataUpdate1(data, options, ""); }
+  void FillDefaultValuesForAll(TStaticSet& data) override;
+  // Brings the fields of a customized dataset in line with a changed
+  // description (neededFields: the comma list of linked fields to rebuild
+  // when option bit 0 is set).
+  void CustomizeDataUpdate1(TStaticSet& data, TLayerOptions options, const std::string& neededFields) override;
+
+  // --- further operations ------------------------------------------------------------
+  bool LockRecord(TStaticSet* data) override;
   void GenerateID(TStaticSet& data) override;
   void FillDefaultValues(TStaticSet& data) override;
-  void FillDefaultValuesForAll(TStaticSet& data) override;
   Ptr<IRightInfo> GetRightInfo() override;
-
+  // The process-wide user layer "Платформа.Права.Пользователи", made once
+  // through the layers manager.
+  Ptr<ILayer> GetUserLayer();
+  // Whether a grid column may be changed: a column bound to a field asks
+  // CanModifyField (current record: isCurrentRow) and the column's own
+  // editable option; a column without a field: not read-only and editable.
+  bool CanModifyColumn(const TColumn& column, bool isCurrentRow);
   // Every field of type 15 from its own generator ("ClsName", else "G_Shared").
   void GenValues(TStaticSet& data);
+  // Frees the linked and calculated field infos.
+  void ClearLinkedFieldsList();
+  // Rebuilds every linked-field info of the description.
+  virtual void CreateLinkedFields();
+  // The names of the linked fields to rebuild (comma list); answers how
+  // many were built.
+  virtual int CreateSpecifiedLinkedFields(const std::string& fieldList);
+  // The inner clear-fields map of a context field (made on first use).
+  TClearFieldsMap& GetClearFieldsMap(const std::string& contextField);
+  static void AddClearFieldsMap(TClearFieldsMap& inner, const std::string& fieldName, int mode);
+  bool HasClearFieldsMap() const noexcept { return !linked_->ClearFieldsMaps().empty(); }
+  // While set, the field-change and validation handlers return at once.
+  bool GetEventsSuspended() const noexcept { return eventsSuspended_; }
+  void SetEventsSuspended(bool value) noexcept { eventsSuspended_ = value; }
+  bool ValidatorConnected() const noexcept { return validatorConnected_; }
+  bool GridCustomized() const noexcept { return gridCustomized_; }
 
-  // Calculated fields (LayerCalcFields.h): rebuilt now; after a
-  // customization of a calculated layer's dataset they are built on the
-  // first change of a field, and every change is followed through them
-  // before the layer hears of it.
-  virtual void CreateCalcFields() { calc_->CreateCalcFields(); }
+  // ILayerViewBuffer
+  void SwitchLayerViewToBuffer(int flags, TCoolGrid* grid, TDBNavigatorEx* navigator) override;
+  Ptr<IDispatch> GetLayerViewBuffer() override;
+
+  // --- field and record events (slots installed on the dataset and fields) -----
+  virtual void StdValidate(TField& field);
+  virtual void StdFieldChange(TField& field);
+  void StdAfterInsert(TStaticSet& data);
+
+  // Calculated fields (LayerCalcFields.h). CreateCalcFields rebuilds them
+  // now; a customization of a calculated layer's dataset leaves them to be
+  // built on the first change of a field, and every change of a field of a
+  // calculated layer is followed through them.
   TLayerCalcFields& CalcFields() { return *calc_; }
-  void CustomizeData(TStaticSet& data, TLayerOptions options) override;
 
  protected:
   void DoFinalize() override;
   void StdNewRecord(TStaticSet& data) override;
   void StdBeforeOperation(TStaticSet& data, int operation) override;
+  void StdAfterOperation(TStaticSet& data, int operation) override;
+  // The handbook branch of validation: the handbook link's check of the
+  // typed value, refreshed and asked again once when it refuses. Raises the
+  // refusal when it must (see the unit).
+  virtual void ValidateByHandbook(IHandbookFieldValidation& handbook, TLinkedFieldInfo& info, TField& field);
 
  private:
   bool askEvent(const char* eventName, const char* answerName);
+  // Field building.
+  TField* createField(TStaticSet& data, TLayerFieldAttrs attrs, TLayerOptions options);
+  void installFieldHandlers(TField& field);
+  void attachOperations(TStaticSet& data);
+  void addStateField(TStaticSet& data, const std::string& name, const std::set<std::string>& described);
+  bool readValidation(ILayerFieldsDescription& fields, TCharSet& chars);
+  void connectValidator();
+  void buildFields(TStaticSet& data, TLayerOptions options);
+  void resolveAppliedType(ILayerFieldsDescription& fields, TLayerFieldAttrs& attrs);
+  void updateFields(TStaticSet& data, TLayerOptions options, const std::string& neededFields);
+  [[noreturn]] void raiseInitError(const std::exception& e);
+  void tellPainter(TStaticSet& data, int operation);
+  void restoreLayerView(TStaticSet& layerData, const Variant& id, bool locate);
 
   bool lockFieldsEditable_ = false;
   Ptr<IRightInfo> rightInfo_;
   std::unique_ptr<TLayerLinkedFields> linked_;
   std::unique_ptr<TLayerCalcFields> calc_;
+  Variant oldValue_;
+  Variant revertedId_;
+  bool validated_ = false;
+  bool eventsSuspended_ = false;
+  bool validatorConnected_ = false;
+  bool gridCustomized_ = false;
+  // The handlers installed on fields reach the customizer through this
+  // cell; it is emptied when the customizer goes, so a field that outlives
+  // it calls nothing.
+  std::shared_ptr<TLayerCustomizer*> self_;
+  Ptr<TLayerBuffer> viewBuffer_;
+  Ptr<IDispatch> viewBufferDispatch_;
+  TCoolGrid* viewGrid_ = nullptr;
 };
 
 // Registration of the unit: layers get this customizer.

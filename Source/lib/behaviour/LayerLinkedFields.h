@@ -49,6 +49,9 @@ class TLayerLinkedFields {
   // The infos in the order they were made.
   const std::vector<std::pair<std::string, Ptr<TLinkedFieldInfo>>>& List() const { return list_; }
   void ClearLinkedFieldsList();
+  // Puts infos made elsewhere in place of the list (a descendant customizer
+  // with kinds of its own); the infos that leave the list are not finalized.
+  void ReplaceList(std::vector<std::pair<std::string, Ptr<TLinkedFieldInfo>>> list) { list_ = std::move(list); }
 
   TClearFieldsMap& GetClearFieldsMap(const std::string& fieldName);
   static void AddClearFieldsMap(TClearFieldsMap& inner, const std::string& fieldName, int mode);

@@ -331,8 +331,24 @@ void TValidateFieldByRegExp::Perform(IParamValues* params) {
   Ptr<ILayerDescription> description =
       Hooks().resolver ? Hooks().resolver(layer.get()) : Query<ILayerDescription>(layer);
   if (!description) throw EIllegalArgumentException("TValidateFieldByRegExp", "Perform", "Слой = nil");
-  Ptr<ILayerFieldsDescription> fields = description->GetFieldsDescription()->FindByName(field->FieldName());
-  ValidateText(fields->GetRegExp(), fields->GetFieldFlags(), fields->GetAppliedTypeID(), field->AsString());
+  // The description's cursor is left where it was: the check runs while
+  // others walk the description and write values.
+  Ptr<ILayerFieldsDescription> all = description->GetFieldsDescription();
+  TStaticSet* cursor = all ? all->GetData() : nullptr;
+  const TBookmark mark = cursor && cursor->Active() ? cursor->GetBookmark() : NoBuffer;
+  std::string text;
+  int flags = 0, typeId = 0;
+  try {
+    Ptr<ILayerFieldsDescription> fields = all->FindByName(field->FieldName());
+    text = fields->GetRegExp();
+    flags = fields->GetFieldFlags();
+    typeId = fields->GetAppliedTypeID();
+  } catch (...) {
+    if (mark != NoBuffer && cursor->BookmarkValid(mark)) cursor->GotoBookmark(mark);
+    throw;
+  }
+  if (mark != NoBuffer && cursor->BookmarkValid(mark)) cursor->GotoBookmark(mark);
+  ValidateText(text, flags, typeId, field->AsString());
 }
 
 void TValidateFieldByRegExp::ValidateText(const std::string& validationText, int fieldFlags, int appliedTypeId,

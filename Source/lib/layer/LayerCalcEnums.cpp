@@ -1,7 +1,8 @@
 // TLayer::CalcEnums: the layer's rows with enumeration values by name.
 
-#include <map>
+#include <memory>
 
+#include "lib/layer/EnumDereference.h"
 #include "lib/layer/EnumStore.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerFieldTypes.h"
@@ -10,50 +11,6 @@
 #include "platform/dataset/StaticSet.h"
 
 namespace vt {
-
-namespace {
-
-// The names of one enumeration by value.
-using TEnumNames = std::map<std::int64_t, std::string>;
-
-TEnumNames NamesOf(TEnumStore& store, int enumId) {
-  TEnumNames out;
-  Ptr<TStaticSet> values = store.GetEnum(enumId);
-  TField* val = values->FindField("Val");
-  TField* name = values->FindField("Name");
-  if (!val || !name) return out;
-  for (values->First(); !values->Eof(); values->Next()) out[val->AsInteger()] = name->AsString();
-  return out;
-}
-
-struct TDereference {
-  TSector* From;
-  TSector* To;
-  bool Multi;
-  TEnumNames Names;
-
-  void Run(TRecordBuffer from, TRecordBuffer to) const {
-    if (From->BufIsNull(from)) {
-      To->BufClear(to);
-      return;
-    }
-    const std::int64_t v = From->GetBufInt64(from);
-    if (!Multi) {
-      auto it = Names.find(v);
-      To->SetBufString(to, it == Names.end() ? std::string() : it->second);
-      return;
-    }
-    std::string text;
-    for (const auto& [bit, name] : Names) {
-      if (bit == 0 || (v & bit) != bit) continue;
-      if (!text.empty()) text += "; ";
-      text += name;
-    }
-    To->SetBufString(to, text);
-  }
-};
-
-}  // namespace
 
 void TLayer::CalcEnums(TStaticSet* target) {
   if (!target) throw Exception("TLayer.CalcEnums: в ss требуется TStaticSet");
@@ -70,8 +27,8 @@ void TLayer::CalcEnums(TStaticSet* target) {
       if (data_ && !data_->FindField(attrs.FieldName)) continue;
       if (attrs.FieldType == 21 || !LayerFieldTypes().FindFieldType(attrs.FieldType)) attrs.FieldType = 3;
       if (attrs.FieldType == 8 || attrs.FieldType == 18) {
+        attrs.FieldSize = attrs.FieldType == 8 ? 255 : 8192;
         attrs.FieldType = 3;
-        attrs.FieldSize = 255;
       }
       CreateLayerField(*target, attrs);
     }
@@ -81,7 +38,10 @@ void TLayer::CalcEnums(TStaticSet* target) {
 
   TRelation& from = data_->Relation();
   TRelation& to = target->Relation();
-  std::vector<TDereference> derefs;
+  // Enumeration fields get their names by the dereference objects (a
+  // multi-enumeration lists the item at position i when bit i is set);
+  // the other fields are copied as they stand.
+  TEnumList derefs;
   std::vector<std::pair<TSector*, TSector*>> plain;
   Ptr<TLayersManager> manager = FindLayersManager();
   for (int i = 0; i < from.SectorCount(); ++i) {
@@ -89,12 +49,19 @@ void TLayer::CalcEnums(TStaticSet* target) {
     TSector* t = to.FindSector(s.Name());
     if (!t) continue;
     const int type = fields && fields->Find(s.Name()) ? fields->GetFieldType() : 0;
-    if ((type == 8 || type == 18) && manager) {
-      derefs.push_back({&s, t, type == 18, NamesOf(manager->GetEnumStore(), fields->GetEnumId())});
+    TField* source = data_->FindField(s.Name());
+    TField* text = target->FindField(s.Name());
+    if ((type == 8 || type == 18) && manager && source && text) {
+      Ptr<TStaticSet> items = manager->GetEnumStore().GetEnum(fields->GetEnumId());
+      if (type == 8)
+        derefs.Add(std::make_unique<TEnumDereference>(type, source, text, items));
+      else
+        derefs.Add(std::make_unique<TMultiEnumDereference>(type, source, text, items));
     } else {
       plain.emplace_back(&s, t);
     }
   }
+  const TRecordBuffer readBefore = data_->SetReadBuffer(NoBuffer);
   target->BeginUpdate();
   try {
     for (int i = 0; i < from.RecordCount(); ++i) {
@@ -106,12 +73,18 @@ void TLayer::CalcEnums(TStaticSet* target) {
         else
           t->SetBufVariant(nb, s->GetBufVariant(b));
       }
-      for (const TDereference& d : derefs) d.Run(b, nb);
+      if (derefs.Empty()) continue;
+      // The layer's fields read this record; the names go into the new one.
+      data_->SetReadBuffer(b);
+      for (int k = 0; k < derefs.Count(); ++k) derefs.Item(k).SetTargetBuffer(nb);
+      derefs.CalcValues(*target);
     }
   } catch (...) {
+    data_->SetReadBuffer(readBefore);
     target->EndUpdate();
     throw;
   }
+  data_->SetReadBuffer(readBefore);
   target->EndUpdate();
   target->First();
 }

@@ -77,24 +77,27 @@ TMinimalLayerCustomizer::~TMinimalLayerCustomizer() {
   }
 }
 
-void TMinimalLayerCustomizer::attachHooks(TStaticSet& data) {
+void TMinimalLayerCustomizer::AttachHooks(TStaticSet& data) {
   if (hooked_ && hooked_.get() != &data) {
     hooked_->SetOnOperation(nullptr);
     hooked_->SetOnFieldChange(nullptr);
   }
   hooked_ = Ptr<TStaticSet>(&data);
-  data.SetOnOperation([this](TStaticSet& ds, int operation, bool after) {
-    if (!events_ || !reported(operation)) return;
-    if (!after) {
-      StdBeforeOperation(ds, operation);
-      return;
-    }
-    if (operation == dsoInsert) StdNewRecord(ds);
-    StdAfterOperation(ds, operation);
-  });
+  data.SetOnOperation(
+      [this](TStaticSet& ds, int operation, bool after) { DataSetOperation(ds, operation, after); });
   data.SetOnFieldChange([this](TField& field) {
     if (events_) events_->StdFieldChange(field);
   });
+}
+
+void TMinimalLayerCustomizer::DataSetOperation(TStaticSet& ds, int operation, bool after) {
+  if (!events_ || !reported(operation)) return;
+  if (!after) {
+    StdBeforeOperation(ds, operation);
+    return;
+  }
+  if (operation == dsoInsert) StdNewRecord(ds);
+  StdAfterOperation(ds, operation);
 }
 
 void TMinimalLayerCustomizer::StdNewRecord(TStaticSet& data) {
@@ -137,7 +140,7 @@ void TMinimalLayerCustomizer::CustomizeData(TStaticSet& data, TLayerOptions opti
     }
   }
   AddEntityIndexField(data);
-  attachHooks(data);
+  AttachHooks(data);
 }
 
 void TMinimalLayerCustomizer::CustomizeDataUpdate1(TStaticSet& data, TLayerOptions options, const std::string&) {

@@ -54,9 +54,17 @@ class TMinimalLayerCustomizer : public TBaseObject, public virtual ILayerCustomi
   virtual void StdBeforeOperation(TStaticSet& data, int operation);
   virtual void StdAfterOperation(TStaticSet& data, int operation);
   ILayer* Layer() const noexcept { return layer_; }
+  // The layer's own handlers (nil once detached).
+  ILayerCustomizerEvents* Events() const noexcept { return events_; }
+  // Points the dataset's operation and field-change hooks at this
+  // customizer (a dataset hooked before is let go).
+  void AttachHooks(TStaticSet& data);
+  // What the operation hook does: before an operation StdBeforeOperation;
+  // after it StdNewRecord (after an insert) and StdAfterOperation.
+  void DataSetOperation(TStaticSet& data, int operation, bool after);
+  void SetLastOptions(TLayerOptions options) noexcept { options_ = options; }
 
  private:
-  void attachHooks(TStaticSet& data);
 
   ILayer* layer_;
   ILayerCustomizerEvents* events_ = nullptr;

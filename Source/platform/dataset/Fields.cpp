@@ -478,6 +478,7 @@ void TField::SetFieldKind(TFieldKind k) {
 bool TField::IsNull() const { return Value().IsClear(); }
 
 Variant TField::Value() const {
+  if (pending_) return *pending_;
   if (!dataSet_) return Variant::Null();
   TRecordBuffer b = dataSet_->ActiveBuffer();
   if (b == NoBuffer) return Variant::Null();
@@ -560,8 +561,25 @@ void TField::SetValue(const Variant& v) {
     throw EDataSetError("TField", "SetValue",
                         "значение поля \"" + DisplayLabel() + "\" длиннее " + std::to_string(size_) +
                             " символов (задано " + std::to_string(Utf8Length(c.StringRef())) + ")");
+  if (OnValidate && ds.EventsEnabled(ekFieldChange) && !pending_) {
+    pending_ = &c;
+    try {
+      OnValidate(*this);
+    } catch (...) {
+      pending_ = nullptr;
+      throw;
+    }
+    pending_ = nullptr;
+  }
   sector_->SetBufVariant(b, c);
   ds.valueWritten(*this, b);
+}
+
+Variant TField::StoredValue() const {
+  if (!pending_) return Value();
+  if (!dataSet_) return Variant::Null();
+  TRecordBuffer b = dataSet_->ActiveBuffer();
+  return b == NoBuffer ? Variant::Null() : GetBufValue(b);
 }
 
 void TField::SetAsString(std::string_view v) {

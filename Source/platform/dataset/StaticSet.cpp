@@ -532,6 +532,46 @@ TField* TStaticSet::AddField(std::unique_ptr<TField> field) {
   return f;
 }
 
+TField* TStaticSet::AddField(std::unique_ptr<TField> field, int position) {
+  TField* f = AddField(std::move(field));
+  const int last = FieldCount() - 1;
+  position = std::clamp(position, 0, last);
+  if (position == last) return f;
+  std::rotate(fields_.begin() + position, fields_.end() - 1, fields_.end());
+  std::rotate(fieldKeys_.begin() + position, fieldKeys_.end() - 1, fieldKeys_.end());
+  for (std::size_t i = 0; i < fields_.size(); ++i) fields_[i]->index_ = static_cast<int>(i);
+  return f;
+}
+
+std::unique_ptr<TField> TStaticSet::ExtractField(TField* field) {
+  auto it = std::find_if(fields_.begin(), fields_.end(), [&](const auto& p) { return p.get() == field; });
+  if (it == fields_.end()) return nullptr;
+  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)
+    Fail("ExtractField", "Dataset in edit or insert mode");
+  for (const auto& k : index_)
+    if (k.field == field) {
+      index_.clear();
+      indexText_.clear();
+      hasRange_ = false;
+      sortedValid_ = false;
+      break;
+    }
+  filter_.reset();
+  if (field->sector_) relation_->RemoveSector(field->sector_->Index());
+  lookups_.clear();
+  locateFields_.clear();
+  std::unique_ptr<TField> owned = std::move(*it);
+  std::size_t pos = it - fields_.begin();
+  fields_.erase(it);
+  fieldKeys_.erase(fieldKeys_.begin() + pos);
+  for (std::size_t i = 0; i < fields_.size(); ++i) fields_[i]->index_ = static_cast<int>(i);
+  owned->dataSet_ = nullptr;
+  owned->sector_ = nullptr;
+  owned->index_ = -1;
+  if (Active()) rebuildView(CurrentBuffer());
+  return owned;
+}
+
 void TStaticSet::RemoveField(TField* field) {
   auto it = std::find_if(fields_.begin(), fields_.end(), [&](const auto& p) { return p.get() == field; });
   if (it == fields_.end()) return;

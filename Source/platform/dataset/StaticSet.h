@@ -372,6 +372,15 @@ class TField {
 
   // Per-field change notification.
   TFieldChangeHook OnChange;
+  // Per-field check of a value about to be stored (SetValue): while it runs
+  // the field reads the new value and StoredValue the value the record
+  // held before; an exception refuses the value and nothing is stored.
+  // Silent while the dataset's field-change notifications are disabled.
+  TFieldChangeHook OnValidate;
+  // The value the record holds in the dataset's store: during OnValidate
+  // the value before the edit, otherwise the field's value.
+  Variant StoredValue() const;
+  bool Validating() const noexcept { return pending_ != nullptr; }
 
   // A new unattached field of the same class with the same definition.
   std::unique_ptr<TField> CloneDef() const;
@@ -394,6 +403,7 @@ class TField {
   int index_ = -1;
   TFieldKind kind_ = TFieldKind::fkData;
   bool readOnly_ = false, visible_ = true, required_ = false;
+  const Variant* pending_ = nullptr;  // the value being validated
 };
 
 #define VT_FIELD_CLASS_BODY(Name)                                             \
@@ -586,7 +596,12 @@ class TStaticSet : public TBaseObject {
   std::vector<std::string> FieldNames() const;
   // Attaches a field (the dataset owns it); raises on a duplicate name.
   TField* AddField(std::unique_ptr<TField> field);
+  // The same at a position among the fields (clamped to the field count).
+  TField* AddField(std::unique_ptr<TField> field, int position);
   void RemoveField(TField* field);
+  // Detaches a field without freeing it (the caller owns it; its values go
+  // with its column). Nil when the field is not this dataset's.
+  std::unique_ptr<TField> ExtractField(TField* field);
   void ClearFields();  // closed datasets only
   // Gives this dataset the field structure of source (fieldList: names
   // separated by ";" or ","; empty copies all). Closes the dataset.
