@@ -267,11 +267,11 @@ TEST(LayerFieldTypesColumns, CommonColumnAttributes) {
   EXPECT_EQ(c.TitleOptions, toTitleBit0 | toTitleBit2 | toTitleBit3 | toTitleBit5);
   EXPECT_EQ(c.Options, coEditing | coBit5 | coHidden);
   EXPECT_EQ(c.Width, 80);
-  EXPECT_EQ(c.SummaryKind, skMax);
+  EXPECT_EQ(c.SummaryKind, lskMax);
   EXPECT_EQ(cols.FindByFieldName("сумма"), &c);
 
-  const std::pair<const char*, int> sums[] = {{"sum", skSum}, {"min", skMin}, {"avg", skAvg},
-                                              {"count", skCount}, {"median", skNone}};
+  const std::pair<const char*, int> sums[] = {{"sum", lskSum}, {"min", lskMin}, {"avg", lskAvg},
+                                              {"count", lskCount}, {"median", lskNone}};
   for (const auto& [fn, kind] : sums) {
     auto s = Attrs(1, "N", 2);
     s.AggregateFunc = fn;
@@ -281,7 +281,7 @@ TEST(LayerFieldTypesColumns, CommonColumnAttributes) {
   str.AggregateFunc = "sum";
   str.FieldSize = 300;
   TLayerColumn& sc = LayerFieldTypes().GetFieldType(3).CreateColumn(cols, str, nullptr);
-  EXPECT_EQ(sc.SummaryKind, skNone);
+  EXPECT_EQ(sc.SummaryKind, lskNone);
   EXPECT_EQ(sc.Options & coEditing, 0u);
   EXPECT_EQ(sc.EditStyle, unsigned(esEditButton));
   EXPECT_EQ(sc.TitleOptions & toTitleBit0, 0u);

@@ -399,7 +399,7 @@ void TLayerFieldTypeBase::CustomizeCommonColumnAttribute(TLayerColumn& c, const 
     switch (d.FieldType) {
       case 1: case 2: case 4: case 7: case 23: {
         static const std::pair<const char*, int> kinds[] = {
-            {"sum", skSum}, {"min", skMin}, {"max", skMax}, {"avg", skAvg}, {"count", skCount}};
+            {"sum", lskSum}, {"min", lskMin}, {"max", lskMax}, {"avg", lskAvg}, {"count", lskCount}};
         std::string f = Trim(d.AggregateFunc);
         for (const auto& k : kinds)
           if (SameText(f, k.first)) {
