@@ -265,7 +265,7 @@ TEST(LayerFieldTypesColumns, CommonColumnAttributes) {
   EXPECT_EQ(c.Name, TransliterateText("cgLayerViewСумма"));
   EXPECT_EQ(c.Caption, "Поле Сумма");
   EXPECT_EQ(c.TitleOptions, toTitleBit0 | toTitleBit2 | toTitleBit3 | toTitleBit5);
-  EXPECT_EQ(c.Options, coEditing | coBit5 | coHidden);
+  EXPECT_EQ(c.Options, coEditing | coBit5 | lcoHidden);
   EXPECT_EQ(c.Width, 80);
   EXPECT_EQ(c.SummaryKind, lskMax);
   EXPECT_EQ(cols.FindByFieldName("сумма"), &c);
@@ -294,9 +294,9 @@ TEST(LayerFieldTypesColumns, CommonColumnAttributes) {
   EXPECT_EQ(LayerFieldTypes().GetFieldType(5).CreateColumn(cols, Attrs(5, "D2"), nullptr).EditStyle,
             unsigned(esDropDown | esCalendar));
   for (int code : {13, 14, 19})
-    EXPECT_NE(LayerFieldTypes().GetFieldType(code).CreateColumn(cols, Attrs(code, "H"), nullptr).Options & coHidden,
+    EXPECT_NE(LayerFieldTypes().GetFieldType(code).CreateColumn(cols, Attrs(code, "H"), nullptr).Options & lcoHidden,
               0u);
-  EXPECT_EQ(LayerFieldTypes().GetFieldType(9).CreateColumn(cols, Attrs(9, "R"), nullptr).Options & coHidden, 0u);
+  EXPECT_EQ(LayerFieldTypes().GetFieldType(9).CreateColumn(cols, Attrs(9, "R"), nullptr).Options & lcoHidden, 0u);
   TLayerColumn& blob = LayerFieldTypes().GetFieldType(16).CreateColumn(cols, Attrs(16, "B"), nullptr);
   EXPECT_TRUE(blob.ReadOnly);
   EXPECT_EQ(blob.EditStyle, unsigned(esEditButton));

@@ -197,7 +197,7 @@ enum : unsigned {
 enum : unsigned {
   coEditing = 1u << 0,
   coBit5 = 1u << 5,
-  coHidden = 1u << 7,
+  lcoHidden = 1u << 7,
 };
 // Edit style bits.
 enum : unsigned {
