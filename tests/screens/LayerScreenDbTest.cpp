@@ -168,6 +168,42 @@ TEST_F(LayerScreenDb, OpensItsLayerAndShowsTheCurrentRequestsLines) {
   EXPECT_EQ(tabs->Tabs(), std::vector<std::string>{"Строки заявки"});
 }
 
+// The open controllers by their registered names: "…ЕслиНеОткрыты" leaves
+// an open layer as it is (its unsaved row stays); "Параметры" that is not a
+// set of named values is refused before the layer is touched.
+TEST_F(LayerScreenDb, OpenControllersOpenOnlyWhatIsNotOpen) {
+  Ptr<ILayer> layer;
+  manager_->CreateLayer(Variant("Бюджет.Заявки"), 0, layer);
+  ASSERT_TRUE(layer);
+  ASSERT_FALSE(layer->GetData()->Active());
+  Ptr<IParamValues> bag = NewParams({{"Слой", Variant(Ptr<IInterface>(layer))}});
+  CreateController("Платформа.Слои.ОткрытьДанныеЕслиНеОткрыты")->Perform(bag.get());
+  ASSERT_TRUE(layer->GetData()->Active());
+  EXPECT_EQ(layer->GetData()->VisibleCount(), 2);
+  TStaticSet* data = layer->GetData();
+  auto numbers = [&] {
+    std::string text;
+    for (int r = 1; r <= data->VisibleCount(); ++r) {
+      data->SetRecNo(r);
+      text += data->FieldByName("Номер")->AsString() + ";";
+    }
+    return text;
+  };
+  data->First();
+  data->Edit();
+  data->FieldByName("Номер")->SetValue(Variant("З-099"));
+  data->Post();
+  CreateController("Платформа.Слои.ОткрытьДанныеЕслиНеОткрыты")->Perform(bag.get());
+  EXPECT_EQ(numbers(), "З-099;З-002;") << "an open layer is not opened again";
+  CreateController("Платформа.Слои.ОткрытьДанные")->Perform(bag.get());
+  EXPECT_EQ(numbers(), "З-001;З-002;") << "opened again from the database";
+
+  bag->Set_Value("Параметры", Variant(Ptr<IInterface>(NewParams())));
+  EXPECT_THROW(CreateController("Платформа.Слои.ОткрытьДанные")->Perform(bag.get()), Exception);
+  Ptr<IParamValues> none = NewParams();
+  EXPECT_THROW(CreateController("Платформа.Слои.ОткрытьДанные")->Perform(none.get()), Exception);
+}
+
 // A caller's layer (here opened on the second request only) is the one the
 // screen shows: it is not replaced and not opened again.
 TEST_F(LayerScreenDb, ACallersLayerIsKept) {
