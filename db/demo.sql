@@ -1002,11 +1002,11 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
   VALUES (38079, 37021, 38079, 'Демо.Заявки.Раскладка', 38001);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
-  VALUES (38080, 37001, 38080, 'Демо.Заявки', 1, 38079, NULL);
+  VALUES (38080, 37001, 38080, 'Демо.Заявки.Представление', 1, 38079, NULL);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
   VALUES (38089, 37031, 38089, 'Демо.Заявки', 38080);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (38090, 37032, 38090, 38089, 'Слой', 'Бюджет.Заявки', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (38090, 37032, 38090, 38089, 'Слой', '"Бюджет.Заявки"', 0, 0, 'Фабрика');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
   VALUES (38091, 37033, 38091, 38089, 'Заголовок', 'Заявки');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
@@ -1031,14 +1031,16 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (38101, 37044, 38101, 38099, 'Отменить', 'Отменить изменения', 'Платформа.Слои.ОтменитьИзменения', 2);
 
 /* The layer screen "Демо.Заявки" over "Бюджет.Заявки" (the user interface
-   38089 with the view 38080): a table editor ("ryedaktortablicy") holding
+   38089 with the view 38080, "Демо.Заявки.Представление": a view of the
+   screen's own name would be made in place of the screen): a table editor ("ryedaktortablicy") holding
    the tool bar ("panyeltminstrymyentov": the show-details button
    "knopka_pokazdyetalizacii" and the data navigator), the grid ("grid") and
    the status bar; under it the details panel ("panyeltmdyetalizacij") with
    the detail selector ("syelyektordyetalizacii"), whose first child is the
    lines screen "Демо.Заявки.Строки" (its own "ryedaktortablicy" with its
-   "grid"). The interface's init pipeline writes its "НаборДанных" into the
-   grid's "Dataset" and its "Слой" into the grid's "Слой"
+   "grid"). The interface's init pipeline hands its layer's dataset to the
+   grid's "Dataset" ("Платформа.Представления.Навигатор.ПривязкаДанныхКСлою",
+   below) and writes its "Слой" into the grid's "Слой"
    ("Платформа.ЗаписатьОбъект"). Identifiers 8250000-8259999. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
   VALUES (8250050, 37021, 8250050, 'Демо.Заявки.Строки.Раскладка', 38001);
@@ -1109,21 +1111,64 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
   VALUES (8250083, 99000301, 8250083, 8250080, 'Значение', 'Variant', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8250084, 99000302, 8250084, 38089, 8250080, 'НаборДанныхВГрид', 20);
+  VALUES (8250084, 99000302, 8250084, 38089, 8350003, 'ДанныеВГрид', 30);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
   VALUES (8250085, 99000302, 8250085, 38089, 8250080, 'СлойВГрид', 10);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8250086, 99000303, 8250086, 8250084, 8250081, 'Контейнер', 'Представление', 0);
+  VALUES (8250086, 99000303, 8250086, 8250084, 8350004, 'Контейнер', 'Представление.grid', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8250087, 99000303, 8250087, 8250084, 8250082, 'Константа', 'grid.Dataset', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8250088, 99000303, 8250088, 8250084, 8250083, 'Контейнер', 'НаборДанных', 0);
+  VALUES (8250087, 99000303, 8250087, 8250084, 8350005, 'Контейнер', 'Слой', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8250089, 99000303, 8250089, 8250085, 8250081, 'Контейнер', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8250090, 99000303, 8250090, 8250085, 8250082, 'Константа', 'grid.Слой', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8250091, 99000303, 8250091, 8250085, 8250083, 'Контейнер', 'Слой', 0);
+
+/* The layer screen "Демо.Заявки" as a user interface of its own: its inner
+   object "Слой" is made by the object factory (the layer "Бюджет.Заявки";
+   a caller's "Слой" is kept), the init pipeline opens it when it is not
+   open and hands its dataset to the grid and the navigator and the dataset
+   of the current request's lines to the lines grid; a move of the layer's
+   cursor hands the lines of the new current request to the lines grid.
+   The detail selector has one tab, the lines; the show-details button
+   stays pressed while the details are open. Identifiers 8350000-8359999. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8350001, 99000300, 8350001, 'Платформа.Слои.ОткрытьДанныеЕслиНеОткрыты', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8350002, 99000301, 8350002, 8350001, 'Слой', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8350003, 99000300, 8350003, 'Платформа.Представления.Навигатор.ПривязкаДанныхКСлою', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8350004, 99000301, 8350004, 8350003, 'Навигатор', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8350005, 99000301, 8350005, 8350003, 'Слой', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8350010, 99000302, 8350010, 38089, 8350001, 'ОткрытьСлой', 40);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8350011, 99000303, 8350011, 8350010, 8350002, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8350020, 99000302, 8350020, 38089, 8350003, 'ДанныеВНавигатор', 25);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8350021, 99000303, 8350021, 8350020, 8350004, 'Контейнер', 'Представление.navigatordannyh', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8350022, 99000303, 8350022, 8350020, 8350005, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8350030, 99000302, 8350030, 38089, 8350003, 'СтрокиВГрид', 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8350031, 99000303, 8350031, 8350030, 8350004, 'Контейнер', 'Представление.stroki.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8350032, 99000303, 8350032, 8350030, 8350005, 'Контейнер', 'Слой.Детализация.Строки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8350040, 8150000, 8350040, 38090, '', 'СмещениеКурсора', 8350003);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8350041, 8240000, 8350041, 8350040, 8350004, 'Контейнер', 'Представление.stroki.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8350042, 8240000, 8350042, 8350040, 8350005, 'Контейнер', 'Слой.Детализация.Строки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8350050, 37005, 8350050, 8250017, 8260021, '"Строки заявки"');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8350051, 37005, 8350051, 8250012, 8260012, 'tbsCheck');
 
 /* Restrictions: the constant restrictions of layers (a restriction text per
    layer alias and kind: 1 the database query, 0 records in memory) and a

@@ -62,21 +62,32 @@ esac
 colours=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
 [ "${colours:-0}" -ge 16 ] || fail "the explorer looks blank ($colours colours)"
 
-# The layer screen over a layer: its parts bear the standard names, the
-# grid shows the layer's columns and rows (its init pipeline wrote the
-# layer's dataset into the grid), and the picture is drawn.
+# The layer screen, a user interface in the project section: its parts
+# bear the standard names, it opens its own layer, the grid shows the
+# layer's columns and rows and the lines grid the current request's lines
+# (its init pipeline handed the datasets to the grids), and the picture is
+# drawn.
 rm -f "$png"
-out=$("$vantor" --db "$db" show Демо.Заявки --layer Бюджет.Заявки --png "$png" --tree) || fail "show of the layer screen exited $?"
+out=$("$vantor" --db "$db" show Демо.Заявки --png "$png" --tree) || fail "show of the layer screen exited $?"
 echo "$out"
-expect "^TForm ScreenForm \"Демо.Заявки\" alNone 0,0,760x480$"
-expect "^  TPanel ScreenHost \"\" alClient "
-expect "^      TPanel ryedaktortablicy \"\" alClient "
-expect "^        TCoolGrid grid \"\" alClient "
-expect "^      TPanel panyeltmdyetalizacij \"\" alBottom "
+expect "^TForm ViewForm \"Демо.Заявки\" alNone 0,0,640x420$"
+expect "^  TaxVizaZover axVizaZover \"\" alClient "
+expect "^          TToolBar panyeltminstrymyentov \"\" alTop "
+expect "^          TCoolGrid grid \"\" alClient "
+expect "^        TPanel panyeltmdyetalizacij \"\" alBottom "
+expect "^          TTabControl syelyektordyetalizacii \"\" alClient "
 expect "^grid grid: [0-9]+ columns, 2 rows$"
 expect "^  \| .*Номер.*"
+[ "$(echo "$out" | grep -c '^grid grid: ')" -eq 2 ] || fail "the layer screen should show two grids"
+echo "$out" | sed -n '/^grid grid: /{n;n;p;}' | tail -1 | grep -q "| 11001 |" || fail "the lines grid should show the first request's lines"
 colours=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
 [ "${colours:-0}" -ge 16 ] || fail "the layer screen looks blank ($colours colours)"
+# Over a caller's layer: the screen shows the rows it was given.
+out=$("$vantor" --db "$db" show Демо.Заявки --layer Бюджет.Заявки --where Номер=З-002 --tree) ||
+  fail "show of the layer screen over a layer exited $?"
+expect "^  TaxVizaZover axVizaZover "
+expect "^grid grid: [0-9]+ columns, 1 rows$"
+echo "$out" | sed -n '/^grid grid: /{n;n;p;}' | tail -1 | grep -q "| 11002 |" || fail "the lines grid should show the given request's lines"
 "$vantor" --db "$db" show Демо.Заявки --layer Нет.ТакогоСлоя --tree 2>/dev/null; [ $? -eq 1 ] || fail "an unknown layer of a screen should exit 1"
 # A user interface in the project section: the section fills the window,
 # its client panel holds the screen's view, and the init pipeline has placed

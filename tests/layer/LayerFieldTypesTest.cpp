@@ -265,13 +265,13 @@ TEST(LayerFieldTypesColumns, CommonColumnAttributes) {
   EXPECT_EQ(c.Name, TransliterateText("cgLayerViewСумма"));
   EXPECT_EQ(c.Caption, "Поле Сумма");
   EXPECT_EQ(c.TitleOptions, toTitleBit0 | toTitleBit2 | toTitleBit3 | toTitleBit5);
-  EXPECT_EQ(c.Options, coEditing | coBit5 | coHidden);
+  EXPECT_EQ(c.Options, coEditing | coBit5 | lcoHidden);
   EXPECT_EQ(c.Width, 80);
-  EXPECT_EQ(c.SummaryKind, skMax);
+  EXPECT_EQ(c.SummaryKind, lskMax);
   EXPECT_EQ(cols.FindByFieldName("сумма"), &c);
 
-  const std::pair<const char*, int> sums[] = {{"sum", skSum}, {"min", skMin}, {"avg", skAvg},
-                                              {"count", skCount}, {"median", skNone}};
+  const std::pair<const char*, int> sums[] = {{"sum", lskSum}, {"min", lskMin}, {"avg", lskAvg},
+                                              {"count", lskCount}, {"median", lskNone}};
   for (const auto& [fn, kind] : sums) {
     auto s = Attrs(1, "N", 2);
     s.AggregateFunc = fn;
@@ -281,7 +281,7 @@ TEST(LayerFieldTypesColumns, CommonColumnAttributes) {
   str.AggregateFunc = "sum";
   str.FieldSize = 300;
   TLayerColumn& sc = LayerFieldTypes().GetFieldType(3).CreateColumn(cols, str, nullptr);
-  EXPECT_EQ(sc.SummaryKind, skNone);
+  EXPECT_EQ(sc.SummaryKind, lskNone);
   EXPECT_EQ(sc.Options & coEditing, 0u);
   EXPECT_EQ(sc.EditStyle, unsigned(esEditButton));
   EXPECT_EQ(sc.TitleOptions & toTitleBit0, 0u);
@@ -294,9 +294,9 @@ TEST(LayerFieldTypesColumns, CommonColumnAttributes) {
   EXPECT_EQ(LayerFieldTypes().GetFieldType(5).CreateColumn(cols, Attrs(5, "D2"), nullptr).EditStyle,
             unsigned(esDropDown | esCalendar));
   for (int code : {13, 14, 19})
-    EXPECT_NE(LayerFieldTypes().GetFieldType(code).CreateColumn(cols, Attrs(code, "H"), nullptr).Options & coHidden,
+    EXPECT_NE(LayerFieldTypes().GetFieldType(code).CreateColumn(cols, Attrs(code, "H"), nullptr).Options & lcoHidden,
               0u);
-  EXPECT_EQ(LayerFieldTypes().GetFieldType(9).CreateColumn(cols, Attrs(9, "R"), nullptr).Options & coHidden, 0u);
+  EXPECT_EQ(LayerFieldTypes().GetFieldType(9).CreateColumn(cols, Attrs(9, "R"), nullptr).Options & lcoHidden, 0u);
   TLayerColumn& blob = LayerFieldTypes().GetFieldType(16).CreateColumn(cols, Attrs(16, "B"), nullptr);
   EXPECT_TRUE(blob.ReadOnly);
   EXPECT_EQ(blob.EditStyle, unsigned(esEditButton));

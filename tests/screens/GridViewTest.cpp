@@ -251,6 +251,43 @@ TEST_F(GridViewTest, GridNotifyRunsTheEventsOfItsCodes) {
   EXPECT_EQ(filter->bags[0]->AsString("Фильтр"), "Name=Строка 2");
 }
 
+// Codes the grid raises itself: a column shown or hidden (19) and a change
+// of the selected records of a multi-select grid (7).
+TEST_F(GridViewTest, TheGridReportsShownColumnsAndSelectedRecords) {
+  std::vector<std::string> journal;
+  auto settings = connect("ИзменениеНастроекКолонок", &journal, "настройки");
+  auto selected = connect("ВыделениеЗаписей", &journal, "выделение");
+  attach();
+  journal.clear();
+  TColumn* name = grid_->ColumnByFieldName("Name");
+  ASSERT_TRUE(name);
+  name->SetVisible(false);
+  EXPECT_EQ(journal, (std::vector<std::string>{"настройки"}));
+  EXPECT_EQ(settings->bags.back()->AsInt64("ВидИзменения"), 19);
+  EXPECT_FALSE(grid_->ColumnByFieldName("Name")->Visible());
+  EXPECT_EQ(grid_->ActiveColumns().size(), 1u) << "the grid shows one column less";
+  auto shownReports = [&] {
+    int n = 0;
+    for (const auto& b : settings->bags) n += b->AsInt64("ВидИзменения") == 19;
+    return n;
+  };
+  name->SetVisible(false);
+  EXPECT_EQ(shownReports(), 1) << "no change, no report";
+  grid_->BeginLayout();
+  name->SetVisible(true);
+  grid_->EndLayout();
+  EXPECT_EQ(shownReports(), 1) << "inside a layout bracket the change is not reported";
+  EXPECT_TRUE(grid_->ColumnByFieldName("Name")->Visible());
+
+  journal.clear();
+  grid_->SetOptions(grid_->Options() | cgoMultiSelect);
+  grid_->SelectBookmark(ds_->VisibleBuffer(1));
+  ASSERT_EQ(grid_->SelectionCount(), 1);
+  EXPECT_EQ(journal, (std::vector<std::string>{"выделение"}));
+  EXPECT_EQ(selected->bags.back()->Get_Value("Объект").AsInterface().get(),
+            static_cast<IInterface*>(static_cast<IView*>(view_.get())));
+}
+
 TEST_F(GridViewTest, Code18CallsTheModifyQueryHandlerWithKind1) {
   std::vector<int> kinds;
   grid_->OnModifyQuery = [&](TCoolGrid*, int kind) { kinds.push_back(kind); };

@@ -44,22 +44,61 @@ TEST(ToolBarLayout, OrdersByAlignmentKeepingArrivalAndAddsDividers) {
 }
 
 TEST(ToolBarLayout, ButtonHeightFollowsTheBarDockedTopAndStaysDockedLeft) {
-  for (TAlign align : {alTop, alLeft}) {
+  // Docked top: the client height less 4, less 2 for each of the top and
+  // bottom edges the bar shows.
+  struct Case {
+    TAlign align;
+    unsigned edges;
+    int less;
+  } cases[] = {{alTop, 0, 4}, {alTop, ebTop, 6}, {alTop, ebTop | ebBottom, 8}, {alTop, ebLeft | ebRight, 4},
+               {alLeft, ebTop | ebBottom, -1}};
+  for (const auto& c : cases) {
     auto* form = new TForm();
     form->SetBounds(0, 0, 300, 200);
     auto* bar = NewControl<TToolBar>(form, "Bar");
-    bar->SetAlign(align);
+    bar->SetAlign(c.align);
     bar->SetHeight(30);
     bar->SetWidth(30);
+    bar->SetEdgeBorders(c.edges);
     bar->SetButtonSize(23, 22);
     auto container = Make<TLayoutContainer>(bar, false);
     container->Set_LayoutManager(Make<TToolBarLayout>());
     container->AddControl(Button(bar, "b", 0), "");
     for (int pass = 0; pass < 3; ++pass) container->DoLayout();
-    if (align == alTop) EXPECT_EQ(bar->ButtonHeight(), bar->ClientHeight() - 8);
-    else EXPECT_EQ(bar->ButtonHeight(), 22) << "a bar docked left keeps its button height";
+    if (c.align == alTop) {
+      EXPECT_EQ(bar->Height(), 30) << "the bar keeps its height";
+      EXPECT_EQ(bar->ButtonHeight(), bar->ClientHeight() - c.less) << c.edges;
+    } else {
+      EXPECT_EQ(bar->ButtonHeight(), 22) << "a bar docked left keeps its button height";
+      EXPECT_EQ(bar->Width(), 30) << "and its width";
+    }
     FreeControl(form);
   }
+}
+
+// A bar inside a bordered screen is laid out while the screen is still
+// small (its own layout runs first); docked by the screen's layout it lays
+// itself out again, so its buttons follow the height it is given.
+TEST(ToolBarLayout, ANestedBarSizesItsButtonsToTheHeightTheBorderGivesIt) {
+  auto* form = new TForm();
+  form->SetBounds(0, 0, 100, 16);
+  auto outer = Make<TLayoutContainer>(form, false);
+  outer->Set_LayoutManager(Make<TBorderLayout>());
+  auto* bar = NewControl<TToolBar>(form, "Bar");
+  bar->SetEdgeBorders(0);
+  auto nested = Make<TLayoutContainer>(bar, false);
+  nested->Get_PreferredSize()->Set_Height(30);
+  nested->Set_LayoutManager(Make<TToolBarLayout>());
+  nested->AddControl(Button(bar, "b", 0), "");
+  outer->AddControl(nested, "NORTH");
+  auto center = Make<TLayoutControl>(NewControl<TPanel>(form, "c"), false);
+  outer->AddControl(center, "CENTER");
+  nested->DoLayout();
+  form->SetBounds(0, 0, 400, 300);
+  outer->DoLayout();
+  EXPECT_EQ(bar->Height(), 30);
+  EXPECT_EQ(bar->ButtonHeight(), bar->ClientHeight() - 4);
+  FreeControl(form);
 }
 
 TEST(ToolBarLayout, RefusesAContainerThatIsNoToolBar) {

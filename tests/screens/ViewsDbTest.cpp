@@ -393,7 +393,7 @@ TEST_F(ViewsDb, AComponentOfAnUnregisteredSimpleViewIsLeftOut) {
 // of the registered group, and the dataset written through the object path
 // the screen's init pipeline uses.
 TEST_F(ViewsDb, LayerScreenNamesItsPartsAndTakesTheDatasetThroughAPath) {
-  Ptr<IView> v = View("Демо.Заявки");
+  Ptr<IView> v = View("Демо.Заявки.Представление");
   ASSERT_TRUE(v);
   auto* cv = dynamic_cast<TControlCompositeView*>(v.get());
   auto control = [&](const char* name) -> TControl* {

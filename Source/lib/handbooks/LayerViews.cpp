@@ -2,6 +2,7 @@
 
 #include "lib/foundation/EntityLists.h"
 #include "lib/handbooks/LayerModalForm.h"
+#include "lib/handbooks/LayerDataControllers.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/screens/LayerLayouts.h"
 #include "lib/screens/ViewDef.h"
@@ -169,6 +170,7 @@ void InitModule_uLayerViews() {
   reg->RegisterInstance("Платформа.Представления.УстановитьРаскладку", Make<TInstallLayoutController>());
   reg->RegisterInstance("Платформа.Представления.Раскладки.ВыполнитьРаскладку", Make<TLayoutContainerController>());
   RegisterViewControllers();
+  RegisterLayerDataControllers();
   // The Ctrl keys of a grid in a layer screen run the screen-key routines.
   SetGridSysKeyActions(
       {[](TCoolGrid* grid) { KeyEvent_ToggleDetailOpen(grid); }, [](TCoolGrid* grid) { KeyEvent_ShowProperties(grid); },

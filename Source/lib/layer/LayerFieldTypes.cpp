@@ -389,7 +389,7 @@ void TLayerFieldTypeBase::CustomizeCommonColumnAttribute(TLayerColumn& c, const 
   c.Caption = d.DisplayLabel;
   c.TitleOptions |= toTitleBit2 | toTitleBit3 | toTitleBit5;
   if (d.ReadOnly || d.FieldRole == 3) c.Options &= ~coEditing;
-  if (d.Hidden) c.Options |= coHidden;
+  if (d.Hidden) c.Options |= lcoHidden;
   c.Options |= coBit5;
   c.ReadOnly = d.ReadOnlyManual;
   if (d.Width > 0) c.Width = d.Width;
@@ -399,7 +399,7 @@ void TLayerFieldTypeBase::CustomizeCommonColumnAttribute(TLayerColumn& c, const 
     switch (d.FieldType) {
       case 1: case 2: case 4: case 7: case 23: {
         static const std::pair<const char*, int> kinds[] = {
-            {"sum", skSum}, {"min", skMin}, {"max", skMax}, {"avg", skAvg}, {"count", skCount}};
+            {"sum", lskSum}, {"min", lskMin}, {"max", lskMax}, {"avg", lskAvg}, {"count", lskCount}};
         std::string f = Trim(d.AggregateFunc);
         for (const auto& k : kinds)
           if (SameText(f, k.first)) {
@@ -523,14 +523,14 @@ TLayerColumn& TLayerEnumFieldType::CreateColumn(TLayerColumns& columns, const TL
 TLayerColumn& TLayerReferenceFieldType::CreateColumn(TLayerColumns& columns, const TLayerFieldAttrs& d,
                                                      ILayerEnumSource* enums) const {
   TLayerColumn& c = TLayerIntegerFieldType::CreateColumn(columns, d, enums);
-  c.Options |= coHidden;
+  c.Options |= lcoHidden;
   return c;
 }
 
 TLayerColumn& TLayerDetailFieldType::CreateColumn(TLayerColumns& columns, const TLayerFieldAttrs& d,
                                                   ILayerEnumSource* enums) const {
   TLayerColumn& c = TLayerIntegerFieldType::CreateColumn(columns, d, enums);
-  c.Options |= coHidden;
+  c.Options |= lcoHidden;
   return c;
 }
 

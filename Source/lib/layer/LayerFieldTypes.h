@@ -197,7 +197,7 @@ enum : unsigned {
 enum : unsigned {
   coEditing = 1u << 0,
   coBit5 = 1u << 5,
-  coHidden = 1u << 7,
+  lcoHidden = 1u << 7,
 };
 // Edit style bits.
 enum : unsigned {
@@ -207,8 +207,8 @@ enum : unsigned {
   esCheckList = 1u << 4,
   esCalendar = 1u << 7,
 };
-// Summary kinds (the grid's own ordinals); skNone when no summary.
-enum TLayerSummaryKind : int { skNone = -1, skAvg = 0, skCount = 1, skMax = 2, skMin = 3, skSum = 5 };
+// Summary kinds (the grid's own ordinals); lskNone when no summary.
+enum TLayerSummaryKind : int { lskNone = -1, lskAvg = 0, lskCount = 1, lskMax = 2, lskMin = 3, lskSum = 5 };
 
 enum class TLayerColumnKind : std::uint8_t { Plain, Memo };
 
@@ -227,7 +227,7 @@ struct TLayerColumn {
   unsigned EditStyle = 0;
   bool ReadOnly = false;
   int Width = 0;            // 0: the grid's default
-  int SummaryKind = skNone;
+  int SummaryKind = lskNone;
   std::vector<TLayerPickItem> PickList;
   // The column's field, bound by the grid (nil until then).
   TField* Field = nullptr;

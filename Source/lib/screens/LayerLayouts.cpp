@@ -454,6 +454,10 @@ void TBorderLayout::LayoutContainer(ILayoutContainer* container) {
   dockHorizontal(east, alRight);
   dockHorizontal(west, alLeft);
   if (center && center->Get_Control()) center->Get_Control()->SetAlign(alClient);
+  // A container docked here has its size only now: it lays itself out again
+  // (a tool bar sizes its buttons to its own height).
+  for (const Ptr<ILayoutControl>& c : {north, south, east, west, center})
+    if (Ptr<ILayoutContainer> nested = Query<ILayoutContainer>(c)) nested->DoLayout();
 }
 
 // ---------------------------------------------------------------------------
@@ -502,10 +506,20 @@ void TToolBarLayout::LayoutContainer(ILayoutContainer* container) {
   // Our bar shows its children in the order they were put on it.
   for (auto& c : controls_)
     if (TControl* ctl = c->Get_Control()) ctl->SetParent(bar);
+  // The bar keeps its size across the change: docked aside for a moment it
+  // would take its parent's height (or width) and keep it when docked back.
+  const int width = bar->Width(), height = bar->Height();
   bar->SetAlign(align == alTop || align == alBottom ? alLeft : alTop);
   bar->SetAlign(align);
+  if (align == alTop || align == alBottom) bar->SetHeight(height);
+  else if (align == alLeft || align == alRight) bar->SetWidth(width);
   // Docked left or right the buttons keep the height given above.
-  if (align == alTop || align == alBottom) bar->SetButtonSize(bar->ButtonWidth(), bar->ClientHeight() - 4 - 2 - 2);
+  if (align == alTop || align == alBottom) {
+    int height = bar->ClientHeight() - 4;
+    if (bar->EdgeBorders() & ebTop) height -= 2;
+    if (bar->EdgeBorders() & ebBottom) height -= 2;
+    bar->SetButtonSize(bar->ButtonWidth(), height);
+  }
 }
 
 void TCoolBarLayout::AddLayoutControl(const Ptr<ILayoutControl>& control, const std::string& constraint) {

@@ -542,6 +542,10 @@ TCoolGrid::TCoolGrid() {
   view_->setParent(this);
   model_ = new TDataSetModel(*this);
   view_->setModel(model_);
+  // A change of the selected records of a multi-select grid is reported.
+  QObject::connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (options_ & cgoMultiSelect) notify(gnRecordsSelected);
+  });
   view_->setItemDelegate(new TGridDelegate(*this));
   view_->setSelectionBehavior(QAbstractItemView::SelectItems);
   view_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -742,6 +746,14 @@ void TCoolGrid::ResortColumns() {
   model_->rowsChanged();
   model_->headerDataChanged(Qt::Horizontal, 0, std::max(model_->columnCount({}) - 1, 0));
   SyncCurrent();
+}
+
+void TColumn::SetVisible(bool v) {
+  const unsigned before = Options;
+  Options = v ? (Options & ~coHidden) : (Options | coHidden);
+  if (Options == before || !grid_) return;
+  grid_->ColumnsChanged();
+  if (!grid_->InLayout()) grid_->Notify(gnColumnShown);
 }
 
 void TCoolGrid::ColumnsChanged() {

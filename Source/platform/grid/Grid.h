@@ -125,7 +125,9 @@ class TColumn : public TTrackedObject {
   TCoolGrid* Grid() const { return grid_; }
   TField* Field() const;
   bool Visible() const { return (Options & coHidden) == 0; }
-  void SetVisible(bool v) { Options = v ? (Options & ~coHidden) : (Options | coHidden); }
+  // Showing or hiding a column of a grid rebuilds the grid's columns and
+  // reports gnColumnShown (not while the grid's layout is bracketed).
+  void SetVisible(bool v);
   std::string Caption() const;
   // Position among the active columns (-1 when hidden).
   int ActiveIndex() const;
@@ -344,6 +346,7 @@ class TCoolGrid : public TControlT<QFrame> {
  public:
   // Reports a notification (the grid's own changes report themselves).
   void Notify(int code) { notify(code); }
+  bool InLayout() const { return layoutCount_ > 0; }
 
  private:
   bool handleKey(int key, unsigned shift);

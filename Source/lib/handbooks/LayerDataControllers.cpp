@@ -1,0 +1,55 @@
+#include "lib/handbooks/LayerDataControllers.h"
+
+#include "lib/layer/LayerItf.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/ParamValues.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/host/Variables.h"
+
+namespace vt {
+
+namespace {
+
+Ptr<ILayer> LayerOf(IParamValues* params, const char* place) {
+  Ptr<ILayer> layer = params->Get_Value("Слой").AsItf<ILayer>();
+  if (!layer) throw EVariantTypeCast(place, "Perform", "параметр \"Слой\" не содержит слоя");
+  return layer;
+}
+
+}  // namespace
+
+void TOpenLayerData::Perform(IParamValues* params) {
+  CheckRequiredParams("TOpenLayerData", params, {"Слой"});
+  Ptr<ILayer> layer = LayerOf(params, "TOpenLayerData");
+  Ptr<IVariables> values;
+  if (params->CheckValue("Параметры") && !params->Get_Value("Параметры").IsClear()) {
+    values = params->Get_Value("Параметры").AsItf<IVariables>();
+    if (!values) throw EVariantTypeCast("TOpenLayerData", "Perform", "параметр \"Параметры\" не является набором значений");
+  }
+  layer->Open(values, true);
+}
+
+void TOpenLayerDataIfNotActive::Perform(IParamValues* params) {
+  CheckRequiredParams("TOpenLayerDataIfNotActive", params, {"Слой"});
+  Ptr<ILayer> layer = LayerOf(params, "TOpenLayerDataIfNotActive");
+  TStaticSet* data = layer->GetData();
+  if (data && data->Active()) return;
+  Make<TOpenLayerData>()->Perform(params);
+}
+
+void TConnectNavigatorToLayer::Perform(IParamValues* params) {
+  CheckRequiredParams("TConnectNavigatorToLayer", params, {"Навигатор", "Слой"});
+  Ptr<IObject> view = params->Get_Value("Навигатор").AsItf<IObject>();
+  if (!view) throw EVariantTypeCast("TConnectNavigatorToLayer", "Perform", "параметр \"Навигатор\" не является представлением");
+  Ptr<ILayer> layer = LayerOf(params, "TConnectNavigatorToLayer");
+  TStaticSet* data = layer->GetData();
+  view->Set_PropValue("Dataset", data ? Variant(static_cast<IInterface*>(static_cast<IObject*>(data))) : Variant::Null());
+}
+
+void RegisterLayerDataControllers() {
+  RegisterController("Платформа.Слои.ОткрытьДанные", Make<TOpenLayerData>());
+  RegisterController("Платформа.Слои.ОткрытьДанныеЕслиНеОткрыты", Make<TOpenLayerDataIfNotActive>());
+  RegisterController("Платформа.Представления.Навигатор.ПривязкаДанныхКСлою", Make<TConnectNavigatorToLayer>());
+}
+
+}  // namespace vt

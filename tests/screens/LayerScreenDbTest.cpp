@@ -1,0 +1,273 @@
+// The layer screen "Демо.Заявки" of the demo database shown as a user
+// interface in the project section: it opens its own layer, its grids show
+// the requests and the current request's lines, and the Ctrl keys typed in
+// its grids reach the screen-key routines through the grid view.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <cstdlib>
+
+#include "lib/com/VizaZover.h"
+#include "lib/dataaccess/LayerSaveAccess.h"
+#include "lib/dataaccess/LayersManagerDataAccess.h"
+#include "lib/dataaccess/SaveBuilders.h"
+#include "lib/foundation/ObjectPaths.h"
+#include "lib/layer/Layer.h"
+#include "lib/layer/LayerFieldTypes.h"
+#include "lib/layer/LayersManager.h"
+#include "lib/layer/LayerLinkEntry.h"
+#include "lib/screens/GridViews.h"
+#include "lib/screens/ViewSysKeyEvent.h"
+#include "platform/conditions/Conditions.h"
+#include "platform/controls/Forms.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/core/GlobalState.h"
+#include "platform/core/ParamValues.h"
+#include "platform/db/DbFixture.h"
+#include "platform/grid/Grid.h"
+#include "platform/host/HostEnvironment.h"
+#include "platform/host/Project.h"
+
+namespace vt {
+namespace {
+
+const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+
+void DropManager() {
+  for (int guard = 0; guard < 10; ++guard) {
+    Ptr<TLayersManager> m = FindLayersManager();
+    if (!m) break;
+    m->FreeManager();
+  }
+  FreeGlobalVars();
+}
+
+class LayerScreenDb : public dbtest::DbSuite {
+ protected:
+  static void SetUpTestSuite() {
+    DbSuite::SetUpTestSuite();
+    Db()->ExecuteScript(ReadTextFile(VANTOR_DB_DEMO));
+  }
+
+  void SetUp() override {
+    saved_ = LayersManagerHooks();
+    DropManager();
+    SetProcessCommandLine("/opt/vantor/vantor");
+    RegisterConditionConstructor();
+    InstallLayersManagerDataAccess();
+    InstallLayerSaveAccess();
+    InstallSaveBuilders();
+    Ptr<IProject> p = NewProject();
+    p->SetQueryManager(NewManager());
+    manager_ = GetLayersManager(p);
+    manager_->UseManager();
+  }
+  void TearDown() override {
+    if (section_) section_->Finalize();
+    section_ = nullptr;
+    manager_ = nullptr;
+    DropManager();
+    LayersManagerHooks() = saved_;
+  }
+
+  // Shows the screen in a new section; initial values as a caller gives them.
+  void Show(IParamValues* initial = nullptr) {
+    section_ = Make<TaxVizaZover>();
+    section_->SwitchTo("Демо.Заявки", initial);
+    section_->Control()->Widget()->resize(760, 480);
+    section_->Control()->Widget()->show();
+    ProcessMessages();
+    Ptr<IUserInterface> ui = section_->Current();
+    ASSERT_TRUE(ui);
+    view_ = ui->Get_View();
+    ASSERT_TRUE(view_);
+    main_ = GridAt("grid");
+    lines_ = GridAt("stroki.grid");
+    ASSERT_TRUE(main_ && lines_);
+  }
+  TCoolGrid* GridAt(const std::string& path) {
+    auto vc = Query<IViewControl>(FindValueInObjects(Variant(Ptr<IInterface>(view_)), path).AsInterface());
+    return vc ? dynamic_cast<TCoolGrid*>(vc->Get_Control()) : nullptr;
+  }
+  TControl* Named(TControl* root, const std::string& name) {
+    if (root->Name() == name) return root;
+    if (auto* w = dynamic_cast<TWinControl*>(root))
+      for (TControl* c : w->ChildControls())
+        if (TControl* found = Named(c, name)) return found;
+    return nullptr;
+  }
+  // The "Заявка" of every line the lines grid shows.
+  static std::vector<int> RequestsOfLines(TCoolGrid* grid) {
+    std::vector<int> out;
+    TStaticSet* set = grid->DataSet();
+    if (!set || !set->Active()) return out;
+    for (int r = 0; r < set->VisibleCount(); ++r) {
+      set->SetRecNo(r + 1);
+      out.push_back(set->FieldByName("Заявка")->AsInteger());
+    }
+    if (set->VisibleCount() > 0) set->First();
+    return out;
+  }
+  // A key typed in the grid's table, as the user types it.
+  static void Type(TCoolGrid* grid, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(grid->View(), &press);
+  }
+  static bool HasFocus(TCoolGrid* grid) {
+    QWidget* f = QApplication::focusWidget();
+    return f && (f == grid->Widget() || grid->Widget()->isAncestorOf(f));
+  }
+
+  TLayersManagerHooks saved_;
+  Ptr<TLayersManager> manager_;
+  Ptr<TaxVizaZover> section_;
+  Ptr<IView> view_;
+  TCoolGrid* main_ = nullptr;
+  TCoolGrid* lines_ = nullptr;
+};
+
+// Without initial values the screen makes its own layer, opens it and
+// shows the requests above and the lines of the current request below;
+// moving to another request shows that request's lines.
+TEST_F(LayerScreenDb, OpensItsLayerAndShowsTheCurrentRequestsLines) {
+  Show();
+  ASSERT_TRUE(main_->DataSet() && main_->DataSet()->Active());
+  TStaticSet* requests = main_->DataSet();
+  ASSERT_EQ(requests->VisibleCount(), 2);
+  const int first = requests->FieldByName("ID")->AsInteger();
+  std::vector<int> shown = RequestsOfLines(lines_);
+  ASSERT_FALSE(shown.empty()) << "the first request has lines";
+  for (int r : shown) EXPECT_EQ(r, first);
+  EXPECT_TRUE(main_->DataSet() != lines_->DataSet());
+
+  requests->Next();
+  const int second = requests->FieldByName("ID")->AsInteger();
+  ASSERT_NE(second, first);
+  shown = RequestsOfLines(lines_);
+  ASSERT_FALSE(shown.empty()) << "the second request has lines";
+  for (int r : shown) EXPECT_EQ(r, second);
+  requests->First();
+  for (int r : RequestsOfLines(lines_)) EXPECT_EQ(r, first);
+
+  // The navigator and the grid's "Слой" are the screen's layer's.
+  Ptr<IObject> grid = Query<IObject>(FindValueInObjects(Variant(Ptr<IInterface>(view_)), "grid").AsInterface());
+  Ptr<ILayer> layer = section_->Current()->Get_PropertyValue("Слой").AsItf<ILayer>();
+  ASSERT_TRUE(layer);
+  EXPECT_EQ(layer->GetAlias(), "Бюджет.Заявки");
+  ASSERT_TRUE(grid);
+  EXPECT_EQ(grid->Get_PropValue("Слой").AsItf<ILayer>(), layer);
+  EXPECT_EQ(main_->DataSet(), layer->GetData());
+  auto* nav = dynamic_cast<TDBNavigatorEx*>(Named(section_->Control(), "navigatordannyh"));
+  ASSERT_TRUE(nav);
+  EXPECT_EQ(nav->DataSet(), layer->GetData());
+  // The detail selector names the lines.
+  auto* tabs = dynamic_cast<TTabControl*>(Named(section_->Control(), kDetailSelectorName));
+  ASSERT_TRUE(tabs);
+  EXPECT_EQ(tabs->Tabs(), std::vector<std::string>{"Строки заявки"});
+}
+
+// The open controllers by their registered names: "…ЕслиНеОткрыты" leaves
+// an open layer as it is (its unsaved row stays); "Параметры" that is not a
+// set of named values is refused before the layer is touched.
+TEST_F(LayerScreenDb, OpenControllersOpenOnlyWhatIsNotOpen) {
+  Ptr<ILayer> layer;
+  manager_->CreateLayer(Variant("Бюджет.Заявки"), 0, layer);
+  ASSERT_TRUE(layer);
+  ASSERT_FALSE(layer->GetData()->Active());
+  Ptr<IParamValues> bag = NewParams({{"Слой", Variant(Ptr<IInterface>(layer))}});
+  CreateController("Платформа.Слои.ОткрытьДанныеЕслиНеОткрыты")->Perform(bag.get());
+  ASSERT_TRUE(layer->GetData()->Active());
+  EXPECT_EQ(layer->GetData()->VisibleCount(), 2);
+  TStaticSet* data = layer->GetData();
+  auto numbers = [&] {
+    std::string text;
+    for (int r = 1; r <= data->VisibleCount(); ++r) {
+      data->SetRecNo(r);
+      text += data->FieldByName("Номер")->AsString() + ";";
+    }
+    return text;
+  };
+  data->First();
+  data->Edit();
+  data->FieldByName("Номер")->SetValue(Variant("З-099"));
+  data->Post();
+  CreateController("Платформа.Слои.ОткрытьДанныеЕслиНеОткрыты")->Perform(bag.get());
+  EXPECT_EQ(numbers(), "З-099;З-002;") << "an open layer is not opened again";
+  CreateController("Платформа.Слои.ОткрытьДанные")->Perform(bag.get());
+  EXPECT_EQ(numbers(), "З-001;З-002;") << "opened again from the database";
+
+  bag->Set_Value("Параметры", Variant(Ptr<IInterface>(NewParams())));
+  EXPECT_THROW(CreateController("Платформа.Слои.ОткрытьДанные")->Perform(bag.get()), Exception);
+  Ptr<IParamValues> none = NewParams();
+  EXPECT_THROW(CreateController("Платформа.Слои.ОткрытьДанные")->Perform(none.get()), Exception);
+}
+
+// A caller's layer (here opened on the second request only) is the one the
+// screen shows: it is not replaced and not opened again.
+TEST_F(LayerScreenDb, ACallersLayerIsKept) {
+  Ptr<ILayer> layer = OpenLayerWhere(*manager_, "Бюджет.Заявки", {"Номер"}, {"З-002"});
+  ASSERT_EQ(layer->GetData()->VisibleCount(), 1);
+  const int id = layer->GetData()->FieldByName("ID")->AsInteger();
+  Ptr<IParamValues> initial = NewParams({{"Слой", Variant(Ptr<IInterface>(layer))}});
+  Show(initial.get());
+  EXPECT_EQ(main_->DataSet(), layer->GetData());
+  EXPECT_EQ(layer->GetData()->VisibleCount(), 1);
+  std::vector<int> shown = RequestsOfLines(lines_);
+  ASSERT_FALSE(shown.empty());
+  for (int r : shown) EXPECT_EQ(r, id);
+}
+
+// The Ctrl keys typed in the screen's grids: Ctrl+L opens the details and
+// moves to the lines grid, Ctrl+; and Ctrl+' move between the grids, and
+// Ctrl+] and Ctrl+[ typed in the lines grid change the detail tab through
+// the section's message, stopping at the ends.
+TEST_F(LayerScreenDb, CtrlKeysOpenTheDetailsMoveBetweenTheGridsAndChangeTheTab) {
+  Show();
+  auto* button = dynamic_cast<TToolButton*>(Named(section_->Control(), kShowDetailsButtonName));
+  auto* tabs = dynamic_cast<TTabControl*>(Named(section_->Control(), kDetailSelectorName));
+  ASSERT_TRUE(button && tabs);
+  EXPECT_FALSE(button->Down());
+
+  main_->SetFocus();
+  Type(main_, Qt::Key_L);
+  EXPECT_TRUE(button->Down()) << "Ctrl+L presses the show-details button";
+  EXPECT_TRUE(HasFocus(lines_)) << "opened: the lines grid";
+  Type(lines_, Qt::Key_Semicolon);
+  EXPECT_TRUE(HasFocus(main_)) << "Ctrl+; goes to the main grid";
+  Type(main_, Qt::Key_Apostrophe);
+  EXPECT_TRUE(HasFocus(lines_)) << "Ctrl+' goes to the lines grid";
+  Type(main_, Qt::Key_L);
+  EXPECT_FALSE(button->Down());
+  EXPECT_TRUE(HasFocus(main_)) << "closed: back to the main grid";
+
+  // A second tab beside the lines, written through the selector's view.
+  Ptr<IObject> selector =
+      Query<IObject>(FindValueInObjects(Variant(Ptr<IInterface>(view_)), kDetailSelectorName).AsInterface());
+  ASSERT_TRUE(selector);
+  selector->Set_PropValue("Закладки", Variant("\"Строки заявки\",Итоги"));
+  ASSERT_EQ(tabs->Tabs().size(), 2u);
+  tabs->SetTabIndex(0);
+  struct Case {
+    Qt::Key key;
+    int expected;
+  } cases[] = {{Qt::Key_BracketRight, 1}, {Qt::Key_BracketRight, 1}, {Qt::Key_BracketLeft, 0},
+               {Qt::Key_BracketLeft, 0}};
+  for (const auto& c : cases) {
+    Type(lines_, c.key);
+    ProcessMessages();
+    EXPECT_EQ(tabs->TabIndex(), c.expected) << c.key;
+  }
+  // Typed in the main grid (no detail selector above it) the tab stays.
+  Type(main_, Qt::Key_BracketRight);
+  ProcessMessages();
+  EXPECT_EQ(tabs->TabIndex(), 0);
+
+  // Without Ctrl the keys are the grid's own.
+  Type(main_, Qt::Key_L, Qt::NoModifier);
+  EXPECT_FALSE(button->Down());
+}
+
+}  // namespace
+}  // namespace vt
