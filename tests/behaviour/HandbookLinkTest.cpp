@@ -548,6 +548,10 @@ void SetFieldAttrs(ILayer& layer, const std::string& field, const std::function<
   fields->Edit();
   fn(*fields);
   fields->Post();
+  // The customization of the layer's dataset made the linked fields from
+  // the old description: they are made again on request.
+  if (Ptr<TLayerCustomizer> customizer = Query<TLayerCustomizer>(layer.GetCustomizer()))
+    customizer->ClearLinkedFieldsList();
 }
 
 TEST_F(HandbookLinkTest, LinkedFieldsAreMadeOnceByTheirKinds) {

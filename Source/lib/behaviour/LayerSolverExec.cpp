@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "lib/behaviour/LayerSolver.h"
+#include "lib/behaviour/LayerSolverSupport.h"
 #include "lib/foundation/GeneralUtils.h"
 #include "lib/foundation/LayerUtils.h"
 #include "lib/layer/Layer.h"
@@ -20,52 +21,12 @@
 
 namespace vt {
 
-std::string ReplaceFormulaSubst(const std::string& text);
-
 namespace {
 
 constexpr const char* kKeyGenController = "Платформа.ГенерироватьПозиционныйКод";
 
-// The layer's constants and the formula substitutions put into a text.
-std::string PrepareExpression(ILayer& layer, const std::string& text) {
-  std::string s = text;
-  if (s.find('<') != std::string::npos)
-    if (auto* l = dynamic_cast<TLayer*>(&layer)) s = l->ReplaceConstsInText(s);
-  return ReplaceFormulaSubst(s);
-}
-
-bool IsCalcTableLayer(ILayer& layer) {
-  Ptr<ILayerDescription> d = layer.GetDescription();
-  return d && SameText(d->GetTableName(), "CalcData");
-}
-
 // A text as a quoted literal of the filter language.
 std::string QuoteFilterText(const std::string& s) { return "'" + ReplaceAll(s, "'", "''") + "'"; }
-
-// Puts a dataset's filter text back on every path.
-class TFilterRestore {
- public:
-  explicit TFilterRestore(TStaticSet& ds)
-      : ds_(ds), had_(ds.Filtered()), text_(ds.Filter()) {
-    if (had_) ds_.SetFiltered(false);
-    if (!text_.empty()) ds_.SetFilter("");
-  }
-  // Leaves the dataset as it was: filtered by its own text when it was,
-  // else unfiltered with its text back.
-  ~TFilterRestore() {
-    try {
-      if (ds_.Filtered()) ds_.SetFiltered(false);
-      if (ds_.Filter() != text_) ds_.SetFilter(text_);
-      if (had_) ds_.SetFiltered(true);
-    } catch (...) {
-    }
-  }
-
- private:
-  TStaticSet& ds_;
-  bool had_;
-  std::string text_;
-};
 
 }  // namespace
 
@@ -161,16 +122,16 @@ void TLayerSolver::doGroupData(ILayer& layer, TLayerSolveInfo& info, ILayerSolve
   if (!sourceName.empty() && !sourceData)
     throw Exception("TLayerSolver.ExecOperations: у слоя-источника нет данных: " + sourceName);
   if (!allRows) {
-    keys = PrepareExpression(layer, keys);
+    keys = PrepareSolverText(layer, keys);
     Ptr<IVariables> ctx = layer.GetContextParams();
     if (ctx && ctx->Has("Поправки.СохранятьПромежуточныеРезультаты") && sourceData &&
         sourceData->FindField("UpdateGroupIndex") && work.FindField("UpdateGroupIndex"))
       keys = "UpdateGroupIndex=UpdateGroupIndex," + keys;
   }
   const std::string naturalKeyPart =
-      ops.GetInsertFlag() && !allRows && IsCalcTableLayer(layer) ? ";NaturalKey=NaturalKey" : "";
-  const std::string mapping = PrepareExpression(layer, ops.GetFieldsMapping());
-  const std::string filter = PrepareExpression(layer, ops.GetOperand1());
+      ops.GetInsertFlag() && !allRows && IsCalcDataLayer(layer) ? ";NaturalKey=NaturalKey" : "";
+  const std::string mapping = PrepareSolverText(layer, ops.GetFieldsMapping());
+  const std::string filter = PrepareSolverText(layer, ops.GetOperand1());
   const std::string grouping = GroupingText(allRows ? "*" : keys, ops.GetInsertFlag(), mapping, !naturalKeyPart.empty());
   if (!allRows)
     LogEx(layer.GetAlias() + ": группировка данных из слоя " + source->GetAlias() + ": " + grouping);
@@ -182,7 +143,7 @@ void TLayerSolver::doGroupData(ILayer& layer, TLayerSolveInfo& info, ILayerSolve
                      grouping);
   };
   if (sourceData) {
-    TFilterRestore restore(*sourceData);
+    TSolverFilterRestore restore(*sourceData);
     if (!filter.empty()) {
       try {
         sourceData->SetFilter(CalcDataFilterRecursive(layer, filter));

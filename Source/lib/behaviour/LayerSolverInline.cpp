@@ -5,6 +5,7 @@
 // written back into the record.
 
 #include "lib/behaviour/LayerSolver.h"
+#include "lib/behaviour/LayerSolverSupport.h"
 #include "lib/foundation/GeneralUtils.h"
 #include "lib/foundation/LayerUtils.h"
 #include "lib/layer/Layer.h"
@@ -16,45 +17,7 @@
 
 namespace vt {
 
-std::string ReplaceFormulaSubst(const std::string& text);
-
 namespace {
-
-std::string PrepareText(ILayer& layer, const std::string& text) {
-  std::string s = text;
-  if (s.find('<') != std::string::npos)
-    if (auto* l = dynamic_cast<TLayer*>(&layer)) s = l->ReplaceConstsInText(s);
-  return ReplaceFormulaSubst(s);
-}
-
-bool IsCalcTable(ILayer& layer) {
-  Ptr<ILayerDescription> d = layer.GetDescription();
-  return d && SameText(d->GetTableName(), "CalcData");
-}
-
-// The source's filter put back on every path.
-class TSourceFilter {
- public:
-  explicit TSourceFilter(TStaticSet& ds) : ds_(ds), had_(ds.Filtered()), text_(ds.Filter()) {
-    if (had_) ds_.SetFiltered(false);
-    if (!text_.empty()) ds_.SetFilter("");
-  }
-  ~TSourceFilter() {
-    try {
-      if (ds_.Filtered()) ds_.SetFiltered(false);
-      if (ds_.Filter() != text_) ds_.SetFilter(text_);
-      if (had_) ds_.SetFiltered(true);
-    } catch (...) {
-    }
-  }
-  TSourceFilter(const TSourceFilter&) = delete;
-  TSourceFilter& operator=(const TSourceFilter&) = delete;
-
- private:
-  TStaticSet& ds_;
-  bool had_;
-  std::string text_;
-};
 
 // The operations' current row put back on every path.
 class TKeepRow {
@@ -149,15 +112,15 @@ void TLayerSolver::ExecOperationInline(ILayer& layer, TStaticSet& dataSet, bool 
     std::string keys = ops.GetKeys();
     const bool allRows = keys == "*";
     if (!allRows) {
-      keys = PrepareText(layer, keys);
+      keys = PrepareSolverText(layer, keys);
       Ptr<IVariables> ctx = layer.GetContextParams();
       if (ctx && ctx->Has("Поправки.СохранятьПромежуточныеРезультаты") && sourceData &&
           sourceData->FindField("UpdateGroupIndex") && work->FindField("UpdateGroupIndex"))
         keys = "UpdateGroupIndex=UpdateGroupIndex," + keys;
     }
-    const bool naturalKey = ops.GetInsertFlag() && !allRows && IsCalcTable(layer);
-    const std::string mapping = PrepareText(layer, ops.GetFieldsMapping());
-    const std::string filter = PrepareText(layer, ops.GetOperand1());
+    const bool naturalKey = ops.GetInsertFlag() && !allRows && IsCalcDataLayer(layer);
+    const std::string mapping = PrepareSolverText(layer, ops.GetFieldsMapping());
+    const std::string filter = PrepareSolverText(layer, ops.GetOperand1());
     // A record is recalculated, never added.
     const std::string grouping = GroupingText(allRows ? "*" : keys, false, mapping, naturalKey);
     if (!allRows)
@@ -171,7 +134,7 @@ void TLayerSolver::ExecOperationInline(ILayer& layer, TStaticSet& dataSet, bool 
     set->CheckBrowseMode();
     ClearFields(*set, AggregateTargets(mapping));
     if (sourceData) {
-      TSourceFilter restore(*sourceData);
+      TSolverFilterRestore restore(*sourceData);
       if (!filter.empty()) {
         try {
           sourceData->SetFilter(CalcDataFilterRecursive(layer, filter));
