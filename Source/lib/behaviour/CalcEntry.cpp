@@ -40,20 +40,6 @@ std::vector<TField*> CalcColumns(ILayer& layer) {
   return columns;
 }
 
-void SendRows(TStaticSet& data, const std::vector<TField*>& columns, VtLayerRowSink sink, void* context) {
-  for (TField* f : columns) {
-    const std::string label = f->DisplayLabel().empty() ? f->FieldName() : f->DisplayLabel();
-    sink(0, label.c_str(), context);
-  }
-  for (data.First(); !data.Eof(); data.Next()) {
-    for (TField* f : columns) {
-      const std::string text = f->IsNull() ? std::string() : f->DisplayText();
-      sink(1, text.c_str(), context);
-    }
-    sink(2, "", context);
-  }
-}
-
 void CalculateRows(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
                    const std::vector<std::string>& texts, const std::string& needed, int linkType,
                    VtLayerRowSink sink, void* sinkContext) {
@@ -68,7 +54,7 @@ void CalculateRows(TLayersManager& manager, const std::string& alias, const std:
   bool used = false;
   GetLayerSolver().Calculate(*layer, nullptr, used, Make<TInterfaceMap>());
   if (!sink) return;
-  SendRows(*layer->GetData(), CalcColumns(*layer), sink, sinkContext);
+  SendFieldRows(*layer->GetData(), CalcColumns(*layer), sink, sinkContext);
   if (linkType < 0) return;
   sink(3, "links", sinkContext);
   Ptr<ILayer> links = HeldRecordLinksOf(*layer);
@@ -77,7 +63,7 @@ void CalculateRows(TLayersManager& manager, const std::string& alias, const std:
   std::vector<TField*> columns;
   for (const char* name : {"LeftID", "LeftLayer", "RightID", "RightLayer", "LinkType"})
     if (TField* f = data.FindField(name)) columns.push_back(f);
-  SendRows(data, columns, sink, sinkContext);
+  SendFieldRows(data, columns, sink, sinkContext);
 }
 
 }  // namespace

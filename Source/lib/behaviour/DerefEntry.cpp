@@ -56,18 +56,7 @@ void DerefRows(TLayersManager& manager, const std::string& alias, const std::vec
   TStaticSet& data = *layer->GetData();
   for (const auto& [name, info] : linked.List()) info->FullSynchronizeValues(data);
   if (!sink) return;
-  const std::vector<TField*> columns = DerefColumns(*layer, linked);
-  for (TField* f : columns) {
-    const std::string label = f->DisplayLabel().empty() ? f->FieldName() : f->DisplayLabel();
-    sink(0, label.c_str(), sinkContext);
-  }
-  for (data.First(); !data.Eof(); data.Next()) {
-    for (TField* f : columns) {
-      const std::string text = f->IsNull() ? std::string() : f->DisplayText();
-      sink(1, text.c_str(), sinkContext);
-    }
-    sink(2, "", sinkContext);
-  }
+  SendFieldRows(data, DerefColumns(*layer, linked), sink, sinkContext);
 }
 
 }  // namespace

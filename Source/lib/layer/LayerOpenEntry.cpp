@@ -268,6 +268,20 @@ Ptr<ILayer> OpenLayerWhere(TLayersManager& manager, const std::string& alias, co
   return OpenWhere(manager, alias, names, texts);
 }
 
+void SendFieldRows(TStaticSet& data, const std::vector<TField*>& columns, VtLayerRowSink sink, void* context) {
+  for (TField* f : columns) {
+    const std::string label = f->DisplayLabel().empty() ? f->FieldName() : f->DisplayLabel();
+    sink(0, label.c_str(), context);
+  }
+  for (data.First(); !data.Eof(); data.Next()) {
+    for (TField* f : columns) {
+      const std::string text = f->IsNull() ? std::string() : f->DisplayText();
+      sink(1, text.c_str(), context);
+    }
+    sink(2, "", context);
+  }
+}
+
 }  // namespace vt
 
 VT_EXPORT int VtLayerEditRecords(void* project, int edition, const char* alias, const char* const* fields,

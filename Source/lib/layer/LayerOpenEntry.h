@@ -52,3 +52,16 @@ typedef int (*VtLayerOpenRowsInContextFn)(void* project, int edition, const char
 #ifdef __cplusplus
 }
 #endif
+
+#ifdef __cplusplus
+#include <vector>
+
+namespace vt {
+class TStaticSet;
+class TField;
+// Sends the dataset's rows to the sink in its kinds 0, 1 and 2: the
+// columns' labels (the field name when a field has none), then per row the
+// cells' display texts (empty for a null) and the row's end.
+void SendFieldRows(TStaticSet& data, const std::vector<TField*>& columns, VtLayerRowSink sink, void* context);
+}  // namespace vt
+#endif
