@@ -577,23 +577,8 @@ void TStaticSet::RemoveField(TField* field) {
   if (it == fields_.end()) return;
   if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)
     Fail("RemoveField", "Dataset in edit or insert mode");
-  for (const auto& k : index_)
-    if (k.field == field) {
-      index_.clear();
-      indexText_.clear();
-      hasRange_ = false;
-      sortedValid_ = false;
-      break;
-    }
-  filter_.reset();
-  if (field->sector_) relation_->RemoveSector(field->sector_->Index());
-  lookups_.clear();
-  locateFields_.clear();
-  std::size_t pos = it - fields_.begin();
-  fields_.erase(it);
-  fieldKeys_.erase(fieldKeys_.begin() + pos);
-  for (std::size_t i = 0; i < fields_.size(); ++i) fields_[i]->index_ = static_cast<int>(i);
-  if (Active()) rebuildView(CurrentBuffer());
+  // Taken out as ExtractField takes it, then dropped.
+  ExtractField(field);
 }
 
 void TStaticSet::ClearFields() {
