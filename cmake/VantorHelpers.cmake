@@ -11,7 +11,21 @@ function(vantor_test name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+  if(VANTOR_TESTS_PER_SUITE)
+    # One CTest entry a suite: each suite runs in a process of its own, its
+    # cases one after another (a process a case costs more than most cases).
+    set(_inc "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+    file(GENERATE OUTPUT "${_inc}" CONTENT
+"set(target \"${name}\")
+set(exe \"$<TARGET_FILE:${name}>\")
+set(list \"${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.txt\")
+set(workdir \"${PROJECT_BINARY_DIR}\")
+include(\"${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake\")
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_inc}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+  endif()
 endfunction()
 
 # vantor_subsystem(name DEPS ...): the static library of one subsystem, made of

@@ -294,6 +294,10 @@ TEST_F(DemoDatabaseTest, PathsReachFieldsDetailsAndHandbooksOfALayer) {
 TEST_F(DemoDatabaseTest, LineNamingNoRecordOfItsHandbookIsRefused) {
   Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
   TStaticSet& d = *lines->GetData();
+  // The suite shares one database: an earlier case may have saved the line.
+  ASSERT_TRUE(d.Locate("ID", Variant(11103LL)));
+  const int storedKind = d.FieldByName("КодВидаРасходов")->AsInteger();
+  const int storedUnit = d.FieldByName("КодЕдиницы")->AsInteger();
   struct TCase {
     const char* field;
     int value;
@@ -326,10 +330,11 @@ TEST_F(DemoDatabaseTest, LineNamingNoRecordOfItsHandbookIsRefused) {
   Ptr<ILayer> again = Open("Бюджет.Заявки.Строки");
   TStaticSet& a = *again->GetData();
   ASSERT_TRUE(a.Locate("ID", Variant(11103LL)));
-  EXPECT_EQ(a.FieldByName("КодВидаРасходов")->AsInteger(), 4);
-  EXPECT_EQ(a.FieldByName("КодЕдиницы")->AsInteger(), 383);
+  EXPECT_EQ(a.FieldByName("КодВидаРасходов")->AsInteger(), storedKind);
+  EXPECT_EQ(a.FieldByName("КодЕдиницы")->AsInteger(), storedUnit);
   a.Edit();
   a.FieldByName("КодВидаРасходов")->SetAsInteger(3);
+  a.FieldByName("КодЕдиницы")->SetAsInteger(383);
   a.Post();
   again->Commit(false);
   Ptr<ILayer> saved = Open("Бюджет.Заявки.Строки");
@@ -337,7 +342,8 @@ TEST_F(DemoDatabaseTest, LineNamingNoRecordOfItsHandbookIsRefused) {
   EXPECT_EQ(saved->GetData()->FieldByName("NaturalKey")->AsString(), "3,383");
   // And back.
   saved->GetData()->Edit();
-  saved->GetData()->FieldByName("КодВидаРасходов")->SetAsInteger(4);
+  saved->GetData()->FieldByName("КодВидаРасходов")->SetAsInteger(storedKind);
+  saved->GetData()->FieldByName("КодЕдиницы")->SetAsInteger(storedUnit);
   saved->GetData()->Post();
   saved->Commit(false);
 }
