@@ -10,7 +10,7 @@ dir=$2
 db="$dir/components-test-$$.fdb"
 mkdir -p "$dir"
 rm -f "$db"
-trap 'rm -f "$db"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 "$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"

@@ -12,7 +12,7 @@ db="$dir/layersman-test-$$.fdb"
 bad="$dir/layersman-bad-$$.txt"
 mkdir -p "$dir"
 rm -f "$db"
-trap 'rm -f "$db" "$bad"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$bad"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 "$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"

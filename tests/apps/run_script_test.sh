@@ -13,7 +13,7 @@ db="$dir/run-script-test-$$.fdb"
 loop="$dir/run-script-loop-$$.xml"
 mkdir -p "$dir"
 rm -f "$db"
-trap 'rm -f "$db" "$loop"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$loop"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 "$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"

@@ -11,7 +11,7 @@ db="$dir/show-test-$$.fdb"
 png="$dir/show-test-$$.png"
 mkdir -p "$dir"
 rm -f "$db" "$png"
-trap 'rm -f "$db" "$png"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$png"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 

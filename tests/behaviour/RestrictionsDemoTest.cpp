@@ -186,6 +186,10 @@ TEST_F(RestrictionsDemoTest, ConditionMacrosOfTheDemoRegistry) {
     std::ofstream out(copy, std::ios::binary);
     out << in.rdbuf();
   }
+  struct TRemove {
+    std::string path;
+    ~TRemove() { std::remove(path.c_str()); }
+  } removeCopy{copy};
   Start(copy);
   // "НенулевыеЛимиты" hides the zero limit; "БезОграничения" adds nothing.
   EXPECT_EQ(Column(*Open("Бюджет.Лимиты"), "Код"), (S{"1", "2", "3"}));

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <system_error>
+#include <vector>
 
 #include "platform/db/FirebirdEnv.h"
 #include "platform/servers/DemoSecondDatabase.h"
@@ -81,8 +83,17 @@ std::string CreateDemoDatabase(const std::string& name) {
   fs::remove(dst);
   auto db = TDatabase::CreateFromScript(SettingsFor(dst), script);
   db->Close();
-  // The second database of the multi-database pool, beside it.
+  // The second database of the multi-database pool, beside it; its suite
+  // removes the first, the second goes when the process ends.
   CreateSecondDemoDatabase(SettingsFor(dst), ReadTextFile(VANTOR_DB_SCHEMA), ReadTextFile(VANTOR_DB_DEMO_SECOND));
+  static struct TSecondFiles {
+    std::vector<std::string> paths;
+    ~TSecondFiles() {
+      std::error_code ec;
+      for (const auto& p : paths) fs::remove(p, ec);
+    }
+  } seconds;
+  seconds.paths.push_back(SecondDemoDatabasePath(dst));
   return dst;
 }
 
