@@ -72,6 +72,8 @@ class TStdUserInterface : public TEventedObject,
   Ptr<IControllerDelegate> CreateDelegateForEvent(const std::string& eventName) override;
   void DoFinalize() override;
   void FireUi(const char* event);
+  // Drops the cache; its entry of this screen is forgotten first.
+  void dropCache();
 
   Ptr<IView> view_;
   Ptr<IObjectCache> cache_;
