@@ -90,8 +90,12 @@ TStdUserInterface::TStdUserInterface(Ptr<IView> view, bool ownsView, IParamValue
 
 TStdUserInterface::~TStdUserInterface() { dropCache(); }
 
-void TStdUserInterface::dropCache() {
+void TStdUserInterface::forgetSelf() {
   if (auto* cache = dynamic_cast<TObjectCache*>(cache_.get())) cache->ForgetOwner(static_cast<IUserInterface*>(this));
+}
+
+void TStdUserInterface::dropCache() {
+  forgetSelf();
   cache_ = nullptr;
 }
 
