@@ -72,7 +72,8 @@ TCustomForm* BuildLayerForm(TStaticSet& data, const std::vector<std::string>& sh
 }
 
 // A form with one control of each common kind.
-TCustomForm* BuildControlsForm() {
+// images: the tool bar's image list, kept by the caller until the form is gone.
+TCustomForm* BuildControlsForm(std::unique_ptr<TImageList>& images) {
   auto* form = new TForm();
   form->SetName("ControlsForm");
   form->SetCaption("Элементы управления");
@@ -86,12 +87,12 @@ TCustomForm* BuildControlsForm() {
   menu->Items().Add("&Справка")->Add("О программе");
   form->SetMenu(menu);
 
-  auto* images = new TImageList(16, 16);
+  images = std::make_unique<TImageList>(16, 16);
   images->AddGlyph(clBlue, "Н");
   images->AddGlyph(clGreen, "С");
   images->AddGlyph(clRed, "У");
   auto* bar = NewControl<TToolBar>(form, "ToolBar");
-  bar->SetImages(images);
+  bar->SetImages(images.get());
   for (int i = 0; i < 3; ++i) {
     auto* b = NewControl<TToolButton>(bar, "ToolButton" + std::to_string(i + 1));
     b->SetImageIndex(i);
@@ -283,7 +284,10 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   if (!offscreen) SetDialogs(NewInteractiveDialogs());
 
   const std::string name = o.args[0];
-  if (SameText(name, "controls")) return Present(BuildControlsForm(), o);
+  if (SameText(name, "controls")) {
+    std::unique_ptr<TImageList> images;
+    return Present(BuildControlsForm(images), o);
+  }
 
   TProjectConfig config = ProjectConfigOf(o);
   if (config.Database.Database.empty()) {

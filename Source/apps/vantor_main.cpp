@@ -388,7 +388,11 @@ int RunCreateDemoDb(const vt::host::HostOptions& o) {
 // Ctrl-C and SIGTERM. They are blocked in every thread and a thread of our
 // own waits for them: the first interrupts the database work (the running
 // save fails and rolls back like any failed save) and the program then ends
-// with 128 + the signal's number; a second one ends it at once.
+// with 128 + the signal's number; a second one ends it at once. The
+// interruption runs on a short-lived thread of its own, so that the waiting
+// thread, alive until the end, never holds thread-local data of the loaded
+// libraries (the leak checker of the sanitizer builds cannot walk that
+// data in a thread that is still alive at exit).
 std::atomic<int> g_signal{0};
 
 void StartSignalWatcher() {
@@ -402,8 +406,10 @@ void StartSignalWatcher() {
       int sig = 0;
       if (sigwait(&set, &sig) != 0) continue;
       if (g_signal.exchange(sig) != 0) _exit(128 + sig);
-      vt::InterruptDatabaseWork();
-      vt::RequestScriptCancel();  // a running script stops too
+      std::thread([] {
+        vt::InterruptDatabaseWork();
+        vt::RequestScriptCancel();  // a running script stops too
+      }).join();
     }
   }).detach();
 }

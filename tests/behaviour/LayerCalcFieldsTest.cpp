@@ -400,6 +400,26 @@ TEST_F(LayerCalcFieldsTest, MacrosSeeTheSourcesAndFailWithTheirOwnErrors) {
   EXPECT_NE(ErrorOf([&] { GetLayerSolver().ExecScripts(*layer, nullptr, 0, nullptr); }), "");
 }
 
+TEST_F(LayerCalcFieldsTest, ALayerWhoseMacrosRanIsFreedWithItsLastReference) {
+  // The project's script executor outlives the run: it must not keep the
+  // layer (nor the source layers) the macros were given.
+  Macro(kMacrosLayer, "До", "Аргументы[0].Layer.ContextParams.Было = 1;");
+  Macro(kMacrosLayer, "Второй", "throw new Error('стоп');");
+  Ptr<ILayer> layer = NewLayer(kMacrosLayer);
+  Ptr<ILayer> source = Source({{1, 10}});
+  Ptr<ILayerStub> layerStub = layer->GetLayerStub(), sourceStub = source->GetLayerStub();
+  auto sources = Make<TInterfaceMap>();
+  sources->Put("ИСТОЧНИК", Ptr<IInterface>(source));
+  EXPECT_NE(ErrorOf([&] { GetLayerSolver().ExecScripts(*layer, source.get(), 0, sources.get()); }), "");
+  EXPECT_EQ(layer->GetContextParams()->Value("Было").AsInt(), 1);
+  sources = nullptr;
+  layer = nullptr;
+  source = nullptr;
+  EXPECT_TRUE(layerStub->LayerGone());
+  EXPECT_TRUE(sourceStub->LayerGone());
+  EXPECT_TRUE(manager_->GetScriptExecutor()->GetParams().IsClear());
+}
+
 TEST_F(LayerCalcFieldsTest, ExportAndImportRunTheirMacrosThroughTheSolver) {
   Ptr<ILayer> layer = NewLayer(kMacrosLayer);
   registry_->WriteMacro("Толвар\\Ресурсы\\Макросы\\Слои\\ЭкспортИмпортДанных", "Экспорт",

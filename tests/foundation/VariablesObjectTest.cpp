@@ -286,14 +286,15 @@ TEST(ValueConversionTest, VariablesObjectBagConvertsLikeAnyBag) {
 namespace vt {
 namespace {
 
-// Copies "Бюджет" and "Нет" from the source context and notes what it saw.
+// Copies "Бюджет" and "Нет" from the source context and notes what it saw
+// (the sender by address only: the sender holds this handler).
 class TCopyBudget : public TAssignParamsController {
  public:
-  Ptr<IObject> sender;
+  const IObject* sender = nullptr;
   int variant = -1;
   bool renaming = true;
   void AssignParams(IAssignParamsEvent* event) override {
-    sender = event->Get_Sender();
+    sender = event->Get_Sender().get();
     variant = event->Get_AssignVariant();
     renaming = event->HasRenameMapping();
     AssignParamValue(event, "Бюджет");
@@ -321,7 +322,7 @@ TEST_F(ParamPassingTest, CreateContextForLayerFiresTheLayerEvent) {
   EXPECT_EQ(context->Count(), 1);
   EXPECT_EQ(context->Value("Бюджет").AsInt(), 7);
   EXPECT_FALSE(context->Has("Нет"));  // absent in the source: nothing written
-  EXPECT_EQ(handler->sender, layer.as<IObject>());
+  EXPECT_EQ(handler->sender, layer.as<IObject>().get());
   EXPECT_EQ(handler->variant, 1);
   EXPECT_FALSE(handler->renaming);
 }

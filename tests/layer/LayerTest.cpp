@@ -42,6 +42,11 @@ class TRecorder : public TBaseObject, public virtual IController {
 class LayerTest : public ::testing::Test {
  protected:
   void TearDown() override {
+    // A recorder's last bag holds the layer that holds the recorder.
+    for (const Ptr<TRecorder>& r : recorders) {
+      r->last = nullptr;
+    }
+    recorders.clear();
     LayerServiceHooks() = TLayerServiceHooks();
     FreeGlobalVars();
   }
@@ -54,9 +59,13 @@ class LayerTest : public ::testing::Test {
     return d;
   }
   static Ptr<TLayer> NewLayer(TLayerOptions options = 0) { return TLayer::Create(Description(), options); }
-  Ptr<TRecorder> Recorder(const std::string& tag) { return Make<TRecorder>(&log, tag); }
+  Ptr<TRecorder> Recorder(const std::string& tag) {
+    recorders.push_back(Make<TRecorder>(&log, tag));
+    return recorders.back();
+  }
 
   std::vector<std::string> log;
+  std::vector<Ptr<TRecorder>> recorders;
 };
 
 TEST_F(LayerTest, CreateRefusesMissingDescriptionOrPrototype) {
@@ -517,6 +526,8 @@ TEST_F(LayerTest, DestructionWithAnInsertInProgressDropsTheRecordQuietly) {
   layer.reset();
   EXPECT_EQ(data->State(), TDataSetState::dsBrowse);
   EXPECT_EQ(data->RecordCount(), 0);
+  // The going layer reached no handler (the recorder keeps what it saw).
+  EXPECT_TRUE(log.empty());
   data->Append();  // no hook reaches the gone layer
   data->Cancel();
 }

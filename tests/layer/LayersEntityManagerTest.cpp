@@ -127,6 +127,9 @@ class LayersEntityManagerTest : public ::testing::Test {
   void TearDown() override {
     if (manager) manager->Finalize();
     manager = nullptr;
+    // Every layer holds the process's layers manager, which the source is
+    // registered as in some cases: the last layer kept would keep the source.
+    if (source) source->last = nullptr;
     source = nullptr;
     LayerServiceHooks() = TLayerServiceHooks();
     FreeGlobalVars();

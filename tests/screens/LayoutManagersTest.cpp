@@ -7,6 +7,7 @@
 
 #include "lib/screens/LayerLayouts.h"
 #include "lib/screens/ViewStd.h"
+#include "platform/controls/ObjectRefs.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/core/Exceptions.h"
 
@@ -238,6 +239,40 @@ TEST(AreaLayout, AreaIncrementAddsToTheControlsAlignment) {
   EXPECT_EQ(lc->Get_Control()->Parent(), nullptr) << "a single area holds one control";
   FreeControl(lc->Get_Control());
   FreeControl(panel);
+}
+
+TEST(AreaLayout, AContainerWithAnAreaOfItsOwnGoesWithItsLastReference) {
+  // The container owns its panel: the panel goes when the container goes.
+  auto* panel = new TPanel();
+  const Variant panelRef = ObjectValue(panel);
+  {
+    auto container = Make<TLayoutContainer>(panel, true);
+    auto areas = Make<TAreaLayoutManager>();
+    areas->Init(Make<TBorderLayout>());
+    container->Set_LayoutManager(areas);
+    areas->AddArea("Кнопки", false, "EAST", container.get(), 0, 0);
+    auto lc = Make<TLayoutControl>(NewControl<TPanel>(nullptr, "x"), false);
+    areas->AddLayoutControl(lc, "Кнопки");
+    EXPECT_EQ(lc->Get_Control()->Parent(), panel);
+  }
+  EXPECT_EQ(ObjectOf<TPanel>(panelRef), nullptr) << "the area keeps its own container alive";
+}
+
+TEST(AreaLayout, AnAreaForgetsTheContainerThatLetsItsManagerGo) {
+  auto areas = Make<TAreaLayoutManager>();
+  areas->Init(Make<TBorderLayout>());
+  {
+    auto container = Make<TLayoutContainer>(new TPanel(), true);
+    container->Set_LayoutManager(areas);
+    areas->AddArea("Кнопки", false, "EAST", container.get(), 0, 0);
+    container->Set_LayoutManager(Make<TBorderLayout>());
+  }
+  // The container and its panel are gone; the area must not reach them.
+  auto* x = NewControl<TPanel>(nullptr, "x");
+  auto lc = Make<TLayoutControl>(x, true);
+  areas->AddLayoutControl(lc, "Кнопки");
+  EXPECT_EQ(x->Parent(), nullptr);
+  EXPECT_EQ(areas->AreaNames(), std::vector<std::string>{"Кнопки"});
 }
 
 TEST(ValueStrings, ParsesPlainTextAndReportsMalformedObjectNames) {

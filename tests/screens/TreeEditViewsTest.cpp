@@ -34,6 +34,13 @@ class TRecorder : public TBaseObject, public virtual IController {
   }
 };
 
+// Drops a recorder's bags when the test ends: a bag of a model's event holds
+// the model, and the model holds the recorder through its delegate.
+struct TForgetBags {
+  Ptr<TRecorder> recorder;
+  ~TForgetBags() { recorder->bags.clear(); }
+};
+
 Variant PropOf(IList* props, const std::string& name, bool& found) {
   found = false;
   for (int i = 0; i < props->Count(); ++i) {
@@ -241,6 +248,7 @@ TEST(TreeModel, EventsOfNodeChanges) {
   auto c2 = root->Add();
   model->SetRoot(root);
   auto log = Make<TRecorder>();
+  TForgetBags forget{log};
   model->ConnectController("ИзменениеУзла", log);
 
   EXPECT_EQ(model->GetIndexOfChild(nullptr, c0.get()), -1);

@@ -71,7 +71,8 @@ class UserInterfacesDb : public dbtest::DbSuite {
     // A described controller of the counter; screens over "Демо.Анкета"
     // (38061): one with an inner constant, its own listener, a property
     // value and an init step; one without structure rows; one without a
-    // view; one whose view cannot be made.
+    // view; one whose view cannot be made; one with a property value and
+    // no connections of its own.
     for (const char* sql : {
              "insert into LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02) values (8249001, 99000300, 8249001, 'Тест.Интерфейсы.Счетчик', 0, 0)",
              "insert into LayerData (ID, LayerRef, IntField00, StrField00, IntField01) values (8249010, 37031, 8249010, 'Тест.Экран', 38061)",
@@ -85,6 +86,8 @@ class UserInterfacesDb : public dbtest::DbSuite {
              "insert into LayerData (ID, LayerRef, IntField00, StrField00, IntField01) values (8249041, 37001, 8249041, 'Тест.НетТакого', 0)",
              "insert into LayerData (ID, LayerRef, IntField00, StrField00, IntField01) values (8249040, 37031, 8249040, 'Тест.ЧужоеПредставление', 8249041)",
              "insert into LayerData (ID, LayerRef, IntField00, StrField00, StrField01) values (8249050, 37048, 8249050, 'Тест.Место', 'Тест.МестоКельв')",
+             "insert into LayerData (ID, LayerRef, IntField00, StrField00, IntField01) values (8249060, 37031, 8249060, 'Тест.БезПодключений', 38061)",
+             "insert into LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01) values (8249061, 37033, 8249061, 8249060, 'Заголовок', 'Без подключений')",
          })
       qm->ProcessQuery(false, sql);
   }
@@ -185,6 +188,27 @@ TEST_F(UserInterfacesDb, EmptyStructureRowsRunNoFillerAndKeepOnlyTheOwnConnectio
   ui->Uninstall(nullptr);
   EXPECT_EQ(counter_->runs, 1) << "own listener on ДоУдаления";
   ui->Finalize();
+}
+
+TEST_F(UserInterfacesDb, AScreenWithoutConnectionsGoesWithItsLastReferenceAndTakesItsViewAlong) {
+  // The screen answers itself from its cache, yet the cache does not keep
+  // it: dropping the last reference frees it, and its cache finalizes the
+  // view it owns. (A screen with listeners of its own is held by their
+  // callers until it is finalized.)
+  for (const char* name : {"Тест.БезПодключений"}) {
+    Ptr<IUserInterface> ui = Ui(name);
+    ASSERT_TRUE(ui) << name;
+    EXPECT_EQ(ui->Get_PropertyValue("Интерфейс").AsItf<IUserInterface>().get(), ui.get()) << name;
+    Ptr<IObjectCache> cache = dynamic_cast<TStdUserInterface*>(ui.get())->Cache();
+    Ptr<IObject> view = Query<IObject>(ui->Get_View());
+    ASSERT_TRUE(view) << name;
+    ui = nullptr;
+    EXPECT_FALSE(cache->Contains("Интерфейс")) << name << ": the screen outlived its last reference";
+    EXPECT_TRUE(cache->Get("Интерфейс").IsClear()) << name;
+    EXPECT_FALSE(view->Finalized()) << name << ": the cache still holds the view";
+    cache = nullptr;
+    EXPECT_TRUE(view->Finalized()) << name;
+  }
 }
 
 TEST_F(UserInterfacesDb, FailuresOfTheDescriptionCreateNothing) {

@@ -79,6 +79,18 @@ void TLayerSolver::CallMacrosForLayer(ILayer* layer, const Ptr<IVariables>& vari
   if (layer) values->SetValue("LayerData", DataAdapterOf(manager_, *layer));
   if (!manager_) throw Exception("Сервер Драво не доступен");
   Ptr<IDravoScriptExecutor> executor = manager_->GetScriptExecutor();
+  // The executor lives as long as the project: once the macro is done it
+  // must let go of the arguments, which hold the layer (and the layer the
+  // manager, the project and so the executor itself).
+  struct TDropParams {
+    IDravoScriptExecutor* executor;
+    ~TDropParams() {
+      try {
+        executor->SetParams(Variant());
+      } catch (...) {
+      }
+    }
+  } dropParams{executor.get()};
   executor->SetParams(Variant::ArrayOf({Variant(Ptr<IInterface>(values))}));
   // The executor refuses a path that would leave the edition's root.
   executor->SetScript(GetRemoteReestrRootName() + "\\" + folder, macroName);

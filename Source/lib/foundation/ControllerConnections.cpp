@@ -125,7 +125,7 @@ TDelayedConnection::TDelayedConnection(std::string name, Ptr<IDelayedConnectionC
                                        const std::string& rest)
     : name_(std::move(name)),
       path_(rest),
-      container_(std::move(container)),
+      container_(container.get()),
       callerSource_(std::move(callerSource)),
       kind_(kind) {
   if (description) {

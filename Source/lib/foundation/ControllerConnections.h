@@ -101,14 +101,17 @@ class TDelayedConnection : public TBaseObject, public virtual IController, publi
   int Get_Kind() override { return kind_; }
   void Set_Kind(int kind) { kind_ = kind; }
   Ptr<IInterface> Get_CallerSource() override { return callerSource_; }
-  Ptr<IDelayedConnectionContainer> Container() const { return container_; }
+  Ptr<IDelayedConnectionContainer> Container() const { return Ptr<IDelayedConnectionContainer>(container_); }
 
  protected:
   void DoFinalize() override;
 
  private:
   std::string name_, path_;
-  Ptr<IDelayedConnectionContainer> container_;
+  // Uncounted: the container keeps this connection (on its own event) and
+  // runs it, so it outlives every run; counting it back would keep the two
+  // alive for ever.
+  IDelayedConnectionContainer* container_ = nullptr;
   Ptr<IInterface> callerSource_;
   Ptr<IControllerConnectionDef> connection_;
   int kind_ = 0;

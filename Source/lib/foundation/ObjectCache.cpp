@@ -29,6 +29,19 @@ TObjectCache::~TObjectCache() {
   if (!Finalized()) Clear();
 }
 
+bool TObjectCache::isOwnerName(const std::string& name) const { return owner_ && SameText(name, ownerName_); }
+
+void TObjectCache::PutOwner(const std::string& name, IInterface* owner) {
+  Remove(name);
+  values_->Set_Value(name, Variant::Null());
+  ownerName_ = name;
+  owner_ = owner;
+}
+
+void TObjectCache::ForgetOwner(IInterface* owner) {
+  if (owner_ == owner) owner_ = nullptr;
+}
+
 void TObjectCache::Put(const std::string& name, const Variant& value, bool registerInternal) {
   Remove(name);
   values_->Set_Value(name, value);
@@ -48,14 +61,21 @@ void TObjectCache::PutAll(IParamValues* values) {
 }
 
 bool TObjectCache::Contains(const std::string& name) {
+  if (isOwnerName(name)) return true;
   return values_->CheckValue(name) && !values_->Get_Value(name).IsClear();
 }
 
 Variant TObjectCache::Get(const std::string& name) {
+  if (isOwnerName(name)) return Variant(Ptr<IInterface>(owner_));
   return values_->CheckValue(name) ? values_->Get_Value(name) : Variant();
 }
 
 void TObjectCache::Remove(const std::string& name) {
+  if (isOwnerName(name)) {
+    owner_ = nullptr;
+    values_->Set_Value(name, Variant::Null());
+    return;
+  }
   if (!Contains(name)) return;
   Ptr<IObject> obj = ObjectOf(values_->Get_Value(name));
   const int at = IndexOfObject(internal_.get(), obj.get());
@@ -74,6 +94,7 @@ void TObjectCache::Clear() {
     internal_->Clear();
     for (auto& o : objects) o->Finalize();
   }
+  owner_ = nullptr;
   values_ = NewParams();
 }
 
@@ -109,7 +130,7 @@ Ptr<IList> TObjectCache::EnumProps() {
   for (const std::string& name : values_->GetNames()) {
     Ptr<IParamValues> row = NewParams({{accPropParams[0], Variant(Trim(name))},
                                        {accPropParams[1], Variant(int(pkVariant))},
-                                       {accPropParams[2], values_->Get_Value(name)}});
+                                       {accPropParams[2], Get(name)}});
     list->Add(Variant(row));
   }
   return Ptr<IList>(list);

@@ -52,6 +52,14 @@ class TObjectCache : public TBaseObject, public virtual IObjectCache, public vir
   std::string GetInternalObjectsName() override;
   void Refresh() override { Clear(); }
 
+  // The object that owns the cache, answered under name without being
+  // counted (the owner holds the cache; counting it back would keep both
+  // alive for ever). The owner forgets itself before it goes; putting or
+  // removing the name, and clearing, drop the entry. Its place among the
+  // names is kept in the values bag (as Null there).
+  void PutOwner(const std::string& name, IInterface* owner);
+  void ForgetOwner(IInterface* owner);
+
   int MapPropName(const std::string& name) override;
   Variant Get_PropValue(const std::string& name) override;
   void Set_PropValue(const std::string& name, const Variant& value) override;
@@ -61,8 +69,12 @@ class TObjectCache : public TBaseObject, public virtual IObjectCache, public vir
   void DoFinalize() override;
 
  private:
+  bool isOwnerName(const std::string& name) const;
+
   Ptr<IParamValues> values_;
   Ptr<IList> internal_;  // IObject, newest first; made on first need
+  std::string ownerName_;
+  IInterface* owner_ = nullptr;  // uncounted; valid while set
 };
 
 class TObjectCacheFiller : public TBaseObject, public virtual IController {

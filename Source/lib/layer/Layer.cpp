@@ -863,6 +863,9 @@ void TLayer::StdFieldChange(TField& field) {
 }
 
 void TLayer::StdBeforeOperation(TStaticSet& dataSet, int code) {
+  // A layer that is going drops its record in progress without events: a
+  // handler keeping the bag would keep a layer that is already freed.
+  if (destroying_) return;
   if (code == 1) {
     insertQueries_.reset();
     modifyQueries_.reset();
@@ -876,6 +879,7 @@ void TLayer::StdBeforeOperation(TStaticSet& dataSet, int code) {
 }
 
 void TLayer::StdAfterOperation(TStaticSet& dataSet, int code) {
+  if (destroying_) return;
   if (const TOperationEvents* ev = operationEvents(code)) FireWithDataSet(ev->After, dataSet);
   if (code == 7 && entityManager_) {
     Ptr<ILayerFieldsDescription> fields = description_ ? description_->GetFieldsDescription() : nullptr;

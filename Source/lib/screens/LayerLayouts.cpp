@@ -246,9 +246,11 @@ void TAreaLayoutManager::AddArea(const std::string& name, bool multiple, const s
   a.name = name;
   a.multiple = multiple;
   a.constraint = constraint;
-  a.container = Ptr<ILayoutContainer>(container);
   Ptr<ILayoutManager> current = container->Get_LayoutManager();
-  a.manager = current.get() == static_cast<ILayoutManager*>(this) ? child_ : current;
+  const bool owner = current.get() == static_cast<ILayoutManager*>(this);
+  a.container = container;
+  if (!owner) a.held = Ptr<ILayoutContainer>(container);
+  a.manager = owner ? child_ : current;
   a.incX = incrementX;
   a.incY = incrementY;
   areas_.push_back(std::move(a));
@@ -308,6 +310,13 @@ void TAreaLayoutManager::RemoveLayoutControl(const Ptr<ILayoutControl>& control)
 void TAreaLayoutManager::InvalidateLayout(ILayoutContainer* container) {
   if (child_) child_->InvalidateLayout(container);
   for (auto& a : areas_) clearArea(a);
+  // The owner lets this manager go (or lays itself out anew): its areas
+  // forget it, as nothing keeps it alive for them.
+  TControl* control = container ? container->Get_Control() : nullptr;
+  for (auto& a : areas_)
+    if (!a.held && a.container &&
+        (a.container == container || (control && a.container->Get_Control() == control)))
+      a.container = nullptr;
 }
 
 void TAreaLayoutManager::DoFinalize() {

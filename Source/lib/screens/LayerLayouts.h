@@ -115,7 +115,11 @@ class TAreaLayoutManager : public TLayoutManager, public virtual IAreaLayoutMana
     std::string name;
     bool multiple = false;
     std::string constraint;
-    Ptr<ILayoutContainer> container;
+    // The area's container. The one that holds this manager owns it and is
+    // not counted (counting it would keep the two alive for ever): it stays
+    // here until it lets the manager go. Any other container is counted.
+    ILayoutContainer* container = nullptr;
+    Ptr<ILayoutContainer> held;
     Ptr<ILayoutManager> manager;
     double incX = 0, incY = 0;
     std::vector<Ptr<ILayoutControl>> controls;

@@ -82,12 +82,22 @@ TStdUserInterface::TStdUserInterface(Ptr<IView> view, bool ownsView, IParamValue
     : view_(std::move(view)) {
   auto cache = Make<TObjectCache>();
   cache_ = Ptr<IObjectCache>(cache);
-  cache_->Put("Интерфейс", Variant(Ptr<IUserInterface>(this)), false);
+  // The screen answers under its own name without being counted by it.
+  cache->PutOwner("Интерфейс", static_cast<IUserInterface*>(this));
   cache_->Put("Представление", view_ ? Variant(view_) : Variant::Null(), ownsView);
   if (initialValues) cache_->PutAll(initialValues);
 }
 
-TStdUserInterface::~TStdUserInterface() = default;
+TStdUserInterface::~TStdUserInterface() { dropCache(); }
+
+void TStdUserInterface::forgetSelf() {
+  if (auto* cache = dynamic_cast<TObjectCache*>(cache_.get())) cache->ForgetOwner(static_cast<IUserInterface*>(this));
+}
+
+void TStdUserInterface::dropCache() {
+  forgetSelf();
+  cache_ = nullptr;
+}
 
 void TStdUserInterface::Init(IParamValues* values) {
   if (values && cache_) cache_->PutAll(values);
@@ -299,16 +309,16 @@ void TStdUserInterface::DoFinalize() {
     Ptr<ILayoutControl> lc = Query<ILayoutControl>(view_);
     TControl* control = lc ? lc->Get_Control() : nullptr;
     if (control && control->Parent()) {
-      cache_ = nullptr;
+      dropCache();
     } else {
       TOnFictiveForm onForm(control);
       TEventedObject::DoFinalize();
-      cache_ = nullptr;
+      dropCache();
     }
     view_ = nullptr;
   } else {
     TEventedObject::DoFinalize();
-    cache_ = nullptr;
+    dropCache();
   }
 }
 

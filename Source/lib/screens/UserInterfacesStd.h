@@ -72,6 +72,11 @@ class TStdUserInterface : public TEventedObject,
   Ptr<IControllerDelegate> CreateDelegateForEvent(const std::string& eventName) override;
   void DoFinalize() override;
   void FireUi(const char* event);
+  // Drops the cache; its entry of this screen is forgotten first.
+  void dropCache();
+  // The cache stops answering this screen (first thing a destructor does:
+  // nothing may count a screen that is being destroyed).
+  void forgetSelf();
 
   Ptr<IView> view_;
   Ptr<IObjectCache> cache_;
@@ -84,6 +89,7 @@ class TDeclaredUserInterface : public TStdUserInterface {
   // представление интерфейса "N"" when the description names no view.
   static Ptr<TDeclaredUserInterface> New(const Ptr<IUserInterfaceDef>& def, IParamValues* initialValues);
   TDeclaredUserInterface(Ptr<IView> view, IParamValues* initialValues) : TStdUserInterface(std::move(view), true, initialValues) {}
+  ~TDeclaredUserInterface() override { forgetSelf(); }
 
   std::string Name() const { return name_; }
   // The connections made while the screen was built.

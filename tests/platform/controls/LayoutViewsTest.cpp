@@ -30,6 +30,13 @@ class TRecorder : public TBaseObject, public virtual IController {
   }
 };
 
+// Drops a recorder's bags when the test ends: a bag of a view's event holds
+// the view, and the view holds the recorder through its delegate.
+struct TForgetBags {
+  Ptr<TRecorder> recorder;
+  ~TForgetBags() { recorder->bags.clear(); }
+};
+
 // A manager that docks its controls by the constraint's Align name.
 class TAlignNameLayout : public TLayoutManager {
  public:
@@ -242,6 +249,7 @@ TEST_F(LayoutViewsTest, EventWrappersFireNamedDelegatesWithTheirBags) {
 TEST_F(LayoutViewsTest, FormViewFiresCloseQueryAndItsAnswerCounts) {
   Ptr<TControlView> view = NewControlView(form_.get(), false);
   auto q = Make<TRecorder>();
+  TForgetBags forget{q};
   q->answer = [](IParamValues* p) { p->SetAsBoolean("CanClose", false); };
   view->ConnectController("ЗапросНаЗакрытие", q);
   EXPECT_FALSE(form_->CloseQuery());
