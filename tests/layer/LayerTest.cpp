@@ -8,6 +8,7 @@
 
 #include "DescriptionTestHelpers.h"
 #include "lib/layer/DetailControllers.h"
+#include "lib/foundation/ControllerConnections.h"
 #include "lib/foundation/ObjectPaths.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerCustomizer.h"
@@ -632,6 +633,34 @@ TEST_F(LayerTest, CopyKeepsNoneOfThePrototypesOwnRoleControllers) {
   copy->GetData()->First();
   EXPECT_NO_THROW(copy->GetData()->Delete());
   EXPECT_EQ(copy->GetData()->RecordCount(), 0);
+}
+
+// A delayed connection runs on its layer's event and names the layer without
+// counting it: dropping the layer frees it, and a copy that shares the
+// connection on its own event runs nothing once the layer is gone.
+TEST_F(LayerTest, ADelayedConnectionOutlivingItsLayerRunsNothing) {
+  Ptr<TLayer> proto = NewLayer();
+  auto connection = Make<TDelayedConnection>("*", Query<IDelayedConnectionContainer>(proto), nullptr, nullptr,
+                                             dckDetail, "");
+  ASSERT_TRUE(proto->AddDelayedConnectionOnEvent(Ptr<IDelayedConnection>(connection)));
+  EXPECT_EQ(connection->Container(), Query<IDelayedConnectionContainer>(proto));
+  Ptr<TLayer> copy = Query<TLayer>(proto->Clone());
+  ASSERT_TRUE(copy);
+  Ptr<ILayerStub> stub = proto->GetLayerStub();
+  connection = nullptr;
+  proto = nullptr;
+  EXPECT_TRUE(stub->LayerGone());
+  Ptr<IControllerDelegate> d = copy->GetDelegate("СозданиеДетализацииКаскад");
+  ASSERT_TRUE(d);
+  int shared = 0;
+  for (int i = 0; i < d->ListenerCount(); ++i)
+    if (auto c = Query<TDelayedConnection>(d->GetListener(i))) {
+      ++shared;
+      EXPECT_FALSE(c->Container());
+    }
+  EXPECT_EQ(shared, 1);
+  Ptr<IParamValues> bag = NewParams({{"ПутьДетализации", "Строки"}});
+  EXPECT_NO_THROW(copy->FireEvent("СозданиеДетализацииКаскад", bag.get()));
 }
 
 TEST_F(LayerTest, RoleControllerOfAGoneLayerDoesNothing) {

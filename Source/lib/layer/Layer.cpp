@@ -1,4 +1,7 @@
 #include "lib/layer/Layer.h"
+
+#include <utility>
+
 #include "lib/layer/LayerTexts.h"
 #include "lib/layer/LayerCommit.h"
 #include "lib/layer/LayerRecordLinks.h"
@@ -391,6 +394,7 @@ void TLayer::DoFinalize() {
   for (const std::string& name : GetDelegateNames())
     if (auto d = Query<TLayerControllerDelegate>(GetDelegate(name))) d->DetachLayer();
   canModifyField_.reset();
+  for (const Ptr<IObject>& c : std::exchange(delayedConnections_, {})) c->Finalize();
   TEventedObject::DoFinalize();
 }
 
@@ -898,16 +902,11 @@ bool TLayer::AddDelayedConnectionOnEvent(const Ptr<IDelayedConnection>& connecti
   if (!connection) return false;
   Ptr<IController> controller = connection.as<IController>();
   if (!controller) return false;
-  switch (connection->Get_Kind()) {
-    case dckDetail:
-      ConnectController(evCascadeDetail, controller);
-      return true;
-    case dckDetailView:
-      ConnectController(evDetailView, controller);
-      return true;
-    default:
-      return false;
-  }
+  const int kind = connection->Get_Kind();
+  if (kind != dckDetail && kind != dckDetailView) return false;
+  ConnectController(kind == dckDetail ? evCascadeDetail : evDetailView, controller);
+  if (Ptr<IObject> o = connection.as<IObject>()) delayedConnections_.push_back(o);
+  return true;
 }
 
 bool TLayer::PerformConnectionOnEvent(IParamValues* params, const Ptr<IDelayedConnection>& connection) {

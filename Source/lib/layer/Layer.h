@@ -475,6 +475,10 @@ class TLayer : public TEventedObject,
   Ptr<IController> roleControllers_[8];
   std::string masterLayerAlias_;
   Ptr<TCanModifyFieldDelegate> canModifyField_;
+  // The delayed connections this layer runs on its events. They name the
+  // layer without counting it; when it goes they are finalized, so a copy
+  // of the layer that shares them on its own events runs nothing.
+  std::vector<Ptr<IObject>> delayedConnections_;
   // The manager that made the layer: a checked handle, since the manager
   // keeps the layer and may go first.
   TEntityManagerAnchorRef ownerEntityManager_;
