@@ -6,6 +6,7 @@
 #include "lib/behaviour/LayerSolver.h"
 #include "lib/layer/LayerDescriptionItf.h"
 #include "lib/layer/LayerLinkEntry.h"
+#include "lib/layer/LayerOpenEntry.h"
 #include "lib/layer/LayerRecordLinks.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/LayersManagerEntry.h"
@@ -24,12 +25,7 @@ namespace {
 std::vector<TField*> CalcColumns(ILayer& layer) {
   TStaticSet& data = *layer.GetData();
   std::vector<TField*> columns;
-  auto add = [&](const std::string& name) {
-    TField* f = data.FindField(name);
-    for (TField* c : columns)
-      if (c == f) return;
-    if (f) columns.push_back(f);
-  };
+  auto add = [&](const std::string& name) { AddFieldColumn(data, columns, name); };
   add("ID");
   Ptr<ILayerDescription> d = layer.GetDescription();
   if (Ptr<ILayerFieldsDescription> fields = d ? d->GetFieldsDescription() : nullptr) {

@@ -7,6 +7,7 @@
 #include "lib/handbooks/HandbookLink.h"
 #include "lib/layer/LayerDescriptionItf.h"
 #include "lib/layer/LayerLinkEntry.h"
+#include "lib/layer/LayerOpenEntry.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/LayersManagerEntry.h"
 #include "platform/core/Exceptions.h"
@@ -23,12 +24,7 @@ namespace {
 std::vector<TField*> DerefColumns(ILayer& layer, TLayerLinkedFields& linked) {
   TStaticSet& data = *layer.GetData();
   std::vector<TField*> columns;
-  auto add = [&](const std::string& name) {
-    TField* f = data.FindField(name);
-    for (TField* c : columns)
-      if (c == f) return;
-    if (f) columns.push_back(f);
-  };
+  auto add = [&](const std::string& name) { AddFieldColumn(data, columns, name); };
   add("ID");
   for (const auto& [name, info] : linked.List()) {
     Ptr<TLayerHandbookObject> link = Query<TLayerHandbookObject>(Ptr<IInterface>(info));

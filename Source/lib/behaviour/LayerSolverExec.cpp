@@ -30,6 +30,27 @@ std::string QuoteFilterText(const std::string& s) { return "'" + ReplaceAll(s, "
 
 }  // namespace
 
+std::string SolverGroupingLogText(ILayer& layer, ILayer& source, bool allRows, const std::string& grouping) {
+  return allRows ? layer.GetAlias() + ": группировка внутренняя: " + grouping
+                 : layer.GetAlias() + ": группировка данных из слоя " + source.GetAlias() + ": " + grouping;
+}
+
+Exception SolverGroupingError(ILayer& layer, const std::string& grouping, const std::exception& e) {
+  return Exception("Ошибка вычисления слоя " + layer.GetAlias() + ": " + e.what() + ".\r\nСтрока группировки: " +
+                   grouping);
+}
+
+void SetSolverFilter(ILayer& layer, TStaticSet& data, const std::string& filter) {
+  if (filter.empty()) return;
+  try {
+    data.SetFilter(TLayerSolver::CalcDataFilterRecursive(layer, filter));
+    data.SetFiltered(true);
+  } catch (const std::exception& e) {
+    throw Exception("Ошибка установки фильтра при вычислении слоя " + layer.GetAlias() + ": " + e.what() +
+                    ".\r\nФильтр: " + filter);
+  }
+}
+
 std::string TLayerSolver::CalcDataFilterRecursive(ILayer& layer, const std::string& text) {
   static const std::string kWord = "Вычислить";
   Ptr<IVariables> context = layer.GetContextParams();
@@ -133,26 +154,11 @@ void TLayerSolver::doGroupData(ILayer& layer, TLayerSolveInfo& info, ILayerSolve
   const std::string mapping = PrepareSolverText(layer, ops.GetFieldsMapping());
   const std::string filter = PrepareSolverText(layer, ops.GetOperand1());
   const std::string grouping = GroupingText(allRows ? "*" : keys, ops.GetInsertFlag(), mapping, !naturalKeyPart.empty());
-  if (!allRows)
-    LogEx(layer.GetAlias() + ": группировка данных из слоя " + source->GetAlias() + ": " + grouping);
-  else
-    LogEx(layer.GetAlias() + ": группировка внутренняя: " + grouping);
-
-  auto groupError = [&](const std::exception& e) {
-    return Exception("Ошибка вычисления слоя " + layer.GetAlias() + ": " + e.what() + ".\r\nСтрока группировки: " +
-                     grouping);
-  };
+  LogEx(SolverGroupingLogText(layer, *source, allRows, grouping));
+  auto groupError = [&](const std::exception& e) { return SolverGroupingError(layer, grouping, e); };
   if (sourceData) {
     TSolverFilterRestore restore(*sourceData);
-    if (!filter.empty()) {
-      try {
-        sourceData->SetFilter(CalcDataFilterRecursive(layer, filter));
-        sourceData->SetFiltered(true);
-      } catch (const std::exception& e) {
-        throw Exception("Ошибка установки фильтра при вычислении слоя " + layer.GetAlias() + ": " + e.what() +
-                        ".\r\nФильтр: " + filter);
-      }
-    }
+    SetSolverFilter(layer, *sourceData, filter);
     const int types = sourceData->UpdateRecordTypes();
     const int wanted = rtModified | rtInserted | rtUnmodified;
     const bool change = sourceData->UpdatesPending() && types != wanted;

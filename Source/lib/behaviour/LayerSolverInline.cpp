@@ -123,27 +123,13 @@ void TLayerSolver::ExecOperationInline(ILayer& layer, TStaticSet& dataSet, bool 
     const std::string filter = PrepareSolverText(layer, ops.GetOperand1());
     // A record is recalculated, never added.
     const std::string grouping = GroupingText(allRows ? "*" : keys, false, mapping, naturalKey);
-    if (!allRows)
-      LogEx(layer.GetAlias() + ": группировка данных из слоя " + source->GetAlias() + ": " + grouping);
-    else
-      LogEx(layer.GetAlias() + ": группировка внутренняя: " + grouping);
-    auto groupError = [&](const std::exception& e) {
-      return Exception("Ошибка вычисления слоя " + layer.GetAlias() + ": " + e.what() +
-                       ".\r\nСтрока группировки: " + grouping);
-    };
+    LogEx(SolverGroupingLogText(layer, *source, allRows, grouping));
+    auto groupError = [&](const std::exception& e) { return SolverGroupingError(layer, grouping, e); };
     set->CheckBrowseMode();
     ClearFields(*set, AggregateTargets(mapping));
     if (sourceData) {
       TSolverFilterRestore restore(*sourceData);
-      if (!filter.empty()) {
-        try {
-          sourceData->SetFilter(CalcDataFilterRecursive(layer, filter));
-          sourceData->SetFiltered(true);
-        } catch (const std::exception& e) {
-          throw Exception("Ошибка установки фильтра при вычислении слоя " + layer.GetAlias() + ": " + e.what() +
-                          ".\r\nФильтр: " + filter);
-        }
-      }
+      SetSolverFilter(layer, *sourceData, filter);
       try {
         set->GroupData(sourceData, grouping);
       } catch (const std::exception& e) {

@@ -3,12 +3,14 @@
 // the layer's constants and the formula substitutions put in, the test for
 // a layer kept in CalcData, and the guard that puts a dataset's filter back.
 
+#include <exception>
 #include <string>
 
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/LayerItf.h"
 #include "lib/foundation/LayerUtils.h"
 #include "lib/layer/Layer.h"
+#include "platform/core/Exceptions.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/text/Text.h"
 
@@ -32,6 +34,17 @@ inline bool IsCalcDataLayer(ILayer& layer) {
   Ptr<ILayerDescription> d = layer.GetDescription();
   return d && SameText(d->GetTableName(), "CalcData");
 }
+
+// The log line of an operation's grouping: over a source layer's rows, or
+// within the layer itself (LayerSolverExec.cpp).
+std::string SolverGroupingLogText(ILayer& layer, ILayer& source, bool allRows, const std::string& grouping);
+
+// The error of a failed grouping, naming the layer and the grouping text.
+Exception SolverGroupingError(ILayer& layer, const std::string& grouping, const std::exception& e);
+
+// Filters a source's rows by an operation's filter text (calculated-data
+// references resolved); used under a TSolverFilterRestore.
+void SetSolverFilter(ILayer& layer, TStaticSet& data, const std::string& filter);
 
 // Takes a dataset's filter off and puts it back on every path: filtered by
 // its own text when it was, else unfiltered with its text back.

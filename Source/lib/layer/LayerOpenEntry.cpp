@@ -268,6 +268,11 @@ Ptr<ILayer> OpenLayerWhere(TLayersManager& manager, const std::string& alias, co
   return OpenWhere(manager, alias, names, texts);
 }
 
+void AddFieldColumn(TStaticSet& data, std::vector<TField*>& columns, const std::string& name) {
+  TField* f = data.FindField(name);
+  if (f && std::find(columns.begin(), columns.end(), f) == columns.end()) columns.push_back(f);
+}
+
 void SendFieldRows(TStaticSet& data, const std::vector<TField*>& columns, VtLayerRowSink sink, void* context) {
   for (TField* f : columns) {
     const std::string label = f->DisplayLabel().empty() ? f->FieldName() : f->DisplayLabel();

@@ -54,6 +54,7 @@ typedef int (*VtLayerOpenRowsInContextFn)(void* project, int edition, const char
 #endif
 
 #ifdef __cplusplus
+#include <string>
 #include <vector>
 
 namespace vt {
@@ -63,5 +64,8 @@ class TField;
 // columns' labels (the field name when a field has none), then per row the
 // cells' display texts (empty for a null) and the row's end.
 void SendFieldRows(TStaticSet& data, const std::vector<TField*>& columns, VtLayerRowSink sink, void* context);
+// Adds the dataset's field of that name to the columns, once; no such
+// field adds nothing.
+void AddFieldColumn(TStaticSet& data, std::vector<TField*>& columns, const std::string& name);
 }  // namespace vt
 #endif
