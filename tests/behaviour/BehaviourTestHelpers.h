@@ -12,6 +12,7 @@
 #include "platform/conditions/Conditions.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/host/Variables.h"
+#include "platform/text/Text.h"
 
 namespace vt::behaviourtest {
 
@@ -79,6 +80,17 @@ inline std::string ConditionOf(TConditionController& controller, const Ptr<ILaye
   Ptr<IDocCondition> c;
   controller.GetCondition(event.get(), c);
   return Render(c);
+}
+
+// The values of the current row's fields (names separated by commas) as
+// texts joined by spaces, "null" for a null.
+inline std::string Row(TStaticSet& d, const char* fields) {
+  std::string line;
+  for (const std::string& f : Split(fields, ',')) {
+    const Variant v = d.FieldByName(f)->Value();
+    line += (line.empty() ? "" : " ") + (v.IsClear() ? std::string("null") : v.AsString());
+  }
+  return line;
 }
 
 // The message of what the call raises, or "" when it raises nothing.

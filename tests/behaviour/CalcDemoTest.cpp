@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "BehaviourTestHelpers.h"
 #include "lib/behaviour/LayerCustomizer.h"
 #include "lib/behaviour/LayerSolver.h"
 #include "lib/dataaccess/LayersManagerDataAccess.h"
@@ -25,6 +26,8 @@
 
 namespace vt {
 namespace {
+
+using behaviourtest::Row;
 
 constexpr const char* kDemoLayer = "Демо.Решатель.РасходыПоВидам";
 constexpr const char* kLines = "Бюджет.Заявки.Строки";
@@ -65,14 +68,6 @@ class CalcDemoTest : public ::testing::Test {
     Ptr<ILayer> layer;
     manager_->CreateLayer(Variant(alias), 0, layer);
     return layer;
-  }
-  static std::string Row(TStaticSet& d, const char* fields) {
-    std::string line;
-    for (const std::string& f : Split(fields, ',')) {
-      const Variant v = d.FieldByName(f)->Value();
-      line += (line.empty() ? "" : " ") + (v.IsClear() ? std::string("null") : v.AsString());
-    }
-    return line;
   }
   // The layer calculated from the demo's request lines and handbook of
   // kinds, its solve context left on it as a calculation leaves it.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BehaviourTestHelpers.h"
 #include "ManagerDbSuite.h"
 #include "lib/behaviour/LayerCalcFields.h"
 #include "lib/behaviour/LayerCustomizer.h"
@@ -30,20 +31,13 @@
 namespace vt {
 namespace {
 
+using behaviourtest::ErrorOf;
+using behaviourtest::Row;
+
 constexpr const char* kSource = "Тест.ПоЗаписи.Источник";
 constexpr const char* kTarget = "Тест.ПоЗаписи.Расчёт";
 constexpr const char* kMacrosLayer = "Тест.ПоЗаписи.Макросы";
 constexpr const char* kMacrosRoot = "Толвар\\Ресурсы\\Макросы\\Слои\\";
-
-template <class F>
-std::string ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
 
 // Layers (identifiers 8329001...):
 //   8329001 Источник (LayerData): Код, Сумма
@@ -150,14 +144,6 @@ class LayerCalcFieldsTest : public ManagerDbSuite {
     context->AddSourceLayer(source, kSource);
     target->SetSolveContext(context);
     return target;
-  }
-  static std::string Row(TStaticSet& d, const char* fields) {
-    std::string line;
-    for (const std::string& f : Split(fields, ',')) {
-      const Variant v = d.FieldByName(f)->Value();
-      line += (line.empty() ? "" : " ") + (v.IsClear() ? std::string("null") : v.AsString());
-    }
-    return line;
   }
   int OperationOf(const std::string& fieldName) {
     TLayerSolveOperations& ops = GetLayerSolver().GetLayerSolveInfo(8329002)->Operations();
