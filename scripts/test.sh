@@ -34,7 +34,26 @@ cmake -S . -B "$ASAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_BU
 cmake --build "$ASAN_DIR" -j "${JOBS:-$(nproc)}"
 # Leaks are checked too; those inside outside libraries (the database
 # client, Qt, fonts) are theirs (tests/lsan.supp).
-ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1} \
-LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0} \
-UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
-  ctest --test-dir "$ASAN_DIR" --output-on-failure -j "${JOBS:-$(nproc)}"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+ASAN_LOG="$ASAN_DIR/sanitized-tests.log"
+set +e
+ctest --test-dir "$ASAN_DIR" --output-on-failure -j "${JOBS:-$(nproc)}" 2>&1 | tee "$ASAN_LOG"
+rc=${PIPESTATUS[0]}
+set -e
+[ "$rc" = 0 ] && exit 0
+# Now and then the leak checker itself crashes while it stops the threads at
+# a process's end ("Tracer caught signal …", "LeakSanitizer has encountered
+# a fatal error"): the tool failed, not the code under test. When that is all
+# that failed, those tests run once more and must pass then. Any finding of
+# the sanitizers or of a test fails at once.
+failed=$(grep -c . "$ASAN_DIR/Testing/Temporary/LastTestsFailed.log" 2>/dev/null || true)
+crashes=$(grep -c "LeakSanitizer has encountered a fatal error" "$ASAN_LOG" || true)
+if [ "${failed:-0}" -gt 0 ] && [ "${crashes:-0}" -ge "$failed" ] &&
+   ! grep -qE "ERROR: (AddressSanitizer|LeakSanitizer: detected)|runtime error:|\[  FAILED  \]" "$ASAN_LOG"; then
+  echo "NOTE: the leak checker crashed at the end of ${failed} test(s); running them once more."
+  ctest --test-dir "$ASAN_DIR" --rerun-failed --output-on-failure -j "${JOBS:-$(nproc)}"
+  exit 0
+fi
+exit "$rc"
