@@ -36,18 +36,12 @@
 #include "platform/host/Variables.h"
 #include "platform/itf/Controller.h"
 #include "platform/text/Text.h"
+#include "support/LayerTestSupport.h"
 
 namespace vt {
 namespace {
 
-void DropManager() {
-  for (int guard = 0; guard < 10; ++guard) {
-    Ptr<TLayersManager> m = FindLayersManager();
-    if (!m) break;
-    m->FreeManager();
-  }
-  FreeGlobalVars();
-}
+using layertest::DropManager;
 
 class HandbookLinkTest : public ::testing::Test {
  protected:

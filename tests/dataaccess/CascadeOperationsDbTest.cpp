@@ -30,22 +30,16 @@
 #include "platform/host/Project.h"
 #include "platform/host/ScriptExecutor.h"
 #include "platform/host/Variables.h"
+#include "support/LayerTestSupport.h"
 
 namespace vt {
 namespace {
 
+using layertest::DropManager;
+
 constexpr const char* kKinds = "Тест.КаскадВиды";
 constexpr const char* kLines = "Тест.КаскадСтроки";
 constexpr const char* kSubLines = "Тест.КаскадПодстроки";
-
-void DropManager() {
-  for (int guard = 0; guard < 10; ++guard) {
-    Ptr<TLayersManager> m = FindLayersManager();
-    if (!m) break;
-    m->FreeManager();
-  }
-  FreeGlobalVars();
-}
 
 class CascadeDb : public dbtest::DbSuite {
  protected:

@@ -33,18 +33,12 @@
 #include "platform/servers/Servers.h"
 #include "platform/itf/Controller.h"
 #include "platform/text/Text.h"
+#include "support/LayerTestSupport.h"
 
 namespace vt {
 namespace {
 
-void DropManager() {
-  for (int guard = 0; guard < 10; ++guard) {
-    Ptr<TLayersManager> m = FindLayersManager();
-    if (!m) break;
-    m->FreeManager();
-  }
-  FreeGlobalVars();
-}
+using layertest::DropManager;
 
 // What a full start-up installs beyond the manager's own hooks, kept and
 // put back so that later suites see the process as they expect.

@@ -19,16 +19,12 @@
 #include "platform/core/ObjectFactory.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/host/Variables.h"
+#include "support/LayerTestSupport.h"
 
 namespace vt {
 namespace {
 
-void SetAny(TField* f, const Variant& v) {
-  const bool ro = f->ReadOnly();
-  f->SetReadOnly(false);
-  f->SetValue(v);
-  f->SetReadOnly(ro);
-}
+using layertest::SetAny;
 
 Ptr<TLayerDescription> Description(int id, const std::string& alias) {
   auto d = Make<TLayerDescription>();

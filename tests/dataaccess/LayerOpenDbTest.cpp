@@ -22,18 +22,12 @@
 #include "platform/host/HostEnvironment.h"
 #include "platform/host/Project.h"
 #include "platform/host/Variables.h"
+#include "support/LayerTestSupport.h"
 
 namespace vt {
 namespace {
 
-void DropManager() {
-  for (int guard = 0; guard < 10; ++guard) {
-    Ptr<TLayersManager> m = FindLayersManager();
-    if (!m) break;
-    m->FreeManager();
-  }
-  FreeGlobalVars();
-}
+using layertest::DropManager;
 
 class TCountingController : public TBaseObject, public virtual IController {
  public:

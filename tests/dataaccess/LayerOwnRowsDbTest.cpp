@@ -26,25 +26,13 @@
 #include "platform/host/DbProject.h"
 #include "platform/host/Project.h"
 #include "platform/host/Variables.h"
+#include "support/LayerTestSupport.h"
 
 namespace vt {
 namespace {
 
-void DropManager() {
-  for (int guard = 0; guard < 10; ++guard) {
-    Ptr<TLayersManager> m = FindLayersManager();
-    if (!m) break;
-    m->FreeManager();
-  }
-  FreeGlobalVars();
-}
-
-void SetAny(TField* f, const Variant& v) {
-  const bool ro = f->ReadOnly();
-  f->SetReadOnly(false);
-  f->SetValue(v);
-  f->SetReadOnly(ro);
-}
+using layertest::DropManager;
+using layertest::SetAny;
 
 class LayerOwnRows : public dbtest::DbSuite {
  protected:

@@ -27,18 +27,12 @@
 #include "platform/servers/AppServer.h"
 #include "platform/servers/DemoSecondDatabase.h"
 #include "platform/servers/Servers.h"
+#include "support/LayerTestSupport.h"
 
 namespace vt {
 namespace {
 
-void DropManager() {
-  for (int guard = 0; guard < 10; ++guard) {
-    Ptr<TLayersManager> m = FindLayersManager();
-    if (!m) break;
-    m->FreeManager();
-  }
-  FreeGlobalVars();
-}
+using layertest::DropManager;
 
 Variant scalar(const std::string& path, const std::string& sql) {
   auto db = Make<TDatabase>(dbtest::SettingsFor(path));

@@ -16,9 +16,12 @@
 #include "platform/core/ObjectFactory.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/host/Variables.h"
+#include "support/LayerTestSupport.h"
 
 namespace vt {
 namespace {
+
+using layertest::SetAny;
 
 using desctest::AddField;
 using desctest::MakeDescription;
@@ -26,13 +29,6 @@ using desctest::MakeDescription;
 // Rows of the "database" of the fake layers: alias -> rows of field values.
 using TRow = std::map<std::string, Variant>;
 
-// Writes a field that the layer keeps read-only (ID) as the data access would.
-void SetAny(TField* f, const Variant& v) {
-  const bool ro = f->ReadOnly();
-  f->SetReadOnly(false);
-  f->SetValue(v);
-  f->SetReadOnly(ro);
-}
 std::map<std::string, std::vector<TRow>>& Tables() {
   static std::map<std::string, std::vector<TRow>> tables;
   return tables;

@@ -25,9 +25,12 @@
 #include "platform/host/HostEnvironment.h"
 #include "platform/host/Project.h"
 #include "platform/text/Text.h"
+#include "support/LayerTestSupport.h"
 
 namespace vt {
 namespace {
+
+using layertest::DropManager;
 
 using Names = std::vector<std::string>;
 namespace ev = layerevents;
@@ -82,17 +85,6 @@ desctest::TFieldSpec Spec(const std::string &name, int type) {
   return f;
 }
 
-void DropManager() {
-  for (int guard = 0; guard < 10; ++guard) {
-    Ptr<TLayersManager> m = FindLayersManager();
-    if (!m)
-      break;
-    m->FreeManager();
-  }
-  FreeGlobalVars();
-  ResetProcessSettings();
-}
-
 const Names kAssignParams = {"TLayerFieldsAssignParamsController",
                              "TDateAssignParamsController",
                              "TStateAssignParamsController",
@@ -115,7 +107,7 @@ class LayerHandlersTest : public ::testing::Test {
 protected:
   void SetUp() override {
     saved_ = LayersManagerHooks();
-    DropManager();
+    DropManager(true);
     SetProcessCommandLine("/opt/vantor/vantor info");
     ResetLayerHandlerTables();
     // Every class and routine of the tables records itself.
@@ -129,7 +121,7 @@ protected:
                              [this, name](ILayer &) { made.push_back(name); });
   }
   void TearDown() override {
-    DropManager();
+    DropManager(true);
     LayersManagerHooks() = saved_;
     ResetLayerHandlerTables();
     SetProcessCommandLine("/opt/vantor/vantor info");
@@ -284,7 +276,7 @@ TEST_F(LayerHandlersTest, EditionDecidesRightsSenderStampAuditAndScripts) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    DropManager();
+    DropManager(true);
     Start(c.commandLine);
     if (c.forcedType != 0) {
       SetSystemType(static_cast<std::uint8_t>(c.forcedType));
@@ -315,7 +307,7 @@ TEST_F(LayerHandlersTest, AuditNeedsItsAliasPartAndItsLayer) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.alias);
-    DropManager();
+    DropManager(true);
     Start("/opt/vantor/vantor info", c.auditLayer);
     Ptr<TLayer> layer = TLayer::Create(Description(c.alias, "LayerData"));
     ConnectHelpers(*layer);
@@ -334,7 +326,7 @@ TEST_F(LayerHandlersTest, ConstantConditionsSkipTheirOwnLayerAndNeedIt) {
             "TUserConditionController");
 
   // Without the description layer nobody gets them.
-  DropManager();
+  DropManager(true);
   SetProcessCommandLine("/opt/vantor/vantor info");
   m = GetLayersManager(nullptr);
   Ptr<TLayer> other =

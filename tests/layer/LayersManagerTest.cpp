@@ -24,20 +24,12 @@
 #include "platform/host/Project.h"
 #include "platform/host/ScriptExecutor.h"
 #include "platform/text/Text.h"
+#include "support/LayerTestSupport.h"
 
 namespace vt {
 namespace {
 
-// Destroys whatever manager is left and puts the hooks back.
-void DropManager() {
-  for (int guard = 0; guard < 10; ++guard) {
-    Ptr<TLayersManager> m = FindLayersManager();
-    if (!m) break;
-    m->FreeManager();
-  }
-  FreeGlobalVars();
-  ResetProcessSettings();
-}
+using layertest::DropManager;
 
 desctest::TFieldSpec Spec(const std::string& name, int type) {
   desctest::TFieldSpec f;
@@ -54,11 +46,11 @@ class LayersManagerStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = LayersManagerHooks();
-    DropManager();
+    DropManager(true);
     SetProcessCommandLine("/opt/vantor/vantor info");
   }
   void TearDown() override {
-    DropManager();
+    DropManager(true);
     LayersManagerHooks() = saved_;
   }
   TLayersManagerHooks saved_;
@@ -76,7 +68,7 @@ TEST_F(LayersManagerStartTest, SystemTypeFromTheCommandLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.commandLine);
-    DropManager();
+    DropManager(true);
     SetProcessCommandLine(c.commandLine);
     Ptr<TLayersManager> m = GetLayersManager(nullptr);
     ASSERT_TRUE(m);
@@ -102,7 +94,7 @@ TEST_F(LayersManagerStartTest, RegistrationTableFollowsTheSystemType) {
   } cases[] = {{1, false, true}, {2, false, true}, {3, true, false}, {4, false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(int(c.type));
-    DropManager();
+    DropManager(true);
     SetSystemType(c.type);
     GetLayersManager(nullptr);
     auto run = LastModuleInitRun();
@@ -437,7 +429,7 @@ class LayersManagerDbTest : public dbtest::DbSuite {
 
   void SetUp() override {
     saved_ = LayersManagerHooks();
-    DropManager();
+    DropManager(true);
     SetProcessCommandLine("/opt/vantor/vantor");
     // The properties layer is opened with two rows.
     LayersManagerHooks().OpenSystemLayer = [this](TLayersManager&, ILayer& layer) {
@@ -454,7 +446,7 @@ class LayersManagerDbTest : public dbtest::DbSuite {
   }
   void TearDown() override {
     ObjectFactory().SetCustomization(nullptr);
-    DropManager();
+    DropManager(true);
     LayersManagerHooks() = saved_;
   }
 

@@ -29,20 +29,14 @@
 #include "platform/grid/Grid.h"
 #include "platform/host/HostEnvironment.h"
 #include "platform/host/Project.h"
+#include "support/LayerTestSupport.h"
 
 namespace vt {
 namespace {
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+using layertest::DropManager;
 
-void DropManager() {
-  for (int guard = 0; guard < 10; ++guard) {
-    Ptr<TLayersManager> m = FindLayersManager();
-    if (!m) break;
-    m->FreeManager();
-  }
-  FreeGlobalVars();
-}
+const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 class LayerScreenDb : public dbtest::DbSuite {
  protected:

@@ -32,20 +32,14 @@
 #include "platform/host/HostEnvironment.h"
 #include "platform/host/Project.h"
 #include "platform/db/DbFixture.h"
+#include "support/LayerTestSupport.h"
 
 namespace vt {
 namespace {
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+using layertest::DropManager;
 
-void DropManager() {
-  for (int guard = 0; guard < 10; ++guard) {
-    Ptr<TLayersManager> m = FindLayersManager();
-    if (!m) break;
-    m->FreeManager();
-  }
-  FreeGlobalVars();
-}
+const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 // Counts its runs and keeps the last bag's "Интерфейс".
 class TCounter : public TBaseObject, public virtual IController {
