@@ -53,16 +53,11 @@ class FieldListsTest : public ::testing::Test {
   void SetUp() override {
     FreeGlobalVars();
     RegisterConditionConstructor();
-    // The layer's own customizer: "Заявка" stays a plain reference column
-    // whichever units an earlier test of the process registered.
-    savedCustomizer = LayerServiceHooks().NewCustomizer;
-    LayerServiceHooks().NewCustomizer = nullptr;
     layer = NewLayer("Тест.Списки", {{"Вид", 8, 0}, {"Код", 6, 1, "999.99.999"}, {"Сумма", 2, 2}, {"Имя", 3, 0},
                                      {"Заявка", 13, 1}});
   }
   void TearDown() override {
     layer = nullptr;
-    LayerServiceHooks().NewCustomizer = savedCustomizer;
     FreeGlobalVars();
   }
   std::string Of(const TValues& values, int mode = 1) {
@@ -70,7 +65,6 @@ class FieldListsTest : public ::testing::Test {
     return ConditionOf(c, layer, values, mode);
   }
   Ptr<ILayer> layer;
-  decltype(LayerServiceHooks().NewCustomizer) savedCustomizer;
 };
 
 TEST_F(FieldListsTest, ListItemsAreBoundByTheFieldsType) {
