@@ -33,8 +33,12 @@ cmake -S . -B "$ASAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_BU
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
 cmake --build "$ASAN_DIR" -j "${JOBS:-$(nproc)}"
 # Leaks are checked too; those inside outside libraries (the database
-# client, Qt, fonts) are theirs (tests/lsan.supp).
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
+# client, Qt, fonts) are theirs (tests/lsan.supp). The checker's own record
+# of dynamic thread-local blocks (intercept_tls_get_addr) goes wrong on this
+# C library for a thread of the database client, and the checker then
+# crashes reading the bogus block; left off, it still scans every thread's
+# TLS and what that holds.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ASAN_LOG="$ASAN_DIR/sanitized-tests.log"
@@ -43,7 +47,7 @@ ctest --test-dir "$ASAN_DIR" --output-on-failure -j "${JOBS:-$(nproc)}" 2>&1 | t
 rc=${PIPESTATUS[0]}
 set -e
 [ "$rc" = 0 ] && exit 0
-# Now and then the leak checker itself crashes while it stops the threads at
+# Should the leak checker itself still crash while it stops the threads at
 # a process's end ("Tracer caught signal …", "LeakSanitizer has encountered
 # a fatal error"): the tool failed, not the code under test. When that is all
 # that failed, those tests run once more and must pass then. Any finding of
