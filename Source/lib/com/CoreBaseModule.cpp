@@ -1,6 +1,7 @@
 #include "lib/com/CoreBaseModule.h"
 
 #include <cmath>
+#include <functional>
 
 #include "lib/foundation/EntityItf.h"
 #include "lib/foundation/EntityLists.h"
@@ -69,6 +70,32 @@ class TListIterator : public TBaseObject, public virtual IListIterator {
   int last_ = -1;
 };
 
+// An iterator over a snapshot of the elements (or keys) of a collection;
+// its remove operation takes the element returned last out of the source.
+class TSnapshotIterator : public TBaseObject, public virtual IRemovingIterator {
+ public:
+  TSnapshotIterator(std::vector<Variant> items, std::function<void(const Variant&)> remove)
+      : items_(std::move(items)), remove_(std::move(remove)) {}
+  bool HasNext() override { return next_ < items_.size(); }
+  Variant Next() override {
+    if (!HasNext()) throw EIndexOutOfBoundsException("TSnapshotIterator", "Next", "нет следующего элемента");
+    last_ = next_++;
+    return items_[last_];
+  }
+  void Remove() override {
+    if (last_ == kNone) throw EBaseException("TSnapshotIterator", "Remove", "нет текущего элемента");
+    remove_(items_[last_]);
+    last_ = kNone;
+  }
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::vector<Variant> items_;
+  std::function<void(const Variant&)> remove_;
+  std::size_t next_ = 0;
+  std::size_t last_ = kNone;
+};
+
 // An object argument as the platform's base object (a value kept as is
 // when it is no object).
 Variant objectArg(IDravoCallContext& c, int index) { return c.Param(index); }
@@ -108,6 +135,13 @@ std::vector<Variant> elementsOf(ICollection& c) {
   std::vector<Variant> out;
   for (Ptr<IIterator> it = c.Iterator(); it->HasNext();) out.push_back(it->Next());
   return out;
+}
+
+// The iterator the module hands out for a collection: a list iterator over
+// a list, else one over a snapshot that removes through the collection.
+Ptr<IRemovingIterator> iteratorOf(const Ptr<ICollection>& c) {
+  if (Ptr<IList> list = Query<IList>(c)) return NewListIterator(list);
+  return Make<TSnapshotIterator>(elementsOf(*c), [c](const Variant& v) { removeFromCollection(*c, v); });
 }
 
 }  // namespace
@@ -369,7 +403,7 @@ bool TMainImpl::iterator(IDravoCallContext& c, int id, bool strings) {
       if (strings) c.SetValueString(it->Next().AsString());
       else c.SetValue(it->Next());
       return true;
-    case 3: need<IListIterator>(it.get(), "IListIterator")->Remove(); return true;
+    case 3: need<IRemovingIterator>(it.get(), "IRemovingIterator")->Remove(); return true;
     default: return false;
   }
 }
@@ -391,7 +425,7 @@ bool TMainImpl::collection(IDravoCallContext& c, int id) {
   Ptr<ICollection> col = need<ICollection>(c.SelfObject(), "ICollection");
   auto other = [&] { return needArg<ICollection>(c, 0, "Коллекция", "ICollection"); };
   switch (id) {
-    case 1: c.SetValue(Variant(Ptr<IInterface>(col->Iterator()))); return true;
+    case 1: c.SetValue(Variant(Ptr<IInterface>(iteratorOf(col)))); return true;
     case 2: addToCollection(*col, objectArg(c, 0)); c.SetValueInteger(1); return true;
     case 3: {
       bool changed = false;
@@ -581,7 +615,8 @@ bool TMainImpl::stringMap(IDravoCallContext& c, int id) {
     case 6: {
       std::vector<Variant> keys;
       for (const std::string& k : m->Keys()) keys.emplace_back(k);
-      c.SetValue(Variant(Ptr<IInterface>(Make<TVectorIterator>(std::move(keys)))));
+      c.SetValue(Variant(Ptr<IInterface>(
+          Make<TSnapshotIterator>(std::move(keys), [m](const Variant& k) { m->Remove(k.AsString()); }))));
       return true;
     }
     case 7: {

@@ -34,9 +34,15 @@ enum TCoreBaseType : int {
 };
 
 
-// A list iterator: the position between two elements of a list.
-struct IListIterator : virtual IIterator {
+// An iterator that takes the element it returned last out of the
+// collection (or the key out of the map) it walks; every iterator the
+// module hands out is one.
+struct IRemovingIterator : virtual IIterator {
   virtual void Remove() = 0;  // the element returned last
+};
+
+// A list iterator: the position between two elements of a list.
+struct IListIterator : virtual IRemovingIterator {
   virtual void Insert(const Variant& v) = 0;
   virtual bool HasPrevious() = 0;
   virtual Variant Previous() = 0;

@@ -1,5 +1,8 @@
 #include "lib/foundation/UserAndGroupsItf.h"
 
+#include "lib/foundation/ProjectUtils.h"
+#include "platform/core/BaseObject.h"
+#include "platform/host/Project.h"
 #include "platform/text/Text.h"
 
 namespace vt {
@@ -9,5 +12,19 @@ bool IUserAndGroupsManager::IsUserInGroup(const std::string& login, const std::s
     if (SameText(g, group)) return true;
   return false;
 }
+
+namespace {
+
+class TProjectUserAndGroupsManager : public TBaseObject, public virtual IUserAndGroupsManager {
+ public:
+  std::string GetCurrentUserLogin() override {
+    Ptr<IProject> project = GetProjectItf();
+    return project ? project->CurrentUserLogin() : std::string();
+  }
+};
+
+}  // namespace
+
+Ptr<IUserAndGroupsManager> NewProjectUserAndGroupsManager() { return Make<TProjectUserAndGroupsManager>(); }
 
 }  // namespace vt

@@ -22,6 +22,12 @@ struct IUserAndGroupsManager : virtual IInterface {
   virtual bool IsUserInGroup(const std::string& login, const std::string& group);
 };
 
+// The least service a host project gives: the login of the project the
+// layers manager has bound (GetProjectItf; empty without one) and no
+// groups. A full users-and-groups service registered under the name takes
+// its place.
+Ptr<IUserAndGroupsManager> NewProjectUserAndGroupsManager();
+
 }  // namespace vt
 
 VT_INTERFACE_ID(vt::IUserAndGroupsManager, "{6A0F1E32-7C55-4B8E-9D21-3E4F5A6B7C80}")
