@@ -383,10 +383,12 @@ INSERT INTO LayerData (ID, LayerRef, StrField20, StrField21)
 INSERT INTO LayerData (ID, LayerRef, StrField20)
   VALUES (19127, 99000116, 'Бюджет.Заявки');
 /* Applied type "ИНН": twelve digits by default, ten in the context "Казна";
-   the field ИНН of the organizations takes it. */
+   the field ИНН of the organizations takes it. A value with other
+   characters is refused with the default variant's message. */
 INSERT INTO LayerFieldTypes (ID, Alias) VALUES (4000, 'ИНН');
-INSERT INTO LayerFieldTypesDetail (ID, RecordIndex, Alias, Mask, FieldSize, RegExp, MasterFieldType, Note, Context)
-  VALUES (4001, 4000, 'ИНН', NULL, 12, 'Символы[[0..9]]', 3, 'ИНН организации', NULL);
+INSERT INTO LayerFieldTypesDetail (ID, RecordIndex, Alias, Mask, FieldSize, RegExp, MasterFieldType, Note, Context, ErrorMessage)
+  VALUES (4001, 4000, 'ИНН', NULL, 12, 'Символы[[0..9]]^[0-9]+$', 3, 'ИНН организации', NULL,
+          'ИНН организации состоит только из цифр');
 INSERT INTO LayerFieldTypesDetail (ID, RecordIndex, Alias, Mask, FieldSize, RegExp, MasterFieldType, Note, Context)
   VALUES (4002, 4000, 'ИНН', NULL, 10, 'Символы[[0..9]]', 3, 'ИНН в контексте казначейства', 'Казна');
 UPDATE LayerFields SET FieldType = 21, FieldTypeRef = 4000, FieldSize = NULL WHERE ID = 2011;

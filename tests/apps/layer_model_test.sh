@@ -28,7 +28,7 @@ expect "^1=Черновик,2=Отправлена,3=Утверждена$"
 
 out=$("$vantor" --db "$db" fields НСИ.Организации) || fail "fields exited $?"
 echo "$out"
-expect "^ИНН +3 +12 +Символы\[\[0\.\.9\]\] +1 +ИНН$"
+expect "^ИНН +3 +12 +Символы\[\[0\.\.9\]\]\^\[0-9\]\+\\\$ +1 +ИНН$"
 out=$("$vantor" --db "$db" fields НСИ.Организации --context Казна) || fail "fields --context exited $?"
 echo "$out"
 expect "^ИНН +3 +10 +Символы\[\[0\.\.9\]\] +1 +ИНН$"

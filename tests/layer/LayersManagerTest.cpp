@@ -10,6 +10,8 @@
 #include "DescriptionTestHelpers.h"
 #include "lib/foundation/LayerUtils.h"
 #include "lib/foundation/ProjectUtils.h"
+#include "lib/foundation/UserAndGroupsItf.h"
+#include "lib/layer/DetailControllers.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/ModuleRegistry.h"
@@ -23,6 +25,7 @@
 #include "platform/host/HostEnvironment.h"
 #include "platform/host/Project.h"
 #include "platform/host/ScriptExecutor.h"
+#include "platform/itf/EventedObject.h"
 #include "platform/text/Text.h"
 #include "support/LayerTestSupport.h"
 
@@ -396,6 +399,11 @@ class LayersManagerDbTest : public dbtest::DbSuite {
     AddField(*qm, 52001, 5200, "Сумма", "FloatField00", 4);
     AddLayer(*qm, 5201, "Тест.Потомок1", "", 0);
     AddLayer(*qm, 5202, "Тест.Потомок2", "", 0);
+    // A header whose detail field aggregates by link fields.
+    AddLayer(*qm, 5400, "Тест.Заголовок", "", 0);
+    AddField(*qm, 54001, 5400, "Номер", "StrField00", 3);
+    AddField(*qm, 54002, 5400, "Строки", "StrField01", 14);
+    qm->ProcessQuery(false, "update LayerFields set AggregationType = 2 where ID = 54002");
   }
 
   static void AddLayer(TQueryManager& qm, int id, const std::string& alias, const std::string& version,
@@ -537,6 +545,54 @@ TEST_F(LayersManagerDbTest, CreateLayerPassesTheOptions) {
   EXPECT_EQ(customized->GetLayerOptions(), 129);
   EXPECT_TRUE(plain->GetData()->FindField("Имя"));
   EXPECT_TRUE(customized->GetData()->FindField("Имя"));
+}
+
+// A layer the factory builds anew over its description (option 128) gets
+// the reference-correction controller of its details, as every copy of a
+// prototype does; a layer without such a detail gets none.
+TEST_F(LayersManagerDbTest, LayerBuiltAnewFollowsItsDetailsLinks) {
+  Ptr<TLayersManager> m = GetLayersManager(NewDbProject());
+  auto correctors = [](const Ptr<ILayer>& layer) {
+    int n = 0;
+    for (const char* event : {"ДоПринятияИзменений", "ПослеПринятияИзменений", "ДоОтменыИзмененийЗаписи",
+                              "ДоОтменыИзменений"}) {
+      Ptr<IConnectionPoints> points = layer->Get_ConnectionPoints();
+      Ptr<IControllerDelegate> d = points ? points->GetDelegate(event) : nullptr;
+      for (int i = 0; d && i < d->ListenerCount(); ++i)
+        if (dynamic_cast<TLayerReferenceCorrectController*>(d->GetListener(i).get())) ++n;
+    }
+    return n;
+  };
+  for (int options : {0, 128, 129}) {
+    SCOPED_TRACE(options);
+    Ptr<ILayer> header, plain;
+    m->CreateLayer(Variant("Тест.Заголовок"), options, header);
+    m->CreateLayer(Variant("Тест.Организации"), options, plain);
+    ASSERT_TRUE(header);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(correctors(header), 4);
+    EXPECT_EQ(correctors(plain), 0);
+  }
+}
+
+// The bound project answers the users-and-groups service with its user's
+// login (no groups); a service registered before is kept.
+TEST_F(LayersManagerDbTest, BoundProjectGivesTheCurrentUsersLogin) {
+  ObjectFactory().UnregisterObject(kUserAndGroupsManagerName);
+  Ptr<IProject> project = NewDbProject();
+  project->SetRightInfo(Ptr<IRightInfo>(NewRightInfo("petrov", 7, false)));
+  GetLayersManager(project);
+  Ptr<IUserAndGroupsManager> users = ObjectFactory().GetObjectAs<IUserAndGroupsManager>(kUserAndGroupsManagerName);
+  ASSERT_TRUE(users);
+  EXPECT_EQ(users->GetCurrentUserLogin(), "petrov");
+  EXPECT_TRUE(users->GetUserGroups("petrov").empty());
+  EXPECT_FALSE(users->IsUserInGroup("petrov", "Администраторы"));
+  DropManager(true);
+
+  Ptr<IUserAndGroupsManager> own = NewProjectUserAndGroupsManager();
+  ObjectFactory().RegisterObject(kUserAndGroupsManagerName, Ptr<IInterface>(own));
+  GetLayersManager(NewDbProject());
+  EXPECT_EQ(ObjectFactory().GetObject(kUserAndGroupsManagerName), Ptr<IInterface>(own));
 }
 
 TEST_F(LayersManagerDbTest, SystemLayersAreNotPrototypes) {

@@ -94,6 +94,11 @@ class TLayer : public TEventedObject,
   // controllers, painter clone); not customized. Raises "TLayer.Create:
   // Prototype = nil" for nil. The entity manager may be nil.
   static Ptr<TLayer> Create(const Ptr<ILayer>& prototype, const Ptr<ILayersEntityManager>& entityManager);
+  // Connects the reference-correction controller of the details (when a
+  // detail field aggregates by link fields) and the delete-caption
+  // controller; every copy of a prototype gets them, and so does a layer
+  // the layers factory builds anew over a description (option 128).
+  void ConnectDetailController();
 
   // -- IObject
   int MapPropName(const std::string& name) override;
@@ -438,7 +443,6 @@ class TLayer : public TEventedObject,
   void DoFinalize() override;
 
   void CreateExtendedDescription();
-  void ConnectDetailController();
   // A controller of a role, made on first use through the service hooks.
   Ptr<IController> RoleController(TLayerControllerRole role);
   // The work of Rollback without its events (LayerOpen.cpp).

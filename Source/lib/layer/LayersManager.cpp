@@ -9,6 +9,7 @@
 #include "lib/foundation/LayerDataAccessItf.h"
 #include "lib/foundation/ControllersDef.h"
 #include "lib/foundation/ProjectUtils.h"
+#include "lib/foundation/UserAndGroupsItf.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/ComponentReplacement.h"
 #include "lib/layer/LayerDescription.h"
@@ -100,6 +101,9 @@ TLayersManagerHooks& LayersManagerHooks() {
     h->ConnectHelpers = [](TLayersManager&, ILayer& layer) { ConnectHelpers(layer); };
     h->ConnectFixedLineController = [](TLayersManager&, ILayer& layer) { ConnectFixedLineController(layer); };
     h->ConnectLayerHandlers = [](TLayersManager& m, ILayer& layer) { ConnectLayerHandlers(m, layer); };
+    h->ConnectDetailController = [](TLayersManager&, ILayer& layer) {
+      if (auto* own = dynamic_cast<TLayer*>(&layer)) own->ConnectDetailController();
+    };
     // Applied types of the manager (LayersManagerAppliedTypes.cpp).
     h->ChangeAppliedTypes = [](TLayersManager& m, ILayerDescription& d, const std::string& context) {
       m.ChangeAppliedTypesInDescriptor(d, context);
@@ -149,6 +153,12 @@ void TLayersManager::construct() {
                                                                   : NewSystemLayersEntityManager(nullptr));
   if (hooks.InstallComponentCustomization) hooks.InstallComponentCustomization(*this);
   refreshHandlerId_ = ObjectFactory().AddRefreshHandler(&SystemEntityManagerRefresh);
+  // A field that fails its validation expression shows the message of its
+  // applied type's variant for the current user's context.
+  SetAppliedTypeByIDLookup([](int appliedTypeId) -> Ptr<ILayerAppliedTypeDetail> {
+    Ptr<TLayersManager> m = FindLayersManager();
+    return m ? m->GetLayerFieldType(appliedTypeId) : nullptr;
+  });
   SetBudgetChangedHandler([](std::int64_t budget) {
     if (Ptr<TLayersManager> m = FindLayersManager()) m->UpdateCurrentBudget(budget);
   });
@@ -209,6 +219,9 @@ void TLayersManager::DoFinalize() {
     SetProjectItf(nullptr);
   }
   queryManager_ = nullptr;
+  if (usersService_ && ObjectFactory().GetObject(kUserAndGroupsManagerName) == usersService_)
+    ObjectFactory().UnregisterObject(kUserAndGroupsManagerName);
+  usersService_ = nullptr;
   if (Ptr<ILayersEntityManager> em = SystemLayersEntityManager()) {
     SetSystemLayersEntityManager(nullptr);
     if (Ptr<IObject> o = Query<IObject>(em)) o->Finalize();
@@ -228,6 +241,12 @@ void TLayersManager::SetProject(Ptr<IProject> project) {
   queryManager_ = qm;
   SetProjectItf(project);
   SetProjectQueryManager(qm);
+  // The current user's login for scripts, handbooks and locks: the bound
+  // project's, unless a users-and-groups service is registered already.
+  if (!ObjectFactory().GetObject(kUserAndGroupsManagerName)) {
+    usersService_ = Ptr<IInterface>(NewProjectUserAndGroupsManager());
+    ObjectFactory().RegisterObject(kUserAndGroupsManagerName, usersService_);
+  }
 
   if (layerAccess_) layerAccess_->SetQueryManager(qm);
   if (systemAccess_) systemAccess_->SetQueryManager(qm);
