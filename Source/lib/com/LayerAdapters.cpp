@@ -15,10 +15,12 @@
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/SolveContext.h"
+#include "lib/layer/SystemFields.h"
 #include "lib/layer/UnsetSlots.h"
 #include "platform/automation/HostAdapters.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
+#include "platform/dataset/FieldWrite.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/grid/ControlAdapters.h"
 #include "platform/host/Project.h"
@@ -242,7 +244,20 @@ class TLayerAdapter : public TLayersAdapter, public virtual ILayer, public virtu
     if (!ds) return nullptr;
     Ptr<IInterface> project;
     if (auto m = FindLayersManager()) project = m->Project();
-    return AsDispatch(NewDataSetAdapter(Ptr<TStaticSet>(ds), layer_, false, project));
+    // A script writes the layer's fields as the host's --set does: system
+    // and read-only fields refused, the other fields it describes written
+    // although the grid shows them read-only.
+    vt::ILayer* layer = layer_.get();  // kept alive by the adapter
+    auto setValue = [layer](TField& field, const Variant& value) {
+      CheckSettableField(*layer, layer->GetAlias(), field.FieldName());
+      Ptr<vt::ILayerDescription> d = layer->GetDescription();
+      Ptr<vt::ILayerFieldsDescription> fields = d ? d->GetFieldsDescription() : nullptr;
+      if (fields && fields->Find(field.FieldName()))
+        SetStoredValue(field, value);
+      else
+        field.SetValue(value);
+    };
+    return AsDispatch(NewDataSetAdapter(Ptr<TStaticSet>(ds), layer_, false, project, setValue));
   }
   Ptr<ILayer> CloneLayer() override {
     auto obj = ObjectOf(layer_.get());

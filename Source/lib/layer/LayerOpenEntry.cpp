@@ -123,22 +123,6 @@ TField& StoredField(ILayer& layer, const std::string& alias, const std::string& 
   return *field;
 }
 
-// Refuses a field the user may not set: a system field (the row's
-// identifier, its layer, its bookkeeping columns) or a field the layer
-// describes as read-only.
-void CheckSettableField(ILayer& layer, const std::string& alias, const std::string& name) {
-  Ptr<ILayerDescription> d = layer.GetDescription();
-  Ptr<ILayerFieldsDescription> fields = d ? d->GetFieldsDescription() : nullptr;
-  const std::string n = Trim(name);
-  if (!fields || n.empty() || !fields->Find(n)) return;  // StoredField names the error
-  const std::string stored = fields->GetFieldName();
-  for (const TSystemFieldSpec& spec : SystemFieldsFor(true, true, true))
-    if (SameText(spec.Name, stored))
-      throw Exception("поле " + stored + " слоя " + alias + " системное: его значение задаёт система, а не пользователь");
-  if (fields->GetReadOnly() || (d && d->GetReadOnly()))
-    throw Exception("поле " + stored + " слоя " + alias + " только для чтения");
-}
-
 void SendRows(ILayer& layer, VtLayerRowSink sink, void* sinkContext) {
   std::vector<TColumn> columns = ShownColumns(layer);
   for (const TColumn& c : columns) sink(0, c.Label.c_str(), sinkContext);

@@ -1,6 +1,8 @@
 #include "lib/layer/SystemFields.h"
 
+#include "lib/foundation/LayerItf.h"
 #include "lib/layer/LayerDescriptionItf.h"
+#include "platform/core/Exceptions.h"
 #include "platform/text/Text.h"
 
 namespace vt {
@@ -90,6 +92,19 @@ void AddSystemFieldsTo(ILayerFieldsDescriptionInternal& fields, bool layerData, 
       throw;
     }
   }
+}
+
+void CheckSettableField(ILayer& layer, const std::string& alias, const std::string& name) {
+  Ptr<ILayerDescription> d = layer.GetDescription();
+  Ptr<ILayerFieldsDescription> fields = d ? d->GetFieldsDescription() : nullptr;
+  const std::string n = Trim(name);
+  if (!fields || n.empty() || !fields->Find(n)) return;
+  const std::string stored = fields->GetFieldName();
+  for (const TSystemFieldSpec& spec : SystemFieldsFor(true, true, true))
+    if (SameText(spec.Name, stored))
+      throw Exception("поле " + stored + " слоя " + alias + " системное: его значение задаёт система, а не пользователь");
+  if (fields->GetReadOnly() || (d && d->GetReadOnly()))
+    throw Exception("поле " + stored + " слоя " + alias + " только для чтения");
 }
 
 }  // namespace vt

@@ -11,6 +11,7 @@
 namespace vt {
 
 struct ILayerFieldsDescriptionInternal;
+struct ILayer;
 
 // Tables shared by many layers and told apart by LayerRef: "LayerData",
 // optionally followed by digits (any letter case).
@@ -34,6 +35,13 @@ struct TSystemFieldSpec {
 // layer's table is a layer-data table; calcData: it is CalcData;
 // multiBudget: the layer is multi-budget.
 std::vector<TSystemFieldSpec> SystemFieldsFor(bool layerData, bool calcData, bool multiBudget);
+
+// Refuses a field the user may not set (the host's --set, a script's
+// FieldValue): a system field (the row's identifier, its layer, its
+// bookkeeping columns) or a field the layer describes as read-only; the
+// message names the field and the layer's alias. A name the layer does not
+// describe passes (its caller names that error).
+void CheckSettableField(ILayer& layer, const std::string& alias, const std::string& name);
 
 // Adds every system field the fields description does not have yet (names
 // compared ignoring case): a new hidden record with FieldName and DBName the

@@ -17,9 +17,11 @@ class TDispatchDataSetAdapter : public TDataSetAdapter,
                                 public virtual IStaticSet,
                                 public virtual IStaticSetAdapter {
  public:
-  TDispatchDataSetAdapter(Ptr<TStaticSet> ds, Ptr<IInterface> keepAlive, bool owns, Ptr<IInterface> project)
+  TDispatchDataSetAdapter(Ptr<TStaticSet> ds, Ptr<IInterface> keepAlive, bool owns, Ptr<IInterface> project,
+                          TFieldValueSetter setValue)
       : TDataSetAdapter(std::move(ds), owns, std::move(project), std::move(keepAlive)),
-        TDispatchImpl(StaticSetItf()) {}
+        TDispatchImpl(StaticSetItf()),
+        setValue_(std::move(setValue)) {}
 
   // IStaticSetAdapter
   TStaticSet* DataSet() override { return data(); }
@@ -42,7 +44,10 @@ class TDispatchDataSetAdapter : public TDataSetAdapter,
     TStaticSet* ds = data();
     TField* f = ds->FieldByName(name);
     if (ds->State() == TDataSetState::dsBrowse) ds->Edit();
-    f->SetValue(FromAutoVariant(value));
+    if (setValue_)
+      setValue_(*f, FromAutoVariant(value));
+    else
+      f->SetValue(FromAutoVariant(value));
   }
   void Edit() override { data()->Edit(); }
   void Append() override { data()->Append(); }
@@ -74,11 +79,12 @@ class TDispatchDataSetAdapter : public TDataSetAdapter,
     if (!ds) throw EIllegalArgumentException("TDataSetAdapter", "DataSet", "адаптер освобождён");
     return ds;
   }
+  TFieldValueSetter setValue_;
 };
 
 Ptr<TDataSetAdapter> MakeDispatchDataSetAdapter(Ptr<TStaticSet> ds, bool owns, Ptr<IInterface> project,
                                                 Ptr<IInterface> keepAlive) {
-  return Make<TDispatchDataSetAdapter>(std::move(ds), std::move(keepAlive), owns, std::move(project));
+  return Make<TDispatchDataSetAdapter>(std::move(ds), std::move(keepAlive), owns, std::move(project), nullptr);
 }
 
 // Once this layer is loaded, every adapter the host makes is dispatchable.
@@ -188,9 +194,9 @@ const DispInterface& VariablesItf() {
 }
 
 Ptr<IStaticSetAdapter> NewDataSetAdapter(Ptr<TStaticSet> ds, Ptr<IInterface> keepAlive, bool ownsData,
-                                         Ptr<IInterface> project) {
-  return Ptr<IStaticSetAdapter>(
-      Make<TDispatchDataSetAdapter>(std::move(ds), std::move(keepAlive), ownsData, std::move(project)));
+                                         Ptr<IInterface> project, TFieldValueSetter setValue) {
+  return Ptr<IStaticSetAdapter>(Make<TDispatchDataSetAdapter>(std::move(ds), std::move(keepAlive), ownsData,
+                                                              std::move(project), std::move(setValue)));
 }
 
 TStaticSet* DataSetOfAdapter(IInterface* obj) {

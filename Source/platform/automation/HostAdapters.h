@@ -23,6 +23,7 @@
 namespace vt {
 
 class TStaticSet;
+class TField;
 
 // The dataset adapter as the host's scripts see it. Writing a field value
 // puts the dataset in edit mode when it browses; Post saves the record.
@@ -96,11 +97,16 @@ void RegisterWorkplaceClass(TWorkplaceInfo info);
 const DispInterface& StaticSetItf();
 const DispInterface& VariablesItf();
 
+// How the adapter's FieldValue writes a field (the record is in edit or
+// insert already); unset: the field's own SetValue, read-only flag and all.
+using TFieldValueSetter = std::function<void(TField& field, const Variant& value)>;
+
 // A dataset adapter over ds. keepAlive is held as long as the adapter
 // lives (the layer whose dataset it is). The project is kept for the
-// host's use and may be nil.
+// host's use and may be nil. The owner of the data may give the rule by
+// which FieldValue writes its fields.
 Ptr<IStaticSetAdapter> NewDataSetAdapter(Ptr<TStaticSet> ds, Ptr<IInterface> keepAlive, bool ownsData = false,
-                                         Ptr<IInterface> project = nullptr);
+                                         Ptr<IInterface> project = nullptr, TFieldValueSetter setValue = nullptr);
 // The dataset behind an adapter, nil when obj is none.
 TStaticSet* DataSetOfAdapter(IInterface* obj);
 // A dispatchable variables object.
