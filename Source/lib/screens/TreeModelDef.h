@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "lib/handbooks/TreeModelItf.h"
+#include "lib/foundation/TreeModelItf.h"
 #include "platform/itf/EventedObject.h"
 
 namespace vt {
