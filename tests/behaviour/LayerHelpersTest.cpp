@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "lib/behaviour/LayerHelpers.h"
+#include "lib/foundation/ConditionEvents.h"
+#include "platform/conditions/Conditions.h"
 #include "platform/core/GlobalState.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"

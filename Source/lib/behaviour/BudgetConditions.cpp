@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "lib/behaviour/LayerFieldsConditions.h"
-#include "lib/behaviour/LayerHelpers.h"
+#include "lib/foundation/ConditionEvents.h"
 #include "lib/foundation/EntityItf.h"
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/layer/LayerDescriptionItf.h"

@@ -1,6 +1,6 @@
 #include "lib/behaviour/LayerDravoSupport.h"
 
-#include "lib/behaviour/LayerHelpers.h"
+#include "lib/foundation/ConditionEvents.h"
 #include "lib/behaviour/ScriptConditions.h"
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/layer/LayerHandlers.h"

@@ -11,7 +11,7 @@
 #include "lib/behaviour/EnumDereference.h"
 #include "lib/behaviour/LayerDravoSupport.h"
 #include "lib/behaviour/LayerAccessors.h"
-#include "lib/behaviour/LayerHelpers.h"
+#include "lib/foundation/ConditionEvents.h"
 #include "lib/behaviour/StandardConditions.h"
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/layer/LayerDescriptionItf.h"

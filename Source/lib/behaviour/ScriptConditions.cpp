@@ -1,6 +1,7 @@
 #include "lib/behaviour/ScriptConditions.h"
 
-#include "lib/behaviour/LayerHelpers.h"
+#include "lib/foundation/ConditionEvents.h"
+#include "platform/conditions/Conditions.h"
 #include "platform/automation/AutoVariant.h"
 #include "platform/core/BaseObject.h"
 #include "platform/core/Exceptions.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "lib/behaviour/LayerFieldsConditions.h"
-#include "lib/behaviour/LayerHelpers.h"
+#include "lib/foundation/ConditionEvents.h"
 #include "lib/foundation/VariablesUtils.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerCache.h"

@@ -10,6 +10,12 @@
 
 namespace vt {
 
+Ptr<IAdvancedConditionConstructor> ConditionConstructor() {
+  auto constructor = ObjectFactory().GetObjectAs<IAdvancedConditionConstructor>(kConditionConstructorName);
+  if (!constructor) throw Exception("uLayerHelpers.ConditionConstructor = nil");
+  return constructor;
+}
+
 namespace {
 
 const char* const kSourceProp = "ПараметрыИсточника";

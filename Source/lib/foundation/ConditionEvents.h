@@ -26,6 +26,7 @@ namespace vt {
 
 struct IVariables;
 struct IDocCondition;
+struct IAdvancedConditionConstructor;
 
 // Bag entries of the two kinds of events.
 inline constexpr const char* kConditionEventParam = "ОписаниеОграничений";
@@ -33,6 +34,10 @@ inline constexpr const char* kConditionContextParam = "Контекст";
 inline constexpr const char* kAssignParamsEventParam = "ОписаниеПередачи";
 // The process-wide condition constructor's name in the object factory.
 inline constexpr const char* kConditionConstructorName = "DocumentConditions.ConditionConstructor";
+// The process-wide condition constructor (that named object). Raises
+// vt::Exception "uLayerHelpers.ConditionConstructor = nil" when it is
+// missing or is no condition constructor.
+Ptr<IAdvancedConditionConstructor> ConditionConstructor();
 // The name under which the object factory creates TAssignParamsEvent.
 inline constexpr const char* kAssignParamsEventClass = "System.AssignParamsEvent";
 
