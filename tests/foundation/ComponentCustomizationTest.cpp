@@ -58,6 +58,11 @@ TEST_F(ComponentCustomizationTest, ValueStrings) {
       {">Фабрика", "", "Неверный формат строки значения: >Фабрика"},
       {" >Контейнер:", "", "Не указано имя объекта в строке значения:  >Контейнер:"},
       {">Куда:Имя", "", "Неизвестный источник \"Куда\" в строке значения: >Куда:Имя"},
+      // One reader for components and views: the factory's casts.
+      {">Фабрика:Объект(Нет.Такого)", "",
+       "Ошибка разбора строки: \"Объект(Нет.Такого)\" [объект с именем \"Нет.Такого\" не зарегистрирован]"},
+      {">Фабрика:Представление(X", "", "Ошибка разбора строки: \"Представление(X\" [отсутствует закрывающая скобка]"},
+      {">Фабрика:Объект)X(", "", "Ошибка разбора строки: \"Объект)X(\" [отсутствует закрывающая скобка]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -79,6 +84,17 @@ TEST_F(ComponentCustomizationTest, ContainerValuesComeFromTheContext) {
   SetObjectPropValues(Variant(target), values.get(), Ptr<IInterface>(context));
   EXPECT_EQ(target->AsString("Надпись"), "Заявки");
   EXPECT_EQ(target->AsString("Ширина"), "120");
+  // The view word of the same path reads the same value.
+  Variant same;
+  Make<TPropValueParser>()->ParseValue(">Представление:Заголовок", context.get(), same);
+  EXPECT_EQ(same.AsString(), "Заявки");
+  // A bare name that no factory creates is a path from the factory: here
+  // its named object.
+  Ptr<IParamValues> named = NewParams();
+  ObjectFactory().RegisterObject("ТестовыйОбъект", Ptr<IInterface>(named));
+  Variant found;
+  Make<TPropValueParser>()->ParseValue(">Фабрика:ТестовыйОбъект", nullptr, found);
+  EXPECT_EQ(found.AsItf<IInterface>(), Ptr<IInterface>(named));
   // Without an owner nothing is found in a container.
   SetObjectPropValues(Variant(target), values.get(), nullptr);
   EXPECT_TRUE(target->Get_Value("Надпись").IsClear());

@@ -5,6 +5,7 @@
 #include "lib/foundation/ObjectPaths.h"
 #include "lib/foundation/LayerItf.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Log.h"
 #include "platform/itf/EventedObject.h"
 #include "platform/text/Text.h"
 
@@ -98,45 +99,65 @@ Ptr<IEntity> TObjectCompositionDefList::NewRecordAdapter(TRecordBuffer buffer) {
 // ---------------------------------------------------------------------------
 // Value strings.
 
-void TPropValueParser::ParseValue(const std::string& text, IInterface* context, Variant& value) {
+namespace {
+
+Variant readFactoryObject(const std::string& spec, const TValueStringCast& cast) {
+  const std::size_t open = spec.find('(');
+  if (open == std::string::npos) {
+    LogEvent("Создание объекта " + spec, 2, 2);
+    if (Ptr<IInterface> made = ObjectFactory().CreateObject(spec)) return Variant(made);
+    return FindValueInObjects(Variant(ObjectFactoryItf()), spec);
+  }
+  const std::size_t close = spec.rfind(')');
+  if (close == std::string::npos || close < open)
+    throw Exception("Ошибка разбора строки: \"" + spec + "\" [отсутствует закрывающая скобка]");
+  const std::string word = spec.substr(0, open);
+  const std::string name = spec.substr(open + 1, close - open - 1);
+  LogEvent("Создание объекта " + name, 2, 2);
+  Ptr<IInterface> obj = ObjectFactory().CreateObject(name);
+  if (SameText(word, "НативОбъект")) return Variant(obj);
+  Ptr<IInterface> answer;
+  if (SameText(word, "Объект")) answer = Query<IObject>(obj);
+  else if (obj && cast) answer = cast(word, obj);
+  else answer = obj;
+  if (!answer)
+    throw Exception("Ошибка разбора строки: \"" + spec + "\" [объект с именем \"" + name + "\" не зарегистрирован]");
+  return Variant(answer);
+}
+
+}  // namespace
+
+Variant ReadValueString(const std::string& text, const Ptr<IInterface>& context, const TValueStringCast& cast) {
   const std::string t = Trim(text);
-  if (t.empty()) {
-    value = Variant(std::string());
-    return;
-  }
-  if (t[0] != '>') {
-    value = Variant(t);
-    return;
-  }
+  if (t.empty() || t[0] != '>') return Variant(t);
   const std::string rest = t.substr(1);
   const auto colon = rest.find(':');
   if (colon == std::string::npos) throw Exception("Неверный формат строки значения: " + text);
   const std::string source = rest.substr(0, colon);
   const std::string name = rest.substr(colon + 1);
   if (name.empty()) throw Exception("Не указано имя объекта в строке значения: " + text);
-  Ptr<IInterface> ctx(context);
-  switch (IndexOfString(source, {"Фабрика", "Контейнер", "Контроллер", "Настройки", "Реестр"})) {
-    case 0:
-      value = FindValueInObjects(Variant(ObjectFactoryItf()), name);
-      return;
+  switch (IndexOfString(source, {"Фабрика", "Контейнер", "Представление", "Контроллер", "Настройки", "Реестр"})) {
+    case 0: return readFactoryObject(name, cast);
     case 1:
-      value = FindValueInObjects(ctx ? Variant(ctx) : Variant(), name);
-      return;
-    case 2:
+    case 2: return FindValueInObjects(context ? Variant(context) : Variant(), name);
     case 3:
-    case 4: {
-      Ptr<IObject> obj = Query<IObject>(ctx);
-      Ptr<IParamValues> bag = NewParams({{"Объект", ctx ? Variant(ctx) : Variant()},
+    case 4:
+    case 5: {
+      Ptr<IObject> obj = Query<IObject>(context);
+      Ptr<IParamValues> bag = NewParams({{"Объект", context ? Variant(context) : Variant()},
                                          {"ИмяОбъекта", Variant(obj ? obj->Get_ObjectName() : std::string())}});
       auto caller = Make<TStdControllerCaller>(nullptr, nullptr);
       Variant v;
       if (!caller->GetValueFromSource(bag.get(), source, v, name)) v = Variant();
-      value = v;
-      return;
+      return v;
     }
     default:
       throw Exception("Неизвестный источник \"" + source + "\" в строке значения: " + text);
   }
+}
+
+void TPropValueParser::ParseValue(const std::string& text, IInterface* context, Variant& value) {
+  value = ReadValueString(text, Ptr<IInterface>(context));
 }
 
 // ---------------------------------------------------------------------------

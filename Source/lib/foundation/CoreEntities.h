@@ -10,13 +10,9 @@
 //
 // The description lists of "Платформа.Компоненты.ОписаниеСтруктурыКомпонента"
 // (inner objects of a component) and "Платформа.Компоненты.ОписаниеНастроекСвойств"
-// (property values) and the value parser of value strings:
-//   "text"                 the text itself (trimmed);
-//   ">Источник:Имя"        a value fetched from a source: "Фабрика" (a path
-//                          from the object factory), "Контейнер" (a path
-//                          from the context), "Контроллер", "Настройки",
-//                          "Реестр" (the standard caller's sources).
+// (property values) and the one reader of value strings (ReadValueString).
 
+#include <functional>
 #include <string>
 
 #include "lib/foundation/ControllersDef.h"
@@ -165,6 +161,29 @@ int RecordInt(IEntity* record, const char* column);
 // ---------------------------------------------------------------------------
 // Value strings.
 
+// The one reader of the value strings of descriptions (component property
+// values, view defaults, styles and settings):
+//   "text"                      the text itself (trimmed);
+//   ">Фабрика:Имя"              the object the object factory creates under
+//                               the name; when it creates none, the value at
+//                               that path from the object factory;
+//   ">Фабрика:Слово(Имя)"       the object created under the name (it runs to
+//                               the last ")"), asked for the interface of the
+//                               word: "НативОбъект" the object as made,
+//                               "Объект" IObject, others through the cast
+//                               given (as made without one); for these,
+//                               nothing made or not of the interface is an
+//                               error;
+//   ">Контейнер:Путь",
+//   ">Представление:Путь"       the value at the path from the context;
+//   ">Контроллер:Имя", ">Настройки:Имя", ">Реестр:Имя"
+//                               the standard controller caller's sources.
+// Malformed strings and unknown sources raise with the value text.
+using TValueStringCast = std::function<Ptr<IInterface>(const std::string& word, const Ptr<IInterface>& object)>;
+Variant ReadValueString(const std::string& text, const Ptr<IInterface>& context,
+                        const TValueStringCast& cast = nullptr);
+
+// The value parser of component property values (ReadValueString).
 class TPropValueParser : public TAbstractValueParserController {
  public:
   void ParseValue(const std::string& text, IInterface* context, Variant& value) override;

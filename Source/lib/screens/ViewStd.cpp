@@ -3,6 +3,7 @@
 #include <map>
 
 #include "lib/foundation/ControlSourceStd.h"
+#include "lib/foundation/CoreEntities.h"
 #include "lib/foundation/ControllerConnections.h"
 #include "lib/foundation/ObjectPaths.h"
 #include "lib/screens/LayerLayouts.h"
@@ -17,45 +18,11 @@ namespace vt {
 // ---------------------------------------------------------------------------
 // Value strings.
 
-namespace {
-
-Variant ParseFactoryObject(const std::string& spec) {
-  const std::size_t open = spec.find('(');
-  const std::size_t close = spec.rfind(')');
-  if (open == std::string::npos) {
-    LogEvent("Создание объекта " + spec, 2, 2);
-    return Variant(ObjectFactory().CreateObject(spec));
-  }
-  if (close == std::string::npos || close < open)
-    throw Exception("Ошибка разбора строки: \"" + spec + "\" [отсутствует закрывающая скобка]");
-  const std::string cast = spec.substr(0, open);
-  const std::string name = spec.substr(open + 1, close - open - 1);
-  LogEvent("Создание объекта " + name, 2, 2);
-  Ptr<IInterface> obj = ObjectFactory().CreateObject(name);
-  if (SameText(cast, "НативОбъект")) return Variant(obj);
-  Ptr<IInterface> answer;
-  if (SameText(cast, "Представление")) answer = Query<IView>(obj);
-  else if (SameText(cast, "Объект")) answer = Query<IObject>(obj);
-  else answer = obj;
-  if (!answer)
-    throw Exception("Ошибка разбора строки: \"" + spec + "\" [объект с именем \"" + name + "\" не зарегистрирован]");
-  return Variant(answer);
-}
-
-}  // namespace
-
 Variant ParseValueString(const std::string& value, const Ptr<IInterface>& source) {
-  const std::string s = Trim(value);
-  if (s.empty() || s[0] != '>') return Variant(s);
-  const std::string rest = s.substr(1);
-  const std::size_t colon = rest.find(':');
-  if (colon == std::string::npos) throw Exception("Неверный формат строки значения: " + value);
-  const std::string word = rest.substr(0, colon);
-  const std::string spec = rest.substr(colon + 1);
-  if (spec.empty()) throw Exception("Не указано имя объекта в строке значения: " + value);
-  if (word == "Фабрика") return ParseFactoryObject(spec);
-  if (word == "Представление") return FindValueInObjects(Variant(source), spec);
-  throw Exception("Неизвестный источник \"" + word + "\" в строке значения: " + value);
+  // ">Фабрика:Представление(Имя)" asks the object made for its view.
+  return ReadValueString(value, source, [](const std::string& word, const Ptr<IInterface>& object) {
+    return SameText(word, "Представление") ? Ptr<IInterface>(Query<IView>(object)) : object;
+  });
 }
 
 // ---------------------------------------------------------------------------

@@ -10,8 +10,8 @@
 
 namespace vt {
 
-// Parses a stored property value: plain text, or ">Фабрика:..." /
-// ">Представление:..." for an object.
+// Reads a stored property value of a view (ReadValueString, where the cast
+// word "Представление" asks the object made for its view).
 Variant ParseValueString(const std::string& value, const Ptr<IInterface>& source);
 
 // The hidden form "FictiveForm" (nil when it is not registered).
