@@ -168,28 +168,6 @@ void copyValue(IVariables* source, IVariables* target, const std::string& name) 
 // ---------------------------------------------------------------------------
 // Shared routines
 
-bool CheckParam(IVariables* vars, const std::string& name) {
-  if (!vars || !vars->Has(name)) return false;
-  const Variant v = vars->Value(name);
-  if (v.IsClear()) return false;
-  if (v.IsInterface() || v.IsArray()) return true;
-  try {
-    return !Trim(v.AsString()).empty();
-  } catch (const std::exception&) {
-    return true;
-  }
-}
-
-bool GetIntParam(IVariables* vars, const std::string& name, int& value) {
-  if (!CheckParam(vars, name)) return false;
-  const std::string text = Trim(textOf(vars->Value(name)));
-  std::int64_t v = 0;
-  if (!TryTextToInt64(text, v) || v < INT32_MIN || v > INT32_MAX)
-    throw Exception("uLayerHelpers.GetIntParam: " + name + " = \"" + text + "\" . Параметр должен быть целым числом");
-  value = static_cast<int>(v);
-  return true;
-}
-
 std::int64_t UpLastNullsClsVal(std::int64_t code, const std::string& mask) {
   const std::string m = cleanMask(mask);
   if (m.empty()) return code;

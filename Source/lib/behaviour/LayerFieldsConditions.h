@@ -16,6 +16,7 @@
 #include <string>
 
 #include "lib/foundation/ConditionEvents.h"
+#include "lib/foundation/VariablesUtils.h"
 #include "platform/core/Variant.h"
 
 namespace vt {
@@ -24,16 +25,6 @@ struct IVariables;
 struct IDocCondition;
 struct ILayerFieldDescription;
 
-inline constexpr const char* kFieldRestrictionSuffix = ".Ограничение";
-
-// True when the named value exists, is neither Null nor Empty and its text,
-// trimmed, is not empty; an interface or array counts when it exists and is
-// not Null or Empty.
-bool CheckParam(IVariables* vars, const std::string& name);
-// False (value unchanged) when CheckParam fails; else the value's text as a
-// decimal integer. Raises "uLayerHelpers.GetIntParam: %s = "%s" . Параметр
-// должен быть целым числом" for a text that is no integer.
-bool GetIntParam(IVariables* vars, const std::string& name, int& value);
 // The operand value for a field: dates (type 5) given as text with "." become
 // dates, classifier codes (6) lose their mask (integers; texts with "_" or
 // "%" stay patterns), classifier strings (22) lose their mask's literals.

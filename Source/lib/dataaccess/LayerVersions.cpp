@@ -4,7 +4,6 @@
 #include <set>
 #include <vector>
 
-#include "lib/behaviour/LayerFieldsConditions.h"
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/foundation/VariablesUtils.h"
 #include "lib/layer/Layer.h"

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/foundation/VariablesUtils.h"
 #include "platform/core/Interface.h"
 #include "platform/core/Variant.h"
 
@@ -41,8 +42,7 @@ inline constexpr const char* kCheckEqualConstraints = "EqualConstraints";
 inline constexpr const char* kCheckNullConstraints = "NullConstraints";
 
 inline constexpr const char* kUniqueNaturalKeyNote = "Проверка уникальности натурального ключа для записи слоя: ";
-// Layer events the checks fire.
-inline constexpr const char* kAssignParamsEventName = "ПередачаПараметров";
+// Layer events the checks fire (and kAssignParamsEventName).
 inline constexpr const char* kLayerConditionsEventName = "ПолучениеОграниченийДляСлоя";
 // Context values of the check contexts.
 inline constexpr const char* kControlLayerAliasVar = "$System.ControlLayerAlias";

@@ -1,10 +1,13 @@
 #include "lib/foundation/VariablesUtils.h"
 
+#include <cstdint>
+
 #include "lib/foundation/ConditionEvents.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
 #include "platform/itf/EventedObject.h"
+#include "platform/text/Text.h"
 
 namespace vt {
 
@@ -34,6 +37,29 @@ void AssignParamValue(IAssignParamsEvent* event, const std::string& name) {
     throw EIllegalArgumentException("uVariablesUtils", "AssignParamValue",
                                     "не задан приемник для параметра " + name);
   target->SetValue(name, source->Value(name));
+}
+
+bool CheckParam(IVariables* vars, const std::string& name) {
+  if (!vars || !vars->Has(name)) return false;
+  const Variant v = vars->Value(name);
+  if (v.IsClear()) return false;
+  if (v.IsInterface() || v.IsArray()) return true;
+  try {
+    return !Trim(v.AsString()).empty();
+  } catch (const std::exception&) {
+    return true;
+  }
+}
+
+bool GetIntParam(IVariables* vars, const std::string& name, int& value) {
+  if (!CheckParam(vars, name)) return false;
+  const Variant raw = vars->Value(name);
+  const std::string text = Trim(raw.IsInterface() || raw.IsArray() ? std::string() : raw.AsString());
+  std::int64_t v = 0;
+  if (!TryTextToInt64(text, v) || v < INT32_MIN || v > INT32_MAX)
+    throw Exception("uLayerHelpers.GetIntParam: " + name + " = \"" + text + "\" . Параметр должен быть целым числом");
+  value = static_cast<int>(v);
+  return true;
 }
 
 }  // namespace vt
