@@ -324,6 +324,60 @@ TEST_F(CoreBaseModuleTest, ListsIteratorsAndMaps) {
   EXPECT_EQ(call(cbStringMap, 4, {Variant(std::string("к"))}, strings).AsInt(), 3);
 }
 
+// "УдалитьТекущий" takes the element given last out of the source of every
+// iterator the module hands out; without a current element it raises.
+TEST_F(CoreBaseModuleTest, EveryIteratorRemovesFromItsSource) {
+  struct Case {
+    const char* name;
+    std::function<Ptr<IInterface>()> source;  // holds 10, 20, 30
+    int iteratorType;
+    std::function<Ptr<IInterface>(const Ptr<IInterface>&)> iterator;
+    std::function<int(const Ptr<IInterface>&)> count;
+  };
+  auto newList = [&] {
+    Ptr<IInterface> l = call(0, 4, {}).AsInterface();
+    for (int v : {10, 20, 30}) call(cbCollection, 2, {Variant(v)}, l);
+    return l;
+  };
+  auto listCount = [&](const Ptr<IInterface>& l) { return call(cbCollection, 11, {}, l).AsInt(); };
+  const std::vector<Case> cases = {
+      {"Итератор of a list", newList, cbIterator,
+       [&](const Ptr<IInterface>& l) { return call(cbCollection, 1, {}, l).AsInterface(); }, listCount},
+      {"ИтераторСписка", newList, cbListIterator,
+       [&](const Ptr<IInterface>& l) { return call(cbList, 106, {}, l).AsInterface(); }, listCount},
+      {"Итератор of a set",
+       [] {
+         auto set = Make<TListToSetAdapter>();
+         for (int v : {10, 20, 30}) set->Add(Variant(v));
+         return Ptr<IInterface>(static_cast<ISet*>(set.get()));
+       },
+       cbIterator, [&](const Ptr<IInterface>& c) { return call(cbCollection, 1, {}, c).AsInterface(); },
+       [](const Ptr<IInterface>& c) { return Query<ICollection>(c)->Count(); }},
+      {"ИтераторКлючей",
+       [&] {
+         Ptr<IInterface> m = call(0, 7, {}).AsInterface();
+         for (const char* k : {"10", "20", "30"}) call(cbStringMap, 7, {Variant(std::string(k)), Variant(1)}, m);
+         return m;
+       },
+       cbStringIterator, [&](const Ptr<IInterface>& m) { return call(cbStringMap, 6, {}, m).AsInterface(); },
+       [&](const Ptr<IInterface>& m) { return call(cbStringMap, 10, {}, m).AsInt(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ptr<IInterface> source = c.source();
+    Ptr<IInterface> it = c.iterator(source);
+    ASSERT_TRUE(it);
+    EXPECT_NE(errorOf([&] { call(c.iteratorType, 3, {}, it); }).find("нет текущего элемента"), std::string::npos);
+    EXPECT_EQ(call(c.iteratorType, 2, {}, it).AsString(), "10");
+    EXPECT_EQ(call(c.iteratorType, 2, {}, it).AsString(), "20");
+    call(c.iteratorType, 3, {}, it);
+    EXPECT_NE(errorOf([&] { call(c.iteratorType, 3, {}, it); }).find("нет текущего элемента"), std::string::npos);
+    EXPECT_EQ(call(c.iteratorType, 2, {}, it).AsString(), "30");
+    EXPECT_EQ(call(c.iteratorType, 1, {}, it).AsInt(), 0);
+    EXPECT_EQ(c.count(source), 2);
+  }
+}
+
 TEST_F(CoreBaseModuleTest, PropertiesControllersAndPaths) {
   SystemProperties::Set("Тест.Свойство", "есть");
   EXPECT_EQ(call(0, 8, {Variant(std::string("Тест.Свойство"))}).AsString(), "есть");
