@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QStyleOptionTabWidgetFrame>
 #include <QStyleOptionToolButton>
 
 #include <algorithm>
@@ -933,7 +934,21 @@ void TPageControl::InsertControl(TControl* child) {
   auto* sheet = dynamic_cast<TTabSheet*>(child);
   if (!sheet) throw EControlError("TPageControl", "InsertControl", "only tab sheets go into a page control");
   addTab(sheet, qs(sheet->Caption()));
+  Realign();
   sheet->Realign();
+}
+void TPageControl::ArrangeChildren(const TBounds&) {
+  if (isVisible()) return;
+  QStyleOptionTabWidgetFrame option;
+  initStyleOption(&option);
+  const QRect contents = style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, this);
+  if (QWidget* stack = ClientWidget()) stack->setGeometry(contents);
+  const QRect page(QPoint(0, 0), contents.size());
+  for (int i = 0; i < count(); ++i)
+    if (TTabSheet* sheet = Pages(i); sheet && sheet->geometry() != page) {
+      sheet->setGeometry(page);
+      sheet->Realign();
+    }
 }
 void TPageControl::RemoveControl(TControl* child) {
   int i = indexOf(child->Widget());

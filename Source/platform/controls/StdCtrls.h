@@ -562,6 +562,11 @@ class TPageControl : public TControlT<QTabWidget> {
   void InsertControl(TControl* child) override;
   void RemoveControl(TControl* child) override;
   QWidget* ClientWidget() const override;
+
+ protected:
+  // Before the control is first shown (the tab widget places its pages only
+  // then) the pages take the place they will have there.
+  void ArrangeChildren(const TBounds& client) override;
 };
 
 class TTabSheet : public TControlT<QWidget> {

@@ -457,6 +457,32 @@ TEST_F(ControlsTest, PageControlToolBarAndStatusBar) {
   EXPECT_EQ(pages->Top() + pages->Height(), status->Top());
 }
 
+// Before the form is first shown the pages of a page control already have
+// the place they get once it is shown, so what is docked on them fits it.
+TEST_F(ControlsTest, PagesHaveTheirPlaceBeforeTheFormIsShown) {
+  auto* pages = NewControl<TPageControl>(form_.get(), "Pages");
+  pages->SetAlign(alClient);
+  auto* first = NewControl<TTabSheet>(pages, "First");
+  first->SetCaption("Первая");
+  auto* second = NewControl<TTabSheet>(pages, "Second");
+  auto* fill = NewControl<TPanel>(second, "Fill");
+  fill->SetAlign(alClient);
+  ASSERT_FALSE(form_->isVisible());
+  const TBounds client = pages->ClientRect();
+  const TBounds before[] = {first->Bounds(), second->Bounds(), fill->Bounds()};
+  for (const TBounds& b : before) {
+    EXPECT_GE(b.Width, 1);
+    EXPECT_LE(b.Width, pages->Width());
+    EXPECT_LE(b.Height, pages->Height());
+  }
+  EXPECT_EQ(first->Width(), client.Width);
+  EXPECT_EQ(first->Height(), client.Height);
+  EXPECT_EQ(fill->Width(), second->Width());
+  form_->SaveToPng(::testing::TempDir() + "pages.png");  // shown and laid out by the tab widget
+  const TBounds after[] = {first->Bounds(), second->Bounds(), fill->Bounds()};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(before[i], after[i]) << i;
+}
+
 TEST_F(ControlsTest, CoolBarBandsMakeRowsAndTheBarGrowsToHoldThem) {
   auto* cool = NewControl<TCoolBar>(form_.get(), "Cool");
   auto* a = NewControl<TPanel>(nullptr, "A");
