@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "lib/screens/LayerLayouts.h"
 #include "lib/screens/ViewStd.h"
@@ -99,6 +100,49 @@ TEST(ToolBarLayout, ANestedBarSizesItsButtonsToTheHeightTheBorderGivesIt) {
   outer->DoLayout();
   EXPECT_EQ(bar->Height(), 30);
   EXPECT_EQ(bar->ButtonHeight(), bar->ClientHeight() - 4);
+  FreeControl(form);
+}
+
+// Docked top, the layout gives the bar's controls their preferred widths
+// and their own heights (the preferred one when described), and the bar
+// keeps them within its room; a control cut to a low bar grows back when the
+// bar grows.
+TEST(ToolBarLayout, ControlsKeepTheirOwnHeightWithinTheBar) {
+  auto* form = new TForm();
+  form->SetBounds(0, 0, 400, 300);
+  auto* bar = NewControl<TToolBar>(form, "Bar");
+  bar->SetEdgeBorders(ebTop);
+  auto container = Make<TLayoutContainer>(bar, false);
+  container->Get_PreferredSize()->Set_Height(40);
+  bar->SetHeight(40);
+  container->Set_LayoutManager(Make<TToolBarLayout>());
+  container->AddControl(Button(bar, "b", 0), "");
+  struct Case {
+    const char* name;
+    int own, preferredHeight, height;
+  } cases[] = {{"low", 21, -1, 21}, {"described", 21, 30, 30}, {"tall", 97, -1, 38}};
+  std::vector<TControl*> controls;
+  for (const Case& c : cases) {
+    auto* e = NewControl<TEdit>(nullptr, c.name);
+    e->SetHeight(c.own);
+    auto lc = Make<TLayoutControl>(e, false);
+    lc->Set_AlignmentX(1);
+    lc->Get_PreferredSize()->Set_Width(60);
+    if (c.preferredHeight > 0) lc->Get_PreferredSize()->Set_Height(c.preferredHeight);
+    container->AddControl(lc, "");
+    controls.push_back(e);
+  }
+  for (int pass = 0; pass < 3; ++pass) container->DoLayout();
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    EXPECT_EQ(controls[i]->Height(), cases[i].height) << cases[i].name;
+    EXPECT_EQ(controls[i]->Width(), 60) << cases[i].name;
+    EXPECT_GE(controls[i]->Top(), 2) << cases[i].name;
+    EXPECT_LE(controls[i]->Top() + controls[i]->Height(), bar->Height()) << cases[i].name << ": clipped";
+  }
+  bar->SetHeight(120);
+  container->DoLayout();
+  EXPECT_EQ(controls[2]->Height(), 97) << "the tall one grows back to its own height";
+  EXPECT_EQ(controls[0]->Height(), 21);
   FreeControl(form);
 }
 

@@ -26,7 +26,9 @@
 #include "platform/controls/FramerControl.h"
 #include "lib/screens/TreeModelDef.h"
 #include <map>
+#include <memory>
 #include "platform/conditions/Conditions.h"
+#include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/GlobalState.h"
@@ -366,6 +368,64 @@ TEST_F(ViewsDb, ExplorerHasASplitPaneWithTreeAndMemoAboveTheInputControls) {
   for (const char* n : {"Раздел", "Список", "Флажки", "Кнопка"})
     EXPECT_EQ(control(n)->Parent(), bar) << n;
   Query<IObject>(v)->Finalize();
+}
+
+// Shown on a form as the host shows them, the tool bars of the explorer and
+// of the bars view lie within their parents and hold their controls whole:
+// tool buttons as high as the bar's buttons, other controls at their own
+// height or, taller than the bar, at the height it has room for; the combo
+// box shows its text from the first letter.
+TEST_F(ViewsDb, ToolBarsOfTheScreensHoldTheirControlsWhole) {
+  struct Case {
+    const char* view;
+    const char* bar;
+    // The heights the controls' classes give them; -1: cut to the bar's room.
+    std::vector<std::pair<const char*, int>> ownHeights;
+  } cases[] = {
+      {"Демо.Проводник", "Поиск", {{"Поиск", 21}, {"Раздел", 21}, {"Список", -1}, {"Флажки", -1}, {"Кнопка", 22}}},
+      {"Демо.Панели", "Инструменты", {{"Навигатор", 25}, {"Применить", 25}}},
+  };
+  for (const Case& c : cases) {
+    Ptr<IView> v = View(c.view);
+    ASSERT_TRUE(v) << c.view;
+    auto* cv = dynamic_cast<TControlCompositeView*>(v.get());
+    ASSERT_TRUE(cv) << c.view;
+    auto control = [&](const char* name) -> TControl* {
+      Ptr<IView> child = cv->FindView(name);
+      return child ? Query<IViewControl>(child)->Get_Control() : nullptr;
+    };
+    auto form = std::make_unique<TForm>();
+    form->SetBounds(0, 0, 640, 420);
+    TControl* screen = cv->Get_Control();
+    screen->SetParent(form.get());
+    screen->SetAlign(alClient);
+    TControl* named = control(c.bar);
+    ASSERT_TRUE(named) << c.view;
+    auto* bar = dynamic_cast<TToolBar*>(named) ? dynamic_cast<TToolBar*>(named) : dynamic_cast<TToolBar*>(named->Parent());
+    ASSERT_TRUE(bar) << c.view;
+    const TBounds room = bar->Parent()->ClientRect();
+    EXPECT_GE(bar->Top(), room.Top) << c.view;
+    EXPECT_LE(bar->Top() + bar->Height(), room.Top + room.Height) << c.view << ": the bar is cut";
+    EXPECT_LE(bar->Left() + bar->Width(), room.Left + room.Width) << c.view << ": the bar is cut";
+    const int bottom = bar->ClientHeight() - (bar->EdgeBorders() & ebBottom ? 2 : 0);
+    for (TControl* child : bar->ChildControls()) {
+      if (!child->Visible()) continue;
+      EXPECT_GE(child->Top(), 0) << c.view << " " << child->Name();
+      EXPECT_LE(child->Top() + child->Height(), bottom) << c.view << " " << child->Name() << ": cut by the bar";
+      if (dynamic_cast<TToolButton*>(child)) EXPECT_EQ(child->Height(), bar->ButtonHeight()) << child->Name();
+    }
+    for (const auto& [name, own] : c.ownHeights) {
+      ASSERT_TRUE(control(name)) << c.view << " " << name;
+      EXPECT_EQ(control(name)->Height(), own > 0 ? own : bottom - 2) << c.view << " " << name;
+    }
+    if (auto* combo = dynamic_cast<TComboBox*>(control("Раздел"))) {
+      EXPECT_EQ(combo->Caption(), "Раскладки");
+      ASSERT_TRUE(combo->lineEdit());
+      EXPECT_EQ(combo->lineEdit()->cursorPosition(), 0) << "the combo box shows its text from the first letter";
+    }
+    screen->SetParent(nullptr);
+    Query<IObject>(v)->Finalize();
+  }
 }
 
 TEST_F(ViewsDb, AComponentOfAnUnregisteredSimpleViewIsLeftOut) {

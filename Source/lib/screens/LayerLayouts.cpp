@@ -509,7 +509,12 @@ void TToolBarLayout::LayoutContainer(ILayoutContainer* container) {
   const bool vertical = align == alLeft || align == alRight;
   for (auto& c : controls_) {
     if (vertical) c->SetSize(bar->ButtonWidth(), bar->ButtonHeight());
-    else c->SetSize(c->Get_PreferredSize()->Get_Width(), container->Get_Height());
+    else {
+      // Each control keeps its own height, the preferred one when given (the
+      // bar keeps it within its room).
+      const int h = c->Get_PreferredSize()->Get_Height();
+      c->SetSize(c->Get_PreferredSize()->Get_Width(), h > 0 ? h : c->Get_Height());
+    }
     c->SetPosition(0, 0);
   }
   // Our bar shows its children in the order they were put on it.

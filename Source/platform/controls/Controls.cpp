@@ -228,6 +228,7 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   }
   if (auto wc = dynamic_cast<TWinControl*>(this)) wc->Realign();
   if (align_ != alNone) RequestParentAlign();
+  else if (TWinControl* p = Parent(); p && p->PlacesEveryChild()) p->Realign();
 }
 
 void TControl::SetConstraints(const TSizeConstraints& c) {

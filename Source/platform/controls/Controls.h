@@ -317,6 +317,9 @@ class TWinControl : public TControl {
   // Takes a child in (a tab sheet goes into its page control ...).
   virtual void InsertControl(TControl* child);
   virtual void RemoveControl(TControl* child);
+  // True when the class places every child itself, docked or not: a child
+  // given new bounds asks it to arrange its children again.
+  virtual bool PlacesEveryChild() const { return false; }
 
  protected:
   // Rectangles the class arranges itself (toolbars place their buttons in a

@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QStyleOptionTabWidgetFrame>
 #include <QStyleOptionToolButton>
 
 #include <algorithm>
@@ -487,13 +488,24 @@ TComboBox::TComboBox() {
   QObject::connect(this, &QComboBox::editTextChanged, this, [this](const QString&) {
     if (lineEdit() && lineEdit()->hasFocus()) Changed();
   });
+  QObject::connect(this, &QComboBox::currentIndexChanged, this, [this](int) { showTextStart(); });
+}
+void TComboBox::showTextStart() {
+  // A text put in from outside is shown from its first letter (the edit
+  // would show its end, where the cursor stands); what the user types stays
+  // where he types it.
+  if (QLineEdit* e = lineEdit(); e && !e->hasFocus()) e->setCursorPosition(0);
 }
 std::string TComboBox::Caption() const { return ss(currentText()); }
 void TComboBox::SetCaption(const std::string& text) {
   if (isEditable()) setEditText(qs(text));
   else setCurrentIndex(findText(qs(text)));
+  showTextStart();
 }
-void TComboBox::SetStyle(TComboBoxStyle s) { setEditable(s != csDropDownList); }
+void TComboBox::SetStyle(TComboBoxStyle s) {
+  setEditable(s != csDropDownList);
+  showTextStart();
+}
 std::vector<std::string> TComboBox::Items() const {
   std::vector<std::string> out;
   for (int i = 0; i < count(); ++i) out.push_back(ss(itemText(i)));
@@ -543,6 +555,7 @@ void TToolBar::SetShowCaptions(bool v) {
 }
 void TToolBar::SetEdgeBorders(unsigned borders) {
   edgeBorders_ = borders;
+  Realign();  // a bottom edge takes room from the controls
   update();
 }
 void TToolBar::SetEdgeInner(TEdgeStyle s) {
@@ -581,7 +594,17 @@ void TToolBar::paintEvent(QPaintEvent* e) {
   line(edgeOuter_, 0);
   line(edgeInner_, 1);
 }
+namespace {
+// Properties a tool bar keeps on the controls it holds: their own height and
+// the height it gave them.
+const char* const kOwnHeight = "vtToolBarOwnHeight";
+const char* const kBarGivenHeight = "vtToolBarGivenHeight";
+}  // namespace
+
 void TToolBar::ArrangeChildren(const TBounds& client) {
+  // The row starts two pixels down; below it the bar keeps its bottom edge.
+  const int top = client.Top + 2;
+  const int room = std::max(client.Top + client.Height - top - (edgeBorders_ & ebBottom ? 2 : 0), 0);
   int x = client.Left + 2;
   for (TControl* c : ChildControls()) {
     if (!c->Visible()) continue;
@@ -590,9 +613,21 @@ void TToolBar::ArrangeChildren(const TBounds& client) {
       if (b->Style() == tbsSeparator || b->Style() == tbsDivider) w = 8;
       else if (showCaptions_ || b->icon().isNull()) w = std::max(buttonWidth_, b->sizeHint().width());
       else w = buttonWidth_;
+      c->Widget()->setGeometry(x, top, w, buttonHeight_);
+    } else {
+      // Any other control keeps its own height as far as the bar has room
+      // for it, centred on the row of the buttons. The bar remembers the
+      // height it cut a control to, so the control grows back to its own
+      // when the bar grows; a height set by anyone else is the new own one.
+      QWidget* cw = c->Widget();
+      const QVariant given = cw->property(kBarGivenHeight);
+      const int own = given.isValid() && given.toInt() == c->Height() ? cw->property(kOwnHeight).toInt() : c->Height();
+      const int h = std::min(own, room);
+      const int y = top + std::clamp((buttonHeight_ - h) / 2, 0, room - h);
+      cw->setProperty(kOwnHeight, own);
+      cw->setProperty(kBarGivenHeight, h);
+      cw->setGeometry(x, y, w, h);
     }
-    const int h = dynamic_cast<TToolButton*>(c) ? buttonHeight_ : c->Height();
-    c->Widget()->setGeometry(x, client.Top + 2, w, h);
     x += w;
   }
 }
@@ -607,6 +642,8 @@ void TToolButton::SetCaption(const std::string& text) {
   TControl::SetCaption(text);
   setText(qs(text));
   if (icon().isNull()) setToolButtonStyle(Qt::ToolButtonTextOnly);
+  // The bar makes room for the caption.
+  if (TWinControl* p = Parent()) p->Realign();
 }
 void TToolButton::SetStyle(TToolButtonStyle s) {
   style_ = s;
@@ -897,7 +934,21 @@ void TPageControl::InsertControl(TControl* child) {
   auto* sheet = dynamic_cast<TTabSheet*>(child);
   if (!sheet) throw EControlError("TPageControl", "InsertControl", "only tab sheets go into a page control");
   addTab(sheet, qs(sheet->Caption()));
+  Realign();
   sheet->Realign();
+}
+void TPageControl::ArrangeChildren(const TBounds&) {
+  if (isVisible()) return;
+  QStyleOptionTabWidgetFrame option;
+  initStyleOption(&option);
+  const QRect contents = style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, this);
+  if (QWidget* stack = ClientWidget()) stack->setGeometry(contents);
+  const QRect page(QPoint(0, 0), contents.size());
+  for (int i = 0; i < count(); ++i)
+    if (TTabSheet* sheet = Pages(i); sheet && sheet->geometry() != page) {
+      sheet->setGeometry(page);
+      sheet->Realign();
+    }
 }
 void TPageControl::RemoveControl(TControl* child) {
   int i = indexOf(child->Widget());

@@ -348,6 +348,9 @@ class TComboBox : public TControlT<QComboBox> {
  protected:
   void showPopup() override;
   void hidePopup() override;
+
+ private:
+  void showTextStart();
 };
 class TImageComboBox : public TComboBox {
  public:
@@ -362,7 +365,9 @@ enum TEdgeBorder : unsigned { ebLeft = 1, ebTop = 2, ebRight = 4, ebBottom = 8 }
 enum TEdgeStyle : int { esNone = 0, esRaised = 1, esLowered = 2 };
 
 // Tool bar: its children stand in a row from the left, each as wide as it
-// is, as high as the bar's buttons.
+// is; tool buttons are as high as the bar's buttons, any other control keeps
+// its own height as far as the bar has room for it (below the row's top and
+// above a bottom edge), centred on the row of the buttons.
 class TToolBar : public TControlT<QFrame> {
   VT_CONTROL_CLASS(TToolBar)
  public:
@@ -388,6 +393,7 @@ class TToolBar : public TControlT<QFrame> {
   void SetShowCaptions(bool v);
   TImageList* Images() const { return images_; }
   void SetImages(TImageList* images) { images_ = images; }
+  bool PlacesEveryChild() const override { return true; }
 
  protected:
   void ArrangeChildren(const TBounds& client) override;
@@ -556,6 +562,11 @@ class TPageControl : public TControlT<QTabWidget> {
   void InsertControl(TControl* child) override;
   void RemoveControl(TControl* child) override;
   QWidget* ClientWidget() const override;
+
+ protected:
+  // Before the control is first shown (the tab widget places its pages only
+  // then) the pages take the place they will have there.
+  void ArrangeChildren(const TBounds& client) override;
 };
 
 class TTabSheet : public TControlT<QWidget> {

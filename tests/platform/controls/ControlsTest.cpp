@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -456,6 +457,32 @@ TEST_F(ControlsTest, PageControlToolBarAndStatusBar) {
   EXPECT_EQ(pages->Top() + pages->Height(), status->Top());
 }
 
+// Before the form is first shown the pages of a page control already have
+// the place they get once it is shown, so what is docked on them fits it.
+TEST_F(ControlsTest, PagesHaveTheirPlaceBeforeTheFormIsShown) {
+  auto* pages = NewControl<TPageControl>(form_.get(), "Pages");
+  pages->SetAlign(alClient);
+  auto* first = NewControl<TTabSheet>(pages, "First");
+  first->SetCaption("Первая");
+  auto* second = NewControl<TTabSheet>(pages, "Second");
+  auto* fill = NewControl<TPanel>(second, "Fill");
+  fill->SetAlign(alClient);
+  ASSERT_FALSE(form_->isVisible());
+  const TBounds client = pages->ClientRect();
+  const TBounds before[] = {first->Bounds(), second->Bounds(), fill->Bounds()};
+  for (const TBounds& b : before) {
+    EXPECT_GE(b.Width, 1);
+    EXPECT_LE(b.Width, pages->Width());
+    EXPECT_LE(b.Height, pages->Height());
+  }
+  EXPECT_EQ(first->Width(), client.Width);
+  EXPECT_EQ(first->Height(), client.Height);
+  EXPECT_EQ(fill->Width(), second->Width());
+  form_->SaveToPng(::testing::TempDir() + "pages.png");  // shown and laid out by the tab widget
+  const TBounds after[] = {first->Bounds(), second->Bounds(), fill->Bounds()};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(before[i], after[i]) << i;
+}
+
 TEST_F(ControlsTest, CoolBarBandsMakeRowsAndTheBarGrowsToHoldThem) {
   auto* cool = NewControl<TCoolBar>(form_.get(), "Cool");
   auto* a = NewControl<TPanel>(nullptr, "A");
@@ -474,6 +501,102 @@ TEST_F(ControlsTest, CoolBarBandsMakeRowsAndTheBarGrowsToHoldThem) {
   auto* client = NewControl<TPanel>(form_.get(), "Client");
   client->SetAlign(alClient);
   EXPECT_EQ(client->Top(), cool->Height());
+}
+
+// A control other than a tool button keeps its own height in a tool bar as
+// far as the bar has room for it: below the row's top (2 px) and above a
+// bottom edge; it stands centred on the row of the buttons.
+TEST_F(ControlsTest, ToolBarControlsKeepTheirOwnHeightWithinTheBar) {
+  struct Case {
+    const char* what;
+    int barHeight;
+    unsigned edges;
+    int buttonHeight, own;
+    int height, top;
+  } cases[] = {
+      {"an edit lower than the row", 40, ebTop, 34, 21, 21, 8},
+      {"a list taller than the bar", 40, ebTop, 34, 97, 38, 2},
+      {"the bar's own height given to a control", 30, ebTop | ebBottom, 22, 30, 26, 2},
+      {"a navigator taller than the row", 30, ebTop | ebBottom, 22, 25, 25, 2},
+      {"a button one pixel lower than the row", 29, 0, 22, 21, 21, 2},
+      {"a bar lower than its buttons", 20, ebBottom, 22, 40, 16, 2},
+  };
+  for (const Case& c : cases) {
+    auto* bar = NewControl<TToolBar>(form_.get(), "Bar");
+    bar->SetHeight(c.barHeight);
+    bar->SetButtonSize(23, c.buttonHeight);
+    auto* button = NewControl<TToolButton>(bar, "Button");
+    auto* edit = NewControl<TEdit>(nullptr, "Edit");
+    edit->SetBounds(0, 0, 100, c.own);
+    edit->SetParent(bar);
+    bar->SetEdgeBorders(c.edges);
+    EXPECT_EQ(bar->Height(), c.barHeight) << c.what;
+    EXPECT_EQ(button->Height(), c.buttonHeight) << c.what;
+    EXPECT_EQ(edit->Height(), c.height) << c.what;
+    EXPECT_EQ(edit->Top(), c.top) << c.what;
+    EXPECT_EQ(edit->Left(), button->Left() + button->Width()) << c.what;
+    const int bottomEdge = c.edges & ebBottom ? 2 : 0;
+    EXPECT_LE(edit->Top() + edit->Height(), bar->ClientHeight() - bottomEdge) << c.what << ": clipped";
+    FreeControl(bar);
+  }
+}
+
+// The bar remembers a control's own height: cut to a low bar, the control
+// grows back when the bar grows; a height set later is its new own height,
+// and the bar arranges it at once.
+TEST_F(ControlsTest, AToolBarControlGrowsBackToItsOwnHeight) {
+  auto* bar = NewControl<TToolBar>(form_.get(), "Bar");
+  bar->SetEdgeBorders(0);
+  bar->SetHeight(40);
+  auto* list = NewControl<TListBox>(nullptr, "List");
+  list->SetHeight(97);
+  list->SetParent(bar);
+  EXPECT_EQ(list->Height(), 38);
+  bar->SetHeight(120);
+  EXPECT_EQ(list->Height(), 97);
+  list->SetHeight(50);
+  EXPECT_EQ(list->Height(), 50);
+  bar->SetHeight(30);
+  EXPECT_EQ(list->Height(), 28);
+  list->SetHeight(200);
+  EXPECT_EQ(list->Height(), 28) << "a height the bar has no room for is cut at once";
+  bar->SetHeight(300);
+  EXPECT_EQ(list->Height(), 200);
+  bar->SetHeight(30);
+  bar->SetHeight(120);
+  EXPECT_EQ(list->Height(), 118);
+  EXPECT_EQ(list->Top(), 2);
+}
+
+// A combo box shows the text put into it from its first letter, however
+// narrow it is: by its items, by its caption, after a change of style.
+TEST_F(ControlsTest, AComboBoxShowsItsTextFromTheStart) {
+  const std::string longText = "Приобретение основных средств и нематериальных активов";
+  struct Case {
+    const char* what;
+    std::function<void(TComboBox*)> put;
+  } cases[] = {
+      {"item index", [&](TComboBox* c) { c->SetItems({"Оплата труда", longText}); c->SetItemIndex(1); }},
+      {"caption", [&](TComboBox* c) { c->SetCaption(longText); }},
+      {"item then style",
+       [&](TComboBox* c) {
+         c->SetStyle(csDropDownList);
+         c->SetItems({longText});
+         c->SetItemIndex(0);
+         c->SetStyle(csDropDown);
+       }},
+  };
+  for (const Case& c : cases) {
+    auto* combo = NewControl<TComboBox>(form_.get(), "Combo");
+    combo->SetBounds(10, 10, 90, 22);
+    c.put(combo);
+    form_->SaveToPng(::testing::TempDir() + "combo.png");  // shown and laid out once
+    EXPECT_EQ(combo->Caption(), longText) << c.what;
+    ASSERT_TRUE(combo->lineEdit()) << c.what;
+    EXPECT_EQ(combo->lineEdit()->text().toStdString(), longText) << c.what;
+    EXPECT_EQ(combo->lineEdit()->cursorPosition(), 0) << c.what << ": the edit shows the end of the text";
+    FreeControl(combo);
+  }
 }
 
 TEST_F(ControlsTest, MenusRunTheirItems) {
