@@ -585,6 +585,20 @@ std::vector<TReferenceFieldTarget> ReferenceFieldTargets(ILayer& layer) {
   Ptr<ILayerFieldsDescription> fields = description ? description->GetFieldsDescription() : nullptr;
   if (!fields) return out;
   Ptr<IComponentReplacementService> replacement = ComponentReplacementService();
+  // The description's cursor is left where the caller had it.
+  struct TKeepCursor {
+    TStaticSet* data;
+    TBookmark mark = NoBuffer;
+    explicit TKeepCursor(TStaticSet* d) : data(d) {
+      if (data && data->Active()) mark = data->GetBookmark();
+    }
+    ~TKeepCursor() {
+      try {
+        if (data && data->Active() && mark != NoBuffer && data->BookmarkValid(mark)) data->GotoBookmark(mark);
+      } catch (...) {
+      }
+    }
+  } keep(fields->GetData());
   for (fields->First(); !fields->GetEOF(); fields->Next()) {
     const int type = fields->GetFieldType();
     if (type != kReferenceFieldType && type != kRefFieldType) continue;
