@@ -19,6 +19,7 @@
 #include "lib/layer/SolveContext.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/core/Collections.h"
+#include "platform/core/Log.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/db/QueryManager.h"
@@ -547,7 +548,15 @@ std::vector<TReferencedLayer> referencedLayers(TLayersManager& manager, ILayer& 
   const std::string ownDb = UpperCase(TLayersManager::ExternalDbName(layer));
   for (const std::string& alias : aliases) {
     if (manager.GetLayerIDByAlias(alias, false) == -1) continue;
-    Ptr<ILayer> prototype = manager.GetLayerPrototype(Variant(alias));
+    Ptr<ILayer> prototype;
+    try {
+      prototype = manager.GetLayerPrototype(Variant(alias));
+    } catch (const std::exception& e) {
+      // A layer that cannot be made is no place to look records up in; the
+      // save goes on without this check.
+      LogEvent("Проверка ссылок слоя " + layer.GetAlias() + ": слой " + alias + " не создан: " + e.what(), llWarning);
+      continue;
+    }
     Ptr<ILayerDescription> description = prototype ? prototype->GetDescription() : nullptr;
     if (!description || prototype->IsCalculatedLayer()) continue;
     if (UpperCase(TLayersManager::ExternalDbName(*prototype)) != ownDb) continue;
@@ -555,7 +564,8 @@ std::vector<TReferencedLayer> referencedLayers(TLayersManager& manager, ILayer& 
     target.Alias = prototype->GetAlias().empty() ? alias : prototype->GetAlias();
     target.Table = Trim(description->GetTableName());
     if (!IsValidFieldName(target.Table) || SameText(target.Table, "CalcData")) continue;
-    target.LayerData = prototype->FromLayerData();
+    // Its own rows of a shared table are told by their layer reference.
+    target.LayerData = prototype->FromLayerData() && IsLayerDataTable(target.Table);
     target.LayerRef = description->GetCriteria();
     out.push_back(std::move(target));
   }
