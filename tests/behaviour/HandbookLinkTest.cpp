@@ -1032,5 +1032,55 @@ TEST_F(HandbookLinkTest, NestedReferenceValuesReachTheHandbook) {
   EXPECT_FALSE(LinkOf(*lines, "ВидРасходов")->OpenedSourceLayer());
 }
 
+// A reference set to a record gives the fields linked to it that record's
+// values (stored and derived); a value naming no record of the handbook
+// leaves them as they are; a record added since the handbook was read is
+// found after a re-read; a detail's reference to the caption it is opened
+// under takes the captions' values as they are there (unsaved), not the
+// database's.
+TEST_F(HandbookLinkTest, ReferenceSetToARecordFillsItsLinkedFields) {
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  TStaticSet& d = *lines->GetData();
+  ASSERT_TRUE(d.Locate("ID", Variant(11104LL)));
+  auto kindOf = [&] {
+    return d.FieldByName("КодВидаРасходов")->AsString() + " " + d.FieldByName("НаименованиеВида")->AsString();
+  };
+  d.Edit();
+  SetStoredValue(*d.FieldByName("ВидРасходов"), Variant(10003LL));
+  EXPECT_EQ(kindOf(), "3 Услуги связи");
+  // An organisation and no record at all: nothing to copy.
+  for (long long wrong : {10102LL, 99999LL}) {
+    SetStoredValue(*d.FieldByName("ВидРасходов"), Variant(wrong));
+    EXPECT_EQ(kindOf(), "3 Услуги связи") << wrong;
+  }
+  Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00) VALUES (10009, 1000, 9, 'Прочие')");
+  SetStoredValue(*d.FieldByName("ВидРасходов"), Variant(10009LL));
+  EXPECT_EQ(kindOf(), "9 Прочие");
+  // The request of a line opened on its own: the handbook of requests.
+  SetStoredValue(*d.FieldByName("Заявка"), Variant(11001LL));
+  EXPECT_EQ(d.FieldByName("НомерЗаявки")->AsString(), "З-001");
+  d.Cancel();
+  Exec("DELETE FROM LayerData WHERE ID = 10009");
+
+  // Under its request the line takes the request's current number.
+  Ptr<ILayer> requests = Open("Бюджет.Заявки");
+  TStaticSet& r = *requests->GetData();
+  ASSERT_TRUE(r.Locate("Номер", Variant("З-002")));
+  r.Edit();
+  r.FieldByName("Номер")->SetAsString("З-099");
+  r.Post();
+  Ptr<ILayer> detail = requests->GetDetail("Строки");
+  ASSERT_TRUE(detail);
+  TStaticSet& l = *detail->GetData();
+  l.Append();
+  EXPECT_EQ(l.FieldByName("НомерЗаявки")->AsString(), "З-099");
+  SetStoredValue(*l.FieldByName("Заявка"), Variant(11001LL));
+  EXPECT_EQ(l.FieldByName("НомерЗаявки")->AsString(), "З-001");
+  SetStoredValue(*l.FieldByName("Заявка"), Variant(11002LL));
+  EXPECT_EQ(l.FieldByName("НомерЗаявки")->AsString(), "З-099");
+  l.Cancel();
+  requests->Rollback(false);
+}
+
 }  // namespace
 }  // namespace vt

@@ -21,8 +21,10 @@
 #include "lib/layer/SystemFields.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/GlobalState.h"
+#include "platform/core/ObjectFactory.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/db/DbFixture.h"
+#include "platform/db/QueryManager.h"
 #include "platform/host/DataSetAdapter.h"
 #include "platform/host/DbProject.h"
 #include "platform/host/HostEnvironment.h"
@@ -340,6 +342,180 @@ TEST_F(DemoDatabaseTest, LineNamingNoRecordOfItsHandbookIsRefused) {
   saved->GetData()->FieldByName("КодЕдиницы")->SetAsInteger(storedUnit);
   saved->GetData()->Post();
   saved->Commit(false);
+}
+
+// Every row of the shared layer-data table, each value as text: what a
+// refused save must leave as it was.
+std::vector<std::string> LayerDataRows(TLayersManager& manager) {
+  Ptr<TQueryManager> qm = manager.GetQueryManager();
+  qm->ResetParams();
+  qm->ProcessQuery(true, "SELECT * FROM LayerData ORDER BY ID");
+  Ptr<TStaticSet> rows = qm->GetSource();
+  std::vector<std::string> out;
+  for (int row = 0; row < rows->RecordCount(); ++row) {
+    std::string text;
+    for (int k = 0; k < rows->FieldCount(); ++k) {
+      const Variant v = rows->Value(row, k);
+      if (!v.IsClear()) text += rows->Fields(k)->FieldName() + "=" + v.AsString() + " ";
+    }
+    out.push_back(text);
+  }
+  return out;
+}
+
+// The rows only one of the two lists holds, each marked "-" or "+".
+std::string ChangedRows(const std::vector<std::string>& before, const std::vector<std::string>& after) {
+  std::string text;
+  for (const std::string& row : before)
+    if (std::find(after.begin(), after.end(), row) == after.end()) text += "- " + row + "\n";
+  for (const std::string& row : after)
+    if (std::find(before.begin(), before.end(), row) == before.end()) text += "+ " + row + "\n";
+  return text;
+}
+
+// A reference field holding an identifier is saved only when that names a
+// record of the layer it refers to: a record of another layer and a record
+// of none are refused, on a change of a line, on a new line (an orphan line
+// of no request) and on a line saved with its request; nothing of the save
+// reaches the database.
+TEST_F(DemoDatabaseTest, ReferenceNamingNoRecordOfItsLayerIsRefused) {
+  struct TCase {
+    const char* what;
+    const char* route;  // "modify" 11104, "insert" a line of its own, "detail" a line of request З-002
+    std::vector<std::pair<const char*, long long>> values;
+    const char* layer;
+    long long id;
+  };
+  const TCase cases[] = {
+      {"an organisation as kind of expenses", "modify", {{"ВидРасходов", 10102}}, "НСИ.ВидыРасходов", 10102},
+      {"no record as kind of expenses", "modify", {{"ВидРасходов", 99999}}, "НСИ.ВидыРасходов", 99999},
+      {"a kind of expenses as unit", "modify", {{"Единица", 10003}}, "НСИ.ЕдиницыИзмерения", 10003},
+      {"a line as its own request", "modify", {{"Заявка", 11104}}, "Бюджет.Заявки", 11104},
+      {"an orphan line: no request", "insert", {{"Заявка", 99999}, {"ВидРасходов", 10003}}, "Бюджет.Заявки", 99999},
+      {"an organisation as request", "insert", {{"Заявка", 10101}, {"ВидРасходов", 10003}}, "Бюджет.Заявки", 10101},
+      {"a new line naming no kind", "insert", {{"Заявка", 11002}, {"ВидРасходов", 99999}}, "НСИ.ВидыРасходов", 99999},
+      {"a line of a request naming an organisation", "detail", {{"ВидРасходов", 10101}}, "НСИ.ВидыРасходов", 10101},
+  };
+  const std::vector<std::string> before = LayerDataRows(*manager_);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string route = c.route;
+    Ptr<ILayer> saved = Open(route == "detail" ? "Бюджет.Заявки" : "Бюджет.Заявки.Строки");
+    Ptr<ILayer> lines = saved;
+    if (route == "detail") {
+      ASSERT_TRUE(saved->GetData()->Locate("Номер", Variant("З-002")));
+      lines = saved->GetDetail("Строки");
+      ASSERT_TRUE(lines);
+    }
+    TStaticSet& d = *lines->GetData();
+    if (route == "modify") {
+      // A change of another line in the same save is not kept either.
+      ASSERT_TRUE(d.Locate("ID", Variant(11103LL)));
+      d.Edit();
+      d.FieldByName("Количество")->SetAsFloat(7);
+      d.Post();
+      ASSERT_TRUE(d.Locate("ID", Variant(11104LL)));
+      d.Edit();
+    } else {
+      d.Append();
+      d.FieldByName("Количество")->SetAsFloat(1);
+    }
+    for (const auto& [field, value] : c.values) layertest::SetAny(d.FieldByName(field), Variant(value));
+    d.Post();
+    try {
+      saved->Commit(false);
+      ADD_FAILURE() << "saved";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("Нарушение ссылочной целостности: не найдена запись в слое [") +
+                                           c.layer + "]:\r\nID = " + std::to_string(c.id));
+    }
+    saved->Rollback(false);
+    EXPECT_EQ(ChangedRows(before, LayerDataRows(*manager_)), "");
+  }
+  // With the referential checks switched off the value is not looked up.
+  struct TSwitchOff {
+    TSwitchOff() { SystemProperties::Set("Платформа.ОтключитьКонтрольСсылочнойЦелостности", "1"); }
+    ~TSwitchOff() { SystemProperties::Set("Платформа.ОтключитьКонтрольСсылочнойЦелостности", ""); }
+  };
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  TStaticSet& d = *lines->GetData();
+  ASSERT_TRUE(d.Locate("ID", Variant(11104LL)));
+  const Variant kind = d.FieldByName("ВидРасходов")->Value();
+  {
+    TSwitchOff off;
+    d.Edit();
+    layertest::SetAny(d.FieldByName("ВидРасходов"), Variant(99999LL));
+    d.Post();
+    EXPECT_NO_THROW(lines->Commit(false));
+  }
+  // A line whose other fields change saves although its reference names no
+  // record: only the references a save changes are looked up.
+  d.Edit();
+  d.FieldByName("Количество")->SetAsFloat(3);
+  d.Post();
+  EXPECT_NO_THROW(lines->Commit(false));
+  d.Edit();
+  layertest::SetAny(d.FieldByName("ВидРасходов"), kind);
+  d.FieldByName("Количество")->SetAsFloat(2);
+  d.Post();
+  lines->Commit(false);
+  EXPECT_EQ(LayerDataRows(*manager_).size(), before.size());
+}
+
+// A line added on its own, naming its request and its kind of expenses,
+// takes the request's number and the kind's code from them (what its
+// request's detail and its natural key are built from): it is shown among
+// the request's lines, and the next new line of another kind does not clash
+// with it, while a second line of the same kind and unit still does.
+TEST_F(DemoDatabaseTest, NewLineTakesTheValuesItsRequestAndKeyAreBuiltFrom) {
+  auto append = [&](long long request, long long kind) {
+    Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+    TStaticSet& d = *lines->GetData();
+    d.Append();
+    layertest::SetAny(d.FieldByName("Заявка"), Variant(request));
+    layertest::SetAny(d.FieldByName("ВидРасходов"), Variant(kind));
+    d.FieldByName("Количество")->SetAsFloat(1);
+    d.Post();
+    lines->Commit(false);
+    return d.FieldByName("ID")->AsLargeInt();
+  };
+  auto linesOf = [&](const char* number) {
+    std::vector<std::string> rows;
+    Ptr<ILayer> requests = Open("Бюджет.Заявки");
+    EXPECT_TRUE(requests->GetData()->Locate("Номер", Variant(number)));
+    TStaticSet& d = *requests->GetDetail("Строки")->GetData();
+    for (d.First(); !d.Eof(); d.Next())
+      rows.push_back(d.FieldByName("ID")->AsString() + ":" + d.FieldByName("НомерЗаявки")->AsString() + ":" +
+                     d.FieldByName("КодВидаРасходов")->AsString());
+    return rows;
+  };
+  const std::int64_t first = append(11002, 10003);
+  const std::int64_t second = append(11002, 10002);
+  const std::vector<std::string> shown = linesOf("З-002");
+  EXPECT_NE(std::find(shown.begin(), shown.end(), std::to_string(first) + ":З-002:3"), shown.end());
+  EXPECT_NE(std::find(shown.begin(), shown.end(), std::to_string(second) + ":З-002:2"), shown.end());
+  try {
+    append(11002, 10003);
+    ADD_FAILURE() << "a second line of the same kind and unit saved";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("Нарушена уникальность натурального ключа"), std::string::npos) << e.what();
+  }
+  // A line moved to another request goes with its number.
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  TStaticSet& d = *lines->GetData();
+  ASSERT_TRUE(d.Locate("ID", Variant(static_cast<long long>(first))));
+  d.Edit();
+  layertest::SetAny(d.FieldByName("Заявка"), Variant(11001LL));
+  d.Post();
+  lines->Commit(false);
+  const std::vector<std::string> moved = linesOf("З-001");
+  EXPECT_NE(std::find(moved.begin(), moved.end(), std::to_string(first) + ":З-001:3"), moved.end());
+  // The suite shares the database: the lines go again.
+  for (const std::int64_t id : {first, second}) {
+    ASSERT_TRUE(d.Locate("ID", Variant(static_cast<long long>(id))));
+    d.Delete();
+  }
+  lines->Commit(false);
 }
 
 // Whether a macro's "LayerData" reaches the layer's data: the solver hands

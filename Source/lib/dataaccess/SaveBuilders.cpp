@@ -264,6 +264,7 @@ void ConnectBuildQueryControllersToLayer(ILayer* layer) {
   layer->ConnectController(kInsertQueriesEvent, Make<TCreateInsertQueryForLayer>());
   layer->ConnectController(kModifyQueriesEvent, Make<TCreateModifyQueryForLayer>());
   layer->ConnectController(kDeleteQueriesEvent, Make<TCreateDeleteQueryForLayer>());
+  AttachReferencedRecordsCheck(layer);
   if (layer->FromLayerData()) {
     layer->ConnectController(kInsertQueriesEvent, Make<TCreateModifyQueryForDetailsLayer>(true));
     layer->ConnectController(kModifyQueriesEvent, Make<TCreateModifyQueryForDetailsLayer>(false));

@@ -113,8 +113,10 @@ bool LayerHasBlobFields(ILayer* layer);
 inline constexpr const char* kCalcPipelineDescriptionEvent = "ФормированиеОписанияКонвейераДляВычисленияНаСлое";
 inline constexpr const char* kSetCalculateNaturalKeyOnPumpRecordClass = "TSetCalculateNaturalKeyOnPumpRecord";
 
-// Connects new builder instances to the layer's save events (nothing for a
-// read-only description, except the natural-key pumping step). Last, for a
+// Connects new builder instances to the layer's save events and the
+// referenced-records check (AttachReferencedRecordsCheck) to its save
+// (nothing for a read-only description, except the natural-key pumping
+// step). Last, for a
 // layer outside the layer-data tables that is not calculated, the
 // natural-key step of the calculation pipeline (a new controller of the
 // creator registered as "TSetCalculateNaturalKeyOnPumpRecord").

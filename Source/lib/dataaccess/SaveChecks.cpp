@@ -1,18 +1,25 @@
 #include "lib/dataaccess/SaveChecks.h"
 #include "lib/layer/LayerCommit.h"
 
+#include <map>
 #include <set>
 
 #include "lib/dataaccess/LayersManagerAccess.h"
+#include "lib/dataaccess/NaturalKeyOnSave.h"
 #include "lib/dataaccess/NaturalKeyQueries.h"
 #include "lib/dataaccess/QueryProcessors.h"
 #include "lib/dataaccess/RefCheckQueries.h"
+#include "lib/dataaccess/SaveBuilders.h"
+#include "lib/foundation/CoreEntities.h"
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/layer/LayerDescriptionItf.h"
 #include "lib/layer/LayerItf.h"
+#include "lib/layer/LayersManager.h"
+#include "lib/layer/SystemFields.h"
 #include "lib/layer/SolveContext.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/core/Collections.h"
+#include "platform/core/Log.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/db/QueryManager.h"
@@ -518,6 +525,206 @@ bool TRunCheckConstraintQuery::CheckLinksWithExclusions(TQueryRecordBuffer data,
   return ok && ids.empty();
 }
 
+// ---------------------------------------------------------------- referenced records
+
+namespace {
+
+constexpr int kRefFieldType = 9;
+constexpr const char* kReferencedRecordsNote = "/*Проверка наличия записей, на которые ссылается слой ";
+
+// The layer an alias of a reference names, where its records are read.
+struct TReferencedLayer {
+  std::string Alias;
+  std::string Table;
+  bool LayerData = false;
+  std::int64_t LayerRef = 0;
+};
+
+// The referenced layers of an alias list the manager knows, in the same
+// database as the saving layer and not calculated.
+std::vector<TReferencedLayer> referencedLayers(TLayersManager& manager, ILayer& layer,
+                                               const std::vector<std::string>& aliases) {
+  std::vector<TReferencedLayer> out;
+  const std::string ownDb = UpperCase(TLayersManager::ExternalDbName(layer));
+  for (const std::string& alias : aliases) {
+    if (manager.GetLayerIDByAlias(alias, false) == -1) continue;
+    Ptr<ILayer> prototype;
+    try {
+      prototype = manager.GetLayerPrototype(Variant(alias));
+    } catch (const std::exception& e) {
+      // A layer that cannot be made is no place to look records up in; the
+      // save goes on without this check.
+      LogEvent("Проверка ссылок слоя " + layer.GetAlias() + ": слой " + alias + " не создан: " + e.what(), llWarning);
+      continue;
+    }
+    Ptr<ILayerDescription> description = prototype ? prototype->GetDescription() : nullptr;
+    if (!description || prototype->IsCalculatedLayer()) continue;
+    if (UpperCase(TLayersManager::ExternalDbName(*prototype)) != ownDb) continue;
+    TReferencedLayer target;
+    target.Alias = prototype->GetAlias().empty() ? alias : prototype->GetAlias();
+    target.Table = Trim(description->GetTableName());
+    if (!IsValidFieldName(target.Table) || SameText(target.Table, "CalcData")) continue;
+    // Its own rows of a shared table are told by their layer reference.
+    target.LayerData = prototype->FromLayerData() && IsLayerDataTable(target.Table);
+    target.LayerRef = description->GetCriteria();
+    out.push_back(std::move(target));
+  }
+  return out;
+}
+
+// The rows of one select of identifiers: ID -> LayerRef (0 without one).
+class TIdSink : public TImplQueryManager::TRowSink {
+ public:
+  explicit TIdSink(std::map<std::int64_t, std::int64_t>& found) : found_(found) {}
+  void Columns(const std::vector<TDbColumn>&) override {}
+  void Row(const std::vector<Variant>& row) override {
+    if (row.empty() || row[0].IsClear()) return;
+    const std::int64_t ref = row.size() > 1 && !row[1].IsClear() ? row[1].AsInt64() : 0;
+    found_[row[0].AsInt64()] = ref;
+  }
+
+ private:
+  std::map<std::int64_t, std::int64_t>& found_;
+};
+
+}  // namespace
+
+std::vector<TReferenceFieldTarget> ReferenceFieldTargets(ILayer& layer) {
+  std::vector<TReferenceFieldTarget> out;
+  Ptr<ILayerDescription> description = layer.GetDescription();
+  Ptr<ILayerFieldsDescription> fields = description ? description->GetFieldsDescription() : nullptr;
+  if (!fields) return out;
+  Ptr<IComponentReplacementService> replacement = ComponentReplacementService();
+  // The description's cursor is left where the caller had it.
+  struct TKeepCursor {
+    TStaticSet* data;
+    TBookmark mark = NoBuffer;
+    explicit TKeepCursor(TStaticSet* d) : data(d) {
+      if (data && data->Active()) mark = data->GetBookmark();
+    }
+    ~TKeepCursor() {
+      try {
+        if (data && data->Active() && mark != NoBuffer && data->BookmarkValid(mark)) data->GotoBookmark(mark);
+      } catch (...) {
+      }
+    }
+  } keep(fields->GetData());
+  for (fields->First(); !fields->GetEOF(); fields->Next()) {
+    const int type = fields->GetFieldType();
+    if (type != kReferenceFieldType && type != kRefFieldType) continue;
+    if (type == kRefFieldType && !Trim(fields->GetHandlerName()).empty()) continue;
+    if (!Trim(fields->GetLinkedName()).empty() || !FieldGoesIntoSaveQuery(*fields)) continue;
+    // "Alias:mapping" names the layer before the colon.
+    std::string alias = Trim(fields->GetSubTypeName());
+    if (const std::size_t colon = alias.find(':'); colon != std::string::npos) alias = Trim(alias.substr(0, colon));
+    if (alias.empty()) continue;
+    TReferenceFieldTarget target{fields->GetFieldName(), {alias}};
+    if (replacement) {
+      bool useOld = false;
+      const std::string replaced = Trim(replacement->GetReplacementFor(alias, useOld));
+      if (!replaced.empty() && !SameText(replaced, alias)) target.Aliases.push_back(replaced);
+    }
+    const std::string stored = Trim(fields->GetSubTypeStoredName());
+    if (!stored.empty() && !SameText(stored, alias)) target.Aliases.push_back(stored);
+    out.push_back(std::move(target));
+  }
+  return out;
+}
+
+void TRunCheckReferencedRecords::Perform(IParamValues* params) {
+  CheckRequiredParams("TRunCheckReferencedRecords", params, {kLayerParam});
+  if (Ptr<ILayer> layer = params->AsItf<ILayer>(kLayerParam)) Check(*layer);
+}
+
+void TRunCheckReferencedRecords::Check(ILayer& layer) {
+  if (!SystemProperties::Get(kDisableRefIntegrityProperty).empty()) return;
+  TStaticSet* data = layer.GetData();
+  if (!data || !data->Active()) return;
+  const auto log = data->UpdateLog();
+  if (log.empty()) return;
+  const std::vector<TReferenceFieldTarget> fields = ReferenceFieldTargets(layer);
+  if (fields.empty()) return;
+  Ptr<TLayersManager> manager = Query<TLayersManager>(layer.GetManager());
+  if (!manager) manager = FindLayersManager();
+  Ptr<TImplQueryManager> qm = queryManagerOf(&layer);
+  if (!manager || !qm) return;
+
+  // The values to prove, in the order of the log and of the fields.
+  struct TValue {
+    std::int64_t Id;
+    const std::vector<TReferencedLayer>* Targets;
+  };
+  std::vector<std::vector<TReferencedLayer>> targets;
+  std::vector<TSector*> sectors;
+  for (const TReferenceFieldTarget& field : fields) {
+    TField* f = data->FindField(field.FieldName);
+    targets.push_back(f ? referencedLayers(*manager, layer, field.Aliases) : std::vector<TReferencedLayer>());
+    sectors.push_back(f ? &data->Relation().SectorByName(f->FieldName()) : nullptr);
+  }
+  std::vector<TValue> values;
+  std::map<std::string, std::set<std::int64_t>> byTable;  // upper-cased table -> identifiers
+  std::map<std::string, std::string> tableNames;
+  for (const auto& entry : log) {
+    if (entry.Kind == ukDeleted || entry.After == NoBuffer) continue;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      TSector* sector = sectors[i];
+      if (!sector || targets[i].empty() || sector->BufIsNull(entry.After)) continue;
+      const Variant value = sector->GetBufVariant(entry.After);
+      if (value.IsClear()) continue;
+      const std::int64_t id = value.AsInt64();
+      if (id == 0) continue;
+      // A modified record proves only the references it changed.
+      if (entry.Kind == ukModified && entry.Before != NoBuffer && !sector->BufIsNull(entry.Before) &&
+          sector->GetBufVariant(entry.Before).AsInt64() == id)
+        continue;
+      values.push_back({id, &targets[i]});
+      for (const TReferencedLayer& target : targets[i]) {
+        byTable[UpperCase(target.Table)].insert(id);
+        tableNames.emplace(UpperCase(target.Table), target.Table);
+      }
+    }
+  }
+  if (values.empty()) return;
+
+  // One select per table and slice: the rows the identifiers name.
+  std::map<std::string, std::map<std::int64_t, std::int64_t>> found;
+  for (const auto& [key, ids] : byTable) {
+    const std::string& table = tableNames[key];
+    const bool layerData = IsLayerDataTable(table);
+    std::map<std::int64_t, std::int64_t>& rows = found[key];
+    std::vector<std::int64_t> list(ids.begin(), ids.end());
+    for (std::size_t from = 0; from < list.size(); from += kReferencedRecordsSliceSize) {
+      const std::size_t to = std::min(list.size(), from + static_cast<std::size_t>(kReferencedRecordsSliceSize));
+      std::string marks;
+      qm->ResetParams();
+      for (std::size_t k = from; k < to; ++k) {
+        marks += k == from ? "?" : ",?";
+        qm->CheckParamData("ID" + std::to_string(k - from), TDbFieldType::Integer, 8,
+                           Variant(static_cast<long long>(list[k])));
+      }
+      const std::string sql = kReferencedRecordsNote + commentText(layer.GetAlias()) + "*/\r\nSELECT ID" +
+                              (layerData ? ", LayerRef" : "") + " FROM " + table + " WHERE ID IN (" + marks + ")";
+      TIdSink sink(rows);
+      qm->ProcessQuery(sql, sink);
+    }
+  }
+
+  for (const TValue& value : values) {
+    bool ok = false;
+    for (const TReferencedLayer& target : *value.Targets) {
+      const auto& rows = found[UpperCase(target.Table)];
+      auto it = rows.find(value.Id);
+      if (it != rows.end() && (!target.LayerData || it->second == target.LayerRef)) {
+        ok = true;
+        break;
+      }
+    }
+    if (!ok)
+      throw Exception(std::string(kRefIntegrityMissingRecordMessage) + value.Targets->front().Alias + "]:\r\nID = " +
+                      std::to_string(value.Id));
+  }
+}
+
 // ---------------------------------------------------------------- record versions
 
 TRunCheckRVersionQuery::TRunCheckRVersionQuery(Ptr<IModifyRecordQuery> versionQuery, ILayer* layer)
@@ -721,6 +928,13 @@ std::vector<Ptr<TRunCheckConstraintQuery>> AttachConstraintChecks(IUpdateQuery* 
     checks.push_back(check);
   }
   return checks;
+}
+
+Ptr<TRunCheckReferencedRecords> AttachReferencedRecordsCheck(ILayer* layer) {
+  if (!layer || ReferenceFieldTargets(*layer).empty()) return nullptr;
+  auto check = Make<TRunCheckReferencedRecords>();
+  layer->ConnectController(kBeforeCloseTransactionEvent, check);
+  return check;
 }
 
 Ptr<TRunCheckRVersionQuery> AttachRVersionCheck(IUpdateQuery* query, ILayer* layer) {

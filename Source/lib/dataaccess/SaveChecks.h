@@ -224,6 +224,40 @@ class TRunCheckConstraintQuery : public TBaseObject, public virtual IController 
   Ptr<IParamValues> queue_;
 };
 
+// ---- referenced records ----------------------------------------------------------
+
+// A reference field of a layer whose value is the identifier of a record of
+// another layer: a stored field of type 13, or of type 9 without a handler,
+// with no linked name of its own (the value is the record's "ID") and a
+// class name that names a layer the layers manager knows.
+struct TReferenceFieldTarget {
+  std::string FieldName;
+  // The layer the field refers to, then the layer the component
+  // replacement and the stored-handbook name make of it (either may hold
+  // the record).
+  std::vector<std::string> Aliases;
+};
+std::vector<TReferenceFieldTarget> ReferenceFieldTargets(ILayer& layer);
+
+// Refuses a save that leaves a reference field of an inserted record, or a
+// changed reference field of a modified one, naming no record of the layer
+// it refers to: "Нарушение ссылочной целостности: не найдена запись в слое
+// [alias]:" and the line "ID = value". Fired before the save's transaction
+// closes ("ПередЗакрытиемТранзакции", the bag's "Слой"), when every record
+// of the save is written: the identifiers of all of them are looked up
+// together, one select per referenced table (in slices of
+// kReferencedRecordsSliceSize identifiers), every value bound. Null and 0
+// name no record and are not looked up; a layer of another database or a
+// calculated layer is not looked into.
+class TRunCheckReferencedRecords : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+  // The check of one layer's pending changes.
+  static void Check(ILayer& layer);
+};
+inline constexpr int kReferencedRecordsSliceSize = 1000;
+inline constexpr const char* kBeforeCloseTransactionEvent = "ПередЗакрытиемТранзакции";
+
 // ---- record versions -------------------------------------------------------------
 
 // Proves that the row of one record still has the version the layer read
@@ -334,6 +368,11 @@ Ptr<TRunCheckNaturalKeyQuery> AttachNaturalKeyCheck(IUpdateQuery* query, ILayer*
 std::vector<Ptr<TRunCheckConstraintQuery>> AttachConstraintChecks(IUpdateQuery* query, ILayer* layer,
                                                                   bool deleteMode, bool layerDataLinks = false,
                                                                   int aggregationFilter = -1);
+// The referenced-records check connected to the layer's
+// "ПередЗакрытиемТранзакции" (nil when the layer has no reference field);
+// it checks nothing while "Платформа.ОтключитьКонтрольСсылочнойЦелостности"
+// is set.
+Ptr<TRunCheckReferencedRecords> AttachReferencedRecordsCheck(ILayer* layer);
 // Modify and delete: when CanCreateRVersionQuery, the version check over
 // GetRVersionQuery connected to "МожноВыполнятьЗапрос", the ask-before
 // switch on, and the write made conditional on the version with its

@@ -19,6 +19,7 @@
 #include "platform/core/ParamValues.h"
 #include "platform/db/QueryManager.h"
 #include "platform/db/SqlDialect.h"
+#include "platform/dataset/FieldWrite.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/text/Text.h"
 
@@ -533,6 +534,53 @@ bool TLayerHandbookObject::LocateForStoredFields(bool skipNull) {
 std::string TLayerHandbookObject::GetParentValueByChild(TStaticSet& data, TFieldLinkInfo&) {
   TField* f = data.FindField(parent_);
   return f ? f->AsString() : std::string();
+}
+
+void TLayerHandbookObject::SynchronizeValues(TStaticSet& data) {
+  if (locked_ || synchronizing_) return;
+  TField* parent = data.FindField(parent_);
+  if (!parent || parent->IsNull()) return;
+  Ptr<IHandbookField> key = fieldsInfo_->GetFieldInfoByDataName(parent_);
+  if (!key || key->Get_IsContext()) return;
+  // A layer without an entity manager has no handbook to take values from.
+  Ptr<ILayer> o = owner();
+  if (!o || !o->GetEntityManager() || alias_.empty()) return;
+  const std::string keyName = key->Get_HandbookFieldName();
+  const Variant value = parent->Value();
+  auto locate = [&]() -> TStaticSet* {
+    Ptr<ILayer> source = GetSourceLayer();
+    TStaticSet* handbook = source ? source->GetData() : nullptr;
+    if (!handbook || !handbook->Active() || !handbook->FindField(keyName)) return nullptr;
+    return handbook->Locate(keyName, value, loCaseInsensitive) ? handbook : nullptr;
+  };
+  TStaticSet* handbook = locate();
+  if (!handbook && NeedRefresh()) {
+    Refresh();
+    handbook = locate();
+  }
+  if (!handbook) return;
+  synchronizing_ = true;
+  try {
+    for (const auto& link : links_) {
+      if (SameText(link->FieldName, parent_)) continue;
+      Ptr<IHandbookField> pair = fieldsInfo_->GetFieldInfoByDataName(link->FieldName);
+      if (pair && pair->Get_IsContext()) continue;
+      TField* to = data.FindField(link->FieldName);
+      TField* from = handbook->FindField(link->LinkedName);
+      if (!to || !from) continue;
+      if ((link->Flags & lfOnlyWhenNull) && !to->IsNull()) continue;
+      const std::string text = from->IsNull() ? std::string() : from->AsString();
+      if (!CanChangeField(*link, *to, text)) continue;
+      if (data.State() == TDataSetState::dsBrowse) data.Edit();
+      // The engine's own write: a linked field the user may not edit is
+      // filled all the same.
+      SetStoredText(*to, text);
+    }
+  } catch (...) {
+    synchronizing_ = false;
+    throw;
+  }
+  synchronizing_ = false;
 }
 
 void TLayerHandbookObject::ShowHandbook() {

@@ -187,7 +187,12 @@ class TLayerHandbookObject : public TLayerDataLinkedInfo,
 
   // --- the linked-field kind
   std::string GetParentValueByChild(TStaticSet& data, TFieldLinkInfo& link) override;
-  void SynchronizeValues(TStaticSet&) override {}
+  // The parent (the reference) changed to a value: the record of the
+  // handbook it names gives its linked fields their values (the key pair of
+  // the parent selects the record; context pairs are left alone). Nothing
+  // when the handbook has no such record, also after a re-read of a stale
+  // handbook: the save's referential check refuses the value then.
+  void SynchronizeValues(TStaticSet& data) override;
   // The dereference pass over the owner's dataset.
   void FullSynchronizeValues(TStaticSet& data) override;
   bool CanShowHandbookForParent() override { return true; }

@@ -1,0 +1,74 @@
+#!/bin/sh
+# A reference field is saved only when it names a record of the layer it
+# refers to: a record of another layer, a record of none and a line of no
+# request are refused (exit 1, the referential message) and leave the
+# tables as they were. A new line naming its request and its kind of
+# expenses takes the request's number and the kind's code from them: it is
+# shown among the request's lines by "open" and by the screen, and only a
+# second line of the same kind and unit clashes with it.
+# Usage: references_test.sh VANTOR WORKDIR
+set -u
+vantor=$1
+dir=$2
+db="$dir/references-test-$$.fdb"
+mkdir -p "$dir"
+rm -f "$db"
+trap 'rm -f "$db" "${db%.fdb}.second.fdb"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+run() { "$vantor" --db "$db" --user ivanov "$@"; }
+
+"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+
+# What a refused save must leave as it was: the rows of the lines and the
+# requests and the number of rows of every layer.
+tables() {
+  run open Бюджет.Заявки.Строки || fail "open of the lines exited $?"
+  run open Бюджет.Заявки || fail "open of the requests exited $?"
+  run info | grep -v "^database:" || fail "info exited $?"
+}
+before=$(tables)
+
+# refused LAYER ID EDIT-ARGUMENTS...
+refused() {
+  layer=$1
+  id=$2
+  shift 2
+  err=$(run edit Бюджет.Заявки.Строки "$@" 2>&1 >/dev/null)
+  rc=$?
+  [ $rc -eq 1 ] || fail "edit $* exited $rc, not 1: $err"
+  echo "$err" | grep -Fq "Нарушение ссылочной целостности: не найдена запись в слое [$layer]:" ||
+    fail "edit $*: no referential message: $err"
+  echo "$err" | grep -Fq "ID = $id" || fail "edit $*: the message does not name $id: $err"
+  [ "$(tables)" = "$before" ] || fail "edit $* changed the tables"
+}
+refused НСИ.ВидыРасходов 10102 --where Примечание=Компьютеры --set ВидРасходов=10102
+refused НСИ.ВидыРасходов 99999 --where Примечание=Компьютеры --set ВидРасходов=99999
+refused НСИ.ЕдиницыИзмерения 10003 --where Примечание=Компьютеры --set Единица=10003
+refused Бюджет.Заявки 99999 --new --set Заявка=99999 --set ВидРасходов=10003 --set Количество=1
+refused Бюджет.Заявки 10101 --new --set Заявка=10101 --set ВидРасходов=10003 --set Количество=1
+refused НСИ.ВидыРасходов 10201 --new --set Заявка=11002 --set ВидРасходов=10201 --set Количество=1
+
+# A new line of request З-002.
+out=$(run edit Бюджет.Заявки.Строки --new --set Заявка=11002 --set ВидРасходов=10003 --set Количество=1) ||
+  fail "a new line of З-002 exited $?"
+id=$(echo "$out" | sed -n 's/^new record: \([0-9][0-9]*\)$/\1/p')
+[ -n "$id" ] || fail "no identifier of the new line: $out"
+out=$(run open Бюджет.Заявки) || fail "open of the requests exited $?"
+echo "$out"
+# The line (its request's number, kind 10003 and its code 3) in the
+# section of З-002.
+echo "$out" | sed -n '/^detail: Строки заявки \[З-002\]$/,/^rows:/p' | grep -Eq "^11002 +З-002 +10003 +3 +1.00" ||
+  fail "the new line is not among the lines of З-002"
+echo "$out" | sed -n '/^detail: Строки заявки \[З-001\]$/,/^rows:/p' | grep -q "10003 .*1.00 *$" &&
+  fail "the new line is among the lines of З-001"
+out=$(run show Демо.Заявки --layer Бюджет.Заявки --where Номер=З-002 --tree 2>&1) || fail "show exited $?: $out"
+echo "$out" | grep -q "| $id |" || fail "the screen does not show the new line $id: $out"
+
+# Another kind saves; the same kind and unit again clashes in the request.
+run edit Бюджет.Заявки.Строки --new --set Заявка=11002 --set ВидРасходов=10002 --set Количество=1 >/dev/null ||
+  fail "a second new line of another kind exited $?"
+err=$(run edit Бюджет.Заявки.Строки --new --set Заявка=11002 --set ВидРасходов=10003 --set Количество=5 2>&1) &&
+  fail "a second line of the same kind and unit saved"
+echo "$err" | grep -q "Нарушена уникальность натурального ключа" || fail "no natural-key message: $err"
+echo "$err" | grep -Fq '"Номер заявки" = З-002' || fail "the key does not name the request: $err"
+echo "PASS"
