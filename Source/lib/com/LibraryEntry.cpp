@@ -4,6 +4,11 @@
 #include "lib/com/LibraryEntry.h"
 
 #include "lib/com/CoreBaseModule.h"
+#include "lib/com/EncodingModule.h"
+#include "lib/com/LMInstallModule.h"
+#include "lib/com/LayersDataFlowModule.h"
+#include "lib/com/VersionsModule.h"
+#include "lib/com/ViewsModule.h"
 
 #include "lib/com/ComProbe.h"
 #include "lib/com/LayersMan.h"
@@ -19,6 +24,11 @@ void RegisterComClasses() {
   vt::RegisterComProbe(kServerName, vt::TGuid::Parse("{7D3E1A54-96B4-4C0F-A8E1-3B5F2D9C6A70}"));
   vt::vz::RegisterLayersManClasses();
   vt::RegisterCoreBaseModule();
+  vt::RegisterVersionsModule();
+  vt::RegisterViewsModule();
+  vt::RegisterLayersDataFlowModule();
+  vt::RegisterEncodingModule();
+  vt::RegisterLMInstallModule();
 }
 }  // namespace
 

@@ -321,6 +321,10 @@ void TControlView::DoFinalize() {
 
 TControl* TControlView::Get_Control() { return TControl::ExactOf(widget_.data()); }
 
+void TControlView::Refresh() {
+  if (widget_) widget_->update();
+}
+
 std::vector<std::string> TControlView::EventNames() {
   std::vector<std::string> out;
   const bool isForm = dynamic_cast<TCustomForm*>(Get_Control()) != nullptr;

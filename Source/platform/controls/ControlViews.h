@@ -40,6 +40,14 @@ struct IView : virtual IInterface {
   virtual Ptr<IEventedObject> Get_EventedObject() = 0;
 };
 
+// A view that holds other views: its items by name, added and removed.
+struct ICompositeView : virtual IView {
+  // The item of the name, ignoring case; nil when none.
+  virtual Ptr<IView> FindView(const std::string& name) const = 0;
+  virtual void AddView(const Ptr<IView>& view) = 0;
+  virtual void RemoveView(const Ptr<IView>& view) = 0;
+};
+
 // The control a view wraps.
 struct IViewControl : virtual IInterface {
   virtual TControl* Get_Control() = 0;
@@ -111,7 +119,8 @@ class TDelegatePopupMenuEventWrapper : public TDelegateStdEventWrapper {
 class TControlView : public TEventedObject,
                      public virtual IView,
                      public virtual IViewControl,
-                     public virtual ILayoutControl {
+                     public virtual ILayoutControl,
+                     public virtual IRefreshable {
  public:
   // With owning true the control is freed with the view.
   explicit TControlView(TControl* control, bool owning = false);
@@ -132,6 +141,8 @@ class TControlView : public TEventedObject,
   std::string Get_Name() override { return Get_ObjectName(); }
   void Set_Name(const std::string& name) override { Set_ObjectName(name); }
   Ptr<IEventedObject> Get_EventedObject() override { return Ptr<IEventedObject>(this); }
+  // IRefreshable: the control is painted again.
+  void Refresh() override;
   // IViewControl / ILayoutControl
   TControl* Get_Control() override;
   int Get_Left() override { return layout_->Get_Left(); }
@@ -169,7 +180,7 @@ class TControlView : public TEventedObject,
 // A windowed control that holds other views. It is also the layout
 // container of its control: the layout manager installed on it stays with
 // the view, so that views and screens can be placed into it later.
-class TControlCompositeView : public TControlView, public virtual ILayoutContainer {
+class TControlCompositeView : public TControlView, public virtual ILayoutContainer, public virtual ICompositeView {
  public:
   using TControlView::TControlView;
   // ILayoutContainer (over the view's windowed control)
@@ -179,12 +190,12 @@ class TControlCompositeView : public TControlView, public virtual ILayoutContain
   void RemoveControl(const Ptr<ILayoutControl>& control) override;
   void DoLayout() override;
   bool IsLeftToRight() override;
-  void AddView(const Ptr<IView>& view);
-  void RemoveView(const Ptr<IView>& view);
+  void AddView(const Ptr<IView>& view) override;
+  void RemoveView(const Ptr<IView>& view) override;
   int ViewCount() const { return static_cast<int>(views_.size()); }
   Ptr<IView> Views(int index) const { return views_.at(static_cast<std::size_t>(index)); }
   // A child view by name, ignoring case; nil when none.
-  Ptr<IView> FindView(const std::string& name) const;
+  Ptr<IView> FindView(const std::string& name) const override;
   // A name that is no property of the control answers the child view of
   // that name (so that object paths reach the children).
   int MapPropName(const std::string& name) override;

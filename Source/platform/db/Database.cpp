@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -293,6 +295,133 @@ void TDatabase::ExecuteImmediate(const std::string& sql) {
   if (isc_start_transaction(st, &tr, 1, &be->dbhp_, 0, nullptr)) fail("start");
   if (isc_dsql_execute_immediate(st, &be->dbhp_, &tr, 0, sql.c_str(), SQL_DIALECT_V6, nullptr)) fail("execute");
   if (isc_commit_transaction(st, &tr)) fail("commit");
+}
+
+bool IsPlainSqlIdentifier(const std::string& s) {
+  if (s.empty() || s.size() > 63) return false;
+  if (!((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'))) return false;
+  for (char c : s)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$'))
+      return false;
+  return true;
+}
+
+namespace {
+
+// One select of a transaction through the client library: the "?" marks
+// take the values in order (integers, or texts when text is set), the first
+// column of every row fetched is answered as an integer.
+class TNativeSelect {
+ public:
+  TNativeSelect(isc_db_handle* db, isc_tr_handle* tr) : db_(db), tr_(tr) {}
+  ~TNativeSelect() {
+    if (stmt_) {
+      ISC_STATUS_ARRAY st{};
+      isc_dsql_free_statement(st, &stmt_, DSQL_drop);
+    }
+  }
+  std::vector<std::int64_t> Run(const std::string& sql, std::vector<std::int64_t> keys, const std::string* text = nullptr) {
+    ISC_STATUS_ARRAY st{};
+    auto check = [&](ISC_STATUS rc) {
+      if (rc) throw EDatabaseError("TDatabase", "", FirebirdStatusText(st));
+    };
+    check(isc_dsql_allocate_statement(st, db_, &stmt_));
+    std::vector<char> outBuf(XSQLDA_LENGTH(1));
+    auto* out = reinterpret_cast<XSQLDA*>(outBuf.data());
+    out->version = SQLDA_VERSION1;
+    out->sqln = 1;
+    check(isc_dsql_prepare(st, tr_, &stmt_, 0, sql.c_str(), SQL_DIALECT_V6, out));
+    const std::size_t n = text ? 1 : keys.size();
+    std::vector<char> inBuf(XSQLDA_LENGTH(n == 0 ? 1 : n));
+    auto* in = reinterpret_cast<XSQLDA*>(inBuf.data());
+    in->version = SQLDA_VERSION1;
+    in->sqln = static_cast<short>(n);
+    in->sqld = static_cast<short>(n);
+    short notNull = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      XSQLVAR& v = in->sqlvar[i];
+      if (text) {
+        v.sqltype = SQL_TEXT + 1;
+        v.sqllen = static_cast<short>(text->size());
+        v.sqldata = const_cast<char*>(text->data());
+        v.sqlsubtype = 0;
+      } else {
+        v.sqltype = SQL_INT64 + 1;
+        v.sqllen = sizeof(std::int64_t);
+        v.sqldata = reinterpret_cast<char*>(&keys[i]);
+      }
+      v.sqlscale = 0;
+      v.sqlind = &notNull;
+    }
+    std::int64_t value = 0;
+    short ind = 0;
+    out->sqlvar[0].sqltype = SQL_INT64 + 1;
+    out->sqlvar[0].sqllen = sizeof(std::int64_t);
+    out->sqlvar[0].sqlscale = 0;
+    out->sqlvar[0].sqldata = reinterpret_cast<char*>(&value);
+    out->sqlvar[0].sqlind = &ind;
+    check(isc_dsql_execute(st, tr_, &stmt_, SQL_DIALECT_V6, n ? in : nullptr));
+    std::vector<std::int64_t> rows;
+    for (;;) {
+      const ISC_STATUS rc = isc_dsql_fetch(st, &stmt_, SQL_DIALECT_V6, out);
+      if (rc == 100) break;
+      check(rc);
+      if (ind >= 0) rows.push_back(value);
+    }
+    return rows;
+  }
+
+ private:
+  isc_db_handle* db_;
+  isc_tr_handle* tr_;
+  isc_stmt_handle stmt_ = 0;
+};
+
+}  // namespace
+
+bool TDatabase::TableExists(const std::string& name) {
+  if (!IsPlainSqlIdentifier(name)) return false;
+  checkNotInterrupted("TableExists");
+  auto* be = backendOf(Session());
+  static const char kRead[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                               isc_tpb_nowait};
+  ISC_STATUS_ARRAY st{};
+  isc_tr_handle tr = 0;
+  if (isc_start_transaction(st, &tr, 1, &be->dbhp_, static_cast<unsigned short>(sizeof kRead), kRead))
+    throw EDatabaseError("TDatabase", "TableExists", FirebirdStatusText(st));
+  const std::string upper = UpperCase(name);
+  bool found = false;
+  try {
+    found = !TNativeSelect(&be->dbhp_, &tr)
+                 .Run("select 1 from rdb$relations where rdb$relation_name = ? and coalesce(rdb$system_flag, 0) = 0",
+                      {}, &upper)
+                 .empty();
+  } catch (...) {
+    ISC_STATUS_ARRAY st2{};
+    isc_rollback_transaction(st2, &tr);
+    throw;
+  }
+  isc_rollback_transaction(st, &tr);
+  return found;
+}
+
+void TDatabase::ProbeRowLocks(const std::string& lockingSelect, const std::vector<std::int64_t>& keys) {
+  checkNotInterrupted("ProbeRowLocks");
+  auto* be = backendOf(Session());
+  static const char kNoWait[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+                                 isc_tpb_nowait};
+  ISC_STATUS_ARRAY st{};
+  isc_tr_handle probe = 0;
+  if (isc_start_transaction(st, &probe, 1, &be->dbhp_, static_cast<unsigned short>(sizeof kNoWait), kNoWait))
+    throw EDatabaseError("TDatabase", "ProbeRowLocks", FirebirdStatusText(st));
+  try {
+    TNativeSelect(&be->dbhp_, &probe).Run(lockingSelect, keys);
+  } catch (...) {
+    ISC_STATUS_ARRAY st2{};
+    isc_rollback_transaction(st2, &probe);
+    throw;
+  }
+  isc_rollback_transaction(st, &probe);
 }
 
 void TDatabase::ExecuteScript(std::string_view script) {

@@ -2,6 +2,7 @@
 // TDatabase: one connection to a Firebird database (embedded by path, or a
 // server by "host:path"), its transaction and the running of SQL scripts.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,6 +50,15 @@ class TDatabase : public TBaseObject {
   // GENERATOR, ...) in a transaction of its own, committed at once. The text
   // goes to the engine untouched (PSQL ":variables" included).
   void ExecuteImmediate(const std::string& sql);
+  // Whether a table (a plain identifier, see IsPlainSqlIdentifier) of that
+  // name is one of the database's own tables; read in a transaction of its
+  // own.
+  bool TableExists(const std::string& name);
+  // Runs a select ... with lock whose "?" marks take keys, in a transaction
+  // of its own that never waits and is rolled back at once: raises
+  // EDatabaseError with the engine's text when another transaction holds
+  // one of the rows (locked or changed), else leaves nothing held.
+  void ProbeRowLocks(const std::string& lockingSelect, const std::vector<std::int64_t>& keys);
   // Runs a script statement by statement (SplitSqlScript), each committed.
   // "COMMIT" and "SET TERM" are honoured; "CREATE DATABASE" and "CONNECT"
   // statements are not allowed in a script.
@@ -70,6 +80,10 @@ class TDatabase : public TBaseObject {
   bool inTransaction_ = false;
   std::string readOnlyCopy_;  // the private copy of a read-only file
 };
+
+// A letter, then letters, digits, "_" or "$" (at most 63): a name that
+// goes into a statement's text unquoted.
+bool IsPlainSqlIdentifier(const std::string& name);
 
 // Raised when the work with the databases was interrupted (InterruptDatabaseWork).
 VT_DECLARE_EXCEPTION(EDatabaseInterrupted, EDatabaseError)

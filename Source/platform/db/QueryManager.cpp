@@ -1,6 +1,8 @@
 #include "platform/db/QueryManager.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <ctime>
 #include <memory>
 
@@ -587,6 +589,74 @@ void TQueryManager::Rollback() {
   // Keep the bracket's transaction so that later statements of the bracket
   // are still rolled back together by EndUpdates.
   if (updatesLevel_ > 0) db_->StartTransaction();
+}
+
+}  // namespace vt
+
+namespace vt {
+
+namespace {
+// The first column of the rows of a select, as integers.
+struct TKeySink : TImplQueryManager::TRowSink {
+  std::vector<std::int64_t> keys;
+  void Columns(const std::vector<TDbColumn>&) override {}
+  void Row(const std::vector<Variant>& row) override {
+    if (!row.empty() && !row[0].IsNull()) keys.push_back(row[0].AsInt64());
+  }
+};
+}  // namespace
+
+void TQueryManager::LockRows(const std::string& table, const std::string& keyField,
+                             const std::vector<std::int64_t>& keys) {
+  if (!IsPlainSqlIdentifier(table))
+    throw EIllegalArgumentException("TQueryManager", "LockRows", "имя таблицы \"" + table + "\" не простой идентификатор");
+  if (!IsPlainSqlIdentifier(keyField))
+    throw EIllegalArgumentException("TQueryManager", "LockRows", "имя поля \"" + keyField + "\" не простой идентификатор");
+  if (!db_->TableExists(table))
+    throw EIllegalArgumentException("TQueryManager", "LockRows", "в базе данных нет таблицы " + table);
+  if (!db_->InTransaction())
+    throw EDatabaseError("TQueryManager", "LockRows", "записи блокируются только внутри открытой транзакции");
+  std::vector<std::int64_t> wanted = keys;
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  constexpr std::size_t kChunk = 500;  // below the engine's limit of an IN list
+  auto select = [&](const std::vector<std::int64_t>& part, const std::string& tail, TRowSink& sink) {
+    std::string marks;
+    for (std::size_t i = 0; i < part.size(); ++i) marks += i ? ",?" : "?";
+    const std::string sql = "select " + keyField + " from " + table + " where " + keyField + " in (" + marks + ")" + tail;
+    ResetParams();
+    for (std::int64_t k : part) CheckParamData("", TDbFieldType::Integer, 0, Variant(static_cast<long long>(k)));
+    try {
+      ProcessQuery(sql, sink);
+    } catch (...) {
+      ResetParams();
+      throw;
+    }
+    ResetParams();
+    return sql;
+  };
+  for (std::size_t from = 0; from < wanted.size(); from += kChunk) {
+    const std::vector<std::int64_t> part(
+        wanted.begin() + static_cast<std::ptrdiff_t>(from),
+        wanted.begin() + static_cast<std::ptrdiff_t>(std::min(wanted.size(), from + kChunk)));
+    // Rows whose current version this transaction made (changed or locked
+    // already) need no probe.
+    TKeySink own;
+    select(part, " and rdb$record_version = current_transaction", own);
+    std::sort(own.keys.begin(), own.keys.end());
+    std::vector<std::int64_t> others;
+    std::set_difference(part.begin(), part.end(), own.keys.begin(), own.keys.end(), std::back_inserter(others));
+    if (!others.empty()) {
+      // The same lock in a transaction that does not wait, so that a row
+      // held elsewhere raises now instead of blocking this connection.
+      std::string marks;
+      for (std::size_t i = 0; i < others.size(); ++i) marks += i ? ",?" : "?";
+      db_->ProbeRowLocks("select " + keyField + " from " + table + " where " + keyField + " in (" + marks + ") with lock",
+                         others);
+    }
+    TKeySink locked;
+    select(part, " with lock", locked);
+  }
 }
 
 }  // namespace vt

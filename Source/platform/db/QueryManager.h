@@ -208,6 +208,16 @@ class TQueryManager : public TImplQueryManager {
   bool InTransaction() const override;
   void Rollback() override;
 
+  // Locks the rows of table whose keyField is one of keys in the open
+  // transaction (SELECT ... WITH LOCK). The table and the key field must be
+  // plain identifiers and the table one of the database; else
+  // EIllegalArgumentException before any statement. Without an open
+  // transaction: EDatabaseError. Never waits for another transaction: a row
+  // another one holds (locked or changed) raises EDatabaseError with the
+  // engine's text at once, and no row is locked then; rows this transaction
+  // holds already stay held. Keys travel bound.
+  void LockRows(const std::string& table, const std::string& keyField, const std::vector<std::int64_t>& keys);
+
  protected:
   void DoFinalize() override;
 

@@ -1,15 +1,19 @@
 #include "platform/host/HostQueryManager.h"
 
+#include <algorithm>
+#include <charconv>
+
 #include "platform/core/BaseObject.h"
 #include "platform/core/Exceptions.h"
 #include "platform/host/DbProject.h"
 #include "platform/host/Project.h"
+#include "platform/text/Text.h"
 
 namespace vt {
 
 namespace {
 
-class THostQueryManager : public TBaseObject, public virtual IQueryManager {
+class THostQueryManager : public TBaseObject, public virtual IQueryManager, public virtual IRecordLocker {
  public:
   explicit THostQueryManager(Ptr<TQueryManager> qm) : qm_(std::move(qm)) {}
 
@@ -38,6 +42,10 @@ class THostQueryManager : public TBaseObject, public virtual IQueryManager {
   std::int64_t QM_RowsAffected() override { return active().RowsAffected(); }
   TSqlDialect QM_Dialect() override { return active().GetDialect(); }
   std::string QM_ConnectionName() override { return active().ConnectionName(); }
+  void LockRecords(const std::string& table, const std::string& ids, const std::string& keyField,
+                   const std::string& dateField) override {
+    LockRecordsOf(active(), table, ids, keyField, dateField);
+  }
 
  protected:
   void DoFinalize() override {
@@ -54,6 +62,24 @@ class THostQueryManager : public TBaseObject, public virtual IQueryManager {
 };
 
 }  // namespace
+
+void LockRecordsOf(TQueryManager& qm, const std::string& table, const std::string& ids, const std::string& keyField,
+                   const std::string& dateField) {
+  std::vector<std::int64_t> keys;
+  for (const std::string& item : Split(ids, ',', true)) {
+    std::int64_t key = 0;
+    const auto r = std::from_chars(item.data(), item.data() + item.size(), key);
+    if (item.empty() || r.ec != std::errc() || r.ptr != item.data() + item.size())
+      throw EIllegalArgumentException("LockRecords", "", "перечень идентификаторов \"" + ids +
+                                                            "\" должен быть списком целых чисел через запятую");
+    keys.push_back(key);
+  }
+  const bool plain = !dateField.empty() && std::all_of(dateField.begin(), dateField.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+  });
+  if (!plain) throw EIllegalArgumentException("LockRecords", "", "имя поля \"" + dateField + "\" не простой идентификатор");
+  qm.LockRows(table, keyField, keys);
+}
 
 Ptr<IQueryManager> NewHostQueryManager(const TQueryManager& over) {
   if (!over.Database()) throw EIllegalArgumentException("NewHostQueryManager", "", "нет базы данных");

@@ -42,6 +42,22 @@ struct IQueryManager : virtual IInterface {
   virtual std::string QM_ConnectionName() = 0;
 };
 
+// The record lock of a connection (answered by the server objects behind
+// the host's and the application servers' query managers): locks the rows
+// of table whose keyField is one of ids (integers separated by commas) in
+// the connection's open transaction. The table must be a plain identifier
+// naming a table of the connection and the list hold integers only; anything
+// else raises EIllegalArgumentException before any statement. A row another
+// user holds raises the database's error at once. dateField names the field
+// of the last change; it is checked as an identifier and not read.
+struct IRecordLocker : virtual IInterface {
+  virtual void LockRecords(const std::string& table, const std::string& ids, const std::string& keyField,
+                           const std::string& dateField) = 0;
+};
+// The lock above on a connection.
+void LockRecordsOf(TQueryManager& qm, const std::string& table, const std::string& ids, const std::string& keyField,
+                   const std::string& dateField);
+
 // The host's query manager over the database of a query manager of ours:
 // one query manager of its own on the same connection (so the statements
 // of the libraries never disturb the values and results of the project's

@@ -1,7 +1,5 @@
 #include "platform/host/IniFile.h"
 
-#include <iconv.h>
-
 #include <cerrno>
 #include <memory>
 
@@ -13,22 +11,6 @@
 namespace vt {
 
 namespace {
-
-// Converts between encodings; false when the text does not convert.
-bool convertText(const char* to, const char* from, const std::string& in, std::string& out) {
-  iconv_t cd = ::iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  std::unique_ptr<void, int (*)(iconv_t)> guard(cd, ::iconv_close);
-  out.clear();
-  std::string buf(in.size() * 4 + 16, '\0');
-  char* src = const_cast<char*>(in.data());
-  std::size_t srcLeft = in.size();
-  char* dst = buf.data();
-  std::size_t dstLeft = buf.size();
-  if (::iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1)) return false;
-  out.assign(buf.data(), buf.size() - dstLeft);
-  return true;
-}
 
 class TIniFile : public TBaseObject, public virtual IIniFile {
  public:
@@ -165,7 +147,7 @@ class TIniFile : public TBaseObject, public virtual IIniFile {
     }
     if (cp1251_) {
       std::string ansi;
-      if (!convertText("WINDOWS-1251", "UTF-8", text, ansi))
+      if (!Utf8ToCp1251(text, ansi))
         throw EIniFileError("TIniFile", "UpdateFile",
                             "файл \"" + fileName_ + "\" в кодировке windows-1251, а значения содержат символы вне неё");
       text = std::move(ansi);
@@ -187,7 +169,7 @@ class TIniFile : public TBaseObject, public virtual IIniFile {
     if (raw.size() >= 3 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) raw.erase(0, 3);
     if (!IsValidUtf8(raw)) {
       std::string utf;
-      if (!convertText("UTF-8", "WINDOWS-1251", raw, utf))
+      if (!Cp1251ToUtf8(raw, utf))
         throw EIniFileError("TIniFile", "Reload", "файл \"" + fileName_ + "\" не читается ни как UTF-8, ни как windows-1251");
       raw = std::move(utf);
       cp1251_ = true;

@@ -1,6 +1,8 @@
 #include "platform/servers/DataSetStream.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <stdexcept>
 
@@ -16,9 +18,34 @@ class TDataStream : public TBaseObject, public virtual IDataStream {
  public:
   explicit TDataStream(std::string bytes) : bytes_(std::move(bytes)) {}
   std::string ReadAll() override { return bytes_; }
+  std::size_t Read(void* buffer, std::size_t count) override {
+    if (pos_ >= bytes_.size() || count == 0) return 0;
+    const std::size_t n = std::min(count, bytes_.size() - pos_);
+    std::memcpy(buffer, bytes_.data() + pos_, n);
+    pos_ += n;
+    return n;
+  }
+  std::size_t Write(const void* data, std::size_t count) override {
+    if (count == 0) return 0;
+    if (pos_ + count > bytes_.size()) bytes_.resize(pos_ + count);
+    std::memcpy(bytes_.data() + pos_, data, count);
+    pos_ += count;
+    return count;
+  }
+  std::int64_t Seek(std::int64_t offset, int origin) override {
+    std::int64_t base = origin == 1 ? static_cast<std::int64_t>(pos_) : origin == 2 ? Size() : 0;
+    pos_ = static_cast<std::size_t>(std::clamp<std::int64_t>(base + offset, 0, Size()));
+    return static_cast<std::int64_t>(pos_);
+  }
+  std::int64_t Size() override { return static_cast<std::int64_t>(bytes_.size()); }
+  void SetSize(std::int64_t size) override {
+    bytes_.resize(static_cast<std::size_t>(std::max<std::int64_t>(size, 0)));
+    pos_ = std::min(pos_, bytes_.size());
+  }
 
  private:
   std::string bytes_;
+  std::size_t pos_ = 0;
 };
 
 char typeCode(TDbFieldType t) {

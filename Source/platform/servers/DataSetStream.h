@@ -8,6 +8,7 @@
 //            "\t", "\n", "\r" stand for themselves in texts
 // Dates are day numbers, floats in the C locale with full precision.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,27 @@
 
 namespace vt {
 
-// A read-only stream of bytes.
+// A stream of bytes with a position: read whole or in pieces from the
+// position, written at the position (growing the stream), sized and
+// positioned.
 struct IDataStream : virtual IInterface {
+  // Every byte of the stream (the position is not moved).
   virtual std::string ReadAll() = 0;
+  // Up to count bytes from the position, which moves past them; fewer at
+  // the end, none past it.
+  virtual std::size_t Read(void* buffer, std::size_t count) = 0;
+  // Writes the bytes at the position, which moves past them; answers the
+  // count written.
+  virtual std::size_t Write(const void* data, std::size_t count) = 0;
+  // Origin 0 the start, 1 the position, 2 the end; answers the new
+  // position (kept within 0 and the size).
+  virtual std::int64_t Seek(std::int64_t offset, int origin) = 0;
+  virtual std::int64_t Size() = 0;
+  // Cuts or extends (with zero bytes) the stream; the position stays within.
+  virtual void SetSize(std::int64_t size) = 0;
 };
-Ptr<IDataStream> NewDataStream(std::string bytes);
+// A stream in memory over the bytes, positioned at its start.
+Ptr<IDataStream> NewDataStream(std::string bytes = {});
 
 // The rows of a dataset's view as a stream text: column k is field k of
 // rows (a dataset loaded from a select of those columns).

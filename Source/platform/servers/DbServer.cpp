@@ -9,6 +9,7 @@
 #include "platform/automation/DispatchBinding.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Database.h"
+#include "platform/host/HostQueryManager.h"
 #include "platform/servers/AppServer.h"
 #include "platform/text/Text.h"
 
@@ -29,7 +30,11 @@ namespace {
 
 const DispInterface& DbServerInterface();
 
-class TDbServer : public TBaseObject, public TDispatchImpl, public virtual IDbServer, public virtual IAppServer {
+class TDbServer : public TBaseObject,
+                  public TDispatchImpl,
+                  public virtual IDbServer,
+                  public virtual IAppServer,
+                  public virtual IRecordLocker {
  public:
   explicit TDbServer(std::string progId) : TDispatchImpl(DbServerInterface()), progId_(std::move(progId)) {}
   ~TDbServer() override {
@@ -99,6 +104,12 @@ class TDbServer : public TBaseObject, public TDispatchImpl, public virtual IDbSe
   }
   bool AS_InTransaction() override { return qm_ && db_->InTransaction(); }
   std::string AS_ConnectionName() override { return db_ ? db_->Settings().Database : progId_; }
+
+  // IRecordLocker: in the transaction of the server's connection.
+  void LockRecords(const std::string& table, const std::string& ids, const std::string& keyField,
+                   const std::string& dateField) override {
+    LockRecordsOf(active(), table, ids, keyField, dateField);
+  }
 
  protected:
   std::string ErrorSource() override { return progId_; }

@@ -13,6 +13,7 @@
 #include "platform/servers/AppServer.h"
 
 VT_INTERFACE_ID(vt::IQueryManager, "{6BBA10AF-F419-4920-A77B-B4E054093E43}")
+VT_INTERFACE_ID(vt::IRecordLocker, "{9AFD9A78-C331-46F5-B75C-B6F044261914}")
 
 namespace vt {
 

@@ -181,6 +181,7 @@ void RegisterOutsideServers(std::string workplaceRegistryFile) {
   RegisterDatabaseServer();
   RegisterDataService();
   RegisterWorkplaceAutoObject({}, std::move(workplaceRegistryFile));
+  RegisterLayerWPInstaller();
 }
 
 }  // namespace vt

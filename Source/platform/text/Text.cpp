@@ -6,6 +6,8 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <iconv.h>
+
 #include <memory>
 #include <mutex>
 
@@ -305,5 +307,26 @@ std::string TransliterateText(std::string_view s) {
   }
   return out;
 }
+
+namespace {
+// Converts between encodings; false when the text does not convert.
+bool convertText(const char* to, const char* from, std::string_view in, std::string& out) {
+  iconv_t cd = ::iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  std::unique_ptr<void, int (*)(iconv_t)> guard(cd, ::iconv_close);
+  out.clear();
+  std::string buf(in.size() * 4 + 16, '\0');
+  char* src = const_cast<char*>(in.data());
+  std::size_t srcLeft = in.size();
+  char* dst = buf.data();
+  std::size_t dstLeft = buf.size();
+  if (::iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1)) return false;
+  out.assign(buf.data(), buf.size() - dstLeft);
+  return true;
+}
+}  // namespace
+
+bool Utf8ToCp1251(std::string_view utf8, std::string& out) { return convertText("WINDOWS-1251", "UTF-8", utf8, out); }
+bool Cp1251ToUtf8(std::string_view ansi, std::string& out) { return convertText("UTF-8", "WINDOWS-1251", ansi, out); }
 
 }  // namespace vt

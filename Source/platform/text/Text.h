@@ -43,6 +43,12 @@ std::size_t Utf8Length(std::string_view s);
 std::string Utf8Copy(std::string_view s, std::size_t start, std::size_t count);  // 0-based
 bool IsValidUtf8(std::string_view s);
 
+// The one windows-1251 converter of the system (iconv). False when the text
+// holds a character outside the code page (or a byte that is no character
+// of it); out is then undefined.
+bool Utf8ToCp1251(std::string_view utf8, std::string& out);
+bool Cp1251ToUtf8(std::string_view ansi, std::string& out);
+
 // Latin transliteration of Russian text (Ж -> Zh, Щ -> Shch ...), other
 // characters kept.
 std::string TransliterateText(std::string_view s);
