@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "DravoTestSupport.h"
 #include "lib/com/CoreBaseModule.h"
 #include "lib/foundation/EntityLists.h"
 #include "platform/core/Exceptions.h"
@@ -23,30 +24,8 @@
 namespace vt {
 namespace {
 
-struct TRecorder : TBaseObject, virtual IDravoRegistrar {
-  std::vector<std::string> lines;
-  std::string failOn;
-  void add(const std::string& line) {
-    if (!failOn.empty() && line.rfind(failOn, 0) == 0) throw EBaseException("Registrar", "", "отказ регистратора");
-    lines.push_back(line);
-  }
-  void AddParam(const std::string& n, int t) override { add("  " + n + ":" + std::to_string(t)); }
-  void AddConst(const std::string& n, const Variant&, int) override { add("const " + n); }
-  void MapType(const std::string& n, int code, int parent, int r) override {
-    add("type " + n + " " + std::to_string(code) + " " + std::to_string(parent) + " " + std::to_string(r));
-  }
-  void MapIdent(const std::string& n, int id, int t, int a) override {
-    add("prop " + n + " " + std::to_string(id) + " " + std::to_string(t) + " " + std::to_string(a));
-  }
-  void MapIdent2(const std::string& n, int id, int t, int a, int counts) override {
-    add("method " + n + " " + std::to_string(id) + " " + std::to_string(t) + " " + std::to_string(a) + " " +
-        std::to_string(counts));
-  }
-  void MapIdent(const std::string& n, int id, int t, int a, int) override { MapIdent(n, id, t, a); }
-  int TypeIndex(const std::string&) override { return 0; }
-  void EditType(int, int) override {}
-  void AddComment(const std::string&) override {}
-};
+using dravotest::TContext;
+using dravotest::TRecorder;
 
 // Transcribed from the module's description: "method NAME ID RESULT
 // ASSIGNABLE COUNTS" with the parameters below it.
@@ -216,27 +195,6 @@ method ПолучитьПараметрыВКонтексте 5 2040 -1 257
 method Обновить 6 0 -1 0
 )";
 
-// A call context of the tests.
-struct TContext : IDravoCallContext {
-  Ptr<IInterface> self;
-  std::vector<Variant> params;
-  Variant value;
-  bool set = false;
-  IInterface* SelfObject() override { return self.get(); }
-  int ValueAsInteger() override { return value.AsInt(); }
-  void SetValueInteger(int v) override { value = Variant(v), set = true; }
-  std::string ValueAsString() override { return value.AsString(); }
-  void SetValueString(const std::string& v) override { value = Variant(v), set = true; }
-  void SetValueObject(IInterface* o) override { value = Variant(Ptr<IInterface>(o)), set = true; }
-  Variant Value() override { return value; }
-  void SetValue(const Variant& v) override { value = v, set = true; }
-  int ParamAsInteger(int i) override { return Param(i).AsInt(); }
-  std::string ParamAsString(int i) override { return Param(i).AsString(); }
-  Ptr<IInterface> ParamAsInterface(int i) override { return Param(i).IsInterface() ? Param(i).AsInterface() : nullptr; }
-  Variant Param(int i) override { return i < static_cast<int>(params.size()) ? params[i] : Variant(); }
-  int ParamCount() override { return static_cast<int>(params.size()); }
-};
-
 class CoreBaseModuleTest : public ::testing::Test {
  protected:
   Ptr<IDravoModule> module_ = Ptr<IDravoModule>(Make<TMainImpl>());
@@ -262,9 +220,7 @@ TEST_F(CoreBaseModuleTest, DeclarationAsTheRegistrarReceivesIt) {
   EXPECT_EQ(module_->ModuleID(), 20000);
   auto rec = Make<TRecorder>();
   module_->MapIdentifiers(rec.get());
-  std::string got;
-  for (const auto& l : rec->lines) got += l + "\n";
-  EXPECT_EQ(got, kExpected);
+  EXPECT_EQ(rec->Text(), kExpected);
   // Declared again, the same.
   auto again = Make<TRecorder>();
   module_->MapIdentifiers(again.get());

@@ -6,6 +6,7 @@
 #include "platform/automation/HostAdapters.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/db/Database.h"
 #include "platform/db/QueryManager.h"
 #include "platform/host/HostQueryManager.h"
 #include "platform/host/Project.h"
@@ -111,9 +112,10 @@ bool TLayersTransactionsManagerImpl::InvokeMethod(IDravoCallContext& c, int id, 
       }
       try {
         locker->LockRecords(c.ParamAsString(0), c.ParamAsString(1), "ID", "UpdateDate");
-      } catch (const EIllegalArgumentException&) {
-        throw;  // a table or list refused before any statement: not a lock conflict
-      } catch (const std::exception& e) {
+      } catch (const EDatabaseError& e) {
+        // The database refused the lock. A table or list refused before any
+        // statement, or a call outside a transaction, is no lock conflict
+        // and passes as it is.
         throw Exception(std::string(kLockedMessage) + "\r\n" + e.what());
       }
       return true;

@@ -615,7 +615,7 @@ void TQueryManager::LockRows(const std::string& table, const std::string& keyFie
   if (!db_->TableExists(table))
     throw EIllegalArgumentException("TQueryManager", "LockRows", "в базе данных нет таблицы " + table);
   if (!db_->InTransaction())
-    throw EDatabaseError("TQueryManager", "LockRows", "записи блокируются только внутри открытой транзакции");
+    throw EBaseException("TQueryManager", "LockRows", "записи блокируются только внутри открытой транзакции");
   std::vector<std::int64_t> wanted = keys;
   std::sort(wanted.begin(), wanted.end());
   wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());

@@ -211,8 +211,8 @@ class TQueryManager : public TImplQueryManager {
   // Locks the rows of table whose keyField is one of keys in the open
   // transaction (SELECT ... WITH LOCK). The table and the key field must be
   // plain identifiers and the table one of the database; else
-  // EIllegalArgumentException before any statement. Without an open
-  // transaction: EDatabaseError. Never waits for another transaction: a row
+  // EIllegalArgumentException before any statement; without an open
+  // transaction EBaseException. Never waits for another transaction: a row
   // another one holds (locked or changed) raises EDatabaseError with the
   // engine's text at once, and no row is locked then; rows this transaction
   // holds already stay held. Keys travel bound.

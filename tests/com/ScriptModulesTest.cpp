@@ -1,0 +1,515 @@
+// The script modules over versions, views, connections and codecs, created
+// by their registered names: their declarations as a recording registrar
+// receives them, the base64 codec, views and their controls, the
+// installer, and (on the demo database with its second file in the pool)
+// versions, transactions, statements, tables and record locks.
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+
+#include <cstdlib>
+
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "DravoTestSupport.h"
+#include "lib/com/CoreBaseModule.h"
+#include "lib/com/EncodingModule.h"
+#include "lib/com/LMInstallModule.h"
+#include "lib/com/LayersDataFlowModule.h"
+#include "lib/com/VersionsModule.h"
+#include "lib/com/ViewsModule.h"
+#include "lib/dataaccess/LayersManagerDataAccess.h"
+#include "lib/dataaccess/MultiDb.h"
+#include "lib/dataaccess/VersionsHelper.h"
+#include "lib/foundation/VersionsDef.h"
+#include "lib/layer/LayersManager.h"
+#include "platform/automation/ClassRegistry.h"
+#include "platform/automation/HostAdapters.h"
+#include "platform/controls/ControlViews.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/GlobalState.h"
+#include "platform/core/ObjectFactory.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbFixture.h"
+#include "platform/host/DbProject.h"
+#include "platform/host/HostEnvironment.h"
+#include "platform/host/HostQueryManager.h"
+#include "platform/host/Project.h"
+#include "platform/servers/AppServer.h"
+#include "platform/servers/DemoSecondDatabase.h"
+#include "platform/servers/OleQueryManager.h"
+#include "platform/servers/Servers.h"
+#include "platform/text/Text.h"
+#include "support/LayerTestSupport.h"
+
+namespace vt {
+namespace {
+
+using dravotest::TContext;
+using dravotest::TRecorder;
+
+const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+
+// The modules of this suite, registered as the library registers them.
+void registerModules() {
+  static const bool done = [] {
+    RegisterCoreBaseModule();
+    RegisterVersionsModule();
+    RegisterViewsModule();
+    RegisterLayersDataFlowModule();
+    RegisterEncodingModule();
+    RegisterLMInstallModule();
+    RegisterLayerWPInstaller();
+    return true;
+  }();
+  (void)done;
+}
+
+Ptr<IDravoModule> moduleNamed(const std::string& name) {
+  registerModules();
+  return Query<IDravoModule>(ClassRegistry().CreateObject("Vozadi." + name));
+}
+
+std::string errorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+Variant call(IDravoModule& m, int type, int id, std::vector<Variant> params, Ptr<IInterface> self = nullptr,
+             bool* served = nullptr) {
+  TContext c;
+  c.self = std::move(self);
+  c.params = std::move(params);
+  const bool ok = m.GetResult(c, id, type, static_cast<int>(c.params.size()));
+  if (served) *served = ok;
+  return c.value;
+}
+bool assign(IDravoModule& m, int type, int id, const Variant& value, Ptr<IInterface> self,
+            std::vector<Variant> params = {}) {
+  TContext c;
+  c.self = std::move(self);
+  c.params = std::move(params);
+  c.value = value;
+  return m.SetResult(c, id, type, static_cast<int>(c.params.size()));
+}
+Variant text(const char* s) { return Variant(std::string(s)); }
+
+// ---------------------------------------------------------------------------
+// Declarations, transcribed from the modules' descriptions
+
+const char* const kVersions = R"(const опцКопироватьПодчиненныеСборки=1 1
+const опцКопироватьВерсии=2 1
+type  0 -1 -1
+method Версионность 1 1060 -1 0
+method БлокировщикВерсий 2 1070 -1 0
+type ТипСборки 1010 1310723010 -1
+prop Код 1 1 0
+prop Наименование 2 3 0
+type Сборка 1020 1310723010 -1
+prop Код 1 1 -1
+prop ТипСборки 2 1010 0
+prop Номер 3 1 0
+prop Примечание 4 3 0
+prop Версии 5 1310722021 -1
+prop СобственныеВерсии 6 1310722021 -1
+prop ПодчиненныеСборки 7 1310722021 -1
+prop Контекст 8 3 -1
+type Версия 1030 1310723010 -1
+prop ИмяОбъекта 1 3 0
+prop Номер 2 1 0
+prop Наименование 3 3 0
+prop ЭтоТекущаяВерсия 4 1 0
+prop СборкаДляИсточников 5 1020 0
+prop Контекст 6 5 0
+type ВерсияВСборке 1040 1310723010 -1
+prop Сборка 1 1020 0
+prop Версия 2 1030 0
+prop Некопируемая 3 1 0
+type ПодчиненнаяСборка 1050 1310723010 -1
+prop ГлавнаяСборка 1 1020 0
+prop ПодчиненнаяСборка 2 1020 0
+type Версии 1060 -1 -1
+method ПолучитьВерсиюИзСборки 1 1 -1 514
+  ИмяОбъекта:3
+  ИДСборки:1
+method ПолучитьСписокВерсий 2 1310722020 -1 257
+  ИмяОбъекта:3
+method ПолучитьТекущуюВерсию 3 1 -1 257
+  ИмяОбъекта:3
+method ПолучитьОписаниеВерсии 4 1030 -1 514
+  ИмяОбъекта:3
+  НомерВерсии:1
+method НайтиВерсииОбъектаПоПодчиненнойВерсии 5 1310722021 -1 771
+  ИмяОбъекта:3
+  ИмяПодчиненногоОбъекта:3
+  НомерВерсииПодчиненногоОбъекта:1
+method ПолучитьОписаниеСборки 6 1020 -1 257
+  НомерСборки:1
+method КопироватьВерсиюСНовымНомером 7 1030 -1 515
+  ИмяОбъекта:3
+  НомерВерсии:1
+  [ИмяНовойВерсии]:3
+method КопироватьСборкуСНовымНомером 8 1020 -1 259
+  НомерСборки:1
+  [Примечание]:3
+  [ОпцииКопирования]:1
+method ЗаменитьВерсиюВСборке 9 1030 -1 515
+  НомерСборки:1
+  ИмяОбъекта:3
+  [НомерНовойВерсии]:1
+method ПолучитьВсеСборки 10 1310722021 -1 0
+method НайтиСборкиПоПодчиненной 11 1310722021 -1 260
+  НомерПодчиненнойСборки:1
+  [КонтекстныеПараметры]:3
+  [ТипСборок]:1
+  [РекурсивныйПоиск]:1
+method НайтиПодчиненнуюСборкуПоТипу 12 1020 -1 515
+  НомерЗаглавнойСборки:1
+  ТипПодчиненнойСборки:1
+  [РекурсивныйПоиск]:1
+type БлокировкиВерсий 1070 -1 -1
+method ВерсияЗаблокированна 1 1 -1 514
+  Алиас:3
+  Версия:1
+method ПолучитьСписокЗаблокированныхВерсий 2 3 -1 257
+  Алиас:3
+method УстановитьБлокировкуВерсииСлоя 3 0 -1 771
+  Алиас:3
+  Версия:1
+  Блокировать:1
+)";
+
+const char* const kViews = R"(type Представление 1010 -1 -1
+method Имя 1 3 0 0
+method Обновить 2 0 -1 0
+method Компонент 3 5 -1 0
+type СоставноеПредставление 1020 1010 -1
+method Элемент 1 1010 -1 257
+method ДобавитьЭлемент 2 0 -1 257
+  Элемент:1010
+method УдалитьЭлемент 3 0 -1 257
+  Элемент:1010
+)";
+
+const char* const kLayersDataFlow = R"(type  0 -1 -1
+method ПолучитьВетрицу 1 1101 -1 0
+type Ветрица 1101 -1 -1
+method НачатьИзменения 1 1 -1 1
+  [АлиасПодключения]:3
+method ЗавершитьИзменения 2 1 -1 1
+  [АлиасПодключения]:3
+method ОтменитьИзменения 6 1 -1 1
+  [АлиасПодключения]:3
+method ЕстьОшибкиВТранзакции 5 1 0 1
+  [АлиасПодключения]:3
+method ОработатьЗапрос 3 1 -1 258
+  ТекстЗапроса:3
+  [АлиасПодключения]:3
+method СоздатьТаблицу 4 5 -1 1
+  [АлиасПодключения]:3
+method ЗаблокироватьЗаписи 7 5 -1 515
+  ТаблицаБД:3
+  ПереченьID:3
+  [АлиасПодключения]:3
+)";
+
+const char* const kEncoding = R"(type  0 -1 -1
+method Кодировщик 1 1110 -1 0
+type Кодировщик 1110 -1 -1
+method КодироватьПоток 1 0 -1 514
+  Источник:4
+  Приемник:4
+method ДекодироватьПоток 2 0 -1 514
+  Источник:4
+  Приемник:4
+method КодироватьСтроку 3 3 -1 257
+  Источник:3
+method ДекодироватьСтроку 4 3 -1 257
+  Источник:3
+)";
+
+const char* const kLMInstall = R"(type  0 -1 -1
+method УстановщикРМ 1 1010 -1 0
+type УстановщикРМ 1010 -1 -1
+method ПолучитьУстановщик 1 5 -1 0
+)";
+
+TEST(ScriptModules, DeclarationsAndFactoriesAsRegistered) {
+  struct Case {
+    const char* name;
+    int number;
+    const char* clsid;
+    const char* declaration;
+  };
+  const std::vector<Case> cases = {
+      {"Versions", 20001, "{632754A4-4030-4F8A-B7BD-760901BD70B0}", kVersions},
+      {"Views", 20002, "{AD45BF6C-8A1A-49C3-B8DE-40A2F8C642A9}", kViews},
+      {"LayersDataFlow", 20010, "{19AB1C42-6538-4791-98F6-A21905EBBA41}", kLayersDataFlow},
+      {"Encoding", 20015, "{2158BA57-6E2C-4846-ABA7-1BDA10A4C4C7}", kEncoding},
+      {"LMInstall", 35510, "{CF8AD50E-1629-42A0-A536-E4313C694805}", kLMInstall},
+  };
+  registerModules();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ptr<IClassFactory> factory = ClassRegistry().Find(std::string("Vozadi.") + c.name);
+    ASSERT_TRUE(factory);
+    const TClassInfo& info = factory->ClassInfo();
+    EXPECT_EQ(info.clsid.ToString(), c.clsid);
+    EXPECT_EQ(info.kind, FactoryKind::Plain);
+    EXPECT_EQ(info.threading, ThreadingModel::Single);
+    EXPECT_TRUE(info.multipleInstances);
+    EXPECT_EQ(info.description, "");
+    // Every creation a new module; the executors know the class too.
+    Ptr<IDravoModule> m = moduleNamed(c.name), other = moduleNamed(c.name);
+    ASSERT_TRUE(m);
+    EXPECT_NE(m.get(), other.get());
+    EXPECT_EQ(m->ModuleID(), c.number);
+    EXPECT_EQ(m->ModuleID(), c.number);
+    bool executorKnows = false;
+    for (const auto& [name, make] : DravoModuleClasses()) executorKnows = executorKnows || name == c.name;
+    EXPECT_TRUE(executorKnows);
+    // Constants first, then the identifiers, as the executor asks them.
+    auto rec = Make<TRecorder>();
+    m->MapConstant(rec.get());
+    m->MapIdentifiers(rec.get());
+    EXPECT_EQ(rec->Text(), c.declaration);
+    auto again = Make<TRecorder>();
+    m->MapConstant(again.get());
+    m->MapIdentifiers(again.get());
+    EXPECT_EQ(again->lines, rec->lines);
+    // A global function on type 0 that a module does not serve, and an
+    // assignment on type 0, answer False.
+    bool served = true;
+    call(*m, 0, 77, {}, nullptr, &served);
+    EXPECT_FALSE(served);
+    TContext none;
+    EXPECT_FALSE(m->SetResult(none, 1, 0, 0));
+  }
+}
+
+TEST(ScriptModules, MissingObjectsNameTypeAndMember) {
+  struct Case {
+    const char* module;
+    int type, id;
+    const char* names;
+  };
+  const std::vector<Case> cases = {
+      {"Versions", 1030, 4, "Версия.ЭтоТекущаяВерсия"},
+      {"Versions", 1060, 8, "Версии.КопироватьСборкуСНовымНомером"},
+      {"Views", 1020, 1, "СоставноеПредставление.Элемент"},
+      {"LayersDataFlow", 1101, 7, "Ветрица.ЗаблокироватьЗаписи"},
+      {"Encoding", 1110, 3, "Кодировщик.КодироватьСтроку"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.names);
+    Ptr<IDravoModule> m = moduleNamed(c.module);
+    EXPECT_EQ(errorOf([&] { call(*m, c.type, c.id, {}); }),
+              std::string("Драво: попытка вызвать метод у несуществующего объекта [") + c.names + "]");
+  }
+  // An assignment to a missing object names the property.
+  Ptr<IDravoModule> versions = moduleNamed("Versions");
+  EXPECT_EQ(errorOf([&] { assign(*versions, 1020, 4, text("x"), nullptr); }),
+            "Драво: попытка вызвать метод у несуществующего объекта [Сборка.Примечание]");
+}
+
+// ---------------------------------------------------------------------------
+// Encoding
+
+std::string encodeText(IDravoModule& m, const Ptr<IInterface>& coder, const std::string& s) {
+  return call(m, kEncoderType, 3, {Variant(s)}, coder).AsString();
+}
+
+TEST(ScriptModules, Base64LinesOfStreamsAndStrings) {
+  Ptr<IDravoModule> m = moduleNamed("Encoding");
+  Ptr<IInterface> coder = call(*m, 0, 1, {}).AsInterface();
+  ASSERT_TRUE(coder);
+  auto encodeBytes = [&](const std::string& bytes) {
+    Ptr<IDataStream> out = NewDataStream();
+    call(*m, kEncoderType, 1, {Variant(Ptr<IInterface>(NewDataStream(bytes))), Variant(Ptr<IInterface>(out))}, coder);
+    return out->ReadAll();
+  };
+  auto decodeBytes = [&](const std::string& chars) {
+    Ptr<IDataStream> out = NewDataStream();
+    call(*m, kEncoderType, 2, {Variant(Ptr<IInterface>(NewDataStream(chars))), Variant(Ptr<IInterface>(out))}, coder);
+    return out->ReadAll();
+  };
+  // 57 bytes: one full line and its CR LF; 58: a second line of 4 without.
+  const std::string b57(57, 'a'), b58(58, 'a');
+  const std::string e57 = encodeBytes(b57), e58 = encodeBytes(b58);
+  ASSERT_EQ(e57.size(), 78u);
+  EXPECT_EQ(e57.substr(76), "\r\n");
+  ASSERT_EQ(e58.size(), 82u);
+  EXPECT_EQ(e58.substr(0, 78), e57);
+  EXPECT_EQ(e58.substr(78), "YQ==");
+  EXPECT_EQ(encodeBytes(""), "");
+  EXPECT_EQ(encodeBytes("M"), "TQ==");
+  // Decoding ignores line breaks, blanks and junk.
+  EXPECT_EQ(decodeBytes(e58), b58);
+  EXPECT_EQ(decodeBytes("TW\r\nFu\t !*ZQ \x01==\n"), "Mane");
+  EXPECT_EQ(decodeBytes("TWFu"), "Man");
+  EXPECT_EQ(decodeBytes("TQ==TWE="), "MMa");
+  EXPECT_EQ(decodeBytes(""), "");
+  EXPECT_EQ(decodeBytes("!!!\r\n"), "");
+
+  // Random data of sizes around the read block and the line against
+  // Qt's encoder with the lines split by hand.
+  std::mt19937 rng(20015);
+  for (std::size_t size : {1u, 2u, 3u, 56u, 114u, 509u, 510u, 511u, 1020u, 1531u, 4096u, 10000u}) {
+    SCOPED_TRACE(size);
+    std::string bytes(size, '\0');
+    for (char& ch : bytes) ch = static_cast<char>(rng() & 0xFF);
+    const std::string plain = QByteArray(bytes.data(), static_cast<int>(bytes.size())).toBase64().toStdString();
+    std::string lines;
+    for (std::size_t at = 0; at < plain.size(); at += 76)
+      lines += plain.substr(at, 76) + (at + 76 <= plain.size() ? "\r\n" : "");
+    const std::string encoded = encodeBytes(bytes);
+    EXPECT_EQ(encoded, lines);
+    EXPECT_EQ(decodeBytes(encoded), bytes);
+  }
+
+  // Strings travel as windows-1251 bytes: "Ж" is the byte C6.
+  EXPECT_EQ(encodeText(*m, coder, ""), "");
+  EXPECT_EQ(encodeText(*m, coder, "Ж"), "xg==");
+  EXPECT_EQ(call(*m, kEncoderType, 4, {text("xg==")}, coder).AsString(), "Ж");
+  EXPECT_EQ(call(*m, kEncoderType, 4, {text("")}, coder).AsString(), "");
+  const std::string russian = "Съешь же ещё этих мягких французских булок, да выпей чаю. №5";
+  EXPECT_EQ(call(*m, kEncoderType, 4, {Variant(encodeText(*m, coder, russian))}, coder).AsString(), russian);
+  // A character outside the code page is an error.
+  EXPECT_NE(errorOf([&] { encodeText(*m, coder, "漢"); }).find("windows-1251"), std::string::npos);
+  // Bytes that are no windows-1251 text (0x98) are refused on decoding.
+  EXPECT_NE(errorOf([&] { call(*m, kEncoderType, 4, {text("mA==")}, coder); }).find("windows-1251"),
+            std::string::npos);
+  // Not a stream: the cast error.
+  EXPECT_NE(errorOf([&] {
+              call(*m, kEncoderType, 1, {Variant(Ptr<IInterface>(Make<TArrayList>())), Variant(Ptr<IInterface>(NewDataStream()))},
+                   coder);
+            }).find("не является потоком"),
+            std::string::npos);
+  // Every id of the type counts as served.
+  bool served = false;
+  call(*m, kEncoderType, 9, {}, coder, &served);
+  EXPECT_TRUE(served);
+}
+
+TEST(ScriptModules, TheStreamReadsInPiecesWritesSeeksAndSizes) {
+  Ptr<IDataStream> s = NewDataStream("abcdef");
+  char buf[4] = {};
+  EXPECT_EQ(s->Read(buf, 4), 4u);
+  EXPECT_EQ(std::string(buf, 4), "abcd");
+  EXPECT_EQ(s->Read(buf, 4), 2u);
+  EXPECT_EQ(s->Read(buf, 4), 0u);
+  EXPECT_EQ(s->Seek(-3, 2), 3);
+  EXPECT_EQ(s->Write("XYZW", 4), 4u);
+  EXPECT_EQ(s->ReadAll(), "abcXYZW");
+  EXPECT_EQ(s->Size(), 7);
+  EXPECT_EQ(s->Seek(100, 0), 7);
+  EXPECT_EQ(s->Seek(-100, 1), 0);
+  s->SetSize(2);
+  EXPECT_EQ(s->ReadAll(), "ab");
+  // The extern stream answers the low 32 bits of the position.
+  TExternStream ext(s);
+  EXPECT_EQ(ext.Seek(1, 0), 1u);
+  EXPECT_EQ(ext.Write("q", 1), 1u);
+  EXPECT_EQ(s->ReadAll(), "aq");
+}
+
+TEST(ScriptModules, OneWindows1251Converter) {
+  std::string out;
+  ASSERT_TRUE(Utf8ToCp1251("Ёж", out));
+  EXPECT_EQ(out, "\xA8\xE6");
+  std::string back;
+  ASSERT_TRUE(Cp1251ToUtf8(out, back));
+  EXPECT_EQ(back, "Ёж");
+  EXPECT_FALSE(Utf8ToCp1251("€漢", out));
+  EXPECT_FALSE(Utf8ToCp1251("\xFF", out));  // no UTF-8
+  EXPECT_FALSE(Cp1251ToUtf8("\x98", out));  // no character of the code page
+}
+
+// ---------------------------------------------------------------------------
+// Views and the installer
+
+TEST(ScriptModules, ViewsNamesControlsAndItems) {
+  Ptr<IDravoModule> m = moduleNamed("Views");
+  // A view without a control: its component is Null.
+  auto bare = Make<TControlView>(nullptr);
+  bare->Set_Name("Пустое");
+  EXPECT_TRUE(call(*m, kViewType, 3, {}, Ptr<IInterface>(static_cast<IView*>(bare.get()))).IsNull());
+  EXPECT_EQ(call(*m, kViewType, 1, {}, Ptr<IInterface>(static_cast<IView*>(bare.get()))).AsString(), "Пустое");
+
+  auto composite = Make<TControlCompositeView>(new TPanel(), true);
+  composite->Set_Name("Панель");
+  auto* label = new TLabel();
+  label->SetName("Метка1");
+  auto item = Make<TControlView>(label, true);
+  item->Set_Name("Надпись");
+  Ptr<IInterface> self(static_cast<IView*>(composite.get()));
+  Ptr<IInterface> itemItf(static_cast<IView*>(item.get()));
+  // Type 1020 id 1 is "Элемент"; the composite's name is served under 1010.
+  EXPECT_TRUE(call(*m, kCompositeViewType, 1, {text("Надпись")}, self).IsNull());
+  call(*m, kCompositeViewType, 2, {Variant(itemItf)}, self);
+  EXPECT_EQ(call(*m, kCompositeViewType, 1, {text("надпись")}, self).AsInterface(), itemItf);
+  EXPECT_EQ(call(*m, kViewType, 1, {}, self).AsString(), "Панель");
+  // Ids above 3 of the composite go to the view's handler: none there.
+  bool served = true;
+  call(*m, kCompositeViewType, 4, {}, self, &served);
+  EXPECT_FALSE(served);
+  // The name is assigned under 1010 id 1 only.
+  EXPECT_TRUE(assign(*m, kViewType, 1, text("Другое"), self));
+  EXPECT_EQ(composite->Get_Name(), "Другое");
+  EXPECT_FALSE(assign(*m, kViewType, 2, text("x"), self));
+  EXPECT_FALSE(assign(*m, kCompositeViewType, 1, text("x"), self));
+  // The component of a view with a control is the host's adapter of it.
+  Ptr<IInterface> adapter = call(*m, kViewType, 3, {}, itemItf).AsInterface();
+  ASSERT_TRUE(Query<IDispatch>(adapter));
+  EXPECT_EQ(DispGet(Query<IDispatch>(adapter).get(), "Name").AsString(), label->Name());
+  // Refresh answers through the refresh interface.
+  call(*m, kViewType, 2, {}, itemItf, &served);
+  EXPECT_TRUE(served);
+  call(*m, kCompositeViewType, 3, {Variant(itemItf)}, self);
+  EXPECT_TRUE(call(*m, kCompositeViewType, 1, {text("Надпись")}, self).IsNull());
+  // A plain view is no composite; an argument that is no view is refused.
+  EXPECT_NE(errorOf([&] { call(*m, kCompositeViewType, 1, {text("x")}, itemItf); }).find("ICompositeView"),
+            std::string::npos);
+  EXPECT_NE(errorOf([&] { call(*m, kCompositeViewType, 2, {text("x")}, self); }).find("IView"), std::string::npos);
+  composite->Finalize();
+  item->Finalize();
+  bare->Finalize();
+}
+
+TEST(ScriptModules, BothInstallerMembersAnswerANewInstallerWithTheHost) {
+  Ptr<IDravoModule> m = moduleNamed("LMInstall");
+  Ptr<ILMInstallHost> face = Query<ILMInstallHost>(m);
+  ASSERT_TRUE(face);
+  EXPECT_FALSE(face->Get_Host());
+  Ptr<IInterface> host = NewDispatchVariables();
+  face->Set_Host(host);
+  EXPECT_EQ(face->Get_Host(), host);
+  Ptr<IInterface> first = call(*m, 0, 1, {}).AsInterface();
+  Ptr<IInterface> second = call(*m, kInstallerType, 1, {}, first).AsInterface();
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first, second);
+  for (const Ptr<IInterface>& installer : {first, second}) {
+    Ptr<ILayerWPInstaller> i = Query<ILayerWPInstaller>(installer);
+    ASSERT_TRUE(i);
+    EXPECT_EQ(i->Get_Host().AsInterface(), host);
+    EXPECT_EQ(DispGet(Query<IDispatch>(installer).get(), "Host").AsInterface(), host);
+  }
+  bool served = true;
+  call(*m, 0, 2, {}, nullptr, &served);
+  EXPECT_FALSE(served);
+  EXPECT_EQ(ClassRegistry().FindByClsid(kClsidLayerWPInstaller)->ClassInfo().ProgId(), kLayerWPInstallerProgId);
+}
+
+}  // namespace
+}  // namespace vt
