@@ -5,7 +5,7 @@
 # is committed stays; rows another program holds are refused with the lock
 # message and the engine's text, other rows lock, and the held rows lock
 # once the other program lets go. A table name or list that is not plain
-# is refused.
+# is refused. The base64 codec encodes a text as its windows-1251 bytes.
 # Usage: dataflow_script_test.sh VANTOR WORKDIR
 set -u
 vantor=$1
@@ -49,6 +49,12 @@ if (Отменить) ветрица.ОтменитьИзменения("Дем�
 Заблокировано = "да";
 ветрица.ОтменитьИзменения("ДемоВторая");
 ветрица.ЗавершитьИзменения("ДемоВторая");
+</entry>
+			<entry name="Кодировщик" kind="7">var к = Кодировщик();
+Код = к.КодироватьСтроку(Текст);
+Обратно = к.ДекодироватьСтроку(Код + "\r\n");
+var у = УстановщикРМ();
+Установщик = у &amp;&amp; у.ПолучитьУстановщик() &amp;&amp; у.Host === null ? "есть" : "нет";
 </entry>
 		</node>
 	</node>
@@ -100,6 +106,15 @@ rm -f "$fifo"
 
 out=$(run '%root%\Сценарии\Блокировка' Таблица=LayerData Перечень="$ids" 2>&1) || fail "the released rows were not locked: $out"
 echo "$out" | grep -q "^Заблокировано = да$" || fail "released rows: $out"
+
+# The codec and the installer in a script.
+out=$(run '%root%\Сценарии\Кодировщик' Текст="Ёжик в тумане") || fail "codec macro exited $?: $out"
+echo "$out"
+echo "$out" | grep -q "^Код = qObo6iDiIPLz7ODt5Q==$" || fail "windows-1251 base64: $out"
+echo "$out" | grep -q "^Обратно = Ёжик в тумане$" || fail "decoded: $out"
+echo "$out" | grep -q "^Установщик = есть$" || fail "installer: $out"
+err=$(run '%root%\Сценарии\Кодировщик' Текст="漢字" 2>&1 >/dev/null) && fail "a text outside windows-1251 was encoded"
+echo "$err" | grep -q "windows-1251" || fail "outside the code page: $err"
 
 # Not a plain table or list: refused before any statement.
 for args in "Таблица=LayerData;drop Перечень=$first" "Таблица=NoSuchTable Перечень=$first" "Таблица=LayerData Перечень=1)or(1=1"; do
