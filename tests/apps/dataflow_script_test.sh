@@ -5,7 +5,8 @@
 # is committed stays; rows another program holds are refused with the lock
 # message and the engine's text, other rows lock, and the held rows lock
 # once the other program lets go. A table name or list that is not plain
-# is refused. The base64 codec encodes a text as its windows-1251 bytes.
+# is refused. The base64 codec encodes a text as its windows-1251 bytes;
+# the versions helper copies an assembly with its versions.
 # Usage: dataflow_script_test.sh VANTOR WORKDIR
 set -u
 vantor=$1
@@ -55,6 +56,14 @@ if (Отменить) ветрица.ОтменитьИзменения("Дем�
 Обратно = к.ДекодироватьСтроку(Код + "\r\n");
 var у = УстановщикРМ();
 Установщик = у &amp;&amp; у.ПолучитьУстановщик() &amp;&amp; у.Host === null ? "есть" : "нет";
+</entry>
+			<entry name="Версии" kind="7">var в = Версионность();
+Текущая = в.ПолучитьТекущуюВерсию("Демо.ПланРасходов");
+Заблокированные = БлокировщикВерсий().ПолучитьСписокЗаблокированныхВерсий("Демо.ПланРасходов");
+var сборка = в.ПолучитьОписаниеСборки(1001);
+Исходная = сборка.Номер + " " + сборка.Примечание;
+var копия = в.КопироватьСборкуСНовымНомером(1001, "Копия", опцКопироватьВерсии);
+Копия = копия.Код + " " + копия.Номер + " " + копия.Примечание;
 </entry>
 		</node>
 	</node>
@@ -115,6 +124,15 @@ echo "$out" | grep -q "^Обратно = Ёжик в тумане$" || fail "dec
 echo "$out" | grep -q "^Установщик = есть$" || fail "installer: $out"
 err=$(run '%root%\Сценарии\Кодировщик' Текст="漢字" 2>&1 >/dev/null) && fail "a text outside windows-1251 was encoded"
 echo "$err" | grep -q "windows-1251" || fail "outside the code page: $err"
+
+# Versions, the locker and a copy of an assembly with its versions.
+out=$(run '%root%\Сценарии\Версии') || fail "versions macro exited $?: $out"
+echo "$out"
+echo "$out" | grep -q "^Текущая = 2$" || fail "current version: $out"
+echo "$out" | grep -q "^Заблокированные = 1$" || fail "locked versions: $out"
+echo "$out" | grep -q "^Копия = 1003 3 Копия$" || fail "copy: $out"
+out=$("$vantor" --db "$db" versions Демо.ПланРасходов) || fail "versions exited $?"
+echo "$out" | grep -q "^3 .*1003" || fail "the copied version is not listed: $out"
 
 # Not a plain table or list: refused before any statement.
 for args in "Таблица=LayerData;drop Перечень=$first" "Таблица=NoSuchTable Перечень=$first" "Таблица=LayerData Перечень=1)or(1=1"; do
