@@ -23,9 +23,12 @@ bool g_started = false;
 void RegisterComClasses() {
   vt::RegisterComProbe(kServerName, vt::TGuid::Parse("{7D3E1A54-96B4-4C0F-A8E1-3B5F2D9C6A70}"));
   vt::vz::RegisterLayersManClasses();
-  vt::RegisterCoreBaseModule();
+  // The executors ask the modules in this order for the type of an object
+  // that comes without a declared one: the version entities of "Versions"
+  // (entities of CoreBase's kind with members of their own) before CoreBase.
   vt::RegisterVersionsModule();
   vt::RegisterViewsModule();
+  vt::RegisterCoreBaseModule();
   vt::RegisterLayersDataFlowModule();
   vt::RegisterEncodingModule();
   vt::RegisterLMInstallModule();
