@@ -360,10 +360,10 @@ class TNativeSelect {
     out->sqlvar[0].sqlscale = 0;
     out->sqlvar[0].sqldata = reinterpret_cast<char*>(&value);
     out->sqlvar[0].sqlind = &ind;
-    check(isc_dsql_execute(st, tr_, &stmt_, SQL_DIALECT_V6, n ? in : nullptr));
+    check(isc_dsql_execute(st, tr_, &stmt_, SQLDA_VERSION1, n ? in : nullptr));
     std::vector<std::int64_t> rows;
     for (;;) {
-      const ISC_STATUS rc = isc_dsql_fetch(st, &stmt_, SQL_DIALECT_V6, out);
+      const ISC_STATUS rc = isc_dsql_fetch(st, &stmt_, SQLDA_VERSION1, out);
       if (rc == 100) break;
       check(rc);
       if (ind >= 0) rows.push_back(value);
@@ -393,7 +393,8 @@ bool TDatabase::TableExists(const std::string& name) {
   bool found = false;
   try {
     found = !TNativeSelect(&be->dbhp_, &tr)
-                 .Run("select 1 from rdb$relations where rdb$relation_name = ? and coalesce(rdb$system_flag, 0) = 0",
+                 .Run("select 1 from rdb$relations where rdb$relation_name = ? and rdb$view_blr is null "
+                      "and coalesce(rdb$system_flag, 0) = 0",
                       {}, &upper)
                  .empty();
   } catch (...) {

@@ -51,8 +51,8 @@ class TDatabase : public TBaseObject {
   // goes to the engine untouched (PSQL ":variables" included).
   void ExecuteImmediate(const std::string& sql);
   // Whether a table (a plain identifier, see IsPlainSqlIdentifier) of that
-  // name is one of the database's own tables; read in a transaction of its
-  // own.
+  // name is one of the database's own tables (no view, no system table);
+  // read in a transaction of its own.
   bool TableExists(const std::string& name);
   // Runs a select ... with lock whose "?" marks take keys, in a transaction
   // of its own that never waits and is rolled back at once: raises
