@@ -103,6 +103,8 @@ class ScriptModulesDbTest : public ::testing::Test {
              "(8179035, 99000112, 'Тест.ДваТекущих', 2, 'Д2', 1)",
          })
       exec(path_, sql);
+    // A view of the second file: no table to lock.
+    exec(second_, "create view VLayerData as select ID from LayerData");
   }
   static void TearDownTestSuite() {
     std::remove(path_.c_str());
@@ -407,6 +409,7 @@ TEST_F(ScriptModulesDbTest, LockArgumentsAreRefusedBeforeAnyStatement) {
       {"ТаблицаНет", "1", "не простой идентификатор"},
       {"NoSuchTable", "1", "нет таблицы NoSuchTable"},
       {"rdb$relations", "1", "нет таблицы rdb$relations"},
+      {"VLayerData", "1", "нет таблицы VLayerData"},
       {"LayerData", "", "списком целых чисел"},
       {"LayerData", "1;2", "списком целых чисел"},
       {"LayerData", "1) or (1=1", "списком целых чисел"},
