@@ -246,8 +246,9 @@ Ptr<IInterface> TNamedFormulaTaskFactory::GetChild(const std::string& name) {
 void InitModule_NamedFormulaDefs() {
   RegisterEntityListClass<TNamedFormulaDefList>(kNamedFormulaDefAlias);
   RegisterEntityListClass<TFormulaCalcMethodDefList>(kFormulaCalcMethodDefAlias);
-  ObjectFactory().RegisterFactory(kNamedFormulaFactoryName, Make<TNamedFormulaFactory>());
-  ObjectFactory().RegisterFactory(kNamedFormulaTasksFactoryName, Make<TNamedFormulaTaskFactory>());
+  ObjectFactory().RegisterFactory(kNamedFormulaFactoryName, Make<TNamedFormulaFactory>(), kNamedFormulaFactoryCaption);
+  ObjectFactory().RegisterFactory(kNamedFormulaTasksFactoryName, Make<TNamedFormulaTaskFactory>(),
+                                  kNamedFormulaTasksFactoryCaption);
 }
 
 void InitModule_FormulaControllers() {
