@@ -114,18 +114,25 @@ void TLayerSolver::AddIDs(ILayer& layer, ILayer& source, TStaticSet& work, const
                                          "=min(LeftID);");
         work.GroupData(earlier.get(), formattedKeys + "; default=false; insert=false; ID=min(" + kOwnID + ");");
       }
-      std::vector<TRecordBuffer> fresh;
-      for (int i = 0; i < work.VisibleCount(); ++i) fresh.push_back(work.VisibleBuffer(i));
+      // The rest: one block of the generator for all of them.
       TField* id = work.FindField("ID");
-      Ptr<ILayerCustomizerEx> customizer = Query<ILayerCustomizerEx>(layer.GetCustomizer());
-      if (!fresh.empty() && (!id || !id->Sector() || !customizer))
-        throw Exception("TLayerSolver.AddIDs: нет генератора идентификаторов записей слоя " + layer.GetAlias());
-      for (TRecordBuffer b : fresh) {
-        if (const Variant v = id->GetBufValue(b); !v.IsClear() && v.AsInt64() > 0) continue;
-        work.BeginBufferChange(b);
-        id->Sector()->SetBufInteger(b, customizer->GetGenValue("G_Shared", 1));
+      std::vector<TRecordBuffer> fresh;
+      for (int i = 0; id && i < work.VisibleCount(); ++i) {
+        const Variant v = id->GetBufValue(work.VisibleBuffer(i));
+        if (v.IsClear() || v.AsInt64() <= 0) fresh.push_back(work.VisibleBuffer(i));
       }
-      work.Relation().Touch();
+      if (!fresh.empty()) {
+        Ptr<ILayerCustomizerEx> customizer = Query<ILayerCustomizerEx>(layer.GetCustomizer());
+        if (!id->Sector() || !customizer)
+          throw Exception("TLayerSolver.AddIDs: нет генератора идентификаторов записей слоя " + layer.GetAlias());
+        std::int64_t next = customizer->GetGenValue("G_Shared", static_cast<int>(fresh.size())) -
+                            static_cast<std::int64_t>(fresh.size()) + 1;
+        for (TRecordBuffer b : fresh) {
+          work.BeginBufferChange(b);
+          id->Sector()->SetBufInteger(b, next++);
+        }
+        work.Relation().Touch();
+      }
     }
   }
   Ptr<ILayerDescription> sd = source.GetDescription();
