@@ -129,6 +129,8 @@ TEST(FormulaCompilerTest, MalformedTakeFromCallsAreRefusedWithTheReason) {
       {"ВзятьИз", "после ВзятьИз нет открывающей скобки"},
       {"ВзятьИз(\"S\",\"F\",\"K\",1)\0\0"s, "лишний текст после ВзятьИз(...): ??"},
       {"ВзятьИз(\"S\",\"F\",\"K\",1\0)"s, "признак вставки должен быть да, нет, 1 или 0, а не 1?"},
+      {"ВзятьИзСингл(\"S\",\"A\0=B\",\"K\",1,\"\",-1)"s, "управляющий символ в аргументе 2 функции ВзятьИзСингл"},
+      {"ВзятьИзСФильтром(\"S\",\"F\",\"K\",1,\"\x01\")", "управляющий символ в аргументе 5 функции ВзятьИзСФильтром"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.formula);
@@ -162,7 +164,10 @@ TEST(FormulaCompilerTest, HostileTextsGiveTheFieldsError) {
                                "ВзятьИз(\0"s,
                                std::string(1001, '"'),
                                "ВзятьИз(" + std::string(100000, '"'),
-                               "Сложить(" + std::string(100000, '(')};
+                               "Сложить(" + std::string(100000, '('),
+                               "ВзятьИзСингл(\"S\",\"A\0=B\",\"K\",1,\"\",-1)"s,
+                               "ВзятьИз(\"S\0\",\"F\",\"K\",1)"s,
+                               "ВзятьИзСФильтром(\"S\",\"F\",\"K\",1,\"\0\")"s};
   for (const std::string& text : texts) {
     SCOPED_TRACE(text.substr(0, 60));
     Ptr<TLayerSolveOperations> ops = Make<TLayerSolveOperations>();

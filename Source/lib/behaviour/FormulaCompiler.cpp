@@ -228,7 +228,10 @@ class TTakeFromReader {
       Fail("аргумент " + std::to_string(arg) + " функции " + name_ + " должен быть текстом в кавычках");
     std::string value;
     for (std::size_t i = pos_ + 1; i < text_.size(); ++i) {
-      if (text_[i] != '"') {
+      const auto c = static_cast<unsigned char>(text_[i]);
+      if (c < 0x20 && c != '\t' && c != '\r' && c != '\n')
+        Fail("управляющий символ в аргументе " + std::to_string(arg) + " функции " + name_);
+      if (c != '"') {
         value += text_[i];
         continue;
       }
