@@ -60,6 +60,10 @@ expect_error "a view is its own component" \
 expect_error "a view's setting makes the view" \
   'Циклическое вложение представления "Демо.Анкета" → "Демо.Анкета"' "show Демо.Анкета --tree" -- \
   $settings ИД=38066 'Значение=>Фабрика:Представление(Демо.Анкета)'
+# A screen among its own inner objects.
+expect_error "a screen makes itself" \
+  'Циклическое вложение интерфейса "Демо.Заявки" → "Демо.Заявки"' "show Демо.Заявки --tree" -- \
+  Платформа.Компоненты.ОписаниеСтруктурыКомпонента ИД=38090 'СтрокаПолучения="Демо.Заявки"'
 # Sizes a status bar cannot hold.
 expect_error "a status bar of 2147483647 panels" \
   'Число панелей 2147483647 вне пределов 0..256' "show Демо.Панели --tree" -- \
@@ -79,4 +83,5 @@ expect_error "a sum below 32 bits" \
 cp "$base" "$db"
 "$vantor" --db "$db" show Демо.Анкета --tree >/dev/null || fail "the demo view exited $?"
 "$vantor" --db "$db" show Демо.Панели --tree >/dev/null || fail "the demo bars exited $?"
+"$vantor" --db "$db" show Демо.Заявки --tree >/dev/null || fail "the demo screen exited $?"
 echo PASS
