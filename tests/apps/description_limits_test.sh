@@ -64,6 +64,16 @@ expect_error "a view's setting makes the view" \
 expect_error "a screen makes itself" \
   'Циклическое вложение интерфейса "Демо.Заявки" → "Демо.Заявки"' "show Демо.Заявки --tree" -- \
   Платформа.Компоненты.ОписаниеСтруктурыКомпонента ИД=38090 'СтрокаПолучения="Демо.Заявки"'
+# A size no control can have, in a layout item; a style's height past it
+# is what the control holds at most.
+expect_error "a layout item 2147483647 high" \
+  'Размер 2147483647 элемента раскладки "Согласие" вне пределов 0..16777215' "show Демо.Анкета --tree" -- \
+  $layout_items ИД=38053 РекомендуемаяВысота=2147483647
+cp "$base" "$db"
+"$vantor" --db "$db" edit Платформа.Стили.ОписаниеНастроек --where ИД=38041 --set Значение=2147483647 >/dev/null ||
+  fail "the style edit exited $?"
+out=$("$vantor" --db "$db" show Демо.Анкета --tree) || fail "a style 2147483647 high exited $?"
+echo "$out" | grep -q "^      TCheckBox Согласие .*x16777215$" || fail "a style 2147483647 high: $out"
 # Sizes a status bar cannot hold.
 expect_error "a status bar of 2147483647 panels" \
   'Число панелей 2147483647 вне пределов 0..256' "show Демо.Панели --tree" -- \

@@ -182,6 +182,36 @@ class SizesConstructor : public TLayoutConstructor {
   using TLayoutConstructor::SetSizesForControl;
 };
 
+TEST(LayoutConstructor, ASizeNoControlCanHaveIsRefused) {
+  struct Case {
+    int minWidth, maxHeight, preferredWidth;
+    const char* message;
+  } cases[] = {
+      {2147483647, -1, -1, "Размер 2147483647 элемента раскладки \"Поле\" вне пределов 0..16777215"},
+      {-1, 16777216, -1, "Размер 16777216 элемента раскладки \"Поле\" вне пределов 0..16777215"},
+      {-1, -1, 16777215, nullptr},
+  };
+  for (const auto& c : cases) {
+    auto lc = Make<TLayoutControl>(new TPanel(), true);
+    auto item = Make<TLayoutDescriptionItem>();
+    item->Set_Name("Поле");
+    item->Set_MinWidth(c.minWidth);
+    item->Set_MaxHeight(c.maxHeight);
+    item->Set_PreferredWidth(c.preferredWidth);
+    if (!c.message) {
+      Make<SizesConstructor>()->SetSizesForControl(lc.get(), item.get());
+      EXPECT_EQ(lc->Get_PreferredSize()->Get_Width(), c.preferredWidth);
+      continue;
+    }
+    try {
+      Make<SizesConstructor>()->SetSizesForControl(lc.get(), item.get());
+      ADD_FAILURE() << c.message;
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
 TEST(LayoutConstructor, AppliesOnlyGivenSizesAndAlignments) {
   struct Case {
     int minWidth;

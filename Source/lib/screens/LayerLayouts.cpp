@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include <QWidget>
+
 #include "lib/foundation/ControllersDef.h"
 #include "lib/layer/LayerItf.h"
 #include "lib/layer/ModuleRegistry.h"
@@ -192,6 +194,12 @@ void TLayoutConstructor::GetControlFormSource(ILayoutDescriptionItem* item, TCon
 }
 
 void TLayoutConstructor::SetSizesForControl(ILayoutControl* control, ILayoutDescriptionItem* item) {
+  // A size is one a control can have (a negative one is not given).
+  for (int size : {item->Get_MinHeight(), item->Get_MinWidth(), item->Get_MaxHeight(), item->Get_MaxWidth(),
+                   item->Get_PreferredHeight(), item->Get_PreferredWidth()})
+    if (size > QWIDGETSIZE_MAX)
+      throw Exception("Размер " + std::to_string(size) + " элемента раскладки \"" + item->Get_Name() +
+                      "\" вне пределов 0.." + std::to_string(QWIDGETSIZE_MAX));
   if (item->Get_MinHeight() >= 0) control->Get_MinimumSize()->Set_Height(item->Get_MinHeight());
   if (item->Get_MinWidth() >= 0) control->Get_MinimumSize()->Set_Width(item->Get_MinWidth());
   if (item->Get_MaxHeight() >= 0) control->Get_MaximumSize()->Set_Height(item->Get_MaxHeight());
