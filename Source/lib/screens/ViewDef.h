@@ -40,7 +40,6 @@ class TDefDetail {
   Ptr<IList> list_;
 };
 
-// Base of the description records: column access and references.
 // The descriptions being read, from the outermost one to the one at hand.
 // One met again on the way holds itself: entering it ends in an error that
 // names the cycle, the message followed by the names on the way
@@ -66,6 +65,7 @@ class TNestingPath {
   std::vector<std::pair<std::string, std::string>> path_;
 };
 
+// Base of the description records: column access and references.
 class TDefRecord : public TRecordAdapter {
  public:
   using TRecordAdapter::TRecordAdapter;
