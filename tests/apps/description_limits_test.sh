@@ -60,6 +60,10 @@ expect_error "a view is its own component" \
 expect_error "a view's setting makes the view" \
   'Циклическое вложение представления "Демо.Анкета" → "Демо.Анкета"' "show Демо.Анкета --tree" -- \
   $settings ИД=38066 'Значение=>Фабрика:Представление(Демо.Анкета)'
+expect_error "a view's component type makes the view by default" \
+  'Циклическое вложение представления "Демо.Анкета" → "Платформа.Представления.Прокрутка" → "Демо.Анкета"' \
+  "show Демо.Анкета --tree" -- \
+  Платформа.Представления.ОписаниеСвойств ИД=38030 'ЗначениеПоУмолчанию=>Фабрика:Представление(Демо.Анкета)'
 # A screen among its own inner objects.
 expect_error "a screen makes itself" \
   'Циклическое вложение интерфейса "Демо.Заявки" → "Демо.Заявки"' "show Демо.Заявки --tree" -- \
