@@ -449,6 +449,9 @@ int main(int argc, char** argv) {
   vt::SetLogSink([](const std::string& text, int level, int) {
     if (level <= vt::llWarning) std::cerr << text << "\n";
   });
+  // What the database work has to tell while it runs (a save waiting for
+  // rows another program holds) reaches the user whatever the log level.
+  vt::SetDatabaseNoticeSink([](const std::string& text) { std::cerr << "vantor: " << text << std::endl; });
   // The command line wins over the user's stored option.
   if (o.logLevel >= 0) vt::ForceLayerLogLevel(o.logLevel);
 
