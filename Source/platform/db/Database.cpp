@@ -107,12 +107,23 @@ bool isUpdateConflict(const std::exception& failure) {
 struct TLiveConnections {
   std::mutex mu;
   std::set<soci::session*> sessions;
+  std::set<std::string> copies;  // private read-only copies in use
 };
 TLiveConnections& liveConnections() {
   static TLiveConnections* live = new TLiveConnections;
   return *live;
 }
 std::atomic<bool> g_interrupted{false};
+// Commits under way (PrepareDatabaseExit waits for none).
+std::atomic<int> g_committing{0};
+
+// Counts a commit while it runs.
+struct TCommitScope {
+  TCommitScope() { ++g_committing; }
+  ~TCommitScope() { --g_committing; }
+  TCommitScope(const TCommitScope&) = delete;
+  TCommitScope& operator=(const TCommitScope&) = delete;
+};
 
 struct TNoticeSink {
   std::mutex mu;
@@ -290,6 +301,8 @@ void TDatabase::Open() {
       throw EDatabaseError("TDatabase", "Open", path + " (read-only): " + e.what());
     }
     readOnlyCopy_ = copy;
+    std::lock_guard<std::mutex> lock(liveConnections().mu);
+    liveConnections().copies.insert(copy);
   } else {
     try {
       session_ = std::make_unique<soci::session>(*soci::factory_firebird(), connectString(path));
@@ -309,7 +322,11 @@ void TDatabase::Open() {
       be->dbhp_ = reading;
     } catch (...) {
       session_.reset();
-      if (!readOnlyCopy_.empty()) std::remove(readOnlyCopy_.c_str());
+      if (!readOnlyCopy_.empty()) {
+        std::lock_guard<std::mutex> lock(liveConnections().mu);
+        liveConnections().copies.erase(readOnlyCopy_);
+        std::remove(readOnlyCopy_.c_str());
+      }
       readOnlyCopy_.clear();
       throw;
     }
@@ -333,6 +350,8 @@ void TDatabase::Close() {
     session_.reset();
   }
   if (!readOnlyCopy_.empty()) {
+    std::lock_guard<std::mutex> lock(liveConnections().mu);
+    liveConnections().copies.erase(readOnlyCopy_);
     std::remove(readOnlyCopy_.c_str());
     readOnlyCopy_.clear();
   }
@@ -407,7 +426,16 @@ void TDatabase::Commit() {
     checkNotInterrupted("Commit");
   }
   try {
+    TCommitScope committing;
+    checkNotInterrupted("Commit");  // nothing commits once the work was interrupted
     s.commit();
+  } catch (const EDatabaseInterrupted&) {
+    inTransaction_ = false;
+    try {
+      s.rollback();
+    } catch (...) {
+    }
+    throw;
   } catch (const std::exception& e) {
     inTransaction_ = false;
     try {
@@ -446,6 +474,8 @@ void TDatabase::ExecuteImmediate(const std::string& sql) {
   };
   if (isc_start_transaction(st, &tr, 1, &be->dbhp_, 0, nullptr)) fail("start");
   if (isc_dsql_execute_immediate(st, &be->dbhp_, &tr, 0, sql.c_str(), SQL_DIALECT_V6, nullptr)) fail("execute");
+  TCommitScope committing;
+  checkNotInterrupted("ExecuteImmediate");
   if (isc_commit_transaction(st, &tr)) fail("commit");
 }
 
@@ -474,6 +504,13 @@ void InterruptDatabaseWork() noexcept {
 }
 
 bool DatabaseWorkInterrupted() noexcept { return g_interrupted.load(); }
+
+bool PrepareDatabaseExit() noexcept {
+  if (!g_interrupted.load() || g_committing.load() > 0) return false;
+  std::lock_guard<std::mutex> lock(liveConnections().mu);
+  for (const std::string& copy : liveConnections().copies) ::unlink(copy.c_str());
+  return true;
+}
 
 void ResetDatabaseInterrupt() noexcept { g_interrupted.store(false); }
 

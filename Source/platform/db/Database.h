@@ -102,6 +102,11 @@ VT_DECLARE_EXCEPTION(EDatabaseInterrupted, EDatabaseError)
 // fails and rolls back the way any failed save does.
 void InterruptDatabaseWork() noexcept;
 bool DatabaseWorkInterrupted() noexcept;
+// After InterruptDatabaseWork: true when the process may end at once and
+// keep nothing, i.e. no commit is under way (none can start any more); the
+// private read-only copies are removed then. False before an interruption
+// and while a commit runs. Any thread.
+bool PrepareDatabaseExit() noexcept;
 // For tests: lets work start again.
 void ResetDatabaseInterrupt() noexcept;
 
