@@ -54,6 +54,8 @@ done <<'CASES'
 --version 77|1|^vantor: Не найдена версия 77 объекта Демо\.ПланРасходов$
 --version 0|1|^vantor: Не найдена версия 0 объекта Демо\.ПланРасходов$
 --version 1-2|2|^vantor: --version needs a version number, got "1-2"$
+--assembly 99999999999999999999|1|^vantor: нет сборки с кодом 99999999999999999999$
+--version 4294967297|1|^vantor: Не найдена версия 4294967297 объекта Демо\.ПланРасходов$
 CASES
 out=$("$vantor" --db "$db" open НСИ.ВидыРасходов --version 1 2>&1) && fail "a version of a layer without versions opened"
 expect "^vantor: Не найдена версия 1 объекта НСИ\.ВидыРасходов$"

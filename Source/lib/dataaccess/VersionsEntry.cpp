@@ -80,17 +80,19 @@ void CheckVersionContext(const std::string& alias, const std::vector<std::string
   for (std::size_t i = 0; i < names.size() && i < values.size(); ++i) {
     const bool assembly = names[i] == kVerAssembly;
     if (!assembly && names[i] != kVerDataVersion) continue;
+    // A text that is no number an assembly code or a version can hold
+    // names none.
     std::int64_t n = 0;
-    if (!TryTextToInt64(Trim(values[i]), n) || n < INT32_MIN || n > INT32_MAX)
-      throw Exception(names[i] + ": не целое число \"" + values[i] + "\"");
+    const bool number = TryTextToInt64(Trim(values[i]), n) && n >= INT32_MIN && n <= INT32_MAX;
+    const std::string shown = number ? std::to_string(n) : values[i];
     if (assembly) {
       Ptr<IAssemblyDef> def;
-      helper->GetAssemblyDef(static_cast<int>(n), def);
-      if (!def) throw Exception("нет сборки с кодом " + std::to_string(n));
+      if (number) helper->GetAssemblyDef(static_cast<int>(n), def);
+      if (!def) throw Exception("нет сборки с кодом " + shown);
     } else {
       Ptr<IVersionDef> def;
-      helper->GetVersionDef(alias, static_cast<int>(n), def);
-      if (!def) throw Exception("Не найдена версия " + std::to_string(n) + " объекта " + alias);
+      if (number) helper->GetVersionDef(alias, static_cast<int>(n), def);
+      if (!def) throw Exception("Не найдена версия " + shown + " объекта " + alias);
     }
   }
 }
