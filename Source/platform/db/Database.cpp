@@ -475,7 +475,12 @@ void TDatabase::ExecuteImmediate(const std::string& sql) {
   if (isc_start_transaction(st, &tr, 1, &be->dbhp_, 0, nullptr)) fail("start");
   if (isc_dsql_execute_immediate(st, &be->dbhp_, &tr, 0, sql.c_str(), SQL_DIALECT_V6, nullptr)) fail("execute");
   TCommitScope committing;
-  checkNotInterrupted("ExecuteImmediate");
+  if (g_interrupted.load()) {
+    // Nothing commits once the work was interrupted.
+    ISC_STATUS_ARRAY st2{};
+    isc_rollback_transaction(st2, &tr);
+    checkNotInterrupted("ExecuteImmediate");
+  }
   if (isc_commit_transaction(st, &tr)) fail("commit");
 }
 

@@ -528,12 +528,12 @@ void TQueryManager::run(bool openResult, const std::string& sql, const std::vect
       bool got = ps->St->execute(true);
       const std::size_t outCount = ps->Out.size();
       if (outCount > 0) {
+        delivered = true;  // the sink has the result from here on: no second run
         sink.Columns(ps->Columns);
         std::vector<Variant> row(outCount);
         std::int64_t count = 0;
         while (got) {
           for (std::size_t k = 0; k < outCount; ++k) columnValue(ps->Out[k], ps->Intos[k], row[k]);
-          delivered = true;
           sink.Row(row);
           ++count;
           got = ps->St->fetch();
