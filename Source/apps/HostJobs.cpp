@@ -86,15 +86,28 @@ TDbSettings DbSettingsOf(const HostOptions& o) {
     take("CharSet", s.CharSet);
     std::string dialect = reg->ReadString("Database", "Dialect");
     if (!dialect.empty()) s.Dialect = ParseSqlDialect(dialect);
+    std::string lockTimeout = reg->ReadString("Database", "LockTimeout");
+    if (!lockTimeout.empty()) s.LockTimeout = ParseLockTimeout(lockTimeout);
   }
   s.ApplyEnvironment();
   if (!o.database.empty()) s.Database = o.database;
   return s;
 }
 
+bool IsReadOnlyJob(const HostOptions& o) {
+  const std::string command = o.command.empty() ? "info" : o.command;
+  for (const char* c : {"info", "layers", "open", "fields", "enums", "entities", "links"})
+    if (command == c) return true;
+  if (command == "versions") return o.copyAssembly.empty() && o.registerAlias.empty();
+  // A window the user works in may save; a picture or a control tree not.
+  if (command == "show") return o.tree || !o.png.empty();
+  return false;
+}
+
 TProjectConfig ProjectConfigOf(const HostOptions& o) {
   TProjectConfig c;
   c.Database = DbSettingsOf(o);
+  c.Database.ReadOnly = IsReadOnlyJob(o);
   c.UserLogin = o.user;
   c.RegistryFile = o.config;
   c.ProjectName = "Vantor";

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <climits>
@@ -388,12 +389,23 @@ int RunCreateDemoDb(const vt::host::HostOptions& o) {
 // Ctrl-C and SIGTERM. They are blocked in every thread and a thread of our
 // own waits for them: the first interrupts the database work (the running
 // save fails and rolls back like any failed save) and the program then ends
-// with 128 + the signal's number; a second one ends it at once. The
+// with 128 + the signal's number; a second one ends it at once. A job still
+// running a second after the first (busy in memory, or undoing its changes
+// in memory) is ended then, unless a commit that began before the signal
+// is still under way: none can start after it, so nothing is kept. The
 // interruption runs on a short-lived thread of its own, so that the waiting
 // thread, alive until the end, never holds thread-local data of the loaded
 // libraries (the leak checker of the sanitizer builds cannot walk that
 // data in a thread that is still alive at exit).
 std::atomic<int> g_signal{0};
+std::atomic<bool> g_jobDone{false};
+
+// Prints the interruption and ends the program with 128 + sig.
+[[noreturn]] void EndInterrupted(int sig) {
+  std::cout.flush();
+  std::cerr << "vantor: interrupted by signal " << sig << ", changes not saved were rolled back" << std::endl;
+  _exit(128 + sig);
+}
 
 void StartSignalWatcher() {
   sigset_t set;
@@ -410,6 +422,15 @@ void StartSignalWatcher() {
         vt::InterruptDatabaseWork();
         vt::RequestScriptCancel();  // a running script stops too
       }).join();
+      std::thread([sig] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(900);
+        while (!g_jobDone.load() && std::chrono::steady_clock::now() < deadline)
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (!g_jobDone.load()) {
+          if (vt::PrepareDatabaseExit()) EndInterrupted(sig);
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+      }).detach();
     }
   }).detach();
 }
@@ -449,6 +470,9 @@ int main(int argc, char** argv) {
   vt::SetLogSink([](const std::string& text, int level, int) {
     if (level <= vt::llWarning) std::cerr << text << "\n";
   });
+  // What the database work has to tell while it runs (a save waiting for
+  // rows another program holds) reaches the user whatever the log level.
+  vt::SetDatabaseNoticeSink([](const std::string& text) { std::cerr << "vantor: " << text << std::endl; });
   // The command line wins over the user's stored option.
   if (o.logLevel >= 0) vt::ForceLayerLogLevel(o.logLevel);
 
@@ -505,6 +529,7 @@ int main(int argc, char** argv) {
     std::cerr << "vantor: " << e.what() << "\n";
     rc = 1;
   }
+  g_jobDone.store(true);
   rc = ExitCodeAfterSignal(rc);
   FinalizeLibrary(layers);
   FinalizeLibrary(vantor);
