@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -39,6 +40,7 @@
 #include "platform/core/ObjectFactory.h"
 #include "platform/db/Database.h"
 #include "platform/host/Dialogs.h"
+#include "platform/host/Registry.h"
 #include "platform/servers/Servers.h"
 
 namespace {
@@ -292,8 +294,8 @@ int RunEdit(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
     return 2;
   }
   if (o.newRecord) {
-    if (!o.where.empty()) {
-      std::cerr << "vantor: edit --new takes no --where\n";
+    if (!o.where.empty() || o.all) {
+      std::cerr << "vantor: edit --new takes no " << (o.all ? "--all" : "--where") << "\n";
       return 2;
     }
     auto append = reinterpret_cast<VtLayerAppendRecordFn>(dlsym(vantor.handle, "VtLayerAppendRecord"));
@@ -311,6 +313,16 @@ int RunEdit(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
     }
     std::cout << "layer: " << o.args[0] << "\nnew record: " << id << "\n";
     return 0;
+  }
+  // Every row of the layer changes only when the user says so.
+  if (o.where.empty() && !o.all) {
+    std::cerr << "vantor: edit without --where would change every row of " << o.args[0]
+              << "; give --where F=V, or --all to change every row\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  if (!o.where.empty() && o.all) {
+    std::cerr << "vantor: edit takes --where or --all, not both\nTry 'vantor --help'.\n";
+    return 2;
   }
   auto edit = reinterpret_cast<VtLayerEditRecordsFn>(dlsym(vantor.handle, "VtLayerEditRecords"));
   if (!edit) throw HostError("the Vantor library has no layer edit entry point");
@@ -446,8 +458,29 @@ int main(int argc, char** argv) {
     std::cerr << "vantor: the configuration file \"" << o.config << "\" cannot be read\nTry 'vantor --help'.\n";
     return 2;
   }
-  vt::SetLogSink([](const std::string& text, int level, int) {
-    if (level <= vt::llWarning) std::cerr << text << "\n";
+  if (!o.config.empty()) {
+    // A folder, or a file that is no registry in XML, is a mistake of the
+    // command line: refused before anything runs.
+    struct stat st {};
+    if (stat(o.config.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      std::cerr << "vantor: --config names the folder \"" << o.config
+                << "\", not a configuration file\nTry 'vantor --help'.\n";
+      return 2;
+    }
+    try {
+      vt::NewRegistry(o.config)->Load();
+    } catch (const vt::EBaseException& e) {
+      std::cerr << "vantor: --config: " << e.BareMessage() << "\nTry 'vantor --help'.\n";
+      return 2;
+    } catch (const std::exception& e) {
+      std::cerr << "vantor: --config: " << e.what() << "\nTry 'vantor --help'.\n";
+      return 2;
+    }
+  }
+  // Errors and warnings always; with --log-level N also the events up to N
+  // (at 3 the statements behind a database error, with their values).
+  vt::SetLogSink([level = o.logLevel](const std::string& text, int eventLevel, int) {
+    if (eventLevel <= vt::llWarning || eventLevel <= level) std::cerr << text << "\n";
   });
   // The command line wins over the user's stored option.
   if (o.logLevel >= 0) vt::ForceLayerLogLevel(o.logLevel);

@@ -10,6 +10,7 @@
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "platform/core/Exceptions.h"
+#include "platform/text/Text.h"
 #include "platform/core/Log.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/host/Project.h"
@@ -18,7 +19,13 @@
 
 namespace vt {
 
-int CopyEntryError(char* error, int errorSize, const std::string& text) {
+int CopyEntryError(char* error, int errorSize, const std::string& message) {
+  // One line: the lines of a message are joined.
+  std::string text;
+  for (const std::string& line : Split(message, '\n', true, true)) {
+    const std::string part = Trim(line);
+    if (!part.empty()) text += (text.empty() ? "" : "; ") + part;
+  }
   if (error && errorSize > 0) {
     std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(errorSize - 1));
     std::memcpy(error, text.data(), n);
