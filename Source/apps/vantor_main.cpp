@@ -486,6 +486,17 @@ int main(int argc, char** argv) {
   if (o.logLevel >= 0) vt::ForceLayerLogLevel(o.logLevel);
 
   std::string command = o.command.empty() ? "info" : o.command;
+  // An option the command does not use is a mistake, never ignored.
+  {
+    const char* unused = nullptr;
+    if (o.all && command != "edit") unused = "--all";
+    else if (!o.set.empty() && command != "edit") unused = "--set";
+    else if (o.list && command != "show" && command != "run-script") unused = "--list";
+    if (unused) {
+      std::cerr << "vantor: " << command << " takes no " << unused << "\nTry 'vantor --help'.\n";
+      return 2;
+    }
+  }
   if (command == "create-demo-db") return ExitCodeAfterSignal(RunCreateDemoDb(o));
   // Every command the host knows, with the job it runs once both libraries
   // are loaded.

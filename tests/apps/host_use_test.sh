@@ -16,7 +16,9 @@ png="$dir/host-use-test-$$.png"
 bad="$dir/host-use-test-$$.txt"
 mkdir -p "$dir"
 rm -f "$db" "$png" "$bad"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$png" "$bad"' EXIT
+. "$(dirname "$0")/fb_lock_helpers.sh"
+fb_env "$dir"
+trap 'rm -rf "$db" "${db%.fdb}.second.fdb" "$png" "$bad" "$VANTOR_FIREBIRD_DIR"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
@@ -41,7 +43,7 @@ check 0 "^rows: 1$" --db "$db" open НСИ.ВидыРасходов --where "С�
 check 0 "^saved rows: 1$" --db "$db" edit НСИ.ВидыРасходов --where "Код=3" --set "Статья расходов=Связь"
 check 0 "^3 +Связь$" --db "$db" open НСИ.ВидыРасходов --where "Наименование=Связь"
 # An unknown field: the layer's fields with their captions.
-check 1 "нет поля НетТакого; поля слоя: .*Код.*Наименование \(Статья расходов\)" \
+check 1 "нет поля НетТакого; поля слоя: Код, Наименование \(Статья расходов\)$" \
   --db "$db" open НСИ.ВидыРасходов --where "НетТакого=1"
 check 1 "нет поля НетТакого; поля слоя: " --db "$db" edit НСИ.ВидыРасходов --where "Код=1" --set "НетТакого=1"
 # Every row only on request; --all with --where or --new is no request.
@@ -49,6 +51,10 @@ check 2 "--all" --db "$db" edit НСИ.ВидыРасходов --set "Наим�
 check 2 "" --db "$db" edit НСИ.ВидыРасходов --all --where "Код=1" --set "Наименование=Все"
 check 2 "" --db "$db" edit НСИ.ВидыРасходов --new --all --set "Код=7"
 check 0 "^3 +Связь$" --db "$db" open НСИ.ВидыРасходов
+# Options of edit and of the lists elsewhere.
+check 2 "takes no --set" --db "$db" open НСИ.ВидыРасходов --set "Код=1"
+check 2 "takes no --all" --db "$db" open НСИ.ВидыРасходов --all
+check 2 "takes no --list" --db "$db" layers --list
 # One value per field, by the same name twice or by name and caption.
 check 2 "twice" --db "$db" open НСИ.ВидыРасходов --where "Код=1" --where "Код=2"
 check 2 "twice" --db "$db" edit НСИ.ВидыРасходов --where "Код=1" --set "Код=8" --set "Код=9"
@@ -59,6 +65,16 @@ check 1 "дважды" --db "$db" open НСИ.ВидыРасходов --where "
 check 1 "" --db "$db" edit НСИ.ВидыРасходов --where "Код=1" --set "Код=2"
 [ "$(printf "%s\n" "$out" | wc -l)" -eq 1 ] || fail "the error is not one line: $out"
 printf "%s\n" "$out" | grep -qi "while executing\|select \|update \|insert " && fail "the error shows the statement: $out"
+# An error of the database itself (a check the table holds): its message,
+# on one line; the statement with its values only in the log at level 3.
+echo "alter table LayerData add constraint host_use_check check (StrField00 is null or StrField00 <> 'ЗАПРЕТ'); commit;" |
+  FIREBIRD="$VANTOR_FIREBIRD_DIR" FIREBIRD_LOCK="$VANTOR_FIREBIRD_DIR/lock" FIREBIRD_TMP="$VANTOR_FIREBIRD_DIR/tmp" \
+    isql-fb -q -ch UTF8 -user SYSDBA "$db" || fail "isql could not add the check"
+check 1 "^vantor: .*HOST_USE_CHECK" --db "$db" edit НСИ.ВидыРасходов --where "Код=2" --set "Наименование=ЗАПРЕТ"
+[ "$(printf "%s\n" "$out" | wc -l)" -eq 1 ] || fail "the database's error is not one line: $out"
+printf "%s\n" "$out" | grep -qi "while executing\|update LayerData" && fail "the error shows the statement: $out"
+check 1 "while executing \"update LayerData" --db "$db" --log-level 3 edit НСИ.ВидыРасходов --where "Код=2" --set "Наименование=ЗАПРЕТ"
+printf "%s\n" "$out" | grep -q "^vantor: .*HOST_USE_CHECK" || fail "no error line at --log-level 3: $out"
 # Invalid UTF-8 in a value: the field is named.
 check 1 "Наименование.*UTF-8" --db "$db" edit НСИ.ВидыРасходов --where "Код=1" --set "$(printf 'Наименование=\377\376')"
 # Control characters and escape sequences are printed escaped in tables.

@@ -70,12 +70,19 @@ void FindUserField(ILayer& layer, ILayerFieldsDescription* fields, const std::st
            layer.GetData()->FindField(fields->GetFieldName()) != nullptr;
   };
   if (fields && !name.empty() && fields->Find(name) && usable()) return;
+  // The list names the layer's own fields; the system fields every layer
+  // has are left out of it.
+  auto systemField = [](const std::string& field) {
+    for (const TSystemFieldSpec& spec : SystemFieldsFor(true, true, true))
+      if (SameText(spec.Name, field)) return true;
+    return false;
+  };
   std::vector<std::string> known, byCaption;
   if (fields)
     for (fields->First(); !fields->GetEOF(); fields->Next()) {
       if (!usable()) continue;
       const std::string field = fields->GetFieldName(), caption = FieldCaption(layer, *fields);
-      known.push_back(caption.empty() || caption == field ? field : field + " (" + caption + ")");
+      if (!systemField(field)) known.push_back(caption.empty() || caption == field ? field : field + " (" + caption + ")");
       if (!name.empty() && SameText(Trim(caption), name)) byCaption.push_back(field);
     }
   if (byCaption.size() == 1 && fields->Find(byCaption[0])) return;

@@ -24,7 +24,9 @@ int CopyEntryError(char* error, int errorSize, const std::string& message) {
   std::string text;
   for (const std::string& line : Split(message, '\n', true, true)) {
     const std::string part = Trim(line);
-    if (!part.empty()) text += (text.empty() ? "" : "; ") + part;
+    if (part.empty()) continue;
+    if (!text.empty()) text += text.back() == ':' ? " " : "; ";
+    text += part;
   }
   if (error && errorSize > 0) {
     std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(errorSize - 1));
