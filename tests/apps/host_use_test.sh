@@ -90,6 +90,7 @@ printf "%s\n" "$out" | grep -Eq "^Демо\.Анкета +view" || fail "no view
 printf "%s\n" "$out" | grep -Eq "^НСИ\.ВидыРасходов +layer +" || fail "no layer in the list: $out"
 check 1 "nearest: .*НСИ\.ВидыРасходов" --db "$db" show НСИ.ВидыРасход --tree
 check 1 "nearest: .*Демо\.Анкета" --db "$db" show демо.анкта --tree
+check 1 "registered object with no screen" --db "$db" show Vozadi.ComProbe --tree
 # Options the target does not use.
 check 2 "takes no --layer" --db "$db" show Демо.Анкета --layer Бюджет.Заявки --tree
 check 2 "takes no --layer" --db "$db" show НСИ.ВидыРасходов --layer Бюджет.Заявки --tree
