@@ -10,10 +10,10 @@
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "platform/core/Exceptions.h"
-#include "platform/text/Text.h"
 #include "platform/core/Log.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/host/Project.h"
+#include "platform/text/Text.h"
 
 #define VT_EXPORT extern "C" __attribute__((visibility("default")))
 
