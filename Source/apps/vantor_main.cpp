@@ -391,7 +391,7 @@ int RunCreateDemoDb(const vt::host::HostOptions& o) {
   try {
     vt::host::CreateDemoDatabase(vt::host::DbSettingsOf(withPath), std::cout);
   } catch (const std::exception& e) {
-    std::cerr << "vantor: " << e.what() << "\n";
+    std::cerr << "vantor: " << vt::OneLineMessage(e.what()) << "\n";
     return 1;
   }
   return 0;
@@ -546,7 +546,7 @@ int main(int argc, char** argv) {
     layers = LoadLibrary(dir, "liblayers.so");
     rc = job->second(vantor, layers);
   } catch (const std::exception& e) {
-    std::cerr << "vantor: " << e.what() << "\n";
+    std::cerr << "vantor: " << vt::OneLineMessage(e.what()) << "\n";
     rc = 1;
   }
   rc = ExitCodeAfterSignal(rc);

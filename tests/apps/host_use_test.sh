@@ -75,6 +75,9 @@ check 1 "^vantor: .*HOST_USE_CHECK" --db "$db" edit НСИ.ВидыРасход�
 printf "%s\n" "$out" | grep -qi "while executing\|update LayerData" && fail "the error shows the statement: $out"
 check 1 "while executing \"update LayerData" --db "$db" --log-level 3 edit НСИ.ВидыРасходов --where "Код=2" --set "Наименование=ЗАПРЕТ"
 printf "%s\n" "$out" | grep -q "^vantor: .*HOST_USE_CHECK" || fail "no error line at --log-level 3: $out"
+# A database that cannot be opened: one line too.
+check 1 "^vantor: .*no-such-folder" --db "$dir/no-such-folder-$$/x.fdb" layers
+[ "$(printf "%s\n" "$out" | wc -l)" -eq 1 ] || fail "the open error is not one line: $out"
 # Invalid UTF-8 in a value: the field is named.
 check 1 "Наименование.*UTF-8" --db "$db" edit НСИ.ВидыРасходов --where "Код=1" --set "$(printf 'Наименование=\377\376')"
 # Control characters and escape sequences are printed escaped in tables.

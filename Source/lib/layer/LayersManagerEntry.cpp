@@ -13,21 +13,13 @@
 #include "platform/core/Log.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/host/Project.h"
-#include "platform/text/Text.h"
 
 #define VT_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace vt {
 
 int CopyEntryError(char* error, int errorSize, const std::string& message) {
-  // One line: the lines of a message are joined.
-  std::string text;
-  for (const std::string& line : Split(message, '\n', true, true)) {
-    const std::string part = Trim(line);
-    if (part.empty()) continue;
-    if (!text.empty()) text += text.back() == ':' ? " " : "; ";
-    text += part;
-  }
+  const std::string text = OneLineMessage(message);
   if (error && errorSize > 0) {
     std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(errorSize - 1));
     std::memcpy(error, text.data(), n);
