@@ -64,7 +64,20 @@ std::string OneLineMessage(const std::string& message) {
     while (last > first && std::isspace(static_cast<unsigned char>(message[last - 1]))) --last;
     if (last > first) {
       if (!text.empty()) text += text.back() == ':' ? " " : "; ";
-      text.append(message, first, last - first);
+      // Control characters (an escape sequence a value brought in) are
+      // written as escapes; a tab is a blank.
+      for (std::size_t i = first; i < last; ++i) {
+        const unsigned char c = static_cast<unsigned char>(message[i]);
+        if (c == '\t') {
+          text += ' ';
+        } else if (c < 0x20 || c == 0x7f) {
+          text += "\\x";
+          text += "0123456789abcdef"[c >> 4];
+          text += "0123456789abcdef"[c & 15];
+        } else {
+          text += static_cast<char>(c);
+        }
+      }
     }
     start = end + 1;
   }

@@ -9,7 +9,7 @@ namespace {
 
 // A message for a user is one line: its lines trimmed and joined, empty
 // ones left out; a line that introduces the next (ends with ':') is joined
-// by a blank.
+// by a blank; control characters cannot reach the terminal.
 TEST(OneLineMessage, JoinsTheLinesOfAMessage) {
   const struct {
     std::string given, expected;
@@ -24,6 +24,8 @@ TEST(OneLineMessage, JoinsTheLinesOfAMessage) {
       {"I/O error\nError while trying to open file\nNo such file",
        "I/O error; Error while trying to open file; No such file"},
       {"\t\n \n", ""},
+      {"нет поля a\x1b[31mb\tc", "нет поля a\\x1b[31mb c"},
+      {"\x7f\x01", "\\x7f\\x01"},
   };
   for (const auto& c : cases) EXPECT_EQ(OneLineMessage(c.given), c.expected) << c.given;
 }
