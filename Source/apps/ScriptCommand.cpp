@@ -16,7 +16,49 @@
 
 namespace vt::host {
 
+namespace {
+
+// run-script --list: the configuration's macros and the controllers by name.
+int ListScriptTargets(const HostOptions& o, void* vantorLibrary) {
+  if (!o.args.empty()) {
+    std::cerr << "vantor: run-script --list takes no macro or controller\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  TProjectConfig config = ProjectConfigOf(o);
+  if (config.Database.Database.empty()) {
+    std::cerr << "vantor: run-script needs a database (use --db PATH)\n";
+    return 2;
+  }
+  auto targets = reinterpret_cast<VtScriptTargetsFn>(dlsym(vantorLibrary, "VtScriptTargets"));
+  if (!targets) {
+    std::cerr << "vantor: the Vantor library has no script list entry point\n";
+    return 1;
+  }
+  std::vector<std::vector<std::string>> rows;
+  Ptr<IProject> project = OpenDatabaseProject(config);
+  char error[2048] = {0};
+  const int rc = targets(
+      static_cast<void*>(project.get()), o.edition,
+      [](int kind, const char* name, const char* detail, void* ctx) {
+        const char* kinds[] = {"macro", "controller", "registered controller"};
+        const std::string what = kind == 1 ? std::string("controller (") + detail + ")" : kinds[kind == 0 ? 0 : 2];
+        static_cast<std::vector<std::vector<std::string>>*>(ctx)->push_back({name, what});
+      },
+      &rows, error, sizeof error);
+  project = nullptr;
+  if (rc != 0) {
+    std::cerr << "vantor: " << error << "\n";
+    return 1;
+  }
+  PrintTable({"Name", "Kind"}, rows, std::cout);
+  if (o.config.empty()) std::cout << "no configuration (macros come from the file given with --config)\n";
+  return 0;
+}
+
+}  // namespace
+
 int RunScriptCommand(const HostOptions& o, void* vantorLibrary) {
+  if (o.list) return ListScriptTargets(o, vantorLibrary);
   if (o.args.empty()) {
     std::cerr << "vantor: run-script needs the macro path or the controller name\nTry 'vantor --help'.\n";
     return 2;
@@ -79,7 +121,11 @@ int RunScriptCommand(const HostOptions& o, void* vantorLibrary) {
   }
   project = nullptr;  // closes the connection
   if (rc != 0) {
-    std::cerr << "vantor: " << error << "\n";
+    std::cerr << "vantor: " << error;
+    // Macros are read from the configuration registry file.
+    if (o.config.empty() && std::string(error).find("не найден") != std::string::npos)
+      std::cerr << " (no configuration given: macros are read from the file named with --config)";
+    std::cerr << "\n";
     return 1;
   }
   std::cout << "script: " << o.args[0] << "\n";

@@ -8,6 +8,7 @@
 #include "platform/db/FirebirdEnv.h"
 #include "platform/db/SociInclude.h"
 #include "platform/db/SqlText.h"
+#include "platform/core/Log.h"
 #include "platform/core/ParamValues.h"
 #include "platform/db/StatementCache.h"
 #include "platform/text/SqlScan.h"
@@ -558,7 +559,10 @@ void TQueryManager::run(bool openResult, const std::string& sql, const std::vect
         ps.reset();
         continue;
       }
-      throw EDatabaseError("TQueryManager", "ProcessQuery", e.what());
+      // The statement and its values go to the log only; the error is the
+      // database's own message.
+      LogEvent(std::string("TQueryManager.ProcessQuery: ") + e.what(), llDebug);
+      throw EDatabaseError("TQueryManager", "ProcessQuery", e.get_error_message());
     }
   }
   if (ps->Cacheable) cache.Put(std::move(ps));
