@@ -409,6 +409,7 @@ void StartSignalWatcher() {
       std::thread([] {
         vt::InterruptDatabaseWork();
         vt::RequestScriptCancel();  // a running script stops too
+        vt::host::EndShownWindows();  // and a window of show closes
       }).join();
     }
   }).detach();

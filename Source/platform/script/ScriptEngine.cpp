@@ -10,6 +10,7 @@
 #include <atomic>
 #include <clocale>
 #include <cmath>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -350,6 +351,14 @@ struct TFrame {
   const TScriptModuleSet* Modules;
   std::size_t HandleMark;
   std::unordered_map<const void*, QJSValue> Wrapped;
+  std::exception_ptr TooDeep;  // a nested run refused below this one
+};
+
+// A run refused for nesting too deeply. It passes every run above it
+// unchanged, so that the error reads the same at the top as where it arose.
+class EDravoScriptTooDeep : public EDravoScriptError {
+ public:
+  using EDravoScriptError::EDravoScriptError;
 };
 
 struct TCompiled {
@@ -798,6 +807,10 @@ class TScriptEngine {
   }
 
   QJSEngine& Js() { return js_; }
+  // Keeps a nesting error raised under the current run's host call.
+  void NoteTooDeep(std::exception_ptr e) {
+    if (!frames_.empty()) frames_.back().TooDeep = std::move(e);
+  }
 
  private:
   QJSEngine js_;
@@ -932,7 +945,7 @@ EDravoScriptInterrupted TScriptEngine::Interrupted(const TScriptRunRequest& r, i
 
 Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
   if (frames_.size() >= kMaxNestedRuns)
-    throw EDravoScriptError(r.Path, 0,
+    throw EDravoScriptTooDeep(r.Path, 0,
                             "скрипты вложены глубже " + std::to_string(kMaxNestedRuns) +
                                 " уровней (скрипт или контроллер вызывает сам себя?)");
   const bool outermost = frames_.empty();
@@ -989,7 +1002,13 @@ Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
       throw Interrupted(r, stop);
     }
     if (outcome.isError()) RaiseScriptError(r, &compiled, outcome);  // stopped by the engine itself
-    if (!outcome.property(0).toBool()) RaiseScriptError(r, &compiled, outcome.property(1));
+    if (!outcome.property(0).toBool()) {
+      if (std::exception_ptr tooDeep = frames_.back().TooDeep) {
+        finish();
+        std::rethrow_exception(tooDeep);
+      }
+      RaiseScriptError(r, &compiled, outcome.property(1));
+    }
     result = FromJs(outcome.property(1));
     // Changed elements of the argument array go back to the caller.
     if (args.IsArray()) {
@@ -1026,6 +1045,9 @@ template <class F>
 auto Guard(TScriptEngine& engine, F f) -> decltype(f()) {
   try {
     return f();
+  } catch (const EDravoScriptTooDeep& e) {
+    engine.NoteTooDeep(std::current_exception());
+    engine.Js().throwError(QString::fromUtf8(e.what()));
   } catch (const std::exception& e) {
     engine.Js().throwError(QString::fromUtf8(e.what()));
   } catch (...) {

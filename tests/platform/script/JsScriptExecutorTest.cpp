@@ -485,7 +485,9 @@ TEST_F(JsExecutor, RunsNestedTooDeeplyEndInAnError) {
     RunWith("Сам", vars);
     ADD_FAILURE() << "no error";
   } catch (const EDravoScriptError& e) {
-    EXPECT_NE(std::string(e.what()).find("вложены глубже 32 уровней"), std::string::npos) << e.what();
+    // Told once, as where it arose, not once for every run above it.
+    EXPECT_EQ(e.ScriptPath(), Full("Сам"));
+    EXPECT_EQ(e.ScriptMessage(), "скрипты вложены глубже 32 уровней (скрипт или контроллер вызывает сам себя?)");
   }
   EXPECT_EQ(vars->Value("Глубина").AsInt(), 32);
   vars->SetValue("Переменные", Variant());  // the variables held themselves
