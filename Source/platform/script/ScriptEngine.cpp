@@ -151,15 +151,25 @@ bool WordPrecedesExpression(std::string_view w) {
   return false;
 }
 
-// The script's text with kHandlerMark after the opening brace of every
-// catch and finally block. Strings, template texts, regular expressions and
-// comments are passed over unchanged; a member or a key named "catch" or
-// "finally" is no block. Lines stay where they were.
-std::string MarkHandlers(const std::string& s) {
+// A script's text with kHandlerMark after the opening brace of every catch
+// and finally block (lines stay where they were), where the marks went and
+// where the words "catch" and "finally" were read as code.
+struct TMarkedText {
+  std::string Text;
+  std::vector<std::size_t> Marks;      // positions in the original text
+  std::vector<std::size_t> CodeWords;  // starts of the words read as code
+};
+
+// Strings, template texts, regular expressions and comments are passed over
+// unchanged; a member or a key named "catch" or "finally" is no block.
+TMarkedText MarkHandlers(const std::string& s) {
   const std::size_t n = s.size();
-  std::vector<std::size_t> marks;   // positions just after a block's "{"
+  TMarkedText result;
+  std::vector<std::size_t>& marks = result.Marks;  // positions just after a block's "{"
   std::vector<int> templates;       // brace depth at each open "${"
   std::vector<int> catchParens;     // paren depth outside each catch's "("
+  std::vector<bool> controlParens;  // per open "(": does a statement's head (if, while …) close with it
+  std::string_view lastWord;        // the last token when it was a word
   int braces = 0, parens = 0;
   bool regexAllowed = true;
   char last = 0;        // the last significant punctuator or 'a' for a word or value
@@ -210,6 +220,8 @@ std::string MarkHandlers(const std::string& s) {
     if ((handlerWord != 0 || blockNext) && c == '{') marks.push_back(i + 1);
     handlerWord = 0;
     blockNext = false;
+    const std::string_view wordBefore = lastWord;
+    lastWord = {};
 
     if (c == '\'' || c == '"') {
       ++i;
@@ -260,6 +272,8 @@ std::string MarkHandlers(const std::string& s) {
     } else if (c == '(') {
       ++parens;
       ++i;
+      controlParens.push_back(wordBefore == "if" || wordBefore == "while" || wordBefore == "for" ||
+                              wordBefore == "with");
       regexAllowed = true;
       last = '(';
     } else if (c == ')') {
@@ -269,7 +283,9 @@ std::string MarkHandlers(const std::string& s) {
         catchParens.pop_back();
         blockNext = true;
       }
-      regexAllowed = false;
+      // After the head of if, while, for or with a statement starts.
+      regexAllowed = !controlParens.empty() && controlParens.back();
+      if (!controlParens.empty()) controlParens.pop_back();
       last = ')';
     } else if (c >= '0' && c <= '9') {
       while (i < n && (IsWordByte(static_cast<unsigned char>(s[i])) || s[i] == '.')) ++i;
@@ -279,11 +295,13 @@ std::string MarkHandlers(const std::string& s) {
       const std::size_t start = i;
       while (i < n && IsWordByte(static_cast<unsigned char>(s[i]))) i += s[i] == '\\' ? 2 : 1;
       const std::string_view word(s.data() + start, std::min(i, n) - start);
-      if (last != '.') {
-        if (word == "catch") handlerWord = 1;
-        else if (word == "finally") handlerWord = 2;
+      const bool member = last == '.';
+      if (word == "catch" || word == "finally") {
+        result.CodeWords.push_back(start);
+        if (!member) handlerWord = word == "catch" ? 1 : 2;
       }
-      regexAllowed = WordPrecedesExpression(word);
+      regexAllowed = !member && WordPrecedesExpression(word);
+      lastWord = member ? std::string_view() : word;
       last = 'a';
     } else if ((c == '+' || c == '-') && i + 1 < n && s[i + 1] == static_cast<char>(c)) {
       i += 2;  // taken as a postfix step: a division may follow
@@ -299,8 +317,7 @@ std::string MarkHandlers(const std::string& s) {
       last = static_cast<char>(c);
     }
   }
-  if (marks.empty()) return s;
-  std::string out;
+  std::string& out = result.Text;
   out.reserve(s.size() + marks.size() * kHandlerMark.size());
   std::size_t from = 0;
   for (std::size_t at : marks) {
@@ -309,7 +326,19 @@ std::string MarkHandlers(const std::string& s) {
     from = at;
   }
   out.append(s, from, std::string::npos);
-  return out;
+  return result;
+}
+
+// Starts of the words "catch" and "finally" anywhere in the text.
+std::vector<std::size_t> HandlerWords(const std::string& s) {
+  std::vector<std::size_t> at;
+  for (std::string_view w : {std::string_view("catch"), std::string_view("finally")})
+    for (std::size_t p = s.find(w); p != std::string::npos; p = s.find(w, p + 1)) {
+      const bool before = p > 0 && IsWordByte(static_cast<unsigned char>(s[p - 1]));
+      const bool after = p + w.size() < s.size() && IsWordByte(static_cast<unsigned char>(s[p + w.size()]));
+      if (!before && !after) at.push_back(p);
+    }
+  return at;
 }
 
 class TScriptEngine;
@@ -826,6 +855,7 @@ class TScriptEngine {
   const TCompiled& Compile(const TScriptRunRequest& r);
   [[noreturn]] void RaiseScriptError(const TScriptRunRequest& r, const TCompiled* c, const QJSValue& error);
   [[noreturn]] void RaiseSyntaxError(const TScriptRunRequest& r, const QString& body);
+  void CheckMarks(const TScriptRunRequest& r, const TMarkedText& marked);
   EDravoScriptInterrupted Interrupted(const TScriptRunRequest& r, int stop) const;
   std::uint64_t watch_ = 0;  // the watchdog's token of the outermost run
   int watchLimitMs_ = 0;     // and its time limit
@@ -888,8 +918,10 @@ const TCompiled& TScriptEngine::Compile(const TScriptRunRequest& r) {
   // The text must be a function body on its own: the engine's Function
   // constructor only parses it, so a text that would close the wrapper
   // below (and run at once) is refused before anything of it runs.
-  const QString body = qs(MarkHandlers(r.Text)) + epilogue;
+  const TMarkedText marked = MarkHandlers(r.Text);
+  const QString body = qs(marked.Text) + epilogue;
   if (functionCtor_.callAsConstructor({body}).isError()) RaiseSyntaxError(r, body);
+  CheckMarks(r, marked);
   const QString source = QStringLiteral(
                              "(function (Аргументы, Параметры, __vt_scope, __vt_tail, __vt_tick) { with (__vt_scope) "
                              "{ return (function () {") +
@@ -914,6 +946,30 @@ void TScriptEngine::RaiseSyntaxError(const TScriptRunRequest& r, const QString& 
   if (e.isError() && e.property(QStringLiteral("name")).toString() == QStringLiteral("SyntaxError"))
     throw EDravoScriptError(r.Path, e.property(QStringLiteral("lineNumber")).toInt(), us(e.toString()));
   throw EDravoScriptError(r.Path, 0, "SyntaxError: текст скрипта выходит за пределы своей функции");
+}
+
+// The marks went where the engine reads code, and every "catch" and
+// "finally" the scan passed over as text is text to the engine too: a text
+// written to make the scan take code for a string (or the reverse) would
+// otherwise hide a handler from its mark. The engine tells code from text:
+// a "@" put in code is an error, in a string, template text, regular
+// expression or comment it is not.
+void TScriptEngine::CheckMarks(const TScriptRunRequest& r, const TMarkedText& marked) {
+  auto isCode = [&](std::size_t at) {
+    std::string probe = r.Text;
+    probe.insert(at, 1, '@');
+    return functionCtor_.callAsConstructor({qs(probe)}).isError();
+  };
+  auto refuse = [&](std::size_t at) {
+    const int line = 1 + static_cast<int>(std::count(r.Text.begin(), r.Text.begin() + static_cast<long>(at), '\n'));
+    throw EDravoScriptError(r.Path, line,
+                            "SyntaxError: текст неоднозначен: не понять, где код, а где строка или выражение");
+  };
+  for (std::size_t at : marked.Marks)
+    if (!isCode(at)) refuse(at);
+  for (std::size_t at : HandlerWords(r.Text))
+    if (std::find(marked.CodeWords.begin(), marked.CodeWords.end(), at) == marked.CodeWords.end() && isCode(at))
+      refuse(at);
 }
 
 void TScriptEngine::RaiseScriptError(const TScriptRunRequest& r, const TCompiled* c, const QJSValue& error) {

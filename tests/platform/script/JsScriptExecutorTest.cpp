@@ -387,6 +387,8 @@ TEST_F(JsExecutor, HandlerBlocksWorkAndLookAlikesStayAsWritten) {
       {"var o = { catch(e) { return e + '1'; } }; Т = o.catch('0');", "01"},
       {"var p = { finally: function (f) { return f(); } }; Т = p.finally(function () { return 'п'; });", "п"},
       {"var i = 0; i++ / 1; Т = String(i) + /catch(e){/.test('catche{');", "1true"},
+      {"if (true) /'/.test(\"'\"); try { throw 'а'; } catch (e) { Т = e; }", "а"},
+      {"var o = { return: 4 }; Т = o.return / 2 + ' catch (e) {';", "2 catch (e) {"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -399,6 +401,20 @@ TEST_F(JsExecutor, HandlerBlocksWorkAndLookAlikesStayAsWritten) {
       continue;
     }
     EXPECT_EQ(vars->Value("Т").AsString(), c.expected);
+  }
+  // A text that would make the scan take a handler for a regular expression
+  // (the engine reads "{} / 1" as a division) is refused, not run unmarked.
+  Macro("Прячет",
+        "var x = {} / 1; function f(n) { try { return f(n + 1); } catch (e) { return f(n + 1); } } /x/;\n"
+        "Т = f(0);");
+  try {
+    RunWith("Прячет", CoVariables::Create());
+    ADD_FAILURE() << "no error";
+  } catch (const EDravoScriptInterrupted& e) {
+    ADD_FAILURE() << "ran: " << e.what();
+  } catch (const EDravoScriptError& e) {
+    EXPECT_EQ(e.Line(), 1);
+    EXPECT_NE(e.ScriptMessage().find("неоднозначен"), std::string::npos) << e.what();
   }
 }
 
