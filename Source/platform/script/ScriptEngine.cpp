@@ -1005,7 +1005,7 @@ Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
                             "скрипты вложены глубже " + std::to_string(kMaxNestedRuns) +
                                 " уровней (скрипт или контроллер вызывает сам себя?)");
   const bool outermost = frames_.empty();
-  frames_.push_back({r.Modules, handles_.size(), {}});
+  frames_.push_back({r.Modules, handles_.size(), {}, nullptr});
   // The watch covers the whole run, the compilation included.
   if (outermost) {
     watch_ = TScriptWatchdog::Instance().Begin(&js_, r.TimeLimitMs, r.Owner);
