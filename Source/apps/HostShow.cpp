@@ -1,11 +1,16 @@
 #include "apps/HostShow.h"
 
 #include <dlfcn.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QImage>
+#include <QSocketNotifier>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -30,6 +35,23 @@
 namespace vt::host {
 
 namespace {
+
+// The end of the shown window: a flag, and an event counter that wakes the
+// window's loop (made by the first window, never closed).
+std::atomic<bool> g_endWindows{false};
+std::atomic<int> g_wakeWindows{-1};
+
+int WakeCounter() {
+  int fd = g_wakeWindows.load();
+  if (fd >= 0) return fd;
+  const int made = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (made < 0) return -1;
+  if (!g_wakeWindows.compare_exchange_strong(fd, made)) {
+    close(made);
+    return fd;
+  }
+  return made;
+}
 
 // The form of a layer: navigator and caption on top, the grid, the status
 // bar with the number of rows.
@@ -216,8 +238,22 @@ int Present(TCustomForm* form, const HostOptions& o) {
     }
   }
   if (o.tree || !o.png.empty()) return rc;
+  // The counter is watched before the flag is read: an end asked for in
+  // between still wakes the loop.
+  std::unique_ptr<QSocketNotifier> wake;
+  if (const int fd = WakeCounter(); fd >= 0) {
+    wake = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(wake.get(), &QSocketNotifier::activated, [fd] {
+      std::uint64_t count = 0;
+      while (read(fd, &count, sizeof count) > 0) {
+      }
+      // Dialogs waiting for the user in loops of their own end too.
+      QCoreApplication::exit(0);
+    });
+  }
+  if (g_endWindows.load()) return rc;
   form->ShowForm();
-  while (form->isVisible()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  while (form->isVisible() && !g_endWindows.load()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   return rc;
 }
 
@@ -385,6 +421,14 @@ bool OptionsFit(const HostOptions& o, const std::string& name, const char* kind,
 }
 
 }  // namespace
+
+void EndShownWindows() noexcept {
+  g_endWindows.store(true);
+  if (const int fd = g_wakeWindows.load(); fd >= 0) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
+  }
+}
 
 int RunShow(const HostOptions& o, void* vantorHandle) {
   if (o.list) {

@@ -13,4 +13,9 @@ namespace vt::host {
 // Answers the exit code.
 int RunShow(const HostOptions& o, void* vantorHandle);
 
+// Ends the window show waits on (Ctrl-C, SIGTERM), from any thread; a
+// window opened afterwards ends at once, and so do dialogs waiting for the
+// user meanwhile.
+void EndShownWindows() noexcept;
+
 }  // namespace vt::host

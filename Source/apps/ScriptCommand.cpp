@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <climits>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -73,14 +74,25 @@ int RunScriptCommand(const HostOptions& o, void* vantorLibrary) {
     }
     entries.emplace_back(a.substr(0, eq), a.substr(eq + 1));
   }
+  // The limit is a whole number of milliseconds above zero; anything else
+  // (0, a negative, a text) would leave the script without the limit the
+  // user meant, so it is refused.
   int limit = 0;
   if (const char* env = std::getenv("VANTOR_SCRIPT_TIME_LIMIT")) {
+    const std::string text = env;
+    std::size_t used = 0;
+    long long ms = 0;
     try {
-      limit = std::stoi(env);
+      ms = std::stoll(text, &used, 10);
     } catch (const std::exception&) {
-      std::cerr << "vantor: VANTOR_SCRIPT_TIME_LIMIT must be a number of milliseconds\n";
+      used = 0;
+    }
+    if (used == 0 || used != text.size() || ms <= 0 || ms > INT_MAX) {
+      std::cerr << "vantor: VANTOR_SCRIPT_TIME_LIMIT must be a whole number of milliseconds above 0, got \"" << text
+                << "\"\n";
       return 2;
     }
+    limit = static_cast<int>(ms);
   }
   TProjectConfig config = ProjectConfigOf(o);
   if (config.Database.Database.empty()) {

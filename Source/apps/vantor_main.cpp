@@ -433,6 +433,7 @@ void StartSignalWatcher() {
       std::thread([] {
         vt::InterruptDatabaseWork();
         vt::RequestScriptCancel();  // a running script stops too
+        vt::host::EndShownWindows();  // and a window of show closes
       }).join();
       std::thread([sig] {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(900);

@@ -53,7 +53,7 @@ done
 before=$("$vantor" --db "$db" open НСИ.ВидыРасходов) || fail "open exited $?"
 echo "$before" | grep -q "^rows: 20005$" || fail "rows of the long layer"
 for delay in 0.3 1 2 4; do
-  "$vantor" --db "$db" edit НСИ.ВидыРасходов --set "Наименование=прервано" >/dev/null 2>"$dir/signal-$$.err" &
+  "$vantor" --db "$db" edit НСИ.ВидыРасходов --all --set "Наименование=прервано" >/dev/null 2>"$dir/signal-$$.err" &
   pid=$!
   sleep $delay
   kill -s INT $pid
