@@ -6,6 +6,7 @@
 #include "apps/HostAutomation.h"
 #include "apps/HostJobs.h"
 #include "platform/automation/CallScript.h"
+#include "platform/core/Exceptions.h"
 #include "platform/host/Project.h"
 
 namespace vt::host {
@@ -30,7 +31,7 @@ int RunSteps(const std::string& progId, const std::vector<TCallStep>& steps, con
       for (const auto& s : steps) session.Run(s, std::cout);
     } catch (const std::exception& e) {
       std::cout.flush();
-      std::cerr << "vantor: " << e.what() << "\n";
+      std::cerr << "vantor: " << OneLineMessage(e.what()) << "\n";
       rc = 1;
     }
     session.Close();

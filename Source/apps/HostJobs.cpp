@@ -28,6 +28,42 @@ std::size_t charCount(const std::string& s) {
   return n;
 }
 
+// A cell as a terminal may show it: control characters (escape sequences
+// included) and bytes that are no UTF-8 are written as escapes, so a value
+// can neither move the cursor nor change the colours of what follows.
+std::string printable(const std::string& s) {
+  static const char* hex = "0123456789abcdef";
+  auto escape = [](std::string& out, unsigned char c) {
+    out += "\\x";
+    out += hex[c >> 4];
+    out += hex[c & 15];
+  };
+  std::string out;
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == '\t') out += "\\t", ++i;
+    else if (c == '\n') out += "\\n", ++i;
+    else if (c == '\r') out += "\\r", ++i;
+    else if (c < 0x20 || c == 0x7f) escape(out, c), ++i;
+    else if (c < 0x80) out += static_cast<char>(c), ++i;
+    else {
+      const std::size_t len = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1;
+      if (len == 1 || i + len > s.size() || !IsValidUtf8(std::string_view(s).substr(i, len))) {
+        escape(out, c), ++i;
+      } else if (c == 0xc2 && static_cast<unsigned char>(s[i + 1]) < 0xa0) {
+        // C1 controls (U+0080..U+009F; U+009B starts a sequence too).
+        out += "\\u00";
+        out += hex[static_cast<unsigned char>(s[i + 1]) >> 4];
+        out += hex[static_cast<unsigned char>(s[i + 1]) & 15];
+        i += 2;
+      } else {
+        out.append(s, i, len), i += len;
+      }
+    }
+  }
+  return out;
+}
+
 std::string pad(const std::string& s, std::size_t width) {
   std::size_t n = charCount(s);
   return n >= width ? s + " " : s + std::string(width - n, ' ');
@@ -86,15 +122,28 @@ TDbSettings DbSettingsOf(const HostOptions& o) {
     take("CharSet", s.CharSet);
     std::string dialect = reg->ReadString("Database", "Dialect");
     if (!dialect.empty()) s.Dialect = ParseSqlDialect(dialect);
+    std::string lockTimeout = reg->ReadString("Database", "LockTimeout");
+    if (!lockTimeout.empty()) s.LockTimeout = ParseLockTimeout(lockTimeout);
   }
   s.ApplyEnvironment();
   if (!o.database.empty()) s.Database = o.database;
   return s;
 }
 
+bool IsReadOnlyJob(const HostOptions& o) {
+  const std::string command = o.command.empty() ? "info" : o.command;
+  for (const char* c : {"info", "layers", "open", "fields", "enums", "entities", "links"})
+    if (command == c) return true;
+  if (command == "versions") return o.copyAssembly.empty() && o.registerAlias.empty();
+  // A window the user works in may save; a picture or a control tree not.
+  if (command == "show") return o.tree || !o.png.empty();
+  return false;
+}
+
 TProjectConfig ProjectConfigOf(const HostOptions& o) {
   TProjectConfig c;
   c.Database = DbSettingsOf(o);
+  c.Database.ReadOnly = IsReadOnlyJob(o);
   c.UserLogin = o.user;
   c.RegistryFile = o.config;
   c.ProjectName = "Vantor";
@@ -200,14 +249,15 @@ void PrintTable(const std::vector<std::string>& header, const std::vector<std::v
                 std::ostream& out) {
   std::vector<std::size_t> widths(header.size(), 0);
   auto measure = [&](const std::vector<std::string>& line) {
-    for (std::size_t i = 0; i < line.size() && i < widths.size(); ++i) widths[i] = std::max(widths[i], charCount(line[i]));
+    for (std::size_t i = 0; i < line.size() && i < widths.size(); ++i)
+      widths[i] = std::max(widths[i], charCount(printable(line[i])));
   };
   measure(header);
   for (const auto& r : rows) measure(r);
   auto print = [&](const std::vector<std::string>& line) {
     std::string text;
     for (std::size_t i = 0; i < widths.size(); ++i) {
-      const std::string cell = i < line.size() ? line[i] : std::string();
+      const std::string cell = i < line.size() ? printable(line[i]) : std::string();
       text += i + 1 < widths.size() ? pad(cell, widths[i] + 1) : cell;
     }
     while (!text.empty() && text.back() == ' ') text.pop_back();

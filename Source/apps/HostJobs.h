@@ -12,14 +12,18 @@ namespace vt::host {
 
 // Connection settings of the command line: the engine's defaults, then the
 // system properties, the registry file's node "Database" (entries "Path",
-// "User", "Role", "CharSet", "Dialect"), the environment (VANTOR_DB,
-// VANTOR_DB_USER, VANTOR_DB_PASSWORD, VANTOR_DB_ROLE, VANTOR_DB_DIALECT) and
-// last --db. The password is taken only from the environment (or the
-// engine's default): neither the command line nor the registry file carries
-// it.
+// "User", "Role", "CharSet", "Dialect", "LockTimeout"), the environment
+// (VANTOR_DB, VANTOR_DB_USER, VANTOR_DB_PASSWORD, VANTOR_DB_ROLE,
+// VANTOR_DB_DIALECT, VANTOR_DB_LOCK_TIMEOUT) and last --db. The password is
+// taken only from the environment (or the engine's default): neither the
+// command line nor the registry file carries it.
 TDbSettings DbSettingsOf(const HostOptions& options);
+// True for the jobs that only read (info, layers, open, fields, enums,
+// entities, links, the list of versions, show --png / --tree).
+bool IsReadOnlyJob(const HostOptions& options);
 // The project configuration of the command line; Database.Database is empty
-// when no database was named anywhere.
+// when no database was named anywhere. A job that only reads gets a
+// connection for reading (TDbSettings::ReadOnly).
 TProjectConfig ProjectConfigOf(const HostOptions& options);
 
 // Creates a database file (or server database) from the built-in schema and

@@ -1,6 +1,7 @@
 #include "apps/HostOptions.h"
 
 #include "platform/host/Dialogs.h"
+#include "platform/text/Text.h"
 
 #include <cctype>
 #include <stdexcept>
@@ -29,11 +30,12 @@ const char* HostUsage() {
          "                    prints them\n"
          "  paint ALIAS       write cell colours, fonts and styles of the rows found\n"
          "                    (--fields F,...|* [--bg N] [--color N] [--font FACE]\n"
-         "                    [--style fsBold,...]) and print the paint rows\n"         "  edit ALIAS        set field values (--set) of the rows found (--where) and\n"
-         "                    save the layer; --record-link ALIAS2:ID[,ID] --type N\n"
-         "                    [--flags N] links the rows found with records of ALIAS2\n"
-         "                    (flags: 1 reverse, 2 one to many, 4 many to one); --new\n"
-         "                    appends one record with the --set values and saves it\n"
+         "                    [--style fsBold,...]) and print the paint rows\n"         "  edit ALIAS        set field values (--set) of the rows found (--where; every\n"
+         "                    row only with --all) and save the layer; --record-link\n"
+         "                    ALIAS2:ID[,ID] --type N [--flags N] links the rows found\n"
+         "                    with records of ALIAS2 (flags: 1 reverse, 2 one to many,\n"
+         "                    4 many to one); --new appends one record with the --set\n"
+         "                    values and saves it\n"
          "  call PROGID MEMBER [ARG ...]\n"
          "                    create a registered object by ProgID and call one member\n"
          "                    (MEMBER [INDEX ...] = VALUE writes a property; NAME:=VALUE\n"
@@ -44,19 +46,24 @@ const char* HostUsage() {
          "                    input without FILE or with -)\n"
          "  describe [PROGID] list an object's interfaces and members with their\n"
          "                    DISPIDs; without PROGID every registered class\n"
-         "  show FORM-OR-VIEW open a screen in a window: a layer alias (a form with the\n"
-         "                    layer's grid) or a built-in form (\"controls\"); --png FILE\n"
+         "  show NAME         open a screen in a window; NAME is looked for among the\n"
+         "                    built-in forms (\"controls\"), the user interfaces, the\n"
+         "                    views, the layer aliases (a form with the layer's grid)\n"
+         "                    and last the ProgIDs of registered views; --png FILE\n"
          "                    renders it offscreen into a PNG instead, --tree prints its\n"
          "                    control tree (class, name, caption, align, bounds);\n"
-         "                    a view with --layer ALIAS [--where F=V ...] gets that\n"
-         "                    layer and its dataset as its screen's values\n"
+         "                    a user interface or screen with --layer ALIAS [--where\n"
+         "                    F=V ...] gets that layer and its dataset as its values;\n"
+         "                    --list lists what it can open (name, kind, caption)\n"
          "  run-script PATH [NAME=VALUE ...]\n"
          "                    run a JavaScript macro of the configuration registry\n"
          "                    (PATH: \"%root%\\Folder\\Macro\") or a controller by its\n"
          "                    dotted name with a bag of the given entries, and print\n"
-         "                    the bag; VANTOR_SCRIPT_TIME_LIMIT (ms) limits the run\n"
-         "  enums [NAME]      list the enumerations, or the values of one (through the\n"
-         "                    factory System.LayerEnums)\n"
+         "                    the bag; VANTOR_SCRIPT_TIME_LIMIT (ms, above 0) limits\n"
+         "                    the run; --list lists the macros of --config and the\n"
+         "                    controllers\n"
+         "  enums [NAME|ID]   list the enumerations, or the values of one, named or by\n"
+         "                    the ID the list shows (through System.LayerEnums)\n"
          "  fields ALIAS      the fields of a layer as built: type, size, mask,\n"
          "                    expression, flags (--context C: for applied-type context C)\n"
          "  pool [ALIAS]      the databases of the multi-database pool: kinds, users and\n"
@@ -91,11 +98,13 @@ const char* HostUsage() {
          "  calc ALIAS        calculate a calculated layer and print its rows (--where\n"
          "                    F=V: context values passed on to its sources; --need\n"
          "                    F,...: only what these fields need; --links N: also\n"
-         "                    write and print the record links of type N)\n"
+         "                    print the record links of type N between each row and\n"
+         "                    its source rows; calc saves nothing, links included)\n"
          "\n"
          "Data versions of open: --version N (that version), --assembly CODE (the\n"
          "version in the assembly; --only-assembly: only the assembly's own entry,\n"
-         "--children: also its child assemblies'), --all-versions (every version).\n"
+         "--children: also its child assemblies'), --all-versions (every version);\n"
+         "an assembly or a version that does not exist is an error.\n"
          "\n"
          "Options:\n"
          "  --db PATH         database: an embedded file path or host:path of a server\n"
@@ -104,10 +113,17 @@ const char* HostUsage() {
          "                    Path, User, Role, CharSet and Dialect)\n"
          "  --lib-dir DIR     directory of libvantor.so and liblayers.so\n"
          "                    (default: the program's own directory)\n"
-         "  --log-level N     layer log level (0 errors ... 4 trace)\n"
-         "  --where F=V       open, edit: only rows whose field F equals V (repeatable;\n"
-         "                    the value is passed to the database as a parameter)\n"
-         "  --set F=V         edit: give field F the value V (repeatable; empty: NULL)\n"
+         "  --log-level N     layer log level (0 errors ... 4 trace); the events up to N\n"
+         "                    go to standard error (3: the statement behind a database\n"
+         "                    error, with its values)\n"
+         "  --where F=V       open, edit: only rows whose field F equals V (repeatable,\n"
+         "                    once per field; the value is passed to the database as a\n"
+         "                    parameter)\n"
+         "  --set F=V         edit: give field F the value V (repeatable, once per\n"
+         "                    field; empty: NULL)\n"
+         "  --all             edit: change every row of the layer (edit without --where\n"
+         "                    is refused otherwise)\n"
+         "  --list            show, run-script: list what they can open or run\n"
          "  --answer A[,A...] answers of the questions a job asks, in order: yes, no,\n"
          "                    cancel, yes-to-all, no-to-all (without: cancel)\n"
          "  --fields F,...    links: only links to these fields of the layer\n"
@@ -119,11 +135,11 @@ const char* HostUsage() {
          "  -h, --help        show this text\n"
          "  --version         show the version\n"
          "\n"
-         "Field names: --where and --set take the names of the layer's fields as the\n"
-         "column heads of 'vantor --db PATH open ALIAS' show them; every field of a\n"
-         "layer is listed by its description in the database: the rows of LayerFields\n"
-         "(column FieldName) whose RecordIndex is the layer's ID in 'vantor --db PATH\n"
-         "info'. Numbers may be typed as shown (\"1 234,50\"), dates as dd.mm.yyyy.\n"
+         "Field names: --where and --set take a field's name ('vantor --db PATH fields\n"
+         "ALIAS' lists them) or its caption as the column heads of 'vantor --db PATH\n"
+         "open ALIAS' show it; an unknown name is refused with the layer's fields.\n"
+         "Numbers may be typed as shown (\"1 234,50\"), dates as dd.mm.yyyy. Control\n"
+         "characters in the values of a table are printed escaped (\\t, \\n, \\x1b).\n"
          "\n"
          "Several programs may work on one database file at once; users who share a\n"
          "file set VANTOR_FIREBIRD_LOCK to one directory they all may write. Many\n"
@@ -131,7 +147,8 @@ const char* HostUsage() {
          "\n"
          "Environment: VANTOR_DB, VANTOR_DB_USER, VANTOR_DB_PASSWORD, VANTOR_DB_ROLE and\n"
          "VANTOR_DB_DIALECT set the connection; the password is never given on the\n"
-         "command line.\n"
+         "command line. VANTOR_DB_LOCK_TIMEOUT: seconds a save waits for rows another\n"
+         "transaction holds (default 60, 0 fails at once).\n"
          "\n"
          "Exit codes: 0 success, 1 the job failed, 2 bad command line, 130 and 143\n"
          "interrupted by Ctrl-C or SIGTERM (nothing of the running save is kept).\n";
@@ -222,18 +239,22 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       o.config = value(i, a);
     } else if (a == "--lib-dir") {
       o.libDir = value(i, a);
-    } else if (a == "--where") {
+    } else if (a == "--where" || a == "--set") {
       std::string v = value(i, a);
       auto eq = v.find('=');
       if (eq == std::string::npos || eq == 0)
-        throw std::invalid_argument("--where needs FIELD=VALUE, got \"" + v + "\"");
-      o.where.emplace_back(v.substr(0, eq), v.substr(eq + 1));
-    } else if (a == "--set") {
-      std::string v = value(i, a);
-      auto eq = v.find('=');
-      if (eq == std::string::npos || eq == 0)
-        throw std::invalid_argument("--set needs FIELD=VALUE, got \"" + v + "\"");
-      o.set.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+        throw std::invalid_argument(std::string(a) + " needs FIELD=VALUE, got \"" + v + "\"");
+      auto& pairs = a == "--where" ? o.where : o.set;
+      const std::string field = Trim(v.substr(0, eq));
+      // One value per field: a second one would silently win over the first.
+      for (const auto& given : pairs)
+        if (SameText(Trim(given.first), field))
+          throw std::invalid_argument(std::string(a) + " names the field \"" + field + "\" twice");
+      pairs.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+    } else if (a == "--all") {
+      o.all = true;
+    } else if (a == "--list") {
+      o.list = true;
     } else if (a == "--png") {
       o.png = value(i, a);
     } else if (a == "--tree") {

@@ -34,6 +34,8 @@ struct HostOptions {
   std::string fields;
   bool records = false;
   bool newRecord = false;  // edit --new: append a record
+  bool all = false;        // edit --all: every row (no --where)
+  bool list = false;       // --list: show and run-script list what they can run
   bool current = false;
   // Record links: edit --record-link ALIAS2:ID[,ID] --type N [--flags N];
   // open --record-links lists the links of the rows found.

@@ -1,17 +1,30 @@
 #include "apps/HostShow.h"
 
 #include <dlfcn.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QImage>
+#include <QSocketNotifier>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <algorithm>
+#include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "apps/HostJobs.h"
+#include "lib/layer/LayersManagerEntry.h"
+#include "platform/automation/ClassRegistry.h"
+#include "platform/controls/ControlViews.h"
+#include "platform/db/QueryManager.h"
 #include "lib/com/ShowInterfaceEntry.h"
 #include "lib/layer/LayerDataEntry.h"
 #include "lib/screens/ShowViewEntry.h"
@@ -22,6 +35,23 @@
 namespace vt::host {
 
 namespace {
+
+// The end of the shown window: a flag, and an event counter that wakes the
+// window's loop (made by the first window, never closed).
+std::atomic<bool> g_endWindows{false};
+std::atomic<int> g_wakeWindows{-1};
+
+int WakeCounter() {
+  int fd = g_wakeWindows.load();
+  if (fd >= 0) return fd;
+  const int made = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (made < 0) return -1;
+  if (!g_wakeWindows.compare_exchange_strong(fd, made)) {
+    close(made);
+    return fd;
+  }
+  return made;
+}
 
 // The form of a layer: navigator and caption on top, the grid, the status
 // bar with the number of rows.
@@ -208,8 +238,22 @@ int Present(TCustomForm* form, const HostOptions& o) {
     }
   }
   if (o.tree || !o.png.empty()) return rc;
+  // The counter is watched before the flag is read: an end asked for in
+  // between still wakes the loop.
+  std::unique_ptr<QSocketNotifier> wake;
+  if (const int fd = WakeCounter(); fd >= 0) {
+    wake = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(wake.get(), &QSocketNotifier::activated, [fd] {
+      std::uint64_t count = 0;
+      while (read(fd, &count, sizeof count) > 0) {
+      }
+      // Dialogs waiting for the user in loops of their own end too.
+      QCoreApplication::exit(0);
+    });
+  }
+  if (g_endWindows.load()) return rc;
   form->ShowForm();
-  while (form->isVisible()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  while (form->isVisible() && !g_endWindows.load()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   return rc;
 }
 
@@ -261,17 +305,157 @@ int BuildView(void* vantorHandle, void* project, const HostOptions& o, const std
                     callback, &ctx, error, errorSize);
 }
 
+// What `show` can open, by kind, in the order a name is resolved.
+struct ShowName {
+  std::string name, kind, caption;
+};
+
+constexpr const char* kBuiltInForms[][2] = {{"controls", "Элементы управления"}};
+
+// The user interfaces and views the library knows, and the layers with
+// their names; a piece that cannot be read leaves its kind out.
+std::vector<ShowName> ShowNames(void* vantorHandle, IProject* project, int edition) {
+  std::vector<ShowName> out;
+  for (const auto& form : kBuiltInForms) out.push_back({form[0], "built-in form", form[1]});
+  if (!project) return out;
+  char error[1024] = {0};
+  if (auto names = reinterpret_cast<VtShowNamesFn>(dlsym(vantorHandle, "VtShowNames")))
+    names(
+        static_cast<void*>(project), edition,
+        [](int kind, const char* name, const char* caption, void* ctx) {
+          static_cast<std::vector<ShowName>*>(ctx)->push_back(
+              {name, kind == 0 ? "user interface" : "view", caption ? caption : ""});
+        },
+        &out, error, sizeof error);
+  std::vector<std::string> aliases;
+  if (auto list = reinterpret_cast<VtLayersManagerAliasesFn>(dlsym(vantorHandle, "VtLayersManagerAliases")))
+    list(
+        static_cast<void*>(project), edition,
+        [](int kind, const char* text, void* ctx) {
+          if (kind == 1) static_cast<std::vector<std::string>*>(ctx)->emplace_back(text);
+        },
+        &aliases, error, sizeof error);
+  std::map<std::string, std::string> layerNames;
+  if (Ptr<TQueryManager> qm = ProjectQueryManager(project)) {
+    qm->ResetParams();
+    qm->ProcessQuery(true, "select Alias, Name from Vozadi");
+    auto rows = qm->GetSource();
+    for (int i = 0; i < rows->RecordCount(); ++i)
+      layerNames[UpperCase(rows->Value(i, 0).AsString())] = rows->Value(i, 1).AsString();
+  }
+  std::sort(aliases.begin(), aliases.end());
+  for (const std::string& alias : aliases) out.push_back({alias, "layer", layerNames[UpperCase(alias)]});
+  return out;
+}
+
+// The code points of a text in upper case, for comparing names.
+std::u32string NameLetters(const std::string& text) {
+  const std::string s = UpperCase(text);
+  std::u32string out;
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const std::size_t len = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1;
+    char32_t cp = len == 1 ? c : c & (0x3f >> (len - 1));
+    for (std::size_t k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
+    out += cp;
+    i += len;
+  }
+  return out;
+}
+
+// Edits (insertions, deletions, replacements) that turn a into b.
+std::size_t EditDistance(const std::u32string& a, const std::u32string& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = up;
+    }
+  }
+  return row[b.size()];
+}
+
+// Up to five names nearest to the one given: those a few edits away and
+// those that hold it (or that it holds), nearest first.
+std::vector<std::string> NearestNames(const std::string& given, const std::vector<ShowName>& names) {
+  const std::u32string g = NameLetters(given);
+  std::vector<std::pair<std::size_t, std::string>> near;
+  for (const ShowName& n : names) {
+    const std::u32string letters = NameLetters(n.name);
+    std::size_t d = EditDistance(g, letters);
+    const bool holds = !g.empty() && (letters.find(g) != std::u32string::npos ||
+                                      (g.find(letters) != std::u32string::npos && letters.size() > 3));
+    if (holds) d = std::min<std::size_t>(d, 1);
+    if (d <= std::max<std::size_t>(2, g.size() / 3)) near.emplace_back(d, n.name);
+  }
+  std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> out;
+  for (const auto& [d, name] : near)
+    if (out.size() < 5 && std::find(out.begin(), out.end(), name) == out.end()) out.push_back(name);
+  return out;
+}
+
+int ShowList(const HostOptions& o, void* vantorHandle) {
+  Ptr<IProject> project;
+  TProjectConfig config = ProjectConfigOf(o);
+  if (!config.Database.Database.empty()) project = OpenDatabaseProject(config);
+  std::vector<std::vector<std::string>> rows;
+  for (const ShowName& n : ShowNames(vantorHandle, project.get(), o.edition)) rows.push_back({n.name, n.kind, n.caption});
+  project = nullptr;
+  PrintTable({"Name", "Kind", "Caption"}, rows, std::cout);
+  if (config.Database.Database.empty()) std::cout << "no database (use --db PATH for its screens and layers)\n";
+  return 0;
+}
+
+// Refuses an option the screen of that kind would not use.
+bool OptionsFit(const HostOptions& o, const std::string& name, const char* kind, bool takesLayer) {
+  if (!takesLayer && !o.layer.empty()) {
+    std::cerr << "vantor: show: " << name << " is " << kind << " and takes no --layer\nTry 'vantor --help'.\n";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
+void EndShownWindows() noexcept {
+  g_endWindows.store(true);
+  if (const int fd = g_wakeWindows.load(); fd >= 0) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
+  }
+}
+
 int RunShow(const HostOptions& o, void* vantorHandle) {
+  if (o.list) {
+    if (!o.args.empty() || !o.layer.empty() || !o.where.empty() || o.tree || !o.png.empty()) {
+      std::cerr << "vantor: show --list takes no name and no other option of show\nTry 'vantor --help'.\n";
+      return 2;
+    }
+    return ShowList(o, vantorHandle);
+  }
   if (o.args.size() != 1) {
-    std::cerr << "vantor: show needs one argument, the form or view\nTry 'vantor --help'.\n";
+    std::cerr << "vantor: show needs one argument, the form or view (show --list lists them)\nTry 'vantor --help'.\n";
     return 2;
   }
   if (o.edition == 3) {
     std::cerr << "vantor: the server edition has no screens\n";
     return 2;
   }
+  // --where chooses the rows of the --layer a screen gets; no screen takes
+  // it alone.
+  if (!o.where.empty() && o.layer.empty()) {
+    std::cerr << "vantor: show takes --where only with --layer ALIAS (the rows the screen gets)\n"
+                 "Try 'vantor --help'.\n";
+    return 2;
+  }
+  const std::string name = o.args[0];
+  const bool builtIn = SameText(name, "controls");
+  if (builtIn && !OptionsFit(o, name, "a built-in form", false)) return 2;
   const bool offscreen = o.tree || !o.png.empty();
   if (offscreen) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   if (!ScreensAllowed()) {
@@ -283,15 +467,17 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   // gets the safe answer.
   if (!offscreen) SetDialogs(NewInteractiveDialogs());
 
-  const std::string name = o.args[0];
-  if (SameText(name, "controls")) {
+  // A name is resolved by one rule: the built-in forms, then the user
+  // interfaces, the views, the layers' aliases and last the ProgIDs of
+  // registered objects that have a screen.
+  if (builtIn) {
     std::unique_ptr<TImageList> images;
     return Present(BuildControlsForm(images), o);
   }
 
   TProjectConfig config = ProjectConfigOf(o);
   if (config.Database.Database.empty()) {
-    std::cerr << "vantor: show of a layer needs a database (use --db PATH)\n";
+    std::cerr << "vantor: show of a user interface, view or layer needs a database (use --db PATH)\n";
     return 2;
   }
   auto withData = reinterpret_cast<VtLayerWithDataFn>(dlsym(vantorHandle, "VtLayerWithData"));
@@ -303,17 +489,11 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   ShowContext ctx{&o, name, {}};
   char error[1024] = {0};
   std::string uiError;
-  // A user interface first (in the project section), then a view of
-  // "System.Views"; other names are layers.
   if (auto showUi = reinterpret_cast<VtShowUserInterfaceFn>(dlsym(vantorHandle, "VtShowUserInterface"))) {
-    std::vector<const char*> fields, values;
-    for (const auto& [f, v] : o.where) {
-      fields.push_back(f.c_str());
-      values.push_back(v.c_str());
-    }
+    WhereArgs w(o);
     int urc = showUi(
-        static_cast<void*>(project.get()), o.edition, name.c_str(), o.layer.c_str(), fields.data(), values.data(),
-        static_cast<int>(fields.size()),
+        static_cast<void*>(project.get()), o.edition, name.c_str(), o.layer.c_str(), w.fields.data(), w.values.data(),
+        w.Count(),
         [](void* control, const char* uiName, void* context) -> int {
           auto* c = static_cast<ShowContext*>(context);
           try {
@@ -343,7 +523,6 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     std::cerr << "vantor: the Vantor library has no user interface entry point\n";
     return 1;
   }
-  // A view of "System.Views" first; other names are layers.
   {
     int vrc = BuildView(
         vantorHandle, static_cast<void*>(project.get()), o, name,
@@ -359,6 +538,11 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
           }
         },
         ctx, error, sizeof error);
+    if (vrc == -3) {
+      std::cerr << "vantor: show: the view " << name
+                << " is no screen (no user interface describes it) and takes no --layer\nTry 'vantor --help'.\n";
+      return 2;
+    }
     if (vrc != -2) {
       project = nullptr;
       if (vrc == -1) {
@@ -372,31 +556,54 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
       std::cerr << "vantor: " << uiError << "\n";
       return 1;
     }
-    if (!o.layer.empty()) {
-      std::cerr << "vantor: --layer needs a view: " << name << "\n";
+  }
+  const std::vector<ShowName> names = ShowNames(vantorHandle, project.get(), o.edition);
+  const bool isLayer = std::any_of(names.begin(), names.end(),
+                                   [&](const ShowName& n) { return n.kind == "layer" && SameText(n.name, name); });
+  if (isLayer) {
+    if (!OptionsFit(o, name, "a layer (its form shows every row)", false)) return 2;
+    int rc = withData(
+        static_cast<void*>(project.get()), o.edition, name.c_str(),
+        [](void* dataset, const char* shown, const char* layerName, void* context) -> int {
+          auto* c = static_cast<ShowContext*>(context);
+          try {
+            auto* data = static_cast<TStaticSet*>(dataset);
+            return Present(BuildLayerForm(*data, Split(shown, ';', true, true), c->alias, layerName), *c->options);
+          } catch (const std::exception& e) {
+            c->error = e.what();
+            return 1;
+          }
+        },
+        &ctx, error, sizeof error);
+    project = nullptr;
+    if (rc < 0) {
+      std::cerr << "vantor: " << error << "\n";
       return 1;
     }
+    if (!ctx.error.empty()) std::cerr << "vantor: " << ctx.error << "\n";
+    return rc;
   }
-  int rc = withData(
-      static_cast<void*>(project.get()), o.edition, name.c_str(),
-      [](void* dataset, const char* shown, const char* layerName, void* context) -> int {
-        auto* c = static_cast<ShowContext*>(context);
-        try {
-          auto* data = static_cast<TStaticSet*>(dataset);
-          return Present(BuildLayerForm(*data, Split(shown, ';', true, true), c->alias, layerName), *c->options);
-        } catch (const std::exception& e) {
-          c->error = e.what();
-          return 1;
-        }
-      },
-      &ctx, error, sizeof error);
   project = nullptr;
-  if (rc < 0) {
-    std::cerr << "vantor: " << error << "\n";
-    return 1;
+  if (ClassRegistry().IsRegistered(name)) {
+    // A registered object has a screen only when it is a view.
+    Ptr<IViewControl> view = Query<IViewControl>(ClassRegistry().CreateObject(name));
+    if (!view || !view->Get_Control()) {
+      std::cerr << "vantor: show: " << name << " is a registered object with no screen ('vantor describe " << name
+                << "' lists its members)\n";
+      return 1;
+    }
+    if (!OptionsFit(o, name, "a registered object", false)) return 2;
+    TControl* control = view->Get_Control();
+    auto* form = BuildViewForm(control, name);
+    // The control belongs to the object: it leaves the form before the form goes.
+    form->OnDestroy = [control](TControl*) { control->SetParent(nullptr); };
+    return Present(form, o);
   }
-  if (!ctx.error.empty()) std::cerr << "vantor: " << ctx.error << "\n";
-  return rc;
+  std::cerr << "vantor: show: no user interface, view, layer or registered object is named \"" << name << "\"";
+  const std::vector<std::string> near = NearestNames(name, names);
+  if (!near.empty()) std::cerr << "; nearest: " << Join(near, ", ");
+  std::cerr << " (vantor show --list lists them)\n";
+  return 1;
 }
 
 }  // namespace vt::host

@@ -6,9 +6,16 @@
 
 namespace vt::host {
 
-// Shows FORM-OR-VIEW (o.args[0]): the built-in form "controls", or a layer
-// alias (a form with the layer's grid, opened through the Vantor library's
-// entry VtLayerWithData of vantorHandle). Answers the exit code.
+// Shows NAME (o.args[0]), resolved by one rule: the built-in form
+// "controls", a user interface, a view, a layer alias (a form with the
+// layer's grid, opened through the Vantor library's entry VtLayerWithData
+// of vantorHandle), a ProgID of a registered view; --list lists them.
+// Answers the exit code.
 int RunShow(const HostOptions& o, void* vantorHandle);
+
+// Ends the window show waits on (Ctrl-C, SIGTERM), from any thread; a
+// window opened afterwards ends at once, and so do dialogs waiting for the
+// user meanwhile.
+void EndShownWindows() noexcept;
 
 }  // namespace vt::host

@@ -74,7 +74,13 @@ int RunOpenInVersion(const HostOptions& o, void* vantorHandle) {
   TProjectConfig config;
   if (!NeedAliasAndDatabase(o, "open", config)) return 2;
   std::vector<std::pair<std::string, std::string>> values;
-  if (!o.dataVersion.empty()) values.emplace_back("$Version.ВерсияДанных", o.dataVersion);
+  if (!o.dataVersion.empty()) {
+    if (!IsWholeNumber(o.dataVersion)) {
+      std::cerr << "vantor: --version needs a version number, got \"" << o.dataVersion << "\"\n";
+      return 2;
+    }
+    values.emplace_back("$Version.ВерсияДанных", o.dataVersion);
+  }
   if (!o.assembly.empty()) {
     if (!IsWholeNumber(o.assembly)) {
       std::cerr << "vantor: --assembly needs an assembly code, got \"" << o.assembly << "\"\n";
@@ -88,7 +94,8 @@ int RunOpenInVersion(const HostOptions& o, void* vantorHandle) {
     return 2;
   }
   if (o.allVersions) values.emplace_back("$Version.ВыбратьБезОграничений", "1");
-  auto fn = entry<VtLayerOpenRowsInContextFn>(vantorHandle, "VtLayerOpenRowsInContext");
+  // An assembly or a version that does not exist is an error.
+  auto fn = entry<VtLayerOpenRowsInVersionFn>(vantorHandle, "VtLayerOpenRowsInVersion");
   if (!fn) return 1;
   WhereArgs w(o);
   std::vector<const char*> names, texts;

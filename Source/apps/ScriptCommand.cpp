@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <climits>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -16,7 +17,49 @@
 
 namespace vt::host {
 
+namespace {
+
+// run-script --list: the configuration's macros and the controllers by name.
+int ListScriptTargets(const HostOptions& o, void* vantorLibrary) {
+  if (!o.args.empty()) {
+    std::cerr << "vantor: run-script --list takes no macro or controller\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  TProjectConfig config = ProjectConfigOf(o);
+  if (config.Database.Database.empty()) {
+    std::cerr << "vantor: run-script needs a database (use --db PATH)\n";
+    return 2;
+  }
+  auto targets = reinterpret_cast<VtScriptTargetsFn>(dlsym(vantorLibrary, "VtScriptTargets"));
+  if (!targets) {
+    std::cerr << "vantor: the Vantor library has no script list entry point\n";
+    return 1;
+  }
+  std::vector<std::vector<std::string>> rows;
+  Ptr<IProject> project = OpenDatabaseProject(config);
+  char error[2048] = {0};
+  const int rc = targets(
+      static_cast<void*>(project.get()), o.edition,
+      [](int kind, const char* name, const char* detail, void* ctx) {
+        const char* kinds[] = {"macro", "controller", "registered controller"};
+        const std::string what = kind == 1 ? std::string("controller (") + detail + ")" : kinds[kind == 0 ? 0 : 2];
+        static_cast<std::vector<std::vector<std::string>>*>(ctx)->push_back({name, what});
+      },
+      &rows, error, sizeof error);
+  project = nullptr;
+  if (rc != 0) {
+    std::cerr << "vantor: " << error << "\n";
+    return 1;
+  }
+  PrintTable({"Name", "Kind"}, rows, std::cout);
+  if (o.config.empty()) std::cout << "no configuration (macros come from the file given with --config)\n";
+  return 0;
+}
+
+}  // namespace
+
 int RunScriptCommand(const HostOptions& o, void* vantorLibrary) {
+  if (o.list) return ListScriptTargets(o, vantorLibrary);
   if (o.args.empty()) {
     std::cerr << "vantor: run-script needs the macro path or the controller name\nTry 'vantor --help'.\n";
     return 2;
@@ -31,14 +74,25 @@ int RunScriptCommand(const HostOptions& o, void* vantorLibrary) {
     }
     entries.emplace_back(a.substr(0, eq), a.substr(eq + 1));
   }
+  // The limit is a whole number of milliseconds above zero; anything else
+  // (0, a negative, a text) would leave the script without the limit the
+  // user meant, so it is refused.
   int limit = 0;
   if (const char* env = std::getenv("VANTOR_SCRIPT_TIME_LIMIT")) {
+    const std::string text = env;
+    std::size_t used = 0;
+    long long ms = 0;
     try {
-      limit = std::stoi(env);
+      ms = std::stoll(text, &used, 10);
     } catch (const std::exception&) {
-      std::cerr << "vantor: VANTOR_SCRIPT_TIME_LIMIT must be a number of milliseconds\n";
+      used = 0;
+    }
+    if (used == 0 || used != text.size() || ms <= 0 || ms > INT_MAX) {
+      std::cerr << "vantor: VANTOR_SCRIPT_TIME_LIMIT must be a whole number of milliseconds above 0, got \"" << text
+                << "\"\n";
       return 2;
     }
+    limit = static_cast<int>(ms);
   }
   TProjectConfig config = ProjectConfigOf(o);
   if (config.Database.Database.empty()) {
@@ -79,7 +133,11 @@ int RunScriptCommand(const HostOptions& o, void* vantorLibrary) {
   }
   project = nullptr;  // closes the connection
   if (rc != 0) {
-    std::cerr << "vantor: " << error << "\n";
+    std::cerr << "vantor: " << error;
+    // Macros are read from the configuration registry file.
+    if (o.config.empty() && std::string(error).find("не найден") != std::string::npos)
+      std::cerr << " (no configuration given: macros are read from the file named with --config)";
+    std::cerr << "\n";
     return 1;
   }
   std::cout << "script: " << o.args[0] << "\n";

@@ -4,9 +4,11 @@
 #include <dlfcn.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <climits>
@@ -39,6 +41,7 @@
 #include "platform/core/ObjectFactory.h"
 #include "platform/db/Database.h"
 #include "platform/host/Dialogs.h"
+#include "platform/host/Registry.h"
 #include "platform/servers/Servers.h"
 
 namespace {
@@ -292,8 +295,8 @@ int RunEdit(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
     return 2;
   }
   if (o.newRecord) {
-    if (!o.where.empty()) {
-      std::cerr << "vantor: edit --new takes no --where\n";
+    if (!o.where.empty() || o.all) {
+      std::cerr << "vantor: edit --new takes no " << (o.all ? "--all" : "--where") << "\n";
       return 2;
     }
     auto append = reinterpret_cast<VtLayerAppendRecordFn>(dlsym(vantor.handle, "VtLayerAppendRecord"));
@@ -311,6 +314,16 @@ int RunEdit(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
     }
     std::cout << "layer: " << o.args[0] << "\nnew record: " << id << "\n";
     return 0;
+  }
+  // Every row of the layer changes only when the user says so.
+  if (o.where.empty() && !o.all) {
+    std::cerr << "vantor: edit without --where would change every row of " << o.args[0]
+              << "; give --where F=V, or --all to change every row\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  if (!o.where.empty() && o.all) {
+    std::cerr << "vantor: edit takes --where or --all, not both\nTry 'vantor --help'.\n";
+    return 2;
   }
   auto edit = reinterpret_cast<VtLayerEditRecordsFn>(dlsym(vantor.handle, "VtLayerEditRecords"));
   if (!edit) throw HostError("the Vantor library has no layer edit entry point");
@@ -379,7 +392,7 @@ int RunCreateDemoDb(const vt::host::HostOptions& o) {
   try {
     vt::host::CreateDemoDatabase(vt::host::DbSettingsOf(withPath), std::cout);
   } catch (const std::exception& e) {
-    std::cerr << "vantor: " << e.what() << "\n";
+    std::cerr << "vantor: " << vt::OneLineMessage(e.what()) << "\n";
     return 1;
   }
   return 0;
@@ -388,12 +401,23 @@ int RunCreateDemoDb(const vt::host::HostOptions& o) {
 // Ctrl-C and SIGTERM. They are blocked in every thread and a thread of our
 // own waits for them: the first interrupts the database work (the running
 // save fails and rolls back like any failed save) and the program then ends
-// with 128 + the signal's number; a second one ends it at once. The
+// with 128 + the signal's number; a second one ends it at once. A job still
+// running a second after the first (busy in memory, or undoing its changes
+// in memory) is ended then, unless a commit that began before the signal
+// is still under way: none can start after it, so nothing is kept. The
 // interruption runs on a short-lived thread of its own, so that the waiting
 // thread, alive until the end, never holds thread-local data of the loaded
 // libraries (the leak checker of the sanitizer builds cannot walk that
 // data in a thread that is still alive at exit).
 std::atomic<int> g_signal{0};
+std::atomic<bool> g_jobDone{false};
+
+// Prints the interruption and ends the program with 128 + sig.
+[[noreturn]] void EndInterrupted(int sig) {
+  std::cout.flush();
+  std::cerr << "vantor: interrupted by signal " << sig << ", changes not saved were rolled back" << std::endl;
+  _exit(128 + sig);
+}
 
 void StartSignalWatcher() {
   sigset_t set;
@@ -409,7 +433,17 @@ void StartSignalWatcher() {
       std::thread([] {
         vt::InterruptDatabaseWork();
         vt::RequestScriptCancel();  // a running script stops too
+        vt::host::EndShownWindows();  // and a window of show closes
       }).join();
+      std::thread([sig] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(900);
+        while (!g_jobDone.load() && std::chrono::steady_clock::now() < deadline)
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (!g_jobDone.load()) {
+          if (vt::PrepareDatabaseExit()) EndInterrupted(sig);
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+      }).detach();
     }
   }).detach();
 }
@@ -446,13 +480,48 @@ int main(int argc, char** argv) {
     std::cerr << "vantor: the configuration file \"" << o.config << "\" cannot be read\nTry 'vantor --help'.\n";
     return 2;
   }
-  vt::SetLogSink([](const std::string& text, int level, int) {
-    if (level <= vt::llWarning) std::cerr << text << "\n";
+  if (!o.config.empty()) {
+    // A folder, or a file that is no registry in XML, is a mistake of the
+    // command line: refused before anything runs.
+    struct stat st {};
+    if (stat(o.config.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      std::cerr << "vantor: --config names the folder \"" << o.config
+                << "\", not a configuration file\nTry 'vantor --help'.\n";
+      return 2;
+    }
+    try {
+      vt::NewRegistry(o.config)->Load();
+    } catch (const vt::EBaseException& e) {
+      std::cerr << "vantor: --config: " << e.BareMessage() << "\nTry 'vantor --help'.\n";
+      return 2;
+    } catch (const std::exception& e) {
+      std::cerr << "vantor: --config: " << e.what() << "\nTry 'vantor --help'.\n";
+      return 2;
+    }
+  }
+  // Errors and warnings always; with --log-level N also the events up to N
+  // (at 3 the statements behind a database error, with their values).
+  vt::SetLogSink([level = o.logLevel](const std::string& text, int eventLevel, int) {
+    if (eventLevel <= vt::llWarning || eventLevel <= level) std::cerr << text << "\n";
   });
+  // What the database work has to tell while it runs (a save waiting for
+  // rows another program holds) reaches the user whatever the log level.
+  vt::SetDatabaseNoticeSink([](const std::string& text) { std::cerr << "vantor: " << text << std::endl; });
   // The command line wins over the user's stored option.
   if (o.logLevel >= 0) vt::ForceLayerLogLevel(o.logLevel);
 
   std::string command = o.command.empty() ? "info" : o.command;
+  // An option the command does not use is a mistake, never ignored.
+  {
+    const char* unused = nullptr;
+    if (o.all && command != "edit") unused = "--all";
+    else if (!o.set.empty() && command != "edit") unused = "--set";
+    else if (o.list && command != "show" && command != "run-script") unused = "--list";
+    if (unused) {
+      std::cerr << "vantor: " << command << " takes no " << unused << "\nTry 'vantor --help'.\n";
+      return 2;
+    }
+  }
   if (command == "create-demo-db") return ExitCodeAfterSignal(RunCreateDemoDb(o));
   // Every command the host knows, with the job it runs once both libraries
   // are loaded.
@@ -502,9 +571,10 @@ int main(int argc, char** argv) {
     layers = LoadLibrary(dir, "liblayers.so");
     rc = job->second(vantor, layers);
   } catch (const std::exception& e) {
-    std::cerr << "vantor: " << e.what() << "\n";
+    std::cerr << "vantor: " << vt::OneLineMessage(e.what()) << "\n";
     rc = 1;
   }
+  g_jobDone.store(true);
   rc = ExitCodeAfterSignal(rc);
   FinalizeLibrary(layers);
   FinalizeLibrary(vantor);

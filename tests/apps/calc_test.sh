@@ -3,8 +3,9 @@
 # layer "Демо.Решатель.РасходыПоВидам" from the request lines (sums by kind
 # of expenses, the average price by Разделить, the sum in thousands) and the
 # handbook of kinds (their names); --where narrows the sources through the
-# renames, --need runs every operation of a layer with macros, --links writes
-# the record links of the calculated rows; bad input is refused.
+# renames, --need runs every operation of a layer with macros, --links prints
+# the record links of the calculated rows (only theirs, never saved); bad
+# input is refused.
 # Usage: calc_test.sh VANTOR WORKDIR
 set -u
 vantor=$1
@@ -32,11 +33,32 @@ expect "^rows: 4$"
 out=$("$vantor" --db "$db" calc Демо.Решатель.РасходыПоВидам --where ВидРасходов=10003 --links 3) \
   || fail "calc --where --links exited $?"
 echo "$out"
-expect "^11102 +10003 +Услуги связи +12.00 +30 000.00 +30.000 +2 500.00 +36 000.00 +3 000.00$"
+expect "^[0-9]+ +10003 +Услуги связи +12.00 +30 000.00 +30.000 +2 500.00 +36 000.00 +3 000.00$"
 expect "^rows: 1$"
 expect "^links: 2$"
-expect "^11102 +8220001 +11102 +1110 +3$"
-expect "^11102 +8220001 +10003 +1000 +3$"
+# The computed row has an identifier of its own, not the request line's
+# (11102), and the links name it.
+id=$(echo "$out" | sed -n 's/^\([0-9][0-9]*\) \{1,\}10003 .*/\1/p')
+test -n "$id" && test "$id" != 11102 || fail "the computed row took the identifier \"$id\""
+expect "^$id +8220001 +11102 +1110 +3$"
+expect "^$id +8220001 +10003 +1000 +3$"
+
+# Links only for the rows printed: every link names a computed row, and
+# a kind without request lines (10002) has no row and no link.
+out=$("$vantor" --db "$db" calc Демо.Решатель.РасходыПоВидам --links 3) || fail "calc --links exited $?"
+echo "$out"
+expect "^links: 8$"
+ids=$(echo "$out" | sed -n '/^ID /,/^rows:/s/^\([0-9][0-9]*\) .*/\1/p' | sort -u)
+left=$(echo "$out" | sed -n '/^links:/,$s/^\([0-9][0-9]*\) \{1,\}8220001 .*/\1/p' | sort -u)
+test "$(echo "$ids" | wc -l)" -eq 4 || fail "computed rows: $ids"
+test "$ids" = "$left" || fail "links name records that are not printed: $left (rows $ids)"
+out=$("$vantor" --db "$db" calc Демо.Решатель.РасходыПоВидам --where ВидРасходов=10002 --links 3) \
+  || fail "calc of a kind without lines exited $?"
+expect "^rows: 0$"
+expect "^links: 0$"
+# calc saves no links.
+out=$("$vantor" --db "$db" open Платформа.СвязиЗаписей) || fail "open of the links exited $?"
+echo "$out" | grep -q " 8220001 " && fail "calc saved links"
 
 # The demo layer names macros, and a layer with macros is calculated whole
 # whatever fields are needed (a macro may read any of them).

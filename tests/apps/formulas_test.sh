@@ -4,7 +4,9 @@
 # key from the lines and from the handbook of kinds, the not-zero check of
 # a division before it, the expressions a level later, the expression reading
 # another one a level after it); a layer without
-# formulas has no operations; bad input is refused.
+# formulas has no operations; bad input is refused; a formula the compiler
+# does not understand (written into the description with isql) is an error
+# naming the field, for formulas and calc alike.
 # Usage: formulas_test.sh VANTOR WORKDIR
 set -u
 vantor=$1
@@ -12,7 +14,10 @@ dir=$2
 db="$dir/formulas-test-$$.fdb"
 mkdir -p "$dir"
 rm -f "$db"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb"' EXIT
+. "$(dirname "$0")/fb_lock_helpers.sh"
+fb_env "$dir"
+mkdir -p "$VANTOR_FIREBIRD_DIR"
+trap 'rm -rf "$db" "${db%.fdb}.second.fdb" "$VANTOR_FIREBIRD_DIR"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 "$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
@@ -41,4 +46,28 @@ expect "^operations: 0$"
 test $? -eq 1 || fail "an unknown layer did not fail"
 "$vantor" --db "$db" formulas >/dev/null 2>&1
 test $? -eq 2 || fail "a missing alias was not refused"
+
+# The formula of the demo's Сумма as the description holds it.
+set_formula() {
+  printf "update LayerFields set Formula1 = '%s' where ID = 8220013;\ncommit;\n" "$1" |
+    FIREBIRD="$VANTOR_FIREBIRD_DIR" FIREBIRD_LOCK="$VANTOR_FIREBIRD_DIR/lock" FIREBIRD_TMP="$VANTOR_FIREBIRD_DIR/tmp" \
+      isql-fb -q -ch UTF8 -user SYSDBA "$db" || fail "isql exited $?"
+}
+take='ВзятьИз("Бюджет.Заявки.Строки","Сумма","ВидРасходов"'
+for c in "$take,да) + 1|лишний текст после ВзятьИз(...): + 1" \
+         "$take,да|нет закрывающей скобки" \
+         "ВзятьИзСингл(\"Бюджет.Заявки.Строки\",\"Сумма\",\"ВидРасходов\",1,\"\",-1) 7|лишний текст после ВзятьИзСингл(...): 7" \
+         "$take,может)|признак вставки должен быть да, нет, 1 или 0, а не может"; do
+  formula=${c%%|*}
+  reason=${c#*|}
+  set_formula "$formula"
+  for job in formulas calc; do
+    err=$("$vantor" --db "$db" $job Демо.Решатель.РасходыПоВидам 2>&1 >/dev/null)
+    rc=$?
+    test $rc -eq 1 || fail "$job of $formula exited $rc"
+    test "$err" = "vantor: Ошибка в выражении для вычисления поля Сумма: $reason" || fail "$job of $formula said: $err"
+  done
+done
+set_formula "$take,да)"
+"$vantor" --db "$db" calc Демо.Решатель.РасходыПоВидам >/dev/null || fail "the formula put back did not calculate"
 echo PASS

@@ -3,7 +3,10 @@
 # described script controller "Демо.Удвоить" of the demo database, a macro
 # by its registry path; a script error names its macro and line; a path
 # leaving the root is refused; an endless script is stopped by the time
-# limit.
+# limit, and so is one that keeps catching its own stack overflow; a text
+# that closes its function is refused before any of it runs; a controller
+# whose script performs it again ends in one clear error; a time limit that
+# is no number above 0 is refused.
 # Usage: run_script_test.sh VANTOR WORKDIR CONFIG
 set -u
 vantor=$1
@@ -13,7 +16,7 @@ db="$dir/run-script-test-$$.fdb"
 loop="$dir/run-script-loop-$$.xml"
 mkdir -p "$dir"
 rm -f "$db"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$loop"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$loop" "$dir/run-script-$$.out"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 "$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
@@ -54,4 +57,50 @@ rc=$?
 echo "$out"
 test $rc -eq 1 || fail "endless script exited $rc"
 expect "прерван: превышен предел времени 300 мс"
+
+# Runs the host with the Итоги macro made of $1 (limit $2 ms), giving up
+# after 30 s: the output goes to $out, the exit code to $rc.
+run_macro() {
+  sed "s#Сумма = (А [|][|] 0) + (Б [|][|] 0);#$1#" "$config" > "$loop"
+  grep -qF "$1" "$loop" || fail "no macro made of: $1"
+  VANTOR_SCRIPT_TIME_LIMIT=$2 "$vantor" --db "$db" --config "$loop" run-script 'Сценарии\Итоги' >"$dir/run-script-$$.out" 2>&1 &
+  pid=$!
+  n=0
+  while kill -0 $pid 2>/dev/null; do
+    n=$((n + 1))
+    [ $n -le 300 ] || { kill -KILL $pid; fail "still running after 30 s: $1"; }
+    sleep 0.1
+  done
+  wait $pid
+  rc=$?
+  out=$(cat "$dir/run-script-$$.out")
+  echo "$out"
+}
+for macro in 'function f(n) { try { return f(n + 1) + 1; } catch (e) { return f(n + 1); } } Сумма = f(0);' \
+             'function g(n) { try { return g(n + 1); } finally { g(n + 1); } } Сумма = g(0);'; do
+  run_macro "$macro" 2000
+  test $rc -eq 1 || fail "retrying script exited $rc"
+  expect "прерван: превышен предел времени 2000 мс"
+done
+run_macro '}).apply(__vt_scope, Аргументы); } }); while (true) {} (function (Аргументы, Параметры, __vt_scope, __vt_tail, __vt_tick) { with (__vt_scope) { return (function () {' 2000
+test $rc -eq 1 || fail "escaping script exited $rc"
+expect 'Скрипт "Толвар\\Сценарии\\Итоги", строка [0-9]+: SyntaxError'
+echo "$out" | grep -q "прерван" && fail "the escaping text ran"
+
+sed 's#^Результат = Число \* 2;#Глубина = Глубина ? Глубина + 1 : 1; $Controller.Выполнить({ Число: 1, Глубина: Глубина });#' \
+  "$config" > "$loop"
+grep -q 'Controller.Выполнить' "$loop" || fail "no self-calling controller made"
+out=$("$vantor" --db "$db" --config "$loop" run-script Демо.Удвоить Число=1 2>&1)
+rc=$?
+echo "$out"
+test $rc -eq 1 || fail "self-calling controller exited $rc"
+expect '^vantor: Скрипт "Толвар\\Объекты\\Контроллеры\\Демо\\Удвоить": скрипты вложены глубже 32 уровней'
+test "$(echo "$out" | grep -o 'Скрипт "' | wc -l)" -eq 1 || fail "the nesting error is told more than once"
+
+for limit in 0 -5 abc 12abc "" 99999999999; do
+  out=$(VANTOR_SCRIPT_TIME_LIMIT=$limit "$vantor" --db "$db" --config "$config" run-script Демо.Удвоить Число=2 2>&1)
+  rc=$?
+  test $rc -eq 2 || fail "time limit \"$limit\" exited $rc"
+  expect "VANTOR_SCRIPT_TIME_LIMIT must be a whole number of milliseconds above 0"
+done
 echo PASS

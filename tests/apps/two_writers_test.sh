@@ -1,7 +1,8 @@
 #!/bin/sh
 # Two host processes save the same row of one embedded database file at the
 # same moment: exactly one save wins, the other fails with the engine's
-# conflict, and nothing else of the layer is lost. The two saves are started
+# conflict, and nothing else of the layer is lost. A writer held longer than
+# its lock timeout says so and gives up. The two saves are started
 # while a third program holds the rows, so that both are under way when the
 # rows are released.
 # Usage: two_writers_test.sh VANTOR WORKDIR
@@ -47,4 +48,29 @@ out=$("$vantor" --db "$db" open НСИ.ВидыРасходов) || fail "open e
 echo "$out"
 echo "$out" | grep -q "^3 *$winner$" || fail "the winner's value $winner is not stored"
 echo "$out" | grep -q "^rows: 5$" || fail "rows lost"
+
+# A writer that meets rows another program holds says that it waits and
+# gives up after the lock timeout with the conflict, keeping nothing.
+before=$out
+hold_layer_rows "$db" "НСИ.ВидыРасходов"
+VANTOR_DB_LOCK_TIMEOUT=2 "$vantor" --db "$db" edit НСИ.ВидыРасходов --where "Код=3" --set "Наименование=Третий" \
+  >"$dir/writer-$$-c" 2>&1
+rc=$?
+release_rows
+cat "$dir/writer-$$-c"
+[ $rc -eq 1 ] || fail "a writer held beyond its lock timeout exited $rc"
+grep -q "^vantor: запись ждёт строк, занятых другой транзакцией (не дольше 2 с)" "$dir/writer-$$-c" ||
+  fail "the writer did not say that it waits"
+grep -q "другой пользователь уже изменил" "$dir/writer-$$-c" || fail "no conflict message"
+out=$("$vantor" --db "$db" open НСИ.ВидыРасходов) || fail "open exited $?"
+[ "$out" = "$before" ] || fail "the writer that gave up changed the layer: $out"
+# The lock timeout is a whole number of seconds.
+for bad in abc -1 3601 1.5; do
+  err=$(VANTOR_DB_LOCK_TIMEOUT=$bad "$vantor" --db "$db" edit НСИ.ВидыРасходов --where "Код=3" \
+    --set "Наименование=Четвёртый" 2>&1) && fail "lock timeout $bad accepted"
+  echo "$err" | grep -q "lock timeout must be a whole number of seconds from 0 to 3600" ||
+    fail "lock timeout $bad: $err"
+done
+out=$("$vantor" --db "$db" open НСИ.ВидыРасходов) || fail "open exited $?"
+[ "$out" = "$before" ] || fail "a bad lock timeout changed the layer: $out"
 echo "PASS"

@@ -35,8 +35,30 @@ out=$("$vantor" --db "$db" open Демо.ПланРасходов --version 1) |
 expect "^rows: 2$"
 out=$("$vantor" --db "$db" open Демо.ПланРасходов --all-versions) || fail "open --all-versions exited $?"
 expect "^rows: 5$"
-out=$("$vantor" --db "$db" open Демо.ПланРасходов --assembly 1003 --only-assembly) || fail "only-assembly exited $?"
+# Only from the assembly: a layer without an entry in it opens empty.
+out=$("$vantor" --db "$db" open Демо.ПланРасходов.Строки --assembly 2001 --only-assembly) ||
+  fail "only-assembly exited $?"
 expect "^rows: 0$"
+# An assembly or a version that does not exist is an error, not the rows of
+# another version; a version that is not a number is a bad command line.
+while IFS='|' read -r options code message; do
+  # shellcheck disable=SC2086
+  out=$("$vantor" --db "$db" open Демо.ПланРасходов $options 2>&1)
+  rc=$?
+  [ $rc -eq "$code" ] || fail "open $options exited $rc, $code expected: $out"
+  expect "$message"
+  absent "^rows:"
+done <<'CASES'
+--assembly 1003|1|^vantor: нет сборки с кодом 1003$
+--assembly 1003 --only-assembly|1|^vantor: нет сборки с кодом 1003$
+--version 77|1|^vantor: Не найдена версия 77 объекта Демо\.ПланРасходов$
+--version 0|1|^vantor: Не найдена версия 0 объекта Демо\.ПланРасходов$
+--version 1-2|2|^vantor: --version needs a version number, got "1-2"$
+--assembly 99999999999999999999|1|^vantor: нет сборки с кодом 99999999999999999999$
+--version 4294967297|1|^vantor: Не найдена версия 4294967297 объекта Демо\.ПланРасходов$
+CASES
+out=$("$vantor" --db "$db" open НСИ.ВидыРасходов --version 1 2>&1) && fail "a version of a layer without versions opened"
+expect "^vantor: Не найдена версия 1 объекта НСИ\.ВидыРасходов$"
 out=$("$vantor" --db "$db" open Демо.ПланРасходов --assembly 1002 2>&1) && fail "two versions in 1002 accepted"
 expect "включает две разные версии слоя Демо\.ПланРасходов"
 
@@ -50,6 +72,20 @@ out=$("$vantor" --db "$db" versions --copy-assembly 1001 --note Копия --wit
 echo "$out"
 expect "^new assembly: 1003 number 3 note \"Копия\"$"
 expect "^  Демо\.ПланРасходов version 3 \"Копия\"$"
+
+# A registration copies the base layer's versions once; registering again
+# says that the layer is registered already and changes nothing.
+out=$("$vantor" --db "$db" versions --register Демо.ПодвидыРасходов --base Демо.ПланРасходов) ||
+  fail "register exited $?"
+expect "^registered: Демо\.ПодвидыРасходов$"
+first=$("$vantor" --db "$db" versions Демо.ПодвидыРасходов) || fail "versions after register exited $?"
+out=$("$vantor" --db "$db" versions --register Демо.ПодвидыРасходов --base Демо.ПланРасходов) ||
+  fail "a second register exited $?"
+echo "$out"
+expect "^already registered, nothing changed: Демо\.ПодвидыРасходов$"
+absent "^registered:"
+again=$("$vantor" --db "$db" versions Демо.ПодвидыРасходов) || fail "versions after a second register exited $?"
+[ "$first" = "$again" ] || fail "a second register changed the versions: $again"
 
 out=$("$vantor" --db "$db" recalc-nk Демо.ПодвидыРасходов) || fail "recalc-nk exited $?"
 expect "^done, no errors$"

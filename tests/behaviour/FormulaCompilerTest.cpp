@@ -14,6 +14,8 @@
 namespace vt {
 namespace {
 
+using namespace std::string_literals;
+
 // One operation row as text: type|field|source|sourceField|keys|insert|filter|mapping|position|check.
 std::string Row(TLayerSolveOperations& ops, int i) {
   auto s = [&](const char* f) { return ops.Value(i, f).IsClear() ? std::string() : ops.Value(i, f).AsString(); };
@@ -54,6 +56,13 @@ TEST(FormulaCompilerTest, FormulasGiveTheirExpressionOrOperationRows) {
       {"ВзятьИзСингл(\"Src\",\"Итог=SUM(Сумма);Код\",\"Код=КодА\",нет,\"\",2)",
        "",
        {"3|Итог,Код|Src|SUM(Сумма),Код|Код=КодА|0||Итог=SUM(Сумма);Код=Код|2|"}},
+      // Blanks between the parts, any case of the names and flags, a doubled
+      // quote inside a part.
+      {" взятьиз ( \"Src\" , \"Amount\" , \"Code\" , ДА ) ", "", {"1|Итог|Src|Amount|Code|1||||"}},
+      {"ВзятьИзСФильтром(\"Src\",\"Amount\",\"Code\",0,\"Имя = \"\"а\"\", Код > 1\")",
+       "",
+       {"1|Итог|Src|Amount|Code|0|Имя = \"а\", Код > 1|||"}},
+      {"ВзятьИзСингл(\"Src\",\"Итог\",\"Код\",Нет,\"\",-3)", "", {"3|Итог|Src|Итог|Код|0||Итог=Итог|-3|"}},
   };
   for (const TCompileCase& c : cases) {
     SCOPED_TRACE(c.formula);
@@ -91,6 +100,84 @@ TEST(FormulaCompilerTest, AnythingElseIsAnErrorNamingTheField) {
       EXPECT_EQ(std::string(e.what()).rfind("Ошибка в выражении для вычисления поля Итог: ", 0), 0u) << e.what();
     }
   }
+}
+
+// A take-from call is read word for word: what it does not understand is an
+// error saying what is wrong, never a part of the text left unread.
+TEST(FormulaCompilerTest, MalformedTakeFromCallsAreRefusedWithTheReason) {
+  const struct {
+    std::string formula;
+    const char* reason;
+  } cases[] = {
+      {"ВзятьИз(\"S\",\"F\",\"K\",1) + 1", "лишний текст после ВзятьИз(...): + 1"},
+      {"ВзятьИз(\"S\",\"F\",\"K\",1", "нет закрывающей скобки"},
+      {"ВзятьИз(\"S\",\"F\",\"K\",1)junk", "лишний текст после ВзятьИз(...): junk"},
+      {"ВзятьИзСингл(\"S\",\"A=B\",\"K\",1,\"\",-1) * 2", "лишний текст после ВзятьИзСингл(...): * 2"},
+      {"ВзятьИзСФильтром(\"S\",\"F\",\"K\",1,\"A > 1\"))", "лишний текст после ВзятьИзСФильтром(...): )"},
+      {"ВзятьИз(\"S\",\"F\",\"K\",может)", "признак вставки должен быть да, нет, 1 или 0, а не может"},
+      {"ВзятьИз(\"S\",\"F\",\"K\",2)", "признак вставки должен быть да, нет, 1 или 0, а не 2"},
+      {"ВзятьИз(\"S\",\"F\",\"K\",\"да\")", "признак вставки должен быть да, нет, 1 или 0, а не \"да\""},
+      {"ВзятьИз(\"S\",\"F\",\"K\",)", "признак вставки должен быть да, нет, 1 или 0, а не пусто"},
+      {"ВзятьИзСингл(\"S\",\"A=B\",\"K\",1,\"\",первый)", "приоритет ВзятьИзСингл должен быть целым числом, а не первый"},
+      {"ВзятьИзСингл(\"S\",\"A=B\",\"K\",1,\"\",99999999999)", "приоритет ВзятьИзСингл должен быть целым числом"},
+      {"ВзятьИзСингл(\"S\",\"A=B\",\"K\",1,\"\")", "функция ВзятьИзСингл требует аргументов: 6"},
+      {"ВзятьИз(\"S\",\"F\",\"K\",1,\"x\")", "функция ВзятьИз требует аргументов: 4"},
+      {"ВзятьИз(S,\"F\",\"K\",1)", "аргумент 1 функции ВзятьИз должен быть текстом в кавычках"},
+      {"ВзятьИз(\"S\" \"F\",\"K\",1)", "после аргумента 1 нет запятой"},
+      {"ВзятьИз(\"S\",\"F\",\"K,1)", "незакрытая кавычка в аргументе 3 функции ВзятьИз"},
+      {"ВзятьИзЧего(\"S\",\"F\",\"K\",1)", "неизвестная функция ВзятьИзЧего"},
+      {"ВзятьИз", "после ВзятьИз нет открывающей скобки"},
+      {"ВзятьИз(\"S\",\"F\",\"K\",1)\0\0"s, "лишний текст после ВзятьИз(...): ??"},
+      {"ВзятьИз(\"S\",\"F\",\"K\",1\0)"s, "признак вставки должен быть да, нет, 1 или 0, а не 1?"},
+      {"ВзятьИзСингл(\"S\",\"A\0=B\",\"K\",1,\"\",-1)"s, "управляющий символ в аргументе 2 функции ВзятьИзСингл"},
+      {"ВзятьИзСФильтром(\"S\",\"F\",\"K\",1,\"\x01\")", "управляющий символ в аргументе 5 функции ВзятьИзСФильтром"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.formula);
+    Ptr<TLayerSolveOperations> ops = Make<TLayerSolveOperations>();
+    std::string result;
+    try {
+      CompileFormula(result, *ops, c.formula, "Итог", IsField);
+      ADD_FAILURE() << "compiled";
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(std::string("Ошибка в выражении для вычисления поля Итог: ") + c.reason, 0),
+                0u)
+          << e.what();
+    }
+    EXPECT_EQ(ops->VisibleCount(), 0) << "nothing appended";
+  }
+}
+
+// Texts no description should hold end in the field's error, never in a
+// crash or a run without end.
+TEST(FormulaCompilerTest, HostileTextsGiveTheFieldsError) {
+  const std::string deep = std::string(100000, '(') + "A" + std::string(100000, ')');
+  std::string nested = "A";
+  for (int i = 0; i < 200; ++i) nested = "Сложить(" + nested + ", B)";
+  std::string huge = "ВзятьИз(\"" + std::string(4 << 20, 'x') + "\",\"F\",\"K\",1) + 1";
+  std::string manyTerms = "A";
+  for (int i = 0; i < 200000; ++i) manyTerms += "+B";
+  const std::string texts[] = {deep,
+                               nested,
+                               huge,
+                               "A\0+B"s,
+                               "ВзятьИз(\0"s,
+                               std::string(1001, '"'),
+                               "ВзятьИз(" + std::string(100000, '"'),
+                               "Сложить(" + std::string(100000, '('),
+                               "ВзятьИзСингл(\"S\",\"A\0=B\",\"K\",1,\"\",-1)"s,
+                               "ВзятьИз(\"S\0\",\"F\",\"K\",1)"s,
+                               "ВзятьИзСФильтром(\"S\",\"F\",\"K\",1,\"\0\")"s};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 60));
+    Ptr<TLayerSolveOperations> ops = Make<TLayerSolveOperations>();
+    std::string result;
+    EXPECT_THROW(CompileFormula(result, *ops, text, "Итог", IsField), Exception);
+  }
+  Ptr<TLayerSolveOperations> ops = Make<TLayerSolveOperations>();
+  std::string result;
+  CompileFormula(result, *ops, manyTerms, "Итог", IsField);
+  EXPECT_EQ(result.size(), manyTerms.size()) << "a long plain expression compiles";
 }
 
 TEST(FormulaCompilerTest, OperationNumbersStartAtOneInEveryTable) {

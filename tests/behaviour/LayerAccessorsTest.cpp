@@ -102,6 +102,20 @@ TEST_F(LayerAccessorsTest, DetailsByName) {
   EXPECT_EQ(Rows(details->EnumProps()), (std::vector<std::string>{"Строки 11 <Тест.Владелец.Строки>"}));
 }
 
+// A caption without records has no detail to give: Null, as its fields
+// answer, never the caption's error.
+TEST_F(LayerAccessorsTest, NoDetailWithoutACurrentRecord) {
+  Ptr<ILayer> owner = OpenOwner();
+  Ptr<IPropsAccessor> details = Accessor(owner, "Детализация");
+  ASSERT_TRUE(details);
+  TStaticSet& data = *owner->GetData();
+  owner->Rollback(false);
+  data.Close();
+  data.Open();
+  ASSERT_TRUE(data.IsEmpty());
+  EXPECT_TRUE(details->Get_PropValue("Строки").IsNull());
+}
+
 TEST_F(LayerAccessorsTest, FieldsOfTheCurrentRecord) {
   Ptr<ILayer> owner = OpenOwner();
   TStaticSet& data = *owner->GetData();

@@ -508,44 +508,70 @@ TEST_F(LayerCalculationTest, RecordLinksFollowTheCalculatedRecords) {
     d.SetUpdateRecordTypes(rtModified | rtInserted | rtUnmodified);
     return rows;
   };
-  // A calculated record takes the smallest identifier of its source rows.
+  // A calculated record takes an identifier of its own (not one of its
+  // source rows'); a link is made only for a record of the result.
   run({{8310501, 1, 10, 1}, {8310502, 1, 20, 2}, {8310503, 2, 30, 3}});
-  EXPECT_EQ(Rows(*totals, "ID,Код,Сумма"), (S{"8310501 1 30", "8310503 2 30"}));
-  EXPECT_EQ(links(), (S{"2:8310501 8310501 8310002 8310001 5", "2:8310501 8310502 8310002 8310001 5",
-                        "2:8310503 8310503 8310002 8310001 5"}));
-  // Again before saving: links found again stay inserts, the lost one is
-  // dropped (it was never stored).
+  const S first = Rows(*totals, "ID,Код,Сумма");
+  ASSERT_EQ(first.size(), 2u);
+  const std::string a = first[0].substr(0, first[0].find(' ')), b = first[1].substr(0, first[1].find(' '));
+  EXPECT_EQ(first, (S{a + " 1 30", b + " 2 30"}));
+  for (const std::string& id : {a, b}) {
+    EXPECT_GT(std::stoll(id), 0) << id;
+    EXPECT_FALSE(std::stoll(id) >= 8310501 && std::stoll(id) <= 8310505) << "a source row's identifier: " << id;
+  }
+  EXPECT_EQ(links(), (S{"2:" + a + " 8310501 8310002 8310001 5", "2:" + a + " 8310502 8310002 8310001 5",
+                        "2:" + b + " 8310503 8310002 8310001 5"}));
+  // Again before saving: the records keep their identifiers through the
+  // links found again, which stay inserts; the lost one is dropped (it was
+  // never stored).
   run({{8310501, 1, 10, 1}, {8310503, 2, 30, 3}, {8310504, 2, 5, 1}});
-  EXPECT_EQ(links(), (S{"2:8310501 8310501 8310002 8310001 5", "2:8310503 8310503 8310002 8310001 5",
-                        "2:8310503 8310504 8310002 8310001 5"}));
+  EXPECT_EQ(Rows(*totals, "ID,Код"), (S{a + " 1", b + " 2"}));
+  EXPECT_EQ(links(), (S{"2:" + a + " 8310501 8310002 8310001 5", "2:" + b + " 8310503 8310002 8310001 5",
+                        "2:" + b + " 8310504 8310002 8310001 5"}));
   Ptr<ILayer> held = HeldRecordLinksOf(*totals);
   held->Commit(false);
-  EXPECT_EQ(links(), (S{"0:8310501 8310501 8310002 8310001 5", "0:8310503 8310503 8310002 8310001 5",
-                        "0:8310503 8310504 8310002 8310001 5"}));
+  EXPECT_EQ(links(), (S{"0:" + a + " 8310501 8310002 8310001 5", "0:" + b + " 8310503 8310002 8310001 5",
+                        "0:" + b + " 8310504 8310002 8310001 5"}));
   // After the save: the old links are marked deleted, those found again
   // kept, only new ones inserted.
   run({{8310501, 1, 10, 1}, {8310503, 2, 30, 3}, {8310505, 2, 1, 1}});
-  EXPECT_EQ(links(), (S{"0:8310501 8310501 8310002 8310001 5", "0:8310503 8310503 8310002 8310001 5",
-                        "2:8310503 8310505 8310002 8310001 5", "3:8310503 8310504 8310002 8310001 5"}));
+  EXPECT_EQ(links(), (S{"0:" + a + " 8310501 8310002 8310001 5", "0:" + b + " 8310503 8310002 8310001 5",
+                        "2:" + b + " 8310505 8310002 8310001 5", "3:" + b + " 8310504 8310002 8310001 5"}));
   held->Commit(false);
   {
     Ptr<ILayer> stored;
     manager_->CreateLayer(Variant(kRecordLinksAlias), 0, stored);
     stored->Open(CoVariables::Create(), false);
     EXPECT_EQ(Rows(*stored, "LeftID,RightID,LinkType"),
-              (S{"8310501 8310501 5", "8310503 8310503 5", "8310503 8310505 5"}));
+              (S{a + " 8310501 5", b + " 8310503 5", b + " 8310505 5"}));
   }
   // A calculation without rows writes nothing and leaves the links alone.
   run({});
   EXPECT_EQ(totals->GetData()->RecordCount(), 0);
-  EXPECT_EQ(links(), (S{"0:8310501 8310501 8310002 8310001 5", "0:8310503 8310503 8310002 8310001 5",
-                        "0:8310503 8310505 8310002 8310001 5"}));
+  EXPECT_EQ(links(), (S{"0:" + a + " 8310501 8310002 8310001 5", "0:" + b + " 8310503 8310002 8310001 5",
+                        "0:" + b + " 8310505 8310002 8310001 5"}));
   // -1 leaves the links off.
   Ptr<ILayer> off = CalcLayer(kTotals, {{"$Solver.УстановитьСвязи", Variant(-1)}});
   Calculate(*off, Map({Lines({{8310501, 1, 10, 1}})}));
   EXPECT_EQ(off->GetData()->RecordCount(), 1);
   EXPECT_FALSE(HeldRecordLinksOf(*off));
   EXPECT_EQ(Rows(*off, "ID"), (S{"-1"})) << "identifiers of their own without links";
+}
+
+TEST_F(LayerCalculationTest, ASourceRowOfNoCalculatedRecordGetsNoLink) {
+  // Доля takes from the lines without adding rows: it has the row Код 1
+  // only, so the line of Код 2 goes into no record and gets no link.
+  Ptr<ILayer> share = CalcLayer(kShare, {{"$Solver.УстановитьСвязи", Variant(5)}});
+  share->GetData()->Append();
+  share->GetData()->FieldByName("Код")->SetAsInteger(1);
+  share->GetData()->Post();
+  const std::string id = share->GetData()->FieldByName("ID")->AsString();
+  Calculate(*share, Map({Lines({{8310601, 1, 10, 1}, {8310602, 2, 20, 2}})}));
+  EXPECT_EQ(Rows(*share, "ID,Код,Сумма"), (S{id + " 1 10"}));
+  Ptr<ILayer> links = HeldRecordLinksOf(*share);
+  ASSERT_TRUE(links);
+  EXPECT_EQ(Rows(*links->GetData(), "LeftID,RightID,LeftLayer,RightLayer,LinkType"),
+            (S{id + " 8310601 8310003 8310001 5"}));
 }
 
 TEST_F(LayerCalculationTest, ConsistAnalysisRecordsTheSourceRowsOfEveryCalculatedRow) {

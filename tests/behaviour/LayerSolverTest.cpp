@@ -79,6 +79,23 @@ class LayerSolverTest : public ManagerDbSuite {
     field(822900404, 8229004, "Двойной", "FloatField02", 2, 3, nullptr, "Итог * 2");
     layer(8229005, "Экземпляр", "CalcData", "Тест.Решатель.Экземпляр");
     field(822900501, 8229005, "А", "FloatField00", 2, 3, nullptr, "1 + 1<!-- -->");
+    // Take-from formulas with NUL bytes in each of their texts (bound as
+    // values: a NUL cannot stand in a statement's text).
+    layer(8229006, "Ноль", "CalcData", "Тест.Решатель.Ноль");
+    field(822900601, 8229006, "Код", "IntField00", 1, 1, nullptr, "");
+    using namespace std::string_literals;
+    const std::string withNul[] = {
+        "ВзятьИз(\"Тест.Решатель.Источник\",\"Сумма\0\",\"Код\",1)"s,
+        "ВзятьИз(\"Тест.Решатель.Источник\",\"\0Кол=sum(Кол)\0;\0\",\"Код\0\",1)"s,
+        "ВзятьИзСингл(\"Тест.Решатель.Источник\",\"Год\0\0,\0\",\"Код\",да,\"\0\",0)"s,
+    };
+    for (int i = 0; i < 3; ++i) {
+      static const char* const kNames[] = {"Сумма", "Кол", "Год"};
+      const int id = 822900602 + i;
+      field(id, 8229006, kNames[i], ("FloatField0" + std::to_string(i)).c_str(), 2, 2, nullptr, "");
+      qm->SetParam("formula", Variant(withNul[i]));
+      Insert(*qm, "update LayerFields set Formula1 = ~formula where ID = " + std::to_string(id));
+    }
   }
   void SetUp() override {
     ManagerDbSuite::SetUp();
@@ -169,6 +186,21 @@ TEST_F(LayerSolverTest, FormulasBecomeOperationsOrderedByLevels) {
   // The manager's refresh drops every solve info.
   manager_->RefreshCache();
   EXPECT_EQ(GetLayerSolver().SolveInfoCount(), 0);
+}
+
+TEST_F(LayerSolverTest, AFormulaWithNulBytesIsReadToItsEnd) {
+  // Stored as they were written.
+  auto qm = NewManager();
+  qm->ProcessQuery(true, "select Formula1 from LayerFields where ID = 822900602");
+  ASSERT_NE(qm->GetSource()->Value(0, "Formula1").AsString().find('\0'), std::string::npos);
+  // The reader moves past every byte: the info is built (one operation per
+  // formula) or the formula is refused as malformed; either ends at once.
+  try {
+    Ptr<TLayerSolveInfo> info = GetLayerSolver().GetLayerSolveInfo(8229006);
+    EXPECT_EQ(info->Operations().VisibleCount(), 3);
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("Ошибка в выражении для вычисления поля"), std::string::npos) << e.what();
+  }
 }
 
 TEST_F(LayerSolverTest, FieldsNamingEachOtherAreACycle) {

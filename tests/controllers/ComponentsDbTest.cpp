@@ -205,6 +205,20 @@ TEST_F(ComponentsDbTest, NamedFormulasOfARecord) {
   EXPECT_NE(std::find(names.begin(), names.end(), "СуммаЗаявки"), names.end());
 }
 
+// The two factories answer under their captions too: "Caption.Name" is the
+// formula, or the task computing it with no object.
+TEST_F(ComponentsDbTest, NamedFormulaFactoriesAnswerUnderTheirCaptions) {
+  Ptr<INamedFormula> formula = ObjectFactory().GetObjectAs<INamedFormula>("ИменованныеФормулы.СуммаСНДС");
+  ASSERT_TRUE(formula);
+  EXPECT_EQ(formula->GetName(), "СуммаСНДС");
+  ASSERT_TRUE(ObjectFactory().CreateObjectGetItf<INamedFormula>("ИменованныеФормулы.СуммаЗаявки", formula));
+  EXPECT_EQ(formula->GetName(), "СуммаЗаявки");
+  Ptr<IFormulaCalculateTask> task = ObjectFactory().GetObjectAs<IFormulaCalculateTask>("ЗадачиВычисленияФормул.СуммаСНДС");
+  ASSERT_TRUE(task);
+  EXPECT_FALSE(ObjectFactory().GetObject("ИменованныеФормулы.НетТакойФормулы"));
+  EXPECT_FALSE(ObjectFactory().GetObject("ЗадачиВычисленияФормул.НетТакойФормулы"));
+}
+
 // ---- binds ------------------------------------------------------------------------------
 
 class TNode : public TBaseObject {

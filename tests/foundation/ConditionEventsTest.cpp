@@ -373,6 +373,23 @@ TEST(CommaTextTest, SplitAndJoin) {
   };
   for (const auto& c : cases) EXPECT_EQ(CommaTextToStrings(c.text), c.items) << c.text;
 
+  // Control characters, NUL among them, part items as blanks do; the
+  // reader moves past every byte of a hostile text.
+  using namespace std::string_literals;
+  struct Hostile {
+    std::string text;
+    std::vector<std::string> items;
+  } hostile[] = {
+      {"\0"s, {}},
+      {"a\0b"s, {"a", "b"}},
+      {"\0\0a,\0,b\0"s, {"a", "", "b"}},
+      {"\"a\0b\"\0c"s, {"a\0b"s, "c"}},
+      {"\"unclosed"s, {"unclosed"}},
+      {"\"\"\"\"\0"s, {"\""}},
+      {"\x01\x1f,\x7f"s, {"", "\x7f"}},
+  };
+  for (const auto& c : hostile) EXPECT_EQ(CommaTextToStrings(c.text), c.items) << c.text.size();
+
   EXPECT_EQ(StringsToCommaText({"a", "b c", "d,e", "f\"g", ""}), "a,\"b c\",\"d,e\",\"f\"\"g\",");
   EXPECT_EQ(StringsToCommaText({""}), "\"\"");
   EXPECT_EQ(StringsToCommaText({}), "");

@@ -202,6 +202,62 @@ TEST(LayerFieldTypesFields, MoneyAndClassifiers) {
   EXPECT_EQ(cls->AsInteger(), 4005);
 }
 
+// A money field keeps what a double holds for certain, 15 significant digits,
+// at the scale of its mask; more is refused as a text longer than its field
+// is, and the field keeps its value.
+TEST(LayerFieldTypesFields, MoneyHoldsFifteenDigitsAtItsScale) {
+  const struct {
+    int type;
+    const char* mask;
+    const char* text;
+    bool held;
+  } cases[] = {
+      {2, "", "9999999999999.99", true},   {2, "", "10000000000000", false},
+      {2, "", "1e300", false},             {4, "", "-1e300", false},
+      {2, "# ##0.00", "-9999999999999", true}, {2, "# ##0.00", "-1e13", false},
+      {4, "0.000", "999999999999.999", true}, {4, "0.000", "1e12", false},
+      {2, "#,##0", "999999999999999", true}, {2, "#,##0", "1e15", false},
+      {2, "", "0", true},                  {2, "", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.mask) + " " + c.text);
+    Ptr<TStaticSet> ds = Make<TStaticSet>();
+    auto attrs = Attrs(c.type, "Sum");
+    attrs.Mask = c.mask;
+    CreateLayerField(*ds, attrs);
+    // A copy of the field (as a layer's working data makes it) checks alike.
+    Ptr<TStaticSet> copy = Make<TStaticSet>();
+    copy->AssignFields(*ds);
+    for (TStaticSet* set : {ds.get(), copy.get()}) {
+      OpenForEdit(*set);
+      TField* sum = set->FieldByName("Sum");
+      sum->SetAsFloat(7);
+      if (c.held) {
+        sum->SetAsString(c.text);
+        continue;
+      }
+      try {
+        sum->SetAsString(c.text);
+        ADD_FAILURE() << "held";
+      } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("значение поля \"Поле Sum\" не умещается в 15 значащих цифр"),
+                  std::string::npos)
+            << e.what();
+      }
+      EXPECT_EQ(sum->AsFloat(), 7.0);
+    }
+  }
+  // A classifier code of a long mask is a number field too, and holds its
+  // digits whatever their count.
+  Ptr<TStaticSet> ds = Make<TStaticSet>();
+  auto longCls = Attrs(6, "Long");
+  longCls.Mask = "999.99.999.999.999.999";
+  TField* cls = CreateLayerField(*ds, longCls);
+  OpenForEdit(*ds);
+  cls->SetAsFloat(1e17);
+  EXPECT_EQ(cls->AsFloat(), 1e17);
+}
+
 TEST(LayerFieldTypesFields, TypedValuesFromText) {
   Ptr<TStaticSet> ds = Make<TStaticSet>();
   TField* flag = CreateLayerField(*ds, Attrs(7, "Flag"));

@@ -281,6 +281,43 @@ TEST(StatusBarView, PanelTextsMergeAndACountReappliesThem) {
   EXPECT_EQ(RowOf(props.get(), "РазмерыПанелей")->AsString(accPropParams[2]), "1=120");
 }
 
+TEST(StatusBarView, SizesBeyondWhatTheBarHoldsAreRefusedAndNothingIsKept) {
+  auto* bar = new TStatusBar();
+  auto view = Make<TStatusBarView>(bar, true);
+  view->Set_PropValue("ЧислоПанелей", Variant(256));
+  EXPECT_EQ(bar->Panels().size(), 256u);
+  view->Set_PropValue("ЧислоПанелей", Variant(2));
+  view->Set_PropValue("РазмерыПанелей", Variant("0=16777215,1=30"));
+  EXPECT_EQ(bar->Panels()[0].Width, 16777215);
+  struct Case {
+    const char* prop;
+    const char* value;
+    const char* message;
+  } cases[] = {
+      {"ЧислоПанелей", "2147483647", "Число панелей 2147483647 вне пределов 0..256"},
+      {"ЧислоПанелей", "257", "Число панелей 257 вне пределов 0..256"},
+      {"РазмерыПанелей", "1=2147483647", "Ширина панели 2147483647 вне пределов 0..16777215"},
+      {"РазмерыПанелей", "0=40,5=16777216", "Ширина панели 16777216 вне пределов 0..16777215"},
+  };
+  for (const auto& c : cases) {
+    try {
+      view->Set_PropValue(c.prop, Variant(c.value));
+      ADD_FAILURE() << c.prop << "=" << c.value << " was taken";
+    } catch (const EBaseException& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(bar->Panels().size(), 2u) << c.value;
+    EXPECT_EQ(bar->Panels()[0].Width, 16777215) << c.value;
+    EXPECT_EQ(bar->Panels()[1].Width, 30) << c.value;
+    EXPECT_EQ(view->Get_PropValue("РазмерыПанелей").AsString(), "0=16777215,1=30") << c.value;
+  }
+  // Panels wider than the bar are drawn up to its edge.
+  view->Set_PropValue("ЧислоПанелей", Variant(4));
+  view->Set_PropValue("РазмерыПанелей", Variant("1=16777215,2=16777215"));
+  bar->resize(300, 20);
+  EXPECT_FALSE(bar->grab().isNull());
+}
+
 // ---------------------------------------------------------------------------
 // Navigator and grid tool button
 

@@ -213,6 +213,17 @@ TEST_F(LayerScreenDb, ACallersLayerIsKept) {
   for (int r : shown) EXPECT_EQ(r, id);
 }
 
+// A caller's layer in which nothing was found: the screen is shown empty,
+// the requests grid without rows and the lines grid without data.
+TEST_F(LayerScreenDb, ALayerWithoutRowsGivesAnEmptyScreen) {
+  Ptr<ILayer> layer = OpenLayerWhere(*manager_, "Бюджет.Заявки", {"Номер"}, {"З-999"});
+  ASSERT_EQ(layer->GetData()->VisibleCount(), 0);
+  Ptr<IParamValues> initial = NewParams({{"Слой", Variant(Ptr<IInterface>(layer))}});
+  Show(initial.get());
+  EXPECT_EQ(main_->DataSet(), layer->GetData());
+  EXPECT_TRUE(RequestsOfLines(lines_).empty());
+}
+
 // The Ctrl keys typed in the screen's grids: Ctrl+L opens the details and
 // moves to the lines grid, Ctrl+; and Ctrl+' move between the grids, and
 // Ctrl+] and Ctrl+[ typed in the lines grid change the detail tab through

@@ -226,6 +226,36 @@ class SizesConstructor : public TLayoutConstructor {
   using TLayoutConstructor::SetSizesForControl;
 };
 
+TEST(LayoutConstructor, ASizeNoControlCanHaveIsRefused) {
+  struct Case {
+    int minWidth, maxHeight, preferredWidth;
+    const char* message;
+  } cases[] = {
+      {2147483647, -1, -1, "Размер 2147483647 элемента раскладки \"Поле\" вне пределов 0..16777215"},
+      {-1, 16777216, -1, "Размер 16777216 элемента раскладки \"Поле\" вне пределов 0..16777215"},
+      {-1, -1, 16777215, nullptr},
+  };
+  for (const auto& c : cases) {
+    auto lc = Make<TLayoutControl>(new TPanel(), true);
+    auto item = Make<TLayoutDescriptionItem>();
+    item->Set_Name("Поле");
+    item->Set_MinWidth(c.minWidth);
+    item->Set_MaxHeight(c.maxHeight);
+    item->Set_PreferredWidth(c.preferredWidth);
+    if (!c.message) {
+      Make<SizesConstructor>()->SetSizesForControl(lc.get(), item.get());
+      EXPECT_EQ(lc->Get_PreferredSize()->Get_Width(), c.preferredWidth);
+      continue;
+    }
+    try {
+      Make<SizesConstructor>()->SetSizesForControl(lc.get(), item.get());
+      ADD_FAILURE() << c.message;
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
 TEST(LayoutConstructor, AppliesOnlyGivenSizesAndAlignments) {
   struct Case {
     int minWidth;
@@ -263,6 +293,85 @@ TEST(LayoutConstructor, UnknownManagerFailsBeforeTheContainerChanges) {
   }
   EXPECT_EQ(container->Get_LayoutManager().get(), static_cast<ILayoutManager*>(kept.get()));
   FreeControl(panel);
+}
+
+// New panels, each one a container for its item.
+class PanelSource : public TBaseObject, public virtual IControlSource {
+ public:
+  TControl* GetControl(const std::string& name, const std::string&) override { return NewControl<TPanel>(nullptr, name); }
+  Ptr<ILayoutControl> GetControlLayoutAdapter(const std::string&, const std::string&) override { return nullptr; }
+  void SetStorage(const Ptr<IControlStorage>&) override {}
+};
+
+Ptr<TLayoutStyle> NamedLayout(const std::string& name) {
+  auto d = Make<TLayoutStyle>();
+  d->Set_StyleName(name);
+  d->Set_LayoutManager(kBorderLayoutName);
+  return d;
+}
+
+// A container item of the layout whose panel is laid out by nested.
+Ptr<TLayoutDescriptionItem> Nest(const Ptr<TLayoutStyle>& layout, const Ptr<ILayoutDescription>& nested) {
+  auto item = layout->AddItem("Панель", "CENTER");
+  item->Set_ControlSource("Панели");
+  item->Set_LayoutDescription(nested);
+  return item;
+}
+
+TEST(LayoutConstructor, ALayoutThatNestsItselfEndsInAnErrorNamingTheCycle) {
+  auto factory = Make<TLayoutFactory>();
+  factory->RegisterLayoutManager(kBorderLayoutName, Make<TBorderLayout>());
+  auto controls = Make<TLayoutControlsManager>();
+  controls->RegisterControlSource("Панели", Make<PanelSource>());
+  auto outer = NamedLayout("Внешняя"), inner = NamedLayout("Внутренняя"), self = NamedLayout("Сама");
+  Nest(outer, inner);
+  auto back = Nest(inner, outer);
+  auto selfItem = Nest(self, self);
+  struct Case {
+    Ptr<ILayoutDescription> layout;
+    const char* message;
+  } cases[] = {
+      {outer, "Циклическое вложение раскладки \"Внешняя\" → \"Внутренняя\" → \"Внешняя\""},
+      {inner, "Циклическое вложение раскладки \"Внутренняя\" → \"Внешняя\" → \"Внутренняя\""},
+      {self, "Циклическое вложение раскладки \"Сама\" → \"Сама\""},
+  };
+  // The plain constructor, the one with areas (it looks for areas first)
+  // and the search for areas alone.
+  auto plain = Make<TLayoutConstructor>(factory, controls);
+  auto withAreas = Make<TAreaLayoutConstructor>(factory, controls);
+  for (const auto& c : cases) {
+    for (TLayoutConstructor* constructor : {plain.get(), static_cast<TLayoutConstructor*>(withAreas.get())}) {
+      auto* panel = new TPanel();
+      auto container = Make<TLayoutContainer>(panel, false);
+      try {
+        constructor->FillLayout(container.get(), c.layout, true);
+        ADD_FAILURE() << c.message;
+      } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), c.message);
+      }
+      FreeControl(panel);
+    }
+    try {
+      AreasExist(c.layout.get());
+      ADD_FAILURE() << c.message;
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+  // With the cycle broken the same constructor fills the layout: nothing
+  // of the failed runs is left on its way.
+  back->Set_LayoutDescription(nullptr);
+  auto* panel = new TPanel();
+  auto container = Make<TLayoutContainer>(panel, false);
+  EXPECT_NO_THROW(plain->FillLayout(container.get(), outer, true));
+  EXPECT_FALSE(AreasExist(outer.get()));
+  // The same layout twice side by side is no cycle.
+  auto twice = NamedLayout("Дважды");
+  Nest(twice, inner);
+  Nest(twice, inner)->Set_LayoutProperties("NORTH");
+  EXPECT_NO_THROW(plain->FillLayout(container.get(), twice, true));
+  FreeControl(panel);
+  selfItem->Set_LayoutDescription(nullptr);
 }
 
 TEST(AreaLayout, AreaIncrementAddsToTheControlsAlignment) {

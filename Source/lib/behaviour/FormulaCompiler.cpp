@@ -157,6 +157,127 @@ class TTemplateExpander {
 
 const char* const kGroupAggregates[] = {"SUM", "MAX", "MIN", "COUNT"};
 
+// The take-from calls as a formula reads them, word for word: the name,
+// "(", the arguments separated by ",", ")" and nothing after it. A text
+// part is in double quotes, a double quote inside it written doubled; the
+// insert flag is да, нет, 1 or 0; the priority of ВзятьИзСингл a whole
+// number. Anything else is an error naming what is wrong.
+class TTakeFromReader {
+ public:
+  TTakeFromReader(const std::string& text, const std::string& fieldName) : text_(text), field_(fieldName) {}
+
+  TGetInFormula Read() {
+    TGetInFormula f;
+    std::size_t i = 0;
+    while (i < text_.size() && IsIdentChar(static_cast<unsigned char>(text_[i]))) ++i;
+    name_ = text_.substr(0, i);
+    int count = 0;
+    if (SameText(name_, "ВзятьИз")) f.Kind = gikGetIn, count = 4;
+    else if (SameText(name_, "ВзятьИзСФильтром")) f.Kind = gikGetInFiltered, count = 5;
+    else if (SameText(name_, "ВзятьИзСингл")) f.Kind = gikGetInSingle, count = 6;
+    else Fail("неизвестная функция " + name_);
+    pos_ = i;
+    SkipBlanks();
+    if (pos_ >= text_.size() || text_[pos_] != '(') Fail("после " + name_ + " нет открывающей скобки");
+    ++pos_;
+    for (int arg = 1; arg <= count; ++arg) {
+      SkipBlanks();
+      switch (arg) {
+        case 1: f.SourceAlias = Text(arg); break;
+        case 2: f.Fields = Text(arg); break;
+        case 3: f.KeyMapping = Text(arg); break;
+        case 4: f.InsertFlag = Flag(); break;
+        case 5: f.Filter = Text(arg); break;
+        default: f.Priority = f.SingleLine = Priority(); break;
+      }
+      SkipBlanks();
+      if (pos_ >= text_.size()) Fail("нет закрывающей скобки");
+      const char c = text_[pos_];
+      if (arg < count) {
+        if (c == ')') Fail("функция " + name_ + " требует аргументов: " + std::to_string(count));
+        if (c != ',') Fail("после аргумента " + std::to_string(arg) + " нет запятой");
+      } else if (c != ')') {
+        Fail(c == ',' ? "функция " + name_ + " требует аргументов: " + std::to_string(count)
+                      : "после аргумента " + std::to_string(arg) + " нет закрывающей скобки");
+      }
+      ++pos_;
+    }
+    SkipBlanks();
+    if (pos_ < text_.size()) Fail("лишний текст после " + name_ + "(...): " + Shown(text_.substr(pos_)));
+    return f;
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& message) const { CompileError(field_, message); }
+
+  // At most 40 characters of a text, control characters as "?".
+  static std::string Shown(const std::string& s) {
+    std::string out = Utf8Copy(s, 0, 40);
+    for (char& c : out)
+      if (static_cast<unsigned char>(c) < 0x20) c = '?';
+    return Utf8Length(s) > 40 ? out + "..." : out;
+  }
+
+  void SkipBlanks() {
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\r' || text_[pos_] == '\n'))
+      ++pos_;
+  }
+
+  std::string Text(int arg) {
+    if (pos_ >= text_.size() || text_[pos_] != '"')
+      Fail("аргумент " + std::to_string(arg) + " функции " + name_ + " должен быть текстом в кавычках");
+    std::string value;
+    for (std::size_t i = pos_ + 1; i < text_.size(); ++i) {
+      const auto c = static_cast<unsigned char>(text_[i]);
+      if (c < 0x20 && c != '\t' && c != '\r' && c != '\n')
+        Fail("управляющий символ в аргументе " + std::to_string(arg) + " функции " + name_);
+      if (c != '"') {
+        value += text_[i];
+        continue;
+      }
+      if (i + 1 < text_.size() && text_[i + 1] == '"') {
+        value += '"';
+        ++i;
+        continue;
+      }
+      pos_ = i + 1;
+      return value;
+    }
+    Fail("незакрытая кавычка в аргументе " + std::to_string(arg) + " функции " + name_);
+  }
+
+  // A bare word up to the next blank, "," or ")".
+  std::string Word() {
+    const std::size_t start = pos_;
+    while (pos_ < text_.size() && text_[pos_] != ',' && text_[pos_] != ')' && text_[pos_] != ' ' &&
+           text_[pos_] != '\t' && text_[pos_] != '\r' && text_[pos_] != '\n')
+      ++pos_;
+    return text_.substr(start, pos_ - start);
+  }
+
+  int Flag() {
+    const std::string w = Word();
+    if (w == "1" || SameText(w, "да")) return 1;
+    if (w == "0" || SameText(w, "нет")) return 0;
+    Fail("признак вставки должен быть да, нет, 1 или 0, а не " + (w.empty() ? std::string("пусто") : Shown(w)));
+  }
+
+  int Priority() {
+    const std::string w = Word();
+    std::size_t i = !w.empty() && (w[0] == '-' || w[0] == '+') ? 1 : 0;
+    bool ok = i < w.size() && w.size() - i <= 9;
+    for (; ok && i < w.size(); ++i) ok = std::isdigit(static_cast<unsigned char>(w[i])) != 0;
+    if (!ok)
+      Fail("приоритет " + name_ + " должен быть целым числом, а не " + (w.empty() ? std::string("пусто") : Shown(w)));
+    return std::stoi(w);
+  }
+
+  const std::string& text_;
+  const std::string& field_;
+  std::string name_;
+  std::size_t pos_ = 0;
+};
+
 void AppendGetIn(TLayerSolveOperations& ops, const TGetInFormula& f, const std::string& fieldName) {
   if (Trim(f.SourceAlias).empty()) CompileError(fieldName, "не указан слой-источник");
   if (f.Kind != gikGetInSingle) {
@@ -220,9 +341,7 @@ void CompileFormula(std::string& result, TLayerSolveOperations& operations, cons
   }
   const std::string text = Trim(formula);
   if (StartsWithText(text, "ВзятьИз")) {
-    TGetInFormula f;
-    if (!ParseGetInFunction(text, f)) CompileError(fieldName, "неверная запись формулы " + text);
-    AppendGetIn(operations, f, fieldName);
+    AppendGetIn(operations, TTakeFromReader(text, fieldName).Read(), fieldName);
     return;
   }
   std::vector<std::string> divisors;

@@ -39,7 +39,12 @@ TLayer& AsTLayer(ILayer& layer) {
 
 // ---------------------------------------------------------------- details
 
-Variant TLayerDetailsAccessor::Get_PropValue(const std::string& name) { return LayerValue(layer_->GetDetail(name)); }
+// A caption without a current record (a document of which nothing was
+// found) has no detail: Null, as its fields answer Null.
+Variant TLayerDetailsAccessor::Get_PropValue(const std::string& name) {
+  if (!HasCurrentRecord(layer_->GetData())) return Variant::Null();
+  return LayerValue(layer_->GetDetail(name));
+}
 
 Ptr<IList> TLayerDetailsAccessor::EnumProps() {
   auto list = Make<TArrayList>();

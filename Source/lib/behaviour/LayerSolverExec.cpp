@@ -30,6 +30,20 @@ std::string QuoteFilterText(const std::string& s) { return "'" + ReplaceAll(s, "
 
 }  // namespace
 
+void CheckCalculatedNumbers(TStaticSet& data, const std::string& fieldNames) {
+  for (const std::string& name : Split(fieldNames, ',', true, true)) {
+    TField* field = data.FindField(name);
+    TSector* sector = field ? field->Sector() : nullptr;
+    if (!sector || sector->DataType() != sdtFloat) continue;
+    for (int i = 0; i < data.VisibleCount(); ++i) {
+      const TRecordBuffer b = data.VisibleBuffer(i);
+      if (sector->NullAt(b) || std::isfinite(sector->RealAt(b))) continue;
+      throw Exception("Значение поля " + name + " вычислено как " +
+                      (std::isnan(sector->RealAt(b)) ? "не число" : "бесконечность"));
+    }
+  }
+}
+
 std::string SolverGroupingLogText(ILayer& layer, ILayer& source, bool allRows, const std::string& grouping) {
   return allRows ? layer.GetAlias() + ": группировка внутренняя: " + grouping
                  : layer.GetAlias() + ": группировка данных из слоя " + source.GetAlias() + ": " + grouping;
@@ -170,6 +184,7 @@ void TLayerSolver::doGroupData(ILayer& layer, TLayerSolveInfo& info, ILayerSolve
       throw groupError(e);
     }
     if (change) sourceData->SetUpdateRecordTypes(types);
+    CheckCalculatedNumbers(work, ops.GetFieldName());
     if (context.GetConsistAnalizeMode()) {
       GenNewIDs(layer, work, context);
       FillRecordsSourcesList(context, *source, work, sourceName, keys);
@@ -191,6 +206,7 @@ void TLayerSolver::doGroupData(ILayer& layer, TLayerSolveInfo& info, ILayerSolve
       throw groupError(e);
     }
     RoundExpressionFields(info, work);
+    CheckCalculatedNumbers(work, ops.GetFieldName());
   }
   if (sourceName.empty() || !context.IsControlSource(source.get())) return;
   if (Ptr<TInterfaceMap> back = context.GetControlBackGroup()) back->Put(keys, Ptr<IInterface>(source));

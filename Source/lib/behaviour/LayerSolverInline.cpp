@@ -145,6 +145,7 @@ void TLayerSolver::ExecOperationInline(ILayer& layer, TStaticSet& dataSet, bool 
       }
       RoundExpressionFields(*GetLayerSolveInfoByLayer(layer), *set);
     }
+    CheckCalculatedNumbers(*set, ops.GetFieldName());
   }
 
   if (!copyRecord) return;

@@ -42,6 +42,11 @@ std::string SolverGroupingLogText(ILayer& layer, ILayer& source, bool allRows, c
 // The error of a failed grouping, naming the layer and the grouping text.
 Exception SolverGroupingError(ILayer& layer, const std::string& grouping, const std::exception& e);
 
+// Raises "Значение поля %s вычислено как бесконечность" (or "как не число")
+// when a number column among the comma list of fields holds a value no
+// number column can keep.
+void CheckCalculatedNumbers(TStaticSet& data, const std::string& fieldNames);
+
 // Filters a source's rows by an operation's filter text (calculated-data
 // references resolved); used under a TSolverFilterRestore.
 void SetSolverFilter(ILayer& layer, TStaticSet& data, const std::string& filter);

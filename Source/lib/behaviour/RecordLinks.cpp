@@ -4,6 +4,10 @@
 // the records sources of the solve context (the calculated record of every
 // source record and whether it came from controlled data).
 
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
 #include "lib/behaviour/LayerSolver.h"
 #include "lib/foundation/LayerUtils.h"
 #include "lib/layer/Layer.h"
@@ -23,6 +27,7 @@ constexpr const char* kRightID = "__RightID__";
 constexpr const char* kRightLayer = "__RightLayer__";
 constexpr const char* kRightVersion = "__RightVersion__";
 constexpr const char* kLayerVersion = "LayerVersion";
+constexpr const char* kOwnID = "__OwnID__";
 
 // Adds an integer field to a dataset that has its fields.
 void AddIntegerField(TStaticSet& ds, const char* name) {
@@ -81,26 +86,65 @@ void TLayerSolver::AddIDs(ILayer& layer, ILayer& source, TStaticSet& work, const
   TStaticSet* links = linksData_.get();
   if (!links || !sourceData || sourceData->VisibleCount() == 0) return;
   const bool allRows = keyList == "*";
+  const std::string s = std::to_string(source.GetLayerID());
+  const std::string c = std::to_string(layer.GetLayerID());
   if (!allRows) {
-    // New working rows take the smallest identifier of their source rows,
-    // so a calculated record keeps its identifier from one calculation to
-    // the next and its links can be found again.
+    // New working rows take identifiers of their own, never one of another
+    // layer's records: the one an earlier link of this layer gave the
+    // smallest of their source rows (so a calculated record keeps its
+    // identifier from one calculation to the next and its links are found
+    // again), else a new one of the shared generator.
     TViewKeep keep(work);
     work.SetFilter("ID<=0 or ID is null");
     work.SetFiltered(true);
-    if (work.VisibleCount() > 0)
-      work.GroupData(sourceData, formattedKeys + "; default=false; insert=false; ID=min(ID);");
+    if (work.VisibleCount() > 0) {
+      Ptr<ILayer> held = HeldRecordLinksOf(layer);
+      TStaticSet* heldData = held ? held->GetData() : nullptr;
+      if (heldData && heldData->Active() && heldData->VisibleCount() > 0) {
+        Ptr<TStaticSet> earlier = Make<TStaticSet>();
+        earlier->AssignFields(*sourceData);
+        for (const std::string& f : earlier->FieldNames()) earlier->FieldByName(f)->SetRequired(false);
+        AddIntegerField(*earlier, kOwnID);
+        earlier->Open();
+        earlier->PumpData(*sourceData, usUnmodified);
+        TViewKeep heldKeep(*heldData);
+        heldData->SetFilter("LeftLayer=" + c + " and RightLayer=" + s + " and LinkType=" + std::to_string(linkType_));
+        heldData->SetFiltered(true);
+        earlier->GroupData(heldData, std::string("keys=ID; insert=false; default=false; ID=RightID; ") + kOwnID +
+                                         "=min(LeftID);");
+        work.GroupData(earlier.get(), formattedKeys + "; default=false; insert=false; ID=min(" + kOwnID + ");");
+      }
+      // The rest: one block of the generator for all of them.
+      TField* id = work.FindField("ID");
+      std::vector<TRecordBuffer> fresh;
+      for (int i = 0; id && i < work.VisibleCount(); ++i) {
+        const Variant v = id->GetBufValue(work.VisibleBuffer(i));
+        if (v.IsClear() || v.AsInt64() <= 0) fresh.push_back(work.VisibleBuffer(i));
+      }
+      if (!fresh.empty()) {
+        Ptr<ILayerCustomizerEx> customizer = Query<ILayerCustomizerEx>(layer.GetCustomizer());
+        if (!id->Sector() || !customizer)
+          throw Exception("TLayerSolver.AddIDs: нет генератора идентификаторов записей слоя " + layer.GetAlias());
+        std::int64_t next = customizer->GetGenValue("G_Shared", static_cast<int>(fresh.size())) -
+                            static_cast<std::int64_t>(fresh.size()) + 1;
+        for (TRecordBuffer b : fresh) {
+          work.BeginBufferChange(b);
+          id->Sector()->SetBufInteger(b, next++);
+        }
+        work.Relation().Touch();
+      }
+    }
   }
-  const std::string s = std::to_string(source.GetLayerID());
-  const std::string c = std::to_string(layer.GetLayerID());
   Ptr<ILayerDescription> sd = source.GetDescription();
   const std::string w = sd && sd->GetUseVersions() && sourceData->FindField(kLayerVersion) ? kLayerVersion : "NULL";
   if (!allRows) {
     std::string m = formattedKeys.size() > 1 ? formattedKeys.substr(1) : std::string();
     const std::size_t semi = m.find(';');
     m = semi == std::string::npos ? std::string() : m.substr(semi + 1);
+    // A source row that went into no calculated row keeps no identifier
+    // here, and so gets no link.
     links->GroupData(sourceData, keyList + ",LayerRef,__RightID__,__RightLayer__; " + m +
-                                     "; default=true; __RightID__=ID;__RightLayer__=" + s +
+                                     "; default=true; ID=NULL; __RightID__=ID;__RightLayer__=" + s +
                                      "; __RightVersion__=" + w + "; LayerRef=" + c + ";");
     links->GroupData(&work, keyList + ",LayerRef,__RightLayer__; insert=false; default=false; ID=ID;__RightLayer__=" +
                                 s + "; LayerRef=" + c + ";");
@@ -127,6 +171,29 @@ void TLayerSolver::AddIDs(ILayer& layer, ILayer& source, TStaticSet& work, const
 void TLayerSolver::DoSaveIDs(ILayer& layer) {
   TStaticSet* links = linksData_.get();
   if (!links || links->VisibleCount() == 0) return;
+  // Links are made for the records of the result only; those carried over
+  // from a source (of its own records) stay as they are.
+  if (TStaticSet* result = layer.GetData()) {
+    std::unordered_set<std::int64_t> ids;
+    if (TField* id = result->FindField("ID"))
+      for (int i = 0; i < result->VisibleCount(); ++i)
+        if (const Variant v = id->GetBufValue(result->VisibleBuffer(i)); !v.IsClear()) ids.insert(v.AsInt64());
+    TField* id = links->FindField("ID");
+    TField* layerRef = links->FindField("LayerRef");
+    if (id && layerRef) {
+      const std::int64_t own = layer.GetLayerID();
+      std::vector<TRecordBuffer> drop;
+      for (int i = 0; i < links->VisibleCount(); ++i) {
+        const TRecordBuffer b = links->VisibleBuffer(i);
+        const Variant ref = layerRef->GetBufValue(b), v = id->GetBufValue(b);
+        const bool ownLink = ref.IsClear() || ref.AsInt64() == own;
+        if (ownLink && (v.IsClear() || !ids.count(v.AsInt64()))) drop.push_back(b);
+      }
+      for (TRecordBuffer b : drop)
+        if (links->SetCurrentBuffer(b)) links->Delete();
+    }
+    if (links->VisibleCount() == 0) return;
+  }
   auto* live = dynamic_cast<TLayer*>(&layer);
   Ptr<ILayer> linksLayer = live ? live->GetRecordLinks(true) : nullptr;
   if (!linksLayer || !linksLayer->GetData())

@@ -1,5 +1,7 @@
 #include "lib/com/ComProbe.h"
 
+#include <cstdint>
+#include <limits>
 #include <map>
 
 #include "platform/core/BaseObject.h"
@@ -24,7 +26,12 @@ class TComProbe : public TBaseObject,
 
   // IComProbe
   std::string Get_ServerName() override { return server_; }
-  int Add(int a, int b, int c) override { return a + b + c; }
+  int Add(int a, int b, int c) override {
+    const std::int64_t sum = std::int64_t{a} + b + c;
+    if (sum < std::numeric_limits<int>::min() || sum > std::numeric_limits<int>::max())
+      throw EVariantTypeCast("TComProbe", "Add", "значение " + std::to_string(sum) + " вне диапазона 32-битного целого");
+    return static_cast<int>(sum);
+  }
   void Swap(AutoVariant& a, AutoVariant& b) override { std::swap(a, b); }
   AutoVariant Echo(const AutoVariant& value) override { return value; }
   void Raise(const std::string& message) override { throw EBaseException("TComProbe", "Raise", message); }

@@ -1,5 +1,7 @@
 #include "lib/dataaccess/VersionsEntry.h"
 
+#include <climits>
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -14,6 +16,7 @@
 #include "lib/layer/LayersManagerEntry.h"
 #include "platform/core/ParamValues.h"
 #include "platform/host/Variables.h"
+#include "platform/text/Text.h"
 
 #define VT_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -67,6 +70,31 @@ void ListVersions(TLayersManager& manager, const std::string& alias, VtLayerRowS
     version = std::string("error: ") + e.what();
   }
   Note(sink, context, "opens in version: " + version);
+}
+
+// The assembly and the data version a layer is asked to open in exist: an
+// unknown one is an error, not the rows of another version.
+void CheckVersionContext(const std::string& alias, const std::vector<std::string>& names,
+                         const std::vector<std::string>& values) {
+  auto helper = Make<TVersionsHelper>();
+  for (std::size_t i = 0; i < names.size() && i < values.size(); ++i) {
+    const bool assembly = names[i] == kVerAssembly;
+    if (!assembly && names[i] != kVerDataVersion) continue;
+    // A text that is no number an assembly code or a version can hold
+    // names none.
+    std::int64_t n = 0;
+    const bool number = TryTextToInt64(Trim(values[i]), n) && n >= INT32_MIN && n <= INT32_MAX;
+    const std::string shown = number ? std::to_string(n) : values[i];
+    if (assembly) {
+      Ptr<IAssemblyDef> def;
+      if (number) helper->GetAssemblyDef(static_cast<int>(n), def);
+      if (!def) throw Exception("нет сборки с кодом " + shown);
+    } else {
+      Ptr<IVersionDef> def;
+      if (number) helper->GetVersionDef(alias, static_cast<int>(n), def);
+      if (!def) throw Exception("Не найдена версия " + shown + " объекта " + alias);
+    }
+  }
 }
 
 // A log window that hands every line to the host's sink as it comes.
@@ -128,6 +156,32 @@ void Recode(TLayersManager& m, const std::string& alias, const std::vector<std::
 
 }  // namespace
 }  // namespace vt
+
+VT_EXPORT int VtLayerOpenRowsInContext(void* project, int edition, const char* alias, const char* const* fields,
+                                       const char* const* values, int whereCount, const char* const* contextNames,
+                                       const char* const* contextValues, int contextCount, VtLayerRowSink sink,
+                                       void* context, char* error, int errorSize);
+
+VT_EXPORT int VtLayerOpenRowsInVersion(void* project, int edition, const char* alias, const char* const* fields,
+                                       const char* const* values, int whereCount, const char* const* contextNames,
+                                       const char* const* contextValues, int contextCount, VtLayerRowSink sink,
+                                       void* context, char* error, int errorSize) {
+  using namespace vt;
+  try {
+    if (!alias || !*alias) return CopyEntryError(error, errorSize, "no layer alias given");
+    if (contextCount < 0 || (contextCount > 0 && (!contextNames || !contextValues)))
+      return CopyEntryError(error, errorSize, "bad context values");
+    int rc = 0;
+    WithHostLayersManager(project, edition, [&](TLayersManager&) {
+      CheckVersionContext(alias, EntryTexts(contextNames, contextCount), EntryTexts(contextValues, contextCount));
+      rc = VtLayerOpenRowsInContext(project, edition, alias, fields, values, whereCount, contextNames, contextValues,
+                                    contextCount, sink, context, error, errorSize);
+    });
+    return rc;
+  } catch (const std::exception& e) {
+    return CopyEntryError(error, errorSize, e.what());
+  }
+}
 
 VT_EXPORT int VtRecalcNaturalKeys(void* project, int edition, const char* alias, int currentOnly, int stopOnError,
                                   VtLayerRowSink sink, void* context, char* error, int errorSize) {
@@ -241,6 +295,15 @@ VT_EXPORT int VtVersionsRegister(void* project, int edition, const char* alias, 
   try {
     if (!alias || !*alias) return CopyEntryError(error, errorSize, "no layer alias given");
     WithHostLayersManager(project, edition, [&](TLayersManager& m) {
+      // A layer with versions of its own is registered already: nothing is
+      // copied again.
+      Ptr<IList> own;
+      Make<TVersionsHelper>()->GetVersionsList(alias, own);
+      if (own && own->Count() > 0) {
+        Note(sink, context, std::string("already registered, nothing changed: ") + alias);
+        ListVersions(m, alias, sink, context);
+        return;
+      }
       Ptr<IController> reg = CreateController(kRegLayerInVersioningName);
       Ptr<IParamValues> bag =
           NewParams({{"АлиасСлоя", Variant(std::string(alias))}, {"АлиасИсточника", Variant(baseAlias ? baseAlias : "")}});

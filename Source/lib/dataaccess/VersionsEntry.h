@@ -21,7 +21,16 @@ typedef int (*VtLayerVersionsFn)(void* project, int edition, const char* alias, 
 typedef int (*VtVersionsCopyAssemblyFn)(void* project, int edition, int code, const char* note, int options,
                                         VtLayerRowSink sink, void* context, char* error, int errorSize);
 
-// Registers the layer in versioning after the base layer. Answers 0 or 1.
+// VtLayerOpenRowsInContext, after checking that the assembly
+// ("$Version.Сборка") and the data version ("$Version.ВерсияДанных") among
+// the context values exist: an unknown one answers 1 with the error.
+typedef int (*VtLayerOpenRowsInVersionFn)(void* project, int edition, const char* alias, const char* const* fields,
+                                          const char* const* values, int whereCount, const char* const* contextNames,
+                                          const char* const* contextValues, int contextCount, VtLayerRowSink sink,
+                                          void* context, char* error, int errorSize);
+
+// Registers the layer in versioning after the base layer; a layer that has
+// versions already is left as it is and a note says so. Answers 0 or 1.
 typedef int (*VtVersionsRegisterFn)(void* project, int edition, const char* alias, const char* baseAlias,
                                     VtLayerRowSink sink, void* context, char* error, int errorSize);
 

@@ -57,7 +57,9 @@ Ptr<T> ValueAs(const Variant& value, const char* itfName) {
   return QueryItf<T>(obj, itfName);
 }
 
-bool IsControl(unsigned char c) { return c >= 1 && c <= ' '; }
+// Blanks and control characters, NUL among them, part the items: the
+// reader moves past every one.
+bool IsControl(unsigned char c) { return c <= ' '; }
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "lib/foundation/NamedFormulas.h"
 
+#include <cmath>
+
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/foundation/ControllersDef.h"
 #include "lib/foundation/CoreEntities.h"
@@ -112,13 +114,25 @@ TNamedFormula::TNamedFormula(INamedFormulaDef* def)
   if (!calculator_) throw Exception("TNamedFormula: не найдено описание вычислителя: " + def->Get_CalcMethodName());
 }
 
+namespace {
+// A number no field can hold (infinite or not a number) is an error naming
+// the formula, never a result.
+void CheckFormulaNumber(const Variant& value, const std::string& formula) {
+  if (!value.IsNumeric() || std::isfinite(value.AsDouble())) return;
+  throw Exception("Значение формулы " + formula + " вычислено как " +
+                  (std::isnan(value.AsDouble()) ? "не число" : "бесконечность"));
+}
+}  // namespace
+
 void TNamedFormula::Calculate(const Ptr<IInterface>& object, Variant& value) {
   calculator_->ParseValue(text_, object.get(), value);
+  CheckFormulaNumber(value, name_);
 }
 
 void TFormulaCalculateTask::Calculate(Variant& value) {
   if (!calculator_) throw Exception("TFormulaCalculateTask: вычислитель не задан");
   calculator_->ParseValue(text_, object_.get(), value);
+  CheckFormulaNumber(value, text_);
 }
 
 TFormulaExpressionList::TFormulaExpressionList(const std::string& text, Ptr<IInterface> object)
@@ -246,8 +260,9 @@ Ptr<IInterface> TNamedFormulaTaskFactory::GetChild(const std::string& name) {
 void InitModule_NamedFormulaDefs() {
   RegisterEntityListClass<TNamedFormulaDefList>(kNamedFormulaDefAlias);
   RegisterEntityListClass<TFormulaCalcMethodDefList>(kFormulaCalcMethodDefAlias);
-  ObjectFactory().RegisterFactory(kNamedFormulaFactoryName, Make<TNamedFormulaFactory>());
-  ObjectFactory().RegisterFactory(kNamedFormulaTasksFactoryName, Make<TNamedFormulaTaskFactory>());
+  ObjectFactory().RegisterFactory(kNamedFormulaFactoryName, Make<TNamedFormulaFactory>(), kNamedFormulaFactoryCaption);
+  ObjectFactory().RegisterFactory(kNamedFormulaTasksFactoryName, Make<TNamedFormulaTaskFactory>(),
+                                  kNamedFormulaTasksFactoryCaption);
 }
 
 void InitModule_FormulaControllers() {

@@ -10,8 +10,10 @@
 //   Variant v; f->Calculate(layer, v);
 //
 // Formulas are reachable through the factories "System.NamedFormula" (a
-// formula per lookup) and "System.NamedFormula.Tasks" (a task computing
-// the formula with no object). Expressions ("Выражение") combine formulas
+// formula per lookup; caption "ИменованныеФормулы") and
+// "System.NamedFormula.Tasks" (a task computing the formula with no object;
+// caption "ЗадачиВычисленияФормул"), so "ИменованныеФормулы.СуммаСНДС" names
+// a formula. Expressions ("Выражение") combine formulas
 // by name: "СуммаЗаявки*1.2". Controllers:
 //   "Платформа.ФормулыВычислений.ВычислитьФормулу"     ("Формула", "ИмяВычислителя", "ИсходныйОбъект")
 //   "Платформа.ФормулыВычислений.ПротестироватьФормулу" (the same, result shown)
@@ -33,6 +35,8 @@ inline constexpr const char* kNamedFormulaDefAlias = "Платформа.Фор�
 inline constexpr const char* kFormulaCalcMethodDefAlias = "Платформа.ФормулыВычислений.СправочникМетодовВычислений";
 inline constexpr const char* kNamedFormulaFactoryName = "System.NamedFormula";
 inline constexpr const char* kNamedFormulaTasksFactoryName = "System.NamedFormula.Tasks";
+inline constexpr const char* kNamedFormulaFactoryCaption = "ИменованныеФормулы";
+inline constexpr const char* kNamedFormulaTasksFactoryCaption = "ЗадачиВычисленияФормул";
 inline constexpr const char* kCalcFormulaControllerName = "Платформа.ФормулыВычислений.ВычислитьФормулу";
 inline constexpr const char* kTestFormulaControllerName = "Платформа.ФормулыВычислений.ПротестироватьФормулу";
 inline constexpr const char* kCalcExpressionControllerName = "Платформа.ФормулыВычислений.ВычислитьВыражение";

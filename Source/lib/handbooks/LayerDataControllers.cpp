@@ -41,6 +41,11 @@ void TConnectNavigatorToLayer::Perform(IParamValues* params) {
   CheckRequiredParams("TConnectNavigatorToLayer", params, {"Навигатор", "Слой"});
   Ptr<IObject> view = params->Get_Value("Навигатор").AsItf<IObject>();
   if (!view) throw EVariantTypeCast("TConnectNavigatorToLayer", "Perform", "параметр \"Навигатор\" не является представлением");
+  // No layer (the detail of a caption without records): the view shows no data.
+  if (params->Get_Value("Слой").IsNull()) {
+    view->Set_PropValue("Dataset", Variant::Null());
+    return;
+  }
   Ptr<ILayer> layer = LayerOf(params, "TConnectNavigatorToLayer");
   TStaticSet* data = layer->GetData();
   view->Set_PropValue("Dataset", data ? Variant(static_cast<IInterface*>(static_cast<IObject*>(data))) : Variant::Null());

@@ -3,6 +3,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "platform/core/Exceptions.h"
@@ -693,14 +694,27 @@ void TLayerStringClsFieldType::SetValueFromString(TField& field, std::string_vie
 // ---------------------------------------------------------------------------
 // Money
 
+void TLayerSummaField::SetValue(const Variant& v) {
+  if (!v.IsClear() && !(v.IsString() && v.StringRef().empty())) {
+    const Variant c = Convert(v);
+    const int scale = std::clamp(Decimals(), 0, 15);
+    if (c.IsNumeric() && std::fabs(c.AsDouble()) >= std::pow(10.0, 15 - scale))
+      throw EDataSetError("TField", "SetValue",
+                          "значение поля \"" + DisplayLabel() + "\" не умещается в 15 значащих цифр при " +
+                              std::to_string(scale) + " знаках после запятой (задано " + FloatToText(c.AsDouble()) +
+                              ")");
+  }
+  TLayerField<TFltFormatedField>::SetValue(v);
+}
+
 TField* TLayerSummaFieldType::CreateFieldDefault(TStaticSet& ds, const std::string& name) const {
-  auto f = std::make_unique<TLayerField<TFltFormatedField>>();
+  auto f = std::make_unique<TLayerSummaField>();
   f->LayerSettings().DefaultExpression = "0";
   return AttachField(ds, std::move(f), name);
 }
 
 TField* TLayerSummaFieldType::CreateField(TStaticSet& ds, const TLayerFieldAttrs& d) const {
-  auto f = std::make_unique<TLayerField<TFltFormatedField>>();
+  auto f = std::make_unique<TLayerSummaField>();
   SetExpressionFieldMask(*f, d.Mask.empty() ? std::string("0.00") : d.Mask);
   f->LayerSettings().DefaultExpression = d.DefaultValue;
   return AttachField(ds, std::move(f), d);

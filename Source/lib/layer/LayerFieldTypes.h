@@ -135,6 +135,17 @@ class TLayerField : public Base, public ILayerFieldSettings {
   TLayerFieldSettings settings_;
 };
 
+// Money field of codes 2 and 4. A double holds 15 significant digits for
+// certain: a number with more than that at the field's scale (its decimals)
+// is refused when set, as a text longer than its field is.
+class TLayerSummaField : public TLayerField<TFltFormatedField> {
+ public:
+  void SetValue(const Variant& v) override;
+
+ protected:
+  std::unique_ptr<TField> NewInstance() const override { return std::make_unique<TLayerSummaField>(); }
+};
+
 // Masked string field of string layer fields (code 3 with a mask). With a
 // "blank-zero" edit mask (blank character "0", literals not saved: the suffix
 // ";0;0") the text shows every blank as "0", and a text set is formatted

@@ -36,12 +36,18 @@ struct TSink {
   void Note(const std::string& text) const { fn(3, text.c_str(), ctx); }
 };
 
-void ListEnums(TLayersManager& manager, const std::string& name, const TSink& out) {
-  if (name.empty()) {
+void ListEnums(TLayersManager& manager, const std::string& given, const TSink& out) {
+  if (given.empty()) {
     out.Header({"ID", "Перечисление"});
     for (const auto& [id, n] : manager.GetEnumStore().Enumerations()) out.Row({std::to_string(id), n});
     return;
   }
+  // An enumeration is named as the list shows it: by its name or its ID.
+  std::string name = given;
+  std::int64_t givenId = 0;
+  if (TryTextToInt64(Trim(given), givenId))
+    for (const auto& [id, n] : manager.GetEnumStore().Enumerations())
+      if (id == givenId) name = n;
   Ptr<IObjectFactory> factory = ObjectFactory().GetFactory(kLayerEnumsFactoryName);
   if (!factory) throw Exception("фабрика " + std::string(kLayerEnumsFactoryName) + " не зарегистрирована");
   Ptr<TStaticSet> values = Query<TStaticSet>(factory->CreateObject(name, nullptr));

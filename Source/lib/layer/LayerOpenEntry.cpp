@@ -49,8 +49,47 @@ Variant TypedValue(TField& field, const std::string& text) {
       return Variant(v);
     }
     default:
+      if (!IsValidUtf8(text)) throw Exception("значение поля " + field.FieldName() + " не является текстом UTF-8");
       return Variant(text);
   }
+}
+
+// The caption a user sees for a field: the column head `open` prints.
+std::string FieldCaption(ILayer& layer, ILayerFieldsDescription& fields) {
+  if (TField* f = layer.GetData()->FindField(fields.GetFieldName())) return f->DisplayLabel();
+  return fields.GetDisplayLabel();
+}
+
+// Positions the description on the data field (role 0..2, with a dataset
+// field) a user names: by its name, else by its caption as `open` heads its
+// column. An unknown name is refused with the layer's fields (name and
+// caption); a caption that several fields share, with those fields.
+void FindUserField(ILayer& layer, ILayerFieldsDescription* fields, const std::string& alias, const std::string& name) {
+  auto usable = [&] {
+    return fields->GetFieldRole() >= 0 && fields->GetFieldRole() <= 2 &&
+           layer.GetData()->FindField(fields->GetFieldName()) != nullptr;
+  };
+  if (fields && !name.empty() && fields->Find(name) && usable()) return;
+  // The list names the layer's own fields; the system fields every layer
+  // has are left out of it.
+  auto systemField = [](const std::string& field) {
+    for (const TSystemFieldSpec& spec : SystemFieldsFor(true, true, true))
+      if (SameText(spec.Name, field)) return true;
+    return false;
+  };
+  std::vector<std::string> known, byCaption;
+  if (fields)
+    for (fields->First(); !fields->GetEOF(); fields->Next()) {
+      if (!usable()) continue;
+      const std::string field = fields->GetFieldName(), caption = FieldCaption(layer, *fields);
+      if (!systemField(field)) known.push_back(caption.empty() || caption == field ? field : field + " (" + caption + ")");
+      if (!name.empty() && SameText(Trim(caption), name)) byCaption.push_back(field);
+    }
+  if (byCaption.size() == 1 && fields->Find(byCaption[0])) return;
+  if (byCaption.size() > 1)
+    throw Exception("в слое " + alias + " подпись \"" + name + "\" у нескольких полей: " + Join(byCaption, ", ") +
+                    "; назовите поле по имени");
+  throw Exception("в слое " + alias + " нет поля " + name + "; поля слоя: " + Join(known, ", "));
 }
 
 struct TColumn {
@@ -85,13 +124,15 @@ Ptr<ILayer> OpenWhere(TLayersManager& manager, const std::string& alias, const s
   Ptr<ILayerFieldsDescription> fields = description ? description->GetFieldsDescription() : nullptr;
 
   Ptr<IVariables> context = CoVariables::Create();
+  std::vector<std::string> given;
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string name = Trim(names[i]);
-    if (!fields || name.empty() || !fields->Find(name) || fields->GetFieldRole() < 0 || fields->GetFieldRole() > 2)
-      throw Exception("в слое " + alias + " нет поля " + name);
+    FindUserField(*layer, fields.get(), alias, name);
     const std::string stored = fields->GetFieldName();
     TField* field = layer->GetData()->FindField(stored);
-    if (!field) throw Exception("в слое " + alias + " нет поля " + name);
+    for (const std::string& g : given)
+      if (SameText(g, stored)) throw Exception("поле " + stored + " слоя " + alias + " задано в условии дважды");
+    given.push_back(stored);
     const std::string valueName = std::string(kLayerParamPrefix) + stored;
     if (Trim(texts[i]).empty()) {
       // An empty value selects the rows where the field has none; it never
@@ -115,12 +156,8 @@ Ptr<ILayer> OpenWhere(TLayersManager& manager, const std::string& alias, const s
 TField& StoredField(ILayer& layer, const std::string& alias, const std::string& name) {
   Ptr<ILayerDescription> d = layer.GetDescription();
   Ptr<ILayerFieldsDescription> fields = d ? d->GetFieldsDescription() : nullptr;
-  const std::string n = Trim(name);
-  if (!fields || n.empty() || !fields->Find(n) || fields->GetFieldRole() < 0 || fields->GetFieldRole() > 2)
-    throw Exception("в слое " + alias + " нет поля " + n);
-  TField* field = layer.GetData()->FindField(fields->GetFieldName());
-  if (!field) throw Exception("в слое " + alias + " нет поля " + n);
-  return *field;
+  FindUserField(layer, fields.get(), alias, Trim(name));
+  return *layer.GetData()->FindField(fields->GetFieldName());
 }
 
 void SendRows(ILayer& layer, VtLayerRowSink sink, void* sinkContext) {
@@ -196,8 +233,8 @@ int EditRows(TLayersManager& manager, const std::string& alias, const std::vecto
   TStaticSet& data = *layer->GetData();
   std::vector<std::pair<TField*, Variant>> changes;
   for (std::size_t i = 0; i < setNames.size(); ++i) {
-    CheckSettableField(*layer, alias, setNames[i]);
-    TField& field = StoredField(*layer, alias, setNames[i]);
+    TField& field = StoredField(*layer, alias, setNames[i]);  // by name or caption
+    CheckSettableField(*layer, alias, field.FieldName());
     changes.emplace_back(&field, setTexts[i].empty() ? Variant::Null() : TypedValue(field, setTexts[i]));
   }
   int count = 0;
@@ -227,8 +264,8 @@ std::int64_t AppendRow(TLayersManager& manager, const std::string& alias, const 
   TStaticSet& data = *layer->GetData();
   std::vector<std::pair<TField*, Variant>> changes;
   for (std::size_t i = 0; i < setNames.size(); ++i) {
-    CheckSettableField(*layer, alias, setNames[i]);
-    TField& field = StoredField(*layer, alias, setNames[i]);
+    TField& field = StoredField(*layer, alias, setNames[i]);  // by name or caption
+    CheckSettableField(*layer, alias, field.FieldName());
     changes.emplace_back(&field, setTexts[i].empty() ? Variant::Null() : TypedValue(field, setTexts[i]));
   }
   data.Append();

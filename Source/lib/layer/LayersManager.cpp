@@ -491,7 +491,10 @@ void TLayersManager::addChildLayerFields(ILayerDescription& description) {
     fields->SetFieldType(4);
     fields->SetFieldRole(3);
     fields->SetAggregateFunc("sum");
-    fields->SetFormula("ВзятьИзСингл(\"" + child + "\",\"" + mapping + "\",\"" + keys + "\",1,\"" + filter + "\",-1)");
+    // A double quote inside a part is written doubled, as the formula reads it.
+    auto part = [](const std::string& text) { return "\"" + ReplaceAll(text, "\"", "\"\"") + "\""; };
+    fields->SetFormula("ВзятьИзСингл(" + part(child) + "," + part(mapping) + "," + part(keys) + ",1," + part(filter) +
+                       ",-1)");
     fields->SetFieldPosition(990000000);
     fields->SetWidth(90);
     fields->SetReadOnly(!editable);

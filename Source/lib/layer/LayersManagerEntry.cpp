@@ -18,7 +18,8 @@
 
 namespace vt {
 
-int CopyEntryError(char* error, int errorSize, const std::string& text) {
+int CopyEntryError(char* error, int errorSize, const std::string& message) {
+  const std::string text = OneLineMessage(message);
   if (error && errorSize > 0) {
     std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(errorSize - 1));
     std::memcpy(error, text.data(), n);

@@ -3,13 +3,17 @@
 #include <exception>
 #include <string>
 
+#include "lib/foundation/ProjectUtils.h"
 #include "lib/foundation/ScriptControllers.h"
+#include "lib/layer/LayerLinkEntry.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/LayersManagerEntry.h"
 #include "platform/core/BaseObject.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
+#include "platform/dataset/StaticSet.h"
 #include "platform/host/Project.h"
+#include "platform/host/Registry.h"
 #include "platform/host/ScriptExecutor.h"
 #include "platform/itf/Controller.h"
 #include "platform/text/Text.h"
@@ -88,6 +92,53 @@ VT_EXPORT int VtRunScript(void* project, int edition, const char* target, const 
     });
     if (sink)
       for (const std::string& name : bag->GetNames()) sink(name.c_str(), TextOfValue(bag->Get_Value(name)).c_str(), context);
+    return 0;
+  } catch (const std::exception& e) {
+    return CopyEntryError(error, errorSize, e.what());
+  }
+}
+
+namespace vt {
+namespace {
+
+// Every macro below the node, by its path from "%root%".
+void ListMacros(IRegistryNode& node, const std::string& path, VtScriptTargetSink sink, void* context) {
+  for (int i = 0; i < node.EntryCount(); ++i)
+    if (Ptr<IRegistryEntry> entry = node.EntryAt(i); entry && entry->Kind() == rkMacro) {
+      const std::string name = path + "\\" + entry->Name();
+      sink(0, name.c_str(), "", context);
+    }
+  for (int i = 0; i < node.NodeCount(); ++i)
+    if (Ptr<IRegistryNode> child = node.NodeAt(i)) ListMacros(*child, path + "\\" + child->Name(), sink, context);
+}
+
+}  // namespace
+}  // namespace vt
+
+VT_EXPORT int VtScriptTargets(void* project, int edition, VtScriptTargetSink sink, void* context, char* error,
+                              int errorSize) {
+  using namespace vt;
+  try {
+    WithHostLayersManager(project, edition, [&](TLayersManager& manager) {
+      if (!sink) return;
+      auto* p = static_cast<IProject*>(project);
+      if (Ptr<IRegistry> reg = p->Registry())
+        if (Ptr<IRegistryNode> root = reg->OpenNode(ReplaceRegRoot("%root%")))
+          ListMacros(*root, "%root%", sink, context);
+      const std::string describedAlias = "Платформа.Контроллеры.ОписаниеКонтроллеров";
+      if (manager.LayerExists(describedAlias)) {
+        Ptr<ILayer> described = OpenLayerWhere(manager, describedAlias, {}, {});
+        TStaticSet& data = *described->GetData();
+        TField* name = data.FindField("Наименование");
+        TField* kind = data.FindField("Вид");
+        for (data.First(); name && !data.Eof(); data.Next()) {
+          const int k = kind && !kind->IsNull() ? kind->AsInteger() : 0;
+          sink(1, name->AsString().c_str(), k == 1 ? "pipeline" : k == 2 ? "script" : "registered", context);
+        }
+      }
+      if (Ptr<IObjectFactory> controllers = ObjectFactory().GetFactory(kControllersFactoryName))
+        for (const std::string& n : controllers->GetSupportedClassNames()) sink(2, n.c_str(), "", context);
+    });
     return 0;
   } catch (const std::exception& e) {
     return CopyEntryError(error, errorSize, e.what());

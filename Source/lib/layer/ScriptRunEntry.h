@@ -25,6 +25,16 @@ typedef int (*VtRunScriptFn)(void* project, int edition, const char* target, con
                              const char* const* values, int count, int timeLimitMs, VtScriptValueSink sink,
                              void* context, char* error, int errorSize);
 
+// What run-script can run, for a list: kind 0 a macro of the project's
+// configuration registry below the edition's root (name: its path from
+// "%root%"), kind 1 a controller described in
+// "Платформа.Контроллеры.ОписаниеКонтроллеров" (detail: "registered",
+// "pipeline" or "script"), kind 2 a controller registered by name.
+// Answers 0, or 1 with the error's text in error.
+typedef void (*VtScriptTargetSink)(int kind, const char* name, const char* detail, void* context);
+typedef int (*VtScriptTargetsFn)(void* project, int edition, VtScriptTargetSink sink, void* context, char* error,
+                                 int errorSize);
+
 #ifdef __cplusplus
 }
 #endif

@@ -351,6 +351,20 @@ int toInt(const std::string& text, const char* method) {
   return v;
 }
 
+// The most panels a status bar holds, and the widest a panel is (the
+// widest a widget is).
+constexpr int kMaxPanels = 256;
+constexpr int kMaxPanelWidth = 16777215;
+
+// A size the bar can hold: from 0 to most.
+int toSize(const std::string& text, const char* what, int most) {
+  const int v = toInt(text, "Set_PropValue");
+  if (v > most)
+    throw EBaseException("TStatusBarView", "Set_PropValue",
+                         std::string(what) + " " + text + " вне пределов 0.." + std::to_string(most));
+  return v;
+}
+
 // Merges the items of a comma text into name=value lines: a new name is
 // appended, a known one gets the new value, an empty value deletes it.
 void alterPanelsData(std::vector<std::string>& lines, const std::string& text) {
@@ -391,7 +405,7 @@ void TStatusBarView::Set_PropValue(const std::string& name, const Variant& value
   TStatusBar* bar = Get_Obj();
   switch (i) {
     case 0: {
-      const int count = std::max(0, toInt(value.AsString(), "Set_PropValue"));
+      const int count = std::max(0, toSize(value.AsString(), "Число панелей", kMaxPanels));
       while (static_cast<int>(bar->Panels().size()) < count) bar->AddPanel("", 50);
       while (static_cast<int>(bar->Panels().size()) > count) bar->Panels().pop_back();
       applyTexts();
@@ -404,11 +418,15 @@ void TStatusBarView::Set_PropValue(const std::string& name, const Variant& value
       alterPanelsData(*panelTexts_, value.AsString());
       applyTexts();
       break;
-    default:
-      if (!panelSizes_) panelSizes_ = std::make_unique<std::vector<std::string>>();
-      alterPanelsData(*panelSizes_, value.AsString());
+    default: {
+      // Every width is checked before any is kept.
+      auto sizes = std::make_unique<std::vector<std::string>>(panelSizes_ ? *panelSizes_ : std::vector<std::string>());
+      alterPanelsData(*sizes, value.AsString());
+      for (const auto& line : *sizes) toSize(lineValue(line), "Ширина панели", kMaxPanelWidth);
+      panelSizes_ = std::move(sizes);
       applySizes();
       break;
+    }
   }
 }
 
@@ -427,7 +445,8 @@ void TStatusBarView::applySizes() {
   TStatusBar* bar = Get_Obj();
   for (std::size_t p = 0; p < bar->Panels().size(); ++p) {
     std::string width;
-    if (valueOf(*panelSizes_, std::to_string(p), width)) bar->Panels()[p].Width = toInt(width, "Set_PropValue");
+    if (valueOf(*panelSizes_, std::to_string(p), width))
+      bar->Panels()[p].Width = std::max(0, toSize(width, "Ширина панели", kMaxPanelWidth));
   }
   bar->update();
 }

@@ -1,6 +1,9 @@
 #include "lib/screens/LayerLayouts.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#include <QWidget>
 
 #include "lib/foundation/ControllersDef.h"
 #include "lib/layer/LayerItf.h"
@@ -70,6 +73,19 @@ int ItemKind(ILayoutDescriptionItem* item) {
   if (auto* r = dynamic_cast<TLayoutItemFromRow*>(item)) return r->Kind;
   if (auto* d = dynamic_cast<TLayoutDescriptionItem*>(item)) return d->IsContainer() ? 1 : 0;
   return 3;
+}
+
+// The name of a layout in messages: a layout row's "Имя", else nothing.
+std::string LayoutName(ILayoutDescription* description) {
+  auto* style = dynamic_cast<ILayoutStyle*>(description);
+  return style ? style->Get_StyleName() : std::string();
+}
+
+// A layout row is the same layout wherever it is met (its "ИД"); a layout
+// built in memory is itself.
+std::string LayoutKey(ILayoutDescription* description) {
+  if (auto* row = dynamic_cast<TDefRecord*>(description)) return "#" + row->IdText();
+  return "@" + std::to_string(reinterpret_cast<std::uintptr_t>(static_cast<IInterface*>(description)));
 }
 
 }  // namespace
@@ -145,6 +161,7 @@ Ptr<ILayoutManager> TLayoutConstructor::CreateLayoutManager(const std::string& n
 void TLayoutConstructor::FillLayoutRecursive(ILayoutContainer* container, const Ptr<ILayoutDescription>& description,
                                              bool force) {
   if (!description || !container) return;
+  TNestingPath::Step step(nesting_, LayoutKey(description.get()), LayoutName(description.get()));
   if (force || !container->Get_LayoutManager()) {
     Ptr<ILayoutManager> m = CreateLayoutManager(description->Get_LayoutManager());
     m->SetContextParams(description->Get_ContextParams());
@@ -177,6 +194,12 @@ void TLayoutConstructor::GetControlFormSource(ILayoutDescriptionItem* item, TCon
 }
 
 void TLayoutConstructor::SetSizesForControl(ILayoutControl* control, ILayoutDescriptionItem* item) {
+  // A size is one a control can have (a negative one is not given).
+  for (int size : {item->Get_MinHeight(), item->Get_MinWidth(), item->Get_MaxHeight(), item->Get_MaxWidth(),
+                   item->Get_PreferredHeight(), item->Get_PreferredWidth()})
+    if (size > QWIDGETSIZE_MAX)
+      throw Exception("Размер " + std::to_string(size) + " элемента раскладки \"" + item->Get_Name() +
+                      "\" вне пределов 0.." + std::to_string(QWIDGETSIZE_MAX));
   if (item->Get_MinHeight() >= 0) control->Get_MinimumSize()->Set_Height(item->Get_MinHeight());
   if (item->Get_MinWidth() >= 0) control->Get_MinimumSize()->Set_Width(item->Get_MinWidth());
   if (item->Get_MaxHeight() >= 0) control->Get_MaximumSize()->Set_Height(item->Get_MaxHeight());
@@ -226,17 +249,28 @@ void TLayoutConstructor::FillContainerItem(ILayoutContainer* container, const Pt
 // ---------------------------------------------------------------------------
 // Areas.
 
-bool AreasExist(ILayoutDescription* description) {
+namespace {
+
+bool AreasExistIn(ILayoutDescription* description, TNestingPath& nesting) {
   if (!description) return false;
+  TNestingPath::Step step(nesting, LayoutKey(description), LayoutName(description));
   Ptr<IList> items = description->Get_Items();
   for (int i = 0; items && i < items->Count(); ++i) {
     auto item = items->Get(i).AsItf<ILayoutDescriptionItem>();
     const int kind = item ? ItemKind(item.get()) : 3;
     if (kind == 2) return true;
     if (kind == 1)
-      if (auto ci = Query<ILayoutContainerItem>(item); ci && AreasExist(ci->Get_LayoutDescription().get())) return true;
+      if (auto ci = Query<ILayoutContainerItem>(item); ci && AreasExistIn(ci->Get_LayoutDescription().get(), nesting))
+        return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool AreasExist(ILayoutDescription* description) {
+  TNestingPath nesting("Циклическое вложение раскладки");
+  return AreasExistIn(description, nesting);
 }
 
 void TAreaLayoutManager::AddArea(const std::string& name, bool multiple, const std::string& constraint,

@@ -81,6 +81,7 @@ class TLayoutConstructor : public TBaseObject {
  private:
   Ptr<ILayoutFactory> factory_;
   Ptr<ILayoutControlsManager> controls_;
+  TNestingPath nesting_{"Циклическое вложение раскладки"};
 };
 
 // A manager in front of the container's real one (its child layout) that

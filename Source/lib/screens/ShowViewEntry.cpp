@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "lib/foundation/CoreEntities.h"
 #include "lib/foundation/EntityLists.h"
 #include "lib/foundation/Pipelines.h"
 #include "lib/layer/Layer.h"
@@ -12,6 +13,7 @@
 #include "lib/screens/ViewDef.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
+#include "platform/text/Text.h"
 
 #define VT_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -108,6 +110,12 @@ VT_EXPORT int VtShowScreen(void* project, int edition, const char* name, const c
         rc = -2;
         return;
       }
+      // A view that is no screen (no user interface describes it) has no
+      // use for the layer's values.
+      if (!FindDescription(kInterfacesAlias, "Наименование", name)) {
+        rc = -3;
+        return;
+      }
       Ptr<ILayer> layer =
           OpenLayerWhere(manager, layerAlias, EntryTexts(whereFields, whereCount), EntryTexts(whereValues, whereCount));
       Ptr<IParamValues> values = LayerScreenValues(layer);
@@ -130,5 +138,44 @@ VT_EXPORT int VtShowScreen(void* project, int edition, const char* name, const c
   } catch (const std::exception& e) {
     CopyEntryError(error, errorSize, e.what());
     return -1;
+  }
+}
+
+namespace vt {
+namespace {
+
+// The title a user interface's settings give it ("Заголовок"), else empty.
+std::string UserInterfaceCaption(const std::string& name) {
+  auto ui = dynamic_cast<TRecordAdapter*>(FindDescription(kInterfacesAlias, "Наименование", name).get());
+  if (!ui) return {};
+  Ptr<IList> settings = ui->GetDetail(kPropertyValueDefAlias, "ИДЗаголовка", ui->Get_AttributeValue("ИД").AsString());
+  for (int i = 0; settings && i < settings->Count(); ++i) {
+    Ptr<IEntity> setting = settings->Get(i).AsItf<IEntity>();
+    if (!setting || !SameText(setting->Get_AttributeValue("ИмяСвойства").AsString(), "Заголовок")) continue;
+    std::string caption = Trim(setting->Get_AttributeValue("Значение").AsString());
+    if (caption.size() >= 2 && caption.front() == '"' && caption.back() == '"') caption = caption.substr(1, caption.size() - 2);
+    return caption;
+  }
+  return {};
+}
+
+}  // namespace
+}  // namespace vt
+
+VT_EXPORT int VtShowNames(void* project, int edition, VtShowNameSink sink, void* context, char* error,
+                          int errorSize) {
+  using namespace vt;
+  try {
+    WithHostLayersManager(project, edition, [&](TLayersManager&) {
+      if (!sink) return;
+      if (Ptr<IObjectFactory> screens = ObjectFactory().GetFactory("System.UserInterfaces"))
+        for (const std::string& name : screens->GetSupportedClassNames())
+          sink(0, name.c_str(), UserInterfaceCaption(name).c_str(), context);
+      if (Ptr<IObjectFactory> views = ObjectFactory().GetFactory("System.Views"))
+        for (const std::string& name : views->GetSupportedClassNames()) sink(1, name.c_str(), "", context);
+    });
+    return 0;
+  } catch (const std::exception& e) {
+    return CopyEntryError(error, errorSize, e.what());
   }
 }

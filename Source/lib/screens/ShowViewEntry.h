@@ -18,10 +18,20 @@ typedef int (*VtShowViewFn)(void* project, int edition, const char* name, VtView
 // A screen over a layer: the layer of layerAlias opened on the rows whose
 // fields equal the values (whereCount pairs, each value bound) gives the
 // screen's initial values "Слой" and "НаборДанных"; then the view is built
-// and its screen's init pipeline runs. Answers as VtShowViewFn.
+// and its screen's init pipeline runs. Answers as VtShowViewFn, or -3
+// when the view is no screen (no user interface describes it), so that the
+// layer would go unused.
 typedef int (*VtShowScreenFn)(void* project, int edition, const char* name, const char* layerAlias,
                               const char* const* whereFields, const char* const* whereValues, int whereCount,
                               VtViewCallback callback, void* context, char* error, int errorSize);
+
+// The names a screen can be built from, for a list or a hint: kind 0 a
+// user interface of "System.UserInterfaces", kind 1 a view of
+// "System.Views"; caption: what the screen shows as its title, when its
+// description gives one. Answers 0, or 1 with the error's text in error.
+typedef void (*VtShowNameSink)(int kind, const char* name, const char* caption, void* context);
+typedef int (*VtShowNamesFn)(void* project, int edition, VtShowNameSink sink, void* context, char* error,
+                             int errorSize);
 
 #ifdef __cplusplus
 }

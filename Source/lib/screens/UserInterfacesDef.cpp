@@ -5,6 +5,7 @@
 #include "lib/layer/LayerItf.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/screens/UserInterfacesStd.h"
+#include "lib/screens/ViewDef.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Log.h"
 #include "platform/text/Text.h"
@@ -132,6 +133,9 @@ Ptr<IInterface> TUserInterfacesFactory::CreateObject(const std::string& classNam
   LogEvent("Создание интерфейса " + className, 1, 2);
   Ptr<IUserInterfaceDef> def = FindUserInterfaceDef(className);
   if (!def) return nullptr;
+  // A screen among its own inner objects would be made for ever.
+  static thread_local TNestingPath building("Циклическое вложение интерфейса");
+  TNestingPath::Step step(building, FoldCase(className), className);
   return Ptr<IInterface>(static_cast<IUserInterface*>(TDeclaredUserInterface::New(def, params).get()));
 }
 

@@ -36,6 +36,18 @@ std::string TDefRecord::Text(const char* column) {
 
 std::string TDefRecord::IdText() { return Text("ИД"); }
 
+TNestingPath::Step::Step(TNestingPath& path, std::string key, std::string name) : path_(path) {
+  for (std::size_t i = 0; i < path_.path_.size(); ++i) {
+    if (path_.path_[i].first != key) continue;
+    std::string cycle;
+    for (std::size_t j = i; j < path_.path_.size(); ++j) cycle += "\"" + path_.path_[j].second + "\" → ";
+    throw Exception(path_.message_ + " " + cycle + "\"" + name + "\"");
+  }
+  path_.path_.emplace_back(std::move(key), std::move(name));
+}
+
+TNestingPath::Step::~Step() { path_.path_.pop_back(); }
+
 Ptr<IEntity> TDefRecord::Reference(const char* column, const std::string& alias, const char* method) {
   Ptr<IEntity> found;
   if (HasAttribute(column) && !IsNull(column)) {
@@ -277,6 +289,11 @@ bool TViewsFactory::ClassSupported(const std::string& className) {
 }
 
 Ptr<IInterface> TViewsFactory::CreateObject(const std::string& className, IParamValues* params) {
+  // A view made while it is being made (a composite view among its own
+  // components, or a setting or default value that makes it) would never
+  // end.
+  static thread_local TNestingPath building("Циклическое вложение представления");
+  TNestingPath::Step step(building, FoldCase(className), className);
   Ptr<IInterface> obj;
   if (TDynamicObjectFactory::ClassSupported(className)) {
     obj = TDynamicObjectFactory::CreateObject(className, params);

@@ -5,6 +5,8 @@
 
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "lib/foundation/EntityLists.h"
 #include "lib/screens/ScreensItf.h"
@@ -36,6 +38,31 @@ class TDefDetail {
 
  private:
   Ptr<IList> list_;
+};
+
+// The descriptions being read, from the outermost one to the one at hand.
+// One met again on the way holds itself: entering it ends in an error that
+// names the cycle, the message followed by the names on the way
+// ("A" → "B" → "A").
+class TNestingPath {
+ public:
+  explicit TNestingPath(std::string message) : message_(std::move(message)) {}
+
+  class Step {
+   public:
+    // key tells one description from another; name is shown.
+    Step(TNestingPath& path, std::string key, std::string name);
+    ~Step();
+    Step(const Step&) = delete;
+    Step& operator=(const Step&) = delete;
+
+   private:
+    TNestingPath& path_;
+  };
+
+ private:
+  std::string message_;
+  std::vector<std::pair<std::string, std::string>> path_;
 };
 
 // Base of the description records: column access and references.

@@ -138,6 +138,11 @@ AutoVariant AutoVariant::Dispatch(IDispatch* p) {
   return v;
 }
 
+namespace {
+// The most elements an array holds: as many 16-byte variants as 2 GiB hold.
+constexpr std::size_t kMaxArrayItems = 0x7FFFFFFF / 16;
+}  // namespace
+
 AutoVariant AutoVariant::Array(std::vector<ArrayBound> bounds) {
   AutoVariant v;
   v.type_ = AutoType::Array;
@@ -145,7 +150,18 @@ AutoVariant AutoVariant::Array(std::vector<ArrayBound> bounds) {
   std::size_t n = bounds.empty() ? 0 : 1;
   for (auto& b : bounds) {
     if (b.count < 0) throw EIllegalArgumentException("AutoVariant", "Array", "отрицательное число элементов");
-    n *= static_cast<std::size_t>(b.count);
+    if (b.count == 0) n = 0;
+  }
+  for (auto& b : bounds) {
+    const auto count = static_cast<std::size_t>(b.count);
+    if (n != 0 && n > kMaxArrayItems / count) {
+      std::string sizes;
+      for (auto& d : bounds) sizes += (sizes.empty() ? "" : " x ") + std::to_string(d.count);
+      throw EIllegalArgumentException("AutoVariant", "Array",
+                                      "массив " + sizes + " больше наибольшего (" +
+                                          std::to_string(kMaxArrayItems) + " элементов)");
+    }
+    n *= count;
   }
   v.arr_->bounds = std::move(bounds);
   v.arr_->items.resize(n);

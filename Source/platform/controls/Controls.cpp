@@ -217,8 +217,12 @@ TBounds TControl::Bounds() const { return {Left(), Top(), Width(), Height()}; }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
   ApplyConstraints(constraints_, width, height);
-  width = std::max(width, 0);
-  height = std::max(height, 0);
+  // A widget is at most QWIDGETSIZE_MAX wide and high; its edges stay
+  // within what an int holds.
+  width = std::clamp(width, 0, QWIDGETSIZE_MAX);
+  height = std::clamp(height, 0, QWIDGETSIZE_MAX);
+  left = std::clamp(left, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  top = std::clamp(top, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   QWidget* w = Widget();
   if (w->isWindow()) {
     w->move(left, top);

@@ -713,9 +713,10 @@ void TStatusBar::paintEvent(QPaintEvent* e) {
     return;
   }
   int x = 0;
-  for (std::size_t i = 0; i < panels_.size(); ++i) {
+  // Panels past the bar's right edge are not seen.
+  for (std::size_t i = 0; i < panels_.size() && x < width(); ++i) {
     const bool last = i + 1 == panels_.size();
-    const int w = last ? width() - x : panels_[i].Width;
+    const int w = last ? width() - x : std::clamp(panels_[i].Width, 0, width() - x);
     QRect r(x, 1, w, height() - 1);
     p.setPen(palette().color(QPalette::WindowText));
     p.drawText(r.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, qs(panels_[i].Text));

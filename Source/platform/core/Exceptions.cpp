@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
@@ -50,6 +51,37 @@ std::string ClassNameOf(const IInterface* obj) {
   auto colons = name.rfind("::", lt == std::string::npos ? std::string::npos : lt);
   if (colons != std::string::npos) name = name.substr(colons + 2);
   return name;
+}
+
+std::string OneLineMessage(const std::string& message) {
+  std::string text;
+  std::size_t start = 0;
+  while (start <= message.size()) {
+    std::size_t end = message.find('\n', start);
+    if (end == std::string::npos) end = message.size();
+    std::size_t first = start, last = end;
+    while (first < last && std::isspace(static_cast<unsigned char>(message[first]))) ++first;
+    while (last > first && std::isspace(static_cast<unsigned char>(message[last - 1]))) --last;
+    if (last > first) {
+      if (!text.empty()) text += text.back() == ':' ? " " : "; ";
+      // Control characters (an escape sequence a value brought in) are
+      // written as escapes; a tab is a blank.
+      for (std::size_t i = first; i < last; ++i) {
+        const unsigned char c = static_cast<unsigned char>(message[i]);
+        if (c == '\t') {
+          text += ' ';
+        } else if (c < 0x20 || c == 0x7f) {
+          text += "\\x";
+          text += "0123456789abcdef"[c >> 4];
+          text += "0123456789abcdef"[c & 15];
+        } else {
+          text += static_cast<char>(c);
+        }
+      }
+    }
+    start = end + 1;
+  }
+  return text;
 }
 
 }  // namespace vt

@@ -74,4 +74,9 @@ class EControllerNotRegistered : public EBaseException {
 // namespaces), used by messages.
 std::string ClassNameOf(const IInterface* obj);
 
+// A message as one line, for a user: its lines (trimmed, empty ones left
+// out) joined by "; ", by a blank after a line that ends with ':'; other
+// control characters written as escapes ("\x1b"), a tab as a blank.
+std::string OneLineMessage(const std::string& message);
+
 }  // namespace vt

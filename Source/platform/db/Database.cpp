@@ -1,5 +1,6 @@
 #include "platform/db/Database.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/Log.h"
 #include "platform/db/FirebirdEnv.h"
 #include "platform/db/SociInclude.h"
 #include "platform/db/StatementCache.h"
@@ -34,19 +36,127 @@ soci::firebird_session_backend* backendOf(soci::session& s) {
   return static_cast<soci::firebird_session_backend*>(s.get_backend());
 }
 
+// The back end starts a transaction of the engine's defaults (one that
+// writes and waits for ever) whenever a statement runs without one, and
+// keeps its handle to itself. The connection starts its transactions with
+// its own parameters into that handle instead; the handle is reached through
+// an explicit instantiation, where access checking does not apply.
+template <class Tag, typename Tag::type Member>
+struct TMemberAccess {
+  friend typename Tag::type memberOf(Tag) { return Member; }
+};
+struct TTransactionHandle {
+  using type = isc_tr_handle soci::firebird_session_backend::*;
+  friend type memberOf(TTransactionHandle);
+};
+template struct TMemberAccess<TTransactionHandle, &soci::firebird_session_backend::trhp_>;
+
+isc_tr_handle& transactionHandle(soci::session& s) { return backendOf(s)->*memberOf(TTransactionHandle{}); }
+
+// Seconds one wait for rows held by another transaction may last before the
+// statement runs again (RetryAfterLockWait). The engine ends a wait at a
+// whole second of its clock, so a wait of two seconds lasts at least one.
+constexpr int kLockWaitStep = 2;
+// A statement that failed on a conflict after waiting this long had waited
+// for the rows; a real conflict (the rows changed by a transaction that
+// committed) comes at once.
+constexpr auto kLockWaitSeen = std::chrono::milliseconds(900);
+
+// The transaction parameters of a connection.
+std::string transactionParams(const TDbSettings& settings) {
+  std::string tpb(1, static_cast<char>(isc_tpb_version3));
+  auto add = [&](int item) { tpb += static_cast<char>(item); };
+  if (settings.ReadOnly) {
+    // Read committed and read-only: the engine counts it committed from its
+    // start, so it holds back no one's garbage however long it lasts.
+    add(isc_tpb_read);
+    add(isc_tpb_read_committed);
+    add(isc_tpb_rec_version);
+    add(isc_tpb_nowait);
+    return tpb;
+  }
+  add(isc_tpb_write);
+  add(isc_tpb_concurrency);
+  if (settings.LockTimeout <= 0) {
+    add(isc_tpb_nowait);
+    return tpb;
+  }
+  add(isc_tpb_wait);
+  add(isc_tpb_lock_timeout);
+  add(4);
+  const int wait = std::min(kLockWaitStep, settings.LockTimeout);
+  for (int i = 0; i < 4; ++i) add((wait >> (8 * i)) & 0xFF);
+  return tpb;
+}
+
+// True when the status of a failure names an update conflict: what the
+// engine also answers when a wait for rows held by another transaction ends.
+bool isUpdateConflict(const std::exception& failure) {
+  const auto* fe = dynamic_cast<const soci::firebird_soci_error*>(&failure);
+  if (!fe) return false;
+  const std::vector<ISC_STATUS>& st = fe->status_;
+  // Clusters: isc_arg_gds code, isc_arg_number n, isc_arg_string text,
+  // isc_arg_cstring length text, ...
+  for (std::size_t i = 0; i + 1 < st.size() && st[i] != isc_arg_end; i += 2) {
+    if (st[i] == isc_arg_gds && (st[i + 1] == isc_update_conflict || st[i + 1] == isc_lock_timeout)) return true;
+    if (st[i] == isc_arg_cstring) ++i;
+  }
+  return false;
+}
+
 // The open connections, for InterruptDatabaseWork (another thread).
 struct TLiveConnections {
   std::mutex mu;
   std::set<soci::session*> sessions;
+  std::set<std::string> copies;  // private read-only copies in use
 };
 TLiveConnections& liveConnections() {
   static TLiveConnections* live = new TLiveConnections;
   return *live;
 }
 std::atomic<bool> g_interrupted{false};
+// Commits under way (PrepareDatabaseExit waits for none).
+std::atomic<int> g_committing{0};
+
+// Counts a commit while it runs.
+struct TCommitScope {
+  TCommitScope() { ++g_committing; }
+  ~TCommitScope() { --g_committing; }
+  TCommitScope(const TCommitScope&) = delete;
+  TCommitScope& operator=(const TCommitScope&) = delete;
+};
+
+struct TNoticeSink {
+  std::mutex mu;
+  std::function<void(const std::string&)> sink;
+};
+TNoticeSink& noticeSink() {
+  static TNoticeSink* sink = new TNoticeSink;
+  return *sink;
+}
+
+void notice(const std::string& text) {
+  std::function<void(const std::string&)> sink;
+  {
+    std::lock_guard<std::mutex> lock(noticeSink().mu);
+    sink = noticeSink().sink;
+  }
+  if (sink) sink(text);
+  else LogEvent(text, llWarning);
+}
 
 void checkNotInterrupted(const char* method) {
   if (g_interrupted.load()) throw EDatabaseInterrupted("TDatabase", method, "работа с базой данных прервана");
+}
+
+// True when this user may read the local file but not write it. Root passes
+// every permission check, so for root a file that grants no one the right to
+// write it counts as one to read only, as it does for everyone else.
+bool isReadOnlyFile(const std::string& path) {
+  if (::access(path.c_str(), R_OK) != 0) return false;
+  if (::access(path.c_str(), W_OK) != 0) return true;
+  struct stat st {};
+  return ::geteuid() == 0 && ::stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
@@ -177,25 +287,50 @@ void TDatabase::Open() {
     return cs.substr(1);
   };
   checkNotInterrupted("Open");
-  try {
-    session_ = std::make_unique<soci::session>(*soci::factory_firebird(), connectString(settings_.Database));
-  } catch (const std::exception& e) {
-    // A file this user may read but not write (a read-only file, a read-only
-    // medium) is opened for reading: the engine needs write access to the
-    // file it attaches, so it attaches a private copy marked read-only, and
-    // every write is refused by the engine.
-    const std::string& path = settings_.Database;
-    if (settings_.IsRemote() || ::access(path.c_str(), R_OK) != 0 || ::access(path.c_str(), W_OK) == 0)
-      throw EDatabaseError("TDatabase", "Open", path + ": " + e.what());
+  // A file this user may read but not write (a read-only file, a read-only
+  // medium) is opened for reading: the engine writes to every file it
+  // attaches, so it attaches a private copy marked read-only, and every
+  // write is refused by the engine.
+  const std::string& path = settings_.Database;
+  if (!settings_.IsRemote() && isReadOnlyFile(path)) {
     std::string copy;
     try {
       copy = CopyFirebirdDatabaseReadOnly(settings_);
       session_ = std::make_unique<soci::session>(*soci::factory_firebird(), connectString(copy));
-    } catch (const std::exception& e2) {
+    } catch (const std::exception& e) {
       if (!copy.empty()) std::remove(copy.c_str());
-      throw EDatabaseError("TDatabase", "Open", path + ": " + e.what() + "; read-only: " + e2.what());
+      throw EDatabaseError("TDatabase", "Open", path + " (read-only): " + e.what());
     }
     readOnlyCopy_ = copy;
+    std::lock_guard<std::mutex> lock(liveConnections().mu);
+    liveConnections().copies.insert(copy);
+  } else {
+    try {
+      session_ = std::make_unique<soci::session>(*soci::factory_firebird(), connectString(path));
+    } catch (const std::exception& e) {
+      throw EDatabaseError("TDatabase", "Open", path + ": " + e.what());
+    }
+  }
+  if (settings_.ReadOnly) {
+    // Reading collects no garbage either (it would write the pages it
+    // cleans): the back end's attachment is replaced by one that does not.
+    auto* be = backendOf(*session_);
+    try {
+      const isc_db_handle reading =
+          AttachFirebirdDatabaseForReading(settings_, readOnlyCopy_.empty() ? path : readOnlyCopy_);
+      ISC_STATUS_ARRAY st{};
+      isc_detach_database(st, &be->dbhp_);
+      be->dbhp_ = reading;
+    } catch (...) {
+      session_.reset();
+      if (!readOnlyCopy_.empty()) {
+        std::lock_guard<std::mutex> lock(liveConnections().mu);
+        liveConnections().copies.erase(readOnlyCopy_);
+        std::remove(readOnlyCopy_.c_str());
+      }
+      readOnlyCopy_.clear();
+      throw;
+    }
   }
   inTransaction_ = false;
   std::lock_guard<std::mutex> lock(liveConnections().mu);
@@ -216,6 +351,8 @@ void TDatabase::Close() {
     session_.reset();
   }
   if (!readOnlyCopy_.empty()) {
+    std::lock_guard<std::mutex> lock(liveConnections().mu);
+    liveConnections().copies.erase(readOnlyCopy_);
     std::remove(readOnlyCopy_.c_str());
     readOnlyCopy_.clear();
   }
@@ -234,16 +371,51 @@ void TDatabase::StartTransaction() {
   checkNotInterrupted("StartTransaction");
   if (inTransaction_) throw EDatabaseError("TDatabase", "StartTransaction", "a transaction is already active");
   auto& s = Session();
-  try {
-    s.commit();  // ends the implicit transaction of earlier reads, if any
-    s.begin();
-  } catch (const std::exception& e) {
-    throw EDatabaseError("TDatabase", "StartTransaction", e.what());
+  if (!settings_.ReadOnly) {
+    try {
+      s.commit();  // ends the implicit transaction of earlier reads, if any
+    } catch (const std::exception& e) {
+      throw EDatabaseError("TDatabase", "StartTransaction", e.what());
+    }
   }
+  EnsureTransaction();
   inTransaction_ = true;
 }
 
+void TDatabase::EnsureTransaction() {
+  checkNotInterrupted("EnsureTransaction");
+  auto& s = Session();
+  isc_tr_handle& tr = transactionHandle(s);
+  if (tr) return;
+  const std::string tpb = transactionParams(settings_);
+  ISC_STATUS_ARRAY st{};
+  if (isc_start_transaction(st, &tr, 1, &backendOf(s)->dbhp_, static_cast<unsigned short>(tpb.size()), tpb.data())) {
+    tr = 0;
+    throw EDatabaseError("TDatabase", "StartTransaction", FirebirdStatusText(st));
+  }
+}
+
+bool TDatabase::RetryAfterLockWait(const std::exception& failure, std::chrono::steady_clock::time_point firstRun,
+                                   std::chrono::steady_clock::time_point thisRun) {
+  if (g_interrupted.load() || settings_.ReadOnly || settings_.LockTimeout <= 0 || !isUpdateConflict(failure))
+    return false;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - thisRun < kLockWaitSeen || now - firstRun >= std::chrono::seconds(settings_.LockTimeout)) return false;
+  if (!lockWaitTold_) {
+    lockWaitTold_ = true;
+    notice("запись ждёт строк, занятых другой транзакцией (не дольше " + std::to_string(settings_.LockTimeout) +
+           " с): " + settings_.Database);
+  }
+  return true;
+}
+
 void TDatabase::Commit() {
+  if (settings_.ReadOnly) {
+    // The one transaction of a connection for reading ends with it.
+    inTransaction_ = false;
+    checkNotInterrupted("Commit");
+    return;
+  }
   auto& s = Session();
   if (g_interrupted.load()) {
     // Nothing commits once the work was interrupted.
@@ -255,7 +427,16 @@ void TDatabase::Commit() {
     checkNotInterrupted("Commit");
   }
   try {
+    TCommitScope committing;
+    checkNotInterrupted("Commit");  // nothing commits once the work was interrupted
     s.commit();
+  } catch (const EDatabaseInterrupted&) {
+    inTransaction_ = false;
+    try {
+      s.rollback();
+    } catch (...) {
+    }
+    throw;
   } catch (const std::exception& e) {
     inTransaction_ = false;
     try {
@@ -269,7 +450,7 @@ void TDatabase::Commit() {
 
 void TDatabase::Rollback() {
   inTransaction_ = false;
-  if (!session_) return;
+  if (!session_ || settings_.ReadOnly) return;
   try {
     session_->rollback();
   } catch (const std::exception& e) {
@@ -294,6 +475,13 @@ void TDatabase::ExecuteImmediate(const std::string& sql) {
   };
   if (isc_start_transaction(st, &tr, 1, &be->dbhp_, 0, nullptr)) fail("start");
   if (isc_dsql_execute_immediate(st, &be->dbhp_, &tr, 0, sql.c_str(), SQL_DIALECT_V6, nullptr)) fail("execute");
+  TCommitScope committing;
+  if (g_interrupted.load()) {
+    // Nothing commits once the work was interrupted.
+    ISC_STATUS_ARRAY st2{};
+    isc_rollback_transaction(st2, &tr);
+    checkNotInterrupted("ExecuteImmediate");
+  }
   if (isc_commit_transaction(st, &tr)) fail("commit");
 }
 
@@ -435,6 +623,11 @@ void TDatabase::ExecuteScript(std::string_view script) {
   }
 }
 
+void SetDatabaseNoticeSink(std::function<void(const std::string& text)> sink) {
+  std::lock_guard<std::mutex> lock(noticeSink().mu);
+  noticeSink().sink = std::move(sink);
+}
+
 void InterruptDatabaseWork() noexcept {
   g_interrupted.store(true);
   std::lock_guard<std::mutex> lock(liveConnections().mu);
@@ -445,6 +638,13 @@ void InterruptDatabaseWork() noexcept {
 }
 
 bool DatabaseWorkInterrupted() noexcept { return g_interrupted.load(); }
+
+bool PrepareDatabaseExit() noexcept {
+  if (!g_interrupted.load() || g_committing.load() > 0) return false;
+  std::lock_guard<std::mutex> lock(liveConnections().mu);
+  for (const std::string& copy : liveConnections().copies) ::unlink(copy.c_str());
+  return true;
+}
 
 void ResetDatabaseInterrupt() noexcept { g_interrupted.store(false); }
 

@@ -2,7 +2,9 @@
 // TDatabase: one connection to a Firebird database (embedded by path, or a
 // server by "host:path"), its transaction and the running of SQL scripts.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,11 +42,28 @@ class TDatabase : public TBaseObject {
   bool ReadOnly() const { return !readOnlyCopy_.empty(); }
 
   // Explicit transaction. Without one, the query manager commits every
-  // statement on its own.
+  // statement on its own. On a connection for reading (TDbSettings::ReadOnly)
+  // every statement runs in the one read-only transaction of the connection,
+  // which these brackets leave running.
   void StartTransaction();
   void Commit();
   void Rollback();
   bool InTransaction() const { return inTransaction_; }
+  // Starts the engine's transaction for the next statement when none runs:
+  // read-only for a connection for reading, else one that writes and waits
+  // for rows held by others a second or two at a time (RetryAfterLockWait).
+  // Raises EDatabaseInterrupted once the work was interrupted. For the data
+  // layer's own code, before every statement.
+  void EnsureTransaction();
+  // After a statement failed: true when it failed only because another
+  // transaction held its rows until the wait of this run (begun at thisRun)
+  // ended, and the lock timeout of the settings has not passed since the
+  // statement's first run, so that it may run again; the first time a
+  // warning says that a statement waits. False for any other failure (a real
+  // conflict comes without a wait), after the timeout and once the work was
+  // interrupted.
+  bool RetryAfterLockWait(const std::exception& failure, std::chrono::steady_clock::time_point firstRun,
+                          std::chrono::steady_clock::time_point thisRun);
 
   // Runs one statement that takes no parameters and gives no rows (DDL, SET
   // GENERATOR, ...) in a transaction of its own, committed at once. The text
@@ -78,6 +97,7 @@ class TDatabase : public TBaseObject {
   std::unique_ptr<TStatementCache> statements_;
   std::unique_ptr<soci::session> session_;
   bool inTransaction_ = false;
+  bool lockWaitTold_ = false;  // the warning about a lock wait was given
   std::string readOnlyCopy_;  // the private copy of a read-only file
 };
 
@@ -96,8 +116,18 @@ VT_DECLARE_EXCEPTION(EDatabaseInterrupted, EDatabaseError)
 // fails and rolls back the way any failed save does.
 void InterruptDatabaseWork() noexcept;
 bool DatabaseWorkInterrupted() noexcept;
+// After InterruptDatabaseWork: true when the process may end at once and
+// keep nothing, i.e. no commit is under way (none can start any more); the
+// private read-only copies are removed then. False before an interruption
+// and while a commit runs. Any thread.
+bool PrepareDatabaseExit() noexcept;
 // For tests: lets work start again.
 void ResetDatabaseInterrupt() noexcept;
+
+// Where the notes of the database work for the user go (a statement waits
+// for rows another transaction holds): the program sets it; without it they
+// go to the log as warnings. May be called from any thread.
+void SetDatabaseNoticeSink(std::function<void(const std::string& text)> sink);
 
 // Splits a script into statements at ";" (or at the terminator set by
 // "SET TERM x ;"), keeping quoted texts and comments intact; statements made

@@ -1,8 +1,10 @@
 #include "platform/db/DbSettings.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/core/ObjectFactory.h"
+#include "platform/core/Variant.h"
 #include "platform/text/Text.h"
 
 namespace vt {
@@ -24,6 +26,15 @@ TSqlDialect ParseSqlDialect(const std::string& name) {
   throw EIllegalArgumentException("", "ParseSqlDialect", "unknown SQL dialect \"" + name + "\"");
 }
 
+int ParseLockTimeout(const std::string& text) {
+  std::int64_t n = 0;
+  if (!TryTextToInt64(Trim(text), n) || n < 0 || n > 3600)
+    throw EIllegalArgumentException("", "ParseLockTimeout",
+                                    "the lock timeout must be a whole number of seconds from 0 to 3600, got \"" + text +
+                                        "\"");
+  return static_cast<int>(n);
+}
+
 TDbSettings TDbSettings::FromSystemProperties() {
   TDbSettings s;
   auto take = [](const char* name, std::string& into) {
@@ -35,6 +46,8 @@ TDbSettings TDbSettings::FromSystemProperties() {
   take("Database.Role", s.Role);
   take("Database.CharSet", s.CharSet);
   if (SystemProperties::Has("Database.Dialect")) s.Dialect = ParseSqlDialect(SystemProperties::Get("Database.Dialect"));
+  if (SystemProperties::Has("Database.LockTimeout"))
+    s.LockTimeout = ParseLockTimeout(SystemProperties::Get("Database.LockTimeout"));
   return s;
 }
 
@@ -47,6 +60,7 @@ void TDbSettings::ApplyEnvironment() {
   take("VANTOR_DB_PASSWORD", Password);
   take("VANTOR_DB_ROLE", Role);
   if (const char* v = std::getenv("VANTOR_DB_DIALECT"); v && *v) Dialect = ParseSqlDialect(v);
+  if (const char* v = std::getenv("VANTOR_DB_LOCK_TIMEOUT"); v && *v) LockTimeout = ParseLockTimeout(v);
 }
 
 bool TDbSettings::IsRemote() const {

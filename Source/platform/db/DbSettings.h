@@ -15,6 +15,8 @@ VT_DECLARE_EXCEPTION(EDatabaseError, EBaseException)
 // them; everything else reads TDbSettings.
 inline constexpr const char* kDefaultDbUser = "SYSDBA";
 inline constexpr const char* kDefaultDbPassword = "masterkey";
+// Seconds a writer waits for rows held by another transaction.
+inline constexpr int kDefaultLockTimeout = 60;
 
 // SQL dialect of the texts the data layer builds. Only InterBase texts are
 // run (on Firebird); the others are generated as text for export.
@@ -26,6 +28,9 @@ const char* SqlDialectName(TSqlDialect d);
 // InterBase, "SQLServer" for MSSQL); raises EIllegalArgumentException for
 // any other text.
 TSqlDialect ParseSqlDialect(const std::string& name);
+// A lock timeout in seconds: a whole number from 0 to 3600; raises
+// EIllegalArgumentException for any other text.
+int ParseLockTimeout(const std::string& text);
 
 struct TDbSettings {
   std::string Database;  // path, or "host:path"
@@ -35,14 +40,24 @@ struct TDbSettings {
   std::string CharSet = "UTF8";
   int PageSize = 8192;  // used when a database is created
   TSqlDialect Dialect = TSqlDialect::InterBase;  // texts of the query managers
+  // The work only reads (a listing, a look at a screen): every statement of
+  // the connection runs in one read-only transaction that lasts until the
+  // connection closes, so that the work writes nothing of its own to the
+  // database (the engine refuses any write).
+  bool ReadOnly = false;
+  // Seconds a statement waits for rows another transaction holds before it
+  // fails with the engine's conflict; after the first second of waiting a
+  // warning says so. 0 fails at once.
+  int LockTimeout = kDefaultLockTimeout;
 
   // Settings from the system properties "Database", "Database.User",
-  // "Database.Password", "Database.Role", "Database.CharSet" and
-  // "Database.Dialect"; unset properties keep the defaults above.
+  // "Database.Password", "Database.Role", "Database.CharSet",
+  // "Database.Dialect" and "Database.LockTimeout"; unset properties keep the
+  // defaults above.
   static TDbSettings FromSystemProperties();
   // Overrides from the environment: VANTOR_DB (database), VANTOR_DB_USER,
-  // VANTOR_DB_PASSWORD, VANTOR_DB_ROLE, VANTOR_DB_DIALECT; unset or empty
-  // variables change nothing.
+  // VANTOR_DB_PASSWORD, VANTOR_DB_ROLE, VANTOR_DB_DIALECT,
+  // VANTOR_DB_LOCK_TIMEOUT; unset or empty variables change nothing.
   void ApplyEnvironment();
 
   // True when the database is reached through a server ("host:path").

@@ -243,6 +243,19 @@ std::string CopyFirebirdDatabaseReadOnly(const TDbSettings& settings) {
   return copy;
 }
 
+unsigned int AttachFirebirdDatabaseForReading(const TDbSettings& settings, const std::string& path) {
+  PrepareFirebirdEnvironment();
+  checkPath(settings, "AttachFirebirdDatabaseForReading");
+  const std::string& file = path.empty() ? settings.Database : path;
+  TDpb dpb = connectDpb(settings);
+  dpb.Int(isc_dpb_no_garbage_collect, 1);
+  ISC_STATUS_ARRAY st{};
+  isc_db_handle db = 0;
+  if (isc_attach_database(st, 0, file.c_str(), &db, dpb.size(), dpb.data()))
+    throw EDatabaseError("", "AttachFirebirdDatabaseForReading", file + ": " + FirebirdStatusText(st));
+  return db;
+}
+
 void DropFirebirdDatabase(const TDbSettings& settings) {
   PrepareFirebirdEnvironment();
   checkPath(settings, "DropFirebirdDatabase");

@@ -43,6 +43,12 @@ void DropFirebirdDatabase(const TDbSettings& settings);
 // write); answers the copy's path. Raises EDatabaseError on failure.
 std::string CopyFirebirdDatabaseReadOnly(const TDbSettings& settings);
 
+// Attaches the database of the settings at path (the settings' database when
+// empty) for a connection that only reads: the attachment collects no one's
+// garbage, so that reading writes no data page. Answers the engine's handle
+// of the attachment; raises EDatabaseError when the engine refuses.
+unsigned int AttachFirebirdDatabaseForReading(const TDbSettings& settings, const std::string& path = {});
+
 // Text of a status vector of the client library (lines joined by "; ").
 std::string FirebirdStatusText(const long* status);
 

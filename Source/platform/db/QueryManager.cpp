@@ -1,6 +1,7 @@
 #include "platform/db/QueryManager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <iterator>
 #include <ctime>
@@ -9,6 +10,7 @@
 #include "platform/db/FirebirdEnv.h"
 #include "platform/db/SociInclude.h"
 #include "platform/db/SqlText.h"
+#include "platform/core/Log.h"
 #include "platform/core/ParamValues.h"
 #include "platform/db/StatementCache.h"
 #include "platform/text/SqlScan.h"
@@ -515,38 +517,55 @@ void TQueryManager::run(bool openResult, const std::string& sql, const std::vect
   if (dataStatement) ps = cache.Take(key);
   else cache.Clear();
   rowsAffected_ = 0;
-  try {
-    if (!ps) ps = prepareStatement(s, sql, openResult, std::move(key), dataStatement);
-    if (ps->In.size() != values.size())
-      throw EDatabaseError("TQueryManager", "ProcessQuery",
-                           "the statement takes " + std::to_string(ps->In.size()) + " parameters, " +
-                               std::to_string(values.size()) + " given");
-    for (std::size_t k = 0; k < values.size(); ++k) setUse(ps->In[k], values[k], ps->Uses[k]);
-    bool got = ps->St->execute(true);
-    const std::size_t outCount = ps->Out.size();
-    if (outCount > 0) {
-      sink.Columns(ps->Columns);
-      std::vector<Variant> row(outCount);
-      std::int64_t count = 0;
-      while (got) {
-        for (std::size_t k = 0; k < outCount; ++k) columnValue(ps->Out[k], ps->Intos[k], row[k]);
-        sink.Row(row);
-        ++count;
-        got = ps->St->fetch();
-      }
-      rowsAffected_ = count;
-    } else if (dataStatement) {
-      rowsAffected_ = ps->St->get_affected_rows();
-    } else {
-      // DDL and the like report no row count.
-      try {
+  const auto firstRun = std::chrono::steady_clock::now();
+  for (bool delivered = false;;) {
+    const auto thisRun = std::chrono::steady_clock::now();
+    db_->EnsureTransaction();
+    try {
+      if (!ps) ps = prepareStatement(s, sql, openResult, key, dataStatement);
+      if (ps->In.size() != values.size())
+        throw EDatabaseError("TQueryManager", "ProcessQuery",
+                             "the statement takes " + std::to_string(ps->In.size()) + " parameters, " +
+                                 std::to_string(values.size()) + " given");
+      for (std::size_t k = 0; k < values.size(); ++k) setUse(ps->In[k], values[k], ps->Uses[k]);
+      bool got = ps->St->execute(true);
+      const std::size_t outCount = ps->Out.size();
+      if (outCount > 0) {
+        delivered = true;  // the sink has the result from here on: no second run
+        sink.Columns(ps->Columns);
+        std::vector<Variant> row(outCount);
+        std::int64_t count = 0;
+        while (got) {
+          for (std::size_t k = 0; k < outCount; ++k) columnValue(ps->Out[k], ps->Intos[k], row[k]);
+          sink.Row(row);
+          ++count;
+          got = ps->St->fetch();
+        }
+        rowsAffected_ = count;
+      } else if (dataStatement) {
         rowsAffected_ = ps->St->get_affected_rows();
-      } catch (const soci::soci_error&) {
-        rowsAffected_ = 0;
+      } else {
+        // DDL and the like report no row count.
+        try {
+          rowsAffected_ = ps->St->get_affected_rows();
+        } catch (const soci::soci_error&) {
+          rowsAffected_ = 0;
+        }
       }
+      break;
+    } catch (const soci::soci_error& e) {
+      // Rows held by another transaction: the statement, undone by the
+      // engine, runs again until the lock timeout; a fresh one, since blob
+      // parameters hold the data of one run.
+      if (!delivered && db_->RetryAfterLockWait(e, firstRun, thisRun)) {
+        ps.reset();
+        continue;
+      }
+      // The statement and its values go to the log only; the error is the
+      // database's own message.
+      LogEvent(std::string("TQueryManager.ProcessQuery: ") + e.what(), llDebug);
+      throw EDatabaseError("TQueryManager", "ProcessQuery", e.get_error_message());
     }
-  } catch (const soci::soci_error& e) {
-    throw EDatabaseError("TQueryManager", "ProcessQuery", e.what());
   }
   if (ps->Cacheable) cache.Put(std::move(ps));
 }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <clocale>
 #include <cmath>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -35,7 +36,7 @@ std::string us(const QString& s) { return s.toStdString(); }
 // scope of a run.
 constexpr const char* kGlue = R"JS(
 (function (G, B, METHOD, MISSING, HKEY) {
-  var reserved = { "Аргументы": 1, "Параметры": 1, "__vt_scope": 1, "__vt_tail": 1 };
+  var reserved = { "Аргументы": 1, "Параметры": 1, "__vt_scope": 1, "__vt_tail": 1, "__vt_tick": 1 };
   var slice = Array.prototype.slice;
   var own = Object.prototype.hasOwnProperty;
   var Bget = B.get, Bput = B.put, Bhas = B.has, Bremove = B.remove, Bkeys = B.keys, Bcall = B.call;
@@ -97,12 +98,13 @@ constexpr const char* kGlue = R"JS(
   G["Ссылка"] = function (v) { return new Ref(v); };
   var TAIL = {}, pending;
   function tail(f) { pending = f; return TAIL; }
+  function tick() {}
   function run(fn, args, h) {
     var t = {};
     t[H] = h;
     var sc = new Proxy(t, scopes);
     try {
-      var r = fn(args, args[1], sc, tail);
+      var r = fn(args, args[1], sc, tail, tick);
       if (r === TAIL) {
         var f = pending;
         pending = undefined;
@@ -127,6 +129,216 @@ bool IsIdentifier(const QString& name) {
     if (!ok) return false;
   }
   return true;
+}
+
+// What a script's catch and finally blocks start with: a call of the run's
+// empty tick. The engine stops an interrupted run only where it checks for
+// it, after a call; a handler that goes straight back into the work that
+// failed (catch-and-retry recursion) would otherwise keep the run alive.
+constexpr std::string_view kHandlerMark = "__vt_tick();";
+
+bool IsWordByte(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+         c == '\\' || c >= 0x80;
+}
+
+// Words after which a "/" begins a regular expression, not a division.
+bool WordPrecedesExpression(std::string_view w) {
+  static constexpr std::string_view kWords[] = {"return", "typeof", "instanceof", "in",   "of",    "new",  "delete",
+                                                "void",   "throw",  "case",       "do",   "else",  "yield", "await"};
+  for (std::string_view k : kWords)
+    if (w == k) return true;
+  return false;
+}
+
+// A script's text with kHandlerMark after the opening brace of every catch
+// and finally block (lines stay where they were), where the marks went and
+// where the words "catch" and "finally" were read as code.
+struct TMarkedText {
+  std::string Text;
+  std::vector<std::size_t> Marks;      // positions in the original text
+  std::vector<std::size_t> CodeWords;  // starts of the words read as code
+};
+
+// Strings, template texts, regular expressions and comments are passed over
+// unchanged; a member or a key named "catch" or "finally" is no block.
+TMarkedText MarkHandlers(const std::string& s) {
+  const std::size_t n = s.size();
+  TMarkedText result;
+  std::vector<std::size_t>& marks = result.Marks;  // positions just after a block's "{"
+  std::vector<int> templates;       // brace depth at each open "${"
+  std::vector<int> catchParens;     // paren depth outside each catch's "("
+  std::vector<bool> controlParens;  // per open "(": does a statement's head (if, while …) close with it
+  std::string_view lastWord;        // the last token when it was a word
+  int braces = 0, parens = 0;
+  bool regexAllowed = true;
+  char last = 0;        // the last significant punctuator or 'a' for a word or value
+  int handlerWord = 0;  // 1: "catch" was the last token, 2: "finally"
+  bool blockNext = false;  // a catch's parameter just closed
+
+  // Passes over a template's text from i (after "`" or a substitution's
+  // "}") up to the closing "`" or the next "${"; code follows in the
+  // second case, and a regular expression may start it.
+  auto templateText = [&](std::size_t i) {
+    regexAllowed = false;
+    last = 'a';
+    while (i < n) {
+      if (s[i] == '\\') {
+        i += 2;
+      } else if (s[i] == '`') {
+        return i + 1;
+      } else if (s[i] == '$' && i + 1 < n && s[i + 1] == '{') {
+        templates.push_back(braces);
+        regexAllowed = true;
+        last = '{';
+        return i + 2;
+      } else {
+        ++i;
+      }
+    }
+    return n;
+  };
+
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
+      ++i;
+      continue;
+    }
+    if (c == '/' && i + 1 < n && s[i + 1] == '/') {
+      while (i < n && s[i] != '\n' && s[i] != '\r') ++i;
+      continue;
+    }
+    if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+      const std::size_t end = s.find("*/", i + 2);
+      i = end == std::string::npos ? n : end + 2;
+      continue;
+    }
+    // A significant token: does it open the block of a handler?
+    if (handlerWord == 1 && c == '(') catchParens.push_back(parens);
+    if ((handlerWord != 0 || blockNext) && c == '{') marks.push_back(i + 1);
+    handlerWord = 0;
+    blockNext = false;
+    const std::string_view wordBefore = lastWord;
+    lastWord = {};
+
+    if (c == '\'' || c == '"') {
+      ++i;
+      while (i < n && s[i] != static_cast<char>(c) && s[i] != '\n') i += s[i] == '\\' ? 2 : 1;
+      i = std::min(i + 1, n);
+      regexAllowed = false;
+      last = 'a';
+    } else if (c == '`') {
+      i = templateText(i + 1);
+    } else if (c == '/') {
+      if (regexAllowed) {
+        ++i;
+        bool inClass = false;
+        while (i < n && s[i] != '\n') {
+          if (s[i] == '\\') {
+            i += 2;
+            continue;
+          }
+          if (s[i] == '[') inClass = true;
+          else if (s[i] == ']') inClass = false;
+          else if (s[i] == '/' && !inClass) break;
+          ++i;
+        }
+        i = std::min(i + 1, n);
+        while (i < n && IsWordByte(static_cast<unsigned char>(s[i]))) ++i;  // flags
+        regexAllowed = false;
+        last = 'a';
+      } else {
+        ++i;
+        regexAllowed = true;
+        last = '/';
+      }
+    } else if (c == '{') {
+      ++braces;
+      ++i;
+      regexAllowed = true;
+      last = '{';
+    } else if (c == '}') {
+      ++i;
+      if (!templates.empty() && templates.back() == braces) {
+        templates.pop_back();
+        i = templateText(i);
+      } else {
+        --braces;
+        regexAllowed = true;
+        last = '}';
+      }
+    } else if (c == '(') {
+      ++parens;
+      ++i;
+      controlParens.push_back(wordBefore == "if" || wordBefore == "while" || wordBefore == "for" ||
+                              wordBefore == "with");
+      regexAllowed = true;
+      last = '(';
+    } else if (c == ')') {
+      --parens;
+      ++i;
+      if (!catchParens.empty() && catchParens.back() == parens) {
+        catchParens.pop_back();
+        blockNext = true;
+      }
+      // After the head of if, while, for or with a statement starts.
+      regexAllowed = !controlParens.empty() && controlParens.back();
+      if (!controlParens.empty()) controlParens.pop_back();
+      last = ')';
+    } else if (c >= '0' && c <= '9') {
+      while (i < n && (IsWordByte(static_cast<unsigned char>(s[i])) || s[i] == '.')) ++i;
+      regexAllowed = false;
+      last = 'a';
+    } else if (IsWordByte(c)) {
+      const std::size_t start = i;
+      while (i < n && IsWordByte(static_cast<unsigned char>(s[i]))) i += s[i] == '\\' ? 2 : 1;
+      const std::string_view word(s.data() + start, std::min(i, n) - start);
+      const bool member = last == '.';
+      if (word == "catch" || word == "finally") {
+        result.CodeWords.push_back(start);
+        if (!member) handlerWord = word == "catch" ? 1 : 2;
+      }
+      regexAllowed = !member && WordPrecedesExpression(word);
+      lastWord = member ? std::string_view() : word;
+      last = 'a';
+    } else if ((c == '+' || c == '-') && i + 1 < n && s[i + 1] == static_cast<char>(c)) {
+      i += 2;  // taken as a postfix step: a division may follow
+      regexAllowed = false;
+      last = 'a';
+    } else if (c == ']') {
+      ++i;
+      regexAllowed = false;
+      last = ']';
+    } else {
+      ++i;
+      regexAllowed = true;
+      last = static_cast<char>(c);
+    }
+  }
+  std::string& out = result.Text;
+  out.reserve(s.size() + marks.size() * kHandlerMark.size());
+  std::size_t from = 0;
+  for (std::size_t at : marks) {
+    out.append(s, from, at - from);
+    out.append(kHandlerMark);
+    from = at;
+  }
+  out.append(s, from, std::string::npos);
+  return result;
+}
+
+// Starts of the words "catch" and "finally" anywhere in the text.
+std::vector<std::size_t> HandlerWords(const std::string& s) {
+  std::vector<std::size_t> at;
+  for (std::string_view w : {std::string_view("catch"), std::string_view("finally")})
+    for (std::size_t p = s.find(w); p != std::string::npos; p = s.find(w, p + 1)) {
+      const bool before = p > 0 && IsWordByte(static_cast<unsigned char>(s[p - 1]));
+      const bool after = p + w.size() < s.size() && IsWordByte(static_cast<unsigned char>(s[p + w.size()]));
+      if (!before && !after) at.push_back(p);
+    }
+  return at;
 }
 
 class TScriptEngine;
@@ -168,6 +380,14 @@ struct TFrame {
   const TScriptModuleSet* Modules;
   std::size_t HandleMark;
   std::unordered_map<const void*, QJSValue> Wrapped;
+  std::exception_ptr TooDeep;  // a nested run refused below this one
+};
+
+// A run refused for nesting too deeply. It passes every run above it
+// unchanged, so that the error reads the same at the top as where it arose.
+class EDravoScriptTooDeep : public EDravoScriptError {
+ public:
+  using EDravoScriptError::EDravoScriptError;
 };
 
 struct TCompiled {
@@ -218,6 +438,8 @@ class TScriptEngine {
     if (api.isError()) throw Exception("Скриптовая машина: " + us(api.toString()));
     wrap_ = api.property(QStringLiteral("wrap"));
     run_ = api.property(QStringLiteral("run"));
+    // Taken before any script runs: a script may assign the global.
+    functionCtor_ = js_.globalObject().property(QStringLiteral("Function"));
   }
 
   Variant Run(const TScriptRunRequest& request, Variant& args);
@@ -614,11 +836,15 @@ class TScriptEngine {
   }
 
   QJSEngine& Js() { return js_; }
+  // Keeps a nesting error raised under the current run's host call.
+  void NoteTooDeep(std::exception_ptr e) {
+    if (!frames_.empty()) frames_.back().TooDeep = std::move(e);
+  }
 
  private:
   QJSEngine js_;
   TScriptBridge bridge_;
-  QJSValue method_, missing_, wrap_, run_;
+  QJSValue method_, missing_, wrap_, run_, functionCtor_;
   std::vector<THandle> handles_;
   std::uint64_t nextId_ = 1;
   std::vector<TFrame> frames_;
@@ -628,7 +854,22 @@ class TScriptEngine {
   friend class TScriptBridge;
   const TCompiled& Compile(const TScriptRunRequest& r);
   [[noreturn]] void RaiseScriptError(const TScriptRunRequest& r, const TCompiled* c, const QJSValue& error);
+  [[noreturn]] void RaiseSyntaxError(const TScriptRunRequest& r, const QString& body);
+  void CheckMarks(const TScriptRunRequest& r, const TMarkedText& marked);
+  EDravoScriptInterrupted Interrupted(const TScriptRunRequest& r, int stop) const;
+  std::uint64_t watch_ = 0;  // the watchdog's token of the outermost run
+  int watchLimitMs_ = 0;     // and its time limit
 };
+
+// The engine's compiler to machine code mishandles a run interrupted inside
+// a proxy's trap (every name a script does not declare passes one): the
+// process crashes instead of the run stopping. Scripts therefore run on the
+// engine's interpreter, chosen before any engine is made (at load time,
+// while the process has one thread); a setting in the environment stays.
+const bool g_interpreter = [] {
+  if (!qEnvironmentVariableIsSet("QV4_FORCE_INTERPRETER")) qputenv("QV4_FORCE_INTERPRETER", "1");
+  return true;
+}();
 
 thread_local std::unique_ptr<TScriptEngine> t_engine;
 
@@ -674,9 +915,17 @@ const TCompiled& TScriptEngine::Compile(const TScriptRunRequest& r) {
     epilogue = QStringLiteral("\n;return __vt_tail(typeof ") + proc + QStringLiteral(" === \"function\" ? ") + proc +
                QStringLiteral(" : undefined);");
   }
-  const QString source =
-      QStringLiteral("(function (Аргументы, Параметры, __vt_scope, __vt_tail) { with (__vt_scope) { return (function () {") +
-      qs(r.Text) + epilogue + QStringLiteral("\n}).apply(__vt_scope, Аргументы); } })");
+  // The text must be a function body on its own: the engine's Function
+  // constructor only parses it, so a text that would close the wrapper
+  // below (and run at once) is refused before anything of it runs.
+  const TMarkedText marked = MarkHandlers(r.Text);
+  const QString body = qs(marked.Text) + epilogue;
+  if (functionCtor_.callAsConstructor({body}).isError()) RaiseSyntaxError(r, body);
+  CheckMarks(r, marked);
+  const QString source = QStringLiteral(
+                             "(function (Аргументы, Параметры, __vt_scope, __vt_tail, __vt_tick) { with (__vt_scope) "
+                             "{ return (function () {") +
+                         body + QStringLiteral("\n}).apply(__vt_scope, Аргументы); } })");
   TCompiled c{QJSValue(), "vtm" + std::to_string(nextToken_++)};
   c.Function = js_.evaluate(source, qs(c.Token), 1);
   if (c.Function.isError()) {
@@ -684,6 +933,43 @@ const TCompiled& TScriptEngine::Compile(const TScriptRunRequest& r) {
     throw EDravoScriptError(r.Path, line, us(c.Function.toString()));
   }
   return compiled_.emplace(std::move(key), std::move(c)).first->second;
+}
+
+// The error of a text that is no function body, with its line: the text
+// is parsed once more on an engine of its own, behind a statement that
+// throws first, so that nothing of it runs and nothing stays behind.
+void TScriptEngine::RaiseSyntaxError(const TScriptRunRequest& r, const QString& body) {
+  if (js_.isInterrupted()) throw EDravoScriptInterrupted(r.Path, 0, "скрипт прерван");
+  QJSEngine scratch;
+  const QJSValue e = scratch.evaluate(QStringLiteral("throw 0; (function () {") + body + QStringLiteral("\n})"),
+                                      QStringLiteral("vt-check"), 1);
+  if (e.isError() && e.property(QStringLiteral("name")).toString() == QStringLiteral("SyntaxError"))
+    throw EDravoScriptError(r.Path, e.property(QStringLiteral("lineNumber")).toInt(), us(e.toString()));
+  throw EDravoScriptError(r.Path, 0, "SyntaxError: текст скрипта выходит за пределы своей функции");
+}
+
+// The marks went where the engine reads code, and every "catch" and
+// "finally" the scan passed over as text is text to the engine too: a text
+// written to make the scan take code for a string (or the reverse) would
+// otherwise hide a handler from its mark. The engine tells code from text:
+// a "@" put in code is an error, in a string, template text, regular
+// expression or comment it is not.
+void TScriptEngine::CheckMarks(const TScriptRunRequest& r, const TMarkedText& marked) {
+  auto isCode = [&](std::size_t at) {
+    std::string probe = r.Text;
+    probe.insert(at, 1, '@');
+    return functionCtor_.callAsConstructor({qs(probe)}).isError();
+  };
+  auto refuse = [&](std::size_t at) {
+    const int line = 1 + static_cast<int>(std::count(r.Text.begin(), r.Text.begin() + static_cast<long>(at), '\n'));
+    throw EDravoScriptError(r.Path, line,
+                            "SyntaxError: текст неоднозначен: не понять, где код, а где строка или выражение");
+  };
+  for (std::size_t at : marked.Marks)
+    if (!isCode(at)) refuse(at);
+  for (std::size_t at : HandlerWords(r.Text))
+    if (std::find(marked.CodeWords.begin(), marked.CodeWords.end(), at) == marked.CodeWords.end() && isCode(at))
+      refuse(at);
 }
 
 void TScriptEngine::RaiseScriptError(const TScriptRunRequest& r, const TCompiled* c, const QJSValue& error) {
@@ -700,28 +986,56 @@ void TScriptEngine::RaiseScriptError(const TScriptRunRequest& r, const TCompiled
   throw EDravoScriptError(r.Path, line, message);
 }
 
+// Runs nested on one thread (a script performing a controller whose script
+// performs another …) each take the native stack; deeper than this is a
+// fault of the configuration (a script controller calling itself), reported
+// as an error instead of overflowing the stack.
+constexpr std::size_t kMaxNestedRuns = 32;
+
+EDravoScriptInterrupted TScriptEngine::Interrupted(const TScriptRunRequest& r, int stop) const {
+  const std::string why = stop == ssCancelled   ? "прерван по отмене"
+                          : stop == ssTimeLimit ? "прерван: превышен предел времени " + std::to_string(watchLimitMs_) + " мс"
+                                                : "прерван";
+  return EDravoScriptInterrupted(r.Path, 0, "скрипт " + why);
+}
+
 Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
-  const TCompiled compiled = Compile(r);  // a copy: nested runs may empty the cache
-  QJSValue fn = compiled.Function;
-
+  if (frames_.size() >= kMaxNestedRuns)
+    throw EDravoScriptTooDeep(r.Path, 0,
+                            "скрипты вложены глубже " + std::to_string(kMaxNestedRuns) +
+                                " уровней (скрипт или контроллер вызывает сам себя?)");
   const bool outermost = frames_.empty();
-  frames_.push_back({r.Modules, handles_.size(), {}});
-  std::uint64_t watch = 0;
-  if (outermost) watch = TScriptWatchdog::Instance().Begin(&js_, r.TimeLimitMs, r.Owner);
+  frames_.push_back({r.Modules, handles_.size(), {}, nullptr});
+  // The watch covers the whole run, the compilation included.
+  if (outermost) {
+    watch_ = TScriptWatchdog::Instance().Begin(&js_, r.TimeLimitMs, r.Owner);
+    watchLimitMs_ = r.TimeLimitMs;
+  }
 
+  // Why the run was stopped (ssNone when it was not). A stopped engine
+  // that the watchdog gave no reason for was stopped all the same.
+  auto stopped = [&]() -> int {
+    const int stop = TScriptWatchdog::Instance().Stopped(watch_);
+    return stop == ssNone && js_.isInterrupted() ? ssInterrupted : stop;
+  };
   bool finished = false;
   auto finish = [&]() -> int {
     finished = true;
-    int stop = ssNone;
-    if (outermost) stop = TScriptWatchdog::Instance().End(watch);
+    int stop = stopped();
+    if (outermost) {
+      const int ended = TScriptWatchdog::Instance().End(watch_);
+      if (ended != ssNone) stop = ended;
+    }
     handles_.resize(frames_.back().HandleMark);
     frames_.pop_back();
     return stop;
   };
 
-  QJSValue outcome;
   Variant result;
+  std::vector<std::pair<int, Variant>> changed;
   try {
+    const TCompiled compiled = Compile(r);  // a copy: nested runs may empty the cache
+    QJSValue fn = compiled.Function;
     // The argument array and the scope's bag.
     QJSValue jsArgs = js_.newArray(args.IsArray() ? static_cast<uint>(args.ArrayCount()) : 0);
     Ptr<IInterface> bag;
@@ -737,40 +1051,46 @@ Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
     const double scopeId = handles_.back().Id;
 
     if (r.Trace) LogEvent("Скрипт \"" + r.Path + "\": начало", llDebug);
-    outcome = run_.call({fn, jsArgs, QJSValue(scopeId)});
+    const QJSValue outcome = run_.call({fn, jsArgs, QJSValue(scopeId)});
 
-    if (js_.isInterrupted()) {
-      const int stop = finish();
-      const std::string why = stop == ssCancelled ? "прерван по отмене"
-                              : stop == ssTimeLimit ? "прерван: превышен предел времени " + std::to_string(r.TimeLimitMs) + " мс"
-                                                    : "прерван";
-      throw EDravoScriptInterrupted(r.Path, 0, "скрипт " + why);
-    }
-    if (outcome.isError()) {  // stopped by the engine itself
+    if (const int stop = stopped(); stop != ssNone) {
       finish();
-      RaiseScriptError(r, &compiled, outcome);
+      throw Interrupted(r, stop);
     }
+    if (outcome.isError()) RaiseScriptError(r, &compiled, outcome);  // stopped by the engine itself
     if (!outcome.property(0).toBool()) {
-      QJSValue error = outcome.property(1);
-      finish();
-      RaiseScriptError(r, &compiled, error);
+      if (std::exception_ptr tooDeep = frames_.back().TooDeep) {
+        finish();
+        std::rethrow_exception(tooDeep);
+      }
+      RaiseScriptError(r, &compiled, outcome.property(1));
     }
     result = FromJs(outcome.property(1));
     // Changed elements of the argument array go back to the caller.
     if (args.IsArray()) {
       for (int i = 0; i < args.ArrayCount(); ++i) {
         Variant v = FromJs(jsArgs.property(static_cast<quint32>(i)));
-        if (v != args.At(args.ArrayLow() + i)) args.SetAt(args.ArrayLow() + i, std::move(v));
+        if (v != args.At(args.ArrayLow() + i)) changed.emplace_back(args.ArrayLow() + i, std::move(v));
       }
     }
+  } catch (const EDravoScriptInterrupted&) {
+    if (!finished)
+      if (const int stop = finish(); stop != ssNone) throw Interrupted(r, stop);
+    throw;
   } catch (const EDravoScriptError&) {
-    if (!finished) finish();
+    // An error that the stop caused (a call of the host refused) is the stop.
+    if (!finished)
+      if (const int stop = finish(); stop != ssNone) throw Interrupted(r, stop);
     throw;
   } catch (const std::exception& e) {
-    if (!finished) finish();
+    if (!finished)
+      if (const int stop = finish(); stop != ssNone) throw Interrupted(r, stop);
     throw EDravoScriptError(r.Path, 0, e.what());
   }
-  finish();
+  // A stop that came after the script's end still counts: such a run is
+  // never reported as a success.
+  if (const int stop = finish(); stop != ssNone) throw Interrupted(r, stop);
+  for (auto& [at, v] : changed) args.SetAt(at, std::move(v));
   if (r.Trace) LogEvent("Скрипт \"" + r.Path + "\": конец", llDebug);
   return result;
 }
@@ -781,6 +1101,9 @@ template <class F>
 auto Guard(TScriptEngine& engine, F f) -> decltype(f()) {
   try {
     return f();
+  } catch (const EDravoScriptTooDeep& e) {
+    engine.NoteTooDeep(std::current_exception());
+    engine.Js().throwError(QString::fromUtf8(e.what()));
   } catch (const std::exception& e) {
     engine.Js().throwError(QString::fromUtf8(e.what()));
   } catch (...) {

@@ -4,7 +4,13 @@
 //
 // What a script sees:
 // - its text runs as the body of a function; "return" at its top level ends
-//   the run with that value as the script's result;
+//   the run with that value as the script's result. A text that is no
+//   function body of its own (one that would close that function) is a
+//   syntax error, found before any of it runs;
+// - the time limit and a cancel stop a run anywhere, also in a catch or
+//   finally block that goes back into the work that failed; runs nested on
+//   one thread (scripts performing controllers whose scripts …) go at most
+//   32 deep;
 // - "Аргументы": the argument array (elements the script changes go back to
 //   the caller after a successful run), "Параметры": its element 1; the
 //   body's own "arguments" are the array's elements too;
@@ -61,7 +67,8 @@ struct TScriptRunRequest {
 // Runs the script on this thread's engine. args is the argument array
 // (changed elements are written back after a successful run). Raises
 // EDravoScriptError for an error of the script (message, path, line),
-// EDravoScriptInterrupted when the time limit or a cancel stopped it.
+// EDravoScriptInterrupted when the time limit or a cancel stopped it (also
+// when the stop came as the script ended: a stopped run never succeeds).
 Variant RunJavaScript(const TScriptRunRequest& request, Variant& args);
 
 // Drops this thread's engine (the next run makes a new one).

@@ -54,7 +54,7 @@ struct TScriptWatchdog::Impl {
       for (const Run& r : runs)
         if (r.limited && r.stop == ssNone && r.deadline < until) until = r.deadline;
       wake.wait_until(lock, until);
-      const bool cancelAll = g_cancelAll.exchange(false);
+      const bool cancelAll = g_cancelAll.load();
       const Clock::time_point now = Clock::now();
       for (Run& r : runs) {
         if (cancelAll) stopRun(r, ssCancelled);
@@ -84,6 +84,7 @@ std::uint64_t TScriptWatchdog::Begin(QJSEngine* engine, int limitMs, const void*
   Impl::Run r{d->next++, engine, limitMs > 0, Clock::now() + std::chrono::milliseconds(limitMs > 0 ? limitMs : 0),
               owner};
   d->runs.push_back(r);
+  if (g_cancelAll.load()) d->stopRun(d->runs.back(), ssCancelled);
   // A busy watchdog looks again within its poll; a deadline is never
   // shorter than that poll by much.
   if (d->idle || (r.limited && limitMs < 50)) d->wake.notify_all();
@@ -95,11 +96,21 @@ int TScriptWatchdog::End(std::uint64_t token) {
   std::lock_guard<std::mutex> lock(d->mutex);
   for (auto it = d->runs.begin(); it != d->runs.end(); ++it)
     if (it->token == token) {
-      const int stop = it->stop;
+      int stop = it->stop;
       if (stop != ssNone) it->engine->setInterrupted(false);
       d->runs.erase(it);
+      // A cancel the watchdog has not looked at yet stops the run too.
+      if (stop == ssNone && g_cancelAll.load()) stop = ssCancelled;
       return stop;
     }
+  return ssNone;
+}
+
+int TScriptWatchdog::Stopped(std::uint64_t token) {
+  Impl* d = impl();
+  std::lock_guard<std::mutex> lock(d->mutex);
+  for (const auto& r : d->runs)
+    if (r.token == token) return r.stop == ssNone && g_cancelAll.load() ? ssCancelled : r.stop;
   return ssNone;
 }
 
@@ -111,5 +122,7 @@ void TScriptWatchdog::Cancel(const void* owner) {
 }
 
 void RequestScriptCancel() noexcept { g_cancelAll.store(true); }
+
+void ResetScriptCancel() noexcept { g_cancelAll.store(false); }
 
 }  // namespace vt

@@ -221,12 +221,20 @@ std::string Join(const std::vector<std::string>& items, std::string_view sep) {
 
 std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
   if (from.empty()) return s;
-  size_t p = 0;
-  while ((p = s.find(from, p)) != std::string::npos) {
-    s.replace(p, from.size(), to);
-    p += to.size();
+  size_t p = s.find(from);
+  if (p == std::string::npos) return s;
+  // One pass into a new text: replacing in place moves the whole tail at
+  // every match.
+  std::string out;
+  out.reserve(s.size());
+  size_t done = 0;
+  for (; p != std::string::npos; p = s.find(from, done)) {
+    out.append(s, done, p - done);
+    out.append(to);
+    done = p + from.size();
   }
-  return s;
+  out.append(s, done, std::string::npos);
+  return out;
 }
 
 bool StartsWith(std::string_view s, std::string_view prefix) {

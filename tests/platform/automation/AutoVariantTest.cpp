@@ -71,6 +71,32 @@ TEST(AutoVariantArrays, TwoDimensionsWithLowBoundOne) {
   EXPECT_EQ(a.At({1, 1}), AutoVariant(11));
 }
 
+TEST(AutoVariantArrays, SizesBeyondWhatAnArrayHoldsAreRefused) {
+  struct Case {
+    std::vector<ArrayBound> bounds;
+    bool holds;
+  } cases[] = {
+      {{{1, 100000}, {1, 100000}}, false},           // 10^10 elements
+      {{{0, 0x7FFFFFFF}, {0, 0x7FFFFFFF}, {0, 0x7FFFFFFF}}, false},  // past 64 bits when multiplied
+      {{{0, 0x7FFFFFFF / 16 + 1}}, false},
+      {{{0, 0}, {0, 0x7FFFFFFF}}, true},               // no elements at all
+      {{{0, 0x7FFFFFFF}, {0, 0}}, true},
+      {{{0, 1000}, {1, 1000}}, true},
+  };
+  for (const auto& c : cases) {
+    if (c.holds) {
+      EXPECT_NO_THROW(AutoVariant::Array(c.bounds));
+      continue;
+    }
+    try {
+      AutoVariant::Array(c.bounds);
+      ADD_FAILURE() << "an array of " << c.bounds.size() << " dimensions was made";
+    } catch (const EIllegalArgumentException& e) {
+      EXPECT_NE(std::string(e.what()).find("больше наибольшего (134217727 элементов)"), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(AutoVariantArrays, RoundTripThroughInvoke) {
   Ptr<IDispatch> d(Make<sample::TSample>().get());
   AutoVariant a = Grid();

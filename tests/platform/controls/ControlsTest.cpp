@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -229,6 +231,28 @@ TEST_F(ControlsTest, PropertiesReachTheWidget) {
   EXPECT_EQ(b->cursor().shape(), Qt::PointingHandCursor);
   EXPECT_EQ(b->Tag(), 7);
   EXPECT_EQ(b->text().toStdString(), "&Сохранить");
+}
+
+TEST_F(ControlsTest, BoundsStayWithinWhatAWidgetHolds) {
+  struct Case {
+    int left, top, width, height;
+    TBounds expected;
+  } cases[] = {
+      {0, 0, INT_MAX, INT_MAX, {0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX}},
+      {INT_MAX, INT_MIN, 10, 10, {QWIDGETSIZE_MAX, -QWIDGETSIZE_MAX, 10, 10}},
+      {5, 6, INT_MIN, -1, {5, 6, 0, 0}},
+  };
+  auto* p = NewControl<TPanel>(form_.get(), "P");
+  for (const auto& c : cases) {
+    p->SetBounds(c.left, c.top, c.width, c.height);
+    const TBounds b = p->Bounds();
+    EXPECT_EQ(b.Left, c.expected.Left) << c.width;
+    EXPECT_EQ(b.Top, c.expected.Top) << c.width;
+    EXPECT_EQ(b.Width, c.expected.Width) << c.width;
+    EXPECT_EQ(b.Height, c.expected.Height) << c.width;
+  }
+  p->SetHeight(INT_MAX);
+  EXPECT_EQ(p->Height(), QWIDGETSIZE_MAX);
 }
 
 void sendMouse(QWidget* w, QEvent::Type type, QPoint p = {5, 5}) {

@@ -13,6 +13,7 @@
 #include "platform/host/Variables.h"
 #include "platform/itf/Controller.h"
 #include "platform/script/JsScriptExecutor.h"
+#include "platform/script/ScriptWatchdog.h"
 #include "platform/text/Text.h"
 
 namespace vt {
@@ -328,6 +329,190 @@ TEST_F(JsExecutor, TheHostsCancelStopsARunOnAnotherThread) {
   }
   ended = true;
   canceller.join();
+}
+
+// A text that closes the function it runs in would run at once, outside
+// the time limit: it is refused before any of it runs.
+TEST_F(JsExecutor, AMacroCannotLeaveItsFunction) {
+  exec.as<IDravoRunControl>()->SetTimeLimit(200);
+  const char* escapes[] = {
+      "}).apply(__vt_scope, Аргументы); } }); this.сбежал = 1; while (true) {}\n"
+      "(function (Аргументы, Параметры, __vt_scope, __vt_tail, __vt_tick) { with (__vt_scope) { return (function () {",
+      "}}}); this.сбежал = 1; while (true) {} (function () {{{",
+      "}); this.сбежал = 1; //",
+      "} + (this.сбежал = 1) + function () {",
+      "}, this.сбежал = 1, function () {",
+      "return 1; }\n}) ; this.сбежал = 1; /*",
+  };
+  for (const char* text : escapes) {
+    SCOPED_TRACE(text);
+    Macro("Побег", text);
+    try {
+      RunWith("Побег", CoVariables::Create());
+      ADD_FAILURE() << "no error";
+    } catch (const EDravoScriptInterrupted& e) {
+      ADD_FAILURE() << "ran until stopped: " << e.what();
+    } catch (const EDravoScriptError& e) {
+      EXPECT_EQ(e.ScriptPath(), Full("Побег"));
+      EXPECT_NE(e.ScriptMessage().find("SyntaxError"), std::string::npos) << e.what();
+    }
+    Macro("Следы", "Т = typeof сбежал;");
+    Ptr<IVariables> vars = CoVariables::Create();
+    RunWith("Следы", vars);
+    EXPECT_EQ(vars->Value("Т").AsString(), "undefined");
+  }
+  // The text given to the executor directly is held to the same rule.
+  exec->Reset(Variant::ArrayOf({0}));
+  exec->SetScriptText("}); this.сбежал = 1; (function () {");
+  EXPECT_THROW(exec->Run(dravoRunNormal), EDravoScriptError);
+}
+
+// Catch and finally blocks get a mark the engine stops at; texts, patterns,
+// comments, keys and members that read like such blocks keep their meaning.
+TEST_F(JsExecutor, HandlerBlocksWorkAndLookAlikesStayAsWritten) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"try { throw 'x'; } catch (e) { Т = e; } finally { Т += '!'; }", "x!"},
+      {"try { throw { m: 'y' }; } catch ({ m = ')' }) { Т = m; }", "y"},
+      {"Т = 'try { } catch (e) { } finally { }';", "try { } catch (e) { } finally { }"},
+      {"Т = \"catch(e){\\\" finally{\";", "catch(e){\" finally{"},
+      {"Т = `catch (e) {${ 1 + 1 }} finally {`;", "catch (e) {2} finally {"},
+      {"Т = `a${ `catch (x) {${ '}' }` }b`;", "acatch (x) {}b"},
+      {"Т = /catch \\(e\\) \\{ [(]finally \\{/.source;", "catch \\(e\\) \\{ [(]finally \\{"},
+      {"var a = 8, b = 2, c = 2; Т = a / b / c + ' catch (e) {';", "2 catch (e) {"},
+      {"// catch (e) {\nТ = 'строка'; /* finally { */", "строка"},
+      {"var o = { catch: 'к', finally: function () { return 'ф {'; } }; Т = o.catch + o.finally();", "кф {"},
+      {"var o = { catch(e) { return e + '1'; } }; Т = o.catch('0');", "01"},
+      {"var p = { finally: function (f) { return f(); } }; Т = p.finally(function () { return 'п'; });", "п"},
+      {"var i = 0; i++ / 1; Т = String(i) + /catch(e){/.test('catche{');", "1true"},
+      {"if (true) /'/.test(\"'\"); try { throw 'а'; } catch (e) { Т = e; }", "а"},
+      {"var o = { return: 4 }; Т = o.return / 2 + ' catch (e) {';", "2 catch (e) {"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Macro("Похожее", c.text);
+    Ptr<IVariables> vars = CoVariables::Create();
+    try {
+      RunWith("Похожее", vars);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+      continue;
+    }
+    EXPECT_EQ(vars->Value("Т").AsString(), c.expected);
+  }
+  // A text that would make the scan take a handler for a regular expression
+  // (the engine reads "{} / 1" as a division) is refused, not run unmarked.
+  Macro("Прячет",
+        "var x = {} / 1; function f(n) { try { return f(n + 1); } catch (e) { return f(n + 1); } } /x/;\n"
+        "Т = f(0);");
+  try {
+    RunWith("Прячет", CoVariables::Create());
+    ADD_FAILURE() << "no error";
+  } catch (const EDravoScriptInterrupted& e) {
+    ADD_FAILURE() << "ran: " << e.what();
+  } catch (const EDravoScriptError& e) {
+    EXPECT_EQ(e.Line(), 1);
+    EXPECT_NE(e.ScriptMessage().find("неоднозначен"), std::string::npos) << e.what();
+  }
+}
+
+// A handler that goes straight back into the recursion that failed: the
+// time limit, the executor's cancel and the host's cancel all stop it.
+TEST_F(JsExecutor, RetryingHandlersAreStoppedLikeAnyRun) {
+  Macro("Повтор",
+        "function f(n) { try { return f(n + 1) + 1; } catch (e) { return f(n + 1); } }\n"
+        "Результат = f(0);");
+  Macro("ПовторЧерезFinally",
+        "function g(n) { try { return g(n + 1); } finally { g(n + 1); } }\n"
+        "Результат = g(0);");
+  auto control = exec.as<IDravoRunControl>();
+  for (const char* name : {"Повтор", "ПовторЧерезFinally"}) {
+    SCOPED_TRACE(name);
+    control->SetTimeLimit(200);
+    try {
+      RunWith(name, CoVariables::Create());
+      ADD_FAILURE() << "no error";
+    } catch (const EDravoScriptInterrupted& e) {
+      EXPECT_NE(e.ScriptMessage().find("предел времени 200 мс"), std::string::npos) << e.what();
+    }
+
+    control->SetTimeLimit(0);
+    for (bool host : {false, true}) {
+      std::atomic<bool> ended{false};
+      std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (host) RequestScriptCancel();
+        while (!ended) {
+          if (!host) control->Cancel();
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+      });
+      Ptr<IVariables> vars = CoVariables::Create();
+      try {
+        RunWith(name, vars);
+        ADD_FAILURE() << "no error";
+      } catch (const EDravoScriptInterrupted& e) {
+        EXPECT_NE(e.ScriptMessage().find("отмене"), std::string::npos) << e.what();
+      }
+      ended = true;
+      canceller.join();
+      EXPECT_FALSE(vars->Has("Результат"));
+      ResetScriptCancel();
+    }
+  }
+}
+
+// The host's cancel holds until the process ends: a run it finds going on,
+// or one that starts later, never ends as a success and writes nothing back.
+TEST_F(JsExecutor, AfterTheHostsCancelNoRunSucceeds) {
+  Macro("Коротко", "Аргументы[0] = 'изменён';\nРезультат = 1;");
+  RequestScriptCancel();
+  Variant args = Variant::ArrayOf({"как был", Variant(Ptr<IVariables>(CoVariables::Create()))});
+  exec->Reset(args);
+  exec->SetScript(kFolder, "Коротко");
+  EXPECT_THROW(exec->Run(dravoRunNormal), EDravoScriptInterrupted);
+  EXPECT_EQ(exec->GetParams().At(0).AsString(), "как был");
+  ResetScriptCancel();
+  exec->Run(dravoRunNormal);
+  EXPECT_EQ(exec->GetParams().At(0).AsString(), "изменён");
+}
+
+// Performs the macro "Сам" again with the same variables.
+class TRunAgain : public TBaseObject, public virtual IController {
+ public:
+  TRunAgain(Ptr<IDravoScriptExecutor2> exec, std::string full) : exec_(std::move(exec)), full_(std::move(full)) {}
+  void Perform(IParamValues* p) override {
+    exec_->Exec(full_, Variant::ArrayOf({0, p->Get_Value("Переменные")}), dravoRunNormal);
+  }
+
+ private:
+  Ptr<IDravoScriptExecutor2> exec_;
+  std::string full_;
+};
+
+TEST_F(JsExecutor, RunsNestedTooDeeplyEndInAnError) {
+  Macro("Сам", "Глубина = (Глубина || 0) + 1;\nКонтроллер.Выполнить({ Переменные: Параметры });");
+  Ptr<IVariables> vars = CoVariables::Create();
+  vars->SetValue("Контроллер", Variant(Ptr<IController>(Make<TRunAgain>(exec, Full("Сам")))));
+  vars->SetValue("Переменные", Variant(vars));
+  try {
+    RunWith("Сам", vars);
+    ADD_FAILURE() << "no error";
+  } catch (const EDravoScriptError& e) {
+    // Told once, as where it arose, not once for every run above it.
+    EXPECT_EQ(e.ScriptPath(), Full("Сам"));
+    EXPECT_EQ(e.ScriptMessage(), "скрипты вложены глубже 32 уровней (скрипт или контроллер вызывает сам себя?)");
+  }
+  EXPECT_EQ(vars->Value("Глубина").AsInt(), 32);
+  vars->SetValue("Переменные", Variant());  // the variables held themselves
+
+  // The engine serves the next run normally.
+  Macro("Быстро", "Результат = 'готово';");
+  Ptr<IVariables> next = CoVariables::Create();
+  RunWith("Быстро", next);
+  EXPECT_EQ(next->Value("Результат").AsString(), "готово");
 }
 
 TEST_F(JsExecutor, ScriptsGetNoFileProcessOrNetworkAccessAndLeaveNoGlobals) {

@@ -125,7 +125,14 @@ TEST(TextSplitJoin, SplitTrimJoinReplace) {
   EXPECT_EQ(TrimView(" \t\r\n"), "");
   EXPECT_EQ(TrimLeft("  a "), "a ");
   EXPECT_EQ(TrimRight("  a "), "  a");
-  EXPECT_EQ(ReplaceAll("aXbXc", "X", "ЖЖ"), "aЖЖbЖЖc");
+  struct Replace {
+    const char *text, *from, *to, *out;
+  } replaces[] = {
+      {"aXbXc", "X", "ЖЖ", "aЖЖbЖЖc"},       {"XX", "X", "", ""},         {"aaaa", "aa", "a", "aa"},
+      {"abc", "", "x", "abc"},               {"", "a", "b", ""},          {"\"a\"", "\"", "\"\"", "\"\"a\"\""},
+      {"a;b;c;", ";", ",", "a,b,c,"},        {"xyz", "xyzw", "q", "xyz"}, {"aXa", "a", "aa", "aaXaa"},
+  };
+  for (const auto& r : replaces) EXPECT_EQ(ReplaceAll(r.text, r.from, r.to), r.out) << r.text << " " << r.from;
   EXPECT_TRUE(StartsWithText("ПараметрыСлоя", "параметры"));
   EXPECT_FALSE(StartsWithText("Пар", "параметры"));
 }
