@@ -72,7 +72,9 @@ TCustomForm* BuildLayerForm(TStaticSet& data, const std::vector<std::string>& sh
   auto* title = NewControl<TLabel>(top, "LayerTitle");
   title->SetFontStyle(fsBold);
   title->SetCaption(alias);
-  title->SetBounds(260, 7, 300, 16);
+  // The title keeps the width of its text; a long alias widens the form.
+  title->SetBounds(260, 7, title->Width(), std::max(title->Height(), 16));
+  if (title->Left() + title->Width() + 12 > form->Width()) form->SetWidth(title->Left() + title->Width() + 12);
 
   auto* status = NewControl<TStatusBar>(form, "StatusBar");
   status->AddPanel("Записей: " + std::to_string(data.RecordCount()), 140);

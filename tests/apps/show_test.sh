@@ -112,6 +112,15 @@ expect "^  TaxVizaZover axVizaZover "
 "$vantor" --db "$db" show Демо.ЭкранАнкеты --layer Нет.ТакогоСлоя --tree 2>/dev/null; [ $? -eq 1 ] ||
   fail "a user interface over an unknown layer should exit 1"
 
+# A long alias keeps its whole title: the form grows to hold it.
+long=Платформа.Версионность.Формирование.ОписаниеПереходов.ГруппыКлассификаторов.Состав
+out=$("$vantor" --db "$db" show "$long" --tree) || fail "show of $long exited $?"
+form_w=$(echo "$out" | sed -n 's/^TForm LayerForm .* 0,0,\([0-9]*\)x.*/\1/p')
+title=$(echo "$out" | sed -n 's/^    TLabel LayerTitle .* \([0-9]*\),[0-9]*,\([0-9]*\)x.*/\1 \2/p')
+set -- $title
+[ -n "$form_w" ] && [ -n "${2:-}" ] && [ $(( $1 + $2 )) -le "$form_w" ] && [ "$2" -gt 300 ] ||
+  fail "the layer title is cut: form $form_w, title $title"
+
 out=$("$vantor" show controls --tree) || fail "show controls exited $?"
 expect "^TForm ControlsForm \"Элементы управления\""
 expect "^  TTreeView Tree \"\" alLeft "
