@@ -89,6 +89,7 @@ class TDatabase : public TBaseObject {
   bool inTransaction_ = false;
   bool lockWaitTold_ = false;  // the warning about a lock wait was given
   std::string readOnlyCopy_;  // the private copy of a read-only file
+  void dropReadOnlyCopy();
 };
 
 // Raised when the work with the databases was interrupted (InterruptDatabaseWork).
