@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 
+#include "apps/HostFrame.h"
 #include "apps/HostJobs.h"
 #include "lib/com/ShowInterfaceEntry.h"
 #include "lib/layer/LayerDataEntry.h"
@@ -244,6 +245,7 @@ struct ShowContext {
   const HostOptions* options;
   std::string alias;
   std::string error;
+  THostFrameScope* frame = nullptr;
 };
 
 // Builds the view of the name; with --layer the screen's initial values
@@ -306,6 +308,10 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   // A user interface first (in the project section), then a view of
   // "System.Views"; other names are layers.
   if (auto showUi = reinterpret_cast<VtShowUserInterfaceFn>(dlsym(vantorHandle, "VtShowUserInterface"))) {
+    // The section finds the frame (and in an interactive run the messenger)
+    // on the project.
+    THostFrameScope frame(project, name, !offscreen);
+    ctx.frame = &frame;
     std::vector<const char*> fields, values;
     for (const auto& [f, v] : o.where) {
       fields.push_back(f.c_str());
@@ -314,21 +320,17 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     int urc = showUi(
         static_cast<void*>(project.get()), o.edition, name.c_str(), o.layer.c_str(), fields.data(), values.data(),
         static_cast<int>(fields.size()),
-        [](void* control, const char* uiName, void* context) -> int {
+        [](void* control, const char*, void* context) -> int {
           auto* c = static_cast<ShowContext*>(context);
           try {
-            auto* section = static_cast<TControl*>(control);
-            auto* form = BuildViewForm(section, uiName);
-            // The section belongs to the library: it leaves the form before
-            // the form goes.
-            form->OnDestroy = [section](TControl*) { section->SetParent(nullptr); };
-            return Present(form, *c->options);
+            return Present(c->frame->Embed(static_cast<TControl*>(control)), *c->options);
           } catch (const std::exception& e) {
             c->error = e.what();
             return 1;
           }
         },
         &ctx, error, sizeof error);
+    ctx.frame = nullptr;
     if (urc == -1) {
       // A user interface that cannot be built: a view of the same name is
       // shown instead, when there is one; else the interface's error stands.

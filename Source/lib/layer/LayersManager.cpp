@@ -706,7 +706,10 @@ Ptr<ILayer> TLayersManager::GetBudgetsList() {
     while (!data.Eof()) {
       const std::int64_t id = data.FieldByName("ID")->AsLargeInt();
       if (!all && !BudgetAllowed(rights.get(), id)) {
+        // With cached updates the deleted record stays under the cursor
+        // until it moves.
         data.Delete();
+        if (data.CachedUpdates()) data.Next();
         continue;
       }
       data.Edit();
