@@ -5,6 +5,8 @@ namespace vt::host {
 THostFrameScope::THostFrameScope(Ptr<IProject> project, const std::string& caption, bool interactive)
     : project_(std::move(project)) {
   frame_ = Make<TSectionFrame>(caption);
+  // The frame's own status: who works, shown while no section sets panels.
+  frame_->StatusBar()->SetSimpleText("Пользователь: " + project_->CurrentUserLogin());
   project_->SetService(kProjectManagerService, Ptr<IInterface>(static_cast<IProjectManager*>(frame_.get())));
   if (interactive) {
     messenger_ = Make<TAlertMessenger>();

@@ -221,7 +221,7 @@ void TSectionFrame::BuildButtons() {
       };
     }
   }
-  toolBar_->setVisible(n > 0);
+  toolBar_->SetVisible(n > 0);
   form_->Realign();
 }
 
