@@ -98,15 +98,16 @@ rm -f "$png"
 out=$("$vantor" --db "$db" show Демо.ЭкранАнкеты --png "$png" --tree) || fail "show of a user interface exited $?"
 echo "$out"
 # The section sits in the frame: menu bar on top (19 pixels), the tool bar
-# hidden without buttons (no budgets, no messenger in a batch run), the
-# status bar below.
+# with the frame's own button (the section's "Бюджет" and message-window
+# buttons go: no budgets, no messenger in a batch run), the status bar below.
 expect "^TForm SectionFrame \"Демо.ЭкранАнкеты\" alNone 0,0,760x520$"
-expect "^  TToolBar ToolBar \"\" alTop .* hidden$"
+expect "^  TToolBar ToolBar \"\" alTop 0,19,760x[0-9]+$"
+expect "^    TToolButton RefreshButton \"Обновить\" "
 expect "^  TStatusBar StatusBar \"\" alBottom 0,501,760x19$"
-expect "^  TPanel SectionHost \"\" alClient 0,19,760x482$"
-expect "^    TaxVizaZover axVizaZover \"\" alClient 0,0,760x482$"
-expect "^      TPanel pVizaZover \"\" alClient 0,0,760x482$"
-expect "^        TPanel [^ ]* \"\" alClient 0,0,760x482$"
+expect "^  TPanel SectionHost \"\" alClient 0,[0-9]+,760x[0-9]+$"
+expect "^    TaxVizaZover axVizaZover \"\" alClient 0,0,760x[0-9]+$"
+expect "^      TPanel pVizaZover \"\" alClient 0,0,760x[0-9]+$"
+expect "^        TPanel [^ ]* \"\" alClient 0,0,760x[0-9]+$"
 expect "^          TPanel [^ ]* \"Рассылка после согласия\" alRight [0-9]+,[0-9]+,180x"
 echo "$out" | grep -q "TCheckBox Рассылка .* disabled" || expect "^            TCheckBox Рассылка "
 colours=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')

@@ -992,9 +992,12 @@ TEST_F(SectionInFrame, TheMessengerButtonStaysOnlyWhenTheHostOffersAMessenger) {
       section->ExecAction(paActivate, AutoVariant());
       // The frame's tool button opens the message window.
       ASSERT_TRUE(frame_->ToolBar());
+      // The frame's own "Обновить", a separator, then the section's button.
       std::vector<TControl*> shown = frame_->ToolBar()->ChildControls();
-      ASSERT_EQ(shown.size(), 1u);
-      shown[0]->Click();
+      ASSERT_EQ(shown.size(), 3u);
+      EXPECT_EQ(shown[0]->Caption(), "Обновить");
+      EXPECT_EQ(shown[2]->Hint(), "Окно сообщений");
+      shown[2]->Click();
       ASSERT_TRUE(messenger->Window());
       auto* memo = dynamic_cast<TMemo*>(messenger->Window()->FindChildControl("Messages"));
       ASSERT_TRUE(memo);
@@ -1195,6 +1198,15 @@ TEST_F(SectionInFrame, TheFrameWithASectionRendersItsMenuBar) {
   for (QAction* a : bar->actions()) titles.push_back(a->text().toStdString());
   EXPECT_EQ(titles, (std::vector<std::string>{"Окно", "Слои"}));
   std::filesystem::remove(png);
+  // The frame's own button refreshes the open sections: their screens.
+  auto refreshed = Make<TCounter>();
+  Query<IEventedObject>(section_->Current())->ConnectController(kUiEventRefresh, refreshed);
+  std::vector<TControl*> buttons = frame_->ToolBar()->ChildControls();
+  ASSERT_FALSE(buttons.empty());
+  EXPECT_EQ(buttons[0]->Name(), "RefreshButton");
+  buttons[0]->Click();
+  EXPECT_EQ(frame_->Refreshes(), 1);
+  EXPECT_EQ(refreshed->runs, 1);
   section_->Control()->SetParent(nullptr);
   section_->ExecAction(paDeActivate, AutoVariant());
   section_->ExecAction(paDone, AutoVariant());

@@ -198,6 +198,15 @@ void TSectionFrame::BuildMenu() {
 void TSectionFrame::BuildButtons() {
   for (TControl* c : toolBar_->ChildControls()) FreeControl(c);
   images_->Clear();
+  // The frame's own button refreshes the open sections; the sections'
+  // buttons follow.
+  auto* refresh = NewControl<TToolButton>(toolBar_, "RefreshButton");
+  refresh->SetImageIndex(images_->AddGlyph(0x00808000, "О"));
+  refresh->SetCaption("Обновить");
+  refresh->SetHint("Обновить открытые разделы");
+  refresh->SetShowHint(true);
+  refresh->OnClick = [this](TControl*) { ExecProjectAction(kProjectActionRefresh, AutoVariant(0)); };
+  NewControl<TToolButton>(toolBar_, "Separator")->SetStyle(tbsSeparator);
   int n = 0;
   for (const auto& list : buttons_) {
     for (int i = 0; i < list->ButtonCount(); ++i) {
@@ -221,7 +230,6 @@ void TSectionFrame::BuildButtons() {
       };
     }
   }
-  toolBar_->SetVisible(n > 0);
   form_->Realign();
 }
 

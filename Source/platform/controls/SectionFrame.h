@@ -5,8 +5,8 @@
 // active its menu variant is merged into the menu bar (after the frame's
 // own "Окно"), its tool buttons stand in the tool bar and its status panels
 // in the status bar. A click on a merged item reaches the section as
-// ExecAction(20, the item's command); project action 6 refreshes the open
-// sections (their primary action).
+// ExecAction(20, the item's command); project action 6, and the frame's own
+// tool button "Обновить", refresh the open sections (their primary action).
 //
 //   auto frame = Make<TSectionFrame>("Экран");
 //   project->SetService(kProjectManagerService, frame);
