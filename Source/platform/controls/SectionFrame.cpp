@@ -1,6 +1,7 @@
 #include "platform/controls/SectionFrame.h"
 
 #include <QTimer>
+#include <algorithm>
 
 #include "platform/core/Log.h"
 
@@ -9,6 +10,8 @@ namespace vt {
 namespace {
 // Elements of a menu item's array (as ItemInfo makes it).
 constexpr int kCaption = 0, kState = 2, kCommand = 3, kItems = 6;
+// Sub-menus nested deeper are not shown.
+constexpr int kMaxDepth = 16;
 }  // namespace
 
 TSectionFrame::TSectionFrame(const std::string& caption) {
@@ -95,18 +98,29 @@ void TSectionFrame::UpdateMenu(Ptr<IProjectItem> handler, const AutoVariant& men
 }
 
 void TSectionFrame::RemoveMenu(const AutoVariant& handle) {
-  if (handle.IsEmpty() || handle.IsNull()) return;
-  if (menus_.erase(handle.AsInt()) > 0) Changed();
+  if (handle.IsEmpty() || handle.IsNull() || handle.IsArray() || handle.IsInterface()) return;
+  int h = 0;
+  try {
+    h = handle.AsInt();
+  } catch (const std::exception&) {
+    return;  // no handle of this frame
+  }
+  if (menus_.erase(h) > 0) Changed();
 }
 
 void TSectionFrame::SetStatusBar(const AutoVariant& status) {
   if (!form_) return;
   statusBar_->Panels().clear();
-  if (status.IsArray()) {
+  if (status.IsArray() && status.Dims() == 1) {
     for (const AutoVariant& panel : status.Items()) {
-      if (!panel.IsArray() || panel.Count() < 2) continue;
+      if (!panel.IsArray() || panel.Dims() != 1 || panel.Count() < 2) continue;
       std::vector<AutoVariant> p = panel.Items();
-      statusBar_->AddPanel(p[0].AsString(), p[1].AsInt());
+      // A panel whose text or width does not convert is left out.
+      try {
+        const int width = std::clamp(p[1].AsInt(), 0, 4000);
+        statusBar_->AddPanel(p[0].IsArray() || p[0].IsInterface() ? std::string() : p[0].AsString(), width);
+      } catch (const std::exception&) {
+      }
     }
   }
   statusBar_->update();
@@ -149,21 +163,33 @@ void TSectionFrame::Rebuild() {
   BuildButtons();
 }
 
-void TSectionFrame::AddItems(TMenuItem* parent, const AutoVariant& items, const Ptr<IProjectItem>& handler) {
-  if (!items.IsArray()) return;
+void TSectionFrame::AddItems(TMenuItem* parent, const AutoVariant& items, const Ptr<IProjectItem>& handler, int depth) {
+  if (!items.IsArray() || items.Dims() != 1 || depth > kMaxDepth) return;
   for (const AutoVariant& info : items.Items()) {
-    if (!info.IsArray() || info.Count() < 7) continue;
-    const int state = info.At({kState}).AsInt();
-    if (state == -1) continue;
-    TMenuItem* item = parent->Add(info.At({kCaption}).AsString());
-    if (state & 8) item->SetChecked(true);
-    if ((state & 3) == 3) item->SetEnabled(false);
-    const AutoVariant& subs = info.At({kItems});
-    if (subs.IsArray()) {
-      AddItems(item, subs, handler);
+    // An element that is not an item's array, or whose state, caption or
+    // command does not convert, is left out.
+    if (!info.IsArray() || info.Dims() != 1 || info.Count() < 7) continue;
+    int state = 0, command = 0;
+    std::string caption;
+    try {
+      const int low = info.LowBound();
+      state = info.At({low + kState}).AsInt();
+      command = info.At({low + kCommand}).AsInt();
+      const AutoVariant& c = info.At({low + kCaption});
+      if (c.IsArray() || c.IsInterface()) continue;
+      caption = c.AsString();
+    } catch (const std::exception&) {
       continue;
     }
-    const int command = info.At({kCommand}).AsInt();
+    if (state == -1) continue;
+    TMenuItem* item = parent->Add(caption);
+    if (state & 8) item->SetChecked(true);
+    if ((state & 3) == 3) item->SetEnabled(false);
+    const AutoVariant& subs = info.At({info.LowBound() + kItems});
+    if (subs.IsArray()) {
+      AddItems(item, subs, handler, depth + 1);
+      continue;
+    }
     // The items belong to the frame: they never outlive it.
     TSectionFrame* self = this;
     item->OnClick = [self, handler, command](TControl*) {
@@ -190,7 +216,8 @@ void TSectionFrame::BuildMenu() {
     if (f) f->Close();
   };
   for (const auto& [handle, merged] : menus_)
-    if (merged.menu.IsArray() && merged.menu.Count() > kItems) AddItems(&root, merged.menu.At({kItems}), merged.handler);
+    if (merged.menu.IsArray() && merged.menu.Dims() == 1 && merged.menu.Count() > kItems)
+      AddItems(&root, merged.menu.At({merged.menu.LowBound() + kItems}), merged.handler, 0);
   menu_->Update();
   if (form_) form_->Realign();
 }

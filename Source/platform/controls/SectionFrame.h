@@ -88,7 +88,7 @@ class TSectionFrame : public TBaseObject, public virtual IProjectManager {
   void Changed();
   void BuildMenu();
   void BuildButtons();
-  void AddItems(TMenuItem* parent, const AutoVariant& items, const Ptr<IProjectItem>& handler);
+  void AddItems(TMenuItem* parent, const AutoVariant& items, const Ptr<IProjectItem>& handler, int depth);
 };
 
 // The messenger over the alerts of a project: every alert is kept, and

@@ -8,6 +8,7 @@
 
 #include "platform/controls/AxMenu.h"
 #include "platform/controls/ButtonList.h"
+#include "platform/controls/SectionFrame.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/core/BaseObject.h"
 
@@ -147,6 +148,82 @@ TEST(MenuVariant, StatusVariantAndButtonList) {
   EXPECT_TRUE(list->ButtonDown(0));
   EXPECT_EQ(changes, 2);
   list->Finalize();
+}
+
+// What the frame reads of a menu or status variant may come from any
+// section: elements of the wrong kind are left out, nothing is raised.
+TEST(SectionFrame, HostileMenuAndStatusVariantsAreLeftOut) {
+  EnsureApplication();
+  auto item = [](AutoVariant caption, AutoVariant state, AutoVariant command, AutoVariant subs = AutoVariant()) {
+    return AutoVariant::ArrayOf({caption, 0, state, command, 0, -1, subs});
+  };
+  auto root = [](AutoVariant subs) { return AutoVariant::ArrayOf({"", 0, 0, 300, 0, -1, subs, AutoVariant(), -1}); };
+  AutoVariant deep = AutoVariant::ArrayOf({item("лист", 0, 301)});
+  for (int i = 0; i < 100; ++i) deep = AutoVariant::ArrayOf({item("уровень", 0, 302, deep)});
+  struct Case {
+    const char* name;
+    AutoVariant menu;
+    std::vector<std::string> bar;  // the captions after the frame's "Окно"
+  };
+  const Case cases[] = {
+      {"empty", AutoVariant(), {}},
+      {"null", AutoVariant::Null(), {}},
+      {"a text", AutoVariant("Слои"), {}},
+      {"a short array", AutoVariant::ArrayOf({"Слои", 0}), {}},
+      {"a matrix", AutoVariant::Array({ArrayBound{0, 9}, ArrayBound{0, 2}}), {}},
+      {"items not an array", root(AutoVariant("x")), {}},
+      {"a state of text", root(AutoVariant::ArrayOf({item("Плохой", "abc", 301), item("Хороший", 0, 302)})), {"Хороший"}},
+      {"a caption of an array", root(AutoVariant::ArrayOf({item(AutoVariant::ArrayOf({1}), 0, 301)})), {}},
+      {"an invisible item", root(AutoVariant::ArrayOf({item("Скрытый", -1, 301)})), {}},
+      {"deep nesting", root(deep), {"уровень"}},
+      {"a low bound of 5", root(AutoVariant::ArrayOf({AutoVariant::ArrayOf({"Сдвинутый", 0, 0, 303, 0, -1, AutoVariant()}, 5)})),
+       {"Сдвинутый"}},
+  };
+  for (const Case& c : cases) {
+    auto frame = Make<TSectionFrame>("Тест");
+    int handle = 0;
+    ASSERT_NO_THROW(handle = frame->InstallMenu(nullptr, c.menu)) << c.name;
+    EXPECT_NE(handle, 0) << c.name;
+    std::vector<std::string> bar;
+    for (int i = 1; i < frame->MenuBar()->Items().Count(); ++i) bar.push_back(frame->MenuBar()->Items().Items(i)->Caption());
+    EXPECT_EQ(bar, c.bar) << c.name;
+    for (const AutoVariant& h : {AutoVariant("abc"), AutoVariant::ArrayOf({1}), AutoVariant(1.5e12), AutoVariant::Null()})
+      EXPECT_NO_THROW(frame->RemoveMenu(h)) << c.name;
+    EXPECT_EQ(frame->MenuCount(), 1) << c.name;
+    frame->RemoveMenu(AutoVariant(handle));
+    EXPECT_EQ(frame->MenuCount(), 0) << c.name;
+    delete frame->Form();
+    frame->Finalize();
+  }
+
+  auto frame = Make<TSectionFrame>("Тест");
+  struct StatusCase {
+    const char* name;
+    AutoVariant status;
+    std::vector<std::string> panels;
+  };
+  const StatusCase statuses[] = {
+      {"empty", AutoVariant(), {}},
+      {"a text", AutoVariant("Готово"), {}},
+      {"panels of texts", AutoVariant::ArrayOf({"a", "b"}), {}},
+      {"a width of text", AutoVariant::ArrayOf({AutoVariant::ArrayOf({"Готово", "широко", 0, 0, 0})}), {}},
+      {"a huge width", AutoVariant::ArrayOf({AutoVariant::ArrayOf({"Готово", 2000000000, 0, 0, 0})}), {"Готово"}},
+      {"one good, one short", AutoVariant::ArrayOf({AutoVariant::ArrayOf({"Готово", 80, 0, 1, 0}), AutoVariant::ArrayOf({"x"})}),
+       {"Готово"}},
+  };
+  for (const StatusCase& c : statuses) {
+    ASSERT_NO_THROW(frame->SetStatusBar(c.status)) << c.name;
+    std::vector<std::string> panels;
+    for (const TStatusPanel& p : frame->StatusBar()->Panels()) {
+      panels.push_back(p.Text);
+      EXPECT_LE(p.Width, 4000) << c.name;
+    }
+    EXPECT_EQ(panels, c.panels) << c.name;
+  }
+  frame->SetStatusBar(AutoVariant::Null());
+  EXPECT_TRUE(frame->StatusBar()->Panels().empty());
+  delete frame->Form();
+  frame->Finalize();
 }
 
 }  // namespace
