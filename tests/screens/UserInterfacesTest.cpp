@@ -1116,7 +1116,18 @@ TEST_F(SectionInFrame, ChangingTheBudgetAsksAboutUnsavedChangesAndRefreshesTheFr
   // while it is open; a copy changes the budget as its item does.
   TButtonListItem* button = section_->Buttons()->Find("btCurrentBudget");
   ASSERT_TRUE(button);
-  button->OnClick(*button);
+  EXPECT_EQ(button->Caption, "Областной бюджет") << "the name of the budget current at Init";
+  // Clicked in the frame's tool bar, which is built anew after the click.
+  auto frameButton = [&]() -> TControl* {
+    for (TControl* c : frame_->ToolBar()->ChildControls())
+      if (c->Caption() == button->Caption) return c;
+    return nullptr;
+  };
+  ASSERT_TRUE(frameButton());
+  frameButton()->Click();
+  QApplication::processEvents();
+  ASSERT_TRUE(frameButton());
+  EXPECT_TRUE(dynamic_cast<TToolButton*>(frameButton())->Down()) << "shown pressed while the popup is open";
   ASSERT_TRUE(section_->BudgetPopup());
   TMenuItem& popup = section_->BudgetPopup()->Items();
   ASSERT_EQ(popup.Count(), Budget(0)->Parent()->Count());

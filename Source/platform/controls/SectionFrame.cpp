@@ -232,7 +232,11 @@ void TSectionFrame::BuildButtons() {
   refresh->SetCaption("Обновить");
   refresh->SetHint("Обновить открытые разделы");
   refresh->SetShowHint(true);
-  refresh->OnClick = [this](TControl*) { ExecProjectAction(kProjectActionRefresh, AutoVariant(0)); };
+  refresh->OnClick = [this](TControl*) {
+    ++clicking_;
+    ExecProjectAction(kProjectActionRefresh, AutoVariant(0));
+    --clicking_;
+  };
   NewControl<TToolButton>(toolBar_, "Separator")->SetStyle(tbsSeparator);
   int n = 0;
   for (const auto& list : buttons_) {
@@ -248,12 +252,16 @@ void TSectionFrame::BuildButtons() {
         b->SetStyle(tbsCheck);
         b->SetDown(true);
       }
-      b->OnClick = [list, i](TControl*) {
+      // The buttons belong to the frame: the bar is built anew only after
+      // the click (the button clicked must outlive it).
+      b->OnClick = [this, list, i](TControl*) {
+        ++clicking_;
         try {
           list->ClickButton(i);
         } catch (const std::exception& e) {
           MessageDlg(e.what(), TMsgDlgType::Error, mbOK);
         }
+        --clicking_;
       };
     }
   }
