@@ -103,6 +103,8 @@ echo "$out"
 expect "^TForm SectionFrame \"Демо.ЭкранАнкеты\" alNone 0,0,760x520$"
 expect "^  TToolBar ToolBar \"\" alTop 0,19,760x[0-9]+$"
 expect "^    TToolButton RefreshButton \"Обновить\" "
+[ "$(echo "$out" | grep -c '^    TToolButton ToolButton')" -eq 0 ] ||
+  fail "a batch run offers no messenger and the demo no budgets: no section buttons"
 expect "^  TStatusBar StatusBar \"\" alBottom 0,501,760x19$"
 expect "^  TPanel SectionHost \"\" alClient 0,[0-9]+,760x[0-9]+$"
 expect "^    TaxVizaZover axVizaZover \"\" alClient 0,0,760x[0-9]+$"
