@@ -2150,6 +2150,28 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02) VALUES 
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02) VALUES (8300102, 8300010, 2, 2, 10);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02) VALUES (8300103, 8300010, 3, 0, NULL);
 
+/* Budgets and working contexts of the project section: the handbook of
+   budgets (the budget of CURRENTBUDGET = 1 is the root, shown as budget 0;
+   rows of level 0 are not offered for choice) and the enumeration of the
+   working contexts. With multi-budget mode on ("Платформа.
+   ВключитьМногобюджетность" = 1) the section offers these budgets in its
+   menu and its button "Бюджет". Identifiers 8420000-8429999. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8420000, 'Справочник бюджетов', 1, 'LayerData', 0, 0, 'Платформа.СправочникБюджетов', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8420001, 8420000, 'Name', 'Наименование', 'StrField00', 3, 0, 255, 10, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8420002, 8420000, 'BUDGETLEVEL', 'Уровень', 'IntField00', 1, 0, 20, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8420003, 8420000, 'CURRENTBUDGET', 'Корневой', 'IntField01', 1, 0, 30, 6);
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, IntField01) VALUES (8420101, 8420000, 'Областной бюджет', 1, 1);
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, IntField01) VALUES (8420102, 8420000, 'Бюджет города', 2, 0);
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, IntField01) VALUES (8420103, 8420000, 'Бюджет района', 2, 0);
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, IntField01) VALUES (8420104, 8420000, 'Консолидированный бюджет', 0, 0);
+INSERT INTO Enums (ID, Name) VALUES (8420200, 'Платформа.Контексты');
+INSERT INTO EnumValues (ID, EnumRef, Val, Name) VALUES (8420201, 8420200, 1, 'Планирование');
+INSERT INTO EnumValues (ID, EnumRef, Val, Name) VALUES (8420202, 8420200, 2, 'Исполнение');
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;

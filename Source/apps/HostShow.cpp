@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/HostFrame.h"
 #include "apps/HostJobs.h"
 #include "lib/layer/LayersManagerEntry.h"
 #include "platform/automation/ClassRegistry.h"
@@ -72,7 +73,9 @@ TCustomForm* BuildLayerForm(TStaticSet& data, const std::vector<std::string>& sh
   auto* title = NewControl<TLabel>(top, "LayerTitle");
   title->SetFontStyle(fsBold);
   title->SetCaption(alias);
-  title->SetBounds(260, 7, 300, 16);
+  // The title keeps the width of its text; a long alias widens the form.
+  title->SetBounds(260, 7, title->Width(), std::max(title->Height(), 16));
+  if (title->Left() + title->Width() + 12 > form->Width()) form->SetWidth(title->Left() + title->Width() + 12);
 
   auto* status = NewControl<TStatusBar>(form, "StatusBar");
   status->AddPanel("Записей: " + std::to_string(data.RecordCount()), 140);
@@ -288,6 +291,7 @@ struct ShowContext {
   const HostOptions* options;
   std::string alias;
   std::string error;
+  THostFrameScope* frame = nullptr;
 };
 
 // Builds the view of the name; with --layer the screen's initial values
@@ -490,25 +494,25 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   char error[1024] = {0};
   std::string uiError;
   if (auto showUi = reinterpret_cast<VtShowUserInterfaceFn>(dlsym(vantorHandle, "VtShowUserInterface"))) {
+    // The section finds the frame (and in an interactive run the messenger)
+    // on the project.
+    THostFrameScope frame(project, name, !offscreen);
+    ctx.frame = &frame;
     WhereArgs w(o);
     int urc = showUi(
         static_cast<void*>(project.get()), o.edition, name.c_str(), o.layer.c_str(), w.fields.data(), w.values.data(),
         w.Count(),
-        [](void* control, const char* uiName, void* context) -> int {
+        [](void* control, const char*, void* context) -> int {
           auto* c = static_cast<ShowContext*>(context);
           try {
-            auto* section = static_cast<TControl*>(control);
-            auto* form = BuildViewForm(section, uiName);
-            // The section belongs to the library: it leaves the form before
-            // the form goes.
-            form->OnDestroy = [section](TControl*) { section->SetParent(nullptr); };
-            return Present(form, *c->options);
+            return Present(c->frame->Embed(static_cast<TControl*>(control)), *c->options);
           } catch (const std::exception& e) {
             c->error = e.what();
             return 1;
           }
         },
         &ctx, error, sizeof error);
+    ctx.frame = nullptr;
     if (urc == -1) {
       // A user interface that cannot be built: a view of the same name is
       // shown instead, when there is one; else the interface's error stands.

@@ -61,6 +61,11 @@ echo "$out" | grep -q '^    2    function Add(A: I4; B: I4; C: I4 = 0): I4$' || 
 echo "$out" | grep -q '^  threading: Apartment$' || fail "describe threading: $out"
 out=$("$vantor" describe) || fail "describe (all) exited $?"
 echo "$out" | grep -q '^mirvel.ComProbe ' || fail "class list: $out"
+# The library's main block registers the project section.
+echo "$out" | grep -Eq '^Vozadi.VizaZover +Single' || fail "class list without the section: $out"
+out=$("$vantor" describe Vozadi.VizaZover) || fail "describe of the section exited $?"
+echo "$out" | grep -q '^  CLSID: {12F5694B-B347-4D5E-B25E-138C2A673534}$' || fail "describe section: $out"
+echo "$out" | grep -q '^  factory: ActiveX form' || fail "describe section factory: $out"
 "$vantor" describe Vozadi.Nope 2>/dev/null
 [ $? -eq 1 ] || fail "describe of an unknown ProgID did not fail"
 echo "PASS"

@@ -70,12 +70,13 @@ colours=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
 rm -f "$png"
 out=$("$vantor" --db "$db" show Демо.Заявки --png "$png" --tree) || fail "show of the layer screen exited $?"
 echo "$out"
-expect "^TForm ViewForm \"Демо.Заявки\" alNone 0,0,640x420$"
-expect "^  TaxVizaZover axVizaZover \"\" alClient "
-expect "^          TToolBar panyeltminstrymyentov \"\" alTop "
-expect "^          TCoolGrid grid \"\" alClient "
-expect "^        TPanel panyeltmdyetalizacij \"\" alBottom "
-expect "^          TTabControl syelyektordyetalizacii \"\" alClient "
+expect "^TForm SectionFrame \"Демо.Заявки\" alNone 0,0,760x520$"
+expect "^  TPanel SectionHost \"\" alClient "
+expect "^    TaxVizaZover axVizaZover \"\" alClient "
+expect "^            TToolBar panyeltminstrymyentov \"\" alTop "
+expect "^            TCoolGrid grid \"\" alClient "
+expect "^          TPanel panyeltmdyetalizacij \"\" alBottom "
+expect "^            TTabControl syelyektordyetalizacii \"\" alClient "
 expect "^grid grid: [0-9]+ columns, 2 rows$"
 expect "^  \| .*Номер.*"
 [ "$(echo "$out" | grep -c '^grid grid: ')" -eq 2 ] || fail "the layer screen should show two grids"
@@ -85,7 +86,7 @@ colours=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
 # Over a caller's layer: the screen shows the rows it was given.
 out=$("$vantor" --db "$db" show Демо.Заявки --layer Бюджет.Заявки --where Номер=З-002 --tree) ||
   fail "show of the layer screen over a layer exited $?"
-expect "^  TaxVizaZover axVizaZover "
+expect "^    TaxVizaZover axVizaZover "
 expect "^grid grid: [0-9]+ columns, 1 rows$"
 echo "$out" | sed -n '/^grid grid: /{n;n;p;}' | tail -1 | grep -q "| 11002 |" || fail "the lines grid should show the given request's lines"
 "$vantor" --db "$db" show Демо.Заявки --layer Нет.ТакогоСлоя --tree 2>/dev/null; [ $? -eq 1 ] || fail "an unknown layer of a screen should exit 1"
@@ -96,21 +97,39 @@ echo "$out" | sed -n '/^grid grid: /{n;n;p;}' | tail -1 | grep -q "| 11002 |" ||
 rm -f "$png"
 out=$("$vantor" --db "$db" show Демо.ЭкранАнкеты --png "$png" --tree) || fail "show of a user interface exited $?"
 echo "$out"
-expect "^TForm ViewForm \"Демо.ЭкранАнкеты\" alNone 0,0,640x420$"
-expect "^  TaxVizaZover axVizaZover \"\" alClient 0,0,640x420$"
-expect "^    TPanel pVizaZover \"\" alClient 0,0,640x420$"
-expect "^      TPanel [^ ]* \"\" alClient 0,0,640x420$"
-expect "^        TPanel [^ ]* \"Рассылка после согласия\" alRight [0-9]+,[0-9]+,180x"
-echo "$out" | grep -q "TCheckBox Рассылка .* disabled" || expect "^          TCheckBox Рассылка "
+# The section sits in the frame: menu bar on top (19 pixels), the tool bar
+# with the frame's own button (the section's "Бюджет" and message-window
+# buttons go: no budgets, no messenger in a batch run), the status bar below.
+expect "^TForm SectionFrame \"Демо.ЭкранАнкеты\" alNone 0,0,760x520$"
+expect "^  TToolBar ToolBar \"\" alTop 0,19,760x[0-9]+$"
+expect "^    TToolButton RefreshButton \"Обновить\" "
+[ "$(echo "$out" | grep -c '^    TToolButton ToolButton')" -eq 0 ] ||
+  fail "a batch run offers no messenger and the demo no budgets: no section buttons"
+expect "^  TStatusBar StatusBar \"\" alBottom 0,501,760x19$"
+expect "^  TPanel SectionHost \"\" alClient 0,[0-9]+,760x[0-9]+$"
+expect "^    TaxVizaZover axVizaZover \"\" alClient 0,0,760x[0-9]+$"
+expect "^      TPanel pVizaZover \"\" alClient 0,0,760x[0-9]+$"
+expect "^        TPanel [^ ]* \"\" alClient 0,0,760x[0-9]+$"
+expect "^          TPanel [^ ]* \"Рассылка после согласия\" alRight [0-9]+,[0-9]+,180x"
+echo "$out" | grep -q "TCheckBox Рассылка .* disabled" || expect "^            TCheckBox Рассылка "
 colours=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
 [ "${colours:-0}" -ge 16 ] || fail "the user interface looks blank ($colours colours)"
 [ -s "$png" ] || fail "no PNG of the user interface written"
 # With a layer: the screen gets the layer and its dataset.
 out=$("$vantor" --db "$db" show Демо.ЭкранАнкеты --layer НСИ.ВидыРасходов --where Код=1 --tree) ||
   fail "show of a user interface over a layer exited $?"
-expect "^  TaxVizaZover axVizaZover "
+expect "^    TaxVizaZover axVizaZover "
 "$vantor" --db "$db" show Демо.ЭкранАнкеты --layer Нет.ТакогоСлоя --tree 2>/dev/null; [ $? -eq 1 ] ||
   fail "a user interface over an unknown layer should exit 1"
+
+# A long alias keeps its whole title: the form grows to hold it.
+long=Платформа.Версионность.Формирование.ОписаниеПереходов.ГруппыКлассификаторов.Состав
+out=$("$vantor" --db "$db" show "$long" --tree) || fail "show of $long exited $?"
+form_w=$(echo "$out" | sed -n 's/^TForm LayerForm .* 0,0,\([0-9]*\)x.*/\1/p')
+title=$(echo "$out" | sed -n 's/^    TLabel LayerTitle .* \([0-9]*\),[0-9]*,\([0-9]*\)x.*/\1 \2/p')
+set -- $title
+[ -n "$form_w" ] && [ -n "${2:-}" ] && [ $(( $1 + $2 )) -le "$form_w" ] && [ "$2" -gt 300 ] ||
+  fail "the layer title is cut: form $form_w, title $title"
 
 out=$("$vantor" show controls --tree) || fail "show controls exited $?"
 expect "^TForm ControlsForm \"Элементы управления\""

@@ -17,6 +17,7 @@
 #include "lib/foundation/EntityLists.h"
 #include "lib/com/LayersMan.h"
 #include "lib/com/VozadiTypeLib.h"
+#include "lib/com/VizaZover.h"
 #include "lib/dataaccess/LayerSaveAccess.h"
 #include "lib/dataaccess/LayersManagerDataAccess.h"
 #include "lib/dataaccess/SaveBuilders.h"
@@ -1249,6 +1250,49 @@ TEST(VozadiCustomizerAdapter, ServicesOfTheFullCustomizerOrTheirAbsenceByName) {
                                      ": полный настройщик слоя (TLayerCustomizer) не подключен");
     }
   }
+}
+
+// The library's main block registers the section; it is made by ProgID,
+// and Done gives back only a use of the layers manager the section took,
+// whatever LayersMan objects hold beside it.
+TEST_F(VozadiDbTest, VizaZoverMadeByProgIdGivesBackOnlyTheUseItTook) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  EnsureApplication();
+  TaxVizaZover::RegisterClass();
+  Ptr<IClassFactory> factory = ClassRegistry().Find("Vozadi.VizaZover");
+  ASSERT_TRUE(factory);
+  EXPECT_EQ(factory->ClassInfo().clsid, TGuid::Parse("{12F5694B-B347-4D5E-B25E-138C2A673534}"));
+  EXPECT_EQ(factory->ClassInfo().threading, ThreadingModel::Single);
+  EXPECT_EQ(factory->ClassInfo().kind, FactoryKind::ActiveXForm);
+
+  auto man = NewLayersMan();
+  TLayersManager* m = vz::ManagerOf(man.get());
+  ASSERT_NE(m, nullptr);
+  const int uses = m->UseCount();
+  struct Case {
+    const char* name;
+    bool project;     // an IProject (else an object that is none: Init fails before the use)
+    bool init;
+    int usesAfterInit;
+  };
+  for (const Case& c : {Case{"Done before Init", true, false, 0}, Case{"Init and Done", true, true, 1},
+                        Case{"Init failing before the use", false, true, 0}}) {
+    Ptr<IInterface> obj = ClassRegistry().CreateObject("Vozadi.VizaZover");
+    auto section = Query<IProjectSection>(obj);
+    ASSERT_TRUE(section) << c.name;
+    EXPECT_TRUE(Query<TaxVizaZover>(obj)) << c.name;
+    section->Set_Project(c.project ? Ptr<IInterface>(project_) : Ptr<IInterface>(Make<TBaseObject>()));
+    if (c.init) EXPECT_TRUE(section->ExecAction(paInit, AutoVariant()).AsBool()) << c.name;
+    EXPECT_EQ(m->UseCount(), uses + c.usesAfterInit) << c.name;
+    EXPECT_TRUE(section->ExecAction(paDone, AutoVariant()).AsBool()) << c.name;
+    EXPECT_TRUE(section->ExecAction(paDone, AutoVariant()).AsBool()) << c.name << ": a second Done";
+    EXPECT_EQ(m->UseCount(), uses) << c.name;
+    Query<TaxVizaZover>(obj)->Finalize();
+    EXPECT_EQ(m->UseCount(), uses) << c.name << ": nor at the end";
+  }
+  EXPECT_EQ(FindLayersManager().get(), m) << "the LayersMan's use keeps the manager";
+  Done(man);
+  EXPECT_FALSE(FindLayersManager());
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QMenuBar>
+#include <map>
+#include <set>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -14,6 +18,9 @@
 #include "lib/dataaccess/SaveBuilders.h"
 #include "lib/admin/DeveloperForms.h"
 #include "lib/com/VizaZover.h"
+#include "lib/foundation/ProjectUtils.h"
+#include "lib/layer/UserOptions.h"
+#include "platform/controls/SectionFrame.h"
 #include "lib/handbooks/LayerModalForm.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/screens/HostMessages.h"
@@ -813,6 +820,407 @@ TEST(UserInterfaceLifecycle, InstallToLayoutLeavesTheControlToAnAreaManager) {
     ui->Finalize();
     host->Finalize();
   }
+}
+
+// The section in the workplace's frame: the frame is the project manager
+// the section finds on its project.
+class SectionInFrame : public UserInterfacesDb {
+ protected:
+  void SetUp() override {
+    UserInterfacesDb::SetUp();
+    for (const char* name : {kMultiBudget, kCurrentBudget, kCurrentBudgetExt}) saved_[name] = SystemProperties::Get(name);
+    project_ = manager_->Project();
+    rights_ = NewRightInfo("ivanov", 7, false);
+    project_->SetRightInfo(rights_);
+    frame_ = Make<TSectionFrame>("Тест");
+    project_->SetService(kProjectManagerService, Ptr<IInterface>(static_cast<IProjectManager*>(frame_.get())));
+    section_ = Make<TaxVizaZover>();
+    section_->Set_Project(Ptr<IInterface>(project_));
+    settingsRefresh_ = ObjectFactory().AddRefreshHandler([this] { ++settingsRefreshes_; });
+  }
+  void TearDown() override {
+    ObjectFactory().RemoveRefreshHandler(settingsRefresh_);
+    section_->Finalize();
+    section_ = nullptr;
+    project_->SetService(kProjectManagerService, nullptr);
+    project_->SetService(kMessengerHostService, nullptr);
+    project_->SetRightInfo(nullptr);
+    delete frame_->Form();
+    frame_->Finalize();
+    frame_ = nullptr;
+    for (const auto& [name, value] : saved_) SystemProperties::Set(name, value);
+    SetContextForCurrentUser("");
+    SetUserOptionInRegistryBool(kSuppressCommitProgressOption, false);
+    project_ = nullptr;
+    UserInterfacesDb::TearDown();
+  }
+
+  // A menu click as the frame reports it.
+  AutoVariant Click(TMenuItem* item) {
+    return section_->ExecAction(vzMenuCommand, AutoVariant(item ? item->Command() : 0));
+  }
+  TMenuItem* Budget(int tag) const {
+    TMenuItem* list = section_->MenuItem("miSelectBudget");
+    for (int i = 0; i < list->Count(); ++i)
+      if (list->Items(i)->Tag == tag) return list->Items(i);
+    return nullptr;
+  }
+  // The captions of the frame's menu bar items.
+  std::vector<std::string> BarCaptions() const {
+    std::vector<std::string> out;
+    for (int i = 0; i < frame_->MenuBar()->Items().Count(); ++i) out.push_back(frame_->MenuBar()->Items().Items(i)->Caption());
+    return out;
+  }
+  // The current screen with unsaved changes.
+  void MarkChanged() {
+    auto pending = Make<TCounter>();
+    pending->answer = pending->answerAlways = true;
+    Query<IEventedObject>(section_->Current())->ConnectController(kUiEventAskUpdates, pending);
+  }
+  void MultiBudget(const std::vector<int>& allowed, bool all) {
+    SystemProperties::Set(kMultiBudget, "1");
+    rights_->SetRightCheck(nullptr);
+    if (all) rights_->Grant(kBudgetRight, kBudgetClassID);
+    for (int id : allowed) rights_->Grant(kBudgetRight, kBudgetClassID, id);
+    manager_->RefreshCache();  // the budgets list is read anew
+  }
+
+  static constexpr const char* kMultiBudget = "Платформа.ВключитьМногобюджетность";
+  static constexpr const char* kCurrentBudget = "Платформа.ТекущийБюджет";
+  static constexpr const char* kCurrentBudgetExt = "Платформа.ТекущийБюджетВнешнийИД";
+  static constexpr int kRoot = 8420101, kCity = 8420102, kDistrict = 8420103;
+  std::map<std::string, std::string> saved_;
+  Ptr<IProject> project_;
+  Ptr<IRightInfoSetup> rights_;
+  Ptr<TSectionFrame> frame_;
+  Ptr<TaxVizaZover> section_;
+  int settingsRefresh_ = 0;
+  int settingsRefreshes_ = 0;
+};
+
+TEST_F(SectionInFrame, MenuAndButtonsReachTheFrameOnlyBetweenActivateAndDeActivate) {
+  section_->ExecAction(vzSetScreenName, AutoVariant("Тест.Экран"));
+  ASSERT_TRUE(section_->ExecAction(paInit, AutoVariant()).AsBool());
+  ASSERT_TRUE(section_->Current()) << section_->InitError();
+  EXPECT_EQ(section_->ProjectManager().get(), static_cast<IProjectManager*>(frame_.get())) << "held from Init";
+  // A menu set while inactive reaches the frame only at Activate.
+  section_->SetMainMenu(section_->LayersMenu());
+  EXPECT_EQ(frame_->MenuCount(), 0);
+  EXPECT_EQ(frame_->ButtonListCount(), 0);
+  EXPECT_EQ(BarCaptions(), (std::vector<std::string>{"Окно"}));
+
+  EXPECT_TRUE(section_->ExecAction(paActivate, AutoVariant()).AsBool());
+  ASSERT_EQ(frame_->MenuCount(), 1);
+  EXPECT_NE(section_->MenuHandle(), 0);
+  EXPECT_EQ(frame_->ButtonListCount(), 1);
+  EXPECT_EQ(BarCaptions(), (std::vector<std::string>{"Окно", "Слои"}));
+  const AutoVariant merged = frame_->MenuVariant(section_->MenuHandle());
+  const AutoVariant layers = merged.At({6}).At({0});
+  EXPECT_EQ(layers.At({0}).AsString(), "Слои");
+  std::vector<std::string> captions;
+  for (const AutoVariant& item : layers.At({6}).Items()) captions.push_back(item.At({0}).AsString());
+  EXPECT_EQ(captions, (std::vector<std::string>{"Сбросить кэш", "-", "Сбросить кэш слоев", "Сбросить кэш настроек",
+                                                "Выбрать контекст", "Текущий бюджет", "-", "Скрыть прогресс сохранения"}));
+  EXPECT_EQ(layers.At({6}).At({5}).At({2}).AsInt(), -1) << "no budgets: \"Текущий бюджет\" is hidden";
+  // Without multi-budget mode and without a messenger both buttons go.
+  EXPECT_EQ(section_->Buttons()->ButtonCount(), 0);
+  EXPECT_EQ(SystemProperties::Get(kCurrentBudget), "-1");
+
+  // A click on the frame's item comes back as action 20 with its command:
+  // hiding the commit progress checks the item, switches the manager and
+  // the user option, and the menu is sent again.
+  TMenuItem* barLayers = frame_->MenuBar()->Items().Items(1);
+  TMenuItem* barHide = barLayers->Find("Скрыть прогресс сохранения");
+  ASSERT_TRUE(barHide);
+  barHide->Click();
+  QApplication::processEvents();
+  EXPECT_TRUE(section_->MenuItem("miHideCommitProgress")->Checked());
+  EXPECT_TRUE(manager_->SuppressCommitProgress());
+  EXPECT_TRUE(GetUserOptionFromRegistryBool(kSuppressCommitProgressOption));
+  EXPECT_EQ(frame_->MenuVariant(section_->MenuHandle()).At({6}).At({0}).At({6}).At({7}).At({2}).AsInt(), 8);
+  EXPECT_TRUE(frame_->MenuBar()->Items().Items(1)->Find("Скрыть прогресс сохранения")->Checked());
+  EXPECT_TRUE(Click(section_->MenuItem("miHideCommitProgress")).AsBool());
+  EXPECT_FALSE(manager_->SuppressCommitProgress());
+
+  // The cache items: the settings refresh the object factory, "Сбросить
+  // кэш" both; a command no item has answers False.
+  struct Case {
+    const char* item;
+    int settings;
+  };
+  for (const Case& c : {Case{"miRefresh", 1}, Case{"miRefreshMeta", 0}, Case{"miRefreshAll", 1}}) {
+    settingsRefreshes_ = 0;
+    EXPECT_TRUE(Click(section_->MenuItem(c.item)).AsBool()) << c.item;
+    EXPECT_EQ(settingsRefreshes_, c.settings) << c.item;
+  }
+  EXPECT_FALSE(section_->ExecAction(vzMenuCommand, AutoVariant(3)).AsBool());
+  EXPECT_FALSE(Click(nullptr).AsBool());
+
+  // The status bar of a section: shown while active.
+  TStatusBarWrapper status;
+  status.AddPanel("Готово", 90);
+  section_->SetStatusBarWrapper(&status);
+  ASSERT_EQ(frame_->StatusBar()->Panels().size(), 1u);
+  EXPECT_EQ(frame_->StatusBar()->PanelText(0), "Готово");
+
+  EXPECT_TRUE(section_->ExecAction(paDeActivate, AutoVariant()).AsBool());
+  EXPECT_EQ(frame_->MenuCount(), 0);
+  EXPECT_EQ(section_->MenuHandle(), 0);
+  EXPECT_EQ(frame_->ButtonListCount(), 0);
+  EXPECT_TRUE(frame_->StatusBar()->Panels().empty());
+  EXPECT_EQ(BarCaptions(), (std::vector<std::string>{"Окно"}));
+  section_->SetStatusBarWrapper(nullptr);
+  EXPECT_TRUE(section_->ExecAction(paDone, AutoVariant()).AsBool());
+  EXPECT_FALSE(section_->ProjectManager()) << "released at Done";
+}
+
+TEST_F(SectionInFrame, TheMessengerButtonStaysOnlyWhenTheHostOffersAMessenger) {
+  for (bool offered : {false, true}) {
+    Ptr<TAlertMessenger> messenger;
+    if (offered) {
+      messenger = Make<TAlertMessenger>();
+      project_->SetService(kMessengerHostService, Ptr<IInterface>(static_cast<IMessengerHost*>(messenger.get())));
+      messenger->ShowAlert("Данные сохранены", 0, 3000);
+    }
+    auto section = Make<TaxVizaZover>();
+    section->Set_Project(Ptr<IInterface>(project_));
+    section->ExecAction(paInit, AutoVariant());
+    TButtonListItem* button = section->Buttons()->Find("btMessenger");
+    EXPECT_EQ(button != nullptr, offered);
+    if (button) {
+      EXPECT_EQ(button->Hint, "Окно сообщений");
+      section->ExecAction(paActivate, AutoVariant());
+      // The frame's tool button opens the message window.
+      ASSERT_TRUE(frame_->ToolBar());
+      // The frame's own "Обновить", a separator, then the section's button.
+      std::vector<TControl*> shown = frame_->ToolBar()->ChildControls();
+      ASSERT_EQ(shown.size(), 3u);
+      EXPECT_EQ(shown[0]->Caption(), "Обновить");
+      EXPECT_EQ(shown[2]->Hint(), "Окно сообщений");
+      shown[2]->Click();
+      ASSERT_TRUE(messenger->Window());
+      auto* memo = dynamic_cast<TMemo*>(messenger->Window()->FindChildControl("Messages"));
+      ASSERT_TRUE(memo);
+      EXPECT_EQ(memo->Lines(), (std::vector<std::string>{"Данные сохранены"}));
+      section->ExecAction(paDeActivate, AutoVariant());
+    }
+    section->ExecAction(paDone, AutoVariant());
+    section->Finalize();
+    project_->SetService(kMessengerHostService, nullptr);
+    if (messenger) messenger->Finalize();
+  }
+}
+
+TEST_F(SectionInFrame, TheBudgetListDecidesTheCurrentBudget) {
+  struct Case {
+    const char* name;
+    std::vector<int> allowed;
+    bool all;
+    int stored;
+    int current;          // the user's budget after Init
+    const char* external; // "Платформа.ТекущийБюджетВнешнийИД"
+    bool choice;          // "Текущий бюджет" shown and the button kept
+    const char* caption;  // of the button
+    const char* error;
+  };
+  const Case cases[] = {
+      {"all, the stored budget missing: budget 0", {}, true, 999, 0, "8420101", true, "Областной бюджет", ""},
+      {"all, the stored budget listed", {}, true, kDistrict, kDistrict, "8420103", true, "Бюджет района", ""},
+      {"one item: made current, no choice", {kCity}, false, -1, kCity, "8420102", false, "", ""},
+      {"the stored budget missing, no budget 0: the last item", {kCity, kDistrict}, false, 999, kDistrict, "8420103",
+       true, "Бюджет района", ""},
+      {"none allowed", {}, false, kCity, kCity, nullptr, false, "", "Перечень бюджетов пуст для текущего пользователя!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rights_ = NewRightInfo("ivanov", 7, false);
+    project_->SetRightInfo(rights_);
+    MultiBudget(c.allowed, c.all);
+    SetBudgetForCurrentUser(c.stored, c.stored);
+    ScriptedDialogs()->ClearJournal();
+    auto section = Make<TaxVizaZover>();
+    section->Set_Project(Ptr<IInterface>(project_));
+    section->ExecAction(vzSetScreenName, AutoVariant("Тест.Экран"));
+    EXPECT_TRUE(section->ExecAction(paInit, AutoVariant()).AsBool());
+    EXPECT_EQ(GetBudgetForCurrentUser(), c.current);
+    if (*c.error) {
+      EXPECT_EQ(section->InitError(), c.error);
+      EXPECT_EQ(SystemProperties::Get(kCurrentBudget), "2147483647");
+      ASSERT_FALSE(ScriptedDialogs()->Journal().empty());
+      EXPECT_EQ(ScriptedDialogs()->Journal().back().text, std::string("Ошибка инициализации интерфейса: ") + c.error);
+      EXPECT_FALSE(section->Current()) << "the later steps are skipped";
+    } else {
+      EXPECT_EQ(section->InitError(), "");
+      EXPECT_EQ(SystemProperties::Get(kCurrentBudget), std::to_string(c.current));
+      EXPECT_EQ(SystemProperties::Get(kCurrentBudgetExt), c.external);
+      TMenuItem* list = section->MenuItem("miSelectBudget");
+      EXPECT_EQ(list->Visible(), c.choice);
+      TButtonListItem* button = section->Buttons()->Find("btCurrentBudget");
+      EXPECT_EQ(button != nullptr, c.choice);
+      if (button) EXPECT_EQ(button->Caption, c.caption);
+      // The budget 0 stands for the root; level 0 gets no item.
+      for (int i = 0; i < list->Count(); ++i) {
+        EXPECT_NE(list->Items(i)->Caption(), "Консолидированный бюджет");
+        // (The hidden single item is made current without a check mark.)
+        if (c.choice) EXPECT_EQ(list->Items(i)->Checked(), list->Items(i)->Tag == c.current) << list->Items(i)->Caption();
+      }
+      if (c.all) EXPECT_EQ(section->RootExternalID(), kRoot);
+    }
+    section->ExecAction(paDone, AutoVariant());
+    section->Finalize();
+  }
+}
+
+TEST_F(SectionInFrame, ChangingTheBudgetAsksAboutUnsavedChangesAndRefreshesTheFrame) {
+  MultiBudget({}, true);
+  SetBudgetForCurrentUser(0, kRoot);
+  section_->ExecAction(vzSetScreenName, AutoVariant("Тест.Экран"));
+  section_->ExecAction(paInit, AutoVariant());
+  ASSERT_TRUE(section_->Current()) << section_->InitError();
+  section_->ExecAction(paActivate, AutoVariant());
+  ASSERT_TRUE(Budget(kCity));
+  EXPECT_TRUE(Budget(0)->Checked());
+
+  // Unsaved changes and the answer No: nothing changes.
+  MarkChanged();
+  ScriptedDialogs()->ClearJournal();
+  ScriptedDialogs()->PushAnswer(mrNo);
+  EXPECT_TRUE(Click(Budget(kCity)).AsBool());
+  ASSERT_EQ(ScriptedDialogs()->Journal().size(), 1u);
+  EXPECT_EQ(ScriptedDialogs()->Journal()[0].caption, "Несохранённые изменения");
+  EXPECT_EQ(ScriptedDialogs()->Journal()[0].text,
+            "На интерфейсе Тест.Экран есть несохранённые изменения, которые будут утрачены. Все равно продолжить?");
+  EXPECT_EQ(ScriptedDialogs()->Journal()[0].buttons, mbYesNo);
+  EXPECT_EQ(GetBudgetForCurrentUser(), 0);
+  EXPECT_FALSE(Budget(kCity)->Checked());
+  EXPECT_EQ(frame_->Refreshes(), 0);
+  // The batch answer is No as well.
+  EXPECT_TRUE(Click(Budget(kCity)).AsBool());
+  EXPECT_EQ(GetBudgetForCurrentUser(), 0);
+
+  // Yes: the budget changes, its item alone is checked, the frame
+  // refreshes its sections.
+  ScriptedDialogs()->PushAnswer(mrYes);
+  EXPECT_TRUE(Click(Budget(kCity)).AsBool());
+  EXPECT_EQ(GetBudgetForCurrentUser(), kCity);
+  EXPECT_EQ(SystemProperties::Get(kCurrentBudgetExt), "8420101") << "the root's external identifier";
+  EXPECT_TRUE(Budget(kCity)->Checked());
+  EXPECT_FALSE(Budget(0)->Checked());
+  EXPECT_EQ(frame_->Refreshes(), 1);
+  // The checked budget again: nothing.
+  ScriptedDialogs()->PushAnswer(mrYes);
+  EXPECT_TRUE(Click(Budget(kCity)).AsBool());
+  EXPECT_EQ(frame_->Refreshes(), 1);
+
+  // The button "Бюджет" offers copies of the items in a popup, pressed
+  // while it is open; a copy changes the budget as its item does.
+  TButtonListItem* button = section_->Buttons()->Find("btCurrentBudget");
+  ASSERT_TRUE(button);
+  EXPECT_EQ(button->Caption, "Областной бюджет") << "the name of the budget current at Init";
+  // Clicked in the frame's tool bar, which is built anew after the click.
+  auto frameButton = [&]() -> TControl* {
+    for (TControl* c : frame_->ToolBar()->ChildControls())
+      if (c->Caption() == button->Caption) return c;
+    return nullptr;
+  };
+  ASSERT_TRUE(frameButton());
+  frameButton()->Click();
+  QApplication::processEvents();
+  ASSERT_TRUE(frameButton());
+  EXPECT_TRUE(dynamic_cast<TToolButton*>(frameButton())->Down()) << "shown pressed while the popup is open";
+  ASSERT_TRUE(section_->BudgetPopup());
+  TMenuItem& popup = section_->BudgetPopup()->Items();
+  ASSERT_EQ(popup.Count(), Budget(0)->Parent()->Count());
+  EXPECT_TRUE(button->Down);
+  TMenuItem* district = nullptr;
+  for (int i = 0; i < popup.Count(); ++i) {
+    EXPECT_EQ(popup.Items(i)->Checked(), popup.Items(i)->Tag == kCity);
+    if (popup.Items(i)->Tag == kDistrict) district = popup.Items(i);
+  }
+  ASSERT_TRUE(district);
+  ScriptedDialogs()->PushAnswer(mrYes);
+  district->Click();
+  EXPECT_EQ(GetBudgetForCurrentUser(), kDistrict);
+  EXPECT_TRUE(Budget(kDistrict)->Checked());
+  EXPECT_FALSE(Budget(kCity)->Checked());
+  EXPECT_EQ(frame_->Refreshes(), 2);
+  section_->BudgetPopup()->Menu()->hide();
+  EXPECT_FALSE(button->Down);
+  section_->ExecAction(paDeActivate, AutoVariant());
+  section_->ExecAction(paDone, AutoVariant());
+}
+
+TEST_F(SectionInFrame, TheContextsComeFromTheEnumerationAndTheDefaultStoresAnEmptyOne) {
+  SetContextForCurrentUser("");
+  section_->ExecAction(paInit, AutoVariant());
+  EXPECT_EQ(section_->InitError(), "");
+  EXPECT_FALSE(section_->Current()) << "no screen name: no screen";
+  TMenuItem* contexts = section_->MenuItem("miSelectContext");
+  std::vector<std::string> captions;
+  for (int i = 0; i < contexts->Count(); ++i) captions.push_back(contexts->Items(i)->Caption());
+  EXPECT_EQ(captions, (std::vector<std::string>{"По умолчанию", "Планирование", "Исполнение"}));
+  EXPECT_TRUE(section_->MenuItem("miDefaultContext")->Checked());
+
+  settingsRefreshes_ = 0;
+  EXPECT_TRUE(Click(contexts->Items(1)).AsBool());
+  EXPECT_EQ(GetContextForCurrentUser(), "Планирование");
+  EXPECT_TRUE(contexts->Items(1)->Checked());
+  EXPECT_FALSE(section_->MenuItem("miDefaultContext")->Checked());
+  EXPECT_EQ(settingsRefreshes_, 1) << "every cache is reset";
+  EXPECT_EQ(frame_->Refreshes(), 1);
+  // The checked one again: nothing.
+  EXPECT_TRUE(Click(contexts->Items(1)).AsBool());
+  EXPECT_EQ(frame_->Refreshes(), 1);
+  // "По умолчанию" stores an empty context.
+  EXPECT_TRUE(Click(section_->MenuItem("miDefaultContext")).AsBool());
+  EXPECT_EQ(GetContextForCurrentUser(), "");
+  EXPECT_EQ(frame_->Refreshes(), 2);
+
+  // A user with a stored context finds it checked at the next Init.
+  SetContextForCurrentUser("Исполнение");
+  section_->ExecAction(paDone, AutoVariant());
+  section_->ExecAction(paInit, AutoVariant());
+  contexts = section_->MenuItem("miSelectContext");
+  EXPECT_FALSE(section_->MenuItem("miDefaultContext")->Checked());
+  EXPECT_TRUE(contexts->Items(2)->Checked());
+  EXPECT_EQ(contexts->Count(), 3) << "built anew, not added twice";
+  section_->ExecAction(paDone, AutoVariant());
+}
+
+TEST_F(SectionInFrame, TheFrameWithASectionRendersItsMenuBar) {
+  section_->ExecAction(vzSetScreenName, AutoVariant("Тест.Экран"));
+  section_->ExecAction(paInit, AutoVariant());
+  section_->ExecAction(paActivate, AutoVariant());
+  frame_->Embed(section_->Control());
+  EXPECT_EQ(section_->Control()->Parent()->Name(), "SectionHost");
+  auto png = std::filesystem::temp_directory_path() / ("vt_frame_" + std::to_string(::getpid()) + ".png");
+  ASSERT_TRUE(frame_->Form()->SaveToPng(png.string()));
+  QImage img(QString::fromStdString(png.string()));
+  ASSERT_FALSE(img.isNull());
+  std::set<QRgb> colours;
+  for (int y = 0; y < img.height(); y += 2)
+    for (int x = 0; x < img.width(); x += 2) colours.insert(img.pixel(x, y));
+  EXPECT_GE(colours.size(), 16u) << "not blank";
+  // The menu bar stands on top and holds the section's menu.
+  QMenuBar* bar = frame_->MenuBar()->Bar();
+  EXPECT_TRUE(bar->isVisibleTo(frame_->Form()));
+  EXPECT_GT(bar->height(), 0);
+  std::vector<std::string> titles;
+  for (QAction* a : bar->actions()) titles.push_back(a->text().toStdString());
+  EXPECT_EQ(titles, (std::vector<std::string>{"Окно", "Слои"}));
+  std::filesystem::remove(png);
+  // The frame's own button refreshes the open sections: their screens.
+  auto refreshed = Make<TCounter>();
+  Query<IEventedObject>(section_->Current())->ConnectController(kUiEventRefresh, refreshed);
+  std::vector<TControl*> buttons = frame_->ToolBar()->ChildControls();
+  ASSERT_FALSE(buttons.empty());
+  EXPECT_EQ(buttons[0]->Name(), "RefreshButton");
+  buttons[0]->Click();
+  EXPECT_EQ(frame_->Refreshes(), 1);
+  EXPECT_EQ(refreshed->runs, 1);
+  section_->Control()->SetParent(nullptr);
+  section_->ExecAction(paDeActivate, AutoVariant());
+  section_->ExecAction(paDone, AutoVariant());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "lib/com/ComProbe.h"
 #include "lib/com/LayersMan.h"
+#include "lib/com/VizaZover.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/core/ObjectFactory.h"
 
@@ -42,6 +43,8 @@ VT_EXPORT int VtLibraryInitialize() {
     vt::SystemProperties::Set("Vozadi.Загружена", "1");
     vt::RegisterTypeLibrary(&vt::vz::TypeLibrary());
     RegisterComClasses();
+    // The main block: the project section that shows the screens.
+    vt::TaxVizaZover::RegisterClass();
   });
 }
 

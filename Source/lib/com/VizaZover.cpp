@@ -1,8 +1,14 @@
 #include "lib/com/VizaZover.h"
 
+#include <QCursor>
 #include <QKeyEvent>
+#include <QMenu>
+#include <algorithm>
 
 #include "lib/com/ShowInterfaceEntry.h"
+#include "lib/com/VozadiTypeLib.h"
+#include "lib/foundation/ProjectUtils.h"
+#include "lib/layer/EnumStore.h"
 #include "lib/layer/LayerItf.h"
 #include "lib/layer/LayerLinkEntry.h"
 #include "lib/layer/LayersManagerEntry.h"
@@ -43,16 +49,86 @@ bool TVizaZoverControl::event(QEvent* e) {
   return TControlT<QWidget>::event(e);
 }
 
+namespace {
+constexpr const char* kCurrentBudgetProperty = "Платформа.ТекущийБюджет";
+constexpr const char* kContextsEnum = "Платформа.Контексты";
+constexpr const char* kEmptyBudgetList = "Перечень бюджетов пуст для текущего пользователя!";
+constexpr const char* kNoBudget = "2147483647";
+constexpr const char* kBudgetButton = "btCurrentBudget";
+constexpr const char* kMessengerButton = "btMessenger";
+// The menu group of the budget items.
+constexpr int kBudgetGroup = 2;
+
+// The messenger of the project: nil when the project offers none (or it
+// cannot be asked).
+Ptr<IMessenger> ProjectMessenger(IInterface* project) {
+  Ptr<IMessengerHost> host = ProjectInterface<IMessengerHost>(project, kMessengerHostService);
+  if (!host) return nullptr;
+  Ptr<IInterface> m = host->Messenger(), out;
+  if (!m || Failed(QueryInterface(m.get(), IidOf<IMessenger>(), out))) return nullptr;
+  return Query<IMessenger>(out);
+}
+}  // namespace
+
 TaxVizaZover::TaxVizaZover() {
   control_ = new TVizaZoverControl(this);
   guard_ = control_->Widget();
   control_->SetName(kWaferName);
-  control_->SetBounds(0, 0, 640, 480);
+  control_->SetBounds(0, 0, 614, 432);
   panel_ = NewControl<TPanel>(control_, "pVizaZover");
   panel_->SetBevelOuter(bvNone);
   panel_->SetBevelInner(bvNone);
   panel_->SetCaption("");
   panel_->SetAlign(alClient);
+  BuildForm();
+}
+
+void TaxVizaZover::BuildForm() {
+  // The menu "Слои".
+  mmLayers_ = std::make_unique<TMainMenu>();
+  TMenuItem* n1 = mmLayers_->Items().Add("Слои");
+  n1->Name = "N1";
+  auto add = [&](const char* name, const char* caption, std::function<void()> click) {
+    TMenuItem* it = n1->Add(caption);
+    it->Name = name;
+    if (click) it->OnClick = [click](TControl*) { click(); };
+    return it;
+  };
+  add("miRefreshAll", "Сбросить кэш", [this] { RefreshAll(); });
+  add("N3", "-", nullptr);
+  add("miRefreshMeta", "Сбросить кэш слоев", [this] { RefreshMeta(); });
+  add("miRefresh", "Сбросить кэш настроек", [this] { RefreshSettings(); });
+  miSelectContext_ = add("miSelectContext", "Выбрать контекст", nullptr);
+  miDefaultContext_ = miSelectContext_->Add("По умолчанию");
+  miDefaultContext_->Name = "miDefaultContext";
+  miSelectBudget_ = add("miSelectBudget", "Текущий бюджет", nullptr);
+  add("N4", "-", nullptr);
+  miHideCommitProgress_ = add("miHideCommitProgress", "Скрыть прогресс сохранения", [this] { HideCommitProgressClick(); });
+
+  // The tool buttons "Бюджет" and the message window.
+  ilWaferMain_ = std::make_unique<TImageList>(16, 16);
+  ilWaferMain_->AddGlyph(0x00804000, "Б");
+  ilWaferMain_->AddGlyph(0x00C08000, "С");
+  auto buttons = Make<TButtonList>();
+  buttons->SetImages(ilWaferMain_.get());
+  TButtonListItem& budget = buttons->Add(kBudgetButton);
+  budget.ImageIndex = 0;
+  budget.Caption = "Бюджет";
+  budget.OnClick = [this](TButtonListItem&) { CurrentBudgetClick(); };
+  TButtonListItem& messenger = buttons->Add(kMessengerButton);
+  messenger.ImageIndex = 1;
+  messenger.Hint = "Окно сообщений";
+  messenger.OnClick = [this](TButtonListItem&) { MessengerClick(); };
+
+  SetMainMenu(mmLayers_.get());
+  SetToolButtonList(buttons);
+  OnInit = [this](TProjectSection&, const AutoVariant&) { InitSection(); };
+  OnDone = [this](TProjectSection&, const AutoVariant&) { DoneSection(); };
+  OnPrimary = [this](TProjectSection&, const AutoVariant&, AutoVariant& result) {
+    result = AutoVariant(true);
+    DoPrimary();
+  };
+  OnActivate = [](TProjectSection&, const AutoVariant&) {};
 }
 
 TaxVizaZover::~TaxVizaZover() {
@@ -61,6 +137,16 @@ TaxVizaZover::~TaxVizaZover() {
     control_->Detach();
     FreeControl(control_);
   }
+}
+
+void TaxVizaZover::RegisterClass() {
+  Register(vz::TypeLibrary(), "VizaZover",
+           [] { return Ptr<IInterface>(static_cast<IProjectSection*>(Make<TaxVizaZover>().get())); },
+           ThreadingModel::Single);
+}
+
+TMenuItem* TaxVizaZover::MenuItem(const std::string& name) const {
+  return mmLayers_ && !name.empty() ? mmLayers_->Items().FindByName(name) : nullptr;
 }
 
 Ptr<IUserInterface> TaxVizaZover::Find(const std::string& name) const {
@@ -100,19 +186,9 @@ bool TaxVizaZover::Start(const std::string& name) {
   }
 }
 
-namespace {
-Ptr<IProjectItem> AsItem(const Ptr<IInterface>& p) {
-  if (!p) return nullptr;
-  return QueryOrRaise<IProjectItem>(p.get());
-}
-}  // namespace
-
-Ptr<IProjectItem> TaxVizaZover::Get_Project() { return AsItem(project_); }
-Ptr<IProjectItem> TaxVizaZover::Get_Parent() { return AsItem(parent_); }
-
-bool TaxVizaZover::CanAction(int action, const AutoVariant&) {
+bool TaxVizaZover::CanAction(int action, const AutoVariant& params) {
   if (action == vzSetScreenName) return true;
-  return project_ && (initialized_ || action == paInit || action == paDone);
+  return TDecoratedProjectSection::CanAction(action, params);
 }
 
 AutoVariant TaxVizaZover::ExecAction(int action, const AutoVariant& params) {
@@ -122,48 +198,28 @@ AutoVariant TaxVizaZover::ExecAction(int action, const AutoVariant& params) {
     if (!params.IsEmpty() && !params.IsNull()) screenName_ = params.AsString();
     return params;
   }
-  if (!project_) throw EBaseException("", "", "Не установлена ссылка на project");
-  if (!initialized_ && action != paInit && action != paDone)
-    throw EBaseException("", "", "Объект \"TaxVizaZover\" не был инициализирован");
-  switch (action) {
-    case paDoPrimary:
-      DoPrimary();
-      return AutoVariant(true);
-    case paInit:
-      if (!initialized_) Init();
-      initialized_ = true;
-      return AutoVariant(true);
-    case paDone:
-      initialized_ = false;
-      Done();
-      return AutoVariant(true);
-    case paActivate:
-      active_ = true;
-      return AutoVariant(active_);
-    case paDeActivate:
-      active_ = false;
-      return AutoVariant(!active_);
-    case vzMenuCommand:
-      return AutoVariant(false);
-    default:
-      return AutoVariant();
-  }
+  return TDecoratedProjectSection::ExecAction(action, params);
 }
 
-bool TaxVizaZover::Init() {
+bool TaxVizaZover::InitSection() {
   screens_.clear();
   initError_.clear();
   try {
     // In order, stopping at the first error: one use of the manager of the
-    // section's project, then the remembered screen.
+    // section's project, the budgets, the commit-progress switch, the
+    // buttons, the remembered screen and the contexts.
     if (!manager_) {
-      Ptr<IProject> project = Query<IProject>(project_);
+      Ptr<IProject> project = Query<IProject>(ProjectRef());
       if (!project) throw EIntfCastError("", "", "TaxVizaZover.Init: проект не поддерживает IProject");
       Ptr<TLayersManager> m = GetLayersManager(project);
       m->UseManager();
       manager_ = m;
     }
+    GenerateBudgetList();
+    miHideCommitProgress_->SetChecked(GetUserOptionFromRegistryBool(kSuppressCommitProgressOption));
+    CustomizeButtons();
     SwitchTo(screenName_, initialValues_.get());
+    GenerateContext();
     return true;
   } catch (const std::exception& e) {
     initError_ = e.what();
@@ -172,11 +228,14 @@ bool TaxVizaZover::Init() {
   }
 }
 
-void TaxVizaZover::Done() {
+void TaxVizaZover::DoneSection() {
   End();
   ReleaseManager();
 }
 
+// Only a use this section took is given back: Done before Init, or after an
+// Init that failed before the use was taken, leaves the manager's count of
+// the other users alone.
 void TaxVizaZover::ReleaseManager() {
   if (!manager_) return;
   Ptr<TLayersManager> m = std::move(manager_);
@@ -191,7 +250,7 @@ void TaxVizaZover::ReleaseManager() {
 std::string TaxVizaZover::CanClose() {
   // Any error while asking leaves the empty answer.
   try {
-    if (initialized_ && current_ && current_->Get_PropertyValue("ЕстьИзменения").AsBool())
+    if (Initialized() && current_ && current_->Get_PropertyValue("ЕстьИзменения").AsBool())
       return "Нельзя закрыть интерфейс";
   } catch (const std::exception& e) {
     LogEvent(std::string("TaxVizaZover: ") + e.what(), llWarning);
@@ -218,14 +277,208 @@ void TaxVizaZover::End() {
   }
 }
 
+void TaxVizaZover::GenerateBudgetList() {
+  rootExternalID_ = -2;
+  Ptr<TButtonList> buttons = ToolButtonList();
+  Ptr<TLayersManager> m = FindLayersManager();
+  Ptr<ILayer> list = m ? m->GetBudgetsList() : nullptr;
+  if (!list) {
+    SystemProperties::Set(kCurrentBudgetProperty, "-1");
+    miSelectBudget_->SetVisible(false);
+    if (buttons) buttons->Remove(kBudgetButton);
+    return;
+  }
+  TStaticSet& data = *list->GetData();
+  if (data.RecordCount() == 0) {
+    SystemProperties::Set(kCurrentBudgetProperty, kNoBudget);
+    throw Exception(kEmptyBudgetList);
+  }
+  const std::int64_t user = GetBudgetForCurrentUser();
+  std::int64_t chosen = -1;
+  TMenuItem* toCheck = nullptr;
+  TMenuItem* last = nullptr;
+  miSelectBudget_->Clear();
+  for (data.First(); !data.Eof(); data.Next()) {
+    if (data.FieldByName("BUDGETLEVEL")->AsInteger() == 0) continue;
+    TMenuItem* item = miSelectBudget_->Add(data.FieldByName("Name")->AsString());
+    item->Tag = static_cast<int>(data.FieldByName("ID")->AsLargeInt());
+    item->SetChecked(false);
+    item->GroupIndex = kBudgetGroup;
+    last = item;
+    if (item->Tag == user) chosen = user;
+    if (item->Tag == 0) {
+      if (chosen == -1) chosen = 0;
+      rootExternalID_ = data.FieldByName("IDExt")->AsLargeInt();
+    }
+    if (chosen == item->Tag) toCheck = item;
+    item->OnClick = [this, item](TControl*) { ChangeBudget(item); };
+  }
+  if (miSelectBudget_->Count() < 2) {
+    miSelectBudget_->SetVisible(false);
+    if (last && last->Tag >= 0) chosen = last->Tag;
+    if (buttons) buttons->Remove(kBudgetButton);
+  }
+  if (chosen == -1 && last && last->Tag >= 0) {
+    chosen = last->Tag;
+    toCheck = last;
+  }
+  if (chosen == -1) {
+    SystemProperties::Set(kCurrentBudgetProperty, kNoBudget);
+    throw Exception(kEmptyBudgetList);
+  }
+  if (toCheck) toCheck->SetChecked(true);
+  data.Locate("ID", Variant(static_cast<long long>(chosen)));
+  if (TButtonListItem* b = buttons ? buttons->Find(kBudgetButton) : nullptr) {
+    b->Caption = data.FieldByName("Name")->AsString();
+    buttons->Changed();
+  }
+  if (chosen != 0) SetBudgetForCurrentUser(chosen, data.FieldByName("IDExt")->AsLargeInt());
+  else SetBudgetForCurrentUser(0, rootExternalID_);
+}
+
+void TaxVizaZover::GenerateContext() {
+  Ptr<TLayersManager> m = manager_ ? manager_ : FindLayersManager();
+  const std::string user = GetContextForCurrentUser();
+  // The items of an earlier Init go; "По умолчанию" stays first.
+  miSelectContext_->Clear();
+  miDefaultContext_ = miSelectContext_->Add("По умолчанию");
+  miDefaultContext_->Name = "miDefaultContext";
+  if (m) {
+    Ptr<TStaticSet> values = m->GetEnumStore().GetEnum(kContextsEnum);
+    for (values->First(); !values->Eof(); values->Next()) {
+      TMenuItem* item = miSelectContext_->Add(values->FieldByName("Name")->AsString());
+      item->SetChecked(item->Caption() == user);
+      item->SetVisible(true);
+      item->OnClick = [this, item](TControl*) { ChangeContext(item); };
+    }
+  }
+  TMenuItem* def = miDefaultContext_;
+  if (user.empty()) def->SetChecked(true);
+  def->OnClick = [this, def](TControl*) { ChangeContext(def); };
+}
+
+void TaxVizaZover::CheckOnly(TMenuItem* parent, TMenuItem* item) {
+  for (int i = 0; i < parent->Count(); ++i)
+    if (parent->Items(i) != item && parent->Items(i)->Checked()) parent->Items(i)->SetChecked(false);
+  item->SetChecked(true);
+}
+
+void TaxVizaZover::RefreshProject() {
+  if (Ptr<IProjectManager> pm = ProjectManager()) pm->ExecProjectAction(kProjectActionRefresh, AutoVariant(0));
+}
+
+void TaxVizaZover::ChangeContext(TMenuItem* item) {
+  if (item->Checked()) return;
+  SetContextForCurrentUser(item->Caption() == miDefaultContext_->Caption() ? std::string() : item->Caption());
+  CheckOnly(miSelectContext_, item);
+  RefreshAll();
+  RefreshProject();
+}
+
+void TaxVizaZover::ChangeBudget(TMenuItem* item) {
+  // Unsaved changes of any screen: the user decides, in the order of names.
+  auto screens = screens_;
+  std::stable_sort(screens.begin(), screens.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [name, screen] : screens) {
+    bool changed = false;
+    try {
+      changed = screen->Get_PropertyValue("ЕстьИзменения").AsBool();
+    } catch (const std::exception& e) {
+      LogEvent(std::string("TaxVizaZover: ") + e.what(), llWarning);
+    }
+    if (changed && MessageDlg("На интерфейсе " + name +
+                                  " есть несохранённые изменения, которые будут утрачены. Все равно продолжить?",
+                              TMsgDlgType::Confirmation, mbYesNo, "Несохранённые изменения") != mrYes)
+      return;
+  }
+  if (item->Checked()) return;
+  const std::int64_t id = item->Tag == rootExternalID_ ? 0 : item->Tag;
+  SetBudgetForCurrentUser(id, rootExternalID_);
+  // The popup holds copies: the item of the same budget in the menu is
+  // checked too.
+  for (int i = 0; i < miSelectBudget_->Count(); ++i)
+    if (miSelectBudget_->Items(i)->Tag == item->Tag) CheckOnly(miSelectBudget_, miSelectBudget_->Items(i));
+  item->SetChecked(true);
+  RefreshProject();
+}
+
+void TaxVizaZover::CurrentBudgetClick() {
+  if (!budgetPopup_) budgetPopup_ = std::make_unique<TPopupMenu>();
+  budgetPopup_->Items().Clear();
+  for (int i = 0; i < miSelectBudget_->Count(); ++i) {
+    TMenuItem* from = miSelectBudget_->Items(i);
+    TMenuItem* copy = budgetPopup_->Items().Add(from->Caption());
+    copy->Tag = from->Tag;
+    copy->SetChecked(from->Checked());
+    copy->GroupIndex = from->GroupIndex;
+    copy->SetEnabled(from->Enabled());
+    copy->OnClick = [this, copy](TControl*) { ChangeBudget(copy); };
+  }
+  Ptr<TButtonList> buttons = ToolButtonList();
+  if (buttons) {
+    buttons->SetDown(kBudgetButton, true);
+    QObject::connect(budgetPopup_->Menu(), &QMenu::aboutToHide, budgetPopup_->Menu(), [buttons] {
+      buttons->SetDown(kBudgetButton, false);
+    }, Qt::SingleShotConnection);
+  }
+  const QPoint at = QCursor::pos();
+  budgetPopup_->Popup(at.x(), at.y());
+}
+
+void TaxVizaZover::CustomizeButtons() {
+  bool available = false;
+  try {
+    Ptr<IMessenger> m = ProjectMessenger(ProjectRef().get());
+    available = m && m->Available();
+  } catch (const std::exception& e) {
+    LogEvent(std::string("TaxVizaZover: ") + e.what(), llWarning);
+  }
+  if (!available)
+    if (Ptr<TButtonList> buttons = ToolButtonList()) buttons->Remove(kMessengerButton);
+}
+
+void TaxVizaZover::MessengerClick() {
+  if (Ptr<IMessenger> m = ProjectMessenger(ProjectRef().get())) m->Show(kMessengerWindow);
+}
+
+void TaxVizaZover::RefreshMeta() {
+  try {
+    if (Ptr<TLayersManager> m = FindLayersManager()) m->RefreshCache();
+  } catch (const std::exception& e) {
+    LogEvent(std::string("TaxVizaZover: ") + e.what(), llWarning);
+  }
+}
+
+void TaxVizaZover::RefreshSettings() {
+  try {
+    ObjectFactory().Refresh();
+  } catch (const std::exception& e) {
+    LogEvent(std::string("TaxVizaZover: ") + e.what(), llWarning);
+  }
+}
+
+void TaxVizaZover::RefreshAll() {
+  RefreshSettings();
+  RefreshMeta();
+}
+
+void TaxVizaZover::HideCommitProgressClick() {
+  const bool on = !miHideCommitProgress_->Checked();
+  miHideCommitProgress_->SetChecked(on);
+  if (Ptr<TLayersManager> m = FindLayersManager()) m->UserOptions().SetSuppressCommitProgress(on);
+  SetUserOptionInRegistryBool(kSuppressCommitProgressOption, on);
+  if (Active()) UpdateMenu(true);
+}
+
 void TaxVizaZover::HandleMessage(int msg, std::intptr_t wParam, TControl* lParam) {
   HandleScreenHostMessage(msg, wParam, lParam, current_.get());
 }
 
 void TaxVizaZover::DoFinalize() {
-  Done();
-  initialized_ = false;
-  TBaseObject::DoFinalize();
+  DoneSection();
+  budgetPopup_.reset();
+  TDecoratedProjectSection::DoFinalize();
+  mmLayers_.reset();
 }
 
 }  // namespace vt
@@ -274,6 +527,7 @@ VT_EXPORT int VtShowUserInterface(void* project, int edition, const char* name, 
         if (!section->Current()) throw Exception(section->InitError());
         section->ExecAction(paActivate, AutoVariant());
         rc = callback ? callback(section->Control(), name, context) : 0;
+        section->ExecAction(paDeActivate, AutoVariant());
         section->ExecAction(paDone, AutoVariant());
       } catch (...) {
         section->Finalize();

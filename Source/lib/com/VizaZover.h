@@ -19,17 +19,23 @@
 // интерфейса: ", "Ошибка финализации интерфейса: "); the actions succeed.
 // Without the protocol, SwitchTo/Start/End do the same work directly.
 //
+// While active the section merges into the workplace's frame (the project
+// manager of its project) its menu "Слои" (cache resets, the working
+// context, the current budget, hiding the commit progress) and its tool
+// buttons "Бюджет" and the message window.
+//
 // Window messages reach the section as events of its control: 1025 (the
 // detail tab of a grid, posted) calls KeyEvent_ChangeTab with the grid and
 // the offset; 1026 (sent) shows the properties of the installed screen when
 // the user option "InterfaceProperties" is on.
 
 #include <QPointer>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/automation/ProjectItem.h"
+#include "lib/com/ProjectSection.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/controls/UserInterfaceItf.h"
 
@@ -57,26 +63,25 @@ class TVizaZoverControl : public TControlT<QWidget> {
   TaxVizaZover* section_;
 };
 
-class TaxVizaZover : public TBaseObject, public virtual IRefreshable, public virtual IProjectItem {
+class TaxVizaZover : public TDecoratedProjectSection, public virtual IRefreshable {
  public:
   TaxVizaZover();
   ~TaxVizaZover() override;
 
+  // Registers the section as "Vozadi.VizaZover" (single-threaded).
+  static void RegisterClass();
+
   // IProjectItem. Actions: 1 the primary action (Refresh; answers True),
   // 2 Init (once), 3 Done (also before Init), 4 Activate, 5 DeActivate,
-  // 20 a menu command (False: the section merges no menu yet), 100 may the
-  // section close, 105 remember the screen name (a copy of the parameter
-  // is answered). Without a project: "Не установлена ссылка на project";
-  // before Init (but for 2, 3, 100, 105): 'Объект "TaxVizaZover" не был
-  // инициализирован'. Other codes answer Unassigned.
-  Ptr<IProjectItem> Get_Project() override;
-  void Set_Project(Ptr<IInterface> value) override { project_ = std::move(value); }
-  Ptr<IProjectItem> Get_Parent() override;
-  void Set_Parent(Ptr<IInterface> value) override { parent_ = std::move(value); }
+  // 20 a menu command (True when an item of the menu has it and was
+  // clicked), 100 may the section close, 105 remember the screen name (a
+  // copy of the parameter is answered). Without a project: "Не установлена
+  // ссылка на project"; before Init (but for 2, 3, 100, 105): 'Объект
+  // "TaxVizaZover" не был инициализирован'. Other codes answer Unassigned.
   bool CanAction(int action, const AutoVariant& params) override;
   AutoVariant ExecAction(int action, const AutoVariant& params) override;
-  bool Initialized() const { return initialized_; }
-  bool Active() const { return active_; }
+  std::string SectionClassName() const override { return "TaxVizaZover"; }
+  TControl* SectionControl() const override { return Control(); }
   // The remembered screen name (set by action 105, used by Init).
   const std::string& ScreenName() const { return screenName_; }
   // Initial values handed to screens the section creates from now on (the
@@ -89,6 +94,19 @@ class TaxVizaZover : public TBaseObject, public virtual IRefreshable, public vir
   // has freed it).
   TWinControl* Control() const { return guard_ ? control_ : nullptr; }
   TPanel* ClientPanel() const { return guard_ ? panel_ : nullptr; }
+
+  // The menu "Слои" and its items by name: "N1" (the menu), "miRefreshAll",
+  // "miRefreshMeta", "miRefresh", "miSelectContext", "miDefaultContext",
+  // "miSelectBudget" (its budget items made at Init),
+  // "miHideCommitProgress"; nil for another name.
+  TMainMenu* LayersMenu() const { return mmLayers_.get(); }
+  TMenuItem* MenuItem(const std::string& name) const;
+  // The tool buttons "btCurrentBudget" ("Бюджет") and "btMessenger".
+  Ptr<TButtonList> Buttons() const { return ToolButtonList(); }
+  // The budget popup (nil before the first click of "Бюджет").
+  TPopupMenu* BudgetPopup() const { return budgetPopup_.get(); }
+  // The column "IDExt" of the budget 0; -2 until the budget list is read.
+  std::int64_t RootExternalID() const { return rootExternalID_; }
 
   // Makes the screen of the name current: taken from the map, else created
   // through the object factory ("Интерфейс с именем N не зарегистрирован"
@@ -130,16 +148,35 @@ class TaxVizaZover : public TBaseObject, public virtual IRefreshable, public vir
   std::string screenName_;
   std::string initError_;
   Ptr<IParamValues> initialValues_;
-  Ptr<IInterface> project_, parent_;
   // The use of the layers manager held from Init to Done.
   Ptr<TLayersManager> manager_;
-  bool initialized_ = false;
-  bool active_ = false;
+  std::int64_t rootExternalID_ = -2;
+  std::unique_ptr<TMainMenu> mmLayers_;
+  std::unique_ptr<TImageList> ilWaferMain_;
+  std::unique_ptr<TPopupMenu> budgetPopup_;
+  TMenuItem* miSelectBudget_ = nullptr;
+  TMenuItem* miSelectContext_ = nullptr;
+  TMenuItem* miDefaultContext_ = nullptr;
+  TMenuItem* miHideCommitProgress_ = nullptr;
 
-  bool Init();
-  void Done();
+  void BuildForm();
+  bool InitSection();
+  void DoneSection();
   void ReleaseManager();
   std::string CanClose();
+  void GenerateBudgetList();
+  void GenerateContext();
+  void CustomizeButtons();
+  void ChangeContext(TMenuItem* item);
+  void ChangeBudget(TMenuItem* item);
+  void CheckOnly(TMenuItem* parent, TMenuItem* item);
+  void RefreshMeta();
+  void RefreshSettings();
+  void RefreshAll();
+  void HideCommitProgressClick();
+  void CurrentBudgetClick();
+  void MessengerClick();
+  void RefreshProject();
 };
 
 }  // namespace vt

@@ -1,4 +1,6 @@
 #include "lib/layer/LayersManager.h"
+
+#include "platform/dataset/FieldWrite.h"
 #include "lib/layer/UnsetSlots.h"
 
 #include "lib/layer/AppliedTypes.h"
@@ -55,7 +57,7 @@ void copyRows(TStaticSet& source, TStaticSet& dest) {
   }
   for (source.First(); !source.Eof(); source.Next()) {
     dest.Append();
-    for (auto& [s, d] : pairs) d->SetValue(s->Value());
+    for (auto& [s, d] : pairs) SetStoredValue(*d, s->Value());
     dest.Post();
   }
   if (dest.CachedUpdates()) dest.CommitUpdates();
@@ -709,20 +711,24 @@ Ptr<ILayer> TLayersManager::GetBudgetsList() {
     while (!data.Eof()) {
       const std::int64_t id = data.FieldByName("ID")->AsLargeInt();
       if (!all && !BudgetAllowed(rights.get(), id)) {
+        // With cached updates the deleted record stays under the cursor
+        // until it moves.
         data.Delete();
+        if (data.CachedUpdates()) data.Next();
         continue;
       }
       data.Edit();
-      data.FieldByName("IDExt")->SetAsLargeInt(id);
+      SetStoredValue(*data.FieldByName("IDExt"), Variant(static_cast<long long>(id)));
       TField* cur = data.FieldByName("CURRENTBUDGET");
       TField* idField = data.FieldByName("ID");
+      // The engine's own write of the identifier (read-only to the user).
       if (cur->AsInteger() == 1) {
-        idField->SetAsInteger(0);
-        if (current != -1) cur->SetAsInteger(0);
+        SetStoredValue(*idField, Variant(0));
+        if (current != -1) SetStoredValue(*cur, Variant(0));
       } else if (data.FieldByName("BUDGETLEVEL")->AsInteger() == -1) {
-        idField->SetAsInteger(-1);
+        SetStoredValue(*idField, Variant(-1));
       }
-      if (idField->AsLargeInt() == current) cur->SetAsInteger(1);
+      if (idField->AsLargeInt() == current) SetStoredValue(*cur, Variant(1));
       data.Post();
       data.Next();
     }
@@ -734,7 +740,15 @@ Ptr<ILayer> TLayersManager::GetBudgetsList() {
   TStaticSet& data = *copy->GetData();
   addIntegerField(data, "IDExt");
   copy->OpenEmpty();
-  copyRows(*budgetsList_->GetData(), data);
+  // The rows are copies, not new records: no identifiers are generated.
+  data.DisableEvents();
+  try {
+    copyRows(*budgetsList_->GetData(), data);
+  } catch (...) {
+    data.EnableEvents();
+    throw;
+  }
+  data.EnableEvents();
   data.SetQueryManager(nullptr);
   return copy;
 }
@@ -744,12 +758,12 @@ void TLayersManager::UpdateCurrentBudget(std::int64_t budgetID) {
   TStaticSet& data = *budgetsList_->GetData();
   if (data.Locate("CURRENTBUDGET", Variant(1))) {
     data.Edit();
-    data.FieldByName("CURRENTBUDGET")->SetAsInteger(0);
+    SetStoredValue(*data.FieldByName("CURRENTBUDGET"), Variant(0));
     data.Post();
   }
   if (data.Locate("ID", Variant(static_cast<long long>(budgetID)))) {
     data.Edit();
-    data.FieldByName("CURRENTBUDGET")->SetAsInteger(1);
+    SetStoredValue(*data.FieldByName("CURRENTBUDGET"), Variant(1));
     data.Post();
   }
   if (data.CachedUpdates()) data.CommitUpdates();

@@ -1,5 +1,7 @@
 #include "platform/controls/StdCtrls.h"
 
+#include <atomic>
+
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
@@ -1093,7 +1095,15 @@ void TTreeView::SetNodeImage(TTreeNode* node, int imageIndex) {
 struct TImageList::Impl {
   std::vector<QIcon> icons;
 };
-TImageList::TImageList(int width, int height) : width_(width), height_(height), impl_(std::make_unique<Impl>()) {}
+namespace {
+// Handles of pictures and commands of menu items: numbers unique in the
+// process. Commands start above the small numbers a host keeps for itself.
+std::atomic<int> g_nextGraphicHandle{1};
+std::atomic<int> g_nextCommand{256};
+}  // namespace
+
+TImageList::TImageList(int width, int height)
+    : handle_(g_nextGraphicHandle++), width_(width), height_(height), impl_(std::make_unique<Impl>()) {}
 TImageList::~TImageList() = default;
 int TImageList::Count() const { return static_cast<int>(impl_->icons.size()); }
 int TImageList::Add(const QIcon& icon) {
@@ -1129,7 +1139,7 @@ void TImageList::Clear() { impl_->icons.clear(); }
 // ---------------------------------------------------------------------------
 // Menus
 
-TMenuItem::TMenuItem(const std::string& caption) : caption_(caption) {
+TMenuItem::TMenuItem(const std::string& caption) : caption_(caption), command_(g_nextCommand++) {
   EnsureApplication();
   action_ = new QAction(qs(caption));
   action_->setSeparator(caption == "-");
@@ -1160,6 +1170,28 @@ TMenuItem* TMenuItem::Add(const std::string& caption) {
   items_.back()->parent_ = this;
   rebuild();
   return items_.back().get();
+}
+void TMenuItem::SetBitmap(const QIcon& icon) {
+  bitmap_ = icon;
+  bitmapHandle_ = icon.isNull() ? 0 : g_nextGraphicHandle++;
+  action_->setIcon(icon);
+}
+TImageList* TMenuItem::ImageList() const {
+  for (TMenuItem* p = parent_; p; p = p->parent_)
+    if (p->SubMenuImages) return p->SubMenuImages;
+  return nullptr;
+}
+TMenuItem* TMenuItem::FindByName(const std::string& name) {
+  if (Name == name) return this;
+  for (auto& it : items_)
+    if (TMenuItem* found = it->FindByName(name)) return found;
+  return nullptr;
+}
+TMenuItem* TMenuItem::FindCommand(int command) {
+  if (command_ == command) return this;
+  for (auto& it : items_)
+    if (TMenuItem* found = it->FindCommand(command)) return found;
+  return nullptr;
 }
 TMenuItem* TMenuItem::Find(const std::string& caption) const {
   for (auto& it : items_)
@@ -1205,6 +1237,13 @@ void TMainMenu::Update() {
       bar_->addAction(it->Action());
     }
   }
+}
+
+bool TMainMenu::DispatchCommand(int command) {
+  TMenuItem* item = root_.FindCommand(command);
+  if (!item || item == &root_) return false;
+  item->Click();
+  return true;
 }
 
 TPopupMenu::TPopupMenu() = default;

@@ -661,8 +661,11 @@ class TImageList : public TTrackedObject {
   int AddGlyph(int color, const std::string& letter = "");
   QIcon Icon(int index) const;
   void Clear();
+  // The list's handle: a number unique in the process (never 0).
+  int Handle() const { return handle_; }
 
  private:
+  int handle_;
   int width_, height_;
   struct Impl;
   std::unique_ptr<Impl> impl_;
@@ -691,11 +694,33 @@ class TMenuItem : public TTrackedObject {
   // "Ctrl+S" ...
   void SetShortCut(const std::string& keys);
   bool IsLine() const { return caption_ == "-"; }
+  // A radio item shows its check mark as a dot; items of one group index
+  // form a group.
+  bool RadioItem = false;
+  int GroupIndex = 0;
+  // The number by which a host reports a click on the item: unique in the
+  // process, given at creation.
+  int Command() const { return command_; }
+  // The item's own picture (drawn instead of an image of the list); its
+  // handle is 0 while it is empty.
+  void SetBitmap(const QIcon& icon);
+  bool HasBitmap() const { return !bitmap_.isNull(); }
+  int BitmapHandle() const { return bitmapHandle_; }
+  // The index of the item's picture in its image list (-1: none).
+  int ImageIndex = -1;
+  // The images of the sub-items; an item without one uses its parent's.
+  TImageList* SubMenuImages = nullptr;
+  // The image list of the item: the nearest SubMenuImages of its parents.
+  TImageList* ImageList() const;
 
   TMenuItem* Add(const std::string& caption);
   int Count() const { return static_cast<int>(items_.size()); }
   TMenuItem* Items(int index) const { return items_.at(static_cast<std::size_t>(index)).get(); }
   TMenuItem* Find(const std::string& caption) const;  // ignoring case and '&'
+  // The item of that name among this one and its descendants (nil: none).
+  TMenuItem* FindByName(const std::string& name);
+  // The item of that command among this one and its descendants.
+  TMenuItem* FindCommand(int command);
   TMenuItem* Parent() const { return parent_; }
   void Clear();
 
@@ -711,6 +736,9 @@ class TMenuItem : public TTrackedObject {
   friend class TMainMenu;
   friend class TPopupMenu;
   std::string caption_;
+  int command_;
+  QIcon bitmap_;
+  int bitmapHandle_ = 0;
   TMenuItem* parent_ = nullptr;
   std::vector<std::unique_ptr<TMenuItem>> items_;
   QAction* action_ = nullptr;
@@ -727,6 +755,11 @@ class TMainMenu {
   QMenuBar* Bar() const { return bar_; }
   // Rebuilds the bar from the items.
   void Update();
+  // The images of the menu's items.
+  TImageList* Images() const { return root_.SubMenuImages; }
+  void SetImages(TImageList* images) { root_.SubMenuImages = images; }
+  // Clicks the item of that command: false when no item has it.
+  bool DispatchCommand(int command);
 
  private:
   TMenuItem root_;

@@ -323,12 +323,7 @@ void TDatabase::Open() {
       be->dbhp_ = reading;
     } catch (...) {
       session_.reset();
-      if (!readOnlyCopy_.empty()) {
-        std::lock_guard<std::mutex> lock(liveConnections().mu);
-        liveConnections().copies.erase(readOnlyCopy_);
-        std::remove(readOnlyCopy_.c_str());
-      }
-      readOnlyCopy_.clear();
+      dropReadOnlyCopy();
       throw;
     }
   }
@@ -350,12 +345,16 @@ void TDatabase::Close() {
     liveConnections().sessions.erase(session_.get());
     session_.reset();
   }
-  if (!readOnlyCopy_.empty()) {
-    std::lock_guard<std::mutex> lock(liveConnections().mu);
-    liveConnections().copies.erase(readOnlyCopy_);
-    std::remove(readOnlyCopy_.c_str());
-    readOnlyCopy_.clear();
-  }
+  dropReadOnlyCopy();
+}
+
+// Removes the private copy of a read-only file, if the connection has one.
+void TDatabase::dropReadOnlyCopy() {
+  if (readOnlyCopy_.empty()) return;
+  std::lock_guard<std::mutex> lock(liveConnections().mu);
+  liveConnections().copies.erase(readOnlyCopy_);
+  std::remove(readOnlyCopy_.c_str());
+  readOnlyCopy_.clear();
 }
 
 bool TDatabase::Connected() const { return static_cast<bool>(session_); }

@@ -99,6 +99,7 @@ class TDatabase : public TBaseObject {
   bool inTransaction_ = false;
   bool lockWaitTold_ = false;  // the warning about a lock wait was given
   std::string readOnlyCopy_;  // the private copy of a read-only file
+  void dropReadOnlyCopy();
 };
 
 // A letter, then letters, digits, "_" or "$" (at most 63): a name that
