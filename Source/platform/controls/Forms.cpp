@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QScreen>
 
 #include <deque>
 
@@ -52,7 +53,24 @@ void TCustomForm::SetVisible(bool v) {
   else HideForm();
 }
 
+void TCustomForm::SetPosition(TPosition p) {
+  position_ = p;
+  applyPosition();
+}
+
+void TCustomForm::applyPosition() {
+  QWidget* around = nullptr;
+  if (position_ == poMainFormCenter || position_ == poOwnerFormCenter) around = parentWidget() ? parentWidget()->window() : nullptr;
+  else if (position_ != poScreenCenter && position_ != poDesktopCenter) return;
+  QRect area;
+  if (around) area = around->frameGeometry();
+  else if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) area = position_ == poDesktopCenter ? s->virtualGeometry() : s->availableGeometry();
+  if (area.isEmpty()) return;
+  move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+}
+
 void TCustomForm::ShowForm() {
+  applyPosition();
   show();
   if (QGuiApplication::platformName() != "offscreen") raise();
   Realign();
@@ -102,6 +120,7 @@ int TCustomForm::ShowModal() {
   if (modal_) throw EControlError("TCustomForm", "ShowModal", "форма уже показана модально");
   modal_ = true;
   modalResult_ = mrNone;
+  applyPosition();
   try {
     Ptr<IDialogs> d = Dialogs();
     if (!d) throw EControlError("TCustomForm", "ShowModal", "нет службы диалогов");

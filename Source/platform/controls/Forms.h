@@ -16,7 +16,16 @@ namespace vt {
 
 enum TCloseAction : int { caNone = 0, caHide = 1, caFree = 2, caMinimize = 3 };
 enum TFormBorderStyle : int { bsNone = 0, bsSingle = 1, bsSizeable = 2, bsDialog = 3, bsToolWindow = 4 };
-enum TPosition : int { poDesigned = 0, poScreenCenter = 4, poMainFormCenter = 6 };
+enum TPosition : int {
+  poDesigned = 0,
+  poDefault = 1,
+  poDefaultPosOnly = 2,
+  poDefaultSizeOnly = 3,
+  poScreenCenter = 4,
+  poDesktopCenter = 5,
+  poMainFormCenter = 6,
+  poOwnerFormCenter = 7
+};
 
 using TCloseQueryEvent = std::function<void(TControl* sender, bool& canClose)>;
 using TCloseEvent = std::function<void(TControl* sender, TCloseAction& action)>;
@@ -61,7 +70,8 @@ class TCustomForm : public TControlT<QWidget> {
   TFormBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TFormBorderStyle s);
   TPosition Position() const { return position_; }
-  void SetPosition(TPosition p) { position_ = p; }
+  // The centred positions move the form at once and again when it is shown.
+  void SetPosition(TPosition p);
   bool KeyPreview() const { return keyPreview_; }
   void SetKeyPreview(bool v) { keyPreview_ = v; }
   TBounds ClientRect() const override;
@@ -79,6 +89,7 @@ class TCustomForm : public TControlT<QWidget> {
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  void applyPosition();
   int modalResult_ = 0;
   bool modal_ = false;
   bool closing_ = false;

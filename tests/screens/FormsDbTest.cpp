@@ -1,0 +1,372 @@
+// Screens as windows of their own: the form view made by its registered
+// name, and the form, aspect and dialog controllers performed by theirs,
+// through a layers manager over the demo database. Modal shows and dialogs
+// answer through the scripted dialog service.
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <cstdlib>
+
+#include "lib/dataaccess/LayerSaveAccess.h"
+#include "lib/dataaccess/LayersManagerDataAccess.h"
+#include "lib/dataaccess/SaveBuilders.h"
+#include "lib/layer/LayersManager.h"
+#include "lib/screens/FormView.h"
+#include "lib/screens/LayerLayouts.h"
+#include "platform/conditions/Conditions.h"
+#include "platform/controls/ControlViews.h"
+#include "platform/controls/Forms.h"
+#include "platform/controls/ObjectRefs.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/controls/UserInterfaceItf.h"
+#include "platform/core/Collections.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/GlobalState.h"
+#include "platform/core/ParamValues.h"
+#include "platform/db/DbFixture.h"
+#include "platform/host/Dialogs.h"
+#include "platform/host/HostEnvironment.h"
+#include "platform/host/Project.h"
+#include "platform/itf/Controller.h"
+#include "platform/itf/ObjectsBind.h"
+#include "support/LayerTestSupport.h"
+
+namespace vt {
+namespace {
+
+using layertest::DropManager;
+
+const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+
+// Records the bags it gets.
+class TRecorder : public TBaseObject, public virtual IController {
+ public:
+  std::vector<Ptr<IParamValues>> bags;
+  void Perform(IParamValues* p) override { bags.push_back(p->CloneBag()); }
+};
+
+// An aspect that counts its connections.
+class TCountingAspect : public TAbstractObjectsBind {
+ public:
+  static inline int connects = 0, disconnects = 0, finals = 0;
+  TCountingAspect() : TAbstractObjectsBind({"Объект"}) {}
+
+ protected:
+  void InternalConnect(const std::string&) override { ++connects; }
+  void InternalDisconnect(const std::string&) override { ++disconnects; }
+  void DoFinalize() override {
+    ++finals;
+    TAbstractObjectsBind::DoFinalize();
+  }
+};
+
+class FormsDb : public dbtest::DbSuite {
+ protected:
+  static void SetUpTestSuite() {
+    DbSuite::SetUpTestSuite();
+    Db()->ExecuteScript(ReadTextFile(VANTOR_DB_DEMO));
+  }
+  void SetUp() override {
+    saved_ = LayersManagerHooks();
+    DropManager();
+    SetProcessCommandLine("/opt/vantor/vantor");
+    RegisterConditionConstructor();
+    InstallLayersManagerDataAccess();
+    InstallLayerSaveAccess();
+    InstallSaveBuilders();
+    Ptr<IProject> p = NewProject();
+    p->SetQueryManager(NewManager());
+    manager_ = GetLayersManager(p);
+    manager_->UseManager();
+    ScriptedDialogs()->Reset();
+    DialogTexts::Clear();
+  }
+  void TearDown() override {
+    ScriptedDialogs()->Reset();
+    DialogTexts::Clear();
+    manager_ = nullptr;
+    DropManager();
+    LayersManagerHooks() = saved_;
+  }
+  static Ptr<TFormView> FormView() {
+    Ptr<IView> v;
+    EXPECT_TRUE(ObjectFactory().CreateObjectGetItf<IView>("Платформа.Представления.Форма", v));
+    return Query<TFormView>(v);
+  }
+  static Ptr<TControlView> Panel(const std::string& name) {
+    Ptr<IView> v;
+    EXPECT_TRUE(ObjectFactory().CreateObjectGetItf<IView>("Платформа.Представления.Панель", v));
+    v->Set_Name(name);
+    return Query<TControlView>(v);
+  }
+  static void Perform(const char* name, IParamValues* bag) { CreateController(name)->Perform(bag); }
+  static std::string ErrorOf(const std::function<void()>& fn) {
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "";
+  }
+  TLayersManagerHooks saved_;
+  Ptr<TLayersManager> manager_;
+};
+
+TEST_F(FormsDb, FormViewIsALayerModalFormWithABorderLayout) {
+  Ptr<TFormView> view = FormView();
+  ASSERT_TRUE(view);
+  EXPECT_STREQ(view->Get_Control()->ClassName(), "TLayerModalForm");
+  EXPECT_TRUE(dynamic_cast<TBorderLayout*>(view->Get_LayoutManager().get())) << "Init installs a border layout";
+}
+
+TEST_F(FormsDb, ContentIsPlacedOnlyByAControlValue) {
+  Ptr<TFormView> view = FormView();
+  EXPECT_EQ(view->Get_PropValue("Представление").AsInt(), 0) << "no content yet";
+  struct Case {
+    Variant value;
+    bool placed;
+  };
+  auto content = Panel("Содержимое");
+  TControl* c = content->Get_Control();
+  const Case cases[] = {{Variant("текст"), false}, {Variant::Null(), false}, {Variant(12), false},
+                        {ObjectValue(c), true}};
+  for (const auto& k : cases) {
+    view->Set_PropValue("Control", k.value);
+    EXPECT_EQ(view->FindFormControl() == c, k.placed) << k.value.AsString();
+    EXPECT_EQ(c->Tag() == kFormContentTag, k.placed);
+  }
+  EXPECT_EQ(c->Parent(), view->Get_Control());
+  EXPECT_EQ(objrefs::ControlOf(view->Get_PropValue("Представление")), c);
+  // A second content: the first stays the one answered.
+  auto second = Panel("Второе");
+  view->Set_PropValue("Представление", ObjectValue(second->Get_Control()));
+  EXPECT_EQ(view->FindFormControl(), c);
+}
+
+TEST_F(FormsDb, CaptionSizeAndPositionByEitherName) {
+  Ptr<TFormView> view = FormView();
+  auto* form = view->Get_Obj();
+  view->Set_PropValue("Заголовок", Variant("Заявка"));
+  EXPECT_EQ(view->Get_PropValue("Caption").AsString(), "Заявка");
+  EXPECT_EQ(form->windowTitle().toStdString(), "Заявка");
+  view->Set_PropValue("Ширина", Variant("320"));
+  view->Set_PropValue("Height", Variant(210));
+  EXPECT_EQ(form->Width(), 320);
+  EXPECT_EQ(form->Height(), 210);
+  EXPECT_THROW(view->Set_PropValue("Высота", Variant("высоко")), std::exception);
+  struct Case {
+    const char* text;
+    TPosition position;
+  } cases[] = {{"Разработка", poDesigned}, {"Центр", poDesigned}, {"ЦентрЭкрана", poScreenCenter},
+               {"центрэкрана", poDesigned}, {"ПоЦентруФормыВладельца", poOwnerFormCenter}};
+  for (const auto& k : cases) {
+    form->SetPosition(poDesigned);
+    form->move(3, 4);
+    view->Set_PropValue("ПозицияНаЭкране", Variant(k.text));
+    EXPECT_EQ(form->Position(), k.position) << k.text;
+  }
+  form->SetPosition(poDesigned);
+  form->move(3, 4);
+  view->Set_PropValue("Position", Variant("ЦентрЭкрана"));
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(form->x(), screen.left() + (screen.width() - form->width()) / 2);
+  EXPECT_EQ(form->y(), screen.top() + (screen.height() - form->height()) / 2);
+  view->Set_PropValue("Position", Variant("Нигде"));
+  EXPECT_EQ(form->Position(), poScreenCenter) << "another text changes nothing";
+}
+
+TEST_F(FormsDb, FormEventsFollowTheFramesAndReplaceTheFormsHandlers) {
+  Ptr<TFormView> view = FormView();
+  const auto& names = TFormView::FormEventNames();
+  ASSERT_EQ(names.size(), 25u);
+  EXPECT_EQ(names[19], "ПотереяФокуса");
+  EXPECT_EQ(names[14], "ВозможностьИмененияРазмеров");
+  Ptr<IList> points = view->EnumConnectionPoints();
+  ASSERT_GE(points->Count(), 25);
+  std::vector<std::string> tail;
+  for (int i = points->Count() - 25; i < points->Count(); ++i)
+    tail.push_back(points->Get(i).AsItf<IParamValues>()->AsString(accPropParams[0]));
+  EXPECT_EQ(tail, names) << "the frame's points first, then the 25";
+  // A close-query controller replaces the form's own handler.
+  auto* form = view->Get_Obj();
+  bool oldRan = false;
+  form->OnCloseQuery = [&](TControl*, bool&) { oldRan = true; };
+  auto rec = Make<TRecorder>();
+  view->ConnectController("ЗапросНаЗакрытие", rec);
+  EXPECT_TRUE(form->CloseQuery());
+  EXPECT_FALSE(oldRan);
+  EXPECT_EQ(rec->bags.size(), 1u);
+  // A name the frame handles still takes controllers.
+  auto wheel = Make<TRecorder>();
+  EXPECT_NO_THROW(view->ConnectController("КолесоМыши", wheel));
+}
+
+TEST_F(FormsDb, ModalResultByNameSetsAndClosesTheModalShow) {
+  Ptr<TFormView> view = FormView();
+  auto content = Panel("Кнопки");
+  view->Set_PropValue("Представление", ObjectValue(content->Get_Control()));
+  auto* ok = NewControl<TButton>(dynamic_cast<TWinControl*>(content->Get_Control()), "Да");
+  ok->SetModalResult(mrYes);
+  auto* no = NewControl<TButton>(dynamic_cast<TWinControl*>(content->Get_Control()), "Нет");
+  no->SetModalResult(mrNo);
+  // Inside the modal show the controller is run for the inner panel.
+  ScriptedDialogs()->SetAnswerer([&](const TDialogRecord&) {
+    Perform("Платформа.Интерфейсы.МодальнаяФорма.УстановитьМодальныйРезультат",
+            NewParams({{"Представление", Variant(Ptr<IInterface>(static_cast<IView*>(content.get())))},
+                       {"МодальныйРезультат", Variant("Да")}})
+                .get());
+    return view->Get_Obj()->ModalResult();
+  });
+  EXPECT_EQ(view->Get_Obj()->ShowModal(), mrYes);
+  EXPECT_EQ(view->Get_PropValue("МодальныйРезультат").AsInt(), 6);
+  ScriptedDialogs()->Reset();
+  const std::string e = ErrorOf([&] {
+    Perform("Платформа.Интерфейсы.МодальнаяФорма.УстановитьМодальныйРезультат",
+            NewParams({{"Представление", Variant(Ptr<IInterface>(static_cast<IView*>(view.get())))},
+                       {"МодальныйРезультат", Variant("OK")}})
+                .get());
+  });
+  EXPECT_NE(e.find("Неверное значение для свойства \"МодальныйРезультат\": OK"), std::string::npos) << e;
+  struct Case {
+    const char* name;
+    int result;
+  } cases[] = {{"ОК", 1}, {"Отмена", 2}, {"Прервать", 3}, {"Повторить", 4}, {"Игнорировать", 5}, {"Нет", 7}};
+  for (const auto& k : cases) {
+    Perform("Платформа.Интерфейсы.МодальнаяФорма.УстановитьМодальныйРезультат",
+            NewParams({{"Представление", Variant(Ptr<IInterface>(static_cast<IView*>(view.get())))},
+                       {"МодальныйРезультат", Variant(k.name)}})
+                .get());
+    EXPECT_EQ(view->Get_Obj()->ModalResult(), k.result) << k.name;
+  }
+}
+
+TEST_F(FormsDb, CaptionControllerNeedsAForm) {
+  Ptr<TFormView> view = FormView();
+  Perform("Платформа.Интерфейсы.МодальнаяФорма.УстановитьЗаголовокФормы",
+          NewParams({{"Форма", Variant(Ptr<IInterface>(static_cast<IView*>(view.get())))},
+                     {"Заголовок", Variant("Новый")}})
+              .get());
+  EXPECT_EQ(view->Get_Obj()->Caption(), "Новый");
+  auto panel = Panel("П");
+  std::string e = ErrorOf([&] {
+    Perform("Платформа.Интерфейсы.МодальнаяФорма.УстановитьЗаголовокФормы",
+            NewParams({{"Форма", Variant(Ptr<IInterface>(static_cast<IView*>(panel.get())))},
+                       {"Заголовок", Variant("Новый")}})
+                .get());
+  });
+  EXPECT_NE(e.find("Переданный параметр \"Форма\" не является потомком класса TForm"), std::string::npos) << e;
+  e = ErrorOf([&] {
+    Perform("Платформа.Интерфейсы.МодальнаяФорма.УстановитьЗаголовокФормы",
+            NewParams({{"Форма", Variant("текст")}, {"Заголовок", Variant("Новый")}}).get());
+  });
+  EXPECT_NE(e.find("Не могу установить заголовок формы: "), std::string::npos) << e;
+  e = ErrorOf([&] {
+    Perform("Платформа.Интерфейсы.МодальнаяФорма.УстановитьЗаголовокФормы", NewParams({{"Заголовок", Variant("x")}}).get());
+  });
+  EXPECT_NE(e.find("Форма"), std::string::npos) << "a missing entry is named: " << e;
+}
+
+TEST_F(FormsDb, InterfaceByNameUnknownIsReported) {
+  auto bag = NewParams({{"ИмяИнтерфейса", Variant("Демо.Нет такого")}});
+  std::string e = ErrorOf([&] { Perform("Платформа.Интерфейсы.СоздатьИнтерфейсПоИмени", bag.get()); });
+  EXPECT_NE(e.find("Интерфейс с именем \"Демо.Нет такого\" не зарегистрирован"), std::string::npos) << e;
+  EXPECT_FALSE(bag->CheckValue("Представление"));
+}
+
+TEST_F(FormsDb, AspectsConnectInOrderAndAFailureStillWritesThePartialList) {
+  auto aspects = Make<TDynamicObjectFactory>();
+  aspects->RegisterClass("Тест.Аспект", [](IParamValues*) -> Ptr<IInterface> {
+    return Ptr<IInterface>(static_cast<IObjectsBind*>(Make<TCountingAspect>().get()));
+  });
+  ObjectFactory().RegisterFactory("Тест.Аспекты", aspects);
+  TCountingAspect::connects = TCountingAspect::disconnects = TCountingAspect::finals = 0;
+  auto target = Panel("Цель");
+  const Variant itf(Ptr<IInterface>(static_cast<IView*>(target.get())));
+  // No list: nothing written.
+  auto none = NewParams({{"Интерфейс", itf}});
+  Perform("Платформа.Интерфейсы.ПодключитьАспекты", none.get());
+  EXPECT_FALSE(none->CheckValue("СписокПодключенныхАспектов"));
+  // An empty list: no list.
+  auto empty = NewParams({{"Интерфейс", itf}, {"СписокАспектов", Variant("")}});
+  Perform("Платформа.Интерфейсы.ПодключитьАспекты", empty.get());
+  EXPECT_TRUE(empty->CheckValue("СписокПодключенныхАспектов"));
+  EXPECT_TRUE(empty->Get_Value("СписокПодключенныхАспектов").IsClear());
+  Perform("Платформа.Интерфейсы.ОтключитьАспекты", empty.get());
+  // Two connected, then one that nothing creates.
+  auto bag = NewParams({{"Интерфейс", itf}, {"СписокАспектов", Variant("Тест.Аспект, Тест.Аспект,Тест.Нет")}});
+  const std::string e = ErrorOf([&] { Perform("Платформа.Интерфейсы.ПодключитьАспекты", bag.get()); });
+  EXPECT_NE(e.find("Аспект \"Тест.Нет\" не зарегистрирован"), std::string::npos) << e;
+  Ptr<IList> list = bag->Get_Value("СписокПодключенныхАспектов").AsItf<IList>();
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->Count(), 2);
+  EXPECT_EQ(TCountingAspect::connects, 2);
+  EXPECT_EQ(list->Get(0).AsItf<IObjectsBind>()->Get_Obj("Объект").get(), itf.AsInterface().get());
+  Perform("Платформа.Интерфейсы.ОтключитьАспекты", bag.get());
+  EXPECT_EQ(TCountingAspect::disconnects, 2);
+  EXPECT_EQ(TCountingAspect::finals, 2);
+}
+
+TEST_F(FormsDb, HintsGoToNestedChildrenFirstThenTheNestedViewThenTheGrid) {
+  Ptr<IView> outerV, nestedV, gridV;
+  ASSERT_TRUE(ObjectFactory().CreateObjectGetItf<IView>("Платформа.Представления.Панель", outerV));
+  ASSERT_TRUE(ObjectFactory().CreateObjectGetItf<IView>("Платформа.Представления.Панель", nestedV));
+  ASSERT_TRUE(ObjectFactory().CreateObjectGetItf<IView>("Платформа.Представления.Грид", gridV));
+  auto outer = Query<TControlCompositeView>(outerV);
+  auto nested = Query<TControlCompositeView>(nestedV);
+  auto inner = Panel("Внутренняя");
+  auto unnamed = Panel("");
+  unnamed->Get_Control()->SetHint("прежний");
+  nested->Set_Name("Вложенная");
+  gridV->Set_Name("Грид1");
+  nested->AddView(inner);
+  nested->AddView(unnamed);
+  outer->AddView(nested);
+  outer->AddView(gridV);
+  auto bag = NewParams({{"Форма", Variant(Ptr<IInterface>(static_cast<IView*>(outer.get())))}});
+  Perform("Платформа.Интерфейсы.ЗаменитьХинтыНаИмена", bag.get());
+  EXPECT_EQ(inner->Get_Control()->Hint(), "Внутренняя");
+  EXPECT_TRUE(inner->Get_Control()->ShowHint());
+  EXPECT_EQ(nested->Get_Control()->Hint(), "Вложенная");
+  EXPECT_EQ(dynamic_cast<TControlView*>(gridV.get())->Get_Control()->Hint(), "Грид1");
+  EXPECT_EQ(unnamed->Get_Control()->Hint(), "прежний") << "an unnamed view keeps its hint";
+  bag->SetAsBoolean("Обратить", true);
+  Perform("Платформа.Интерфейсы.ЗаменитьХинтыНаИмена", bag.get());
+  EXPECT_EQ(unnamed->Get_Control()->Hint(), "") << "reversed: the internal name, empty here";
+}
+
+TEST_F(FormsDb, FolderAndFileChoicesAnswerAlsoWhenCancelled) {
+  // Cancelled: empty answers.
+  auto dir = NewParams();
+  Perform("Платформа.Интерфейсы.ПоказатьДиалогВыбораКаталога", dir.get());
+  EXPECT_TRUE(dir->CheckValue("Путь"));
+  EXPECT_EQ(dir->AsString("Путь"), "");
+  auto file = NewParams({{"РасширениеПоУмолчанию", Variant("txt")},
+                         {"Фильтр", Variant("Тексты|*.txt")},
+                         {"НачальнаяДиректория", Variant("/tmp")},
+                         {"ЗаголовокОкна", Variant("Файл")},
+                         {"ФайлДолженСуществовать", Variant(true)},
+                         {"МножественныйВыбор", Variant(false)}});
+  Perform("Платформа.Интерфейсы.ПоказатьДиалогВыбораФайлов", file.get());
+  EXPECT_EQ(file->AsString("ИмяФайла"), "");
+  EXPECT_EQ(file->Get_Value("СписокФайлов").AsItf<IList>()->Count(), 0);
+  EXPECT_EQ(file->AsInteger("НомерПримененногоФильтра"), 1);
+  // Chosen: the service confirms and hands out its texts in order.
+  ScriptedDialogs()->PushAnswer(mrOk);
+  ScriptedDialogs()->PushAnswer(mrOk);
+  DialogTexts::Push("/x");
+  DialogTexts::Push("/tmp/a.txt");
+  Perform("Платформа.Интерфейсы.ПоказатьДиалогВыбораКаталога", dir.get());
+  EXPECT_EQ(dir->AsString("Путь"), "/x");
+  Perform("Платформа.Интерфейсы.ПоказатьДиалогВыбораФайлов", file.get());
+  EXPECT_EQ(file->AsString("ИмяФайла"), "/tmp/a.txt");
+  Ptr<IList> files = file->Get_Value("СписокФайлов").AsItf<IList>();
+  ASSERT_EQ(files->Count(), 1);
+  EXPECT_EQ(files->Get(0).AsString(), "/tmp/a.txt");
+  // A missing entry is reported.
+  EXPECT_THROW(Perform("Платформа.Интерфейсы.ПоказатьДиалогВыбораФайлов", NewParams().get()), std::exception);
+}
+
+}  // namespace
+}  // namespace vt
