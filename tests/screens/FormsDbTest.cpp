@@ -13,7 +13,9 @@
 #include "lib/dataaccess/LayersManagerDataAccess.h"
 #include "lib/dataaccess/SaveBuilders.h"
 #include "lib/layer/LayersManager.h"
+#include "lib/handbooks/LayerModalForm.h"
 #include "lib/screens/FormView.h"
+#include "lib/screens/UserInterfacesStd.h"
 #include "lib/screens/LayerLayouts.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/controls/ControlViews.h"
@@ -273,6 +275,32 @@ TEST_F(FormsDb, InterfaceByNameUnknownIsReported) {
   std::string e = ErrorOf([&] { Perform("Платформа.Интерфейсы.СоздатьИнтерфейсПоИмени", bag.get()); });
   EXPECT_NE(e.find("Интерфейс с именем \"Демо.Нет такого\" не зарегистрирован"), std::string::npos) << e;
   EXPECT_FALSE(bag->CheckValue("Представление"));
+}
+
+TEST_F(FormsDb, ShowModalFormHoldsTheScreenForTheTimeOfTheShow) {
+  Ptr<TFormView> view = FormView();
+  auto ui = Make<TStdUserInterface>(Ptr<IView>(static_cast<IView*>(view.get())), false, nullptr);
+  auto* form = dynamic_cast<TLayerModalForm*>(view->Get_Control());
+  ASSERT_TRUE(form);
+  bool heldDuringShow = false;
+  ScriptedDialogs()->SetAnswerer([&](const TDialogRecord&) {
+    heldDuringShow = form->UserInterface().get() == static_cast<IUserInterface*>(ui.get());
+    return static_cast<int>(mrOk);
+  });
+  auto bag = NewParams({{"Форма", Variant(Ptr<IInterface>(static_cast<IUserInterface*>(ui.get())))}});
+  Perform("Платформа.Интерфейсы.МодальнаяФорма.ПоказатьФормуМодально", bag.get());
+  EXPECT_EQ(bag->AsInteger("МодальныйРезультат"), mrOk);
+  EXPECT_TRUE(heldDuringShow);
+  EXPECT_FALSE(form->UserInterface()) << "released after the show";
+  // The batch default: Cancel.
+  ScriptedDialogs()->Reset();
+  Perform("Платформа.Интерфейсы.МодальнаяФорма.ПоказатьФормуМодально", bag.get());
+  EXPECT_EQ(bag->AsInteger("МодальныйРезультат"), mrCancel);
+  // Not a user interface: the interface-cast error.
+  EXPECT_THROW(Perform("Платформа.Интерфейсы.МодальнаяФорма.ПоказатьФормуМодально",
+                       NewParams({{"Форма", Variant("x")}}).get()),
+               std::exception);
+  ui->Finalize();
 }
 
 TEST_F(FormsDb, AspectsConnectInOrderAndAFailureStillWritesThePartialList) {
