@@ -15,6 +15,7 @@
 #include "lib/layer/LayersManager.h"
 #include "lib/handbooks/LayerModalForm.h"
 #include "lib/screens/FormView.h"
+#include "lib/screens/ShowAlert.h"
 #include "lib/screens/UserInterfacesStd.h"
 #include "lib/screens/LayerLayouts.h"
 #include "platform/conditions/Conditions.h"
@@ -394,6 +395,41 @@ TEST_F(FormsDb, FolderAndFileChoicesAnswerAlsoWhenCancelled) {
   EXPECT_EQ(files->Get(0).AsString(), "/tmp/a.txt");
   // A missing entry is reported.
   EXPECT_THROW(Perform("Платформа.Интерфейсы.ПоказатьДиалогВыбораФайлов", NewParams().get()), std::exception);
+}
+
+TEST_F(FormsDb, AlertGoesToTheHostServiceElseABoxOrAnError) {
+  struct Case {
+    bool service;
+    bool raise;
+    int alerts, boxes;
+    bool raised;
+  } cases[] = {{true, false, 1, 0, false}, {true, true, 1, 0, false}, {false, false, 0, 1, false},
+               {false, true, 0, 0, true}};
+  for (const auto& c : cases) {
+    ScriptedDialogs()->Reset();
+    Ptr<IAlertJournal> journal = NewAlertJournal();
+    manager_->Project()->SetAlerts(c.service ? Ptr<IAlertService>(journal) : nullptr);
+    const std::string raised = ErrorOf([&] { ShowAlert("Удаление блокировано: причина", "Схема блокировки", 4000, c.raise); });
+    EXPECT_EQ(static_cast<int>(journal->Alerts().size()), c.alerts) << c.service << c.raise;
+    if (c.alerts) {
+      EXPECT_EQ(journal->Alerts()[0].message, "Удаление блокировано: причина");
+      EXPECT_EQ(journal->Alerts()[0].flags, 0);
+      EXPECT_EQ(journal->Alerts()[0].timeMs, 4000);
+    }
+    EXPECT_EQ(static_cast<int>(ScriptedDialogs()->Journal().size()), c.boxes) << c.service << c.raise;
+    for (const auto& r : ScriptedDialogs()->Journal()) {
+      EXPECT_EQ(r.text, "Удаление блокировано: причина");
+      EXPECT_EQ(r.caption.find("Схема"), std::string::npos) << "the title is not shown";
+    }
+    EXPECT_EQ(raised == "Удаление блокировано: причина", c.raised) << raised;
+  }
+  manager_->Project()->SetAlerts(nullptr);
+  // Offered under its identifier as a service of the project.
+  Ptr<IAlertJournal> journal = NewAlertJournal();
+  manager_->Project()->SetService(kAlertServiceId, journal);
+  ShowAlert("Текст", "Заголовок", 5000, true);
+  EXPECT_EQ(journal->Alerts().size(), 1u);
+  manager_->Project()->SetService(kAlertServiceId, nullptr);
 }
 
 }  // namespace
