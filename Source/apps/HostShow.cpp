@@ -257,6 +257,58 @@ int Present(TCustomForm* form, const HostOptions& o) {
   return rc;
 }
 
+// The form a screen's view made (a form view), when the section holds one.
+TCustomForm* FindScreenForm(TControl* c) {
+  auto* w = dynamic_cast<TWinControl*>(c);
+  if (!w) return nullptr;
+  for (TControl* ch : w->ChildControls()) {
+    if (auto* f = dynamic_cast<TCustomForm*>(ch)) return f;
+    if (TCustomForm* f = FindScreenForm(ch)) return f;
+  }
+  return nullptr;
+}
+
+// Shows a screen's own form as a window of its own, modally: --tree and
+// --png show it as it opens; the modal result is the user's (interactive
+// runs) or the answer of the dialog service (--answer, else Cancel). The
+// form goes back into the section afterwards: it belongs to the screen.
+int PresentScreenForm(TCustomForm* form, const HostOptions& o) {
+  TWinControl* parent = form->Parent();
+  const TAlign align = form->Align();
+  form->SetParent(nullptr);
+  form->SetAlign(alNone);
+  form->setWindowFlag(Qt::Window, true);
+  int rc = 0;
+  try {
+    if (o.tree) {
+      std::cout << ControlTreeText(form);
+      PrintGrids(form, std::cout);
+    }
+    if (!o.png.empty()) {
+      form->Realign();
+      if (!form->SaveToPng(o.png)) {
+        std::cerr << "vantor: cannot write " << o.png << "\n";
+        rc = 1;
+      } else {
+        QImage img(QString::fromStdString(o.png));
+        std::set<QRgb> colours;
+        for (int y = 0; y < img.height() && colours.size() < 256; y += 2)
+          for (int x = 0; x < img.width() && colours.size() < 256; x += 2) colours.insert(img.pixel(x, y));
+        std::cout << "png: " << o.png << " (" << form->Width() << "x" << form->Height() << ", " << colours.size()
+                  << (colours.size() >= 256 ? "+" : "") << " colours)\n";
+      }
+    }
+    if (!g_endWindows.load()) std::cout << "modal result: " << form->ShowModal() << "\n";
+  } catch (...) {
+    form->SetParent(parent);
+    form->SetAlign(align);
+    throw;
+  }
+  form->SetParent(parent);
+  form->SetAlign(align);
+  return rc;
+}
+
 // A form holding a built view, filling it.
 TCustomForm* BuildViewForm(TControl* control, const std::string& viewName) {
   auto* form = new TForm();
@@ -498,6 +550,8 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
           auto* c = static_cast<ShowContext*>(context);
           try {
             auto* section = static_cast<TControl*>(control);
+            // A screen whose view is a form is shown as that form.
+            if (TCustomForm* own = FindScreenForm(section)) return PresentScreenForm(own, *c->options);
             auto* form = BuildViewForm(section, uiName);
             // The section belongs to the library: it leaves the form before
             // the form goes.
