@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QSocketNotifier>
+#include <QToolTip>
 
 #include <atomic>
 #include <cstdint>
@@ -29,6 +30,8 @@
 #include "lib/layer/LayerDataEntry.h"
 #include "lib/screens/ShowViewEntry.h"
 #include "platform/controls/Forms.h"
+#include "platform/core/Log.h"
+#include "platform/host/Project.h"
 #include "platform/grid/Grid.h"
 #include "platform/text/Text.h"
 
@@ -256,6 +259,24 @@ int Present(TCustomForm* form, const HostOptions& o) {
   while (form->isVisible() && !g_endWindows.load()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   return rc;
 }
+
+// The host's alert service: a short notice over the active window for the
+// given time in an interactive run; in a run without a window (--png,
+// --tree) the log takes it.
+class THostAlerts : public TBaseObject, public virtual IAlertService {
+ public:
+  explicit THostAlerts(bool interactive) : interactive_(interactive) {}
+  void ShowAlert(const std::string& message, int /*flags*/, int timeMs) override {
+    LogEvent("Предупреждение: " + message, llInfo);
+    if (!interactive_) return;
+    QWidget* window = QApplication::activeWindow();
+    const QPoint at = window ? window->mapToGlobal(QPoint(window->width() / 4, window->height() - 40)) : QPoint(40, 40);
+    QToolTip::showText(at, QString::fromStdString(message), window, QRect(), timeMs > 0 ? timeMs : 5000);
+  }
+
+ private:
+  bool interactive_;
+};
 
 // The form a screen's view made (a form view), when the section holds one.
 TCustomForm* FindScreenForm(TControl* c) {
@@ -538,6 +559,7 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     return 1;
   }
   Ptr<IProject> project = OpenDatabaseProject(config);
+  project->SetAlerts(Make<THostAlerts>(!offscreen));
   ShowContext ctx{&o, name, {}};
   char error[1024] = {0};
   std::string uiError;

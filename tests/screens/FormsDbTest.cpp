@@ -85,10 +85,12 @@ class FormsDb : public dbtest::DbSuite {
     manager_->UseManager();
     ScriptedDialogs()->Reset();
     DialogTexts::Clear();
+    DialogPicks::Clear();
   }
   void TearDown() override {
     ScriptedDialogs()->Reset();
     DialogTexts::Clear();
+    DialogPicks::Clear();
     manager_ = nullptr;
     DropManager();
     LayersManagerHooks() = saved_;
@@ -395,6 +397,33 @@ TEST_F(FormsDb, FolderAndFileChoicesAnswerAlsoWhenCancelled) {
   EXPECT_EQ(files->Get(0).AsString(), "/tmp/a.txt");
   // A missing entry is reported.
   EXPECT_THROW(Perform("Платформа.Интерфейсы.ПоказатьДиалогВыбораФайлов", NewParams().get()), std::exception);
+}
+
+TEST_F(FormsDb, TextPathAndPickAnswersReachAnInputBoxAFileChoiceAndAPickerInOrder) {
+  // As the host pushes "--answer text=a,path=/x,pick=5".
+  ScriptedDialogs()->PushAnswer(mrOk);
+  DialogTexts::Push("a");
+  ScriptedDialogs()->PushAnswer(mrOk);
+  DialogTexts::Push("/x");
+  DialogPicks::Push(5);
+  std::string typed = "прежнее";
+  EXPECT_TRUE(InputQuery("Ввод", "Имя", typed));
+  EXPECT_EQ(typed, "a");
+  auto file = NewParams({{"РасширениеПоУмолчанию", Variant("")},
+                         {"Фильтр", Variant("")},
+                         {"НачальнаяДиректория", Variant("")},
+                         {"ЗаголовокОкна", Variant("")},
+                         {"ФайлДолженСуществовать", Variant(false)},
+                         {"МножественныйВыбор", Variant(true)}});
+  Perform("Платформа.Интерфейсы.ПоказатьДиалогВыбораФайлов", file.get());
+  EXPECT_EQ(file->AsString("ИмяФайла"), "/x");
+  std::int64_t id = 0;
+  EXPECT_TRUE(DialogPicks::Pop(id));
+  EXPECT_EQ(id, 5);
+  // None left: cancelled.
+  EXPECT_FALSE(DialogPicks::Pop(id));
+  EXPECT_FALSE(InputQuery("Ввод", "Имя", typed));
+  EXPECT_EQ(typed, "a");
 }
 
 TEST_F(FormsDb, AlertGoesToTheHostServiceElseABoxOrAnError) {

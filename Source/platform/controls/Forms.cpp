@@ -346,6 +346,24 @@ int Pending() { return static_cast<int>(texts().size()); }
 void Clear() { texts().clear(); }
 }  // namespace DialogTexts
 
+namespace DialogPicks {
+namespace {
+std::deque<std::int64_t>& picks() {
+  static std::deque<std::int64_t> queue;
+  return queue;
+}
+}  // namespace
+void Push(std::int64_t id) { picks().push_back(id); }
+bool Pop(std::int64_t& id) {
+  if (picks().empty()) return false;
+  id = picks().front();
+  picks().pop_front();
+  return true;
+}
+int Pending() { return static_cast<int>(picks().size()); }
+void Clear() { picks().clear(); }
+}  // namespace DialogPicks
+
 bool TOpenDialog::Execute() {
   if (Ptr<IModalRunner> r = Query<IModalRunner>(Dialogs())) {
     std::string f = FileName.empty() ? InitialDir : FileName;

@@ -6,6 +6,7 @@
 // (IModalRunner) shows a real modal window.
 
 #include <QWidget>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,16 @@ bool Pop(std::string& text);
 int Pending();
 void Clear();
 }  // namespace DialogTexts
+
+// Identifiers the scripted service hands out to pickers (a picker takes
+// the next one; with none left the choice counts as cancelled). Tests and
+// batch set-ups push them.
+namespace DialogPicks {
+void Push(std::int64_t id);
+bool Pop(std::int64_t& id);
+int Pending();
+void Clear();
+}  // namespace DialogPicks
 
 // File-open and file-save dialogs.
 class TOpenDialog {
