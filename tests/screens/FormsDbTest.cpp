@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QImage>
+#include <set>
 #include <QScreen>
 #include <cstdlib>
 
@@ -13,7 +15,13 @@
 #include "lib/dataaccess/LayersManagerDataAccess.h"
 #include "lib/dataaccess/SaveBuilders.h"
 #include "lib/layer/LayersManager.h"
+#include "lib/handbooks/ControlForm.h"
 #include "lib/handbooks/LayerModalForm.h"
+#include "lib/handbooks/LayerView.h"
+#include "lib/layer/LayerLinkEntry.h"
+#include "lib/layer/SolveContext.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/grid/Grid.h"
 #include "lib/screens/FormView.h"
 #include "lib/screens/ShowAlert.h"
 #include "lib/screens/UserInterfacesStd.h"
@@ -424,6 +432,114 @@ TEST_F(FormsDb, TextPathAndPickAnswersReachAnInputBoxAFileChoiceAndAPickerInOrde
   EXPECT_FALSE(DialogPicks::Pop(id));
   EXPECT_FALSE(InputQuery("Ввод", "Имя", typed));
   EXPECT_EQ(typed, "a");
+}
+
+// The columns a layer view shows, in order.
+std::vector<std::string> ShownColumns(TfLayerView* view) {
+  std::vector<std::string> out;
+  for (TColumn* c : view->cgLayerView->ActiveColumns()) out.push_back(c->FieldName);
+  return out;
+}
+
+TEST_F(FormsDb, ControlFormShowsTheControlLayerOverTheSourceAndGivesTheFilterBack) {
+  Ptr<ILayer> control = OpenLayerWhere(*manager_, "Бюджет.Заявки", {}, {});
+  Ptr<ILayer> source = OpenLayerWhere(*manager_, "Бюджет.Заявки.Строки", {}, {});
+  ASSERT_TRUE(control && source);
+  TStaticSet* data = control->GetData();
+  ASSERT_TRUE(data->FindField("ControlMessage") && data->FindField("Author") && data->FindField("LayerVersion"));
+  // The control dataset's own record filter, which the form must give back.
+  int ownFilterCalls = 0;
+  data->SetOnFilterRecord([&](TStaticSet&, TRecordBuffer) {
+    ++ownFilterCalls;
+    return true;
+  });
+  // The hook the layer services call makes the form.
+  ASSERT_TRUE(LayerSolverHooks().NewControlForm);
+  Ptr<IInterface> made = LayerSolverHooks().NewControlForm();
+  auto object = Query<TControlFormObject>(made);
+  ASSERT_TRUE(object);
+  TfControlForm* form = object->Form();
+  Query<IControlForm>(made)->SetShowAllRecords(false);
+  EXPECT_FALSE(form->ShowAllRecords);
+  form->btnEdit->SetDown(true);  // left down by an earlier show
+  int refreshes = 0;
+  struct Seen {
+    std::vector<std::string> upper, lower;
+    bool sourceVisible = true, showAllDown = true, onlyControlling = false;
+    std::string caption, counter;
+  } seen;
+  ScriptedDialogs()->SetAnswerer([&](const TDialogRecord&) {
+    seen.upper = ShownColumns(form->ControlView);
+    seen.lower = ShownColumns(form->SourceView);
+    seen.sourceVisible = form->pSourceView->Visible() || form->spltSourceSplitter->Visible();
+    seen.showAllDown = form->btnShowAll->Down();
+    seen.onlyControlling = control->GetOnlyControllingRecords();
+    seen.caption = form->Caption();
+    seen.counter = form->ControlView->sbLayerView->PanelText(0);
+    // "Показать все" down: every row; up again: only the findings.
+    form->btnShowAll->SetDown(true);
+    form->ApplyShowAll();
+    EXPECT_FALSE(control->GetOnlyControllingRecords());
+    form->OnRefresh = [&](TfControlForm& f) {
+      ++refreshes;
+      EXPECT_EQ(f.GetSourceLayer().get(), source.get());
+    };
+    form->tbRefresh->Click();
+    EXPECT_EQ(form->SourceKeyMission(gkmCopy), false) << "the grid's own actions are declined";
+    EXPECT_TRUE(form->SourceKeyMission(0));
+    form->btnEdit->SetDown(true);
+    form->ApplyEdit();
+    EXPECT_TRUE(form->pSourceView->Visible() || !form->isVisible());
+    return static_cast<int>(mrOk);
+  });
+  EXPECT_EQ(form->ShowControlForm(control, source), mrOk);
+  // Option set 32 above: "ControlMessage" only; 243 below: all three.
+  auto has = [](const std::vector<std::string>& cols, const char* f) {
+    return std::find(cols.begin(), cols.end(), f) != cols.end();
+  };
+  EXPECT_TRUE(has(seen.upper, "ControlMessage"));
+  EXPECT_FALSE(has(seen.upper, "Author"));
+  EXPECT_FALSE(has(seen.upper, "LayerVersion"));
+  EXPECT_TRUE(has(seen.lower, "ControlMessage"));
+  EXPECT_TRUE(has(seen.lower, "Author"));
+  EXPECT_TRUE(has(seen.lower, "LayerVersion"));
+  EXPECT_FALSE(seen.sourceVisible) << "the source view is hidden on every show";
+  EXPECT_FALSE(seen.showAllDown);
+  EXPECT_TRUE(seen.onlyControlling);
+  EXPECT_EQ(seen.caption, control->GetDescription()->GetLayerName());
+  EXPECT_NE(seen.counter, "---");
+  EXPECT_EQ(refreshes, 2) << "the button and the source grid's key";
+  // Afterwards: both views empty, the dataset's own filter back.
+  EXPECT_FALSE(form->GetControlLayer());
+  EXPECT_FALSE(form->GetSourceLayer());
+  EXPECT_EQ(form->ControlView->sbLayerView->PanelText(0), "---");
+  ASSERT_TRUE(data->OnFilterRecord());
+  ownFilterCalls = 0;
+  data->OnFilterRecord()(*data, TRecordBuffer{});
+  EXPECT_EQ(ownFilterCalls, 1);
+  // Shown again: the source view hidden again, and the batch default closes.
+  ScriptedDialogs()->Reset();
+  form->ShowAllRecords = true;
+  EXPECT_EQ(form->ShowControlForm(control, source), mrCancel);
+  // The toolbar in order, "OK" in Latin letters.
+  const std::string tree = ControlTreeText(form);
+  std::size_t at = 0;
+  for (const char* part : {"tbOK \"OK\"", "tbCancel \"Отмена\"", "btnEdit \"Редактирование\"",
+                           "tbRefresh \"Пересчитать\"", "btnShowAll \"Показать все\""}) {
+    const std::size_t found = tree.find(part, at);
+    ASSERT_NE(found, std::string::npos) << part << "\n" << tree;
+    at = found;
+  }
+  // Drawn over a layer, not one flat colour.
+  form->ControlView->Init(control, 32);
+  const std::string png = ::testing::TempDir() + "control-form.png";
+  ASSERT_TRUE(form->SaveToPng(png));
+  QImage img(QString::fromStdString(png));
+  std::set<QRgb> colours;
+  for (int y = 0; y < img.height(); y += 2)
+    for (int x = 0; x < img.width(); x += 2) colours.insert(img.pixel(x, y));
+  EXPECT_GE(colours.size(), 16u);
+  form->ControlView->Init(nullptr, 0);
 }
 
 TEST_F(FormsDb, AlertGoesToTheHostServiceElseABoxOrAnError) {

@@ -1,6 +1,7 @@
 #include "lib/handbooks/LayerViews.h"
 
 #include "lib/foundation/EntityLists.h"
+#include "lib/handbooks/ControlForm.h"
 #include "lib/handbooks/FormControllers.h"
 #include "lib/handbooks/LayerModalForm.h"
 #include "lib/screens/FormView.h"
@@ -175,6 +176,8 @@ void InitModule_uLayerViews() {
   RegisterLayerDataControllers();
   RegisterDialogControllers();
   InitModule_uFormControllers();
+  // Control runs of the layers show their findings in the control form.
+  RegisterControlForm();
   // The Ctrl keys of a grid in a layer screen run the screen-key routines.
   SetGridSysKeyActions(
       {[](TCoolGrid* grid) { KeyEvent_ToggleDetailOpen(grid); }, [](TCoolGrid* grid) { KeyEvent_ShowProperties(grid); },
