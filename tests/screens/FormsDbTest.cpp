@@ -35,6 +35,7 @@
 #include "platform/core/Collections.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/GlobalState.h"
+#include "platform/core/Log.h"
 #include "platform/core/ParamValues.h"
 #include "platform/db/DbFixture.h"
 #include "platform/host/Dialogs.h"
@@ -554,7 +555,20 @@ TEST_F(FormsDb, AlertGoesToTheHostServiceElseABoxOrAnError) {
     ScriptedDialogs()->Reset();
     Ptr<IAlertJournal> journal = NewAlertJournal();
     manager_->Project()->SetAlerts(c.service ? Ptr<IAlertService>(journal) : nullptr);
+    std::vector<std::pair<std::string, int>> logged;
+    const int savedLevel = LayerLogLevel();
+    ForceLayerLogLevel(llInfo);
+    SetLogSink([&](const std::string& text, int level, int) { logged.emplace_back(text, level); });
     const std::string raised = ErrorOf([&] { ShowAlert("Удаление блокировано: причина", "Схема блокировки", 4000, c.raise); });
+    SetLogSink(nullptr);
+    ForceLayerLogLevel(-1);
+    SetLayerLogLevel(savedLevel);
+    // A raised message is also a warning of the log: a caller that ignores
+    // the error does not lose it.
+    const bool warned = std::any_of(logged.begin(), logged.end(), [](const auto& e) {
+      return e.second == llWarning && e.first.find("Удаление блокировано: причина") != std::string::npos;
+    });
+    EXPECT_EQ(warned, c.raised) << c.service << c.raise;
     EXPECT_EQ(static_cast<int>(journal->Alerts().size()), c.alerts) << c.service << c.raise;
     if (c.alerts) {
       EXPECT_EQ(journal->Alerts()[0].message, "Удаление блокировано: причина");
