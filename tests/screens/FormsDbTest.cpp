@@ -376,6 +376,40 @@ TEST_F(FormsDb, HintsGoToNestedChildrenFirstThenTheNestedViewThenTheGrid) {
   EXPECT_EQ(unnamed->Get_Control()->Hint(), "") << "reversed: the internal name, empty here";
 }
 
+// A view that notes whose hint is set, in order.
+template <class Base>
+class THintOrderView : public Base {
+ public:
+  THintOrderView(TControl* control, std::vector<std::string>* order) : Base(control, true), order_(order) {}
+  void Set_PropValue(const std::string& name, const Variant& value) override {
+    if (name == "Hint") order_->push_back(this->Get_Name());
+    Base::Set_PropValue(name, value);
+  }
+
+ private:
+  std::vector<std::string>* order_;
+};
+
+TEST_F(FormsDb, HintsAreSetInnermostFirst) {
+  std::vector<std::string> order;
+  auto outer = Make<TControlCompositeView>(new TPanel(), true);
+  auto nested = Make<THintOrderView<TControlCompositeView>>(new TPanel(), &order);
+  nested->Set_Name("Вложенная");
+  auto a = Make<THintOrderView<TControlView>>(new TPanel(), &order);
+  a->Set_Name("А");
+  auto b = Make<THintOrderView<TControlView>>(new TPanel(), &order);
+  b->Set_Name("Б");
+  auto grid = Make<THintOrderView<TControlView>>(new TCoolGrid(), &order);
+  grid->Set_Name("Грид");
+  nested->AddView(a);
+  nested->AddView(b);
+  outer->AddView(nested);
+  outer->AddView(grid);
+  Perform("Платформа.Интерфейсы.ЗаменитьХинтыНаИмена",
+          NewParams({{"Форма", Variant(Ptr<IInterface>(static_cast<IView*>(outer.get())))}}).get());
+  EXPECT_EQ(order, (std::vector<std::string>{"А", "Б", "Вложенная", "Грид"}));
+}
+
 TEST_F(FormsDb, FolderAndFileChoicesAnswerAlsoWhenCancelled) {
   // Cancelled: empty answers.
   auto dir = NewParams();
