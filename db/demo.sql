@@ -2172,6 +2172,70 @@ INSERT INTO Enums (ID, Name) VALUES (8420200, 'Платформа.Контекс
 INSERT INTO EnumValues (ID, EnumRef, Val, Name) VALUES (8420201, 8420200, 1, 'Планирование');
 INSERT INTO EnumValues (ID, EnumRef, Val, Name) VALUES (8420202, 8420200, 2, 'Исполнение');
 
+/* The request form "Демо.ФормаЗаявки": a user interface whose view is the
+   form view, captioned, centred on the screen and sized, with the view
+   "Демо.Анкета" placed on it as its content and the buttons "Ок" and
+   "Отмена" below, which give the form its modal result. The init pipeline
+   writes the three views into the form's "Представление" in this order
+   (the higher priority first).
+   Identifiers 8520000-8520099. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8520001, 37001, 8520001, 'Платформа.Представления.Форма', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8520010, 37031, 8520010, 'Демо.ФормаЗаявки', 8520001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8520011, 37032, 8520011, 8520010, 'Анкета', '"Демо.Анкета"', 30, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8520012, 37032, 8520012, 8520010, 'Ок', '"Платформа.Представления.Кнопка"', 20, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8520013, 37032, 8520013, 8520010, 'Отмена', '"Платформа.Представления.Кнопка"', 10, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8520021, 37033, 8520021, 8520010, 'Представление.Заголовок', 'Заявка на участие');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8520022, 37033, 8520022, 8520010, 'Представление.Ширина', '520');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8520023, 37033, 8520023, 8520010, 'Представление.Высота', '400');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8520024, 37033, 8520024, 8520010, 'Представление.ПозицияНаЭкране', 'ЦентрЭкрана');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8520025, 37033, 8520025, 8520010, 'Анкета.Выравнивание', 'alClient');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8520026, 37033, 8520026, 8520010, 'Ок.Подпись', 'Ок');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8520027, 37033, 8520027, 8520010, 'Ок.МодальныйРезультат', 'ОК');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8520028, 37033, 8520028, 8520010, 'Ок.Выравнивание', 'alBottom');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8520029, 37033, 8520029, 8520010, 'Отмена.Подпись', 'Отмена');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8520030, 37033, 8520030, 8520010, 'Отмена.МодальныйРезультат', 'Отмена');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8520031, 37033, 8520031, 8520010, 'Отмена.Выравнивание', 'alBottom');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8520040, 99000302, 8520040, 8520010, 8250080, 'СодержимоеАнкета', 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8520041, 99000303, 8520041, 8520040, 8250081, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8520042, 99000303, 8520042, 8520040, 8250082, 'Константа', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8520043, 99000303, 8520043, 8520040, 8250083, 'Контейнер', 'Анкета', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8520045, 99000302, 8520045, 8520010, 8250080, 'СодержимоеОк', 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8520046, 99000303, 8520046, 8520045, 8250081, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8520047, 99000303, 8520047, 8520045, 8250082, 'Константа', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8520048, 99000303, 8520048, 8520045, 8250083, 'Контейнер', 'Ок', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8520050, 99000302, 8520050, 8520010, 8250080, 'СодержимоеОтмена', 10);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8520051, 99000303, 8520051, 8520050, 8250081, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8520052, 99000303, 8520052, 8520050, 8250082, 'Константа', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8520053, 99000303, 8520053, 8520050, 8250083, 'Контейнер', 'Отмена', 0);
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;

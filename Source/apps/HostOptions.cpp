@@ -125,7 +125,10 @@ const char* HostUsage() {
          "                    is refused otherwise)\n"
          "  --list            show, run-script: list what they can open or run\n"
          "  --answer A[,A...] answers of the questions a job asks, in order: yes, no,\n"
-         "                    cancel, yes-to-all, no-to-all (without: cancel)\n"
+         "                    ok, cancel, yes-to-all, no-to-all (without: cancel);\n"
+         "                    text=T and path=P give the next input box or file or\n"
+         "                    folder choice its text, pick=ID[,ID] the next pickers\n"
+         "                    their identifiers (none left: cancel)\n"
          "  --fields F,...    links: only links to these fields of the layer\n"
          "  --records         links: the referring records instead of the links\n"
          "  --current         links --records: only the first row found\n"
@@ -173,16 +176,54 @@ std::vector<int> ParseAnswers(const std::string& text) {
     for (char c : item)
       if (c != ' ') n += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
     if (n == "yes") out.push_back(vt::mrYes);
+    else if (n == "ok") out.push_back(vt::mrOk);
     else if (n == "no") out.push_back(vt::mrNo);
     else if (n == "cancel") out.push_back(vt::mrCancel);
     else if (n == "yes-to-all") out.push_back(vt::mrYesToAll);
     else if (n == "no-to-all") out.push_back(vt::mrNoToAll);
     else
-      throw std::invalid_argument("--answer needs yes, no, cancel, yes-to-all or no-to-all, got \"" + item + "\"");
+      throw std::invalid_argument("--answer needs yes, no, ok, cancel, yes-to-all, no-to-all, text=T, path=P or "
+                                  "pick=ID, got \"" + item + "\"");
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
   return out;
+}
+
+void ParseAnswerList(const std::string& text, HostOptions& o) {
+  bool picking = false;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t comma = text.find(',', start);
+    const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    auto number = [&](const std::string& digits) {
+      std::size_t used = 0;
+      long long id = 0;
+      try {
+        id = std::stoll(digits, &used);
+      } catch (const std::exception&) {
+        used = 0;
+      }
+      if (digits.empty() || used != digits.size() || id <= 0)
+        throw std::invalid_argument("--answer pick= needs identifiers (whole numbers above 0), got \"" + item + "\"");
+      o.answerPicks.push_back(id);
+    };
+    if (item.rfind("text=", 0) == 0 || item.rfind("path=", 0) == 0) {
+      picking = false;
+      o.answers.push_back(vt::mrOk);
+      o.answerTexts.push_back(item.substr(5));
+    } else if (item.rfind("pick=", 0) == 0) {
+      picking = true;
+      number(item.substr(5));
+    } else if (picking && !item.empty() && item.find_first_not_of("0123456789") == std::string::npos) {
+      number(item);
+    } else {
+      picking = false;
+      for (int answer : ParseAnswers(item)) o.answers.push_back(answer);
+    }
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
 }
 
 HostOptions ParseHostOptions(int argc, const char* const* argv) {
@@ -263,7 +304,7 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       o.context = value(i, a);
       o.hasContext = true;
     } else if (a == "--answer") {
-      for (int answer : ParseAnswers(value(i, a))) o.answers.push_back(answer);
+      ParseAnswerList(value(i, a), o);
     } else if (a == "--fields") {
       o.fields = value(i, a);
       o.paintFields = o.fields;  // links and paint both take a field list

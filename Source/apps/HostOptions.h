@@ -1,6 +1,7 @@
 #pragma once
 // Command line of the host program.
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,11 @@ struct HostOptions {
   // --answer A[,A...] (repeatable): answers of the questions the job asks,
   // in order, as dialog results (yes, no, cancel, yes-to-all, no-to-all).
   std::vector<int> answers;
+  // --answer text=T / path=P: the texts input boxes and file or folder
+  // choices take, in order (each also answers its dialog OK); pick=ID[,ID]:
+  // the identifiers pickers take, in order.
+  std::vector<std::string> answerTexts;
+  std::vector<std::int64_t> answerPicks;
   // links: --fields F,... ; --records; --current.
   std::string fields;
   bool records = false;
@@ -78,5 +84,11 @@ int ParseEdition(const std::string& name);
 // The dialog results of an --answer value (comma-separated names); raises
 // std::invalid_argument for an unknown name.
 std::vector<int> ParseAnswers(const std::string& text);
+// An --answer value into the options: names as ParseAnswers reads them,
+// "text=T" and "path=P" (a text for the next input box or file or folder
+// choice, answered OK), "pick=ID" (an identifier for the next picker; the
+// numbers after it are further identifiers). Raises std::invalid_argument
+// for anything else.
+void ParseAnswerList(const std::string& text, HostOptions& o);
 
 }  // namespace vt::host

@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QSocketNotifier>
+#include <QToolTip>
 
 #include <atomic>
 #include <cstdint>
@@ -30,6 +31,8 @@
 #include "lib/layer/LayerDataEntry.h"
 #include "lib/screens/ShowViewEntry.h"
 #include "platform/controls/Forms.h"
+#include "platform/core/Log.h"
+#include "platform/host/Project.h"
 #include "platform/grid/Grid.h"
 #include "platform/text/Text.h"
 
@@ -257,6 +260,76 @@ int Present(TCustomForm* form, const HostOptions& o) {
   if (g_endWindows.load()) return rc;
   form->ShowForm();
   while (form->isVisible() && !g_endWindows.load()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  return rc;
+}
+
+// The host's alert service: a short notice over the active window for the
+// given time in an interactive run; in a run without a window (--png,
+// --tree) the log takes it.
+class THostAlerts : public TBaseObject, public virtual IAlertService {
+ public:
+  explicit THostAlerts(bool interactive) : interactive_(interactive) {}
+  void ShowAlert(const std::string& message, int /*flags*/, int timeMs) override {
+    LogEvent("Предупреждение: " + message, llInfo);
+    if (!interactive_) return;
+    QWidget* window = QApplication::activeWindow();
+    const QPoint at = window ? window->mapToGlobal(QPoint(window->width() / 4, window->height() - 40)) : QPoint(40, 40);
+    QToolTip::showText(at, QString::fromStdString(message), window, QRect(), timeMs > 0 ? timeMs : 5000);
+  }
+
+ private:
+  bool interactive_;
+};
+
+// The form a screen's view made (a form view), when the section holds one.
+TCustomForm* FindScreenForm(TControl* c) {
+  auto* w = dynamic_cast<TWinControl*>(c);
+  if (!w) return nullptr;
+  for (TControl* ch : w->ChildControls()) {
+    if (auto* f = dynamic_cast<TCustomForm*>(ch)) return f;
+    if (TCustomForm* f = FindScreenForm(ch)) return f;
+  }
+  return nullptr;
+}
+
+// Shows a screen's own form as a window of its own, modally: --tree and
+// --png show it as it opens; the modal result is the user's (interactive
+// runs) or the answer of the dialog service (--answer, else Cancel). The
+// form goes back into the section afterwards: it belongs to the screen.
+int PresentScreenForm(TCustomForm* form, const HostOptions& o) {
+  TWinControl* parent = form->Parent();
+  const TAlign align = form->Align();
+  form->SetParent(nullptr);
+  form->SetAlign(alNone);
+  form->setWindowFlag(Qt::Window, true);
+  int rc = 0;
+  try {
+    if (o.tree) {
+      std::cout << ControlTreeText(form);
+      PrintGrids(form, std::cout);
+    }
+    if (!o.png.empty()) {
+      form->Realign();
+      if (!form->SaveToPng(o.png)) {
+        std::cerr << "vantor: cannot write " << o.png << "\n";
+        rc = 1;
+      } else {
+        QImage img(QString::fromStdString(o.png));
+        std::set<QRgb> colours;
+        for (int y = 0; y < img.height() && colours.size() < 256; y += 2)
+          for (int x = 0; x < img.width() && colours.size() < 256; x += 2) colours.insert(img.pixel(x, y));
+        std::cout << "png: " << o.png << " (" << form->Width() << "x" << form->Height() << ", " << colours.size()
+                  << (colours.size() >= 256 ? "+" : "") << " colours)\n";
+      }
+    }
+    if (!g_endWindows.load()) std::cout << "modal result: " << form->ShowModal() << "\n";
+  } catch (...) {
+    form->SetParent(parent);
+    form->SetAlign(align);
+    throw;
+  }
+  form->SetParent(parent);
+  form->SetAlign(align);
   return rc;
 }
 
@@ -490,6 +563,7 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     return 1;
   }
   Ptr<IProject> project = OpenDatabaseProject(config);
+  project->SetAlerts(Make<THostAlerts>(!offscreen));
   ShowContext ctx{&o, name, {}};
   char error[1024] = {0};
   std::string uiError;
@@ -505,7 +579,10 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
         [](void* control, const char*, void* context) -> int {
           auto* c = static_cast<ShowContext*>(context);
           try {
-            return Present(c->frame->Embed(static_cast<TControl*>(control)), *c->options);
+            auto* section = static_cast<TControl*>(control);
+            // A screen whose view is a form is shown as that form.
+            if (TCustomForm* own = FindScreenForm(section)) return PresentScreenForm(own, *c->options);
+            return Present(c->frame->Embed(section), *c->options);
           } catch (const std::exception& e) {
             c->error = e.what();
             return 1;

@@ -32,6 +32,7 @@
 #include "apps/HostVersions.h"
 #include "apps/ScriptCommand.h"
 #include "lib/com/LibraryEntry.h"
+#include "platform/controls/Forms.h"
 #include "lib/layer/LayerInfoEntry.h"
 #include "lib/dataaccess/LayerLinksEntry.h"
 #include "lib/layer/LayerOpenEntry.h"
@@ -560,6 +561,8 @@ int main(int argc, char** argv) {
   if (!o.answers.empty())
     if (vt::Ptr<vt::IScriptedDialogs> dialogs = vt::ScriptedDialogs())
       for (int answer : o.answers) dialogs->PushAnswer(answer);
+  for (const std::string& text : o.answerTexts) vt::DialogTexts::Push(text);
+  for (std::int64_t id : o.answerPicks) vt::DialogPicks::Push(id);
   // The outside servers the multi-database pool reaches (database server,
   // data service, script workplace with this configuration's macros).
   vt::RegisterOutsideServers(o.config);

@@ -1,7 +1,10 @@
 #include "lib/handbooks/LayerViews.h"
 
 #include "lib/foundation/EntityLists.h"
+#include "lib/handbooks/ControlForm.h"
+#include "lib/handbooks/FormControllers.h"
 #include "lib/handbooks/LayerModalForm.h"
+#include "lib/screens/FormView.h"
 #include "lib/handbooks/LayerDataControllers.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/screens/LayerLayouts.h"
@@ -114,6 +117,8 @@ const std::vector<TViewClassGroup>& LayerViewGroups() {
       {"ПанельСтатуса", "TStatusBar", false, &viewOf<TStatusBarView>},
       {"НавигаторДанных", "TDBNavigatorEx", false, &viewOf<TDBNavigatorView>},
       {"ПанельЗакладок", "TTabControl", true, &viewOf<TTabControlView>},
+      // A screen as a window of its own.
+      {"Форма", "TLayerModalForm", true, &viewOf<TFormView>},
   };
   return groups;
 }
@@ -141,8 +146,6 @@ void InitModule_uLayerViews() {
   views->RegisterClassOfKind("TForm", "TControl", "TForm");
   // The modal window of layer screens.
   RegisterLayerModalForm();
-  views->RegisterClassOfKind("TLayerModalForm", "TControl", "TLayerModalForm");
-  views->RegisterClassOfKind(std::string("_") + kViewPrefix + "Форма", "TControl", "TLayerModalForm");
   // A bar that layouts may make for a row of controls.
   ControlClasses::RegisterIfAbsent("TToolBar", [] { return static_cast<TControl*>(new TToolBar()); });
   views->RegisterClassOfKind("TToolBar", "TControl", "TToolBar");
@@ -171,6 +174,10 @@ void InitModule_uLayerViews() {
   reg->RegisterInstance("Платформа.Представления.Раскладки.ВыполнитьРаскладку", Make<TLayoutContainerController>());
   RegisterViewControllers();
   RegisterLayerDataControllers();
+  RegisterDialogControllers();
+  InitModule_uFormControllers();
+  // Control runs of the layers show their findings in the control form.
+  RegisterControlForm();
   // The Ctrl keys of a grid in a layer screen run the screen-key routines.
   SetGridSysKeyActions(
       {[](TCoolGrid* grid) { KeyEvent_ToggleDetailOpen(grid); }, [](TCoolGrid* grid) { KeyEvent_ShowProperties(grid); },

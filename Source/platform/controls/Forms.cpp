@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QScreen>
 
 #include <deque>
 
@@ -52,7 +53,24 @@ void TCustomForm::SetVisible(bool v) {
   else HideForm();
 }
 
+void TCustomForm::SetPosition(TPosition p) {
+  position_ = p;
+  applyPosition();
+}
+
+void TCustomForm::applyPosition() {
+  QWidget* around = nullptr;
+  if (position_ == poMainFormCenter || position_ == poOwnerFormCenter) around = parentWidget() ? parentWidget()->window() : nullptr;
+  else if (position_ != poScreenCenter && position_ != poDesktopCenter) return;
+  QRect area;
+  if (around) area = around->frameGeometry();
+  else if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) area = position_ == poDesktopCenter ? s->virtualGeometry() : s->availableGeometry();
+  if (area.isEmpty()) return;
+  move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+}
+
 void TCustomForm::ShowForm() {
+  applyPosition();
   show();
   if (QGuiApplication::platformName() != "offscreen") raise();
   Realign();
@@ -102,6 +120,7 @@ int TCustomForm::ShowModal() {
   if (modal_) throw EControlError("TCustomForm", "ShowModal", "форма уже показана модально");
   modal_ = true;
   modalResult_ = mrNone;
+  applyPosition();
   try {
     Ptr<IDialogs> d = Dialogs();
     if (!d) throw EControlError("TCustomForm", "ShowModal", "нет службы диалогов");
@@ -326,6 +345,24 @@ bool Pop(std::string& text) {
 int Pending() { return static_cast<int>(texts().size()); }
 void Clear() { texts().clear(); }
 }  // namespace DialogTexts
+
+namespace DialogPicks {
+namespace {
+std::deque<std::int64_t>& picks() {
+  static std::deque<std::int64_t> queue;
+  return queue;
+}
+}  // namespace
+void Push(std::int64_t id) { picks().push_back(id); }
+bool Pop(std::int64_t& id) {
+  if (picks().empty()) return false;
+  id = picks().front();
+  picks().pop_front();
+  return true;
+}
+int Pending() { return static_cast<int>(picks().size()); }
+void Clear() { picks().clear(); }
+}  // namespace DialogPicks
 
 bool TOpenDialog::Execute() {
   if (Ptr<IModalRunner> r = Query<IModalRunner>(Dialogs())) {

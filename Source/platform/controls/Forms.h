@@ -6,6 +6,7 @@
 // (IModalRunner) shows a real modal window.
 
 #include <QWidget>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,16 @@ namespace vt {
 
 enum TCloseAction : int { caNone = 0, caHide = 1, caFree = 2, caMinimize = 3 };
 enum TFormBorderStyle : int { bsNone = 0, bsSingle = 1, bsSizeable = 2, bsDialog = 3, bsToolWindow = 4 };
-enum TPosition : int { poDesigned = 0, poScreenCenter = 4, poMainFormCenter = 6 };
+enum TPosition : int {
+  poDesigned = 0,
+  poDefault = 1,
+  poDefaultPosOnly = 2,
+  poDefaultSizeOnly = 3,
+  poScreenCenter = 4,
+  poDesktopCenter = 5,
+  poMainFormCenter = 6,
+  poOwnerFormCenter = 7
+};
 
 using TCloseQueryEvent = std::function<void(TControl* sender, bool& canClose)>;
 using TCloseEvent = std::function<void(TControl* sender, TCloseAction& action)>;
@@ -61,7 +71,8 @@ class TCustomForm : public TControlT<QWidget> {
   TFormBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TFormBorderStyle s);
   TPosition Position() const { return position_; }
-  void SetPosition(TPosition p) { position_ = p; }
+  // The centred positions move the form at once and again when it is shown.
+  void SetPosition(TPosition p);
   bool KeyPreview() const { return keyPreview_; }
   void SetKeyPreview(bool v) { keyPreview_ = v; }
   TBounds ClientRect() const override;
@@ -79,6 +90,7 @@ class TCustomForm : public TControlT<QWidget> {
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  void applyPosition();
   int modalResult_ = 0;
   bool modal_ = false;
   bool closing_ = false;
@@ -115,6 +127,16 @@ bool Pop(std::string& text);
 int Pending();
 void Clear();
 }  // namespace DialogTexts
+
+// Identifiers the scripted service hands out to pickers (a picker takes
+// the next one; with none left the choice counts as cancelled). Tests and
+// batch set-ups push them.
+namespace DialogPicks {
+void Push(std::int64_t id);
+bool Pop(std::int64_t& id);
+int Pending();
+void Clear();
+}  // namespace DialogPicks
 
 // File-open and file-save dialogs.
 class TOpenDialog {
