@@ -226,6 +226,18 @@ TEST_F(RightSystemInfoDbTest, SupportsAndFilterText) {
   key->Put("Переход", Variant(Ptr<IInterface>(Make<TStringValue>("12"))));
   EXPECT_EQ(TCommonRightSystemInfoProvider::GetFilter(key), "(АлиасСлоя=\"НСИ.ВидыРасходов\") and(Переход=\"12\")");
   EXPECT_EQ(TCommonRightSystemInfoProvider::GetFilter(Ptr<IStringKeyMap>(Make<TStringKeyMap>())), "");
+  // A value holding quotes: doubled in the text, which then selects only
+  // the row of that very value.
+  Ptr<IStringKeyMap> quoted(Make<TStringKeyMap>());
+  quoted->Put("АлиасСлоя", Variant(Ptr<IInterface>(Make<TStringValue>("Т.13\" or \"1\"=\"1"))));
+  const std::string filter = TCommonRightSystemInfoProvider::GetFilter(quoted);
+  EXPECT_EQ(filter, "(АлиасСлоя=\"Т.13\"\" or \"\"1\"\"=\"\"1\")");
+  Ptr<ILayersEntityManager> entities = ObjectFactory().GetObjectAs<ILayersEntityManager>(kLayersEntityManagerName);
+  ASSERT_TRUE(entities);
+  Ptr<IList> byFilter = entities->GetEntities("Платформа.Права.ПраваПользователейНаСлои")->FilterList(filter);
+  ASSERT_TRUE(byFilter);
+  ASSERT_EQ(byFilter->Count(), 1);
+  EXPECT_EQ(byFilter->Get(0).AsItf<IEntity>()->Get_AttributeValue("ЛогинПользователя").AsString(), "petrov");
 
   // Two key columns: rows whose both columns hold the values.
   auto provider = Make<TTestLayerRights>();

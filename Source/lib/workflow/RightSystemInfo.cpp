@@ -312,8 +312,12 @@ TCommonRightSystemInfoProvider::TCommonRightSystemInfoProvider(std::string userR
 std::string TCommonRightSystemInfoProvider::GetFilter(const Ptr<IStringKeyMap>& key) {
   std::string filter;
   if (!key) return filter;
-  for (const std::string& column : key->Keys())
-    filter += "(" + column + "=\"" + BoxedText(key->Get(column)) + "\") and";
+  for (const std::string& column : key->Keys()) {
+    // A quote in a value is doubled, as the filter language reads it.
+    std::string value;
+    for (char c : BoxedText(key->Get(column))) value += c == '"' ? std::string("\"\"") : std::string(1, c);
+    filter += "(" + column + "=\"" + value + "\") and";
+  }
   if (filter.size() >= 4) filter.resize(filter.size() - 4);
   return filter;
 }

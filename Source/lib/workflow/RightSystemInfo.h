@@ -158,7 +158,8 @@ class TCommonRightSystemInfoProvider : public TBaseObject, public virtual IRight
   Ptr<IList> GetUserRightDefs(const Ptr<IStringKeyMap>& key);
   Ptr<IList> GetGroupRightDefs(const Ptr<IStringKeyMap>& key);
   // The text of the key as a filter: "(Column="value") and(...)", terms
-  // joined by " and". Shown in the log; not used to select rows.
+  // joined by " and", a quote in a value doubled as the filter language
+  // reads it. Shown in the log; rows are selected by comparing values.
   static std::string GetFilter(const Ptr<IStringKeyMap>& key);
 
   const std::vector<std::string>& RightNames() const { return rightNames_; }
