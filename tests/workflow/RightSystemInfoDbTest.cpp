@@ -58,6 +58,21 @@ class TCountingRightInfo : public TBaseObject, public virtual IRightInfo {
   std::int64_t id_;
 };
 
+// A provider of the layer type that keeps a cache: counts its refreshes
+// and answers every question with its mark.
+class TMarkedRights : public TBaseObject, public virtual IRightSystemInfoProvider, public virtual IRefreshable {
+ public:
+  explicit TMarkedRights(bool mark) : mark_(mark) {}
+  std::string GetObjectType() override { return "Слой"; }
+  bool Supports(const Variant&) override { return mark_; }
+  bool CheckRights(const Variant&, const std::string&, const std::string&) override { return mark_; }
+  void Refresh() override { ++refreshed; }
+  int refreshed = 0;
+
+ private:
+  bool mark_;
+};
+
 std::vector<std::string> Texts(const Ptr<IList>& list) {
   std::vector<std::string> out;
   for (int i = 0; list && i < list->Count(); ++i) out.push_back(BoxedText(list->Get(i)));
@@ -364,6 +379,22 @@ TEST_F(RightSystemInfoDbTest, MembershipsAfterRefreshAndBrokenLinks) {
   ObjectFactory().Refresh();
   EXPECT_TRUE(users_->GroupExists("Наблюдатели"));
   EXPECT_EQ(users_->FindGroupsForUser("sidorova")->Count(), 0);
+}
+
+TEST_F(RightSystemInfoDbTest, ProvidersByTypeAndTheirRefresh) {
+  // A provider of a type already present replaces the earlier one.
+  auto yes = Make<TMarkedRights>(true);
+  rights_->Append(Ptr<IRightSystemInfoProvider>(yes));
+  EXPECT_TRUE(Check("Т.1", "ivanov"));
+  EXPECT_TRUE(rights_->Supports("Слой", Variant("Т.6")));
+  auto no = Make<TMarkedRights>(false);
+  rights_->Append(Ptr<IRightSystemInfoProvider>(no));
+  EXPECT_FALSE(Check("Т.3", "ivanov"));
+  // The object factory's refresh reaches the stored providers that keep
+  // caches, through the manager.
+  ObjectFactory().Refresh();
+  EXPECT_EQ(no->refreshed, 1);
+  EXPECT_EQ(yes->refreshed, 0);
 }
 
 TEST_F(RightSystemInfoDbTest, RightSchemasByName) {
