@@ -2236,6 +2236,76 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8520053, 99000303, 8520053, 8520050, 8250083, 'Контейнер', 'Отмена', 0);
 
+/* Users, groups and rights. The users (one record each, "ID" is what the
+   host's user ID names), the groups and the memberships; the right schemas
+   of "System.RightSchema"; the rights of users and of groups on layers,
+   keyed by "АлиасСлоя" ("Использование" and "Фильтр" restrict a handbook's
+   records, "Изменение" is a right: null refuses, 2 does not decide, 0
+   refuses, 1 grants). Identifiers 8780000-8789999 (the two right layers
+   keep 8239100 and 8239110). */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8780000, 'Пользователи', 99000000, 'LayerData', 0, 0, 'Платформа.Права.Пользователи', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8780010, 'Группы пользователей', 99000000, 'LayerData', 0, 0, 'Платформа.Права.Группы', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8780020, 'Группы пользователя', 99000000, 'LayerData', 0, 0, 'Платформа.Права.ГруппыПользователей', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8780030, 'Схемы прав', 99000000, 'LayerData', 0, 0, 'Платформа.Права.Схемы', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8239100, 'Права пользователей на слои', 99000000, 'LayerData', 0, 0, 'Платформа.Права.ПраваПользователейНаСлои', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8239110, 'Права групп на слои', 99000000, 'LayerData', 0, 0, 'Платформа.Права.ПраваГруппНаСлои', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8780001, 8780000, 'ЛогинПользователя', 'Логин', 'StrField00', 3, 1, 64, 10, 16);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8780002, 8780000, 'ИмяПользователя', 'Имя', 'StrField01', 3, 0, 255, 20, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8780011, 8780010, 'ИмяГруппы', 'Группа', 'StrField00', 3, 1, 255, 10, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8780021, 8780020, 'СсылкаНаПользователя', 'Пользователь', 'IntField00', 1, 1, 10, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8780022, 8780020, 'СсылкаНаГруппу', 'Группа', 'IntField01', 1, 1, 20, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8780031, 8780030, 'Название', 'Название', 'StrField00', 3, 1, 255, 10, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8780032, 8780030, 'Описание', 'Описание', 'StrField01', 3, 0, 255, 20, 40);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8780041, 8239100, 'АлиасСлоя', 'Алиас слоя', 'StrField00', 3, 1, 255, 10, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8780042, 8239100, 'ЛогинПользователя', 'Логин', 'StrField01', 3, 1, 255, 20, 16);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8780043, 8239100, 'Использование', 'Использование', 'IntField00', 1, 0, 30, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8780044, 8239100, 'Фильтр', 'Фильтр', 'StrField02', 3, 0, 255, 40, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8780045, 8239100, 'Изменение', 'Изменение', 'IntField01', 1, 0, 50, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8780051, 8239110, 'АлиасСлоя', 'Алиас слоя', 'StrField00', 3, 1, 255, 10, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8780052, 8239110, 'ИмяГруппы', 'Группа', 'StrField01', 3, 1, 255, 20, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8780053, 8239110, 'Использование', 'Использование', 'IntField00', 1, 0, 30, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8780054, 8239110, 'Фильтр', 'Фильтр', 'StrField02', 3, 0, 255, 40, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8780055, 8239110, 'Изменение', 'Изменение', 'IntField01', 1, 0, 50, 8);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (8780101, 8780000, 'ivanov', 'Иванов Иван Иванович');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (8780102, 8780000, 'petrov', 'Петров Пётр Петрович');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (8780103, 8780000, 'sidorova', 'Сидорова Анна Павловна');
+INSERT INTO LayerData (ID, LayerRef, StrField00) VALUES (8780201, 8780010, 'Экономисты');
+INSERT INTO LayerData (ID, LayerRef, StrField00) VALUES (8780202, 8780010, 'Администраторы');
+INSERT INTO LayerData (ID, LayerRef, StrField00) VALUES (8780203, 8780010, 'Наблюдатели');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01) VALUES (8780301, 8780020, 8780101, 8780201);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01) VALUES (8780302, 8780020, 8780101, 8780202);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01) VALUES (8780303, 8780020, 8780102, 8780201);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (8780401, 8780030, 'Права на слои', 'Права пользователей и групп на слои');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (8780402, 8780030, 'Права на переходы', 'Права пользователей и групп на переходы');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01) VALUES (8780501, 8239100, 'НСИ.ВидыРасходов', 'sidorova', 1);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01) VALUES (8780502, 8239100, 'НСИ.Организации', 'petrov', 2);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01) VALUES (8780601, 8239110, 'НСИ.ВидыРасходов', 'Экономисты', 1);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01) VALUES (8780602, 8239110, 'НСИ.ВидыРасходов', 'Наблюдатели', 0);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01) VALUES (8780603, 8239110, 'НСИ.Организации', 'Администраторы', 1);
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;

@@ -140,11 +140,45 @@ bool IsReadOnlyJob(const HostOptions& o) {
   return false;
 }
 
+std::int64_t UserIDOfLogin(TQueryManager& qm, const std::string& login) {
+  if (login.empty()) return 0;
+  try {
+    qm.ResetParams();
+    qm.CheckParamData("Alias", TDbFieldType::String, 255, UpperCase("Платформа.Права.Пользователи"));
+    qm.ProcessQuery(true, "select ID, TableName from Vozadi where upper(Alias) = ?");
+    Ptr<TStaticSet> layer = qm.GetSource();
+    qm.ResetParams();
+    if (!layer || layer->RecordCount() == 0) return 0;
+    const std::int64_t layerID = layer->Value(0, "ID").AsInt64();
+    const TLayerStore store = storeOf(layer->Value(0, "TableName").AsString(), layerID);
+    qm.CheckParamData("Layer", TDbFieldType::Integer, 4, static_cast<long long>(layerID));
+    qm.CheckParamData("Name", TDbFieldType::String, 255, std::string("ЛогинПользователя"));
+    qm.ProcessQuery(true, "select DBName from LayerFields where RecordIndex = ? and FieldName = ?");
+    Ptr<TStaticSet> field = qm.GetSource();
+    qm.ResetParams();
+    if (!store.Valid || !field || field->RecordCount() == 0) return 0;
+    const std::string column = field->Value(0, "DBName").AsString();
+    if (!IsSqlIdentifier(column)) return 0;
+    qm.CheckParamData("LayerRef", TDbFieldType::Integer, 4, static_cast<long long>(store.Criterion));
+    qm.ProcessQuery(true, "select ID, " + column + " L from " + store.Table + " where LayerRef = ? order by ID");
+    Ptr<TStaticSet> users = qm.GetSource();
+    qm.ResetParams();
+    // Logins compare ignoring letter case; the first user of the login wins.
+    for (int i = 0; users && i < users->RecordCount(); ++i)
+      if (SameText(users->Value(i, "L").AsString(), login)) return users->Value(i, "ID").AsInt64();
+  } catch (const std::exception&) {
+    // A store without users knows no login.
+    qm.ResetParams();
+  }
+  return 0;
+}
+
 TProjectConfig ProjectConfigOf(const HostOptions& o) {
   TProjectConfig c;
   c.Database = DbSettingsOf(o);
   c.Database.ReadOnly = IsReadOnlyJob(o);
   c.UserLogin = o.user;
+  c.UserIDOfLogin = &UserIDOfLogin;
   c.RegistryFile = o.config;
   c.ProjectName = "Vantor";
   return c;

@@ -21,9 +21,13 @@ TDbSettings DbSettingsOf(const HostOptions& options);
 // True for the jobs that only read (info, layers, open, fields, enums,
 // entities, links, the list of versions, show --png / --tree).
 bool IsReadOnlyJob(const HostOptions& options);
+// The "ID" of the user of the login (letter case ignored) in the layer
+// "Платформа.Права.Пользователи" of the database; 0 when there is none.
+std::int64_t UserIDOfLogin(TQueryManager& queryManager, const std::string& login);
 // The project configuration of the command line; Database.Database is empty
 // when no database was named anywhere. A job that only reads gets a
-// connection for reading (TDbSettings::ReadOnly).
+// connection for reading (TDbSettings::ReadOnly). The user's ID is looked
+// up by his login (UserIDOfLogin) once the database is open.
 TProjectConfig ProjectConfigOf(const HostOptions& options);
 
 // Creates a database file (or server database) from the built-in schema and

@@ -91,13 +91,13 @@ void FinalizeLibrary(LoadedLibrary& lib) {
 void PrintManagerInfo(const vt::host::HostOptions& o, LoadedLibrary& vantor, vt::IProject& project) {
   auto info = reinterpret_cast<VtLayersManagerInfoFn>(dlsym(vantor.handle, "VtLayersManagerInfo"));
   if (!info) throw HostError("the Vantor library has no layers manager info entry point");
-  std::vector<std::string> items[5];
+  std::vector<std::string> items[9];
   char error[1024] = {0};
   int rc = info(
       static_cast<void*>(&project), o.edition,
       [](int kind, const char* text, void* ctx) {
         auto* r = static_cast<std::vector<std::string>*>(ctx);
-        if (kind >= 0 && kind < 5) r[kind].emplace_back(text);
+        if (kind >= 0 && kind < 9) r[kind].emplace_back(text);
       },
       items, error, sizeof error);
   if (rc != 0) throw HostError(error);
@@ -107,6 +107,14 @@ void PrintManagerInfo(const vt::host::HostOptions& o, LoadedLibrary& vantor, vt:
   for (int kind = 1; kind < 4; ++kind) {
     std::cout << titles[kind] << ": " << items[kind].size() << "\n";
     for (const auto& n : items[kind]) std::cout << "  " << n << "\n";
+  }
+  if (!items[8].empty()) {
+    std::cout << "current user: none (" << items[8][0] << ")\n";
+  } else if (!items[5].empty()) {
+    const std::string name = items[6].empty() ? std::string() : items[6][0];
+    std::cout << "current user: " << items[5][0] << (name.empty() ? "" : " (" + name + ")") << "\n";
+    std::cout << "user groups: " << items[7].size() << "\n";
+    for (const auto& g : items[7]) std::cout << "  " << g << "\n";
   }
 }
 

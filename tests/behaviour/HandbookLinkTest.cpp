@@ -454,37 +454,26 @@ TEST_F(HandbookLinkTest, DateFilterOfValidityPeriods) {
 
 struct TUsersStandIn : TBaseObject, virtual IUserAndGroupsManager {
   std::string GetCurrentUserLogin() override { return "Ivanov"; }
-  std::vector<std::string> GetUserGroups(const std::string& login) override {
-    return SameText(login, "ivanov") ? std::vector<std::string>{"Экономисты"} : std::vector<std::string>{};
+  bool UserExists(const std::string& login) override { return SameText(login, "ivanov"); }
+  bool GroupExists(const std::string& group) override { return SameText(group, "Экономисты"); }
+  Ptr<IList> GetUsers() override { return nullptr; }
+  Ptr<IList> GetGroups() override { return nullptr; }
+  Ptr<IList> FindUsersInGroup(const std::string&) override { return nullptr; }
+  Ptr<IList> FindGroupsForUser(const std::string& login) override {
+    auto groups = Make<TArrayList>();
+    if (SameText(login, "ivanov")) groups->Add(Variant(Ptr<IInterface>(Make<TStringValue>("Экономисты"))));
+    return Ptr<IList>(groups);
   }
+  std::string GetUserLoginById(std::int64_t) override { return {}; }
+  std::string GetGroupNameById(std::int64_t) override { return {}; }
 };
 
 TEST_F(HandbookLinkTest, RightsFilterOfUsersAndGroups) {
-  // Rights layers with a user record (1/X), a group record (0/Y), a group
+  // The demo's rights layers with a user record (1/X), a group record (0/Y), a group
   // record of no effect ("Использование" 2), records of another login, of
   // another group and of an alias holding quotes, a group record without
   // "Использование".
   const char* sql[] = {
-      "INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget) VALUES "
-      "(8239100, 'Права пользователей', 99000000, 'LayerData', 0, 0, 'Платформа.Права.ПраваПользователейНаСлои', 0)",
-      "INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget) VALUES "
-      "(8239110, 'Права групп', 99000000, 'LayerData', 0, 0, 'Платформа.Права.ПраваГруппНаСлои', 0)",
-      "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, "
-      "FieldPosition) VALUES (8239101, 8239100, 'АлиасСлоя', 'АлиасСлоя', 'StrField00', 3, 1, 255, 1)",
-      "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, "
-      "FieldPosition) VALUES (8239102, 8239100, 'ЛогинПользователя', 'Логин', 'StrField01', 3, 1, 255, 2)",
-      "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, "
-      "FieldPosition) VALUES (8239103, 8239100, 'Использование', 'Использование', 'IntField00', 1, 0, 3)",
-      "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, "
-      "FieldPosition) VALUES (8239104, 8239100, 'Фильтр', 'Фильтр', 'StrField02', 3, 0, 255, 4)",
-      "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, "
-      "FieldPosition) VALUES (8239111, 8239110, 'АлиасСлоя', 'АлиасСлоя', 'StrField00', 3, 1, 255, 1)",
-      "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, "
-      "FieldPosition) VALUES (8239112, 8239110, 'ИмяГруппы', 'Группа', 'StrField01', 3, 1, 255, 2)",
-      "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, "
-      "FieldPosition) VALUES (8239113, 8239110, 'Использование', 'Использование', 'IntField00', 1, 0, 3)",
-      "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, "
-      "FieldPosition) VALUES (8239114, 8239110, 'Фильтр', 'Фильтр', 'StrField02', 3, 0, 255, 4)",
       "INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, StrField02) VALUES "
       "(8239120, 8239100, 'НСИ.Программы', 'ivanov', 1, 'Код < 4')",
       "INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, StrField02) VALUES "

@@ -392,6 +392,14 @@ TEST_F(CoreBaseModuleTest, EntitiesAndServices) {
   EXPECT_EQ(errorOf([&] { call(0, 12, {}); }), "Менеджер пользователей и групп не зарегистрирован как сервис");
   struct TUsers : TBaseObject, virtual IUserAndGroupsManager {
     std::string GetCurrentUserLogin() override { return "ivanov"; }
+    bool UserExists(const std::string&) override { return true; }
+    bool GroupExists(const std::string&) override { return false; }
+    Ptr<IList> GetUsers() override { return nullptr; }
+    Ptr<IList> GetGroups() override { return nullptr; }
+    Ptr<IList> FindUsersInGroup(const std::string&) override { return nullptr; }
+    Ptr<IList> FindGroupsForUser(const std::string&) override { return nullptr; }
+    std::string GetUserLoginById(std::int64_t) override { return {}; }
+    std::string GetGroupNameById(std::int64_t) override { return {}; }
   };
   ObjectFactory().RegisterObject(kUserAndGroupsManagerName, Ptr<IInterface>(static_cast<IUserAndGroupsManager*>(Make<TUsers>().get())));
   EXPECT_EQ(call(0, 12, {}).AsString(), "ivanov");

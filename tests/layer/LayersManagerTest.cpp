@@ -10,7 +10,6 @@
 #include "DescriptionTestHelpers.h"
 #include "lib/foundation/LayerUtils.h"
 #include "lib/foundation/ProjectUtils.h"
-#include "lib/foundation/UserAndGroupsItf.h"
 #include "lib/layer/DetailControllers.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayersManager.h"
@@ -573,26 +572,6 @@ TEST_F(LayersManagerDbTest, LayerBuiltAnewFollowsItsDetailsLinks) {
     EXPECT_EQ(correctors(header), 4);
     EXPECT_EQ(correctors(plain), 0);
   }
-}
-
-// The bound project answers the users-and-groups service with its user's
-// login (no groups); a service registered before is kept.
-TEST_F(LayersManagerDbTest, BoundProjectGivesTheCurrentUsersLogin) {
-  ObjectFactory().UnregisterObject(kUserAndGroupsManagerName);
-  Ptr<IProject> project = NewDbProject();
-  project->SetRightInfo(Ptr<IRightInfo>(NewRightInfo("petrov", 7, false)));
-  GetLayersManager(project);
-  Ptr<IUserAndGroupsManager> users = ObjectFactory().GetObjectAs<IUserAndGroupsManager>(kUserAndGroupsManagerName);
-  ASSERT_TRUE(users);
-  EXPECT_EQ(users->GetCurrentUserLogin(), "petrov");
-  EXPECT_TRUE(users->GetUserGroups("petrov").empty());
-  EXPECT_FALSE(users->IsUserInGroup("petrov", "Администраторы"));
-  DropManager(true);
-
-  Ptr<IUserAndGroupsManager> own = NewProjectUserAndGroupsManager();
-  ObjectFactory().RegisterObject(kUserAndGroupsManagerName, Ptr<IInterface>(own));
-  GetLayersManager(NewDbProject());
-  EXPECT_EQ(ObjectFactory().GetObject(kUserAndGroupsManagerName), Ptr<IInterface>(own));
 }
 
 TEST_F(LayersManagerDbTest, SystemLayersAreNotPrototypes) {

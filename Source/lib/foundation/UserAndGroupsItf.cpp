@@ -1,30 +1,23 @@
 #include "lib/foundation/UserAndGroupsItf.h"
 
-#include "lib/foundation/ProjectUtils.h"
-#include "platform/core/BaseObject.h"
-#include "platform/host/Project.h"
 #include "platform/text/Text.h"
 
 namespace vt {
 
-bool IUserAndGroupsManager::IsUserInGroup(const std::string& login, const std::string& group) {
-  for (const std::string& g : GetUserGroups(login))
-    if (SameText(g, group)) return true;
-  return false;
+std::string BoxedText(const Variant& v) {
+  if (v.IsInterface()) {
+    Ptr<IObject> o = v.AsItf<IObject>();
+    return o ? o->ToString() : std::string();
+  }
+  return v.AsString();
 }
 
-namespace {
-
-class TProjectUserAndGroupsManager : public TBaseObject, public virtual IUserAndGroupsManager {
- public:
-  std::string GetCurrentUserLogin() override {
-    Ptr<IProject> project = GetProjectItf();
-    return project ? project->CurrentUserLogin() : std::string();
-  }
-};
-
-}  // namespace
-
-Ptr<IUserAndGroupsManager> NewProjectUserAndGroupsManager() { return Make<TProjectUserAndGroupsManager>(); }
+bool IsUserInGroup(IUserAndGroupsManager& users, const std::string& login, const std::string& group) {
+  if (!users.UserExists(login)) return false;
+  Ptr<IList> groups = users.FindGroupsForUser(login);
+  for (int i = 0; groups && i < groups->Count(); ++i)
+    if (SameText(BoxedText(groups->Get(i)), group)) return true;
+  return false;
+}
 
 }  // namespace vt

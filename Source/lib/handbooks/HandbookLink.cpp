@@ -800,7 +800,7 @@ std::string TLayerHandbookObject::GetFilterByRights() {
       for (int i = 0; i < groupRights->Count(); ++i)
         if (Ptr<IEntity> r = groupRights->Get(i).AsItf<IEntity>()) {
           const Variant group = r->Get_AttributeValue("ИмяГруппы");
-          if (!group.IsClear() && users->IsUserInGroup(login, group.AsString())) apply(*r);
+          if (!group.IsClear() && IsUserInGroup(*users, login, group.AsString())) apply(*r);
         }
   }
   rightsFilter_ = filter;

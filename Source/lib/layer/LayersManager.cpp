@@ -11,7 +11,6 @@
 #include "lib/foundation/LayerDataAccessItf.h"
 #include "lib/foundation/ControllersDef.h"
 #include "lib/foundation/ProjectUtils.h"
-#include "lib/foundation/UserAndGroupsItf.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/ComponentReplacement.h"
 #include "lib/layer/LayerDescription.h"
@@ -221,9 +220,6 @@ void TLayersManager::DoFinalize() {
     SetProjectItf(nullptr);
   }
   queryManager_ = nullptr;
-  if (usersService_ && ObjectFactory().GetObject(kUserAndGroupsManagerName) == usersService_)
-    ObjectFactory().UnregisterObject(kUserAndGroupsManagerName);
-  usersService_ = nullptr;
   if (Ptr<ILayersEntityManager> em = SystemLayersEntityManager()) {
     SetSystemLayersEntityManager(nullptr);
     if (Ptr<IObject> o = Query<IObject>(em)) o->Finalize();
@@ -243,13 +239,6 @@ void TLayersManager::SetProject(Ptr<IProject> project) {
   queryManager_ = qm;
   SetProjectItf(project);
   SetProjectQueryManager(qm);
-  // The current user's login for scripts, handbooks and locks: the bound
-  // project's, unless a users-and-groups service is registered already.
-  if (!ObjectFactory().GetObject(kUserAndGroupsManagerName)) {
-    usersService_ = Ptr<IInterface>(NewProjectUserAndGroupsManager());
-    ObjectFactory().RegisterObject(kUserAndGroupsManagerName, usersService_);
-  }
-
   if (layerAccess_) layerAccess_->SetQueryManager(qm);
   if (systemAccess_) systemAccess_->SetQueryManager(qm);
   if (LayersManagerHooks().QueryManagerChanged) LayersManagerHooks().QueryManagerChanged(*this, qm);

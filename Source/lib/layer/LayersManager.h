@@ -283,9 +283,6 @@ class TLayersManager : public TBaseObject, public virtual IEntityManagerLayerSou
   Ptr<IProject> project_;
   Ptr<IDravoScriptExecutor> scriptExecutor_;
   Ptr<TQueryManager> queryManager_;
-  // The users-and-groups service registered for the bound project, when
-  // no other was.
-  Ptr<IInterface> usersService_;
   int useCount_ = 0;
   bool connectingHandlers_ = false;
   // Alias index: upper-cased alias -> rows (first one wins).

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "lib/foundation/ControllersDef.h"
 #include "lib/foundation/ProjectUtils.h"
+#include "lib/foundation/UserAndGroupsItf.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "platform/core/Exceptions.h"
@@ -84,6 +86,23 @@ VT_EXPORT int VtLayersManagerInfo(void* project, int edition, VtLayerAliasSink s
         const bool placeholder = std::find(empty.begin(), empty.end(), name) != empty.end();
         const std::string text = placeholder ? name + " (empty)" : name;
         sink(3, text.c_str(), context);
+      }
+      // The current user as the users-and-groups service knows him.
+      Ptr<IUserAndGroupsManager> users =
+          ObjectFactory().GetObjectAs<IUserAndGroupsManager>(kUserAndGroupsManagerName);
+      try {
+        if (!users) throw Exception("Менеджер пользователей и групп не зарегистрирован как сервис");
+        const std::string login = users->GetCurrentUserLogin();
+        Ptr<IUserDef> user;
+        Ptr<ILayerEntityListEx> list = SystemEntityList(kUsersAlias);
+        const std::string name =
+            list && list->FindEntityAs<IUserDef>("ЛогинПользователя", {Variant(login)}, user) ? user->Get_Name() : "";
+        Ptr<IList> groups = users->FindGroupsForUser(login);
+        sink(5, login.c_str(), context);
+        sink(6, name.c_str(), context);
+        for (int i = 0; groups && i < groups->Count(); ++i) sink(7, BoxedText(groups->Get(i)).c_str(), context);
+      } catch (const std::exception& e) {
+        sink(8, OneLineMessage(e.what()).c_str(), context);
       }
     });
     return 0;

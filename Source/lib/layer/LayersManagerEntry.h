@@ -23,7 +23,9 @@ typedef int (*VtLayersManagerAliasesFn)(void* project, int edition, VtLayerAlias
 // of the object factory (kind 1), every named object (kind 2) and every
 // registration routine that ran, in the start-up order (kind 3; a unit
 // whose subsystem is not built yet ran an empty place holder and carries
-// " (empty)").
+// " (empty)"), then the current user of the service "UserAndGroupsManager":
+// his login (kind 5), his name (kind 6) and each of his groups (kind 7), or,
+// when the service cannot tell who he is, the reason (kind 8).
 typedef int (*VtLayersManagerInfoFn)(void* project, int edition, VtLayerAliasSink sink, void* context,
                                      char* error, int errorSize);
 

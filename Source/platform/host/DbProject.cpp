@@ -66,7 +66,9 @@ Ptr<IProject> OpenDatabaseProject(const TProjectConfig& config) {
   p->SetQueryManager(Ptr<IInterface>(qm));
   p->SetDatabaseKind(config.Database.Dialect == TSqlDialect::Oracle ? 1 : 0);
   const std::string login = config.UserLogin.empty() ? OsLoginName() : config.UserLogin;
-  p->SetRightInfo(Ptr<IRightInfo>(NewRightInfo(login, config.UserID, config.Admin)));
+  std::int64_t userID = config.UserID;
+  if (userID == 0 && config.UserIDOfLogin) userID = config.UserIDOfLogin(*qm, login);
+  p->SetRightInfo(Ptr<IRightInfo>(NewRightInfo(login, userID, config.Admin)));
   p->SetRegistry(NewRegistry(config.RegistryFile));
   Ptr<IIniFile> ini = config.IniFile.empty() ? GetAppIniFile() : NewIniFile(config.IniFile);
   p->SetIniFile(ini ? ini : NewIniFile(""));

@@ -4,6 +4,7 @@
 // application's INI file and the generator of identifiers over the
 // database's generators.
 
+#include <functional>
 #include <cstdint>
 #include <string>
 
@@ -30,8 +31,11 @@ Ptr<IGEN> NewDatabaseGenerator(Ptr<TQueryManager> queryManager);
 struct TProjectConfig {
   TDbSettings Database;      // connection (the password comes from here, never from a command line)
   std::string UserLogin;     // current user; empty: the process's login name
-  std::int64_t UserID = 0;
+  std::int64_t UserID = 0;    // 0: asked of UserIDOfLogin when it is set
   bool Admin = false;
+  // The host's way from the login to the user's ID in the database it
+  // opened (0 for an unknown login).
+  std::function<std::int64_t(TQueryManager& queryManager, const std::string& login)> UserIDOfLogin;
   std::string RegistryFile;  // configuration registry file; empty: kept in memory
   std::string IniFile;       // INI file; empty: the application's "<program>.ini"
   std::string ProjectName;
