@@ -1,6 +1,8 @@
 #include "lib/handbooks/LayerDataControllers.h"
 
 #include "lib/layer/LayerItf.h"
+#include "lib/layer/LayerServicesItf.h"
+#include "lib/screens/GridViews.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/StaticSet.h"
@@ -49,6 +51,9 @@ void TConnectNavigatorToLayer::Perform(IParamValues* params) {
   Ptr<ILayer> layer = LayerOf(params, "TConnectNavigatorToLayer");
   TStaticSet* data = layer->GetData();
   view->Set_PropValue("Dataset", data ? Variant(static_cast<IInterface*>(static_cast<IObject*>(data))) : Variant::Null());
+  // A grid gets the columns of the layer's fields from the layer's customizer.
+  if (auto grid = Query<TCoolGridView>(view); grid && data)
+    if (auto services = Query<ILayerCustomizerServices>(layer->GetCustomizer())) services->CustomizeGrid(*grid->Get_Obj());
 }
 
 void RegisterLayerDataControllers() {
