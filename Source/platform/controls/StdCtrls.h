@@ -653,6 +653,11 @@ class TImageList : public TTrackedObject {
   ~TImageList();
   int Width() const { return width_; }
   int Height() const { return height_; }
+  // The size of the pictures added from now on.
+  void SetSize(int width, int height) {
+    width_ = width;
+    height_ = height;
+  }
   int Count() const;
   // Adds a picture (scaled to the list's size); answers its index.
   int Add(const QIcon& icon);
