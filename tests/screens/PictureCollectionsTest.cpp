@@ -197,5 +197,23 @@ TEST_F(PictureCollections, RefusalsNameTheListPath) {
   EXPECT_EQ(PictureCollection(c + "Грид")->Images()->Count(), 1) << "a list read before stays";
 }
 
+// The demo configuration holds the system's fixed collections and the demo ones.
+TEST_F(PictureCollections, DemoConfigurationHoldsTheCollections) {
+  std::string file = VANTOR_DB_DEMO;
+  file = file.substr(0, file.rfind('/') + 1) + "demo-config.xml";
+  Ptr<IRegistry> demo = NewRegistry(file);
+  demo->Load();
+  project_->SetRegistry(demo);
+  const std::pair<const char*, int> counts[] = {
+      {"Грид", 5}, {"ТестовыеКартинки", 3}, {"ПользовательскиеБлокировки", 2}, {"Демо", 8}, {"Значки", 5}};
+  for (const auto& [name, count] : counts) {
+    TPictureResource* c = PictureCollection(std::string(kSystemPicturesPath) + "\\" + name);
+    EXPECT_EQ(c->Images()->Count(), count) << name;
+    EXPECT_EQ(c->Images()->Width(), 16) << name;
+    EXPECT_FALSE(c->Images()->Icon(0).isNull()) << name;
+  }
+  EXPECT_EQ(PictureCollection(std::string(kSystemPicturesPath) + "\\Демо")->GetImageIndexByName("Принят"), 4);
+}
+
 }  // namespace
 }  // namespace vt
