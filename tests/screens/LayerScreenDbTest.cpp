@@ -329,6 +329,15 @@ TEST_F(LayerScreenDb, GridsAreSetUpFromTheLayersFields) {
   EXPECT_EQ(after->grid, main_);
   EXPECT_EQ(after->columns, count) << "the set-up is done when the layer hears of it";
   EXPECT_EQ(main_->ColumnCount(), count) << "a second set-up replaces the columns";
+
+  // Handing the grid the dataset it already shows keeps the columns as the
+  // user left them; no set-up runs.
+  main_->ColumnByFieldName("Номер")->Width = 222;
+  Ptr<IInterface> gridView = FindValueInObjects(Variant(Ptr<IInterface>(view_)), "grid").AsInterface();
+  CreateController("Платформа.Представления.Навигатор.ПривязкаДанныхКСлою")
+      ->Perform(NewParams({{"Навигатор", Variant(gridView)}, {"Слой", Variant(Ptr<IInterface>(layer))}}).get());
+  EXPECT_EQ(main_->ColumnByFieldName("Номер")->Width, 222);
+  EXPECT_EQ(after->events, "после;");
 }
 
 }  // namespace
