@@ -16,6 +16,8 @@
 #include "lib/layer/LayersManager.h"
 #include "lib/screens/PictureCollections.h"
 #include "lib/screens/PictureColumns.h"
+#include "lib/screens/ViewResources.h"
+#include "platform/core/ObjectFactory.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/controls/ObjectRefs.h"
 #include "platform/controls/StdCtrls.h"
@@ -217,6 +219,27 @@ TEST_F(PictureColumnsDb, RefusalsOfTheAddingController) {
     EXPECT_EQ(std::string(e.what()), "В реестре не найдены ресурсы картинок по пути: Толвар\\Ресурсы\\Наборы картинок");
   }
   EXPECT_EQ(PictureColumns(*grid_), 0);
+}
+
+// The layer views' start-up publishes the four shared image lists of the
+// screens and their holder.
+TEST_F(PictureColumnsDb, SharedImageListsOfTheScreens) {
+  const std::pair<const char*, int> lists[] = {{"Представления.Ресурсы.Картинки.ИндикаторыЗаписей", 10},
+                                               {"Представления.Ресурсы.Картинки.Кнопки", 674},
+                                               {"Представления.Ресурсы.Картинки.СтатусыДокументовКельв", 5},
+                                               {"Представления.Ресурсы.Картинки.СвязиЗаписей", 7}};
+  auto* resources = dynamic_cast<TViewResources*>(ObjectFactory().GetObject(kViewResourcesName).get());
+  ASSERT_TRUE(resources);
+  for (const auto& [name, count] : lists) {
+    auto* list = ObjectOf<TImageList>(Variant(ObjectFactory().GetObject(name)));
+    ASSERT_TRUE(list) << name;
+    EXPECT_EQ(list->Count(), count) << name;
+    EXPECT_EQ(list->Width(), 16);
+    EXPECT_EQ(list->Height(), 16);
+    EXPECT_FALSE(list->Icon(count - 1).isNull()) << name << ": drawn when first shown";
+  }
+  EXPECT_EQ(ObjectOf<TImageList>(Variant(ObjectFactory().GetObject("Представления.Ресурсы.Картинки.Кнопки"))),
+            resources->Toolbar());
 }
 
 }  // namespace
