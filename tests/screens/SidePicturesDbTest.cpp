@@ -13,6 +13,8 @@
 #include "lib/dataaccess/SaveBuilders.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayersManager.h"
+#include "lib/foundation/ObjectCache.h"
+#include "lib/screens/GridViews.h"
 #include "lib/screens/PictureCollections.h"
 #include "lib/screens/SidePictures.h"
 #include "platform/conditions/Conditions.h"
@@ -270,6 +272,34 @@ TEST_F(SidePicturesDb, RulesAnswerFromTheCurrentRecord) {
             "нет");
   EXPECT_THROW(Run("ПолучитьИндексКартинкиПоДатеОткрытия", NewParams()), Exception);
   EXPECT_THROW(Run("ПолучитьИндексКартинкиПоДате", NewParams()), Exception);
+}
+
+// Unwiring gives the grid view back the record images kept in the cache,
+// or Null when none were kept.
+TEST_F(SidePicturesDb, UnwiringRestoresTheKeptRecordImages) {
+  auto* grid = new TCoolGrid();
+  auto view = Make<TCoolGridView>(grid, true);
+  std::unique_ptr<TImageList> own(Glyphs(2)), joined(Glyphs(4));
+  auto schema = Make<TSidePictures>();
+  auto cache = Make<TObjectCache>();
+  auto bag = [&] {
+    return NewParams({{"БоковыеКартинки", Variant(Ptr<IInterface>(static_cast<ISidePicturesSchema*>(schema.get())))},
+                      {"Грид", Variant(Ptr<IInterface>(static_cast<IObject*>(view.get())))},
+                      {"Кэш", Variant(Ptr<IInterface>(static_cast<IObjectCache*>(cache.get())))}});
+  };
+  grid->SetRecordImages(joined.get());
+  Run("ОтключитьБоковыеКартинки", bag());
+  EXPECT_EQ(grid->RecordImages(), nullptr) << "no record images were kept: Null";
+  cache->Put("OldImages", ObjectValue(own.get()), false);
+  grid->SetRecordImages(joined.get());
+  Run("ОтключитьБоковыеКартинки", bag());
+  EXPECT_EQ(grid->RecordImages(), own.get());
+  for (const char* missing : {"БоковыеКартинки", "Грид", "Кэш"}) {
+    Ptr<IParamValues> b = bag();
+    b->Remove(missing);
+    EXPECT_THROW(Run("ОтключитьБоковыеКартинки", b), Exception) << missing;
+  }
+  grid->SetRecordImages(nullptr);
 }
 
 }  // namespace

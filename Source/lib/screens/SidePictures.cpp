@@ -4,6 +4,7 @@
 #include <QIcon>
 
 #include "lib/foundation/LayerItf.h"
+#include "lib/foundation/ObjectCache.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/screens/PictureCollections.h"
 #include "platform/controls/ObjectRefs.h"
@@ -191,6 +192,14 @@ void TGetImageIndexController::Perform(IParamValues* params) {
   if (schema->GetGlobalImageIndexAndHint(grid, picture.get(), index, hint)) answer(params, index, hint);
 }
 
+void TBeforeDisconnectSidePictures::Perform(IParamValues* params) {
+  CheckRequiredParams("TBeforeDisconnectSidePictures", params, {"БоковыеКартинки", "Грид", "Кэш"});
+  Ptr<IObject> view = itfParam<IObject>(params, "Грид", "TBeforeDisconnectSidePictures");
+  itfParam<ISidePicturesSchema>(params, "БоковыеКартинки", "TBeforeDisconnectSidePictures");
+  Ptr<IObjectCache> cache = itfParam<IObjectCache>(params, "Кэш", "TBeforeDisconnectSidePictures");
+  view->Set_PropValue("КартинкиДляЗаписей", cache->Contains("OldImages") ? cache->Get("OldImages") : Variant::Null());
+}
+
 void TAddSidePictureToSchema::Perform(IParamValues* params) {
   CheckRequiredParams("TAddSidePictureToSchema", params, {"Схема", "Картинки"});
   Ptr<ISidePicturesSchema> to = itfParam<ISidePicturesSchema>(params, "Схема", "TAddSidePictureToSchema");
@@ -242,6 +251,7 @@ void InitModule_uSidePictures() {
   const std::string p = kPrefix;
   RegisterController(p + "ПолучитьКартинкиИзРеестра", Make<TGetPicturesFromRegister>());
   RegisterController(p + "ПолучитьИндексКартинки", Make<TGetImageIndexController>());
+  RegisterController(p + "ОтключитьБоковыеКартинки", Make<TBeforeDisconnectSidePictures>());
   RegisterController(p + "ДобавитьБоковыеКартинкиВСхему", Make<TAddSidePictureToSchema>());
   RegisterController(p + "ПолучитьИндексКартинкиПоДате", Make<TGetImageIndexByDate>());
   RegisterController(p + "ПолучитьИндексКартинкиПоДатеОткрытия", Make<TGetImageIndexByDateOpen>());

@@ -111,6 +111,12 @@ class TGetImageIndexController : public TBaseObject, public virtual IController 
  public:
   void Perform(IParamValues* params) override;
 };
+// Unwiring a schema from a grid view: the view's record images go back to
+// those kept in the cache under "OldImages" (Null when none were kept).
+class TBeforeDisconnectSidePictures : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
 class TAddSidePictureToSchema : public TBaseObject, public virtual IController {
  public:
   void Perform(IParamValues* params) override;
