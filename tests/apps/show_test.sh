@@ -80,7 +80,15 @@ expect "^            TTabControl syelyektordyetalizacii \"\" alClient "
 expect "^grid grid: [0-9]+ columns, 2 rows$"
 expect "^  \| .*Номер.*"
 [ "$(echo "$out" | grep -c '^grid grid: ')" -eq 2 ] || fail "the layer screen should show two grids"
-echo "$out" | sed -n '/^grid grid: /{n;n;p;}' | tail -1 | grep -q "| 11001 |" || fail "the lines grid should show the first request's lines"
+echo "$out" | sed -n '/^grid grid: /{n;n;p;}' | tail -1 | grep -q "| Фонд оплаты труда |" || fail "the lines grid should show the first request's lines"
+# The grids are set up by the layers' customizers: the columns of the
+# layer's fields in field order with their labels, the hidden system
+# fields hidden, so the first column shown is a user field.
+expect "^  \| Номер \| Дата \| Организация \| Состояние \| Сумма, руб\. \|"
+expect "^  \| Вид расходов \| Наименование вида расходов \|"
+for system in ID TaskRef AcceptDate RejectDate DateOpen DateClose AttachedFiles LayerRef; do
+  echo "$out" | grep '^  | ' | grep -q "| $system |" && fail "the system column $system should be hidden"
+done
 colours=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
 [ "${colours:-0}" -ge 16 ] || fail "the layer screen looks blank ($colours colours)"
 # Over a caller's layer: the screen shows the rows it was given.
@@ -88,7 +96,7 @@ out=$("$vantor" --db "$db" show Демо.Заявки --layer Бюджет.За�
   fail "show of the layer screen over a layer exited $?"
 expect "^    TaxVizaZover axVizaZover "
 expect "^grid grid: [0-9]+ columns, 1 rows$"
-echo "$out" | sed -n '/^grid grid: /{n;n;p;}' | tail -1 | grep -q "| 11002 |" || fail "the lines grid should show the given request's lines"
+echo "$out" | sed -n '/^grid grid: /{n;n;p;}' | tail -1 | grep -q "^  | 10004 | .* 30 000.00 | 30 000.00 |" || fail "the lines grid should show the given request's lines"
 "$vantor" --db "$db" show Демо.Заявки --layer Нет.ТакогоСлоя --tree 2>/dev/null; [ $? -eq 1 ] || fail "an unknown layer of a screen should exit 1"
 # A user interface in the project section: the section fills the window,
 # its client panel holds the screen's view, and the init pipeline has placed

@@ -18,6 +18,8 @@
 #include "lib/layer/LayerFieldTypes.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/LayerLinkEntry.h"
+#include "lib/layer/LayerServicesItf.h"
+#include "platform/controls/ObjectRefs.h"
 #include "lib/screens/GridViews.h"
 #include "lib/screens/ViewSysKeyEvent.h"
 #include "platform/conditions/Conditions.h"
@@ -272,6 +274,70 @@ TEST_F(LayerScreenDb, CtrlKeysOpenTheDetailsMoveBetweenTheGridsAndChangeTheTab) 
   // Without Ctrl the keys are the grid's own.
   Type(main_, Qt::Key_L, Qt::NoModifier);
   EXPECT_FALSE(button->Down());
+}
+
+// The grids of the screen are set up by the layers' customizers: the
+// columns of the described fields in field order with their labels, the
+// hidden (system) fields hidden, so the first column shown is a user field.
+// A set-up of its own fires "ДоНастройкиГрида" and "ПослеНастройкиГрида"
+// with the layer and the grid, and replaces the columns, not adds to them.
+TEST_F(LayerScreenDb, GridsAreSetUpFromTheLayersFields) {
+  Show();
+  auto shown = [](TCoolGrid* g) {
+    std::string text;
+    for (TColumn* c : g->ActiveColumns()) text += c->Caption() + ";";
+    return text;
+  };
+  EXPECT_EQ(shown(main_).rfind("Номер;Дата;Организация;Состояние;Сумма, руб.;", 0), 0u) << shown(main_);
+  EXPECT_EQ(shown(lines_).rfind("Вид расходов;Наименование вида расходов;", 0), 0u) << shown(lines_);
+  for (TCoolGrid* g : {main_, lines_})
+    for (const char* system : {"ID", "TaskRef", "AcceptDate", "RejectDate", "DateOpen", "DateClose", "AttachedFiles"}) {
+      TColumn* c = g->ColumnByFieldName(system);
+      ASSERT_TRUE(c) << system << ": a hidden field keeps its (hidden) column";
+      EXPECT_FALSE(c->Visible()) << system;
+    }
+  ASSERT_TRUE(main_->ColumnByFieldName("Номер"));
+  EXPECT_GT(main_->ColumnByFieldName("Номер")->Width, 40);
+
+  Ptr<ILayer> layer = section_->Current()->Get_PropertyValue("Слой").AsItf<ILayer>();
+  ASSERT_TRUE(layer);
+  struct TSeen : TBaseObject, IController {
+    std::string events;
+    ILayer* layer = nullptr;
+    TCoolGrid* grid = nullptr;
+    int columns = -1;
+    explicit TSeen(std::string name) : name_(std::move(name)) {}
+    void Perform(IParamValues* p) override {
+      events += name_ + ";";
+      layer = p->Get_Value("Слой").AsItf<ILayer>().get();
+      grid = ObjectOf<TCoolGrid>(p->Get_Value("Грид"));
+      columns = grid ? grid->ColumnCount() : -1;
+    }
+    std::string name_;
+  };
+  auto before = Make<TSeen>("до");
+  auto after = Make<TSeen>("после");
+  layer->ConnectController("ДоНастройкиГрида", before);
+  layer->ConnectController("ПослеНастройкиГрида", after);
+  const int count = main_->ColumnCount();
+  auto services = Query<ILayerCustomizerServices>(layer->GetCustomizer());
+  ASSERT_TRUE(services);
+  services->CustomizeGrid(*main_);
+  EXPECT_EQ(before->events, "до;");
+  EXPECT_EQ(after->events, "после;");
+  EXPECT_EQ(after->layer, layer.get());
+  EXPECT_EQ(after->grid, main_);
+  EXPECT_EQ(after->columns, count) << "the set-up is done when the layer hears of it";
+  EXPECT_EQ(main_->ColumnCount(), count) << "a second set-up replaces the columns";
+
+  // Handing the grid the dataset it already shows keeps the columns as the
+  // user left them; no set-up runs.
+  main_->ColumnByFieldName("Номер")->Width = 222;
+  Ptr<IInterface> gridView = FindValueInObjects(Variant(Ptr<IInterface>(view_)), "grid").AsInterface();
+  CreateController("Платформа.Представления.Навигатор.ПривязкаДанныхКСлою")
+      ->Perform(NewParams({{"Навигатор", Variant(gridView)}, {"Слой", Variant(Ptr<IInterface>(layer))}}).get());
+  EXPECT_EQ(main_->ColumnByFieldName("Номер")->Width, 222);
+  EXPECT_EQ(after->events, "после;");
 }
 
 }  // namespace

@@ -455,10 +455,6 @@ Ptr<IRightInfo> TLayerCustomizer::GetRightInfo() {
   return rightInfo_;
 }
 
-void TLayerCustomizer::CustomizeGrid(TCoolGrid&) {
-  throw ENotImplemented("TLayerCustomizer", "CustomizeGrid", "настройка грида слоя не подключена");
-}
-
 Ptr<IInterface> TLayerCustomizer::GetLinkedFieldInfo(const std::string& fieldName) {
   if (!Layer()) return nullptr;
   return Ptr<IInterface>(linked_->GetLinkedFieldInfo(fieldName));

@@ -1,6 +1,8 @@
 #include "lib/handbooks/LayerDataControllers.h"
 
 #include "lib/layer/LayerItf.h"
+#include "lib/layer/LayerServicesItf.h"
+#include "lib/screens/GridViews.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/StaticSet.h"
@@ -48,7 +50,14 @@ void TConnectNavigatorToLayer::Perform(IParamValues* params) {
   }
   Ptr<ILayer> layer = LayerOf(params, "TConnectNavigatorToLayer");
   TStaticSet* data = layer->GetData();
+  auto grid = Query<TCoolGridView>(view);
+  const TStaticSet* shown = grid ? grid->Get_Obj()->DataSet() : nullptr;
   view->Set_PropValue("Dataset", data ? Variant(static_cast<IInterface*>(static_cast<IObject*>(data))) : Variant::Null());
+  // A grid that gets another dataset gets the columns of the layer's fields
+  // from the layer's customizer (handing it the same dataset again keeps
+  // the columns as the user left them).
+  if (grid && data && grid->Get_Obj()->DataSet() != shown)
+    if (auto services = Query<ILayerCustomizerServices>(layer->GetCustomizer())) services->CustomizeGrid(*grid->Get_Obj());
 }
 
 void RegisterLayerDataControllers() {

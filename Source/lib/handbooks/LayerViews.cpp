@@ -7,6 +7,7 @@
 #include "lib/screens/FormView.h"
 #include "lib/handbooks/LayerDataControllers.h"
 #include "lib/layer/ModuleRegistry.h"
+#include "lib/screens/ViewResources.h"
 #include "lib/screens/LayerLayouts.h"
 #include "lib/screens/ViewDef.h"
 #include "lib/screens/ViewStd.h"
@@ -183,6 +184,8 @@ void InitModule_uLayerViews() {
       {[](TCoolGrid* grid) { KeyEvent_ToggleDetailOpen(grid); }, [](TCoolGrid* grid) { KeyEvent_ShowProperties(grid); },
        [](TCoolGrid* grid, int direction) { KeyEvent_SwitchToLevel(grid, direction); },
        [](TCoolGrid* grid, int offset) { KeyEvent_NeedChangeTab(grid, offset); }});
+  // 6. The shared image lists of the screens.
+  InitModule_uViewResources();
 }
 
 namespace {

@@ -1094,12 +1094,41 @@ void TTreeView::SetNodeImage(TTreeNode* node, int imageIndex) {
 
 struct TImageList::Impl {
   std::vector<QIcon> icons;
+  // Pictures drawn by AddGlyph before the process had a graphical
+  // application object: drawn on first use (a colour of -1: none pending).
+  struct Glyph {
+    int color = -1;
+    std::string letter;
+  };
+  std::vector<Glyph> pending;
 };
 namespace {
 // Handles of pictures and commands of menu items: numbers unique in the
 // process. Commands start above the small numbers a host keeps for itself.
 std::atomic<int> g_nextGraphicHandle{1};
 std::atomic<int> g_nextCommand{256};
+
+QIcon drawGlyph(int width, int height, int color, const std::string& letter) {
+  QPixmap pm(width, height);
+  pm.fill(Qt::transparent);
+  {
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(1, 1, width - 2, height - 2, 3, 3);
+    if (!letter.empty()) {
+      p.setPen(Qt::white);
+      QFont f = p.font();
+      f.setPixelSize(std::max(height - 5, 6));
+      f.setBold(true);
+      p.setFont(f);
+      p.drawText(QRect(0, 0, width, height), Qt::AlignCenter, qs(letter));
+    }
+  }
+  return QIcon(pm);
+}
+bool canDraw() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
 }  // namespace
 
 TImageList::TImageList(int width, int height)
@@ -1108,33 +1137,28 @@ TImageList::~TImageList() = default;
 int TImageList::Count() const { return static_cast<int>(impl_->icons.size()); }
 int TImageList::Add(const QIcon& icon) {
   impl_->icons.push_back(icon);
+  impl_->pending.emplace_back();
   return Count() - 1;
 }
 int TImageList::AddGlyph(int color, const std::string& letter) {
-  QPixmap pm(width_, height_);
-  pm.fill(Qt::transparent);
-  {
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(1, 1, width_ - 2, height_ - 2, 3, 3);
-    if (!letter.empty()) {
-      p.setPen(Qt::white);
-      QFont f = p.font();
-      f.setPixelSize(std::max(height_ - 5, 6));
-      f.setBold(true);
-      p.setFont(f);
-      p.drawText(QRect(0, 0, width_, height_), Qt::AlignCenter, qs(letter));
-    }
-  }
-  return Add(QIcon(pm));
+  if (canDraw()) return Add(drawGlyph(width_, height_, color, letter));
+  const int index = Add(QIcon());
+  impl_->pending.back() = {color & 0xFFFFFF, letter};
+  return index;
 }
 QIcon TImageList::Icon(int index) const {
   if (index < 0 || index >= Count()) return {};
+  auto& glyph = impl_->pending[static_cast<std::size_t>(index)];
+  if (glyph.color >= 0 && canDraw()) {
+    impl_->icons[static_cast<std::size_t>(index)] = drawGlyph(width_, height_, glyph.color, glyph.letter);
+    glyph = {};
+  }
   return impl_->icons[static_cast<std::size_t>(index)];
 }
-void TImageList::Clear() { impl_->icons.clear(); }
+void TImageList::Clear() {
+  impl_->icons.clear();
+  impl_->pending.clear();
+}
 
 // ---------------------------------------------------------------------------
 // Menus

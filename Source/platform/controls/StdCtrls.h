@@ -653,6 +653,11 @@ class TImageList : public TTrackedObject {
   ~TImageList();
   int Width() const { return width_; }
   int Height() const { return height_; }
+  // The size of the pictures added from now on.
+  void SetSize(int width, int height) {
+    width_ = width;
+    height_ = height;
+  }
   int Count() const;
   // Adds a picture (scaled to the list's size); answers its index.
   int Add(const QIcon& icon);
@@ -683,6 +688,10 @@ class TMenuItem : public TTrackedObject {
 
   std::string Name;
   int Tag = 0;
+  // The picture of the item in its menu's image list (-1: none), and
+  // whether the item starts a new column of its menu.
+  int ImageIndex = -1;
+  bool Break = false;
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& c);
   bool Checked() const;

@@ -190,6 +190,7 @@ class TDataSetModel : public QAbstractTableModel {
         }
         TReadRecord read(*ds(), b);
         if (col->Pictures) {
+          if (col->OnGetImageIndex) return col->Pictures->Icon(col->OnGetImageIndex(col));
           TField* f = col->Field();
           return f && !f->IsNull() ? col->Pictures->Icon(f->AsInteger()) : QIcon();
         }

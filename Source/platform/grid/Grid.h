@@ -111,8 +111,10 @@ class TColumn : public TTrackedObject {
   int Tag = 0;
   int Width = 80;
   TColumnSummary Summary;
-  // A picture column: the field's value is an index into this list.
+  // A picture column: the field's value is an index into this list, or
+  // the handler answers the index of the cell's record (-1: none).
   TImageList* Pictures = nullptr;
+  std::function<int(TColumn* column)> OnGetImageIndex;
 
   // Handlers; the dataset's fields read the record of the cell while they
   // run.
