@@ -688,9 +688,7 @@ class TMenuItem : public TTrackedObject {
 
   std::string Name;
   int Tag = 0;
-  // The picture of the item in its menu's image list (-1: none), and
-  // whether the item starts a new column of its menu.
-  int ImageIndex = -1;
+  // Whether the item starts a new column of its menu.
   bool Break = false;
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& c);
