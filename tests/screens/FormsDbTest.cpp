@@ -43,6 +43,7 @@
 #include "platform/host/Project.h"
 #include "platform/itf/Controller.h"
 #include "platform/itf/ObjectsBind.h"
+#include "support/FullAccessProject.h"
 #include "support/LayerTestSupport.h"
 
 namespace vt {
@@ -82,14 +83,7 @@ class FormsDb : public dbtest::DbSuite {
   }
   void SetUp() override {
     saved_ = LayersManagerHooks();
-    DropManager();
-    SetProcessCommandLine("/opt/vantor/vantor");
-    RegisterConditionConstructor();
-    InstallLayersManagerDataAccess();
-    InstallLayerSaveAccess();
-    InstallSaveBuilders();
-    Ptr<IProject> p = NewProject();
-    p->SetQueryManager(NewManager());
+    Ptr<IProject> p = layertest::NewFullAccessProject(NewManager());
     manager_ = GetLayersManager(p);
     manager_->UseManager();
     ScriptedDialogs()->Reset();

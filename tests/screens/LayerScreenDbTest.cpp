@@ -31,6 +31,7 @@
 #include "platform/grid/Grid.h"
 #include "platform/host/HostEnvironment.h"
 #include "platform/host/Project.h"
+#include "support/FullAccessProject.h"
 #include "support/LayerTestSupport.h"
 
 namespace vt {
@@ -49,14 +50,7 @@ class LayerScreenDb : public dbtest::DbSuite {
 
   void SetUp() override {
     saved_ = LayersManagerHooks();
-    DropManager();
-    SetProcessCommandLine("/opt/vantor/vantor");
-    RegisterConditionConstructor();
-    InstallLayersManagerDataAccess();
-    InstallLayerSaveAccess();
-    InstallSaveBuilders();
-    Ptr<IProject> p = NewProject();
-    p->SetQueryManager(NewManager());
+    Ptr<IProject> p = layertest::NewFullAccessProject(NewManager());
     manager_ = GetLayersManager(p);
     manager_->UseManager();
   }

@@ -28,6 +28,7 @@
 #include "platform/host/HostEnvironment.h"
 #include "platform/host/Project.h"
 #include "platform/host/Registry.h"
+#include "support/FullAccessProject.h"
 #include "support/LayerTestSupport.h"
 
 namespace vt {
@@ -58,14 +59,7 @@ class PictureColumnsDb : public dbtest::DbSuite {
   }
   void SetUp() override {
     saved_ = LayersManagerHooks();
-    DropManager();
-    SetProcessCommandLine("/opt/vantor/vantor");
-    RegisterConditionConstructor();
-    InstallLayersManagerDataAccess();
-    InstallLayerSaveAccess();
-    InstallSaveBuilders();
-    Ptr<IProject> p = NewProject();
-    p->SetQueryManager(NewManager());
+    Ptr<IProject> p = layertest::NewFullAccessProject(NewManager());
     Ptr<IRegistry> registry = NewRegistry();
     // The request numbers are the picture names of the demo collection.
     registry->WriteData("Толвар\\Ресурсы\\Наборы картинок\\Номера", "З-001", Bitmap(0xC00000));

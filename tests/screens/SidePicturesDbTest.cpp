@@ -29,6 +29,7 @@
 #include "platform/host/HostEnvironment.h"
 #include "platform/host/Project.h"
 #include "platform/host/Registry.h"
+#include "support/FullAccessProject.h"
 #include "support/LayerTestSupport.h"
 
 namespace vt {
@@ -73,14 +74,7 @@ class SidePicturesDb : public dbtest::DbSuite {
   void SetUp() override {
     EnsureApplication();
     saved_ = LayersManagerHooks();
-    DropManager();
-    SetProcessCommandLine("/opt/vantor/vantor");
-    RegisterConditionConstructor();
-    InstallLayersManagerDataAccess();
-    InstallLayerSaveAccess();
-    InstallSaveBuilders();
-    Ptr<IProject> p = NewProject();
-    p->SetQueryManager(NewManager());
+    Ptr<IProject> p = layertest::NewFullAccessProject(NewManager());
     Ptr<IRegistry> registry = NewRegistry();
     for (const char* name : {"Отклонен", "Принят"})
       registry->WriteData("Толвар\\Ресурсы\\Наборы картинок\\Состояния", name, Bitmap());

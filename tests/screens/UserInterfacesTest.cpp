@@ -39,6 +39,7 @@
 #include "platform/host/HostEnvironment.h"
 #include "platform/host/Project.h"
 #include "platform/db/DbFixture.h"
+#include "support/FullAccessProject.h"
 #include "support/LayerTestSupport.h"
 
 namespace vt {
@@ -95,14 +96,7 @@ class UserInterfacesDb : public dbtest::DbSuite {
 
   void SetUp() override {
     saved_ = LayersManagerHooks();
-    DropManager();
-    SetProcessCommandLine("/opt/vantor/vantor");
-    RegisterConditionConstructor();
-    InstallLayersManagerDataAccess();
-    InstallLayerSaveAccess();
-    InstallSaveBuilders();
-    Ptr<IProject> p = NewProject();
-    p->SetQueryManager(NewManager());
+    Ptr<IProject> p = layertest::NewFullAccessProject(NewManager());
     manager_ = GetLayersManager(p);
     manager_->UseManager();
     counter_ = Make<TCounter>();

@@ -35,6 +35,7 @@
 #include "platform/db/Database.h"
 #include "platform/host/HostEnvironment.h"
 #include "platform/host/Project.h"
+#include "support/FullAccessProject.h"
 #include "support/LayerTestSupport.h"
 
 namespace vt {
@@ -82,14 +83,7 @@ class ViewsDb : public dbtest::DbSuite {
 
   void SetUp() override {
     saved_ = LayersManagerHooks();
-    DropManager();
-    SetProcessCommandLine("/opt/vantor/vantor");
-    RegisterConditionConstructor();
-    InstallLayersManagerDataAccess();
-    InstallLayerSaveAccess();
-    InstallSaveBuilders();
-    Ptr<IProject> p = NewProject();
-    p->SetQueryManager(NewManager());
+    Ptr<IProject> p = layertest::NewFullAccessProject(NewManager());
     manager_ = GetLayersManager(p);
     manager_->UseManager();
   }
