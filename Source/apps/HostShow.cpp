@@ -222,8 +222,9 @@ void PrintGrids(TControl* c, std::ostream& out) {
     for (TControl* ch : w->ChildControls()) PrintGrids(ch, out);
 }
 
-int Present(TCustomForm* form, const HostOptions& o) {
-  std::unique_ptr<TCustomForm> owner(form);
+// Prints the control tree (--tree) and writes the picture (--png) of a
+// form; 1 when the picture cannot be written.
+int RenderForm(TCustomForm* form, const HostOptions& o) {
   int rc = 0;
   if (o.tree) {
     std::cout << ControlTreeText(form);
@@ -243,6 +244,12 @@ int Present(TCustomForm* form, const HostOptions& o) {
                 << (colours.size() >= 256 ? "+" : "") << " colours)\n";
     }
   }
+  return rc;
+}
+
+int Present(TCustomForm* form, const HostOptions& o) {
+  std::unique_ptr<TCustomForm> owner(form);
+  const int rc = RenderForm(form, o);
   if (o.tree || !o.png.empty()) return rc;
   // The counter is watched before the flag is read: an end asked for in
   // between still wakes the loop.
@@ -304,24 +311,8 @@ int PresentScreenForm(TCustomForm* form, const HostOptions& o) {
   form->setWindowFlag(Qt::Window, true);
   int rc = 0;
   try {
-    if (o.tree) {
-      std::cout << ControlTreeText(form);
-      PrintGrids(form, std::cout);
-    }
-    if (!o.png.empty()) {
-      form->Realign();
-      if (!form->SaveToPng(o.png)) {
-        std::cerr << "vantor: cannot write " << o.png << "\n";
-        rc = 1;
-      } else {
-        QImage img(QString::fromStdString(o.png));
-        std::set<QRgb> colours;
-        for (int y = 0; y < img.height() && colours.size() < 256; y += 2)
-          for (int x = 0; x < img.width() && colours.size() < 256; x += 2) colours.insert(img.pixel(x, y));
-        std::cout << "png: " << o.png << " (" << form->Width() << "x" << form->Height() << ", " << colours.size()
-                  << (colours.size() >= 256 ? "+" : "") << " colours)\n";
-      }
-    }
+    if (!o.png.empty()) form->Realign();
+    rc = RenderForm(form, o);
     if (!g_endWindows.load()) std::cout << "modal result: " << form->ShowModal() << "\n";
   } catch (...) {
     form->SetParent(parent);
