@@ -2175,7 +2175,8 @@ INSERT INTO EnumValues (ID, EnumRef, Val, Name) VALUES (8420202, 8420200, 2, 'И
 /* The request form "Демо.ФормаЗаявки": a user interface whose view is the
    form view, captioned, centred on the screen and sized, with the view
    "Демо.Анкета" placed on it as its content and the buttons "Ок" and
-   "Отмена" below, which give the form its modal result. The init pipeline
+   "Отмена" below, which give the form its modal result. The three views
+   are the screen's own ("Внутренний" = 1): they go with the screen. The init pipeline
    writes the three views into the form's "Представление" in this order
    (the higher priority first).
    Identifiers 8520000-8520099. */
@@ -2184,11 +2185,11 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
   VALUES (8520010, 37031, 8520010, 'Демо.ФормаЗаявки', 8520001);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
-  VALUES (8520011, 37032, 8520011, 8520010, 'Анкета', '"Демо.Анкета"', 30, 0, 'Фабрика');
+  VALUES (8520011, 37032, 8520011, 8520010, 'Анкета', '"Демо.Анкета"', 30, 1, 'Фабрика');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
-  VALUES (8520012, 37032, 8520012, 8520010, 'Ок', '"Платформа.Представления.Кнопка"', 20, 0, 'Фабрика');
+  VALUES (8520012, 37032, 8520012, 8520010, 'Ок', '"Платформа.Представления.Кнопка"', 20, 1, 'Фабрика');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
-  VALUES (8520013, 37032, 8520013, 8520010, 'Отмена', '"Платформа.Представления.Кнопка"', 10, 0, 'Фабрика');
+  VALUES (8520013, 37032, 8520013, 8520010, 'Отмена', '"Платформа.Представления.Кнопка"', 10, 1, 'Фабрика');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
   VALUES (8520021, 37033, 8520021, 8520010, 'Представление.Заголовок', 'Заявка на участие');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
