@@ -2237,6 +2237,204 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8520053, 99000303, 8520053, 8520050, 8250083, 'Контейнер', 'Отмена', 0);
 
+/* The modal window of the platform: "Платформа.Интерфейсы.МодальнаяФорма.ПоказатьПредставление"
+   (a pipeline) makes the screen named by "ИмяФормы" with the caller's bag as
+   its values, captions it with "ЗаголовокФормы", connects the aspects of
+   "СписокАспектов" to it, shows it modally (the caller gets
+   "МодальныйРезультат"), disconnects the aspects, takes the shown user
+   interface off the form (it stays the caller's, whole) and finalizes the
+   screen.
+   The screen "Платформа.Интерфейсы.ИнтерфейсМодальногоОкна" is a form
+   centred on the screen with the user interface of "ОбъектПредставления"
+   as its content and the buttons "ОК" and "Отмена" below it; the buttons
+   are the screen's own, the content stays the caller's. The aspects attach
+   to the screen ("Объект"): "…ОбновитьИнтерфейсПриОткрытии" refreshes the
+   shown user interface when the form is shown, "…ФинализироватьСвязьПриЗакрытии" ends the link
+   of the form and the shown user interface as soon as the form closes.
+   Identifiers 8530000-8530199. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8530001, 99000300, 8530001, 'Платформа.Интерфейсы.МодальнаяФорма.ПоказатьПредставление', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8530002, 99000301, 8530002, 8530001, 'ЗаголовокФормы', 'String', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8530003, 99000301, 8530003, 8530001, 'ИмяФормы', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8530004, 99000301, 8530004, 8530001, 'ОбъектПредставления', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8530005, 99000301, 8530005, 8530001, 'СписокАспектов', 'String', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8530006, 99000301, 8530006, 8530001, 'МодальныйРезультат', 'Integer', 1, 0);
+/* The registered controllers the pipeline and the aspects run. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8530010, 99000300, 8530010, 'Платформа.Интерфейсы.СоздатьИнтерфейсПоИмени', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8530011, 99000301, 8530011, 8530010, 'ИмяИнтерфейса', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8530012, 99000301, 8530012, 8530010, 'Параметры', 'Object', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8530013, 99000301, 8530013, 8530010, 'Представление', 'Object', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8530020, 99000300, 8530020, 'Платформа.Интерфейсы.МодальнаяФорма.УстановитьЗаголовокФормы', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8530021, 99000301, 8530021, 8530020, 'Форма', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8530022, 99000301, 8530022, 8530020, 'Заголовок', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8530030, 99000300, 8530030, 'Платформа.Интерфейсы.ПодключитьАспекты', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8530031, 99000301, 8530031, 8530030, 'СписокАспектов', 'String', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8530032, 99000301, 8530032, 8530030, 'Интерфейс', 'Object', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8530033, 99000301, 8530033, 8530030, 'СписокПодключенныхАспектов', 'Object', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8530040, 99000300, 8530040, 'Платформа.Интерфейсы.МодальнаяФорма.ПоказатьФормуМодально', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8530041, 99000301, 8530041, 8530040, 'Форма', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8530042, 99000301, 8530042, 8530040, 'МодальныйРезультат', 'Integer', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8530050, 99000300, 8530050, 'Платформа.Интерфейсы.ОтключитьАспекты', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8530051, 99000301, 8530051, 8530050, 'СписокПодключенныхАспектов', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8530060, 99000300, 8530060, 'Платформа.ФинализироватьОбъект', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8530061, 99000301, 8530061, 8530060, 'Объект', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8530062, 99000300, 8530062, 'Платформа.ПолучитьОбъект', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8530063, 99000301, 8530063, 8530062, 'ИсходныйОбъект', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8530064, 99000301, 8530064, 8530062, 'Маршрут', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8530067, 99000300, 8530067, 'Платформа.Интерфейсы.УбратьИнтерфейс', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8530068, 99000301, 8530068, 8530067, 'Подложка', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8530069, 99000301, 8530069, 8530067, 'Интерфейс', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8530065, 99000300, 8530065, 'Платформа.ОбновитьОбъект', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8530066, 99000301, 8530066, 8530065, 'Объект', 'Object', 0, 1);
+/* The steps, highest priority first, and what each takes and gives. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8530070, 99000302, 8530070, 8530001, 8530010, 'Форма', 70);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8530071, 99000303, 8530071, 8530070, 8530011, 'Параметры', 'ИмяФормы', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8530072, 99000303, 8530072, 8530070, 8530012, 'Параметры', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8530073, 99000302, 8530073, 8530001, 8530020, 'Заголовок', 60);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8530074, 99000303, 8530074, 8530073, 8530021, 'Форма', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8530075, 99000303, 8530075, 8530073, 8530022, 'Параметры', 'ЗаголовокФормы', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8530076, 99000302, 8530076, 8530001, 8530030, 'Аспекты', 50);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8530077, 99000303, 8530077, 8530076, 8530031, 'Параметры', 'СписокАспектов', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8530078, 99000303, 8530078, 8530076, 8530032, 'Форма', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8530079, 99000302, 8530079, 8530001, 8530040, 'Показ', 40);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8530080, 99000303, 8530080, 8530079, 8530041, 'Форма', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8530081, 99000303, 8530081, 8530079, 8530042, 'Параметры', 'МодальныйРезультат', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8530082, 99000302, 8530082, 8530001, 8530050, 'Отключение', 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8530083, 99000303, 8530083, 8530082, 8530051, 'Аспекты', 'СписокПодключенныхАспектов', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8530086, 99000302, 8530086, 8530001, 8530062, 'Окно', 26);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8530087, 99000303, 8530087, 8530086, 8530063, 'Форма', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8530088, 99000303, 8530088, 8530086, 8530064, 'Константа', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8530089, 99000302, 8530089, 8530001, 8530067, 'Снятие', 23);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8530090, 99000303, 8530090, 8530089, 8530068, 'Окно', 'Значение', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8530091, 99000303, 8530091, 8530089, 8530069, 'Параметры', 'ОбъектПредставления', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8530084, 99000302, 8530084, 8530001, 8530060, 'Финализация', 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8530085, 99000303, 8530085, 8530084, 8530061, 'Форма', 'Представление', 0);
+/* The screen of the modal window. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8530100, 37001, 8530100, 'Платформа.Представления.Форма', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8530101, 37031, 8530101, 'Платформа.Интерфейсы.ИнтерфейсМодальногоОкна', 8530100);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8530102, 37032, 8530102, 8530101, 'Ок', '"Платформа.Представления.Кнопка"', 20, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8530103, 37032, 8530103, 8530101, 'Отмена', '"Платформа.Представления.Кнопка"', 10, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8530104, 37033, 8530104, 8530101, 'Представление.Ширина', '600');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8530105, 37033, 8530105, 8530101, 'Представление.Высота', '420');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8530106, 37033, 8530106, 8530101, 'Представление.ПозицияНаЭкране', 'ЦентрЭкрана');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8530107, 37033, 8530107, 8530101, 'Ок.Подпись', 'ОК');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8530108, 37033, 8530108, 8530101, 'Ок.МодальныйРезультат', 'ОК');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8530109, 37033, 8530109, 8530101, 'Ок.Выравнивание', 'alBottom');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8530110, 37033, 8530110, 8530101, 'Отмена.Подпись', 'Отмена');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8530111, 37033, 8530111, 8530101, 'Отмена.МодальныйРезультат', 'Отмена');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8530112, 37033, 8530112, 8530101, 'Отмена.Выравнивание', 'alBottom');
+/* Its init pipeline: the content (the view of the user interface under
+   "ОбъектПредставления"), then "ОК", then "Отмена". */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8530120, 99000302, 8530120, 8530101, 8250080, 'Содержимое', 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8530121, 99000303, 8530121, 8530120, 8250081, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8530122, 99000303, 8530122, 8530120, 8250082, 'Константа', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8530123, 99000303, 8530123, 8530120, 8250083, 'Контейнер', 'ОбъектПредставления.Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8530125, 99000302, 8530125, 8530101, 8250080, 'СодержимоеОк', 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8530126, 99000303, 8530126, 8530125, 8250081, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8530127, 99000303, 8530127, 8530125, 8250082, 'Константа', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8530128, 99000303, 8530128, 8530125, 8250083, 'Контейнер', 'Ок', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8530130, 99000302, 8530130, 8530101, 8250080, 'СодержимоеОтмена', 10);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8530131, 99000303, 8530131, 8530130, 8250081, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8530132, 99000303, 8530132, 8530130, 8250082, 'Константа', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8530133, 99000303, 8530133, 8530130, 8250083, 'Контейнер', 'Отмена', 0);
+/* The aspects: binds of one object, "Объект" (the screen). */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8530150, 8150020, 8530150, 'Платформа.Интерфейсы.МодальнаяФорма.Аспект');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8530151, 8150040, 8530151, 8530150, 'Объект');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8530160, 37038, 8530160, 8530150, 'Платформа.Интерфейсы.МодальнаяФорма.Аспекты.ФинализироватьСвязьПриЗакрытии', 'Показанный интерфейс снимается с формы при её закрытии');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8530161, 8150000, 8530161, 8530160, 'Объект.Представление', 'ЗакрытиеФормы', 8530067);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8530162, 8240000, 8530162, 8530161, 8530068, 'Контейнер', 'Объект.Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8530163, 8240000, 8530163, 8530161, 8530069, 'Контейнер', 'Объект.ОбъектПредставления', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8530170, 37038, 8530170, 8530150, 'Платформа.Интерфейсы.МодальнаяФорма.Аспекты.ОбновитьИнтерфейсПриОткрытии', 'Показанный интерфейс обновляется при отображении формы');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8530171, 8150000, 8530171, 8530170, 'Объект.Представление', 'ОтображениеФормы', 8530065);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8530172, 8240000, 8530172, 8530171, 8530066, 'Контейнер', 'Объект.ОбъектПредставления', 0);
+
 /* Users, groups and rights. The users (one record each, "ID" is what the
    host's user ID names), the groups and the memberships; the right schemas
    of "System.RightSchema"; the rights of users and of groups on layers,

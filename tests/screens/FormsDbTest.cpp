@@ -619,5 +619,75 @@ TEST_F(FormsDb, AlertGoesToTheHostServiceElseABoxOrAnError) {
   manager_->Project()->SetService(kAlertServiceId, nullptr);
 }
 
+// The modal window of the store: the pipeline shows a user interface in
+// the screen "…ИнтерфейсМодальногоОкна", captioned, with the aspects of the
+// list attached to the screen for the time of the show.
+TEST_F(FormsDb, ModalWindowShowsAUserInterfaceWithItsAspects) {
+  const char* kShow = "Платформа.Интерфейсы.МодальнаяФорма.ПоказатьПредставление";
+  const std::string kWindow = "Платформа.Интерфейсы.ИнтерфейсМодальногоОкна";
+  const std::string kFinalize = "Платформа.Интерфейсы.МодальнаяФорма.Аспекты.ФинализироватьСвязьПриЗакрытии";
+  const std::string kRefresh = "Платформа.Интерфейсы.МодальнаяФорма.Аспекты.ОбновитьИнтерфейсПриОткрытии";
+  auto content = [] {
+    Ptr<IUserInterface> ui;
+    EXPECT_TRUE(ObjectFactory().CreateObjectGetItf<IUserInterface>("Демо.Подсказка", ui));
+    return ui;
+  };
+  struct Case {
+    const char* what;
+    std::string aspects;  // empty: no entry
+    int answer;           // 0: the batch default
+    int result;
+    int refreshes, removals;  // of the shown user interface
+  };
+  const Case cases[] = {
+      {"no aspects, OK", "", mrOk, mrOk, 0, 1},
+      {"no aspects, batch default", "", 0, mrCancel, 0, 1},
+      {"an empty aspect list", " ", mrOk, mrOk, 0, 1},
+      {"the link ended on close", kFinalize, mrOk, mrOk, 0, 2},
+      {"both aspects", kFinalize + "," + kRefresh, mrCancel, mrCancel, 1, 2},
+      {"refreshed on opening only", kRefresh, mrOk, mrOk, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Ptr<IUserInterface> ui = content();
+    ASSERT_TRUE(ui);
+    TControl* shown = Query<IViewControl>(ui->Get_View())->Get_Control();
+    auto refreshed = Make<TRecorder>(), removed = Make<TRecorder>();
+    Query<IEventedObject>(ui)->ConnectController(kUiEventRefresh, refreshed);
+    Query<IEventedObject>(ui)->ConnectController(kUiEventAfterUninstall, removed);
+    std::string caption, parentCaption;
+    int shows = 0;
+    ScriptedDialogs()->Reset();
+    ScriptedDialogs()->SetAnswerer([&](const TDialogRecord& r) {
+      ++shows;
+      caption = r.caption;
+      if (auto* form = dynamic_cast<TCustomForm*>(shown->Parent())) parentCaption = form->Caption();
+      return c.answer ? c.answer : static_cast<int>(mrCancel);
+    });
+    auto bag = NewParams({{"ЗаголовокФормы", Variant("Ссылки на документ")},
+                          {"ИмяФормы", Variant(kWindow)},
+                          {"ОбъектПредставления", Variant(Ptr<IInterface>(ui))}});
+    if (!c.aspects.empty()) bag->Set_Value("СписокАспектов", Variant(c.aspects));
+    Perform(kShow, bag.get());
+    EXPECT_EQ(shows, 1);
+    EXPECT_EQ(parentCaption, "Ссылки на документ") << "the content is on the captioned form";
+    EXPECT_EQ(bag->AsInteger("МодальныйРезультат"), c.result);
+    EXPECT_EQ(refreshed->bags.size(), static_cast<std::size_t>(c.refreshes));
+    // Taken off by the aspect when the form closes, and by the pipeline.
+    EXPECT_EQ(removed->bags.size(), static_cast<std::size_t>(c.removals));
+    // The window is gone; the shown user interface is the caller's, whole.
+    auto* obj = dynamic_cast<IObject*>(ui.get());
+    ASSERT_TRUE(obj);
+    EXPECT_FALSE(obj->Finalized());
+    EXPECT_EQ(Query<IViewControl>(ui->Get_View())->Get_Control(), shown);
+    EXPECT_EQ(shown->Parent(), nullptr) << "taken off the window";
+    obj->Finalize();
+  }
+  // An unknown screen name is reported by the interface controller.
+  auto bad = NewParams({{"ИмяФормы", Variant("Демо.НетТакойФормы")}, {"ОбъектПредставления", Variant::Null()}});
+  const std::string e = ErrorOf([&] { Perform(kShow, bad.get()); });
+  EXPECT_NE(e.find("Интерфейс с именем \"Демо.НетТакойФормы\" не зарегистрирован"), std::string::npos) << e;
+}
+
 }  // namespace
 }  // namespace vt
