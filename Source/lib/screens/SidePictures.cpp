@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QIcon>
 
+#include "lib/foundation/ControllerConnections.h"
+#include "lib/foundation/ControllersDef.h"
 #include "lib/foundation/LayerItf.h"
 #include "lib/foundation/ObjectCache.h"
 #include "lib/layer/ModuleRegistry.h"
@@ -78,6 +80,39 @@ TSidePicture::TSidePicture(std::string name, bool ownsImages, TImageList* images
 
 TSidePicture::TSidePicture(std::string name) : name_(std::move(name)) {}
 
+Ptr<TSidePicture> TSidePicture::FromDef(ISidePictureDef* def) {
+  auto picture = Make<TSidePicture>(def->GetName());
+  Ptr<IList> controllers = def->GetControllers();
+  Ptr<IInterface> self(static_cast<ISidePicture*>(picture.get()));
+  ConnectControllers(self, self, controllers.get());
+  picture->TakeImagesFromEvent();
+  return picture;
+}
+
+int TSidePictureDef::GetPosition() {
+  Variant v = Get_AttributeValue("Позиция");
+  return (v.IsEmpty() || v.IsNull()) ? 0 : v.AsInt();
+}
+
+Ptr<IList> TSidePictureDef::GetControllers() {
+  return controllers_.Get(this, kConnectionDefAlias, "ИДЗаголовка");
+}
+
+void TSidePictureDef::DoFinalize() {
+  controllers_.Clear();
+  TDefRecord::DoFinalize();
+}
+
+void TSidePictureSchemaDef::DoFinalize() {
+  pictures_.Clear();
+  TDefRecord::DoFinalize();
+}
+
+void TSidePictureDefList::InitSectors(const std::string& alias) {
+  TIDIndexedLayerEntityList::InitSectors(alias);
+  DataSet()->SetIndexFieldNames("Позиция");
+}
+
 void TSidePicture::TakeImagesFromEvent() {
   if (owns_) delete images_;
   images_ = nullptr;
@@ -117,6 +152,14 @@ Ptr<IList> TSidePicture::EnumConnectionPoints() {
 
 TSidePictures::TSidePictures() : images_(std::make_unique<TImageList>()) {}
 TSidePictures::~TSidePictures() = default;
+
+Ptr<TSidePictures> TSidePictures::FromDefs(IList* pictureDefs) {
+  auto schema = Make<TSidePictures>();
+  for (int i = 0, n = pictureDefs ? pictureDefs->Count() : 0; i < n; ++i)
+    if (auto def = pictureDefs->Get(i).AsItf<ISidePictureDef>())
+      schema->AddSidePicture(Ptr<ISidePicture>(TSidePicture::FromDef(def.get())));
+  return schema;
+}
 
 Ptr<ISidePicture> TSidePictures::GetPictureByName(const std::string& name) {
   for (const auto& p : pictures_) {
@@ -246,8 +289,32 @@ void TGetImageIndexForFileAttach::Perform(IParamValues* params) {
 
 }  // namespace sidepictures
 
+std::vector<std::string> TSidePicturesFactory::GetSupportedClassNames() {
+  std::vector<std::string> names = TDynamicObjectFactory::GetSupportedClassNames();
+  for (auto& n : DescriptionNames(kSidePictureSchemasAlias, "Название")) names.push_back(n);
+  return names;
+}
+
+Ptr<IInterface> TSidePicturesFactory::GetChild(const std::string& name) {
+  Ptr<ISidePictureSchemaDef> def;
+  if (Ptr<ILayerEntityListEx> list = SystemEntityList(kSidePictureSchemasAlias)) {
+    list->FindEntityAs<ISidePictureSchemaDef>("Название", {Variant(name)}, def);
+    if (def && def->GetName() != name) def = nullptr;
+  }
+  if (!def) throw EBaseException(this, "GetChild", "Не удалось найти схему боковых картинок");
+  Ptr<IList> pictures = def->GetSidePictures();
+  Ptr<ISidePicturesSchema> schema(TSidePictures::FromDefs(pictures.get()));
+  // Every request builds its own schema (each grid joins its own record
+  // images in); the last one built stays registered under the name.
+  RegisterInstance(name, Ptr<IInterface>(schema));
+  return Ptr<IInterface>(schema);
+}
+
 void InitModule_uSidePictures() {
   using namespace sidepictures;
+  ObjectFactory().RegisterFactory("System.SidePictures", Make<TSidePicturesFactory>(), "БоковыеКартинки");
+  RegisterEntityListClass<TSidePictureDefList>(kSidePictureDefsAlias);
+  RegisterEntityListClass<TSidePictureSchemaDefList>(kSidePictureSchemasAlias);
   const std::string p = kPrefix;
   RegisterController(p + "ПолучитьКартинкиИзРеестра", Make<TGetPicturesFromRegister>());
   RegisterController(p + "ПолучитьИндексКартинки", Make<TGetImageIndexController>());
