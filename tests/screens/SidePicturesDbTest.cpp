@@ -353,5 +353,65 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   }
 }
 
+// Wiring a schema to a grid view: the grid's own record images first, one
+// bind per picture answering the grid's image-index event, a picture added
+// later bound too.
+TEST_F(SidePicturesDb, WiringBindsEveryPictureToTheGrid) {
+  auto* grid = new TCoolGrid();
+  auto view = Make<TCoolGridView>(grid, true);
+  std::unique_ptr<TImageList> own(Glyphs(5));
+  auto schema = Make<TSidePictures>();
+  auto first = Make<TSidePicture>("Первая", true, Glyphs(3));
+  auto second = Make<TSidePicture>("Вторая", true, Glyphs(2));
+  second->ConnectController(kSidePictureIndexEvent, Make<TFixedRule>(1));
+  schema->AddSidePicture(first);
+  schema->AddSidePicture(second);
+  auto cache = Make<TObjectCache>();
+  Ptr<IInterface> schemaItf(static_cast<ISidePicturesSchema*>(schema.get()));
+  auto bag = [&] {
+    return NewParams({{"БоковыеКартинки", Variant(schemaItf)},
+                      {"Грид", Variant(Ptr<IInterface>(static_cast<IObject*>(view.get())))},
+                      {"Кэш", Variant(Ptr<IInterface>(static_cast<IObjectCache*>(cache.get())))}});
+  };
+  grid->SetRecordImages(own.get());
+  Run("ПодключитьБоковыеКартинки", bag());
+  EXPECT_EQ(grid->RecordImages(), schema->GetImages());
+  EXPECT_EQ(schema->GetImages()->Count(), 10);
+  EXPECT_TRUE(cache->Contains("OldImages"));
+  EXPECT_TRUE(cache->Contains("SidePicturesBind0"));
+  EXPECT_TRUE(cache->Contains("SidePicturesBind1"));
+  EXPECT_FALSE(cache->Contains("SidePicturesBind2"));
+
+  auto indexes = [&] {
+    std::vector<int> got;
+    std::string hints;
+    grid->OnGetImageIndex(grid, [&](const std::vector<int>& i, const std::string& h) { got = i, hints = h; });
+    return got;
+  };
+  ASSERT_TRUE(grid->OnGetImageIndex);
+  EXPECT_EQ(indexes(), (std::vector<int>{-1, 9})) << "the second picture's 1 after 5 + 3 images";
+
+  // A third picture, added and shown: its bind at position 2.
+  auto third = Make<TSidePicture>("Третья", true, Glyphs(1));
+  third->ConnectController(kSidePictureIndexEvent, Make<TFixedRule>(0));
+  schema->AddSidePicture(third);
+  Ptr<IParamValues> added = bag();
+  added->Set_Value("БоковаяКартинка", Variant(Ptr<IInterface>(static_cast<ISidePicture*>(third.get()))));
+  Run("ПоказатьНовуюБоковуюКартинку", added);
+  EXPECT_TRUE(cache->Contains("SidePicturesBind2"));
+  EXPECT_EQ(indexes(), (std::vector<int>{-1, 9, 10}));
+
+  // Unwired: the grid's own images back.
+  Run("ОтключитьБоковыеКартинки", bag());
+  EXPECT_EQ(grid->RecordImages(), own.get());
+  for (const char* missing : {"БоковыеКартинки", "Грид", "Кэш"}) {
+    Ptr<IParamValues> b = bag();
+    b->Remove(missing);
+    EXPECT_THROW(Run("ПодключитьБоковыеКартинки", b), Exception) << missing;
+  }
+  cache->Clear();
+  grid->SetRecordImages(nullptr);
+}
+
 }  // namespace
 }  // namespace vt

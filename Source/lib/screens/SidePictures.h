@@ -191,6 +191,20 @@ class TGetImageIndexController : public TBaseObject, public virtual IController 
  public:
   void Perform(IParamValues* params) override;
 };
+// Wiring a schema to a grid: the grid's own record images go first into
+// the schema's joined list (kept in the cache under "OldImages"), the
+// joined list becomes the grid's record images, and one bind of the
+// described connection "…АспектБоковыхКартинокВнутренний" per picture
+// ("SidePicturesBind" and the position) asks the picture for its index.
+class TAfterInitInterfaceController : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+// A picture added to a wired schema gets its bind too.
+class TShowNewPictureOnAppendInSchema : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
 // Unwiring a schema from a grid view: the view's record images go back to
 // those kept in the cache under "OldImages" (Null when none were kept).
 class TBeforeDisconnectSidePictures : public TBaseObject, public virtual IController {
