@@ -67,4 +67,24 @@ struct TContext : IDravoCallContext {
   int ParamCount() override { return static_cast<int>(params.size()); }
 };
 
+// Calls a module's member (Get: reading or calling, Set: assigning) with a
+// fresh context; served tells whether the module answered.
+inline Variant Call(IDravoModule& m, int type, int id, std::vector<Variant> params, Ptr<IInterface> self = nullptr,
+                    bool* served = nullptr) {
+  TContext c;
+  c.self = std::move(self);
+  c.params = std::move(params);
+  const bool ok = m.GetResult(c, id, type, static_cast<int>(c.params.size()));
+  if (served) *served = ok;
+  return c.value;
+}
+inline bool Assign(IDravoModule& m, int type, int id, const Variant& value, Ptr<IInterface> self,
+                   std::vector<Variant> params = {}) {
+  TContext c;
+  c.self = std::move(self);
+  c.params = std::move(params);
+  c.value = value;
+  return m.SetResult(c, id, type, static_cast<int>(c.params.size()));
+}
+
 }  // namespace vt::dravotest

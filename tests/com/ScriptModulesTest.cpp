@@ -88,20 +88,11 @@ std::string errorOf(const std::function<void()>& f) {
 
 Variant call(IDravoModule& m, int type, int id, std::vector<Variant> params, Ptr<IInterface> self = nullptr,
              bool* served = nullptr) {
-  TContext c;
-  c.self = std::move(self);
-  c.params = std::move(params);
-  const bool ok = m.GetResult(c, id, type, static_cast<int>(c.params.size()));
-  if (served) *served = ok;
-  return c.value;
+  return dravotest::Call(m, type, id, std::move(params), std::move(self), served);
 }
 bool assign(IDravoModule& m, int type, int id, const Variant& value, Ptr<IInterface> self,
             std::vector<Variant> params = {}) {
-  TContext c;
-  c.self = std::move(self);
-  c.params = std::move(params);
-  c.value = value;
-  return m.SetResult(c, id, type, static_cast<int>(c.params.size()));
+  return dravotest::Assign(m, type, id, value, std::move(self), std::move(params));
 }
 Variant text(const char* s) { return Variant(std::string(s)); }
 
