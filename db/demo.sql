@@ -2505,6 +2505,145 @@ INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01) VALUES 
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01) VALUES (8780602, 8239110, 'НСИ.ВидыРасходов', 'Наблюдатели', 0);
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01) VALUES (8780603, 8239110, 'НСИ.Организации', 'Администраторы', 1);
 
+/* Edit prohibitions (locks). The five lock layers: lock descriptions
+   ("СсылкаНаСлой" the layer a lock belongs to, "Порядок" its default
+   order, "АлиасСлоя" the main layer it is meant for, empty for any), their
+   field entries ("ПолеСлоя" a full field name: the field, or the detail
+   path "." the field), their operation entries ("ДействиеСлоя" 1 insert,
+   2 delete, 3 every operation, 4 change of fields; "ПутьКСлою" a path
+   pattern, "*" every detail), the schemas and the locks of a schema (an
+   empty "Порядок" keeps the lock's own). "ДействиеБлокировки": 1 lock,
+   2 unlock, 3 not set. The conditions of a lock are handler connections
+   whose "ИДЗаголовка" is the lock's "ИД", at "БлокировкаСработала".
+   The standard locks unlock, always in force; the empty schema holds no
+   lock. The demo schema of "Бюджет.Заявки": a request's fields and the
+   lines of a request are not to be changed (the note of a line
+   excepted), lines are neither added nor deleted, the request itself may
+   be inserted and deleted; a lock of the amounts that is never in force,
+   and a lock meant for another layer. Identifiers 8810000-8819999. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8810000, 'Описания блокировок', 99000000, 'LayerData', 0, 0, 'Платформа.Блокировки.ОписанияБлокировок', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8810010, 'Блокировки полей', 99000000, 'LayerData', 0, 0, 'Платформа.Блокировки.ОписаниеБлокировокПолей', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8810020, 'Блокировки операций', 99000000, 'LayerData', 0, 0, 'Платформа.Блокировки.ОписаниеБлокировокОпераций', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8810030, 'Схемы блокировок', 99000000, 'LayerData', 0, 0, 'Платформа.Блокировки.Схемы', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8810040, 'Блокировки в схеме', 99000000, 'LayerData', 0, 0, 'Платформа.Блокировки.БлокировкиВСхеме', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8810001, 8810000, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8810002, 8810000, 'СсылкаНаСлой', 'Слой', 'IntField01', 1, 0, NULL, 20, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8810003, 8810000, 'НаименованиеБлокировки', 'Блокировка', 'StrField00', 3, 0, 255, 30, 40, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8810004, 8810000, 'Примечание', 'Примечание', 'StrField01', 3, 0, 255, 40, 40, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8810005, 8810000, 'Порядок', 'Порядок', 'IntField02', 1, 0, NULL, 50, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8810006, 8810000, 'ИДВладельца', 'Владелец', 'IntField03', 1, 0, NULL, 60, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8810007, 8810000, 'АлиасСлоя', 'Главный слой', 'StrField02', 3, 0, 255, 70, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8810011, 8810010, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8810012, 8810010, 'ИДБлокировки', 'Блокировка', 'IntField01', 1, 0, NULL, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8810013, 8810010, 'ПолеСлоя', 'Поле', 'StrField00', 3, 0, 255, 30, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8810014, 8810010, 'ДействиеБлокировки', 'Действие блокировки', 'IntField02', 1, 0, NULL, 40, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8810021, 8810020, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8810022, 8810020, 'ИДБлокировки', 'Блокировка', 'IntField01', 1, 0, NULL, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8810023, 8810020, 'ДействиеСлоя', 'Действие слоя', 'IntField02', 1, 0, NULL, 30, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8810024, 8810020, 'ДействиеБлокировки', 'Действие блокировки', 'IntField03', 1, 0, NULL, 40, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8810025, 8810020, 'ПутьКСлою', 'Путь к слою', 'StrField00', 3, 0, 255, 50, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8810031, 8810030, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8810032, 8810030, 'ИмяСхемы', 'Схема', 'StrField00', 3, 0, 255, 20, 40, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8810041, 8810040, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8810042, 8810040, 'ИДБлокировки', 'Блокировка', 'IntField01', 1, 0, NULL, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8810043, 8810040, 'ИДЗаголовка', 'Схема', 'IntField02', 1, 0, NULL, 30, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8810044, 8810040, 'Порядок', 'Порядок', 'IntField03', 1, 0, NULL, 40, 8, 0);
+/* The locks: ID, layer, ИД, order, owner, name, note, main layer. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01, StrField02)
+  VALUES (8810101, 8810000, 8810101, NULL, 0, NULL, 'Платформа.Блокировки.Стандартные.РазблокироватьВсеПоляИДействия', 'Любое поле и любая операция главного слоя и детализаций разрешены', NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01, StrField02)
+  VALUES (8810102, 8810000, 8810102, NULL, 0, NULL, 'Платформа.Блокировки.Стандартные.РазблокироватьВставкуУдаление', 'Вставка и удаление записей главного слоя и детализаций разрешены', NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01, StrField02)
+  VALUES (8810103, 8810000, 8810103, 1100, 100, NULL, 'Демо.Блокировки.ЗаявкаНеИзменяется', 'Поля заявки и строки не изменяются, кроме примечания строки; строки не добавляются и не удаляются', 'Бюджет.Заявки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01, StrField02)
+  VALUES (8810104, 8810000, 8810104, 1100, 150, NULL, 'Демо.Блокировки.СуммаЗаявки', 'Сумма заявки; условие никогда не выполняется', 'Бюджет.Заявки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01, StrField02)
+  VALUES (8810105, 8810000, 8810105, 1000, 300, NULL, 'Демо.Блокировки.ВидыРасходовНеИзменяются', 'Блокировка для другого главного слоя', 'НСИ.ВидыРасходов');
+/* Field entries: ID, layer, ИД, lock, lock type, full field name. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8810201, 8810010, 8810201, 8810103, 2, 'Строки.Примечание');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8810202, 8810010, 8810202, 8810104, 1, 'Сумма');
+/* Operation entries: ID, layer, ИД, lock, layer action, lock type, path. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00)
+  VALUES (8810301, 8810020, 8810301, 8810101, 3, 2, '');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00)
+  VALUES (8810302, 8810020, 8810302, 8810101, 3, 2, '*');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00)
+  VALUES (8810303, 8810020, 8810303, 8810102, 1, 2, '');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00)
+  VALUES (8810304, 8810020, 8810304, 8810102, 1, 2, '*');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00)
+  VALUES (8810305, 8810020, 8810305, 8810102, 2, 2, '');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00)
+  VALUES (8810306, 8810020, 8810306, 8810102, 2, 2, '*');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00)
+  VALUES (8810307, 8810020, 8810307, 8810103, 4, 1, '');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00)
+  VALUES (8810308, 8810020, 8810308, 8810103, 3, 1, 'Строки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00)
+  VALUES (8810309, 8810020, 8810309, 8810105, 3, 1, '');
+/* The schemas and their locks: ID, layer, ИД, lock, schema, order (NULL:
+   the lock's own). */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8810401, 8810030, 8810401, 'Платформа.Блокировки.Стандартные.ПустаяСхемаБлокировок');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8810402, 8810030, 8810402, 'Демо.БлокировкиЗаявок');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03)
+  VALUES (8810501, 8810040, 8810501, 8810103, 8810402, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03)
+  VALUES (8810502, 8810040, 8810502, 8810104, 8810402, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03)
+  VALUES (8810503, 8810040, 8810503, 8810102, 8810402, 50);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03)
+  VALUES (8810504, 8810040, 8810504, 8810101, 8810402, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03)
+  VALUES (8810505, 8810040, 8810505, 8810105, 8810402, NULL);
+/* The conditions: "Платформа.Блокировки.КонтроллерВсегдаДа" (and "...Нет")
+   described as controllers and connected to "БлокировкаСработала" of the
+   locks (ID, layer, ИД, lock, path, event, controller). */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8810601, 99000300, 8810601, 'Платформа.Блокировки.КонтроллерВсегдаДа', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8810602, 99000300, 8810602, 'Платформа.Блокировки.КонтроллерВсегдаНет', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8810701, 8150000, 8810701, 8810101, '', 'БлокировкаСработала', 8810601);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8810702, 8150000, 8810702, 8810102, '', 'БлокировкаСработала', 8810601);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8810703, 8150000, 8810703, 8810103, '', 'БлокировкаСработала', 8810601);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8810704, 8150000, 8810704, 8810104, '', 'БлокировкаСработала', 8810602);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8810705, 8150000, 8810705, 8810105, '', 'БлокировкаСработала', 8810601);
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;
