@@ -26,6 +26,7 @@
 #include "apps/HostSolver.h"
 #include "apps/HostCalc.h"
 #include "apps/HostLinks.h"
+#include "apps/HostLocks.h"
 #include "apps/HostOptions.h"
 #include "apps/HostPool.h"
 #include "apps/HostShow.h"
@@ -558,6 +559,7 @@ int main(int argc, char** argv) {
       {"pool", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunPool(o, v.handle); }},
       {"formulas", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunFormulas(o, v.handle); }},
       {"calc", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunCalc(o, v.handle); }},
+      {"locks", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunLocks(o, v.handle); }},
   };
   auto job = jobs.find(command);
   if (job == jobs.end()) {

@@ -1,0 +1,13 @@
+#pragma once
+// The host's job on edit prohibitions: locks schemas [SCHEMA].
+
+#include "apps/HostOptions.h"
+
+namespace vt::host {
+
+// Lists the lock schemas, or one schema's locks in decision order with
+// their entries; answers the exit code. vantorHandle: the loaded Vantor
+// library.
+int RunLocks(const HostOptions& o, void* vantorHandle);
+
+}  // namespace vt::host

@@ -1,0 +1,63 @@
+#!/bin/sh
+# Edit prohibitions: "locks schemas" lists the lock schemas of the demo
+# database with the number of their locks, and one schema's locks in
+# decision order (a row's order, else the lock's own) with their field and
+# operation entries; an unknown or hostile name is a one-line error, a
+# malformed command a usage error.
+# Usage: locks_test.sh VANTOR WORKDIR
+set -u
+vantor=$1
+dir=$2
+db="$dir/locks-test-$$.fdb"
+mkdir -p "$dir"
+rm -f "$db"
+trap 'rm -f "$db" "${db%.fdb}.second.fdb"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+
+out=$("$vantor" --db "$db" locks schemas) || fail "locks schemas exited $?"
+echo "$out"
+expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
+expect "^lock schemas: 2$"
+expect "^  Платформа\.Блокировки\.Стандартные\.ПустаяСхемаБлокировок \(0 locks\)$"
+expect "^  Демо\.БлокировкиЗаявок \(5 locks\)$"
+
+out=$("$vantor" --db "$db" locks schemas Демо.БлокировкиЗаявок) || fail "locks schemas NAME exited $?"
+echo "$out"
+expect "^schema: Демо\.БлокировкиЗаявок$"
+expect "^locks: 5$"
+# The locks in decision order, each followed by its entries.
+order=$(echo "$out" | sed -n 's/^  \([0-9-][0-9]*\) \([^ ]*\) (alias: \(.*\))$/\1 \2 \3/p' | tr '\n' ';')
+[ "$order" = "300 Демо.Блокировки.ВидыРасходовНеИзменяются НСИ.ВидыРасходов;150 Демо.Блокировки.СуммаЗаявки Бюджет.Заявки;100 Демо.Блокировки.ЗаявкаНеИзменяется Бюджет.Заявки;50 Платформа.Блокировки.Стандартные.РазблокироватьВставкуУдаление any;0 Платформа.Блокировки.Стандартные.РазблокироватьВсеПоляИДействия any;" ] ||
+  fail "decision order: $order"
+echo "$out" | grep -A3 "ЗаявкаНеИзменяется" | grep -q '^    field Строки\.Примечание: unlock$' || fail "field entry"
+echo "$out" | grep -A3 "ЗаявкаНеИзменяется" | grep -q '^    action every operation on "Строки": lock$' || fail "action entry"
+[ "$(echo "$out" | grep -c '^    action insert on "\*": unlock$')" -eq 1 ] || fail "insert unlock on details"
+
+out=$("$vantor" --db "$db" locks schemas Платформа.Блокировки.Стандартные.ПустаяСхемаБлокировок) || fail "empty schema exited $?"
+echo "$out" | grep -q "^locks: 0$" || fail "the empty schema has locks"
+
+# Unknown and hostile names: one line, exit 1, and the schemas stay as they were.
+for name in Нет.Такой "x' or '1'='1" '%' 'Демо.БлокировкиЗаявок;DROP TABLE LayerData'; do
+  err=$("$vantor" --db "$db" locks schemas "$name" 2>&1 >/dev/null)
+  rc=$?
+  [ $rc -eq 1 ] || fail "'$name' exited $rc"
+  [ "$err" = "vantor: Схема блокировок под названием $name отсутствует" ] || fail "'$name': $err"
+done
+"$vantor" --db "$db" locks schemas | grep -q "^  Демо\.БлокировкиЗаявок (5 locks)$" || fail "schemas changed"
+
+# Malformed commands.
+for args in "locks" "locks list" "locks schemas a b"; do
+  # shellcheck disable=SC2086
+  err=$("$vantor" --db "$db" $args 2>&1 >/dev/null)
+  rc=$?
+  [ $rc -eq 2 ] || fail "'$args' exited $rc"
+  echo "$err" | grep -q "^vantor: locks needs" || fail "'$args': $err"
+done
+err=$("$vantor" --db "$db" locks schemas "" 2>&1 >/dev/null)
+[ $? -eq 2 ] || fail "empty name accepted"
+err=$(VANTOR_DB= "$vantor" locks schemas 2>&1 >/dev/null)
+[ $? -eq 2 ] || fail "locks without a database: $err"
+"$vantor" --help | grep -q "^  locks schemas \[SCHEMA\]$" || fail "locks missing from --help"
+echo PASS
