@@ -47,6 +47,15 @@ for name in Нет.Такой "x' or '1'='1" '%' 'Демо.Блокировки�
 done
 "$vantor" --db "$db" locks schemas | grep -q "^  Демо\.БлокировкиЗаявок (5 locks)$" || fail "schemas changed"
 
+# The server edition registers no locks.
+for args in "locks schemas" "locks schemas Демо.БлокировкиЗаявок"; do
+  # shellcheck disable=SC2086
+  err=$("$vantor" --edition server --db "$db" $args 2>&1 >/dev/null)
+  rc=$?
+  [ $rc -eq 1 ] || fail "server edition '$args' exited $rc"
+  [ "$err" = "vantor: фабрика System.LockSchemas не зарегистрирована" ] || fail "server edition '$args': $err"
+done
+
 # Malformed commands.
 for args in "locks" "locks list" "locks schemas a b"; do
   # shellcheck disable=SC2086

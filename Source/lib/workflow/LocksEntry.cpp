@@ -37,9 +37,15 @@ std::string LayerActionText(int action) {
 
 // The schema of the name, as every caller gets it: the child of
 // "System.LockSchemas" (its failure names a missing schema).
-Ptr<ILockSchema> SchemaByName(const std::string& name) {
+// The lock unit does not register in the server edition.
+Ptr<IObjectFactory> SchemasFactory() {
   Ptr<IObjectFactory> factory = ObjectFactory().GetFactory(kLockSchemasFactoryName);
   if (!factory) throw Exception("фабрика " + std::string(kLockSchemasFactoryName) + " не зарегистрирована");
+  return factory;
+}
+
+Ptr<ILockSchema> SchemaByName(const std::string& name) {
+  Ptr<IObjectFactory> factory = SchemasFactory();
   Ptr<IObjectFactory> child = Query<IObjectFactory>(factory->GetChild(name));
   Ptr<ILockSchema> schema = child ? Query<ILockSchema>(child->CreateObject(name, nullptr)) : nullptr;
   if (!schema) throw Exception("не удалось получить схему блокировок " + name);
@@ -47,6 +53,7 @@ Ptr<ILockSchema> SchemaByName(const std::string& name) {
 }
 
 void ListSchemas(const std::function<void(const std::string&)>& line) {
+  SchemasFactory();
   Ptr<ILayerEntityListEx> list = SystemEntityList(kLockSchemaDefsAlias);
   const int count = list ? list->Count() : 0;
   line("lock schemas: " + std::to_string(count));
