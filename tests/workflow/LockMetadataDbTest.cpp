@@ -254,6 +254,12 @@ TEST_F(LockMetadataDbTest, LocksAreBuiltFromTheirDescriptions) {
     bool noCache = false;
     EXPECT_EQ(ExecuteControllers(nullptr, nullptr, l->GetCtrls().get(), noCache), c.inForce) << c.name;
   }
+  // A described lock made its controllers object and finalizes it.
+  Ptr<ILockInfo> made = LockNamed(kUnlockAll);
+  Ptr<IObject> madeCtrls = Query<IObject>(made->GetCtrls());
+  made->Finalize();
+  EXPECT_TRUE(madeCtrls->Finalized());
+
   Ptr<ILockSchema> alone = Make<TEntityBasedLockSchema>();
   alone->AddLockInfo(LockNamed("Т.БезУсловий"), Variant::Null());
   EXPECT_FALSE(Ask(alone.get(), nullptr, nullptr, 0, "Сумма", ""));

@@ -223,6 +223,15 @@ TEST(LockInfo, RemovalFailuresNameWhatCouldNotBeRemoved) {
   }
 }
 
+TEST(LockInfo, FinalizingALockLeavesAControllersObjectHandedIn) {
+  Ptr<TLockCtrls> shared = Make<TLockCtrls>();
+  Ptr<TSimpleLockInfo> lock =
+      Make<TSimpleLockInfo>("Б", 1, Fields({}), Actions({}), Ptr<IInterface>(static_cast<IObject*>(shared.get())));
+  lock->Finalize();
+  EXPECT_FALSE(shared->Finalized());
+  EXPECT_EQ(lock->GetCtrls(), nullptr);
+}
+
 TEST(LockInfo, ElementsOfAnotherKindFailToCast) {
   auto fields = Make<TArrayList>();
   fields->Add(Obj(static_cast<IObject*>(Make<TSimpleActionInfo>(1, 1, "").get())));

@@ -101,6 +101,7 @@ TSimpleLockInfo::TSimpleLockInfo(ILockMetaRec* metaRec) {
   actions_ = Ptr<IList>(actions);
   auto ctrls = Make<TLockCtrls>();
   ctrls_ = Ptr<IInterface>(static_cast<IObject*>(ctrls.get()));
+  ownsCtrls_ = true;
   // The conditions of the lock: its handler connections, made on its
   // controllers object. No owner: the callers would hold the object back.
   Ptr<IList> binds = metaRec->GetBindDetails();
@@ -203,7 +204,10 @@ void TSimpleLockInfo::RemoveFieldInfo(const Ptr<IFieldInfo>& fieldInfo) {
 void TSimpleLockInfo::DoFinalize() {
   index_.clear();
   attributes_.reset();
-  if (auto o = Query<IObject>(ctrls_)) o->Finalize();
+  // Only the controllers object the lock made itself: one handed in may be
+  // shared (a registered condition).
+  if (ownsCtrls_)
+    if (auto o = Query<IObject>(ctrls_)) o->Finalize();
   ctrls_ = nullptr;
   fields_ = nullptr;
   actions_ = nullptr;

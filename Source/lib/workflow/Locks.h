@@ -108,6 +108,7 @@ class TSimpleLockInfo : public TBaseObject, public virtual ILockInfo {
   Ptr<IList> fields_;
   Ptr<IList> actions_;
   Ptr<IInterface> ctrls_;
+  bool ownsCtrls_ = false;
   std::map<std::string, Ptr<IFieldInfo>> index_;
   std::string name_;
   int order_ = 0;
