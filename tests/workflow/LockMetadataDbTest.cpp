@@ -148,6 +148,26 @@ TEST_F(LockMetadataDbTest, FactoriesAnswerTheNamesOfTheirLayers) {
   EXPECT_TRUE(Query<ILockController>(CreateController("Платформа.Блокировки.КонтроллерВсегдаНет")));
 }
 
+TEST_F(LockMetadataDbTest, TheLockUnitRegistersInItsOwnRow) {
+  bool found = false;
+  for (const TModuleInitEntry& row : ModuleInitTable())
+    if (row.Name == "ULocks") {
+      found = true;
+      EXPECT_FALSE(row.Placeholder);
+      EXPECT_EQ(row.Condition, TModuleCondition::NotServer);
+    }
+  EXPECT_TRUE(found);
+  const std::vector<std::string> run = LastModuleInitRun();
+  EXPECT_NE(std::find(run.begin(), run.end(), "ULocks"), run.end());
+  for (const char* alias : {kLockDefsAlias, kLockFieldDefsAlias, kLockLayerDefsAlias, kLockSchemaDefsAlias,
+                            kLockInSchemaDefsAlias})
+    EXPECT_TRUE(EntityListFactory()->KnowsAlias(alias)) << alias;
+  // Each list reads its records as its record interface.
+  EXPECT_TRUE(SystemEntityList(kLockFieldDefsAlias)->Get(0).AsItf<ILockFieldMetaRec>());
+  EXPECT_TRUE(SystemEntityList(kLockLayerDefsAlias)->Get(0).AsItf<ILockLayerMetaRec>());
+  EXPECT_TRUE(SystemEntityList(kLockInSchemaDefsAlias)->Get(0).AsItf<ILockInSchemaMetaRec>());
+}
+
 TEST_F(LockMetadataDbTest, MissingNamesAndRecordsAreNamedInTheFailure) {
   struct Case {
     std::function<void()> run;
