@@ -2643,6 +2643,105 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (8810704, 8150000, 8810704, 8810104, '', 'БлокировкаСработала', 8810602);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8810705, 8150000, 8810705, 8810105, '', 'БлокировкаСработала', 8810601);
+/* Import schemes: the five layers of the namespace Платформа.Импорт
+   (schemes, their entries, document parities, area parities and field
+   mappings; "ИД" is each record's own key and document and area parities
+   share its values) and the demo scheme "Импорт.Сметы": the kinds of
+   expenses first (Порядок 1), then the requests (Порядок 2) with their
+   lines as an area; the entries are stored in the other order. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (99000400, 'Схемы импорта', 99000000, 'LayerData', 0, 0, 'Платформа.Импорт.СхемыИмпорта', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (99000401, 'Соответствия в схеме импорта', 99000000, 'LayerData', 0, 0, 'Платформа.Импорт.СоответствияВСхеме', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (99000402, 'Соответствия документов', 99000000, 'LayerData', 0, 0, 'Платформа.Импорт.СоответствияДокументов', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (99000403, 'Соответствия областей', 99000000, 'LayerData', 0, 0, 'Платформа.Импорт.СоответствияОбластей', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (99000404, 'Соответствия полей', 99000000, 'LayerData', 0, 0, 'Платформа.Импорт.СоответствияПолей', 0);
+
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required, NaturalKey)
+  VALUES (8830001, 99000400, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8830002, 99000400, 'Название', 'Название', 'StrField00', 3, 0, 255, 20, 40, 1);
+
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required, NaturalKey)
+  VALUES (8830011, 99000401, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8830012, 99000401, 'ИДЗаголовка', 'ИД схемы', 'IntField01', 1, 0, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8830013, 99000401, 'ИДСоответствия', 'ИД соответствия', 'IntField02', 1, 0, 30, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8830014, 99000401, 'ИмяСоответствия', 'Имя соответствия', 'StrField00', 3, 0, 255, 40, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8830015, 99000401, 'ОбновлениеРазрешено', 'Обновление разрешено', 'IntField03', 1, 0, 50, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8830016, 99000401, 'ВставкаРазрешена', 'Вставка разрешена', 'IntField04', 1, 0, 60, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8830017, 99000401, 'Порядок', 'Порядок', 'IntField05', 1, 0, 70, 6);
+
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required, NaturalKey)
+  VALUES (8830021, 99000402, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8830022, 99000402, 'Название', 'Название', 'StrField00', 3, 0, 255, 20, 40, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8830023, 99000402, 'АлиасПриемника', 'Алиас приемника', 'StrField01', 3, 0, 255, 30, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8830024, 99000402, 'АлиасИсточника', 'Алиас источника', 'StrField02', 3, 0, 255, 40, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8830025, 99000402, 'ОбновлениеРазрешено', 'Обновление разрешено', 'IntField01', 1, 0, 50, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8830026, 99000402, 'ВставкаРазрешена', 'Вставка разрешена', 'IntField02', 1, 0, 60, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8830027, 99000402, 'ФильтрИсточника', 'Фильтр источника', 'StrField03', 3, 0, 255, 70, 30);
+
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required, NaturalKey)
+  VALUES (8830031, 99000403, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8830032, 99000403, 'ИДГлавного', 'ИД главного', 'IntField01', 1, 0, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8830033, 99000403, 'ПутьВПриемнике', 'Путь в приемнике', 'StrField00', 3, 0, 255, 30, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8830034, 99000403, 'ПутьВИсточнике', 'Путь в источнике', 'StrField01', 3, 0, 255, 40, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8830035, 99000403, 'ИмяЗаменителяИсточника', 'Заменитель источника', 'StrField02', 3, 0, 255, 50, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8830036, 99000403, 'ОбновлениеРазрешено', 'Обновление разрешено', 'IntField02', 1, 0, 60, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8830037, 99000403, 'ВставкаРазрешена', 'Вставка разрешена', 'IntField03', 1, 0, 70, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8830038, 99000403, 'ФильтрИсточника', 'Фильтр источника', 'StrField03', 3, 0, 255, 80, 30);
+
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required, NaturalKey)
+  VALUES (8830041, 99000404, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8830042, 99000404, 'ИДСоответствия', 'ИД соответствия', 'IntField01', 1, 0, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8830043, 99000404, 'ПолеПриемника', 'Поле приемника', 'StrField00', 3, 0, 255, 30, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8830044, 99000404, 'Значение', 'Значение', 'StrField01', 3, 0, 255, 40, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8830045, 99000404, 'Ключ', 'Ключ', 'IntField02', 1, 0, 50, 6);
+
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00) VALUES (8830101, 99000400, 1, 'Импорт.Сметы');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField01, IntField02, StrField03)
+  VALUES (8830111, 99000402, 11, 'Импорт.Сметы.Заявки', 'Бюджет.Заявки', 'Бюджет.Заявки', 1, 1, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField01, IntField02, StrField03)
+  VALUES (8830112, 99000402, 12, 'Импорт.Сметы.ВидыРасходов', 'НСИ.ВидыРасходов', 'НСИ.ВидыРасходов', 1, 0, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, IntField04, IntField05)
+  VALUES (8830121, 99000401, 21, 1, 11, 'Импорт.Сметы.Заявки', 1, 1, 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, IntField04, IntField05)
+  VALUES (8830122, 99000401, 22, 1, 12, 'Импорт.Сметы.ВидыРасходов', 1, 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03)
+  VALUES (8830131, 99000403, 31, 11, 'Строки', 'Строки', NULL, 1, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8830141, 99000404, 41, 12, 'Код', 'Код', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8830142, 99000404, 42, 12, 'Наименование', 'Наименование', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8830143, 99000404, 43, 11, 'Номер', 'Номер', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8830144, 99000404, 44, 31, 'ВидРасходов', 'ВидРасходов', 1);
 
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */

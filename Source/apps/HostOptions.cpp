@@ -104,6 +104,11 @@ const char* HostUsage() {
          "                    the lock schemas (edit prohibitions) with the number of\n"
          "                    their locks, or one schema's locks in decision order:\n"
          "                    order, name, main layer alias, field and operation entries\n"
+         "  import-schemes NAME  the document parities of an import scheme in the\n"
+         "                    order of the scheme, with their areas; --generate makes\n"
+         "                    the scheme's import controller (its description and its\n"
+         "                    macro, saved into --config) and prints the macro's key,\n"
+         "                    procedure and text\n"
          "\n"
          "Data versions of open: --version N (that version), --assembly CODE (the\n"
          "version in the assembly; --only-assembly: only the assembly's own entry,\n"
@@ -138,6 +143,7 @@ const char* HostUsage() {
          "  --records         links: the referring records instead of the links\n"
          "  --current         links --records: only the first row found\n"
          "  --layer ALIAS     named-formula: the layer whose first row found is the object\n"
+         "  --generate        import-schemes: make the scheme's import controller\n"
          "  --edition NAME    edition of the system: tolvar, kelv or server (default:\n"
          "                    kelv when the command line names qwarta.exe, else tolvar)\n"
          "  -h, --help        show this text\n"
@@ -346,6 +352,8 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       o.recordLinks = true;
     } else if (a == "--deref") {
       o.deref = true;
+    } else if (a == "--generate") {
+      o.generate = true;
     } else if (a == "--layer") {
       o.layer = value(i, a);
     } else if (a == "--text") {

@@ -73,6 +73,8 @@ struct HostOptions {
   // of type N; -1: off).
   std::string need;
   int calcLinks = -1;
+  // import-schemes: --generate (make the scheme's import controller).
+  bool generate = false;
 };
 
 // Parses argv; raises std::invalid_argument with a message for bad input.

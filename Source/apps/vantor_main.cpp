@@ -21,6 +21,7 @@
 
 #include "apps/ComCommands.h"
 #include "apps/HostDeref.h"
+#include "apps/HostImport.h"
 #include "apps/HostJobs.h"
 #include "apps/HostFormulas.h"
 #include "apps/HostSolver.h"
@@ -527,6 +528,7 @@ int main(int argc, char** argv) {
     if (o.all && command != "edit") unused = "--all";
     else if (!o.set.empty() && command != "edit") unused = "--set";
     else if (o.list && command != "show" && command != "run-script") unused = "--list";
+    else if (o.generate && command != "import-schemes") unused = "--generate";
     if (unused) {
       std::cerr << "vantor: " << command << " takes no " << unused << "\nTry 'vantor --help'.\n";
       return 2;
@@ -560,6 +562,7 @@ int main(int argc, char** argv) {
       {"formulas", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunFormulas(o, v.handle); }},
       {"calc", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunCalc(o, v.handle); }},
       {"locks", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunLocks(o, v.handle); }},
+      {"import-schemes", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunImportSchemes(o, v.handle); }},
   };
   auto job = jobs.find(command);
   if (job == jobs.end()) {

@@ -349,6 +349,13 @@ TEST_F(CoreBaseModuleTest, PropertiesControllersAndPaths) {
   vars->SetValue("Число", Variant(21));
   call(0, 11, {Variant(std::string("Тест.Удвоить")), Variant(Ptr<IInterface>(vars))});
   EXPECT_EQ(vars->Value("Результат").AsInt(), 42);
+  // A bag the script made itself (a plain object arrives as one) is
+  // performed as it is; an object that is neither is refused.
+  Ptr<IParamValues> own = NewParams({{"Число", Variant(5)}});
+  call(0, 11, {Variant(std::string("Тест.Удвоить")), Variant(Ptr<IInterface>(own))});
+  EXPECT_EQ(own->Get_Value("Результат").AsInt(), 10);
+  EXPECT_THROW(call(0, 11, {Variant(std::string("Тест.Удвоить")), Variant(Ptr<IInterface>(Make<TStringKeyMap>()))}),
+               EIntfCastError);
   UnregisterController("Тест.Удвоить");
 
   // The default of ПолучитьСвойствоОбъекта only for Null.

@@ -362,6 +362,13 @@ bool TMainImpl::global(IDravoCallContext& c, int id, int argCount) {
         controller->Perform(NewParams().get());
         return true;
       }
+      // A bag the script made itself (a plain object) is performed as it
+      // is; its values written by the controller stay in that bag.
+      if (Ptr<IParamValues> own = Query<IParamValues>(c.ParamAsInterface(1)); own && !Query<IVariables>(own)) {
+        controller = CreateController(c.ParamAsString(0));
+        controller->Perform(own.get());
+        return true;
+      }
       Ptr<IVariables> vars = need<IVariables>(c.ParamAsInterface(1).get(), "IVariables");
       Ptr<IParamValues> bag = VariablesToParamValues(vars.get());
       controller = CreateController(c.ParamAsString(0));
