@@ -251,6 +251,8 @@ TEST(ParamsPanelView, CollapseIsWrittenAndNeverRead) {
 // ---------------------------------------------------------------------------
 // Tokens and the property access adapters
 
+const std::string kManyCommas(10000, ',');
+
 TEST(InspectorTokens, EditStylesOptionsStatesAndTypes) {
   struct TCase {
     const char* value;
@@ -263,6 +265,14 @@ TEST(InspectorTokens, EditStylesOptionsStatesAndTypes) {
       {",EBSCALENDAR,", 1, 1 | ebsCalendar},
       {"", ebsCheck, ebsCheck},
       {",ebsNothing,", ebsCheck, ebsCheck},
+      // Hostile texts: only commas, a lone minus, a token glued to another,
+      // a blank inside the commas, a long run of commas, control bytes.
+      {",,,,", ebsCheck, ebsCheck},
+      {"-", ebsCheck, ebsCheck},
+      {",ebsCheckebsPickList,", 0, 0},
+      {", ebsCheck,", 0, 0},
+      {kManyCommas.c_str(), ebsUpDown, ebsUpDown},
+      {",\x01" "ebsCheck\x7f,ebsUpDown,", 0, ebsUpDown},
   };
   for (const TCase& c : styles) EXPECT_EQ(ParseEditStyle(c.value, c.before), c.after) << c.value;
   EXPECT_EQ(ParseOptions(",POLOCKED,POMARKABLE,", 0), unsigned(poLocked | poMarkable));
@@ -434,6 +444,9 @@ TEST(ButtonEditView, StyleTokensOnlyAddButtons) {
       {"вверхниз,справочник", 0, ebsUpDown | ebsEllipsis},
       {"нечто", ebsCalendar, ebsCalendar},
       {"", ebsCheck, ebsCheck},
+      {",,,", 0, 0},
+      {"-,чек,", ebsCheck, ebsCheck},  // the Russian tokens never remove
+      {"чек ,календарь", 0, ebsCalendar},
   };
   for (const TCase& c : cases) {
     ButtonEdit b;
