@@ -159,7 +159,9 @@ TEST_F(InspectorRowsTest, DropDownCloseUpMarksAndMoves) {
   // A handler that takes the choice keeps the value; one that fills the list
   // is seen by the close.
   a->OnDropDown = [](TProperty*, TPickList* l) { l->Items.push_back("Три"); };
-  a->OnCloseUp = [](TProperty*, TPickList* l, int i) { return l->Items[static_cast<std::size_t>(i)] == "Три"; };
+  a->OnCloseUp = [](TProperty*, TPickList* l, int i) {
+    return i >= 0 && i < static_cast<int>(l->Items.size()) && l->Items[static_cast<std::size_t>(i)] == "Три";
+  };
   EXPECT_EQ(a->DropDown()->Items.size(), 3u);
   EXPECT_TRUE(a->CloseUp(2));
   EXPECT_EQ(a->Value(), "2");
