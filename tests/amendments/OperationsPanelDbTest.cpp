@@ -264,6 +264,30 @@ TEST_F(OperationsPanelDb, DoubleClickDeleteAndRecalculate) {
   EXPECT_TRUE(Calls("ДвойнойКлик").empty());
 }
 
+TEST_F(OperationsPanelDb, MoveButtonsSwapTheOrderWithTheNeighbour) {
+  MakePanel();
+  auto order = [&] {
+    std::vector<int> ids;
+    for (data_->First(); !data_->Eof(); data_->Next()) ids.push_back(data_->FieldByName("Ид")->AsInteger());
+    return ids;
+  };
+  data_->GotoBookmark(BookmarkOf(3));
+  form_->btnUpOper->Click();
+  EXPECT_EQ(order(), (std::vector<int>{2, 3, 1, 5, 4}));
+  data_->GotoBookmark(BookmarkOf(3));
+  form_->btnDownOper->Click();
+  form_->btnDownOper->Click();
+  EXPECT_EQ(order(), (std::vector<int>{2, 1, 5, 3, 4}));
+  // At the ends nothing moves.
+  data_->GotoBookmark(BookmarkOf(2));
+  form_->btnUpOper->Click();
+  data_->GotoBookmark(BookmarkOf(4));
+  form_->btnDownOper->Click();
+  EXPECT_EQ(order(), (std::vector<int>{2, 1, 5, 3, 4}));
+  EXPECT_FALSE(data_->ControlsDisabled());
+  EXPECT_TRUE(Calls("ДвойнойКлик").empty());
+}
+
 TEST_F(OperationsPanelDb, DemoScreenShowsThePanelAndKeepsTheCheckedTypes) {
   section_ = Make<TaxVizaZover>();
   section_->SwitchTo("Демо.Операции", nullptr);
