@@ -2742,6 +2742,93 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (8830143, 99000404, 43, 11, 'Номер', 'Номер', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8830144, 99000404, 44, 31, 'ВидРасходов', 'ВидРасходов', 1);
+/* The operations of a balancing basis and their panel. The layer
+   "Демо.СписокОпераций" holds five operations: their number in the order
+   of operations ("НомерОперации", the panel's index), comment, type,
+   number and the shown flag ("Показать_Скрыть"). The user interface
+   "Демо.Операции" shows the operations panel over it (its init pipeline
+   opens the layer and writes it into the panel's "СписокОпераций") under a
+   button edit with a drop-down check list of operation types whose text is
+   the comma list of the checked types (the check-list controllers are
+   connected to its events). Identifiers 8550000-8559999. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8550100, 'Список операций', 1, 'LayerData', 0, 0, 'Демо.СписокОпераций', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8550101, 8550100, 'Ид', 'Ид', 'IntField00', 1, 1, NULL, 10, 6, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8550102, 8550100, 'НомерОперации', 'Порядок', 'IntField01', 1, 1, NULL, 20, 6, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8550103, 8550100, 'Комментарий', 'Операция', 'StrField00', 3, 1, 255, 30, 36);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8550104, 8550100, 'ТипОперации', 'Тип', 'IntField02', 1, 1, NULL, 40, 5);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8550105, 8550100, 'Номер', 'Номер', 'IntField03', 1, 1, NULL, 50, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8550106, 8550100, 'Показать_Скрыть', 'Показана', 'IntField04', 1, 1, NULL, 60, 6);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, IntField03, IntField04)
+  VALUES (8550201, 8550100, 1, 2, 'Увеличение расходов на образование', 2, 101, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, IntField03, IntField04)
+  VALUES (8550202, 8550100, 2, 1, 'Передвижка между программами', 1, 102, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, IntField03, IntField04)
+  VALUES (8550203, 8550100, 3, 3, 'Уменьшение резервного фонда', 3, 103, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, IntField03, IntField04)
+  VALUES (8550204, 8550100, 4, 5, 'Увеличение дорожного фонда', 2, 104, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, IntField03, IntField04)
+  VALUES (8550205, 8550100, 5, 4, 'Передвижка внутри программы', 1, 105, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8550001, 37001, 8550001, 'Платформа.Представления.КнопкаРедактор', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8550002, 37001, 8550002, 'РеестрПоправок.ТаблицаБалансировкиПоправок.ПредставлениеРедакторСпискаОпераций', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8550003, 37003, 8550003, 'Стиль', 8550001, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8550004, 37003, 8550004, 'Items', 8550001, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8550005, 37003, 8550005, 'Текст', 8550001, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8550020, 37021, 8550020, 'Демо.Операции.Раскладка', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10)
+  VALUES (8550021, 37022, 8550021, 8550020, 'Типы', 0, '', 'Представление', NULL, 38005, 24);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8550022, 37022, 8550022, 8550020, 'Операции', 0, '', 'Представление', NULL, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8550010, 37001, 8550010, 'Демо.Операции.Представление', 1, 8550020, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8550030, 37004, 8550030, 'Типы', 8550010, 8550001, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8550031, 37004, 8550031, 'Операции', 8550010, 8550002, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8550040, 37005, 8550040, 8550030, 8550003, ',выпадающийсписок,списокчек,');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8550041, 37005, 8550041, 8550030, 8550004, 'Передвижка,Увеличение,Уменьшение');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8550042, 37005, 8550042, 8550030, 8550005, 'Передвижка,Увеличение');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8550050, 37031, 8550050, 'Демо.Операции', 8550010);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8550051, 37032, 8550051, 8550050, 'Слой', '"Демо.СписокОпераций"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8550052, 37033, 8550052, 8550050, 'Заголовок', 'Операции');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8550060, 99000302, 8550060, 8550050, 8350001, 'ОткрытьСлой', 40);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8550061, 99000303, 8550061, 8550060, 8350002, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8550062, 99000302, 8550062, 8550050, 8250080, 'СлойВПанель', 10);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8550063, 99000303, 8550063, 8550062, 8250081, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8550064, 99000303, 8550064, 8550062, 8250082, 'Константа', 'Операции.СписокОпераций', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8550065, 99000303, 8550065, 8550062, 8250083, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8550070, 99000300, 8550070, 'Платформа.Представления.КнопкаРедактор.ПолучитьЧекВСписке', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8550071, 99000300, 8550071, 'Платформа.Представления.КнопкаРедактор.УстановитьЧекВСписке', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8550080, 8150000, 8550080, 8550050, 'Представление.Типы', 'ПолучитьЧекВСписке', 8550070);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8550081, 8150000, 8550081, 8550050, 'Представление.Типы', 'УстановитьЧекВСписке', 8550071);
 
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */

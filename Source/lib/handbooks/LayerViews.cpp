@@ -1,6 +1,7 @@
 #include "lib/handbooks/LayerViews.h"
 
 #include "lib/foundation/EntityLists.h"
+#include "lib/handbooks/ButtonEditControllers.h"
 #include "lib/handbooks/ControlForm.h"
 #include "lib/handbooks/FormControllers.h"
 #include "lib/handbooks/LayerModalForm.h"
@@ -14,6 +15,7 @@
 #include "lib/screens/ButtonViews.h"
 #include "lib/screens/EditViews.h"
 #include "lib/screens/GridViews.h"
+#include "lib/screens/InspectorViews.h"
 #include "lib/screens/ViewSysKeyEvent.h"
 #include "lib/screens/TabControlView.h"
 #include "lib/screens/TreeViews.h"
@@ -120,6 +122,11 @@ const std::vector<TViewClassGroup>& LayerViewGroups() {
       {"ПанельЗакладок", "TTabControl", true, &viewOf<TTabControlView>},
       // A screen as a window of its own.
       {"Форма", "TLayerModalForm", true, &viewOf<TFormView>},
+      // The parameter panels; the new one's inspector is known by the view
+      // name only.
+      {"ПанельПараметров", "TParamsObjectInspector", false, &viewOf<TParamsObjectInspectorView>},
+      {"ПанельПараметровНовая", "TParamsObjectInspectorEx", false, &viewOf<TParamsObjectInspectorExView>, false},
+      {"КнопкаРедактор", "TButtonEdit", false, &viewOf<TButtonEditView>},
   };
   return groups;
 }
@@ -158,7 +165,7 @@ void InitModule_uLayerViews() {
       viewClass = name;
       TControlViewsFactory::RegisterViewClass(viewClass, g.Composite, g.Creator);
     }
-    views->RegisterClassOfKind(g.ControlClass, "TControl", g.ControlClass);
+    if (g.ClassNameRow) views->RegisterClassOfKind(g.ControlClass, "TControl", g.ControlClass);
     views->RegisterClassOfKind("_" + name, "TControl", g.ControlClass);
     views->RegisterClassOfKind(name, "TControlView", viewClass);
   }
@@ -175,6 +182,7 @@ void InitModule_uLayerViews() {
   reg->RegisterInstance("Платформа.Представления.Раскладки.ВыполнитьРаскладку", Make<TLayoutContainerController>());
   RegisterViewControllers();
   RegisterLayerDataControllers();
+  RegisterButtonEditControllers();
   RegisterDialogControllers();
   InitModule_uFormControllers();
   // Control runs of the layers show their findings in the control form.

@@ -19,6 +19,8 @@ struct TViewClassGroup {
   bool Composite;
   // The view class (nil: the generic control view).
   TControlViewsFactory::TViewCreator Creator = nullptr;
+  // Whether the control class is also registered under its own class name.
+  bool ClassNameRow = true;
 };
 const std::vector<TViewClassGroup>& LayerViewGroups();
 

@@ -273,6 +273,107 @@ Ptr<IList> TCheckBoxListView::EnumProps() {
 }
 
 // ---------------------------------------------------------------------------
+// Button edit
+
+namespace {
+const std::pair<const char*, unsigned> kButtonEditTokens[] = {{"чек", ebsCheck},           {"выпадающийсписок", ebsPickList},
+                                                              {"справочник", ebsEllipsis},  {"вверхниз", ebsUpDown},
+                                                              {"списокчек", ebsCheckList}, {"календарь", ebsCalendar}};
+const char* const kButtonEditEvents[] = {"ПолучитьЧекВСписке", "УстановитьЧекВСписке", "ЗакрытьСписок"};
+}  // namespace
+
+unsigned ButtonEditStyleOfText(const std::string& value, unsigned current) {
+  const std::string text = "," + LowerCase(value) + ",";
+  for (const auto& [token, bit] : kButtonEditTokens)
+    if (text.find("," + std::string(token) + ",") != std::string::npos) current |= bit;
+  return current;
+}
+
+void TDelegateButtonEditEventWrapper::Perform(IParamValues* params) {
+  if (!SameText(Get_EventName(), "ЗакрытьСписок")) return TDirectControllerDelegate::Perform(params);
+  params->SetAsBoolean("Обработано", false);
+  if (Get_Disabled()) return;
+  for (const Ptr<IController>& c : Listeners()) {
+    Ptr<IParamValues> copy = params->CloneBag();
+    c->Perform(copy.get());
+    if (copy->CheckValue("Обработано") && !copy->Get_Value("Обработано").IsNull() && copy->AsBoolean("Обработано"))
+      params->SetAsBoolean("Обработано", true);
+    if (copy->CheckValue("Текст")) params->Set_Value("Текст", copy->Get_Value("Текст"));
+  }
+}
+
+std::vector<std::string> TButtonEditView::EventNames() {
+  std::vector<std::string> names = TControlView::EventNames();
+  for (const char* n : kButtonEditEvents) names.push_back(n);
+  return names;
+}
+
+int TButtonEditView::MapPropName(const std::string& name) {
+  if (SameText(name, "Стиль") || SameText(name, "EditStyle")) return kOwnBase;
+  if (SameText(name, "Items")) return kOwnBase + 1;
+  return TControlView::MapPropName(name);
+}
+
+Variant TButtonEditView::Get_PropValue(const std::string& name) {
+  if (SameText(name, "Items")) return Variant(StringsToCommaText(Get_Obj()->Items));
+  return TControlView::Get_PropValue(name);
+}
+
+void TButtonEditView::Set_PropValue(const std::string& name, const Variant& value) {
+  TButtonEdit* edit = Get_Obj();
+  if (SameText(name, "Стиль") || SameText(name, "EditStyle"))
+    return edit->SetEditStyle(ButtonEditStyleOfText(value.IsNull() ? "" : value.AsString(), edit->EditStyle()));
+  if (SameText(name, "Items")) {
+    edit->Items = ItemsOfValue(value);
+    return;
+  }
+  TControlView::Set_PropValue(name, value);
+}
+
+Ptr<IControllerDelegate> TButtonEditView::CreateDelegateForEvent(const std::string& eventName) {
+  int kind = -1;
+  for (int i = 0; i < 3; ++i)
+    if (SameText(eventName, kButtonEditEvents[i])) kind = i;
+  if (kind < 0) return TControlView::CreateDelegateForEvent(eventName);
+  TButtonEdit* edit = Get_Obj();
+  auto d = Make<TDelegateButtonEditEventWrapper>(kButtonEditEvents[kind], dkPlain);
+  Ptr<IControllerDelegate> self = d;
+  auto bagOf = [](TButtonEdit* e, TCheckListBox* list, int index) {
+    return NewParams({{"Объект", ObjectValue(e)}, {"Список", ObjectValue(list)}, {"Индекс", Variant(index)}});
+  };
+  if (kind == 0) {
+    edit->OnGetCheckState = [self, bagOf](TButtonEdit* e, TCheckListBox* list, int index, int& state) {
+      Ptr<IParamValues> bag = bagOf(e, list, index);
+      self->Perform(bag.get());
+      const Variant v = bag->CheckValue("Состояние") ? bag->Get_Value("Состояние") : Variant();
+      state = v.IsEmpty() || v.IsNull() ? 0 : v.AsInt();
+    };
+  } else if (kind == 1) {
+    edit->OnSetCheckState = [self, bagOf](TButtonEdit* e, TCheckListBox* list, int index, int state) {
+      Ptr<IParamValues> bag = bagOf(e, list, index);
+      bag->SetAsInteger("Состояние", state);
+      self->Perform(bag.get());
+    };
+  } else {
+    edit->OnCloseUp = [self, bagOf](TButtonEdit* e, TCheckListBox* list, int index) {
+      Ptr<IParamValues> bag = bagOf(e, list, index);
+      self->Perform(bag.get());
+      if (bag->CheckValue("Текст")) e->SetCaption(bag->Get_Value("Текст").AsString());
+      return !bag->Get_Value("Обработано").IsNull() && bag->AsBoolean("Обработано");
+    };
+  }
+  QPointer<QWidget> w = edit->Widget();
+  AddUnhook([w, kind] {
+    auto* e = dynamic_cast<TButtonEdit*>(TControl::ExactOf(w.data()));
+    if (!e) return;
+    if (kind == 0) e->OnGetCheckState = nullptr;
+    else if (kind == 1) e->OnSetCheckState = nullptr;
+    else e->OnCloseUp = nullptr;
+  });
+  return d;
+}
+
+// ---------------------------------------------------------------------------
 // Combo box
 
 namespace {

@@ -99,6 +99,43 @@ class TSpeedButtonView : public TControlView {
   bool autoSize_ = false;
 };
 
+// The delegate of a check-list event of the button edit. "ЗакрытьСписок"
+// gives each controller its own copy of the bag with "Обработано" = false:
+// the answer is true when any copy came back true, and a "Текст" a copy
+// holds is carried into the bag.
+class TDelegateButtonEditEventWrapper : public TDirectControllerDelegate {
+ public:
+  using TDirectControllerDelegate::TDirectControllerDelegate;
+  void Perform(IParamValues* params) override;
+};
+
+// The button edit ("Платформа.Представления.КнопкаРедактор"). "Стиль"
+// /"EditStyle" (write only) adds the buttons of the comma-separated Russian
+// tokens "чек", "выпадающийсписок", "справочник", "вверхниз", "списокчек",
+// "календарь" (letter case does not matter; buttons are only added);
+// "Items" are the items of its drop-down list (comma text). Events, besides
+// the control's: "ПолучитьЧекВСписке" ("Объект" the edit, "Список" the
+// list, "Индекс"; answer "Состояние", 0 when nobody answers),
+// "УстановитьЧекВСписке" (and "Состояние" = the new state),
+// "ЗакрытьСписок" (answer "Обработано"; a "Текст" answered becomes the
+// edit's text).
+class TButtonEditView : public TOwnEventsView {
+ public:
+  using TOwnEventsView::TOwnEventsView;
+  TButtonEdit* Get_Obj() { return ViewControlAs<TButtonEdit>(this, "TButtonEditView"); }
+  std::vector<std::string> EventNames() override;
+  int MapPropName(const std::string& name) override;
+  Variant Get_PropValue(const std::string& name) override;
+  void Set_PropValue(const std::string& name, const Variant& value) override;
+
+ protected:
+  Ptr<IControllerDelegate> CreateDelegateForEvent(const std::string& eventName) override;
+};
+
+// The button bits of the button edit's Russian style tokens written to a
+// style (bits are only added).
+unsigned ButtonEditStyleOfText(const std::string& value, unsigned current);
+
 class TFramerView : public TControlView {
  public:
   using TControlView::TControlView;

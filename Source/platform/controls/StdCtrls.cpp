@@ -402,10 +402,96 @@ void TEdit::SetPasswordChar(char32_t c) {
 }
 
 TButtonEdit::TButtonEdit() {
-  QIcon icon = style()->standardIcon(QStyle::SP_FileDialogDetailedView);
-  button_ = addAction(icon, QLineEdit::TrailingPosition);
-  button_->setText("...");
+  auto add = [this](QStyle::StandardPixmap pixmap, const char* text) {
+    QAction* a = addAction(style()->standardIcon(pixmap), QLineEdit::TrailingPosition);
+    a->setText(text);
+    a->setVisible(false);
+    return a;
+  };
+  check_ = add(QStyle::SP_DialogApplyButton, "v");
+  check_->setCheckable(true);
+  up_ = add(QStyle::SP_ArrowUp, "+");
+  down_ = add(QStyle::SP_ArrowDown, "-");
+  calendar_ = add(QStyle::SP_FileDialogInfoView, "#");
+  drop_ = add(QStyle::SP_TitleBarUnshadeButton, "v");
+  button_ = add(QStyle::SP_FileDialogDetailedView, "...");
   QObject::connect(button_, &QAction::triggered, this, [this] { ClickButton(); });
+  QObject::connect(drop_, &QAction::triggered, this, [this] {
+    if (DroppedDown()) CloseUp(list_->currentRow());
+    else DropDown();
+  });
+  updateButtons();
+}
+
+void TButtonEdit::SetEditStyle(unsigned style) {
+  editStyle_ = style;
+  updateButtons();
+}
+
+void TButtonEdit::updateButtons() {
+  check_->setVisible(editStyle_ & ebsCheck);
+  up_->setVisible(editStyle_ & ebsUpDown);
+  down_->setVisible(editStyle_ & ebsUpDown);
+  calendar_->setVisible(editStyle_ & ebsCalendar);
+  drop_->setVisible(editStyle_ & (ebsPickList | ebsCheckList));
+  button_->setVisible(editStyle_ & ebsEllipsis);
+}
+
+TCheckListBox* TButtonEdit::CheckList() {
+  if (!list_) {
+    auto* list = new TCheckListBox();
+    list->setParent(this, Qt::Popup);
+    list_ = list;
+    QObject::connect(list, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+      if (filling_ || !list_ || !(editStyle_ & ebsCheckList)) return;
+      const int state = item->checkState() == Qt::Checked ? cbChecked : cbUnchecked;
+      if (OnSetCheckState) OnSetCheckState(this, static_cast<TCheckListBox*>(list_.data()), list_->row(item), state);
+    });
+    QObject::connect(list, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+      if (list_ && !(editStyle_ & ebsCheckList)) CloseUp(list_->row(item));
+    });
+  }
+  return static_cast<TCheckListBox*>(list_.data());
+}
+
+void TButtonEdit::DropDown() {
+  TCheckListBox* list = CheckList();
+  const bool checks = editStyle_ & ebsCheckList;
+  filling_ = true;
+  list->clear();
+  for (const std::string& item : Items) {
+    auto* it = new QListWidgetItem(qs(item));
+    if (checks) it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+    list->addItem(it);
+  }
+  if (checks)
+    for (int i = 0; i < list->count(); ++i) {
+      int state = cbUnchecked;
+      if (OnGetCheckState) OnGetCheckState(this, list, i, state);
+      list->item(i)->setCheckState(state == cbChecked ? Qt::Checked
+                                   : state == cbUnchecked ? Qt::Unchecked
+                                                          : Qt::PartiallyChecked);
+    }
+  filling_ = false;
+  list->resize(std::max(width(), 80), std::min(std::max(1, list->count()), 10) * 18 + 4);
+  list->move(mapToGlobal(QPoint(0, height())));
+  if (ScreensAllowed()) list->show();
+}
+
+bool TButtonEdit::DroppedDown() const { return list_ && list_->isVisible(); }
+
+bool TButtonEdit::CloseUp(int index) {
+  TCheckListBox* list = CheckList();
+  list->hide();
+  const bool handled = OnCloseUp ? OnCloseUp(this, list, index) : false;
+  if (!handled && !(editStyle_ & ebsCheckList) && index >= 0 && index < static_cast<int>(Items.size()))
+    SetCaption(Items[static_cast<std::size_t>(index)]);
+  return handled;
+}
+
+void TButtonEdit::SetItemChecked(int index, bool checked) {
+  TCheckListBox* list = CheckList();
+  if (QListWidgetItem* it = list->item(index)) it->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
 }
 
 TMemo::TMemo() {

@@ -268,19 +268,61 @@ class TEdit : public TControlT<QLineEdit> {
   char32_t passwordChar_ = 0;
 };
 
-// An edit with a button at its right end (OnButtonClick).
+// Editor button styles (bits): the buttons of a button edit and of the
+// rows of the object inspector.
+enum TEditorButtonStyle : unsigned {
+  ebsCheck = 1, ebsPickList = 2, ebsEllipsis = 4, ebsUpDown = 8, ebsCheckList = 16, ebsAutoSearch = 32,
+  ebsEditList = 64, ebsCalendar = 128, ebsColorBox = 256, ebsDrawList = 512,
+};
+
+class TCheckListBox;
+
+// An edit with buttons at its right end, as its edit style asks: the
+// ellipsis button (OnButtonClick; the style of a new edit), a drop-down
+// list of Items (ebsPickList), a drop-down check list of Items whose marks
+// the handlers keep (ebsCheckList), a check box, up and down arrows and a
+// calendar button.
 class TButtonEdit : public TEdit {
  public:
   TButtonEdit();
   const char* ClassName() const override { return "TButtonEdit"; }
+  unsigned EditStyle() const { return editStyle_; }
+  void SetEditStyle(unsigned style);
+  // The items of the drop-down list.
+  std::vector<std::string> Items;
   TNotifyEvent OnButtonClick;
   void ClickButton() {
     if (OnButtonClick) OnButtonClick(this);
   }
   QAction* ButtonAction() const { return button_; }
+  // The drop-down list (made on first use; it belongs to the edit).
+  TCheckListBox* CheckList();
+  // Opens the list with the items; with ebsCheckList each item's mark is
+  // asked through OnGetCheckState (unchecked when nobody answers).
+  void DropDown();
+  bool DroppedDown() const;
+  // Closes the list with the chosen item (-1: none): OnCloseUp answers
+  // whether it took the choice; otherwise a chosen item of a plain list
+  // becomes the text. Answers OnCloseUp's answer.
+  bool CloseUp(int index);
+  // Marks or clears an item of the open check list as a click does
+  // (OnSetCheckState with the new state).
+  void SetItemChecked(int index, bool checked);
+  std::function<void(TButtonEdit*, TCheckListBox* list, int index, int& state)> OnGetCheckState;
+  std::function<void(TButtonEdit*, TCheckListBox* list, int index, int state)> OnSetCheckState;
+  std::function<bool(TButtonEdit*, TCheckListBox* list, int index)> OnCloseUp;
 
  private:
+  void updateButtons();
   QAction* button_ = nullptr;
+  QAction* drop_ = nullptr;
+  QAction* check_ = nullptr;
+  QAction* up_ = nullptr;
+  QAction* down_ = nullptr;
+  QAction* calendar_ = nullptr;
+  unsigned editStyle_ = ebsEllipsis;
+  QPointer<QListWidget> list_;
+  bool filling_ = false;
 };
 
 class TMemo : public TControlT<QPlainTextEdit> {

@@ -44,8 +44,9 @@ unsigned PropOptionsOfText(const std::string& t) {
 // Rows
 
 void TProperty::SetValue(const std::string& v) {
-  if (OnSetValue) OnSetValue(this, v);
-  value_ = v;
+  std::string text = v;
+  if (OnSetValue) OnSetValue(this, text);
+  value_ = text;
   if (owner_) owner_->PropertyChanged(this);
 }
 
@@ -55,9 +56,33 @@ std::string TProperty::GetValue() {
   return v;
 }
 
+std::string TProperty::GetResult() {
+  std::string v = value_;
+  if (OnGetResult) OnGetResult(this, v);
+  return v;
+}
+
+int TProperty::GetCheckState() {
+  int s = checkState_;
+  if (OnGetCheckState) OnGetCheckState(this, s);
+  return s;
+}
+
 void TProperty::SetCheckState(int s) {
   checkState_ = s;
   if (OnSetCheckState) OnSetCheckState(this, s);
+  if (owner_) owner_->PropertyChanged(this);
+}
+
+bool TProperty::GetChecked() {
+  bool mark = Checked();
+  if (OnGetMark) OnGetMark(this, mark);
+  return mark;
+}
+
+void TProperty::SetChecked(bool v) {
+  if (OnSetMark) OnSetMark(this, v);
+  checkState_ = v ? mcsChecked : mcsUnchecked;
   if (owner_) owner_->PropertyChanged(this);
 }
 
@@ -66,12 +91,45 @@ void TProperty::ClickButton() {
   if (owner_) owner_->PropertyChanged(this);
 }
 
+void TProperty::Edit() {
+  if (OnEdit) OnEdit(this);
+}
+
+TPickList* TProperty::DropDown() {
+  list_.Items = PickNames();
+  if (OnDropDown) OnDropDown(this, &list_);
+  return &list_;
+}
+
+bool TProperty::CloseUp(int index) {
+  if (OnCloseUp && OnCloseUp(this, &list_, index)) return true;
+  if (index < 0 || index >= static_cast<int>(list_.Items.size())) return false;
+  std::string v = list_.Items[static_cast<std::size_t>(index)];
+  // With poPickListNames the name shown stands for its value.
+  if (Options & poPickListNames)
+    for (const auto& line : PickItems)
+      if (auto eq = line.find('='); eq != std::string::npos && line.substr(0, eq) == v) v = line.substr(eq + 1);
+  SetValue(v);
+  return false;
+}
+
+void TProperty::SetCollapsed(bool v) {
+  Collapsed = v;
+  if (owner_) owner_->Refresh();
+}
+
 bool TProperty::HasChildren() const {
   if (Expandable) return true;
   if (!owner_) return false;
   const int i = Index();
   if (i < 0 || i + 1 >= owner_->Properties().Count()) return false;
   return owner_->Properties().Items(i + 1)->Level > Level;
+}
+
+void TProperty::SetIndex(int index) {
+  if (!owner_) return;
+  owner_->Properties().Move(Index(), index);
+  owner_->Refresh();
 }
 
 int TProperty::Index() const { return owner_ ? owner_->Properties().IndexOf(this) : -1; }
@@ -90,7 +148,7 @@ TParamsProperty* TProperties::Add() { return Insert(Count()); }
 
 TParamsProperty* TProperties::Insert(int index) {
   index = std::clamp(index, 0, Count());
-  items_.insert(items_.begin() + index, std::make_unique<TParamsProperty>(owner_));
+  items_.insert(items_.begin() + index, maker_ ? maker_(owner_) : std::make_unique<TParamsProperty>(owner_));
   return items_[static_cast<std::size_t>(index)].get();
 }
 
@@ -117,6 +175,16 @@ void TProperties::Delete(int index) {
   items_.erase(items_.begin() + index);
 }
 
+void TProperties::Remove(const TProperty* p) { Delete(IndexOf(p)); }
+
+void TProperties::Move(int from, int to) {
+  if (from < 0 || from >= Count()) return;
+  to = std::clamp(to, 0, Count() - 1);
+  auto row = std::move(items_[static_cast<std::size_t>(from)]);
+  items_.erase(items_.begin() + from);
+  items_.insert(items_.begin() + to, std::move(row));
+}
+
 void TProperties::Clear() { items_.clear(); }
 
 // ---------------------------------------------------------------------------
@@ -132,12 +200,12 @@ class TInspectorDelegate : public QStyledItemDelegate {
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     TProperty* p = propOf(index);
-    if (!p || index.column() != 1 || p->ReadOnly || !p->Enabled) return nullptr;
+    if (!p || index.column() != 1 || p->ReadOnly || !p->Enabled || insp_.ReadOnly()) return nullptr;
+    p->Edit();
     if (p->EditStyle & ebsPickList) {
       auto* combo = new QComboBox(parent);
       combo->setEditable(!(p->Options & poLocked));
-      for (const auto& n : p->PickNames()) combo->addItem(qs(n));
-      if (p->OnDropDown) p->OnDropDown(p);
+      for (const auto& n : p->DropDown()->Items) combo->addItem(qs(n));
       return combo;
     }
     if (p->EditStyle & ebsCalendar) {
@@ -170,7 +238,16 @@ class TInspectorDelegate : public QStyledItemDelegate {
     std::string v;
     if (auto* c = qobject_cast<QComboBox*>(editor)) {
       v = c->currentText().toStdString();
-      if (p->OnCloseUp) p->OnCloseUp(p);
+      const int index = c->findText(c->currentText());
+      if (index >= 0) {
+        try {
+          p->CloseUp(index);
+        } catch (const std::exception& ex) {
+          MessageDlg(ex.what(), TMsgDlgType::Error, mbOK);
+        }
+        insp_.Refresh();
+        return;
+      }
     } else if (auto* d = qobject_cast<QDateEdit*>(editor)) {
       v = d->date().toString("dd.MM.yyyy").toStdString();
     } else if (auto* e = qobject_cast<QLineEdit*>(editor)) {
@@ -182,6 +259,11 @@ class TInspectorDelegate : public QStyledItemDelegate {
       MessageDlg(ex.what(), TMsgDlgType::Error, mbOK);
     }
     insp_.Refresh();
+  }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (insp_.RowHeight() > 0) size.setHeight(insp_.RowHeight());
+    return size;
   }
 
  private:
@@ -217,6 +299,34 @@ TObjectInspector::TObjectInspector() : properties_(this) {
     if (filling_) return;
     if (auto* p = static_cast<TProperty*>(item->data(0, kPropertyRole).value<void*>())) p->Collapsed = false;
   });
+  QObject::connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
+    if (filling_ || !item || !OnSelectProperty) return;
+    if (auto* p = static_cast<TProperty*>(item->data(0, kPropertyRole).value<void*>())) OnSelectProperty(this, p);
+  });
+}
+
+void TObjectInspector::SetRowHeight(int h) {
+  rowHeight_ = h;
+  setUniformRowHeights(h > 0);
+  Refresh();
+}
+
+int TObjectInspector::ShownRowHeight() const {
+  if (topLevelItemCount() > 0) return visualItemRect(topLevelItem(0)).height();
+  return rowHeight_ > 0 ? rowHeight_ : fontMetrics().height() + 2;
+}
+
+void TObjectInspector::FocusEditor(TProperty* p) {
+  if (!p) p = Selected();
+  if (!p) return;
+  setFocus();
+  QTreeWidgetItemIterator it(this);
+  for (; *it; ++it)
+    if ((*it)->data(0, kPropertyRole).value<void*>() == static_cast<void*>(p)) {
+      setCurrentItem(*it, 1);
+      if (ScreensAllowed() && (*it)->flags() & Qt::ItemIsEditable) editItem(*it, 1);
+      return;
+    }
 }
 
 void TObjectInspector::EndUpdate() {
@@ -269,7 +379,7 @@ void TObjectInspector::Refresh() {
     }
     if (p->NameColor != clDefault && p->NameColor >= 0)
       item->setForeground(0, QColor(p->NameColor & 0xFF, (p->NameColor >> 8) & 0xFF, (p->NameColor >> 16) & 0xFF));
-    if (p->Expandable) item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    if (p->HasChildren()) item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     parents.resize(static_cast<std::size_t>(level) + 1, nullptr);
     parents[static_cast<std::size_t>(level)] = item;
   }
@@ -323,6 +433,11 @@ void TParamsObjectInspector::BindParams(const Ptr<IParamValues>& params) {
     }
   }
   EndUpdate();
+}
+
+TParamsObjectInspectorEx::TParamsObjectInspectorEx() {
+  Properties().SetRowMaker([](TObjectInspector* owner) { return std::make_unique<TParamsPropertyEx>(owner); });
+  if (RowHeight() <= 0) SetRowHeight(18);
 }
 
 namespace {

@@ -14,17 +14,15 @@
 
 namespace vt {
 
-// Editor button styles (bits).
-enum TEditorButtonStyle : unsigned {
-  ebsCheck = 1, ebsPickList = 2, ebsEllipsis = 4, ebsUpDown = 8, ebsCheckList = 16, ebsAutoSearch = 32,
-  ebsEditList = 64, ebsCalendar = 128, ebsColorBox = 256, ebsDrawList = 512,
-};
 // Row options (bits).
 enum TPropOption : unsigned {
   poUseDefault = 1, poCheckType = 2, poPickListNames = 4, poMarkable = 8, poLocked = 16, poAccumulating = 32,
 };
-// Check states of a row; several values chosen is 4.
-enum TMultiCheckState : int { mcsUnchecked = 0, mcsChecked = 1, mcsGrayed = 2, mcsSeveral = 4 };
+// The multi-state check mark of a row.
+enum TMultiCheckState : int {
+  mcsUnchecked = 0, mcsChecked = 1, mcsLeftArrow = 2, mcsUpArrow = 3, mcsHorizontal = 4, mcsVertical = 5,
+  mcsRightArrow = 6, mcsDownArrow = 7, mcsBullet = 8, mcsRequired = 9, mcsCancel = 10,
+};
 
 // "ebsEllipsis,ebsCheck" -> 5 (unknown names are left out; empty: 0).
 unsigned EditStyleOfText(const std::string& commaText);
@@ -32,7 +30,14 @@ unsigned PropOptionsOfText(const std::string& commaText);
 
 class TObjectInspector;
 
-class TProperty {
+// The items of a row's drop-down list while it is open; handlers may fill
+// or change them.
+class TPickList : public TTrackedObject {
+ public:
+  std::vector<std::string> Items;
+};
+
+class TProperty : public TTrackedObject {
  public:
   explicit TProperty(TObjectInspector* owner) : owner_(owner) {}
   virtual ~TProperty() = default;
@@ -49,32 +54,58 @@ class TProperty {
   bool Enabled = true;
   // Pick items; with poPickListNames "name=value" lines show their names.
   std::vector<std::string> PickItems;
-  int ValueKind = 0;  // 0 text, 1 integer, 2 fraction, 4 date
+  int ValueKind = 0;  // 0 text, 1 integer, 2 fraction, 3 memo, 4 date
   bool Collapsed = false;
   bool Expandable = false;
 
   const std::string& Value() const { return value_; }
-  // Sets the value as the user would (OnSetValue may refuse by raising).
+  // Sets the value as the user would: OnSetValue may change the text or
+  // refuse it by raising.
   void SetValue(const std::string& v);
   // Sets the text without the events.
   void SetValueText(const std::string& v) { value_ = v; }
   // The value through OnGetValue when there is one.
   std::string GetValue();
+  // The row's result text (OnGetResult may change it; the value by default).
+  std::string GetResult();
   int CheckState() const { return checkState_; }
+  // The check state through OnGetCheckState.
+  int GetCheckState();
   void SetCheckState(int s);
   bool Checked() const { return checkState_ == mcsChecked; }
+  // The check mark through OnGetMark, and set as the user would
+  // (OnSetMark, then the check state follows).
+  bool GetChecked();
+  void SetChecked(bool v);
   void ClickButton();
-  bool HasChildren() const;
+  // The editor opens (OnEdit).
+  void Edit();
+  // Opens the drop-down list: the pick items, then OnDropDown.
+  TPickList* DropDown();
+  // Closes it with the chosen index (-1: none): true when OnCloseUp took
+  // the choice; otherwise the chosen item becomes the value.
+  bool CloseUp(int index);
+  // Collapses or expands the row's children.
+  void SetCollapsed(bool v);
+  virtual bool HasChildren() const;
   int Index() const;
+  // Moves the row to a place in the list.
+  void SetIndex(int index);
   TObjectInspector* Owner() const { return owner_; }
   // The pick item shown for a value (its name with poPickListNames).
   std::vector<std::string> PickNames() const;
 
   std::function<void(TProperty*, std::string& value)> OnGetValue;
-  std::function<void(TProperty*, const std::string& value)> OnSetValue;
+  std::function<void(TProperty*, std::string& value)> OnSetValue;
+  std::function<void(TProperty*, std::string& text)> OnGetResult;
   std::function<void(TProperty*)> OnButtonClick;
-  std::function<void(TProperty*)> OnDropDown, OnCloseUp;
+  std::function<void(TProperty*)> OnEdit;
+  std::function<void(TProperty*, TPickList* list)> OnDropDown;
+  std::function<bool(TProperty*, TPickList* list, int index)> OnCloseUp;
+  std::function<void(TProperty*, int& state)> OnGetCheckState;
   std::function<void(TProperty*, int state)> OnSetCheckState;
+  std::function<void(TProperty*, bool& mark)> OnGetMark;
+  std::function<void(TProperty*, bool mark)> OnSetMark;
   // Collapse-state notification (2: collapsed by the user).
   std::function<void(TProperty*, int code)> OnCollapse;
 
@@ -82,6 +113,7 @@ class TProperty {
   TObjectInspector* owner_;
   std::string value_;
   int checkState_ = mcsUnchecked;
+  TPickList list_;
 };
 
 class TParamsProperty : public TProperty {
@@ -89,8 +121,18 @@ class TParamsProperty : public TProperty {
   using TProperty::TProperty;
 };
 
+// A row of the new parameter panel: HasChildParams shows the collapse mark
+// before any child row exists.
+class TParamsPropertyEx : public TParamsProperty {
+ public:
+  using TParamsProperty::TParamsProperty;
+  bool HasChildParams = false;
+  bool HasChildren() const override { return TParamsProperty::HasChildren() || HasChildParams; }
+};
+
 class TProperties {
  public:
+  using TRowMaker = std::function<std::unique_ptr<TParamsProperty>(TObjectInspector*)>;
   explicit TProperties(TObjectInspector* owner) : owner_(owner) {}
   TParamsProperty* Add();
   TParamsProperty* Insert(int index);
@@ -99,11 +141,17 @@ class TProperties {
   TParamsProperty* FindByTab(const std::string& tab) const;  // ignoring case; nil when none
   int IndexOf(const TProperty* p) const;
   void Delete(int index);
+  // Frees the row (nothing when it is not in the list).
+  void Remove(const TProperty* p);
+  void Move(int from, int to);
   void Clear();
+  // The class of new rows.
+  void SetRowMaker(TRowMaker maker) { maker_ = std::move(maker); }
 
  private:
   TObjectInspector* owner_;
   std::vector<std::unique_ptr<TParamsProperty>> items_;
+  TRowMaker maker_;
 };
 
 class TObjectInspector : public TControlT<QTreeWidget> {
@@ -120,12 +168,35 @@ class TObjectInspector : public TControlT<QTreeWidget> {
   // Fired after a row's value or check state changed.
   std::function<void(TObjectInspector*, TProperty*)> OnPropertyChange;
   void PropertyChanged(TProperty* p);
+  // Fired when another row becomes the selected one.
+  std::function<void(TObjectInspector*, TProperty*)> OnSelectProperty;
+  // Opens the editor of a row (the selected one for nil).
+  void FocusEditor(TProperty* p = nullptr);
+  // Redraws the rows and their editor.
+  void UpdateEditor(bool all) { Refresh(); }
+  // No row can be edited.
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool v) { readOnly_ = v; }
+  // The inspector's option bits (kept for the descriptions that set them).
+  unsigned Options() const { return options_; }
+  void SetOptions(unsigned v) { options_ = v; }
+  // Width of the name column.
+  int SplitSize() const { return columnWidth(0); }
+  void SetSplitSize(int w) { setColumnWidth(0, w); }
+  // Height of a row in pixels (0 or less: the style's own).
+  int RowHeight() const { return rowHeight_; }
+  void SetRowHeight(int h);
+  // The height a row is drawn with.
+  int ShownRowHeight() const;
 
  private:
   friend class TInspectorDelegate;
   TProperties properties_;
   int updates_ = 0;
   bool filling_ = false;
+  int rowHeight_ = 0;
+  bool readOnly_ = false;
+  unsigned options_ = 0;
 };
 
 // The inspector of a parameter bag: one row per entry (key and shown name
@@ -140,8 +211,11 @@ class TParamsObjectInspector : public TObjectInspector {
   Ptr<IParamValues> params_;
 };
 
+// The inspector of the new parameter panel: its rows are TParamsPropertyEx,
+// 18 pixels high unless told otherwise.
 class TParamsObjectInspectorEx : public TParamsObjectInspector {
  public:
+  TParamsObjectInspectorEx();
   const char* ClassName() const override { return "TParamsObjectInspectorEx"; }
 };
 

@@ -71,7 +71,7 @@ TEST_F(InspectorRowsTest, RowsNestByLevelAndRaiseTheirEvents) {
   EXPECT_EQ(year->GetValue(), "[2027]");
   insp_->topLevelItem(1)->setCheckState(1, Qt::Checked);
   EXPECT_TRUE(flag->Checked());
-  flag->SetCheckState(mcsSeveral);
+  flag->SetCheckState(mcsHorizontal);
   const std::vector<std::string> expected{"set 2027", "changed Год", "check 1", "changed Утверждено", "check 4",
                                           "changed Утверждено"};
   EXPECT_EQ(log, expected);
@@ -97,6 +97,97 @@ TEST_F(InspectorRowsTest, BoundBagReceivesTheEdits) {
   EXPECT_EQ(bag->AsString("Бюджет"), "Городской");
   EXPECT_FALSE(bag->AsBoolean("Итоги"));
   EXPECT_EQ(insp_->topLevelItem(0)->text(1).toStdString(), "Городской");
+}
+
+}  // namespace
+}  // namespace vt
+
+namespace vt {
+namespace {
+
+// The new panel's inspector: rows of its own class, 18 pixels high.
+TEST(InspectorExTest, RowsAreEighteenHighAndShowTheirCollapseMark) {
+  ASSERT_TRUE(kOffscreen);
+  EnsureApplication();
+  TParamsObjectInspectorEx insp;
+  EXPECT_EQ(insp.RowHeight(), 18);
+  insp.BeginUpdate();
+  auto* parent = dynamic_cast<TParamsPropertyEx*>(insp.Properties().Add());
+  ASSERT_NE(parent, nullptr) << "the rows of the new panel are TParamsPropertyEx";
+  parent->Tab = "Бюджет";
+  auto* plain = dynamic_cast<TParamsPropertyEx*>(insp.Properties().Add());
+  plain->Tab = "Год";
+  insp.EndUpdate();
+  EXPECT_EQ(insp.ShownRowHeight(), 18);
+  EXPECT_FALSE(parent->HasChildren());
+  parent->HasChildParams = true;
+  insp.Refresh();
+  EXPECT_TRUE(parent->HasChildren()) << "the mark comes before any child row";
+  EXPECT_EQ(insp.topLevelItem(0)->childCount(), 0);
+  EXPECT_EQ(insp.topLevelItem(0)->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+  EXPECT_NE(insp.topLevelItem(1)->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+
+  // A plain inspector keeps the style's height.
+  TParamsObjectInspector old;
+  EXPECT_EQ(old.RowHeight(), 0);
+  EXPECT_EQ(dynamic_cast<TParamsPropertyEx*>(old.Properties().Add()), nullptr);
+}
+
+TEST(InspectorExTest, CheckStatesKeepTheirElevenOrdinals) {
+  const std::pair<TMultiCheckState, int> states[] = {
+      {mcsUnchecked, 0}, {mcsChecked, 1},    {mcsLeftArrow, 2}, {mcsUpArrow, 3},   {mcsHorizontal, 4}, {mcsVertical, 5},
+      {mcsRightArrow, 6}, {mcsDownArrow, 7}, {mcsBullet, 8},    {mcsRequired, 9}, {mcsCancel, 10}};
+  for (auto [state, ordinal] : states) EXPECT_EQ(static_cast<int>(state), ordinal);
+}
+
+TEST_F(InspectorRowsTest, DropDownCloseUpMarksAndMoves) {
+  TProperties& props = insp_->Properties();
+  TParamsProperty* a = props.Add();
+  a->Tab = "a";
+  a->EditStyle = ebsPickList;
+  a->Options = poPickListNames;
+  a->PickItems = {"Один=1", "Два=2"};
+  TParamsProperty* b = props.Add();
+  b->Tab = "b";
+  insp_->Refresh();
+
+  // The list shows the names; a choice nobody takes sets the item's value.
+  TPickList* list = a->DropDown();
+  EXPECT_EQ(list->Items, (std::vector<std::string>{"Один", "Два"}));
+  EXPECT_FALSE(a->CloseUp(1));
+  EXPECT_EQ(a->Value(), "2");
+  // A handler that takes the choice keeps the value; one that fills the list
+  // is seen by the close.
+  a->OnDropDown = [](TProperty*, TPickList* l) { l->Items.push_back("Три"); };
+  a->OnCloseUp = [](TProperty*, TPickList* l, int i) {
+    return i >= 0 && i < static_cast<int>(l->Items.size()) && l->Items[static_cast<std::size_t>(i)] == "Три";
+  };
+  EXPECT_EQ(a->DropDown()->Items.size(), 3u);
+  EXPECT_TRUE(a->CloseUp(2));
+  EXPECT_EQ(a->Value(), "2");
+  EXPECT_FALSE(a->CloseUp(-1)) << "no choice changes nothing";
+
+  // A setter may change the text being set.
+  b->OnSetValue = [](TProperty*, std::string& v) { v += "!"; };
+  b->SetValue("x");
+  EXPECT_EQ(b->Value(), "x!");
+  // The mark and its events.
+  std::vector<std::string> log;
+  b->OnSetMark = [&](TProperty*, bool m) { log.push_back(m ? "mark" : "clear"); };
+  b->OnGetMark = [&](TProperty*, bool& m) { m = !m; };
+  b->SetChecked(true);
+  EXPECT_TRUE(b->Checked());
+  EXPECT_FALSE(b->GetChecked());
+  EXPECT_EQ(log, std::vector<std::string>{"mark"});
+
+  // Moving a row; a position past the end puts it last.
+  b->SetIndex(0);
+  EXPECT_EQ(props.Items(0), b);
+  EXPECT_EQ(insp_->topLevelItem(0)->text(0).toStdString(), "b");
+  b->SetIndex(99);
+  EXPECT_EQ(b->Index(), 1);
+  props.Remove(b);
+  EXPECT_EQ(props.Count(), 1);
 }
 
 }  // namespace
