@@ -185,6 +185,7 @@ class TXmlDocument : public TInterfacedObject, public virtual IXmlDocument {
   Ptr<IXmlNode> CreateTextNode(const std::string& text) override { return makeValued(pugi::node_pcdata, text); }
   Ptr<IXmlNode> CreateCDataSection(const std::string& text) override { return makeValued(pugi::node_cdata, text); }
   Ptr<IXmlNode> CreateComment(const std::string& text) override { return makeValued(pugi::node_comment, text); }
+  Ptr<IXmlNode> ImportNode(const Ptr<IXmlNode>& node, bool deep) override;
   Ptr<IXmlNode> CreateProcessingInstruction(const std::string& target, const std::string& data) override {
     if (SameText(target, "xml")) {
       // A declaration lives only at the top: it waits there, unseen, until
@@ -544,6 +545,24 @@ std::vector<Ptr<IXmlNode>> Select(TXmlDocument* doc, pugi::xml_node from, const 
     else out.push_back(Wrap(doc, x.node()));
   }
   return out;
+}
+
+Ptr<IXmlNode> TXmlDocument::ImportNode(const Ptr<IXmlNode>& node, bool deep) {
+  if (!node) throw EIllegalArgumentException("TXmlDocument", "ImportNode", "узел не задан");
+  if (auto* d = dynamic_cast<TXmlDocument*>(node.get())) {
+    Ptr<IXmlElement> e = d->DocumentElement();
+    if (!e) throw EIllegalArgumentException("TXmlDocument", "ImportNode", "у документа нет корневого элемента");
+    return ImportNode(e, deep);
+  }
+  auto* impl = dynamic_cast<TXmlNodeImpl*>(node.get());
+  if (!impl) throw EIllegalArgumentException("TXmlDocument", "ImportNode", "узел такого вида не копируется");
+  pugi::xml_node source = impl->Node();
+  if (source.type() == pugi::node_declaration)
+    return CreateProcessingInstruction("xml", DeclarationData(source));
+  pugi::xml_node copy = limbo_.append_copy(source);
+  if (!deep)
+    while (pugi::xml_node c = copy.first_child()) copy.remove_child(c);
+  return Wrap(this, copy);
 }
 
 Ptr<IXmlNode> TXmlDocument::InsertBefore(const Ptr<IXmlNode>& node, const Ptr<IXmlNode>& ref) {

@@ -122,6 +122,10 @@ struct IXmlDocument : virtual IXmlNode {
   virtual Ptr<IXmlNode> CreateTextNode(const std::string& text) = 0;
   virtual Ptr<IXmlNode> CreateCDataSection(const std::string& text) = 0;
   virtual Ptr<IXmlNode> CreateComment(const std::string& text) = 0;
+  // A copy of a node of any document (with its descendants when deep),
+  // made by this document and not yet placed. A document copies as its
+  // document element.
+  virtual Ptr<IXmlNode> ImportNode(const Ptr<IXmlNode>& node, bool deep) = 0;
   // Target "xml" makes the declaration; data as in the declaration
   // (version="1.0" encoding="windows-1251").
   virtual Ptr<IXmlNode> CreateProcessingInstruction(const std::string& target, const std::string& data) = 0;

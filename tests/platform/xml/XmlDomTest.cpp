@@ -109,6 +109,19 @@ TEST(XmlDomTree, NodesMadeRemovedAndMovedStayUsable) {
   EXPECT_EQ(doc->ChildCount(), 1);
 }
 
+TEST(XmlDomTree, ImportNodeCopiesFromAnotherDocument) {
+  Ptr<IXmlDocument> from = Parse("<a x=\"1\"><b>т</b></a>");
+  Ptr<IXmlDocument> to = NewXmlDocument();
+  Ptr<IXmlNode> deep = to->ImportNode(from, true);
+  EXPECT_FALSE(deep->ParentNode());
+  to->AppendChild(deep);
+  EXPECT_EQ(to->Xml(), "<a x=\"1\"><b>т</b></a>");
+  Ptr<IXmlNode> shallow = to->ImportNode(from->DocumentElement(), false);
+  EXPECT_EQ(shallow->Xml(), "<a x=\"1\"/>");
+  from->DocumentElement()->SetAttribute("x", "2");  // the copy stands alone
+  EXPECT_EQ(to->DocumentElement()->GetAttribute("x"), "1");
+}
+
 TEST(XmlDomTree, TextInAndOut) {
   Ptr<IXmlDocument> doc = Parse("<a>один<b>два</b><!--к--><![CDATA[<три>]]></a>");
   Ptr<IXmlElement> a = doc->DocumentElement();
