@@ -100,6 +100,12 @@ const char* HostUsage() {
          "                    F,...: only what these fields need; --links N: also\n"
          "                    print the record links of type N between each row and\n"
          "                    its source rows; calc saves nothing, links included)\n"
+         "  export ALIAS      write the rows found (--where F=V) as one exchange document\n"
+         "                    (root Компонент, one Объект per record with its key and\n"
+         "                    data fields, references and system fields), one element\n"
+         "                    a line, in windows-1251, into --out FILE (else to\n"
+         "                    standard output); a record that cannot be written fails\n"
+         "                    the export and leaves FILE as it was\n"
          "\n"
          "Data versions of open: --version N (that version), --assembly CODE (the\n"
          "version in the assembly; --only-assembly: only the assembly's own entry,\n"
@@ -122,6 +128,7 @@ const char* HostUsage() {
          "                    parameter)\n"
          "  --set F=V         edit: give field F the value V (repeatable, once per\n"
          "                    field; empty: NULL)\n"
+         "  --out FILE        export: the file the document is written to\n"
          "  --all             edit: change every row of the layer (edit without --where\n"
          "                    is refused otherwise)\n"
          "  --list            show, run-script: list what they can open or run\n"
@@ -327,6 +334,9 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       } catch (const std::exception&) {
         throw std::invalid_argument(std::string(a) + " needs a whole number, got \"" + v + "\"");
       }
+    } else if (a == "--out") {
+      o.out = value(i, a);
+      if (o.out.empty()) throw std::invalid_argument("--out needs a file name");
     } else if (a == "--need") {
       o.need = value(i, a);
     } else if (a == "--links") {

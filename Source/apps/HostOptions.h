@@ -73,6 +73,8 @@ struct HostOptions {
   // of type N; -1: off).
   std::string need;
   int calcLinks = -1;
+  // export: --out FILE (the document's file; without it standard output).
+  std::string out;
 };
 
 // Parses argv; raises std::invalid_argument with a message for bad input.

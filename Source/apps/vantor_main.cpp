@@ -21,6 +21,7 @@
 
 #include "apps/ComCommands.h"
 #include "apps/HostDeref.h"
+#include "apps/HostExport.h"
 #include "apps/HostJobs.h"
 #include "apps/HostFormulas.h"
 #include "apps/HostSolver.h"
@@ -526,6 +527,7 @@ int main(int argc, char** argv) {
     if (o.all && command != "edit") unused = "--all";
     else if (!o.set.empty() && command != "edit") unused = "--set";
     else if (o.list && command != "show" && command != "run-script") unused = "--list";
+    else if (!o.out.empty() && command != "export") unused = "--out";
     if (unused) {
       std::cerr << "vantor: " << command << " takes no " << unused << "\nTry 'vantor --help'.\n";
       return 2;
@@ -558,6 +560,7 @@ int main(int argc, char** argv) {
       {"pool", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunPool(o, v.handle); }},
       {"formulas", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunFormulas(o, v.handle); }},
       {"calc", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunCalc(o, v.handle); }},
+      {"export", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunExport(o, v.handle); }},
   };
   auto job = jobs.find(command);
   if (job == jobs.end()) {
