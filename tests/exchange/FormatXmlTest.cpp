@@ -38,6 +38,20 @@ TEST(FormatXMLDocument, EveryElementOnALineOfItsOwn) {
   }
 }
 
+TEST(FormatXMLDocument, DeepTree) {
+  const int depth = 20000;
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "<a>";
+  for (int i = 0; i < depth; ++i) text += "</a>";
+  Ptr<IXmlDocument> doc = NewXmlDocument();
+  ASSERT_TRUE(doc->LoadXML(text));
+  std::string out;
+  FormatXMLDocument(doc, out);
+  // Every element but the innermost gets a break before its child and
+  // after it; the innermost closes itself ("<a/>").
+  EXPECT_EQ(out.size(), std::string(kDecl).size() + text.size() - 3 + 4 * (depth - 1));
+}
+
 TEST(FormatXMLDocument, NoDocumentElementLeavesBothUntouched) {
   Ptr<IXmlDocument> doc = NewXmlDocument();
   Ptr<IXmlDocument> given = doc;

@@ -9,18 +9,25 @@ namespace {
 constexpr const char* kCrLf = "\r\n";
 constexpr const char* kDeclarationData = "version=\"1.0\" encoding=\"windows-1251\"";
 
-// Puts a line break before every child element and after the last child.
-void InsertText(IXmlDocument& doc, const Ptr<IXmlNode>& node) {
+// Puts a line break before every child element and after the last child,
+// in the element and every element below it (walked without recursion: a
+// deep tree read from outside must not exhaust the stack).
+void InsertText(IXmlDocument& doc, const Ptr<IXmlNode>& top) {
   try {
-    const std::vector<Ptr<IXmlNode>> children = node->ChildNodes();
-    if (children.empty()) return;
-    if (children.size() == 1 && children[0]->NodeType() == TXmlNodeType::Text) return;
-    for (const Ptr<IXmlNode>& child : children) {
-      if (child->NodeType() != TXmlNodeType::Element) continue;
-      InsertText(doc, child);
-      node->InsertBefore(doc.CreateTextNode(kCrLf), child);
+    std::vector<Ptr<IXmlNode>> pending{top};
+    while (!pending.empty()) {
+      Ptr<IXmlNode> node = pending.back();
+      pending.pop_back();
+      const std::vector<Ptr<IXmlNode>> children = node->ChildNodes();
+      if (children.empty()) continue;
+      if (children.size() == 1 && children[0]->NodeType() == TXmlNodeType::Text) continue;
+      for (const Ptr<IXmlNode>& child : children) {
+        if (child->NodeType() != TXmlNodeType::Element) continue;
+        pending.push_back(child);
+        node->InsertBefore(doc.CreateTextNode(kCrLf), child);
+      }
+      node->AppendChild(doc.CreateTextNode(kCrLf));
     }
-    node->AppendChild(doc.CreateTextNode(kCrLf));
   } catch (const std::exception& e) {
     throw Exception(std::string("InsertText.Ошибка вставки текста новой строки. ") + e.what());
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 
 #include "platform/core/Exceptions.h"
 #include "platform/text/Text.h"
@@ -58,10 +59,19 @@ std::string DeclarationData(pugi::xml_node decl) {
   return out;
 }
 
+// The text of the descendants in document order (no recursion: a deep
+// tree read from outside must not exhaust the stack).
 void CollectText(pugi::xml_node node, std::string& out) {
-  for (pugi::xml_node c : node.children()) {
+  pugi::xml_node c = node.first_child();
+  while (c) {
     if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
-    else if (c.type() == pugi::node_element) CollectText(c, out);
+    if (c.type() == pugi::node_element && c.first_child()) {
+      c = c.first_child();
+      continue;
+    }
+    while (c != node && !c.next_sibling()) c = c.parent();
+    if (c == node) break;
+    c = c.next_sibling();
   }
 }
 
@@ -504,8 +514,10 @@ pugi::xml_node NodeOf(TXmlDocument* doc, const Ptr<IXmlNode>& node, const char* 
 pugi::xml_node Place(TXmlDocument* doc, pugi::xml_node parent, const Ptr<IXmlNode>& node, const Ptr<IXmlNode>& ref,
                      const char* method) {
   pugi::xml_node n = NodeOf(doc, node, method);
-  for (pugi::xml_node p = parent; p; p = p.parent())
-    if (p == n) throw EIllegalArgumentException("TXmlNode", method, "узел нельзя вставить в самого себя или в свой потомок");
+  // Only a node with children can be an ancestor of another.
+  if (n == parent || n.first_child())
+    for (pugi::xml_node p = parent; p; p = p.parent())
+      if (p == n) throw EIllegalArgumentException("TXmlNode", method, "узел нельзя вставить в самого себя или в свой потомок");
   pugi::xml_node before;
   if (ref) {
     before = NodeOf(doc, ref, method);
@@ -538,9 +550,29 @@ std::vector<Ptr<IXmlNode>> Select(TXmlDocument* doc, pugi::xml_node from, const 
     throw EIllegalArgumentException("TXmlNode", "SelectNodes", "выражение \"" + xpath + "\": " + e.what());
   }
   const bool fromLimbo = doc->InLimbo(from);
+  // Whether a node is out of the tree, remembered along the way so that a
+  // deep tree costs one walk.
+  std::unordered_map<pugi::xml_node_struct*, bool> hidden;
+  auto outOfTree = [&](pugi::xml_node n) {
+    std::vector<pugi::xml_node_struct*> path;
+    bool result = false;
+    for (; n; n = n.parent()) {
+      if (auto it = hidden.find(n.internal_object()); it != hidden.end()) {
+        result = it->second;
+        break;
+      }
+      path.push_back(n.internal_object());
+      if (n.parent() == doc->Doc()) {
+        result = doc->Hidden(n);
+        break;
+      }
+    }
+    for (pugi::xml_node_struct* p : path) hidden[p] = result;
+    return result;
+  };
   for (const pugi::xpath_node& x : found) {
     pugi::xml_node owner = x.attribute() ? x.parent() : x.node();
-    if (!fromLimbo && doc->InLimbo(owner)) continue;
+    if (!fromLimbo && owner != doc->Doc() && outOfTree(owner)) continue;
     if (x.attribute()) out.push_back(Ptr<IXmlNode>(new TXmlAttributeImpl(doc, owner, x.attribute())));
     else out.push_back(Wrap(doc, x.node()));
   }

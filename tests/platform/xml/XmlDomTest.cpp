@@ -173,6 +173,18 @@ TEST(XmlDomTree, HostileTextsAreRefused) {
   }
 }
 
+TEST(XmlDomTree, DeepTreesFromOutsideDoNotExhaustTheStack) {
+  const int depth = 200000;
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "<a>";
+  text += "x";
+  for (int i = 0; i < depth; ++i) text += "</a>";
+  Ptr<IXmlDocument> doc = Parse(text);
+  EXPECT_EQ(doc->DocumentElement()->Text(), "x");
+  EXPECT_EQ(doc->SelectNodes("//a").size(), static_cast<std::size_t>(depth));
+  EXPECT_EQ(doc->Xml().size(), text.size());
+}
+
 TEST(XmlDomTree, ReloadEndsTheOldNodes) {
   Ptr<IXmlDocument> doc = Parse("<a><b/></a>");
   Ptr<IXmlNode> b = doc->DocumentElement()->FirstChild();
