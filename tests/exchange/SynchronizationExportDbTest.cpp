@@ -56,6 +56,9 @@ const char* const kTestLayers[] = {
     "AggregationType, FieldPosition) VALUES (9110, 9100, 'Строки', 14, 4, 'Тест.Документ.Строки', 'Документ', 2, 100)",
     "INSERT INTO LayerFields (ID, RecordIndex, FieldName, FieldType, FieldRole, ClsName, LinkedName, "
     "AggregationType, FieldPosition) VALUES (9111, 9100, 'Итоги', 14, 3, 'Тест.Документ.Итоги', 'Документ', 2, 110)",
+    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, FieldPosition) "
+    "VALUES (9112, 9100, 'Файл', 'BLOB1', 16, 2, 120)",
+    "INSERT INTO LayerBlobs (RecordID, ValueIndex, ValueData) VALUES (99001, 1, 'AB')",
     // The handbook: a key of two texts and a reference.
     "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, FieldSize, FieldPosition, "
     "NaturalKey) VALUES (9201, 9200, 'Код', 'StrField00', 3, 1, 20, 10, 1)",
@@ -181,7 +184,7 @@ TEST_F(SynchronizationExportDbTest, FieldListsLeaveOutTheCaptionAndWhatOnlyRepea
       // (СпрОрг shows a reference of the handbook) kept, those repeating
       // the organisation's key and name left out; role 0 and type 15 never;
       // every detail.
-      {"document", document, "Орг,Спр,Код,СпрОрг,Сумма,Строки,Итоги"},
+      {"document", document, "Орг,Спр,Код,СпрОрг,Сумма,Строки,Итоги,Файл"},
       // The link to the own caption and the field shown through it left out.
       {"detail with its caption", lines, "Поз,Кол"},
       {"the same layer without a caption", standalone, "Документ,Поз,Кол"},
@@ -439,7 +442,86 @@ TEST_F(SynchronizationExportDbTest, DetailRecordsOrderedByTheirIdentity) {
             "<Объект Орг=\"10102\" Код=\"Т-1\" Сумма=\"10\" Internal_NullFields=\"Спр,СпрОрг\">"
             "<Строки Класс=\"Тест.Документ.Строки\">"
             "<Объект Поз=\"a\" Кол=\"2\"/><Объект Поз=\"b\" Кол=\"1\"/><Объект Поз=\"b\" Кол=\"3\"/>"
-            "</Строки></Объект></Компонент>");
+            "</Строки><Файл>ГД</Файл></Объект></Компонент>");
+}
+
+TEST_F(SynchronizationExportDbTest, ExclusionsOfReadOnlyAndNonCopyableFields) {
+  Ptr<ILayer> layer = Open("Бюджет.Заявки", {"Номер"}, {"З-002"});
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, Variant>> params;
+    const char* object;
+  } cases[] = {
+      {"none", {}, "<Объект Номер=\"З-002\" Дата=\"01.02.2024\" Сумма=\"42000\" ID=\"11002\"/>"},
+      // Fields of role 0 (Дата and the system field ID) go with the read-only ones.
+      {"read-only", {{"ИсключитьТолькоДляЧтения", Variant(true)}}, "<Объект Номер=\"З-002\" Сумма=\"42000\"/>"},
+      {"non-copyable", {{"ИсключитьНекопируемыеПоля", Variant(true)}}, "<Объект Номер=\"З-002\" ID=\"11002\"/>"},
+  };
+  ContextualProperties::Set("Платформа.НастройкаНекопируемыхПолей", Variant(), Variant(" сумма , Дата "));
+  for (const Case& c : cases) {
+    TExportRun run;
+    run.Fields("Номер,Дата,Сумма,ID");
+    run.Export(layer, c.params);
+    ASSERT_EQ(run.Docs.size(), 1u) << c.name;
+    EXPECT_EQ(run.Docs[0].Doc->DocumentElement()->FirstChild()->Xml(), c.object) << c.name;
+  }
+  ContextualProperties::Set("Платформа.НастройкаНекопируемыхПолей", Variant(), Variant(""));
+}
+
+TEST_F(SynchronizationExportDbTest, DeepExportWritesTheLayersAnsweredAsObjects) {
+  Ptr<ILayer> layer = Open("Бюджет.Заявки", {"Номер"}, {"З-001"});
+  Ptr<ILayer> units = Open("НСИ.ЕдиницыИзмерения");
+  const int unitCount = units->GetData()->RecordCount();
+  ASSERT_GT(unitCount, 0);
+  for (bool deep : {false, true}) {
+    TExportRun run;
+    run.Fields("Номер,Организация");
+    run.Manager->ConnectController("ОбработатьСсылку", Fn([&](IParamValues* p) {
+      if (p->AsString("Поле") != "Организация") return;
+      EXPECT_EQ(p->AsBoolean("ГлубокаяВыгрузка"), deep);
+      Ptr<IList> objects = Make<TArrayList>();
+      objects->Add(Variant(static_cast<IInterface*>(units.get())));
+      p->Set_Value("Объекты", Variant(static_cast<IInterface*>(objects.get())));
+    }));
+    run.Export(layer, {{"ТипЭкспорта", Variant(deep)}, {"ЭкспортироватьВОдинФайл", Variant(true)}});
+    // The layers answered go first, a document per record; the field
+    // itself is written as usual.
+    ASSERT_EQ(run.Docs.size(), static_cast<std::size_t>(deep ? unitCount + 1 : 1)) << deep;
+    if (deep) {
+      EXPECT_EQ(run.Docs[0].Doc->DocumentElement()->GetAttribute("Класс"), "НСИ.ЕдиницыИзмерения");
+      EXPECT_TRUE(run.Docs[0].HasKey);
+    }
+    EXPECT_EQ(run.Docs.back().Doc->DocumentElement()->FirstChild()->Xml(),
+              "<Объект Номер=\"З-001\" Организация=\"10102\"/>")
+        << deep;
+  }
+}
+
+TEST_F(SynchronizationExportDbTest, BlobFieldsAsBlobText) {
+  Ptr<ILayer> document = Open("Тест.Документ");
+  struct Case {
+    const char* name;
+    Variant value;
+    const char* object;
+  } cases[] = {
+      {"stored", Variant(), "<Объект><Файл>ГД</Файл></Объект>"},  // "AB": 65, 66
+      {"bytes", Variant(std::string("\0\t\n\x7f", 4)), "<Объект><Файл>09A.</Файл></Объект>"},
+      {"high bytes", Variant(std::string("\xc8")), "<Объект><Файл>:К</Файл></Объект>"},
+      {"null", Variant::Null(), "<Объект Internal_NullFields=\"Файл\"/>"},
+  };
+  for (const Case& c : cases) {
+    TStaticSet& data = *document->GetData();
+    if (!c.value.IsEmpty()) {
+      data.Edit();
+      layertest::SetAny(data.FieldByName("Файл"), c.value);
+      data.Post();
+    }
+    TExportRun run;
+    run.Fields("Файл");
+    run.Export(document);
+    ASSERT_EQ(run.Docs.size(), 1u) << c.name;
+    EXPECT_EQ(run.Docs[0].Doc->DocumentElement()->FirstChild()->Xml(), c.object) << c.name;
+  }
 }
 
 TEST_F(SynchronizationExportDbTest, IdentityOfAnElement) {
