@@ -56,6 +56,11 @@ check "$dir/one.xml" "З-002"
 "$vantor" --db "$db" export Бюджет.Заявки --where Номер=З-002 >"$dir/stdout.xml" || fail "export to standard output exited $?"
 cmp -s "$dir/one.xml" "$dir/stdout.xml" || fail "standard output differs from the file"
 
+# No row found: the root alone.
+text=$("$vantor" --db "$db" export Бюджет.Заявки --where Номер=Нет --out "$dir/none.xml") || fail "export of no rows exited $?"
+echo "$text" | grep -q '^exported records: 0$' || fail "no rows: $text"
+check "$dir/none.xml" ""
+
 # A character windows-1251 lacks is written as a character reference.
 "$vantor" --db "$db" edit Платформа.Свойства --new --set "Ключ=Знак 中 и €" --set "Значение=x" >/dev/null ||
   fail "edit --new exited $?"

@@ -141,8 +141,6 @@ void TSynchronizationManager::ExportData(IParamValues* params) {
   exportedKeys_.clear();
   if (params->CheckValue("ОстановитьсяНаОшибку")) stopOnError_ = params->AsBoolean("ОстановитьсяНаОшибку");
   deepExport_ = params->CheckValue("ТипЭкспорта") && params->AsBoolean("ТипЭкспорта");
-  excludeNonCopyable_ = false;
-  excludeReadOnly_ = false;
   excludeNonCopyable_ = params->CheckValue("ИсключитьНекопируемыеПоля") && params->AsBoolean("ИсключитьНекопируемыеПоля");
   excludeReadOnly_ = params->CheckValue("ИсключитьТолькоДляЧтения") && params->AsBoolean("ИсключитьТолькоДляЧтения");
   const bool oneFile =
