@@ -26,7 +26,7 @@ namespace vt {
 
 class TEnumStore;
 
-// Text of the declaration and empty root every document starts from.
+// The format version every root carries ("ВерсияСинхронизатора").
 inline constexpr const char* kExchangeFormatVersion = "100";
 
 class TSynchronizationManager : public TEventedObject, public virtual ISynchronizationManager {
