@@ -109,6 +109,12 @@ const char* HostUsage() {
          "                    the scheme's import controller (its description and its\n"
          "                    macro, saved into --config) and prints the macro's key,\n"
          "                    procedure and text\n"
+         "  export ALIAS      write the rows found (--where F=V) as one exchange document\n"
+         "                    (root Компонент, one Объект per record with its key and\n"
+         "                    data fields, references and system fields), one element\n"
+         "                    a line, in windows-1251, into --out FILE (else to\n"
+         "                    standard output); a record that cannot be written fails\n"
+         "                    the export and leaves FILE as it was\n"
          "\n"
          "Data versions of open: --version N (that version), --assembly CODE (the\n"
          "version in the assembly; --only-assembly: only the assembly's own entry,\n"
@@ -131,6 +137,7 @@ const char* HostUsage() {
          "                    parameter)\n"
          "  --set F=V         edit: give field F the value V (repeatable, once per\n"
          "                    field; empty: NULL)\n"
+         "  --out FILE        export: the file the document is written to\n"
          "  --all             edit: change every row of the layer (edit without --where\n"
          "                    is refused otherwise)\n"
          "  --list            show, run-script: list what they can open or run\n"
@@ -337,6 +344,9 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       } catch (const std::exception&) {
         throw std::invalid_argument(std::string(a) + " needs a whole number, got \"" + v + "\"");
       }
+    } else if (a == "--out") {
+      o.out = value(i, a);
+      if (o.out.empty()) throw std::invalid_argument("--out needs a file name");
     } else if (a == "--need") {
       o.need = value(i, a);
     } else if (a == "--links") {

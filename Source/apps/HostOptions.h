@@ -75,6 +75,8 @@ struct HostOptions {
   int calcLinks = -1;
   // import-schemes: --generate (make the scheme's import controller).
   bool generate = false;
+  // export: --out FILE (the document's file; without it standard output).
+  std::string out;
 };
 
 // Parses argv; raises std::invalid_argument with a message for bad input.

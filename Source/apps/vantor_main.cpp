@@ -22,6 +22,7 @@
 #include "apps/ComCommands.h"
 #include "apps/HostDeref.h"
 #include "apps/HostImport.h"
+#include "apps/HostExport.h"
 #include "apps/HostJobs.h"
 #include "apps/HostFormulas.h"
 #include "apps/HostSolver.h"
@@ -529,6 +530,7 @@ int main(int argc, char** argv) {
     else if (!o.set.empty() && command != "edit") unused = "--set";
     else if (o.list && command != "show" && command != "run-script") unused = "--list";
     else if (o.generate && command != "import-schemes") unused = "--generate";
+    else if (!o.out.empty() && command != "export") unused = "--out";
     if (unused) {
       std::cerr << "vantor: " << command << " takes no " << unused << "\nTry 'vantor --help'.\n";
       return 2;
@@ -563,6 +565,7 @@ int main(int argc, char** argv) {
       {"calc", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunCalc(o, v.handle); }},
       {"locks", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunLocks(o, v.handle); }},
       {"import-schemes", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunImportSchemes(o, v.handle); }},
+      {"export", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunExport(o, v.handle); }},
   };
   auto job = jobs.find(command);
   if (job == jobs.end()) {

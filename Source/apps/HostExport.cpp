@@ -1,0 +1,88 @@
+#include "apps/HostExport.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "apps/HostJobs.h"
+#include "lib/exchange/ExportEntry.h"
+#include "platform/host/DbProject.h"
+
+namespace vt::host {
+
+namespace {
+
+// Writes the bytes beside the file first and then puts them in its place,
+// so that a failure never leaves a file cut short or loses the old one.
+bool WriteWhole(const std::string& path, const std::string& bytes, std::string& why) {
+  const std::string temp = path + ".tmp-" + std::to_string(::getpid());
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) {
+      why = std::strerror(errno);
+      return false;
+    }
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      why = std::strerror(errno);
+      std::remove(temp.c_str());
+      return false;
+    }
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    why = std::strerror(errno);
+    std::remove(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunExport(const HostOptions& o, void* vantorHandle) {
+  TProjectConfig config;
+  if (!NeedAliasAndDatabase(o, "export", config)) return 2;
+  auto fn = reinterpret_cast<VtLayerExportFn>(dlsym(vantorHandle, "VtLayerExport"));
+  if (!fn) {
+    std::cerr << "vantor: the Vantor library has no entry point VtLayerExport\n";
+    return 1;
+  }
+  WhereArgs where(o);
+  std::string bytes;
+  int records = 0;
+  Ptr<IProject> project = OpenDatabaseProject(config);
+  char error[1024] = {0};
+  const int rc = fn(
+      static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), where.fields.data(), where.values.data(),
+      where.Count(),
+      [](const char* data, long long size, void* ctx) {
+        static_cast<std::string*>(ctx)->assign(data, static_cast<std::size_t>(size));
+      },
+      &bytes, &records, error, sizeof error);
+  project = nullptr;  // closes the connection
+  if (rc != 0) {
+    std::cerr << "vantor: " << error << "\n";
+    return 1;
+  }
+  if (o.out.empty()) {
+    std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::cout.flush();
+    return 0;
+  }
+  std::string why;
+  if (!WriteWhole(o.out, bytes, why)) {
+    std::cerr << "vantor: export: the file \"" << o.out << "\" cannot be written: " << why << "\n";
+    return 1;
+  }
+  std::cout << "layer: " << o.args[0] << "\nexported records: " << records << "\nfile: " << o.out << "\n";
+  return 0;
+}
+
+}  // namespace vt::host

@@ -1,0 +1,13 @@
+#pragma once
+// The host's job of the data exchange: export ALIAS [--where F=V] [--out
+// FILE] writes the rows found as one exchange document (root "Компонент"),
+// formatted, in windows-1251: into FILE, or to standard output without
+// --out.
+
+#include "apps/HostOptions.h"
+
+namespace vt::host {
+
+int RunExport(const HostOptions& o, void* vantorHandle);
+
+}  // namespace vt::host

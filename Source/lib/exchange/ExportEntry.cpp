@@ -1,0 +1,98 @@
+#include "lib/exchange/ExportEntry.h"
+
+#include <functional>
+#include <string>
+
+#include "lib/exchange/FormatXml.h"
+#include "lib/exchange/SynchronizationDef.h"
+#include "lib/exchange/SynchronizationManager.h"
+#include "lib/layer/LayerLinkEntry.h"
+#include "lib/layer/LayersManagerEntry.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/ObjectFactory.h"
+
+#define VT_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace vt {
+namespace {
+
+constexpr const char* kComponentRoot = "Компонент";
+
+class TEntryController : public TBaseObject, public virtual IController {
+ public:
+  explicit TEntryController(std::function<void(IParamValues*)> fn) : fn_(std::move(fn)) {}
+  void Perform(IParamValues* params) override { fn_(params); }
+
+ private:
+  std::function<void(IParamValues*)> fn_;
+};
+
+Ptr<IController> Handler(std::function<void(IParamValues*)> fn) { return Make<TEntryController>(std::move(fn)); }
+
+// The formatted document of the rows found, as it goes to a file.
+std::string ExportRows(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
+                       const std::vector<std::string>& texts, int& records) {
+  Ptr<ILayer> layer = OpenLayerWhere(manager, alias, names, texts);
+  Ptr<ISynchronizationManager> exporter;
+  if (!ObjectFactory().CreateObjectGetItf(kSynchronizationManagerName, exporter))
+    throw Exception(std::string("нет менеджера синхронизации ") + kSynchronizationManagerName);
+  Ptr<IXmlDocument> document;
+  exporter->ConnectController("ПолучитьСписокПолей", CreateController(kFieldListControllerName));
+  exporter->ConnectController("ПолучитьСписокПолей", CreateController(kSystemFieldsControllerName));
+  Ptr<IController> rootName = CreateController(kRootNameControllerName);
+  exporter->ConnectController("ПолучениеПараметра", Handler([rootName](IParamValues* p) {
+    p->SetAsString("ИмяКорневогоЭлемента", kComponentRoot);
+    rootName->Perform(p);
+  }));
+  exporter->ConnectController("ЭкспортХМЛДокумента", Handler([&document](IParamValues* p) {
+    document = p->AsItf<IXmlDocument>("ХМЛДокумент");
+  }));
+  try {
+    exporter->ExportData(NewParams({{"Слой", Variant(static_cast<IInterface*>(layer.get()))},
+                                    {"ЭкспортироватьВОдинФайл", Variant(true)},
+                                    {"ОстановитьсяНаОшибку", Variant(true)}})
+                             .get());
+  } catch (...) {
+    exporter->ClearConnectionPoints();
+    throw;
+  }
+  exporter->ClearConnectionPoints();
+  if (!document) {
+    // No rows: the document of no record.
+    document = NewXmlDocument();
+    document->LoadXML(std::string("<?xml version=\"1.0\" encoding=\"windows-1251\"?><") + kComponentRoot + "/>");
+    document->DocumentElement()->SetAttribute("Класс", layer->GetAlias());
+    document->DocumentElement()->SetAttribute("ВерсияСинхронизатора", kExchangeFormatVersion);
+  }
+  records = static_cast<int>(document->SelectNodes("/*/Объект").size());
+  std::string text;
+  FormatXMLDocument(document, text);
+  if (text.empty()) throw Exception("документ обмена не отформатирован");
+  return document->SaveToText();
+}
+
+}  // namespace
+}  // namespace vt
+
+VT_EXPORT int VtLayerExport(void* project, int edition, const char* alias, const char* const* fields,
+                            const char* const* values, int whereCount, VtBytesSink sink, void* context, int* records,
+                            char* error, int errorSize) {
+  using namespace vt;
+  try {
+    if (!alias || !*alias) return CopyEntryError(error, errorSize, "no layer alias given");
+    if (whereCount < 0 || (whereCount > 0 && (!fields || !values)))
+      return CopyEntryError(error, errorSize, "bad field values");
+    std::string bytes;
+    int count = 0;
+    WithHostLayersManager(project, edition, [&](TLayersManager& m) {
+      bytes = ExportRows(m, alias, EntryTexts(fields, whereCount), EntryTexts(values, whereCount), count);
+    });
+    if (records) *records = count;
+    if (sink) sink(bytes.data(), static_cast<long long>(bytes.size()), context);
+    return 0;
+  } catch (const EBaseException& e) {
+    return CopyEntryError(error, errorSize, e.BareMessage().empty() ? std::string(e.what()) : e.BareMessage());
+  } catch (const std::exception& e) {
+    return CopyEntryError(error, errorSize, e.what());
+  }
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Entry point of the Vantor library through which the host program writes
+// the rows of a layer as one exchange document: the layer opened by alias
+// on the rows whose fields equal the given values (each value bound), the
+// exchange field lists and system fields, the root "Компонент", formatted,
+// in windows-1251.
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Gets the document's bytes once, whole.
+typedef void (*VtBytesSink)(const char* data, long long size, void* context);
+
+// project: the host's vt::IProject (borrowed); edition as for
+// VtLayersManagerAliases. records gets the number of "Объект" elements
+// written. Answers 0, or 1 with the error's text in error (cut to
+// errorSize, terminated); a record that cannot be written fails the whole
+// export and the sink gets nothing.
+typedef int (*VtLayerExportFn)(void* project, int edition, const char* alias, const char* const* fields,
+                               const char* const* values, int whereCount, VtBytesSink sink, void* context,
+                               int* records, char* error, int errorSize);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,203 @@
+#include "lib/exchange/SynchronizationDef.h"
+
+#include <set>
+#include <vector>
+
+#include "lib/foundation/CoreEntities.h"
+#include "lib/foundation/LayerDescriptionItf.h"
+#include "lib/foundation/LayerItf.h"
+#include "lib/layer/LayersManager.h"
+#include "lib/layer/ModuleRegistry.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/ObjectFactory.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/text/Text.h"
+
+namespace vt {
+
+namespace {
+
+constexpr int kReferenceType = 13;
+constexpr int kSecondIntegerType = 15;
+
+bool IsDetailType(int type) { return type == 14 || type == 19; }
+bool IsOwnerLink(int aggregation) { return aggregation == 3 || aggregation == 4; }
+
+// Keeps the cursor of a fields description where it stood.
+class TCursorKeeper {
+ public:
+  explicit TCursorKeeper(ILayerFieldsDescription& fields) : fields_(fields) {
+    if (TStaticSet* data = fields.GetData(); data && data->Active()) recNo_ = data->RecNo();
+  }
+  ~TCursorKeeper() {
+    try {
+      if (TStaticSet* data = fields_.GetData(); data && data->Active() && recNo_ > 0) data->SetRecNo(recNo_);
+    } catch (...) {
+    }
+  }
+
+ private:
+  ILayerFieldsDescription& fields_;
+  int recNo_ = 0;
+};
+
+void AppendName(std::string& list, const std::string& name) {
+  if (name.empty()) return;
+  list = list.empty() ? name : list + "," + name;
+}
+
+std::string CaptionAlias(ILayer* layer) {
+  if (!layer) return {};
+  Ptr<ILayer> caption = layer->GetCaption();
+  Ptr<ILayerDescription> d = caption ? caption->GetDescription() : nullptr;
+  return d ? d->GetAlias() : std::string();
+}
+
+}  // namespace
+
+void TLayerDescriptionKey::Perform(IParamValues* params) {
+  Ptr<ILayerDescription> description = params ? params->AsItf<ILayerDescription>("Описание") : nullptr;
+  Ptr<ILayerFieldsDescription> fields = description ? description->GetFieldsDescription() : nullptr;
+  if (!fields) throw EBaseException(this, "Perform", "не задано описание слоя (\"Описание\")");
+  std::vector<std::string> names;
+  {
+    TCursorKeeper keep(*fields);
+    for (fields->First(); !fields->GetEOF(); fields->Next())
+      if (fields->GetNaturalKey() != 0) names.push_back(fields->GetFieldName());
+  }
+  if (names.empty())
+    throw EBaseException(this, "Perform", "Для слоя: " + description->GetAlias() + " не определенн натуральный ключ.");
+  params->SetAsString("Ключ", Join(names, ","));
+}
+
+void TGetLayerRecordProperty::Perform(IParamValues* params) {
+  Ptr<ILayerDescription> description = params ? params->AsItf<ILayerDescription>("Описание") : nullptr;
+  Ptr<ILayerFieldsDescription> fields = description ? description->GetFieldsDescription() : nullptr;
+  if (!fields) throw EBaseException(this, "Perform", "не задано описание слоя (\"Описание\")");
+  Ptr<ILayer> layer = params->AsItf<ILayer>("Слой");
+  const std::string captionAlias = CaptionAlias(layer.get());
+  const std::string alias = description->GetAlias();
+  if (cache_)
+    if (auto it = cache_->find(alias); it != cache_->end()) {
+      params->SetAsString("Поля", it->second);
+      return;
+    }
+
+  Ptr<IComponentReplacementService> replacements = Query<IComponentReplacementService>(ObjectFactory().GetCustomization());
+  std::vector<std::string> list;
+  std::map<std::string, Ptr<ILayer>> layers;  // alias folded -> layer made in this call
+  std::set<int> valueCarrying;
+  {
+    TCursorKeeper keep(*fields);
+    // Pass 1: the references, but the link to the own caption.
+    for (fields->First(); !fields->GetEOF(); fields->Next()) {
+      if (fields->GetFieldType() != kReferenceType) continue;
+      std::string target = fields->GetSubTypeName();
+      if (replacements) {
+        bool useOld = false;
+        target = replacements->GetReplacementFor(target, useOld);
+      }
+      if (!(fields->GetAggregateType() == 3 && SameText(target, captionAlias))) list.push_back(fields->GetFieldName());
+      valueCarrying.insert(fields->GetId());
+    }
+    // Pass 2: linked fields that show a reference of the referenced record
+    // carry a value of their own.
+    for (fields->First(); !fields->GetEOF(); fields->Next()) {
+      const int linked = fields->GetLinkedField();
+      const int role = fields->GetFieldRole(), type = fields->GetFieldType();
+      if (linked == 0 || (role != 1 && role != 2) || type == kReferenceType || type == kSecondIntegerType) continue;
+      const int ownId = fields->GetId();
+      const int ownAggregation = fields->GetAggregateType();
+      const std::string linkedName = fields->GetLinkedName();
+      auto back = [&] { fields->Locate("ID", Variant(ownId)); };
+      if (!fields->Locate("ID", Variant(linked))) {
+        back();
+        continue;
+      }
+      const std::string cls = fields->GetSubTypeName();
+      if (fields->GetFieldType() != kReferenceType || cls.empty()) {
+        back();
+        continue;
+      }
+      if (IsOwnerLink(fields->GetAggregateType()) && SameText(cls, captionAlias)) {
+        back();
+        continue;
+      }
+      Ptr<ILayer>& referenced = layers[FoldCase(cls)];
+      if (!referenced) {
+        Ptr<TLayersManager> manager = FindLayersManager();
+        if (!manager) throw EBaseException(this, "Perform", "нет менеджера слоёв");
+        manager->CreateLayer(Variant(cls), 0, referenced);
+      }
+      back();
+      Ptr<ILayerDescription> rd = referenced ? referenced->GetDescription() : nullptr;
+      Ptr<ILayerFieldsDescription> rf = rd ? rd->GetFieldsDescription() : nullptr;
+      if (rf && rf->Find(linkedName) && rf->GetNaturalKey() == 0) {
+        if (const int next = rf->GetLinkedField(); next != 0) rf->Locate("ID", Variant(next));
+        if (rf->GetFieldType() == kReferenceType && !IsOwnerLink(ownAggregation)) valueCarrying.insert(ownId);
+      }
+      back();
+    }
+    // Pass 3: the data fields in description order, and every detail.
+    for (fields->First(); !fields->GetEOF(); fields->Next()) {
+      const int role = fields->GetFieldRole(), type = fields->GetFieldType();
+      const int linked = fields->GetLinkedField(), aggregation = fields->GetAggregateType();
+      const bool data = (role == 1 || role == 2) && type != kReferenceType && type != kSecondIntegerType &&
+                        (linked == 0 || !valueCarrying.count(linked) || valueCarrying.count(fields->GetId()));
+      const bool notOwner =
+          !IsOwnerLink(aggregation) || (aggregation == 3 && !SameText(fields->GetSubTypeName(), captionAlias));
+      if ((data && notOwner) || IsDetailType(type)) list.push_back(fields->GetFieldName());
+    }
+  }
+  const std::string result = Join(list, ",");
+  if (!cache_) cache_ = std::make_unique<std::map<std::string, std::string>>();
+  (*cache_)[alias] = result;
+  params->SetAsString("Поля", result);
+}
+
+void TAppendSystemFieldsForExport::Perform(IParamValues* params) {
+  Ptr<ILayer> layer = params ? params->AsItf<ILayer>("Слой") : nullptr;
+  if (!layer) throw EBaseException(this, "Perform", "не задан слой (\"Слой\")");
+  std::string list = params->AsString("Поля");
+  Ptr<ILayerDescription> d = layer->GetDescription();
+  if (layer->GetCaption()) {
+    AppendName(list, "ID");
+    AppendName(list, "FUID");
+  } else {
+    for (const char* name : {"ID", "FacialAccCls", "DocStateRef", "AcceptDate", "RejectDate", "RejectCause",
+                             "LockStatus", "LockInfo", "FUID", "DateOpen", "DateClose"})
+      AppendName(list, name);
+    if (d && d->GetUseVersions()) AppendName(list, "LayerVersion");
+  }
+  if (d && d->GetMultiBudget()) AppendName(list, "BudgetRef");
+  if (options_ & 1u) AppendName(list, "NaturalKey");
+  params->SetAsString("Поля", list);
+}
+
+void TGetExportRootElementName::Perform(IParamValues* params) {
+  CheckRequiredParams("TGetExportRootElementName", params, {"ИмяПараметра", "ИмяКорневогоЭлемента"});
+  if (SameText(params->AsString("ИмяПараметра"), "ИмяКорневогоЭлемента"))
+    params->SetAsString(kResultParam, params->AsString("ИмяКорневогоЭлемента"));
+}
+
+void TCreateByteValue::Perform(IParamValues* params) {
+  CheckRequiredParams("TCreateByteValue", params, {"ИмяПараметра", "ОпцииСлоя"});
+  if (SameText(params->AsString("ИмяПараметра"), "ОпцииСлоя"))
+    params->SetAsInteger(kResultParam, params->AsInteger("ОпцииСлоя"));
+}
+
+void InitModule_uSynchronizationDef() {
+  // In the order of the unit's registration; the names of the export and
+  // import controllers still to come take their places among these.
+  RegisterController(kNaturalKeyControllerName, Make<TLayerDescriptionKey>());
+  RegisterControllerPrototype(kFieldListControllerName, Make<TGetLayerRecordProperty>());
+  RegisterController(kRootNameControllerName, Make<TGetExportRootElementName>());
+  RegisterController(kOpenOptionsControllerName, Make<TCreateByteValue>());
+  RegisterController(kSystemFieldsControllerName, Make<TAppendSystemFieldsForExport>(0));
+}
+
+namespace {
+const bool kRoutineSet = (SetModuleInitRoutine("uSynchronizationDef", &InitModule_uSynchronizationDef), true);
+}  // namespace
+
+}  // namespace vt

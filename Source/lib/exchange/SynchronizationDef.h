@@ -1,0 +1,81 @@
+#pragma once
+// What the synchronization manager asks of the layer it writes or reads:
+// the natural key of a layer, the fields an exported record carries, the
+// system fields a document also carries, the root element name and the
+// layer open options. Each answers one event or parameter request of the
+// manager, by its registered name (prefix
+// "Платформа.Синхронизация.ЭкспортИмпорт.").
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/itf/Controller.h"
+
+namespace vt {
+
+inline constexpr const char* kExchangePrefix = "Платформа.Синхронизация.ЭкспортИмпорт.";
+inline constexpr const char* kNaturalKeyControllerName = "Платформа.Синхронизация.ЭкспортИмпорт.ОпределитьНатуральныйКлюч";
+inline constexpr const char* kFieldListControllerName = "Платформа.Синхронизация.ЭкспортИмпорт.ОпределитьСвойства";
+inline constexpr const char* kRootNameControllerName =
+    "Платформа.Синхронизация.ЭкспортИмпорт.ОпределитьИмяКорневогоЭлемента";
+inline constexpr const char* kOpenOptionsControllerName =
+    "Платформа.Синхронизация.ЭкспортИмпорт.УстановитьОпцииОткрытияСлоя";
+inline constexpr const char* kSystemFieldsControllerName =
+    "Платформа.Синхронизация.ЭкспортИмпорт.ДабовитьВЭкспортСистемныеПоля";
+
+// "ОпределитьНатуральныйКлюч": "Описание" -> "Ключ", the names of the
+// natural-key fields in description order, comma-joined. A layer without
+// one raises "Для слоя: <alias> не определенн натуральный ключ.".
+class TLayerDescriptionKey : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
+// "ОпределитьСвойства": "Описание", "Слой" -> "Поля": the references (but
+// the link to the layer's own caption), the data fields of roles 1 and 2,
+// the linked fields that show a reference of the referenced record, and
+// every detail field. Answers are kept per layer alias for the instance's
+// life; the registered prototype hands every caller a fresh instance.
+class TGetLayerRecordProperty : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+  Ptr<IObject> Clone() override { return Make<TGetLayerRecordProperty>(); }
+
+ private:
+  std::unique_ptr<std::map<std::string, std::string>> cache_;  // alias -> list
+};
+
+// "ДабовитьВЭкспортСистемныеПоля": appends the system fields to "Поля"
+// (a detail: ID and FUID; a top layer: ID, FacialAccCls, DocStateRef,
+// AcceptDate, RejectDate, RejectCause, LockStatus, LockInfo, FUID,
+// DateOpen, DateClose and LayerVersion when it uses versions; then
+// BudgetRef for a multi-budget one and NaturalKey with option bit 0).
+class TAppendSystemFieldsForExport : public TBaseObject, public virtual IController {
+ public:
+  explicit TAppendSystemFieldsForExport(std::uint32_t options = 0) : options_(options) {}
+  void Perform(IParamValues* params) override;
+
+ private:
+  std::uint32_t options_;
+};
+
+// "ОпределитьИмяКорневогоЭлемента": answers the parameter request
+// "ИмяКорневогоЭлемента" with the bag's "ИмяКорневогоЭлемента".
+class TGetExportRootElementName : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
+// "УстановитьОпцииОткрытияСлоя": answers the parameter request
+// "ОпцииСлоя" with the bag's "ОпцииСлоя" as an integer.
+class TCreateByteValue : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
+// Registers the named controllers of the exchange.
+void InitModule_uSynchronizationDef();
+
+}  // namespace vt

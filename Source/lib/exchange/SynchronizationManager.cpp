@@ -1,0 +1,365 @@
+#include "lib/exchange/SynchronizationManager.h"
+
+#include "lib/exchange/BlobText.h"
+#include "lib/foundation/LayerDescriptionItf.h"
+#include "lib/layer/EnumStore.h"
+#include "lib/layer/Layer.h"
+#include "lib/layer/LayersManager.h"
+#include "lib/layer/ModuleRegistry.h"
+#include "lib/layer/SolveContext.h"
+#include "platform/core/Collections.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/ObjectFactory.h"
+#include "platform/host/Variables.h"
+#include "platform/servers/DataSetStream.h"
+#include "platform/text/Text.h"
+
+namespace vt {
+
+namespace {
+
+constexpr const char* kObjectElement = "Объект";
+constexpr const char* kNullFieldsAttribute = "Internal_NullFields";
+constexpr const char* kNonCopyableProperty = "Платформа.НастройкаНекопируемыхПолей";
+constexpr int kReferenceType = 13;
+
+bool IsBlob(const TField& f) { return f.DataType() == TFieldType::ftBlob || f.DataType() == TFieldType::ftMemo; }
+
+// A record of a fixed-line layer without its identifier is never written.
+bool SkippedFixedLine(ILayer& layer, TStaticSet& data) {
+  if (!IsFixedLineLayer(layer)) return false;
+  TField* id = data.FindField("ID");
+  return id && id->IsNull();
+}
+
+// Every character below 32 but tab, line feed and carriage return becomes
+// a blank.
+std::string PlainText(std::string text) {
+  for (char& c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 32 && u != 9 && u != 10 && u != 13) c = ' ';
+  }
+  return text;
+}
+
+Ptr<ILayer> LayerParam(IParamValues* params, const char* name) {
+  return params->CheckValue(name) ? params->AsItf<ILayer>(name) : nullptr;
+}
+
+}  // namespace
+
+TSynchronizationManager::TSynchronizationManager(bool resetRequired)
+    : paramCache_(NewParams()), resetRequired_(resetRequired) {}
+
+TSynchronizationManager::~TSynchronizationManager() = default;
+
+Ptr<IList> TSynchronizationManager::EnumProps() {
+  Ptr<IList> list = TEventedObject::EnumProps();
+  AddPropRow(list.get(), "Параметры", pkInterface, Variant(static_cast<IInterface*>(paramCache_.get())));
+  AddPropRow(list.get(), "СохраненныеПараметры", pkString, Variant(paramCache_->GetNamesText()));
+  return list;
+}
+
+Ptr<IObject> TSynchronizationManager::Clone() { return Make<TSynchronizationManager>(true); }
+
+Ptr<IControllerDelegate> TSynchronizationManager::CreateDelegateForEvent(const std::string& eventName) {
+  return Make<TDirectControllerDelegate>(eventName);
+}
+
+void TSynchronizationManager::FireOperation(const std::string& eventName, IParamValues* params) {
+  FireEvent(eventName, params);
+}
+
+std::string TSynchronizationManager::GetRecordID(ILayer* layer) {
+  if (!layer || !layer->GetData()) throw EBaseException(this, "GetRecordID", "слой не задан");
+  return layer->GetData()->FieldByName("NaturalKey")->AsString();
+}
+
+std::string TSynchronizationManager::GetRecordID(IXmlElement* element, ILayer* layer) {
+  if (!element || !layer) throw EBaseException(this, "GetRecordID", "не заданы элемент или слой");
+  if (!SameXmlName(element->NodeName(), kObjectElement))
+    throw EBaseException(this, "GetRecordID",
+                         "элемент \"" + element->NodeName() + "\" не является элементом \"" + kObjectElement + "\"");
+  if (matchByNaturalKey_ && element->HasAttribute("NaturalKey")) return element->GetAttribute("NaturalKey");
+  Ptr<ILayerDescription> description = layer->GetDescription();
+  Ptr<ILayerFieldsDescription> fields = description ? description->GetFieldsDescription() : nullptr;
+  if (!fields) return {};
+  Ptr<ILayer> caption = layer->GetCaption();
+  Ptr<ILayerDescription> captionDescription = caption ? caption->GetDescription() : nullptr;
+  const std::string captionAlias = captionDescription ? captionDescription->GetAlias() : std::string();
+  std::string result;
+  for (const std::string& name : Split(description->GetNaturalKeyList(false), ',', true, true)) {
+    std::string value;
+    const bool known = fields->Find(name);
+    const int type = known ? fields->GetFieldType() : 0;
+    Ptr<IXmlNode> parent = element->ParentNode();
+    Ptr<IXmlElement> grandparent = parent ? Query<IXmlElement>(parent->ParentNode()) : nullptr;
+    if (type == kReferenceType && fields->GetAggregateType() == 3 && caption &&
+        SameText(fields->GetSubTypeName(), captionAlias) && grandparent) {
+      value = GetRecordID(grandparent.get(), caption.get());
+    } else {
+      value = element->GetAttribute(name);
+      if (type != kReferenceType && value.find_first_of(" ,") != std::string::npos) value = "\"" + value + "\"";
+    }
+    if (!result.empty()) result += ",";
+    result += value;
+  }
+  return result;
+}
+
+void TSynchronizationManager::ImportData(IParamValues*) {
+  throw ENotImplemented("TSynchronizationManager", "ImportData", "чтение документов обмена ещё не поддерживается");
+}
+
+Ptr<ILayer> TSynchronizationManager::GetCachedData(const std::string&, IVariables*) {
+  throw ENotImplemented("TSynchronizationManager", "GetCachedData", "кэш слоёв импорта ещё не поддерживается");
+}
+
+Variant TSynchronizationManager::GetParam(const std::string& name) {
+  if (paramCache_->CheckValue(name)) return paramCache_->Get_Value(name);
+  Ptr<IParamValues> bag = NewParams({{"ИмяПараметра", Variant(name)},
+                                     {"Менеджер", Variant(static_cast<ISynchronizationManager*>(this))}});
+  FireOperation("ПолучениеПараметра", bag.get());
+  if (!bag->CheckValue(kResultParam)) return Variant::Null();
+  Variant value = bag->Get_Value(kResultParam);
+  paramCache_->Set_Value(name, value);
+  return value;
+}
+
+Variant TSynchronizationManager::GetParam(const std::string& name, const Variant& defaultValue) {
+  Variant value = GetParam(name);
+  return value.IsClear() ? defaultValue : value;
+}
+
+void TSynchronizationManager::ExportData(IParamValues* params) {
+  CheckRequiredParams("Экспорт описаний", params, {kLayerParam});
+  Ptr<ILayer> layer = LayerParam(params, kLayerParam);
+  Ptr<TLayersManager> manager = FindLayersManager();
+  enumStore_ = manager ? &manager->GetEnumStore() : nullptr;
+  enums_.clear();
+  errorText_.clear();
+  exportedKeys_.clear();
+  if (params->CheckValue("ОстановитьсяНаОшибку")) stopOnError_ = params->AsBoolean("ОстановитьсяНаОшибку");
+  deepExport_ = params->CheckValue("ТипЭкспорта") && params->AsBoolean("ТипЭкспорта");
+  excludeNonCopyable_ = params->CheckValue("ИсключитьНекопируемыеПоля") && params->AsBoolean("ИсключитьНекопируемыеПоля");
+  excludeReadOnly_ = params->CheckValue("ИсключитьТолькоДляЧтения") && params->AsBoolean("ИсключитьТолькоДляЧтения");
+  const bool oneFile =
+      params->CheckValue("ЭкспортироватьВОдинФайл") && params->AsBoolean("ЭкспортироватьВОдинФайл");
+  auto finish = [&] {
+    enumStore_ = nullptr;
+    enums_.clear();
+    paramCache_->Clear();
+    Ptr<IParamValues> after = NewParams({{"Статус", Variant(!errorText_.empty())},
+                                         {"СообщениеОбОшибке", Variant(errorText_)}});
+    FireOperation("ПослеЭкспорта", after.get());
+  };
+  try {
+    InternalExport(layer.get(), oneFile);
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
+
+Ptr<IXmlDocument> TSynchronizationManager::NewDocument(ILayer* layer) {
+  const std::string rootName = GetParam("ИмяКорневогоЭлемента").AsString();
+  Ptr<IXmlDocument> doc = NewXmlDocument();
+  const std::string text =
+      "<?xml version=\"1.0\" encoding=\"windows-1251\"?><" + rootName + "></" + rootName + ">";
+  if (rootName.empty() || !doc->LoadXML(text))
+    throw EBaseException(this, "ExportData",
+                         "корневой элемент документа не построен (имя \"" + rootName + "\"" +
+                             (doc->ParseError().empty() ? std::string() : ": " + doc->ParseError()) + ")");
+  Ptr<IXmlElement> root = doc->DocumentElement();
+  root->SetAttribute("Класс", layer->GetAlias());
+  root->SetAttribute("ВерсияСинхронизатора", kExchangeFormatVersion);
+  return doc;
+}
+
+Ptr<ILayer> TSynchronizationManager::RecordLayer(ILayer* layer) {
+  Ptr<IParamValues> bag = NewParams({{kLayerParam, Variant(static_cast<IInterface*>(layer))}});
+  FireOperation("ОпределитьЗаголовок", bag.get());
+  if (Ptr<ILayer> header = LayerParam(bag.get(), "Заголовок")) return header;
+  return Ptr<ILayer>(layer);
+}
+
+void TSynchronizationManager::HandOver(const Ptr<IXmlDocument>& doc, const std::string* key) {
+  Ptr<IParamValues> bag = NewParams({{"ХМЛДокумент", Variant(static_cast<IInterface*>(doc.get()))}});
+  if (key) bag->SetAsString("НатуральныйКлюч", *key);
+  bag->Set_Value("Менеджер", Variant(static_cast<ISynchronizationManager*>(this)));
+  FireOperation("ЭкспортХМЛДокумента", bag.get());
+}
+
+void TSynchronizationManager::InternalExport(ILayer* layer, bool oneFile) {
+  if (!layer) return;
+  TStaticSet* data = layer->GetData();
+  if (!data || !data->Active() || data->RecordCount() == 0) return;
+  Ptr<IXmlDocument> doc;
+  const std::string alias = layer->GetAlias();
+  for (data->First(); !data->Eof(); data->Next()) {
+    if (!doc || !oneFile) doc = NewDocument(layer);
+    if (SkippedFixedLine(*layer, *data)) continue;
+    Ptr<IXmlElement> root = doc->DocumentElement();
+    Ptr<IXmlElement> element = doc->CreateElement(kObjectElement);
+    root->AppendChild(element);
+    std::string key;
+    bool written = false;
+    try {
+      Ptr<ILayer> record = RecordLayer(layer);
+      key = GetRecordID(record.get());
+      const std::string exported = alias + ";" + key;
+      if (!key.empty() && exportedKeys_.count(exported)) {
+        root->RemoveChild(element);
+        continue;
+      }
+      exportedKeys_.insert(exported);
+      ExportLayerRecord(element.get(), record.get());
+      written = true;
+    } catch (const std::exception& e) {
+      if (stopOnError_) throw Exception(e.what());
+      errorText_ += std::string(e.what()) + "\r\n";
+      // A record written half way is no record: a reader would take the
+      // partial element for one.
+      root->RemoveChild(element);
+    }
+    if (written && !oneFile) HandOver(doc, &key);
+  }
+  if (oneFile && doc) HandOver(doc, nullptr);
+}
+
+void TSynchronizationManager::ExportLayerRecord(IXmlElement* element, ILayer* layer) {
+  Ptr<ILayerDescription> description = layer->GetDescription();
+  Ptr<IParamValues> bag = NewParams({{"Описание", Variant(static_cast<IInterface*>(description.get()))},
+                                     {kLayerParam, Variant(static_cast<IInterface*>(layer))}});
+  FireOperation("ПолучитьСписокПолей", bag.get());
+  std::vector<std::string> names = Split(bag->AsString("Поля"), ',', true, true);
+
+  std::vector<std::string> nonCopyable;
+  if (excludeNonCopyable_) {
+    Ptr<IVariables> context = CoVariables::Create();
+    if (auto* live = dynamic_cast<TLayer*>(layer))
+      if (Ptr<IVariables> extended = live->GetExtendedContext()) context->Assign(extended.get());
+    context->SetValue(layer->GetAlias(), Variant("true"));
+    const std::string value =
+        Trim(ContextualProperties::Lookup(kNonCopyableProperty, Variant(static_cast<IInterface*>(context.get()))).AsString());
+    if (!value.empty()) nonCopyable = Split(value, ',', true, true);
+  }
+  Ptr<ILayerFieldsDescription> fields = description ? description->GetFieldsDescription() : nullptr;
+  if (excludeReadOnly_ && fields) {
+    std::vector<std::string> kept;
+    for (const std::string& name : names) {
+      const bool drop = fields->Find(name) && (fields->GetReadOnly() || fields->GetFieldRole() == 0);
+      if (!drop) kept.push_back(name);
+    }
+    names.swap(kept);
+  }
+  for (const std::string& name : names) {
+    bool skip = false;
+    for (const std::string& n : nonCopyable) skip = skip || SameText(n, name);
+    if (skip || !fields || !fields->Find(name) || fields->GetFieldRole() == 3) continue;
+    ExportLayerRecordField(element, layer, name, fields->GetEnumId());
+  }
+  if (element->HasAttribute(kNullFieldsAttribute)) {
+    const std::string value = element->GetAttribute(kNullFieldsAttribute);
+    element->RemoveAttribute(kNullFieldsAttribute);
+    element->SetAttribute(kNullFieldsAttribute, value);
+  }
+}
+
+std::string TSynchronizationManager::EnumName(int enumId, TField& field) {
+  std::int64_t value = 0;
+  const std::string text = field.AsString();
+  if (enumStore_ && TryTextToInt64(Trim(text), value)) {
+    auto it = enums_.find(enumId);
+    if (it == enums_.end()) it = enums_.emplace(enumId, enumStore_->GetEnum(enumId)).first;
+    if (TStaticSet* entries = it->second.get(); entries && entries->Active()) {
+      TField* val = entries->FindField("Val");
+      TField* name = entries->FindField("Name");
+      if (val && name)
+        for (entries->First(); !entries->Eof(); entries->Next())
+          if (!val->IsNull() && val->AsLargeInt() == value) return name->AsString();
+    }
+  }
+  return text;
+}
+
+void TSynchronizationManager::ExportLayerRecordField(IXmlElement* element, ILayer* layer, const std::string& name,
+                                                     int enumId) {
+  Ptr<IParamValues> bag = NewParams({{kLayerParam, Variant(static_cast<IInterface*>(layer))},
+                                     {kFieldParam, Variant(name)},
+                                     {"ГлубокаяВыгрузка", Variant(deepExport_)}});
+  FireOperation("ОбработатьСсылку", bag.get());
+  if (deepExport_ && bag->CheckValue("Объекты"))
+    if (Ptr<IList> objects = bag->AsItf<IList>("Объекты"))
+      for (int i = 0; i < objects->Count(); ++i)
+        if (Ptr<ILayer> other = objects->Get(i).AsItf<ILayer>()) InternalExport(other.get(), false);
+  if (Ptr<ILayer> properties = LayerParam(bag.get(), "Свойства")) {
+    TStaticSet* data = properties->GetData();
+    if (data && data->Active() && data->RecordCount() > 0) {
+      Ptr<IXmlDocument> doc = element->OwnerDocument();
+      Ptr<IXmlElement> child = doc->CreateElement(name);
+      element->AppendChild(child);
+      child->SetAttribute("Класс", properties->GetAlias());
+      ExportLayer(child.get(), properties.get());
+    }
+    return;
+  }
+  if (Ptr<ILayer> reference = LayerParam(bag.get(), "Ссылка")) {
+    FireOperation("ПроверитьСвязанныйДокумент", bag.get());
+    element->SetAttribute(name, GetRecordID(reference.get()));
+    return;
+  }
+  TField* field = layer->GetData() ? layer->GetData()->FindField(name) : nullptr;
+  if (!field) return;
+  const bool blob = IsBlob(*field);
+  if (field->IsNull() || (!blob && field->AsString().empty())) {
+    const std::string nulls = element->GetAttribute(kNullFieldsAttribute);
+    element->SetAttribute(kNullFieldsAttribute, nulls.empty() ? name : nulls + "," + name);
+    return;
+  }
+  if (blob) {
+    Ptr<IXmlDocument> doc = element->OwnerDocument();
+    Ptr<IXmlElement> child = doc->CreateElement(name);
+    element->AppendChild(child);
+    Ptr<IDataStream> stream = NewDataStream(field->AsString());
+    std::string text;
+    StreamToText(stream.get(), text);
+    child->SetText(text);
+    return;
+  }
+  if (enumId > 0) {
+    element->SetAttribute(name, EnumName(enumId, *field));
+    return;
+  }
+  element->SetAttribute(name, PlainText(field->AsString()));
+}
+
+void TSynchronizationManager::ExportLayer(IXmlElement* element, ILayer* layer) {
+  TStaticSet* data = layer->GetData();
+  if (!data || !data->Active()) return;
+  Ptr<IXmlDocument> doc = element->OwnerDocument();
+  std::vector<std::pair<std::string, Ptr<IXmlElement>>> placed;  // identity, element; in document order
+  for (data->First(); !data->Eof(); data->Next()) {
+    if (SkippedFixedLine(*layer, *data)) continue;
+    Ptr<IXmlElement> object = doc->CreateElement(kObjectElement);
+    Ptr<ILayer> record = RecordLayer(layer);
+    ExportLayerRecord(object.get(), record.get());
+    const std::string key = GetRecordID(object.get(), layer);
+    auto at = placed.begin();
+    while (at != placed.end() && !(key < at->first)) ++at;  // ties keep the order of the records
+    if (at == placed.end()) element->AppendChild(object);
+    else element->InsertBefore(object, at->second);
+    placed.insert(at, {key, object});
+  }
+}
+
+void InitModule_uSynchronizationManager() {
+  ObjectFactory().RegisterPrototype(kSynchronizationManagerName, Make<TSynchronizationManager>(true));
+}
+
+namespace {
+const bool kRoutineSet = (SetModuleInitRoutine("uSynchronizationManager", &InitModule_uSynchronizationManager), true);
+}  // namespace
+
+}  // namespace vt

@@ -1,0 +1,731 @@
+#include "platform/xml/XmlDom.h"
+
+#include <pugixml.hpp>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <unordered_map>
+
+#include "platform/core/Exceptions.h"
+#include "platform/text/Text.h"
+
+namespace vt {
+
+namespace {
+
+// Nodes taken out of the tree, and those made but not placed yet, wait
+// under this top-level element of the document; the document's own faces
+// (children, markup, selection) never show it.
+constexpr const char* kLimboName = "vt-detached-nodes";
+
+class TXmlDocument;
+
+Ptr<IXmlNode> Wrap(TXmlDocument* doc, pugi::xml_node node);
+
+std::string XmlError(const std::string& method, const std::string& message) {
+  return EBaseException::Compose("TXmlDocument", method, message);
+}
+
+// Name/value pairs of a declaration's data: version="1.0" encoding='x'.
+std::vector<std::pair<std::string, std::string>> DeclarationItems(std::string_view data) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::size_t i = 0;
+  while (i < data.size()) {
+    while (i < data.size() && std::strchr(" \t\r\n", data[i])) ++i;
+    const std::size_t nameStart = i;
+    while (i < data.size() && data[i] != '=' && !std::strchr(" \t\r\n", data[i])) ++i;
+    const std::string name(data.substr(nameStart, i - nameStart));
+    while (i < data.size() && std::strchr(" \t\r\n", data[i])) ++i;
+    if (name.empty() || i >= data.size() || data[i] != '=') break;
+    ++i;
+    while (i < data.size() && std::strchr(" \t\r\n", data[i])) ++i;
+    if (i >= data.size() || (data[i] != '"' && data[i] != '\'')) break;
+    const char quote = data[i++];
+    const std::size_t valueEnd = data.find(quote, i);
+    if (valueEnd == std::string_view::npos) break;
+    out.emplace_back(name, std::string(data.substr(i, valueEnd - i)));
+    i = valueEnd + 1;
+  }
+  return out;
+}
+
+std::string DeclarationData(pugi::xml_node decl) {
+  std::string out;
+  for (pugi::xml_attribute a : decl.attributes()) {
+    if (!out.empty()) out += ' ';
+    out += std::string(a.name()) + "=\"" + a.value() + "\"";
+  }
+  return out;
+}
+
+// The text of the descendants in document order (no recursion: a deep
+// tree read from outside must not exhaust the stack).
+void CollectText(pugi::xml_node node, std::string& out) {
+  pugi::xml_node c = node.first_child();
+  while (c) {
+    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
+    if (c.type() == pugi::node_element && c.first_child()) {
+      c = c.first_child();
+      continue;
+    }
+    while (c != node && !c.next_sibling()) c = c.parent();
+    if (c == node) break;
+    c = c.next_sibling();
+  }
+}
+
+std::string PrintNode(pugi::xml_node node) {
+  std::ostringstream out;
+  node.print(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  return out.str();
+}
+
+class TXmlDocument : public TInterfacedObject, public virtual IXmlDocument {
+ public:
+  TXmlDocument() { reset(); }
+
+  pugi::xml_document& Doc() { return doc_; }
+  pugi::xml_node Limbo() { return limbo_; }
+  unsigned Generation() const { return generation_; }
+
+  bool InLimbo(pugi::xml_node node) const {
+    for (pugi::xml_node n = node; n; n = n.parent())
+      if (n == limbo_ || Pending(n)) return true;
+    return false;
+  }
+  // A top-level node that is not part of the document's own face: the
+  // limbo and declarations made but not placed.
+  bool Pending(pugi::xml_node n) const {
+    for (const pugi::xml_node& p : pending_)
+      if (p == n) return true;
+    return false;
+  }
+  bool Hidden(pugi::xml_node n) const { return n == limbo_ || Pending(n); }
+  void SetPending(pugi::xml_node n, bool pending) {
+    for (auto it = pending_.begin(); it != pending_.end(); ++it)
+      if (*it == n) {
+        if (!pending) pending_.erase(it);
+        return;
+      }
+    if (pending) pending_.push_back(n);
+  }
+  // A new node of the type waiting in the limbo.
+  pugi::xml_node MakeNode(pugi::xml_node_type type) { return limbo_.append_child(type); }
+
+  // -- IXmlNode
+  TXmlNodeType NodeType() override { return TXmlNodeType::Document; }
+  std::string NodeName() override { return "#document"; }
+  std::string NodeValue() override { return {}; }
+  void SetNodeValue(const std::string&) override {}
+  std::string Text() override {
+    std::string out;
+    if (Ptr<IXmlElement> e = DocumentElement()) out = e->Text();
+    return out;
+  }
+  void SetText(const std::string&) override {
+    throw EIllegalArgumentException("TXmlDocument", "SetText", "документ не содержит текста");
+  }
+  std::string Xml() override {
+    std::string out;
+    for (pugi::xml_node c : doc_.children())
+      if (!Hidden(c)) out += c.type() == pugi::node_declaration ? "<?xml " + DeclarationData(c) + "?>" : PrintNode(c);
+    return out;
+  }
+  Ptr<IXmlDocument> OwnerDocument() override { return nullptr; }
+  Ptr<IXmlNode> ParentNode() override { return nullptr; }
+  std::vector<Ptr<IXmlNode>> ChildNodes() override {
+    std::vector<Ptr<IXmlNode>> out;
+    for (pugi::xml_node c : doc_.children())
+      if (!Hidden(c)) out.push_back(Wrap(this, c));
+    return out;
+  }
+  int ChildCount() override { return static_cast<int>(ChildNodes().size()); }
+  Ptr<IXmlNode> FirstChild() override {
+    for (pugi::xml_node c : doc_.children())
+      if (!Hidden(c)) return Wrap(this, c);
+    return nullptr;
+  }
+  Ptr<IXmlNode> LastChild() override {
+    for (pugi::xml_node c = doc_.last_child(); c; c = c.previous_sibling())
+      if (!Hidden(c)) return Wrap(this, c);
+    return nullptr;
+  }
+  Ptr<IXmlNode> NextSibling() override { return nullptr; }
+  Ptr<IXmlNode> PreviousSibling() override { return nullptr; }
+  Ptr<IXmlNode> AppendChild(const Ptr<IXmlNode>& node) override { return InsertBefore(node, nullptr); }
+  Ptr<IXmlNode> InsertBefore(const Ptr<IXmlNode>& node, const Ptr<IXmlNode>& ref) override;
+  Ptr<IXmlNode> RemoveChild(const Ptr<IXmlNode>& child) override;
+  std::vector<Ptr<IXmlNode>> SelectNodes(const std::string& xpath) override;
+  Ptr<IXmlNode> SelectSingleNode(const std::string& xpath) override {
+    std::vector<Ptr<IXmlNode>> all = SelectNodes(xpath);
+    return all.empty() ? nullptr : all.front();
+  }
+  bool IsSameNode(const Ptr<IXmlNode>& other) override {
+    return other && dynamic_cast<TXmlDocument*>(other.get()) == this;
+  }
+
+  // -- IXmlDocument
+  bool LoadXML(const std::string& text) override { return parse(text.data(), text.size(), pugi::encoding_utf8); }
+  bool Load(const std::string& path) override;
+  std::string ParseError() override { return error_; }
+  void Save(const std::string& path) override {
+    const std::string bytes = SaveToText();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) throw Exception(XmlError("Save", "файл \"" + path + "\" не открыт для записи"));
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) throw Exception(XmlError("Save", "файл \"" + path + "\" не записан"));
+  }
+  std::string SaveToText() override;
+  bool PreserveWhiteSpace() override { return preserve_; }
+  void SetPreserveWhiteSpace(bool value) override { preserve_ = value; }
+
+  Ptr<IXmlElement> DocumentElement() override {
+    for (pugi::xml_node c : doc_.children())
+      if (c.type() == pugi::node_element && c != limbo_) return Query<IXmlElement>(Wrap(this, c));
+    return nullptr;
+  }
+  Ptr<IXmlElement> CreateElement(const std::string& name) override {
+    if (name.empty()) throw EIllegalArgumentException("TXmlDocument", "CreateElement", "пустое имя элемента");
+    pugi::xml_node n = MakeNode(pugi::node_element);
+    n.set_name(name.c_str());
+    return Query<IXmlElement>(Wrap(this, n));
+  }
+  Ptr<IXmlNode> CreateTextNode(const std::string& text) override { return makeValued(pugi::node_pcdata, text); }
+  Ptr<IXmlNode> CreateCDataSection(const std::string& text) override { return makeValued(pugi::node_cdata, text); }
+  Ptr<IXmlNode> CreateComment(const std::string& text) override { return makeValued(pugi::node_comment, text); }
+  Ptr<IXmlNode> ImportNode(const Ptr<IXmlNode>& node, bool deep) override;
+  Ptr<IXmlNode> CreateProcessingInstruction(const std::string& target, const std::string& data) override {
+    if (SameText(target, "xml")) {
+      // A declaration lives only at the top: it waits there, unseen, until
+      // it is placed.
+      pugi::xml_node n = doc_.insert_child_before(pugi::node_declaration, limbo_);
+      pending_.push_back(n);
+      for (const auto& [name, value] : DeclarationItems(data)) n.append_attribute(name.c_str()) = value.c_str();
+      return Wrap(this, n);
+    }
+    pugi::xml_node n = MakeNode(pugi::node_pi);
+    n.set_name(target.c_str());
+    n.set_value(data.c_str());
+    return Wrap(this, n);
+  }
+
+ private:
+  Ptr<IXmlNode> makeValued(pugi::xml_node_type type, const std::string& text) {
+    pugi::xml_node n = MakeNode(type);
+    n.set_value(text.c_str());
+    return Wrap(this, n);
+  }
+  void reset() {
+    pending_.clear();
+    doc_.reset();
+    limbo_ = doc_.append_child(kLimboName);
+    ++generation_;
+  }
+  bool parse(const void* data, std::size_t size, pugi::xml_encoding encoding) {
+    unsigned options = pugi::parse_default | pugi::parse_declaration | pugi::parse_pi | pugi::parse_comments;
+    if (preserve_) options |= pugi::parse_ws_pcdata;
+    ++generation_;
+    pending_.clear();
+    pugi::xml_parse_result res = doc_.load_buffer(data, size, options, encoding);
+    if (!res || !hasElement()) {
+      error_ = res ? std::string("нет корневого элемента") : std::string(res.description()) + " (позиция " +
+                                                                   std::to_string(res.offset) + ")";
+      reset();
+      return false;
+    }
+    if (const std::string dup = duplicateAttribute(doc_); !dup.empty()) {
+      error_ = "атрибут \"" + dup + "\" задан в элементе дважды";
+      reset();
+      return false;
+    }
+    error_.clear();
+    limbo_ = doc_.append_child(kLimboName);
+    return true;
+  }
+  // The first attribute name that an element of the tree carries twice.
+  static std::string duplicateAttribute(pugi::xml_node root) {
+    std::vector<pugi::xml_node> stack{root};
+    std::vector<std::string_view> names;
+    while (!stack.empty()) {
+      pugi::xml_node n = stack.back();
+      stack.pop_back();
+      names.clear();
+      for (pugi::xml_attribute a : n.attributes()) {
+        for (std::string_view seen : names)
+          if (seen == a.name()) return a.name();
+        names.push_back(a.name());
+      }
+      for (pugi::xml_node c : n.children())
+        if (c.type() == pugi::node_element) stack.push_back(c);
+    }
+    return {};
+  }
+  bool hasElement() {
+    for (pugi::xml_node c : doc_.children())
+      if (c.type() == pugi::node_element) return true;
+    return false;
+  }
+
+  pugi::xml_document doc_;
+  pugi::xml_node limbo_;
+  std::vector<pugi::xml_node> pending_;
+  unsigned generation_ = 0;
+  bool preserve_ = false;
+  std::string error_;
+};
+
+// A node of the document (not the document itself, not an attribute).
+class TXmlNodeImpl : public TInterfacedObject, public virtual IXmlNode {
+ public:
+  TXmlNodeImpl(TXmlDocument* doc, pugi::xml_node node)
+      : doc_(doc), keep_(static_cast<IXmlDocument*>(doc)), node_(node), generation_(doc->Generation()) {}
+
+  pugi::xml_node Node() {
+    check();
+    return node_;
+  }
+  TXmlDocument* Document() const { return doc_; }
+
+  TXmlNodeType NodeType() override {
+    switch (Node().type()) {
+      case pugi::node_element: return TXmlNodeType::Element;
+      case pugi::node_pcdata: return TXmlNodeType::Text;
+      case pugi::node_cdata: return TXmlNodeType::CData;
+      case pugi::node_comment: return TXmlNodeType::Comment;
+      default: return TXmlNodeType::ProcessingInstruction;
+    }
+  }
+  std::string NodeName() override {
+    pugi::xml_node n = Node();
+    switch (n.type()) {
+      case pugi::node_pcdata: return "#text";
+      case pugi::node_cdata: return "#cdata-section";
+      case pugi::node_comment: return "#comment";
+      case pugi::node_declaration: return "xml";
+      default: return n.name();
+    }
+  }
+  std::string NodeValue() override {
+    pugi::xml_node n = Node();
+    if (n.type() == pugi::node_element) return {};
+    if (n.type() == pugi::node_declaration) return DeclarationData(n);
+    return n.value();
+  }
+  void SetNodeValue(const std::string& value) override {
+    pugi::xml_node n = Node();
+    if (n.type() == pugi::node_element) return;
+    if (n.type() == pugi::node_declaration) {
+      while (n.first_attribute()) n.remove_attribute(n.first_attribute());
+      for (const auto& [name, v] : DeclarationItems(value)) n.append_attribute(name.c_str()) = v.c_str();
+      return;
+    }
+    n.set_value(value.c_str());
+  }
+  std::string Text() override {
+    pugi::xml_node n = Node();
+    if (n.type() != pugi::node_element) return n.type() == pugi::node_declaration ? DeclarationData(n) : n.value();
+    std::string out;
+    CollectText(n, out);
+    return out;
+  }
+  void SetText(const std::string& text) override {
+    pugi::xml_node n = Node();
+    if (n.type() != pugi::node_element) return SetNodeValue(text);
+    while (pugi::xml_node c = n.first_child()) doc_->Limbo().append_move(c);
+    if (!text.empty()) n.append_child(pugi::node_pcdata).set_value(text.c_str());
+  }
+  std::string Xml() override {
+    pugi::xml_node n = Node();
+    if (n.type() == pugi::node_declaration) return "<?xml " + DeclarationData(n) + "?>";
+    return PrintNode(n);
+  }
+  Ptr<IXmlDocument> OwnerDocument() override {
+    check();
+    return Ptr<IXmlDocument>(doc_);
+  }
+  Ptr<IXmlNode> ParentNode() override {
+    pugi::xml_node n = Node();
+    pugi::xml_node p = n.parent();
+    if (!p || p == doc_->Limbo() || doc_->Hidden(n)) return nullptr;
+    return Wrap(doc_, p);
+  }
+  std::vector<Ptr<IXmlNode>> ChildNodes() override {
+    std::vector<Ptr<IXmlNode>> out;
+    for (pugi::xml_node c : Node().children()) out.push_back(Wrap(doc_, c));
+    return out;
+  }
+  int ChildCount() override {
+    int n = 0;
+    for (pugi::xml_node c : Node().children()) (void)c, ++n;
+    return n;
+  }
+  Ptr<IXmlNode> FirstChild() override { return wrapOrNil(Node().first_child()); }
+  Ptr<IXmlNode> LastChild() override { return wrapOrNil(Node().last_child()); }
+  Ptr<IXmlNode> NextSibling() override {
+    pugi::xml_node n = Node();
+    if (n.parent() == doc_->Limbo()) return nullptr;
+    if (doc_->Hidden(n)) return nullptr;
+    pugi::xml_node s = n.next_sibling();
+    while (s && doc_->Hidden(s)) s = s.next_sibling();
+    return wrapOrNil(s);
+  }
+  Ptr<IXmlNode> PreviousSibling() override {
+    pugi::xml_node n = Node();
+    if (n.parent() == doc_->Limbo() || doc_->Hidden(n)) return nullptr;
+    pugi::xml_node s = n.previous_sibling();
+    while (s && doc_->Hidden(s)) s = s.previous_sibling();
+    return wrapOrNil(s);
+  }
+  Ptr<IXmlNode> AppendChild(const Ptr<IXmlNode>& node) override { return InsertBefore(node, nullptr); }
+  Ptr<IXmlNode> InsertBefore(const Ptr<IXmlNode>& node, const Ptr<IXmlNode>& ref) override;
+  Ptr<IXmlNode> RemoveChild(const Ptr<IXmlNode>& child) override;
+  std::vector<Ptr<IXmlNode>> SelectNodes(const std::string& xpath) override;
+  Ptr<IXmlNode> SelectSingleNode(const std::string& xpath) override {
+    std::vector<Ptr<IXmlNode>> all = SelectNodes(xpath);
+    return all.empty() ? nullptr : all.front();
+  }
+  bool IsSameNode(const Ptr<IXmlNode>& other) override {
+    auto* o = dynamic_cast<TXmlNodeImpl*>(other.get());
+    return o && o->doc_ == doc_ && o->Node() == Node();
+  }
+
+ protected:
+  void check() {
+    if (generation_ != doc_->Generation())
+      throw Exception(XmlError("Node", "узел принадлежал прежнему содержимому документа (документ загружен заново)"));
+  }
+  Ptr<IXmlNode> wrapOrNil(pugi::xml_node n) { return n ? Wrap(doc_, n) : nullptr; }
+
+  TXmlDocument* doc_;
+  Ptr<IXmlDocument> keep_;  // the document lives as long as its nodes
+  pugi::xml_node node_;
+  unsigned generation_;
+};
+
+class TXmlElementImpl : public TXmlNodeImpl, public virtual IXmlElement {
+ public:
+  using TXmlNodeImpl::TXmlNodeImpl;
+
+  bool HasAttribute(const std::string& name) override { return static_cast<bool>(Node().attribute(name.c_str())); }
+  std::string GetAttribute(const std::string& name) override { return Node().attribute(name.c_str()).value(); }
+  void SetAttribute(const std::string& name, const std::string& value) override {
+    if (name.empty()) throw EIllegalArgumentException("TXmlElement", "SetAttribute", "пустое имя атрибута");
+    pugi::xml_node n = Node();
+    pugi::xml_attribute a = n.attribute(name.c_str());
+    if (!a) a = n.append_attribute(name.c_str());
+    a.set_value(value.c_str());
+  }
+  bool RemoveAttribute(const std::string& name) override { return Node().remove_attribute(name.c_str()); }
+  int AttributeCount() override {
+    int n = 0;
+    for (pugi::xml_attribute a : Node().attributes()) (void)a, ++n;
+    return n;
+  }
+  std::string AttributeName(int index) override { return attributeAt(index).name(); }
+  std::string AttributeValue(int index) override { return attributeAt(index).value(); }
+  std::vector<Ptr<IXmlElement>> ChildElements(const std::string& name) override {
+    std::vector<Ptr<IXmlElement>> out;
+    for (pugi::xml_node c : Node().children())
+      if (c.type() == pugi::node_element && (name.empty() || SameXmlName(c.name(), name)))
+        out.push_back(Query<IXmlElement>(Wrap(doc_, c)));
+    return out;
+  }
+  Ptr<IXmlElement> ChildElement(const std::string& name) override {
+    for (pugi::xml_node c : Node().children())
+      if (c.type() == pugi::node_element && SameXmlName(c.name(), name)) return Query<IXmlElement>(Wrap(doc_, c));
+    return nullptr;
+  }
+
+ private:
+  pugi::xml_attribute attributeAt(int index) {
+    int i = 0;
+    for (pugi::xml_attribute a : Node().attributes())
+      if (i++ == index) return a;
+    throw EIndexOutOfBoundsException("TXmlElement", "Attribute", "нет атрибута с номером " + std::to_string(index));
+  }
+};
+
+// An attribute selected by XPath.
+class TXmlAttributeImpl : public TInterfacedObject, public virtual IXmlNode {
+ public:
+  TXmlAttributeImpl(TXmlDocument* doc, pugi::xml_node owner, pugi::xml_attribute attr)
+      : owner_(Query<TXmlNodeImpl>(Wrap(doc, owner))), attr_(attr) {}
+
+  TXmlNodeType NodeType() override { return TXmlNodeType::Attribute; }
+  std::string NodeName() override { return attr().name(); }
+  std::string NodeValue() override { return attr().value(); }
+  void SetNodeValue(const std::string& value) override { attr().set_value(value.c_str()); }
+  std::string Text() override { return NodeValue(); }
+  void SetText(const std::string& text) override { SetNodeValue(text); }
+  std::string Xml() override {
+    pugi::xml_document tmp;
+    pugi::xml_node n = tmp.append_child("a");
+    n.append_attribute(attr().name()) = attr().value();
+    const std::string all = PrintNode(n);  // <a name="value"/>
+    return all.size() > 5 ? all.substr(3, all.size() - 5) : all;
+  }
+  Ptr<IXmlDocument> OwnerDocument() override { return owner_->OwnerDocument(); }
+  Ptr<IXmlNode> ParentNode() override { return nullptr; }
+  std::vector<Ptr<IXmlNode>> ChildNodes() override { return {}; }
+  int ChildCount() override { return 0; }
+  Ptr<IXmlNode> FirstChild() override { return nullptr; }
+  Ptr<IXmlNode> LastChild() override { return nullptr; }
+  Ptr<IXmlNode> NextSibling() override { return nullptr; }
+  Ptr<IXmlNode> PreviousSibling() override { return nullptr; }
+  Ptr<IXmlNode> AppendChild(const Ptr<IXmlNode>&) override { return refuse("AppendChild"); }
+  Ptr<IXmlNode> InsertBefore(const Ptr<IXmlNode>&, const Ptr<IXmlNode>&) override { return refuse("InsertBefore"); }
+  Ptr<IXmlNode> RemoveChild(const Ptr<IXmlNode>&) override { return refuse("RemoveChild"); }
+  std::vector<Ptr<IXmlNode>> SelectNodes(const std::string&) override { return {}; }
+  Ptr<IXmlNode> SelectSingleNode(const std::string&) override { return nullptr; }
+  bool IsSameNode(const Ptr<IXmlNode>& other) override {
+    auto* o = dynamic_cast<TXmlAttributeImpl*>(other.get());
+    return o && o->attr() == attr();
+  }
+
+ private:
+  pugi::xml_attribute attr() {
+    owner_->Node();  // raises for a reloaded document
+    return attr_;
+  }
+  [[noreturn]] Ptr<IXmlNode> refuse(const char* method) {
+    throw EIllegalArgumentException("TXmlAttribute", method, "у атрибута нет дочерних узлов");
+  }
+  Ptr<TXmlNodeImpl> owner_;
+  pugi::xml_attribute attr_;
+};
+
+Ptr<IXmlNode> Wrap(TXmlDocument* doc, pugi::xml_node node) {
+  if (!node) return nullptr;
+  if (node.type() == pugi::node_document) return Ptr<IXmlNode>(static_cast<IXmlDocument*>(doc));
+  if (node.type() == pugi::node_element) return Ptr<IXmlNode>(static_cast<IXmlElement*>(new TXmlElementImpl(doc, node)));
+  return Ptr<IXmlNode>(new TXmlNodeImpl(doc, node));
+}
+
+// The model node behind an interface of the document, checked.
+pugi::xml_node NodeOf(TXmlDocument* doc, const Ptr<IXmlNode>& node, const char* method) {
+  auto* impl = dynamic_cast<TXmlNodeImpl*>(node.get());
+  if (!impl) throw EIllegalArgumentException("TXmlNode", method, "узел не является узлом элемента, текста или комментария");
+  if (impl->Document() != doc) throw EIllegalArgumentException("TXmlNode", method, "узел принадлежит другому документу");
+  return impl->Node();
+}
+
+pugi::xml_node Place(TXmlDocument* doc, pugi::xml_node parent, const Ptr<IXmlNode>& node, const Ptr<IXmlNode>& ref,
+                     const char* method) {
+  pugi::xml_node n = NodeOf(doc, node, method);
+  // Only a node with children can be an ancestor of another.
+  if (n == parent || n.first_child())
+    for (pugi::xml_node p = parent; p; p = p.parent())
+      if (p == n) throw EIllegalArgumentException("TXmlNode", method, "узел нельзя вставить в самого себя или в свой потомок");
+  pugi::xml_node before;
+  if (ref) {
+    before = NodeOf(doc, ref, method);
+    if (before.parent() != parent) throw EIllegalArgumentException("TXmlNode", method, "опорный узел не является дочерним");
+    if (before == n) return n;
+  } else if (parent == doc->Doc()) {
+    before = doc->Limbo();
+  }
+  pugi::xml_node moved = before ? parent.insert_move_before(n, before) : parent.append_move(n);
+  if (!moved) throw EIllegalArgumentException("TXmlNode", method, "узел такого вида нельзя вставить сюда");
+  doc->SetPending(moved, false);
+  return moved;
+}
+
+pugi::xml_node Unplace(TXmlDocument* doc, pugi::xml_node parent, const Ptr<IXmlNode>& child, const char* method) {
+  pugi::xml_node n = NodeOf(doc, child, method);
+  if (n.parent() != parent || doc->Hidden(n))
+    throw EIllegalArgumentException("TXmlNode", method, "узел не является дочерним");
+  if (n.type() == pugi::node_declaration) doc->SetPending(n, true);
+  else doc->Limbo().append_move(n);
+  return n;
+}
+
+std::vector<Ptr<IXmlNode>> Select(TXmlDocument* doc, pugi::xml_node from, const std::string& xpath) {
+  std::vector<Ptr<IXmlNode>> out;
+  pugi::xpath_node_set found;
+  try {
+    found = from.select_nodes(xpath.c_str());
+  } catch (const pugi::xpath_exception& e) {
+    throw EIllegalArgumentException("TXmlNode", "SelectNodes", "выражение \"" + xpath + "\": " + e.what());
+  }
+  const bool fromLimbo = doc->InLimbo(from);
+  // Whether a node is out of the tree, remembered along the way so that a
+  // deep tree costs one walk.
+  std::unordered_map<pugi::xml_node_struct*, bool> hidden;
+  auto outOfTree = [&](pugi::xml_node n) {
+    std::vector<pugi::xml_node_struct*> path;
+    bool result = false;
+    for (; n; n = n.parent()) {
+      if (auto it = hidden.find(n.internal_object()); it != hidden.end()) {
+        result = it->second;
+        break;
+      }
+      path.push_back(n.internal_object());
+      if (n.parent() == doc->Doc()) {
+        result = doc->Hidden(n);
+        break;
+      }
+    }
+    for (pugi::xml_node_struct* p : path) hidden[p] = result;
+    return result;
+  };
+  for (const pugi::xpath_node& x : found) {
+    pugi::xml_node owner = x.attribute() ? x.parent() : x.node();
+    if (!fromLimbo && owner != doc->Doc() && outOfTree(owner)) continue;
+    if (x.attribute()) out.push_back(Ptr<IXmlNode>(new TXmlAttributeImpl(doc, owner, x.attribute())));
+    else out.push_back(Wrap(doc, x.node()));
+  }
+  return out;
+}
+
+Ptr<IXmlNode> TXmlDocument::ImportNode(const Ptr<IXmlNode>& node, bool deep) {
+  if (!node) throw EIllegalArgumentException("TXmlDocument", "ImportNode", "узел не задан");
+  if (auto* d = dynamic_cast<TXmlDocument*>(node.get())) {
+    Ptr<IXmlElement> e = d->DocumentElement();
+    if (!e) throw EIllegalArgumentException("TXmlDocument", "ImportNode", "у документа нет корневого элемента");
+    return ImportNode(e, deep);
+  }
+  auto* impl = dynamic_cast<TXmlNodeImpl*>(node.get());
+  if (!impl) throw EIllegalArgumentException("TXmlDocument", "ImportNode", "узел такого вида не копируется");
+  pugi::xml_node source = impl->Node();
+  if (source.type() == pugi::node_declaration)
+    return CreateProcessingInstruction("xml", DeclarationData(source));
+  pugi::xml_node copy = limbo_.append_copy(source);
+  if (!deep)
+    while (pugi::xml_node c = copy.first_child()) copy.remove_child(c);
+  return Wrap(this, copy);
+}
+
+Ptr<IXmlNode> TXmlDocument::InsertBefore(const Ptr<IXmlNode>& node, const Ptr<IXmlNode>& ref) {
+  return Wrap(this, Place(this, doc_, node, ref, "InsertBefore"));
+}
+Ptr<IXmlNode> TXmlDocument::RemoveChild(const Ptr<IXmlNode>& child) {
+  return Wrap(this, Unplace(this, doc_, child, "RemoveChild"));
+}
+std::vector<Ptr<IXmlNode>> TXmlDocument::SelectNodes(const std::string& xpath) { return Select(this, doc_, xpath); }
+
+Ptr<IXmlNode> TXmlNodeImpl::InsertBefore(const Ptr<IXmlNode>& node, const Ptr<IXmlNode>& ref) {
+  return Wrap(doc_, Place(doc_, Node(), node, ref, "InsertBefore"));
+}
+Ptr<IXmlNode> TXmlNodeImpl::RemoveChild(const Ptr<IXmlNode>& child) {
+  return Wrap(doc_, Unplace(doc_, Node(), child, "RemoveChild"));
+}
+std::vector<Ptr<IXmlNode>> TXmlNodeImpl::SelectNodes(const std::string& xpath) { return Select(doc_, Node(), xpath); }
+
+std::string LowerAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// The encoding the declaration at the start of the bytes names ("" when
+// none).
+std::string DeclaredEncoding(const std::string& bytes) {
+  if (bytes.compare(0, 5, "<?xml") != 0) return {};
+  const std::size_t end = bytes.find("?>");
+  if (end == std::string::npos) return {};
+  for (const auto& [name, value] : DeclarationItems(std::string_view(bytes).substr(5, end - 5)))
+    if (name == "encoding") return LowerAscii(value);
+  return {};
+}
+
+bool TXmlDocument::Load(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error_ = "файл \"" + path + "\" не открыт для чтения";
+    reset();
+    return false;
+  }
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  const std::string bytes = buf.str();
+  auto fail = [&](const std::string& why) {
+    error_ = why;
+    reset();
+    return false;
+  };
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return parse(bytes.data() + 3, bytes.size() - 3, pugi::encoding_utf8);
+  if (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)
+    return parse(bytes.data(), bytes.size(), pugi::encoding_auto);
+  const std::string encoding = DeclaredEncoding(bytes);
+  if (encoding.empty() || encoding == "utf-8" || encoding == "utf8") {
+    if (!IsValidUtf8(bytes)) return fail("файл \"" + path + "\" не в кодировке UTF-8");
+    return parse(bytes.data(), bytes.size(), pugi::encoding_utf8);
+  }
+  if (encoding == "windows-1251" || encoding == "cp1251") {
+    std::string utf8;
+    if (!Cp1251ToUtf8(bytes, utf8)) return fail("файл \"" + path + "\" не в кодировке windows-1251");
+    return parse(utf8.data(), utf8.size(), pugi::encoding_utf8);
+  }
+  if (encoding == "iso-8859-1" || encoding == "latin1") return parse(bytes.data(), bytes.size(), pugi::encoding_latin1);
+  return fail("кодировка \"" + encoding + "\" файла \"" + path + "\" не поддерживается");
+}
+
+std::string TXmlDocument::SaveToText() {
+  std::string text;
+  pugi::xml_node first;
+  for (pugi::xml_node c : doc_.children())
+    if (!Hidden(c)) {
+      first = c;
+      break;
+    }
+  std::string decl = "version=\"1.0\" encoding=\"windows-1251\"";
+  if (first.type() == pugi::node_declaration) {
+    decl.clear();
+    bool encodingSeen = false;
+    for (pugi::xml_attribute a : first.attributes()) {
+      std::string value = a.value();
+      if (std::string(a.name()) == "encoding") {
+        value = "windows-1251";
+        encodingSeen = true;
+      }
+      decl += (decl.empty() ? "" : " ") + std::string(a.name()) + "=\"" + value + "\"";
+    }
+    if (!encodingSeen) decl += std::string(decl.empty() ? "" : " ") + "encoding=\"windows-1251\"";
+  }
+  text = "<?xml " + decl + "?>\r\n";
+  for (pugi::xml_node c : doc_.children())
+    if (!Hidden(c) && c.type() != pugi::node_declaration) text += PrintNode(c);
+  return Utf8ToCp1251WithReferences(text);
+}
+
+}  // namespace
+
+Ptr<IXmlDocument> NewXmlDocument() { return Ptr<IXmlDocument>(new TXmlDocument()); }
+
+bool SameXmlName(std::string_view a, std::string_view b) { return a == b || SameText(a, b); }
+
+std::string Utf8ToCp1251WithReferences(std::string_view utf8) {
+  std::string out, piece;
+  if (Utf8ToCp1251(utf8, out)) return out;
+  out.clear();
+  out.reserve(utf8.size());
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    if (i + len > utf8.size()) len = utf8.size() - i;
+    const std::string_view one = utf8.substr(i, len);
+    if (Utf8ToCp1251(one, piece)) {
+      out += piece;
+    } else {
+      // The code point by hand; a broken sequence gives U+FFFD.
+      std::uint32_t cp = 0xFFFD;
+      if (len == 2 && (c & 0xE0) == 0xC0) cp = ((c & 0x1Fu) << 6) | (one[1] & 0x3Fu);
+      else if (len == 3 && (c & 0xF0) == 0xE0) cp = ((c & 0x0Fu) << 12) | ((one[1] & 0x3Fu) << 6) | (one[2] & 0x3Fu);
+      else if (len == 4 && (c & 0xF8) == 0xF0)
+        cp = ((c & 0x07u) << 18) | ((one[1] & 0x3Fu) << 12) | ((one[2] & 0x3Fu) << 6) | (one[3] & 0x3Fu);
+      out += "&#" + std::to_string(cp) + ";";
+    }
+    i += len;
+  }
+  return out;
+}
+
+}  // namespace vt

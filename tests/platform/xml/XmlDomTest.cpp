@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "TempDir.h"
+#include "platform/core/Exceptions.h"
+#include "platform/xml/XmlDom.h"
+
+namespace vt {
+namespace {
+
+Ptr<IXmlDocument> Parse(const std::string& text) {
+  Ptr<IXmlDocument> doc = NewXmlDocument();
+  EXPECT_TRUE(doc->LoadXML(text)) << doc->ParseError();
+  return doc;
+}
+
+std::vector<std::string> AttributeNames(const Ptr<IXmlElement>& e) {
+  std::vector<std::string> out;
+  for (int i = 0; i < e->AttributeCount(); ++i) out.push_back(e->AttributeName(i));
+  return out;
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+TEST(XmlDomTree, AttributesKeepOrderAndMoveLastOnlyWhenRemovedAndSetAgain) {
+  Ptr<IXmlDocument> doc = Parse("<Объект Б=\"1\" А=\"2\" Internal_NullFields=\"X\" В=\"3\"/>");
+  Ptr<IXmlElement> e = doc->DocumentElement();
+  EXPECT_EQ(AttributeNames(e), (std::vector<std::string>{"Б", "А", "Internal_NullFields", "В"}));
+  e->SetAttribute("А", "20");  // an existing one keeps its place
+  EXPECT_EQ(AttributeNames(e), (std::vector<std::string>{"Б", "А", "Internal_NullFields", "В"}));
+  EXPECT_EQ(e->GetAttribute("А"), "20");
+  const std::string v = e->GetAttribute("Internal_NullFields");
+  EXPECT_TRUE(e->RemoveAttribute("Internal_NullFields"));
+  e->SetAttribute("Internal_NullFields", v);
+  EXPECT_EQ(AttributeNames(e), (std::vector<std::string>{"Б", "А", "В", "Internal_NullFields"}));
+  EXPECT_FALSE(e->RemoveAttribute("Нет"));
+  EXPECT_EQ(e->GetAttribute("Нет"), "");
+  EXPECT_FALSE(e->HasAttribute("б"));  // attribute names are compared exactly
+  EXPECT_THROW(e->AttributeName(9), EIndexOutOfBoundsException);
+}
+
+TEST(XmlDomTree, ElementNamesOfReadersIgnoreCase) {
+  Ptr<IXmlDocument> doc = Parse("<Компонент><ОБЪЕКТ a=\"1\"/><Коллекция/><объект a=\"2\"/></Компонент>");
+  std::vector<Ptr<IXmlElement>> found = doc->DocumentElement()->ChildElements("Объект");
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0]->GetAttribute("a"), "1");
+  EXPECT_EQ(found[1]->GetAttribute("a"), "2");
+  EXPECT_EQ(doc->DocumentElement()->ChildElements().size(), 3u);
+  EXPECT_TRUE(doc->DocumentElement()->ChildElement("коллекция"));
+  EXPECT_FALSE(doc->DocumentElement()->ChildElement("Документы"));
+  EXPECT_TRUE(SameXmlName("Объект", "оБЪЕКТ"));
+}
+
+TEST(XmlDomTree, XPathSelectsElementsAndAttributes) {
+  Ptr<IXmlDocument> doc = Parse(
+      "<Компонент Класс=\"А\"><Объект/><Строки Класс=\"Б\"><Объект/><Объект/></Строки></Компонент>");
+  EXPECT_EQ(doc->SelectNodes("//Объект").size(), 3u);
+  std::vector<Ptr<IXmlNode>> classes = doc->SelectNodes("//@Класс");
+  ASSERT_EQ(classes.size(), 2u);
+  EXPECT_EQ(classes[0]->NodeType(), TXmlNodeType::Attribute);
+  EXPECT_EQ(classes[0]->NodeName(), "Класс");
+  EXPECT_EQ(classes[1]->NodeValue(), "Б");
+  classes[1]->SetNodeValue("В");
+  EXPECT_EQ(doc->SelectSingleNode("//Строки")->Xml().find("Класс=\"В\""), 14u);
+  Ptr<IXmlNode> lines = doc->SelectSingleNode("//Строки");
+  EXPECT_EQ(lines->SelectNodes("Объект").size(), 2u);
+  EXPECT_THROW(doc->SelectNodes("//["), EIllegalArgumentException);
+  // Nodes taken out of the tree are not selected.
+  Ptr<IXmlNode> removed = doc->DocumentElement()->RemoveChild(lines);
+  EXPECT_EQ(doc->SelectNodes("//Объект").size(), 1u);
+  EXPECT_EQ(removed->SelectNodes("Объект").size(), 2u);
+}
+
+TEST(XmlDomTree, NodesMadeRemovedAndMovedStayUsable) {
+  Ptr<IXmlDocument> doc = Parse("<a/>");
+  Ptr<IXmlElement> root = doc->DocumentElement();
+  Ptr<IXmlElement> b = doc->CreateElement("b");
+  b->SetAttribute("x", "1");  // filled before it is placed
+  EXPECT_FALSE(b->ParentNode());
+  root->AppendChild(b);
+  Ptr<IXmlElement> c = doc->CreateElement("c");
+  root->InsertBefore(c, b);
+  EXPECT_EQ(root->Xml(), "<a><c/><b x=\"1\"/></a>");
+  Ptr<IXmlNode> gone = root->RemoveChild(b);
+  EXPECT_EQ(root->Xml(), "<a><c/></a>");
+  EXPECT_FALSE(gone->ParentNode());
+  c->AppendChild(gone);
+  EXPECT_EQ(root->Xml(), "<a><c><b x=\"1\"/></c></a>");
+  EXPECT_TRUE(c->FirstChild()->IsSameNode(b));
+  EXPECT_TRUE(b->ParentNode()->IsSameNode(c));
+  EXPECT_THROW(b->AppendChild(c), EIllegalArgumentException);      // into its own child
+  EXPECT_THROW(root->RemoveChild(b), EIllegalArgumentException);   // not a child of root
+  Ptr<IXmlDocument> other = Parse("<z/>");
+  EXPECT_THROW(root->AppendChild(other->CreateElement("y")), EIllegalArgumentException);
+  // The document's own face shows only its tree.
+  EXPECT_EQ(doc->Xml(), "<a><c><b x=\"1\"/></c></a>");
+  EXPECT_EQ(doc->ChildCount(), 1);
+}
+
+TEST(XmlDomTree, ImportNodeCopiesFromAnotherDocument) {
+  Ptr<IXmlDocument> from = Parse("<a x=\"1\"><b>т</b></a>");
+  Ptr<IXmlDocument> to = NewXmlDocument();
+  Ptr<IXmlNode> deep = to->ImportNode(from, true);
+  EXPECT_FALSE(deep->ParentNode());
+  to->AppendChild(deep);
+  EXPECT_EQ(to->Xml(), "<a x=\"1\"><b>т</b></a>");
+  Ptr<IXmlNode> shallow = to->ImportNode(from->DocumentElement(), false);
+  EXPECT_EQ(shallow->Xml(), "<a x=\"1\"/>");
+  from->DocumentElement()->SetAttribute("x", "2");  // the copy stands alone
+  EXPECT_EQ(to->DocumentElement()->GetAttribute("x"), "1");
+}
+
+TEST(XmlDomTree, TextInAndOut) {
+  Ptr<IXmlDocument> doc = Parse("<a>один<b>два</b><!--к--><![CDATA[<три>]]></a>");
+  Ptr<IXmlElement> a = doc->DocumentElement();
+  EXPECT_EQ(a->Text(), "одиндва<три>");
+  EXPECT_EQ(a->ChildCount(), 4);
+  a->SetText("x < y & \"z\"");
+  EXPECT_EQ(a->Xml(), "<a>x &lt; y &amp; \"z\"</a>");
+  Ptr<IXmlNode> t = doc->CreateTextNode("\r\n");
+  a->AppendChild(t);
+  EXPECT_EQ(a->LastChild()->NodeName(), "#text");
+  EXPECT_EQ(a->FirstChild()->NextSibling()->NodeValue(), "\r\n");
+}
+
+TEST(XmlDomTree, WhiteSpaceBetweenElementsKeptOnlyWhenAsked) {
+  const std::string text = "<a>\n  <b> x </b>\n</a>";
+  Ptr<IXmlDocument> dropped = Parse(text);
+  EXPECT_EQ(dropped->DocumentElement()->ChildCount(), 1);
+  EXPECT_EQ(dropped->Xml(), "<a><b> x </b></a>");
+  Ptr<IXmlDocument> kept = NewXmlDocument();
+  kept->SetPreserveWhiteSpace(true);
+  ASSERT_TRUE(kept->LoadXML(text));
+  EXPECT_EQ(kept->DocumentElement()->ChildCount(), 3);
+  EXPECT_EQ(kept->Xml(), text);
+}
+
+TEST(XmlDomTree, DeclarationAsProcessingInstruction) {
+  Ptr<IXmlDocument> doc = Parse("<?xml version=\"1.0\" encoding=\"windows-1251\"?><Компонент></Компонент>");
+  Ptr<IXmlNode> first = doc->FirstChild();
+  EXPECT_EQ(first->NodeType(), TXmlNodeType::ProcessingInstruction);
+  EXPECT_EQ(first->NodeName(), "xml");
+  EXPECT_EQ(first->NodeValue(), "version=\"1.0\" encoding=\"windows-1251\"");
+  EXPECT_EQ(doc->DocumentElement()->NodeName(), "Компонент");
+  Ptr<IXmlDocument> bare = Parse("<r/>");
+  bare->InsertBefore(bare->CreateProcessingInstruction("xml", "version=\"1.0\" encoding='windows-1251'"),
+                     bare->FirstChild());
+  EXPECT_EQ(bare->Xml(), "<?xml version=\"1.0\" encoding=\"windows-1251\"?><r/>");
+}
+
+// Reading outside text: every bad input gives false with a reason and an
+// empty document, never a crash.
+TEST(XmlDomTree, HostileTextsAreRefused) {
+  const char* texts[] = {"", "<", "<a>", "<a></b>", "text only", "<a x=\"1\" x=\"2\"/>", "<?xml version=\"1.0\"?>",
+                         "<a\x01/>", "<!-- only a comment -->"};
+  for (const char* t : texts) {
+    Ptr<IXmlDocument> doc = NewXmlDocument();
+    EXPECT_FALSE(doc->LoadXML(t)) << t;
+    EXPECT_FALSE(doc->ParseError().empty()) << t;
+    EXPECT_FALSE(doc->DocumentElement()) << t;
+  }
+}
+
+TEST(XmlDomTree, DeepTreesFromOutsideDoNotExhaustTheStack) {
+  const int depth = 200000;
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "<a>";
+  text += "x";
+  for (int i = 0; i < depth; ++i) text += "</a>";
+  Ptr<IXmlDocument> doc = Parse(text);
+  EXPECT_EQ(doc->DocumentElement()->Text(), "x");
+  EXPECT_EQ(doc->SelectNodes("//a").size(), static_cast<std::size_t>(depth));
+  EXPECT_EQ(doc->Xml().size(), text.size());
+}
+
+TEST(XmlDomTree, ReloadEndsTheOldNodes) {
+  Ptr<IXmlDocument> doc = Parse("<a><b/></a>");
+  Ptr<IXmlNode> b = doc->DocumentElement()->FirstChild();
+  ASSERT_TRUE(doc->LoadXML("<c/>"));
+  EXPECT_THROW(b->NodeName(), Exception);
+  EXPECT_EQ(doc->DocumentElement()->NodeName(), "c");
+}
+
+using XmlDomFiles = test::TempDirTest;
+
+TEST_F(XmlDomFiles, SavedInWindows1251WithCharacterReferences) {
+  Ptr<IXmlDocument> doc = Parse("<Компонент Имя=\"Я ё €\" Знак=\"中✓\">Текст\t1</Компонент>");
+  const std::string path = Path("out.xml");
+  doc->Save(path);
+  const std::string bytes = ReadBytes(path);
+  EXPECT_EQ(bytes.substr(0, 47), "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n");
+  // "Я" is 0xDF, "ё" 0xB8 and "€" 0x88 in windows-1251.
+  EXPECT_NE(bytes.find("\xDF \xB8 \x88"), std::string::npos);
+  EXPECT_NE(bytes.find("&#20013;&#10003;"), std::string::npos);
+  Ptr<IXmlDocument> back = NewXmlDocument();
+  ASSERT_TRUE(back->Load(path)) << back->ParseError();
+  EXPECT_EQ(back->DocumentElement()->GetAttribute("Имя"), "Я ё €");
+  EXPECT_EQ(back->DocumentElement()->GetAttribute("Знак"), "中✓");
+  EXPECT_EQ(back->DocumentElement()->Text(), "Текст\t1");
+  EXPECT_EQ(bytes, doc->SaveToText());
+}
+
+TEST_F(XmlDomFiles, TabLineFeedAndCarriageReturnInAttributesSurviveAFile) {
+  Ptr<IXmlDocument> doc = Parse("<a/>");
+  doc->DocumentElement()->SetAttribute("v", "1\t2\n3\r4");
+  doc->Save(Path("a.xml"));
+  Ptr<IXmlDocument> back = NewXmlDocument();
+  ASSERT_TRUE(back->Load(Path("a.xml")));
+  EXPECT_EQ(back->DocumentElement()->GetAttribute("v"), "1\t2\n3\r4");
+}
+
+TEST_F(XmlDomFiles, ReadInTheDeclaredEncoding) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool ok;
+    const char* value;
+  } cases[] = {
+      {"windows-1251", "<?xml version=\"1.0\" encoding=\"windows-1251\"?><a v=\"\xCF\xF0\xE8\xE2\xE5\xF2\"/>", true,
+       "Привет"},
+      {"WINDOWS-1251 upper", "<?xml version='1.0' encoding='WINDOWS-1251'?><a v=\"\xDF\"/>", true, "Я"},
+      {"utf-8 declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a v=\"Привет\"/>", true, "Привет"},
+      {"no declaration", "<a v=\"Привет\"/>", true, "Привет"},
+      {"utf-8 bom", "\xEF\xBB\xBF<a v=\"Привет\"/>", true, "Привет"},
+      {"utf-16le bom", std::string("\xFF\xFE<\0a\0 \0v\0=\0\"\0\x1F\x04\"\0/\0>\0", 22), true, "П"},
+      {"latin1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a v=\"\xE9\"/>", true, "é"},
+      {"cp1251 bytes named utf-8", "<?xml version=\"1.0\" encoding=\"utf-8\"?><a v=\"\xCF\"/>", false, ""},
+      {"byte 0x98 is no windows-1251 character", "<?xml version=\"1.0\" encoding=\"windows-1251\"?><a v=\"\x98\"/>",
+       false, ""},
+      {"unknown encoding", "<?xml version=\"1.0\" encoding=\"koi8-r\"?><a/>", false, ""},
+      {"empty file", "", false, ""},
+      {"cut short", "<?xml version=\"1.0\" encoding=\"windows-1251\"?><a v=\"", false, ""},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(Path("in.xml"), c.bytes);
+    Ptr<IXmlDocument> doc = NewXmlDocument();
+    EXPECT_EQ(doc->Load(Path("in.xml")), c.ok) << c.name << ": " << doc->ParseError();
+    if (c.ok && doc->DocumentElement()) {
+      EXPECT_EQ(doc->DocumentElement()->GetAttribute("v"), c.value) << c.name;
+    }
+    if (!c.ok) {
+      EXPECT_FALSE(doc->ParseError().empty()) << c.name;
+    }
+  }
+  Ptr<IXmlDocument> doc = NewXmlDocument();
+  EXPECT_FALSE(doc->Load(Path("missing.xml")));
+  EXPECT_THROW(doc->Save(Path("no/such/dir/x.xml")), Exception);
+}
+
+TEST(XmlDomText, CharacterReferencesOnlyForWhatTheCodePageLacks) {
+  EXPECT_EQ(Utf8ToCp1251WithReferences("abc"), "abc");
+  EXPECT_EQ(Utf8ToCp1251WithReferences("Ая"), "\xC0\xFF");
+  EXPECT_EQ(Utf8ToCp1251WithReferences("a中b😀"), "a&#20013;b&#128512;");
+  EXPECT_EQ(Utf8ToCp1251WithReferences("\xD0"), "&#65533;");  // a broken sequence
+}
+
+}  // namespace
+}  // namespace vt
