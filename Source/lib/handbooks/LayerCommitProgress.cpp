@@ -102,14 +102,15 @@ bool TCommitProgressQueue::Post(int number, std::unique_ptr<TLayerCommitProgress
     std::lock_guard<std::mutex> g(mu_);
     if (closed_) return false;  // msg is freed on return
     items_.push_back({number, std::move(msg)});
+    ++posted_;
   }
   cv_.notify_all();
   return true;
 }
 
-bool TCommitProgressQueue::Take(int& number, std::unique_ptr<TLayerCommitProgressCommMsg>& msg, std::uint32_t ms) {
+bool TCommitProgressQueue::Take(int& number, std::unique_ptr<TLayerCommitProgressCommMsg>& msg, std::uint32_t begin,
+                                std::uint32_t ms) {
   std::unique_lock<std::mutex> lock(mu_);
-  const std::uint32_t begin = clock_->TickCount();
   while (items_.empty()) {
     const std::uint32_t passed = clock_->TickCount() - begin;
     if (passed >= ms) return false;
@@ -124,9 +125,9 @@ bool TCommitProgressQueue::Take(int& number, std::unique_ptr<TLayerCommitProgres
   return true;
 }
 
-bool TCommitProgressQueue::WaitForNumber(int number, std::uint32_t ms, const std::atomic<bool>& stop) {
+bool TCommitProgressQueue::WaitForNumber(int number, std::uint32_t begin, std::uint32_t ms,
+                                         const std::atomic<bool>& stop) {
   std::unique_lock<std::mutex> lock(mu_);
-  const std::uint32_t begin = clock_->TickCount();
   for (;;) {
     for (const auto& item : items_)
       if (item.Number == number) return true;
@@ -155,6 +156,11 @@ void TCommitProgressQueue::Close() {
     dropped.swap(items_);
   }
   // The objects go with `dropped`, outside the lock.
+}
+
+std::uint64_t TCommitProgressQueue::Posted() {
+  std::lock_guard<std::mutex> g(mu_);
+  return posted_;
 }
 
 std::size_t TCommitProgressQueue::Pending() {
@@ -350,7 +356,8 @@ TCommitProgressThread::TCommitProgressThread(std::unique_ptr<TLayerCommitProgres
                                              std::shared_ptr<TCommitProgressClock> clock)
     : clock_(std::move(clock)),
       queue_(std::make_shared<TCommitProgressQueue>(clock_)),
-      start_(std::move(start)) {
+      start_(std::move(start)),
+      startTick_(clock_->TickCount()) {
   clock_->Watch(queue_);
 }
 
@@ -377,10 +384,11 @@ std::shared_ptr<TCommitProgressThread> TCommitProgressThread::Start(
 
 void TCommitProgressThread::ReapThreads() { threadList().Reap(false); }
 
-void TCommitProgressThread::changed() {
+void TCommitProgressThread::changed(bool handledOne) {
   {
     std::lock_guard<std::mutex> g(modelMu_);
     ++version_;
+    if (handledOne) ++handled_;
   }
   modelCv_.notify_all();
 }
@@ -398,7 +406,9 @@ void TCommitProgressThread::finish(TState state, int code) {
 
 void TCommitProgressThread::run() {
   // The wait: a save that ends within the delay shows nothing.
-  queue_->WaitForNumber(cpmDispose, kCommitProgressShowDelayMs, stop_);
+  // The delay counts from the start of the save's progress, not from when
+  // this thread got to run.
+  queue_->WaitForNumber(cpmDispose, startTick_, kCommitProgressShowDelayMs, stop_);
   if (queue_->Remove(cpmDispose) || stop_.load()) {
     start_.reset();
     finish(tsEndedEarly, 0);
@@ -441,7 +451,7 @@ void TCommitProgressThread::run() {
     int number = 0;
     std::unique_ptr<TLayerCommitProgressCommMsg> msg;
     const std::uint32_t wait = !timerOn ? 0xFFFFFFFFu : untilTick > 0 ? static_cast<std::uint32_t>(untilTick) : 0u;
-    if (queue_->Take(number, msg, wait)) {
+    if (queue_->Take(number, msg, now, wait)) {
       if (number == cpmCloseLoop) break;
       try {
         handle(number, msg.get());
@@ -449,7 +459,7 @@ void TCommitProgressThread::run() {
         // A handler's error never ends the window.
       }
       msg.reset();
-      changed();
+      changed(true);
       continue;
     }
     if (timerOn && static_cast<std::int32_t>(clock_->TickCount() - nextTick) >= 0) {
@@ -550,6 +560,14 @@ int TCommitProgressThread::WaitEnded(int realMs) {
     return s == tsEnded || s == tsEndedEarly;
   });
   return ended ? exitCode_ : -1;
+}
+
+bool TCommitProgressThread::WaitIdle(int realMs) {
+  std::unique_lock<std::mutex> lock(modelMu_);
+  return modelCv_.wait_for(lock, std::chrono::milliseconds(realMs), [&] {
+    const TState s = state_.load();
+    return s == tsEnded || s == tsEndedEarly || (s == tsWindow && handled_ == queue_->Posted());
+  });
 }
 
 void TCommitProgressThread::Stop() {

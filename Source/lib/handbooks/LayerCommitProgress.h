@@ -117,17 +117,19 @@ class TCommitProgressQueue {
 
   // Appends a message; false when the queue is closed (the object is freed).
   bool Post(int number, std::unique_ptr<TLayerCommitProgressCommMsg> msg = nullptr);
-  // The next message, waiting at most ms on the clock (or until Wake); false
-  // when none came.
-  bool Take(int& number, std::unique_ptr<TLayerCommitProgressCommMsg>& msg, std::uint32_t ms);
-  // Waits until a message of the number is queued, ms passed on the clock,
-  // or stop is set; true when the message is there.
-  bool WaitForNumber(int number, std::uint32_t ms, const std::atomic<bool>& stop);
+  // The next message, waiting until ms passed on the clock since the tick
+  // begin (or until Wake); false when none came.
+  bool Take(int& number, std::unique_ptr<TLayerCommitProgressCommMsg>& msg, std::uint32_t begin, std::uint32_t ms);
+  // Waits until a message of the number is queued, ms passed on the clock
+  // since the tick begin, or stop is set; true when the message is there.
+  bool WaitForNumber(int number, std::uint32_t begin, std::uint32_t ms, const std::atomic<bool>& stop);
   // Removes the first message of the number; false when there is none.
   bool Remove(int number);
   // Refuses further posts and frees every queued object.
   void Close();
   std::size_t Pending();
+  // Messages posted so far (taken or not).
+  std::uint64_t Posted();
   // Ends the current wait.
   void Wake();
 
@@ -141,6 +143,7 @@ class TCommitProgressQueue {
   std::condition_variable cv_;
   std::deque<TItem> items_;
   std::size_t wakes_ = 0;
+  std::uint64_t posted_ = 0;
   bool closed_ = false;
 };
 
@@ -251,6 +254,9 @@ class TCommitProgressThread : public std::enable_shared_from_this<TCommitProgres
   // Waits until the thread ended; its exit code (0, or 2 when the window
   // could not be made), -1 when it did not end within realMs.
   int WaitEnded(int realMs = 20000);
+  // Waits until the window has handled every message posted so far (or the
+  // thread ended); false after realMs.
+  bool WaitIdle(int realMs = 20000);
   // Ends the thread (process end).
   void Stop();
 
@@ -262,12 +268,13 @@ class TCommitProgressThread : public std::enable_shared_from_this<TCommitProgres
                         std::shared_ptr<TCommitProgressClock> clock);
   void run();
   void handle(int number, TLayerCommitProgressCommMsg* msg);
-  void changed();
+  void changed(bool handledOne = false);
   void finish(TState state, int code);
 
   std::shared_ptr<TCommitProgressClock> clock_;
   std::shared_ptr<TCommitProgressQueue> queue_;
   std::unique_ptr<TLayerCommitProgressCommMsg> start_;
+  std::uint32_t startTick_ = 0;  // when the save started its progress
   std::atomic<bool> cancel_{false};
   std::atomic<bool> stop_{false};
   std::atomic<bool> windowActive_{false};
@@ -278,6 +285,7 @@ class TCommitProgressThread : public std::enable_shared_from_this<TCommitProgres
   std::condition_variable modelCv_;
   std::unique_ptr<TLayerCommitProgressModel> model_;
   std::uint64_t version_ = 0;
+  std::uint64_t handled_ = 0;  // messages the loop took
   int exitCode_ = -1;
   friend struct TCommitProgressThreadList;
 };
