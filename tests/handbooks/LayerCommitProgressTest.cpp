@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPalette>
 #include <QPointer>
 #include <QProgressBar>
 #include <cstdlib>
@@ -562,6 +563,23 @@ TEST_F(CommitProgressSave, RecordErrorCountsAndTurnsTheOverallBarRed) {
   EXPECT_EQ(thread->Snapshot().Panels[0], "Ошибки: 2");
   EXPECT_TRUE(thread->Snapshot().OverallRed);
   EXPECT_EQ(Scalar("select IntField00 from LayerData where ID = 1202").AsInt(), 2);
+
+  // Drawn: the overall bar red, the errors in panel 0.
+  ASSERT_TRUE(ScreensAllowed());
+  EnsureApplication();
+  QPointer<TfrmLayerCommitProgress> form(new TfrmLayerCommitProgress(thread));
+  form->Refresh();
+  EXPECT_EQ(form->RowBar(0)->palette().color(QPalette::Highlight), QColor(255, 0, 0));
+  EXPECT_EQ(form->StatusBar()->PanelText(0), "Ошибки: 2");
+  std::string png = (std::filesystem::path(::testing::TempDir()) / "commit_progress_error.png").string();
+  if (const char* keep = std::getenv("VANTOR_PROGRESS_ERROR_PNG")) png = keep;
+  EXPECT_TRUE(form->SaveToPng(png));
+  // Its thread has ended: the window goes by itself.
+  for (int i = 0; i < 100 && form; ++i) {
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  EXPECT_FALSE(form);
 }
 
 // ---------------------------------------------------------------------------
