@@ -488,6 +488,32 @@ TEST_F(CommitProgressSave, DetailsUseRowTwoAndTheirDetailsRowThree) {
   EXPECT_EQ(lines->GetCommitProgress(), doc->GetCommitProgress());
 }
 
+TEST_F(CommitProgressSave, JoinedLayerSavesAsANestedLevel) {
+  WatchWindow();
+  Ptr<ILayer> doc = NewLayer("Тест.Документ");
+  Append(*doc, 1400, "Номер", Variant(1));
+  Ptr<ILayer> joined = NewLayer("Тест.Подстроки");
+  ASSERT_FALSE(joined->GetCaption());
+  Append(*joined, 1401, "Текст", Variant("а"));
+  Append(*joined, 1402, "Текст", Variant("б"));
+  Ptr<IVariables> list = CoVariables::Create();
+  list->SetValue("Тест.Подстроки", Variant(static_cast<ILayer*>(joined.get())));
+  doc->GetContextParams()->SetValue("JoinedLayers", list);
+  doc->Commit(false);
+  EXPECT_EQ(Count(6400), 1);
+  EXPECT_EQ(Count(6402), 2);
+  EXPECT_EQ(RowTexts(0), (std::vector<std::string>{"Сохранение записи 1 из 1 [1400]",
+                                                    "Сохранение прикреплённого слоя (1 из 1) Тест.Подстроки",
+                                                    "Сохранение завершено"}));
+  EXPECT_EQ(RowTexts(1), (std::vector<std::string>{"Сохранение записи 1 из 2 [1401]",
+                                                    "Сохранение записи 2 из 2 [1402]", "Сохранение завершено"}));
+  EXPECT_EQ(joined->GetCommitProgress(), doc->GetCommitProgress());
+  auto thread = ThreadOf(*doc);
+  EXPECT_EQ(thread->WaitEnded(), 0);
+  EXPECT_EQ(thread->Snapshot().Depth, 0);
+  EXPECT_EQ(thread->Snapshot().Panels[1], "Изменено: 0 Добавлено: 3 Удалено 0");
+}
+
 TEST_F(CommitProgressSave, StopEndsTheWholeSaveAndTheDatabaseStaysUnchanged) {
   bool refusedWhileSaving = false;
   WatchWindow([&](TCommitProgressThread& thread, int call) {
