@@ -29,6 +29,7 @@
 #include "platform/controls/Controls.h"
 #include "platform/core/GlobalState.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/db/Database.h"
 #include "platform/db/DbFixture.h"
 #include "platform/host/DbProject.h"
 #include "platform/host/HostEnvironment.h"
@@ -515,45 +516,87 @@ TEST_F(CommitProgressSave, JoinedLayerSavesAsANestedLevel) {
 }
 
 TEST_F(CommitProgressSave, StopEndsTheWholeSaveAndTheDatabaseStaysUnchanged) {
-  bool refusedWhileSaving = false;
-  WatchWindow([&](TCommitProgressThread& thread, int call) {
-    if (call == 1) thread.SetWindowActive(true);  // the user turns to the window
-    if (call == 2) refusedWhileSaving = !thread.CloseQuery() && !thread.Close();
-    if (call == 3) thread.StopClick();            // "Остановить"
+  // The stop lands in the master's own record or in its detail's start;
+  // gathering the errors of records never gathers it.
+  struct TCase {
+    const char* Name;
+    int StopAt;  // progress call that follows the click
+    bool Gather;
+  } cases[] = {{"master record", 1, false}, {"detail start", 3, false}, {"master record, gathering", 1, true},
+               {"detail start, gathering", 3, true}};
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    seen_.clear();
+    calls_ = 0;
+    LayerSaveHooks().GatherAllErrors = [gather = c.Gather] { return gather; };
+    bool refusedWhileSaving = false;
+    WatchWindow([&](TCommitProgressThread& thread, int call) {
+      if (call == 1) {
+        thread.SetWindowActive(true);  // the user turns to the window
+        refusedWhileSaving = !thread.CloseQuery() && !thread.Close();
+      }
+      if (call == c.StopAt) thread.StopClick();  // "Остановить"
+    });
+    const int base = 2000 + 100 * round++;
+    Ptr<ILayer> doc = NewLayer("Тест.Документ");
+    Append(*doc, base, "Номер", Variant(7));
+    Ptr<ILayer> lines = doc->GetDetail("Строки");
+    for (int i = 1; i <= 10; ++i) Append(*lines, base + i, "Сумма", Variant(i));
+    try {
+      doc->Commit(false);
+      ADD_FAILURE() << "the save went on after the stop";
+    } catch (const ELayerCommitCancelled& e) {
+      EXPECT_STREQ(e.what(), "Сохранение данных отменено");
+    }
+    EXPECT_TRUE(refusedWhileSaving);
+    EXPECT_EQ(calls_, c.StopAt);  // no progress call after the stop
+    // Nothing reached the database; the changes stay for another try.
+    EXPECT_EQ(Count(6400), 0);
+    EXPECT_EQ(Count(6401), 0);
+    EXPECT_TRUE(doc->GetUpdatesPending());
+
+    // The window stays, done, its button disabled, until the user leaves it.
+    auto thread = ThreadOf(*doc);
+    ASSERT_TRUE(thread->WaitFor([](const TWindow& w, TThreadState) { return w.Done; }));
+    TWindow w = thread->Snapshot();
+    EXPECT_FALSE(w.StopEnabled);
+    EXPECT_FALSE(w.Closed);
+    EXPECT_EQ(w.Panels[0], "");  // a stop is no error
+    EXPECT_EQ(thread->State(), TCommitProgressThread::tsWindow);
+    thread->SetWindowActive(false);
+    EXPECT_EQ(thread->WaitEnded(), 0);
+
+    // The next save, without a stop, goes through.
+    CommitProgressViewHooks().AfterPost = nullptr;
+    doc->Commit(false);
+    EXPECT_EQ(Count(6400), 1);
+    EXPECT_EQ(Count(6401), 10);
+    EXPECT_EQ(ThreadOf(*doc)->WaitEnded(), 0);
+    qm_->ProcessQuery(false, "delete from LayerData");
+  }
+}
+
+TEST_F(CommitProgressSave, InterruptedSaveFailsWholeAndItsWindowCloses) {
+  // Ctrl-C or SIGTERM of the host during a long save.
+  WatchWindow([&](TCommitProgressThread&, int call) {
+    if (call == 2) InterruptDatabaseWork();
   });
   Ptr<ILayer> doc = NewLayer("Тест.Документ");
-  Append(*doc, 900, "Номер", Variant(7));
-  Ptr<ILayer> lines = doc->GetDetail("Строки");
-  for (int i = 1; i <= 10; ++i) Append(*lines, 900 + i, "Сумма", Variant(i));
-  try {
-    doc->Commit(false);
-    FAIL() << "the save went on after the stop";
-  } catch (const ELayerCommitCancelled& e) {
-    EXPECT_STREQ(e.what(), "Сохранение данных отменено");
-  }
-  EXPECT_TRUE(refusedWhileSaving);
-  EXPECT_EQ(calls_, 3);  // no progress call after the stop
-  // Nothing reached the database; the changes stay for another try.
+  for (int i = 1; i <= 10; ++i) Append(*doc, 1500 + i, "Номер", Variant(i));
+  EXPECT_THROW(doc->Commit(false), EDatabaseInterrupted);
+  ResetDatabaseInterrupt();
   EXPECT_EQ(Count(6400), 0);
-  EXPECT_EQ(Count(6401), 0);
-  EXPECT_TRUE(doc->GetUpdatesPending() || doc->HasChangedDetails());
-
-  // The window stays, done, its button disabled, until the user leaves it.
+  EXPECT_TRUE(doc->GetUpdatesPending());
+  // The failure is shown and ends the window's save; not active, it closes.
   auto thread = ThreadOf(*doc);
-  ASSERT_TRUE(thread->WaitFor([](const TWindow& w, TThreadState) { return w.Done; }));
-  TWindow w = thread->Snapshot();
-  EXPECT_FALSE(w.StopEnabled);
-  EXPECT_FALSE(w.Closed);
-  EXPECT_EQ(thread->State(), TCommitProgressThread::tsWindow);
-  thread->SetWindowActive(false);
   EXPECT_EQ(thread->WaitEnded(), 0);
-
-  // The next save, without a stop, goes through.
-  CommitProgressViewHooks().AfterPost = nullptr;
-  doc->Commit(false);
-  EXPECT_EQ(Count(6400), 1);
-  EXPECT_EQ(Count(6401), 10);
-  EXPECT_EQ(ThreadOf(*doc)->WaitEnded(), 0);
+  const TWindow w = thread->Snapshot();
+  EXPECT_TRUE(w.Done);
+  EXPECT_TRUE(w.Closed);
+  EXPECT_EQ(w.Panels[0], "Ошибки: 1");
+  EXPECT_TRUE(w.OverallRed);
+  EXPECT_FALSE(doc->GetCommitProgress()->Active());
 }
 
 TEST_F(CommitProgressSave, RecordErrorCountsAndTurnsTheOverallBarRed) {
