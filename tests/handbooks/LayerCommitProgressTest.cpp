@@ -195,6 +195,64 @@ TEST_F(CommitProgressThread, MissingOrUnreadableAnimationIsNoError) {
   std::filesystem::remove_all(dir);
 }
 
+TEST_F(CommitProgressThread, WindowDrawsEveryLevelAndTheHours) {
+  ASSERT_TRUE(ScreensAllowed());
+  EnsureApplication();
+  int deeperTag = 0;
+  ILayer* deeper = reinterpret_cast<ILayer*>(&deeperTag);
+  auto p = StartWithWindow();
+  auto thread = p->Thread();
+  p->SaveDetails("Строки", 11, 0, 1);
+  p->StartProgress(Nested(), "Строки");
+  p->SaveRecord(4, 8, cpkModified, Variant(21));
+  p->SaveDetails("Подстроки", 21, 1, 3);
+  p->StartProgress(deeper, "Подстроки");
+  p->SaveJoinedLayers("Приложения", 0, 2);
+  clock_->Advance(3601000);
+  ASSERT_TRUE(thread->WaitFor([](const TWindow& w, TThreadState) { return w.TimeText == "1:00:01"; }));
+  ASSERT_TRUE(thread->WaitIdle());
+
+  QPointer<TfrmLayerCommitProgress> form(new TfrmLayerCommitProgress(thread));
+  form->Refresh();
+  struct TRowCase {
+    int Row;
+    const char* Text;
+    int Position, Max;
+  } rows[] = {{0, "Сохранение детализации (1 из 1) Строки [11]", 0, 1},
+              {1, "Сохранение детализации (2 из 3) Подстроки [21]", 1, 3},
+              {2, "Сохранение прикреплённого слоя (1 из 2) Приложения", 0, 2}};
+  for (const auto& r : rows) {
+    EXPECT_TRUE(form->RowLabel(r.Row)->Visible()) << r.Row;
+    EXPECT_EQ(form->RowLabel(r.Row)->Caption(), r.Text);
+    EXPECT_EQ(form->RowLabel(r.Row)->Hint(), r.Text);
+    EXPECT_EQ(form->RowBar(r.Row)->value(), r.Position);
+    EXPECT_EQ(form->RowBar(r.Row)->maximum(), r.Max);
+  }
+  EXPECT_EQ(form->TimeLabel()->Caption(), "1:00:01");
+  EXPECT_EQ(form->StatusBar()->PanelText(1), "Изменено: 1 Добавлено: 1 Удалено 0");
+  EXPECT_EQ(form->StatusBar()->PanelText(2), "Детализаций: 2");
+  EXPECT_TRUE(form->StopButton()->Enabled());
+  std::string png = (std::filesystem::path(::testing::TempDir()) / "commit_progress_levels.png").string();
+  if (const char* keep = std::getenv("VANTOR_PROGRESS_LEVELS_PNG")) png = keep;
+  EXPECT_TRUE(form->SaveToPng(png));
+
+  // Closing while the save runs is refused.
+  EXPECT_FALSE(form->Close());
+  p->Release(deeper);
+  p->Release(Nested());
+  p->Saved(Owner());
+  ASSERT_TRUE(thread->WaitFor([](const TWindow& w, TThreadState) { return w.Done; }));
+  // Done: the window closes when the user closes it (or turns away from it).
+  EXPECT_TRUE(form->Close());
+  EXPECT_EQ(thread->WaitEnded(), 0);
+  for (int i = 0; i < 100 && form; ++i) {
+    if (form) form->Refresh();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  EXPECT_FALSE(form);
+}
+
 // ---------------------------------------------------------------------------
 // Saves of real layers through the layers manager.
 

@@ -76,8 +76,7 @@ TfrmLayerCommitProgress::TfrmLayerCommitProgress(std::shared_ptr<TCommitProgress
   labTime_ = new TLabel();
   labTime_->SetName("labTime");
   labTime_->SetParent(this);
-  labTime_->SetAutoSize(false);
-  labTime_->SetBounds(8, 136, 60, 16);
+  labTime_->SetBounds(8, 136, 33, 16);  // sized to its text
   QFont timeFont(QStringLiteral("Century Gothic"));
   timeFont.setPixelSize(13);
   timeFont.setBold(true);
