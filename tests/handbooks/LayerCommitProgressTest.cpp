@@ -24,6 +24,7 @@
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerCommit.h"
 #include "lib/layer/LayerDetails.h"
+#include "lib/layer/LayerRecordLinks.h"
 #include "lib/layer/LayersManager.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/controls/Controls.h"
@@ -271,6 +272,10 @@ class CommitProgressSave : public dbtest::DbSuite {
     AddLayer(*qm, 6402, "Тест.Подстроки");
     AddField(*qm, 64021, 6402, "CapRef", "IntField01", 1, 2, "", "", 0);
     AddField(*qm, 64022, 6402, "Текст", "StrField00", 3, 2, "", "", 0);
+    AddLayer(*qm, 6499, kRecordLinksAlias);
+    const char* links[] = {"LeftID", "LeftLayer", "LeftVersion", "RightID", "RightLayer", "RightVersion", "LinkType"};
+    for (int i = 0; i < 7; ++i)
+      AddField(*qm, 64990 + i, 6499, links[i], "IntField0" + std::to_string(i), 1, 2, "", "", 0);
   }
   static void AddLayer(TQueryManager& qm, int id, const std::string& alias) {
     qm.ResetParams();
@@ -571,6 +576,32 @@ TEST_F(CommitProgressSave, JoinedLayerSavesAsANestedLevel) {
   EXPECT_EQ(thread->WaitEnded(), 0);
   EXPECT_EQ(thread->Snapshot().Depth, 0);
   EXPECT_EQ(thread->Snapshot().Panels[1], "Изменено: 0 Добавлено: 3 Удалено 0");
+}
+
+TEST_F(CommitProgressSave, RecordLinksSaveAsANestedLevel) {
+  Ptr<ILayer> doc = NewLayer("Тест.Документ");
+  Append(*doc, 1600, "Номер", Variant(1));
+  Append(*doc, 1601, "Номер", Variant(2));
+  doc->Commit(false);
+  EXPECT_EQ(ThreadOf(*doc)->WaitEnded(), 0);
+  auto* layer = dynamic_cast<TLayer*>(doc.get());
+  ASSERT_TRUE(layer);
+  ASSERT_TRUE(doc->GetData()->Locate("ID", Variant(1600)));
+  Ptr<IVariables> other = CoVariables::Create();
+  other->SetValue("RightID", Variant(1601));
+  other->SetValue("RightLayer", Variant(6400));
+  ASSERT_TRUE(layer->LinkRecord(other, 3, 0, ""));
+
+  WatchWindow();
+  doc->Commit(false);
+  EXPECT_EQ(Count(6499), 1);
+  EXPECT_EQ(RowTexts(0), (std::vector<std::string>{"Сохранение связей между записями (1)", "Сохранение завершено"}));
+  const std::vector<std::string> nested = RowTexts(1);
+  ASSERT_EQ(nested.size(), 2u);
+  EXPECT_EQ(nested[0].rfind("Сохранение записи 1 из 1 [", 0), 0u) << nested[0];
+  EXPECT_EQ(nested[1], "Сохранение завершено");
+  EXPECT_EQ(ThreadOf(*doc)->WaitEnded(), 0);
+  EXPECT_EQ(ThreadOf(*doc)->Snapshot().Depth, 0);
 }
 
 TEST_F(CommitProgressSave, StopEndsTheWholeSaveAndTheDatabaseStaysUnchanged) {
