@@ -12,6 +12,7 @@
 #include <thread>
 
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <iostream>
 #include <functional>
@@ -291,6 +292,19 @@ int RunInfoCommand(const std::string& command, const vt::host::HostOptions& o, L
   return 0;
 }
 
+// A display the user looks at (not the offscreen or minimal platform).
+bool HasRealDisplay() {
+  auto set = [](const char* n) {
+    const char* v = std::getenv(n);
+    return v && *v;
+  };
+  if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform && *platform) {
+    const std::string p(platform);
+    if (p == "offscreen" || p == "minimal" || p == "vnc") return false;
+  }
+  return set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
 int RunEdit(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
   if (!o.recordLink.empty()) return vt::host::RunLinkRecords(o, vantor.handle);
   if (o.args.size() != 1) {
@@ -339,6 +353,15 @@ int RunEdit(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
   }
   auto edit = reinterpret_cast<VtLayerEditRecordsFn>(dlsym(vantor.handle, "VtLayerEditRecords"));
   if (!edit) throw HostError("the Vantor library has no layer edit entry point");
+  // On a real display a save that runs longer than five seconds shows its
+  // progress window; it needs the application object.
+  if (HasRealDisplay() && o.edition != 3) {
+    try {
+      vt::EnsureApplication();
+    } catch (const std::exception&) {
+      // No window then; the save goes on all the same.
+    }
+  }
   vt::host::WhereArgs where(o), set(o.set);
   vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
   char error[1024] = {0};
