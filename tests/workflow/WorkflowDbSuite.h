@@ -29,6 +29,8 @@
 
 #include "../controllers/DemoDbSuite.h"
 #include "../platform/itf/ItfTestSupport.h"
+#include "lib/dataaccess/LayerSaveAccess.h"
+#include "lib/dataaccess/SaveBuilders.h"
 #include "lib/foundation/StateItf.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/workflow/LockDefs.h"
@@ -66,6 +68,9 @@ class WorkflowDbSuite : public demotest::DemoDbSuite {
     SetModuleInitRoutine("uStateDef", &InitModule_uStateDef);
     SetModuleInitRoutine("uStateForLayers", &InitModule_uStateForLayers);
     SetModuleInitRoutine("ULocks", &InitModule_ULocks);
+    // Layers are saved: the save builders and the update run.
+    InstallLayerSaveAccess();
+    SetModuleInitRoutine("uLayerDataAccess", &InitModule_uLayerDataAccess);
     DemoDbSuite::SetUp();
     Journal().clear();
     for (const char* tag : {"Переход", "СлойА", "СлойБ", "Действие"})
