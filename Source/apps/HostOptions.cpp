@@ -104,6 +104,11 @@ const char* HostUsage() {
          "                    the lock schemas (edit prohibitions) with the number of\n"
          "                    their locks, or one schema's locks in decision order:\n"
          "                    order, name, main layer alias, field and operation entries\n"
+         "  jump ALIAS        make the action (--action NAME) of a workflow scheme\n"
+         "                    (--scheme NAME) for the rows found (--where; every row\n"
+         "                    without it) and save the layer; prints each document's\n"
+         "                    natural key with its state before and after, and why a\n"
+         "                    document did not move\n"
          "\n"
          "Data versions of open: --version N (that version), --assembly CODE (the\n"
          "version in the assembly; --only-assembly: only the assembly's own entry,\n"
@@ -138,6 +143,8 @@ const char* HostUsage() {
          "  --records         links: the referring records instead of the links\n"
          "  --current         links --records: only the first row found\n"
          "  --layer ALIAS     named-formula: the layer whose first row found is the object\n"
+         "  --scheme NAME     jump: the workflow scheme (System.Workflows)\n"
+         "  --action NAME     jump: the scheme's action to make\n"
          "  --edition NAME    edition of the system: tolvar, kelv or server (default:\n"
          "                    kelv when the command line names qwarta.exe, else tolvar)\n"
          "  -h, --help        show this text\n"
@@ -333,6 +340,10 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       }
     } else if (a == "--need") {
       o.need = value(i, a);
+    } else if (a == "--scheme") {
+      o.scheme = value(i, a);
+    } else if (a == "--action") {
+      o.action = value(i, a);
     } else if (a == "--links") {
       std::string v = value(i, a);
       try {

@@ -73,6 +73,8 @@ struct HostOptions {
   // of type N; -1: off).
   std::string need;
   int calcLinks = -1;
+  // jump: --scheme NAME --action NAME (a workflow scheme and its action).
+  std::string scheme, action;
 };
 
 // Parses argv; raises std::invalid_argument with a message for bad input.

@@ -27,6 +27,7 @@
 #include "apps/HostCalc.h"
 #include "apps/HostLinks.h"
 #include "apps/HostLocks.h"
+#include "apps/HostJump.h"
 #include "apps/HostOptions.h"
 #include "apps/HostPool.h"
 #include "apps/HostShow.h"
@@ -527,6 +528,8 @@ int main(int argc, char** argv) {
     if (o.all && command != "edit") unused = "--all";
     else if (!o.set.empty() && command != "edit") unused = "--set";
     else if (o.list && command != "show" && command != "run-script") unused = "--list";
+    else if (!o.scheme.empty() && command != "jump") unused = "--scheme";
+    else if (!o.action.empty() && command != "jump") unused = "--action";
     if (unused) {
       std::cerr << "vantor: " << command << " takes no " << unused << "\nTry 'vantor --help'.\n";
       return 2;
@@ -560,6 +563,7 @@ int main(int argc, char** argv) {
       {"formulas", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunFormulas(o, v.handle); }},
       {"calc", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunCalc(o, v.handle); }},
       {"locks", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunLocks(o, v.handle); }},
+      {"jump", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunJump(o, v.handle); }},
   };
   auto job = jobs.find(command);
   if (job == jobs.end()) {
