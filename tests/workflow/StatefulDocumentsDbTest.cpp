@@ -140,7 +140,7 @@ TEST_F(StatefulDocumentsDbTest, TheWorkflowFactory) {
   EXPECT_EQ(backed->GetComponentClassName(), "Платформа.Состояния.СхемыДокументооборота");
   EXPECT_EQ(backed->GetComponentNameAttribute(), "Название");
   const std::vector<std::string> names = f->GetSupportedClassNames();
-  EXPECT_NE(std::find(names.begin(), names.end(), kDemoScheme), names.end());
+  EXPECT_EQ(std::count(names.begin(), names.end(), std::string(kDemoScheme)), 1);
   EXPECT_NE(std::find(names.begin(), names.end(), "Т.Цепочка"), names.end());
   EXPECT_TRUE(f->ClassSupported(kDemoScheme));
   EXPECT_FALSE(f->ClassSupported("Нет такой схемы"));

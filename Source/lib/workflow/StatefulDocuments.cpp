@@ -1,5 +1,7 @@
 #include "lib/workflow/StatefulDocuments.h"
 
+#include <algorithm>
+
 #include "lib/foundation/CoreEntities.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/layer/ModuleRegistry.h"
@@ -142,7 +144,11 @@ std::vector<std::string> TStatesWorkflowFactory::GetSupportedClassNames() {
   std::vector<std::string> names = TDynamicObjectFactory::GetSupportedClassNames();
   if (Ptr<ILayerEntityListEx> list = SystemEntityList(kWorkflowDefsAlias))
     for (int i = 0; i < list->Count(); ++i)
-      if (auto e = list->Get(i).AsItf<IEntity>()) names.push_back(RecordText(e.get(), kWorkflowNameColumn));
+      if (auto e = list->Get(i).AsItf<IEntity>()) {
+        // A set: each name once.
+        std::string name = RecordText(e.get(), kWorkflowNameColumn);
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+      }
   return names;
 }
 

@@ -83,7 +83,7 @@ class TStatesWorkflowFactory : public TDynamicObjectFactory, public virtual ILay
  public:
   bool ClassSupported(const std::string& className) override;
   Ptr<IInterface> CreateObject(const std::string& className, IParamValues* params) override;
-  // The base's names, then every scheme's name in list order.
+  // The base's names, then every scheme's name in list order, each once.
   std::vector<std::string> GetSupportedClassNames() override;
   // A single-object factory of a new scheme object; raises "Схема
   // состояний под названием X отсутствует" for a name no record has.
