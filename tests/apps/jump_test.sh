@@ -89,6 +89,12 @@ expect "^documents: 0$"
 [ "$(in_state $review)" = "З-001 " ] || fail "states changed: $(in_state $review)"
 [ "$(in_state $approved)" = "З-002 " ] || fail "states changed: $(in_state $approved)"
 
+# The workflow units register in every edition, the server's too.
+out=$("$vantor" --edition server --db "$db" jump Бюджет.Заявки --scheme "$scheme" --action Утвердить --where Номер=З-001) ||
+  fail "server edition exited $?"
+expect "^  Номер=З-001: На рассмотрении -> Утверждён$"
+[ "$(in_state $approved)" = "З-001 З-002 " ] || fail "server edition not saved: $(in_state $approved)"
+
 # Malformed commands.
 for args in "jump" "jump Бюджет.Заявки --action Утвердить" "jump Бюджет.Заявки --scheme $scheme" "jump a b --scheme $scheme --action Утвердить"; do
   # shellcheck disable=SC2086
