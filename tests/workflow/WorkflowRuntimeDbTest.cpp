@@ -124,6 +124,7 @@ TEST_F(WorkflowRuntimeDbTest, LookupsOfTheScheme) {
   auto* first = dynamic_cast<TJump*>(JumpNamed(acts, "Первый").get());
   ASSERT_TRUE(first);
   EXPECT_EQ(first->GetId(), 8899171);
+  EXPECT_EQ(Query<IObjectWithId>(JumpNamed(acts, "Последний"))->GetId(), 8899174);
   EXPECT_EQ(first->PerLayerCount(), 2);
   EXPECT_TRUE(first->PerLayerObject("т.слойа")) << "found ignoring letter case";
   EXPECT_FALSE(first->PerLayerObject("Т.СлойВ"));
@@ -527,6 +528,41 @@ TEST_F(WorkflowRuntimeDbTest, NamedPropertiesAndPaths) {
   EXPECT_EQ(points, (std::vector<std::string>{"ДоДействия", "ПослеДействия", "ПроверкаДоступностиДействия",
                                               "ПроверкаНаКомандуДействия", "ПродолжитьПослеОшибкиДействия",
                                               "ВыборПереходаДляДокумента"}));
+}
+
+TEST(OptionalCachingOfBoolDelegateTest, CachesOnlyWhenSwitchedOnAndForgetsOnReset) {
+  for (const bool caching : {true, false}) {
+    SCOPED_TRACE(caching ? "caching" : "not caching");
+    int asked = 0;
+    bool answer = false;
+    Ptr<TOptionalCachingOfBoolDelegate> d = Make<TOptionalCachingOfBoolDelegate>("Событие", caching, "Ответ");
+    d->AddListener(test::Func([&](IParamValues* p) {
+      ++asked;
+      p->Set_Value("Ответ", Variant(answer));
+    }));
+    auto ask = [&](bool reset) {
+      Ptr<IParamValues> bag = NewParams();
+      if (reset) bag->Set_Value("СброситьКэш", Variant::Null());
+      d->Perform(bag.get());
+      return bag->Get_Value("Ответ").AsBool();
+    };
+    EXPECT_FALSE(ask(false));
+    answer = true;
+    EXPECT_EQ(ask(false), !caching);
+    EXPECT_EQ(asked, caching ? 1 : 2);
+    EXPECT_TRUE(ask(true)) << "the reset asks again";
+    EXPECT_EQ(asked, caching ? 2 : 3);
+  }
+  // Without an answer nothing is cached: the next call asks.
+  int asked = 0;
+  Ptr<TOptionalCachingOfBoolDelegate> silent = Make<TOptionalCachingOfBoolDelegate>("Событие", true, "Ответ");
+  silent->AddListener(test::Func([&](IParamValues*) { ++asked; }));
+  for (int i = 0; i < 2; ++i) {
+    Ptr<IParamValues> bag = NewParams();
+    silent->Perform(bag.get());
+    EXPECT_FALSE(bag->CheckValue("Ответ"));
+  }
+  EXPECT_EQ(asked, 2);
 }
 
 TEST_F(WorkflowRuntimeDbTest, AnActionOutlivingItsSchemeRaises) {
