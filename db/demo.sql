@@ -2830,6 +2830,136 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8550081, 8150000, 8550081, 8550050, 'Представление.Типы', 'УстановитьЧекВСписке', 8550071);
 
+/* Document workflows. The eight workflow layers: the schemes, their
+   states (a state's "ИД" is the code documents keep in DocStateRef), the
+   jumps from one state to another ("ИДНачальногоСстояния" is spelled so),
+   the layers that follow a scheme, the actions (shown in "ПозицияКнопки"
+   order), which action performs which jump, a jump's own handlers for one
+   layer, and the edit-prohibition locks on jumps ("ИДЗаголовка" a jump or
+   a jump-for-layer record). Handlers of a jump, an action or a
+   jump-for-layer record are handler connections whose "ИДЗаголовка" is
+   its "ИД". The demo scheme "Демо.СогласованиеЗаявок" of "Бюджет.Заявки":
+   a draft is sent for review, then approved or rejected; "Черновик" is the
+   start state (no jump leads to it). Identifiers 8890000-8899999. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8890000, 'Схемы документооборота', 99000000, 'LayerData', 0, 0, 'Платформа.Состояния.СхемыДокументооборота', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8890010, 'Состояния документов', 99000000, 'LayerData', 0, 0, 'Платформа.Состояния.СостоянияДокументов', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8890020, 'Переходы', 99000000, 'LayerData', 0, 0, 'Платформа.Состояния.Переходы', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8890030, 'Схемы документооборота в слоях', 99000000, 'LayerData', 0, 0, 'Платформа.Состояния.СхемыДокументооборотаВСлоях', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8890040, 'Действия', 99000000, 'LayerData', 0, 0, 'Платформа.Состояния.Действия', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8890050, 'Действия переходов', 99000000, 'LayerData', 0, 0, 'Платформа.Состояния.ДействияПереходов', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8890060, 'Переходы для слоя', 99000000, 'LayerData', 0, 0, 'Платформа.Состояния.ПереходыДляСлоя', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8890070, 'Блокировки для переходов', 99000000, 'LayerData', 0, 0, 'Платформа.Состояния.БлокировкиДляПереходов', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891001, 8890000, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891002, 8890000, 'Название', 'Название', 'StrField00', 3, 0, 255, 20, 40, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891021, 8890010, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891022, 8890010, 'Название', 'Название', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891023, 8890010, 'ИДСхемы', 'Схема', 'IntField01', 1, 0, NULL, 30, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891024, 8890010, 'ИмяКартинки', 'Картинка', 'StrField01', 3, 0, 255, 40, 20, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891041, 8890020, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891042, 8890020, 'Название', 'Название', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891043, 8890020, 'ИДНачальногоСстояния', 'Начальное состояние', 'IntField01', 1, 0, NULL, 30, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891044, 8890020, 'ИДКонечногоСостояния', 'Конечное состояние', 'IntField02', 1, 0, NULL, 40, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891045, 8890020, 'ИДСхемы', 'Схема', 'IntField03', 1, 0, NULL, 50, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891061, 8890030, 'ИДСвязи', 'ИД связи', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891062, 8890030, 'ИДСхемы', 'Схема', 'IntField01', 1, 0, NULL, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891063, 8890030, 'АлиасСлоя', 'Слой', 'StrField00', 3, 0, 255, 30, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891064, 8890030, 'ИмяПоляССостоянием', 'Поле состояния', 'StrField01', 3, 0, 255, 40, 20, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891081, 8890040, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891082, 8890040, 'Название', 'Название', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891083, 8890040, 'Примечание', 'Примечание', 'StrField01', 3, 0, 255, 30, 40, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891084, 8890040, 'ИмяИконки', 'Картинка', 'StrField02', 3, 0, 255, 40, 20, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891085, 8890040, 'ПозицияКнопки', 'Позиция кнопки', 'IntField01', 1, 0, NULL, 50, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891086, 8890040, 'БезКнопки', 'Без кнопки', 'IntField02', 1, 0, NULL, 60, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891087, 8890040, 'ИмяМакроса', 'Макрос', 'StrField03', 3, 0, 255, 70, 20, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891088, 8890040, 'Обратное', 'Обратное', 'IntField03', 1, 0, NULL, 80, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891089, 8890040, 'ПринадлежитБюджету', 'Принадлежит бюджету', 'IntField04', 1, 0, NULL, 90, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891090, 8890040, 'СобытиеНаФормированиеПараметров', 'Событие формирования параметров', 'StrField04', 3, 0, 255, 100, 20, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891091, 8890040, 'ИДСхемы', 'Схема', 'IntField05', 1, 0, NULL, 110, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891101, 8890050, 'ИДДействия', 'Действие', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891102, 8890050, 'ИДПерехода', 'Переход', 'IntField01', 1, 1, NULL, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891121, 8890060, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891122, 8890060, 'ИДЗаписиОСлое', 'Связь со слоем', 'IntField01', 1, 0, NULL, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891123, 8890060, 'ИДПерехода', 'Переход', 'IntField02', 1, 0, NULL, 30, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891141, 8890070, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891142, 8890070, 'ИДБлокировки', 'Блокировка', 'IntField01', 1, 0, NULL, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891143, 8890070, 'Порядок', 'Порядок', 'IntField02', 1, 0, NULL, 30, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891144, 8890070, 'ИДЗаголовка', 'Переход', 'IntField03', 1, 0, NULL, 40, 8, 1);
+/* The scheme: ID, layer, ИД, name. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00) VALUES (8890101, 8890000, 8890101, 'Демо.СогласованиеЗаявок');
+/* The states: ID, layer, ИД (the state code), scheme, name, picture. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01) VALUES (8890201, 8890010, 8890201, 8890101, 'Черновик', 'Черновик');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01) VALUES (8890202, 8890010, 8890202, 8890101, 'На рассмотрении', 'НаРассмотрении');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01) VALUES (8890203, 8890010, 8890203, 8890101, 'Утверждён', 'Утвержден');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01) VALUES (8890204, 8890010, 8890204, 8890101, 'Отклонён', 'Отклонен');
+/* The jumps: ID, layer, ИД, start state, final state, scheme, name. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00) VALUES (8890301, 8890020, 8890301, 8890201, 8890202, 8890101, 'Отправка на рассмотрение');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00) VALUES (8890302, 8890020, 8890302, 8890202, 8890203, 8890101, 'Утверждение');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00) VALUES (8890303, 8890020, 8890303, 8890202, 8890204, 8890101, 'Отклонение');
+/* The layer that follows the scheme: ID, layer, link, scheme, alias,
+   state field. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01) VALUES (8890401, 8890030, 8890401, 8890101, 'Бюджет.Заявки', 'DocStateRef');
+/* The actions: ID, layer, ИД, button position, no button, reverse,
+   belongs to the budget, scheme, name, note, picture. Their identifiers
+   are not in button order. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, IntField05, StrField00, StrField01, StrField02)
+  VALUES (8890501, 8890040, 8890501, 20, 0, 0, 0, 8890101, 'Утвердить', 'Утвердить рассмотренную заявку', 'Утвердить');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, IntField05, StrField00, StrField01, StrField02)
+  VALUES (8890502, 8890040, 8890502, 10, 0, 0, 0, 8890101, 'Отправить на рассмотрение', 'Отправить черновик заявки на рассмотрение', 'Отправить');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, IntField05, StrField00, StrField01, StrField02)
+  VALUES (8890503, 8890040, 8890503, 30, 0, 1, 0, 8890101, 'Отклонение', 'Отклонить рассмотренную заявку', 'Отклонить');
+/* Which action performs which jump: ID, layer, action, jump. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01) VALUES (8890601, 8890050, 8890502, 8890301);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01) VALUES (8890602, 8890050, 8890501, 8890302);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01) VALUES (8890603, 8890050, 8890503, 8890303);
+/* The sending of a request has handlers of its own for "Бюджет.Заявки"
+   (ID, layer, ИД, layer link, jump); a request under review is locked
+   (the lock on the jump: ID, layer, ИД, lock, order, jump). */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02) VALUES (8890701, 8890060, 8890701, 8890401, 8890301);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03) VALUES (8890801, 8890070, 8890801, 8810103, NULL, 8890301);
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;

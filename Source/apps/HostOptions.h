@@ -77,6 +77,8 @@ struct HostOptions {
   bool generate = false;
   // export: --out FILE (the document's file; without it standard output).
   std::string out;
+  // jump: --scheme NAME --action NAME (a workflow scheme and its action).
+  std::string scheme, action;
 };
 
 // Parses argv; raises std::invalid_argument with a message for bad input.

@@ -30,6 +30,7 @@
 #include "apps/HostCalc.h"
 #include "apps/HostLinks.h"
 #include "apps/HostLocks.h"
+#include "apps/HostJump.h"
 #include "apps/HostOptions.h"
 #include "apps/HostPool.h"
 #include "apps/HostShow.h"
@@ -549,11 +550,13 @@ int main(int argc, char** argv) {
   // An option the command does not use is a mistake, never ignored.
   {
     const char* unused = nullptr;
-    if (o.all && command != "edit") unused = "--all";
+    if (o.all && command != "edit" && command != "jump") unused = "--all";
     else if (!o.set.empty() && command != "edit") unused = "--set";
     else if (o.list && command != "show" && command != "run-script") unused = "--list";
     else if (o.generate && command != "import-schemes") unused = "--generate";
     else if (!o.out.empty() && command != "export") unused = "--out";
+    else if (!o.scheme.empty() && command != "jump") unused = "--scheme";
+    else if (!o.action.empty() && command != "jump") unused = "--action";
     if (unused) {
       std::cerr << "vantor: " << command << " takes no " << unused << "\nTry 'vantor --help'.\n";
       return 2;
@@ -589,6 +592,7 @@ int main(int argc, char** argv) {
       {"locks", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunLocks(o, v.handle); }},
       {"import-schemes", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunImportSchemes(o, v.handle); }},
       {"export", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunExport(o, v.handle); }},
+      {"jump", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunJump(o, v.handle); }},
   };
   auto job = jobs.find(command);
   if (job == jobs.end()) {
