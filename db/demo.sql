@@ -824,11 +824,21 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
   VALUES (37221, 37045, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (37046, 'Схемы боковых картинок', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.БоковыеКартинки.ОписаниеСхем', 0);
+  VALUES (37046, 'Схемы боковых картинок', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.БоковыеКартинки.Схемы', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
   VALUES (37222, 37046, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37223, 37046, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
+  VALUES (37223, 37046, 'Название', 'Название', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (37049, 'Боковые картинки', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.БоковыеКартинки.Картинки', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37230, 37049, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37231, 37049, 'Название', 'Название', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37232, 37049, 'Позиция', 'Позиция', 'IntField01', 1, 0, 30, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37233, 37049, 'СсылкаНаСхему', 'СсылкаНаСхему', 'IntField02', 1, 0, 40, 8, 1);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (37047, 'Мастера', 99000000, 'LayerData', 0, 0, 'Платформа.Мастера.ОписаниеМастеров', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
@@ -1732,6 +1742,42 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (8151010, 37038, 8151010, 8151000, 'Демо.Связь', 'Заявка и её строки');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
   VALUES (8151011, 37038, 8151011, 8151002, 'Демо.СвязьСтрок', 'Строки заявки');
+/* Side pictures on a grid: one bind per picture ties the grid view's
+   image-index event to the picture's answer through its schema. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8151050, 8150020, 8151050, 'Платформа.БоковыеКартинкиГрида');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8151051, 8150040, 8151051, 8151050, 'Объект');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8151052, 8150040, 8151052, 8151050, 'БоковыеКартинки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8151053, 8150040, 8151053, 8151050, 'БоковаяКартинка');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8151054, 37038, 8151054, 8151050, 'Платформа.Интерфейсы.РедакторДокументов.АспектБоковыхКартинокВнутренний', 'Индекс картинки строки грида от боковой картинки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8151055, 99000300, 8151055, 'Платформа.Интерфейсы.РедакторДокументов.ПолучитьИндексКартинки', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151056, 99000301, 8151056, 8151055, 'БоковаяКартинка', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151057, 99000301, 8151057, 8151055, 'БоковыеКартинки', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151058, 99000301, 8151058, 8151055, 'Грид', 'Object', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151059, 99000301, 8151059, 8151055, 'Индекс', 'Integer', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151060, 99000301, 8151060, 8151055, 'Хинт', 'String', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8151061, 8150000, 8151061, 8151054, 'Объект', 'ПолучениеИндексаКартинки', 8151055);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151062, 8240000, 8151062, 8151061, 8151056, 'Контейнер', 'БоковаяКартинка', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151063, 8240000, 8151063, 8151061, 8151057, 'Контейнер', 'БоковыеКартинки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151064, 8240000, 8151064, 8151061, 8151058, 'Параметры', 'Объект', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151065, 8240000, 8151065, 8151061, 8151059, 'Параметры', 'Индекс', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151066, 8240000, 8151066, 8151061, 8151060, 'Параметры', 'Хинт', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03)
   VALUES (8151012, 8150060, 8151012, 8151010, 8151011, 10);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
