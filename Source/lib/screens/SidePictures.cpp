@@ -85,8 +85,9 @@ TSidePicture::TSidePicture(std::string name) : name_(std::move(name)) {}
 Ptr<TSidePicture> TSidePicture::FromDef(ISidePictureDef* def) {
   auto picture = Make<TSidePicture>(def->GetName());
   Ptr<IList> controllers = def->GetControllers();
-  Ptr<IInterface> self(static_cast<ISidePicture*>(picture.get()));
-  ConnectControllers(self, self, controllers.get());
+  // The picture is the root of its connections but not their owner: a
+  // caller holding its picture back would keep the two alive for ever.
+  ConnectControllers(Ptr<IInterface>(static_cast<ISidePicture*>(picture.get())), nullptr, controllers.get());
   picture->TakeImagesFromEvent();
   return picture;
 }
