@@ -1778,6 +1778,89 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8151065, 8240000, 8151065, 8151061, 8151059, 'Параметры', 'Индекс', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8151066, 8240000, 8151066, 8151061, 8151060, 'Параметры', 'Хинт', 1);
+/* The side-picture schema "Демо.СостоянияЗаявок" on the grid of the screen
+   "Демо.Заявки": its one picture "Рассмотрение" takes the collection
+   "Рассмотрение" of the registry (rejected 0, accepted 1; the screen
+   needs the registry of db/demo-config.xml) and answers by the
+   acceptance and rejection dates of the current request. The screen makes
+   the schema as its inner object "БоковыеКартинки" and connects the date
+   rule to the picture with the screen's layer as "Слой"; its init pipeline
+   makes a cache of its own for the binds and wires the schema to the grid.
+   Identifiers 8151070-8151149. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8151070, 37046, 8151070, 'Демо.СостоянияЗаявок');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8151071, 37049, 8151071, 'Рассмотрение', 10, 8151070);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8151072, 99000300, 8151072, 'Платформа.Интерфейсы.РедакторДокументов.ПолучитьКартинкиИзРеестра', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151073, 99000301, 8151073, 8151072, 'ПутьВРеестре', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151074, 99000301, 8151074, 8151072, 'Результат', 'Object', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8151075, 8150000, 8151075, 8151071, '', 'ПолучитьКоллекциюКартинок', 8151072);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151076, 8240000, 8151076, 8151075, 8151073, 'Константа', '%root%\Ресурсы\Наборы картинок\Рассмотрение', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151077, 8240000, 8151077, 8151075, 8151074, 'Параметры', 'Результат', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8151080, 99000300, 8151080, 'Платформа.Интерфейсы.РедакторДокументов.ПолучитьИндексКартинкиПоДате', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151081, 99000301, 8151081, 8151080, 'Слой', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151082, 99000301, 8151082, 8151080, 'ПолеДатаПринятия', 'String', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151083, 99000301, 8151083, 8151080, 'ПолеДатаОтклонения', 'String', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151084, 99000301, 8151084, 8151080, 'Индекс', 'Integer', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151085, 99000301, 8151085, 8151080, 'Хинт', 'String', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8151090, 37032, 8151090, 38089, 'БоковыеКартинки', '"БоковыеКартинки.Демо.СостоянияЗаявок"', 0, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8151091, 8150000, 8151091, 8151090, 'Рассмотрение', 'ПолучитьИндексКартинки', 8151080);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151092, 8240000, 8151092, 8151091, 8151081, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151093, 8240000, 8151093, 8151091, 8151082, 'Константа', 'AcceptDate', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151094, 8240000, 8151094, 8151091, 8151083, 'Константа', 'RejectDate', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151095, 8240000, 8151095, 8151091, 8151084, 'Параметры', 'Индекс', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151096, 8240000, 8151096, 8151091, 8151085, 'Параметры', 'Хинт', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8151100, 99000300, 8151100, 'Платформа.ИнициализироватьКэш', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151101, 99000301, 8151101, 8151100, 'Владелец', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151102, 99000301, 8151102, 8151100, 'ПутьККэшу', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8151105, 99000300, 8151105, 'Платформа.Интерфейсы.РедакторДокументов.ПодключитьБоковыеКартинки', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151106, 99000301, 8151106, 8151105, 'БоковыеКартинки', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151107, 99000301, 8151107, 8151105, 'Грид', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151108, 99000301, 8151108, 8151105, 'Кэш', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8151110, 99000302, 8151110, 38089, 8151100, 'КэшБоковыхКартинок', 8);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151111, 99000303, 8151111, 8151110, 8151101, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151112, 99000303, 8151112, 8151110, 8151102, 'Константа', 'КэшБоковыхКартинок', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8151115, 99000302, 8151115, 38089, 8151105, 'БоковыеКартинкиНаГрид', 7);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151116, 99000303, 8151116, 8151115, 8151106, 'Контейнер', 'БоковыеКартинки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151117, 99000303, 8151117, 8151115, 8151107, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151118, 99000303, 8151118, 8151115, 8151108, 'Контейнер', 'КэшБоковыхКартинок', 0);
+/* The dates the rule reads: the first request accepted, the second
+   rejected. */
+UPDATE LayerData SET AcceptDate = '2024-01-20' WHERE ID = 11001;
+UPDATE LayerData SET RejectDate = '2024-02-05' WHERE ID = 11002;
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03)
   VALUES (8151012, 8150060, 8151012, 8151010, 8151011, 10);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)

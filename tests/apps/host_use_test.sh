@@ -101,7 +101,7 @@ check 2 "takes no --layer" show controls --layer Бюджет.Заявки --tre
 check 2 "--where only with --layer" --db "$db" show НСИ.ВидыРасходов --where "Код=1" --tree
 check 2 "" --db "$db" show --list Демо.Анкета
 # A document with no records found: an empty screen.
-check 0 "^grid grid: .* 0 rows$" --db "$db" show Демо.Заявки --layer Бюджет.Заявки --where "Номер=нет" --tree --png "$png"
+check 0 "^grid grid: .* 0 rows$" --db "$db" --config "$config" show Демо.Заявки --layer Бюджет.Заявки --where "Номер=нет" --tree --png "$png"
 [ -s "$png" ] || fail "no PNG of the empty screen"
 
 # run-script: the macros of the configuration and the controllers.

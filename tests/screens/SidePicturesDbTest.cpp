@@ -154,6 +154,16 @@ TEST_F(SidePicturesDb, SchemaJoinsTheRecordImagesAndThePictures) {
   EXPECT_EQ(schema->GetPictureByName("Первая").get(), static_cast<ISidePicture*>(first.get()));
   EXPECT_FALSE(schema->GetPictureByName("первая"));
   EXPECT_THROW(schema->GetPictureByIndex(3), EIndexOutOfBoundsException);
+  // As an object every name is a picture's name, so object paths reach
+  // the pictures; the property list ends with the pictures.
+  EXPECT_EQ(schema->Get_PropValue("Первая").AsInterface().get(),
+            static_cast<IInterface*>(static_cast<ISidePicture*>(first.get())));
+  EXPECT_TRUE(schema->Get_PropValue("ObjectName").IsEmpty());
+  Ptr<IList> props = schema->EnumProps();
+  auto last = props->Get(props->Count() - 1).AsItf<IParamValues>();
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->Get_Value("Name").AsString(), "Элементы");
+  EXPECT_EQ(last->Get_Value("Value").AsItf<IList>()->Count(), 3);
 
   // Copying the pictures of one schema into another: the same objects.
   auto copy = Make<TSidePictures>();

@@ -212,6 +212,19 @@ void TSidePictures::SetFirstImageList(TImageList* images) {
   }
 }
 
+Variant TSidePictures::Get_PropValue(const std::string& name) {
+  Ptr<ISidePicture> picture = GetPictureByName(name);
+  return picture ? Variant(Ptr<IInterface>(picture)) : Variant();
+}
+
+Ptr<IList> TSidePictures::EnumProps() {
+  Ptr<IList> list = TEventedObject::EnumProps();
+  auto pictures = Make<TArrayList>();
+  for (const auto& p : pictures_) pictures->Add(Variant(Ptr<IInterface>(p)));
+  AddPropRow(list.get(), "Элементы", pkList, Variant(Ptr<IList>(pictures)));
+  return list;
+}
+
 Ptr<IList> TSidePictures::EnumConnectionPoints() {
   Ptr<IList> list = TEventedObject::EnumConnectionPoints();
   AddConnectionPointRow(list.get(), kSidePictureAddedEvent);

@@ -156,6 +156,11 @@ class TSidePictures : public TEventedObject, public virtual ISidePicturesSchema 
   void SetFirstImageList(TImageList* images) override;
   const std::vector<int>& Offsets() const { return offsets_; }
   Ptr<IList> EnumConnectionPoints() override;
+  // Every name is a picture's name: the first picture of that name (object
+  // paths reach a schema's pictures so), empty when none.
+  Variant Get_PropValue(const std::string& name) override;
+  // The base's entries, then "Элементы": the pictures as a list.
+  Ptr<IList> EnumProps() override;
 
  private:
   std::vector<Ptr<ISidePicture>> pictures_;
