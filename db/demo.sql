@@ -1786,7 +1786,7 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
    the schema as its inner object "БоковыеКартинки" and connects the date
    rule to the picture with the screen's layer as "Слой"; its init pipeline
    makes a cache of its own for the binds and wires the schema to the grid.
-   Identifiers 8151070-8151149. */
+   Identifiers 8151070-8151199. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
   VALUES (8151070, 37046, 8151070, 'Демо.СостоянияЗаявок');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
@@ -1857,10 +1857,80 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8151117, 99000303, 8151117, 8151115, 8151107, 'Контейнер', 'Представление.grid', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8151118, 99000303, 8151118, 8151115, 8151108, 'Контейнер', 'КэшБоковыхКартинок', 0);
+/* The tool bar of "Демо.Заявки" takes its button pictures from the
+   collection "Демо" (its init pipeline writes the collection's images into
+   the bar); the details button shows the picture "Строки" beside its
+   caption. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8151160, 37003, 8151160, 'ИндексКартинки', 8260002, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8151161, 37005, 8151161, 8250012, 8151160, '2');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8151165, 37005, 8151165, 8250011, 8260015, 'True');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8151162, 99000302, 8151162, 38089, 8151072, 'КартинкиКнопок', 6);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151163, 99000303, 8151163, 8151162, 8151073, 'Константа', '%root%\Ресурсы\Наборы картинок\Демо', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151164, 99000303, 8151164, 8151162, 8151074, 'Контейнер', 'Представление.panyeltminstrymyentov.КартинкиДляКнопок', 1);
 /* The dates the rule reads: the first request accepted, the second
    rejected. */
 UPDATE LayerData SET AcceptDate = '2024-01-20' WHERE ID = 11001;
 UPDATE LayerData SET RejectDate = '2024-02-05' WHERE ID = 11002;
+/* The screen "Демо.ВидыРасходов" over "НСИ.ВидыРасходов" (the view of the
+   request lines, a table editor with its grid): before its grid is set up
+   it asks for the picture column over the field "Значок", shown first,
+   with the pictures of the collection "Значки"; the column's button
+   chooses another picture. Four kinds of expenses carry a picture name
+   (a hidden field: the picture column shows it). */
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required, Hidden)
+  VALUES (8151120, 1000, 'Значок', 'Значок', 'StrField01', 3, 0, 60, 30, 10, 0, 1);
+UPDATE LayerData SET StrField01 = 'Звезда' WHERE ID = 10001;
+UPDATE LayerData SET StrField01 = 'Флажок' WHERE ID = 10002;
+UPDATE LayerData SET StrField01 = 'Круг' WHERE ID = 10003;
+UPDATE LayerData SET StrField01 = 'Замок' WHERE ID = 10004;
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8151130, 37031, 8151130, 'Демо.ВидыРасходов', 8250004);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8151131, 37032, 8151131, 8151130, 'Слой', '"НСИ.ВидыРасходов"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8151132, 99000300, 8151132, 'Платформа.Состояния.ПодключитьКонтроллерНаСозданиеДетализации', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151133, 99000301, 8151133, 8151132, 'Слой', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151134, 99000301, 8151134, 8151132, 'ПолеСНазваниемКартинки', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151135, 99000301, 8151135, 8151132, 'ПутьККартинкам', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151136, 99000301, 8151136, 8151132, 'Позиция', 'Integer', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151137, 99000301, 8151137, 8151132, 'Ширина', 'Integer', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151138, 99000301, 8151138, 8151132, 'ОжидаемыйАлиасДетализации', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8151140, 99000302, 8151140, 8151130, 8350001, 'ОткрытьСлой', 40);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151141, 99000303, 8151141, 8151140, 8350002, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8151142, 99000302, 8151142, 8151130, 8151132, 'КолонкаЗначка', 35);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151143, 99000303, 8151143, 8151142, 8151133, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151144, 99000303, 8151144, 8151142, 8151134, 'Константа', 'Значок', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151145, 99000303, 8151145, 8151142, 8151135, 'Константа', '%root%\Ресурсы\Наборы картинок\Значки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151146, 99000303, 8151146, 8151142, 8151136, 'Константа', '0', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151147, 99000303, 8151147, 8151142, 8151137, 'Константа', '60', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151148, 99000303, 8151148, 8151142, 8151138, 'Константа', 'НСИ.ВидыРасходов', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8151150, 99000302, 8151150, 8151130, 8350003, 'ДанныеВГрид', 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151151, 99000303, 8151151, 8151150, 8350004, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151152, 99000303, 8151152, 8151150, 8350005, 'Контейнер', 'Слой', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03)
   VALUES (8151012, 8150060, 8151012, 8151010, 8151011, 10);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)

@@ -113,6 +113,14 @@ expect "^grid grid: [0-9]+ columns, 1 rows$"
 expect "^  row 1 images 0: Документ отклонен$"
 echo "$out" | sed -n '/^grid grid: /{n;n;p;}' | tail -1 | grep -q "^  | 10004 | .* 30 000.00 | 30 000.00 |" || fail "the lines grid should show the given request's lines"
 "$vantor" --db "$db" show Демо.Заявки --layer Нет.ТакогоСлоя --tree 2>/dev/null; [ $? -eq 1 ] || fail "an unknown layer of a screen should exit 1"
+# The kinds of expenses with the picture column over their field "Значок",
+# first, before the columns of the set-up.
+out=$("$vantor" --db "$db" --config "$config" show Демо.ВидыРасходов --layer НСИ.ВидыРасходов --tree --png "$png") ||
+  fail "show of the kinds of expenses exited $?"
+expect "^grid grid: 3 columns, 5 rows$"
+expect "^  \| Значок \| Код \| Статья расходов$"
+expect "^  \| Звезда \| 1 \| Оплата труда$"
+expect "^png: .*\(760x520, [0-9]+\+? colours\)$"
 # A user interface in the project section: the section fills the window,
 # its client panel holds the screen's view, and the init pipeline has placed
 # the hint screen into the view's area; the listener on "ПослеУстановки"

@@ -23,6 +23,7 @@
 #include "lib/layer/LayerServicesItf.h"
 #include "platform/controls/ObjectRefs.h"
 #include "lib/screens/GridViews.h"
+#include "lib/screens/PictureCollections.h"
 #include "lib/screens/ViewSysKeyEvent.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/controls/Forms.h"
@@ -347,8 +348,9 @@ TEST_F(LayerScreenDb, GridsAreSetUpFromTheLayersFields) {
 // "Демо.СостоянияЗаявок": the picture "Рассмотрение" answers by the
 // acceptance and rejection dates of each request, its images (rejected,
 // accepted) join the grid's record images, and the screen's cache keeps
-// the bind of the picture; the lines grid has none.
-TEST_F(LayerScreenDb, RequestsShowTheirSidePictures) {
+// the bind of the picture; the lines grid has none. The tool bar's
+// pictures come from the registry too.
+TEST_F(LayerScreenDb, RequestsShowTheirSidePicturesAndToolBarPictures) {
   Show();
   ASSERT_TRUE(main_->RecordImages());
   EXPECT_EQ(main_->RecordImages()->Count(), 2);
@@ -373,6 +375,18 @@ TEST_F(LayerScreenDb, RequestsShowTheirSidePictures) {
   EXPECT_TRUE(binds->Contains("SidePicturesBind0"));
   EXPECT_FALSE(binds->Contains("SidePicturesBind1"));
   EXPECT_FALSE(binds->Contains("OldImages")) << "the grid had no record images of its own";
+
+  // The tool bar's pictures are the registry collection "Демо"; the
+  // details button shows "Строки" beside its caption.
+  auto* bar = dynamic_cast<TToolBar*>(Named(main_->Parent(), "panyeltminstrymyentov"));
+  ASSERT_TRUE(bar);
+  TPictureResource* demo = PictureCollection("%root%\\Ресурсы\\Наборы картинок\\Демо");
+  EXPECT_EQ(bar->Images(), demo->Images());
+  auto* details = dynamic_cast<TToolButton*>(Named(bar, "knopka_pokazdyetalizacii"));
+  ASSERT_TRUE(details);
+  EXPECT_EQ(details->ImageIndex(), demo->GetImageIndexByName("Строки"));
+  EXPECT_FALSE(details->icon().isNull());
+  EXPECT_EQ(details->Caption(), "Строки");
 }
 
 }  // namespace
