@@ -352,6 +352,14 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   EXPECT_EQ(again->GetCount(), 2);
   names = factory->GetSupportedClassNames();
   EXPECT_NE(std::find(names.begin(), names.end(), "Тест.Состояния"), names.end());
+  // The factory holds the last schema built until it is refreshed; the
+  // described name is still offered.
+  const int held = again->RefCount();
+  ASSERT_TRUE(Query<IRefreshable>(factory));
+  Query<IRefreshable>(factory)->Refresh();
+  EXPECT_EQ(again->RefCount(), held - 1) << "the registration let go";
+  names = factory->GetSupportedClassNames();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Тест.Состояния"), 1);
 
   for (const char* name : {"Тест.Нет", "тест.состояния"}) {
     try {

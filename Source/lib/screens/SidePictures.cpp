@@ -1,5 +1,7 @@
 #include "lib/screens/SidePictures.h"
 
+#include <algorithm>
+
 #include <QDate>
 #include <QIcon>
 
@@ -383,7 +385,19 @@ Ptr<IInterface> TSidePicturesFactory::GetChild(const std::string& name) {
   // Every request builds its own schema (each grid joins its own record
   // images in); the last one built stays registered under the name.
   RegisterInstance(name, Ptr<IInterface>(schema));
+  if (std::find(built_.begin(), built_.end(), name) == built_.end()) built_.push_back(name);
   return Ptr<IInterface>(schema);
+}
+
+void TSidePicturesFactory::Refresh() {
+  std::vector<std::string> built;
+  built.swap(built_);
+  for (const auto& name : built) Unregister(name);
+}
+
+void TSidePicturesFactory::DoFinalize() {
+  built_.clear();
+  TDynamicObjectFactory::DoFinalize();
 }
 
 void InitModule_uSidePictures() {

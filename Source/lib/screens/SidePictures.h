@@ -170,13 +170,25 @@ class TSidePictures : public TEventedObject, public virtual ISidePicturesSchema 
 };
 
 // "System.SidePictures" ("БоковыеКартинки"): the child of a schema's name
-// is that schema, built from its description on every request.
-class TSidePicturesFactory : public TDynamicObjectFactory, public virtual IDescriptionSourceFactory {
+// is that schema, built from its description on every request; the last
+// one built stays registered under the name until the factory is
+// refreshed or finalized.
+class TSidePicturesFactory : public TDynamicObjectFactory,
+                             public virtual IDescriptionSourceFactory,
+                             public virtual IRefreshable {
  public:
   std::vector<std::string> GetSupportedClassNames() override;
   Ptr<IInterface> GetChild(const std::string& name) override;
   std::string GetComponentClassName() override { return kSidePictureSchemasAlias; }
   std::string GetComponentNameAttribute() override { return "Название"; }
+  // Forgets the schemas built so far (their descriptions may have changed).
+  void Refresh() override;
+
+ protected:
+  void DoFinalize() override;
+
+ private:
+  std::vector<std::string> built_;
 };
 
 // The day the date rules take as today, as yyyymmdd; the clock is the
