@@ -824,11 +824,21 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
   VALUES (37221, 37045, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (37046, 'Схемы боковых картинок', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.БоковыеКартинки.ОписаниеСхем', 0);
+  VALUES (37046, 'Схемы боковых картинок', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.БоковыеКартинки.Схемы', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
   VALUES (37222, 37046, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37223, 37046, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
+  VALUES (37223, 37046, 'Название', 'Название', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (37049, 'Боковые картинки', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.БоковыеКартинки.Картинки', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37230, 37049, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37231, 37049, 'Название', 'Название', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37232, 37049, 'Позиция', 'Позиция', 'IntField01', 1, 0, 30, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37233, 37049, 'СсылкаНаСхему', 'СсылкаНаСхему', 'IntField02', 1, 0, 40, 8, 1);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (37047, 'Мастера', 99000000, 'LayerData', 0, 0, 'Платформа.Мастера.ОписаниеМастеров', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
@@ -1732,6 +1742,195 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (8151010, 37038, 8151010, 8151000, 'Демо.Связь', 'Заявка и её строки');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
   VALUES (8151011, 37038, 8151011, 8151002, 'Демо.СвязьСтрок', 'Строки заявки');
+/* Side pictures on a grid: one bind per picture ties the grid view's
+   image-index event to the picture's answer through its schema. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8151050, 8150020, 8151050, 'Платформа.БоковыеКартинкиГрида');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8151051, 8150040, 8151051, 8151050, 'Объект');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8151052, 8150040, 8151052, 8151050, 'БоковыеКартинки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8151053, 8150040, 8151053, 8151050, 'БоковаяКартинка');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8151054, 37038, 8151054, 8151050, 'Платформа.Интерфейсы.РедакторДокументов.АспектБоковыхКартинокВнутренний', 'Индекс картинки строки грида от боковой картинки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8151055, 99000300, 8151055, 'Платформа.Интерфейсы.РедакторДокументов.ПолучитьИндексКартинки', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151056, 99000301, 8151056, 8151055, 'БоковаяКартинка', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151057, 99000301, 8151057, 8151055, 'БоковыеКартинки', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151058, 99000301, 8151058, 8151055, 'Грид', 'Object', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151059, 99000301, 8151059, 8151055, 'Индекс', 'Integer', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151060, 99000301, 8151060, 8151055, 'Хинт', 'String', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8151061, 8150000, 8151061, 8151054, 'Объект', 'ПолучениеИндексаКартинки', 8151055);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151062, 8240000, 8151062, 8151061, 8151056, 'Контейнер', 'БоковаяКартинка', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151063, 8240000, 8151063, 8151061, 8151057, 'Контейнер', 'БоковыеКартинки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151064, 8240000, 8151064, 8151061, 8151058, 'Параметры', 'Объект', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151065, 8240000, 8151065, 8151061, 8151059, 'Параметры', 'Индекс', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151066, 8240000, 8151066, 8151061, 8151060, 'Параметры', 'Хинт', 1);
+/* The side-picture schema "Демо.СостоянияЗаявок" on the grid of the screen
+   "Демо.Заявки": its one picture "Рассмотрение" takes the collection
+   "Рассмотрение" of the registry (rejected 0, accepted 1; the screen
+   needs the registry of db/demo-config.xml) and answers by the
+   acceptance and rejection dates of the current request. The screen makes
+   the schema as its inner object "БоковыеКартинки" and connects the date
+   rule to the picture with the screen's layer as "Слой"; its init pipeline
+   makes a cache of its own for the binds and wires the schema to the grid.
+   Identifiers 8151070-8151199. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8151070, 37046, 8151070, 'Демо.СостоянияЗаявок');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8151071, 37049, 8151071, 'Рассмотрение', 10, 8151070);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8151072, 99000300, 8151072, 'Платформа.Интерфейсы.РедакторДокументов.ПолучитьКартинкиИзРеестра', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151073, 99000301, 8151073, 8151072, 'ПутьВРеестре', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151074, 99000301, 8151074, 8151072, 'Результат', 'Object', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8151075, 8150000, 8151075, 8151071, '', 'ПолучитьКоллекциюКартинок', 8151072);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151076, 8240000, 8151076, 8151075, 8151073, 'Константа', '%root%\Ресурсы\Наборы картинок\Рассмотрение', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151077, 8240000, 8151077, 8151075, 8151074, 'Параметры', 'Результат', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8151080, 99000300, 8151080, 'Платформа.Интерфейсы.РедакторДокументов.ПолучитьИндексКартинкиПоДате', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151081, 99000301, 8151081, 8151080, 'Слой', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151082, 99000301, 8151082, 8151080, 'ПолеДатаПринятия', 'String', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151083, 99000301, 8151083, 8151080, 'ПолеДатаОтклонения', 'String', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151084, 99000301, 8151084, 8151080, 'Индекс', 'Integer', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151085, 99000301, 8151085, 8151080, 'Хинт', 'String', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8151090, 37032, 8151090, 38089, 'БоковыеКартинки', '"БоковыеКартинки.Демо.СостоянияЗаявок"', 0, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8151091, 8150000, 8151091, 8151090, 'Рассмотрение', 'ПолучитьИндексКартинки', 8151080);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151092, 8240000, 8151092, 8151091, 8151081, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151093, 8240000, 8151093, 8151091, 8151082, 'Константа', 'AcceptDate', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151094, 8240000, 8151094, 8151091, 8151083, 'Константа', 'RejectDate', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151095, 8240000, 8151095, 8151091, 8151084, 'Параметры', 'Индекс', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151096, 8240000, 8151096, 8151091, 8151085, 'Параметры', 'Хинт', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8151100, 99000300, 8151100, 'Платформа.ИнициализироватьКэш', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151101, 99000301, 8151101, 8151100, 'Владелец', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151102, 99000301, 8151102, 8151100, 'ПутьККэшу', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8151105, 99000300, 8151105, 'Платформа.Интерфейсы.РедакторДокументов.ПодключитьБоковыеКартинки', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151106, 99000301, 8151106, 8151105, 'БоковыеКартинки', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151107, 99000301, 8151107, 8151105, 'Грид', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151108, 99000301, 8151108, 8151105, 'Кэш', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8151110, 99000302, 8151110, 38089, 8151100, 'КэшБоковыхКартинок', 8);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151111, 99000303, 8151111, 8151110, 8151101, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151112, 99000303, 8151112, 8151110, 8151102, 'Константа', 'КэшБоковыхКартинок', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8151115, 99000302, 8151115, 38089, 8151105, 'БоковыеКартинкиНаГрид', 7);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151116, 99000303, 8151116, 8151115, 8151106, 'Контейнер', 'БоковыеКартинки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151117, 99000303, 8151117, 8151115, 8151107, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151118, 99000303, 8151118, 8151115, 8151108, 'Контейнер', 'КэшБоковыхКартинок', 0);
+/* The tool bar of "Демо.Заявки" takes its button pictures from the
+   collection "Демо" (its init pipeline writes the collection's images into
+   the bar); the details button shows the picture "Строки" beside its
+   caption. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8151160, 37003, 8151160, 'ИндексКартинки', 8260002, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8151161, 37005, 8151161, 8250012, 8151160, '2');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8151165, 37005, 8151165, 8250011, 8260015, 'True');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8151162, 99000302, 8151162, 38089, 8151072, 'КартинкиКнопок', 6);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151163, 99000303, 8151163, 8151162, 8151073, 'Константа', '%root%\Ресурсы\Наборы картинок\Демо', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151164, 99000303, 8151164, 8151162, 8151074, 'Контейнер', 'Представление.panyeltminstrymyentov.КартинкиДляКнопок', 1);
+/* The dates the rule reads: the first request accepted, the second
+   rejected. */
+UPDATE LayerData SET AcceptDate = '2024-01-20' WHERE ID = 11001;
+UPDATE LayerData SET RejectDate = '2024-02-05' WHERE ID = 11002;
+/* The screen "Демо.ВидыРасходов" over "НСИ.ВидыРасходов" (the view of the
+   request lines, a table editor with its grid): before its grid is set up
+   it asks for the picture column over the field "Значок", shown first,
+   with the pictures of the collection "Значки"; the column's button
+   chooses another picture. Four kinds of expenses carry a picture name
+   (a hidden field: the picture column shows it). */
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required, Hidden)
+  VALUES (8151120, 1000, 'Значок', 'Значок', 'StrField01', 3, 0, 60, 30, 10, 0, 1);
+UPDATE LayerData SET StrField01 = 'Звезда' WHERE ID = 10001;
+UPDATE LayerData SET StrField01 = 'Флажок' WHERE ID = 10002;
+UPDATE LayerData SET StrField01 = 'Круг' WHERE ID = 10003;
+UPDATE LayerData SET StrField01 = 'Замок' WHERE ID = 10004;
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8151130, 37031, 8151130, 'Демо.ВидыРасходов', 8250004);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8151131, 37032, 8151131, 8151130, 'Слой', '"НСИ.ВидыРасходов"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8151132, 99000300, 8151132, 'Платформа.Состояния.ПодключитьКонтроллерНаСозданиеДетализации', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151133, 99000301, 8151133, 8151132, 'Слой', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151134, 99000301, 8151134, 8151132, 'ПолеСНазваниемКартинки', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151135, 99000301, 8151135, 8151132, 'ПутьККартинкам', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151136, 99000301, 8151136, 8151132, 'Позиция', 'Integer', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151137, 99000301, 8151137, 8151132, 'Ширина', 'Integer', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151138, 99000301, 8151138, 8151132, 'ОжидаемыйАлиасДетализации', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8151140, 99000302, 8151140, 8151130, 8350001, 'ОткрытьСлой', 40);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151141, 99000303, 8151141, 8151140, 8350002, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8151142, 99000302, 8151142, 8151130, 8151132, 'КолонкаЗначка', 35);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151143, 99000303, 8151143, 8151142, 8151133, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151144, 99000303, 8151144, 8151142, 8151134, 'Константа', 'Значок', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151145, 99000303, 8151145, 8151142, 8151135, 'Константа', '%root%\Ресурсы\Наборы картинок\Значки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151146, 99000303, 8151146, 8151142, 8151136, 'Константа', '0', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151147, 99000303, 8151147, 8151142, 8151137, 'Константа', '60', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151148, 99000303, 8151148, 8151142, 8151138, 'Константа', 'НСИ.ВидыРасходов', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8151150, 99000302, 8151150, 8151130, 8350003, 'ДанныеВГрид', 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151151, 99000303, 8151151, 8151150, 8350004, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151152, 99000303, 8151152, 8151150, 8350005, 'Контейнер', 'Слой', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03)
   VALUES (8151012, 8150060, 8151012, 8151010, 8151011, 10);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
