@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <string>
+#include <unordered_map>
 
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/foundation/ScriptControllers.h"
@@ -127,6 +128,38 @@ void BM_ScriptBagEntries(benchmark::State& state) {
   reportBaseline(state, ours, plain.nsPerCall(state.iterations(), rounds));
 }
 BENCHMARK(BM_ScriptBagEntries)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// A controller found by its name among N registered ones (the name asked
+// in another case than it was registered), then performed; beside a plain
+// hash map from the exact name to the controller.
+void BM_ControllerByName(benchmark::State& state) {
+  const int registered = static_cast<int>(state.range(0));
+  FreeGlobalVars();
+  std::unordered_map<std::string, Ptr<IController>> plainMap;
+  for (int i = 0; i < registered; ++i) {
+    const std::string name = "Бенч.Контроллер" + std::to_string(i);
+    Ptr<IController> c = Make<TCompiledSum>();
+    RegisterController(name, c);
+    plainMap.emplace(name, c);
+  }
+  const std::string asked = "бенч.КОНТРОЛЛЕР" + std::to_string(registered - 1);
+  Ptr<IParamValues> bag = Bag();
+  const auto t0 = Clock::now();
+  for (auto _ : state) CreateController(asked)->Perform(bag.get());
+  const double ours = nsSince(t0) / static_cast<double>(state.iterations());
+  if (bag->AsFloat("Результат") != 15.5) state.SkipWithError("wrong result");
+  const std::string exact = "Бенч.Контроллер" + std::to_string(registered - 1);
+  const auto p0 = Clock::now();
+  for (std::int64_t i = 0; i < state.iterations(); ++i) {
+    auto it = plainMap.find(exact);
+    benchmark::DoNotOptimize(it);
+    it->second->Perform(bag.get());
+  }
+  const double plain = nsSince(p0) / static_cast<double>(state.iterations());
+  reportBaseline(state, ours, plain);
+  FreeGlobalVars();
+}
+BENCHMARK(BM_ControllerByName)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 void BM_CompiledController(benchmark::State& state) {
   Ptr<IController> c = Make<TCompiledSum>();
