@@ -777,52 +777,102 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
   VALUES (37202, 37038, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
   VALUES (37203, 37038, 'Описание', 'Описание', 'StrField01', 3, 0, 255, 30, 30, 0);
+/* Menus, button sets and component panels from their descriptions: the
+   menu layer and its items (an item may open another menu as its
+   submenu), the button sets and their buttons, the groups of component
+   panels with their composition, the panels and their buttons. */
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (37041, 'Меню', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.Меню.ОписаниеМеню', 0);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37204, 37041, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37205, 37041, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
+  VALUES (37204, 37041, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37205, 37041, 'Название', 'Название', 'StrField00', 3, 0, 255, 20, 30, 1);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (37042, 'Пункты меню', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.Меню.ОписаниеПунктовМеню', 0);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37206, 37042, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37207, 37042, 'ИДМеню', 'ИДМеню', 'IntField01', 1, 0, 20, 8, 1);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37208, 37042, 'ИДРодителя', 'ИДРодителя', 'IntField02', 1, 0, 30, 8, 0);
+  VALUES (37042, 'Элементы меню', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.Меню.ОписаниеЭлементовМеню', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37209, 37042, 'Заголовок', 'Заголовок', 'StrField00', 3, 0, 255, 40, 30, 1);
+  VALUES (37206, 37042, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37210, 37042, 'ИмяКонтроллера', 'ИмяКонтроллера', 'StrField01', 3, 0, 255, 50, 30, 0);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37211, 37042, 'Порядок', 'Порядок', 'IntField03', 1, 0, 60, 8, 0);
+  VALUES (37207, 37042, 'ИДМеню', 'ИДМеню', 'IntField01', 1, 0, NULL, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37208, 37042, 'ИДПодменю', 'ИДПодменю', 'IntField02', 1, 0, NULL, 30, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37211, 37042, 'Позиция', 'Позиция', 'IntField03', 1, 0, NULL, 40, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37209, 37042, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 50, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37210, 37042, 'Текст', 'Текст', 'StrField01', 3, 0, 255, 60, 30, 0);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (37043, 'Наборы кнопок', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.ПанелиКнопок.ОписаниеНаборовКнопок', 0);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37212, 37043, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+  VALUES (37043, 'Панели кнопок', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.ПанелиКнопок.ОписаниеПанелей', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37213, 37043, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
+  VALUES (37212, 37043, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37213, 37043, 'Название', 'Название', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450010, 37043, 'ПоказыватьПодсказки', 'ПоказыватьПодсказки', 'IntField01', 1, 0, NULL, 30, 8, 0);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (37044, 'Кнопки наборов', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.ПанелиКнопок.ОписаниеКнопок', 0);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37214, 37044, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37215, 37044, 'ИДНабора', 'ИДНабора', 'IntField01', 1, 0, 20, 8, 1);
+  VALUES (37044, 'Кнопки панелей', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.ПанелиКнопок.ОписаниеКнопок', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37216, 37044, 'Заголовок', 'Заголовок', 'StrField00', 3, 0, 255, 30, 30, 1);
+  VALUES (37214, 37044, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37217, 37044, 'Подсказка', 'Подсказка', 'StrField01', 3, 0, 255, 40, 30, 0);
+  VALUES (37215, 37044, 'СсылкаНаПанельКнопок', 'СсылкаНаПанельКнопок', 'IntField01', 1, 0, NULL, 20, 8, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37218, 37044, 'ИмяКонтроллера', 'ИмяКонтроллера', 'StrField02', 3, 0, 255, 50, 30, 0);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37219, 37044, 'Порядок', 'Порядок', 'IntField02', 1, 0, 60, 8, 0);
+  VALUES (37216, 37044, 'Название', 'Название', 'StrField00', 3, 0, 255, 30, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37217, 37044, 'Текст', 'Текст', 'StrField01', 3, 0, 255, 40, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37218, 37044, 'Подсказка', 'Подсказка', 'StrField02', 3, 0, 255, 50, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37219, 37044, 'Картинка', 'Картинка', 'IntField02', 1, 0, NULL, 60, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450011, 37044, 'Стиль', 'Стиль', 'IntField03', 1, 0, NULL, 70, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450012, 37044, 'Нажата', 'Нажата', 'IntField04', 1, 0, NULL, 80, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450013, 37044, 'Индекс', 'Индекс', 'IntField05', 1, 0, NULL, 90, 8, 0);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (37045, 'Панели компонентов', 99000000, 'LayerData', 0, 0, 'Платформа.Интерфейсы.ПанелиИнструментов.ОписаниеПанелей', 0);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37220, 37045, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+  VALUES (37045, 'Группы компонентных панелей', 99000000, 'LayerData', 0, 0, 'Платформа.Интерфейсы.ПанелиИнструментов.Группы', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37221, 37045, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
+  VALUES (37220, 37045, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37221, 37045, 'Name', 'Name', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450014, 37045, 'Note', 'Note', 'StrField01', 3, 0, 255, 30, 30, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8450001, 'Состав групп компонентных панелей', 99000000, 'LayerData', 0, 0, 'Платформа.Интерфейсы.ПанелиИнструментов.Группы.Состав', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450015, 8450001, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450016, 8450001, 'ИДГруппы', 'ИДГруппы', 'IntField01', 1, 0, NULL, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450017, 8450001, 'ИдПанели', 'ИдПанели', 'IntField02', 1, 0, NULL, 30, 8, 1);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8450002, 'Компонентные панели', 99000000, 'LayerData', 0, 0, 'Платформа.Интерфейсы.ПанелиИнструментов.Панели', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450018, 8450002, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450019, 8450002, 'Name', 'Name', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450020, 8450002, 'Note', 'Note', 'StrField01', 3, 0, 255, 30, 30, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8450003, 'Кнопки компонентных панелей', 99000000, 'LayerData', 0, 0, 'Платформа.Интерфейсы.ПанелиИнструментов.Компоненты', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450021, 8450003, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450022, 8450003, 'ИдПанели', 'ИдПанели', 'IntField01', 1, 0, NULL, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450023, 8450003, 'Name', 'Name', 'StrField00', 3, 0, 255, 30, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450024, 8450003, 'Note', 'Note', 'StrField01', 3, 0, 255, 40, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450025, 8450003, 'Подсказка', 'Подсказка', 'StrField02', 3, 0, 255, 50, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450026, 8450003, 'Картинка', 'Картинка', 'IntField02', 1, 0, NULL, 60, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450027, 8450003, 'Стиль', 'Стиль', 'IntField03', 1, 0, NULL, 70, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450028, 8450003, 'Нажата', 'Нажата', 'IntField04', 1, 0, NULL, 80, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450029, 8450003, 'Индекс', 'Индекс', 'IntField05', 1, 0, NULL, 90, 8, 0);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (37046, 'Схемы боковых картинок', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.БоковыеКартинки.ОписаниеСхем', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
@@ -1011,26 +1061,58 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (38090, 37032, 38090, 38089, 'Слой', '"Бюджет.Заявки"', 0, 0, 'Фабрика');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
   VALUES (38091, 37033, 38091, 38089, 'Заголовок', 'Заявки');
+/* The menus of "Демо.Заявки": the main menu (its item "Данные" opens the
+   menu "Демо.ГлавноеМеню.Данные") and the column menu; the button set of
+   its tool bar (placed by "Индекс": Отменить, Сохранить, Обновить); the
+   group of component panels "Демо.ПанелиКомпонентов" (its composition
+   names the exchange panel first; the panels come in the panel list's
+   order). Identifiers 8450100-8450299. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
   VALUES (38092, 37041, 38092, 'Демо.ГлавноеМеню');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (38093, 37042, 38093, 38092, NULL, 'Файл', 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (38094, 37042, 38094, 38092, 38093, 'Сохранить', 'Платформа.Слои.ПринятьИзменения', 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (38095, 37042, 38095, 38092, 38093, 'Отменить', 'Платформа.Слои.ОтменитьИзменения', 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8450100, 37041, 8450100, 'Демо.ГлавноеМеню.Данные');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
   VALUES (38096, 37041, 38096, 'Демо.МенюКолонок');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (38097, 37042, 38097, 38096, NULL, 'Скрыть колонку', 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (38098, 37042, 38098, 38096, NULL, 'Показать все колонки', 2);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
-  VALUES (38099, 37043, 38099, 'Демо.КнопкиЗаявок');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02)
-  VALUES (38100, 37044, 38100, 38099, 'Сохранить', 'Сохранить изменения', 'Платформа.Слои.ПринятьИзменения', 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02)
-  VALUES (38101, 37044, 38101, 38099, 'Отменить', 'Отменить изменения', 'Платформа.Слои.ОтменитьИзменения', 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01)
+  VALUES (38093, 37042, 38093, 38092, 8450100, 1, 'Данные', 'Данные');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01)
+  VALUES (8450101, 37042, 8450101, 38092, NULL, 2, 'Справка', 'Справка');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01)
+  VALUES (38094, 37042, 38094, 8450100, NULL, 2, 'Сохранить', 'Сохранить');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01)
+  VALUES (38095, 37042, 38095, 8450100, NULL, 3, 'Отменить', 'Отменить');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01)
+  VALUES (8450102, 37042, 8450102, 8450100, NULL, 1, 'Обновить', 'Обновить');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01)
+  VALUES (38097, 37042, 38097, 38096, NULL, 1, 'СкрытьКолонку', 'Скрыть колонку');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01)
+  VALUES (38098, 37042, 38098, 38096, NULL, 2, 'ПоказатьВсе', 'Показать все колонки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (38099, 37043, 38099, 'Демо.КнопкиЗаявок', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
+  VALUES (38100, 37044, 38100, 38099, 'Сохранить', 'Сохранить', 'Сохранить изменения', 0, 0, 0, 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
+  VALUES (38101, 37044, 38101, 38099, 'Отменить', 'Отменить', 'Отменить изменения', 1, 0, 0, 10);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
+  VALUES (8450110, 37044, 8450110, 38099, 'Обновить', 'Обновить', 'Перечитать данные', 2, 0, 0, 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01)
+  VALUES (8450200, 37045, 8450200, 'Демо.ПанелиКомпонентов', 'Отчёты и обмен');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02)
+  VALUES (8450201, 8450001, 8450201, 8450200, 8450211);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02)
+  VALUES (8450202, 8450001, 8450202, 8450200, 8450210);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01)
+  VALUES (8450210, 8450002, 8450210, 'Демо.Панель.Отчеты', 'Печать и просмотр');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01)
+  VALUES (8450211, 8450002, 8450211, 'Демо.Панель.Обмен', 'Выгрузка и загрузка');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
+  VALUES (8450220, 8450003, 8450220, 8450210, 'Печать', '', 'Печать реестра', 3, 0, 0, 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
+  VALUES (8450221, 8450003, 8450221, 8450210, 'Просмотр', '', 'Просмотр перед печатью', 4, 0, 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
+  VALUES (8450222, 8450003, 8450222, 8450211, 'Выгрузить', '', 'Выгрузка в файл', 5, 0, 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
+  VALUES (8450223, 8450003, 8450223, 8450211, 'Загрузить', '', 'Загрузка из файла', 6, 0, 0, 1);
 
 /* The layer screen "Демо.Заявки" over "Бюджет.Заявки" (the user interface
    38089 with the view 38080, "Демо.Заявки.Представление": a view of the

@@ -123,6 +123,8 @@ class TColumn : public TTrackedObject {
   std::function<void(TColumn* column, TCellDrawInfo& info)> OnGetDrawInfo;
   std::function<void(TColumn* column, std::string& hint)> OnGetHint;
   std::function<void(TColumn* column)> OnEditButtonClick;
+  // The column's own context menu (not owned; nil: none).
+  TPopupMenu* PopupMenu = nullptr;
 
   TCoolGrid* Grid() const { return grid_; }
   TField* Field() const;
