@@ -1209,6 +1209,56 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8250091, 99000303, 8250091, 8250085, 8250083, 'Контейнер', 'Слой', 0);
 
+/* The menus and buttons of "Демо.Заявки": the main menu "Демо.ГлавноеМеню"
+   ("glavnoyemenyu"; its item "Данные.Обновить" refreshes the screen), the
+   column menu "Демо.МенюКолонок" ("menyukolonok") set on every column of
+   the grid by the init pipeline, which also fills the tool bar
+   "panyeltminstrymyentov" with the button set "Демо.КнопкиЗаявок".
+   Identifiers 8450300-8450399. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8450300, 37001, 8450300, 'Платформа.Представления.ГлавноеМеню', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8450302, 37001, 8450302, 'Платформа.Представления.КонтекстноеМеню', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8450301, 37003, 8450301, 'Имя', 8450300, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8450303, 37003, 8450303, 'Имя', 8450302, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8450304, 37004, 8450304, 'glavnoyemenyu', 38080, 8450300, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8450305, 37004, 8450305, 'menyukolonok', 38080, 8450302, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8450306, 37005, 8450306, 8450304, 8450301, 'Демо.ГлавноеМеню');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8450307, 37005, 8450307, 8450305, 8450303, 'Демо.МенюКолонок');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8450308, 8150000, 8450308, 38089, 'Представление.glavnoyemenyu.Элемент[Данные.Обновить]', 'Клик', 8530065);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8450309, 8240000, 8450309, 8450308, 8530066, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8450320, 99000300, 8450320, 'Платформа.Интерфейсы.Грид.ВызовКонтекстногоМенюКолонки', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8450321, 99000301, 8450321, 8450320, 'Грид', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8450322, 99000301, 8450322, 8450320, 'Меню', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8450323, 99000302, 8450323, 38089, 8450320, 'МенюКолонок', 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8450324, 99000303, 8450324, 8450323, 8450321, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8450325, 99000303, 8450325, 8450323, 8450322, 'Контейнер', 'Представление.menyukolonok', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8450330, 99000300, 8450330, 'Платформа.Представления.ПанелиКнопок.УстановитьПанелиКнопок', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8450331, 99000301, 8450331, 8450330, 'Источник', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8450332, 99000301, 8450332, 8450330, 'Назначение', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8450333, 99000302, 8450333, 38089, 8450330, 'КнопкиЗаявок', 3);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8450334, 99000303, 8450334, 8450333, 8450331, 'Фабрика', '"System.ToolBars.Демо.КнопкиЗаявок"', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8450335, 99000303, 8450335, 8450333, 8450332, 'Контейнер', 'Представление.panyeltminstrymyentov', 0);
 /* The layer screen "Демо.Заявки" as a user interface of its own: its inner
    object "Слой" is made by the object factory (the layer "Бюджет.Заявки";
    a caller's "Слой" is kept), the init pipeline opens it when it is not

@@ -227,6 +227,9 @@ void PrintGrids(TControl* c, std::ostream& out) {
 // form; 1 when the picture cannot be written.
 int RenderForm(TCustomForm* form, const HostOptions& o) {
   int rc = 0;
+  // A main menu of the screen shows in the window's menu bar (after the
+  // window's own items when it has a menu).
+  AttachMainMenus(form);
   if (o.tree) {
     std::cout << ControlTreeText(form);
     if (TMainMenu* menu = form->Menu()) std::cout << "menu bar:\n" << MenuBarText(*menu, 1);
