@@ -24,6 +24,8 @@
 #include "lib/screens/ViewSysKeyEvent.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/MenuControls.h"
+#include "platform/controls/UserInterfaceItf.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/core/GlobalState.h"
 #include "platform/core/ParamValues.h"
@@ -40,6 +42,15 @@ namespace {
 using layertest::DropManager;
 
 const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+
+class TFuncController : public TBaseObject, public virtual IController {
+ public:
+  explicit TFuncController(std::function<void(IParamValues*)> f) : f_(std::move(f)) {}
+  void Perform(IParamValues* p) override { f_(p); }
+
+ private:
+  std::function<void(IParamValues*)> f_;
+};
 
 class LayerScreenDb : public dbtest::DbSuite {
  protected:
@@ -332,6 +343,37 @@ TEST_F(LayerScreenDb, GridsAreSetUpFromTheLayersFields) {
       ->Perform(NewParams({{"Навигатор", Variant(gridView)}, {"Слой", Variant(Ptr<IInterface>(layer))}}).get());
   EXPECT_EQ(main_->ColumnByFieldName("Номер")->Width, 222);
   EXPECT_EQ(after->events, "после;");
+}
+
+// The screen's main menu, column menu and tool-bar buttons come from their
+// descriptions; the menu item "Данные.Обновить" refreshes the screen.
+TEST_F(LayerScreenDb, MenusAndButtonsComeFromTheirDescriptions) {
+  Show();
+  auto menuView = Query<IViewControl>(FindValueInObjects(Variant(Ptr<IInterface>(view_)), "glavnoyemenyu").AsInterface());
+  ASSERT_TRUE(menuView);
+  auto* main = dynamic_cast<TMainMenuControl*>(menuView->Get_Control());
+  ASSERT_TRUE(main);
+  EXPECT_EQ(MenuItemsText(main->Items(), 0),
+            "menu \"Данные\"\n  menu \"Обновить\"\n  menu \"Сохранить\"\n  menu \"Отменить\"\nmenu \"Справка\"\n");
+  auto columnsView = Query<IViewControl>(FindValueInObjects(Variant(Ptr<IInterface>(view_)), "menyukolonok").AsInterface());
+  ASSERT_TRUE(columnsView);
+  auto* columns = dynamic_cast<TPopupMenuControl*>(columnsView->Get_Control());
+  ASSERT_TRUE(columns);
+  ASSERT_FALSE(main_->ActiveColumns().empty());
+  for (TColumn* c : main_->ActiveColumns()) EXPECT_EQ(c->PopupMenu, columns->Menu()) << c->FieldName;
+  TControl* bar = Named(section_->Control(), "panyeltminstrymyentov");
+  ASSERT_TRUE(bar);
+  std::string buttons;
+  for (TControl* c : dynamic_cast<TWinControl*>(bar)->ChildControls()) buttons += c->Name() + ";";
+  EXPECT_EQ(buttons, "knopka_pokazdyetalizacii;navigatordannyh;Отменить;Сохранить;Обновить;");
+  // The refresh item reaches the screen.
+  int refreshed = 0;
+  Ptr<IUserInterface> ui = section_->Current();
+  Query<IEventedObject>(ui)->ConnectController(kUiEventRefresh, Make<TFuncController>([&](IParamValues*) { ++refreshed; }));
+  main->Items().Items(0)->Items(0)->Click();
+  EXPECT_EQ(refreshed, 1);
+  main->Items().Items(0)->Items(1)->Click();
+  EXPECT_EQ(refreshed, 1);
 }
 
 }  // namespace
