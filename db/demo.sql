@@ -1259,6 +1259,59 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8450334, 99000303, 8450334, 8450333, 8450331, 'Фабрика', '"System.ToolBars.Демо.КнопкиЗаявок"', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8450335, 99000303, 8450335, 8450333, 8450332, 'Контейнер', 'Представление.panyeltminstrymyentov', 0);
+/* The component panels of "Демо.Заявки": a second tool bar
+   ("panyeltkomponyentov", above the detail selector) into which the init
+   pipeline gives its tool-bar layout and places the group
+   "Демо.ПанелиКомпонентов", keeping the views in the screen's cache
+   "КэшПанелей". */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8450340, 37021, 8450340, 'Демо.Заявки.Компоненты', 38002);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8450341, 37004, 8450341, 'panyeltkomponyentov', 38080, 38018, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10)
+  VALUES (8450342, 37022, 8450342, 8250053, 'panyeltkomponyentov', 0, '', 'Представление', NULL, 38005, 28);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8450343, 37005, 8450343, 8450341, 8260015, 'True');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8450350, 99000300, 8450350, 'Платформа.ИнициализироватьКэш', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8450351, 99000301, 8450351, 8450350, 'Владелец', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8450352, 99000301, 8450352, 8450350, 'ПутьККэшу', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8450353, 99000302, 8450353, 38089, 8450350, 'КэшПанелей', 7);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8450354, 99000303, 8450354, 8450353, 8450351, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8450355, 99000303, 8450355, 8450353, 8450352, 'Константа', 'КэшПанелей', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8450360, 99000300, 8450360, 'Платформа.Интерфейсы.ПанелиИнструментов.СоздатьПредставление', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8450361, 99000301, 8450361, 8450360, 'Модель', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8450362, 99000301, 8450362, 8450360, 'Подложка', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8450363, 99000301, 8450363, 8450360, 'Кэш', 'Object', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8450364, 99000302, 8450364, 38089, 8450360, 'ПанелиКомпонентов', 6);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8450365, 99000303, 8450365, 8450364, 8450361, 'Фабрика', '"Платформа.ПанелиИнструментов.Демо.ПанелиКомпонентов"', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8450366, 99000303, 8450366, 8450364, 8450362, 'Контейнер', 'Представление.panyeltkomponyentov', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8450367, 99000303, 8450367, 8450364, 8450363, 'Контейнер', 'КэшПанелей', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8450370, 99000300, 8450370, 'Платформа.Представления.УстановитьРаскладку', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8450371, 99000301, 8450371, 8450370, 'Представление', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8450372, 99000301, 8450372, 8450370, 'ИмяРаскладки', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8450373, 99000302, 8450373, 38089, 8450370, 'РаскладкаКомпонентов', 8);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8450374, 99000303, 8450374, 8450373, 8450371, 'Контейнер', 'Представление.panyeltkomponyentov', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8450375, 99000303, 8450375, 8450373, 8450372, 'Константа', 'Демо.Заявки.Компоненты', 0);
 /* The layer screen "Демо.Заявки" as a user interface of its own: its inner
    object "Слой" is made by the object factory (the layer "Бюджет.Заявки";
    a caller's "Слой" is kept), the init pipeline opens it when it is not

@@ -13,6 +13,7 @@
 #include "lib/dataaccess/LayerSaveAccess.h"
 #include "lib/dataaccess/LayersManagerDataAccess.h"
 #include "lib/dataaccess/SaveBuilders.h"
+#include "lib/foundation/ObjectCache.h"
 #include "lib/foundation/ObjectPaths.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerFieldTypes.h"
@@ -374,6 +375,19 @@ TEST_F(LayerScreenDb, MenusAndButtonsComeFromTheirDescriptions) {
   EXPECT_EQ(refreshed, 1);
   main->Items().Items(0)->Items(1)->Click();
   EXPECT_EQ(refreshed, 1);
+  // The component panels in the second tool bar, each followed by its
+  // separator, their views kept in the screen's cache; the standard names
+  // are still found.
+  TControl* panels = Named(section_->Control(), "panyeltkomponyentov");
+  ASSERT_TRUE(panels);
+  std::string placed;
+  for (TControl* c : dynamic_cast<TWinControl*>(panels)->ChildControls()) placed += c->Name() + ";";
+  EXPECT_EQ(placed, "Просмотр;Печать;separator0;Выгрузить;Загрузить;separator1;");
+  auto cache = Query<IObjectCache>(Query<IObject>(ui)->Get_PropValue("КэшПанелей").AsInterface());
+  ASSERT_TRUE(cache);
+  EXPECT_EQ(cache->Get_Count(), 6);
+  EXPECT_TRUE(cache->Contains("Демо.Панель.Обмен.Выгрузить"));
+  EXPECT_TRUE(dynamic_cast<TToolButton*>(Named(Named(section_->Control(), "panyeltminstrymyentov"), "knopka_pokazdyetalizacii")));
 }
 
 }  // namespace
