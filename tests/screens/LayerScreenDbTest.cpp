@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <cstdlib>
 
 #include "lib/com/VizaZover.h"
@@ -362,6 +364,17 @@ TEST_F(LayerScreenDb, MenusAndButtonsComeFromTheirDescriptions) {
   ASSERT_TRUE(columns);
   ASSERT_FALSE(main_->ActiveColumns().empty());
   for (TColumn* c : main_->ActiveColumns()) EXPECT_EQ(c->PopupMenu, columns->Menu()) << c->FieldName;
+  // A right click on a column opens the column menu for the grid.
+  int opened = 0;
+  columns->Menu()->OnPopup = [&](TControl*) { ++opened; };
+  const QPoint at(main_->View()->x() + 20, main_->TitleHeight() / 2);
+  ASSERT_EQ(main_->ColumnAt(at.x(), at.y()), main_->ActiveColumns()[0]);
+  QContextMenuEvent click(QContextMenuEvent::Mouse, at, main_->Widget()->mapToGlobal(at));
+  QApplication::sendEvent(main_->Widget(), &click);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(columns->Menu()->PopupComponent(), main_);
+  columns->Menu()->Menu()->hide();
+  columns->Menu()->OnPopup = nullptr;
   TControl* bar = Named(section_->Control(), "panyeltminstrymyentov");
   ASSERT_TRUE(bar);
   std::string buttons;

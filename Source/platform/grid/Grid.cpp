@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCompleter>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -1219,6 +1220,28 @@ TRecordDrawInfo TCoolGrid::RecordDrawInfo(int row) const {
   TReadRecord read(*dataSet_, b);
   OnDrawRecord(const_cast<TCoolGrid*>(this), info);
   return info;
+}
+
+TColumn* TCoolGrid::ColumnAt(int x, int y) const {
+  const QPoint inView = view_->viewport()->mapFrom(this, QPoint(x, y));
+  const QPoint inHeader = view_->horizontalHeader()->mapFrom(this, QPoint(x, y));
+  int section = -1;
+  if (view_->horizontalHeader()->rect().contains(inHeader))
+    section = view_->horizontalHeader()->logicalIndexAt(inHeader);
+  else if (view_->viewport()->rect().contains(inView))
+    section = view_->columnAt(inView.x());
+  return section >= 0 ? model_->column(section) : nullptr;
+}
+
+void TCoolGrid::contextMenuEvent(QContextMenuEvent* e) {
+  TColumn* column = ColumnAt(e->pos().x(), e->pos().y());
+  if (!column || !column->PopupMenu) {
+    e->ignore();
+    return;
+  }
+  column->PopupMenu->SetPopupComponent(this);
+  column->PopupMenu->Popup(e->globalPos().x(), e->globalPos().y());
+  e->accept();
 }
 
 std::string TCoolGrid::HintAt(int x, int y) {

@@ -337,6 +337,13 @@ class TCoolGrid : public TControlT<QFrame> {
   // Runs the edit-button click of a column (the column's handler, else the
   // grid's, else the handbook handler).
   void EditButtonClick(TColumn* column);
+  // The column under a point of the grid (nil: none).
+  TColumn* ColumnAt(int x, int y) const;
+
+ protected:
+  // A right click on a column with a context menu of its own opens it
+  // (a menu of the grid itself comes first).
+  void contextMenuEvent(QContextMenuEvent* e) override;
 
  private:
   friend class TDataSetModel;
