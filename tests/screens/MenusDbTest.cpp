@@ -9,7 +9,9 @@
 
 #include "lib/dataaccess/LayersManagerDataAccess.h"
 #include "lib/foundation/ObjectPaths.h"
+#include "lib/foundation/ControllersDef.h"
 #include "lib/layer/LayersManager.h"
+#include "lib/layer/ModuleRegistry.h"
 #include "lib/screens/MenuDef.h"
 #include "lib/screens/ViewControllers.h"
 #include "platform/controls/Forms.h"
@@ -126,6 +128,22 @@ class MenusDb : public dbtest::DbSuite {
   Ptr<TLayersManager> manager_;
   std::vector<Ptr<IView>> made_;
 };
+
+TEST_F(MenusDb, TheUnitsOfMenusToolBarsAndPanelsRegisterTheirNames) {
+  for (const auto& row : ModuleInitTable())
+    for (const char* unit : {"uMenuDef", "UColCtxtMenu", "UToolBarDef", "uComponentsPanels"})
+      if (row.Name == unit) EXPECT_FALSE(row.Placeholder) << unit;
+  for (const char* f : {"System.PopupMenu", "System.ToolBars", "Платформа.ПанелиИнструментов", "Платформа.ПанельИнструментов"})
+    EXPECT_TRUE(ObjectFactory().GetFactory(f)) << f;
+  for (const char* c : {"Платформа.Представления.Меню.УстановитьКонтекстноеМеню",
+                        "Платформа.Интерфейсы.Грид.ВызовКонтекстногоМенюКолонки",
+                        "Платформа.Представления.ПанелиКнопок.УстановитьПанелиКнопок",
+                        "Платформа.Интерфейсы.ПанелиИнструментов.СоздатьПредставление",
+                        "Платформа.Интерфейсы.ПанелиИнструментов.УдалитьПредставление",
+                        "Платформа.Интерфейсы.ПанелиИнструментов.ПодменитьОбработчикКнопки"})
+    EXPECT_TRUE(CreateController(c)) << c;
+  for (const char* a : {kMenuDefsAlias, kMenuItemDefsAlias}) EXPECT_TRUE(SystemEntityList(a)) << a;
+}
 
 TEST_F(MenusDb, ItemsComeByPositionKeepingTheOrderOfEqualOnes) {
   TMenuView* v = Popup("Тест.Порядок");
