@@ -363,7 +363,7 @@ TEST_F(LayerScreenDb, MenusAndButtonsComeFromTheirDescriptions) {
   auto* columns = dynamic_cast<TPopupMenuControl*>(columnsView->Get_Control());
   ASSERT_TRUE(columns);
   ASSERT_FALSE(main_->ActiveColumns().empty());
-  for (TColumn* c : main_->ActiveColumns()) EXPECT_EQ(c->PopupMenu, columns->Menu()) << c->FieldName;
+  for (TColumn* c : main_->ActiveColumns()) EXPECT_EQ(c->PopupMenu(), columns->Menu()) << c->FieldName;
   // A right click on a column opens the column menu for the grid.
   int opened = 0;
   columns->Menu()->OnPopup = [&](TControl*) { ++opened; };

@@ -320,13 +320,19 @@ TEST_F(MenusDb, EveryActiveColumnGetsTheColumnMenu) {
   grid->AddColumn("В", "В")->SetVisible(false);
   c->Perform(bag.get());
   auto* popup = dynamic_cast<TPopupMenuControl*>(menu->Get_Obj())->Menu();
-  for (TColumn* col : grid->ActiveColumns()) EXPECT_EQ(col->PopupMenu, popup) << col->FieldName;
+  for (TColumn* col : grid->ActiveColumns()) EXPECT_EQ(col->PopupMenu(), popup) << col->FieldName;
   // A menu that is no control view is ignored.
   auto other = NewParams({{"Грид", Variant(Ptr<IInterface>(gridView))}, {"Меню", Variant("Демо.МенюКолонок")}});
   EXPECT_NO_THROW(c->Perform(other.get()));
   auto swapped = NewParams({{"Грид", Variant(Ptr<IInterface>(static_cast<IView*>(menu)))},
                             {"Меню", Variant(Ptr<IInterface>(static_cast<IView*>(menu)))}});
   EXPECT_THROW(c->Perform(swapped.get()), EBaseException);
+  // The columns forget a menu that is gone.
+  bag->Clear();
+  swapped->Clear();
+  Query<IObject>(Ptr<IInterface>(static_cast<IView*>(menu)))->Finalize();
+  std::erase_if(made_, [&](const Ptr<IView>& v) { return v.get() == static_cast<IView*>(menu); });
+  for (TColumn* col : grid->ActiveColumns()) EXPECT_EQ(col->PopupMenu(), nullptr) << col->FieldName;
 }
 
 }  // namespace

@@ -261,7 +261,7 @@ void TColumnContextMenuController::Perform(IParamValues* params) {
   if (!menuView) return;
   auto* control = dynamic_cast<TPopupMenuControl*>(menuView->Get_Control());
   if (!control) throw EBaseException("TColumnContextMenuController", "Perform", "Invalid class typecast");
-  for (TColumn* column : grid->ActiveColumns()) column->PopupMenu = control->Menu();
+  for (TColumn* column : grid->ActiveColumns()) column->SetPopupMenu(control->Menu());
 }
 
 // ---------------------------------------------------------------------------

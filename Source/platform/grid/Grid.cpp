@@ -1222,6 +1222,11 @@ TRecordDrawInfo TCoolGrid::RecordDrawInfo(int row) const {
   return info;
 }
 
+void TColumn::SetPopupMenu(TPopupMenu* menu) {
+  popup_ = menu;
+  popupLife_ = menu ? menu->LifeToken() : std::weak_ptr<void>();
+}
+
 TColumn* TCoolGrid::ColumnAt(int x, int y) const {
   const QPoint inView = view_->viewport()->mapFrom(this, QPoint(x, y));
   const QPoint inHeader = view_->horizontalHeader()->mapFrom(this, QPoint(x, y));
@@ -1235,12 +1240,13 @@ TColumn* TCoolGrid::ColumnAt(int x, int y) const {
 
 void TCoolGrid::contextMenuEvent(QContextMenuEvent* e) {
   TColumn* column = ColumnAt(e->pos().x(), e->pos().y());
-  if (!column || !column->PopupMenu) {
+  TPopupMenu* menu = column ? column->PopupMenu() : nullptr;
+  if (!menu) {
     e->ignore();
     return;
   }
-  column->PopupMenu->SetPopupComponent(this);
-  column->PopupMenu->Popup(e->globalPos().x(), e->globalPos().y());
+  menu->SetPopupComponent(this);
+  menu->Popup(e->globalPos().x(), e->globalPos().y());
   e->accept();
 }
 

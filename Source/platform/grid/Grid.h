@@ -123,8 +123,10 @@ class TColumn : public TTrackedObject {
   std::function<void(TColumn* column, TCellDrawInfo& info)> OnGetDrawInfo;
   std::function<void(TColumn* column, std::string& hint)> OnGetHint;
   std::function<void(TColumn* column)> OnEditButtonClick;
-  // The column's own context menu (not owned; nil: none).
-  TPopupMenu* PopupMenu = nullptr;
+  // The column's own context menu (not owned; nil: none, or once the menu
+  // is gone).
+  TPopupMenu* PopupMenu() const { return popupLife_.expired() ? nullptr : popup_; }
+  void SetPopupMenu(TPopupMenu* menu);
 
   TCoolGrid* Grid() const { return grid_; }
   TField* Field() const;
@@ -139,6 +141,8 @@ class TColumn : public TTrackedObject {
 
  private:
   TCoolGrid* grid_;
+  TPopupMenu* popup_ = nullptr;
+  std::weak_ptr<void> popupLife_;
 };
 
 // The tree column: levels, node pictures and expansion state come from the
