@@ -777,52 +777,102 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
   VALUES (37202, 37038, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
   VALUES (37203, 37038, 'Описание', 'Описание', 'StrField01', 3, 0, 255, 30, 30, 0);
+/* Menus, button sets and component panels from their descriptions: the
+   menu layer and its items (an item may open another menu as its
+   submenu), the button sets and their buttons, the groups of component
+   panels with their composition, the panels and their buttons. */
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (37041, 'Меню', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.Меню.ОписаниеМеню', 0);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37204, 37041, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37205, 37041, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
+  VALUES (37204, 37041, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37205, 37041, 'Название', 'Название', 'StrField00', 3, 0, 255, 20, 30, 1);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (37042, 'Пункты меню', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.Меню.ОписаниеПунктовМеню', 0);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37206, 37042, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37207, 37042, 'ИДМеню', 'ИДМеню', 'IntField01', 1, 0, 20, 8, 1);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37208, 37042, 'ИДРодителя', 'ИДРодителя', 'IntField02', 1, 0, 30, 8, 0);
+  VALUES (37042, 'Элементы меню', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.Меню.ОписаниеЭлементовМеню', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37209, 37042, 'Заголовок', 'Заголовок', 'StrField00', 3, 0, 255, 40, 30, 1);
+  VALUES (37206, 37042, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37210, 37042, 'ИмяКонтроллера', 'ИмяКонтроллера', 'StrField01', 3, 0, 255, 50, 30, 0);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37211, 37042, 'Порядок', 'Порядок', 'IntField03', 1, 0, 60, 8, 0);
+  VALUES (37207, 37042, 'ИДМеню', 'ИДМеню', 'IntField01', 1, 0, NULL, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37208, 37042, 'ИДПодменю', 'ИДПодменю', 'IntField02', 1, 0, NULL, 30, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37211, 37042, 'Позиция', 'Позиция', 'IntField03', 1, 0, NULL, 40, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37209, 37042, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 50, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37210, 37042, 'Текст', 'Текст', 'StrField01', 3, 0, 255, 60, 30, 0);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (37043, 'Наборы кнопок', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.ПанелиКнопок.ОписаниеНаборовКнопок', 0);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37212, 37043, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+  VALUES (37043, 'Панели кнопок', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.ПанелиКнопок.ОписаниеПанелей', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37213, 37043, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
+  VALUES (37212, 37043, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37213, 37043, 'Название', 'Название', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450010, 37043, 'ПоказыватьПодсказки', 'ПоказыватьПодсказки', 'IntField01', 1, 0, NULL, 30, 8, 0);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (37044, 'Кнопки наборов', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.ПанелиКнопок.ОписаниеКнопок', 0);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37214, 37044, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37215, 37044, 'ИДНабора', 'ИДНабора', 'IntField01', 1, 0, 20, 8, 1);
+  VALUES (37044, 'Кнопки панелей', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.ПанелиКнопок.ОписаниеКнопок', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37216, 37044, 'Заголовок', 'Заголовок', 'StrField00', 3, 0, 255, 30, 30, 1);
+  VALUES (37214, 37044, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37217, 37044, 'Подсказка', 'Подсказка', 'StrField01', 3, 0, 255, 40, 30, 0);
+  VALUES (37215, 37044, 'СсылкаНаПанельКнопок', 'СсылкаНаПанельКнопок', 'IntField01', 1, 0, NULL, 20, 8, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37218, 37044, 'ИмяКонтроллера', 'ИмяКонтроллера', 'StrField02', 3, 0, 255, 50, 30, 0);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37219, 37044, 'Порядок', 'Порядок', 'IntField02', 1, 0, 60, 8, 0);
+  VALUES (37216, 37044, 'Название', 'Название', 'StrField00', 3, 0, 255, 30, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37217, 37044, 'Текст', 'Текст', 'StrField01', 3, 0, 255, 40, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37218, 37044, 'Подсказка', 'Подсказка', 'StrField02', 3, 0, 255, 50, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37219, 37044, 'Картинка', 'Картинка', 'IntField02', 1, 0, NULL, 60, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450011, 37044, 'Стиль', 'Стиль', 'IntField03', 1, 0, NULL, 70, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450012, 37044, 'Нажата', 'Нажата', 'IntField04', 1, 0, NULL, 80, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450013, 37044, 'Индекс', 'Индекс', 'IntField05', 1, 0, NULL, 90, 8, 0);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (37045, 'Панели компонентов', 99000000, 'LayerData', 0, 0, 'Платформа.Интерфейсы.ПанелиИнструментов.ОписаниеПанелей', 0);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (37220, 37045, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+  VALUES (37045, 'Группы компонентных панелей', 99000000, 'LayerData', 0, 0, 'Платформа.Интерфейсы.ПанелиИнструментов.Группы', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37221, 37045, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
+  VALUES (37220, 37045, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37221, 37045, 'Name', 'Name', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450014, 37045, 'Note', 'Note', 'StrField01', 3, 0, 255, 30, 30, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8450001, 'Состав групп компонентных панелей', 99000000, 'LayerData', 0, 0, 'Платформа.Интерфейсы.ПанелиИнструментов.Группы.Состав', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450015, 8450001, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450016, 8450001, 'ИДГруппы', 'ИДГруппы', 'IntField01', 1, 0, NULL, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450017, 8450001, 'ИдПанели', 'ИдПанели', 'IntField02', 1, 0, NULL, 30, 8, 1);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8450002, 'Компонентные панели', 99000000, 'LayerData', 0, 0, 'Платформа.Интерфейсы.ПанелиИнструментов.Панели', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450018, 8450002, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450019, 8450002, 'Name', 'Name', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450020, 8450002, 'Note', 'Note', 'StrField01', 3, 0, 255, 30, 30, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8450003, 'Кнопки компонентных панелей', 99000000, 'LayerData', 0, 0, 'Платформа.Интерфейсы.ПанелиИнструментов.Компоненты', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450021, 8450003, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450022, 8450003, 'ИдПанели', 'ИдПанели', 'IntField01', 1, 0, NULL, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450023, 8450003, 'Name', 'Name', 'StrField00', 3, 0, 255, 30, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450024, 8450003, 'Note', 'Note', 'StrField01', 3, 0, 255, 40, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450025, 8450003, 'Подсказка', 'Подсказка', 'StrField02', 3, 0, 255, 50, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450026, 8450003, 'Картинка', 'Картинка', 'IntField02', 1, 0, NULL, 60, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450027, 8450003, 'Стиль', 'Стиль', 'IntField03', 1, 0, NULL, 70, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450028, 8450003, 'Нажата', 'Нажата', 'IntField04', 1, 0, NULL, 80, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8450029, 8450003, 'Индекс', 'Индекс', 'IntField05', 1, 0, NULL, 90, 8, 0);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (37046, 'Схемы боковых картинок', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.БоковыеКартинки.Схемы', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
@@ -1021,26 +1071,58 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (38090, 37032, 38090, 38089, 'Слой', '"Бюджет.Заявки"', 0, 0, 'Фабрика');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
   VALUES (38091, 37033, 38091, 38089, 'Заголовок', 'Заявки');
+/* The menus of "Демо.Заявки": the main menu (its item "Данные" opens the
+   menu "Демо.ГлавноеМеню.Данные") and the column menu; the button set of
+   its tool bar (placed by "Индекс": Отменить, Сохранить, Обновить); the
+   group of component panels "Демо.ПанелиКомпонентов" (its composition
+   names the exchange panel first; the panels come in the panel list's
+   order). Identifiers 8450100-8450299. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
   VALUES (38092, 37041, 38092, 'Демо.ГлавноеМеню');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (38093, 37042, 38093, 38092, NULL, 'Файл', 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (38094, 37042, 38094, 38092, 38093, 'Сохранить', 'Платформа.Слои.ПринятьИзменения', 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (38095, 37042, 38095, 38092, 38093, 'Отменить', 'Платформа.Слои.ОтменитьИзменения', 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8450100, 37041, 8450100, 'Демо.ГлавноеМеню.Данные');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
   VALUES (38096, 37041, 38096, 'Демо.МенюКолонок');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (38097, 37042, 38097, 38096, NULL, 'Скрыть колонку', 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (38098, 37042, 38098, 38096, NULL, 'Показать все колонки', 2);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
-  VALUES (38099, 37043, 38099, 'Демо.КнопкиЗаявок');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02)
-  VALUES (38100, 37044, 38100, 38099, 'Сохранить', 'Сохранить изменения', 'Платформа.Слои.ПринятьИзменения', 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02)
-  VALUES (38101, 37044, 38101, 38099, 'Отменить', 'Отменить изменения', 'Платформа.Слои.ОтменитьИзменения', 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01)
+  VALUES (38093, 37042, 38093, 38092, 8450100, 1, 'Данные', 'Данные');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01)
+  VALUES (8450101, 37042, 8450101, 38092, NULL, 2, 'Справка', 'Справка');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01)
+  VALUES (38094, 37042, 38094, 8450100, NULL, 2, 'Сохранить', 'Сохранить');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01)
+  VALUES (38095, 37042, 38095, 8450100, NULL, 3, 'Отменить', 'Отменить');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01)
+  VALUES (8450102, 37042, 8450102, 8450100, NULL, 1, 'Обновить', 'Обновить');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01)
+  VALUES (38097, 37042, 38097, 38096, NULL, 1, 'СкрытьКолонку', 'Скрыть колонку');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01)
+  VALUES (38098, 37042, 38098, 38096, NULL, 2, 'ПоказатьВсе', 'Показать все колонки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (38099, 37043, 38099, 'Демо.КнопкиЗаявок', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
+  VALUES (38100, 37044, 38100, 38099, 'Сохранить', 'Сохранить', 'Сохранить изменения', 0, 0, 0, 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
+  VALUES (38101, 37044, 38101, 38099, 'Отменить', 'Отменить', 'Отменить изменения', 1, 0, 0, 10);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
+  VALUES (8450110, 37044, 8450110, 38099, 'Обновить', 'Обновить', 'Перечитать данные', 2, 0, 0, 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01)
+  VALUES (8450200, 37045, 8450200, 'Демо.ПанелиКомпонентов', 'Отчёты и обмен');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02)
+  VALUES (8450201, 8450001, 8450201, 8450200, 8450211);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02)
+  VALUES (8450202, 8450001, 8450202, 8450200, 8450210);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01)
+  VALUES (8450210, 8450002, 8450210, 'Демо.Панель.Отчеты', 'Печать и просмотр');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01)
+  VALUES (8450211, 8450002, 8450211, 'Демо.Панель.Обмен', 'Выгрузка и загрузка');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
+  VALUES (8450220, 8450003, 8450220, 8450210, 'Печать', '', 'Печать реестра', 3, 0, 0, 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
+  VALUES (8450221, 8450003, 8450221, 8450210, 'Просмотр', '', 'Просмотр перед печатью', 4, 0, 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
+  VALUES (8450222, 8450003, 8450222, 8450211, 'Выгрузить', '', 'Выгрузка в файл', 5, 0, 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
+  VALUES (8450223, 8450003, 8450223, 8450211, 'Загрузить', '', 'Загрузка из файла', 6, 0, 0, 1);
 
 /* The layer screen "Демо.Заявки" over "Бюджет.Заявки" (the user interface
    38089 with the view 38080, "Демо.Заявки.Представление": a view of the
@@ -1137,6 +1219,109 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8250091, 99000303, 8250091, 8250085, 8250083, 'Контейнер', 'Слой', 0);
 
+/* The menus and buttons of "Демо.Заявки": the main menu "Демо.ГлавноеМеню"
+   ("glavnoyemenyu"; its item "Данные.Обновить" refreshes the screen), the
+   column menu "Демо.МенюКолонок" ("menyukolonok") set on every column of
+   the grid by the init pipeline, which also fills the tool bar
+   "panyeltminstrymyentov" with the button set "Демо.КнопкиЗаявок".
+   Identifiers 8450300-8450399. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8450300, 37001, 8450300, 'Платформа.Представления.ГлавноеМеню', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8450302, 37001, 8450302, 'Платформа.Представления.КонтекстноеМеню', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8450301, 37003, 8450301, 'Имя', 8450300, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8450303, 37003, 8450303, 'Имя', 8450302, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8450304, 37004, 8450304, 'glavnoyemenyu', 38080, 8450300, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8450305, 37004, 8450305, 'menyukolonok', 38080, 8450302, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8450306, 37005, 8450306, 8450304, 8450301, 'Демо.ГлавноеМеню');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8450307, 37005, 8450307, 8450305, 8450303, 'Демо.МенюКолонок');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8450308, 8150000, 8450308, 38089, 'Представление.glavnoyemenyu.Элемент[Данные.Обновить]', 'Клик', 8530065);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8450309, 8240000, 8450309, 8450308, 8530066, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8450320, 99000300, 8450320, 'Платформа.Интерфейсы.Грид.ВызовКонтекстногоМенюКолонки', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8450321, 99000301, 8450321, 8450320, 'Грид', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8450322, 99000301, 8450322, 8450320, 'Меню', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8450323, 99000302, 8450323, 38089, 8450320, 'МенюКолонок', 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8450324, 99000303, 8450324, 8450323, 8450321, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8450325, 99000303, 8450325, 8450323, 8450322, 'Контейнер', 'Представление.menyukolonok', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8450330, 99000300, 8450330, 'Платформа.Представления.ПанелиКнопок.УстановитьПанелиКнопок', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8450331, 99000301, 8450331, 8450330, 'Источник', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8450332, 99000301, 8450332, 8450330, 'Назначение', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8450333, 99000302, 8450333, 38089, 8450330, 'КнопкиЗаявок', 3);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8450334, 99000303, 8450334, 8450333, 8450331, 'Фабрика', '"System.ToolBars.Демо.КнопкиЗаявок"', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8450335, 99000303, 8450335, 8450333, 8450332, 'Контейнер', 'Представление.panyeltminstrymyentov', 0);
+/* The component panels of "Демо.Заявки": a second tool bar
+   ("panyeltkomponyentov", above the detail selector) into which the init
+   pipeline gives its tool-bar layout and places the group
+   "Демо.ПанелиКомпонентов", keeping the views in the screen's cache
+   "КэшПанелей". */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8450340, 37021, 8450340, 'Демо.Заявки.Компоненты', 38002);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8450341, 37004, 8450341, 'panyeltkomponyentov', 38080, 38018, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10)
+  VALUES (8450342, 37022, 8450342, 8250053, 'panyeltkomponyentov', 0, '', 'Представление', NULL, 38005, 28);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8450343, 37005, 8450343, 8450341, 8260015, 'True');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8450350, 99000300, 8450350, 'Платформа.ИнициализироватьКэш', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8450351, 99000301, 8450351, 8450350, 'Владелец', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8450352, 99000301, 8450352, 8450350, 'ПутьККэшу', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8450353, 99000302, 8450353, 38089, 8450350, 'КэшПанелей', 7);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8450354, 99000303, 8450354, 8450353, 8450351, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8450355, 99000303, 8450355, 8450353, 8450352, 'Константа', 'КэшПанелей', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8450360, 99000300, 8450360, 'Платформа.Интерфейсы.ПанелиИнструментов.СоздатьПредставление', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8450361, 99000301, 8450361, 8450360, 'Модель', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8450362, 99000301, 8450362, 8450360, 'Подложка', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8450363, 99000301, 8450363, 8450360, 'Кэш', 'Object', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8450364, 99000302, 8450364, 38089, 8450360, 'ПанелиКомпонентов', 6);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8450365, 99000303, 8450365, 8450364, 8450361, 'Фабрика', '"Платформа.ПанелиИнструментов.Демо.ПанелиКомпонентов"', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8450366, 99000303, 8450366, 8450364, 8450362, 'Контейнер', 'Представление.panyeltkomponyentov', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8450367, 99000303, 8450367, 8450364, 8450363, 'Контейнер', 'КэшПанелей', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8450370, 99000300, 8450370, 'Платформа.Представления.УстановитьРаскладку', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8450371, 99000301, 8450371, 8450370, 'Представление', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8450372, 99000301, 8450372, 8450370, 'ИмяРаскладки', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8450373, 99000302, 8450373, 38089, 8450370, 'РаскладкаКомпонентов', 8);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8450374, 99000303, 8450374, 8450373, 8450371, 'Контейнер', 'Представление.panyeltkomponyentov', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8450375, 99000303, 8450375, 8450373, 8450372, 'Константа', 'Демо.Заявки.Компоненты', 0);
 /* The layer screen "Демо.Заявки" as a user interface of its own: its inner
    object "Слой" is made by the object factory (the layer "Бюджет.Заявки";
    a caller's "Слой" is kept), the init pipeline opens it when it is not

@@ -31,6 +31,7 @@
 #include "lib/layer/LayerDataEntry.h"
 #include "lib/screens/ShowViewEntry.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/MenuControls.h"
 #include "platform/core/Log.h"
 #include "platform/host/Project.h"
 #include "platform/grid/Grid.h"
@@ -239,8 +240,12 @@ void PrintGrids(TControl* c, std::ostream& out) {
 // form; 1 when the picture cannot be written.
 int RenderForm(TCustomForm* form, const HostOptions& o) {
   int rc = 0;
+  // A main menu of the screen shows in the window's menu bar (after the
+  // window's own items when it has a menu).
+  AttachMainMenus(form);
   if (o.tree) {
     std::cout << ControlTreeText(form);
+    if (TMainMenu* menu = form->Menu()) std::cout << "menu bar:\n" << MenuBarText(*menu, 1);
     PrintGrids(form, std::cout);
   }
   if (!o.png.empty()) {
@@ -345,6 +350,8 @@ TCustomForm* BuildViewForm(TControl* control, const std::string& viewName) {
   form->SetBounds(0, 0, 640, 420);
   control->SetParent(form);
   control->SetAlign(alClient);
+  // A main menu of the view shows in the window's menu bar.
+  AttachMainMenus(form);
   return form;
 }
 
@@ -361,6 +368,8 @@ TCustomForm* BuildScreenForm(TControl* control, const std::string& viewName) {
   host->SetAlign(alClient);
   control->SetParent(host);
   control->SetAlign(alClient);
+  // A main menu of the screen shows in the window's menu bar.
+  AttachMainMenus(form);
   return form;
 }
 

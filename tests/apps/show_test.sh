@@ -105,6 +105,21 @@ for system in ID TaskRef AcceptDate RejectDate DateOpen DateClose AttachedFiles 
 done
 colours=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
 [ "${colours:-0}" -ge 16 ] || fail "the layer screen looks blank ($colours colours)"
+# Its menus and buttons come from their descriptions: the screen's main
+# menu follows the window's own in the menu bar, its items by position; the
+# tool bar's buttons by index; the component panels each followed by a
+# separator in the second tool bar; the show-details button keeps its name.
+bar=$(echo "$out" | sed -n '/^menu bar:$/,/^grid /p')
+echo "$bar" | grep -A5 '^  menu "Данные"$' | tr '\n' '|' |
+  grep -q '^  menu "Данные"|    menu "Обновить"|    menu "Сохранить"|    menu "Отменить"|  menu "Справка"|' ||
+  fail "the screen's main menu should follow in the menu bar: $bar"
+echo "$bar" | grep -q '^  menu "Окно"$' || fail "the window keeps its own menu"
+buttons=$(echo "$out" | sed -n '/TToolBar panyeltminstrymyentov/,/TCoolGrid grid/p' | awk '{print $2}' | tr '\n' ' ')
+[ "$buttons" = "panyeltminstrymyentov knopka_pokazdyetalizacii navigatordannyh Отменить Сохранить Обновить grid " ] ||
+  fail "the tool bar's buttons in index order: $buttons"
+panels=$(echo "$out" | sed -n '/TToolBar panyeltkomponyentov/,/TMainMenuControl/p' | awk '{print $2}' | tr '\n' ' ')
+[ "$panels" = "panyeltkomponyentov Просмотр Печать separator0 Выгрузить Загрузить separator1 glavnoyemenyu " ] ||
+  fail "the component panels with their separators: $panels"
 # Over a caller's layer: the screen shows the rows it was given.
 out=$("$vantor" --db "$db" --config "$config" show Демо.Заявки --layer Бюджет.Заявки --where Номер=З-002 --tree) ||
   fail "show of the layer screen over a layer exited $?"

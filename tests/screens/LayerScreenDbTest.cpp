@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <cstdlib>
 #include <map>
 
@@ -27,6 +29,8 @@
 #include "lib/screens/ViewSysKeyEvent.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/MenuControls.h"
+#include "platform/controls/UserInterfaceItf.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/core/GlobalState.h"
 #include "platform/core/ParamValues.h"
@@ -44,6 +48,15 @@ namespace {
 using layertest::DropManager;
 
 const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+
+class TFuncController : public TBaseObject, public virtual IController {
+ public:
+  explicit TFuncController(std::function<void(IParamValues*)> f) : f_(std::move(f)) {}
+  void Perform(IParamValues* p) override { f_(p); }
+
+ private:
+  std::function<void(IParamValues*)> f_;
+};
 
 class LayerScreenDb : public dbtest::DbSuite {
  protected:
@@ -387,6 +400,61 @@ TEST_F(LayerScreenDb, RequestsShowTheirSidePicturesAndToolBarPictures) {
   EXPECT_EQ(details->ImageIndex(), demo->GetImageIndexByName("Строки"));
   EXPECT_FALSE(details->icon().isNull());
   EXPECT_EQ(details->Caption(), "Строки");
+}
+
+// The screen's main menu, column menu and tool-bar buttons come from their
+// descriptions; the menu item "Данные.Обновить" refreshes the screen.
+TEST_F(LayerScreenDb, MenusAndButtonsComeFromTheirDescriptions) {
+  Show();
+  auto menuView = Query<IViewControl>(FindValueInObjects(Variant(Ptr<IInterface>(view_)), "glavnoyemenyu").AsInterface());
+  ASSERT_TRUE(menuView);
+  auto* main = dynamic_cast<TMainMenuControl*>(menuView->Get_Control());
+  ASSERT_TRUE(main);
+  EXPECT_EQ(MenuItemsText(main->Items(), 0),
+            "menu \"Данные\"\n  menu \"Обновить\"\n  menu \"Сохранить\"\n  menu \"Отменить\"\nmenu \"Справка\"\n");
+  auto columnsView = Query<IViewControl>(FindValueInObjects(Variant(Ptr<IInterface>(view_)), "menyukolonok").AsInterface());
+  ASSERT_TRUE(columnsView);
+  auto* columns = dynamic_cast<TPopupMenuControl*>(columnsView->Get_Control());
+  ASSERT_TRUE(columns);
+  ASSERT_FALSE(main_->ActiveColumns().empty());
+  for (TColumn* c : main_->ActiveColumns()) EXPECT_EQ(c->PopupMenu(), columns->Menu()) << c->FieldName;
+  // A right click on a column opens the column menu for the grid.
+  int opened = 0;
+  columns->Menu()->OnPopup = [&](TControl*) { ++opened; };
+  const QPoint at(main_->View()->x() + 20, main_->TitleHeight() / 2);
+  ASSERT_EQ(main_->ColumnAt(at.x(), at.y()), main_->ActiveColumns()[0]);
+  QContextMenuEvent click(QContextMenuEvent::Mouse, at, main_->Widget()->mapToGlobal(at));
+  QApplication::sendEvent(main_->Widget(), &click);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(columns->Menu()->PopupComponent(), main_);
+  columns->Menu()->Menu()->hide();
+  columns->Menu()->OnPopup = nullptr;
+  TControl* bar = Named(section_->Control(), "panyeltminstrymyentov");
+  ASSERT_TRUE(bar);
+  std::string buttons;
+  for (TControl* c : dynamic_cast<TWinControl*>(bar)->ChildControls()) buttons += c->Name() + ";";
+  EXPECT_EQ(buttons, "knopka_pokazdyetalizacii;navigatordannyh;Отменить;Сохранить;Обновить;");
+  // The refresh item reaches the screen.
+  int refreshed = 0;
+  Ptr<IUserInterface> ui = section_->Current();
+  Query<IEventedObject>(ui)->ConnectController(kUiEventRefresh, Make<TFuncController>([&](IParamValues*) { ++refreshed; }));
+  main->Items().Items(0)->Items(0)->Click();
+  EXPECT_EQ(refreshed, 1);
+  main->Items().Items(0)->Items(1)->Click();
+  EXPECT_EQ(refreshed, 1);
+  // The component panels in the second tool bar, each followed by its
+  // separator, their views kept in the screen's cache; the standard names
+  // are still found.
+  TControl* panels = Named(section_->Control(), "panyeltkomponyentov");
+  ASSERT_TRUE(panels);
+  std::string placed;
+  for (TControl* c : dynamic_cast<TWinControl*>(panels)->ChildControls()) placed += c->Name() + ";";
+  EXPECT_EQ(placed, "Просмотр;Печать;separator0;Выгрузить;Загрузить;separator1;");
+  auto cache = Query<IObjectCache>(Query<IObject>(ui)->Get_PropValue("КэшПанелей").AsInterface());
+  ASSERT_TRUE(cache);
+  EXPECT_EQ(cache->Get_Count(), 6);
+  EXPECT_TRUE(cache->Contains("Демо.Панель.Обмен.Выгрузить"));
+  EXPECT_TRUE(dynamic_cast<TToolButton*>(Named(Named(section_->Control(), "panyeltminstrymyentov"), "knopka_pokazdyetalizacii")));
 }
 
 }  // namespace

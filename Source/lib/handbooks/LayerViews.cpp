@@ -10,6 +10,7 @@
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/screens/ViewResources.h"
 #include "lib/screens/LayerLayouts.h"
+#include "lib/screens/MenuDef.h"
 #include "lib/screens/ViewDef.h"
 #include "lib/screens/ViewStd.h"
 #include "lib/screens/ButtonViews.h"
@@ -127,6 +128,9 @@ const std::vector<TViewClassGroup>& LayerViewGroups() {
       {"ПанельПараметров", "TParamsObjectInspector", false, &viewOf<TParamsObjectInspectorView>},
       {"ПанельПараметровНовая", "TParamsObjectInspectorEx", false, &viewOf<TParamsObjectInspectorExView>, false},
       {"КнопкаРедактор", "TButtonEdit", false, &viewOf<TButtonEditView>},
+      // Menus filled from their descriptions.
+      {"ГлавноеМеню", "TMainMenuControl", false, &viewOf<TMenuView>},
+      {"КонтекстноеМеню", "TPopupMenuControl", false, &viewOf<TMenuView>},
   };
   return groups;
 }
@@ -157,6 +161,7 @@ void InitModule_uLayerViews() {
   // A bar that layouts may make for a row of controls.
   ControlClasses::RegisterIfAbsent("TToolBar", [] { return static_cast<TControl*>(new TToolBar()); });
   views->RegisterClassOfKind("TToolBar", "TControl", "TToolBar");
+  RegisterMenuViews();
   for (const auto& g : LayerViewGroups()) {
     const std::string name = std::string(kViewPrefix) + g.Element;
     // A view class of its own is known by the view's name.

@@ -1345,22 +1345,42 @@ TMainMenu::TMainMenu() { bar_ = new QMenuBar(); }
 TMainMenu::~TMainMenu() { delete bar_; }
 void TMainMenu::Update() {
   bar_->clear();
-  for (int i = 0; i < root_.Count(); ++i) {
-    TMenuItem* it = root_.Items(i);
-    if (it->Count() > 0) {
-      it->SubMenu()->setTitle(QString::fromStdString(it->Caption()));
-      bar_->addMenu(it->SubMenu());
-    } else {
-      bar_->addAction(it->Action());
+  std::vector<TMenuItem*> roots{&root_};
+  for (TMainMenu* m : merged_) roots.push_back(&m->root_);
+  for (TMenuItem* root : roots)
+    for (int i = 0; i < root->Count(); ++i) {
+      TMenuItem* it = root->Items(i);
+      if (it->Count() > 0) {
+        it->SubMenu()->setTitle(QString::fromStdString(it->Caption()));
+        bar_->addMenu(it->SubMenu());
+      } else {
+        bar_->addAction(it->Action());
+      }
     }
-  }
 }
 
 bool TMainMenu::DispatchCommand(int command) {
   TMenuItem* item = root_.FindCommand(command);
-  if (!item || item == &root_) return false;
+  if (!item || item == &root_) {
+    for (TMainMenu* m : merged_)
+      if (m->DispatchCommand(command)) return true;
+    return false;
+  }
   item->Click();
   return true;
+}
+
+void TMainMenu::Merge(TMainMenu* other) {
+  if (!other || other == this || std::find(merged_.begin(), merged_.end(), other) != merged_.end()) return;
+  merged_.push_back(other);
+  Update();
+}
+
+void TMainMenu::Unmerge(TMainMenu* other) {
+  auto it = std::find(merged_.begin(), merged_.end(), other);
+  if (it == merged_.end()) return;
+  merged_.erase(it);
+  Update();
 }
 
 TPopupMenu::TPopupMenu() = default;

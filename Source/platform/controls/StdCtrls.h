@@ -810,10 +810,16 @@ class TMainMenu {
   void SetImages(TImageList* images) { root_.SubMenuImages = images; }
   // Clicks the item of that command: false when no item has it.
   bool DispatchCommand(int command);
+  // Menus whose items the bar shows after this menu's own (not owned; each
+  // takes itself out before it goes).
+  void Merge(TMainMenu* other);
+  void Unmerge(TMainMenu* other);
+  const std::vector<TMainMenu*>& Merged() const { return merged_; }
 
  private:
   TMenuItem root_;
   QMenuBar* bar_ = nullptr;
+  std::vector<TMainMenu*> merged_;
 };
 
 class TPopupMenu : public TTrackedObject {

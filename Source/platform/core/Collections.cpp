@@ -329,3 +329,26 @@ Ptr<IObject> FixReference(Ptr<IObject> obj) {
 }
 
 }  // namespace vt
+
+namespace vt {
+
+int TInterfaceMap::MapPropName(const std::string& name) {
+  const int i = IndexOf(name);
+  return i >= 0 ? 1000 + i : TBaseObject::MapPropName(name);
+}
+
+Variant TInterfaceMap::Get_PropValue(const std::string& name) {
+  const int i = IndexOf(name);
+  if (i >= 0) return Variant(items_[size_t(i)].value);
+  // A name the map does not hold reads as Null.
+  if (TBaseObject::MapPropName(name) < 0) return Variant::Null();
+  return TBaseObject::Get_PropValue(name);
+}
+
+Ptr<IList> TInterfaceMap::EnumProps() {
+  Ptr<IList> list = TBaseObject::EnumProps();
+  for (const Item& it : items_) AddPropRow(list.get(), it.name, pkInterface, Variant(it.value));
+  return list;
+}
+
+}  // namespace vt

@@ -181,6 +181,12 @@ class TInterfaceMap : public TBaseObject {
   Ptr<IInterface> ItemAt(int index) const;
   int IndexOf(const std::string& name) const;
   void Clear() { items_.clear(); }
+  // The entries are the map's named properties (ahead of the base
+  // object's): object paths reach an entry by its name; a name it does not
+  // hold reads as Null.
+  int MapPropName(const std::string& name) override;
+  Variant Get_PropValue(const std::string& name) override;
+  Ptr<IList> EnumProps() override;
 
  protected:
   void DoFinalize() override { Clear(); }

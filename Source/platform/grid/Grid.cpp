@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCompleter>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -1219,6 +1220,34 @@ TRecordDrawInfo TCoolGrid::RecordDrawInfo(int row) const {
   TReadRecord read(*dataSet_, b);
   OnDrawRecord(const_cast<TCoolGrid*>(this), info);
   return info;
+}
+
+void TColumn::SetPopupMenu(TPopupMenu* menu) {
+  popup_ = menu;
+  popupLife_ = menu ? menu->LifeToken() : std::weak_ptr<void>();
+}
+
+TColumn* TCoolGrid::ColumnAt(int x, int y) const {
+  const QPoint inView = view_->viewport()->mapFrom(this, QPoint(x, y));
+  const QPoint inHeader = view_->horizontalHeader()->mapFrom(this, QPoint(x, y));
+  int section = -1;
+  if (view_->horizontalHeader()->rect().contains(inHeader))
+    section = view_->horizontalHeader()->logicalIndexAt(inHeader);
+  else if (view_->viewport()->rect().contains(inView))
+    section = view_->columnAt(inView.x());
+  return section >= 0 ? model_->column(section) : nullptr;
+}
+
+void TCoolGrid::contextMenuEvent(QContextMenuEvent* e) {
+  TColumn* column = ColumnAt(e->pos().x(), e->pos().y());
+  TPopupMenu* menu = column ? column->PopupMenu() : nullptr;
+  if (!menu) {
+    e->ignore();
+    return;
+  }
+  menu->SetPopupComponent(this);
+  menu->Popup(e->globalPos().x(), e->globalPos().y());
+  e->accept();
 }
 
 std::string TCoolGrid::HintAt(int x, int y) {

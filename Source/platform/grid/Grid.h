@@ -123,6 +123,10 @@ class TColumn : public TTrackedObject {
   std::function<void(TColumn* column, TCellDrawInfo& info)> OnGetDrawInfo;
   std::function<void(TColumn* column, std::string& hint)> OnGetHint;
   std::function<void(TColumn* column)> OnEditButtonClick;
+  // The column's own context menu (not owned; nil: none, or once the menu
+  // is gone).
+  TPopupMenu* PopupMenu() const { return popupLife_.expired() ? nullptr : popup_; }
+  void SetPopupMenu(TPopupMenu* menu);
 
   TCoolGrid* Grid() const { return grid_; }
   TField* Field() const;
@@ -137,6 +141,8 @@ class TColumn : public TTrackedObject {
 
  private:
   TCoolGrid* grid_;
+  TPopupMenu* popup_ = nullptr;
+  std::weak_ptr<void> popupLife_;
 };
 
 // The tree column: levels, node pictures and expansion state come from the
@@ -335,6 +341,13 @@ class TCoolGrid : public TControlT<QFrame> {
   // Runs the edit-button click of a column (the column's handler, else the
   // grid's, else the handbook handler).
   void EditButtonClick(TColumn* column);
+  // The column under a point of the grid (nil: none).
+  TColumn* ColumnAt(int x, int y) const;
+
+ protected:
+  // A right click on a column with a context menu of its own opens it
+  // (a menu of the grid itself comes first).
+  void contextMenuEvent(QContextMenuEvent* e) override;
 
  private:
   friend class TDataSetModel;

@@ -88,6 +88,12 @@ class TEventedObject : public TBaseObject, public virtual IEventedObject {
   }
   bool EventsDisabled() override { return disabled_ > 0; }
 
+  // Serves the event by a delegate made elsewhere (shared with its maker):
+  // the controllers connected to it run when this object fires the event.
+  void TakeDelegate(const std::string& eventName, Ptr<IControllerDelegate> delegate) {
+    if (delegate) setDelegate(eventName, std::move(delegate));
+  }
+
   // Appends a row {"Name": name} to a point list (for EnumConnectionPoints
   // overrides).
   static void AddConnectionPointRow(IList* list, const std::string& name);
