@@ -15,11 +15,13 @@
 #include "lib/layer/LayersManager.h"
 #include "lib/screens/ButtonViews.h"
 #include "lib/screens/ControlState.h"
+#include "lib/screens/CoolGridControllers.h"
 #include "lib/screens/GridViews.h"
 #include "lib/screens/TabControlView.h"
 #include "lib/screens/TreeViews.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
+#include "platform/core/Collections.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
 #include "platform/db/DbFixture.h"
@@ -269,6 +271,11 @@ class GridStateDb : public dbtest::DbSuite {
     return -1;
   }
   void Run(const std::string& name, IParamValues* bag) { CreateController(name)->Perform(bag); }
+  void Run(const std::string& name, const std::vector<std::pair<std::string, Variant>>& entries) {
+    Ptr<IParamValues> bag = NewParams();
+    for (const auto& [k, v] : entries) bag->Set_Value(k, v);
+    CreateController(name)->Perform(bag.get());
+  }
   std::string Entry() { return registry_->ReadString("Толвар\\Пользователи\\u1\\Слои\\Бюджет", "Заявки"); }
 
   TLayersManagerHooks saved_;
@@ -384,14 +391,7 @@ namespace {
 // ---- controllers of other control views ------------------------------------------
 
 // Through the layers manager's start, which registers them.
-class ControlViewControllers : public GridStateDb {
- protected:
-  void Run(const std::string& name, const std::vector<std::pair<std::string, Variant>>& entries) {
-    Ptr<IParamValues> bag = NewParams();
-    for (const auto& [k, v] : entries) bag->Set_Value(k, v);
-    CreateController(name)->Perform(bag.get());
-  }
-};
+class ControlViewControllers : public GridStateDb {};
 
 // The whole text reaches the panel, blanks, commas and quotes included.
 TEST_F(ControlViewControllers, StatusTextArrivesWhole) {
@@ -493,6 +493,145 @@ TEST_F(ControlViewControllers, GridCountModifyStatusAndDetach) {
   EXPECT_EQ(bag->Get_Value("ЧислоЗаписей").AsInt(), -1);
   view->Finalize();
   delete frame;
+}
+
+}  // namespace
+}  // namespace vt
+
+namespace vt {
+namespace {
+
+// ---- grid controllers: further grids, column filters, painting by ID -----------------
+
+class GridControllers : public GridStateDb {
+ protected:
+  void SetUp() override {
+    GridStateDb::SetUp();
+    ds_ = Make<TStaticSet>();
+    ds_->AddFieldDef("ID", TFieldType::ftInteger);
+    ds_->AddFieldDef("Name", TFieldType::ftString, 40);
+    ds_->Open();
+    for (int i = 1; i <= 12; ++i) ds_->AppendRecord({Variant(i), Variant("Строка " + std::to_string(i))});
+    main_ = NewControl<TCoolGrid>(form_.get(), "main");
+    further_ = NewControl<TCoolGrid>(form_.get(), "further");
+    mainView_ = Make<TCoolGridView>(main_, false);
+    furtherView_ = Make<TCoolGridView>(further_, false);
+    mainView_->Set_PropValue("Dataset", Variant(static_cast<IInterface*>(static_cast<IObject*>(ds_.get()))));
+    main_->ClearColumns();
+    main_->AddColumn("ID", "Код", 60);
+    main_->AddColumn("Name", "Имя", 120);
+  }
+  void TearDown() override {
+    mainView_->Finalize();
+    furtherView_->Finalize();
+    mainView_ = furtherView_ = nullptr;
+    GridStateDb::TearDown();
+  }
+  Ptr<IParamValues> Pair() {
+    return NewParams({{"ГлавныйГрид", ViewValue(mainView_)}, {"ДобавочныйГрид", ViewValue(furtherView_)}});
+  }
+  std::vector<std::string> Order(TCoolGrid* g) {
+    std::vector<std::string> out;
+    for (TColumn* c : g->ActiveColumns()) out.push_back(c->FieldName);
+    return out;
+  }
+  Ptr<TStaticSet> ds_;
+  TCoolGrid *main_ = nullptr, *further_ = nullptr;
+  Ptr<TCoolGridView> mainView_, furtherView_;
+};
+
+TEST_F(GridControllers, FurtherGridFollowsTheMainGrid) {
+  main_->SetOptions(main_->Options() | 1u | 8388608u | 64u);
+  Run("Платформа.Представления.Грид.СинхронизацияГридов.ПодготовитьДобавочныйГрид", Pair().get());
+  EXPECT_EQ(Order(further_), Order(main_));
+  EXPECT_EQ(further_->Options(), main_->Options() & ~(1u | 8388608u));
+  EXPECT_EQ(further_->TitleHeight(), 5);
+  TCellDrawInfo info;
+  ASSERT_TRUE(further_->Columns(0)->OnGetDrawInfo);
+  further_->Columns(0)->OnGetDrawInfo(further_->Columns(0), info);
+  EXPECT_EQ(info.Color, clBtnFace);
+  // A main grid without bit 0 keeps its other bits in the further grid.
+  main_->SetOptions(64u | 2u);
+  main_->MoveColumn(main_->ColumnByFieldName("Name"), 0);
+  main_->ColumnByFieldName("ID")->Options |= coPickList;
+  Run("Платформа.Представления.Грид.СинхронизацияГридов.СинхронизироватьГрид", Pair().get());
+  EXPECT_EQ(further_->Options(), 66u);
+  EXPECT_EQ(Order(further_), (std::vector<std::string>{"Name", "ID"}));
+  EXPECT_EQ(further_->ColumnByFieldName("ID")->Options & coPickList, unsigned(coPickList));
+  EXPECT_EQ(PrepareStateForFurtherGrid("TitleSize=20,Options=8388609,Columns=x"), "TitleSize=5,Options=0,Columns=x");
+  EXPECT_THROW(PrepareStateForFurtherGrid("TitleSize=20"), EBaseException);
+  EXPECT_THROW(PrepareStateForFurtherGrid("Options=abc"), EBaseException);
+}
+
+TEST_F(GridControllers, ColumnFiltersAreStoredAndApplied) {
+  const auto bag = NewParams({{"Грид", ViewValue(mainView_)}});
+  TColumn* id = main_->ColumnByFieldName("ID");
+  TColumn* name = main_->ColumnByFieldName("Name");
+  id->Title.Options |= ctoFiltered;
+  id->Title.Filter = "   ";
+  name->Title.Filter = "x";  // not marked filtered
+  Run("Платформа.Представления.Грид.СохранитьФильтрНаКолонках", bag.get());
+  auto* stored = dynamic_cast<TInterfaceMap*>(bag->Get_Value("Фильтры").AsInterface().get());
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->Count(), 0);
+  id->Title.Filter = " 5";
+  Run("Платформа.Представления.Грид.СохранитьФильтрНаКолонках", bag.get());
+  stored = dynamic_cast<TInterfaceMap*>(bag->Get_Value("Фильтры").AsInterface().get());
+  ASSERT_EQ(stored->Count(), 1);
+  EXPECT_EQ(stored->NameAt(0), "ID");
+  // Back into a grid: an unknown name is passed over, the rest applies.
+  auto filters = Make<TInterfaceMap>();
+  filters->Put("Нет", PackValue(Variant("1")));
+  filters->Put("ID", PackValue(Variant("7")));
+  id->Title = TColumnTitle();
+  name->Title = TColumnTitle();
+  std::string told;
+  main_->OnFilterByColumns = [&](TCoolGrid*, const std::string& f) { told = f; };
+  Run("Платформа.Представления.Грид.УстановитьФильтрНаКолонках",
+      {{"Грид", ViewValue(mainView_)}, {"Фильтры", Variant(static_cast<IInterface*>(static_cast<IObject*>(filters.get())))}});
+  EXPECT_TRUE(id->Title.Options & ctoFiltered);
+  EXPECT_EQ(id->Title.Filter, "7");
+  EXPECT_TRUE(ds_->Filtered());
+  EXPECT_EQ(ds_->RecordCount(), 1);
+  EXPECT_EQ(told, ds_->Filter());
+  Run("Платформа.Представления.Грид.УстановитьФильтрНаКолонку",
+      {{"Грид", ViewValue(mainView_)}, {"ИмяПоля", Variant("ID")}, {"Фильтр", Variant("")}});
+  EXPECT_FALSE(ds_->Filtered());
+  EXPECT_EQ(ds_->RecordCount(), 12);
+  Run("Платформа.Представления.Грид.УстановитьФильтрНаКолонку",
+      {{"Грид", ViewValue(mainView_)}, {"ИмяПоля", Variant("Нет")}, {"Фильтр", Variant("1")}});
+  EXPECT_EQ(ds_->RecordCount(), 12);
+  // Hostile filter texts stay in the dataset's own filter language.
+  EXPECT_ANY_THROW(Run("Платформа.Представления.Грид.УстановитьФильтрНаКолонку",
+                       {{"Грид", ViewValue(mainView_)}, {"ИмяПоля", Variant("ID")}, {"Фильтр", Variant("1; drop table LayerData")}}));
+  // The reset clears every filter and hides its button.
+  auto* button = new TGridToolButton();
+  auto buttonView = Make<TGridToolButtonView>(button, true);
+  id->Title.Filter = "3";
+  Run("Платформа.Представления.Грид.СброситьФильтр", {{"Грид", ViewValue(mainView_)}, {"Кнопка", ViewValue(buttonView)}});
+  EXPECT_EQ(id->Title.Filter, "");
+  EXPECT_EQ(told, "");
+  EXPECT_FALSE(button->Visible());
+  buttonView->Finalize();
+}
+
+TEST_F(GridControllers, RowsArePaintedByIdentifier) {
+  const char* paint = "Платформа.Представления.Грид.ПодсветитьЗаписиПоID";
+  Run(paint, {{"Грид", ViewValue(mainView_)}, {"СписокID", Variant("1,5,10")}, {"Цвет", Variant("clRed")}});
+  for (int row = 0; row < 12; ++row) {
+    SCOPED_TRACE(row);
+    const bool listed = row == 0 || row == 4 || row == 9;
+    EXPECT_EQ(main_->RecordDrawInfo(row).FontColor, listed ? clRed : clDefault);
+  }
+  // One painter for all its grids: the next call changes them all.
+  Run(paint, {{"Грид", ViewValue(furtherView_)}, {"СписокID", Variant("2")}, {"Цвет", Variant("$00FF00")}});
+  EXPECT_EQ(main_->RecordDrawInfo(1).FontColor, 0x00FF00);
+  EXPECT_EQ(main_->RecordDrawInfo(0).FontColor, clDefault);
+  Run(paint, {{"Грид", Variant::Null()}, {"СписокID", Variant("3")}, {"Цвет", Variant("clBlue")}});
+  EXPECT_EQ(main_->RecordDrawInfo(1).FontColor, 0x00FF00);
+  EXPECT_ANY_THROW(Run(paint, {{"Грид", ViewValue(mainView_)}, {"СписокID", Variant("4")}, {"Цвет", Variant("красный")}}));
+  main_->OnDrawRecord = nullptr;
+  further_->OnDrawRecord = nullptr;
 }
 
 }  // namespace

@@ -72,6 +72,7 @@ struct TRecordDrawInfo {
   unsigned FontStyle = 0;  // fs* bits
   int Color = clDefault;   // background of the cells
   int PanelColor = clDefault;  // background of the row's marker panel
+  int FontColor = clDefault;   // colour of the row's text
 };
 
 struct TColumnTitle {
@@ -259,6 +260,9 @@ class TCoolGrid : public TControlT<QFrame> {
   // Sets a column's filter: OnFilterByColumns with the whole filter text,
   // then gnColumnsFilter.
   void SetColumnFilter(TColumn* column, const std::string& filter);
+  // After the columns' filters changed: OnFilterByColumns with the whole
+  // filter text, then gnColumnsFilter.
+  void UpdateColumnFilter();
   // Asks for the values offered in a column's filter list (true: the list
   // was filled), and tells which one was chosen (true: handled).
   bool DropDownFilter(TColumn* column, std::vector<std::string>& list);
