@@ -636,3 +636,82 @@ TEST_F(GridControllers, RowsArePaintedByIdentifier) {
 
 }  // namespace
 }  // namespace vt
+
+namespace vt {
+namespace {
+
+// ---- painting checks ----------------------------------------------------------------
+
+class TAnswer : public TBaseObject, public virtual IController {
+ public:
+  TAnswer(std::string name, bool value) : name_(std::move(name)), value_(value) {}
+  void Perform(IParamValues* p) override {
+    seen = p->CloneBag();
+    p->Set_Value(name_, Variant(value_));
+  }
+  Ptr<IParamValues> seen;
+
+ private:
+  std::string name_;
+  bool value_;
+};
+
+class PaintingChecks : public GridStateDb {
+ protected:
+  bool Check(const char* name, bool withField = false) {
+    Ptr<IParamValues> bag = NewParams({{"Слой", Variant(Ptr<IInterface>(layer_))}});
+    if (withField) bag->Set_Value("Поле", Variant(Ptr<IInterface>(NewLayerFieldRef(*layer_->GetData()->FindField("Номер")))));
+    CreateController(name)->Perform(bag.get());
+    return bag->Get_Value("Результат").AsBool();
+  }
+};
+
+constexpr const char* kEditCheck = "Платформа.Покраски.ПроверкаБлокировкиНаРедактирование";
+constexpr const char* kDeleteCheck = "Платформа.Покраски.ПроверкаБлокировкиНаУдаление";
+constexpr const char* kInsertCheck = "Платформа.Покраски.ПроверкаБлокировкиНаВставку";
+
+TEST_F(PaintingChecks, AnswersComeFromTheLayersEvents) {
+  struct Case {
+    const char* check;
+    const char* event;
+    const char* answer;
+    bool value, blocked, field;
+  };
+  const Case cases[] = {
+      {kEditCheck, "МожноРедактироватьПоле", "Результат", false, true, true},
+      {kEditCheck, "МожноРедактироватьПоле", "Результат", true, false, true},
+      {kDeleteCheck, "МожноУдалить", "УдалениеРазрешено", false, true, false},
+      {kDeleteCheck, "МожноУдалить", "УдалениеРазрешено", true, false, false},
+      {kInsertCheck, "МожноВставить", "ВставкаРазрешена", false, true, false},
+      // The insert check reads "ВставкаРазрешена" only.
+      {kInsertCheck, "МожноВставить", "Результат", false, false, false},
+      {kDeleteCheck, "МожноУдалить", "Результат", false, false, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.check) + " " + k.answer);
+    auto answer = Make<TAnswer>(k.answer, k.value);
+    Ptr<IController> c(answer);
+    layer_->ConnectController(k.event, c);
+    EXPECT_EQ(Check(k.check, k.field), k.blocked);
+    layer_->DisconnectController(k.event, c);
+    ASSERT_TRUE(answer->seen);
+    EXPECT_TRUE(answer->seen->Get_Value("Слой").AsItf<ILayer>());
+    if (k.field) EXPECT_EQ(answer->seen->Get_Value("ИмяПоля").AsString(), "Номер");
+  }
+}
+
+TEST_F(PaintingChecks, NothingAnsweringIsNotBlockedAndMissingEntriesRaise) {
+  // Whatever the layer's own handlers say, a layer without a forbidding
+  // answer is not blocked; no handler leaves "Результат" false.
+  for (const char* check : {kDeleteCheck, kInsertCheck}) EXPECT_FALSE(Check(check));
+  EXPECT_FALSE(Check(kEditCheck, true));
+  Ptr<IParamValues> empty = NewParams();
+  EXPECT_THROW(CreateController(kDeleteCheck)->Perform(empty.get()), ERequiredParamMissing);
+  Ptr<IParamValues> noField = NewParams({{"Слой", Variant(Ptr<IInterface>(layer_))}});
+  EXPECT_THROW(CreateController(kEditCheck)->Perform(noField.get()), ERequiredParamMissing);
+  Ptr<IParamValues> notLayer = NewParams({{"Слой", Variant(Ptr<IInterface>(NewParams()))}});
+  EXPECT_THROW(CreateController(kInsertCheck)->Perform(notLayer.get()), EVariantTypeCast);
+}
+
+}  // namespace
+}  // namespace vt
