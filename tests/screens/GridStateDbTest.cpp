@@ -11,6 +11,7 @@
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/ProjectUtils.h"
+#include "lib/handbooks/GroupNodes.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/screens/ButtonViews.h"
@@ -711,6 +712,110 @@ TEST_F(PaintingChecks, NothingAnsweringIsNotBlockedAndMissingEntriesRaise) {
   EXPECT_THROW(CreateController(kEditCheck)->Perform(noField.get()), ERequiredParamMissing);
   Ptr<IParamValues> notLayer = NewParams({{"Слой", Variant(Ptr<IInterface>(NewParams()))}});
   EXPECT_THROW(CreateController(kInsertCheck)->Perform(notLayer.get()), EVariantTypeCast);
+}
+
+}  // namespace
+}  // namespace vt
+
+namespace vt {
+namespace {
+
+// ---- report copy of a table -------------------------------------------------------------
+
+constexpr const char* kCopy = "Платформа.Отчеты.КопироватьДанныеТаблицыДляВыводаВОтчет";
+
+class ReportCopy : public GridStateDb {
+ protected:
+  Ptr<ILayer> Copy(const Ptr<ILayer>& layer) {
+    Ptr<IParamValues> bag = NewParams({{"Таблица", Variant(Ptr<IInterface>(layer))}});
+    CreateController(kCopy)->Perform(bag.get());
+    return bag->Get_Value("КопияТаблицы").AsItf<ILayer>();
+  }
+};
+
+TEST_F(ReportCopy, APlainLayerIsCopiedWhole) {
+  TStaticSet* data = layer_->GetData();
+  ASSERT_GT(data->RecordCount(), 1);
+  data->Last();
+  const Variant id = data->FieldByName("ID")->Value();
+  Ptr<ILayer> copy = Copy(layer_);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->GetData()->RecordCount(), data->RecordCount());
+  EXPECT_FALSE(copy->GetUpdatesPending());
+  EXPECT_EQ(data->FieldByName("ID")->Value().AsInt64(), id.AsInt64());
+  EXPECT_THROW(CreateController(kCopy)->Perform(NewParams().get()), ERequiredParamMissing);
+  copy->Rollback(false);
+}
+
+TEST_F(ReportCopy, AGroupedLayerLosesItsGroupRows) {
+  Ptr<ILayer> grouped;
+  manager_->CreateLayer(Variant("Бюджет.Заявки"), 0, grouped);
+  ASSERT_TRUE(grouped);
+  TStaticSet* data = grouped->GetData();
+  // The grouping's node field, as a grouped grid adds it.
+  std::unique_ptr<TField> nodes = CreateFieldOfType(TFieldType::ftInteger);
+  nodes->SetFieldName(kAutoGroupDataField);
+  data->AddField(std::move(nodes));
+  grouped->Open(nullptr, true);
+  ASSERT_TRUE(data->FindField(kAutoGroupDataField));
+  const int all = data->RecordCount();
+  ASSERT_GE(all, 2);
+  // The first record becomes a group row, the others real records.
+  int n = 0;
+  for (data->First(); !data->Eof(); data->Next(), ++n) {
+    std::int64_t node = (1 << 20) + 0x40003;
+    if (n == 0) node = SetGroupNodeInfo(SetGroupNodeInfo(1, gniFictive, 1), gniGroupRow, 1);
+    data->Edit();
+    data->FieldByName(kAutoGroupDataField)->SetValue(Variant(static_cast<long long>(node)));
+    data->Post();
+  }
+  int ownFilterCalls = 0;
+  data->SetOnFilterRecord([&](TStaticSet&, TRecordBuffer) {
+    ++ownFilterCalls;
+    return true;
+  });
+  data->SetFiltered(true);
+  struct Case {
+    const char* index;
+    const char* copied;
+  };
+  const Case cases[] = {{"Номер;_AutoGroupData;Дата", "Номер;Дата"},
+                        {"Номер;_autogroupdata", "Номер;_autogroupdata"},
+                        {"_AutoGroupData;Номер", "_AutoGroupData;Номер"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.index);
+    data->SetIndexFieldNames(k.index);
+    data->First();
+    data->Next();
+    const std::int64_t id = data->FieldByName("ID")->AsInteger();
+    Ptr<ILayer> copy = Copy(grouped);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->GetData()->RecordCount(), all - 1);
+    EXPECT_EQ(copy->GetData()->IndexFieldNames(), k.copied);
+    EXPECT_FALSE(copy->GetUpdatesPending());
+    EXPECT_EQ(data->FieldByName("ID")->AsInteger(), id);
+    EXPECT_EQ(data->RecordCount(), all);
+    copy->Rollback(false);
+  }
+  // The layer's own record filter is back.
+  ownFilterCalls = 0;
+  data->SetFiltered(false);
+  data->SetFiltered(true);
+  EXPECT_GT(ownFilterCalls, 0);
+  data->SetOnFilterRecord(nullptr);
+  grouped->Rollback(false);
+}
+
+TEST(GroupNodes, RealRecordsAndGroupRows) {
+  EXPECT_FALSE(IsGroupRow(Variant::Null()));
+  EXPECT_FALSE(IsGroupRow(Variant((2LL << 20) + 0x40003)));
+  EXPECT_FALSE(IsGroupRow(Variant((2LL << 20) + 0x50003)));
+  const std::int64_t group = SetGroupNodeInfo(SetGroupNodeInfo(0, gniFictive, 1), gniLevel, 1);
+  EXPECT_TRUE(IsGroupRow(Variant(static_cast<long long>(group))));
+  EXPECT_EQ(GetGroupNodeInfo(group, gniLevel), 1);
+  EXPECT_EQ(GetGroupNodeInfo((3LL << 20) + 0x40003, gniLevel), 3);
+  EXPECT_EQ(GetGroupNodeInfo((3LL << 20) + 0x40003, gniNodeState), 3);
+  EXPECT_EQ(GetGroupNodeInfo((3LL << 20) + 0x40003, gniVisible), 1);
 }
 
 }  // namespace
