@@ -32,6 +32,7 @@
 #include "lib/screens/ShowViewEntry.h"
 #include "platform/controls/Forms.h"
 #include "platform/core/Log.h"
+#include "platform/host/Registry.h"
 #include "platform/host/Project.h"
 #include "platform/grid/Grid.h"
 #include "platform/text/Text.h"
@@ -212,6 +213,9 @@ void PrintGrids(TControl* c, std::ostream& out) {
     const int rows = grid->DataSet()->VisibleCount();
     out << "grid " << grid->Name() << ": " << titles.size() << " columns, " << rows << " rows\n";
     out << "  | " << Join(titles, " | ") << "\n";
+    std::vector<std::string> widths;
+    for (TColumn* col : grid->ActiveColumns()) widths.push_back(col->FieldName + "=" + std::to_string(col->Width));
+    out << "  widths: " << Join(widths, ", ") << "\n";
     for (int r = 0; r < std::min(rows, 20); ++r) {
       std::vector<std::string> cells;
       for (TColumn* col : grid->ActiveColumns()) cells.push_back(grid->CellText(r, col));
@@ -581,6 +585,17 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
         },
         &ctx, error, sizeof error);
     ctx.frame = nullptr;
+    // What the screen kept in the configuration registry (a grid's state)
+    // goes back into the --config file.
+    if (urc != -1 && urc != -2 && !o.config.empty())
+      if (Ptr<IRegistry> registry = project->Registry(); registry && !registry->FileName().empty()) {
+        try {
+          registry->Save();
+        } catch (const std::exception& e) {
+          std::cerr << "vantor: " << e.what() << "\n";
+          if (urc == 0) urc = 1;
+        }
+      }
     if (urc == -1) {
       // A user interface that cannot be built: a view of the same name is
       // shown instead, when there is one; else the interface's error stands.
