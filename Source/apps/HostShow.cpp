@@ -213,14 +213,15 @@ void PrintGrids(TControl* c, std::ostream& out) {
     const int rows = grid->DataSet()->VisibleCount();
     out << "grid " << grid->Name() << ": " << titles.size() << " columns, " << rows << " rows\n";
     out << "  | " << Join(titles, " | ") << "\n";
-    std::vector<std::string> widths;
-    for (TColumn* col : grid->ActiveColumns()) widths.push_back(col->FieldName + "=" + std::to_string(col->Width));
-    out << "  widths: " << Join(widths, ", ") << "\n";
     for (int r = 0; r < std::min(rows, 20); ++r) {
       std::vector<std::string> cells;
       for (TColumn* col : grid->ActiveColumns()) cells.push_back(grid->CellText(r, col));
       out << "  | " << Join(cells, " | ") << "\n";
     }
+    // The column widths, after the rows.
+    std::vector<std::string> widths;
+    for (TColumn* col : grid->ActiveColumns()) widths.push_back(col->FieldName + "=" + std::to_string(col->Width));
+    out << "  widths: " << Join(widths, ", ") << "\n";
   }
   if (auto* w = dynamic_cast<TWinControl*>(c))
     for (TControl* ch : w->ChildControls()) PrintGrids(ch, out);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QHeaderView>
+#include <QImage>
 #include <algorithm>
 #include <cstdlib>
 
@@ -466,6 +468,32 @@ TEST_F(ControlViewControllers, PressingAToolButton) {
   checkView->Finalize();
 }
 
+TEST_F(ControlViewControllers, PendingMarkAndToolBarPictures) {
+  auto* button = new TGridToolButton();
+  auto buttonView = Make<TGridToolButtonView>(button, true);
+  Run("Платформа.Представления.Грид.КнопкаУправления.ЗажечьКристалл", {{"Кнопка", ViewValue(buttonView)}});
+  EXPECT_TRUE(buttonView->Get_PropValue("ЕстьИзменения").AsBool());
+  Run("Платформа.Представления.Грид.КнопкаУправления.ПогаситьКристалл", {{"Кнопка", ViewValue(buttonView)}});
+  EXPECT_FALSE(buttonView->Get_PropValue("ЕстьИзменения").AsBool());
+  buttonView->Finalize();
+  // The tool bar takes the image list of a picture collection.
+  QImage image(16, 16, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "BMP");
+  registry_->WriteData("Толвар\\Ресурсы\\Наборы картинок\\Грид", "Сохранить",
+                       std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  auto* bar = NewControl<TToolBar>(form_.get(), "bar");
+  auto barView = Make<TToolBarView>(bar, false);
+  Run("Платформа.Представления.ПанельИнструментов.ЗагрузитьКартинки",
+      {{"ПанельИнструментов", ViewValue(barView)}, {"ПутьВРеестре", Variant("%root%\\Ресурсы\\Наборы картинок\\Грид")}});
+  ASSERT_TRUE(bar->Images());
+  EXPECT_EQ(bar->Images()->Count(), 1);
+  barView->Finalize();
+}
+
 TEST_F(ControlViewControllers, GridCountModifyStatusAndDetach) {
   auto* frame = new TPanel();  // a frame without a form
   auto* grid = NewControl<TCoolGrid>(frame, "grid");
@@ -697,7 +725,9 @@ TEST_F(PaintingChecks, AnswersComeFromTheLayersEvents) {
     layer_->DisconnectController(k.event, c);
     ASSERT_TRUE(answer->seen);
     EXPECT_TRUE(answer->seen->Get_Value("Слой").AsItf<ILayer>());
-    if (k.field) EXPECT_EQ(answer->seen->Get_Value("ИмяПоля").AsString(), "Номер");
+    if (k.field) {
+      EXPECT_EQ(answer->seen->Get_Value("ИмяПоля").AsString(), "Номер");
+    }
   }
 }
 
