@@ -3343,6 +3343,58 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01) VALUES (8890603, 88
    (the lock on the jump: ID, layer, ИД, lock, order, jump). */
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02) VALUES (8890701, 8890060, 8890701, 8890401, 8890301);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03) VALUES (8890801, 8890070, 8890801, 8810103, NULL, 8890301);
+/* The request screen "Демо.Заявки" keeps its user's grid arrangement:
+   after it is installed its grid loads the state saved under the branch
+   "Слои", and before it is removed the grid saves it there; the request
+   11001 is painted red. Identifiers 8470000-8479999. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8470001, 99000300, 8470001, 'Платформа.Представления.Грид.ЗагрузитьСостояние', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8470002, 99000301, 8470002, 8470001, 'Грид', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8470003, 99000301, 8470003, 8470001, 'Слой', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8470004, 99000301, 8470004, 8470001, 'ВеткаРеестра', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8470011, 99000300, 8470011, 'Платформа.Представления.Грид.СохранитьСостояние', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8470012, 99000301, 8470012, 8470011, 'Грид', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8470013, 99000301, 8470013, 8470011, 'Слой', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8470014, 99000301, 8470014, 8470011, 'ВеткаРеестра', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8470041, 99000300, 8470041, 'Платформа.Представления.Грид.ПодсветитьЗаписиПоID', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8470042, 99000301, 8470042, 8470041, 'Грид', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8470043, 99000301, 8470043, 8470041, 'СписокID', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8470044, 99000301, 8470044, 8470041, 'Цвет', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8470021, 8150000, 8470021, 38089, '', 'ПослеУстановки', 8470001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8470022, 8240000, 8470022, 8470021, 8470002, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8470023, 8240000, 8470023, 8470021, 8470003, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8470024, 8240000, 8470024, 8470021, 8470004, 'Константа', 'Слои', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8470031, 8150000, 8470031, 38089, '', 'ДоУдаления', 8470011);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8470032, 8240000, 8470032, 8470031, 8470012, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8470033, 8240000, 8470033, 8470031, 8470013, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8470034, 8240000, 8470034, 8470031, 8470014, 'Константа', 'Слои', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8470051, 8150000, 8470051, 38089, '', 'ПослеУстановки', 8470041);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8470052, 8240000, 8470052, 8470051, 8470042, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8470053, 8240000, 8470053, 8470051, 8470043, 'Константа', '11001', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8470054, 8240000, 8470054, 8470051, 8470044, 'Константа', 'clRed', 0);
 
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */

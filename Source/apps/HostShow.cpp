@@ -33,6 +33,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/controls/MenuControls.h"
 #include "platform/core/Log.h"
+#include "platform/host/Registry.h"
 #include "platform/host/Project.h"
 #include "platform/grid/Grid.h"
 #include "platform/text/Text.h"
@@ -231,6 +232,10 @@ void PrintGrids(TControl* c, std::ostream& out) {
         if (!shown.empty()) out << "  row " << r + 1 << " images " << Join(shown, ",") << ": " << hint << "\n";
       }
     }
+    // The column widths, after the rows.
+    std::vector<std::string> widths;
+    for (TColumn* col : grid->ActiveColumns()) widths.push_back(col->FieldName + "=" + std::to_string(col->Width));
+    out << "  widths: " << Join(widths, ", ") << "\n";
   }
   if (auto* w = dynamic_cast<TWinControl*>(c))
     for (TControl* ch : w->ChildControls()) PrintGrids(ch, out);
@@ -603,6 +608,17 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
         },
         &ctx, error, sizeof error);
     ctx.frame = nullptr;
+    // What the screen kept in the configuration registry (a grid's state)
+    // goes back into the --config file.
+    if (urc != -1 && urc != -2 && !o.config.empty())
+      if (Ptr<IRegistry> registry = project->Registry(); registry && !registry->FileName().empty()) {
+        try {
+          registry->Save();
+        } catch (const std::exception& e) {
+          std::cerr << "vantor: " << e.what() << "\n";
+          if (urc == 0) urc = 1;
+        }
+      }
     if (urc == -1) {
       // A user interface that cannot be built: a view of the same name is
       // shown instead, when there is one; else the interface's error stands.

@@ -20,6 +20,7 @@
 #include "lib/screens/ViewSysKeyEvent.h"
 #include "lib/screens/TabControlView.h"
 #include "lib/screens/TreeViews.h"
+#include "lib/screens/ControlViewControllers.h"
 #include "lib/screens/ViewControllers.h"
 #include "platform/controls/FramerControl.h"
 #include "platform/controls/SplitPanel.h"
@@ -186,6 +187,7 @@ void InitModule_uLayerViews() {
   reg->RegisterInstance("Платформа.Представления.УстановитьРаскладку", Make<TInstallLayoutController>());
   reg->RegisterInstance("Платформа.Представления.Раскладки.ВыполнитьРаскладку", Make<TLayoutContainerController>());
   RegisterViewControllers();
+  RegisterControlViewControllers();
   RegisterLayerDataControllers();
   RegisterButtonEditControllers();
   RegisterDialogControllers();

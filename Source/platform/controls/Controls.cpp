@@ -23,7 +23,40 @@
 #include "platform/script/ScriptEngine.h"
 #include "platform/text/Text.h"
 
+#include <charconv>
+#include <cstdint>
+
 namespace vt {
+
+int StringToColor(const std::string& text) {
+  static const std::pair<const char*, int> names[] = {
+      {"clBlack", clBlack},   {"clMaroon", 0x000080}, {"clGreen", clGreen},     {"clOlive", 0x008080},
+      {"clNavy", 0x800000},   {"clPurple", 0x800080}, {"clTeal", 0x808000},     {"clGray", clGray},
+      {"clSilver", clSilver}, {"clRed", clRed},       {"clLime", 0x00FF00},     {"clYellow", clYellow},
+      {"clBlue", clBlue},     {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00},    {"clWhite", clWhite},
+      {"clBtnFace", clBtnFace}, {"clWindow", clWindow}, {"clInfoBk", clInfoBk}, {"clNone", clNone},
+      {"clDefault", clDefault}};
+  for (const auto& [name, value] : names)
+    if (SameText(text, name)) return value;
+  std::string t = Trim(text);
+  int base = 10;
+  if (!t.empty() && t[0] == '$') {
+    t.erase(0, 1);
+    base = 16;
+  } else if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+    t.erase(0, 2);
+    base = 16;
+  }
+  long long v = 0;
+  const char* b = t.data();
+  const char* e = b + t.size();
+  if (base == 10 && b != e && *b == '-') ++b;
+  auto [p, ec] = std::from_chars(b, e, v, base);
+  if (t.empty() || ec != std::errc() || p != e || v > 0xFFFFFFFFLL)
+    throw EBaseException("", "StringToColor", "'" + text + "' is not a valid color value");
+  if (base == 10 && !t.empty() && t[0] == '-') v = -v;
+  return static_cast<int>(static_cast<std::uint32_t>(v));
+}
 
 // ---------------------------------------------------------------------------
 // Application object

@@ -927,12 +927,36 @@ TTabControl::TTabControl() {
 void TTabControl::SetTabs(const std::vector<std::string>& tabs) {
   while (bar_->count() > 0) bar_->removeTab(0);
   objects_.clear();
+  lit_.clear();
   for (const auto& t : tabs) bar_->addTab(qs(t));
   objects_.resize(tabs.size());
   UpdateImages();
   placeBar();
   Realign();
 }
+int TTabControl::AddTab(const std::string& caption, const Variant& object) {
+  const int i = bar_->addTab(qs(caption));
+  objects_.resize(static_cast<std::size_t>(bar_->count()));
+  objects_[static_cast<std::size_t>(i)] = object;
+  UpdateImages();
+  placeBar();
+  Realign();
+  return i;
+}
+
+bool TTabControl::HighlightItem(int tab, bool on) {
+  if (tab < 0 || tab >= bar_->count()) return false;
+  lit_.erase(std::remove(lit_.begin(), lit_.end(), tab), lit_.end());
+  if (on) lit_.push_back(tab);
+  bar_->setTabTextColor(tab, on ? QColor(Qt::darkBlue) : QColor());
+  bar_->update();
+  return true;
+}
+
+bool TTabControl::TabHighlighted(int tab) const {
+  return tab >= 0 && tab < bar_->count() && std::find(lit_.begin(), lit_.end(), tab) != lit_.end();
+}
+
 void TTabControl::placeBar() {
   const QSize hint = bar_->sizeHint();
   if (position_ == tpBottom) bar_->setGeometry(0, std::max(height() - hint.height(), 0), width(), hint.height());

@@ -547,6 +547,11 @@ class TTabControl : public TControlT<QWidget> {
   TTabControl();
   void SetTabs(const std::vector<std::string>& tabs);
   std::vector<std::string> Tabs() const;
+  // Appends a tab (with the caller's object, or none); answers its index.
+  int AddTab(const std::string& caption, const Variant& object = Variant());
+  // Shows a tab lit or plain; false for no such tab.
+  bool HighlightItem(int tab, bool on);
+  bool TabHighlighted(int tab) const;
   int TabIndex() const;
   // Asks OnChanging first; a refused change keeps the current tab.
   void SetTabIndex(int i);
@@ -583,6 +588,7 @@ class TTabControl : public TControlT<QWidget> {
   friend class TTabBar;
   QTabBar* bar_ = nullptr;
   std::vector<Variant> objects_;
+  std::vector<int> lit_;
   TTabStyle style_ = tsTabs;
   TTabPosition position_ = tpTop;
   bool multiLine_ = false, multiSelect_ = false;

@@ -210,8 +210,12 @@ class TDataSetModel : public QAbstractTableModel {
       case Qt::FontRole:
       case Qt::BackgroundRole:
       case Qt::ForegroundRole: {
-        if (grid_.OnDrawRecord && role != Qt::ForegroundRole) {
+        int rowText = clDefault;  // the record's text colour
+        if (grid_.OnDrawRecord) {
           const TRecordDrawInfo r = grid_.RecordDrawInfo(index.row());
+          rowText = r.FontColor;
+          if (role == Qt::ForegroundRole && rowText != clDefault && rowText >= 0 && !col->OnGetDrawInfo)
+            return colorOf(rowText);
           if (role == Qt::FontRole && r.FontStyle) {
             QFont f = grid_.view_->font();
             f.setBold(r.FontStyle & fsBold);
@@ -235,7 +239,8 @@ class TDataSetModel : public QAbstractTableModel {
           f.setStrikeOut(info.FontStyle & fsStrikeOut);
           return f;
         }
-        const int c = role == Qt::BackgroundRole ? info.Color : info.TextColor;
+        int c = role == Qt::BackgroundRole ? info.Color : info.TextColor;
+        if (role == Qt::ForegroundRole && (c == clDefault || c < 0)) c = rowText;
         if (c == clDefault || c < 0) return {};
         return colorOf(c);
       }
@@ -1274,6 +1279,10 @@ std::string TCoolGrid::GetColumnsFilter() const {
 void TCoolGrid::SetColumnFilter(TColumn* column, const std::string& filter) {
   if (!column) return;
   column->Title.Filter = filter;
+  UpdateColumnFilter();
+}
+
+void TCoolGrid::UpdateColumnFilter() {
   if (OnFilterByColumns) OnFilterByColumns(this, GetColumnsFilter());
   notify(gnColumnsFilter);
 }

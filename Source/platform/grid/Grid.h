@@ -25,6 +25,7 @@ class TDataSetModel;
 
 // Column options word (bits named by the callers).
 enum TColumnOption : unsigned {
+  coPickList = 8,     // the pick list is kept with the column's state
   coHidden = 128,     // not shown
   coCheckBox = 256,   // the value shown as a check box
   coNoCopy = 512,     // left out when rows are copied
@@ -71,6 +72,7 @@ struct TRecordDrawInfo {
   unsigned FontStyle = 0;  // fs* bits
   int Color = clDefault;   // background of the cells
   int PanelColor = clDefault;  // background of the row's marker panel
+  int FontColor = clDefault;   // colour of the row's text
 };
 
 struct TColumnTitle {
@@ -79,6 +81,13 @@ struct TColumnTitle {
   TSortDirection Sort = sdNone;
   unsigned Options = 0;
   unsigned FontStyle = 0;  // fs* bits of the title's text
+  bool Marked = false;     // the title carries the user's mark
+  bool Collapsed = false;  // the title is folded to a narrow strip
+};
+
+// Title options (bits).
+enum TColumnTitleOption : unsigned {
+  ctoFiltered = 8,  // the column takes part in the columns' filter
 };
 
 struct TColumnSummary {
@@ -106,6 +115,10 @@ class TColumn : public TTrackedObject {
   unsigned Options = 0;  // TColumnOption bits
   TColumnButtonStyle ButtonStyle = cbsAuto;
   std::vector<std::string> PickList;
+  // What a new value of the column starts as: its text, and for check-box
+  // columns the check state (an ordinal of TMultiCheckState).
+  std::string DefaultText;
+  int DefaultCheckState = 0;
   bool ReadOnly = false;
   bool Fixed = false;
   int Tag = 0;
@@ -253,6 +266,9 @@ class TCoolGrid : public TControlT<QFrame> {
   // Sets a column's filter: OnFilterByColumns with the whole filter text,
   // then gnColumnsFilter.
   void SetColumnFilter(TColumn* column, const std::string& filter);
+  // After the columns' filters changed: OnFilterByColumns with the whole
+  // filter text, then gnColumnsFilter.
+  void UpdateColumnFilter();
   // Asks for the values offered in a column's filter list (true: the list
   // was filled), and tells which one was chosen (true: handled).
   bool DropDownFilter(TColumn* column, std::vector<std::string>& list);

@@ -23,6 +23,12 @@ enum TMultiCheckState : int {
   mcsUnchecked = 0, mcsChecked = 1, mcsLeftArrow = 2, mcsUpArrow = 3, mcsHorizontal = 4, mcsVertical = 5,
   mcsRightArrow = 6, mcsDownArrow = 7, mcsBullet = 8, mcsRequired = 9, mcsCancel = 10,
 };
+// A check state as the number saved texts carry, and back (a number
+// outside the states gives mcsUnchecked).
+inline int MultiCheckToInt(TMultiCheckState state) { return static_cast<int>(state); }
+inline TMultiCheckState IntToMultiCheck(int value) {
+  return value >= mcsUnchecked && value <= mcsCancel ? static_cast<TMultiCheckState>(value) : mcsUnchecked;
+}
 
 // "ebsEllipsis,ebsCheck" -> 5 (unknown names are left out; empty: 0).
 unsigned EditStyleOfText(const std::string& commaText);

@@ -1,0 +1,45 @@
+#!/bin/sh
+# The request screen keeps its user's grid arrangement in the configuration
+# registry: a run saves the grid's state line into the --config file when
+# the screen is removed, a width written into that line comes back in the
+# next run's grid (printed by --tree), and the main grid is painted.
+# Usage: grid_state_test.sh VANTOR WORKDIR SOURCEDIR
+set -u
+vantor=$1
+dir=$2
+src=$3
+db="$dir/grid-state-test-$$.fdb"
+cfg="$dir/grid-state-test-$$.xml"
+png="$dir/grid-state-test-$$.png"
+mkdir -p "$dir"
+rm -f "$db" "$cfg" "$png"
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$cfg" "$png"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+cp "$src/db/demo-config.xml" "$cfg" || fail "no demo configuration"
+
+# First run: nothing saved yet; the removal saves the grid's line.
+out=$("$vantor" --db "$db" --config "$cfg" show Демо.Заявки --layer Бюджет.Заявки --tree --png "$png") ||
+  fail "show exited $?"
+echo "$out" | grep -E "^  widths: " | head -3
+echo "$out" | grep -Eq "^  widths: .*Номер=[0-9]+" || fail "no widths of the request grid"
+grep -q '<node name="Слои">' "$cfg" || fail "no branch Слои in the configuration after the run"
+# The entry's text (base64 in the file, since it holds line ends).
+state() { sed -n 's/.*<entry name="Заявки" kind="3"[^>]*>\([^<]*\)<.*/\1/p' "$cfg" | base64 -d; }
+state | grep -q '^@=' || fail "no state line of Бюджет.Заявки saved"
+colours=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
+[ "${colours:-0}" -ge 16 ] || fail "the picture looks flat ($colours colours)"
+
+# A width of 200 for "Номер" written into the saved line comes back.
+edited=$(state | sed 's/\(Номер=Индекс:[0-9]*\\Видимость:[01]\\Ширина:\)[0-9]*/\1200/' | base64 -w0)
+printf '%s\n' "$edited" | base64 -d | grep -q 'Номер=Индекс:[0-9]*\\Видимость:1\\Ширина:200' ||
+  fail "the saved line was not found to edit"
+sed -i "s|\(<entry name=\"Заявки\" kind=\"3\"[^>]*>\)[^<]*<|\1$edited<|" "$cfg"
+out=$("$vantor" --db "$db" --config "$cfg" show Демо.Заявки --layer Бюджет.Заявки --tree) || fail "second show exited $?"
+echo "$out" | grep -Eq "^  widths: (.*, )?Номер=200(,|$)" || fail "the saved width did not come back"
+# And the line saved on removal holds it again, once.
+[ "$(state | grep -o 'Номер=Индекс:[0-9]*\\Видимость:1\\Ширина:200' | wc -l)" -eq 1 ] ||
+  fail "the file does not hold the grid's line with width 200"
+echo PASS
