@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "lib/foundation/LayerItf.h"
+#include "lib/foundation/ProjectUtils.h"
 #include "lib/foundation/UserAndGroupsItf.h"
 #include "lib/layer/LayerCache.h"
 #include "lib/layer/LayerHandlers.h"
@@ -13,6 +14,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/host/Project.h"
 #include "platform/host/Variables.h"
 #include "platform/text/Text.h"
 
@@ -166,6 +168,11 @@ Ptr<IList> TFacialAccsRightInfoProvider::GetCurrentUserRightInfo() {
   if (currentUser_ && cache_) return currentUser_;
   Ptr<IUserAndGroupsManager> users = ObjectFactory().GetObjectAs<IUserAndGroupsManager>(kUserAndGroupsManagerName);
   if (!users) throw EBaseException(this, "GetCurrentUserRightInfo", kNoUsersService);
+  // A project without rights information runs for no user: nobody's rows
+  // limit it.
+  Ptr<TLayersManager> manager = FindLayersManager();
+  Ptr<IProject> project = manager ? manager->Project() : GetProjectItf();
+  if (!project || !project->RightInfo()) return nullptr;
   currentUser_ = GetUserRightInfo(users->GetCurrentUserLogin());
   return currentUser_;
 }
