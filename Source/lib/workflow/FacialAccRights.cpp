@@ -172,8 +172,16 @@ Ptr<IList> TFacialAccsRightInfoProvider::GetCurrentUserRightInfo() {
   // limit it.
   Ptr<TLayersManager> manager = FindLayersManager();
   Ptr<IProject> project = manager ? manager->Project() : GetProjectItf();
-  if (!project || !project->RightInfo()) return nullptr;
-  currentUser_ = GetUserRightInfo(users->GetCurrentUserLogin());
+  Ptr<IRightInfo> info = project ? project->RightInfo() : nullptr;
+  if (!info) return nullptr;
+  // A user missing from the users layer is known by the project's login.
+  std::string login;
+  try {
+    login = users->GetCurrentUserLogin();
+  } catch (const EBaseException&) {
+    login = info->Login();
+  }
+  currentUser_ = GetUserRightInfo(login);
   return currentUser_;
 }
 
