@@ -10,11 +10,16 @@
 #include "lib/dataaccess/LayerSaveAccess.h"
 #include "lib/dataaccess/SaveBuilders.h"
 #include "lib/foundation/LayerItf.h"
+#include "lib/foundation/ObjectCache.h"
 #include "lib/layer/LayerCommit.h"
 #include "lib/layer/UserOptions.h"
 #include "lib/workflow/RightSystemInfo.h"
 #include "lib/workflow/UserLocks.h"
+#include "platform/controls/Controls.h"
+#include "platform/controls/ObjectRefs.h"
+#include "platform/controls/StdCtrls.h"
 #include "platform/core/Exceptions.h"
+#include "platform/grid/Grid.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/StaticSet.h"
@@ -205,6 +210,115 @@ TEST_F(UserLocksDbTest, TwoWorkplacesLockOneRecord) {
   // The locker unlocks again (no right to lock needed).
   ToggleUserLock(*stored, 1);
   stored->Commit(true);
+}
+
+std::unique_ptr<TCoolGrid> NewGrid(TStaticSet* data) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  EnsureApplication();
+  auto grid = std::make_unique<TCoolGrid>();
+  grid->SetDataSet(data);
+  return grid;
+}
+
+int ItemsCaptioned(TPopupMenu& menu, const std::string& caption) {
+  int n = 0;
+  for (int i = 0; i < menu.Items().Count(); ++i) n += menu.Items().Items(i)->Caption() == caption;
+  return n;
+}
+
+// The menu items are added once however often the grid is set up; the
+// item with details only for a layer with details; Ctrl+B and Ctrl+N on
+// key-up toggle with 1 and 2 (Ctrl+N also without the item).
+TEST_F(UserLocksDbTest, GridSetUpMenuAndKeys) {
+  Ptr<ILayer> requests = Open("Бюджет.Заявки");
+  Ptr<ILayer> estimates = Open("Демо.Сметы");
+  estimates->SetEditMode(1);
+  auto requestsGrid = NewGrid(requests->GetData());
+  auto estimatesGrid = NewGrid(estimates->GetData());
+  auto setUp = [](TCoolGrid& grid, ILayer& layer) {
+    Ptr<IParamValues> bag = NewParams({{"Грид", ObjectValue(&grid)}, {kLayerParam, Variant(Ptr<IInterface>(&layer))}});
+    CreateController(userlocks::kSetUpGrid)->Perform(bag.get());
+  };
+  setUp(*requestsGrid, *requests);
+  setUp(*requestsGrid, *requests);
+  setUp(*estimatesGrid, *estimates);
+  ASSERT_TRUE(requestsGrid->PopupMenu());
+  EXPECT_EQ(ItemsCaptioned(*requestsGrid->PopupMenu(), userlocks::kLockItemCaption), 1);
+  EXPECT_EQ(ItemsCaptioned(*requestsGrid->PopupMenu(), userlocks::kLockWithDetailsItemCaption), 1);
+  ASSERT_TRUE(estimatesGrid->PopupMenu());
+  EXPECT_EQ(ItemsCaptioned(*estimatesGrid->PopupMenu(), userlocks::kLockItemCaption), 1);
+  EXPECT_EQ(ItemsCaptioned(*estimatesGrid->PopupMenu(), userlocks::kLockWithDetailsItemCaption), 0);
+
+  TStaticSet* data = estimates->GetData();
+  ASSERT_TRUE(data->Locate("Наименование", Variant(std::string("Общая смета"))));
+  TField* status = data->FieldByName("LockStatus");
+  int key = 78;
+  estimatesGrid->OnKeyUp(estimatesGrid.get(), key, 0);  // no Ctrl: nothing
+  EXPECT_TRUE(status->IsNull() || status->AsInteger() == 0);
+  estimatesGrid->OnKeyUp(estimatesGrid.get(), key, ssCtrl);
+  EXPECT_EQ(status->AsInteger(), 2);
+  EXPECT_EQ(data->FieldByName("LockInfo")->AsString(), "ivanov");
+  key = 66;  // the kind changes to 1
+  estimatesGrid->OnKeyUp(estimatesGrid.get(), key, ssCtrl);
+  EXPECT_EQ(status->AsInteger(), 1);
+  estimatesGrid->PopupMenu()->Items().Find(userlocks::kLockItemCaption)->Click();  // unlock
+  EXPECT_EQ(status->AsInteger(), 0);
+  EXPECT_EQ(data->FieldByName("LockInfo")->AsString(), "");
+  requestsGrid.reset();
+  estimatesGrid.reset();
+}
+
+// The picture index and hint by the effective status; the first index is
+// kept in the cache; a grid without a dataset leaves the answers alone.
+TEST_F(UserLocksDbTest, LockImageIndexAndHint) {
+  Ptr<ILayer> requests = Open("Бюджет.Заявки");
+  TStaticSet* head = requests->GetData();
+  ASSERT_TRUE(head->Locate("Номер", Variant(std::string("З-001"))));
+  Ptr<ILayer> lines = requests->GetDetail("Строки");
+  TStaticSet* rows = lines->GetData();
+  rows->First();
+  auto grid = NewGrid(rows);
+  Ptr<IObjectCache> cache(Make<TObjectCache>());
+  const struct {
+    const char* name;
+    Variant header, own;
+    const char* info;
+    int index;
+    const char* hint;
+  } cases[] = {
+      {"free", Variant::Null(), Variant::Null(), "", -1, ""},
+      {"locked", Variant(0), Variant(1), "petrov", 0, "Заблокирована пользователем petrov"},
+      {"locked with details", Variant(1), Variant(2), "petrov", 1,
+       "Заблокирована вместе с детализациями пользователем petrov"},
+      {"locked from the header", Variant(2), Variant(1), "petrov", 1, "Заблокирована от заголовка"},
+      {"locked from the header, own free", Variant(2), Variant::Null(), "", 1, "Заблокирована от заголовка"},
+      {"negative", Variant(0), Variant(-1), "", -1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    head->Edit();
+    Force(*head, "LockStatus", c.header);
+    head->Post();
+    rows->Edit();
+    Force(*rows, "LockStatus", c.own);
+    Force(*rows, "LockInfo", Variant(std::string(c.info)));
+    rows->Post();
+    Ptr<IParamValues> bag = NewParams({{"Грид", ObjectValue(grid.get())},
+                                       {"Кэш", Variant(Ptr<IInterface>(cache))},
+                                       {kLayerParam, Variant(Ptr<IInterface>(lines))}});
+    CreateController(userlocks::kGetLockImageIndex)->Perform(bag.get());
+    EXPECT_EQ(bag->Get_Value("Индекс").AsInt64(), c.index);
+    EXPECT_EQ(bag->Get_Value("Хинт").AsString(), c.hint);
+  }
+  EXPECT_TRUE(cache->Contains(userlocks::kFirstImageIndexKey));
+  grid->SetDataSet(nullptr);
+  Ptr<IParamValues> bag = NewParams({{"Грид", ObjectValue(grid.get())},
+                                     {"Кэш", Variant(Ptr<IInterface>(cache))},
+                                     {kLayerParam, Variant(Ptr<IInterface>(lines))},
+                                     {"Индекс", Variant(7)}});
+  CreateController(userlocks::kGetLockImageIndex)->Perform(bag.get());
+  EXPECT_EQ(bag->Get_Value("Индекс").AsInt64(), 7);
+  EXPECT_FALSE(bag->CheckValue("Хинт"));
 }
 
 }  // namespace

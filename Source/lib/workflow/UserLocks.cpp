@@ -200,7 +200,12 @@ void TGetLockImageIndex::Perform(IParamValues* params) {
   if (cache->Contains(userlocks::kFirstImageIndexKey)) {
     first = static_cast<int>(cache->Get(userlocks::kFirstImageIndexKey).AsInt64());
   } else {
-    TPictureResource* pictures = PictureCollection(userlocks::kGridPicturesPath);
+    // Without the collection the rows still get their indexes and hints.
+    TPictureResource* pictures = nullptr;
+    try {
+      pictures = PictureCollection(userlocks::kGridPicturesPath);
+    } catch (const std::exception&) {
+    }
     TImageList* images = grid->RecordImages();
     first = images ? images->Count() : 0;
     if (images && pictures) {
