@@ -824,11 +824,21 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
   VALUES (37221, 37045, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (37046, 'Схемы боковых картинок', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.БоковыеКартинки.ОписаниеСхем', 0);
+  VALUES (37046, 'Схемы боковых картинок', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.БоковыеКартинки.Схемы', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
   VALUES (37222, 37046, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37223, 37046, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
+  VALUES (37223, 37046, 'Название', 'Название', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (37049, 'Боковые картинки', 99000000, 'LayerData', 0, 0, 'Платформа.Представления.БоковыеКартинки.Картинки', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37230, 37049, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (37231, 37049, 'Название', 'Название', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37232, 37049, 'Позиция', 'Позиция', 'IntField01', 1, 0, 30, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (37233, 37049, 'СсылкаНаСхему', 'СсылкаНаСхему', 'IntField02', 1, 0, 40, 8, 1);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (37047, 'Мастера', 99000000, 'LayerData', 0, 0, 'Платформа.Мастера.ОписаниеМастеров', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
@@ -1732,6 +1742,195 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (8151010, 37038, 8151010, 8151000, 'Демо.Связь', 'Заявка и её строки');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
   VALUES (8151011, 37038, 8151011, 8151002, 'Демо.СвязьСтрок', 'Строки заявки');
+/* Side pictures on a grid: one bind per picture ties the grid view's
+   image-index event to the picture's answer through its schema. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8151050, 8150020, 8151050, 'Платформа.БоковыеКартинкиГрида');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8151051, 8150040, 8151051, 8151050, 'Объект');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8151052, 8150040, 8151052, 8151050, 'БоковыеКартинки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8151053, 8150040, 8151053, 8151050, 'БоковаяКартинка');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8151054, 37038, 8151054, 8151050, 'Платформа.Интерфейсы.РедакторДокументов.АспектБоковыхКартинокВнутренний', 'Индекс картинки строки грида от боковой картинки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8151055, 99000300, 8151055, 'Платформа.Интерфейсы.РедакторДокументов.ПолучитьИндексКартинки', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151056, 99000301, 8151056, 8151055, 'БоковаяКартинка', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151057, 99000301, 8151057, 8151055, 'БоковыеКартинки', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151058, 99000301, 8151058, 8151055, 'Грид', 'Object', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151059, 99000301, 8151059, 8151055, 'Индекс', 'Integer', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151060, 99000301, 8151060, 8151055, 'Хинт', 'String', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8151061, 8150000, 8151061, 8151054, 'Объект', 'ПолучениеИндексаКартинки', 8151055);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151062, 8240000, 8151062, 8151061, 8151056, 'Контейнер', 'БоковаяКартинка', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151063, 8240000, 8151063, 8151061, 8151057, 'Контейнер', 'БоковыеКартинки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151064, 8240000, 8151064, 8151061, 8151058, 'Параметры', 'Объект', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151065, 8240000, 8151065, 8151061, 8151059, 'Параметры', 'Индекс', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151066, 8240000, 8151066, 8151061, 8151060, 'Параметры', 'Хинт', 1);
+/* The side-picture schema "Демо.СостоянияЗаявок" on the grid of the screen
+   "Демо.Заявки": its one picture "Рассмотрение" takes the collection
+   "Рассмотрение" of the registry (rejected 0, accepted 1; the screen
+   needs the registry of db/demo-config.xml) and answers by the
+   acceptance and rejection dates of the current request. The screen makes
+   the schema as its inner object "БоковыеКартинки" and connects the date
+   rule to the picture with the screen's layer as "Слой"; its init pipeline
+   makes a cache of its own for the binds and wires the schema to the grid.
+   Identifiers 8151070-8151199. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8151070, 37046, 8151070, 'Демо.СостоянияЗаявок');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8151071, 37049, 8151071, 'Рассмотрение', 10, 8151070);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8151072, 99000300, 8151072, 'Платформа.Интерфейсы.РедакторДокументов.ПолучитьКартинкиИзРеестра', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151073, 99000301, 8151073, 8151072, 'ПутьВРеестре', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151074, 99000301, 8151074, 8151072, 'Результат', 'Object', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8151075, 8150000, 8151075, 8151071, '', 'ПолучитьКоллекциюКартинок', 8151072);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151076, 8240000, 8151076, 8151075, 8151073, 'Константа', '%root%\Ресурсы\Наборы картинок\Рассмотрение', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151077, 8240000, 8151077, 8151075, 8151074, 'Параметры', 'Результат', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8151080, 99000300, 8151080, 'Платформа.Интерфейсы.РедакторДокументов.ПолучитьИндексКартинкиПоДате', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151081, 99000301, 8151081, 8151080, 'Слой', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151082, 99000301, 8151082, 8151080, 'ПолеДатаПринятия', 'String', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151083, 99000301, 8151083, 8151080, 'ПолеДатаОтклонения', 'String', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151084, 99000301, 8151084, 8151080, 'Индекс', 'Integer', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151085, 99000301, 8151085, 8151080, 'Хинт', 'String', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8151090, 37032, 8151090, 38089, 'БоковыеКартинки', '"БоковыеКартинки.Демо.СостоянияЗаявок"', 0, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8151091, 8150000, 8151091, 8151090, 'Рассмотрение', 'ПолучитьИндексКартинки', 8151080);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151092, 8240000, 8151092, 8151091, 8151081, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151093, 8240000, 8151093, 8151091, 8151082, 'Константа', 'AcceptDate', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151094, 8240000, 8151094, 8151091, 8151083, 'Константа', 'RejectDate', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151095, 8240000, 8151095, 8151091, 8151084, 'Параметры', 'Индекс', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151096, 8240000, 8151096, 8151091, 8151085, 'Параметры', 'Хинт', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8151100, 99000300, 8151100, 'Платформа.ИнициализироватьКэш', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151101, 99000301, 8151101, 8151100, 'Владелец', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151102, 99000301, 8151102, 8151100, 'ПутьККэшу', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8151105, 99000300, 8151105, 'Платформа.Интерфейсы.РедакторДокументов.ПодключитьБоковыеКартинки', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151106, 99000301, 8151106, 8151105, 'БоковыеКартинки', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151107, 99000301, 8151107, 8151105, 'Грид', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151108, 99000301, 8151108, 8151105, 'Кэш', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8151110, 99000302, 8151110, 38089, 8151100, 'КэшБоковыхКартинок', 8);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151111, 99000303, 8151111, 8151110, 8151101, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151112, 99000303, 8151112, 8151110, 8151102, 'Константа', 'КэшБоковыхКартинок', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8151115, 99000302, 8151115, 38089, 8151105, 'БоковыеКартинкиНаГрид', 7);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151116, 99000303, 8151116, 8151115, 8151106, 'Контейнер', 'БоковыеКартинки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151117, 99000303, 8151117, 8151115, 8151107, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151118, 99000303, 8151118, 8151115, 8151108, 'Контейнер', 'КэшБоковыхКартинок', 0);
+/* The tool bar of "Демо.Заявки" takes its button pictures from the
+   collection "Демо" (its init pipeline writes the collection's images into
+   the bar); the details button shows the picture "Строки" beside its
+   caption. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8151160, 37003, 8151160, 'ИндексКартинки', 8260002, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8151161, 37005, 8151161, 8250012, 8151160, '2');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8151165, 37005, 8151165, 8250011, 8260015, 'True');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8151162, 99000302, 8151162, 38089, 8151072, 'КартинкиКнопок', 6);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151163, 99000303, 8151163, 8151162, 8151073, 'Константа', '%root%\Ресурсы\Наборы картинок\Демо', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151164, 99000303, 8151164, 8151162, 8151074, 'Контейнер', 'Представление.panyeltminstrymyentov.КартинкиДляКнопок', 1);
+/* The dates the rule reads: the first request accepted, the second
+   rejected. */
+UPDATE LayerData SET AcceptDate = '2024-01-20' WHERE ID = 11001;
+UPDATE LayerData SET RejectDate = '2024-02-05' WHERE ID = 11002;
+/* The screen "Демо.ВидыРасходов" over "НСИ.ВидыРасходов" (the view of the
+   request lines, a table editor with its grid): before its grid is set up
+   it asks for the picture column over the field "Значок", shown first,
+   with the pictures of the collection "Значки"; the column's button
+   chooses another picture. Four kinds of expenses carry a picture name
+   (a hidden field: the picture column shows it). */
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required, Hidden)
+  VALUES (8151120, 1000, 'Значок', 'Значок', 'StrField01', 3, 0, 60, 30, 10, 0, 1);
+UPDATE LayerData SET StrField01 = 'Звезда' WHERE ID = 10001;
+UPDATE LayerData SET StrField01 = 'Флажок' WHERE ID = 10002;
+UPDATE LayerData SET StrField01 = 'Круг' WHERE ID = 10003;
+UPDATE LayerData SET StrField01 = 'Замок' WHERE ID = 10004;
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8151130, 37031, 8151130, 'Демо.ВидыРасходов', 8250004);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8151131, 37032, 8151131, 8151130, 'Слой', '"НСИ.ВидыРасходов"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8151132, 99000300, 8151132, 'Платформа.Состояния.ПодключитьКонтроллерНаСозданиеДетализации', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151133, 99000301, 8151133, 8151132, 'Слой', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151134, 99000301, 8151134, 8151132, 'ПолеСНазваниемКартинки', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151135, 99000301, 8151135, 8151132, 'ПутьККартинкам', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151136, 99000301, 8151136, 8151132, 'Позиция', 'Integer', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151137, 99000301, 8151137, 8151132, 'Ширина', 'Integer', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151138, 99000301, 8151138, 8151132, 'ОжидаемыйАлиасДетализации', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8151140, 99000302, 8151140, 8151130, 8350001, 'ОткрытьСлой', 40);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151141, 99000303, 8151141, 8151140, 8350002, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8151142, 99000302, 8151142, 8151130, 8151132, 'КолонкаЗначка', 35);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151143, 99000303, 8151143, 8151142, 8151133, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151144, 99000303, 8151144, 8151142, 8151134, 'Константа', 'Значок', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151145, 99000303, 8151145, 8151142, 8151135, 'Константа', '%root%\Ресурсы\Наборы картинок\Значки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151146, 99000303, 8151146, 8151142, 8151136, 'Константа', '0', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151147, 99000303, 8151147, 8151142, 8151137, 'Константа', '60', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151148, 99000303, 8151148, 8151142, 8151138, 'Константа', 'НСИ.ВидыРасходов', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8151150, 99000302, 8151150, 8151130, 8350003, 'ДанныеВГрид', 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151151, 99000303, 8151151, 8151150, 8350004, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8151152, 99000303, 8151152, 8151150, 8350005, 'Контейнер', 'Слой', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03)
   VALUES (8151012, 8150060, 8151012, 8151010, 8151011, 10);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
@@ -2868,6 +3067,136 @@ INSERT INTO LayerData (ID, LayerRef, FacialAccCls, StrField00, FloatField00) VAL
 INSERT INTO LayerData (ID, LayerRef, FacialAccCls, StrField00, FloatField00) VALUES (8840202, 8840020, 1010010, 'Смета отдела учёта', 120000.00);
 INSERT INTO LayerData (ID, LayerRef, FacialAccCls, StrField00, FloatField00) VALUES (8840203, 8840020, 2010000, 'Смета школы № 1', 800000.00);
 INSERT INTO LayerData (ID, LayerRef, FacialAccCls, StrField00, FloatField00) VALUES (8840204, 8840020, NULL, 'Общая смета', 50000.00);
+
+/* Document workflows. The eight workflow layers: the schemes, their
+   states (a state's "ИД" is the code documents keep in DocStateRef), the
+   jumps from one state to another ("ИДНачальногоСстояния" is spelled so),
+   the layers that follow a scheme, the actions (shown in "ПозицияКнопки"
+   order), which action performs which jump, a jump's own handlers for one
+   layer, and the edit-prohibition locks on jumps ("ИДЗаголовка" a jump or
+   a jump-for-layer record). Handlers of a jump, an action or a
+   jump-for-layer record are handler connections whose "ИДЗаголовка" is
+   its "ИД". The demo scheme "Демо.СогласованиеЗаявок" of "Бюджет.Заявки":
+   a draft is sent for review, then approved or rejected; "Черновик" is the
+   start state (no jump leads to it). Identifiers 8890000-8899999. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8890000, 'Схемы документооборота', 99000000, 'LayerData', 0, 0, 'Платформа.Состояния.СхемыДокументооборота', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8890010, 'Состояния документов', 99000000, 'LayerData', 0, 0, 'Платформа.Состояния.СостоянияДокументов', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8890020, 'Переходы', 99000000, 'LayerData', 0, 0, 'Платформа.Состояния.Переходы', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8890030, 'Схемы документооборота в слоях', 99000000, 'LayerData', 0, 0, 'Платформа.Состояния.СхемыДокументооборотаВСлоях', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8890040, 'Действия', 99000000, 'LayerData', 0, 0, 'Платформа.Состояния.Действия', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8890050, 'Действия переходов', 99000000, 'LayerData', 0, 0, 'Платформа.Состояния.ДействияПереходов', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8890060, 'Переходы для слоя', 99000000, 'LayerData', 0, 0, 'Платформа.Состояния.ПереходыДляСлоя', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8890070, 'Блокировки для переходов', 99000000, 'LayerData', 0, 0, 'Платформа.Состояния.БлокировкиДляПереходов', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891001, 8890000, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891002, 8890000, 'Название', 'Название', 'StrField00', 3, 0, 255, 20, 40, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891021, 8890010, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891022, 8890010, 'Название', 'Название', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891023, 8890010, 'ИДСхемы', 'Схема', 'IntField01', 1, 0, NULL, 30, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891024, 8890010, 'ИмяКартинки', 'Картинка', 'StrField01', 3, 0, 255, 40, 20, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891041, 8890020, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891042, 8890020, 'Название', 'Название', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891043, 8890020, 'ИДНачальногоСстояния', 'Начальное состояние', 'IntField01', 1, 0, NULL, 30, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891044, 8890020, 'ИДКонечногоСостояния', 'Конечное состояние', 'IntField02', 1, 0, NULL, 40, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891045, 8890020, 'ИДСхемы', 'Схема', 'IntField03', 1, 0, NULL, 50, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891061, 8890030, 'ИДСвязи', 'ИД связи', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891062, 8890030, 'ИДСхемы', 'Схема', 'IntField01', 1, 0, NULL, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891063, 8890030, 'АлиасСлоя', 'Слой', 'StrField00', 3, 0, 255, 30, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891064, 8890030, 'ИмяПоляССостоянием', 'Поле состояния', 'StrField01', 3, 0, 255, 40, 20, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891081, 8890040, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891082, 8890040, 'Название', 'Название', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891083, 8890040, 'Примечание', 'Примечание', 'StrField01', 3, 0, 255, 30, 40, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891084, 8890040, 'ИмяИконки', 'Картинка', 'StrField02', 3, 0, 255, 40, 20, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891085, 8890040, 'ПозицияКнопки', 'Позиция кнопки', 'IntField01', 1, 0, NULL, 50, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891086, 8890040, 'БезКнопки', 'Без кнопки', 'IntField02', 1, 0, NULL, 60, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891087, 8890040, 'ИмяМакроса', 'Макрос', 'StrField03', 3, 0, 255, 70, 20, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891088, 8890040, 'Обратное', 'Обратное', 'IntField03', 1, 0, NULL, 80, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891089, 8890040, 'ПринадлежитБюджету', 'Принадлежит бюджету', 'IntField04', 1, 0, NULL, 90, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891090, 8890040, 'СобытиеНаФормированиеПараметров', 'Событие формирования параметров', 'StrField04', 3, 0, 255, 100, 20, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891091, 8890040, 'ИДСхемы', 'Схема', 'IntField05', 1, 0, NULL, 110, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891101, 8890050, 'ИДДействия', 'Действие', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891102, 8890050, 'ИДПерехода', 'Переход', 'IntField01', 1, 1, NULL, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891121, 8890060, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891122, 8890060, 'ИДЗаписиОСлое', 'Связь со слоем', 'IntField01', 1, 0, NULL, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891123, 8890060, 'ИДПерехода', 'Переход', 'IntField02', 1, 0, NULL, 30, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891141, 8890070, 'ИД', 'ИД', 'IntField00', 1, 1, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891142, 8890070, 'ИДБлокировки', 'Блокировка', 'IntField01', 1, 0, NULL, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891143, 8890070, 'Порядок', 'Порядок', 'IntField02', 1, 0, NULL, 30, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8891144, 8890070, 'ИДЗаголовка', 'Переход', 'IntField03', 1, 0, NULL, 40, 8, 1);
+/* The scheme: ID, layer, ИД, name. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00) VALUES (8890101, 8890000, 8890101, 'Демо.СогласованиеЗаявок');
+/* The states: ID, layer, ИД (the state code), scheme, name, picture. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01) VALUES (8890201, 8890010, 8890201, 8890101, 'Черновик', 'Черновик');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01) VALUES (8890202, 8890010, 8890202, 8890101, 'На рассмотрении', 'НаРассмотрении');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01) VALUES (8890203, 8890010, 8890203, 8890101, 'Утверждён', 'Утвержден');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01) VALUES (8890204, 8890010, 8890204, 8890101, 'Отклонён', 'Отклонен');
+/* The jumps: ID, layer, ИД, start state, final state, scheme, name. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00) VALUES (8890301, 8890020, 8890301, 8890201, 8890202, 8890101, 'Отправка на рассмотрение');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00) VALUES (8890302, 8890020, 8890302, 8890202, 8890203, 8890101, 'Утверждение');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00) VALUES (8890303, 8890020, 8890303, 8890202, 8890204, 8890101, 'Отклонение');
+/* The layer that follows the scheme: ID, layer, link, scheme, alias,
+   state field. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01) VALUES (8890401, 8890030, 8890401, 8890101, 'Бюджет.Заявки', 'DocStateRef');
+/* The actions: ID, layer, ИД, button position, no button, reverse,
+   belongs to the budget, scheme, name, note, picture. Their identifiers
+   are not in button order. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, IntField05, StrField00, StrField01, StrField02)
+  VALUES (8890501, 8890040, 8890501, 20, 0, 0, 0, 8890101, 'Утвердить', 'Утвердить рассмотренную заявку', 'Утвердить');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, IntField05, StrField00, StrField01, StrField02)
+  VALUES (8890502, 8890040, 8890502, 10, 0, 0, 0, 8890101, 'Отправить на рассмотрение', 'Отправить черновик заявки на рассмотрение', 'Отправить');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, IntField05, StrField00, StrField01, StrField02)
+  VALUES (8890503, 8890040, 8890503, 30, 0, 1, 0, 8890101, 'Отклонение', 'Отклонить рассмотренную заявку', 'Отклонить');
+/* Which action performs which jump: ID, layer, action, jump. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01) VALUES (8890601, 8890050, 8890502, 8890301);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01) VALUES (8890602, 8890050, 8890501, 8890302);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01) VALUES (8890603, 8890050, 8890503, 8890303);
+/* The sending of a request has handlers of its own for "Бюджет.Заявки"
+   (ID, layer, ИД, layer link, jump); a request under review is locked
+   (the lock on the jump: ID, layer, ИД, lock, order, jump). */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02) VALUES (8890701, 8890060, 8890701, 8890401, 8890301);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03) VALUES (8890801, 8890070, 8890801, 8810103, NULL, 8890301);
 
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */

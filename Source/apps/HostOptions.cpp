@@ -121,6 +121,11 @@ const char* HostUsage() {
          "                    a line, in windows-1251, into --out FILE (else to\n"
          "                    standard output); a record that cannot be written fails\n"
          "                    the export and leaves FILE as it was\n"
+         "  jump ALIAS        make the action (--action NAME) of a workflow scheme\n"
+         "                    (--scheme NAME) for the rows found (--where, or --all for\n"
+         "                    every row) and save the layer; prints each document's\n"
+         "                    natural key with its state before and after, and why a\n"
+         "                    document did not move\n"
          "\n"
          "Data versions of open: --version N (that version), --assembly CODE (the\n"
          "version in the assembly; --only-assembly: only the assembly's own entry,\n"
@@ -144,8 +149,8 @@ const char* HostUsage() {
          "  --set F=V         edit: give field F the value V (repeatable, once per\n"
          "                    field; empty: NULL)\n"
          "  --out FILE        export: the file the document is written to\n"
-         "  --all             edit: change every row of the layer (edit without --where\n"
-         "                    is refused otherwise)\n"
+         "  --all             edit, jump: every row of the layer (without --where they\n"
+         "                    are refused otherwise)\n"
          "  --with-details    locks toggle: lock each row together with its details\n"
          "  --list            show, run-script: list what they can open or run\n"
          "  --answer A[,A...] answers of the questions a job asks, in order: yes, no,\n"
@@ -158,6 +163,8 @@ const char* HostUsage() {
          "  --current         links --records: only the first row found\n"
          "  --layer ALIAS     named-formula: the layer whose first row found is the object\n"
          "  --generate        import-schemes: make the scheme's import controller\n"
+         "  --scheme NAME     jump: the workflow scheme (System.Workflows)\n"
+         "  --action NAME     jump: the scheme's action to make\n"
          "  --edition NAME    edition of the system: tolvar, kelv or server (default:\n"
          "                    kelv when the command line names qwarta.exe, else tolvar)\n"
          "  -h, --help        show this text\n"
@@ -358,6 +365,10 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       if (o.out.empty()) throw std::invalid_argument("--out needs a file name");
     } else if (a == "--need") {
       o.need = value(i, a);
+    } else if (a == "--scheme") {
+      o.scheme = value(i, a);
+    } else if (a == "--action") {
+      o.action = value(i, a);
     } else if (a == "--links") {
       std::string v = value(i, a);
       try {

@@ -79,6 +79,8 @@ struct HostOptions {
   std::string out;
   // locks toggle: --with-details (lock the record with its details).
   bool withDetails = false;
+  // jump: --scheme NAME --action NAME (a workflow scheme and its action).
+  std::string scheme, action;
 };
 
 // Parses argv; raises std::invalid_argument with a message for bad input.

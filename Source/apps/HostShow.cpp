@@ -217,6 +217,19 @@ void PrintGrids(TControl* c, std::ostream& out) {
       for (TColumn* col : grid->ActiveColumns()) cells.push_back(grid->CellText(r, col));
       out << "  | " << Join(cells, " | ") << "\n";
     }
+    // The pictures beside the rows (side pictures), with their hints.
+    if (grid->RecordImages() && grid->OnGetImageIndex) {
+      out << "  record images: " << grid->RecordImages()->Count() << "\n";
+      for (int r = 0; r < std::min(rows, 20); ++r) {
+        std::vector<int> images;
+        std::string hint;
+        grid->RecordImageIndexes(r, images, hint);
+        std::vector<std::string> shown;
+        for (int i : images)
+          if (i >= 0) shown.push_back(std::to_string(i));
+        if (!shown.empty()) out << "  row " << r + 1 << " images " << Join(shown, ",") << ": " << hint << "\n";
+      }
+    }
   }
   if (auto* w = dynamic_cast<TWinControl*>(c))
     for (TControl* ch : w->ChildControls()) PrintGrids(ch, out);

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <iostream>
 #include <functional>
@@ -29,6 +30,7 @@
 #include "apps/HostCalc.h"
 #include "apps/HostLinks.h"
 #include "apps/HostLocks.h"
+#include "apps/HostJump.h"
 #include "apps/HostOptions.h"
 #include "apps/HostPool.h"
 #include "apps/HostShow.h"
@@ -291,6 +293,19 @@ int RunInfoCommand(const std::string& command, const vt::host::HostOptions& o, L
   return 0;
 }
 
+// A display the user looks at (not the offscreen or minimal platform).
+bool HasRealDisplay() {
+  auto set = [](const char* n) {
+    const char* v = std::getenv(n);
+    return v && *v;
+  };
+  if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform && *platform) {
+    const std::string p(platform);
+    if (p == "offscreen" || p == "minimal" || p == "vnc") return false;
+  }
+  return set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
 int RunEdit(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
   if (!o.recordLink.empty()) return vt::host::RunLinkRecords(o, vantor.handle);
   if (o.args.size() != 1) {
@@ -339,6 +354,15 @@ int RunEdit(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
   }
   auto edit = reinterpret_cast<VtLayerEditRecordsFn>(dlsym(vantor.handle, "VtLayerEditRecords"));
   if (!edit) throw HostError("the Vantor library has no layer edit entry point");
+  // On a real display a save that runs longer than five seconds shows its
+  // progress window; it needs the application object.
+  if (HasRealDisplay() && o.edition != 3) {
+    try {
+      vt::EnsureApplication();
+    } catch (const std::exception&) {
+      // No window then; the save goes on all the same.
+    }
+  }
   vt::host::WhereArgs where(o), set(o.set);
   vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
   char error[1024] = {0};
@@ -526,11 +550,13 @@ int main(int argc, char** argv) {
   // An option the command does not use is a mistake, never ignored.
   {
     const char* unused = nullptr;
-    if (o.all && command != "edit") unused = "--all";
+    if (o.all && command != "edit" && command != "jump") unused = "--all";
     else if (!o.set.empty() && command != "edit") unused = "--set";
     else if (o.list && command != "show" && command != "run-script") unused = "--list";
     else if (o.generate && command != "import-schemes") unused = "--generate";
     else if (!o.out.empty() && command != "export") unused = "--out";
+    else if (!o.scheme.empty() && command != "jump") unused = "--scheme";
+    else if (!o.action.empty() && command != "jump") unused = "--action";
     if (unused) {
       std::cerr << "vantor: " << command << " takes no " << unused << "\nTry 'vantor --help'.\n";
       return 2;
@@ -566,6 +592,7 @@ int main(int argc, char** argv) {
       {"locks", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunLocks(o, v.handle); }},
       {"import-schemes", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunImportSchemes(o, v.handle); }},
       {"export", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunExport(o, v.handle); }},
+      {"jump", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunJump(o, v.handle); }},
   };
   auto job = jobs.find(command);
   if (job == jobs.end()) {

@@ -26,7 +26,7 @@ expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
 expect "^database: $db \(InterBase\)$"
 expect "^user: ivanov$"
 expect "^layers: $nlayers$"
-expect "^  1000 +НСИ\.ВидыРасходов +Виды расходов +LayerData +2 +5$"
+expect "^  1000 +НСИ\.ВидыРасходов +Виды расходов +LayerData +3 +5$"
 expect "^  1010 +НСИ\.Организации +Организации +LayerData +2 +3$"
 expect "^  1020 +НСИ\.ЕдиницыИзмерения +Единицы измерения +LayerData +3 +3$"
 expect "^  1100 +Бюджет\.Заявки +Бюджетные заявки +LayerData +6 +2$"
@@ -34,7 +34,7 @@ expect "^  1110 +Бюджет\.Заявки\.Строки +Строки бюдж
 expect "^  99000020 +Платформа\.СвязиЗаписей +Связи записей +LayerData +7 +1$"
 expect "^  99000010 +Платформа\.Свойства +Свойства платформы +LayerData +2 +3$"
 # The controller descriptions with the demo script controllers and their outputs.
-expect "^  99000301 +Платформа\.Контроллеры\.ОписаниеПараметров +Описание параметров контроллеров +LayerData +7 +38$"
+expect "^  99000301 +Платформа\.Контроллеры\.ОписаниеПараметров +Описание параметров контроллеров +LayerData +7 +61$"
 expect "^properties: 3$"
 expect "^  Системные\.Версии\.ИспользоватьНовуюВерсионность = да$"
 expect "^  Установка\.Название = Демонстрационная база$"

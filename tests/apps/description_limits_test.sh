@@ -4,10 +4,11 @@
 # layers of a copy of the demo database through the host and runs the job
 # that reads them, which exits 1 with the message (no crash, no hang, no
 # endless allocation).
-# Usage: description_limits_test.sh VANTOR WORKDIR
+# Usage: description_limits_test.sh VANTOR WORKDIR CONFIG (the demo configuration)
 set -u
 vantor=$1
 dir=$2
+config=$3
 base="$dir/limits-test-$$.fdb"
 db="$dir/limits-test-$$-copy.fdb"
 script="$dir/limits-test-$$.txt"
@@ -97,5 +98,5 @@ expect_error "a sum below 32 bits" \
 cp "$base" "$db"
 "$vantor" --db "$db" show Демо.Анкета --tree >/dev/null || fail "the demo view exited $?"
 "$vantor" --db "$db" show Демо.Панели --tree >/dev/null || fail "the demo bars exited $?"
-"$vantor" --db "$db" show Демо.Заявки --tree >/dev/null || fail "the demo screen exited $?"
+"$vantor" --db "$db" --config "$config" show Демо.Заявки --tree >/dev/null || fail "the demo screen exited $?"
 echo PASS

@@ -43,7 +43,7 @@ check 0 "^rows: 1$" --db "$db" open НСИ.ВидыРасходов --where "С�
 check 0 "^saved rows: 1$" --db "$db" edit НСИ.ВидыРасходов --where "Код=3" --set "Статья расходов=Связь"
 check 0 "^3 +Связь$" --db "$db" open НСИ.ВидыРасходов --where "Наименование=Связь"
 # An unknown field: the layer's fields with their captions.
-check 1 "нет поля НетТакого; поля слоя: Код, Наименование \(Статья расходов\)$" \
+check 1 "нет поля НетТакого; поля слоя: Код, Наименование \(Статья расходов\), Значок$" \
   --db "$db" open НСИ.ВидыРасходов --where "НетТакого=1"
 check 1 "нет поля НетТакого; поля слоя: " --db "$db" edit НСИ.ВидыРасходов --where "Код=1" --set "НетТакого=1"
 # Every row only on request; --all with --where or --new is no request.
@@ -101,7 +101,7 @@ check 2 "takes no --layer" show controls --layer Бюджет.Заявки --tre
 check 2 "--where only with --layer" --db "$db" show НСИ.ВидыРасходов --where "Код=1" --tree
 check 2 "" --db "$db" show --list Демо.Анкета
 # A document with no records found: an empty screen.
-check 0 "^grid grid: .* 0 rows$" --db "$db" show Демо.Заявки --layer Бюджет.Заявки --where "Номер=нет" --tree --png "$png"
+check 0 "^grid grid: .* 0 rows$" --db "$db" --config "$config" show Демо.Заявки --layer Бюджет.Заявки --where "Номер=нет" --tree --png "$png"
 [ -s "$png" ] || fail "no PNG of the empty screen"
 
 # run-script: the macros of the configuration and the controllers.

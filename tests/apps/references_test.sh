@@ -6,10 +6,11 @@
 # expenses takes the request's number and the kind's code from them: it is
 # shown among the request's lines by "open" and by the screen, and only a
 # second line of the same kind and unit clashes with it.
-# Usage: references_test.sh VANTOR WORKDIR
+# Usage: references_test.sh VANTOR WORKDIR CONFIG (the demo configuration)
 set -u
 vantor=$1
 dir=$2
+config=$3
 db="$dir/references-test-$$.fdb"
 mkdir -p "$dir"
 rm -f "$db"
@@ -61,7 +62,7 @@ echo "$out" | sed -n '/^detail: Строки заявки \[З-002\]$/,/^rows:/p
   fail "the new line is not among the lines of З-002"
 echo "$out" | sed -n '/^detail: Строки заявки \[З-001\]$/,/^rows:/p' | grep -q "10003 .*1.00 *$" &&
   fail "the new line is among the lines of З-001"
-out=$(run show Демо.Заявки --layer Бюджет.Заявки --where Номер=З-002 --tree 2>&1) || fail "show exited $?: $out"
+out=$(run --config "$config" show Демо.Заявки --layer Бюджет.Заявки --where Номер=З-002 --tree 2>&1) || fail "show exited $?: $out"
 # The grid shows the layer's own columns (the identifier is a hidden
 # system column): the new line by its kind, code and quantity.
 echo "$out" | grep -Eq "^  \| 10003 \| .*\| 3 \| 1\.00 \|" || fail "the screen does not show the new line $id: $out"

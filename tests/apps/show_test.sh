@@ -3,10 +3,11 @@
 # a form with its grid, rendered into a PNG that is not blank, and its
 # control tree; the built-in controls form; bad input is refused, and the
 # server edition has no screens.
-# Usage: show_test.sh VANTOR WORKDIR
+# Usage: show_test.sh VANTOR WORKDIR CONFIG (the demo configuration)
 set -u
 vantor=$1
 dir=$2
+config=$3
 db="$dir/show-test-$$.fdb"
 png="$dir/show-test-$$.png"
 mkdir -p "$dir"
@@ -68,7 +69,7 @@ colours=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
 # (its init pipeline handed the datasets to the grids), and the picture is
 # drawn.
 rm -f "$png"
-out=$("$vantor" --db "$db" show Демо.Заявки --png "$png" --tree) || fail "show of the layer screen exited $?"
+out=$("$vantor" --db "$db" --config "$config" show Демо.Заявки --png "$png" --tree) || fail "show of the layer screen exited $?"
 echo "$out"
 expect "^TForm SectionFrame \"Демо.Заявки\" alNone 0,0,760x520$"
 expect "^  TPanel SectionHost \"\" alClient "
@@ -81,6 +82,19 @@ expect "^grid grid: [0-9]+ columns, 2 rows$"
 expect "^  \| .*Номер.*"
 [ "$(echo "$out" | grep -c '^grid grid: ')" -eq 2 ] || fail "the layer screen should show two grids"
 echo "$out" | sed -n '/^grid grid: /{n;n;p;}' | tail -1 | grep -q "| Фонд оплаты труда |" || fail "the lines grid should show the first request's lines"
+# Side pictures of the requests from the dates of acceptance and rejection:
+# the images of the picture "Рассмотрение" (rejected 0, accepted 1) are the
+# grid's record images.
+expect "^  record images: 2$"
+expect "^  row 1 images 1: Документ принят$"
+expect "^  row 2 images 0: Документ отклонен$"
+[ "$(echo "$out" | grep -c '^  record images: ')" -eq 1 ] || fail "only the requests grid has side pictures"
+# Without the configuration registry the screen's picture collection is
+# not there: one line naming the list path.
+err=$("$vantor" --db "$db" show Демо.Заявки --tree 2>&1 >/dev/null); rc=$?
+[ $rc -eq 1 ] || fail "the screen without its pictures should exit 1, not $rc"
+[ "$err" = "vantor: В реестре не найдены ресурсы картинок по пути: Толвар\Ресурсы\Наборы картинок" ] ||
+  fail "unexpected error: $err"
 # The grids are set up by the layers' customizers: the columns of the
 # layer's fields in field order with their labels, the hidden system
 # fields hidden, so the first column shown is a user field.
@@ -92,12 +106,21 @@ done
 colours=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
 [ "${colours:-0}" -ge 16 ] || fail "the layer screen looks blank ($colours colours)"
 # Over a caller's layer: the screen shows the rows it was given.
-out=$("$vantor" --db "$db" show Демо.Заявки --layer Бюджет.Заявки --where Номер=З-002 --tree) ||
+out=$("$vantor" --db "$db" --config "$config" show Демо.Заявки --layer Бюджет.Заявки --where Номер=З-002 --tree) ||
   fail "show of the layer screen over a layer exited $?"
 expect "^    TaxVizaZover axVizaZover "
 expect "^grid grid: [0-9]+ columns, 1 rows$"
+expect "^  row 1 images 0: Документ отклонен$"
 echo "$out" | sed -n '/^grid grid: /{n;n;p;}' | tail -1 | grep -q "^  | 10004 | .* 30 000.00 | 30 000.00 |" || fail "the lines grid should show the given request's lines"
 "$vantor" --db "$db" show Демо.Заявки --layer Нет.ТакогоСлоя --tree 2>/dev/null; [ $? -eq 1 ] || fail "an unknown layer of a screen should exit 1"
+# The kinds of expenses with the picture column over their field "Значок",
+# first, before the columns of the set-up.
+out=$("$vantor" --db "$db" --config "$config" show Демо.ВидыРасходов --layer НСИ.ВидыРасходов --tree --png "$png") ||
+  fail "show of the kinds of expenses exited $?"
+expect "^grid grid: 3 columns, 5 rows$"
+expect "^  \| Значок \| Код \| Статья расходов$"
+expect "^  \| Звезда \| 1 \| Оплата труда$"
+expect "^png: .*\(760x520, [0-9]+\+? colours\)$"
 # A user interface in the project section: the section fills the window,
 # its client panel holds the screen's view, and the init pipeline has placed
 # the hint screen into the view's area; the listener on "ПослеУстановки"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dataset/StaticSet.h"
+#include "platform/text/Text.h"
 
 namespace {
 
@@ -169,15 +170,19 @@ void BM_DataSet_LocateTextIgnoringCase(benchmark::State& state) {
   auto t0 = Clock::now();
   for (auto _ : state) benchmark::DoNotOptimize(d.ds->Locate("Name", Variant("запись49999"), loCaseInsensitive));
   const double ours = nsSince(t0) / static_cast<double>(state.iterations());
-  // Plain: a hash map from folded name to the first row, as one would keep by hand.
+  // Plain: a hash map from folded name to the first row, as one would keep
+  // by hand; the probe is folded with the same collation on every lookup.
   static std::unordered_map<std::string, int> byName = [&] {
     std::unordered_map<std::string, int> m;
-    for (std::size_t r = 0; r < d.names.size(); ++r) m.emplace(d.names[r], static_cast<int>(r));
+    for (std::size_t r = 0; r < d.names.size(); ++r) m.emplace(FoldCase(d.names[r]), static_cast<int>(r));
     return m;
   }();
-  const std::string key = "Запись49999";
-  const double plain = nsPerRun(std::min<std::int64_t>(state.iterations(), 1000000),
-                                [&](std::int64_t) { benchmark::DoNotOptimize(byName.find(key)); });
+  const std::string key = "запись49999";
+  std::string folded;
+  const double plain = nsPerRun(std::min<std::int64_t>(state.iterations(), 1000000), [&](std::int64_t) {
+    FoldCaseInto(key, folded);
+    benchmark::DoNotOptimize(byName.find(folded));
+  });
   reportBaseline(state, ours, plain);
 }
 BENCHMARK(BM_DataSet_LocateTextIgnoringCase);
@@ -196,14 +201,18 @@ void BM_DataSet_LocateTextIgnoringCaseAfterChange(benchmark::State& state) {
     benchmark::DoNotOptimize(d.ds->Locate("Name", Variant("запись49999"), loCaseInsensitive));
     ours += nsSince(t0);
   }
-  const std::string key = "Запись49999";
+  // Plain: a scan folding each name with the same collation as the probe.
+  const std::string key = FoldCase("запись49999");
+  std::string tmp;
   const double plain = nsPerRun(state.iterations(), [&](std::int64_t) {
     int found = -1;
-    for (std::size_t i = 0; i < d.names.size(); ++i)
-      if (d.names[i] == key) {
+    for (std::size_t i = 0; i < d.names.size(); ++i) {
+      FoldCaseInto(d.names[i], tmp);
+      if (tmp == key) {
         found = static_cast<int>(i);
         break;
       }
+    }
     benchmark::DoNotOptimize(found);
   });
   reportBaseline(state, ours / static_cast<double>(state.iterations()), plain);

@@ -1,16 +1,26 @@
-// The layer grid over a 100,000-record dataset: the time to show the first
-// screen and to jump to the last record, beside the dataset's own
-// navigation in the same run. The grid reads the records where they lie, so
-// neither grows with the number of records.
+// The layer grid over a dataset of 10,000 and 100,000 records: the time to
+// show the first screen and to jump to the last record, each beside the
+// same work of a plain QTableView over a plain table model of the same rows
+// and columns (x_plain, same run), and the dataset's own navigation. The
+// grid reads the records where they lie, so neither grows with the number
+// of records.
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractTableModel>
 #include <QApplication>
+#include <QHeaderView>
 #include <QPixmap>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <QWidget>
 
+#include <chrono>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/controls/Forms.h"
 #include "platform/grid/Grid.h"
@@ -19,9 +29,7 @@ namespace {
 
 using namespace vt;
 
-constexpr int kRows = 100000;
-
-Ptr<TStaticSet> makeData() {
+Ptr<TStaticSet> makeData(int rows) {
   auto ds = Make<TStaticSet>();
   AddFieldToDataSet<TIntegerField>(*ds, "ID");
   AddFieldToDataSet<TStringField>(*ds, "Наименование", 60);
@@ -29,7 +37,7 @@ Ptr<TStaticSet> makeData() {
   AddFieldToDataSet<TFloatField>(*ds, "Сумма");
   ds->Open();
   ds->BeginUpdate();
-  for (int i = 0; i < kRows; ++i) {
+  for (int i = 0; i < rows; ++i) {
     TRecordBuffer b = ds->AppendBuffer(usUnmodified);
     ds->Relation().Sector(0).SetBufInteger(b, i + 1);
     ds->Relation().Sector(1).SetBufString(b, "Строка заявки " + std::to_string(i + 1));
@@ -62,45 +70,157 @@ void init() {
   EnsureApplication();
 }
 
+// The plain way: the same rows in vectors behind a plain table model.
+class TPlainModel : public QAbstractTableModel {
+ public:
+  explicit TPlainModel(int rows) {
+    for (int i = 0; i < rows; ++i) {
+      ids_.push_back(i + 1);
+      names_.push_back(QString::fromUtf8("Строка заявки " + std::to_string(i + 1)));
+      kinds_.push_back(10001 + i % 5);
+      sums_.push_back((i % 1000) * 1.5);
+    }
+  }
+  int rowCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : static_cast<int>(ids_.size());
+  }
+  int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 4; }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole) return {};
+    const auto r = static_cast<std::size_t>(index.row());
+    switch (index.column()) {
+      case 0: return ids_[r];
+      case 1: return names_[r];
+      case 2: return kinds_[r];
+      default: return sums_[r];
+    }
+  }
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
+    static const char* names[] = {"ID", "Наименование", "ВидРасходов", "Сумма"};
+    return QString::fromUtf8(names[section]);
+  }
+
+ private:
+  std::vector<int> ids_;
+  std::vector<QString> names_;
+  std::vector<int> kinds_;
+  std::vector<double> sums_;
+};
+
+struct PlainScreen {
+  std::unique_ptr<QWidget> window;
+  QTableView* view = nullptr;
+};
+
+PlainScreen makePlainScreen(TPlainModel* model) {
+  PlainScreen s;
+  s.window = std::make_unique<QWidget>();
+  s.window->setGeometry(0, 0, 800, 500);
+  auto* layout = new QVBoxLayout(s.window.get());
+  layout->setContentsMargins(0, 0, 0, 0);
+  s.view = new QTableView(s.window.get());
+  layout->addWidget(s.view);
+  s.view->setModel(model);
+  return s;
+}
+
+// The data of each size, made once.
+Ptr<TStaticSet> dataOf(int rows) {
+  static std::map<int, Ptr<TStaticSet>> made;
+  auto& ds = made[rows];
+  if (!ds) ds = makeData(rows);
+  return ds;
+}
+
+TPlainModel* plainOf(int rows) {
+  static std::map<int, std::unique_ptr<TPlainModel>> made;
+  auto& m = made[rows];
+  if (!m) m = std::make_unique<TPlainModel>(rows);
+  return m.get();
+}
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+void report(benchmark::State& state, double ours, double plain) {
+  state.counters["rows"] = static_cast<double>(state.range(0));
+  state.counters["plain_ms"] = plain / static_cast<double>(state.iterations()) * 1e3;
+  state.counters["x_plain"] = plain > 0 ? ours / plain : 0;
+}
+
 // Binding the grid and painting its first screen.
 void BM_GridFirstScreen(benchmark::State& state) {
   init();
-  auto ds = makeData();
+  const int rows = static_cast<int>(state.range(0));
+  auto ds = dataOf(rows);
+  TPlainModel* model = plainOf(rows);
+  double ours = 0, plain = 0;
   for (auto _ : state) {
-    Screen s = makeScreen(ds.get());
-    QPixmap pm = s.form->grab();
-    benchmark::DoNotOptimize(pm.width());
-    s.grid->SetDataSet(nullptr);
+    auto t0 = Clock::now();
+    {
+      Screen s = makeScreen(ds.get());
+      QPixmap pm = s.form->grab();
+      benchmark::DoNotOptimize(pm.width());
+      s.grid->SetDataSet(nullptr);
+    }
+    ours += secondsSince(t0);
+    state.PauseTiming();
+    t0 = Clock::now();
+    {
+      PlainScreen s = makePlainScreen(model);
+      QPixmap pm = s.window->grab();
+      benchmark::DoNotOptimize(pm.width());
+    }
+    plain += secondsSince(t0);
+    state.ResumeTiming();
   }
-  state.counters["rows"] = kRows;
+  report(state, ours, plain);
 }
-BENCHMARK(BM_GridFirstScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridFirstScreen)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Jumping to the last record with the grid following and painting.
 void BM_GridJumpToLast(benchmark::State& state) {
   init();
-  auto ds = makeData();
+  const int rows = static_cast<int>(state.range(0));
+  auto ds = dataOf(rows);
   Screen s = makeScreen(ds.get());
   s.form->grab();
+  PlainScreen p = makePlainScreen(plainOf(rows));
+  p.window->grab();
+  QAbstractItemModel* model = p.view->model();
+  double ours = 0, plain = 0;
   for (auto _ : state) {
+    auto t0 = Clock::now();
     ds->First();
     ds->Last();
     QPixmap pm = s.grid->View()->viewport()->grab();
     benchmark::DoNotOptimize(pm.width());
+    ours += secondsSince(t0);
+    state.PauseTiming();
+    t0 = Clock::now();
+    p.view->setCurrentIndex(model->index(0, 0));
+    p.view->setCurrentIndex(model->index(model->rowCount() - 1, 0));
+    QPixmap ppm = p.view->viewport()->grab();
+    benchmark::DoNotOptimize(ppm.width());
+    plain += secondsSince(t0);
+    state.ResumeTiming();
   }
   s.grid->SetDataSet(nullptr);
+  report(state, ours, plain);
 }
-BENCHMARK(BM_GridJumpToLast)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GridJumpToLast)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // The same jump on the dataset alone.
 void BM_DataSetJumpToLast(benchmark::State& state) {
-  auto ds = makeData();
+  auto ds = dataOf(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     ds->First();
     ds->Last();
     benchmark::DoNotOptimize(ds->RecNo());
   }
 }
-BENCHMARK(BM_DataSetJumpToLast)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DataSetJumpToLast)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

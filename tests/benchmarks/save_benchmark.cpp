@@ -1,16 +1,19 @@
-// Saving changed rows of one layer through the layers manager (the layer's
+// Saving rows of layers through the layers manager (the layer's
 // natural-key and referential checks, record versions and the re-read of
-// system fields included) beside a raw prepared batch update of the same
-// rows, in a LayerData of 100,000 rows holding several layers.
+// system fields included) beside the raw way of writing the same rows (one
+// prepared statement executed per row, one transaction), in a LayerData of
+// 100,000 rows holding several layers.
 //
-// Each save changes the natural key (and the name) of the first N rows of
-// the layer "Бенч.Виды0", so every row runs its natural-key check and the
-// referential check of the layer that refers to it. Goals: the time grows
-// linearly from 1,000 to 10,000 rows; the ratio to the raw update is
-// reported (counter "per_row_us").
+// Changed rows: each save changes the natural key (and the name) of the
+// first N rows of the layer "Бенч.Виды0", so every row runs its natural-key
+// check and the referential check of the layer that refers to it. New rows:
+// N new rows of "Бенч.Виды1". A document: one new document with N lines of
+// its stored detail. Every row reports wall time and x_plain, its time over
+// the raw way's measured in the same iteration; the sizes show the growth.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,7 @@
 #include "platform/dataset/StaticSet.h"
 #include "platform/db/QueryManager.h"
 #include "platform/db/SociInclude.h"
+#include "platform/host/DbProject.h"
 #include "platform/host/HostEnvironment.h"
 #include "platform/host/Project.h"
 #include "../platform/db/DbFixture.h"
@@ -128,7 +132,9 @@ struct TBench {
     InstallLayerSaveAccess();
     InstallSaveBuilders();
     Ptr<IProject> p = NewProject();
-    p->SetQueryManager(Make<TQueryManager>(db));
+    auto projectQm = Make<TQueryManager>(db);
+    p->SetQueryManager(projectQm);
+    p->SetGenerator(NewDatabaseGenerator(projectQm));
     manager = GetLayersManager(p);
     manager->UseManager();
   }
@@ -141,9 +147,66 @@ TBench& Bench() {
 
 int flipped(int code) { return code > kCodeShift ? code - kCodeShift : code + kCodeShift; }
 
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+// Wall seconds of the raw way: fn executes its prepared statement per row
+// inside one transaction of the benchmark's connection.
+template <class Fn>
+double rawSeconds(TBench& b, Fn&& fn) {
+  soci::session& s = b.db->Session();
+  s.commit();
+  const auto t0 = Clock::now();
+  s.begin();
+  fn(s);
+  s.commit();
+  return secondsSince(t0);
+}
+
+// Ours over the raw way, both summed over the iterations, and the time per
+// row of each.
+void report(benchmark::State& state, int rows, double ours, double raw) {
+  state.SetItemsProcessed(state.iterations() * rows);
+  const double n = static_cast<double>(state.iterations()) * rows;
+  state.counters["per_row_us"] = n > 0 ? ours / n * 1e6 : 0;
+  state.counters["raw_per_row_us"] = n > 0 ? raw / n * 1e6 : 0;
+  state.counters["x_plain"] = raw > 0 ? ours / raw : 0;
+}
+
+// Flips the codes of the first N rows of handbook 7000 with one prepared
+// update per row, as the layer's save does.
+double rawUpdateSeconds(TBench& b, int rows) {
+  soci::session& s = b.db->Session();
+  std::vector<int> ids, codes;
+  {
+    int rid = 0, c = 0;
+    soci::statement read = (s.prepare << "select ID, IntField00 from LayerData where LayerRef = 7000 and ID <= :n",
+                            soci::use(rows), soci::into(rid), soci::into(c));
+    read.execute();
+    while (read.fetch()) {
+      ids.push_back(rid);
+      codes.push_back(flipped(c));
+    }
+  }
+  return rawSeconds(b, [&](soci::session& s) {
+    int rid = 0, c = 0;
+    std::string n;
+    soci::statement st = (s.prepare << "update LayerData set IntField00 = :c, StrField00 = :n where ID = :i",
+                          soci::use(c), soci::use(n), soci::use(rid));
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+      rid = ids[k];
+      c = codes[k];
+      n = "Вид " + std::to_string(c);
+      st.execute(true);
+    }
+  });
+}
+
 void BM_SaveChangedRowsThroughTheLayer(benchmark::State& state) {
   auto& b = Bench();
   const int rows = static_cast<int>(state.range(0));
+  double ours = 0, raw = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Ptr<ILayer> layer;
@@ -166,41 +229,48 @@ void BM_SaveChangedRowsThroughTheLayer(benchmark::State& state) {
     }
     if (changed != rows) state.SkipWithError("wrong number of changed rows");
     state.ResumeTiming();
+    const auto t0 = Clock::now();
     try {
       layer->Commit(false);
     } catch (const std::exception& e) {
       state.SkipWithError(e.what());
       break;
     }
+    ours += secondsSince(t0);
     state.PauseTiming();
     layer = nullptr;
+    raw += rawUpdateSeconds(b, rows);  // flips the codes back
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * rows);
-  state.counters["per_row_us"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * rows),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+  report(state, rows, ours, raw);
 }
 BENCHMARK(BM_SaveChangedRowsThroughTheLayer)
     ->Arg(1000)
     ->Arg(3000)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+    ->Iterations(2)
+    ->UseRealTime();
+
+// Removes the rows the new-row cases wrote (untimed).
+void dropNewRows(TBench& b) {
+  b.db->ExecuteImmediate("delete from LayerData where LayerRef in (7001, 7200, 7201) and ID > " +
+                         std::to_string(kTotalRows));
+}
 
 // New rows: each gets its natural-key check and the re-read of the columns
-// the database fills.
+// the database fills. The raw way inserts the same rows.
 void BM_SaveNewRowsThroughTheLayer(benchmark::State& state) {
   auto& b = Bench();
   const int rows = static_cast<int>(state.range(0));
   int nextID = 2000000;
+  double ours = 0, raw = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Ptr<ILayer> layer;
     b.manager->CreateLayer(Variant("Бенч.Виды1"), 0, layer);
     layer->OpenEmpty();
     TStaticSet& d = *layer->GetData();
-    const int first = nextID;
     for (int k = 0; k < rows; ++k) {
       d.Append();
       d.FieldByName("ID")->SetReadOnly(false);
@@ -211,22 +281,44 @@ void BM_SaveNewRowsThroughTheLayer(benchmark::State& state) {
       d.Post();
     }
     state.ResumeTiming();
+    const auto t0 = Clock::now();
     try {
       layer->Commit(false);
     } catch (const std::exception& e) {
       state.SkipWithError(e.what());
       break;
     }
+    ours += secondsSince(t0);
     state.PauseTiming();
     layer = nullptr;
-    b.db->ExecuteImmediate("delete from LayerData where ID >= " + std::to_string(first));
+    dropNewRows(b);
+    raw += rawSeconds(b, [&](soci::session& s) {
+      int rid = 0, c = 0;
+      std::string n;
+      soci::statement st = (s.prepare << "insert into LayerData (ID, LayerRef, IntField00, StrField00) "
+                                         "values (:i, 7001, :c, :n)",
+                            soci::use(rid), soci::use(c), soci::use(n));
+      for (int k = 0; k < rows; ++k) {
+        rid = nextID + k;
+        c = kCodeShift * 2 + k;
+        n = "Новый " + std::to_string(k);
+        st.execute(true);
+      }
+    });
+    dropNewRows(b);
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * rows);
+  report(state, rows, ours, raw);
 }
-BENCHMARK(BM_SaveNewRowsThroughTheLayer)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SaveNewRowsThroughTheLayer)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
 
-// A new document with N lines of its stored detail, saved by the document.
+// A new document with N lines of its stored detail, saved by the document;
+// the raw way inserts the document row and its lines.
 void BM_SaveDocumentWithLines(benchmark::State& state) {
   auto& b = Bench();
   const int rows = static_cast<int>(state.range(0));
@@ -235,15 +327,16 @@ void BM_SaveDocumentWithLines(benchmark::State& state) {
     f->SetReadOnly(false);
     f->SetValue(v);
   };
+  double ours = 0, raw = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Ptr<ILayer> document;
     b.manager->CreateLayer(Variant("Бенч.Документ"), 0, document);
     document->OpenEmpty();
-    const int first = nextID;
     TStaticSet& d = *document->GetData();
     d.Append();
-    set(d.FieldByName("ID"), Variant(nextID++));
+    const int documentID = nextID++;
+    set(d.FieldByName("ID"), Variant(documentID));
     set(d.FieldByName("Номер"), Variant(1));
     d.Post();
     Ptr<ILayer> lines = document->GetDetail("Строки");
@@ -255,60 +348,65 @@ void BM_SaveDocumentWithLines(benchmark::State& state) {
       l.Post();
     }
     state.ResumeTiming();
+    const auto t0 = Clock::now();
     try {
       document->Commit(false);
     } catch (const std::exception& e) {
       state.SkipWithError(e.what());
       break;
     }
+    ours += secondsSince(t0);
     state.PauseTiming();
     lines = nullptr;
     document = nullptr;
-    b.db->ExecuteImmediate("delete from LayerData where ID >= " + std::to_string(first));
+    dropNewRows(b);
+    raw += rawSeconds(b, [&](soci::session& s) {
+      int rid = documentID, number = 1;
+      s << "insert into LayerData (ID, LayerRef, IntField00) values (:i, 7200, :n)", soci::use(rid),
+          soci::use(number);
+      int cap = documentID, sum = 0;
+      soci::statement st = (s.prepare << "insert into LayerData (ID, LayerRef, IntField01, IntField00) "
+                                         "values (:i, 7201, :c, :s)",
+                            soci::use(rid), soci::use(cap), soci::use(sum));
+      for (int k = 0; k < rows; ++k) {
+        rid = documentID + 1 + k;
+        sum = k;
+        st.execute(true);
+      }
+    });
+    dropNewRows(b);
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * rows);
+  report(state, rows, ours, raw);
 }
-BENCHMARK(BM_SaveDocumentWithLines)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SaveDocumentWithLines)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
+// The raw way alone, for reference.
 void BM_SaveRawPreparedBatchUpdate(benchmark::State& state) {
   auto& b = Bench();
   const int rows = static_cast<int>(state.range(0));
-  soci::session& s = b.db->Session();
+  double raw = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    std::vector<int> ids, codes;
-    {
-      int rid = 0, c = 0;
-      soci::statement read = (s.prepare << "select ID, IntField00 from LayerData where LayerRef = 7000 and ID <= :n",
-                              soci::use(rows), soci::into(rid), soci::into(c));
-      read.execute();
-      while (read.fetch()) {
-        ids.push_back(rid);
-        codes.push_back(flipped(c));
-      }
-    }
-    s.commit();
+    const double once = rawUpdateSeconds(b, rows);
+    raw += once;
+    state.SetIterationTime(once);
     state.ResumeTiming();
-    s.begin();
-    int rid = 0, c = 0;
-    std::string n;
-    soci::statement st = (s.prepare << "update LayerData set IntField00 = :c, StrField00 = :n where ID = :i",
-                          soci::use(c), soci::use(n), soci::use(rid));
-    for (std::size_t k = 0; k < ids.size(); ++k) {
-      rid = ids[k];
-      c = codes[k];
-      n = "Вид " + std::to_string(c);
-      st.execute(true);
-    }
-    s.commit();
   }
-  state.SetItemsProcessed(state.iterations() * rows);
-  state.counters["per_row_us"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * rows),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+  report(state, rows, raw, raw);
 }
-BENCHMARK(BM_SaveRawPreparedBatchUpdate)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SaveRawPreparedBatchUpdate)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseManualTime();
 
 }  // namespace
 

@@ -1,10 +1,20 @@
 // A script controller (a JavaScript macro of the registry run through the
 // project's executor) against a compiled controller doing the same
-// assignments, both called from C++ with a bag of five entries. One engine
-// per thread, reused across calls: the first call makes it, the rest reuse
-// it and the compiled macro.
+// assignments, both called from C++ with a bag of five entries; and a macro
+// reading and writing the bag's entries N times. Each script row reports
+// x_plain: its time over the same work of plain JavaScript (a function of
+// a plain object, compiled once, called from C++ on a plain QJSEngine),
+// measured in the same run. One engine per thread, reused across calls:
+// the first call makes it, the rest reuse it and the compiled macro.
 
 #include <benchmark/benchmark.h>
+
+#include <QJSEngine>
+#include <QJSValue>
+
+#include <chrono>
+#include <string>
+#include <unordered_map>
 
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/foundation/ScriptControllers.h"
@@ -35,7 +45,44 @@ Ptr<IProject> MakeProject() {
   SetProjectItf(project);
   project->Registry()->WriteMacro("Толвар\\Объекты\\Контроллеры\\Бенч", "Сумма",
                                   "Результат = А + Б + В + Г + Д;");
+  project->Registry()->WriteMacro("Толвар\\Объекты\\Контроллеры\\Бенч", "Круги",
+                                  "for (var i = 0; i < Круги; ++i) Результат = А + Б + В + Г + Д + i;");
   return project;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double nsSince(Clock::time_point t0) { return std::chrono::duration<double, std::nano>(Clock::now() - t0).count(); }
+
+// The plain way: one engine, the function compiled once, a plain object
+// with the same five entries.
+struct TPlainJs {
+  QJSEngine js;
+  QJSValue fn;
+  QJSValue object;
+
+  explicit TPlainJs(const char* source) {
+    fn = js.evaluate(QString::fromUtf8(source));
+    object = js.newObject();
+    object.setProperty(QString::fromUtf8("А"), 1);
+    object.setProperty(QString::fromUtf8("Б"), 2.5);
+    object.setProperty(QString::fromUtf8("В"), 3);
+    object.setProperty(QString::fromUtf8("Г"), 4);
+    object.setProperty(QString::fromUtf8("Д"), 5);
+  }
+
+  // Nanoseconds per call over n calls.
+  double nsPerCall(std::int64_t n, int rounds) {
+    const QJSValueList args{object, QJSValue(rounds)};
+    const auto t0 = Clock::now();
+    for (std::int64_t i = 0; i < n; ++i) benchmark::DoNotOptimize(fn.call(args));
+    return nsSince(t0) / static_cast<double>(n);
+  }
+};
+
+void reportBaseline(benchmark::State& state, double oursNs, double plainNs) {
+  state.counters["plain_us"] = plainNs / 1e3;
+  state.counters["x_plain"] = plainNs > 0 ? oursNs / plainNs : 0;
 }
 
 Ptr<IParamValues> Bag() { return NewParams({{"А", 1}, {"Б", 2.5}, {"В", 3}, {"Г", 4}, {"Д", 5}}); }
@@ -44,14 +91,75 @@ void BM_ScriptController(benchmark::State& state) {
   Ptr<IProject> project = MakeProject();
   Ptr<IController> c = CreateDravoController("Бенч.Сумма", {"Результат"}, false);
   Ptr<IParamValues> bag = Bag();
+  const auto t0 = Clock::now();
   for (auto _ : state) {
     c->Perform(bag.get());
     benchmark::DoNotOptimize(bag->Get_Value("Результат"));
   }
+  const double ours = nsSince(t0) / static_cast<double>(state.iterations());
   if (bag->AsFloat("Результат") != 15.5) state.SkipWithError("wrong result");
+  c = nullptr;
+  project = nullptr;
   FreeGlobalVars();
+  TPlainJs plain("(function (o) { o.Результат = o.А + o.Б + o.В + o.Г + o.Д; })");
+  reportBaseline(state, ours, plain.nsPerCall(state.iterations(), 0));
 }
 BENCHMARK(BM_ScriptController)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+
+// Reading and writing the bag's entries from a script: N rounds of five
+// reads and one write.
+void BM_ScriptBagEntries(benchmark::State& state) {
+  const int rounds = static_cast<int>(state.range(0));
+  Ptr<IProject> project = MakeProject();
+  Ptr<IController> c = CreateDravoController("Бенч.Круги", {"Результат"}, false);
+  Ptr<IParamValues> bag = Bag();
+  bag->Set_Value("Круги", Variant(rounds));
+  const auto t0 = Clock::now();
+  for (auto _ : state) {
+    c->Perform(bag.get());
+    benchmark::DoNotOptimize(bag->Get_Value("Результат"));
+  }
+  const double ours = nsSince(t0) / static_cast<double>(state.iterations());
+  if (bag->AsFloat("Результат") != 15.5 + rounds - 1) state.SkipWithError("wrong result");
+  c = nullptr;
+  project = nullptr;
+  FreeGlobalVars();
+  TPlainJs plain("(function (o, n) { for (var i = 0; i < n; ++i) o.Результат = o.А + o.Б + o.В + o.Г + o.Д + i; })");
+  reportBaseline(state, ours, plain.nsPerCall(state.iterations(), rounds));
+}
+BENCHMARK(BM_ScriptBagEntries)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// A controller found by its name among N registered ones (the name asked
+// in another case than it was registered), then performed; beside a plain
+// hash map from the exact name to the controller.
+void BM_ControllerByName(benchmark::State& state) {
+  const int registered = static_cast<int>(state.range(0));
+  FreeGlobalVars();
+  std::unordered_map<std::string, Ptr<IController>> plainMap;
+  for (int i = 0; i < registered; ++i) {
+    const std::string name = "Бенч.Контроллер" + std::to_string(i);
+    Ptr<IController> c = Make<TCompiledSum>();
+    RegisterController(name, c);
+    plainMap.emplace(name, c);
+  }
+  const std::string asked = "бенч.КОНТРОЛЛЕР" + std::to_string(registered - 1);
+  Ptr<IParamValues> bag = Bag();
+  const auto t0 = Clock::now();
+  for (auto _ : state) CreateController(asked)->Perform(bag.get());
+  const double ours = nsSince(t0) / static_cast<double>(state.iterations());
+  if (bag->AsFloat("Результат") != 15.5) state.SkipWithError("wrong result");
+  const std::string exact = "Бенч.Контроллер" + std::to_string(registered - 1);
+  const auto p0 = Clock::now();
+  for (std::int64_t i = 0; i < state.iterations(); ++i) {
+    auto it = plainMap.find(exact);
+    benchmark::DoNotOptimize(it);
+    it->second->Perform(bag.get());
+  }
+  const double plain = nsSince(p0) / static_cast<double>(state.iterations());
+  reportBaseline(state, ours, plain);
+  FreeGlobalVars();
+}
+BENCHMARK(BM_ControllerByName)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 void BM_CompiledController(benchmark::State& state) {
   Ptr<IController> c = Make<TCompiledSum>();

@@ -3,7 +3,8 @@
 // and an expression field over it, run through the layers manager on an
 // embedded database; beside the same arithmetic as a plain C++ loop (hash
 // aggregation in one pass). Goal: the solver within 3x of the loop; the
-// ratio is the counter "ratio" of the solver's run.
+// ratio is the counter "ratio" (and "x_plain", as every benchmark names it)
+// of the solver's run.
 
 #include <benchmark/benchmark.h>
 
@@ -182,6 +183,7 @@ void BM_Solver(benchmark::State& state) {
   state.counters["rows"] = d.RecordCount();
   state.counters["fields"] = d.FieldCount();
   state.counters["ratio"] = seconds / b.plainSeconds;
+  state.counters["x_plain"] = seconds / b.plainSeconds;
 }
 BENCHMARK(BM_Solver)->Unit(benchmark::kMillisecond);
 

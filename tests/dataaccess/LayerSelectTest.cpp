@@ -337,6 +337,42 @@ TEST_F(LayerOpenDb, AggregatesAndGroupFieldsRunAsGroupedSelects) {
   EXPECT_EQ(Rows(*data, {"ID", "Code", "Amount"}), (std::vector<std::string>{"1|5|1.5", "2|5|2.5", "3|6|4"}));
 }
 
+// More rows than the data access reads at a time: every row arrives once,
+// in the order of the select, as an unchanged row, each made through the
+// dataset's record hook.
+TEST_F(LayerOpenDb, ManyRowsArriveOnceInOrderAsUnchangedRows) {
+  constexpr int kRows = 40000;
+  Db()->ExecuteImmediate(
+      "execute block as declare i integer = 1; begin "
+      "while (i <= 40000) do begin "
+      "insert into LayerData (ID, LayerRef, IntField00, StrField00, FloatField00) "
+      "values (100000 + :i, 17, mod(:i, 7), 'n' || :i, :i * 0.5); i = i + 1; end end");
+  auto d = Describe(17, "LayerData", PlainFields());
+  auto data = PlainLayerData();
+  data->SetCachedUpdates(true);
+  int made = 0;
+  data->SetOnCreateRecord([&made](TStaticSet&, TStaticSet*, TRecordBuffer) { ++made; });
+  access_.OpenData(d.get(), data.get(), Where("LayerRef = 17"), nullptr, TSqlCondition{}, "", "", false, nullptr);
+  Db()->ExecuteImmediate("delete from LayerData where LayerRef = 17");
+  ASSERT_TRUE(data->Active());
+  EXPECT_EQ(made, kRows);
+  ASSERT_EQ(data->RecordCount(), kRows);
+  data->SetIndexFieldNames("ID");
+  int i = 0, wrong = 0;
+  for (data->First(); !data->Eof(); data->Next()) {
+    ++i;
+    const bool ok = data->FieldByName("ID")->AsInteger() == 100000 + i &&
+                    data->FieldByName("Name")->AsString() == "n" + std::to_string(i) &&
+                    data->FieldByName("Code")->AsInteger() == i % 7 &&
+                    data->FieldByName("Amount")->AsFloat() == i * 0.5 &&
+                    data->FieldByName("LayerRef")->AsInteger() == 17 && data->UpdateStatus() == usUnmodified;
+    if (!ok && ++wrong <= 3) ADD_FAILURE() << "row " << i << " differs";
+  }
+  EXPECT_EQ(i, kRows);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(data->GetSQL(), TLayerDataAccess::BuildSelectScript(d.get(), nullptr, "", "", false));
+}
+
 TEST_F(LayerOpenDb, ResultWithoutIdIsNumberedInOrder) {
   auto d = Describe(7, "LayerData", PlainFields());
   auto data = PlainLayerData();

@@ -613,6 +613,58 @@ TEST_F(SaveBuildersLayerDataTest, LayerCommitSavesThroughTheBuilders) {
   EXPECT_EQ(Scalar("select count(*) from LayerData where ID = 42").AsInt(), 0);
 }
 
+// Versions are proved a slice of records at a time. A save of more records
+// than a slice passes; rows another writer changed in two different slices
+// fail the save with the stale-data message and nothing of it is saved;
+// deleting them fails alike.
+TEST_F(SaveBuildersLayerDataTest, StaleRowsInTwoSlicesFailTheSaveAndNothingIsSaved) {
+  InstallLayerSaveAccess();
+  Ptr<TLayer> layer = Records();
+  constexpr int kFirst = 5001, kRows = 300;
+  for (int id = kFirst; id < kFirst + kRows; ++id)
+    Append(*layer, {{"ID", Variant(id)}, {"LayerRef", Variant(600)}, {"Code", Variant(id)}, {"Title", Variant("н")}});
+  layer->Commit(false);
+  auto editAll = [&](const std::string& title) {
+    for (int id = kFirst; id < kFirst + kRows; ++id) Edit(*layer, id, {{"Title", Variant(title)}});
+  };
+  const std::string rows = "ID between " + std::to_string(kFirst) + " and " + std::to_string(kFirst + kRows - 1);
+  // Twice: the second save proves the versions the first one read back.
+  editAll("один");
+  layer->Commit(false);
+  editAll("два");
+  layer->Commit(false);
+  EXPECT_EQ(Scalar("select count(*) from LayerData where StrField00 = 'два' and RVersion = 2 and " + rows).AsInt(),
+            kRows);
+
+  qm->ProcessQuery(false, "update LayerData set StrField00 = 'чужое' where ID in (5050, 5250)");
+  const std::string stale = "Возможно, другой пользователь уже изменил или удалил сохраняемые данные";
+  editAll("три");
+  try {
+    layer->Commit(false);
+    FAIL() << "saved over changed rows";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find(stale), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(Scalar("select count(*) from LayerData where StrField00 = 'три'").AsInt(), 0);
+  EXPECT_EQ(Scalar("select count(*) from LayerData where StrField00 = 'чужое' and " + rows).AsInt(), 2);
+  EXPECT_EQ(Scalar("select count(*) from LayerData where StrField00 = 'два' and " + rows).AsInt(), kRows - 2);
+
+  // Deleting them fails alike.
+  layer->GetData()->CancelUpdates();
+  TStaticSet& ds = *layer->GetData();
+  for (int id = kFirst; id < kFirst + kRows; ++id) {
+    ASSERT_TRUE(ds.Locate("ID", Variant(id)));
+    ds.Delete();
+  }
+  try {
+    layer->Commit(false);
+    FAIL() << "deleted changed rows";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find(stale), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(Scalar("select count(*) from LayerData where " + rows).AsInt(), kRows);
+}
+
 TEST_F(SaveBuildersLayerDataTest, ModifyAndDeleteAreConditionalOnTheVersion) {
   Ptr<TLayer> layer = Records();
   auto modify = FireBuilders(layer.get(), kSaveStatusModify)->AsItf<IModifyRecordQuery>(kMainQueryName);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lib/foundation/BlockDescriptors.h"
+#include "lib/foundation/ControllerConnections.h"
 #include "lib/foundation/CoreEntities.h"
 #include "lib/foundation/NamedFormulas.h"
 #include "lib/foundation/ObjectCache.h"
@@ -21,6 +22,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/GlobalState.h"
 #include "platform/itf/Controller.h"
+#include "platform/itf/ControllerCaller.h"
 
 namespace vt {
 namespace {
@@ -305,6 +307,56 @@ TEST_F(ComponentCustomizationTest, FillerRefusesLoopsAndUnknownSources) {
                   FillBag(Ptr<IObjectCache>(cache), {Def("Б", "Куда", "x", 1)}, true).get());
             }),
             "TObjectCacheFiller: источник объектов с именем \"Куда\" не поддерживается");
+}
+
+// An inner object with one listener on its event "Событие".
+class TListenedComposition : public TComposition, public virtual IEventedObjectDef {
+ public:
+  TListenedComposition(std::string name, std::string source, std::string text, int priority)
+      : TComposition(std::move(name), std::move(source), std::move(text), priority) {
+    auto def = Make<TControllerConnectionDefImpl>();
+    def->Set_PointName("Событие");
+    def->Set_ControllerName("Тест.Слушатель");
+    listeners_->Add(Variant(Ptr<IControllerConnectionDef>(def)));
+  }
+  Ptr<IList> Get_Listeners() override { return listeners_; }
+  Ptr<IList> Get_PropValues() override { return Ptr<IList>(Make<TArrayList>()); }
+  Ptr<IList> Get_AspectList() override { return Ptr<IList>(Make<TArrayList>()); }
+  Ptr<IList> Get_ExtConnectionPoints() override { return nullptr; }
+
+ private:
+  Ptr<IList> listeners_ = Ptr<IList>(Make<TArrayList>());
+};
+
+// A row that fails after a listener was connected: the connection made is
+// still answered (its caller holds the cache; the caller of the filler
+// must be able to undo it), and it is live.
+TEST_F(ComponentCustomizationTest, FillerAnswersItsConnectionsWhenARowFails) {
+  struct TListener : TBaseObject, IController {
+    void Perform(IParamValues*) override { ++calls; }
+    int calls = 0;
+  };
+  auto listener = Make<TListener>();
+  RegisterController("Тест.Слушатель", listener);
+  auto object = Make<TEventedObject>();
+  auto cache = Make<TObjectCache>();
+  Ptr<IParamValues> bag =
+      FillBag(Ptr<IObjectCache>(cache),
+              {Ptr<IObjectCompositionDef>(Make<TListenedComposition>("Объект", "Параметры", "Вход", 2)),
+               Def("Б", "Куда", "x", 1)},
+              true);
+  bag->Set_Value("Вход", Variant(Ptr<IInterface>(static_cast<IObject*>(object.get()))));
+  EXPECT_EQ(ErrorOf([&] { Make<TObjectCacheFiller>()->Perform(bag.get()); }),
+            "TObjectCacheFiller: источник объектов с именем \"Куда\" не поддерживается");
+  Ptr<IList> made = bag->Get_Value("ПодключенияОбработчиков").AsItf<IList>();
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->Count(), 1);
+  object->FireEvent("Событие", nullptr);
+  EXPECT_EQ(listener->calls, 1);
+  DisconnectControllers(made.get(), false);
+  object->FireEvent("Событие", nullptr);
+  EXPECT_EQ(listener->calls, 1) << "undone by the answered list";
+  cache->Clear();
 }
 
 TEST_F(ComponentCustomizationTest, InitCacheControllerPutsACache) {

@@ -8,11 +8,13 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <cstdlib>
+#include <map>
 
 #include "lib/com/VizaZover.h"
 #include "lib/dataaccess/LayerSaveAccess.h"
 #include "lib/dataaccess/LayersManagerDataAccess.h"
 #include "lib/dataaccess/SaveBuilders.h"
+#include "lib/foundation/ObjectCache.h"
 #include "lib/foundation/ObjectPaths.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerFieldTypes.h"
@@ -21,6 +23,7 @@
 #include "lib/layer/LayerServicesItf.h"
 #include "platform/controls/ObjectRefs.h"
 #include "lib/screens/GridViews.h"
+#include "lib/screens/PictureCollections.h"
 #include "lib/screens/ViewSysKeyEvent.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/controls/Forms.h"
@@ -31,6 +34,7 @@
 #include "platform/grid/Grid.h"
 #include "platform/host/HostEnvironment.h"
 #include "platform/host/Project.h"
+#include "platform/host/Registry.h"
 #include "support/FullAccessProject.h"
 #include "support/LayerTestSupport.h"
 
@@ -51,6 +55,12 @@ class LayerScreenDb : public dbtest::DbSuite {
   void SetUp() override {
     saved_ = LayersManagerHooks();
     Ptr<IProject> p = layertest::NewFullAccessProject(NewManager());
+    // The screen's side pictures come from the demo configuration registry.
+    std::string config = VANTOR_DB_DEMO;
+    config = config.substr(0, config.rfind('/') + 1) + "demo-config.xml";
+    Ptr<IRegistry> registry = NewRegistry(config);
+    registry->Load();
+    p->SetRegistry(registry);
     manager_ = GetLayersManager(p);
     manager_->UseManager();
   }
@@ -332,6 +342,51 @@ TEST_F(LayerScreenDb, GridsAreSetUpFromTheLayersFields) {
       ->Perform(NewParams({{"Навигатор", Variant(gridView)}, {"Слой", Variant(Ptr<IInterface>(layer))}}).get());
   EXPECT_EQ(main_->ColumnByFieldName("Номер")->Width, 222);
   EXPECT_EQ(after->events, "после;");
+}
+
+// The requests grid shows the side pictures of the schema
+// "Демо.СостоянияЗаявок": the picture "Рассмотрение" answers by the
+// acceptance and rejection dates of each request, its images (rejected,
+// accepted) join the grid's record images, and the screen's cache keeps
+// the bind of the picture; the lines grid has none. The tool bar's
+// pictures come from the registry too.
+TEST_F(LayerScreenDb, RequestsShowTheirSidePicturesAndToolBarPictures) {
+  Show();
+  ASSERT_TRUE(main_->RecordImages());
+  EXPECT_EQ(main_->RecordImages()->Count(), 2);
+  TStaticSet* requests = main_->DataSet();
+  std::map<std::string, std::string> answers;
+  for (int r = 0; r < requests->VisibleCount(); ++r) {
+    std::vector<int> images;
+    std::string hint;
+    main_->RecordImageIndexes(r, images, hint);
+    requests->SetRecNo(r + 1);
+    std::string shown;
+    for (int i : images) shown += std::to_string(i) + " ";
+    answers[requests->FieldByName("Номер")->AsString()] = shown + hint;
+  }
+  EXPECT_EQ(answers["З-001"], "1 Документ принят");
+  EXPECT_EQ(answers["З-002"], "0 Документ отклонен");
+  EXPECT_EQ(lines_->RecordImages(), nullptr);
+
+  Ptr<IUserInterface> ui = section_->Current();
+  Ptr<IObjectCache> binds = Query<IObject>(ui)->Get_PropValue("КэшБоковыхКартинок").AsItf<IObjectCache>();
+  ASSERT_TRUE(binds);
+  EXPECT_TRUE(binds->Contains("SidePicturesBind0"));
+  EXPECT_FALSE(binds->Contains("SidePicturesBind1"));
+  EXPECT_FALSE(binds->Contains("OldImages")) << "the grid had no record images of its own";
+
+  // The tool bar's pictures are the registry collection "Демо"; the
+  // details button shows "Строки" beside its caption.
+  auto* bar = dynamic_cast<TToolBar*>(Named(main_->Parent(), "panyeltminstrymyentov"));
+  ASSERT_TRUE(bar);
+  TPictureResource* demo = PictureCollection("%root%\\Ресурсы\\Наборы картинок\\Демо");
+  EXPECT_EQ(bar->Images(), demo->Images());
+  auto* details = dynamic_cast<TToolButton*>(Named(bar, "knopka_pokazdyetalizacii"));
+  ASSERT_TRUE(details);
+  EXPECT_EQ(details->ImageIndex(), demo->GetImageIndexByName("Строки"));
+  EXPECT_FALSE(details->icon().isNull());
+  EXPECT_EQ(details->Caption(), "Строки");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <algorithm>
 #include <cstdlib>
 
 #include "lib/dataaccess/LayerSaveAccess.h"
@@ -153,6 +154,16 @@ TEST_F(SidePicturesDb, SchemaJoinsTheRecordImagesAndThePictures) {
   EXPECT_EQ(schema->GetPictureByName("Первая").get(), static_cast<ISidePicture*>(first.get()));
   EXPECT_FALSE(schema->GetPictureByName("первая"));
   EXPECT_THROW(schema->GetPictureByIndex(3), EIndexOutOfBoundsException);
+  // As an object every name is a picture's name, so object paths reach
+  // the pictures; the property list ends with the pictures.
+  EXPECT_EQ(schema->Get_PropValue("Первая").AsInterface().get(),
+            static_cast<IInterface*>(static_cast<ISidePicture*>(first.get())));
+  EXPECT_TRUE(schema->Get_PropValue("ObjectName").IsEmpty());
+  Ptr<IList> props = schema->EnumProps();
+  auto last = props->Get(props->Count() - 1).AsItf<IParamValues>();
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->Get_Value("Name").AsString(), "Элементы");
+  EXPECT_EQ(last->Get_Value("Value").AsItf<IList>()->Count(), 3);
 
   // Copying the pictures of one schema into another: the same objects.
   auto copy = Make<TSidePictures>();
@@ -293,6 +304,130 @@ TEST_F(SidePicturesDb, UnwiringRestoresTheKeptRecordImages) {
     b->Remove(missing);
     EXPECT_THROW(Run("ОтключитьБоковыеКартинки", b), Exception) << missing;
   }
+  grid->SetRecordImages(nullptr);
+}
+
+// A described schema, built by its name through "БоковыеКартинки": its
+// pictures in the order of "Позиция", a picture's collection taken by its
+// described controller, the same schema on a second request.
+TEST_F(SidePicturesDb, DescribedSchemaIsBuiltByItsName) {
+  Db()->ExecuteScript(R"(
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00) VALUES (9930001, 37046, 9930001, 'Тест.Состояния');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (9930002, 37049, 9930002, 'Вторая', 20, 9930001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (9930003, 37049, 9930003, 'Первая', 10, 9930001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (9930004, 99000300, 9930004, 'Платформа.Интерфейсы.РедакторДокументов.ПолучитьКартинкиИзРеестра', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (9930005, 99000301, 9930005, 9930004, 'ПутьВРеестре', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (9930008, 99000301, 9930008, 9930004, 'Результат', 'Object', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (9930009, 8240000, 9930009, 9930006, 9930008, 'Параметры', 'Результат', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (9930006, 8150000, 9930006, 9930003, '', 'ПолучитьКоллекциюКартинок', 9930004);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (9930007, 8240000, 9930007, 9930006, 9930005, 'Константа', '%root%\Ресурсы\Наборы картинок\Состояния', 0);
+)");
+  Ptr<IObjectFactory> factory = ObjectFactory().GetFactory("System.SidePictures");
+  ASSERT_TRUE(factory);
+  auto names = factory->GetSupportedClassNames();
+  EXPECT_NE(std::find(names.begin(), names.end(), "Тест.Состояния"), names.end());
+
+  auto schema = Query<ISidePicturesSchema>(ObjectFactory().CreateObject("БоковыеКартинки.Тест.Состояния", nullptr));
+  ASSERT_TRUE(schema);
+  ASSERT_EQ(schema->GetCount(), 2);
+  std::string first, second;
+  schema->GetPictureByIndex(0)->GetName(first);
+  schema->GetPictureByIndex(1)->GetName(second);
+  EXPECT_EQ(first + " " + second, "Первая Вторая") << "pictures follow \"Позиция\", not their keys";
+  EXPECT_EQ(schema->GetPictureByIndex(0)->GetImages(),
+            PictureCollection("%root%\\Ресурсы\\Наборы картинок\\Состояния")->Images());
+  EXPECT_EQ(schema->GetPictureByIndex(1)->GetImages()->Count(), 0) << "no collection answer: an empty list";
+  EXPECT_EQ(schema->GetImages()->Count(), 2);
+  auto again = Query<ISidePicturesSchema>(ObjectFactory().CreateObject("БоковыеКартинки.Тест.Состояния", nullptr));
+  ASSERT_TRUE(again);
+  EXPECT_NE(again.get(), schema.get()) << "each grid gets a schema of its own";
+  EXPECT_EQ(again->GetCount(), 2);
+  names = factory->GetSupportedClassNames();
+  EXPECT_NE(std::find(names.begin(), names.end(), "Тест.Состояния"), names.end());
+  // The factory holds the last schema built until it is refreshed; the
+  // described name is still offered.
+  const int held = again->RefCount();
+  ASSERT_TRUE(Query<IRefreshable>(factory));
+  Query<IRefreshable>(factory)->Refresh();
+  EXPECT_EQ(again->RefCount(), held - 1) << "the registration let go";
+  names = factory->GetSupportedClassNames();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Тест.Состояния"), 1);
+
+  for (const char* name : {"Тест.Нет", "тест.состояния"}) {
+    try {
+      ObjectFactory().CreateObject(std::string("БоковыеКартинки.") + name, nullptr);
+      ADD_FAILURE() << name;
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find("Не удалось найти схему боковых картинок"), std::string::npos) << e.what();
+    }
+  }
+}
+
+// Wiring a schema to a grid view: the grid's own record images first, one
+// bind per picture answering the grid's image-index event, a picture added
+// later bound too.
+TEST_F(SidePicturesDb, WiringBindsEveryPictureToTheGrid) {
+  auto* grid = new TCoolGrid();
+  auto view = Make<TCoolGridView>(grid, true);
+  std::unique_ptr<TImageList> own(Glyphs(5));
+  auto schema = Make<TSidePictures>();
+  auto first = Make<TSidePicture>("Первая", true, Glyphs(3));
+  auto second = Make<TSidePicture>("Вторая", true, Glyphs(2));
+  second->ConnectController(kSidePictureIndexEvent, Make<TFixedRule>(1));
+  schema->AddSidePicture(first);
+  schema->AddSidePicture(second);
+  auto cache = Make<TObjectCache>();
+  Ptr<IInterface> schemaItf(static_cast<ISidePicturesSchema*>(schema.get()));
+  auto bag = [&] {
+    return NewParams({{"БоковыеКартинки", Variant(schemaItf)},
+                      {"Грид", Variant(Ptr<IInterface>(static_cast<IObject*>(view.get())))},
+                      {"Кэш", Variant(Ptr<IInterface>(static_cast<IObjectCache*>(cache.get())))}});
+  };
+  grid->SetRecordImages(own.get());
+  Run("ПодключитьБоковыеКартинки", bag());
+  EXPECT_EQ(grid->RecordImages(), schema->GetImages());
+  EXPECT_EQ(schema->GetImages()->Count(), 10);
+  EXPECT_TRUE(cache->Contains("OldImages"));
+  EXPECT_TRUE(cache->Contains("SidePicturesBind0"));
+  EXPECT_TRUE(cache->Contains("SidePicturesBind1"));
+  EXPECT_FALSE(cache->Contains("SidePicturesBind2"));
+
+  auto indexes = [&] {
+    std::vector<int> got;
+    std::string hints;
+    grid->OnGetImageIndex(grid, [&](const std::vector<int>& i, const std::string& h) { got = i, hints = h; });
+    return got;
+  };
+  ASSERT_TRUE(grid->OnGetImageIndex);
+  EXPECT_EQ(indexes(), (std::vector<int>{-1, 9})) << "the second picture's 1 after 5 + 3 images";
+
+  // A third picture, added and shown: its bind at position 2.
+  auto third = Make<TSidePicture>("Третья", true, Glyphs(1));
+  third->ConnectController(kSidePictureIndexEvent, Make<TFixedRule>(0));
+  schema->AddSidePicture(third);
+  Ptr<IParamValues> added = bag();
+  added->Set_Value("БоковаяКартинка", Variant(Ptr<IInterface>(static_cast<ISidePicture*>(third.get()))));
+  Run("ПоказатьНовуюБоковуюКартинку", added);
+  EXPECT_TRUE(cache->Contains("SidePicturesBind2"));
+  EXPECT_EQ(indexes(), (std::vector<int>{-1, 9, 10}));
+
+  // Unwired: the grid's own images back.
+  Run("ОтключитьБоковыеКартинки", bag());
+  EXPECT_EQ(grid->RecordImages(), own.get());
+  for (const char* missing : {"БоковыеКартинки", "Грид", "Кэш"}) {
+    Ptr<IParamValues> b = bag();
+    b->Remove(missing);
+    EXPECT_THROW(Run("ПодключитьБоковыеКартинки", b), Exception) << missing;
+  }
+  cache->Clear();
   grid->SetRecordImages(nullptr);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <set>
 
 #include "lib/foundation/ConditionEvents.h"
@@ -11,6 +12,7 @@
 #include "platform/core/GlobalState.h"
 #include "platform/core/Log.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/db/QueryManager.h"
 #include "platform/text/SqlScan.h"
 #include "platform/text/Text.h"
 
@@ -19,6 +21,46 @@ namespace vt {
 namespace {
 
 const char* const kSender = "TLayerDataAccess";
+
+// Rows of a layer's select pass through the temporary set a slice at a
+// time: each full slice is handed on (into the layer's dataset) and the set
+// emptied, so it never holds more than one slice. Whether slices are
+// handed on is decided when the columns are known (decide); otherwise the
+// set takes every row.
+class TLayerRowsSink : public TImplQueryManager::TRowSink {
+ public:
+  static constexpr int kSliceRows = 4096;
+
+  TLayerRowsSink(TStaticSet& slice, std::function<bool()> decide, std::function<void()> handOn)
+      : slice_(slice), loader_(slice), decide_(std::move(decide)), handOn_(std::move(handOn)) {}
+
+  void Columns(const std::vector<TDbColumn>& columns) override {
+    loader_.Columns(columns);
+    sliced_ = decide_();
+  }
+
+  void Row(const std::vector<Variant>& row) override {
+    loader_.Row(row);
+    if (sliced_ && ++pending_ >= kSliceRows) {
+      loader_.Finish();
+      handOn_();
+      slice_.EmptyDataSet();
+      pending_ = 0;
+      loader_.Resume();
+    }
+  }
+
+  // Ends the last slice (the caller hands it on).
+  void Finish() { loader_.Finish(); }
+
+ private:
+  TStaticSet& slice_;
+  TDataSetLoader loader_;
+  std::function<bool()> decide_;
+  std::function<void()> handOn_;
+  bool sliced_ = false;
+  int pending_ = 0;
+};
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsIdentChar(char c) { return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_' || c == '$'; }
@@ -424,18 +466,57 @@ void TLayerDataAccess::OpenData(ILayerDescription* description, TStaticSet* data
     result->SetSQL(script, 0, 0);
     SetSelectParams(*result, filter, joins);
 
-    result->Open();
-    data->SetSQL("", 0, 0);
-    data->Open();
+    // A plain select of a database manager is read in slices straight on
+    // into the layer's dataset; anything else is read whole first.
+    Ptr<TImplQueryManager> streaming = Query<TImplQueryManager>(queryManager_);
+    const std::string select = streaming ? result->ExpandSQL() : std::string();
+    if (Trim(select).empty() || PosText("[PumpData]", select) != std::string::npos ||
+        !result->PumpDataSelects().empty())
+      streaming = nullptr;
 
-    const bool hasId = result->FindField("ID") != nullptr;
     // Rows read from the database are unchanged rows of the layer (its
     // dataset keeps cached updates: they must not count as pending inserts).
-    const std::string mapping =
-        BuildMapping(description, aggregate, (!Trim(fieldList).empty() || !hasId) ? result.get() : nullptr);
-    if (hasId) {
-      data->GroupData(result.get(), "keys=*;$UpdateStatus=0;" + mapping);
+    bool hasId = false;
+    std::string mapping;
+    auto decide = [&] {
+      hasId = result->FindField("ID") != nullptr;
+      mapping = BuildMapping(description, aggregate, (!Trim(fieldList).empty() || !hasId) ? result.get() : nullptr);
+      return hasId;
+    };
+    // The layer's dataset is opened (empty) once the select gives rows or
+    // ends: a statement that fails leaves it closed with the new select.
+    auto openData = [&] {
+      if (data->Active()) return;
+      data->SetSQL("", 0, 0);
+      data->Open();
+    };
+    if (streaming) {
+      result->SetQueryManager(nullptr);
+      result->Open();
+      result->SetQueryManager(queryManager_);
+      try {
+        TLayerRowsSink sink(*result, decide, [&] {
+          openData();
+          data->GroupData(result.get(), "keys=*;$UpdateStatus=0;" + mapping);
+        });
+        streaming->StreamRows(select, result->GetSQLParams().get(), sink);
+        sink.Finish();
+      } catch (...) {
+        if (data->Active()) {
+          data->Close();
+          data->SetSQL(script, 0, 0);
+        }
+        throw;
+      }
+      openData();
+      if (result->FieldCount() == 0) decide();
     } else {
+      result->Open();
+      openData();
+      decide();
+    }
+    if (hasId) data->GroupData(result.get(), "keys=*;$UpdateStatus=0;" + mapping);
+    if (!hasId) {
       Ptr<TPumpWithFillID> pump = Make<TPumpWithFillID>();
       Ptr<IParamValues> bag = NewParams();
       bag->SetAsObject("Источник", result.get());

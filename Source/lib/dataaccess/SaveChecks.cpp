@@ -741,6 +741,12 @@ TRunCheckRVersionQuery::TRunCheckRVersionQuery(Ptr<IModifyRecordQuery> versionQu
   fixedLine_ = IsFixedLineLayer(*layer);
   dataSet_ = Ptr<TStaticSet>(layer->GetData());
   idParam_ = Make<TSectorQueryParam>(*dataSet_, "ID");
+  if (description_) {
+    auto count = Make<TModifyRecordQuery>(description_->GetTableName());
+    count->Set_Note(kRVersionMultipleNote + layer->GetAlias());
+    count->Set_Processor(Make<TCountRecordsQueryProcessor>(queryManagerOf(layer)));
+    countQuery_ = count;
+  }
 }
 
 void TRunCheckRVersionQuery::DoFinalize() {
@@ -749,6 +755,63 @@ void TRunCheckRVersionQuery::DoFinalize() {
   nullCondition_ = equalCondition_ = nullptr;
   description_ = nullptr;
   dataSet_ = nullptr;
+  countQuery_ = nullptr;
+  proofs_.clear();
+  log_.clear();
+}
+
+bool TRunCheckRVersionQuery::proved(TQueryRecordBuffer newData, TQueryRecordBuffer oldData) {
+  if (nextProof_ < proofs_.size() && proofs_[nextProof_].first == newData) return proofs_[nextProof_++].second;
+  proofs_.clear();
+  nextProof_ = 0;
+  if (!countQuery_ || !dataSet_ || newData == NoBuffer) return false;
+  // The save meets the records in the order of the log: the log read for
+  // the last proof serves until a record is not found in it.
+  auto find = [&](std::size_t from) {
+    for (std::size_t i = from; i < log_.size(); ++i)
+      if (log_[i].After == newData && (log_[i].Before == NoBuffer ? log_[i].After : log_[i].Before) == oldData)
+        return i;
+    return log_.size();
+  };
+  std::size_t at = find(logAt_);
+  if (at == log_.size()) {
+    log_ = dataSet_->UpdateLog();
+    at = find(0);
+  }
+  if (at == log_.size()) return false;
+  const std::vector<TRelation::TUpdateLogEntry>& log = log_;
+  // The records of the slice and the versions their new data hold; a
+  // record without a version (or with version 0, which a null also meets)
+  // keeps its own statement.
+  std::vector<std::int64_t> ids, versions;
+  for (std::size_t i = at; i < log.size() && proofs_.size() < static_cast<std::size_t>(kRVersionBatchSize); ++i) {
+    if (log[i].Kind != log[at].Kind) continue;
+    const TQueryRecordBuffer after = log[i].After;
+    const TQueryRecordBuffer before = log[i].Before == NoBuffer ? after : log[i].Before;
+    int size = 0;
+    const Variant id = valueIsNull(idParam_.get(), after) ? Variant() : idParam_->GetParamValue(after, size);
+    const Variant version =
+        valueIsNull(versionParam_.get(), after) ? Variant() : versionParam_->GetParamValue(after, size);
+    const bool provable = !id.IsClear() && !version.IsClear() && version.AsInt64() != 0 &&
+                          !(fixedLine_ && valueIsNull(idParam_.get(), before));
+    proofs_.emplace_back(after, provable);
+    if (provable) {
+      ids.push_back(id.AsInt64());
+      versions.push_back(version.AsInt64());
+    }
+  }
+  logAt_ = at + 1;
+  if (!ids.empty()) {
+    const std::vector<Ptr<IDocCondition>> batch = RVersionBatchConditions(ids, versions, static_cast<int>(ids.size()));
+    countQuery_->Set_Condition(batch.front());
+    countQuery_->Set_RowsExpected(static_cast<int>(ids.size()));
+    countQuery_->Set_ProcessorData(nullptr);
+    const bool all = runCheck(countQuery_.get(), newData, newData);
+    countQuery_->Set_Condition(nullptr);
+    if (!all)
+      for (auto& p : proofs_) p.second = false;
+  }
+  return proofs_[nextProof_++].second;
 }
 
 void TRunCheckRVersionQuery::Perform(IParamValues* params) {
@@ -764,6 +827,7 @@ void TRunCheckRVersionQuery::Check(TQueryRecordBuffer newData, TQueryRecordBuffe
   query_->Set_ProcessorData(nullptr);
   // A line of a fixed-line layer that is not stored yet has no row to check.
   if (fixedLine_ && valueIsNull(idParam_.get(), oldData)) return;
+  if (proved(newData, oldData)) return;
   if (!runCheck(query_.get(), newData, newData)) throw Exception(StaleDataMessage(layerNameOf(description_)));
 }
 

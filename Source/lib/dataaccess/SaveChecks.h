@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "lib/dataaccess/UpdateQuery.h"
+#include "platform/dataset/StaticSet.h"
 #include "platform/itf/Controller.h"
 
 namespace vt {
@@ -277,6 +278,15 @@ class TRunCheckRVersionQuery : public TBaseObject, public virtual IController {
   void DoFinalize() override;
 
  private:
+  // Whether one statement over a slice of the save's records already
+  // proved the version of this record. A record not met in the order the
+  // proof expects starts a new proof: it and the records of the same kind
+  // after it in the dataset's update log (up to a slice) are counted with
+  // their versions at once; when all are found, their own statements are
+  // spared, else each record runs its own (and the first stale one fails as
+  // before). The write itself stays conditional on the version.
+  bool proved(TQueryRecordBuffer newData, TQueryRecordBuffer oldData);
+
   Ptr<IModifyRecordQuery> query_;
   Ptr<IQueryParam> versionParam_;
   Ptr<IDocCondition> nullCondition_, equalCondition_;
@@ -284,6 +294,11 @@ class TRunCheckRVersionQuery : public TBaseObject, public virtual IController {
   bool fixedLine_ = false;
   Ptr<IQueryParam> idParam_;
   Ptr<TStaticSet> dataSet_;  // keeps the parameters' dataset alive
+  Ptr<IModifyRecordQuery> countQuery_;
+  std::vector<std::pair<TQueryRecordBuffer, bool>> proofs_;  // in the order expected
+  std::size_t nextProof_ = 0;
+  std::vector<TRelation::TUpdateLogEntry> log_;  // the update log as last read
+  std::size_t logAt_ = 0;                        // where the next record is looked for
 };
 
 // Proves, when a record is inserted, the versions of the current records of

@@ -30,6 +30,7 @@ struct IVariables;
 struct IController;
 struct ILayerDescription;
 struct ILayer;
+struct ICommitProgress;     // progress window of a save (CommitProgressItf.h)
 struct IDataSetFieldRef;    // a field carried in a bag (AppliedTypes.h)
 struct IPropsAccessor;      // property accessor of object paths (PropsAccessor.h)
 
@@ -229,6 +230,10 @@ struct ILayer : virtual IEventedObject {
   virtual void SetOnlyControllingRecords(bool value) = 0;
   virtual bool GetCalculated() = 0;
   virtual bool GetUpdatesPending() = 0;
+  // The progress window of the running save (the layer's own or its
+  // master's); setting another one first ends the one the layer made.
+  virtual Ptr<ICommitProgress> GetCommitProgress() = 0;
+  virtual void SetCommitProgress(const Ptr<ICommitProgress>& progress) = 0;
 
   // -- details and caption (later, except the list clearing)
   virtual Ptr<ILayer> GetDetail(const std::string& name) = 0;

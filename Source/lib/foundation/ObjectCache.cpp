@@ -216,6 +216,13 @@ void TObjectCacheFiller::Perform(IParamValues* params) {
 
   auto connections = Make<TArrayList>();
   Ptr<IInterface> owner(static_cast<IObject*>(cache.get()));
+  // The connections are answered also when a row fails: their callers hold
+  // the cache, so the caller must be able to undo those made before.
+  struct TAnswer {
+    IParamValues* params;
+    Ptr<IList> connections;
+    ~TAnswer() { params->Set_Value("ПодключенияОбработчиков", Variant(connections)); }
+  } answer{params, Ptr<IList>(connections)};
   for (auto& def : sorted) {
     const std::string name = def->Get_ChildObjectName();
     Ptr<IEventedObjectDef> evented = Query<IEventedObjectDef>(def);
@@ -257,7 +264,6 @@ void TObjectCacheFiller::Perform(IParamValues* params) {
       }
     }
   }
-  params->Set_Value("ПодключенияОбработчиков", Variant(Ptr<IList>(connections)));
 }
 
 void TInitCache::Perform(IParamValues* params) {

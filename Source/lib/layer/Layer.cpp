@@ -351,6 +351,9 @@ TLayer::~TLayer() {
   // free it a second time.
   AddRef();
   Finalize();
+  // A progress this layer made ends with it (a borrowed one stays).
+  if (commitProgress_) commitProgress_->ReleaseAndFree(this);
+  commitProgress_.reset();
   ClearDetailsList();
   changedDetails_.reset();
   solveContext_.reset();

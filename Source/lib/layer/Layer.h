@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/foundation/CommitProgressItf.h"
 #include "lib/foundation/PropsAccessor.h"
 #include "lib/layer/EntityManagerAnchor.h"
 #include "lib/layer/LayerDelegates.h"
@@ -143,6 +144,8 @@ class TLayer : public TEventedObject,
   void CancelDocumentChange() override;
   void BeginUpdates() override;
   void EndUpdates() override;
+  Ptr<ICommitProgress> GetCommitProgress() override { return commitProgress_; }
+  void SetCommitProgress(const Ptr<ICommitProgress>& progress) override;
   std::string GetInnerFilter() override { return innerFilter_; }
   // Sets the filter of the dataset too (ApplyFilter).
   void SetInnerFilter(const std::string& filter) override;
@@ -502,6 +505,7 @@ class TLayer : public TEventedObject,
   Ptr<IVariables> cachedExtendedContext_;
   Ptr<ILayer> recordLinks_;
   Ptr<IInterface> detailSync_;  // undo log of system fields written into details (DetailSync.cpp)
+  Ptr<ICommitProgress> commitProgress_;  // progress window of the save (LayerCommit.cpp)
 };
 
 // The registration routine of the unit: registers the condition

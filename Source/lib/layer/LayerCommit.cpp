@@ -10,6 +10,7 @@
 
 #include "lib/foundation/LayerDataAccessItf.h"
 #include "lib/layer/Layer.h"
+#include "lib/layer/LayerCommitProgressSteps.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/SolveContext.h"
 #include "platform/core/Collections.h"
@@ -267,6 +268,7 @@ void TLayer::Commit(bool onlyThis) {
     // Whatever failed, nothing of this save may be committed; the changes
     // stay in the dataset so that the user can correct them and save again.
     if (qm) qm->SetUpdateError(true);
+    ReportLayerSaveFailed(*this, std::current_exception());
     journal.Restore();
     try {
       RestoreDetailSystemFields();
@@ -311,6 +313,7 @@ void TLayer::InternalCommit() {
   if (data_->Active()) data_->CheckBrowseMode();
   const bool gather = gatherAllErrors();
   TSaveErrorList errors;
+  StartLayerCommitProgress(*this);
 
   if (!virtualDetail_) {
     Ptr<IControllerDelegate> saveHandler = GetDelegate(evSaveChanges);
@@ -322,6 +325,8 @@ void TLayer::InternalCommit() {
         Ptr<IList> queries = GetUpdateQueryList(entry.Kind);
         const auto& run = LayerSaveHooks().ProcessUpdates;
         if (!run) throw ENotImplemented("TLayer", "InternalCommit", "нет исполнителя запросов сохранения");
+        ReportRecordSave(*this, static_cast<int>(&entry - log.data()), static_cast<int>(log.size()), entry.Kind,
+                         *data_, entry.After);
         const TRecordBuffer oldData = entry.Before == NoBuffer ? entry.After : entry.Before;
         if (!run(queries.get(), entry.After, oldData)) throw Exception(kLayerSaveFailedMessage);
       };
@@ -331,8 +336,11 @@ void TLayer::InternalCommit() {
           if ((entry.Kind == ukDeleted) != (pass == 0)) continue;
           try {
             saveRecord(entry);
+          } catch (const ELayerCommitCancelled&) {
+            throw;
           } catch (const Exception& e) {
             if (!gather) throw;
+            ReportRecordError(*this, e.what());
             errors.Put(e.what(), std::string(kRecordErrorPrefix) + recordIdText(*data_, entry.After) + "]");
           }
         }
@@ -341,15 +349,20 @@ void TLayer::InternalCommit() {
   }
   if (!errors.Empty()) throw Exception(errors.Text());
 
-  CommitChangedDetails(nullptr, [&](ILayer& detail, const std::exception& error) {
-    if (!gather || !dynamic_cast<const Exception*>(&error)) return false;
+  CommitChangedDetails([&](ILayer& detail, int index, int count) { ReportDetailSave(*this, detail, index, count); },
+                       [&](ILayer& detail, const std::exception& error) {
+    if (!gather || !dynamic_cast<const Exception*>(&error) || IsCommitCancelled(error)) return false;
     errors.Put(error.what(), std::string(kDetailErrorPrefix) + detail.GetAlias() + "]");
     return true;
   });
   if (!errors.Empty()) throw Exception(errors.Text());
 
   ProcessJoinedLayers(*this, jlaCommit);
-  if (Ptr<ILayer> links = recordLinksOf(*this)) links->Commit(false);
+  if (Ptr<ILayer> links = recordLinksOf(*this)) {
+    ReportRecordLinksSave(*this, *links);
+    links->Commit(false);
+  }
+  ReportLayerSaved(*this);
 }
 
 }  // namespace vt

@@ -7,6 +7,7 @@
 
 #include "lib/foundation/GeneralUtils.h"
 #include "lib/foundation/LayerUtils.h"
+#include "lib/layer/LayerCommitProgressSteps.h"
 #include "lib/layer/LayerDescriptionItf.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/UnsetSlots.h"
@@ -227,6 +228,7 @@ void ProcessJoinedLayers(ILayer& layer, int action) {
     ILayer& item = *layers[static_cast<std::size_t>(i)];
     switch (action) {
       case jlaCommit:
+        ReportJoinedLayerSave(layer, item, i, count);
         if (LayerSolverHooks().CommitJoinedLayer) LayerSolverHooks().CommitJoinedLayer(layer, item, i, count);
         else item.Commit(true);
         break;

@@ -1,10 +1,16 @@
 #include "lib/screens/SidePictures.h"
 
+#include <algorithm>
+
 #include <QDate>
 #include <QIcon>
 
+#include "lib/foundation/ControllerConnections.h"
+#include "lib/foundation/ControllersDef.h"
 #include "lib/foundation/LayerItf.h"
 #include "lib/foundation/ObjectCache.h"
+#include "lib/foundation/ObjectsBindDef.h"
+#include "lib/screens/GridViews.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/screens/PictureCollections.h"
 #include "platform/controls/ObjectRefs.h"
@@ -78,6 +84,40 @@ TSidePicture::TSidePicture(std::string name, bool ownsImages, TImageList* images
 
 TSidePicture::TSidePicture(std::string name) : name_(std::move(name)) {}
 
+Ptr<TSidePicture> TSidePicture::FromDef(ISidePictureDef* def) {
+  auto picture = Make<TSidePicture>(def->GetName());
+  Ptr<IList> controllers = def->GetControllers();
+  // The picture is the root of its connections but not their owner: a
+  // caller holding its picture back would keep the two alive for ever.
+  ConnectControllers(Ptr<IInterface>(static_cast<ISidePicture*>(picture.get())), nullptr, controllers.get());
+  picture->TakeImagesFromEvent();
+  return picture;
+}
+
+int TSidePictureDef::GetPosition() {
+  Variant v = Get_AttributeValue("Позиция");
+  return (v.IsEmpty() || v.IsNull()) ? 0 : v.AsInt();
+}
+
+Ptr<IList> TSidePictureDef::GetControllers() {
+  return controllers_.Get(this, kConnectionDefAlias, "ИДЗаголовка");
+}
+
+void TSidePictureDef::DoFinalize() {
+  controllers_.Clear();
+  TDefRecord::DoFinalize();
+}
+
+void TSidePictureSchemaDef::DoFinalize() {
+  pictures_.Clear();
+  TDefRecord::DoFinalize();
+}
+
+void TSidePictureDefList::InitSectors(const std::string& alias) {
+  TIDIndexedLayerEntityList::InitSectors(alias);
+  DataSet()->SetIndexFieldNames("Позиция");
+}
+
 void TSidePicture::TakeImagesFromEvent() {
   if (owns_) delete images_;
   images_ = nullptr;
@@ -117,6 +157,14 @@ Ptr<IList> TSidePicture::EnumConnectionPoints() {
 
 TSidePictures::TSidePictures() : images_(std::make_unique<TImageList>()) {}
 TSidePictures::~TSidePictures() = default;
+
+Ptr<TSidePictures> TSidePictures::FromDefs(IList* pictureDefs) {
+  auto schema = Make<TSidePictures>();
+  for (int i = 0, n = pictureDefs ? pictureDefs->Count() : 0; i < n; ++i)
+    if (auto def = pictureDefs->Get(i).AsItf<ISidePictureDef>())
+      schema->AddSidePicture(Ptr<ISidePicture>(TSidePicture::FromDef(def.get())));
+  return schema;
+}
 
 Ptr<ISidePicture> TSidePictures::GetPictureByName(const std::string& name) {
   for (const auto& p : pictures_) {
@@ -166,6 +214,19 @@ void TSidePictures::SetFirstImageList(TImageList* images) {
   }
 }
 
+Variant TSidePictures::Get_PropValue(const std::string& name) {
+  Ptr<ISidePicture> picture = GetPictureByName(name);
+  return picture ? Variant(Ptr<IInterface>(picture)) : Variant();
+}
+
+Ptr<IList> TSidePictures::EnumProps() {
+  Ptr<IList> list = TEventedObject::EnumProps();
+  auto pictures = Make<TArrayList>();
+  for (const auto& p : pictures_) pictures->Add(Variant(Ptr<IInterface>(p)));
+  AddPropRow(list.get(), "Элементы", pkList, Variant(Ptr<IList>(pictures)));
+  return list;
+}
+
 Ptr<IList> TSidePictures::EnumConnectionPoints() {
   Ptr<IList> list = TEventedObject::EnumConnectionPoints();
   AddConnectionPointRow(list.get(), kSidePictureAddedEvent);
@@ -190,6 +251,66 @@ void TGetImageIndexController::Perform(IParamValues* params) {
   int index = -1;
   std::string hint;
   if (schema->GetGlobalImageIndexAndHint(grid, picture.get(), index, hint)) answer(params, index, hint);
+}
+
+namespace {
+
+constexpr const char* kAspectName = "Платформа.Интерфейсы.РедакторДокументов.АспектБоковыхКартинокВнутренний";
+
+// The bind of one picture of a schema on a grid view, kept in the cache.
+void bindPicture(const Ptr<IObjectsBind>& bind, IObjectCache* cache, int position, const Ptr<IInterface>& view,
+                 ISidePicturesSchema* schema, const Ptr<ISidePicture>& picture) {
+  cache->Put("SidePicturesBind" + std::to_string(position), Variant(Ptr<IInterface>(bind)), true);
+  bind->Set_Obj("Объект", view);
+  bind->Set_Obj("БоковыеКартинки", Ptr<IInterface>(schema));
+  bind->Set_Obj("БоковаяКартинка", Ptr<IInterface>(picture));
+  bind->Connect();
+}
+
+}  // namespace
+
+void TAfterInitInterfaceController::Perform(IParamValues* params) {
+  CheckRequiredParams("TAfterInitInterfaceController", params, {"БоковыеКартинки", "Грид", "Кэш"});
+  Ptr<IObject> view = params->Get_Value("Грид").AsItf<IObject>();
+  if (!view) {
+    auto* grid = ObjectOf<TCoolGrid>(params->Get_Value("Грид"));
+    if (!grid)
+      throw EVariantTypeCast("TAfterInitInterfaceController", "Perform", "параметр \"Грид\": Interface not supported");
+    view = Make<TCoolGridView>(grid, false);
+  }
+  Ptr<ISidePicturesSchema> schema = itfParam<ISidePicturesSchema>(params, "БоковыеКартинки", "TAfterInitInterfaceController");
+  Ptr<IObjectCache> cache = itfParam<IObjectCache>(params, "Кэш", "TAfterInitInterfaceController");
+  const Variant old = view->Get_PropValue("КартинкиДляЗаписей");
+  if (auto* images = old.IsClear() ? nullptr : ObjectOf<TImageList>(old)) {
+    schema->SetFirstImageList(images);
+    cache->Put("OldImages", old, false);
+  }
+  view->Set_PropValue("КартинкиДляЗаписей", ObjectValue(schema->GetImages()));
+  Ptr<IObjectsBindDef> def;
+  if (Ptr<ILayerEntityListEx> list = SystemEntityList(kObjectsBindDefAlias))
+    list->FindEntityAs<IObjectsBindDef>("Имя", {Variant(kAspectName)}, def);
+  if (!def || def->Get_Name() != kAspectName)
+    throw EBaseException(this, "Perform", std::string("Не удалось найти связь ") + kAspectName);
+  Ptr<IInterface> viewItf(view);
+  for (int i = 0; i < schema->GetCount(); ++i)
+    bindPicture(Ptr<IObjectsBind>(TStdObjectsBind::Create(def.get())), cache.get(), i, viewItf, schema.get(),
+                schema->GetPictureByIndex(i));
+}
+
+void TShowNewPictureOnAppendInSchema::Perform(IParamValues* params) {
+  CheckRequiredParams("TShowNewPictureOnAppendInSchema", params, {"БоковыеКартинки", "БоковаяКартинка", "Грид", "Кэш"});
+  Ptr<IInterface> view = itfParam<IObject>(params, "Грид", "TShowNewPictureOnAppendInSchema");
+  Ptr<ISidePicturesSchema> schema = itfParam<ISidePicturesSchema>(params, "БоковыеКартинки", "TShowNewPictureOnAppendInSchema");
+  Ptr<ISidePicture> picture = itfParam<ISidePicture>(params, "БоковаяКартинка", "TShowNewPictureOnAppendInSchema");
+  Ptr<IObjectCache> cache = itfParam<IObjectCache>(params, "Кэш", "TShowNewPictureOnAppendInSchema");
+  Ptr<IObjectsBind> bind;
+  try {
+    bind = Query<IObjectsBind>(ObjectFactory().CreateObject(kAspectName, nullptr));
+  } catch (const std::exception&) {
+    bind = nullptr;
+  }
+  if (!bind) throw EBaseException(this, "Perform", std::string("Не удалось создать связь ") + kAspectName);
+  bindPicture(bind, cache.get(), schema->GetCount() - 1, view, schema.get(), picture);
 }
 
 void TBeforeDisconnectSidePictures::Perform(IParamValues* params) {
@@ -246,12 +367,50 @@ void TGetImageIndexForFileAttach::Perform(IParamValues* params) {
 
 }  // namespace sidepictures
 
+std::vector<std::string> TSidePicturesFactory::GetSupportedClassNames() {
+  std::vector<std::string> names = TDynamicObjectFactory::GetSupportedClassNames();
+  for (auto& n : DescriptionNames(kSidePictureSchemasAlias, "Название")) names.push_back(n);
+  return names;
+}
+
+Ptr<IInterface> TSidePicturesFactory::GetChild(const std::string& name) {
+  Ptr<ISidePictureSchemaDef> def;
+  if (Ptr<ILayerEntityListEx> list = SystemEntityList(kSidePictureSchemasAlias)) {
+    list->FindEntityAs<ISidePictureSchemaDef>("Название", {Variant(name)}, def);
+    if (def && def->GetName() != name) def = nullptr;
+  }
+  if (!def) throw EBaseException(this, "GetChild", "Не удалось найти схему боковых картинок");
+  Ptr<IList> pictures = def->GetSidePictures();
+  Ptr<ISidePicturesSchema> schema(TSidePictures::FromDefs(pictures.get()));
+  // Every request builds its own schema (each grid joins its own record
+  // images in); the last one built stays registered under the name.
+  RegisterInstance(name, Ptr<IInterface>(schema));
+  if (std::find(built_.begin(), built_.end(), name) == built_.end()) built_.push_back(name);
+  return Ptr<IInterface>(schema);
+}
+
+void TSidePicturesFactory::Refresh() {
+  std::vector<std::string> built;
+  built.swap(built_);
+  for (const auto& name : built) Unregister(name);
+}
+
+void TSidePicturesFactory::DoFinalize() {
+  built_.clear();
+  TDynamicObjectFactory::DoFinalize();
+}
+
 void InitModule_uSidePictures() {
   using namespace sidepictures;
+  ObjectFactory().RegisterFactory("System.SidePictures", Make<TSidePicturesFactory>(), "БоковыеКартинки");
+  RegisterEntityListClass<TSidePictureDefList>(kSidePictureDefsAlias);
+  RegisterEntityListClass<TSidePictureSchemaDefList>(kSidePictureSchemasAlias);
   const std::string p = kPrefix;
+  RegisterController(p + "ПодключитьБоковыеКартинки", Make<TAfterInitInterfaceController>());
   RegisterController(p + "ПолучитьКартинкиИзРеестра", Make<TGetPicturesFromRegister>());
   RegisterController(p + "ПолучитьИндексКартинки", Make<TGetImageIndexController>());
   RegisterController(p + "ОтключитьБоковыеКартинки", Make<TBeforeDisconnectSidePictures>());
+  RegisterController(p + "ПоказатьНовуюБоковуюКартинку", Make<TShowNewPictureOnAppendInSchema>());
   RegisterController(p + "ДобавитьБоковыеКартинкиВСхему", Make<TAddSidePictureToSchema>());
   RegisterController(p + "ПолучитьИндексКартинкиПоДате", Make<TGetImageIndexByDate>());
   RegisterController(p + "ПолучитьИндексКартинкиПоДатеОткрытия", Make<TGetImageIndexByDateOpen>());

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "lib/screens/ScreensItf.h"
+#include "lib/screens/ViewDef.h"
 #include "platform/core/BaseObject.h"
+#include "platform/core/ObjectFactory.h"
 #include "platform/itf/Controller.h"
 #include "platform/itf/EventedObject.h"
 
@@ -24,6 +27,67 @@ class TImageList;
 inline constexpr const char* kSidePictureIndexEvent = "ПолучитьИндексКартинки";
 inline constexpr const char* kSidePictureImagesEvent = "ПолучитьКоллекциюКартинок";
 inline constexpr const char* kSidePictureAddedEvent = "ДобавлениеНовойКартинки";
+inline constexpr const char* kSidePictureSchemasAlias = "Платформа.Представления.БоковыеКартинки.Схемы";
+inline constexpr const char* kSidePictureDefsAlias = "Платформа.Представления.БоковыеКартинки.Картинки";
+
+// A described picture: its name, its place in the schema and its
+// controllers (listener rows whose "ИДЗаголовка" is the picture's key).
+struct ISidePictureDef : virtual IInterface {
+  virtual std::string GetName() = 0;
+  virtual int GetPosition() = 0;
+  virtual Ptr<IList> GetControllers() = 0;
+};
+
+// A described schema: its name and its pictures in their order.
+struct ISidePictureSchemaDef : virtual IInterface {
+  virtual std::string GetName() = 0;
+  virtual Ptr<IList> GetSidePictures() = 0;
+};
+
+class TSidePictureDef : public TDefRecord, public virtual ISidePictureDef {
+ public:
+  using TDefRecord::TDefRecord;
+  std::string GetName() override { return Text("Название"); }
+  int GetPosition() override;
+  Ptr<IList> GetControllers() override;
+
+ protected:
+  void DoFinalize() override;
+
+ private:
+  TDefDetail controllers_;
+};
+
+class TSidePictureSchemaDef : public TDefRecord, public virtual ISidePictureSchemaDef {
+ public:
+  using TDefRecord::TDefRecord;
+  std::string GetName() override { return Text("Название"); }
+  Ptr<IList> GetSidePictures() override { return pictures_.Get(this, kSidePictureDefsAlias, "СсылкаНаСхему"); }
+
+ protected:
+  void DoFinalize() override;
+
+ private:
+  TDefDetail pictures_;
+};
+
+// The pictures layer, kept sorted on "Позиция".
+class TSidePictureDefList : public TIDIndexedLayerEntityList {
+ public:
+  using TIDIndexedLayerEntityList::TIDIndexedLayerEntityList;
+
+ protected:
+  Ptr<IEntity> NewRecordAdapter(TRecordBuffer buffer) override { return Make<TSidePictureDef>(this, buffer); }
+  void InitSectors(const std::string& alias) override;
+};
+
+class TSidePictureSchemaDefList : public TIDIndexedLayerEntityList {
+ public:
+  using TIDIndexedLayerEntityList::TIDIndexedLayerEntityList;
+
+ protected:
+  Ptr<IEntity> NewRecordAdapter(TRecordBuffer buffer) override { return Make<TSidePictureSchemaDef>(this, buffer); }
+};
 
 struct ISidePicture : virtual IInterface {
   virtual TImageList* GetImages() = 0;
@@ -53,11 +117,14 @@ class TSidePicture : public TEventedObject, public virtual ISidePicture {
  public:
   // A picture made in code: no controllers, no event fired.
   TSidePicture(std::string name, bool ownsImages, TImageList* images);
-  // A described picture, its controllers already connected by the caller:
+  // A picture made from its name alone, its controllers connected by the caller:
   // fires "ПолучитьКоллекциюКартинок" and takes "Результат" (an image
   // list; owned only when "УдалятьСписокКартинокПриОсвобождении" is
   // present), else an empty list of its own.
   explicit TSidePicture(std::string name);
+  // The picture of a description: its controllers are connected to its
+  // events, then its collection is asked for.
+  static Ptr<TSidePicture> FromDef(ISidePictureDef* def);
   void TakeImagesFromEvent();
   ~TSidePicture() override;
 
@@ -76,6 +143,9 @@ class TSidePicture : public TEventedObject, public virtual ISidePicture {
 class TSidePictures : public TEventedObject, public virtual ISidePicturesSchema {
  public:
   TSidePictures();
+  // The schema of the described pictures (ISidePictureDef records), in
+  // their order.
+  static Ptr<TSidePictures> FromDefs(IList* pictureDefs);
   ~TSidePictures() override;
   Ptr<ISidePicture> GetPictureByName(const std::string& name) override;
   Ptr<ISidePicture> GetPictureByIndex(int index) override;
@@ -86,12 +156,39 @@ class TSidePictures : public TEventedObject, public virtual ISidePicturesSchema 
   void SetFirstImageList(TImageList* images) override;
   const std::vector<int>& Offsets() const { return offsets_; }
   Ptr<IList> EnumConnectionPoints() override;
+  // Every name is a picture's name: the first picture of that name (object
+  // paths reach a schema's pictures so), empty when none.
+  Variant Get_PropValue(const std::string& name) override;
+  // The base's entries, then "Элементы": the pictures as a list.
+  Ptr<IList> EnumProps() override;
 
  private:
   std::vector<Ptr<ISidePicture>> pictures_;
   std::vector<int> offsets_;
   std::unique_ptr<TImageList> images_;
   TImageList* firstImages_ = nullptr;
+};
+
+// "System.SidePictures" ("БоковыеКартинки"): the child of a schema's name
+// is that schema, built from its description on every request; the last
+// one built stays registered under the name until the factory is
+// refreshed or finalized.
+class TSidePicturesFactory : public TDynamicObjectFactory,
+                             public virtual IDescriptionSourceFactory,
+                             public virtual IRefreshable {
+ public:
+  std::vector<std::string> GetSupportedClassNames() override;
+  Ptr<IInterface> GetChild(const std::string& name) override;
+  std::string GetComponentClassName() override { return kSidePictureSchemasAlias; }
+  std::string GetComponentNameAttribute() override { return "Название"; }
+  // Forgets the schemas built so far (their descriptions may have changed).
+  void Refresh() override;
+
+ protected:
+  void DoFinalize() override;
+
+ private:
+  std::vector<std::string> built_;
 };
 
 // The day the date rules take as today, as yyyymmdd; the clock is the
@@ -108,6 +205,20 @@ class TGetPicturesFromRegister : public TBaseObject, public virtual IController 
 };
 // Kept apart from the document-state controller of the same class name.
 class TGetImageIndexController : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+// Wiring a schema to a grid: the grid's own record images go first into
+// the schema's joined list (kept in the cache under "OldImages"), the
+// joined list becomes the grid's record images, and one bind of the
+// described connection "…АспектБоковыхКартинокВнутренний" per picture
+// ("SidePicturesBind" and the position) asks the picture for its index.
+class TAfterInitInterfaceController : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+// A picture added to a wired schema gets its bind too.
+class TShowNewPictureOnAppendInSchema : public TBaseObject, public virtual IController {
  public:
   void Perform(IParamValues* params) override;
 };

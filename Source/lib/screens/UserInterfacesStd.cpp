@@ -373,7 +373,13 @@ void TDeclaredUserInterface::Build(const Ptr<IUserInterfaceDef>& def) {
     bag->Set_Value("Кэш", Variant(cache_));
     bag->Set_Value("Описание", Variant(rows));
     bag->Set_Value("ЗаменятьСуществующие", Variant(false));
-    filler->Perform(bag.get());
+    try {
+      filler->Perform(bag.get());
+    } catch (...) {
+      // Kept, so that finalizing the failed screen disconnects them.
+      append(bag->Get_Value("ПодключенияОбработчиков").AsItf<IList>());
+      throw;
+    }
     append(bag->Get_Value("ПодключенияОбработчиков").AsItf<IList>());
   }
   // Own settings.

@@ -745,7 +745,14 @@ void TToolButton::SetImageIndex(int i) {
   if (auto bar = dynamic_cast<TToolBar*>(Parent()); bar && bar->Images() && i >= 0) {
     setIcon(bar->Images()->Icon(i));
     setToolButtonStyle(bar->ShowCaptions() ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+  } else if (!icon().isNull()) {
+    setIcon(QIcon());
   }
+}
+void TToolBar::SetImages(TImageList* images) {
+  images_ = images;
+  for (TControl* c : ChildControls())
+    if (auto* button = dynamic_cast<TToolButton*>(c)) button->SetImageIndex(button->ImageIndex());
 }
 void TToolButton::SetDropdownMenu(TPopupMenu* menu) {
   setMenu(menu ? menu->Menu() : nullptr);

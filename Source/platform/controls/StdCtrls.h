@@ -434,7 +434,8 @@ class TToolBar : public TControlT<QFrame> {
   bool ShowCaptions() const { return showCaptions_; }
   void SetShowCaptions(bool v);
   TImageList* Images() const { return images_; }
-  void SetImages(TImageList* images) { images_ = images; }
+  // The buttons show the pictures of their image indexes from the new list.
+  void SetImages(TImageList* images);
   bool PlacesEveryChild() const override { return true; }
 
  protected:

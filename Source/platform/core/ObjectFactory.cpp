@@ -26,47 +26,45 @@ void FinalizeObject(const Ptr<IInterface>& obj) {
 
 TDynamicObjectFactory::Entry* TDynamicObjectFactory::find(const std::string& className) {
   if (className.empty()) return nullptr;
-  for (auto& e : entries_)
-    if (e.name == className) return &e;
-  for (auto& e : entries_)
-    if (SameText(e.name, className)) return &e;
-  return nullptr;
+  auto it = byFolded_.find(FoldCase(className));
+  return it == byFolded_.end() ? nullptr : &entries_[it->second];
+}
+
+void TDynamicObjectFactory::put(Entry e) {
+  auto [it, added] = byFolded_.try_emplace(FoldCase(e.name), entries_.size());
+  if (added)
+    entries_.push_back(std::move(e));
+  else
+    entries_[it->second] = std::move(e);
 }
 
 void TDynamicObjectFactory::RegisterClass(const std::string& className, TCreator creator) {
   if (className.empty() || !creator)
     throw EIllegalArgumentException(this, "RegisterClass", "не задано имя класса или способ создания");
-  Entry e{className, std::move(creator), nullptr, nullptr};
-  if (auto* old = find(className))
-    *old = std::move(e);
-  else
-    entries_.push_back(std::move(e));
+  put(Entry{className, std::move(creator), nullptr, nullptr});
 }
 
 void TDynamicObjectFactory::RegisterInstance(const std::string& className, Ptr<IInterface> instance) {
   if (className.empty() || !instance)
     throw EIllegalArgumentException(this, "RegisterInstance", "не задано имя класса или объект");
-  Entry e{className, nullptr, std::move(instance), nullptr};
-  if (auto* old = find(className))
-    *old = std::move(e);
-  else
-    entries_.push_back(std::move(e));
+  put(Entry{className, nullptr, std::move(instance), nullptr});
 }
 
 void TDynamicObjectFactory::RegisterPrototype(const std::string& className, Ptr<IObject> prototype) {
   if (className.empty() || !prototype)
     throw EIllegalArgumentException(this, "RegisterPrototype", "не задано имя класса или прототип");
-  Entry e{className, nullptr, nullptr, std::move(prototype)};
-  if (auto* old = find(className))
-    *old = std::move(e);
-  else
-    entries_.push_back(std::move(e));
+  put(Entry{className, nullptr, nullptr, std::move(prototype)});
 }
 
 bool TDynamicObjectFactory::Unregister(const std::string& className) {
-  auto* e = find(className);
-  if (!e) return false;
-  entries_.erase(entries_.begin() + (e - entries_.data()));
+  if (className.empty()) return false;
+  auto it = byFolded_.find(FoldCase(className));
+  if (it == byFolded_.end()) return false;
+  const std::size_t at = it->second;
+  byFolded_.erase(it);
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
+  for (auto& [name, pos] : byFolded_)
+    if (pos > at) --pos;
   return true;
 }
 
@@ -108,11 +106,7 @@ void TDynamicObjectFactory::RegisterClassOfKind(const std::string& name, const s
   for (auto& k : kinds_)
     if (SameText(k->RootClass(), kind)) bound = k->SelfCopy(className);
   if (!bound) throw EClassNotSupported(kind + ":" + className);
-  Entry e{name, nullptr, nullptr, nullptr, Ptr<IObjectFactory>(bound)};
-  if (auto* old = find(name))
-    *old = std::move(e);
-  else
-    entries_.push_back(std::move(e));
+  put(Entry{name, nullptr, nullptr, nullptr, Ptr<IObjectFactory>(bound)});
 }
 
 std::vector<std::string> TDynamicObjectFactory::GetSupportedClassNames() {
@@ -129,6 +123,7 @@ Ptr<IInterface> TDynamicObjectFactory::FindChild(const std::string& name) {
 
 void TDynamicObjectFactory::DoFinalize() {
   entries_.clear();
+  byFolded_.clear();
   kinds_.clear();
 }
 

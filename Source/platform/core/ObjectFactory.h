@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/BaseObject.h"
@@ -101,7 +102,12 @@ class TDynamicObjectFactory : public TBaseObject,
     Ptr<IObjectFactory> factory = nullptr;
   };
   Entry* find(const std::string& className);
-  std::vector<Entry> entries_;
+  // Adds the entry, or replaces the one of the same name in any case.
+  void put(Entry e);
+  std::vector<Entry> entries_;  // in order of registration
+  // The position in entries_ of each name, folded once at registration:
+  // names equal but for case are one name.
+  std::unordered_map<std::string, std::size_t> byFolded_;
   std::vector<Ptr<TClassFactory>> kinds_;
 };
 

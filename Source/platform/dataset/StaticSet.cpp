@@ -1849,10 +1849,14 @@ bool TStaticSet::LocateInt(const std::string& field, std::int64_t key, unsigned 
         if (LookupCache* lc = readyIntTable(*fl[0], key, mode)) return foundAt(lc->findInt(key));
     }
   }
-  return Locate(field, Variant(static_cast<long long>(key)), options);
+  return Locate(field, std::vector<Variant>{Variant(static_cast<long long>(key))}, options);
 }
 
 bool TStaticSet::FindKey(const std::vector<Variant>& keys) {
+  // One integer key: the table FindKeyInt reads, when it is ready.
+  if (keys.size() == 1 && keys[0].type() == VarType::Integer && !index_.empty())
+    if (LookupCache* lc = readyIntTable(*index_[0].field, keys[0].AsInt64(), lmIndex))
+      return foundAt(lc->findInt(keys[0].AsInt64()));
   foundBuf_ = NoBuffer;
   CheckActive("FindKey");
   if (index_.empty()) Fail("FindKey", "No index field names set");
@@ -2003,6 +2007,9 @@ bool TStaticSet::Locate(const std::string& fields, const std::vector<Variant>& v
 }
 
 bool TStaticSet::Locate(const std::string& fields, const Variant& values, unsigned options) {
+  // One integer value takes the way of LocateInt (its ready tables, else
+  // the general search with the same value).
+  if (values.type() == VarType::Integer) return LocateInt(fields, values.AsInt64(), options);
   std::vector<Variant> v;
   if (values.IsArray())
     for (int i = values.ArrayLow(); i <= values.ArrayHigh(); ++i) v.push_back(values.At(i));

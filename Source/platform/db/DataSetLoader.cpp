@@ -68,6 +68,12 @@ void TDataSetLoader::Finish() {
   target_.EndUpdate();
 }
 
+void TDataSetLoader::Resume() {
+  if (updating_) return;
+  target_.BeginUpdate();
+  updating_ = true;
+}
+
 void TDataSetLoader::Row(const std::vector<Variant>& row) {
   TRecordBuffer buf = target_.AppendBuffer(usUnmodified);
   const std::size_t n = std::min(sectors_.size(), row.size());
@@ -75,7 +81,7 @@ void TDataSetLoader::Row(const std::vector<Variant>& row) {
     if (sectors_[i]) sectors_[i]->SetBufVariant(buf, row[i]);
 }
 
-void TImplQueryManager::LoadInto(TStaticSet& target, const std::string& sql, IParamValues* params) {
+void TImplQueryManager::StreamRows(const std::string& sql, IParamValues* params, TRowSink& sink) {
   // The dataset's store answers its own placeholders for this statement
   // only: nothing of it stays behind in the manager.
   struct TCallValues {
@@ -84,9 +90,13 @@ void TImplQueryManager::LoadInto(TStaticSet& target, const std::string& sql, IPa
     TCallValues(TImplQueryManager& m, IParamValues* values) : qm(m), saved(m.callValues_) { m.callValues_ = values; }
     ~TCallValues() { qm.callValues_ = saved; }
   } scope(*this, params);
+  ProcessQuery(sql, sink);
+}
+
+void TImplQueryManager::LoadInto(TStaticSet& target, const std::string& sql, IParamValues* params) {
   // The fields are made first; the rows then come inside one update.
   TDataSetLoader loader(target);
-  ProcessQuery(sql, loader);
+  StreamRows(sql, params, loader);
   loader.Finish();
 }
 

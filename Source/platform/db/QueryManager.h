@@ -126,6 +126,9 @@ class TImplQueryManager : public TBaseObject, public virtual IDataLoader {
   // manager's own named values) and are not kept. The rows go straight into
   // the dataset; GetSource is left as it was.
   void LoadInto(TStaticSet& target, const std::string& sql, IParamValues* params) override;
+  // As LoadInto, the rows handed to sink as they are fetched: the
+  // statement's placeholders are answered from params.
+  void StreamRows(const std::string& sql, IParamValues* params, TRowSink& sink);
 
   // The statement as it goes to the engine (placeholders resolved).
   std::string PrepareText(const std::string& text) const;
@@ -180,6 +183,9 @@ class TDataSetLoader : public TImplQueryManager::TRowSink {
   void Columns(const std::vector<TDbColumn>& columns) override;
   void Row(const std::vector<Variant>& row) override;
   void Finish();
+  // After Finish: appends the rows that follow inside another update, to
+  // the same fields.
+  void Resume();
   const std::vector<TDbColumn>& LoadedColumns() const { return columns_; }
 
  private:

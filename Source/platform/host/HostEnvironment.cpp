@@ -43,13 +43,17 @@ std::string systemProgramPath() {
   return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
 }
 
+// The process's command line does not change while it runs: read once.
 std::string systemCommandLine() {
-  std::string raw;
-  if (!ReadWholeFile("/proc/self/cmdline", raw)) return {};
-  while (!raw.empty() && raw.back() == '\0') raw.pop_back();
-  for (char& c : raw)
-    if (c == '\0') c = ' ';
-  return raw;
+  static const std::string line = [] {
+    std::string raw;
+    if (!ReadWholeFile("/proc/self/cmdline", raw)) return std::string();
+    while (!raw.empty() && raw.back() == '\0') raw.pop_back();
+    for (char& c : raw)
+      if (c == '\0') c = ' ';
+    return raw;
+  }();
+  return line;
 }
 
 std::string systemLogin() {

@@ -592,6 +592,29 @@ TEST_F(ControlsTest, AToolBarControlGrowsBackToItsOwnHeight) {
   EXPECT_EQ(list->Top(), 2);
 }
 
+// A button's picture follows the bar's image list: an index set before the
+// bar has pictures shows once the list is given, a new list shows its own
+// picture of that index, no list shows none.
+TEST_F(ControlsTest, AToolButtonShowsItsPictureWhenTheBarGetsItsImages) {
+  auto* bar = NewControl<TToolBar>(form_.get(), "Bar");
+  auto* button = NewControl<TToolButton>(bar, "Button");
+  button->SetImageIndex(1);
+  EXPECT_TRUE(button->icon().isNull());
+  TImageList first(16, 16), second(16, 16);
+  for (int colour : {0xFF0000, 0x00FF00}) first.AddGlyph(colour);
+  second.AddGlyph(0x0000FF);
+  bar->SetImages(&first);
+  EXPECT_EQ(button->icon().pixmap(16, 16).toImage().pixelColor(8, 8), first.Icon(1).pixmap(16, 16).toImage().pixelColor(8, 8));
+  bar->SetImages(&second);
+  EXPECT_TRUE(button->icon().isNull()) << "the new list has no picture 1";
+  button->SetImageIndex(0);
+  EXPECT_FALSE(button->icon().isNull());
+  bar->SetImages(nullptr);
+  EXPECT_TRUE(button->icon().isNull());
+  EXPECT_EQ(button->ImageIndex(), 0);
+  FreeControl(bar);
+}
+
 // A combo box shows the text put into it from its first letter, however
 // narrow it is: by its items, by its caption, after a change of style.
 TEST_F(ControlsTest, AComboBoxShowsItsTextFromTheStart) {

@@ -209,6 +209,50 @@ TEST_F(ObjectFactoryTest, SharedInstanceAndNewObjectPerCreation) {
   EXPECT_THROW(reg->RegisterInstance("", shared), EIllegalArgumentException);
 }
 
+// Names equal but for case are one name, found in any case; unregistering
+// a name leaves every other one found and the list in registration order.
+TEST_F(ObjectFactoryTest, NamesAreOneWhateverTheirCaseAndSurviveTheRemovalOfOthers) {
+  auto dyn = Make<TDynamicObjectFactory>();
+  std::vector<Ptr<TThing>> things;
+  const std::vector<std::string> names = {"Первый", "Second", "Третий.Вид", "ЧЕТВЁРТЫЙ", "пятый"};
+  for (const std::string& name : names) {
+    things.push_back(Make<TThing>(name));
+    dyn->RegisterInstance(name, things.back());
+  }
+  // Another spelling of a registered name replaces it in its place.
+  auto again = Make<TThing>("второй");
+  dyn->RegisterInstance("SECOND", again);
+  EXPECT_EQ(dyn->GetSupportedClassNames(),
+            (std::vector<std::string>{"Первый", "SECOND", "Третий.Вид", "ЧЕТВЁРТЫЙ", "пятый"}));
+
+  EXPECT_TRUE(dyn->Unregister("третий.вид"));
+  EXPECT_TRUE(dyn->Unregister("ПЕРВЫЙ"));
+  EXPECT_FALSE(dyn->Unregister("Первый"));
+  struct Case {
+    const char* asked;
+    const char* tag;  // "" when the name is gone
+  } cases[] = {
+      {"second", "второй"}, {"Second", "второй"},       {"четвёртый", "ЧЕТВЁРТЫЙ"}, {"Четвёртый", "ЧЕТВЁРТЫЙ"},
+      {"ПЯТЫЙ", "пятый"},   {"Пятый", "пятый"},         {"Первый", ""},             {"Третий.Вид", ""},
+      {"", ""},             {"пятый ", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked);
+    Ptr<IInterface> found = dyn->CreateObject(c.asked, nullptr);
+    EXPECT_EQ(dyn->ClassSupported(c.asked), *c.tag != 0);
+    if (*c.tag)
+      EXPECT_EQ(TagOf(found), c.tag);
+    else
+      EXPECT_FALSE(found);
+  }
+  EXPECT_EQ(dyn->GetSupportedClassNames(), (std::vector<std::string>{"SECOND", "ЧЕТВЁРТЫЙ", "пятый"}));
+  // A name registered anew comes last.
+  dyn->RegisterInstance("Первый", things[0]);
+  EXPECT_EQ(dyn->GetSupportedClassNames(), (std::vector<std::string>{"SECOND", "ЧЕТВЁРТЫЙ", "пятый", "Первый"}));
+  EXPECT_EQ(TagOf(dyn->CreateObject("первый", nullptr)), "Первый");
+  EXPECT_EQ(TagOf(dyn->CreateObject("ПЯТЫЙ", nullptr)), "пятый");
+}
+
 TEST_F(ObjectFactoryTest, FactoriesAreAskedInRegistrationOrderUnlessAClassNameIsMapped) {
   auto first = Make<TDynamicObjectFactory>(), second = Make<TDynamicObjectFactory>();
   first->RegisterInstance("Общий", Make<TThing>("первая"));

@@ -1,0 +1,63 @@
+#include "apps/HostJump.h"
+
+#include <dlfcn.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "apps/HostJobs.h"
+#include "lib/workflow/JumpEntry.h"
+#include "platform/host/DbProject.h"
+
+namespace vt::host {
+
+int RunJump(const HostOptions& o, void* vantorHandle) {
+  if (o.args.size() != 1) {
+    std::cerr << "vantor: jump needs one argument, the layer alias\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  if (o.scheme.empty() || o.action.empty()) {
+    std::cerr << "vantor: jump needs --scheme NAME and --action NAME\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  vt::TProjectConfig config = ProjectConfigOf(o);
+  if (config.Database.Database.empty()) {
+    std::cerr << "vantor: jump needs a database (use --db PATH)\n";
+    return 2;
+  }
+  // Every row of the layer moves only when the user says so, as with edit.
+  if (o.where.empty() && !o.all) {
+    std::cerr << "vantor: jump without --where would move every row of " << o.args[0]
+              << "; give --where F=V, or --all to move every row\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  if (!o.where.empty() && o.all) {
+    std::cerr << "vantor: jump takes --where or --all, not both\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  auto fn = reinterpret_cast<VtWorkflowJumpFn>(dlsym(vantorHandle, "VtWorkflowJump"));
+  if (!fn) {
+    std::cerr << "vantor: the Vantor library has no entry point VtWorkflowJump\n";
+    return 1;
+  }
+  std::vector<std::string> lines;
+  auto sink = [](int kind, const char* text, void* ctx) {
+    if (kind == 3) static_cast<std::vector<std::string>*>(ctx)->emplace_back(text ? text : "");
+  };
+  WhereArgs where(o);
+  vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
+  char error[1024] = {0};
+  const int rc = fn(static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), where.fields.data(),
+                    where.values.data(), where.Count(), o.scheme.c_str(), o.action.c_str(), sink, &lines, error,
+                    sizeof error);
+  project = nullptr;  // closes the connection
+  if (rc != 0) {
+    std::cerr << "vantor: " << error << "\n";
+    return 1;
+  }
+  for (const std::string& line : lines) std::cout << line << "\n";
+  return 0;
+}
+
+}  // namespace vt::host

@@ -1,0 +1,155 @@
+#include "lib/workflow/JumpEntry.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "lib/foundation/LayerItf.h"
+#include "lib/layer/LayerLinkEntry.h"
+#include "lib/layer/LayersManager.h"
+#include "lib/layer/LayersManagerEntry.h"
+#include "lib/workflow/StateWorkflow.h"
+#include "lib/workflow/StatefulDocuments.h"
+#include "platform/core/Exceptions.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/itf/Controller.h"
+
+#define VT_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace vt {
+namespace {
+
+// Keeps the contexts the action hands to "ПродолжитьПослеОшибкиДействия":
+// every document that took part, with the errors of its checks. Answers
+// nothing, so the action goes on.
+class TContextsKeeper : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override {
+    if (params) contexts = params->Get_Value(kWfDocumentsParam).AsItf<IList>();
+  }
+  Ptr<IList> contexts;
+};
+
+std::string StateText(IStateWorkflow& scheme, int code) {
+  if (code < 0) return "-";
+  Ptr<IState> state = scheme.GetStateByCode(code);
+  return state ? state->GetName() : "state " + std::to_string(code);
+}
+
+// The natural key of a document's record ("Номер=З-001"), else its ID.
+std::string KeyText(ILayer& layer, const Ptr<IStatefulDocument>& document) {
+  Ptr<IEntity> record = Query<IEntity>(document);
+  std::string text;
+  if (auto* list = dynamic_cast<ILayerEntityListEx*>(&layer); list && record) {
+    try {
+      text = list->CreateRecordAdapter(record->GetRecordBuffer())->ToString();
+    } catch (const std::exception&) {
+      text.clear();
+    }
+  }
+  if (text.empty() && record) text = "ID=" + record->Get_AttributeValue("ID").AsString();
+  return text;
+}
+
+void Jump(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
+          const std::vector<std::string>& texts, const std::string& schemeName, const std::string& actionName,
+          const std::function<void(const std::string&)>& line) {
+  Ptr<IStateWorkflow> scheme = GetStateWorkflow(schemeName);
+  Ptr<IAction> action = scheme->GetActionByName(actionName);
+  // An action the scheme lacks: the scheme's own error.
+  if (!action) scheme->MakeActionForDocuments(Make<TArrayList>().get(), actionName);
+  Ptr<ILayer> layer = OpenLayerWhere(manager, alias, names, texts);
+  Ptr<IList> documents = GetAllStatefulDocumentsForLayer(layer, scheme.get());
+  line("layer: " + alias);
+  line("scheme: " + scheme->GetName());
+  line("action: " + action->GetName());
+  line("documents: " + std::to_string(documents->Count()));
+  if (documents->Count() == 0) return;
+
+  std::vector<Ptr<IStatefulDocument>> docs;
+  std::vector<std::string> keys;
+  std::vector<int> before;
+  for (int i = 0; i < documents->Count(); ++i) {
+    docs.push_back(documents->Get(i).AsItf<IStatefulDocument>());
+    keys.push_back(KeyText(*layer, docs.back()));
+    before.push_back(docs.back()->GetState());
+  }
+
+  Ptr<TContextsKeeper> keeper = Make<TContextsKeeper>();
+  Ptr<IConnectionPoints> points = Query<IConnectionPoints>(action);
+  points->ConnectController(kContinueAfterActionErrorEvent, keeper);
+  try {
+    scheme->MakeActionForDocuments(documents.get(), actionName);
+  } catch (...) {
+    points->DisconnectController(kContinueAfterActionErrorEvent, keeper);
+    throw;
+  }
+  points->DisconnectController(kContinueAfterActionErrorEvent, keeper);
+
+  // The errors of each document's checks.
+  auto errorsOf = [&](const Ptr<IStatefulDocument>& d) {
+    std::string text;
+    for (int i = 0; keeper->contexts && i < keeper->contexts->Count(); ++i) {
+      Ptr<IDocContext> c = keeper->contexts->Get(i).AsItf<IDocContext>();
+      if (!c || !(c->GetDocument() == d)) continue;
+      Ptr<IList> errors = c->GetErrorList();
+      for (int e = 0; e < errors->Count(); ++e)
+        if (Ptr<IStateError> err = errors->Get(e).AsItf<IStateError>(); err && !err->GetIgnore())
+          text += (text.empty() ? "" : "; ") + err->GetText();
+    }
+    return text;
+  };
+  int moved = 0, started = 0;
+  bool startGiven = false;
+  for (std::size_t i = 0; i < docs.size(); ++i) startGiven = startGiven || (before[i] < 1 && docs[i]->GetState() != before[i]);
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < docs.size(); ++i) {
+    const int after = docs[i]->GetState();
+    std::string text = "  " + keys[i] + ": " + StateText(*scheme, before[i]) + " -> " + StateText(*scheme, after);
+    if (before[i] < 1 && after != before[i]) {
+      ++started;
+      text += " (start state)";
+    } else if (after != before[i]) {
+      ++moved;
+    } else {
+      // Documents without a state get their start states and nothing else
+      // happens in that run.
+      const std::string errors = errorsOf(docs[i]);
+      text += ", not moved";
+      if (!errors.empty()) text += ": " + errors;
+      else if (startGiven) text += ": start states were given first";
+    }
+    out.push_back(text);
+  }
+  if (layer->GetUpdatesPending()) layer->Commit(false);
+  for (const std::string& text : out) line(text);
+  line("moved: " + std::to_string(moved) + ", start states given: " + std::to_string(started) +
+       ", not moved: " + std::to_string(docs.size() - moved - started));
+}
+
+}  // namespace
+}  // namespace vt
+
+VT_EXPORT int VtWorkflowJump(void* project, int edition, const char* alias, const char* const* fields,
+                             const char* const* values, int whereCount, const char* scheme, const char* action,
+                             VtLayerRowSink sink, void* context, char* error, int errorSize) {
+  using namespace vt;
+  try {
+    if (!alias || !*alias) return CopyEntryError(error, errorSize, "no layer alias given");
+    if (!scheme || !*scheme) return CopyEntryError(error, errorSize, "no scheme given");
+    if (!action || !*action) return CopyEntryError(error, errorSize, "no action given");
+    if (whereCount < 0 || (whereCount > 0 && (!fields || !values)))
+      return CopyEntryError(error, errorSize, "bad field values");
+    auto line = [&](const std::string& text) {
+      if (sink) sink(3, text.c_str(), context);
+    };
+    WithHostLayersManager(project, edition, [&](TLayersManager& m) {
+      Jump(m, alias, EntryTexts(fields, whereCount), EntryTexts(values, whereCount), scheme, action, line);
+    });
+    return 0;
+  } catch (const EBaseException& e) {
+    return CopyEntryError(error, errorSize, e.BareMessage().empty() ? std::string(e.what()) : e.BareMessage());
+  } catch (const std::exception& e) {
+    return CopyEntryError(error, errorSize, e.what());
+  }
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Entry point of the Vantor library for the host's "jump" job: the action
+// of a workflow scheme made for the rows of a layer found by field values,
+// the layer saved, and each document's state before and after. Lines go to
+// the sink as notes (kind 3, see LayerOpenEntry.h).
+
+#include "lib/layer/LayerOpenEntry.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// alias: the layer; fields/values: whereCount pairs "field" = "value" (as
+// VtLayerOpenRows takes them); scheme: the scheme's name in
+// "System.Workflows"; action: the action's name. Answers 0, or 1 with the
+// error's text in error (nothing is saved then).
+typedef int (*VtWorkflowJumpFn)(void* project, int edition, const char* alias, const char* const* fields,
+                                const char* const* values, int whereCount, const char* scheme, const char* action,
+                                VtLayerRowSink sink, void* context, char* error, int errorSize);
+
+#ifdef __cplusplus
+}
+#endif

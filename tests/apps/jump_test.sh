@@ -1,0 +1,119 @@
+#!/bin/sh
+# Document workflows: "jump" makes an action of the demo scheme
+# "Демо.СогласованиеЗаявок" for the requests found, saves DocStateRef and
+# prints each request's state before and after; documents without a state
+# first get the start state; a request the action cannot move keeps its
+# state with the reason; unknown schemes, actions and fields and hostile
+# values are one-line errors that change nothing; malformed commands are
+# usage errors.
+# Usage: jump_test.sh VANTOR WORKDIR
+set -u
+vantor=$1
+dir=$2
+db="$dir/jump-test-$$.fdb"
+mkdir -p "$dir"
+rm -f "$db"
+trap 'rm -f "$db" "${db%.fdb}.second.fdb"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+scheme=Демо.СогласованиеЗаявок
+send="Отправить на рассмотрение"
+draft=8890201
+review=8890202
+approved=8890203
+
+"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+jump() { "$vantor" --db "$db" jump Бюджет.Заявки --scheme "$scheme" "$@"; }
+# The numbers of the requests in a state, read back from the database.
+in_state() {
+  "$vantor" --db "$db" open Бюджет.Заявки --where "DocStateRef=$1" | sed -n 's/^\(З-[0-9]*\) .*/\1/p' | tr '\n' ' '
+}
+
+# A request without a state gets the start state only.
+out=$(jump --action "$send" --where Номер=З-001) || fail "first jump exited $?"
+echo "$out"
+expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
+expect "^layer: Бюджет\.Заявки$"
+expect "^scheme: Демо\.СогласованиеЗаявок$"
+expect "^action: Отправить на рассмотрение$"
+expect "^documents: 1$"
+expect "^  Номер=З-001: - -> Черновик \(start state\)$"
+expect "^moved: 0, start states given: 1, not moved: 0$"
+[ "$(in_state $draft)" = "З-001 " ] || fail "start state not saved: $(in_state $draft)"
+
+# Every request: one without a state holds the others back for this run.
+out=$(jump --action "$send" --all) || fail "second jump exited $?"
+echo "$out"
+expect "^documents: 2$"
+expect "^  Номер=З-001: Черновик -> Черновик, not moved: start states were given first$"
+expect "^  Номер=З-002: - -> Черновик \(start state\)$"
+
+# Both drafts are sent; the action's name in other letter case.
+out=$(jump --action "ОТПРАВИТЬ НА РАССМОТРЕНИЕ" --all) || fail "third jump exited $?"
+echo "$out"
+expect "^  Номер=З-001: Черновик -> На рассмотрении$"
+expect "^  Номер=З-002: Черновик -> На рассмотрении$"
+expect "^moved: 2, start states given: 0, not moved: 0$"
+[ "$(in_state $review)" = "З-001 З-002 " ] || fail "review not saved: $(in_state $review)"
+
+# No jump of the action leaves the state.
+out=$(jump --action "$send" --where Номер=З-002) || fail "fourth jump exited $?"
+echo "$out"
+expect "^  Номер=З-002: На рассмотрении -> На рассмотрении, not moved: Не доступен ни один переход$"
+expect "^moved: 0, start states given: 0, not moved: 1$"
+
+out=$(jump --action Утвердить --where Номер=З-002) || fail "approval exited $?"
+expect "^  Номер=З-002: На рассмотрении -> Утверждён$"
+[ "$(in_state $approved)" = "З-002 " ] || fail "approval not saved: $(in_state $approved)"
+[ "$(in_state $review)" = "З-001 " ] || fail "the other request moved: $(in_state $review)"
+
+# Nothing found: nothing to do.
+out=$(jump --action Утвердить --where Номер=З-999) || fail "empty jump exited $?"
+expect "^documents: 0$"
+
+# Errors: one line, exit 1, nothing changed.
+check_error() {
+  expected=$1
+  shift
+  err=$("$vantor" --db "$db" jump "$@" 2>&1 >/dev/null)
+  rc=$?
+  [ $rc -eq 1 ] || fail "'$*' exited $rc"
+  [ "$err" = "vantor: $expected" ] || fail "'$*': $err"
+}
+check_error "Схема состояний под названием Нет.Схемы отсутствует" Бюджет.Заявки --scheme Нет.Схемы --action Утвердить --all
+check_error "Схема состояний под названием x' or '1'='1 отсутствует" Бюджет.Заявки --scheme "x' or '1'='1" --action Утвердить --all
+check_error "Действие Назад отсутствует в схеме состояний $scheme" Бюджет.Заявки --scheme "$scheme" --action Назад --all
+check_error "в слое Бюджет.Заявки нет поля Нет; поля слоя: Номер, Дата, Организация, Состояние, Сумма (Сумма, руб.)" \
+  Бюджет.Заявки --scheme "$scheme" --action Утвердить --where Нет=1
+out=$(jump --action Утвердить --where "Номер=З-001'; DELETE FROM LayerData; --") || fail "hostile value exited $?"
+expect "^documents: 0$"
+[ "$(in_state $review)" = "З-001 " ] || fail "states changed: $(in_state $review)"
+[ "$(in_state $approved)" = "З-002 " ] || fail "states changed: $(in_state $approved)"
+
+# The workflow units register in every edition, the server's too.
+out=$("$vantor" --edition server --db "$db" jump Бюджет.Заявки --scheme "$scheme" --action Утвердить --where Номер=З-001) ||
+  fail "server edition exited $?"
+expect "^  Номер=З-001: На рассмотрении -> Утверждён$"
+[ "$(in_state $approved)" = "З-001 З-002 " ] || fail "server edition not saved: $(in_state $approved)"
+
+# Every row only when asked for; --where and --all not both.
+err=$("$vantor" --db "$db" jump Бюджет.Заявки --scheme "$scheme" --action Утвердить 2>&1 >/dev/null)
+[ $? -eq 2 ] || fail "jump without --where or --all: $err"
+echo "$err" | grep -q "^vantor: jump without --where would move every row" || fail "no --all: $err"
+err=$("$vantor" --db "$db" jump Бюджет.Заявки --scheme "$scheme" --action Утвердить --all --where Номер=З-001 2>&1 >/dev/null)
+[ $? -eq 2 ] || fail "jump with --where and --all: $err"
+
+# Malformed commands.
+for args in "jump" "jump Бюджет.Заявки --action Утвердить" "jump Бюджет.Заявки --scheme $scheme" "jump a b --scheme $scheme --action Утвердить"; do
+  # shellcheck disable=SC2086
+  err=$("$vantor" --db "$db" $args 2>&1 >/dev/null)
+  rc=$?
+  [ $rc -eq 2 ] || fail "'$args' exited $rc"
+  echo "$err" | grep -q "^vantor: jump needs" || fail "'$args': $err"
+done
+err=$("$vantor" --db "$db" open Бюджет.Заявки --scheme "$scheme" 2>&1 >/dev/null)
+[ $? -eq 2 ] || fail "open took --scheme: $err"
+err=$(VANTOR_DB= "$vantor" jump Бюджет.Заявки --scheme "$scheme" --action Утвердить 2>&1 >/dev/null)
+[ $? -eq 2 ] || fail "jump without a database: $err"
+"$vantor" --help | grep -q "^  jump ALIAS " || fail "jump missing from --help"
+"$vantor" --help | grep -q "^  --scheme NAME " || fail "--scheme missing from --help"
+echo PASS
