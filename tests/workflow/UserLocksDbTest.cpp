@@ -13,6 +13,7 @@
 #include "lib/foundation/ObjectCache.h"
 #include "lib/layer/LayerCommit.h"
 #include "lib/layer/UserOptions.h"
+#include "lib/screens/SidePictures.h"
 #include "lib/workflow/RightSystemInfo.h"
 #include "lib/workflow/UserLocks.h"
 #include "platform/controls/Controls.h"
@@ -319,6 +320,44 @@ TEST_F(UserLocksDbTest, LockImageIndexAndHint) {
   CreateController(userlocks::kGetLockImageIndex)->Perform(bag.get());
   EXPECT_EQ(bag->Get_Value("Индекс").AsInt64(), 7);
   EXPECT_FALSE(bag->CheckValue("Хинт"));
+}
+
+// The failures of the side-picture and detail binds when the demo has
+// neither the picture collection nor the bind definitions; a detail that
+// is not part of the document binds nothing.
+TEST_F(UserLocksDbTest, BindFailuresNameWhatIsMissing) {
+  Ptr<ILayer> requests = Open("Бюджет.Заявки");
+  Ptr<ILayer> lines = requests->GetDetail("Строки");
+  Ptr<IObjectCache> cache(Make<TObjectCache>());
+  auto errorOf = [](const char* name, const Ptr<IParamValues>& bag) -> std::string {
+    try {
+      CreateController(name)->Perform(bag.get());
+    } catch (const EBaseException& e) {
+      return e.MethodName() + ": " + e.BareMessage();
+    }
+    return "";
+  };
+  const Variant layer{Ptr<IInterface>(requests)};
+  const Variant cacheValue{Ptr<IInterface>(cache)};
+  Ptr<IInterface> schema(Make<TSidePictures>());
+  EXPECT_EQ(errorOf(userlocks::kAddSidePictures,
+                    NewParams({{"СхемаБоковыхКартинок", Variant(schema)}, {"Кэш", cacheValue}, {kLayerParam, layer}})),
+            "Perform: Не удалось получить коллекцию картинок из ветки реестра : %root%\\Ресурсы\\Наборы "
+            "картинок\\СостоянияДокументов\\ПользовательскиеБлокировки");
+  EXPECT_EQ(errorOf(userlocks::kOnCreateDetail, NewParams({{kLayerParam, layer},
+                                                            {"Детализация", Variant(Ptr<IInterface>(lines))},
+                                                            {"Кэш", cacheValue},
+                                                            {"ИмяДетализации", Variant(std::string("Строки"))}})),
+            "Perform: Не удалось найти связь Платформа.ПользовательскиеБлокировки.АспектКСлою");
+  EXPECT_EQ(errorOf(userlocks::kOnCreateDetail, NewParams({{kLayerParam, layer},
+                                                            {"Детализация", Variant(Ptr<IInterface>(lines))},
+                                                            {"Кэш", cacheValue},
+                                                            {"ИмяДетализации", Variant(std::string("Номер"))}})),
+            "");
+  EXPECT_EQ(errorOf(userlocks::kConnectImagesToDetail,
+                    NewParams({{"Кэш", cacheValue}, {"ПредставлениеДетали", Variant()}, {kLayerParam, layer}})),
+            "Perform: Не удалось создать связь");
+  EXPECT_EQ(cache->Get_Count(), 0);
 }
 
 }  // namespace

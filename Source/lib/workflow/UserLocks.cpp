@@ -1,14 +1,20 @@
 #include "lib/workflow/UserLocks.h"
 
+#include <atomic>
 #include <memory>
 
+#include "lib/foundation/ControllersDef.h"
+#include "lib/foundation/EntityItf.h"
 #include "lib/foundation/LayerDescriptionItf.h"
+#include "lib/foundation/ObjectPaths.h"
+#include "lib/foundation/ObjectsBindDef.h"
 #include "lib/foundation/ObjectCache.h"
 #include "lib/foundation/UserAndGroupsItf.h"
 #include "lib/layer/LayerServicesItf.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/layer/UserOptions.h"
 #include "lib/screens/PictureCollections.h"
+#include "lib/screens/SidePictures.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/ObjectRefs.h"
 #include "platform/controls/StdCtrls.h"
@@ -301,12 +307,131 @@ void TAddPopupMenuElementController::LockSelected(int status) {
 }
 
 // ---------------------------------------------------------------------------
+// Side pictures and detail binds
+
+namespace {
+
+Ptr<IObjectCache> CacheOf(IParamValues* params, const char* cls) {
+  const Variant v = params->Get_Value("Кэш");
+  Ptr<IObjectCache> cache = v.IsInterface() ? Query<IObjectCache>(v.AsInterface()) : nullptr;
+  if (!cache) throw EVariantTypeCast(cls, "Perform", "параметр \"Кэш\" не содержит кэша объектов");
+  return cache;
+}
+
+// The bind of the description named name; nil when no description has it.
+Ptr<IObjectsBind> BindOfDefinition(const std::string& name) {
+  Ptr<ILayerEntityListEx> list = SystemEntityList(kObjectsBindDefAlias);
+  Ptr<IObjectsBindDef> def;
+  if (!list || !list->FindEntityAs<IObjectsBindDef>("Имя", {Variant(name)}, def) || !def) return nullptr;
+  return Ptr<IObjectsBind>(TStdObjectsBind::Create(def.get()));
+}
+
+// Sets an end the bind's kind has; the others are not the bind's business.
+void SetEnd(IObjectsBind& bind, const std::string& name, const Ptr<IInterface>& object) {
+  for (const std::string& end : bind.ObjectNames())
+    if (SameText(end, name)) {
+      bind.Set_Obj(end, object);
+      return;
+    }
+}
+
+Ptr<IInterface> Boxed(const std::string& text) { return Ptr<IInterface>(Make<TStringValue>(text)); }
+
+// Keys of the detail binds: a process-wide counter never repeats.
+std::atomic<long long> gDetailBindCounter{0};
+
+}  // namespace
+
+void TAddSidePicturesMetaData::Perform(IParamValues* params) {
+  CheckRequiredParams("TAddSidePicturesMetaData", params, {"СхемаБоковыхКартинок", "Кэш", kLayerParam});
+  const Variant schemaValue = params->Get_Value("СхемаБоковыхКартинок");
+  Ptr<ISidePicturesSchema> schema =
+      schemaValue.IsInterface() ? Query<ISidePicturesSchema>(schemaValue.AsInterface()) : nullptr;
+  if (!schema)
+    throw EVariantTypeCast(this, "Perform", "параметр \"СхемаБоковыхКартинок\" не содержит схемы боковых картинок");
+  Ptr<IObjectCache> cache = CacheOf(params, "TAddSidePicturesMetaData");
+  Ptr<ILayer> layer = RequiredLayer(params, "TAddSidePicturesMetaData");
+  TPictureResource* pictures = nullptr;
+  try {
+    pictures = PictureCollection(userlocks::kSidePicturesPath);
+    if (pictures) pictures->CheckLoaded();
+  } catch (const std::exception&) {
+    pictures = nullptr;
+  }
+  if (!pictures)
+    throw EBaseException(this, "Perform",
+                         std::string("Не удалось получить коллекцию картинок из ветки реестра : ") +
+                             userlocks::kSidePicturesPath);
+  Ptr<ISidePicture> picture(Make<TSidePicture>("SidePicturesForStates", false, pictures->Images()));
+  schema->AddSidePicture(picture);
+  Ptr<IObjectsBind> bind = BindOfDefinition(userlocks::kInnerSidePicturesBind);
+  if (!bind)
+    throw EBaseException(this, "Perform", std::string("Не удалось найти связь ") + userlocks::kInnerSidePicturesBind);
+  cache->Put("SidePicturesBind", Variant(Ptr<IInterface>(bind)), true);
+  SetEnd(*bind, "Объект", Ptr<IInterface>(picture));
+  SetEnd(*bind, "Слой", Ptr<IInterface>(layer));
+  SetEnd(*bind, "КоллекцияКартинок", Ptr<IInterface>(pictures));
+  SetEnd(*bind, "ПутьВРеестре", Boxed(userlocks::kSidePicturesPath));
+  bind->Connect();
+}
+
+void TOnCreateDetailController::Perform(IParamValues* params) {
+  CheckRequiredParams("TOnCreateDetailController", params, {kLayerParam, "Детализация", "Кэш", "ИмяДетализации"});
+  Ptr<ILayer> layer = RequiredLayer(params, "TOnCreateDetailController");
+  Ptr<ILayer> detail = LayerOf(params, "Детализация");
+  Ptr<IObjectCache> cache = CacheOf(params, "TOnCreateDetailController");
+  const std::string name = params->Get_Value("ИмяДетализации").AsString();
+  Ptr<ILayerDescription> d = layer->GetDescription();
+  Ptr<ILayerFieldsDescription> fields = d ? d->GetFieldsDescription() : nullptr;
+  if (!fields || !detail) return;
+  TStaticSet* fd = fields->GetData();
+  const TBookmark keep = fd && fd->Active() ? fd->GetBookmark() : NoBuffer;
+  const bool partOfDocument = fields->Find(name) && fields->GetAggregateType() == 2;
+  if (keep != NoBuffer && fd->BookmarkValid(keep)) fd->GotoBookmark(keep);
+  if (!partOfDocument) return;
+  const std::string missing = std::string("Не удалось найти связь ") + userlocks::kAspectToLayerBind;
+  Ptr<IObjectsBind> bind = BindOfDefinition(userlocks::kAspectToLayerBind);
+  if (!bind) throw EBaseException(this, "Perform", missing);
+  cache->Put("DetailBind" + std::to_string(++gDetailBindCounter), Variant(Ptr<IInterface>(bind)), true);
+  SetEnd(*bind, "Объект", Ptr<IInterface>(detail));
+  if (!bind->Connect()) throw EBaseException(this, "Perform", missing);
+}
+
+void TConnectImagesToDetail::Perform(IParamValues* params) {
+  CheckRequiredParams("TConnectImagesToDetail", params, {"Кэш", "ПредставлениеДетали", kLayerParam});
+  Ptr<IObjectCache> cache = CacheOf(params, "TConnectImagesToDetail");
+  Ptr<ILayer> layer = RequiredLayer(params, "TConnectImagesToDetail");
+  if (!layer->FromLayerData()) return;
+  const Variant view = params->Get_Value("ПредставлениеДетали");
+  Variant button;
+  try {
+    button = FindValueInObjects(view, "Элемент[Кнопка_ПоказДетализации]");
+  } catch (const std::exception&) {
+    button = Variant();
+  }
+  const bool withDetails = !button.IsClear() && !button.IsNull();
+  const char* bindName = withDetails ? userlocks::kSidePicturesWithDetailsBind : userlocks::kSidePicturesBind;
+  Ptr<IObjectsBind> bind = Query<IObjectsBind>(ObjectFactory().CreateObject(bindName));
+  if (!bind) throw EBaseException(this, "Perform", "Не удалось создать связь");
+  const Variant grid =
+      FindValueInObjects(view, withDetails ? "Элемент[РедакторТаблицы].Элемент[Грид]" : "Элемент[Грид]");
+  SetEnd(*bind, "Грид", grid.IsInterface() ? grid.AsInterface() : nullptr);
+  SetEnd(*bind, "Представление", view.IsInterface() ? view.AsInterface() : nullptr);
+  SetEnd(*bind, "Слой", Ptr<IInterface>(layer));
+  bind->Connect();
+  cache->Put("DetailUserLockImagesBind", Variant(Ptr<IInterface>(bind)), true);
+}
+
+// ---------------------------------------------------------------------------
 
 void InitModule_uUserLocks() {
+  RegisterController(userlocks::kAddSidePictures, Make<TAddSidePicturesMetaData>());
   RegisterController(userlocks::kCanModifyField, Make<TCanModifyField>());
   RegisterController(userlocks::kCanDelete, Make<TCanDelete>());
   RegisterController(userlocks::kCanInsert, Make<TCanInsert>());
+  RegisterController(userlocks::kOnCreateDetail, Make<TOnCreateDetailController>());
   RegisterControllerPrototype(userlocks::kSetUpGrid, Make<TAddPopupMenuElementController>());
+  RegisterController(userlocks::kConnectImagesToDetail, Make<TConnectImagesToDetail>());
   RegisterController(userlocks::kGetLockImageIndex, Make<TGetLockImageIndex>());
 }
 

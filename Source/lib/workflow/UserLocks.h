@@ -34,6 +34,16 @@ inline constexpr const char* kLockItemCaption = "Заблокировать/ра
 inline constexpr const char* kLockWithDetailsItemCaption = "Заблокировать/разблокировать запись с детализациями";
 inline constexpr const char* kGridPicturesPath = "%root%\\Ресурсы\\Наборы картинок\\ПользовательскиеБлокировки";
 inline constexpr const char* kFirstImageIndexKey = "ИндексПервойКартинки";
+inline constexpr const char* kAddSidePictures = "Платформа.ПользовательскиеБлокировки.ДобавитьМетаданныеБоковыхКартинок";
+inline constexpr const char* kOnCreateDetail = "Платформа.ПользовательскиеБлокировки.СозданиеДетализации";
+inline constexpr const char* kConnectImagesToDetail = "Платформа.ПользовательскиеБлокировки.ПодключитьКартинкиКДетализации";
+inline constexpr const char* kSidePicturesPath =
+    "%root%\\Ресурсы\\Наборы картинок\\СостоянияДокументов\\ПользовательскиеБлокировки";
+inline constexpr const char* kAspectToLayerBind = "Платформа.ПользовательскиеБлокировки.АспектКСлою";
+inline constexpr const char* kInnerSidePicturesBind = "Платформа.ПользовательскиеБлокировки.АспектБоковыхКартинокВнутренний";
+inline constexpr const char* kSidePicturesBind = "Платформа.ПользовательскиеБлокировки.АспектБоковыхКартинок";
+inline constexpr const char* kSidePicturesWithDetailsBind =
+    "Платформа.ПользовательскиеБлокировки.АспектБоковыхКартинокСДетализациями";
 }  // namespace userlocks
 
 // Whether a layer up the header chain (not the layer itself) has LockStatus
@@ -99,6 +109,29 @@ class TAddPopupMenuElementController : public TBaseObject, public virtual IContr
   std::shared_ptr<TPopupMenu> menuHolder_;  // the menu made for a grid without one
   Ptr<ILayer> layer_;
   Ptr<ILayer> top_;
+};
+
+// The side picture of locked rows added to "СхемаБоковыхКартинок" and the
+// inner side-pictures bind kept in "Кэш" under "SidePicturesBind".
+class TAddSidePicturesMetaData : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
+// For a detail that is part of the document (aggregate type 2): the bind
+// "АспектКСлою" over the detail, kept in "Кэш" under "DetailBind" and a
+// number unique in the process.
+class TOnCreateDetailController : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
+// The lock pictures of a detail's grid: the bind with or without details
+// by the detail view's elements, kept in "Кэш" under
+// "DetailUserLockImagesBind".
+class TConnectImagesToDetail : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
 };
 
 void InitModule_uUserLocks();
