@@ -3214,6 +3214,45 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8550081, 8150000, 8550081, 8550050, 'Представление.Типы', 'УстановитьЧекВСписке', 8550071);
 
+/* Personal-account rights. The rights of users on personal accounts
+   (one row per account allowed to a login; a user without rows is not
+   limited, an account 0 allows every account), the handbook of personal
+   accounts ("ID" is the account code, "ЛСРаспорядителя" the account of the
+   managing body) and the demo estimates carrying accounts in FacialAccCls:
+   sidorova may see and write only the accounts 101.00.000.0 and below
+   (1010000-1019999) and the records without an account. Identifiers
+   8840000-8849999; the handbook rows are keyed by their codes. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8840000, 'Права пользователей на лицевые счета', 99000000, 'LayerData', 0, 0, 'Платформа.Права.ПраваПользователейНаЛицевыеСчета', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8840010, 'Справочник лицевых счетов', 99000000, 'LayerData', 0, 0, 'Платформа.СправочникЛицевыхСчетов', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8840020, 'Сметы учреждений', 1, 'LayerData', 0, 0, 'Демо.Сметы', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8840001, 8840000, 'ЛогинПользователя', 'Логин', 'StrField00', 3, 1, 64, 10, 16);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8840002, 8840000, 'ЛицевойСчет', 'Лицевой счёт', 'IntField00', 1, 1, 20, 12);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8840011, 8840010, 'Код', 'Код', 'IntField00', 1, 1, 10, 12);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8840012, 8840010, 'Наименование', 'Наименование', 'StrField00', 3, 0, 255, 20, 40);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8840013, 8840010, 'ЛСРаспорядителя', 'Лицевой счёт распорядителя', 'IntField01', 1, 0, 30, 12);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8840021, 8840020, 'Наименование', 'Наименование', 'StrField00', 3, 1, 255, 10, 40);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8840022, 8840020, 'Сумма', 'Сумма, руб.', 'FloatField00', 2, 2, 20, 15);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01) VALUES (1000000, 8840010, 1000000, 'Министерство финансов', NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01) VALUES (1010000, 8840010, 1010000, 'Управление казначейства', 1000000);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01) VALUES (1010010, 8840010, 1010010, 'Отдел учёта', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01) VALUES (2000000, 8840010, 2000000, 'Министерство образования', NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01) VALUES (2010000, 8840010, 2010000, 'Школа № 1', 2000000);
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00) VALUES (8840101, 8840000, 'sidorova', 1010000);
+INSERT INTO LayerData (ID, LayerRef, FacialAccCls, StrField00, FloatField00) VALUES (8840201, 8840020, 1010000, 'Смета управления казначейства', 500000.00);
+INSERT INTO LayerData (ID, LayerRef, FacialAccCls, StrField00, FloatField00) VALUES (8840202, 8840020, 1010010, 'Смета отдела учёта', 120000.00);
+INSERT INTO LayerData (ID, LayerRef, FacialAccCls, StrField00, FloatField00) VALUES (8840203, 8840020, 2010000, 'Смета школы № 1', 800000.00);
+INSERT INTO LayerData (ID, LayerRef, FacialAccCls, StrField00, FloatField00) VALUES (8840204, 8840020, NULL, 'Общая смета', 50000.00);
+
 /* Document workflows. The eight workflow layers: the schemes, their
    states (a state's "ИД" is the code documents keep in DocStateRef), the
    jumps from one state to another ("ИДНачальногоСстояния" is spelled so),

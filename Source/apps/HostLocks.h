@@ -1,5 +1,6 @@
 #pragma once
-// The host's job on edit prohibitions: locks schemas [SCHEMA].
+// The host's job on edit prohibitions and user record locks: locks schemas
+// [SCHEMA]; locks toggle ALIAS --where F=V [--with-details].
 
 #include "apps/HostOptions.h"
 

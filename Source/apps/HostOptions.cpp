@@ -106,6 +106,12 @@ const char* HostUsage() {
          "                    the lock schemas (edit prohibitions) with the number of\n"
          "                    their locks, or one schema's locks in decision order:\n"
          "                    order, name, main layer alias, field and operation entries\n"
+         "  locks toggle ALIAS --where F=V [--with-details]\n"
+         "                    lock the rows found for the current user (--user), or\n"
+         "                    unlock them when he (or an administrator login) locked\n"
+         "                    them so; --with-details locks each with its details;\n"
+         "                    the layer is saved (a record changed meanwhile by\n"
+         "                    another workplace fails with the stale-data error)\n"
          "  import-schemes NAME  the document parities of an import scheme in the\n"
          "                    order of the scheme, with their areas; --generate makes\n"
          "                    the scheme's import controller (its description and its\n"
@@ -147,6 +153,7 @@ const char* HostUsage() {
          "  --out FILE        export: the file the document is written to\n"
          "  --all             edit, jump: every row of the layer (without --where they\n"
          "                    are refused otherwise)\n"
+         "  --with-details    locks toggle: lock each row together with its details\n"
          "  --list            show, run-script: list what they can open or run\n"
          "  --answer A[,A...] answers of the questions a job asks, in order: yes, no,\n"
          "                    ok, cancel, yes-to-all, no-to-all (without: cancel);\n"
@@ -321,6 +328,8 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       pairs.emplace_back(v.substr(0, eq), v.substr(eq + 1));
     } else if (a == "--all") {
       o.all = true;
+    } else if (a == "--with-details") {
+      o.withDetails = true;
     } else if (a == "--list") {
       o.list = true;
     } else if (a == "--png") {

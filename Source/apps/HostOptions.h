@@ -77,6 +77,8 @@ struct HostOptions {
   bool generate = false;
   // export: --out FILE (the document's file; without it standard output).
   std::string out;
+  // locks toggle: --with-details (lock the record with its details).
+  bool withDetails = false;
   // jump: --scheme NAME --action NAME (a workflow scheme and its action).
   std::string scheme, action;
 };

@@ -114,10 +114,10 @@ std::vector<TColumn> ShownColumns(ILayer& layer) {
   return out;
 }
 
-// The layer of the alias opened on the rows whose fields equal the given
-// values (each value bound).
+}  // namespace
+
 Ptr<ILayer> OpenWhere(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
-                      const std::vector<std::string>& texts, IVariables* extra = nullptr) {
+                      const std::vector<std::string>& texts, IVariables* extra) {
   Ptr<ILayer> layer;
   manager.CreateLayer(Variant(alias), 0, layer);
   Ptr<ILayerDescription> description = layer->GetDescription();
@@ -151,6 +151,8 @@ Ptr<ILayer> OpenWhere(TLayersManager& manager, const std::string& alias, const s
   layer->Open(context, false);
   return layer;
 }
+
+namespace {
 
 // The stored field of the layer named name (a data field of role 0..2).
 TField& StoredField(ILayer& layer, const std::string& alias, const std::string& name) {

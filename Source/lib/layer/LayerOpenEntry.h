@@ -57,9 +57,19 @@ typedef int (*VtLayerOpenRowsInContextFn)(void* project, int edition, const char
 #include <string>
 #include <vector>
 
+#include "platform/core/Interface.h"
+
 namespace vt {
 class TStaticSet;
 class TField;
+struct ILayer;
+struct IVariables;
+class TLayersManager;
+// The layer of the alias opened on the rows whose fields equal the given
+// values (each value bound; an empty value selects the rows where the field
+// has none); extra: more context values.
+Ptr<ILayer> OpenWhere(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
+                      const std::vector<std::string>& texts, IVariables* extra = nullptr);
 // Sends the dataset's rows to the sink in its kinds 0, 1 and 2: the
 // columns' labels (the field name when a field has none), then per row the
 // cells' display texts (empty for a null) and the row's end.

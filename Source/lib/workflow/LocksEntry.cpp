@@ -5,9 +5,12 @@
 
 #include "lib/foundation/ControllersDef.h"
 #include "lib/layer/LayersManager.h"
+#include "lib/layer/LayerOpenEntry.h"
 #include "lib/layer/LayersManagerEntry.h"
 #include "lib/workflow/LockDefs.h"
 #include "lib/workflow/Locks.h"
+#include "lib/workflow/UserLocks.h"
+#include "platform/dataset/StaticSet.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 
@@ -86,6 +89,33 @@ void ShowSchema(const std::string& name, const std::function<void(const std::str
   }
 }
 
+// Toggles the lock of every row found and saves the layer: the rows as the
+// layer's dataset holds them, each toggled in turn for the current user; a
+// refused row stops the job before anything is saved.
+void ToggleLocks(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
+                 const std::vector<std::string>& texts, int status,
+                 const std::function<void(const std::string&)>& line) {
+  Ptr<ILayer> layer = OpenWhere(manager, alias, names, texts);
+  // The job edits the layer: its edit checks decide the right to lock.
+  layer->SetEditMode(1);
+  TStaticSet& data = *layer->GetData();
+  if (!data.FindField("LockStatus")) throw Exception("у слоя " + alias + " нет пользовательских блокировок (поля LockStatus)");
+  line("layer: " + alias);
+  int count = 0;
+  for (data.First(); !data.Eof(); data.Next()) {
+    ToggleUserLock(*layer, status);
+    TField* id = data.FindField("ID");
+    TField* st = data.FieldByName("LockStatus");
+    const int now = st->IsNull() ? 0 : static_cast<int>(st->AsLargeInt());
+    const std::string who = data.FieldByName("LockInfo")->AsString();
+    line("  " + (id ? id->AsString() : std::to_string(count + 1)) + ": " +
+         (now == 0 ? std::string("unlocked") : (now == 2 ? "locked with details by " : "locked by ") + who));
+    ++count;
+  }
+  if (count > 0) layer->Commit(false);
+  line("toggled rows: " + std::to_string(count));
+}
+
 }  // namespace
 }  // namespace vt
 
@@ -102,6 +132,34 @@ VT_EXPORT int VtLockSchemas(void* project, int edition, const char* schema, VtLa
         ListSchemas(line);
       else
         ShowSchema(name, line);
+    });
+    return 0;
+  } catch (const EBaseException& e) {
+    return CopyEntryError(error, errorSize, e.BareMessage().empty() ? std::string(e.what()) : e.BareMessage());
+  } catch (const std::exception& e) {
+    return CopyEntryError(error, errorSize, e.what());
+  }
+}
+
+VT_EXPORT int VtLockToggle(void* project, int edition, const char* alias, const char* const* fields,
+                           const char* const* values, int whereCount, int withDetails, VtLayerRowSink sink,
+                           void* context, char* error, int errorSize) {
+  using namespace vt;
+  try {
+    if (!alias || !*alias) return CopyEntryError(error, errorSize, "no layer alias given");
+    if (whereCount <= 0 || !fields || !values) return CopyEntryError(error, errorSize, "no rows chosen (--where)");
+    std::vector<std::string> names, texts;
+    for (int i = 0; i < whereCount; ++i) {
+      names.emplace_back(fields[i] ? fields[i] : "");
+      texts.emplace_back(values[i] ? values[i] : "");
+    }
+    auto line = [&](const std::string& text) {
+      if (sink) sink(3, text.c_str(), context);
+    };
+    WithHostLayersManager(project, edition, [&](TLayersManager& m) {
+      if (!ControllerRegistered(userlocks::kCanDelete))
+        throw Exception("пользовательские блокировки не зарегистрированы (серверная редакция)");
+      ToggleLocks(m, alias, names, texts, withDetails ? 2 : 1, line);
     });
     return 0;
   } catch (const EBaseException& e) {

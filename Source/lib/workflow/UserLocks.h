@@ -1,0 +1,139 @@
+#pragma once
+// User record locks: a user locks a record by hand (LockStatus 1), or a
+// record together with every record of its details (LockStatus 2); LockInfo
+// names the locker. The unit's controllers answer the layer's edit
+// questions from the lock, set up a grid's popup menu and keys to toggle it
+// and give the picture and hint of a locked row.
+//
+// Effective lock status of a layer's current record: 2 when some layer up
+// its header chain (not the layer itself) has LockStatus 2 on its current
+// record; otherwise its own LockStatus, null read as 0.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "lib/foundation/LayerItf.h"
+#include "platform/core/BaseObject.h"
+#include "platform/itf/Controller.h"
+
+namespace vt {
+
+class TCoolGrid;
+class TStaticSet;
+class TMenuItem;
+class TPopupMenu;
+
+namespace userlocks {
+inline constexpr const char* kCanModifyField = "Платформа.ПользовательскиеБлокировки.МожноРедактироватьПоле";
+inline constexpr const char* kCanDelete = "Платформа.ПользовательскиеБлокировки.МожноУдалить";
+inline constexpr const char* kCanInsert = "Платформа.ПользовательскиеБлокировки.МожноВставить";
+inline constexpr const char* kSetUpGrid = "Платформа.ПользовательскиеБлокировки.НастроитьГрид";
+inline constexpr const char* kGetLockImageIndex = "Платформа.ПользовательскиеБлокировки.ПолучитьИндексКартинкиБлокировки";
+inline constexpr const char* kLockItemCaption = "Заблокировать/разблокировать запись";
+inline constexpr const char* kLockWithDetailsItemCaption = "Заблокировать/разблокировать запись с детализациями";
+inline constexpr const char* kGridPicturesPath = "%root%\\Ресурсы\\Наборы картинок\\ПользовательскиеБлокировки";
+inline constexpr const char* kFirstImageIndexKey = "ИндексПервойКартинки";
+inline constexpr const char* kAddSidePictures = "Платформа.ПользовательскиеБлокировки.ДобавитьМетаданныеБоковыхКартинок";
+inline constexpr const char* kOnCreateDetail = "Платформа.ПользовательскиеБлокировки.СозданиеДетализации";
+inline constexpr const char* kConnectImagesToDetail = "Платформа.ПользовательскиеБлокировки.ПодключитьКартинкиКДетализации";
+inline constexpr const char* kSidePicturesPath =
+    "%root%\\Ресурсы\\Наборы картинок\\СостоянияДокументов\\ПользовательскиеБлокировки";
+inline constexpr const char* kAspectToLayerBind = "Платформа.ПользовательскиеБлокировки.АспектКСлою";
+inline constexpr const char* kInnerSidePicturesBind = "Платформа.ПользовательскиеБлокировки.АспектБоковыхКартинокВнутренний";
+inline constexpr const char* kSidePicturesBind = "Платформа.ПользовательскиеБлокировки.АспектБоковыхКартинок";
+inline constexpr const char* kSidePicturesWithDetailsBind =
+    "Платформа.ПользовательскиеБлокировки.АспектБоковыхКартинокСДетализациями";
+}  // namespace userlocks
+
+// Whether a layer up the header chain (not the layer itself) has LockStatus
+// 2 on its current record.
+bool LockedByHeader(ILayer& layer);
+// The effective lock status of the layer's current record; the dataset
+// must have LockStatus (the dataset's error otherwise).
+int EffectiveLockStatus(ILayer& layer);
+// The last layer of the header chain (the layer itself without a header).
+Ptr<ILayer> TopmostHeader(ILayer& layer);
+// Whether the login is one of the administrator logins (letter case aside).
+bool IsLockAdministrator(const std::string& login);
+
+// Toggles the lock of the current record of data with status (1 or 2) for
+// the login: the same status removes it (the locker or an administrator
+// login only), another sets it or changes its kind (the right to lock
+// needed; a kind change by the locker or an administrator only). Edits and
+// posts the record; raises with the user's message when refused, leaving
+// the record unchanged.
+void SetLockStatusAndInfo(TStaticSet& data, int status, const std::string& login,
+                          const std::function<bool()>& mayLock);
+// The right to lock: the topmost header's customizer may modify LockStatus.
+bool HasRightsOnLock(ILayer& layer);
+// The current user's login from "UserAndGroupsManager"; raises when the
+// service is missing.
+std::string CurrentUserLogin(const IInterface* sender);
+// Toggles the lock of the layer's current record for the current user.
+void ToggleUserLock(ILayer& layer, int status);
+
+class TCanModifyField : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
+class TCanDelete : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
+class TCanInsert : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
+// "Индекс" and "Хинт" of the current record of "Слой" shown in "Грид"; the
+// grid's first lock picture index is kept in "Кэш".
+class TGetLockImageIndex : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
+// The grid set-up: a new instance per request, kept alive by the grid's
+// menu items and key handler for as long as the grid exists.
+class TAddPopupMenuElementController : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+  Ptr<IObject> Clone() override { return Make<TAddPopupMenuElementController>(); }
+  // The click of an item (or its key): toggles every selected row.
+  void LockSelected(int status);
+
+ private:
+  TCoolGrid* grid_ = nullptr;
+  std::shared_ptr<TPopupMenu> menuHolder_;  // the menu made for a grid without one
+  Ptr<ILayer> layer_;
+  Ptr<ILayer> top_;
+};
+
+// The side picture of locked rows added to "СхемаБоковыхКартинок" and the
+// inner side-pictures bind kept in "Кэш" under "SidePicturesBind".
+class TAddSidePicturesMetaData : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
+// For a detail that is part of the document (aggregate type 2): the bind
+// "АспектКСлою" over the detail, kept in "Кэш" under "DetailBind" and a
+// number unique in the process.
+class TOnCreateDetailController : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
+// The lock pictures of a detail's grid: the bind with or without details
+// by the detail view's elements, kept in "Кэш" under
+// "DetailUserLockImagesBind".
+class TConnectImagesToDetail : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
+void InitModule_uUserLocks();
+
+}  // namespace vt

@@ -1,0 +1,38 @@
+#!/bin/sh
+# Personal-account rights through the host: a user limited to some
+# personal accounts sees only the records of his accounts and those without
+# an account; a user without rows sees every record; a record outside his
+# accounts is out of his reach for edit.
+# Usage: facial_acc_test.sh VANTOR WORKDIR
+set -u
+vantor=$1
+dir=$2
+db="$dir/facial-acc-test-$$.fdb"
+mkdir -p "$dir"
+rm -f "$db"
+trap 'rm -f "$db" "${db%.fdb}.second.fdb"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+
+out=$("$vantor" --db "$db" --user sidorova open Демо.Сметы) || fail "open as sidorova exited $?"
+echo "$out"
+echo "$out" | grep -q "^rows: 3$" || fail "sidorova sees other than 3 rows"
+echo "$out" | grep -q "Смета школы" && fail "sidorova sees an account outside hers"
+echo "$out" | grep -q "^Общая смета" || fail "the record without an account is hidden"
+echo "$out" | grep -q "^Смета отдела учёта" || fail "an account of her subtree is hidden"
+
+out=$("$vantor" --db "$db" --user ivanov open Демо.Сметы) || fail "open as ivanov exited $?"
+echo "$out" | grep -q "^rows: 4$" || fail "ivanov is limited: $out"
+
+# A record outside her accounts: nothing is found, nothing is saved.
+out=$("$vantor" --db "$db" --user sidorova edit Демо.Сметы --where "Наименование=Смета школы № 1" --set "Сумма=1") ||
+  fail "edit outside exited $?"
+echo "$out" | grep -q "^saved rows: 0$" || fail "a record outside her accounts was saved: $out"
+"$vantor" --db "$db" --user ivanov open Демо.Сметы --where "Наименование=Смета школы № 1" | grep -q "800 000.00" ||
+  fail "the record outside her accounts changed"
+# Hers she may change.
+out=$("$vantor" --db "$db" --user sidorova edit Демо.Сметы --where "Наименование=Смета отдела учёта" --set "Сумма=121000") ||
+  fail "edit of her record exited $?"
+echo "$out" | grep -q "^saved rows: 1$" || fail "her record was not saved: $out"
+echo "personal-account rights: ok"

@@ -1,0 +1,364 @@
+// User record locks: the toggle's rules, the edit answers along the header
+// chain through the registered names, and two workplaces locking one record.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../controllers/DemoDbSuite.h"
+#include "lib/dataaccess/LayerSaveAccess.h"
+#include "lib/dataaccess/SaveBuilders.h"
+#include "lib/foundation/LayerItf.h"
+#include "lib/foundation/ObjectCache.h"
+#include "lib/layer/LayerCommit.h"
+#include "lib/layer/UserOptions.h"
+#include "lib/screens/SidePictures.h"
+#include "lib/workflow/RightSystemInfo.h"
+#include "lib/workflow/UserLocks.h"
+#include "platform/controls/Controls.h"
+#include "platform/controls/ObjectRefs.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/core/Exceptions.h"
+#include "platform/grid/Grid.h"
+#include "platform/core/ObjectFactory.h"
+#include "platform/core/ParamValues.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/host/Project.h"
+
+namespace vt {
+namespace {
+
+constexpr std::int64_t kIvanov = 8780101;
+
+void Force(TStaticSet& data, const char* field, const Variant& v) {
+  TField* f = data.FieldByName(field);
+  f->SetReadOnly(false);
+  if (v.IsClear())
+    f->Clear();
+  else
+    f->SetValue(v);
+  f->SetReadOnly(true);
+}
+
+// A one-record dataset with the lock fields.
+std::unique_ptr<TStaticSet> LockRecord(const Variant& status, const std::string& info) {
+  auto ds = std::make_unique<TStaticSet>();
+  AddFieldToDataSet<TIntegerField>(*ds, "LockStatus");
+  AddFieldToDataSet<TStringField>(*ds, "LockInfo", 255);
+  ds->Open();
+  ds->Append();
+  if (!status.IsClear()) ds->FieldByName("LockStatus")->SetValue(status);
+  ds->FieldByName("LockInfo")->SetAsString(info);
+  ds->Post();
+  return ds;
+}
+
+TEST(UserLocks, ToggleStateTable) {
+  const struct {
+    const char* name;
+    Variant status;
+    const char* info;
+    const char* login;
+    int click;
+    bool mayLock;
+    int newStatus;
+    const char* newInfo;
+    const char* error;
+  } cases[] = {
+      {"lock a free record", Variant::Null(), "", "petrov", 1, true, 1, "petrov", ""},
+      {"lock with details a free record", Variant(0), "", "petrov", 2, true, 2, "petrov", ""},
+      {"lock without the right", Variant(0), "", "petrov", 1, false, 0, "", "Вы не можете установить блокировку т.к. у вас нет прав"},
+      {"the locker unlocks", Variant(1), "petrov", "PETROV", 1, false, 0, "", ""},
+      {"another user unlocks", Variant(1), "petrov", "ivanov", 1, true, 1, "petrov", "Вы не можете снять блокировку, т.к. не вы заблокировали"},
+      {"the administrator unlocks", Variant(2), "petrov", "kovrat", 2, false, 0, "", ""},
+      {"the locker changes the kind", Variant(1), "petrov", "petrov", 2, true, 2, "petrov", ""},
+      {"the locker changes the kind without the right", Variant(1), "petrov", "petrov", 2, false, 1, "petrov", "Вы не можете установить блокировку т.к. у вас нет прав"},
+      {"another user changes the kind", Variant(2), "petrov", "ivanov", 1, true, 2, "petrov", "Вы не можете изменить тип блокировки, т.к. не вы заблокировали"},
+      {"the administrator changes the kind", Variant(2), "petrov", "KovRat", 1, true, 1, "KovRat", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto ds = LockRecord(c.status, c.info);
+    std::string error;
+    try {
+      SetLockStatusAndInfo(*ds, c.click, c.login, [&c] { return c.mayLock; });
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(ds->FieldByName("LockStatus")->IsNull() ? 0 : ds->FieldByName("LockStatus")->AsInteger(), c.newStatus);
+    EXPECT_EQ(ds->FieldByName("LockInfo")->AsString(), c.newInfo);
+  }
+  auto ds = LockRecord(Variant(0), "");
+  EXPECT_THROW(SetLockStatusAndInfo(*ds, 0, "petrov", [] { return true; }), EBaseException);
+}
+
+// The administrator logins are the setting's, compared ignoring case.
+TEST(UserLocks, AdministratorLoginsSetting) {
+  const std::vector<std::string> saved = BudgetAdminLogins();
+  EXPECT_TRUE(IsLockAdministrator("kovrat"));
+  SetBudgetAdminLogins({"Admin"});
+  EXPECT_FALSE(IsLockAdministrator("KOVRAT"));
+  EXPECT_TRUE(IsLockAdministrator("ADMIN"));
+  SetBudgetAdminLogins(saved);
+}
+
+class UserLocksDbTest : public demotest::DemoDbSuite {
+ protected:
+  void SetUp() override {
+    SetModuleInitRoutine("uRightSystemInfo", &InitModule_uRightSystemInfo);
+    SetModuleInitRoutine("uUserLocks", &InitModule_uUserLocks);
+    savedSave_ = LayerSaveHooks();
+    InstallLayerSaveAccess();
+    InstallSaveBuilders();
+    DemoDbSuite::SetUp();
+    project_->SetRightInfo(Ptr<IRightInfo>(NewRightInfo("ivanov", kIvanov, false)));
+  }
+  void TearDown() override {
+    DemoDbSuite::TearDown();
+    LayerSaveHooks() = savedSave_;
+  }
+
+  Ptr<ILayer> Open(const std::string& alias) {
+    Ptr<ILayer> layer;
+    manager_->CreateLayer(Variant(alias), layer);
+    layer->Open(nullptr, false);
+    return layer;
+  }
+
+  static bool Ask(const char* name, ILayer& layer, const char* field = nullptr) {
+    Ptr<IParamValues> bag = NewParams({{kLayerParam, Variant(Ptr<IInterface>(&layer))}});
+    if (field) bag->Set_Value("ИмяПоля", Variant(std::string(field)));
+    CreateController(name)->Perform(bag.get());
+    return bag->Get_Value(kResultParam).AsBool();
+  }
+
+  TLayerSaveHooks savedSave_;
+};
+
+// The answers by the header's and the record's own status: a header with
+// status 2 locks its detail rows for change, delete and insert, status 1
+// does not; role-0 fields stay writable; a negative status allows change,
+// not delete.
+TEST_F(UserLocksDbTest, EditAnswersAlongTheHeaderChain) {
+  Ptr<ILayer> requests = Open("Бюджет.Заявки");
+  TStaticSet* head = requests->GetData();
+  ASSERT_TRUE(head->Locate("Номер", Variant(std::string("З-001"))));
+  Ptr<ILayer> lines = requests->GetDetail("Строки");
+  ASSERT_TRUE(lines);
+  TStaticSet* rows = lines->GetData();
+  ASSERT_FALSE(rows->IsEmpty());
+  const struct {
+    const char* name;
+    Variant header, own;
+    bool modify, modifyRole0, del, insert;
+  } cases[] = {
+      {"free", Variant::Null(), Variant::Null(), true, true, true, true},
+      {"header locked", Variant(1), Variant(0), true, true, true, true},
+      {"header locked with details", Variant(2), Variant(0), false, true, false, false},
+      {"own lock", Variant(0), Variant(1), false, true, false, true},
+      {"own lock with details", Variant::Null(), Variant(2), false, true, false, true},
+      {"negative status", Variant(0), Variant(-1), true, true, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    head->Edit();
+    Force(*head, "LockStatus", c.header);
+    head->Post();
+    rows->First();
+    rows->Edit();
+    Force(*rows, "LockStatus", c.own);
+    rows->Post();
+    EXPECT_EQ(Ask(userlocks::kCanModifyField, *lines, "Сумма"), c.modify);
+    EXPECT_EQ(Ask(userlocks::kCanModifyField, *lines, "Примечание"), c.modifyRole0);
+    EXPECT_EQ(Ask(userlocks::kCanModifyField, *lines, "LockStatus"), true);
+    EXPECT_EQ(Ask(userlocks::kCanDelete, *lines), c.del);
+    EXPECT_EQ(Ask(userlocks::kCanInsert, *lines), c.insert);
+  }
+  EXPECT_FALSE(Ask(userlocks::kCanModifyField, *lines, "НетТакогоПоля"));
+  EXPECT_EQ(TopmostHeader(*lines), requests);
+  EXPECT_EQ(TopmostHeader(*requests), requests);
+}
+
+// Two workplaces lock one record: the first save wins, the second gets the
+// stale-data error, and the stored LockInfo is the winner's.
+TEST_F(UserLocksDbTest, TwoWorkplacesLockOneRecord) {
+  const Variant name(std::string("Общая смета"));
+  Ptr<ILayer> first = Open("Демо.Сметы");
+  Ptr<ILayer> second = Open("Демо.Сметы");
+  ASSERT_TRUE(first->GetData()->Locate("Наименование", name));
+  ASSERT_TRUE(second->GetData()->Locate("Наименование", name));
+  // Read-only (edit mode 0) the user has no right to lock.
+  EXPECT_FALSE(HasRightsOnLock(*first));
+  first->SetEditMode(1);
+  EXPECT_TRUE(HasRightsOnLock(*first));
+  ToggleUserLock(*first, 1);
+  SetLockStatusAndInfo(*second->GetData(), 2, "petrov", [] { return true; });
+  first->Commit(true);
+  std::string error;
+  try {
+    second->Commit(true);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  EXPECT_NE(error.find("Возможно, другой пользователь уже изменил или удалил сохраняемые данные."), std::string::npos)
+      << error;
+  Ptr<ILayer> stored = Open("Демо.Сметы");
+  ASSERT_TRUE(stored->GetData()->Locate("Наименование", name));
+  EXPECT_EQ(stored->GetData()->FieldByName("LockStatus")->AsInteger(), 1);
+  EXPECT_EQ(stored->GetData()->FieldByName("LockInfo")->AsString(), "ivanov");
+  // The locker unlocks again (no right to lock needed).
+  ToggleUserLock(*stored, 1);
+  stored->Commit(true);
+}
+
+std::unique_ptr<TCoolGrid> NewGrid(TStaticSet* data) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  EnsureApplication();
+  auto grid = std::make_unique<TCoolGrid>();
+  grid->SetDataSet(data);
+  return grid;
+}
+
+int ItemsCaptioned(TPopupMenu& menu, const std::string& caption) {
+  int n = 0;
+  for (int i = 0; i < menu.Items().Count(); ++i) n += menu.Items().Items(i)->Caption() == caption;
+  return n;
+}
+
+// The menu items are added once however often the grid is set up; the
+// item with details only for a layer with details; Ctrl+B and Ctrl+N on
+// key-up toggle with 1 and 2 (Ctrl+N also without the item).
+TEST_F(UserLocksDbTest, GridSetUpMenuAndKeys) {
+  Ptr<ILayer> requests = Open("Бюджет.Заявки");
+  Ptr<ILayer> estimates = Open("Демо.Сметы");
+  estimates->SetEditMode(1);
+  auto requestsGrid = NewGrid(requests->GetData());
+  auto estimatesGrid = NewGrid(estimates->GetData());
+  auto setUp = [](TCoolGrid& grid, ILayer& layer) {
+    Ptr<IParamValues> bag = NewParams({{"Грид", ObjectValue(&grid)}, {kLayerParam, Variant(Ptr<IInterface>(&layer))}});
+    CreateController(userlocks::kSetUpGrid)->Perform(bag.get());
+  };
+  setUp(*requestsGrid, *requests);
+  setUp(*requestsGrid, *requests);
+  setUp(*estimatesGrid, *estimates);
+  ASSERT_TRUE(requestsGrid->PopupMenu());
+  EXPECT_EQ(ItemsCaptioned(*requestsGrid->PopupMenu(), userlocks::kLockItemCaption), 1);
+  EXPECT_EQ(ItemsCaptioned(*requestsGrid->PopupMenu(), userlocks::kLockWithDetailsItemCaption), 1);
+  ASSERT_TRUE(estimatesGrid->PopupMenu());
+  EXPECT_EQ(ItemsCaptioned(*estimatesGrid->PopupMenu(), userlocks::kLockItemCaption), 1);
+  EXPECT_EQ(ItemsCaptioned(*estimatesGrid->PopupMenu(), userlocks::kLockWithDetailsItemCaption), 0);
+
+  TStaticSet* data = estimates->GetData();
+  ASSERT_TRUE(data->Locate("Наименование", Variant(std::string("Общая смета"))));
+  TField* status = data->FieldByName("LockStatus");
+  int key = 78;
+  estimatesGrid->OnKeyUp(estimatesGrid.get(), key, 0);  // no Ctrl: nothing
+  EXPECT_TRUE(status->IsNull() || status->AsInteger() == 0);
+  estimatesGrid->OnKeyUp(estimatesGrid.get(), key, ssCtrl);
+  EXPECT_EQ(status->AsInteger(), 2);
+  EXPECT_EQ(data->FieldByName("LockInfo")->AsString(), "ivanov");
+  key = 66;  // the kind changes to 1
+  estimatesGrid->OnKeyUp(estimatesGrid.get(), key, ssCtrl);
+  EXPECT_EQ(status->AsInteger(), 1);
+  estimatesGrid->PopupMenu()->Items().Find(userlocks::kLockItemCaption)->Click();  // unlock
+  EXPECT_EQ(status->AsInteger(), 0);
+  EXPECT_EQ(data->FieldByName("LockInfo")->AsString(), "");
+  requestsGrid.reset();
+  estimatesGrid.reset();
+}
+
+// The picture index and hint by the effective status; the first index is
+// kept in the cache; a grid without a dataset leaves the answers alone.
+TEST_F(UserLocksDbTest, LockImageIndexAndHint) {
+  Ptr<ILayer> requests = Open("Бюджет.Заявки");
+  TStaticSet* head = requests->GetData();
+  ASSERT_TRUE(head->Locate("Номер", Variant(std::string("З-001"))));
+  Ptr<ILayer> lines = requests->GetDetail("Строки");
+  TStaticSet* rows = lines->GetData();
+  rows->First();
+  auto grid = NewGrid(rows);
+  Ptr<IObjectCache> cache(Make<TObjectCache>());
+  const struct {
+    const char* name;
+    Variant header, own;
+    const char* info;
+    int index;
+    const char* hint;
+  } cases[] = {
+      {"free", Variant::Null(), Variant::Null(), "", -1, ""},
+      {"locked", Variant(0), Variant(1), "petrov", 0, "Заблокирована пользователем petrov"},
+      {"locked with details", Variant(1), Variant(2), "petrov", 1,
+       "Заблокирована вместе с детализациями пользователем petrov"},
+      {"locked from the header", Variant(2), Variant(1), "petrov", 1, "Заблокирована от заголовка"},
+      {"locked from the header, own free", Variant(2), Variant::Null(), "", 1, "Заблокирована от заголовка"},
+      {"negative", Variant(0), Variant(-1), "", -1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    head->Edit();
+    Force(*head, "LockStatus", c.header);
+    head->Post();
+    rows->Edit();
+    Force(*rows, "LockStatus", c.own);
+    Force(*rows, "LockInfo", Variant(std::string(c.info)));
+    rows->Post();
+    Ptr<IParamValues> bag = NewParams({{"Грид", ObjectValue(grid.get())},
+                                       {"Кэш", Variant(Ptr<IInterface>(cache))},
+                                       {kLayerParam, Variant(Ptr<IInterface>(lines))}});
+    CreateController(userlocks::kGetLockImageIndex)->Perform(bag.get());
+    EXPECT_EQ(bag->Get_Value("Индекс").AsInt64(), c.index);
+    EXPECT_EQ(bag->Get_Value("Хинт").AsString(), c.hint);
+  }
+  EXPECT_TRUE(cache->Contains(userlocks::kFirstImageIndexKey));
+  grid->SetDataSet(nullptr);
+  Ptr<IParamValues> bag = NewParams({{"Грид", ObjectValue(grid.get())},
+                                     {"Кэш", Variant(Ptr<IInterface>(cache))},
+                                     {kLayerParam, Variant(Ptr<IInterface>(lines))},
+                                     {"Индекс", Variant(7)}});
+  CreateController(userlocks::kGetLockImageIndex)->Perform(bag.get());
+  EXPECT_EQ(bag->Get_Value("Индекс").AsInt64(), 7);
+  EXPECT_FALSE(bag->CheckValue("Хинт"));
+}
+
+// The failures of the side-picture and detail binds when the demo has
+// neither the picture collection nor the bind definitions; a detail that
+// is not part of the document binds nothing.
+TEST_F(UserLocksDbTest, BindFailuresNameWhatIsMissing) {
+  Ptr<ILayer> requests = Open("Бюджет.Заявки");
+  Ptr<ILayer> lines = requests->GetDetail("Строки");
+  Ptr<IObjectCache> cache(Make<TObjectCache>());
+  auto errorOf = [](const char* name, const Ptr<IParamValues>& bag) -> std::string {
+    try {
+      CreateController(name)->Perform(bag.get());
+    } catch (const EBaseException& e) {
+      return e.MethodName() + ": " + e.BareMessage();
+    }
+    return "";
+  };
+  const Variant layer{Ptr<IInterface>(requests)};
+  const Variant cacheValue{Ptr<IInterface>(cache)};
+  Ptr<IInterface> schema(Make<TSidePictures>());
+  EXPECT_EQ(errorOf(userlocks::kAddSidePictures,
+                    NewParams({{"СхемаБоковыхКартинок", Variant(schema)}, {"Кэш", cacheValue}, {kLayerParam, layer}})),
+            "Perform: Не удалось получить коллекцию картинок из ветки реестра : %root%\\Ресурсы\\Наборы "
+            "картинок\\СостоянияДокументов\\ПользовательскиеБлокировки");
+  EXPECT_EQ(errorOf(userlocks::kOnCreateDetail, NewParams({{kLayerParam, layer},
+                                                            {"Детализация", Variant(Ptr<IInterface>(lines))},
+                                                            {"Кэш", cacheValue},
+                                                            {"ИмяДетализации", Variant(std::string("Строки"))}})),
+            "Perform: Не удалось найти связь Платформа.ПользовательскиеБлокировки.АспектКСлою");
+  EXPECT_EQ(errorOf(userlocks::kOnCreateDetail, NewParams({{kLayerParam, layer},
+                                                            {"Детализация", Variant(Ptr<IInterface>(lines))},
+                                                            {"Кэш", cacheValue},
+                                                            {"ИмяДетализации", Variant(std::string("Номер"))}})),
+            "");
+  EXPECT_EQ(errorOf(userlocks::kConnectImagesToDetail,
+                    NewParams({{"Кэш", cacheValue}, {"ПредставлениеДетали", Variant()}, {kLayerParam, layer}})),
+            "Perform: Не удалось создать связь");
+  EXPECT_EQ(cache->Get_Count(), 0);
+}
+
+}  // namespace
+}  // namespace vt
