@@ -40,18 +40,21 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
   VALUES (2023, 1020, 'Сокращение', 'Сокращение', 'StrField01', 3, 0, 20, 30, 10);
 
+/* The request's fields in three groups, in their order (FieldPosition:
+   group × 10000000 + order): number and date, organization and state, sum
+   and lines. */
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required, NaturalKey)
-  VALUES (2101, 1100, 'Номер', 'Номер', 'StrField00', 12, 1, 20, 10, 10, 1, 1);
+  VALUES (2101, 1100, 'Номер', 'Номер', 'StrField00', 12, 1, 20, 10000010, 10, 1, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (2102, 1100, 'Дата', 'Дата', 'DateField00', 5, 0, 20, 10, 1);
+  VALUES (2102, 1100, 'Дата', 'Дата', 'DateField00', 5, 0, 10000020, 10, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Width, Required)
-  VALUES (2103, 1100, 'Организация', 'Организация', 'IntField00', 9, 0, 'НСИ.Организации', 30, 30, 1);
+  VALUES (2103, 1100, 'Организация', 'Организация', 'IntField00', 9, 0, 'НСИ.Организации', 20000030, 30, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, EnumRef, FieldPosition, Width)
-  VALUES (2104, 1100, 'Состояние', 'Состояние', 'IntField01', 8, 0, 3000, 40, 12);
+  VALUES (2104, 1100, 'Состояние', 'Состояние', 'IntField01', 8, 0, 3000, 20000040, 12);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
-  VALUES (2105, 1100, 'Сумма', 'Сумма, руб.', 'FloatField00', 2, 2, 'sum', '# ##0.00', 50, 15);
+  VALUES (2105, 1100, 'Сумма', 'Сумма, руб.', 'FloatField00', 2, 2, 'sum', '# ##0.00', 30000050, 15);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, LinkedName, AggregationType, FieldPosition, Hidden)
-  VALUES (2106, 1100, 'Строки', 'Строки заявки', NULL, 14, 3, 'Бюджет.Заявки.Строки', 'Заявка', 2, 60, 0);
+  VALUES (2106, 1100, 'Строки', 'Строки заявки', NULL, 14, 3, 'Бюджет.Заявки.Строки', 'Заявка', 2, 30000060, 0);
 
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Hidden, Required)
   VALUES (2111, 1110, 'Заявка', 'Заявка', 'IntField00', 13, 1, 'Бюджет.Заявки', 10, 2, 1);
@@ -834,9 +837,15 @@ INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
   VALUES (37224, 37047, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37225, 37047, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
+  VALUES (37225, 37047, 'Наименование', 'Наименование', 'StrField00', 3, 0, 255, 20, 30, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37226, 37047, 'Заголовок', 'Заголовок', 'StrField01', 3, 0, 255, 30, 30, 0);
+  VALUES (37226, 37047, 'Надпись', 'Надпись', 'StrField01', 3, 0, 255, 30, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610001, 37047, 'ВысотаОкнаМастера', 'Высота окна', 'IntField01', 1, 0, 40, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610002, 37047, 'ШиринаОкнаМастера', 'Ширина окна', 'IntField02', 1, 0, 50, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610003, 37047, 'ИзменятьРазмерОкна', 'Изменять размер окна', 'IntField03', 1, 0, 60, 8, 0);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (37048, 'Рабочие места Кельв', 99000000, 'LayerData', 0, 0, 'Платформа.Интерфейсы.РабочиеМеста.ОписаниеРабочихМестКельв', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
@@ -2829,6 +2838,93 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (8550080, 8150000, 8550080, 8550050, 'Представление.Типы', 'ПолучитьЧекВСписке', 8550070);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8550081, 8150000, 8550081, 8550050, 'Представление.Типы', 'УстановитьЧекВСписке', 8550071);
+
+/* Wizards: the layers of wizard steps and of step buttons (beside the
+   wizards' layer "Платформа.Мастера.ОписаниеМастеров"), the wizard window
+   "Платформа.Мастера.ИнтерфейсМастера" (a form holding "Фрейм": the help
+   "Справка" above, the button panel "ПанельУправления" below and the area
+   "Подложка" between them, where the current step's screen goes) and the
+   demo wizard "Демо.МастерАнкеты" of two steps, whose system buttons are
+   placed by "Платформа.Мастера.НастроитьСистемныеКнопки".
+   Identifiers 8610000-8619999. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8610010, 'Шаги мастеров', 99000000, 'LayerData', 0, 0, 'Платформа.Мастера.ОписаниеШаговМастера', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610011, 8610010, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610012, 8610010, 'ИДЗаголовка', 'ИДЗаголовка', 'IntField01', 1, 0, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610013, 8610010, 'ИДИнтерфейса', 'ИДИнтерфейса', 'IntField02', 1, 0, 30, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610014, 8610010, 'НомерШага', 'Номер шага', 'IntField03', 1, 0, 40, 6, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8610015, 8610010, 'ИмяШага', 'Имя шага', 'StrField00', 3, 0, 255, 50, 20, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8610016, 8610010, 'ПомощьШага', 'Помощь', 'StrField01', 3, 0, 255, 60, 40, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8610020, 'Кнопки шагов мастеров', 99000000, 'LayerData', 0, 0, 'Платформа.Мастера.ОписаниеКнопок', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610021, 8610020, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610022, 8610020, 'ИДЗаголовка', 'ИДЗаголовка', 'IntField01', 1, 0, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8610023, 8610020, 'ИмяКнопки', 'Имя кнопки', 'StrField00', 3, 0, 255, 30, 20, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8610024, 8610020, 'НадписьКнопки', 'Надпись', 'StrField01', 3, 0, 255, 40, 20, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610025, 8610020, 'ШиринаКнопки', 'Ширина', 'IntField02', 1, 0, 50, 6, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610026, 8610020, 'ВысотаКнопки', 'Высота', 'IntField03', 1, 0, 60, 6, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610027, 8610020, 'ОтступКнопкиСлева', 'Слева', 'IntField04', 1, 0, 70, 6, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610028, 8610020, 'ОтступКнопкиСверху', 'Сверху', 'IntField05', 1, 0, 80, 6, 0);
+/* The frame of the wizard window and its layout. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8610100, 37021, 8610100, 'Платформа.Мастера.ФреймМастера.Раскладка', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10)
+  VALUES (8610101, 37022, 8610101, 8610100, 'Справка', 0, '', 'Представление', NULL, 38005, 48);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10)
+  VALUES (8610102, 37022, 8610102, 8610100, 'ПанельУправления', 0, '', 'Представление', NULL, 38006, 48);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8610103, 37022, 8610103, 8610100, 'Подложка', 2, '', '', NULL, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8610110, 37001, 8610110, 'Платформа.Мастера.ФреймМастера', 1, 8610100, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8610111, 37004, 8610111, 'Справка', 8610110, 8140004, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8610112, 37004, 8610112, 'ПанельУправления', 8610110, 38011, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8610113, 37005, 8610113, 8610111, 8140012, 'Нет');
+/* The wizard window. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8610120, 37001, 8610120, 'Платформа.Представления.Форма', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8610121, 37031, 8610121, 'Платформа.Мастера.ИнтерфейсМастера', 8610120);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8610122, 37032, 8610122, 8610121, 'Фрейм', '"Платформа.Мастера.ФреймМастера"', 30, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8610123, 37033, 8610123, 8610121, 'Фрейм.Выравнивание', 'alClient');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8610124, 99000302, 8610124, 8610121, 8250080, 'СодержимоеФрейм', 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610125, 99000303, 8610125, 8610124, 8250081, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610126, 99000303, 8610126, 8610124, 8250082, 'Константа', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610127, 99000303, 8610127, 8610124, 8250083, 'Контейнер', 'Фрейм', 0);
+/* The controller that places the system buttons. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8610130, 99000300, 8610130, 'Платформа.Мастера.НастроитьСистемныеКнопки', 0, 0);
+/* The demo wizard: a hint, then the questionnaire. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01, IntField02, IntField03)
+  VALUES (8610200, 37047, 8610200, 'Демо.МастерАнкеты', 'Анкета участника: мастер', 380, 560, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01)
+  VALUES (8610201, 8610010, 8610201, 8610200, 8240110, 1, 'Начало', 'Прочтите подсказку и нажмите «Вперед>».');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01)
+  VALUES (8610202, 8610010, 8610202, 8610200, 8240120, 2, 'Анкета', 'Отметьте нужные пункты и нажмите «Ок».');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8610203, 8150000, 8610203, 8610200, '', 'ДобавлениеСистемныхКнопок', 8610130);
 
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
