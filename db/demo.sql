@@ -2926,6 +2926,120 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8610203, 8150000, 8610203, 8610200, '', 'ДобавлениеСистемныхКнопок', 8610130);
 
+/* The layer-view wizard "Демо.МастерЗаявки" over the layer of its named
+   value "Слой" (show it with --layer Бюджет.Заявки): before it is shown it
+   is built by "…СоздатьМастерСлоя" with the positions "1;2;3;" (one step
+   per field group) and the layer's field values are kept; a cancelled
+   wizard gives them back. Each step is made by the described pipeline
+   "Платформа.Мастера.МастерПредставленияСлоя.СозданиеПредставления": the
+   screen "Демо.ЭкранШагаЗаявки" (the layer's name above its grid), the fields of
+   the position, the grid reduced to them.
+   Identifiers 8610300-8610499. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8610300, 37021, 8610300, 'Демо.ШагЗаявки.Раскладка', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10)
+  VALUES (8610301, 37022, 8610301, 8610300, 'ЗаголовокСлоя', 0, '', 'Представление', NULL, 38005, 24);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8610302, 37022, 8610302, 8610300, 'Грид', 0, '', 'Представление', NULL, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8610310, 37001, 8610310, 'Демо.ШагЗаявки', 1, 8610300, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8610311, 37004, 8610311, 'ЗаголовокСлоя', 8610310, 38012, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8610312, 37004, 8610312, 'Грид', 8610310, 38017, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8610320, 37031, 8610320, 'Демо.ЭкранШагаЗаявки', 8610310);
+/* The controllers and the pipeline that makes a step. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8610330, 99000300, 8610330, 'Платформа.Мастера.МастерПредставленияСлоя.РазделениеОписанияПолей', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610331, 99000301, 8610331, 8610330, 'Слой', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610332, 99000301, 8610332, 8610330, 'Позиция', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610333, 99000301, 8610333, 8610330, 'СписокПолей', 'String', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8610340, 99000300, 8610340, 'Платформа.Мастера.МастерПредставленияСлоя.ПостроитьПредставлениеПоПолям', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610341, 99000301, 8610341, 8610340, 'СписокПолей', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610342, 99000301, 8610342, 8610340, 'Слой', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610343, 99000301, 8610343, 8610340, 'Представление', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8610350, 99000300, 8610350, 'Платформа.Мастера.МастерПредставленияСлоя.СозданиеПредставления', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610351, 99000301, 8610351, 8610350, 'Слой', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610352, 99000301, 8610352, 8610350, 'Позиция', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610353, 99000301, 8610353, 8610350, 'Интерфейс', 'Object', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8610360, 99000302, 8610360, 8610350, 8530010, 'Экран', 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610361, 99000303, 8610361, 8610360, 8530011, 'Константа', 'Демо.ЭкранШагаЗаявки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610362, 99000303, 8610362, 8610360, 8530013, 'Параметры', 'Интерфейс', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8610363, 99000302, 8610363, 8610350, 8610330, 'Поля', 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610364, 99000303, 8610364, 8610363, 8610331, 'Параметры', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610365, 99000303, 8610365, 8610363, 8610332, 'Параметры', 'Позиция', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8610366, 99000302, 8610366, 8610350, 8610340, 'Сужение', 10);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610367, 99000303, 8610367, 8610366, 8610341, 'Поля', 'СписокПолей', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610368, 99000303, 8610368, 8610366, 8610342, 'Параметры', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610369, 99000303, 8610369, 8610366, 8610343, 'Экран', 'Представление', 0);
+/* The wizard and what its events run. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8610370, 99000300, 8610370, 'Платформа.Мастера.МастерПредставленияСлоя.СоздатьМастерСлоя', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610371, 99000301, 8610371, 8610370, 'ПозицииШагов', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610372, 99000301, 8610372, 8610370, 'Мастер', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610373, 99000301, 8610373, 8610370, 'Слой', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8610380, 99000300, 8610380, 'Платформа.Мастера.МастерПредставленияСлоя.СохранитьЗначенияПолей', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610381, 99000301, 8610381, 8610380, 'Мастер', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610382, 99000301, 8610382, 8610380, 'Слой', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8610385, 99000300, 8610385, 'Платформа.Мастера.МастерПредставленияСлоя.ВосстановитьЗначенияПолей', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610386, 99000301, 8610386, 8610385, 'Мастер', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610387, 99000301, 8610387, 8610385, 'Слой', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01, IntField02, IntField03)
+  VALUES (8610400, 37047, 8610400, 'Демо.МастерЗаявки', 'Заявка: мастер', 400, 640, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8610401, 8150000, 8610401, 8610400, '', 'ДобавлениеСистемныхКнопок', 8610130);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8610402, 8150000, 8610402, 8610400, '', 'ДоПоказа', 8610370, 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610403, 8240000, 8610403, 8610402, 8610371, 'Константа', '1;2;3;', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610404, 8240000, 8610404, 8610402, 8610372, 'Контейнер', 'Мастер', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610405, 8240000, 8610405, 8610402, 8610373, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8610406, 8150000, 8610406, 8610400, '', 'ДоПоказа', 8610380, 10);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610407, 8240000, 8610407, 8610406, 8610381, 'Контейнер', 'Мастер', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610408, 8240000, 8610408, 8610406, 8610382, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8610409, 8150000, 8610409, 8610400, '', 'ПослеОтмены', 8610385);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610410, 8240000, 8610410, 8610409, 8610386, 'Контейнер', 'Мастер', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610411, 8240000, 8610411, 8610409, 8610387, 'Контейнер', 'Слой', 0);
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;

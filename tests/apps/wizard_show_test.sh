@@ -43,6 +43,20 @@ for case in "cancel:2" "ok:2"; do
   echo "$out" | grep -q "^modal result: $want$" || fail "--answer $answer: not $want"
 done
 
+# The layer-view wizard over --layer: built before it is shown, step 1 is
+# the first field group's grid (the request number only) under the layer's
+# name.
+out=$("$vantor" --db "$db" show Демо.МастерЗаявки --layer Бюджет.Заявки --tree) || fail "layer wizard exited $?"
+echo "$out"
+expect "^TLayerModalForm - \"Заявка: мастер\" alNone 100,100,640x400$"
+expect "^      TLabel ЗаголовокСлоя \"Бюджетные заявки\" alTop "
+expect "^grid Грид: 1 columns, 2 rows$"
+expect "^  \| З-001$"
+expect "^modal result: 2$"
+# The field groups keep the layer's column order.
+out=$("$vantor" --db "$db" show Бюджет.Заявки --tree) || fail "layer form exited $?"
+echo "$out" | grep -q "^  | Номер | Дата | Организация | Состояние | Сумма, руб. | Строки заявки$" || fail "layer columns: $(echo "$out" | grep -m1 '^  | ')"
+
 # The list: user interfaces, then wizards, then views.
 list=$("$vantor" --db "$db" show --list) || fail "show --list exited $?"
 echo "$list" | grep -Eq "^Демо\.МастерАнкеты +wizard +Анкета участника: мастер$" || fail "the wizard is not listed"
