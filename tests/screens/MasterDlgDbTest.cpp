@@ -19,6 +19,7 @@
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/db/DbFixture.h"
+#include "platform/grid/Grid.h"
 #include "platform/host/Dialogs.h"
 #include "platform/host/HostEnvironment.h"
 #include "platform/host/Project.h"
@@ -211,7 +212,9 @@ TEST_F(MasterDlgDb, ModalShowPlacesTheWindowAndShowsStepOne) {
   // The closing events get the show bag ("Форма" and the modal result).
   for (auto& h : handlers)
     for (auto& b : h->bags)
-      if (b->CheckValue("МодальныйРезультат")) EXPECT_TRUE(b->CheckValue("Форма"));
+      if (b->CheckValue("МодальныйРезультат")) {
+        EXPECT_TRUE(b->CheckValue("Форма"));
+      }
   EXPECT_EQ(handlers[3]->bags.size(), 1u);
   EXPECT_TRUE(handlers[3]->bags[0]->CheckValue("Форма"));
   EXPECT_FALSE(handlers[3]->bags[0]->CheckValue("Мастер"));
@@ -417,6 +420,34 @@ TEST_F(MasterLayerDb, SavedFieldValuesComeBack) {
   Perform(kMaster + "МастерПредставленияСлоя.ВосстановитьЗначенияПолей", bag.get());
   EXPECT_EQ(data->FieldByName("Номер")->AsString(), number);
   data->Cancel();
+}
+
+// A step's view reduced to the fields of its position: the layer's name in
+// the title, the grid over the layer with only those columns; an empty list
+// leaves the view as it was.
+TEST_F(MasterLayerDb, ViewReducedToTheListedFields) {
+  Ptr<ILayer> layer = Open("Бюджет.Заявки");
+  Ptr<IUserInterface> ui;
+  ASSERT_TRUE(ObjectFactory().CreateObjectGetItf<IUserInterface>("Демо.ЭкранШагаЗаявки", ui));
+  const Variant screen(ui);
+  auto* grid = dynamic_cast<TCoolGrid*>(
+      FindValueInObjects(screen, "Представление.Элемент[Грид]").AsItf<IViewControl>()->Get_Control());
+  ASSERT_TRUE(grid);
+  const std::string title = FindValueInObjects(screen, "Представление.Элемент[ЗаголовокСлоя].Подпись").AsString();
+  auto run = [&](const char* list) {
+    Perform(kMaster + "МастерПредставленияСлоя.ПостроитьПредставлениеПоПолям",
+            NewParams({{"СписокПолей", Variant(list)}, {"Слой", Variant(layer)}, {"Представление", screen}}).get());
+  };
+  run("");
+  EXPECT_EQ(grid->DataSet(), nullptr);
+  EXPECT_EQ(FindValueInObjects(screen, "Представление.Элемент[ЗаголовокСлоя].Подпись").AsString(), title);
+  run("Номер,Сумма");
+  EXPECT_EQ(grid->DataSet(), layer->GetData());
+  EXPECT_EQ(FindValueInObjects(screen, "Представление.Элемент[ЗаголовокСлоя].Подпись").AsString(), "Бюджетные заявки");
+  std::vector<std::string> columns;
+  for (int i = 0; i < grid->ColumnCount(); ++i) columns.push_back(grid->Columns(i)->FieldName);
+  EXPECT_EQ(columns, (std::vector<std::string>{"Номер", "Сумма"}));
+  ui->Finalize();
 }
 
 }  // namespace

@@ -73,6 +73,17 @@ Ptr<IView> NewButton(const IInterface* sender, const std::string& name, const st
   return button;
 }
 
+// The views held by a button store.
+std::vector<Ptr<IInterface>> StepButtonViews(const Ptr<IObjectCache>& buttons) {
+  std::vector<Ptr<IInterface>> out;
+  Ptr<IParamValues> values = buttons ? buttons->GetValues() : nullptr;
+  for (const std::string& name : values ? values->GetNames() : std::vector<std::string>{}) {
+    const Variant v = values->Get_Value(name);
+    if (v.IsInterface() && v.InterfaceRaw()) out.push_back(v.AsInterface());
+  }
+  return out;
+}
+
 // The buttons of a step, each through its layout control.
 std::vector<Ptr<ILayoutControl>> StepButtons(const Ptr<IMasterDlgStep>& step) {
   std::vector<Ptr<ILayoutControl>> out;
@@ -95,9 +106,22 @@ TMasterDlgStep::~TMasterDlgStep() = default;
 
 void TMasterDlgStep::DoFinalize() {
   TEventedObject::DoFinalize();
+  // The step's screen and buttons are its own: they go with it.
+  if (itf_) itf_->Finalize();
   itf_ = nullptr;
-  if (buttons_) buttons_->Clear();
+  if (buttons_) {
+    for (const auto& b : StepButtonViews(buttons_))
+      if (auto o = Query<IObject>(b)) o->Finalize();
+    buttons_->Clear();
+    if (auto o = Query<IObject>(buttons_)) o->Finalize();
+  }
   buttons_ = nullptr;
+}
+
+void TMasterDlgStep::SetStepItf(const Ptr<IUserInterface>& v) {
+  // A screen replaced by another goes with the step that held it.
+  if (itf_ && itf_.get() != v.get()) itf_->Finalize();
+  itf_ = v;
 }
 
 Variant TMasterDlgStep::Get_PropValue(const std::string& name) {

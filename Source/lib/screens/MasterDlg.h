@@ -105,7 +105,9 @@ class TMasterDlgStep : public TEventedObject, public virtual IMasterDlgStep {
   ~TMasterDlgStep() override;
   void SetName(const std::string& v) override { name_ = v; }
   std::string GetName() override { return name_; }
-  void SetStepItf(const Ptr<IUserInterface>& v) override { itf_ = v; }
+  // The step owns its screen: a replaced one and the last one are
+  // finalized.
+  void SetStepItf(const Ptr<IUserInterface>& v) override;
   Ptr<IUserInterface> GetStepItf() override { return itf_; }
   void SetButtons(const Ptr<IObjectCache>& v) override { buttons_ = v; }
   Ptr<IObjectCache> GetButtons() override { return buttons_; }
