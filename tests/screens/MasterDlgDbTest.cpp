@@ -266,6 +266,26 @@ TEST_F(MasterDlgDb, ButtonsDriveTheNavigation) {
   EXPECT_NE(e.find("Неверная команда мастера: Прыжок"), std::string::npos) << e;
 }
 
+// A step row whose screen is missing, or names a screen that cannot be
+// made, fails the wizard's creation naming the step or the screen.
+TEST_F(MasterDlgDb, StepWithoutItsScreenIsRefused) {
+  Db()->ExecuteScript(
+      "INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01, IntField02, IntField03)"
+      "  VALUES (8619000, 37047, 8619000, 'Тест.МастерБезЭкрана', 'x', 100, 100, 2);\n"
+      "INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00)"
+      "  VALUES (8619001, 8610010, 8619001, 8619000, NULL, 1, 'Пустой');\n"
+      "INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01, IntField02, IntField03)"
+      "  VALUES (8619010, 37047, 8619010, 'Тест.МастерСЧужимЭкраном', 'x', 100, 100, 1);\n"
+      "INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00)"
+      "  VALUES (8619011, 8610010, 8619011, 8619010, 8619099, 1, 'Чужой');\n");
+  auto factory = ObjectFactory().GetFactory("System.MasterDlg");
+  std::string e = ErrorOf([&] { factory->CreateObject("Тест.МастерБезЭкрана", nullptr); });
+  EXPECT_NE(e.find("Не найден интерфейс шага мастера: Пустой"), std::string::npos) << e;
+  e = ErrorOf([&] { factory->CreateObject("Тест.МастерСЧужимЭкраном", nullptr); });
+  EXPECT_NE(e.find("Не найден интерфейс шага мастера: Чужой"), std::string::npos) << e;
+  Db()->ExecuteScript("DELETE FROM LayerData WHERE ID BETWEEN 8619000 AND 8619099;\n");
+}
+
 // Steps added by the controller: a step found by number keeps its key; the
 // system buttons come with the new step; a gap in the numbers shows nothing.
 TEST_F(MasterDlgDb, StepsAddedByNumber) {
