@@ -40,18 +40,21 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
   VALUES (2023, 1020, 'Сокращение', 'Сокращение', 'StrField01', 3, 0, 20, 30, 10);
 
+/* The request's fields in three groups, in their order (FieldPosition:
+   group × 10000000 + order): number and date, organization and state, sum
+   and lines. */
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required, NaturalKey)
-  VALUES (2101, 1100, 'Номер', 'Номер', 'StrField00', 12, 1, 20, 10, 10, 1, 1);
+  VALUES (2101, 1100, 'Номер', 'Номер', 'StrField00', 12, 1, 20, 10000010, 10, 1, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (2102, 1100, 'Дата', 'Дата', 'DateField00', 5, 0, 20, 10, 1);
+  VALUES (2102, 1100, 'Дата', 'Дата', 'DateField00', 5, 0, 10000020, 10, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Width, Required)
-  VALUES (2103, 1100, 'Организация', 'Организация', 'IntField00', 9, 0, 'НСИ.Организации', 30, 30, 1);
+  VALUES (2103, 1100, 'Организация', 'Организация', 'IntField00', 9, 0, 'НСИ.Организации', 20000030, 30, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, EnumRef, FieldPosition, Width)
-  VALUES (2104, 1100, 'Состояние', 'Состояние', 'IntField01', 8, 0, 3000, 40, 12);
+  VALUES (2104, 1100, 'Состояние', 'Состояние', 'IntField01', 8, 0, 3000, 20000040, 12);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
-  VALUES (2105, 1100, 'Сумма', 'Сумма, руб.', 'FloatField00', 2, 2, 'sum', '# ##0.00', 50, 15);
+  VALUES (2105, 1100, 'Сумма', 'Сумма, руб.', 'FloatField00', 2, 2, 'sum', '# ##0.00', 30000050, 15);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, LinkedName, AggregationType, FieldPosition, Hidden)
-  VALUES (2106, 1100, 'Строки', 'Строки заявки', NULL, 14, 3, 'Бюджет.Заявки.Строки', 'Заявка', 2, 60, 0);
+  VALUES (2106, 1100, 'Строки', 'Строки заявки', NULL, 14, 3, 'Бюджет.Заявки.Строки', 'Заявка', 2, 30000060, 0);
 
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Hidden, Required)
   VALUES (2111, 1110, 'Заявка', 'Заявка', 'IntField00', 13, 1, 'Бюджет.Заявки', 10, 2, 1);
@@ -894,9 +897,15 @@ INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
   VALUES (37224, 37047, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37225, 37047, 'Имя', 'Имя', 'StrField00', 3, 0, 255, 20, 30, 1);
+  VALUES (37225, 37047, 'Наименование', 'Наименование', 'StrField00', 3, 0, 255, 20, 30, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (37226, 37047, 'Заголовок', 'Заголовок', 'StrField01', 3, 0, 255, 30, 30, 0);
+  VALUES (37226, 37047, 'Надпись', 'Надпись', 'StrField01', 3, 0, 255, 30, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610001, 37047, 'ВысотаОкнаМастера', 'Высота окна', 'IntField01', 1, 0, 40, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610002, 37047, 'ШиринаОкнаМастера', 'Ширина окна', 'IntField02', 1, 0, 50, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610003, 37047, 'ИзменятьРазмерОкна', 'Изменять размер окна', 'IntField03', 1, 0, 60, 8, 0);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (37048, 'Рабочие места Кельв', 99000000, 'LayerData', 0, 0, 'Платформа.Интерфейсы.РабочиеМеста.ОписаниеРабочихМестКельв', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
@@ -3434,6 +3443,206 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8470053, 8240000, 8470053, 8470051, 8470043, 'Константа', '11001', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8470054, 8240000, 8470054, 8470051, 8470044, 'Константа', 'clRed', 0);
+/* Wizards: the layers of wizard steps and of step buttons (beside the
+   wizards' layer "Платформа.Мастера.ОписаниеМастеров"), the wizard window
+   "Платформа.Мастера.ИнтерфейсМастера" (a form holding "Фрейм": the help
+   "Справка" above, the button panel "ПанельУправления" below and the area
+   "Подложка" between them, where the current step's screen goes) and the
+   demo wizard "Демо.МастерАнкеты" of two steps, whose system buttons are
+   placed by "Платформа.Мастера.НастроитьСистемныеКнопки".
+   Identifiers 8610000-8619999. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8610010, 'Шаги мастеров', 99000000, 'LayerData', 0, 0, 'Платформа.Мастера.ОписаниеШаговМастера', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610011, 8610010, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610012, 8610010, 'ИДЗаголовка', 'ИДЗаголовка', 'IntField01', 1, 0, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610013, 8610010, 'ИДИнтерфейса', 'ИДИнтерфейса', 'IntField02', 1, 0, 30, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610014, 8610010, 'НомерШага', 'Номер шага', 'IntField03', 1, 0, 40, 6, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8610015, 8610010, 'ИмяШага', 'Имя шага', 'StrField00', 3, 0, 255, 50, 20, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8610016, 8610010, 'ПомощьШага', 'Помощь', 'StrField01', 3, 0, 255, 60, 40, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8610020, 'Кнопки шагов мастеров', 99000000, 'LayerData', 0, 0, 'Платформа.Мастера.ОписаниеКнопок', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610021, 8610020, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610022, 8610020, 'ИДЗаголовка', 'ИДЗаголовка', 'IntField01', 1, 0, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8610023, 8610020, 'ИмяКнопки', 'Имя кнопки', 'StrField00', 3, 0, 255, 30, 20, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8610024, 8610020, 'НадписьКнопки', 'Надпись', 'StrField01', 3, 0, 255, 40, 20, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610025, 8610020, 'ШиринаКнопки', 'Ширина', 'IntField02', 1, 0, 50, 6, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610026, 8610020, 'ВысотаКнопки', 'Высота', 'IntField03', 1, 0, 60, 6, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610027, 8610020, 'ОтступКнопкиСлева', 'Слева', 'IntField04', 1, 0, 70, 6, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610028, 8610020, 'ОтступКнопкиСверху', 'Сверху', 'IntField05', 1, 0, 80, 6, 0);
+/* The frame of the wizard window and its layout. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8610100, 37021, 8610100, 'Платформа.Мастера.ФреймМастера.Раскладка', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10)
+  VALUES (8610101, 37022, 8610101, 8610100, 'Справка', 0, '', 'Представление', NULL, 38005, 48);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10)
+  VALUES (8610102, 37022, 8610102, 8610100, 'ПанельУправления', 0, '', 'Представление', NULL, 38006, 48);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8610103, 37022, 8610103, 8610100, 'Подложка', 2, '', '', NULL, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8610110, 37001, 8610110, 'Платформа.Мастера.ФреймМастера', 1, 8610100, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8610111, 37004, 8610111, 'Справка', 8610110, 8140004, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8610112, 37004, 8610112, 'ПанельУправления', 8610110, 38011, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8610113, 37005, 8610113, 8610111, 8140012, 'Нет');
+/* The wizard window. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8610120, 37001, 8610120, 'Платформа.Представления.Форма', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8610121, 37031, 8610121, 'Платформа.Мастера.ИнтерфейсМастера', 8610120);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8610122, 37032, 8610122, 8610121, 'Фрейм', '"Платформа.Мастера.ФреймМастера"', 30, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8610123, 37033, 8610123, 8610121, 'Фрейм.Выравнивание', 'alClient');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8610124, 99000302, 8610124, 8610121, 8250080, 'СодержимоеФрейм', 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610125, 99000303, 8610125, 8610124, 8250081, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610126, 99000303, 8610126, 8610124, 8250082, 'Константа', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610127, 99000303, 8610127, 8610124, 8250083, 'Контейнер', 'Фрейм', 0);
+/* The controller that places the system buttons. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8610130, 99000300, 8610130, 'Платформа.Мастера.НастроитьСистемныеКнопки', 0, 0);
+/* The demo wizard: a hint, then the questionnaire. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01, IntField02, IntField03)
+  VALUES (8610200, 37047, 8610200, 'Демо.МастерАнкеты', 'Анкета участника: мастер', 380, 560, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01)
+  VALUES (8610201, 8610010, 8610201, 8610200, 8240110, 1, 'Начало', 'Прочтите подсказку и нажмите «Вперед>».');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01)
+  VALUES (8610202, 8610010, 8610202, 8610200, 8240120, 2, 'Анкета', 'Отметьте нужные пункты и нажмите «Ок».');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8610203, 8150000, 8610203, 8610200, '', 'ДобавлениеСистемныхКнопок', 8610130);
+
+/* The layer-view wizard "Демо.МастерЗаявки" over the layer of its named
+   value "Слой" (show it with --layer Бюджет.Заявки): before it is shown it
+   is built by "…СоздатьМастерСлоя" with the positions "1;2;3;" (one step
+   per field group) and the layer's field values are kept; a cancelled
+   wizard gives them back. Each step is made by the described pipeline
+   "Платформа.Мастера.МастерПредставленияСлоя.СозданиеПредставления": the
+   screen "Демо.ЭкранШагаЗаявки" (the layer's name above its grid), the fields of
+   the position, the grid reduced to them.
+   Identifiers 8610300-8610499. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8610300, 37021, 8610300, 'Демо.ШагЗаявки.Раскладка', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10)
+  VALUES (8610301, 37022, 8610301, 8610300, 'ЗаголовокСлоя', 0, '', 'Представление', NULL, 38005, 24);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8610302, 37022, 8610302, 8610300, 'Грид', 0, '', 'Представление', NULL, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8610310, 37001, 8610310, 'Демо.ШагЗаявки', 1, 8610300, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8610311, 37004, 8610311, 'ЗаголовокСлоя', 8610310, 38012, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8610312, 37004, 8610312, 'Грид', 8610310, 38017, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8610320, 37031, 8610320, 'Демо.ЭкранШагаЗаявки', 8610310);
+/* The controllers and the pipeline that makes a step. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8610330, 99000300, 8610330, 'Платформа.Мастера.МастерПредставленияСлоя.РазделениеОписанияПолей', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610331, 99000301, 8610331, 8610330, 'Слой', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610332, 99000301, 8610332, 8610330, 'Позиция', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610333, 99000301, 8610333, 8610330, 'СписокПолей', 'String', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8610340, 99000300, 8610340, 'Платформа.Мастера.МастерПредставленияСлоя.ПостроитьПредставлениеПоПолям', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610341, 99000301, 8610341, 8610340, 'СписокПолей', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610342, 99000301, 8610342, 8610340, 'Слой', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610343, 99000301, 8610343, 8610340, 'Представление', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8610350, 99000300, 8610350, 'Платформа.Мастера.МастерПредставленияСлоя.СозданиеПредставления', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610351, 99000301, 8610351, 8610350, 'Слой', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610352, 99000301, 8610352, 8610350, 'Позиция', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610353, 99000301, 8610353, 8610350, 'Интерфейс', 'Object', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8610360, 99000302, 8610360, 8610350, 8530010, 'Экран', 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610361, 99000303, 8610361, 8610360, 8530011, 'Константа', 'Демо.ЭкранШагаЗаявки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610362, 99000303, 8610362, 8610360, 8530013, 'Параметры', 'Интерфейс', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8610363, 99000302, 8610363, 8610350, 8610330, 'Поля', 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610364, 99000303, 8610364, 8610363, 8610331, 'Параметры', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610365, 99000303, 8610365, 8610363, 8610332, 'Параметры', 'Позиция', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8610366, 99000302, 8610366, 8610350, 8610340, 'Сужение', 10);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610367, 99000303, 8610367, 8610366, 8610341, 'Поля', 'СписокПолей', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610368, 99000303, 8610368, 8610366, 8610342, 'Параметры', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610369, 99000303, 8610369, 8610366, 8610343, 'Экран', 'Представление', 0);
+/* The wizard and what its events run. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8610370, 99000300, 8610370, 'Платформа.Мастера.МастерПредставленияСлоя.СоздатьМастерСлоя', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610371, 99000301, 8610371, 8610370, 'ПозицииШагов', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610372, 99000301, 8610372, 8610370, 'Мастер', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610373, 99000301, 8610373, 8610370, 'Слой', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8610380, 99000300, 8610380, 'Платформа.Мастера.МастерПредставленияСлоя.СохранитьЗначенияПолей', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610381, 99000301, 8610381, 8610380, 'Мастер', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610382, 99000301, 8610382, 8610380, 'Слой', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8610385, 99000300, 8610385, 'Платформа.Мастера.МастерПредставленияСлоя.ВосстановитьЗначенияПолей', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610386, 99000301, 8610386, 8610385, 'Мастер', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610387, 99000301, 8610387, 8610385, 'Слой', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01, IntField02, IntField03)
+  VALUES (8610400, 37047, 8610400, 'Демо.МастерЗаявки', 'Заявка: мастер', 400, 640, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8610401, 8150000, 8610401, 8610400, '', 'ДобавлениеСистемныхКнопок', 8610130);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8610402, 8150000, 8610402, 8610400, '', 'ДоПоказа', 8610370, 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610403, 8240000, 8610403, 8610402, 8610371, 'Константа', '1;2;3;', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610404, 8240000, 8610404, 8610402, 8610372, 'Контейнер', 'Мастер', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610405, 8240000, 8610405, 8610402, 8610373, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8610406, 8150000, 8610406, 8610400, '', 'ДоПоказа', 8610380, 10);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610407, 8240000, 8610407, 8610406, 8610381, 'Контейнер', 'Мастер', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610408, 8240000, 8610408, 8610406, 8610382, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8610409, 8150000, 8610409, 8610400, '', 'ПослеОтмены', 8610385);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610410, 8240000, 8610410, 8610409, 8610386, 'Контейнер', 'Мастер', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610411, 8240000, 8610411, 8610409, 8610387, 'Контейнер', 'Слой', 0);
 
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */

@@ -419,7 +419,7 @@ std::vector<ShowName> ShowNames(void* vantorHandle, IProject* project, int editi
         static_cast<void*>(project), edition,
         [](int kind, const char* name, const char* caption, void* ctx) {
           static_cast<std::vector<ShowName>*>(ctx)->push_back(
-              {name, kind == 0 ? "user interface" : "view", caption ? caption : ""});
+              {name, kind == 0 ? "user interface" : kind == 2 ? "wizard" : "view", caption ? caption : ""});
         },
         &out, error, sizeof error);
   std::vector<std::string> aliases;
@@ -563,8 +563,8 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   if (!offscreen) SetDialogs(NewInteractiveDialogs());
 
   // A name is resolved by one rule: the built-in forms, then the user
-  // interfaces, the views, the layers' aliases and last the ProgIDs of
-  // registered objects that have a screen.
+  // interfaces, the wizards, the views, the layers' aliases and last the
+  // ProgIDs of registered objects that have a screen.
   if (builtIn) {
     std::unique_ptr<TImageList> images;
     return Present(BuildControlsForm(images), o);
@@ -632,6 +632,36 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   } else if (!o.layer.empty()) {
     std::cerr << "vantor: the Vantor library has no user interface entry point\n";
     return 1;
+  }
+  if (auto showWizard = reinterpret_cast<VtShowWizardFn>(dlsym(vantorHandle, "VtShowWizard"))) {
+    // A wizard is shown modally from its first step; --tree and --png show
+    // that step, then the dialog service answers (Cancel unless --answer).
+    WhereArgs w(o);
+    int modal = 0;
+    int wrc = showWizard(
+        static_cast<void*>(project.get()), o.edition, name.c_str(), o.layer.c_str(), w.fields.data(), w.values.data(),
+        w.Count(),
+        [](void* control, const char*, void* context) -> int {
+          auto* c = static_cast<ShowContext*>(context);
+          try {
+            return RenderForm(static_cast<TCustomForm*>(control), *c->options);
+          } catch (const std::exception& e) {
+            c->error = e.what();
+            return 1;
+          }
+        },
+        &ctx, &modal, error, sizeof error);
+    if (wrc != -2) {
+      project = nullptr;
+      if (wrc == -1) {
+        std::cerr << "vantor: " << error << "\n";
+        return 1;
+      }
+      if (!ctx.error.empty()) std::cerr << "vantor: " << ctx.error << "\n";
+      std::cout << "modal result: " << modal << "\n";
+      return wrc;
+    }
+    error[0] = 0;
   }
   {
     int vrc = BuildView(
@@ -709,7 +739,7 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     form->OnDestroy = [control](TControl*) { control->SetParent(nullptr); };
     return Present(form, o);
   }
-  std::cerr << "vantor: show: no user interface, view, layer or registered object is named \"" << name << "\"";
+  std::cerr << "vantor: show: no user interface, wizard, view, layer or registered object is named \"" << name << "\"";
   const std::vector<std::string> near = NearestNames(name, names);
   if (!near.empty()) std::cerr << "; nearest: " << Join(near, ", ");
   std::cerr << " (vantor show --list lists them)\n";

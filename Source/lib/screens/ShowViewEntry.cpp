@@ -10,6 +10,7 @@
 #include "lib/layer/LayerLinkEntry.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/LayersManagerEntry.h"
+#include "lib/screens/MasterDlg.h"
 #include "lib/screens/ViewDef.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
@@ -159,8 +160,64 @@ std::string UserInterfaceCaption(const std::string& name) {
   return {};
 }
 
+// The window caption a wizard's description gives it.
+std::string WizardCaption(const std::string& name) {
+  auto row = dynamic_cast<TRecordAdapter*>(FindDescription(kMasterDlgDefAlias, "Наименование", name).get());
+  return row ? row->Get_AttributeValue("Надпись").AsString() : std::string();
+}
+
 }  // namespace
 }  // namespace vt
+
+VT_EXPORT int VtShowWizard(void* project, int edition, const char* name, const char* layerAlias,
+                           const char* const* whereFields, const char* const* whereValues, int whereCount,
+                           VtViewCallback callback, void* context, int* modalResult, char* error, int errorSize) {
+  using namespace vt;
+  try {
+    if (!name || !*name) {
+      CopyEntryError(error, errorSize, "no wizard name given");
+      return -1;
+    }
+    if (whereCount < 0 || (whereCount > 0 && (!whereFields || !whereValues))) {
+      CopyEntryError(error, errorSize, "bad field list");
+      return -1;
+    }
+    int rc = 0;
+    WithHostLayersManager(project, edition, [&](TLayersManager& manager) {
+      Ptr<IObjectFactory> wizards = ObjectFactory().GetFactory("System.MasterDlg");
+      if (!wizards || !wizards->ClassSupported(name)) {
+        rc = -2;
+        return;
+      }
+      Ptr<ILayer> layer;
+      Ptr<IParamValues> values;
+      if (layerAlias && *layerAlias) {
+        layer = OpenLayerWhere(manager, layerAlias, EntryTexts(whereFields, whereCount),
+                               EntryTexts(whereValues, whereCount));
+        values = LayerScreenValues(layer);
+      }
+      Ptr<IMasterDlg> master = Query<IMasterDlg>(wizards->CreateObject(name, values.get()));
+      if (!master) throw Exception(std::string("мастер не создан: ") + name);
+      try {
+        if (auto* dlg = dynamic_cast<TMasterDlg*>(master.get()))
+          dlg->SetOnModal([&](TCustomForm* form) { rc = callback ? callback(form, name, context) : 0; });
+        const int result = master->ShowMasterModal();
+        if (modalResult) *modalResult = result;
+      } catch (...) {
+        master->Finalize();
+        throw;
+      }
+      master->Finalize();
+    });
+    return rc;
+  } catch (const EBaseException& e) {
+    CopyEntryError(error, errorSize, e.BareMessage().empty() ? std::string(e.what()) : e.what());
+    return -1;
+  } catch (const std::exception& e) {
+    CopyEntryError(error, errorSize, e.what());
+    return -1;
+  }
+}
 
 VT_EXPORT int VtShowNames(void* project, int edition, VtShowNameSink sink, void* context, char* error,
                           int errorSize) {
@@ -171,6 +228,9 @@ VT_EXPORT int VtShowNames(void* project, int edition, VtShowNameSink sink, void*
       if (Ptr<IObjectFactory> screens = ObjectFactory().GetFactory("System.UserInterfaces"))
         for (const std::string& name : screens->GetSupportedClassNames())
           sink(0, name.c_str(), UserInterfaceCaption(name).c_str(), context);
+      if (Ptr<IObjectFactory> wizards = ObjectFactory().GetFactory("System.MasterDlg"))
+        for (const std::string& name : wizards->GetSupportedClassNames())
+          sink(2, name.c_str(), WizardCaption(name).c_str(), context);
       if (Ptr<IObjectFactory> views = ObjectFactory().GetFactory("System.Views"))
         for (const std::string& name : views->GetSupportedClassNames()) sink(1, name.c_str(), "", context);
     });

@@ -25,9 +25,20 @@ typedef int (*VtShowScreenFn)(void* project, int edition, const char* name, cons
                               const char* const* whereFields, const char* const* whereValues, int whereCount,
                               VtViewCallback callback, void* context, char* error, int errorSize);
 
+// A described wizard of "System.MasterDlg" shown modally: with a layer
+// alias its named values get "Слой" and "НаборДанных" as a screen's do.
+// The callback gets the wizard's form (a vt::TCustomForm) once the first
+// step is shown, before the modal show; modalResult (may be nil) gets the
+// show's result. Answers the callback's answer; -2 when no wizard has the
+// name; -1 with the error's text in error when it cannot be made or shown.
+typedef int (*VtShowWizardFn)(void* project, int edition, const char* name, const char* layerAlias,
+                              const char* const* whereFields, const char* const* whereValues, int whereCount,
+                              VtViewCallback callback, void* context, int* modalResult, char* error,
+                              int errorSize);
+
 // The names a screen can be built from, for a list or a hint: kind 0 a
-// user interface of "System.UserInterfaces", kind 1 a view of
-// "System.Views"; caption: what the screen shows as its title, when its
+// user interface of "System.UserInterfaces", kind 2 a wizard of
+// "System.MasterDlg", kind 1 a view of "System.Views"; caption: what the screen shows as its title, when its
 // description gives one. Answers 0, or 1 with the error's text in error.
 typedef void (*VtShowNameSink)(int kind, const char* name, const char* caption, void* context);
 typedef int (*VtShowNamesFn)(void* project, int edition, VtShowNameSink sink, void* context, char* error,

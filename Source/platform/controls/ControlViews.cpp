@@ -525,8 +525,12 @@ int TControlCompositeView::MapPropName(const std::string& name) {
 }
 
 Variant TControlCompositeView::Get_PropValue(const std::string& name) {
-  if (MapPropertyName(name).empty())
+  if (MapPropertyName(name).empty()) {
     if (Ptr<IView> child = FindView(name)) return Variant(child);
+    // "Элемент" answers the view itself, so that "Элемент[Имя]" reaches
+    // the item of that name.
+    if (SameText(name, "Элемент")) return Variant(Ptr<IView>(static_cast<IView*>(this)));
+  }
   return TControlView::Get_PropValue(name);
 }
 

@@ -692,6 +692,13 @@ void TCoolGrid::ClearColumns() {
   ColumnsChanged();
 }
 
+void TCoolGrid::DeleteColumn(int index) {
+  TColumn* column = Columns(index);
+  std::erase_if(grouping_, [column](const TGroupingItem& g) { return g.Column == column; });
+  columns_.erase(columns_.begin() + index);
+  ColumnsChanged();
+}
+
 TColumn* TCoolGrid::Columns(int index) const {
   if (index < 0 || index >= ColumnCount())
     throw EControlError("TCoolGrid", "Columns", "index " + std::to_string(index) + " out of bounds");

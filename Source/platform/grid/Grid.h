@@ -204,6 +204,8 @@ class TCoolGrid : public TControlT<QFrame> {
   // One column per visible field of the dataset.
   void CreateDefaultColumns();
   void ClearColumns();
+  // Removes the column at the index (and the grouping by it).
+  void DeleteColumn(int index);
   int ColumnCount() const { return static_cast<int>(columns_.size()); }
   TColumn* Columns(int index) const;
   // Shown columns in order.
