@@ -38,6 +38,26 @@ struct TVarInfo {
 };
 
 struct TPreparedStatement {
+  TPreparedStatement() = default;
+  TPreparedStatement(const TPreparedStatement&) = delete;
+  TPreparedStatement& operator=(const TPreparedStatement&) = delete;
+  // The engine refuses the first call after an interrupted operation, the
+  // freeing of a statement included, and the client library raises that
+  // from the statement's own destructor, which would end the process. The
+  // statement is freed here first, once more when the first try is refused;
+  // should both fail, its handle is left to the connection's end.
+  ~TPreparedStatement() {
+    if (!St) return;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      try {
+        St->clean_up();
+        return;
+      } catch (...) {
+      }
+    }
+    (void)St.release();
+  }
+
   std::string Key;
   std::unique_ptr<soci::statement> St;
   std::vector<TVarInfo> In, Out;
