@@ -19,25 +19,12 @@ namespace vt {
 
 namespace {
 
-// The interface a value must have; another value fails as a failed
-// interface cast.
-template <class T>
-Ptr<T> Cast(const Variant& v, const char* what) {
-  Ptr<T> p = v.IsInterface() ? v.AsItf<T>() : nullptr;
-  if (!p) throw EVariantTypeCast("", "", std::string("Объект не поддерживает интерфейс ") + what);
-  return p;
-}
-
-bool Present(IParamValues* params, const char* name) {
-  return params->CheckValue(name) && !params->Get_Value(name).IsClear();
-}
-
 // "Платформа.Интерфейсы.МодальнаяФорма.ПоказатьФормуМодально".
 class TShowModalForm : public TBaseObject, public virtual IController {
  public:
   void Perform(IParamValues* params) override {
     CheckRequiredParams("TShowModalForm", params, {"Форма"});
-    Ptr<IUserInterface> ui = Cast<IUserInterface>(params->Get_Value("Форма"), "IUserInterface");
+    Ptr<IUserInterface> ui = ItfCast<IUserInterface>(params->Get_Value("Форма"), "IUserInterface", true);
     auto vc = Query<IViewControl>(ui->Get_View());
     if (!vc) return;
     auto* form = dynamic_cast<TCustomForm*>(vc->Get_Control());
@@ -63,7 +50,7 @@ class TInterfaceCreate : public TBaseObject, public virtual IController {
     CheckRequiredParams("TInterfaceCreate", params, {"ИмяИнтерфейса"});
     const std::string name = params->AsString("ИмяИнтерфейса");
     Ptr<IParamValues> init;
-    if (Present(params, "Параметры")) init = Cast<IParamValues>(params->Get_Value("Параметры"), "IParamValues");
+    if (ParamPresent(params, "Параметры")) init = ItfCast<IParamValues>(params->Get_Value("Параметры"), "IParamValues", true);
     Ptr<IUserInterface> ui;
     if (!ObjectFactory().CreateObjectGetItf<IUserInterface>(name, ui, init.get()))
       throw Exception("Интерфейс с именем \"" + name + "\" не зарегистрирован");
@@ -146,7 +133,7 @@ class TAspectDisconnection : public TBaseObject, public virtual IController {
     Ptr<IList> list = v.IsInterface() ? v.AsItf<IList>() : nullptr;
     if (!list) return;
     for (int i = 0; i < list->Count(); ++i) {
-      Ptr<IObjectsBind> bind = Cast<IObjectsBind>(list->Get(i), "IObjectsBind");
+      Ptr<IObjectsBind> bind = ItfCast<IObjectsBind>(list->Get(i), "IObjectsBind", true);
       bind->Disconnect();
       if (auto object = Query<IObject>(bind)) object->Finalize();
     }
@@ -158,7 +145,7 @@ class TReturnModalResult : public TBaseObject, public virtual IController {
  public:
   void Perform(IParamValues* params) override {
     CheckRequiredParams("TReturnModalResult", params, {"Представление", "МодальныйРезультат"});
-    Ptr<IView> view = Cast<IView>(params->Get_Value("Представление"), "IView");
+    Ptr<IView> view = ItfCast<IView>(params->Get_Value("Представление"), "IView", true);
     auto vc = Query<IViewControl>(view);
     if (!vc || !vc->Get_Control()) return;
     static const char* const kResults[] = {"ОК", "Отмена", "Прервать", "Повторить", "Игнорировать", "Да", "Нет"};
@@ -180,7 +167,7 @@ class TInterfaceReplaceHints : public TBaseObject, public virtual IController {
  public:
   void Perform(IParamValues* params) override {
     CheckRequiredParams("TInterfaceReplaceHints", params, {"Форма"});
-    const bool reverse = Present(params, "Обратить") && params->AsBoolean("Обратить");
+    const bool reverse = ParamPresent(params, "Обратить") && params->AsBoolean("Обратить");
     const Variant v = params->Get_Value("Форма");
     auto composite = v.IsInterface() ? Query<TControlCompositeView>(v.AsInterface()) : nullptr;
     if (!composite) return;

@@ -12,6 +12,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/core/Exceptions.h"
+#include "platform/itf/Controller.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
 #include "platform/grid/Grid.h"
@@ -23,21 +24,10 @@ namespace vt {
 
 namespace {
 
-bool Present(IParamValues* params, const char* name) {
-  return params->CheckValue(name) && !params->Get_Value(name).IsClear();
-}
-
-template <class T>
-Ptr<T> Cast(const Variant& v, const char* what) {
-  Ptr<T> p = v.AsItf<T>();
-  if (!p) throw EVariantTypeCast("", "", std::string("Объект не поддерживает интерфейс ") + what);
-  return p;
-}
-
 // The control of a view entry, of the class the controller expects.
 template <class C>
 C* ControlOf(IParamValues* params, const char* entry, const char* className) {
-  Ptr<IViewControl> vc = Cast<IViewControl>(params->Get_Value(entry), "IViewControl");
+  Ptr<IViewControl> vc = ItfCast<IViewControl>(params->Get_Value(entry), "IViewControl");
   C* c = dynamic_cast<C*>(vc->Get_Control());
   if (!c) throw EBaseException(className, entry, "Invalid class typecast");
   return c;
@@ -45,12 +35,12 @@ C* ControlOf(IParamValues* params, const char* entry, const char* className) {
 
 // A view's named properties (the entry taken as IView first).
 Ptr<IObject> PropsOf(IParamValues* params, const char* entry) {
-  Ptr<IView> view = Cast<IView>(params->Get_Value(entry), "IView");
-  return Cast<IObject>(params->Get_Value(entry), "IObject");
+  Ptr<IView> view = ItfCast<IView>(params->Get_Value(entry), "IView");
+  return ItfCast<IObject>(params->Get_Value(entry), "IObject");
 }
 
 TCoolGrid* GridOfView(IParamValues* params, const char* entry) {
-  Ptr<IViewControl> vc = Cast<IViewControl>(params->Get_Value(entry), "IViewControl");
+  Ptr<IViewControl> vc = ItfCast<IViewControl>(params->Get_Value(entry), "IViewControl");
   return dynamic_cast<TCoolGrid*>(vc->Get_Control());
 }
 
@@ -69,9 +59,9 @@ TStatePlace StatePlace(const char* className, IParamValues* params) {
   TStatePlace p;
   p.Grid = GridOfView(params, "Грид");
   const Variant layer = params->Get_Value("Слой");
-  if (!layer.IsClear()) p.Layer = Cast<ILayer>(layer, "ILayer");
+  if (!layer.IsClear()) p.Layer = ItfCast<ILayer>(layer, "ILayer");
   std::string branch = params->Get_Value("ВеткаРеестра").IsClear() ? "" : params->Get_Value("ВеткаРеестра").AsString();
-  if (Present(params, "ДополнительнаяВеткаРеестра")) branch += params->Get_Value("ДополнительнаяВеткаРеестра").AsString();
+  if (ParamPresent(params, "ДополнительнаяВеткаРеестра")) branch += params->Get_Value("ДополнительнаяВеткаРеестра").AsString();
   Ptr<IProject> project = GetProjectItf();
   p.Registry = project ? project->Registry() : nullptr;
   if (!p.Registry || !p.Layer || !p.Grid || !p.Registry->Root()) return p;
@@ -185,7 +175,7 @@ void TCoolGridResetState::Perform(IParamValues* params) {
 
 void TDisconnectGridFromData::Perform(IParamValues* params) {
   CheckRequiredParams("TDisconnectGridFromData", params, {"Грид"});
-  Ptr<IView> view = Cast<IView>(params->Get_Value("Грид"), "IView");
+  Ptr<IView> view = ItfCast<IView>(params->Get_Value("Грид"), "IView");
   Ptr<IViewControl> vc = Query<IViewControl>(view);
   TCoolGrid* grid = vc ? dynamic_cast<TCoolGrid*>(vc->Get_Control()) : nullptr;
   if (!grid) return;
@@ -194,7 +184,7 @@ void TDisconnectGridFromData::Perform(IParamValues* params) {
     const bool plane = grid->PlaneView();
     grid->ResetPlaneView();
     grid->CancelEdit();
-    Cast<IObject>(params->Get_Value("Грид"), "IObject")->Set_PropValue("Dataset", Variant(0));
+    ItfCast<IObject>(params->Get_Value("Грид"), "IObject")->Set_PropValue("Dataset", Variant(0));
     for (int i = 0; i < grid->ColumnCount(); ++i) grid->Columns(i)->Title.Sort = sdNone;
     grid->ClearGrouping();
     grid->ClearColumns();
@@ -223,12 +213,12 @@ void TGridCheckModifyStatus::Perform(IParamValues* params) {
 
 void TCrystalTurnOn::Perform(IParamValues* params) {
   CheckRequiredParams("TCrystalTurnOn", params, {"Кнопка"});
-  Cast<IObject>(params->Get_Value("Кнопка"), "IObject")->Set_PropValue("ЕстьИзменения", Variant(true));
+  ItfCast<IObject>(params->Get_Value("Кнопка"), "IObject")->Set_PropValue("ЕстьИзменения", Variant(true));
 }
 
 void TCrystalTurnOff::Perform(IParamValues* params) {
   CheckRequiredParams("TCrystalTurnOff", params, {"Кнопка"});
-  Cast<IObject>(params->Get_Value("Кнопка"), "IObject")->Set_PropValue("ЕстьИзменения", Variant(false));
+  ItfCast<IObject>(params->Get_Value("Кнопка"), "IObject")->Set_PropValue("ЕстьИзменения", Variant(false));
 }
 
 void TDisconnectNavigatorFromData::Perform(IParamValues* params) {
@@ -264,7 +254,7 @@ void TAddTabInTabControl::Perform(IParamValues* params) {
   for (const std::string& t : tabs->Tabs())
     if (SameText(t, name)) return;
   Variant object;
-  if (Present(params, "Объект")) object = Variant(params->Get_Value("Объект").AsInterface());
+  if (ParamPresent(params, "Объект")) object = Variant(params->Get_Value("Объект").AsInterface());
   tabs->AddTab(name, object);
 }
 
@@ -285,8 +275,8 @@ void THighLightItemTabControl::Perform(IParamValues* params) {
 void TToolButtonClick::Perform(IParamValues* params) {
   CheckRequiredParams("TToolButtonClick", params, {"Кнопка"});
   TToolButton* button = ControlOf<TToolButton>(params, "Кнопка", "TToolButton");
-  if (Present(params, "Нажать") && !params->Get_Value("Нажать").AsBool()) return;
-  const bool setDown = Present(params, "Нажата") && button->Style() == tbsCheck;
+  if (ParamPresent(params, "Нажать") && !params->Get_Value("Нажать").AsBool()) return;
+  const bool setDown = ParamPresent(params, "Нажата") && button->Style() == tbsCheck;
   const bool down = setDown && params->Get_Value("Нажата").AsBool();
   if (setDown) button->SetDown(down);
   button->Click();

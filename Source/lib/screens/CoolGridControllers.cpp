@@ -8,6 +8,7 @@
 #include "platform/controls/ControlViews.h"
 #include "platform/core/Collections.h"
 #include "platform/core/Exceptions.h"
+#include "platform/itf/Controller.h"
 #include "platform/core/ParamValues.h"
 #include "platform/grid/Grid.h"
 #include "platform/text/Text.h"
@@ -16,16 +17,9 @@ namespace vt {
 
 namespace {
 
-template <class T>
-Ptr<T> Cast(const Variant& v, const char* what) {
-  Ptr<T> p = v.AsItf<T>();
-  if (!p) throw EVariantTypeCast("", "", std::string("Объект не поддерживает интерфейс ") + what);
-  return p;
-}
-
 // The grid of a grid view entry.
 TCoolGrid* GridOf(IParamValues* params, const char* entry) {
-  Ptr<IViewControl> vc = Cast<IViewControl>(params->Get_Value(entry), "IViewControl");
+  Ptr<IViewControl> vc = ItfCast<IViewControl>(params->Get_Value(entry), "IViewControl");
   auto* grid = dynamic_cast<TCoolGrid*>(vc->Get_Control());
   if (!grid) throw EBaseException("TCoolGrid", entry, "Invalid class typecast");
   return grid;
@@ -202,7 +196,7 @@ void TSetFilterOnGridColumn::Perform(IParamValues* params) {
 void TResetFilterOnGridColumn::Perform(IParamValues* params) {
   CheckRequiredParams("TResetFilterOnGridColumn", params, {"Грид", "Кнопка"});
   TCoolGrid* grid = GridOf(params, "Грид");
-  Ptr<IViewControl> vc = Cast<IViewControl>(params->Get_Value("Кнопка"), "IViewControl");
+  Ptr<IViewControl> vc = ItfCast<IViewControl>(params->Get_Value("Кнопка"), "IViewControl");
   auto* button = dynamic_cast<TGridToolButton*>(vc->Get_Control());
   if (!button) throw EBaseException("TResetFilterOnGridColumn", "Кнопка", "Invalid class typecast");
   for (TColumn* c : grid->ActiveColumns()) c->Title.Filter.clear();
@@ -217,7 +211,7 @@ void TPaintRecordByIDController::Perform(IParamValues* params) {
   ids_.clear();
   for (const std::string& id : CommaTextToStrings(list.IsClear() ? std::string() : list.AsString())) ids_.insert(id);
   color_ = StringToColor(params->Get_Value("Цвет").AsString());
-  Ptr<IView> view = Cast<IView>(params->Get_Value("Грид"), "IView");
+  Ptr<IView> view = ItfCast<IView>(params->Get_Value("Грид"), "IView");
   TCoolGrid* grid = GridOf(params, "Грид");
   Ptr<TPaintRecordByIDController> self(this);
   grid->OnDrawRecord = [self](TCoolGrid* sender, TRecordDrawInfo& info) { self->DrawCellInfo(sender, info); };

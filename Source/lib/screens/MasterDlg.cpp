@@ -21,6 +21,7 @@
 #include "platform/controls/Layout.h"
 #include "platform/core/Collections.h"
 #include "platform/core/Exceptions.h"
+#include "platform/itf/Controller.h"
 #include "platform/core/ParamValues.h"
 #include "platform/text/Text.h"
 
@@ -45,10 +46,6 @@ Ptr<IList> Detail(TRecordAdapter* record, Ptr<IList>& kept, const char* alias) {
     kept = fresh ? fresh : Ptr<IList>(Make<TArrayList>());
   }
   return kept;
-}
-
-bool Present(IParamValues* params, const char* name) {
-  return params->CheckValue(name) && !params->Get_Value(name).IsClear();
 }
 
 template <class T>
@@ -299,12 +296,12 @@ int TMasterDlg::ShowMasterModal() {
     ~RestoreClose() { form->OnClose = handler; }
   } restoreClose{form, formClose};
 
-  form->SetTop(Present(a.get(), "ОтступСверху") ? a->Get_Value("ОтступСверху").AsInt() : 100);
-  form->SetLeft(Present(a.get(), "ОтступСлева") ? a->Get_Value("ОтступСлева").AsInt() : 100);
-  form->SetCaption(Present(a.get(), "Заголовок") ? a->AsString("Заголовок") : caption_);
-  form->SetHeight(Present(a.get(), "Высота") ? a->Get_Value("Высота").AsInt() : height_);
-  form->SetWidth(Present(a.get(), "Ширина") ? a->Get_Value("Ширина").AsInt() : width_);
-  const bool border = Present(a.get(), "Граница") ? a->Get_Value("Граница").AsBool() : sizeble_;
+  form->SetTop(ParamPresent(a.get(), "ОтступСверху") ? a->Get_Value("ОтступСверху").AsInt() : 100);
+  form->SetLeft(ParamPresent(a.get(), "ОтступСлева") ? a->Get_Value("ОтступСлева").AsInt() : 100);
+  form->SetCaption(ParamPresent(a.get(), "Заголовок") ? a->AsString("Заголовок") : caption_);
+  form->SetHeight(ParamPresent(a.get(), "Высота") ? a->Get_Value("Высота").AsInt() : height_);
+  form->SetWidth(ParamPresent(a.get(), "Ширина") ? a->Get_Value("Ширина").AsInt() : width_);
+  const bool border = ParamPresent(a.get(), "Граница") ? a->Get_Value("Граница").AsBool() : sizeble_;
   if (!border) form->SetBorderStyle(bsSingle);
   if (auto container = Query<ILayoutContainer>(view)) container->DoLayout();
   NextStep();
@@ -595,7 +592,7 @@ void TMasterDlgCreate::Perform(IParamValues* params) {
   try {
     if (!ObjectFactory().CreateObjectGetItf<IMasterDlg>(name, master) || !master)
       throw Exception("Мастер с именем \"" + name + "\" не зарегистрирован");
-    if (Present(params, "Параметры"))
+    if (ParamPresent(params, "Параметры"))
       master->Init(ItfParam<IParamValues>(params, "Параметры", "TMasterDlgCreate").get());
   } catch (...) {
     if (master) master->Finalize();
@@ -679,7 +676,7 @@ void TMasterDlgAddStep::Perform(IParamValues* params) {
   step->SetName(name);
   step->SetStepNumber(number);
   step->SetStepItf(ui);
-  if (Present(params, "Помощь")) step->SetHelpTxt(params->AsString("Помощь"));
+  if (ParamPresent(params, "Помощь")) step->SetHelpTxt(params->AsString("Помощь"));
   master->BuildSysButtons();
 }
 
@@ -789,7 +786,7 @@ void TBuildLayerMaster::Perform(IParamValues* params) {
   std::vector<std::string> positions = Split(params->AsString("ПозицииШагов"), ';');
   if (!positions.empty()) positions.pop_back();
   const std::vector<std::string> stepNames =
-      Present(params, "ИменаШагов") ? CommaTextToStrings(params->AsString("ИменаШагов")) : std::vector<std::string>{};
+      ParamPresent(params, "ИменаШагов") ? CommaTextToStrings(params->AsString("ИменаШагов")) : std::vector<std::string>{};
   Ptr<IParamValues> bag = NewParams({{"Слой", Variant(layer)}, {"Мастер", Variant(master)}});
   for (std::size_t n = 1; n <= positions.size(); ++n) {
     std::string name = "Шаг" + std::to_string(n);

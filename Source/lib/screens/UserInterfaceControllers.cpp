@@ -8,33 +8,21 @@
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/screens/UserInterfacesStd.h"
 #include "platform/core/Exceptions.h"
+#include "platform/itf/Controller.h"
 
 namespace vt {
 
 namespace {
 
-bool Present(IParamValues* params, const char* name) {
-  return params->CheckValue(name) && !params->Get_Value(name).IsClear();
-}
-
 std::string OptionalText(IParamValues* params, const char* name) {
-  return Present(params, name) ? params->Get_Value(name).AsString() : std::string();
-}
-
-// The interface a value must have; a value without it fails as a failed
-// interface cast.
-template <class T>
-Ptr<T> Cast(const Variant& v, const char* what) {
-  Ptr<T> p = v.AsItf<T>();
-  if (!p) throw EVariantTypeCast("", "", std::string("Объект не поддерживает интерфейс ") + what);
-  return p;
+  return ParamPresent(params, name) ? params->Get_Value(name).AsString() : std::string();
 }
 
 // The container of "Подложка": the view taken as a layout container.
 Ptr<ILayoutContainer> HostContainer(IParamValues* params, bool viewFirst) {
   const Variant v = params->Get_Value("Подложка");
-  if (viewFirst) Cast<IView>(v, "IView");
-  return Cast<ILayoutContainer>(v, "ILayoutContainer");
+  if (viewFirst) ItfCast<IView>(v, "IView");
+  return ItfCast<ILayoutContainer>(v, "ILayoutContainer");
 }
 
 // Gives the focus back to the widget that had it when the dialog opened.
@@ -70,7 +58,7 @@ void TCreateAndInstallInterface::Perform(IParamValues* params) {
   Ptr<ILayoutContainer> container = HostContainer(params, false);
   const std::string name = params->Get_Value("ИмяИнтерфейса").AsString();
   const std::string constraint = OptionalText(params, "СвойстваРаскладки");
-  Ptr<IObjectCache> cache = Present(params, "Кэш") ? params->Get_Value("Кэш").AsItf<IObjectCache>() : nullptr;
+  Ptr<IObjectCache> cache = ParamPresent(params, "Кэш") ? params->Get_Value("Кэш").AsItf<IObjectCache>() : nullptr;
   Ptr<IUserInterface> ui;
   if (cache && cache->Contains(name)) {
     const Variant cached = cache->Get(name);
@@ -78,7 +66,7 @@ void TCreateAndInstallInterface::Perform(IParamValues* params) {
     if (!ui) throw Exception("Не могу получить интерфейс с именем \"" + name + "\" из кэша");
   } else {
     Ptr<IParamValues> init =
-        Present(params, "ПараметрыИнициализации") ? params->Get_Value("ПараметрыИнициализации").AsItf<IParamValues>() : nullptr;
+        ParamPresent(params, "ПараметрыИнициализации") ? params->Get_Value("ПараметрыИнициализации").AsItf<IParamValues>() : nullptr;
     if (!ObjectFactory().CreateObjectGetItf<IUserInterface>(name, ui, init.get()))
       throw Exception("Интерфейс с именем \"" + name + "\" не зарегистрирован");
     if (cache) cache->Put(name, Variant(ui), true);
@@ -100,7 +88,7 @@ void TUninstallAndFreeInterface::Perform(IParamValues* params) {
 
 void TInstallInterface::Perform(IParamValues* params) {
   CheckRequiredParams("TInstallInterface", params, {"Интерфейс", "Подложка"});
-  Ptr<IUserInterface> ui = Cast<IUserInterface>(params->Get_Value("Интерфейс"), "IUserInterface");
+  Ptr<IUserInterface> ui = ItfCast<IUserInterface>(params->Get_Value("Интерфейс"), "IUserInterface");
   ui->InstallToLayout(HostContainer(params, true), OptionalText(params, "СвойстваРаскладки"));
 }
 
@@ -108,12 +96,12 @@ void TUninstallInterface::Perform(IParamValues* params) {
   CheckRequiredParams("TUninstallInterface", params, {"Подложка", "Интерфейс"});
   const Variant v = params->Get_Value("Интерфейс");
   if (v.IsClear()) return;
-  Cast<IUserInterface>(v, "IUserInterface")->Uninstall(HostContainer(params, true));
+  ItfCast<IUserInterface>(v, "IUserInterface")->Uninstall(HostContainer(params, true));
 }
 
 void TNotifyUserInterface::Perform(IParamValues* params) {
   CheckRequiredParams("TNotifyUserInterface", params, {"Интерфейс"});
-  Cast<IUserInterface>(params->Get_Value("Интерфейс"), "IUserInterface")->Notify();
+  ItfCast<IUserInterface>(params->Get_Value("Интерфейс"), "IUserInterface")->Notify();
 }
 
 void TShowComponentsListController::Perform(IParamValues* params) {
@@ -133,12 +121,12 @@ void TShowComponentsListController::Perform(IParamValues* params) {
 }
 
 void TShowPropertyTreeController::Perform(IParamValues* params) {
-  const int mode = Present(params, "ТипВыбора") ? params->Get_Value("ТипВыбора").AsInt() : 1;
+  const int mode = ParamPresent(params, "ТипВыбора") ? params->Get_Value("ТипВыбора").AsInt() : 1;
   if (mode == 1) CheckRequiredParams("TShowPropertyTreeController", params, {"Объект"});
   TFocusKeeper focus;
   Ptr<IDeveloperDialogs> dialogs = RequireDialogs("Свойства объекта");
   Ptr<IObject> root;
-  if (Present(params, "Объект")) {
+  if (ParamPresent(params, "Объект")) {
     const Variant v = params->Get_Value("Объект");
     if (v.IsInterface()) {
       root = v.AsItf<IObject>();

@@ -7,6 +7,7 @@
 #include "platform/controls/ControlViews.h"
 #include "platform/controls/Forms.h"
 #include "platform/core/Exceptions.h"
+#include "platform/itf/Controller.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/itf/ObjectsBind.h"
 #include "platform/text/Text.h"
@@ -14,17 +15,6 @@
 namespace vt {
 
 namespace {
-
-bool Present(IParamValues* params, const char* name) {
-  return params->CheckValue(name) && !params->Get_Value(name).IsClear();
-}
-
-template <class T>
-Ptr<T> Cast(const Variant& v, const char* what) {
-  Ptr<T> p = v.AsItf<T>();
-  if (!p) throw EVariantTypeCast("", "", std::string("Объект не поддерживает интерфейс ") + what);
-  return p;
-}
 
 TWinControl* FictiveForm() {
   auto holder = ObjectFactory().GetObjectAs<IViewControl>("FictiveForm");
@@ -98,12 +88,12 @@ TMenuItem* TrackPopupMenu(TPopupMenu& menu) {
 void TPlaceViewToCompositeView::Perform(IParamValues* params) {
   CheckRequiredParams("TPlaceViewToCompositeView", params, {"Представление", "Подложка"});
   if (params->Get_Value("Представление").IsClear() || params->Get_Value("Подложка").IsClear()) return;
-  Ptr<IView> view = Cast<IView>(params->Get_Value("Представление"), "IView");
-  Ptr<ILayoutControl> control = Cast<ILayoutControl>(params->Get_Value("Представление"), "ILayoutControl");
-  Ptr<IView> host = Cast<IView>(params->Get_Value("Подложка"), "IView");
-  Ptr<ILayoutContainer> container = Cast<ILayoutContainer>(params->Get_Value("Подложка"), "ILayoutContainer");
-  const std::string constraint = Present(params, "СвойстваРаскладки") ? params->Get_Value("СвойстваРаскладки").AsString() : "";
-  if (Present(params, "ИмяПредставления")) view->Set_Name(params->Get_Value("ИмяПредставления").AsString());
+  Ptr<IView> view = ItfCast<IView>(params->Get_Value("Представление"), "IView");
+  Ptr<ILayoutControl> control = ItfCast<ILayoutControl>(params->Get_Value("Представление"), "ILayoutControl");
+  Ptr<IView> host = ItfCast<IView>(params->Get_Value("Подложка"), "IView");
+  Ptr<ILayoutContainer> container = ItfCast<ILayoutContainer>(params->Get_Value("Подложка"), "ILayoutContainer");
+  const std::string constraint = ParamPresent(params, "СвойстваРаскладки") ? params->Get_Value("СвойстваРаскладки").AsString() : "";
+  if (ParamPresent(params, "ИмяПредставления")) view->Set_Name(params->Get_Value("ИмяПредставления").AsString());
   control->SetSize(0, 0);
   Ptr<ILayoutManager> manager = container->Get_LayoutManager();
   if (!Query<IAreaLayoutManager>(manager))
@@ -115,12 +105,12 @@ void TPlaceViewToCompositeView::Perform(IParamValues* params) {
 }
 
 void TRemoveViewFromCompositeView::Perform(IParamValues* params) {
-  if (!Present(params, "Представление")) return;
+  if (!ParamPresent(params, "Представление")) return;
   CheckRequiredParams("TRemoveViewFromCompositeView", params, {"Подложка"});
-  Ptr<IView> view = Cast<IView>(params->Get_Value("Представление"), "IView");
-  Ptr<ILayoutControl> control = Cast<ILayoutControl>(params->Get_Value("Представление"), "ILayoutControl");
-  Ptr<IView> host = Cast<IView>(params->Get_Value("Подложка"), "IView");
-  Ptr<ILayoutContainer> container = Cast<ILayoutContainer>(params->Get_Value("Подложка"), "ILayoutContainer");
+  Ptr<IView> view = ItfCast<IView>(params->Get_Value("Представление"), "IView");
+  Ptr<ILayoutControl> control = ItfCast<ILayoutControl>(params->Get_Value("Представление"), "ILayoutControl");
+  Ptr<IView> host = ItfCast<IView>(params->Get_Value("Подложка"), "IView");
+  Ptr<ILayoutContainer> container = ItfCast<ILayoutContainer>(params->Get_Value("Подложка"), "ILayoutContainer");
   TControl* hostControl = container->Get_Control();
   auto takeOut = [&] {
     if (TControl* c = control->Get_Control()) c->SetParent(nullptr);
@@ -137,15 +127,15 @@ void TRemoveViewFromCompositeView::Perform(IParamValues* params) {
 
 void TConnectViewToModel::Perform(IParamValues* params) {
   CheckRequiredParams("TConnectViewToModel", params, {"Представление", "Модель", "Связь"});
-  Ptr<IObjectsBind> bind = Cast<IObjectsBind>(params->Get_Value("Связь"), "IObjectsBind");
-  bind->Set_Obj("Представление", Ptr<IInterface>(Cast<IObject>(params->Get_Value("Представление"), "IObject")));
-  bind->Set_Obj("Модель", Ptr<IInterface>(Cast<IObject>(params->Get_Value("Модель"), "IObject")));
+  Ptr<IObjectsBind> bind = ItfCast<IObjectsBind>(params->Get_Value("Связь"), "IObjectsBind");
+  bind->Set_Obj("Представление", Ptr<IInterface>(ItfCast<IObject>(params->Get_Value("Представление"), "IObject")));
+  bind->Set_Obj("Модель", Ptr<IInterface>(ItfCast<IObject>(params->Get_Value("Модель"), "IObject")));
   bind->Connect();
 }
 
 void TFinalizeViewController::Perform(IParamValues* params) {
   CheckRequiredParams("TFinalizeViewController", params, {"Представление"});
-  if (!Present(params, "Объект")) return;
+  if (!ParamPresent(params, "Объект")) return;
   FinalizeView(params->Get_Value("Представление").AsInterface());
   if (params->CheckValue("Кэш") && params->CheckValue("ПутьВКэше"))
     SetValueInObjects(params->Get_Value("Кэш"), params->Get_Value("ПутьВКэше").AsString(), Variant::Null());
@@ -185,7 +175,7 @@ void TShowPopupMenuEx::Perform(IParamValues* params) {
   selected_ = -1;
   Ptr<IParamValues> names = params->Get_Value("СписокИмен").AsItf<IParamValues>();
   Ptr<IParamValues> groups =
-      Present(params, "НастройкаГрупп") ? params->Get_Value("НастройкаГрупп").AsItf<IParamValues>() : nullptr;
+      ParamPresent(params, "НастройкаГрупп") ? params->Get_Value("НастройкаГрупп").AsItf<IParamValues>() : nullptr;
   TPopupMenu menu;
   std::string caption;
   for (int i = 0; Entry(names.get(), i, caption); ++i) {

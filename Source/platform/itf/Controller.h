@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/BaseObject.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
 
 namespace vt {
@@ -60,6 +61,23 @@ Ptr<IController> CreateController(const std::string& name);
 // "name"") for the first name the bag does not hold. A present entry with a
 // null value counts as present; empty names are skipped.
 void CheckRequiredParams(const std::string& place, IParamValues* params, const std::vector<std::string>& names);
+
+// True when the bag holds the entry with a value (Null and Empty count as
+// absent).
+inline bool ParamPresent(IParamValues* params, const char* name) {
+  return params->CheckValue(name) && !params->Get_Value(name).IsClear();
+}
+
+// The interface T of a value; a value without it fails as a failed interface
+// cast ("Объект не поддерживает интерфейс " and what). With interfaceOnly a
+// value that holds no interface at all fails the same way (else its own
+// conversion error is raised).
+template <class T>
+Ptr<T> ItfCast(const Variant& v, const char* what, bool interfaceOnly = false) {
+  Ptr<T> p = (!interfaceOnly || v.IsInterface()) ? v.AsItf<T>() : nullptr;
+  if (!p) throw EVariantTypeCast("", "", std::string("Объект не поддерживает интерфейс ") + what);
+  return p;
+}
 
 // Bag names of the value-parser convention.
 inline constexpr const char* kParserValueParam = "Значение";
