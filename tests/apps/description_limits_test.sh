@@ -13,6 +13,11 @@ base="$dir/limits-test-$$.fdb"
 db="$dir/limits-test-$$-copy.fdb"
 script="$dir/limits-test-$$.txt"
 mkdir -p "$dir"
+# A screen run keeps what it saved (a grid's state) in its --config file:
+# the runs here work on a copy, never on the one in the source tree.
+config_copy="$dir/description-limits-config-$$.xml"
+cp "$config" "$config_copy" || { echo "FAIL: no demo configuration"; exit 1; }
+config=$config_copy
 rm -f "$base" "$db"
 trap 'rm -f "$base" "$db" "${base%.fdb}.second.fdb" "${db%.fdb}.second.fdb" "$script"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }

@@ -15,6 +15,11 @@ db="$dir/host-use-test-$$.fdb"
 png="$dir/host-use-test-$$.png"
 bad="$dir/host-use-test-$$.txt"
 mkdir -p "$dir"
+# A screen run keeps what it saved (a grid's state) in its --config file:
+# the runs here work on a copy, never on the one in the source tree.
+config_copy="$dir/host-use-config-$$.xml"
+cp "$config" "$config_copy" || { echo "FAIL: no demo configuration"; exit 1; }
+config=$config_copy
 rm -f "$db" "$png" "$bad"
 . "$(dirname "$0")/fb_lock_helpers.sh"
 fb_env "$dir"

@@ -12,6 +12,11 @@ db="$dir/job-signal-test-$$.fdb"
 macros="$dir/job-signal-test-$$.xml"
 err="$dir/job-signal-test-$$.err"
 mkdir -p "$dir"
+# A screen run keeps what it saved (a grid's state) in its --config file:
+# the runs here work on a copy, never on the one in the source tree.
+config_copy="$dir/job-signal-config-$$.xml"
+cp "$config" "$config_copy" || { echo "FAIL: no demo configuration"; exit 1; }
+config=$config_copy
 rm -f "$db"
 trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$macros" "$err"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }

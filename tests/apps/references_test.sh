@@ -13,6 +13,11 @@ dir=$2
 config=$3
 db="$dir/references-test-$$.fdb"
 mkdir -p "$dir"
+# A screen run keeps what it saved (a grid's state) in its --config file:
+# the runs here work on a copy, never on the one in the source tree.
+config_copy="$dir/references-config-$$.xml"
+cp "$config" "$config_copy" || { echo "FAIL: no demo configuration"; exit 1; }
+config=$config_copy
 rm -f "$db"
 trap 'rm -f "$db" "${db%.fdb}.second.fdb"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }

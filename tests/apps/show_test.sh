@@ -11,6 +11,11 @@ config=$3
 db="$dir/show-test-$$.fdb"
 png="$dir/show-test-$$.png"
 mkdir -p "$dir"
+# A screen run keeps what it saved (a grid's state) in its --config file:
+# the runs here work on a copy, never on the one in the source tree.
+config_copy="$dir/show-config-$$.xml"
+cp "$config" "$config_copy" || { echo "FAIL: no demo configuration"; exit 1; }
+config=$config_copy
 rm -f "$db" "$png"
 trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$png"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
