@@ -49,12 +49,14 @@ struct TBench {
       for (int k = 0; k < kColumns; ++k)
         for (const char* kind : {"Int", "Str"}) {
           const std::string name = std::string(kind == std::string("Int") ? "Число" : "Текст") + two(k);
+          const int position = field + 1;
           db->ExecuteImmediate("insert into LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, "
                                   "FieldType, FieldRole, FieldSize, FieldPosition) values (" +
                                       id + std::to_string(100 + field) + ", " + id + ", '" + name + "', '" + name +
                                       "', '" + kind + "Field" + two(k) + "', " +
                                       (kind == std::string("Int") ? "1" : "3") + ", 0, 255, " +
-                                      std::to_string(++field) + ")");
+                                      std::to_string(position) + ")");
+          field = position;
         }
       const int rows = l == 0 ? 10000 : 100000;
       std::string ints, strs, intValues, strValues;

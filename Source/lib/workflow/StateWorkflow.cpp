@@ -25,8 +25,6 @@ bool BoolAnswer(IParamValues* bag, bool fallback) {
   return v.IsClear() ? fallback : v.AsBool();
 }
 
-Variant ItfValue(const Ptr<IInterface>& p) { return Variant(p.get()); }
-
 template <class T>
 Variant ObjValue(const Ptr<T>& p) {
   return Variant(static_cast<IInterface*>(p.get()));
