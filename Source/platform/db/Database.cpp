@@ -399,13 +399,15 @@ bool TDatabase::RetryAfterLockWait(const std::exception& failure, std::chrono::s
   if (g_interrupted.load() || settings_.ReadOnly || settings_.LockTimeout <= 0 || !isUpdateConflict(failure))
     return false;
   const auto now = std::chrono::steady_clock::now();
-  if (now - thisRun < kLockWaitSeen || now - firstRun >= std::chrono::seconds(settings_.LockTimeout)) return false;
+  if (now - thisRun < kLockWaitSeen) return false;
+  // Said once a wait was seen, also when that one wait used up the whole
+  // timeout (the engine may end a wait a second early or on time).
   if (!lockWaitTold_) {
     lockWaitTold_ = true;
     notice("запись ждёт строк, занятых другой транзакцией (не дольше " + std::to_string(settings_.LockTimeout) +
            " с): " + settings_.Database);
   }
-  return true;
+  return now - firstRun < std::chrono::seconds(settings_.LockTimeout);
 }
 
 void TDatabase::Commit() {
