@@ -3644,6 +3644,174 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8610411, 8240000, 8610411, 8610409, 8610387, 'Контейнер', 'Слой', 0);
 
+/* Constraint parameters (system data): the layer of parameter-collection
+   descriptions, the layer of parameter descriptions (a parameter is made by
+   its "НаименованиеКомпонента") and the two parameters that screens make
+   their parameters from: "…Параметр.Флаг" (a flag) and
+   "…Параметр.ПустойПараметр" (no kind). Flags are stored as -1.
+   Identifiers 8610500-8610599. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8610500, 'Описания параметров ограничений', 99000000, 'LayerData', 0, 0, 'Платформа.ПараметрыОграничений.ОписаниеПараметров', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610501, 8610500, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8610502, 8610500, 'Наименование', 'Наименование', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8610510, 'Описания параметров', 99000000, 'LayerData', 0, 0, 'Платформа.ПараметрыОграничений.Параметр.Описание', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610511, 8610510, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610512, 8610510, 'ИДЗаголовка', 'ИДЗаголовка', 'IntField01', 1, 0, 20, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8610513, 8610510, 'НаименованиеКомпонента', 'Компонент', 'StrField00', 3, 0, 255, 30, 40, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8610514, 8610510, 'Наименование', 'Имя параметра', 'StrField01', 3, 0, 255, 40, 20, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8610515, 8610510, 'Название', 'Название', 'StrField02', 3, 0, 255, 50, 20, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8610516, 8610510, 'Маска', 'Маска', 'StrField03', 3, 0, 255, 60, 12, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610517, 8610510, 'СостояниеЧек', 'Отметка', 'IntField02', 1, 0, 70, 6, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8610518, 8610510, 'СписокЗначений', 'Список значений', 'StrField04', 3, 0, 255, 80, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610519, 8610510, 'ТолькоЧтение', 'Только чтение', 'IntField03', 1, 0, 90, 6, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610520, 8610510, 'ЭтоСписок', 'Из списка', 'IntField04', 1, 0, 100, 6, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610521, 8610510, 'ЭтоСправочник', 'Из справочника', 'IntField05', 1, 0, 110, 6, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610522, 8610510, 'Активность', 'Активен', 'IntField06', 1, 0, 120, 6, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610523, 8610510, 'ТипЗначения', 'Тип значения', 'IntField07', 1, 0, 130, 6, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8610524, 8610510, 'Значение', 'Значение', 'StrField05', 3, 0, 255, 140, 20, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8610530, 8610510, 8610530, 'Платформа.ПараметрыОграничений.Параметр.Флаг', 'Флаг', 'Флаг', 0, 0, 0, 0, -1, 5);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8610531, 8610510, 8610531, 'Платформа.ПараметрыОграничений.Параметр.ПустойПараметр', 'Параметр', '', 0, 0, 0, 0, -1, 0);
+
+/* The demo wizard "Демо.МастерВыгрузки": one step, the screen
+   "Демо.ЭкранВыгрузки", whose parameter model "МодельПараметров" (the
+   collection "Демо.ПараметрыВыгрузки") gets, by the screen's init pipeline,
+   the parameters Целое, Дата, Флаг, Папка and Файл and is then tied to the
+   panel "ПанельПараметров" by the bind "СвязьПараметров".
+   Identifiers 8610600-8610699. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8610600, 8610500, 8610600, 'Демо.ПараметрыВыгрузки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8610601, 8150020, 8610601, 'Демо.ПанельИМодельПараметров');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8610602, 8150040, 8610602, 8610601, 'Представление');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8610603, 8150040, 8610603, 8610601, 'Модель');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8610604, 37038, 8610604, 8610601, 'Демо.СвязьПараметровВыгрузки', 'Панель параметров выгрузки и её модель');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8610610, 37001, 8610610, 'Платформа.Представления.ПанельПараметровНовая', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8610620, 37021, 8610620, 'Демо.ШагВыгрузки.Раскладка', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10)
+  VALUES (8610621, 37022, 8610621, 8610620, 'Пояснение', 0, '', 'Представление', NULL, 38005, 32);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8610622, 37022, 8610622, 8610620, 'ПанельПараметров', 0, '', 'Представление', NULL, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8610630, 37001, 8610630, 'Демо.ШагВыгрузки', 1, 8610620, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8610631, 37004, 8610631, 'Пояснение', 8610630, 38012, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8610632, 37005, 8610632, 8610631, 38021, 'Укажите, что выгрузить и куда.');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8610633, 37004, 8610633, 'ПанельПараметров', 8610630, 8610610, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8610640, 37031, 8610640, 'Демо.ЭкранВыгрузки', 8610630);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8610641, 37032, 8610641, 8610640, 'МодельПараметров', '"Демо.ПараметрыВыгрузки"', 30, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8610642, 37032, 8610642, 8610640, 'СвязьПараметров', '"Демо.СвязьПараметровВыгрузки"', 20, 1, 'Фабрика');
+/* The two controllers of the screen's init pipeline. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8610650, 99000300, 8610650, 'Платформа.ПараметрыОграничений.Параметр.ДобавитьПараметрВМодель', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610651, 99000301, 8610651, 8610650, 'Представление', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610652, 99000301, 8610652, 8610650, 'Имя', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610653, 99000301, 8610653, 8610650, 'Идентификатор', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610654, 99000301, 8610654, 8610650, 'Тип', 'String', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610655, 99000301, 8610655, 8610650, 'Расширение', 'String', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8610656, 99000300, 8610656, 'Платформа.ПараметрыОграничений.ИнициализацияИСвязьМоделиИПредставленияПараметров', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610657, 99000301, 8610657, 8610656, 'Представление', 'Object', 0, 1);
+/* The init pipeline of the screen: the five parameters, then the tie. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8610660, 99000302, 8610660, 8610640, 8610650, 'ПараметрСтрок', 90);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610661, 99000303, 8610661, 8610660, 8610651, 'Контейнер', 'Интерфейс', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610662, 99000303, 8610662, 8610660, 8610652, 'Константа', 'Количество строк', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610663, 99000303, 8610663, 8610660, 8610653, 'Константа', 'Строк', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610664, 99000303, 8610664, 8610660, 8610654, 'Константа', 'Целое', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8610665, 99000302, 8610665, 8610640, 8610650, 'ПараметрДата', 80);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610666, 99000303, 8610666, 8610665, 8610651, 'Контейнер', 'Интерфейс', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610667, 99000303, 8610667, 8610665, 8610652, 'Константа', 'Дата выгрузки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610668, 99000303, 8610668, 8610665, 8610653, 'Константа', 'Дата', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610669, 99000303, 8610669, 8610665, 8610654, 'Константа', 'Дата', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8610670, 99000302, 8610670, 8610640, 8610650, 'ПараметрТолькоУтвержденные', 70);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610671, 99000303, 8610671, 8610670, 8610651, 'Контейнер', 'Интерфейс', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610672, 99000303, 8610672, 8610670, 8610652, 'Константа', 'Только утверждённые', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610673, 99000303, 8610673, 8610670, 8610653, 'Константа', 'ТолькоУтвержденные', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610674, 99000303, 8610674, 8610670, 8610654, 'Константа', 'Флаг', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8610675, 99000302, 8610675, 8610640, 8610650, 'ПараметрПапка', 60);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610676, 99000303, 8610676, 8610675, 8610651, 'Контейнер', 'Интерфейс', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610677, 99000303, 8610677, 8610675, 8610652, 'Константа', 'Папка выгрузки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610678, 99000303, 8610678, 8610675, 8610653, 'Константа', 'Папка', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610679, 99000303, 8610679, 8610675, 8610654, 'Константа', 'Папка', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8610680, 99000302, 8610680, 8610640, 8610650, 'ПараметрСхема', 50);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610681, 99000303, 8610681, 8610680, 8610651, 'Контейнер', 'Интерфейс', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610682, 99000303, 8610682, 8610680, 8610652, 'Константа', 'Файл схемы', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610683, 99000303, 8610683, 8610680, 8610653, 'Константа', 'Схема', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610684, 99000303, 8610684, 8610680, 8610654, 'Константа', 'Файл', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610685, 99000303, 8610685, 8610680, 8610655, 'Константа', 'Схемы выгрузки (*.xml)|*.xml', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8610686, 99000302, 8610686, 8610640, 8610656, 'СвязьСПанелью', 10);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610687, 99000303, 8610687, 8610686, 8610657, 'Контейнер', 'Интерфейс', 0);
+/* The wizard. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01, IntField02, IntField03)
+  VALUES (8610690, 37047, 8610690, 'Демо.МастерВыгрузки', 'Выгрузка: мастер', 360, 520, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01)
+  VALUES (8610691, 8610010, 8610691, 8610690, 8610640, 1, 'Параметры', 'Задайте параметры выгрузки и нажмите «Ок».');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8610692, 8150000, 8610692, 8610690, '', 'ДобавлениеСистемныхКнопок', 8610130);
+
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;
