@@ -389,11 +389,11 @@ TEST_F(LayerScreenDb, RequestsShowTheirSidePicturesAndToolBarPictures) {
   EXPECT_FALSE(binds->Contains("SidePicturesBind1"));
   EXPECT_FALSE(binds->Contains("OldImages")) << "the grid had no record images of its own";
 
-  // The tool bar's pictures are the registry collection "Демо"; the
+  // The tool bar's pictures are the registry collection "Грид"; the
   // details button shows "Строки" beside its caption.
   auto* bar = dynamic_cast<TToolBar*>(Named(main_->Parent(), "panyeltminstrymyentov"));
   ASSERT_TRUE(bar);
-  TPictureResource* demo = PictureCollection("%root%\\Ресурсы\\Наборы картинок\\Демо");
+  TPictureResource* demo = PictureCollection("%root%\\Ресурсы\\Наборы картинок\\Грид");
   EXPECT_EQ(bar->Images(), demo->Images());
   auto* details = dynamic_cast<TToolButton*>(Named(bar, "knopka_pokazdyetalizacii"));
   ASSERT_TRUE(details);
