@@ -2068,7 +2068,7 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
   VALUES (8151168, 99000301, 8151168, 8151166, 'ПанельИнструментов', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8151162, 99000302, 8151162, 38089, 8151166, 'КартинкиКнопок', 6);
+  VALUES (8151162, 99000302, 8151162, 38089, 8151166, 'КартинкиКнопок', 2);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8151163, 99000303, 8151163, 8151162, 8151167, 'Константа', '%root%\Ресурсы\Наборы картинок\Грид', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
@@ -3453,9 +3453,10 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
    the totals of the requests: the layer "Демо.Заявки.Итоги" reads the rows
    of "Бюджет.Заявки" (its table "1100@LayerData") grouped into one row by
    its field "Итог" (a column no request fills): "Номер" holds the number of
-   requests (COUNT), "Сумма" their sum (SUM). The init pipeline writes the
-   grouping into the context of a second, never opened copy of the layer
-   ("КонтекстИтогов") and opens the totals with that context. The totals grid and the status bar share the bottom container
+   requests (COUNT), "Сумма" their sum (SUM). The init pipeline opens the
+   totals with the context of the screen's layer (so a caller's conditions
+   on the requests hold for the totals too), and while they open, listeners
+   on the totals layer add the grouping to their context. The totals grid and the status bar share the bottom container
    "podval" of the table editor, the totals grid above the status bar.
    After installation (once the grid's saved state is loaded) the totals
    grid takes the requests grid's columns, order and widths, and follows it
@@ -3471,8 +3472,12 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
   VALUES (8480202, 8480200, 'Номер', 'Номер', 'StrField00', 3, 2, 20, NULL, NULL, 20, 10);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, Mask, Formula1, FieldPosition, Width)
   VALUES (8480203, 8480200, 'Сумма', 'Сумма, руб.', 'FloatField00', 2, 2, NULL, '# ##0.00', NULL, 30, 15);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
-  VALUES (8480015, 37032, 8480015, 38089, 'КонтекстИтогов', '"Демо.Заявки.Итоги"', 0, 0, 'Фабрика');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, Mask, Formula1, FieldPosition, Width)
+  VALUES (8480204, 8480200, 'Дата', 'Дата', 'DateField00', 5, 0, NULL, NULL, NULL, 40, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, Mask, Formula1, FieldPosition, Width)
+  VALUES (8480205, 8480200, 'Организация', 'Организация', 'IntField00', 1, 0, NULL, NULL, NULL, 50, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, Mask, Formula1, FieldPosition, Width)
+  VALUES (8480206, 8480200, 'Состояние', 'Состояние', 'IntField01', 1, 0, NULL, NULL, NULL, 60, 8);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
   VALUES (8480001, 37032, 8480001, 38089, 'Итоги', '"Демо.Заявки.Итоги"', 0, 0, 'Фабрика');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
@@ -3497,51 +3502,53 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
   VALUES (8480009, 99000301, 8480009, 8480008, 'Слой', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8480010, 99000302, 8480010, 38089, 8480008, 'ОткрытьИтоги', 40);
+  VALUES (8480010, 99000302, 8480010, 38089, 8480008, 'ОткрытьИтоги', 35);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8480011, 99000303, 8480011, 8480010, 8480009, 'Контейнер', 'Итоги', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
   VALUES (8480016, 99000301, 8480016, 8480008, 'Параметры', 'Object', 0, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8480017, 99000303, 8480017, 8480010, 8480016, 'Контейнер', 'КонтекстИтогов.Параметры', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8480090, 99000302, 8480090, 38089, 8250080, 'КонтекстИтогов49', 49);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8480091, 99000303, 8480091, 8480090, 8250081, 'Контейнер', 'КонтекстИтогов', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8480092, 99000303, 8480092, 8480090, 8250082, 'Константа', 'Параметры.ГруппироватьДанные', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8480093, 99000303, 8480093, 8480090, 8250083, 'Константа', '1', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8480094, 99000302, 8480094, 38089, 8250080, 'КонтекстИтогов48', 48);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8480095, 99000303, 8480095, 8480094, 8250081, 'Контейнер', 'КонтекстИтогов', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8480096, 99000303, 8480096, 8480094, 8250082, 'Константа', 'Параметры."$GroupBy.Fields"', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8480097, 99000303, 8480097, 8480094, 8250083, 'Константа', 'Итог', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8480098, 99000302, 8480098, 38089, 8250080, 'КонтекстИтогов47', 47);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8480099, 99000303, 8480099, 8480098, 8250081, 'Контейнер', 'КонтекстИтогов', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8480100, 99000303, 8480100, 8480098, 8250082, 'Константа', 'Параметры."$Layer.Сумма.Агрегат"', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8480101, 99000303, 8480101, 8480098, 8250083, 'Константа', 'SUM', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8480105, 99000302, 8480105, 38089, 8250080, 'КонтекстИтогов46', 46);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8480106, 99000303, 8480106, 8480105, 8250081, 'Контейнер', 'КонтекстИтогов', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8480107, 99000303, 8480107, 8480105, 8250082, 'Константа', 'Параметры."$Layer.Номер.Агрегат"', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8480108, 99000303, 8480108, 8480105, 8250083, 'Константа', 'COUNT', 0);
+  VALUES (8480017, 99000303, 8480017, 8480010, 8480016, 'Контейнер', 'Слой.Параметры', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
   VALUES (8480012, 99000302, 8480012, 38089, 8350003, 'ИтогиВГрид', 30);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8480013, 99000303, 8480013, 8480012, 8350004, 'Контейнер', 'Представление.itogi', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8480014, 99000303, 8480014, 8480012, 8350005, 'Контейнер', 'Итоги', 0);
+/* While the totals open, their context gets the grouping: one group by
+   "Итог", "Номер" counted, "Сумма" summed. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8480080, 8150000, 8480080, 38089, 'Итоги', 'ДобавлениеПараметровВКонтектСлоя', 8250080);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480081, 8240000, 8480081, 8480080, 8250081, 'Контейнер', 'Итоги', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480082, 8240000, 8480082, 8480080, 8250082, 'Константа', 'Параметры.ГруппироватьДанные', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480083, 8240000, 8480083, 8480080, 8250083, 'Константа', '1', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8480084, 8150000, 8480084, 38089, 'Итоги', 'ДобавлениеПараметровВКонтектСлоя', 8250080);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480085, 8240000, 8480085, 8480084, 8250081, 'Контейнер', 'Итоги', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480086, 8240000, 8480086, 8480084, 8250082, 'Константа', 'Параметры."$GroupBy.Fields"', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480087, 8240000, 8480087, 8480084, 8250083, 'Константа', 'Итог', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8480088, 8150000, 8480088, 38089, 'Итоги', 'ДобавлениеПараметровВКонтектСлоя', 8250080);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480089, 8240000, 8480089, 8480088, 8250081, 'Контейнер', 'Итоги', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480090, 8240000, 8480090, 8480088, 8250082, 'Константа', 'Параметры."$Layer.Номер.Агрегат"', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480091, 8240000, 8480091, 8480088, 8250083, 'Константа', 'COUNT', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8480092, 8150000, 8480092, 38089, 'Итоги', 'ДобавлениеПараметровВКонтектСлоя', 8250080);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480093, 8240000, 8480093, 8480092, 8250081, 'Контейнер', 'Итоги', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480094, 8240000, 8480094, 8480092, 8250082, 'Константа', 'Параметры."$Layer.Сумма.Агрегат"', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480095, 8240000, 8480095, 8480092, 8250083, 'Константа', 'SUM', 0);
 /* The further-grid controllers. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
   VALUES (8480020, 99000300, 8480020, 'Платформа.Представления.Грид.СинхронизацияГридов.ПодготовитьДобавочныйГрид', 0, 0);
@@ -3572,7 +3579,15 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8480038, 8240000, 8480038, 8480035, 8250083, 'Контейнер', 'Представление.grid."Размеры.ВысотаЗаголовков"', 0);
 /* A change of the requests grid's columns: synchronise the totals grid,
-   then its title height again. */
+   then its title height again. The grid view reports column changes once
+   it hooks the grid's notifications, which a notification event such as
+   "ВыборКолонки" does: a column chosen synchronises the totals grid too. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8480075, 8150000, 8480075, 38089, 'Представление.grid', 'ВыборКолонки', 8480025);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480076, 8240000, 8480076, 8480075, 8480026, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480077, 8240000, 8480077, 8480075, 8480027, 'Контейнер', 'Представление.itogi', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8480040, 8150000, 8480040, 38089, 'Представление.grid', 'ИзменениеНастроекКолонок', 8480025);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)

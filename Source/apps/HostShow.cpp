@@ -253,12 +253,12 @@ void PrintStatusBars(TControl* c, std::ostream& out) {
 }
 
 // The pictures of every tool bar of the tree that has an image list: their
-// number and the picture index of each button that shows one.
+// number and the picture index of each button that shows a picture.
 void PrintToolBarImages(TControl* c, std::ostream& out) {
   if (auto* bar = dynamic_cast<TToolBar*>(c); bar && bar->Images()) {
     std::vector<std::string> buttons;
     for (TControl* ch : bar->ChildControls())
-      if (auto* b = dynamic_cast<TToolButton*>(ch); b && b->ImageIndex() >= 0)
+      if (auto* b = dynamic_cast<TToolButton*>(ch); b && b->ImageIndex() >= 0 && !b->icon().isNull())
         buttons.push_back(b->Name() + "=" + std::to_string(b->ImageIndex()));
     out << "toolbar " << bar->Name() << ": " << bar->Images()->Count() << " images; " << Join(buttons, ", ") << "\n";
   }

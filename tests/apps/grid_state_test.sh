@@ -2,7 +2,10 @@
 # The request screen keeps its user's grid arrangement in the configuration
 # registry: a run saves the grid's state line into the --config file when
 # the screen is removed, a width written into that line comes back in the
-# next run's grid (printed by --tree), and the main grid is painted.
+# next run's grid (printed by --tree), and the main grid is painted. The
+# totals grid under it follows its columns and shows the totals of the rows
+# the screen got; the status bar counts them; the tool bar's pictures are
+# the collection "Грид".
 # Usage: grid_state_test.sh VANTOR WORKDIR SOURCEDIR
 set -u
 vantor=$1
@@ -78,4 +81,18 @@ sed -i "s|\(<entry name=\"Заявки\" kind=\"3\"[^>]*>\)[^<]*<|\1$moved<|" "$
 out=$("$vantor" --db "$db" --config "$cfg" show Демо.Заявки --layer Бюджет.Заявки --tree) || fail "third show exited $?"
 echo "$out" | grep -Eq "^  widths: Дата=[0-9]+, .*Номер=200" || fail "the moved column did not move in the grid"
 same_layout
+# Over the caller's rows the totals are theirs: one request, or those of
+# one organisation (the screen's layer keeps all its rows either way).
+for case in "Номер=З-002|1|42 000.00" "Организация=10102|1|150 000.00" "Состояние=1|1|42 000.00"; do
+  where=${case%%|*}; rest=${case#*|}; count=${rest%%|*}; sum=${rest#*|}
+  out=$("$vantor" --db "$db" --config "$cfg" show Демо.Заявки --layer Бюджет.Заявки --where "$where" --tree) ||
+    fail "show over $where exited $?"
+  line=$(echo "$out" | sed -n '/^grid itogi: /{n;n;p;}')
+  case "$line" in
+    *"| $sum |"*) ;;
+    *) fail "the totals over $where: $line" ;;
+  esac
+  echo "$line" | grep -q "| $count |" || fail "the number of requests over $where: $line"
+  echo "$out" | grep -q "^status panyeltmstatusa: Всего заявок: | $count$" || fail "the status bar over $where"
+done
 echo PASS
