@@ -2053,7 +2053,8 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8151118, 99000303, 8151118, 8151115, 8151108, 'Контейнер', 'КэшБоковыхКартинок', 0);
 /* The tool bar of "Демо.Заявки" takes its button pictures from the
    collection "Грид" (its init pipeline gives the bar the collection's
-   images, "Платформа.Представления.ПанельИнструментов.ЗагрузитьКартинки");
+   images, "Платформа.Представления.ПанельИнструментов.ЗагрузитьКартинки",
+   after the button set is placed, so that every button shows its picture);
    the details button shows the picture "Строки" beside its caption. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
   VALUES (8151160, 37003, 8151160, 'ИндексКартинки', 8260002, NULL);
@@ -3456,8 +3457,9 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
    requests (COUNT), "Сумма" their sum (SUM). The init pipeline opens the
    totals with the context of the screen's layer (so a caller's conditions
    on the requests hold for the totals too), and while they open, listeners
-   on the totals layer add the grouping to their context. The totals grid and the status bar share the bottom container
-   "podval" of the table editor, the totals grid above the status bar.
+   on the totals layer add the grouping to their context. The totals grid
+   and the status bar share the bottom container "podval" of the table
+   editor, the totals grid above the status bar.
    After installation (once the grid's saved state is loaded) the totals
    grid takes the requests grid's columns, order and widths, and follows it
    whenever its columns are resized, moved, shown or hidden; its titles keep
@@ -3495,7 +3497,7 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8480007, 37005, 8480007, 8250015, 8260018, '2');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
   VALUES (8480018, 37005, 8480018, 8250015, 8260020, '0=110,1=80');
-/* The pipeline: the grouping context, then open the totals with it and
+/* The pipeline: open the totals with the context of the screen's layer,
    hand them to the totals grid. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
   VALUES (8480008, 99000300, 8480008, 'Платформа.Слои.ОткрытьДанные', 0, 0);
