@@ -103,4 +103,10 @@ out=$("$vantor" --db "$db" run-script $op --layer Нет.ТакогоСлоя 2>
 out=$("$vantor" --db "$db" run-script $op --layer Демо.ОперацииПоправок --where НетПоля=1 2>&1)
 [ $? -eq 1 ] || fail "unknown field did not exit 1"
 
+# The options are in --help.
+out=$("$vantor" --help)
+expect "^  --with ENTRY=ALIAS  run-script"
+expect "^  --pending         info"
+expect "--layer ALIAS \[--where"
+
 echo PASS
