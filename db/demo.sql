@@ -4008,6 +4008,27 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8610692, 8150000, 8610692, 8610690, '', 'ДобавлениеСистемныхКнопок', 8610130);
 
+/* Operations of the amendments register. The layer
+   "Демо.ОперацииПоправок" holds two operations by number with the system
+   fields "РеестрПоправок.ПоправкиКЗакону.ЗаполнитьСистемныеПоляНовойОперации"
+   fills: type and its name, initial state (from the record's DocStateRef)
+   and author. Identifiers 8661000-8661199. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8661000, 'Операции поправок', 1, 'LayerData', 0, 0, 'Демо.ОперацииПоправок', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required, NaturalKey)
+  VALUES (8661001, 8661000, 'Номер', 'Номер', 'IntField00', 1, 1, NULL, 10, 6, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8661002, 8661000, 'ТипОперации', 'Тип', 'IntField01', 1, 1, NULL, 20, 5);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8661003, 8661000, 'ТипОперации_Имя', 'Вид операции', 'StrField00', 3, 1, 255, 30, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8661004, 8661000, 'НачальноеСостояние', 'Начальное состояние', 'IntField02', 1, 1, NULL, 40, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8661005, 8661000, 'Автор', 'Автор', 'StrField01', 3, 1, 64, 50, 16);
+INSERT INTO LayerData (ID, LayerRef, IntField00, DocStateRef, NaturalKey)
+  VALUES (8661101, 8661000, 1, 3, '1');
+INSERT INTO LayerData (ID, LayerRef, IntField00, DocStateRef, NaturalKey)
+  VALUES (8661102, 8661000, 2, 5, '2');
 
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */

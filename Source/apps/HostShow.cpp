@@ -26,6 +26,7 @@
 #include "lib/layer/LayersManagerEntry.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/controls/ControlViews.h"
+#include "platform/controls/ProgressWindow.h"
 #include "platform/db/QueryManager.h"
 #include "lib/com/ShowInterfaceEntry.h"
 #include "lib/layer/LayerDataEntry.h"
@@ -609,6 +610,9 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   }
   Ptr<IProject> project = OpenDatabaseProject(config);
   project->SetAlerts(Make<THostAlerts>(!offscreen));
+  // Long work on a shown screen reports in a window; offscreen it stays on
+  // the terminal.
+  if (!offscreen) project->SetService(kProgressService, Ptr<IInterface>(NewWindowProgress()));
   ShowContext ctx{&o, name, {}};
   char error[1024] = {0};
   std::string uiError;
