@@ -1,8 +1,10 @@
 #include "lib/handbooks/LayerViews.h"
 
 #include "lib/foundation/EntityLists.h"
+#include "lib/handbooks/AlertControllers.h"
 #include "lib/handbooks/ButtonEditControllers.h"
 #include "lib/handbooks/ControlForm.h"
+#include "lib/handbooks/EditorControllers.h"
 #include "lib/handbooks/FormControllers.h"
 #include "lib/handbooks/LayerModalForm.h"
 #include "lib/screens/FormView.h"
@@ -191,6 +193,8 @@ void InitModule_uLayerViews() {
   RegisterLayerDataControllers();
   RegisterButtonEditControllers();
   RegisterDialogControllers();
+  RegisterAlertControllers();
+  RegisterEditorControllers();
   InitModule_uFormControllers();
   // Control runs of the layers show their findings in the control form.
   RegisterControlForm();
