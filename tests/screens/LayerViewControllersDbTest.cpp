@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -13,6 +16,7 @@
 
 #include "lib/dataaccess/LayerDataAccess.h"
 #include "lib/handbooks/AlertControllers.h"
+#include "lib/handbooks/GridCopyDetails.h"
 #include "lib/layer/LayerFieldTypes.h"
 #include "lib/layer/LayerItf.h"
 #include "lib/layer/LayersManager.h"
@@ -23,6 +27,8 @@
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/grid/ControlAdapters.h"
+#include "platform/grid/Grid.h"
 #include "platform/db/DbFixture.h"
 #include "platform/host/DbProject.h"
 #include "platform/host/Dialogs.h"
@@ -482,6 +488,98 @@ TEST_F(LayerViewControllersDb, CheckListsAreFilledAndToggled) {
   toggle(0);
   EXPECT_EQ(edit->Caption(), "Был");
   FreeControl(edit);
+}
+
+// ---------------------------------------------------------------------------
+// Copying a record with its details
+
+class TEventRecorder : public TBaseObject, public virtual IController {
+ public:
+  std::vector<Ptr<IParamValues>> bags;
+  void Perform(IParamValues* p) override { bags.push_back(p->CloneBag()); }
+};
+
+TEST_F(LayerViewControllersDb, TheDetailCommandsFireOnTheTopmostLayerAndPlainTextIsTheGridsToPaste) {
+  // The lines of the first request, shown in a grid without a menu.
+  Ptr<ILayer> requests = Opened("Бюджет.Заявки");
+  requests->GetData()->First();
+  Ptr<ILayer> lines = requests->GetDetail("Строки");
+  ASSERT_TRUE(lines);
+  ASSERT_GT(lines->GetData()->RecordCount(), 0);
+  auto copied = Make<TEventRecorder>(), pasted = Make<TEventRecorder>();
+  requests->ConnectController(kCopyDetailsEvent, copied);
+  requests->ConnectController(kPasteDetailsEvent, pasted);
+  auto* grid = NewControl<TCoolGrid>(nullptr);
+  grid->SetDataSet(lines->GetData());
+  int gridPastes = 0;
+  grid->OnNotification = [&](TCoolGrid*, int code) {
+    if (code == gnPasteBegin) ++gridPastes;
+  };
+  const auto install = [&](const Ptr<ILayer>& layer) {
+    Perform(kGridCopyDetailHandlerName, {{"Слой", LayerValue(layer)}, {"Грид", ObjectValue(grid)}});
+  };
+  install(lines);
+  install(lines);
+  ASSERT_TRUE(grid->PopupMenu());
+  TMenuItem& items = grid->PopupMenu()->Items();
+  ASSERT_EQ(items.Count(), 2);
+  EXPECT_EQ(items.Items(0)->Caption(), kCopyDetailsItemCaption);
+  EXPECT_EQ(items.Items(1)->Caption(), kPasteDetailsItemCaption);
+
+  // Copy: on the request, with the lines and the grid's adapter.
+  items.Items(0)->Click();
+  ASSERT_EQ(copied->bags.size(), 1u);
+  EXPECT_EQ(copied->bags[0]->Get_Value("Слой").AsItf<ILayer>().get(), lines.get());
+  EXPECT_EQ(GridOfAdapter(copied->bags[0]->Get_Value("Грид").AsInterface().get()), grid);
+
+  // Paste: the clipboard decides. The text is handed on, never read here.
+  struct Case {
+    std::string text;
+    bool document;
+  };
+  const std::string marker = kExchangeDocumentsMarker;
+  const std::string head = "<?xml version=\"1.0\"?>" + marker;
+  const Case cases[] = {
+      {"plain text", false},
+      {head, false},                                         // a block of 128 bytes or less
+      {head + std::string(200, ' '), true},
+      {std::string(116, 'x') + marker + std::string(50, ' '), true},   // ends at character 127
+      {std::string(117, 'x') + marker + std::string(50, ' '), false},  // past character 127
+      {std::string(300, 'x'), false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(c.text.c_str()));
+    const std::size_t before = pasted->bags.size();
+    const int pastesBefore = gridPastes;
+    items.Items(1)->Click();
+    EXPECT_EQ(pasted->bags.size() - before, c.document ? 1u : 0u) << c.text;
+    EXPECT_EQ(gridPastes - pastesBefore, !c.document && !c.text.empty() ? 1 : 0) << c.text;
+  }
+  ASSERT_FALSE(pasted->bags.empty());
+  EXPECT_EQ(pasted->bags.back()->Get_Value("Слой").AsItf<ILayer>().get(), lines.get());
+  lines->Rollback(false);
+
+  // An empty layer copies nothing; a menu given is the one filled.
+  Ptr<ILayer> none;
+  manager_->CreateLayer(Variant("Бюджет.Заявки"), 0, none);
+  none->OpenEmpty();
+  auto noneCopied = Make<TEventRecorder>();
+  none->ConnectController(kCopyDetailsEvent, noneCopied);
+  auto* other = NewControl<TCoolGrid>(nullptr);
+  TPopupMenu given;
+  given.Items().Add("Своё");
+  Perform(kGridCopyDetailHandlerName,
+          {{"Слой", LayerValue(none)}, {"Грид", ObjectValue(other)}, {"Меню", ObjectValue(&given)}});
+  EXPECT_FALSE(other->PopupMenu());
+  ASSERT_EQ(given.Items().Count(), 3);
+  given.Items().Items(1)->Click();
+  EXPECT_TRUE(noneCopied->bags.empty());
+  given.Items().Clear();
+  FreeControl(other);
+  FreeControl(grid);
+  requests->DisconnectController(kCopyDetailsEvent, copied);
+  requests->DisconnectController(kPasteDetailsEvent, pasted);
 }
 
 }  // namespace

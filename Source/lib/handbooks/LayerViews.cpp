@@ -6,6 +6,7 @@
 #include "lib/handbooks/ControlForm.h"
 #include "lib/handbooks/EditorControllers.h"
 #include "lib/handbooks/FormControllers.h"
+#include "lib/handbooks/GridCopyDetails.h"
 #include "lib/handbooks/LayerModalForm.h"
 #include "lib/screens/FormView.h"
 #include "lib/handbooks/LayerDataControllers.h"
@@ -195,6 +196,7 @@ void InitModule_uLayerViews() {
   RegisterDialogControllers();
   RegisterAlertControllers();
   RegisterEditorControllers();
+  RegisterGridCopyDetailHandler();
   InitModule_uFormControllers();
   // Control runs of the layers show their findings in the control form.
   RegisterControlForm();
