@@ -378,7 +378,7 @@ TEST_F(LayerViewControllersDb, TheControlResultGivesThePictureAndTheHint) {
 TEST_F(LayerViewControllersDb, AnUnknownLayoutIsNamedAndAnUnwantedOneNotLookedFor) {
   Ptr<IView> panel;
   ASSERT_TRUE(ObjectFactory().CreateObjectGetItf<IView>("Платформа.Представления.Панель", panel));
-  const Variant view(Ptr<IInterface>(panel));
+  const Variant view{Ptr<IInterface>(panel)};
   EXPECT_NE(ErrorOf([&] {
               Perform("Платформа.Представления.УстановитьРаскладку",
                       {{"Представление", view}, {"ИмяРаскладки", Variant("Нет.Такой")}});
