@@ -6,14 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "lib/behaviour/LayerChecker.h"
 #include "lib/dataaccess/LayersManagerDataAccess.h"
-#include "lib/handbooks/ControlForm.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/SolveContext.h"
@@ -22,7 +20,6 @@
 #include "platform/db/DbFixture.h"
 #include "platform/db/QueryManager.h"
 #include "platform/host/DbProject.h"
-#include "platform/host/Dialogs.h"
 #include "platform/host/HostEnvironment.h"
 #include "platform/host/Project.h"
 #include "platform/host/Variables.h"
@@ -304,45 +301,6 @@ TEST_F(LayerCheckerTest, TheControlLayerRunsOverTheCheckedLinesAndTheirSources) 
   sources->Put(kLines, given);
   EXPECT_FALSE(checker.DoControl(false, lines, Layer(kControl), sources));
   EXPECT_TRUE(checker.DoControl(false, lines, Layer(kControl), nullptr));
-}
-
-TEST_F(LayerCheckerTest, TheControlFormIsShownOnlyWhenTheControlFailsOrAlwaysShowIsSet) {
-  // The form is made offscreen for this test.
-  const char* display = std::getenv("QT_QPA_PLATFORM");
-  const std::string kept = display ? display : "";
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  struct TRestore {
-    bool had;
-    std::string value;
-    ~TRestore() {
-      if (had) setenv("QT_QPA_PLATFORM", value.c_str(), 1);
-      else unsetenv("QT_QPA_PLATFORM");
-    }
-  } restore{display != nullptr, kept};
-  TLayerChecker& checker = GetLayerChecker();
-  const int control = manager_->GetLayerIDByAlias(kControl, true);
-  Ptr<IScriptedDialogs> dialogs = ScriptedDialogs();
-  ASSERT_TRUE(dialogs);
-  struct Case {
-    double sum;
-    bool alwaysShow;
-    bool ok;
-    bool shown;
-  };
-  for (const Case c : {Case{12000, false, true, false}, Case{12000, true, true, true}, Case{160000, false, false, true}}) {
-    Ptr<ILayer> lines = Opened(kLines);
-    lines->GetData()->SetFilter("ID = 11104");
-    lines->GetData()->SetFiltered(true);
-    SetField(*lines, 11104, "Сумма", Variant(c.sum));
-    dialogs->Reset();
-    TfControlForm form;
-    Ptr<ILayer> out;
-    EXPECT_EQ(checker.ControlLayerData(lines, control, &form, c.alwaysShow, nullptr, 2, &out), c.ok) << c.sum;
-    EXPECT_EQ(dialogs->Journal().size(), c.shown ? 1u : 0u) << c.sum << " " << c.alwaysShow;
-    ASSERT_TRUE(out);
-    EXPECT_EQ(out->GetAlias(), kControl);
-    EXPECT_FALSE(form.OnRefresh);
-  }
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "lib/dataaccess/LayerDataAccess.h"
+#include "lib/behaviour/LayerChecker.h"
 #include "lib/handbooks/AlertControllers.h"
+#include "lib/handbooks/ControlForm.h"
 #include "lib/handbooks/GridCopyDetails.h"
 #include "lib/layer/LayerFieldTypes.h"
 #include "lib/layer/LayerItf.h"
@@ -370,6 +372,49 @@ TEST_F(LayerViewControllersDb, TheControlResultGivesThePictureAndTheHint) {
     EXPECT_EQ(bag->Get_Value("Индекс").AsInt(), c.index);
     EXPECT_EQ(bag->Get_Value("Хинт").AsString(), c.hint);
   }
+}
+
+// The control of the request lines by kind of expenses, shown in the
+// control form when it fails or when asked to.
+TEST_F(LayerViewControllersDb, TheControlFormIsShownOnlyWhenTheControlFailsOrAlwaysShowIsSet) {
+  TLayerChecker& checker = GetLayerChecker();
+  const int control = manager_->GetLayerIDByAlias("Демо.Контроль.РасходыПоВидам", true);
+  Ptr<IScriptedDialogs> dialogs = ScriptedDialogs();
+  ASSERT_TRUE(dialogs);
+  struct Case {
+    double sum;
+    bool alwaysShow;
+    bool ok;
+    bool shown;
+  };
+  for (const Case c : {Case{12000, false, true, false}, Case{12000, true, true, true}, Case{160000, false, false, true}}) {
+    Ptr<ILayer> lines = Opened("Бюджет.Заявки.Строки");
+    lines->GetData()->SetFilter("ID = 11104");
+    lines->GetData()->SetFiltered(true);
+    TStaticSet& d = *lines->GetData();
+    ASSERT_TRUE(d.Locate("ID", Variant(11104)));
+    d.Edit();
+    d.FieldByName("Сумма")->SetAsFloat(c.sum);
+    d.Post();
+    dialogs->Reset();
+    TfControlForm form;
+    // While shown, the form's recompute runs the control again.
+    int refreshed = 0;
+    dialogs->SetAnswerer([&](const TDialogRecord& request) {
+      form.Refresh();
+      ++refreshed;
+      return SafeAnswer(request.buttons);
+    });
+    Ptr<ILayer> out;
+    EXPECT_EQ(checker.ControlLayerData(lines, control, &form, c.alwaysShow, nullptr, 2, &out), c.ok) << c.sum;
+    EXPECT_EQ(dialogs->Journal().size(), c.shown ? 1u : 0u) << c.sum << " " << c.alwaysShow;
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->GetAlias(), "Демо.Контроль.РасходыПоВидам");
+    EXPECT_FALSE(form.OnRefresh);
+    EXPECT_EQ(refreshed, c.shown ? 1 : 0);
+    if (c.shown) EXPECT_EQ(d.FieldByName("ControlResult")->AsInteger(), c.ok ? 1 : 3);
+  }
+  dialogs->Reset();
 }
 
 // ---------------------------------------------------------------------------

@@ -430,7 +430,11 @@ TLayerChecker& GetLayerChecker() {
   TCheckerSlot& s = Slot();
   Ptr<TLayersManager> manager = FindLayersManager();
   if (!manager) throw Exception("GetLayerChecker: менеджер слоёв не создан");
-  if (!s.checker || s.owner != manager.get()) {
+  // A manager made where a freed one was is another manager: its query
+  // manager tells them apart.
+  const bool stale = s.checker && s.owner == manager.get() &&
+                     s.checker->QueryManager().get() != Ptr<IInterface>(manager->GetQueryManager()).get();
+  if (!s.checker || s.owner != manager.get() || stale) {
     if (s.checker) s.checker->Finalize();
     s.checker = Make<TLayerChecker>(manager.get());
     s.owner = manager.get();
