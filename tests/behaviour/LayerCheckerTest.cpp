@@ -193,6 +193,11 @@ TEST_F(LayerCheckerTest, AnUnknownFieldOrAMissingLayerIsRefused) {
               std::string::npos)
         << e.what();
   }
+  // Rule texts are the parser's to refuse; nothing of them reaches SQL.
+  for (const char* hostile : {"Сумма >", "(((", "Сумма > 0'; delete from LayerData", "\x01"}) {
+    TLayerControlRulesExecuter bad;
+    EXPECT_THROW(bad.CheckData(lines, Rules({{1, hostile, "", 0}}).get()), std::exception) << hostile;
+  }
   TLayerControlRulesExecuter fresh;
   try {
     fresh.GetLayerData();

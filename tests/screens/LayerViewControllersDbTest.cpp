@@ -475,6 +475,25 @@ TEST_F(LayerViewControllersDb, TextEditorsWriteOnEnterOnlyAndShowTheField) {
   EXPECT_EQ(control->Caption(), "");
 }
 
+TEST_F(LayerViewControllersDb, AGridRedrawsOverItsDatasetAndOtherViewsAreRefused) {
+  auto grid = View<IViewControl>("Платформа.Представления.Грид");
+  ASSERT_TRUE(grid);
+  auto* control = dynamic_cast<TCoolGrid*>(grid->Get_Control());
+  ASSERT_TRUE(control);
+  Ptr<ILayer> kinds = Opened(kKinds);
+  control->SetDataSet(kinds->GetData());
+  Perform("Платформа.Представления.Грид.ОбновитьПредставление", {{"Таблица", Variant(Ptr<IInterface>(grid))}});
+  EXPECT_FALSE(kinds->GetData()->ControlsDisabled());
+  EXPECT_EQ(control->DataSet(), kinds->GetData());
+  auto panel = View<IViewControl>("Платформа.Представления.Панель");
+  EXPECT_NE(ErrorOf([&] {
+              Perform("Платформа.Представления.Грид.ОбновитьПредставление",
+                      {{"Таблица", Variant(Ptr<IInterface>(panel))}});
+            }),
+            "");
+  control->SetDataSet(nullptr);
+}
+
 TEST_F(LayerViewControllersDb, ToolBarButtonsAreHiddenByTheirNames) {
   auto bar = View<IViewControl>("Платформа.Представления.ПанельИнструментов");
   ASSERT_TRUE(bar);
