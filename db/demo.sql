@@ -4029,6 +4029,29 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, DocStateRef, NaturalKey)
   VALUES (8661101, 8661000, 1, 3, '1');
 INSERT INTO LayerData (ID, LayerRef, IntField00, DocStateRef, NaturalKey)
   VALUES (8661102, 8661000, 2, 5, '2');
+/* Control relations. The request lines are checked by three rules: a
+   line's sum must not pass 100 000 (hard), its quantity not pass 10 and its
+   note must be filled (both soft); "vantor check Бюджет.Заявки.Строки"
+   prints what each line gets. The control layer
+   "Демо.Контроль.РасходыПоВидам" sums the lines by kind of expenses and
+   holds a kind's sum to 150 000 (hard); it is registered as the control of
+   the lines. Identifiers 8630000-8639999. */
+INSERT INTO LayerControlRules (ID, RecordIndex, ControlRule, ControlMessage, SoftControl)
+  VALUES (8630001, 1110, 'Сумма <= 100000', 'Сумма строки больше 100 000', 0);
+INSERT INTO LayerControlRules (ID, RecordIndex, ControlRule, ControlMessage, SoftControl)
+  VALUES (8630002, 1110, 'Количество <= 10', 'Количество больше 10', 1);
+INSERT INTO LayerControlRules (ID, RecordIndex, ControlRule, ControlMessage, SoftControl)
+  VALUES (8630003, 1110, 'Примечание <> ''''', 'Не заполнено примечание', 1);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8630100, 'Контроль расходов по видам', 1, 'CalcData', 0, 0, 'Демо.Контроль.РасходыПоВидам', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, Mask, Formula1, FieldPosition, Width)
+  VALUES (8630101, 8630100, 'ВидРасходов', 'Вид расходов', 'IntField00', 1, 1, NULL, NULL, 10, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, Mask, Formula1, FieldPosition, Width)
+  VALUES (8630102, 8630100, 'Сумма', 'Сумма, руб.', 'FloatField00', 2, 2, NULL,
+          'ВзятьИз("Бюджет.Заявки.Строки","Сумма","ВидРасходов",да)', 20, 15);
+INSERT INTO LayerControlRules (ID, RecordIndex, ControlRule, ControlMessage, SoftControl)
+  VALUES (8630111, 8630100, 'Сумма <= 150000', 'Сумма по виду расходов больше 150 000', 0);
+INSERT INTO LayerNeedControl (ID, LayerRef, ControlRef) VALUES (8630121, 1110, 8630100);
 
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */

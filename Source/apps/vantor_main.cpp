@@ -28,6 +28,7 @@
 #include "apps/HostFormulas.h"
 #include "apps/HostSolver.h"
 #include "apps/HostCalc.h"
+#include "apps/HostCheck.h"
 #include "apps/HostLinks.h"
 #include "apps/HostLocks.h"
 #include "apps/HostJump.h"
@@ -609,6 +610,7 @@ int main(int argc, char** argv) {
       {"pool", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunPool(o, v.handle); }},
       {"formulas", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunFormulas(o, v.handle); }},
       {"calc", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunCalc(o, v.handle); }},
+      {"check", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunCheck(o, v.handle); }},
       {"locks", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunLocks(o, v.handle); }},
       {"import-schemes", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunImportSchemes(o, v.handle); }},
       {"export", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunExport(o, v.handle); }},

@@ -1,9 +1,12 @@
 #include "lib/handbooks/LayerViews.h"
 
 #include "lib/foundation/EntityLists.h"
+#include "lib/handbooks/AlertControllers.h"
 #include "lib/handbooks/ButtonEditControllers.h"
 #include "lib/handbooks/ControlForm.h"
+#include "lib/handbooks/EditorControllers.h"
 #include "lib/handbooks/FormControllers.h"
+#include "lib/handbooks/GridCopyDetails.h"
 #include "lib/handbooks/LayerModalForm.h"
 #include "lib/screens/FormView.h"
 #include "lib/handbooks/LayerDataControllers.h"
@@ -191,6 +194,9 @@ void InitModule_uLayerViews() {
   RegisterLayerDataControllers();
   RegisterButtonEditControllers();
   RegisterDialogControllers();
+  RegisterAlertControllers();
+  RegisterEditorControllers();
+  RegisterGridCopyDetailHandler();
   InitModule_uFormControllers();
   // Control runs of the layers show their findings in the control form.
   RegisterControlForm();
