@@ -88,15 +88,6 @@ bool CanEnableEdit(TStaticSet* data);
 // first among the controls of the grid's parent. Nil when none.
 TDBNavigatorEx* FindNavigatorOnParent(TCoolGrid* grid);
 
-// The grid's switch to a staging buffer.
-struct ILayerViewBuffer : virtual IInterface {
-  // flags bit 0: show the buffer; bit 1: merge the buffer back when leaving
-  // it. The navigator may be nil.
-  virtual void SwitchLayerViewToBuffer(int flags, TCoolGrid* grid, TDBNavigatorEx* navigator) = 0;
-  // The dispatch face of the shown buffer, or nil.
-  virtual Ptr<IDispatch> GetLayerViewBuffer() = 0;
-};
-
 class TLayerCustomizer : public TMinimalLayerCustomizer,
                          public virtual ILayerCustomizerEx,
                          public virtual ILayerCustomizerServices,
