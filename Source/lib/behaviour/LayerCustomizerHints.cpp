@@ -14,6 +14,7 @@
 #include "lib/layer/LayerJoins.h"
 #include "lib/layer/LayersManager.h"
 #include "platform/core/Exceptions.h"
+#include "platform/expr/DateUtils.h"
 #include "platform/grid/Grid.h"
 #include "platform/host/Project.h"
 #include "platform/text/Text.h"
@@ -263,7 +264,11 @@ void TLayerCustomizer::StdGridHint(TColumn* column, std::string& hint) {
   const std::string editText = FieldText(*field);
   std::string text = editText;
   try {
-    if (type == 5 && !field->IsNull()) text = LongDateText(field->AsInteger());
+    if (type == 5 && !field->IsNull()) {
+      // Dates are kept as integers yyyymmdd or as day numbers.
+      const bool integral = field->DataType() == TFieldType::ftInteger || field->DataType() == TFieldType::ftLargeint;
+      text = LongDateText(integral ? field->AsInteger() : DayNumberToIntDate(field->AsDateTime()));
+    }
     if (type == 4 && !field->IsNull()) text = AmountInWords(field->AsFloat());
     if ((type == 6 || type == 22) && !clsName.empty()) {
       // The classifier's names come from the host's handbook collection.

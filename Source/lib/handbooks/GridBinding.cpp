@@ -5,7 +5,7 @@
 #include "lib/foundation/ObjectsBindDef.h"
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/layer/Layer.h"
-#include "lib/layer/LayerFieldTypes.h"
+#include "platform/host/Dialogs.h"
 #include "lib/layer/LayerServicesItf.h"
 #include "lib/screens/ButtonViews.h"
 #include "lib/screens/ControlViewControllers.h"
@@ -124,6 +124,15 @@ class TTableEditorBind : public TAbstractObjectsBind {
   TTableEditorBind() : TAbstractObjectsBind({"Представление", "Модель"}) {}
 
  protected:
+  // A bind that goes unbinds its editor first.
+  void DoFinalize() override {
+    try {
+      if (Connected()) Disconnect();
+    } catch (const std::exception&) {
+      // The editor is going as well.
+    }
+    TAbstractObjectsBind::DoFinalize();
+  }
   void InternalConnect(const std::string&) override {
     Ptr<IInterface> view = StoredObj("Представление");
     Ptr<ILayer> layer = Query<ILayer>(StoredObj("Модель"));
@@ -373,7 +382,7 @@ void TSwitchLayerEditMode::Perform(IParamValues* params) {
   if (ParamPresent(params, "Кнопка")) {
     button = dynamic_cast<TToolButton*>(ControlOfEntry(params, "Кнопка"));
     if (!button) return;
-    mode = button->Down() ? 1 : (CtrlKeyDown() ? 0 : 2);
+    mode = button->Down() ? 1 : (KeyboardState::CtrlDown() ? 0 : 2);
   } else if (ParamPresent(params, "Режим")) {
     mode = params->Get_Value("Режим").AsInt();
   } else {
