@@ -568,6 +568,7 @@ TEST_F(GridSetUpDb, VisualizerPicksTheEditorByVisibleDetails) {
     auto view = made->Get_Value("Представление").AsItf<IView>();
     auto bind = made->Get_Value("Связь").AsItf<IObjectsBind>();
     ASSERT_TRUE(view && bind);
+    EXPECT_EQ(view->Get_Name(), c.level ? "ПредставлениеУровня" : "РедакторТаблицы");
     EXPECT_TRUE(bind->Connected());
     EXPECT_EQ(bind->Get_Obj("Модель").get(), static_cast<IInterface*>(model.get()));
     // The editor's grid shows the layer.

@@ -91,13 +91,13 @@ Variant ItfValue(const Ptr<IInterface>& itf) { return itf ? Variant(itf) : Varia
 // ---- the table editor and its bind ---------------------------------------------------
 
 // A panel holding the navigator view "Навигатор" over the grid view "Грид".
-Ptr<IInterface> NewTableEditor() {
+Ptr<IInterface> NewTableEditor(const std::string& name) {
   auto* panel = new TPanel();
-  panel->SetName("РедакторТаблицы");
+  panel->SetName(name);
   panel->SetBevelOuter(bvNone);
   panel->SetBounds(0, 0, 640, 400);
   Ptr<TControlView> view = NewControlView(panel, true);
-  view->Set_ObjectName("РедакторТаблицы");
+  view->Set_ObjectName(name);
   auto* navigator = new TDBNavigatorEx();
   navigator->SetName("Навигатор");
   navigator->SetParent(panel);
@@ -452,8 +452,8 @@ void RegisterGridBindingControllers() {
   // The editors a visualizer makes.
   if (auto views = ObjectFactory().GetFactoryAs<IDynamicObjectFactory>("System.Views")) {
     Ptr<IClassRegistrator> reg = views->GetClassRegistrator();
-    for (const char* name : {kTableEditorView, kLevelView})
-      reg->RegisterClass(name, [](IParamValues*) { return NewTableEditor(); });
+    reg->RegisterClass(kTableEditorView, [](IParamValues*) { return NewTableEditor("РедакторТаблицы"); });
+    reg->RegisterClass(kLevelView, [](IParamValues*) { return NewTableEditor("ПредставлениеУровня"); });
     for (const char* name : {kTableEditorBind, kLevelBind})
       reg->RegisterClass(name, [](IParamValues*) {
         auto bind = Make<TTableEditorBind>();
