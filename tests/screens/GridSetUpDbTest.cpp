@@ -225,6 +225,30 @@ TEST(PositionToLevel, LastNonZeroDigitOfNinePlaces) {
   for (auto [position, level] : cases) EXPECT_EQ(PositionToLevel(position), level) << position;
 }
 
+// The group operation of a field among a calculation's operations: the
+// field alone, first, in the middle or last of the comma list, compared as
+// a value (pattern characters in names match nothing else).
+TEST(FindFieldGroupOperation, ComparesNamesAsValues) {
+  auto ops = Make<TStaticSet>();
+  ops->AddFieldDef("FieldName", TFieldType::ftString, 100);
+  ops->AddFieldDef("OperationType", TFieldType::ftInteger);
+  ops->Open();
+  ops->AppendRecord({Variant(std::string("ABC")), Variant(1)});
+  ops->AppendRecord({Variant(std::string("X%Y,Z_W")), Variant(1)});
+  ops->AppendRecord({Variant(std::string("Сумма, Итог ,Прочее")), Variant(1)});
+  ops->AppendRecord({Variant(std::string("Только2")), Variant(2)});
+  struct Case {
+    const char* field;
+    bool found;
+  } cases[] = {{"ABC", true},  {"A", false},      {"A_C", false},  {"%", false},     {"X%Y", true},
+               {"Z_W", true},  {"ZAW", false},    {"Сумма", true}, {"Итог", true},   {"Прочее", true},
+               {"Только2", false}, {"", false},   {"A%", false},   {"\"\"", false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(TLayerCustomizer::FindFieldGroupOperation(*ops, c.field), c.found) << c.field;
+    if (c.found) EXPECT_EQ(ops->FieldByName("OperationType")->AsInteger(), 1);
+  }
+}
+
 // The system columns of the set-up: options without "editable" and
 // "hidden column" and with "left out of copying", their widths, captions
 // and the teal titles of the control and audit columns.
@@ -659,6 +683,35 @@ TEST_F(GridSetUpDb, EditModeSwitchEntersMergesAndDiscards) {
   EXPECT_EQ(grid_->DataSet(), data) << "the grid stays in its mode";
   data->SetOnOperation(previous);
   data->Cancel();
+
+  // A merge that fails cancels the layer's pending edit and leaves the grid
+  // on the buffer with the button down.
+  toggle(true);
+  TStaticSet* buffer = grid_->DataSet();
+  ASSERT_NE(buffer, data);
+  ASSERT_TRUE(buffer->Locate("ID", Variant(8870011)));
+  buffer->Edit();
+  buffer->FieldByName("Сумма")->SetAsFloat(99);
+  buffer->Post();
+  previous = data->SetOnOperation([&previous](TStaticSet& set, int op, bool after) {
+    if (op == dsoPost && !after) throw Exception("запись отклонена");
+    if (previous) previous(set, op, after);
+  });
+  button->SetDown(false);
+  EXPECT_THROW(Run("Платформа.Слои.ПереключитьРежимРедактирования",
+                   {{"Слой", Layer(layer)}, {"Кнопка", Variant(Ptr<IInterface>(buttonView))}}),
+               std::exception);
+  data->SetOnOperation(previous);
+  EXPECT_TRUE(button->Down());
+  EXPECT_EQ(grid_->DataSet(), buffer);
+  EXPECT_EQ(data->State(), TDataSetState::dsBrowse);
+  ASSERT_TRUE(data->Locate("ID", Variant(8870011)));
+  EXPECT_NE(data->FieldByName("Сумма")->AsFloat(), 99);
+  // Discarded with Ctrl, the grid is back on the layer.
+  KeyboardState::Set(false, true);
+  toggle(false);
+  KeyboardState::Set(false, false);
+  EXPECT_EQ(grid_->DataSet(), data);
   // Neither a button nor a mode: nothing at all.
   Run("Платформа.Слои.ПереключитьРежимРедактирования", {{"Слой", Layer(layer)}});
   EXPECT_EQ(grid_->DataSet(), data);
