@@ -10,6 +10,7 @@
 #include "lib/handbooks/LayerModalForm.h"
 #include "lib/screens/FormView.h"
 #include "lib/handbooks/LayerDataControllers.h"
+#include "lib/handbooks/GridBinding.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/screens/ViewResources.h"
 #include "lib/screens/LayerLayouts.h"
@@ -192,6 +193,8 @@ void InitModule_uLayerViews() {
   RegisterViewControllers();
   RegisterControlViewControllers();
   RegisterLayerDataControllers();
+  // Grid binding, the layer visualizer and the buffered edit mode.
+  RegisterGridBindingControllers();
   RegisterButtonEditControllers();
   RegisterDialogControllers();
   RegisterAlertControllers();
