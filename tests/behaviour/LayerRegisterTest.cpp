@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/GlobalState.h"
 #include "platform/dataset/FieldWrite.h"
+#include "platform/expr/DateUtils.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/db/DbFixture.h"
 #include "platform/host/DbProject.h"
@@ -53,8 +56,12 @@ class TFail : public TBaseObject, public virtual IController {
 
 class LayerRegisterTest : public ::testing::Test {
  protected:
+  // The demo database is made once; every test works on a copy of it.
+  static void SetUpTestSuite() { template_ = dbtest::CreateDemoDatabase("register"); }
+  static void TearDownTestSuite() { std::filesystem::remove(template_); }
   void SetUp() override {
-    path_ = dbtest::CreateDemoDatabase("register-" + std::to_string(++counter_));
+    path_ = template_ + "." + std::to_string(++counter_) + ".fdb";
+    std::filesystem::copy_file(template_, path_, std::filesystem::copy_options::overwrite_existing);
     hooks_ = LayersManagerHooks();
     DropManagers();
     SetProcessCommandLine("/opt/vantor/vantor");
@@ -74,7 +81,7 @@ class LayerRegisterTest : public ::testing::Test {
     DropManagers();
     project_ = nullptr;
     LayersManagerHooks() = hooks_;
-    std::remove(path_.c_str());
+    std::filesystem::remove(path_);
   }
 
   // A new manager over the database as it is now.
@@ -132,6 +139,7 @@ class LayerRegisterTest : public ::testing::Test {
     }
   }
 
+  static inline std::string template_;
   static inline int counter_ = 0;
   std::string path_;
   TProjectConfig config_;
@@ -388,7 +396,86 @@ TEST_F(LayerRegisterTest, AFailingSaveLeavesTheStorageAsItWas) {
   EXPECT_NEAR(StoredSum(), 192000, 1e-6);
 }
 
+// Sums of the data layer per register state.
+std::map<int, double> SumsByState(TStaticSet& d) {
+  std::map<int, double> out;
+  for (d.First(); !d.Eof(); d.Next()) {
+    const double v = d.FieldByName("Сумма")->AsFloat();
+    if (std::fabs(v) >= 0.005) out[d.FieldByName("DocStateRef")->AsInteger()] += v;
+  }
+  return out;
+}
+
+// Document states of the demo and the register states the import scheme
+// translates them into: a draft counts in 1, an approved request in 2, a
+// request under review does not count.
+constexpr int kDraft = 8890201, kReview = 8890202, kApproved = 8890203;
+
+TEST_F(LayerRegisterTest, ImportDecidesByStatusAndStates) {
+  struct Case {
+    const char* name;
+    int readState;  // state of request З-001 in the database
+    int newState;   // its state in the layer; 0: the request is deleted
+    int type;
+    std::map<int, double> sums;
+  } cases[] = {
+      {"unchanged draft added", kDraft, kDraft, 2, {{1, 150000}}},
+      {"approval moves the sums", kDraft, kApproved, 3, {{1, -150000}, {2, 150000}}},
+      {"starts counting", kReview, kApproved, 1, {{2, 150000}}},
+      {"stops counting", kApproved, kReview, 1, {{2, -150000}}},
+      {"a move between counted states is a move", kApproved, kDraft, 5, {{1, 150000}, {2, -150000}}},
+      {"type 5 subtracts the read values", kApproved, kApproved, 5, {{2, -150000}}},
+      {"type 2 takes no leaving state", kApproved, kReview, 2, {}},
+      {"deleted with type 2 is not imported", kApproved, 0, 2, {}},
+      {"deleted with changes subtracts", kApproved, 0, 1, {{2, -150000}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exec("update LayerData set DocStateRef = " + std::to_string(c.readState) + " where ID = 11001");
+    Exec("update LayerData set DocStateRef = " + std::to_string(kReview) + " where ID = 11002");
+    Ptr<TLayer_Register> reg = Register();
+    Ptr<ILayer> requests = Create("Бюджет.Заявки");
+    requests->Open(CoVariables::Create(), false);
+    TStaticSet& r = *requests->GetData();
+    ASSERT_TRUE(r.Locate("ID", Variant(11001)));
+    if (c.newState == 0) {
+      r.Delete();
+    } else if (c.newState != c.readState) {
+      r.Edit();
+      SetStoredValue(*r.FieldByName("DocStateRef"), Variant(c.newState));
+      r.Post();
+    }
+    reg->ImportData(requests, c.type);
+    EXPECT_EQ(SumsByState(*reg->GetData()), c.sums);
+    // Nothing reaches the storage before the save.
+    EXPECT_EQ(StoredCount(), 3);
+  }
+}
+
+TEST_F(LayerRegisterTest, ImportedTotalsAreSavedByCombination) {
+  Exec("update LayerData set DocStateRef = " + std::to_string(kApproved) + " where ID = 11001");
+  Exec("update LayerData set DocStateRef = " + std::to_string(kDraft) + " where ID = 11002");
+  Ptr<TLayer_Register> reg = Register();
+  Ptr<ILayer> requests = Create("Бюджет.Заявки");
+  requests->Open(CoVariables::Create(), false);
+  EXPECT_TRUE(reg->ImportData(requests, 2));
+  TStaticSet& d = *reg->GetData();
+  EXPECT_EQ(d.RecordCount(), 4);  // four lines, four kinds of expense
+  EXPECT_EQ(SumsByState(d), (std::map<int, double>{{1, 42000}, {2, 150000}}));
+  // The organization of the caption reaches its lines.
+  ASSERT_TRUE(d.Locate("ВидРасходов", Variant(10001)));
+  EXPECT_EQ(d.FieldByName("Организация")->AsInteger(), 10102);
+  EXPECT_EQ(d.FieldByName("REG_DATE")->AsInteger(), TodayIntDate());
+  reg->Commit(false);
+  EXPECT_EQ(StoredCount(), 7);
+  EXPECT_NEAR(StoredSum(), 192000 * 2, 1e-6);
+  // Every new kind of expense got an index of its own after the known ones.
+  EXPECT_EQ(Scalar("select count(distinct IntField03) from LayerData where LayerRef = 1200"), 6);
+  EXPECT_EQ(Scalar("select min(IntField03) from LayerData where LayerRef = 1200 and IntField01 > 2"), 3);
+}
+
 TEST_F(LayerRegisterTest, ImportNeedsASchemeAndVoidsOnce) {
+  Exec("update LayerData set DocStateRef = " + std::to_string(kApproved) + " where ID = 11001");
   Ptr<TLayer_Register> reg = Register();
   Ptr<ILayer> other = Create("НСИ.Организации");
   other->Open(CoVariables::Create(), false);

@@ -1454,7 +1454,11 @@ void TLayer_Register::iterateDetailsImportData(ILayer& layer, const std::string&
       const Variant id = data.FindField("ID") ? data.FieldByName("ID")->Value() : Variant();
       go = id.IsClear() == markId.IsClear() && (id.IsClear() || id.AsString() == markId.AsString());
     } else {
+      // Deleted rows count too: they are what a deleted document subtracts.
+      const int types = data.UpdateRecordTypes();
+      data.SetUpdateRecordTypes(rtAll);
       go = !data.IsEmpty();
+      data.SetUpdateRecordTypes(types);
     }
     if (go) {
       std::string k = replaceDimensionNamesInText(keys);
