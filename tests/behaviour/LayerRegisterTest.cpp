@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -21,6 +22,7 @@
 #include "lib/layer/LayersManager.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/LayerBackedFactory.h"
 #include "platform/core/GlobalState.h"
 #include "platform/dataset/FieldWrite.h"
 #include "platform/expr/DateUtils.h"
@@ -52,6 +54,16 @@ void DropManagers() {
 class TFail : public TBaseObject, public virtual IController {
  public:
   void Perform(IParamValues*) override { throw Exception("сбой сохранения"); }
+};
+
+// Counts its runs.
+class TCount : public TBaseObject, public virtual IController {
+ public:
+  explicit TCount(int& n) : n_(n) {}
+  void Perform(IParamValues*) override { ++n_; }
+
+ private:
+  int& n_;
 };
 
 class LayerRegisterTest : public ::testing::Test {
@@ -221,6 +233,41 @@ TEST_F(LayerRegisterTest, FactoryNamesNumbersAndRefusedDefinitions) {
   EXPECT_TRUE(Query<ILayerRegister>(quoted));
   ExpectError([&] { factory->CreateObject("Тест.\" or 1=1 or \"", nullptr); }, "Слой не найден: Тест.\" or 1=1 or \"");
   EXPECT_FALSE(factory->ClassSupported("Тест.\" or 1=1 or \""));
+}
+
+TEST_F(LayerRegisterTest, TheLayerFactoryNamesItsComponentsAndCarriesAViewsCustomizer) {
+  Ptr<IObjectFactory> factory = ObjectFactory().GetFactory(kLayersFactoryName);
+  auto named = Query<ILayerBackedFactory>(factory);
+  ASSERT_TRUE(named);
+  EXPECT_EQ(named->GetComponentClassName(), "Платформа.Слои.ОписанияСлоев");
+  EXPECT_EQ(named->GetComponentNameAttribute(), "АлиасСлоя");
+  const std::vector<std::string> names = factory->GetSupportedClassNames();
+  for (const char* name : {"Бюджет.Заявки", kStorage, kRegister, "Демо.Регистр"})
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+
+  // Every layer and register the factory makes carries one views
+  // customizer; applied twice it customizes once.
+  for (const char* alias : {"Бюджет.Заявки", kRegister}) {
+    SCOPED_TRACE(alias);
+    Ptr<ILayer> layer = Create(alias);
+    Ptr<IList> customizers = dynamic_cast<TLayer*>(layer.get()) ? dynamic_cast<TLayer*>(layer.get())->GetCustomizers()
+                                                                 : Query<TLayer_Register>(layer)->GetCustomizers();
+    ASSERT_EQ(customizers->Count(), 1);
+    auto views = Query<TLayerViewsCustomizer>(customizers->Get(0).AsInterface());
+    ASSERT_TRUE(views);
+    // A register is customized through its storage layer.
+    Ptr<ILayer> customized = Query<TLayer_Register>(layer) ? Query<TLayer_Register>(layer)->StorageLayer() : layer;
+    int runs = 0;
+    customized->ConnectController("ПослеНастройкиСлоя", Ptr<IController>(Make<TCount>(runs)));
+    views->Customize(Ptr<IInterface>(layer));
+    views->Customize(Ptr<IInterface>(layer));
+    EXPECT_TRUE(views->Applied());
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(layer->GetEditMode(), 1);
+    EXPECT_EQ(layer->GetData()->UpdateRecordTypes(), rtAll);
+  }
+  ExpectError([&] { Make<TLayerViewsCustomizer>(0)->Customize(Ptr<IInterface>(Make<TFail>())); },
+              "TLayerViewsCustomizer.Customize: Расширяемый объект должен поддерживать интерфейс ILayer");
 }
 
 TEST_F(LayerRegisterTest, OpeningGroupsByDimensionsDatesAndStates) {

@@ -1633,11 +1633,21 @@ void InitModule_uLayerRegister() {
     auto def = Query<ILayerRegisterDef>(found->Get(0).AsInterface());
     if (!def) return nullptr;
     Ptr<TLayer_Register> reg = TLayer_Register::Create(def, static_cast<TLayerOptions>(options));
+    reg->GetCustomizers()->Add(
+        Variant(Ptr<IInterface>(static_cast<IObjectCustomizer*>(Make<TLayerViewsCustomizer>(options).get()))));
     return Ptr<ILayer>(static_cast<ILayer*>(reg.get()));
   };
   LayersManagerHooks().RegisterLayerSupported = [](const std::string& alias) {
     Ptr<IList> found = RegistersNamed(alias);
     return found && found->Count() > 0;
+  };
+  LayersManagerHooks().RegisterLayerAliases = [] {
+    std::vector<std::string> aliases;
+    Ptr<ILayersEntityManager> em = SystemLayersEntityManager();
+    Ptr<ILayerEntityListEx> list = em ? em->GetEntities(kLayerRegistersAlias) : nullptr;
+    for (int i = 0; list && i < list->Count(); ++i)
+      if (auto def = Query<ILayerRegisterDef>(list->Get(i).AsInterface())) aliases.push_back(def->Get_Alias());
+    return aliases;
   };
 }
 
