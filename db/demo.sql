@@ -3648,8 +3648,8 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
    requests by kind of expense and organization as delta records of its
    storage layer (accounting date REG_DATE as yyyymmdd, register state in
    DocStateRef, each dimension with an index field). Its import scheme takes
-   the lines of "Бюджет.Заявки": a draft counts in state 1, an approved
-   request in state 2. */
+   the lines of "Бюджет.Заявки": a draft (or a request without a state)
+   counts in state 1, an approved request in state 2. */
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (1200, 'Регистр расходов (хранение)', 2, 'LayerData', 0, 0, 'Демо.РегистрРасходов.Хранение', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
@@ -3680,15 +3680,18 @@ INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21, StrField20, StrFiel
   VALUES (19207, 99000108, 10, 10, 'Черновик', '1');
 INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21, StrField20, StrField21)
   VALUES (19208, 99000108, 11, 10, 'Утверждён', '2');
+/* A request not yet in a workflow (no state) counts as a draft. */
+INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21, StrField20, StrField21)
+  VALUES (19210, 99000108, 12, 10, '', '1');
 INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21, StrField20, StrField21, IntField22, StrField22, StrField23)
   VALUES (19209, 99000109, 10, 10, 'Строки', 'ВидРасходов=ВидРасходов', 1, NULL, '$Register.Dim.*');
 /* Its journal: three deltas over two combinations. */
 INSERT INTO LayerData (ID, LayerRef, DocStateRef, IntField00, IntField01, IntField02, IntField03, IntField04, FloatField00)
-  VALUES (19211, 1200, 2, 20240115, 1, 10102, 1, 1, 100000.00);
+  VALUES (19211, 1200, 2, 20240115, 10001, 10102, 1, 1, 100000.00);
 INSERT INTO LayerData (ID, LayerRef, DocStateRef, IntField00, IntField01, IntField02, IntField03, IntField04, FloatField00)
-  VALUES (19212, 1200, 2, 20240201, 1, 10102, 1, 1, 50000.00);
+  VALUES (19212, 1200, 2, 20240201, 10001, 10102, 1, 1, 50000.00);
 INSERT INTO LayerData (ID, LayerRef, DocStateRef, IntField00, IntField01, IntField02, IntField03, IntField04, FloatField00)
-  VALUES (19213, 1200, 1, 20240201, 2, 10103, 2, 2, 42000.00);
+  VALUES (19213, 1200, 1, 20240201, 10004, 10103, 2, 2, 42000.00);
 
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */

@@ -341,7 +341,7 @@ TEST_F(LayerRegisterTest, SavingAppendsDeltasAndKeepsSmallChangesForLater) {
     SCOPED_TRACE(s.value);
     const int before = StoredCount();
     const double sumBefore = StoredSum();
-    SetSum(d, 1, s.value);
+    SetSum(d, 10001, s.value);
     reg->Commit(false);
     EXPECT_EQ(StoredCount(), before + s.newRecords);
     EXPECT_NEAR(StoredSum() - sumBefore, s.storedDelta, 1e-6);
@@ -349,12 +349,12 @@ TEST_F(LayerRegisterTest, SavingAppendsDeltasAndKeepsSmallChangesForLater) {
   // The storage agrees with the totals shown.
   Ptr<TLayer_Register> again = Register();
   again->Open(nullptr, false);
-  ASSERT_TRUE(again->GetData()->Locate("ВидРасходов", Variant(1)));
+  ASSERT_TRUE(again->GetData()->Locate("ВидРасходов", Variant(10001)));
   EXPECT_NEAR(again->GetData()->FieldByName("Сумма")->AsFloat(), 150000.022, 1e-6);
 
   // A record marked "_Register_Delta" = 1 is stored with its full values.
   const int before = StoredCount();
-  ASSERT_TRUE(d.Locate("ВидРасходов", Variant(2)));
+  ASSERT_TRUE(d.Locate("ВидРасходов", Variant(10004)));
   d.Edit();
   d.FieldByName("_Register_Delta")->SetAsInteger(1);
   d.FieldByName("Сумма")->SetAsFloat(5);
@@ -382,7 +382,7 @@ TEST_F(LayerRegisterTest, NewCombinationsGetTheNextIndexAndConsistentIndexesStay
   d.Post();
   reg->Commit(false);
   EXPECT_EQ(StoredCount(), before + 1);
-  // Kinds 1 and 2 hold indexes 1 and 2; the new kind gets 3; the
+  // Kinds 10001 and 10004 hold indexes 1 and 2; the new kind gets 3; the
   // organization 10102 keeps its index 1.
   EXPECT_EQ(Scalar("select IntField03 from LayerData where LayerRef = 1200 and IntField01 = 7"), 3);
   EXPECT_EQ(Scalar("select IntField04 from LayerData where LayerRef = 1200 and IntField01 = 7"), 1);
@@ -436,7 +436,7 @@ TEST_F(LayerRegisterTest, AFailingSaveLeavesTheStorageAsItWas) {
   // A complete rewrite deletes the storage first; the save then fails.
   EXPECT_TRUE(reg->ImportData(nullptr, 7));
   EXPECT_EQ(reg->GetFlags() & lrfRewriteStorage, lrfRewriteStorage);
-  SetSum(*reg->GetData(), 1, 1);
+  SetSum(*reg->GetData(), 10001, 1);
   reg->ConnectController("ПередЗакрытиемТранзакции", Ptr<IController>(Make<TFail>()));
   ExpectError([&] { reg->Commit(false); }, "сбой сохранения");
   EXPECT_EQ(StoredCount(), 3);
@@ -508,6 +508,11 @@ TEST_F(LayerRegisterTest, ImportedTotalsAreSavedByCombination) {
   EXPECT_TRUE(reg->ImportData(requests, 2));
   TStaticSet& d = *reg->GetData();
   EXPECT_EQ(d.RecordCount(), 4);  // four lines, four kinds of expense
+  // The register was not opened: every imported total is new to its data
+  // layer and is stored with its full values.
+  int inserted = 0;
+  for (d.First(); !d.Eof(); d.Next()) inserted += d.UpdateStatus() == usInserted ? 1 : 0;
+  EXPECT_EQ(inserted, 4);
   EXPECT_EQ(SumsByState(d), (std::map<int, double>{{1, 42000}, {2, 150000}}));
   // The organization of the caption reaches its lines.
   ASSERT_TRUE(d.Locate("ВидРасходов", Variant(10001)));
@@ -516,9 +521,11 @@ TEST_F(LayerRegisterTest, ImportedTotalsAreSavedByCombination) {
   reg->Commit(false);
   EXPECT_EQ(StoredCount(), 7);
   EXPECT_NEAR(StoredSum(), 192000 * 2, 1e-6);
-  // Every new kind of expense got an index of its own after the known ones.
-  EXPECT_EQ(Scalar("select count(distinct IntField03) from LayerData where LayerRef = 1200"), 6);
-  EXPECT_EQ(Scalar("select min(IntField03) from LayerData where LayerRef = 1200 and IntField01 > 2"), 3);
+  // Known combinations keep their index; a new one gets the next.
+  EXPECT_EQ(Scalar("select count(distinct IntField03) from LayerData where LayerRef = 1200"), 4);
+  EXPECT_EQ(Scalar("select max(IntField03) from LayerData where LayerRef = 1200 and IntField01 = 10001"), 1);
+  EXPECT_EQ(Scalar("select max(IntField03) from LayerData where LayerRef = 1200 and IntField01 = 10004"), 2);
+  EXPECT_EQ(Scalar("select min(IntField03) from LayerData where LayerRef = 1200 and IntField01 in (10003, 10005)"), 3);
 }
 
 TEST_F(LayerRegisterTest, ImportNeedsASchemeAndVoidsOnce) {
