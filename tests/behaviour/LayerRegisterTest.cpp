@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "lib/behaviour/LayerRegister.h"
+#include "lib/com/LayerAdapters.h"
 #include "lib/dataaccess/LayerSaveAccess.h"
 #include "lib/dataaccess/LayersManagerDataAccess.h"
 #include "lib/dataaccess/SaveBuilders.h"
@@ -526,6 +527,107 @@ TEST_F(LayerRegisterTest, ImportedTotalsAreSavedByCombination) {
   EXPECT_EQ(Scalar("select max(IntField03) from LayerData where LayerRef = 1200 and IntField01 = 10001"), 1);
   EXPECT_EQ(Scalar("select max(IntField03) from LayerData where LayerRef = 1200 and IntField01 = 10004"), 2);
   EXPECT_EQ(Scalar("select min(IntField03) from LayerData where LayerRef = 1200 and IntField01 in (10003, 10005)"), 3);
+}
+
+// Records the names of the events it is connected to.
+class TLogEvents : public TBaseObject, public virtual IController {
+ public:
+  TLogEvents(std::vector<std::string>& log, std::string name) : log_(log), name_(std::move(name)) {}
+  void Perform(IParamValues*) override { log_.push_back(name_); }
+
+ private:
+  std::vector<std::string>& log_;
+  std::string name_;
+};
+
+TEST_F(LayerRegisterTest, PendingChangesAreSavedDroppedOrKept) {
+  Ptr<TLayer_Register> reg = Register();
+  reg->Open(nullptr, false);
+  std::vector<std::string> events;
+  for (const char* e : {"ДоСохраненияИзменений", "ПередЗакрытиемТранзакции", "ДоПримененияИзмененийВСлое",
+                        "ПослеСохраненияИзменений", "ОшибкаСохраненияИзменений"})
+    reg->ConnectController(e, Ptr<IController>(Make<TLogEvents>(events, e)));
+  TStaticSet& d = *reg->GetData();
+
+  // Rollback forgets the import bookkeeping only: the changes stay pending.
+  SetSum(d, 10001, 150100);
+  reg->Rollback(false);
+  EXPECT_TRUE(reg->GetUpdatesPending());
+  // CancelDocumentChange drops them; nothing is stored.
+  reg->CancelDocumentChange();
+  EXPECT_FALSE(reg->GetUpdatesPending());
+  ASSERT_TRUE(d.Locate("ВидРасходов", Variant(10001)));
+  EXPECT_NEAR(d.FieldByName("Сумма")->AsFloat(), 150000, 1e-9);
+  reg->Commit(false);
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(StoredCount(), 3);
+
+  // A deleted total stores nothing.
+  ASSERT_TRUE(d.Locate("ВидРасходов", Variant(10004)));
+  d.Delete();
+  reg->Commit(false);
+  EXPECT_EQ(StoredCount(), 3);
+  EXPECT_EQ(events, (std::vector<std::string>{"ДоСохраненияИзменений", "ПередЗакрытиемТранзакции",
+                                              "ДоПримененияИзмененийВСлое", "ПослеСохраненияИзменений"}));
+  EXPECT_FALSE(reg->GetUpdatesPending());
+}
+
+TEST_F(LayerRegisterTest, HostileContextValuesAreRefusedAndChangeNothing) {
+  struct Case {
+    const char* name;
+    const char* value;
+    const char* error;
+  } cases[] = {
+      {"$Register.Date.From", "31.02.2024", "StringToDateEx: \"31.02.2024\" не является датой"},
+      {"$Register.Date.To", "'; delete from LayerData; --", "не является датой"},
+      {"$Register.States.Max", "один", "Учётный регистр: \"один\" не является целым числом"},
+      {"$Register.States.Min", "1 or 1=1", "не является целым числом"},
+      {"$Layer.Сумма.Агрегат", "sum(1)); delete from LayerData; --", "недопустимая агрегатная функция"},
+  };
+  Ptr<TLayer_Register> reg = Register();
+  reg->Open(nullptr, false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      reg->Open(Vars({{c.name, Variant(c.value)}}), false);
+      ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(reg->GetData()->RecordCount(), 2);
+    EXPECT_EQ(reg->GetFlags(), 0);
+  }
+  EXPECT_EQ(StoredCount(), 3);
+}
+
+TEST_F(LayerRegisterTest, TheAutomationFaceServesTheRegister) {
+  Ptr<ILayer> layer = Create(kRegister);
+  Ptr<IInterface> internal;
+  EXPECT_TRUE(Succeeded(QueryInterface(layer.get(), vz::kInternalLayerRegisterIid, internal)));
+  ASSERT_TRUE(internal);
+  Ptr<vz::ILayer> face = vz::WrapLayer(std::make_shared<vz::TOwnerLink>(), layer, true);
+  auto reg = Query<vz::ILayerRegister>(face);
+  ASSERT_TRUE(reg);
+  // The current data for an import: totals by every dimension field, the
+  // budget and the state; a handler may keep the register from opening.
+  bool skip = false;
+  class TKeepClosed : public TBaseObject, public virtual IController {
+   public:
+    explicit TKeepClosed(bool& skip) : skip_(skip) {}
+    void Perform(IParamValues* p) override { p->Set_Value("НеОткрыватьДанные", Variant(skip_)); }
+
+   private:
+    bool& skip_;
+  };
+  layer->ConnectController("ПолучитьТекущиеДанные", Ptr<IController>(Make<TKeepClosed>(skip)));
+  reg->GetCurrentData(nullptr);
+  EXPECT_EQ(layer->GetData()->RecordCount(), 2);
+  EXPECT_EQ(Query<TLayer_Register>(layer)->StorageLayer()->GetContextParams()->Value("$GroupBy.Fields").AsString(),
+            "ВидРасходов,Организация,BudgetRef");
+  skip = true;
+  layer->OpenEmpty();
+  Query<ILayerRegister>(layer)->GetCurrentData(CoVariables::Create(), 4);
+  EXPECT_TRUE(layer->GetData()->IsEmpty());
 }
 
 TEST_F(LayerRegisterTest, ImportNeedsASchemeAndVoidsOnce) {

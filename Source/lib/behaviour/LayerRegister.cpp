@@ -83,13 +83,19 @@ std::string TextOf(IVariables& vars, const std::string& name) {
   return v.IsClear() ? std::string() : Trim(v.AsString());
 }
 
+// A whole number written whole ("" is 0); anything else is refused.
 int IntText(const std::string& t) {
-  if (Trim(t).empty()) return 0;
+  const std::string text = Trim(t);
+  if (text.empty()) return 0;
+  std::size_t used = 0;
+  int value = 0;
   try {
-    return std::stoi(Trim(t));
+    value = std::stoi(text, &used);
   } catch (const std::exception&) {
-    throw Exception("Учётный регистр: \"" + t + "\" не является целым числом");
+    used = 0;
   }
+  if (used != text.size()) throw Exception("Учётный регистр: \"" + t + "\" не является целым числом");
+  return value;
 }
 
 Ptr<IVariables> CopyVars(IVariables* from) {
