@@ -191,6 +191,11 @@ TEST_F(LayerRegisterTest, TheFactoryMakesARegisterByItsAliasWithTheLayerFace) {
   EXPECT_EQ(obj->Get_PropValue("Алиас").AsString(), kRegister);
   EXPECT_EQ(obj->Get_PropValue("КоличествоДетализаций").AsInt(), 0);
   EXPECT_EQ(Query<ILayer>(obj->Get_PropValue("RegisterSource").AsInterface())->GetAlias(), kStorage);
+  EXPECT_EQ(Query<ILayer>(obj->Get_PropValue("RegisterInternal").AsInterface())->GetAlias(), kRegister);
+  EXPECT_EQ(Query<ILayer>(obj->Get_PropValue("Детализация").AsInterface()).get(), layer.get());
+  Ptr<IPropsAccessor> fieldsAccessor;
+  ASSERT_TRUE(Query<IPropsAccessor>(layer)->CheckOverridingAccessor("Поле", fieldsAccessor));
+  EXPECT_TRUE(fieldsAccessor);
   // Events outside the register's list are refused; the table has 35 points.
   ExpectError([&] { layer->ConnectController("СмещениеКурсора", Ptr<IController>(Make<TFail>())); },
               "TLayer_Register.CreateDelegateForEvent: Событие не поддерживается: СмещениеКурсора");

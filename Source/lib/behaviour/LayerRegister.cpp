@@ -470,13 +470,22 @@ Variant TLayer_Register::Get_PropValue(const std::string& name) {
 Ptr<IList> TLayer_Register::EnumProps() {
   Ptr<IList> list = TEventedObject::EnumProps();
   AddPropRow(list.get(), "Параметры", pkInterface, Variant(Ptr<IInterface>(context_)));
-  AddPropRow(list.get(), "Поле", pkAccessor, Variant(Ptr<IInterface>(data_)));
+  Ptr<IPropsAccessor> fields;
+  CheckOverridingAccessor("Field", fields);
+  AddPropRow(list.get(), "Поле", pkAccessor, Variant(Ptr<IInterface>(fields)));
   AddPropRow(list.get(), "Заголовок", pkInterface, Variant(Ptr<IInterface>(GetCaption())));
   AddPropRow(list.get(), "Алиас", pkString, Variant(GetAlias()));
   AddPropRow(list.get(), "ЕстьИзменения", pkBoolean, Variant(GetUpdatesPending()));
   AddPropRow(list.get(), "RegisterInternal", pkInterface, Variant(Ptr<IInterface>(data_)));
   AddPropRow(list.get(), "RegisterSource", pkInterface, Variant(Ptr<IInterface>(storage_)));
   return list;
+}
+
+bool TLayer_Register::CheckOverridingAccessor(const std::string& name, Ptr<IPropsAccessor>& accessor) {
+  const std::string internal = MapRegisterProp(name);
+  auto data = Query<IPropsAccessor>(data_);
+  if (data && (SameText(internal, "Field") || SameText(internal, "Detail"))) return data->CheckOverridingAccessor(internal, accessor);
+  return false;
 }
 
 std::string TLayer_Register::ToString() { return TEventedObject::ToString() + ": " + GetAlias(); }

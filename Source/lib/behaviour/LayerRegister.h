@@ -24,6 +24,7 @@
 #include "lib/com/LayerAdapters.h"
 #include "lib/foundation/Implementator.h"
 #include "lib/foundation/LayerDef.h"
+#include "lib/foundation/PropsAccessor.h"
 #include "lib/layer/LayerItf.h"
 #include "platform/host/Variables.h"
 #include "platform/itf/EventedObject.h"
@@ -62,7 +63,8 @@ class TLayer_Register : public TEventedObject,
                         public virtual ILayer,
                         public virtual ILayerRegister,
                         public virtual IImplementator,
-                        public virtual ILayerVariables {
+                        public virtual ILayerVariables,
+                        public virtual IPropsAccessor {
  public:
   // Raises "Регистр X имеет такой же алиас, как и его слой хранения
   // данных!" when the register's alias equals its storage alias (ignoring
@@ -74,7 +76,13 @@ class TLayer_Register : public TEventedObject,
   // -- IObject
   int MapPropName(const std::string& name) override;
   Variant Get_PropValue(const std::string& name) override;
+  void Set_PropValue(const std::string& name, const Variant& value) override {
+    TEventedObject::Set_PropValue(name, value);
+  }
   Ptr<IList> EnumProps() override;
+  // "Field" ("Поле") reads the data layer's fields, "Detail"
+  // ("Детализация") the register's details (none).
+  bool CheckOverridingAccessor(const std::string& name, Ptr<IPropsAccessor>& accessor) override;
   std::string ToString() override;
   // A new, unopened register over the same definition.
   Ptr<IObject> Clone() override;
