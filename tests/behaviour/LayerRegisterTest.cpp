@@ -505,6 +505,37 @@ TEST_F(LayerRegisterTest, ImportDecidesByStatusAndStates) {
   }
 }
 
+TEST_F(LayerRegisterTest, AReplacingImportLeavesOnlyTheDifferences) {
+  Exec("update LayerData set DocStateRef = " + std::to_string(kApproved) + " where ID = 11001");
+  Exec("update LayerData set DocStateRef = " + std::to_string(kReview) + " where ID = 11002");
+  Ptr<TLayer_Register> reg = Register();
+  Ptr<ILayer> requests = Create("Бюджет.Заявки");
+  requests->Open(CoVariables::Create(), false);
+  EXPECT_TRUE(reg->ImportData(requests, 4));
+  TStaticSet& d = *reg->GetData();
+  // The totals become those of the requests: state 2 keeps 150000 in other
+  // kinds, state 1 loses its 42000.
+  double total = 0;
+  for (d.First(); !d.Eof(); d.Next()) {
+    EXPECT_EQ(d.UpdateStatus(), usInserted);
+    total += d.FieldByName("Сумма")->AsFloat();
+  }
+  EXPECT_NEAR(total, -42000, 1e-6);
+  std::map<int, double> sums = SumsByState(d);
+  EXPECT_NEAR(sums[1], -42000, 1e-6);
+  EXPECT_NEAR(sums[2], 0, 1e-6);  // moved between kinds of expense
+  reg->Commit(false);
+  Ptr<TLayer_Register> after = Register();
+  after->Open(Vars({{"$Register.Dim.Организация", Variant(0)}}), false);
+  std::map<int, double> byKind;
+  for (after->GetData()->First(); !after->GetData()->Eof(); after->GetData()->Next())
+    byKind[after->GetData()->FieldByName("ВидРасходов")->AsInteger()] += after->GetData()->FieldByName("Сумма")->AsFloat();
+  EXPECT_NEAR(byKind[10001], 120000, 1e-6);
+  EXPECT_NEAR(byKind[10003], 30000, 1e-6);
+  EXPECT_NEAR(byKind[10004], 0, 1e-6);
+  EXPECT_NEAR(StoredSum(), 150000, 1e-6);
+}
+
 TEST_F(LayerRegisterTest, ImportedTotalsAreSavedByCombination) {
   Exec("update LayerData set DocStateRef = " + std::to_string(kApproved) + " where ID = 11001");
   Exec("update LayerData set DocStateRef = " + std::to_string(kDraft) + " where ID = 11002");

@@ -1246,7 +1246,6 @@ bool TLayer_Register::ImportData(const Ptr<ILayer>& source, int importType) {
       d.Delete();
     }
     d.SetUpdateRecordTypes(types);
-    d.CommitUpdates();
     keepChangesOnly();
   } else {
     // 6.
@@ -1619,7 +1618,8 @@ void TLayer_Register::keepChangesOnly() {
   work->AssignFields(d);
   work->Open();
   const std::vector<std::string> sums = sumFields();
-  for (d.First(); !d.Eof(); d.Next()) pumpRecordIntoRegister(d, *work, true, sums);
+  // A total the import added (no read values) is a change as a whole.
+  for (d.First(); !d.Eof(); d.Next()) pumpRecordIntoRegister(d, *work, d.UpdateStatus() != usInserted, sums);
   d.EmptyDataSet();
   d.PumpData(*work, usInserted);
   work->Finalize();
