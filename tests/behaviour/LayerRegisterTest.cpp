@@ -399,6 +399,46 @@ TEST_F(LayerRegisterTest, NewCombinationsGetTheNextIndexAndConsistentIndexesStay
   EXPECT_EQ(Scalar("select IntField03 from LayerData where ID = 19212"), 1);
 }
 
+TEST_F(LayerRegisterTest, TheFirstIndexOfAnEmptyStorageIsOne) {
+  Exec("delete from LayerData where LayerRef = 1200");
+  Ptr<TLayer_Register> reg = Register();
+  reg->Open(nullptr, false);
+  TStaticSet& d = *reg->GetData();
+  EXPECT_TRUE(d.IsEmpty());
+  for (int kind : {10003, 10005}) {
+    d.Append();
+    SetStoredValue(*d.FieldByName("ВидРасходов"), Variant(kind));
+    SetStoredValue(*d.FieldByName("Организация"), Variant(10102));
+    d.FieldByName("Сумма")->SetAsFloat(10);
+    d.Post();
+  }
+  reg->Commit(false);
+  EXPECT_EQ(Scalar("select IntField03 from LayerData where LayerRef = 1200 and IntField01 = 10003"), 1);
+  EXPECT_EQ(Scalar("select IntField03 from LayerData where LayerRef = 1200 and IntField01 = 10005"), 2);
+  EXPECT_EQ(Scalar("select count(distinct IntField04) from LayerData where LayerRef = 1200"), 1);
+  EXPECT_EQ(Scalar("select max(IntField04) from LayerData where LayerRef = 1200"), 1);
+}
+
+TEST_F(LayerRegisterTest, ACompleteRewriteReplacesTheJournalByTheTotals) {
+  Ptr<TLayer_Register> reg = Register();
+  reg->Open(nullptr, false);
+  EXPECT_TRUE(reg->ImportData(nullptr, 7));
+  // The data layer holds complete totals: each stored as it stands.
+  TStaticSet& d = *reg->GetData();
+  for (d.First(); !d.Eof(); d.Next()) {
+    d.Edit();
+    d.FieldByName("_Register_Delta")->SetAsInteger(1);
+    d.Post();
+  }
+  reg->Commit(false);
+  EXPECT_EQ(reg->GetFlags(), 0);
+  EXPECT_EQ(StoredCount(), 2);
+  EXPECT_NEAR(StoredSum(), 192000, 1e-6);
+  EXPECT_EQ(Scalar("select count(*) from LayerData where ID in (19211, 19212, 19213)"), 0);
+  // Other layers' rows of the shared table are untouched.
+  EXPECT_EQ(Scalar("select count(*) from LayerData where LayerRef = 1100"), 2);
+}
+
 TEST_F(LayerRegisterTest, CollapseLeavesOneRecordPerCombinationOnce) {
   Exec("delete from LayerData where LayerRef = 1200");
   // Ten deltas over three combinations in January.
