@@ -276,6 +276,28 @@ TEST_F(LayerRegisterTest, TheLayerFactoryNamesItsComponentsAndCarriesAViewsCusto
               "TLayerViewsCustomizer.Customize: Расширяемый объект должен поддерживать интерфейс ILayer");
 }
 
+TEST_F(LayerRegisterTest, TheDefinitionConnectsItsControllersToTheRegister) {
+  Exec("insert into LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02) "
+       "values (19903001, 99000300, 19903001, 'Тест.Регистр.ПослеОткрытия', 0, 0)");
+  Exec("insert into LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02) "
+       "values (19903002, 8150000, 19903002, 10, '', 'ПослеОткрытияДанныхСлоя', 19903001)");
+  Restart();
+  int runs = 0;
+  auto controllers = ObjectFactory().GetFactoryAs<IDynamicObjectFactory>("System.Controllers");
+  ASSERT_TRUE(controllers);
+  controllers->GetClassRegistrator()->RegisterInstance("Тест.Регистр.ПослеОткрытия", Make<TCount>(runs));
+  {
+    Ptr<TLayer_Register> reg = Register();
+    reg->Open(nullptr, false);
+    reg->Open(nullptr, false);
+    EXPECT_EQ(runs, 2);
+  }
+  // The register went with its last reference: the controller runs no more.
+  Ptr<TLayer_Register> other = Register();
+  EXPECT_EQ(runs, 2);
+  controllers->GetClassRegistrator()->Unregister("Тест.Регистр.ПослеОткрытия");
+}
+
 TEST_F(LayerRegisterTest, OpeningGroupsByDimensionsDatesAndStates) {
   struct Case {
     const char* name;

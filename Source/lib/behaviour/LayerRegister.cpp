@@ -253,12 +253,14 @@ void TLayer_Register::init(const Ptr<ILayerRegisterDef>& definition, TLayerOptio
   definition_ = definition;
   options_ = options;
 
-  // The controllers the definition connects to the register's events.
+  // The controllers the definition connects to the register's events. The
+  // callers get no owner: they live on the register's own events, and an
+  // owner would hold the register for ever; handlers reach the register
+  // through the event's bag.
   if (auto* def = dynamic_cast<TLayerRegisterDef*>(definition.get())) {
     Ptr<IList> connections = def->GetListeners();
     if (connections && connections->Count() > 0)
-      ConnectControllers(Ptr<IInterface>(static_cast<ILayer*>(this)), Ptr<IInterface>(static_cast<ILayer*>(this)),
-                         connections.get());
+      ConnectControllers(Ptr<IInterface>(static_cast<ILayer*>(this)), nullptr, connections.get());
   }
 
   Ptr<TLayersManager> manager = GetLayersManager();
