@@ -913,7 +913,8 @@ void TLayer_Register::internalCommit() {
   if (!st.Active()) st.Open();
   st.EmptyDataSet();
 
-  // 3.-4.
+  // 3.-4. The storage dataset keeps its operation handler: through it the
+  // storage layer gives each appended record its identifier.
   TStaticSet& d = *data_->GetData();
   TField* delta = d.FindField(kDeltaField);
   const int types = d.UpdateRecordTypes();
