@@ -137,11 +137,21 @@ std::string DayDigits(const std::string& date) {
   return digits;
 }
 
-// Every "," but a last one becomes ";".
+// Every "," but a last one becomes ";"; quoted texts (values moved in
+// from fields) are left as they are.
 std::string PrepareMappingStr(const std::string& text) {
   std::string out = text;
-  for (std::size_t i = 0; i + 1 < out.size(); ++i)
-    if (out[i] == ',') out[i] = ';';
+  char quote = 0;
+  for (std::size_t i = 0; i + 1 < out.size(); ++i) {
+    const char c = out[i];
+    if (quote) {
+      if (c == quote) quote = 0;  // a doubled quote closes and opens again
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == ',') {
+      out[i] = ';';
+    }
+  }
   return out;
 }
 
