@@ -349,6 +349,9 @@ TEST_F(LayerRegisterTest, OpeningGroupsByDimensionsDatesAndStates) {
             "ВидРасходов,ИндексОрганизации");
   reg->Open(Vars({{"$Register.Dim.Вид", Variant(0)}}), false);
   EXPECT_EQ(reg->StorageLayer()->GetContextParams()->Value("$GroupBy.Fields").AsString(), "ИндексОрганизации");
+  // Opened again with its own context: the same opening.
+  reg->Open(reg->GetContextParams(), false);
+  EXPECT_EQ(reg->StorageLayer()->GetContextParams()->Value("$GroupBy.Fields").AsString(), "ИндексОрганизации");
 }
 
 TEST_F(LayerRegisterTest, SavingAppendsDeltasAndKeepsSmallChangesForLater) {
@@ -462,25 +465,36 @@ TEST_F(LayerRegisterTest, ACompleteRewriteReplacesTheJournalByTheTotals) {
 }
 
 TEST_F(LayerRegisterTest, CollapseLeavesOneRecordPerCombinationOnce) {
-  Exec("delete from LayerData where LayerRef = 1200");
-  // Ten deltas over three combinations in January.
-  int id = 19902000;
-  const int kinds[] = {1, 1, 1, 1, 2, 2, 2, 3, 3, 3};
-  for (int i = 0; i < 10; ++i)
+  // A register never opened collapses the whole range of every budget by
+  // one statement; an opened one collapses within its own context.
+  for (bool opened : {false, true}) {
+    SCOPED_TRACE(opened ? "opened in a context" : "never opened");
+    Exec("delete from LayerData where LayerRef = 1200");
+    // Ten deltas over three combinations in January, one in February.
+    int id = opened ? 19902100 : 19902000;
+    const int kinds[] = {1, 1, 1, 1, 2, 2, 2, 3, 3, 3};
+    for (int i = 0; i < 10; ++i)
+      Exec("insert into LayerData (ID, LayerRef, DocStateRef, IntField00, IntField01, IntField02, IntField03, "
+           "IntField04, FloatField00) values (" + std::to_string(++id) + ", 1200, 1, " +
+           std::to_string(20240101 + i) + ", " + std::to_string(kinds[i]) + ", 10102, " + std::to_string(kinds[i]) +
+           ", 1, 10)");
     Exec("insert into LayerData (ID, LayerRef, DocStateRef, IntField00, IntField01, IntField02, IntField03, "
-         "IntField04, FloatField00) values (" + std::to_string(++id) + ", 1200, 1, " + std::to_string(20240101 + i) +
-         ", " + std::to_string(kinds[i]) + ", 10102, " + std::to_string(kinds[i]) + ", 1, 10)");
-  Ptr<TLayer_Register> reg = Register();
-  EXPECT_EQ(reg->Collapse(20240101, 20240131), 7);
-  EXPECT_EQ(StoredCount(), 3);
-  EXPECT_NEAR(StoredSum(), 100, 1e-9);
-  EXPECT_EQ(Scalar("select count(*) from LayerData where LayerRef = 1200 and IntField00 = 20240131"), 3);
-  EXPECT_NEAR(Scalar("select FloatField00 from LayerData where LayerRef = 1200 and IntField01 = 1"), 40, 1e-9);
-  // Once more: nothing to collapse, nothing changed.
-  Ptr<TLayer_Register> second = Register();
-  EXPECT_EQ(second->Collapse(20240101, 20240131), 0);
-  EXPECT_EQ(StoredCount(), 3);
-  EXPECT_NEAR(StoredSum(), 100, 1e-9);
+         "IntField04, FloatField00) values (" + std::to_string(++id) + ", 1200, 1, 20240205, 1, 10102, 1, 1, 5)");
+    Ptr<TLayer_Register> reg = Register();
+    if (opened) reg->Open(Vars({{"$Register.States.Max", Variant(5)}}), false);
+    EXPECT_EQ(reg->Collapse(20240101, 20240131), 7);
+    EXPECT_EQ(StoredCount(), 4);
+    EXPECT_NEAR(StoredSum(), 105, 1e-9);
+    EXPECT_EQ(Scalar("select count(*) from LayerData where LayerRef = 1200 and IntField00 = 20240131"), 3);
+    EXPECT_NEAR(Scalar("select FloatField00 from LayerData where LayerRef = 1200 and IntField01 = 1 and "
+                       "IntField00 = 20240131"),
+                40, 1e-9);
+    // Once more: nothing to collapse, nothing changed.
+    Ptr<TLayer_Register> second = Register();
+    EXPECT_EQ(second->Collapse(20240101, 20240131), 0);
+    EXPECT_EQ(StoredCount(), 4);
+    EXPECT_NEAR(StoredSum(), 105, 1e-9);
+  }
 }
 
 TEST_F(LayerRegisterTest, TheStorageIsSavedOnlyThroughTheRegister) {

@@ -598,9 +598,10 @@ void TLayer_Register::OpenEmpty() {
 }
 
 void TLayer_Register::Open(const Ptr<IVariables>& params, bool calculate) {
-  // 1.
+  // 1. (The register's own context may come back as the parameters.)
+  Ptr<IVariables> given = params && params.get() == context_.get() ? CopyVars(params.get()) : params;
   context_->Clear();
-  if (params) context_->Assign(params.get());
+  if (given) context_->Assign(given.get());
   fireWithLayer("ДобавлениеПараметровВКонтектСлоя");
 
   // 2.
