@@ -11,7 +11,9 @@
 #include "lib/screens/FormView.h"
 #include "lib/handbooks/LayerDataControllers.h"
 #include "lib/handbooks/GridBinding.h"
+#include "lib/layer/LayersManager.h"
 #include "lib/layer/ModuleRegistry.h"
+#include "platform/host/Variables.h"
 #include "lib/screens/ViewResources.h"
 #include "lib/screens/LayerLayouts.h"
 #include "lib/screens/MenuDef.h"
@@ -210,6 +212,37 @@ void InitModule_uLayerViews() {
        [](TCoolGrid* grid, int offset) { KeyEvent_NeedChangeTab(grid, offset); }});
   // 6. The shared image lists of the screens.
   InitModule_uViewResources();
+  // 7. Workplace descriptions by name.
+  ObjectFactory().RegisterFactory(kWorkplaceDefsFactoryName, Make<TWorkplaceDefFactory>());
+}
+
+bool TWorkplaceDefFactory::ClassSupported(const std::string&) {
+  Ptr<TLayersManager> m = FindLayersManager();
+  return m && m->LayerExists(kWorkplaceDefsAlias);
+}
+
+Ptr<IInterface> TWorkplaceDefFactory::CreateObject(const std::string& className, IParamValues*) {
+  Ptr<TLayersManager> m = FindLayersManager();
+  if (!m) return nullptr;
+  Ptr<ILayer> layer;
+  m->CreateLayer(Variant(kWorkplaceDefsAlias), 0, layer);
+  if (!layer) return nullptr;
+  Ptr<IVariables> context = CoVariables::Create();
+  context->SetValue("$Layer.Имя", Variant(className));
+  layer->Open(context, true);
+  return Ptr<IInterface>(layer);
+}
+
+std::vector<std::string> TWorkplaceDefFactory::GetSupportedClassNames() {
+  std::vector<std::string> names;
+  Ptr<TLayersManager> m = FindLayersManager();
+  if (!m || !m->LayerExists(kWorkplaceDefsAlias)) return names;
+  Ptr<ILayer> layer;
+  m->CreateLayer(Variant(kWorkplaceDefsAlias), 0, layer);
+  layer->Open(CoVariables::Create(), false);
+  TStaticSet& rows = *layer->GetData();
+  for (rows.First(); !rows.Eof(); rows.Next()) names.push_back(rows.FieldByName("Имя")->AsString());
+  return names;
 }
 
 namespace {
