@@ -498,8 +498,7 @@ TEST_F(LayerRegisterTest, CollapseLeavesOneRecordPerCombinationOnce) {
 }
 
 TEST_F(LayerRegisterTest, TheStorageIsSavedOnlyThroughTheRegister) {
-  if (!ControllerRegistered("Платформа.ВызватьОшибку"))
-    GTEST_SKIP() << "the controller \"Платформа.ВызватьОшибку\" is not registered in this build";
+  ASSERT_TRUE(ControllerRegistered("Платформа.ВызватьОшибку"));
   Ptr<TLayer_Register> reg = Register();
   reg->Open(Vars({{"$Register.RawData", Variant(1)}}), false);
   Ptr<ILayer> storage = reg->StorageLayer();
