@@ -103,6 +103,15 @@ out=$("$vantor" --db "$db" run-script $op --layer Нет.ТакогоСлоя 2>
 out=$("$vantor" --db "$db" run-script $op --layer Демо.ОперацииПоправок --where НетПоля=1 2>&1)
 [ $? -eq 1 ] || fail "unknown field did not exit 1"
 
+# The dependency sort: the caption before its detail, the alias list as
+# given; the aliases a layer depends on.
+out=$("$vantor" --db "$db" run-script Платформа.Слои.СортировкаСлоевПоЗависимостям 'Слои=Демо.ПланРасходов.Строки,Демо.ПланРасходов' 2>&1) || fail "sort exited $?"
+expect "^Слои = Демо\.ПланРасходов,Демо\.ПланРасходов\.Строки$"
+out=$("$vantor" --db "$db" run-script Платформа.Слои.СортировкаСлоевПоЗависимостям Слои=Нет.ТакогоСлоя 2>&1)
+[ $? -eq 1 ] || fail "sort of an unknown layer did not exit 1"
+out=$("$vantor" --db "$db" run-script Платформа.Слои.ПолучитьАлиасыСлоевИсточников АлиасСлоя=Демо.Решатель.РасходыПоВидам 2>&1) || fail "sources exited $?"
+expect "^Результат = НСИ\.ВидыРасходов,Бюджет\.Заявки\.Строки$"
+
 # The options are in --help.
 out=$("$vantor" --help)
 expect "^  --with ENTRY=ALIAS  run-script"

@@ -1,6 +1,7 @@
 #include "lib/controllers/LayerControllers.h"
 
 #include "lib/controllers/AmendmentOperationControllers.h"
+#include "lib/controllers/LayerDependencyControllers.h"
 #include "lib/controllers/LayerFilterController.h"
 #include "lib/controllers/ReportRegistryErrorControllers.h"
 #include "lib/dataaccess/CascadeOperations.h"
@@ -60,9 +61,9 @@ const std::vector<TLayerControllerRow>& LayerControllerTable() {
       {"Платформа.Слои.РасчетИтогов.ОбновитьСтрокиИтоговНаИзменениеЗаписи", "TRecalcTotalsByLayerOnPost", S, nullptr,
        A},
       {"Платформа.Слои.РасчетИтогов.ПодготовитьСлойИтогов", "TPrepareTotalsLayer", S, nullptr, A},
-      {"Платформа.Слои.ПолучитьАлиасыСлоевИсточников", "TGetDependenciesForLayer", S, nullptr, A},
-      {"Платформа.Слои.ПолучитьДанныеИсточников", "TGetLayerCalcSources", S, nullptr, A},
-      {"Платформа.Слои.ПолучитьАлгоритмВычисленияСлоя", "TGetLayerCalcSolveInfo", S, nullptr, A},
+      {"Платформа.Слои.ПолучитьАлиасыСлоевИсточников", "TGetDependenciesForLayer", S, &New<TGetDependenciesForLayer>, A},
+      {"Платформа.Слои.ПолучитьДанныеИсточников", "TGetLayerCalcSources", S, &New<TGetLayerCalcSources>, A},
+      {"Платформа.Слои.ПолучитьАлгоритмВычисленияСлоя", "TGetLayerCalcSolveInfo", S, &New<TGetLayerCalcSolveInfo>, A},
       {"Платформа.Слои.ПреобразоватьПараметрыОграниченийВФильтр", "TConvertLayerParamsToConditionWithNull", S, nullptr,
        A},
       {"Платформа.Слои.Детализации.ЗаполнитьПустыеЗначенияИзЗаголовка", "TFillNullKeysInDetailFromCaption", S, nullptr,
@@ -100,7 +101,8 @@ const std::vector<TLayerControllerRow>& LayerControllerTable() {
       {"Платформа.Слои.ПроверкаУникальностиЗаписиПоАтрибутам", "TCheckUniqueOnAttributs", S, nullptr, A},
       {"Платформа.Слои.ВыполнитьКонтрольныеСоотношения", "TRunCheckDataController", S, nullptr, A},
       {"Платформа.Слои.ПостроитьЗапросОписанияСлоев", "TLayerDescriptionBuildQueryController", S, nullptr, A},
-      {kSortLayersByDependenciesController, "TLayerSortByDependencyController", S, nullptr, A},
+      {kSortLayersByDependenciesController, "TLayerSortByDependencyController", S,
+       &New<TLayerSortByDependencyController>, A},
       {kApplyExtensionsController, "TApplyExtensionsToLayerController", S, nullptr, A},
       {"Платформа.Слои.ДобавитьСлойВОбъединенные", "TAddLayerToJoinedController", S, nullptr, A},
       {"Платформа.Слои.УдалитьСлойИзОбъединенных", "TRemoveLayerFromJoinedController", S, nullptr, A},
