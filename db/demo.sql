@@ -3551,6 +3551,16 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8480094, 8240000, 8480094, 8480092, 8250082, 'Константа', 'Параметры."$Layer.Сумма.Агрегат"', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8480095, 8240000, 8480095, 8480092, 8250083, 'Константа', 'SUM', 0);
+/* The grouped row of the totals has no row of its own to test the
+   requests' conditions on: the totals skip the in-memory post-filter. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8480096, 8150000, 8480096, 38089, 'Итоги', 'ДобавлениеПараметровВКонтектСлоя', 8250080);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480097, 8240000, 8480097, 8480096, 8250081, 'Контейнер', 'Итоги', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480098, 8240000, 8480098, 8480096, 8250082, 'Константа', 'Параметры."$Filter.ОтключитьПостФильтрацию"', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480099, 8240000, 8480099, 8480096, 8250083, 'Константа', '1', 0);
 /* The further-grid controllers. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
   VALUES (8480020, 99000300, 8480020, 'Платформа.Представления.Грид.СинхронизацияГридов.ПодготовитьДобавочныйГрид', 0, 0);

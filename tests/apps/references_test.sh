@@ -63,7 +63,7 @@ out=$(run open Бюджет.Заявки) || fail "open of the requests exited $
 echo "$out"
 # The line (its request's number, kind 10003 and its code 3) in the
 # section of З-002.
-echo "$out" | sed -n '/^detail: Строки заявки \[З-002\]$/,/^rows:/p' | grep -Eq "^11002 +З-002 +10003 +3 +1.00" ||
+echo "$out" | sed -n '/^detail: Строки заявки \[З-002\]$/,/^rows:/p' | grep -Eq "^11002 +З-002 +10003 +Услуги связи +3 +1.00" ||
   fail "the new line is not among the lines of З-002"
 echo "$out" | sed -n '/^detail: Строки заявки \[З-001\]$/,/^rows:/p' | grep -q "10003 .*1.00 *$" &&
   fail "the new line is among the lines of З-001"

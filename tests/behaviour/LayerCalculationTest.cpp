@@ -42,49 +42,6 @@ constexpr const char* kShare = "Тест.Расчёт.Доля";
 constexpr const char* kOver = "Тест.Расчёт.Поверх";
 constexpr const char* kLoopA = "Тест.Расчёт.ПетляА";
 constexpr const char* kLoopB = "Тест.Расчёт.ПетляБ";
-constexpr const char* kFormulasStep = "Платформа.Слои.ФормированиеДанных.ВычислитьФормулы";
-
-// The formulas step of the data-forming pipeline: a fresh solve context in
-// the asked consist-analysis mode, then the solver.
-class TCalculateStandIn : public TBaseObject, public virtual IController {
- public:
-  void Perform(IParamValues* p) override {
-    Ptr<ILayer> layer = p->AsItf<ILayer>("Layer");
-    auto context = Make<TLayerSolveContext>();
-    context->SetConsistAnalizeMode(p->CheckValue("ConsistAnalizeMode") && p->Get_Value("ConsistAnalizeMode").AsBool());
-    layer->SetSolveContext(nullptr);
-    layer->SetSolveContext(Ptr<ILayerSolveContext>(context));
-    Ptr<ILayer> control = p->CheckValue("ControlSource") ? p->AsItf<ILayer>("ControlSource") : nullptr;
-    Ptr<TInterfaceMap> sources =
-        p->CheckValue("SourceLayers") ? Query<TInterfaceMap>(p->Get_Value("SourceLayers").AsInterface()) : nullptr;
-    bool used = false;
-    GetLayerSolver().Calculate(*layer, control, used, sources ? sources : Make<TInterfaceMap>());
-    p->Set_Value("ControlSourceUsed", used);
-  }
-};
-
-// The pipeline description of a calculated layer: the formulas step with
-// the layer and the calculation's arguments.
-class TDescribeStandIn : public TBaseObject, public virtual IController {
- public:
-  void Perform(IParamValues* p) override {
-    Ptr<IList> steps = p->Get_Value("Описание").AsItf<IList>();
-    Ptr<ILayer> layer = p->AsItf<ILayer>("Слой");
-    if (!steps || !layer || !layer->IsCalculatedLayer()) return;
-    auto step = Make<TPipelineControllerDefImpl>(kFormulasStep, "", 90);
-    auto map = [&](const char* name, int direction) {
-      step->Get_ParamsMapping()->Add(
-          Variant(Ptr<IInterface>(Make<TCallerParamMappingDefImpl>(name, "Параметры", name, direction, ""))));
-    };
-    map("Layer", mdIn);
-    map("ConsistAnalizeMode", mdIn);
-    map("ControlSource", mdIn);
-    map("SourceLayers", mdIn);
-    map("ControlSourceUsed", mdOut);
-    steps->Add(Variant(Ptr<IInterface>(step)));
-  }
-};
-
 
 // A controller that runs a function.
 class TFn : public TBaseObject, public virtual IController {
@@ -177,12 +134,7 @@ class LayerCalculationTest : public ManagerDbSuite {
   }
   void SetUp() override {
     ManagerDbSuite::SetUp();
-    RegisterController(kFormulasStep, Make<TCalculateStandIn>());
-    auto before = LayersManagerHooks().ConnectHelpers;
-    LayersManagerHooks().ConnectHelpers = [before](TLayersManager& m, ILayer& layer) {
-      if (before) before(m, layer);
-      layer.ConnectController(kCalcPipelineEvent, Make<TDescribeStandIn>());
-    };
+    // The layers' own pipeline (the layer controllers' unit) forms the data.
     manager_ = GetLayersManager(project_);
     GetLayerSolver().SetStackListing(false);
     ForceLayerLogLevel(llTrace);

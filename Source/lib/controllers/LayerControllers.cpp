@@ -1,6 +1,7 @@
 #include "lib/controllers/LayerControllers.h"
 
 #include "lib/controllers/AmendmentOperationControllers.h"
+#include "lib/controllers/DataFormingControllers.h"
 #include "lib/controllers/LayerDependencyControllers.h"
 #include "lib/controllers/LayerFilterController.h"
 #include "lib/controllers/ReportRegistryErrorControllers.h"
@@ -31,6 +32,12 @@ Ptr<IObject> New() {
   return Ptr<IObject>(static_cast<IObject*>(p.get()));
 }
 
+template <bool refresh>
+Ptr<IObject> NewDereference() {
+  Ptr<TLayerDereferenceController> p = Make<TLayerDereferenceController>(refresh);
+  return Ptr<IObject>(static_cast<IObject*>(p.get()));
+}
+
 constexpr auto S = TLayerControllerKind::Shared;
 constexpr auto P = TLayerControllerKind::Prototype;
 constexpr auto A = TLayerControllerWhen::Always;
@@ -40,23 +47,24 @@ constexpr auto A = TLayerControllerWhen::Always;
 const std::vector<TLayerControllerRow>& LayerControllerTable() {
   static const std::vector<TLayerControllerRow> rows = {
       {kCacheThrowDownController, "TLayerManagerCacheThrowDownController", S, nullptr, A},
-      {"Платформа.Слои.ФормированиеДанных.ВычислитьФормулы", "TLayerCalculateController", S, nullptr, A},
-      {"Платформа.Слои.ФормированиеДанных.ВыполнитьРазыменовки", "TLayerDereferenceController", S, nullptr, A},
+      {"Платформа.Слои.ФормированиеДанных.ВычислитьФормулы", "TLayerCalculateController", S, &New<TLayerCalculateController>, A},
+      {"Платформа.Слои.ФормированиеДанных.ВыполнитьРазыменовки", "TLayerDereferenceController", S,
+       &NewDereference<false>, A},
       {"Платформа.Слои.ФормированиеДанных.ВыполнитьРазыменовкиСОбновлениемКэша", "TLayerDereferenceController", S,
-       nullptr, A},
-      {"Платформа.Слои.ФормированиеДанных.ВызватьДравоОбработчик", "TLayerScriptController", S, nullptr, A},
+       &NewDereference<true>, A},
+      {"Платформа.Слои.ФормированиеДанных.ВызватьДравоОбработчик", "TLayerScriptController", S, &New<TLayerScriptController>, A},
       {kLayerFilterControllerName, "TLayerFilterController", S, &New<TLayerFilterController>, A},
       {"Платформа.Слои.ФормированиеДанных.ВычислитьОбобщенныеКодыКлассификаторов", "TLayerCalcClsLevelController", S,
-       nullptr, A},
-      {"Платформа.Слои.ФормированиеДанных.ЗакачатьПоляХранимогоСправочника", "TCalcHandbookController", S, nullptr, A},
+       &New<TLayerCalcClsLevelController>, A},
+      {"Платформа.Слои.ФормированиеДанных.ЗакачатьПоляХранимогоСправочника", "TCalcHandbookController", S, &New<TCalcHandbookController>, A},
       {"Платформа.Слои.ВычислитьФормулу", "TCalcFormulaInLayers", P, nullptr, A},
       {"Платформа.Слои.ВычислитьФормулуВиртуальногоПоля", "TCalcFormulaCalcField", S, nullptr, A},
-      {"Платформа.Слои.СгруппироватьПоКлючам", "TLayerInnerGroupDataController", S, nullptr, A},
+      {"Платформа.Слои.СгруппироватьПоКлючам", "TLayerInnerGroupDataController", S, &New<TLayerInnerGroupDataController>, A},
       {"Платформа.Слои.СтандартнаяИнициализацияЗаписи", "TInitLayerRecordController", S, nullptr, A},
       {"Платформа.Слои.ДобавитьПараметрыВКонтекстСлоя", "TAddContextParamsController", S, nullptr, A},
       {"Платформа.Слои.СоздатьСлой", "TLayerConstructorController", S, nullptr, A},
       {"Платформа.Слои.ПроверитьТекущуюЗаписьПоФильтру", "TLayerCheckRecordForFilterOnPost", S, nullptr, A},
-      {"Платформа.Слои.ВычислитьСлойИзПараметраЗаголовка", "TLayerCalculateFromCaptionParam", S, nullptr, A},
+      {"Платформа.Слои.ВычислитьСлойИзПараметраЗаголовка", "TLayerCalculateFromCaptionParam", S, &New<TLayerCalculateFromCaptionParam>, A},
       {"Платформа.Слои.РасчетИтогов.ВычислитьСтрокиИтогов", "TCalcTotalsByLayer", S, nullptr, A},
       {"Платформа.Слои.РасчетИтогов.ОбновитьСтрокиИтоговНаИзменениеЗаписи", "TRecalcTotalsByLayerOnPost", S, nullptr,
        A},
@@ -91,7 +99,7 @@ const std::vector<TLayerControllerRow>& LayerControllerTable() {
       {"Платформа.Слои.ПолучитьСлойСправочника", "TGetSourceLayerHBO", S, nullptr, A},
       {"Платформа.Слои.ВыполнитьКонтрольСсылочнойЦелостности", "TCheckConstrainController", S, nullptr, A},
       {"Платформа.Слои.ПроставитьДатуСозданияВНовойЗаписи", "TSetCreateDateInNewRecord", S, nullptr, A},
-      {"Платформа.УстановитьФильтрСлояПоОграничению", "TSetLayerFilterByCondition", S, nullptr, A},
+      {"Платформа.УстановитьФильтрСлояПоОграничению", "TSetLayerFilterByCondition", S, &New<TSetLayerFilterByCondition>, A},
       {"Платформа.Слои.МногострочныеСлои.ЗапретитьВычисления", "TLayerFixedLineLockCalcController", S, nullptr, A},
       {"Платформа.Слои.ПроверитьАктуальностьЗначения", "TCheckHandbookValueController", S, nullptr, A},
       {"Платформа.Слои.ПодключитьКонтроллерПроверкиАктуальностиЗначения", "TConnectCheckHBValueController", S, nullptr,
@@ -144,7 +152,10 @@ void RegisterLayerControllers(std::uint8_t systemType) {
   }
 }
 
-void InitModule_uLayerControllers() { RegisterLayerControllers(GetSystemType()); }
+void InitModule_uLayerControllers() {
+  RegisterLayerControllers(GetSystemType());
+  RegisterCalcPipeDescriptionHandler();
+}
 
 std::vector<const TLayerControllerRow*> PendingLayerControllers() {
   std::vector<const TLayerControllerRow*> r;
