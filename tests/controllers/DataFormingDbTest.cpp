@@ -1,0 +1,246 @@
+// The data-forming pipeline of a layer over the demo database: the steps
+// the layers' standard handler describes for layers of each kind (with
+// their priorities and parameter passing), and the steps themselves through
+// their registered names: the post-filter, the inner grouping, classifier
+// level codes, stored handbook fields, a filter from a condition and a
+// detail's rows from its caption's context.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DemoDbSuite.h"
+#include "lib/controllers/DataFormingControllers.h"
+#include "lib/dataaccess/LayerVersions.h"
+#include "lib/dataaccess/NaturalKeyQueries.h"
+#include "lib/foundation/LayerDescriptionItf.h"
+#include "lib/foundation/LayerItf.h"
+#include "lib/foundation/Pipelines.h"
+#include "lib/layer/LayerHandlers.h"
+#include "lib/layer/LayerLinkEntry.h"
+#include "platform/conditions/Conditions.h"
+#include "platform/core/Collections.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/ObjectFactory.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/host/Variables.h"
+#include "platform/itf/Controller.h"
+#include "platform/itf/ControllerCaller.h"
+
+namespace vt {
+namespace {
+
+std::string ErrorOf(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "<no error>";
+}
+
+class DataFormingDbTest : public demotest::DemoDbSuite {
+ protected:
+  static void Layer(int id, const char* alias, const char* macros = "", int useVersions = 0, int type = 1) {
+    Exec("insert into Vozadi (ID, Name, LayerType, TableName, Alias, MacrosName, UseVersions) values (" +
+         std::to_string(id) + ", 'Т', " + std::to_string(type) + ", 'LayerData', '" + alias + "', '" + macros +
+         "', " + std::to_string(useVersions) + ")");
+  }
+  static void Field(int id, int layer, const char* name, const char* db, int type, const char* handler = "",
+                    const char* formula = "", const char* cls = "") {
+    Exec("insert into LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, "
+         "FieldSize, FieldPosition, HandlerName, Formula1, ClsName) values (" +
+         std::to_string(id) + ", " + std::to_string(layer) + ", '" + name + "', '" + name + "', '" + db + "', " +
+         std::to_string(type) + ", 1, 64, " + std::to_string(id % 100) + ", '" + handler + "', '" + formula +
+         "', '" + cls + "')");
+  }
+
+  static void SetUpTestSuite() {
+    DemoDbSuite::SetUpTestSuite();
+    Layer(8671000, "Пайп.Простой");
+    Field(8671001, 8671000, "Код", "StrField00", 3);
+    Layer(8671010, "Пайп.Ссылки");
+    Field(8671011, 8671010, "Код", "StrField00", 3);
+    Field(8671012, 8671010, "Из", "StrField01", 3, "LayerData", "@Пайп.Простой");
+    Layer(8671020, "Пайп.Скрипты", "Перед,+После");
+    Field(8671021, 8671020, "Код", "StrField00", 3);
+    Field(8671022, 8671020, "Из", "StrField01", 3, "LayerData", "@Пайп.Простой");
+    Layer(8671030, "Пайп.Полный", "Перед,+После", 1);
+    Field(8671031, 8671030, "Код", "StrField00", 3);
+    Field(8671032, 8671030, "Из", "StrField01", 3, "LayerData", "@Пайп.Простой");
+    Field(8671033, 8671030, "Два", "StrField02", 3, "", " Код + Код ");
+  }
+
+  void TearDown() override {
+    SystemProperties::Set(kNewVersionsProperty, "");
+    DemoDbSuite::TearDown();
+  }
+
+  Ptr<ILayer> Create(const std::string& alias, int options = 0) {
+    Ptr<ILayer> layer;
+    manager_->CreateLayer(Variant(alias), options, layer);
+    return layer;
+  }
+
+  // "name priority" per step, in the order they were added.
+  static std::vector<std::string> Describe(ILayer& layer, Ptr<IList>* out = nullptr) {
+    TLayerHandlerCreator creator = GetLayerHandlerCreator("TFormCalcPipeDescription");
+    EXPECT_TRUE(creator);
+    Ptr<IList> steps = Make<TArrayList>();
+    auto bag = NewParams({{"Описание", Variant(steps)}, {"Слой", Variant(Ptr<IInterface>(&layer))}});
+    creator(layer)->Perform(bag.get());
+    std::vector<std::string> r;
+    for (int i = 0; i < steps->Count(); ++i) {
+      auto step = steps->Get(i).AsItf<IPipelineControllerDef>();
+      std::string name = step->Get_ControllerName();
+      name = name.substr(name.rfind('.') + 1);
+      r.push_back(name + " " + std::to_string(step->Get_Priority()));
+    }
+    if (out) *out = steps;
+    return r;
+  }
+  using Steps = std::vector<std::string>;
+};
+
+TEST_F(DataFormingDbTest, PipelineStepsByKindOfLayer) {
+  EXPECT_EQ(Describe(*Create("Пайп.Простой")), Steps{"ПрименитьФильтрПоОграничениям 50"});
+  // Links to another layer's data only: no calculation, no second pass.
+  EXPECT_EQ(Describe(*Create("Пайп.Ссылки")), (Steps{"ВыполнитьРазыменовки 100", "ПрименитьФильтрПоОграничениям 50"}));
+  EXPECT_EQ(Describe(*Create("Пайп.Скрипты")),
+            (Steps{"ВыполнитьРазыменовки 100", "ВызватьДравоОбработчик 80", "ВыполнитьРазыменовки 70",
+                   "ВызватьДравоОбработчик 60", "ПрименитьФильтрПоОграничениям 50"}));
+  // The full order; an empty stored handbook alias adds nothing.
+  SystemProperties::Set(kNewVersionsProperty, "да");
+  Ptr<ILayer> full = Create("Пайп.Полный", lobClsLevelFields);
+  const Steps all{"ВыполнитьРазыменовки 100",
+                  "ВычислитьФормулы 90",
+                  "ВызватьДравоОбработчик 80",
+                  "ВыполнитьРазыменовки 70",
+                  "ВызватьДравоОбработчик 60",
+                  "ПрименитьФильтрПоОграничениям 50",
+                  "ПроставитьВерсиюВСлоеИзКонтекста 40",
+                  "ВычислитьОбобщенныеКодыКлассификаторов 30"};
+  full->GetContextParams()->SetValue(kStoredHandbookContextVar, Variant(""));
+  EXPECT_EQ(Describe(*full), all);
+  full->GetContextParams()->SetValue(kStoredHandbookContextVar, Variant("Пайп.Простой"));
+  Steps withHandbook = all;
+  withHandbook.push_back("ЗакачатьПоляХранимогоСправочника 0");
+  EXPECT_EQ(Describe(*full), withHandbook);
+  // "0" counts as absent; another text takes all versions alone.
+  full->GetContextParams()->SetValue("$Version.ВыбратьБезОграничений", Variant("0"));
+  EXPECT_EQ(Describe(*full), withHandbook);
+  full->GetContextParams()->SetValue("$Version.ВыбратьБезОграничений", Variant("1"));
+  EXPECT_EQ(Describe(*full), Steps{"ВычислитьДанныеСлояДляНесколькихВерсий 110"});
+  // Without new versioning the version variable and stamp do not apply.
+  SystemProperties::Set(kNewVersionsProperty, "нет");
+  EXPECT_EQ(Describe(*full).size(), withHandbook.size() - 1);
+}
+
+TEST_F(DataFormingDbTest, PipelineStepsPassTheirParameters) {
+  Ptr<IList> steps;
+  Describe(*Create("Пайп.Полный"), &steps);
+  auto mappings = [&](int index) {
+    std::string r;
+    auto step = steps->Get(index).AsItf<IPipelineControllerDef>();
+    EXPECT_EQ(step->Get_Condition(), "");
+    Ptr<IList> list = step->Get_ParamsMapping();
+    for (int i = 0; i < list->Count(); ++i) {
+      auto m = list->Get(i).AsItf<ICallerParamMappingDef>();
+      r += m->Get_ParamName() + "<" + m->Get_SourceName() + "." + m->Get_SourceString() + ":" +
+           std::to_string(m->Get_Direction()) + m->Get_Converter() + ";";
+    }
+    return r;
+  };
+  EXPECT_EQ(mappings(0), "Layer<Параметры.Layer:0;");
+  EXPECT_EQ(mappings(1),
+            "Layer<Параметры.Layer:0;ConsistAnalizeMode<Параметры.ConsistAnalizeMode:0;"
+            "ControlSource<Параметры.ControlSource:0;SourceLayers<Параметры.SourceLayers:0;"
+            "ControlSourceUsed<Параметры.ControlSourceUsed:1;");
+  EXPECT_EQ(mappings(2),
+            "Layer<Параметры.Layer:0;ControlSource<Параметры.ControlSource:0;SourceLayers<Параметры.SourceLayers:0;"
+            "ScriptExecMoment<Константа.0:0;");
+  EXPECT_EQ(mappings(4),
+            "Layer<Параметры.Layer:0;ControlSource<Параметры.ControlSource:0;SourceLayers<Параметры.SourceLayers:0;"
+            "ScriptExecMoment<Константа.1:0;");
+}
+
+TEST_F(DataFormingDbTest, GroupingMappings) {
+  EXPECT_EQ(TCalcHandbookController::GetMapping("Code,Name"),
+            "insert=false;default=false;keys=Code,Name;Code=Code;Name=Name;NaturalKey=NaturalKey;DateOpen=DateOpen;"
+            "DateClose=DateClose;AcceptDate=AcceptDate;RejectDate=RejectDate;DocStateRef=DocStateRef");
+  EXPECT_EQ(TCalcHandbookController::GetKeyMapping(""), "");
+  EXPECT_EQ(TCalcHandbookController::GetKeyMapping("A"), "A=A");
+
+  Ptr<ILayer> layer = Create("Пайп.Простой");
+  Ptr<ILayerFieldsDescription> fields = layer->GetDescription()->GetFieldsDescription()->CloneDescription();
+  fields->Append();
+  fields->FieldByName("FieldName")->SetAsString("КБК.Уровень1");
+  fields->FieldByName("Formula1")->SetAsString("[abc]");
+  fields->Post();
+  EXPECT_EQ(TLayerCalcClsLevelController::GetMapping(*fields), "keys=*;КБК.Уровень1=abc");
+  EXPECT_EQ(TLayerInnerGroupDataController::GetDefaultMapping(*layer->GetDescription()).rfind(
+                "default=false;insert=true;update=true;keys=", 0),
+            0u);
+}
+
+TEST_F(DataFormingDbTest, InnerGroupingKeepsTheRowsWhenItFails) {
+  Ptr<ILayer> layer = OpenLayerWhere(*manager_, "Бюджет.Заявки", {}, {});
+  TStaticSet& data = *layer->GetData();
+  const int before = data.RecordCount();
+  ASSERT_GT(before, 0);
+  auto group = [&](const std::string& mapping, const Variant& remove) {
+    auto bag = NewParams({{"Слой", Variant(Ptr<IInterface>(layer.get()))}, {"СтрокаГруппировки", Variant(mapping)}});
+    if (!remove.IsClear()) bag->Set_Value("Удалять", remove);
+    CreateController(kInnerGroupControllerName)->Perform(bag.get());
+  };
+  EXPECT_NE(ErrorOf([&] { group("keys=НетТакогоПоля;Номер=Номер", Variant()); }), "<no error>");
+  EXPECT_EQ(data.RecordCount(), before);
+  // Appending: the grouped rows come beside the rows there.
+  group("default=false;insert=true;update=false;keys=Номер;Номер=Номер", Variant(false));
+  EXPECT_EQ(data.RecordCount(), before);
+  group("default=false;insert=true;update=true;keys=Номер;Номер=Номер", Variant(true));
+  EXPECT_EQ(data.RecordCount(), before);
+  group("default=false;insert=true;update=true;keys=Организация;Организация=Организация", Variant(true));
+  EXPECT_LE(data.RecordCount(), before);
+}
+
+TEST_F(DataFormingDbTest, FilterByConditionKeepsAFilterForAnEmptyCondition) {
+  Ptr<ILayer> layer = OpenLayerWhere(*manager_, "Бюджет.Заявки", {}, {});
+  TStaticSet& data = *layer->GetData();
+  data.SetFilter("Номер = 'З-001'");
+  data.SetFiltered(true);
+  Ptr<IVariables> vars = CoVariables::Create();
+  auto bag = NewParams({{"Слой", Variant(Ptr<IInterface>(layer.get()))}, {"ПараметрыОграничений", Variant(vars)}});
+  CreateController(kSetFilterByConditionName)->Perform(bag.get());
+  EXPECT_EQ(data.Filter(), "Номер = 'З-001'");
+  auto cc = RequireConditionConstructor();
+  vars->SetValue("Condition", Variant(Ptr<IInterface>(cc->ParseCondition("Номер = 'З-002'"))));
+  CreateController(kSetFilterByConditionName)->Perform(bag.get());
+  EXPECT_NE(data.Filter(), "Номер = 'З-001'");
+  EXPECT_TRUE(data.Filtered());
+  EXPECT_EQ(data.RecordCount(), 1);
+  auto missing = NewParams({{"Слой", Variant(Ptr<IInterface>(layer.get()))}});
+  EXPECT_THROW(CreateController(kSetFilterByConditionName)->Perform(missing.get()), ERequiredParamMissing);
+}
+
+TEST_F(DataFormingDbTest, PostFilterOnAnEmptyLayerAndKeepingRows) {
+  Ptr<ILayer> layer = OpenLayerWhere(*manager_, "Бюджет.Заявки", {}, {});
+  const int before = layer->GetData()->RecordCount();
+  layer->GetContextParams()->SetValue("$Layer.Номер", Variant("З-'001"));
+  auto keep = NewParams({{"Layer", Variant(Ptr<IInterface>(layer.get()))}, {"НеОчищать", Variant(true)}});
+  CreateController(kLayerFilterControllerName)->Perform(keep.get());
+  EXPECT_NE(keep->AsString("Фильтр").find("'З-''001'"), std::string::npos) << keep->AsString("Фильтр");
+  EXPECT_EQ(layer->GetData()->RecordCount(), before);
+  // A value holding a quote filters as a value: no request has it.
+  auto clear = NewParams({{"Layer", Variant(Ptr<IInterface>(layer.get()))}});
+  CreateController(kLayerFilterControllerName)->Perform(clear.get());
+  EXPECT_EQ(layer->GetData()->RecordCount(), 0);
+  // Now empty: nothing is written.
+  auto empty = NewParams({{"Layer", Variant(Ptr<IInterface>(layer.get()))}});
+  CreateController(kLayerFilterControllerName)->Perform(empty.get());
+  EXPECT_FALSE(empty->CheckValue("Фильтр"));
+}
+
+}  // namespace
+}  // namespace vt
