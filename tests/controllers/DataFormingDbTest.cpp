@@ -244,3 +244,88 @@ TEST_F(DataFormingDbTest, PostFilterOnAnEmptyLayerAndKeepingRows) {
 
 }  // namespace
 }  // namespace vt
+
+namespace vt {
+namespace {
+
+// Кап.Верх holds the detail Кап.Сред ("Средние"), which holds the detail
+// Кап.Низ ("Строки"); each detail names its caption in an owner field.
+class DetailContentDbTest : public demotest::DemoDbSuite {
+ protected:
+  static void Layer(int id, const char* alias) {
+    Exec("insert into Vozadi (ID, Name, LayerType, TableName, Alias) values (" + std::to_string(id) + ", 'Т', 1, " +
+         "'LayerData', '" + alias + "')");
+  }
+  static void Field(int id, int layer, const char* name, const char* db, int type, const char* cls, int aggregation) {
+    Exec("insert into LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, "
+         "FieldSize, FieldPosition, ClsName, AggregationType, LinkedName) values (" +
+         std::to_string(id) + ", " + std::to_string(layer) + ", '" + name + "', '" + name + "', " +
+         (db ? "'" + std::string(db) + "'" : std::string("NULL")) + ", " + std::to_string(type) + ", " +
+         (type == 14 ? "3" : "1") + ", 64, " + std::to_string(id % 100) + ", '" + cls + "', " +
+         std::to_string(aggregation) + ", " + (type == 14 ? "'Владелец'" : "NULL") + ")");
+  }
+  static void SetUpTestSuite() {
+    DemoDbSuite::SetUpTestSuite();
+    Layer(8672000, "Кап.Верх");
+    Field(8672001, 8672000, "Код", "StrField00", 3, "", 0);
+    Field(8672002, 8672000, "Средние", nullptr, 14, "Кап.Сред", 2);
+    Layer(8672010, "Кап.Сред");
+    Field(8672011, 8672010, "Код", "StrField00", 3, "", 0);
+    Field(8672012, 8672010, "Владелец", "IntField00", 13, "Кап.Верх", 3);
+    Field(8672013, 8672010, "Строки", nullptr, 14, "Кап.Низ", 2);
+    Layer(8672020, "Кап.Низ");
+    Field(8672021, 8672020, "Код", "StrField00", 3, "", 0);
+    Field(8672022, 8672020, "Владелец", "IntField01", 13, "Кап.Сред", 3);
+    Exec("insert into LayerData (ID, LayerRef, StrField00) values (8672201, 8672000, 'в')");
+    Exec("insert into LayerData (ID, LayerRef, StrField00, IntField00) values (8672211, 8672010, 'с', 8672201)");
+    Layer(8672030, "Кап.Источник");
+    Field(8672031, 8672030, "Код", "StrField00", 3, "", 0);
+    // Lines: one of the middle record, one of another.
+    Exec("insert into LayerData (ID, LayerRef, StrField00, IntField01) values (8672101, 8672020, 'а', 8672211)");
+    Exec("insert into LayerData (ID, LayerRef, StrField00, IntField01) values (8672102, 8672020, 'б', 1)");
+  }
+  Ptr<ILayer> Open(const std::string& alias) { return OpenLayerWhere(*manager_, alias, {}, {}); }
+  static void Run(ILayer& layer, bool allowCreate) {
+    auto bag = NewParams({{"Слой", Variant(Ptr<IInterface>(&layer))}, {"РазрешитьСоздание", Variant(allowCreate)}});
+    CreateController(kCalculateFromCaptionName)->Perform(bag.get());
+  }
+};
+
+TEST_F(DetailContentDbTest, RowsFromAContextTwoLevelsUp) {
+  Ptr<ILayer> top = Open("Кап.Верх");
+  Ptr<ILayer> middle = top->GetDetail("Средние");
+  ASSERT_TRUE(middle);
+  Ptr<ILayer> bottom = middle->GetDetail("Строки");
+  ASSERT_TRUE(bottom);
+  ASSERT_TRUE(bottom->GetCaption());
+  const int before = bottom->GetData()->RecordCount();
+  Run(*bottom, false);
+  EXPECT_EQ(bottom->GetData()->RecordCount(), before);
+  Ptr<ILayer> source = Open("Кап.Низ");
+  ASSERT_EQ(source->GetData()->RecordCount(), 2);
+  top->GetContextParams()->SetValue("$DetailContent::Строки", Variant(Ptr<IInterface>(source.get())));
+  Run(*bottom, false);
+  // Copied, then filtered by the detail's own conditions.
+  EXPECT_EQ(bottom->GetData()->RecordCount(), before + 1);
+}
+
+TEST_F(DetailContentDbTest, WithoutCaptionOrWithAWrongValue) {
+  Ptr<ILayer> alone = Open("Кап.Низ");
+  Run(*alone, false);  // no caption, no creation: nothing
+  EXPECT_EQ(alone->GetData()->RecordCount(), 2);
+  Ptr<ILayer> top = Open("Кап.Источник");
+  EXPECT_EQ(ErrorOf([&] { Run(*top, true); }),
+            "TLayerCalculateFromCaptionParam: У слоя отсутствует заголовок, а в описании слоя Кап.Источник "
+            "отсуствует владелец");
+  Ptr<ILayer> middle = Open("Кап.Сред");
+  // The owner made for the search has nothing under "$DetailContent::Средние".
+  const int rows = middle->GetData()->RecordCount();
+  Run(*middle, true);
+  EXPECT_EQ(middle->GetData()->RecordCount(), rows);
+  alone->GetContextParams()->SetValue("$DetailContent::Строки", Variant(5));
+  EXPECT_EQ(ErrorOf([&] { Run(*alone, true); }),
+            "TLayerCalculateFromCaptionParam: у $DetailContent::Строки неправильный тип значения");
+}
+
+}  // namespace
+}  // namespace vt
