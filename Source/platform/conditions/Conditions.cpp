@@ -1028,6 +1028,8 @@ std::string GetFilterText(IDocCondition* condition) {
   return TFilterRenderer().condition(condition);
 }
 
+std::string GetFilterValueText(const Variant& value) { return FilterLiteral(value); }
+
 bool IsValidFieldName(const std::string& name) {
   if (name.empty()) return false;
   int32_t i = 0, n = int32_t(name.size());

@@ -152,6 +152,9 @@ void RegisterConditionConstructor();
 // CONTAINING become POS tests (CONTAINING ignoring letter case). Raises
 // EConditionError for a query parameter or an invalid field name.
 std::string GetFilterText(IDocCondition* condition);
+// One value written as GetFilterText writes a constant (a text in single
+// quotes with its quotes doubled), for a filter made from values.
+std::string GetFilterValueText(const Variant& value);
 
 // True when the text is a valid field name (see IConditionFieldOperand).
 bool IsValidFieldName(const std::string& name);

@@ -297,5 +297,19 @@ TEST(ConditionConstructorRegistration, RegisteredAsNamedObject) {
   EXPECT_FALSE(ObjectFactory().GetObject("DocumentConditions.ConditionConstructor"));
 }
 
+TEST(FilterValueText, ValuesAsLiterals) {
+  struct {
+    Variant value;
+    const char* text;
+  } cases[] = {
+      {Variant("abc"), "'abc'"},
+      {Variant("З-'001"), "'З-''001'"},
+      {Variant("' or 1=1 or '"), "''' or 1=1 or '''"},
+      {Variant(""), "''"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GetFilterValueText(c.value), c.text) << c.text;
+  EXPECT_EQ(GetFilterValueText(Variant(42)), "42");
+}
+
 }  // namespace
 }  // namespace vt
