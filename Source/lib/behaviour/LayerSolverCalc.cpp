@@ -465,15 +465,23 @@ static Ptr<ILayer> GetOrCreateSourceLayerData(TSourceRequest& r, const std::stri
     if (bag->CheckValue("Источник")) answer = bag->AsItf<ILayer>("Источник");
   }
   if (!answer) answer = CaptionCopy(layer, *source);
-  if (!answer && r.plan) ApplySourceReadPlan(*sourceContext, *r.plan);
   Ptr<ILayersEntityManager> entities = r.caching ? layer.GetEntityManager() : nullptr;
-  if (!answer && entities) {
-    if (!sourceContext->Has(kRequiredFields)) sourceContext->SetValue(kRequiredFields, Variant(needed));
+  auto cached = [&] {
     answer = entities->FindCachedData(source->GetAlias(), Variant(sourceContext));
     // A cached layer whose own calculation is still running is this very
     // calculation needed again: its data is not there yet.
     if (answer && r.solver.InCalculation(*answer))
       throw Exception("Рекурсия при вычислении слоя " + answer->GetAlias());
+  };
+  if (!answer && entities) {
+    sourceContext->SetValue(kRequiredFields, Variant(needed));
+    cached();
+  }
+  // Only a source read anew follows the plan; a cached layer of a whole read
+  // is used as before.
+  if (!answer && r.plan) {
+    ApplySourceReadPlan(*sourceContext, *r.plan);
+    if (entities) cached();
   }
   if (answer) {
     if (Ptr<TInterfaceMap> sources = r.context.GetSourceLayers()) sources->Put(UpperCase(aliasUsed), answer);
