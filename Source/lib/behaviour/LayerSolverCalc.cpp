@@ -478,9 +478,12 @@ static Ptr<ILayer> GetOrCreateSourceLayerData(TSourceRequest& r, const std::stri
     cached();
   }
   // Only a source read anew follows the plan; a cached layer of a whole read
-  // is used as before.
+  // is used as before. The database's groups are not kept in the cache: the
+  // cache's check of a layer's freshness reads as many rows as the grouping
+  // itself, and the groups fit this plan only.
   if (!answer && r.plan) {
     ApplySourceReadPlan(*sourceContext, *r.plan);
+    if (!r.plan->GroupKeys.empty()) entities = nullptr;
     if (entities) cached();
   }
   if (answer) {
