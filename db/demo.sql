@@ -3649,7 +3649,10 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
    changed, may the record be deleted, may a record be inserted (the last
    two answered under the names the layer's events read); and each
    detail the layer creates gets a bind of its own through the detail
-   controller, kept in this bind's cache. "Демо.Сметы" carries the bind as
+   controller, kept in this bind's cache. The binds
+   "…АспектБоковыхКартинок" and "…АспектБоковыхКартинокСДетализациями"
+   give the rows of a detail's grid ("Грид", the grid view) the lock
+   picture and hint of their record in "Слой". "Демо.Сметы" carries the bind as
    an aspect of its layers-handbook record, in the two workplace editions
    only: the server edition has no user locks. Identifiers
    8490000-8499999. */
@@ -3707,6 +3710,54 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8490050, 8240000, 8490050, 8490042, 8490035, 'Параметры', 'Слой', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8490051, 8240000, 8490051, 8490042, 8490036, 'Параметры', 'ВставкаРазрешена', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8490070, 8150020, 8490070, 'Платформа.ПользовательскиеБлокировки.СвязьКартинокСГридом');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8490071, 8150040, 8490071, 8490070, 'Грид');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8490072, 8150040, 8490072, 8490070, 'Представление');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8490073, 8150040, 8490073, 8490070, 'Слой');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8490074, 37038, 8490074, 8490070, 'Платформа.ПользовательскиеБлокировки.АспектБоковыхКартинок', 'Картинки блокировок в гриде детализации');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8490075, 37038, 8490075, 8490070, 'Платформа.ПользовательскиеБлокировки.АспектБоковыхКартинокСДетализациями', 'Картинки блокировок в гриде редактора таблицы детализации');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8490076, 99000300, 8490076, 'Платформа.ПользовательскиеБлокировки.ПолучитьИндексКартинкиБлокировки', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8490077, 99000301, 8490077, 8490076, 'Грид', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8490078, 99000301, 8490078, 8490076, 'Кэш', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8490079, 99000301, 8490079, 8490076, 'Слой', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8490080, 99000301, 8490080, 8490076, 'Индекс', 'Integer', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8490081, 99000301, 8490081, 8490076, 'Хинт', 'String', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8490082, 8150000, 8490082, 8490074, 'Грид', 'ПолучениеИндексаКартинки', 8490076);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8490084, 8240000, 8490084, 8490082, 8490077, 'Параметры', 'Объект', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8490085, 8240000, 8490085, 8490082, 8490078, 'Контейнер', 'Кэш', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8490086, 8240000, 8490086, 8490082, 8490079, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8490087, 8240000, 8490087, 8490082, 8490080, 'Параметры', 'Индекс', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8490088, 8240000, 8490088, 8490082, 8490081, 'Параметры', 'Хинт', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8490083, 8150000, 8490083, 8490075, 'Грид', 'ПолучениеИндексаКартинки', 8490076);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8490089, 8240000, 8490089, 8490083, 8490077, 'Параметры', 'Объект', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8490090, 8240000, 8490090, 8490083, 8490078, 'Контейнер', 'Кэш', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8490091, 8240000, 8490091, 8490083, 8490079, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8490092, 8240000, 8490092, 8490083, 8490080, 'Параметры', 'Индекс', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8490093, 8240000, 8490093, 8490083, 8490081, 'Параметры', 'Хинт', 1);
 INSERT INTO LayerData (ID, LayerRef, StrField20, StrField21)
   VALUES (8490060, 99000103, 'Сметы учреждений', 'Демо.Сметы');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField01, IntField03, IntField04)

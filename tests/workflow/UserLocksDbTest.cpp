@@ -12,9 +12,11 @@
 #include "lib/dataaccess/SaveBuilders.h"
 #include "lib/foundation/LayerItf.h"
 #include "lib/foundation/ObjectCache.h"
+#include "lib/foundation/ObjectsBindDef.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerCommit.h"
 #include "lib/layer/UserOptions.h"
+#include "lib/screens/GridViews.h"
 #include "lib/screens/SidePictures.h"
 #include "lib/workflow/RightSystemInfo.h"
 #include "lib/workflow/UserLocks.h"
@@ -324,10 +326,76 @@ TEST_F(UserLocksDbTest, LockImageIndexAndHint) {
   EXPECT_FALSE(bag->CheckValue("Хинт"));
 }
 
-// The failures of the side-picture binds when the demo has neither the
-// picture collection nor the picture bind definitions; a detail that is not
-// part of the document binds nothing.
+// The detail-picture binds of the demo definitions, with and without the
+// details button: the rows of the grid view ("Грид") get the lock picture
+// and hint of their record in "Слой", the first index kept in the bind's
+// own cache.
+TEST_F(UserLocksDbTest, DetailPicturesBindGivesGridRowsTheirLockPicture) {
+  Ptr<ILayer> requests = Open("Бюджет.Заявки");
+  TStaticSet* head = requests->GetData();
+  ASSERT_TRUE(head->Locate("Номер", Variant(std::string("З-001"))));
+  Ptr<ILayer> lines = requests->GetDetail("Строки");
+  TStaticSet* rows = lines->GetData();
+  rows->First();
+  auto grid = NewGrid(rows);
+  Ptr<TCoolGridView> view = Make<TCoolGridView>(grid.get(), false);
+  for (const char* name : {userlocks::kSidePicturesBind, userlocks::kSidePicturesWithDetailsBind}) {
+    SCOPED_TRACE(name);
+    Ptr<IObjectsBind> bind;
+    ASSERT_TRUE(ObjectFactory().CreateObjectGetItf<IObjectsBind>(name, bind));
+    bind->Set_Obj("Грид", Ptr<IInterface>(static_cast<IObject*>(view.get())));
+    bind->Set_Obj("Слой", Ptr<IInterface>(lines));
+    ASSERT_TRUE(bind->Connect());
+    TImageList* images = grid->RecordImages();
+    const int first = images ? images->Count() : 0;
+    const struct {
+      Variant header, own;
+      int index;
+      const char* hint;
+    } cases[] = {
+        {Variant(2), Variant(0), first + 1, "Заблокирована от заголовка"},
+        {Variant(0), Variant(1), first, "Заблокирована пользователем petrov"},
+        {Variant(0), Variant(0), -1, ""},
+    };
+    for (const auto& c : cases) {
+      head->Edit();
+      Force(*head, "LockStatus", c.header);
+      head->Post();
+      rows->Edit();
+      Force(*rows, "LockStatus", c.own);
+      Force(*rows, "LockInfo", Variant(std::string("petrov")));
+      rows->Post();
+      std::vector<int> indexes;
+      std::string hint;
+      ASSERT_TRUE(grid->OnGetImageIndex);
+      grid->OnGetImageIndex(grid.get(), [&](const std::vector<int>& i, const std::string& h) {
+        indexes = i;
+        hint = h;
+      });
+      ASSERT_EQ(indexes.size(), 1u);
+      EXPECT_EQ(indexes[0], c.index);
+      EXPECT_EQ(hint, c.hint);
+    }
+    Query<IObject>(bind)->Finalize();
+  }
+  view->Finalize();
+}
+
+// The failures of the binds in a database without the user-lock bind
+// definitions (hidden for the test's span) and without the picture
+// collection: each names what is missing and keeps nothing; a detail that
+// is not part of the document binds nothing.
 TEST_F(UserLocksDbTest, BindFailuresNameWhatIsMissing) {
+  struct HiddenDefinitions {
+    HiddenDefinitions() {
+      Exec("UPDATE LayerData SET StrField00 = 'x.' || StrField00 WHERE LayerRef = 37038 AND ID IN (8490010, "
+           "8490074, 8490075)");
+    }
+    ~HiddenDefinitions() {
+      Exec("UPDATE LayerData SET StrField00 = SUBSTRING(StrField00 FROM 3) WHERE LayerRef = 37038 AND ID IN "
+           "(8490010, 8490074, 8490075)");
+    }
+  } hidden;
   Ptr<ILayer> requests = Open("Бюджет.Заявки");
   Ptr<ILayer> lines = requests->GetDetail("Строки");
   Ptr<IObjectCache> cache(Make<TObjectCache>());
@@ -346,15 +414,39 @@ TEST_F(UserLocksDbTest, BindFailuresNameWhatIsMissing) {
                     NewParams({{"СхемаБоковыхКартинок", Variant(schema)}, {"Кэш", cacheValue}, {kLayerParam, layer}})),
             "Perform: Не удалось получить коллекцию картинок из ветки реестра : %root%\\Ресурсы\\Наборы "
             "картинок\\СостоянияДокументов\\ПользовательскиеБлокировки");
-  EXPECT_EQ(errorOf(userlocks::kOnCreateDetail, NewParams({{kLayerParam, layer},
-                                                            {"Детализация", Variant(Ptr<IInterface>(lines))},
-                                                            {"Кэш", cacheValue},
-                                                            {"ИмяДетализации", Variant(std::string("Номер"))}})),
-            "");
+  auto detailBag = [&](const char* name) {
+    return NewParams({{kLayerParam, layer},
+                      {"Детализация", Variant(Ptr<IInterface>(lines))},
+                      {"Кэш", cacheValue},
+                      {"ИмяДетализации", Variant(std::string(name))}});
+  };
+  EXPECT_EQ(errorOf(userlocks::kOnCreateDetail, detailBag("Строки")),
+            "Perform: Не удалось найти связь Платформа.ПользовательскиеБлокировки.АспектКСлою");
+  EXPECT_EQ(errorOf(userlocks::kOnCreateDetail, detailBag("Номер")), "");
   EXPECT_EQ(errorOf(userlocks::kConnectImagesToDetail,
                     NewParams({{"Кэш", cacheValue}, {"ПредставлениеДетали", Variant()}, {kLayerParam, layer}})),
             "Perform: Не удалось создать связь");
   EXPECT_EQ(cache->Get_Count(), 0);
+}
+
+// With the demo definitions, a detail view without the details button gets
+// the bind without details, kept in the cache under its one name however
+// often it is asked.
+TEST_F(UserLocksDbTest, DetailPicturesBindKeptUnderItsName) {
+  Ptr<ILayer> requests = Open("Бюджет.Заявки");
+  Ptr<IObjectCache> cache(Make<TObjectCache>());
+  for (int i = 0; i < 2; ++i) {
+    Ptr<IParamValues> bag = NewParams({{"Кэш", Variant(Ptr<IInterface>(cache))},
+                                       {"ПредставлениеДетали", Variant()},
+                                       {kLayerParam, Variant(Ptr<IInterface>(requests))}});
+    CreateController(userlocks::kConnectImagesToDetail)->Perform(bag.get());
+  }
+  ASSERT_EQ(cache->Get_Count(), 1);
+  Ptr<IObject> bind = cache->Get("DetailUserLockImagesBind").AsItf<IObject>();
+  ASSERT_TRUE(bind);
+  EXPECT_EQ(bind->Get_ObjectName(), userlocks::kSidePicturesBind);
+  cache->Finalize();
+  EXPECT_TRUE(bind->Finalized());
 }
 
 namespace {
