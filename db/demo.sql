@@ -1109,11 +1109,11 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
   VALUES (38099, 37043, 38099, 'Демо.КнопкиЗаявок', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
-  VALUES (38100, 37044, 38100, 38099, 'Сохранить', 'Сохранить', 'Сохранить изменения', 0, 0, 0, 20);
+  VALUES (38100, 37044, 38100, 38099, 'Сохранить', 'Сохранить', 'Сохранить изменения', 2, 0, 0, 20);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
-  VALUES (38101, 37044, 38101, 38099, 'Отменить', 'Отменить', 'Отменить изменения', 1, 0, 0, 10);
+  VALUES (38101, 37044, 38101, 38099, 'Отменить', 'Отменить', 'Отменить изменения', 3, 0, 0, 10);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
-  VALUES (8450110, 37044, 8450110, 38099, 'Обновить', 'Обновить', 'Перечитать данные', 2, 0, 0, 30);
+  VALUES (8450110, 37044, 8450110, 38099, 'Обновить', 'Обновить', 'Перечитать данные', 4, 0, 0, 30);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01)
   VALUES (8450200, 37045, 8450200, 'Демо.ПанелиКомпонентов', 'Отчёты и обмен');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02)
@@ -2052,21 +2052,28 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8151118, 99000303, 8151118, 8151115, 8151108, 'Контейнер', 'КэшБоковыхКартинок', 0);
 /* The tool bar of "Демо.Заявки" takes its button pictures from the
-   collection "Демо" (its init pipeline writes the collection's images into
-   the bar); the details button shows the picture "Строки" beside its
-   caption. */
+   collection "Грид" (its init pipeline gives the bar the collection's
+   images, "Платформа.Представления.ПанельИнструментов.ЗагрузитьКартинки",
+   after the button set is placed, so that every button shows its picture);
+   the details button shows the picture "Строки" beside its caption. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
   VALUES (8151160, 37003, 8151160, 'ИндексКартинки', 8260002, NULL);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
-  VALUES (8151161, 37005, 8151161, 8250012, 8151160, '2');
+  VALUES (8151161, 37005, 8151161, 8250012, 8151160, '5');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
   VALUES (8151165, 37005, 8151165, 8250011, 8260015, 'True');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8151166, 99000300, 8151166, 'Платформа.Представления.ПанельИнструментов.ЗагрузитьКартинки', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151167, 99000301, 8151167, 8151166, 'ПутьВРеестре', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8151168, 99000301, 8151168, 8151166, 'ПанельИнструментов', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8151162, 99000302, 8151162, 38089, 8151072, 'КартинкиКнопок', 6);
+  VALUES (8151162, 99000302, 8151162, 38089, 8151166, 'КартинкиКнопок', 2);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8151163, 99000303, 8151163, 8151162, 8151073, 'Константа', '%root%\Ресурсы\Наборы картинок\Демо', 0);
+  VALUES (8151163, 99000303, 8151163, 8151162, 8151167, 'Константа', '%root%\Ресурсы\Наборы картинок\Грид', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8151164, 99000303, 8151164, 8151162, 8151074, 'Контейнер', 'Представление.panyeltminstrymyentov.КартинкиДляКнопок', 1);
+  VALUES (8151164, 99000303, 8151164, 8151162, 8151168, 'Контейнер', 'Представление.panyeltminstrymyentov', 0);
 /* The dates the rule reads: the first request accepted, the second
    rejected. */
 UPDATE LayerData SET AcceptDate = '2024-01-20' WHERE ID = 11001;
@@ -3443,6 +3450,196 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8470053, 8240000, 8470053, 8470051, 8470043, 'Константа', '11001', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8470054, 8240000, 8470054, 8470051, 8470044, 'Константа', 'clRed', 0);
+/* Under the requests grid of "Демо.Заявки" a totals grid ("itogi") shows
+   the totals of the requests: the layer "Демо.Заявки.Итоги" reads the rows
+   of "Бюджет.Заявки" (its table "1100@LayerData") grouped into one row by
+   its field "Итог" (a column no request fills): "Номер" holds the number of
+   requests (COUNT), "Сумма" their sum (SUM). The init pipeline opens the
+   totals with the context of the screen's layer (so a caller's conditions
+   on the requests hold for the totals too), and while they open, listeners
+   on the totals layer add the grouping to their context. The totals grid
+   and the status bar share the bottom container "podval" of the table
+   editor, the totals grid above the status bar.
+   After installation (once the grid's saved state is loaded) the totals
+   grid takes the requests grid's columns, order and widths, and follows it
+   whenever its columns are resized, moved, shown or hidden; its titles keep
+   the requests grid's title height. The status bar has two panels: a
+   caption and the number of requests, written by the init pipeline's last
+   steps. Identifiers 8480000-8489999. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8480200, 'Итоги заявок', 2, '1100@LayerData', 1, 0, 'Демо.Заявки.Итоги', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, Mask, Formula1, FieldPosition, Width)
+  VALUES (8480201, 8480200, 'Итог', 'Итог', 'IntField09', 1, 1, NULL, NULL, NULL, 10, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, Mask, Formula1, FieldPosition, Width)
+  VALUES (8480202, 8480200, 'Номер', 'Номер', 'StrField00', 3, 2, 20, NULL, NULL, 20, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, Mask, Formula1, FieldPosition, Width)
+  VALUES (8480203, 8480200, 'Сумма', 'Сумма, руб.', 'FloatField00', 2, 2, NULL, '# ##0.00', NULL, 30, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, Mask, Formula1, FieldPosition, Width)
+  VALUES (8480204, 8480200, 'Дата', 'Дата', 'DateField00', 5, 0, NULL, NULL, NULL, 40, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, Mask, Formula1, FieldPosition, Width)
+  VALUES (8480205, 8480200, 'Организация', 'Организация', 'IntField00', 1, 0, NULL, NULL, NULL, 50, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, Mask, Formula1, FieldPosition, Width)
+  VALUES (8480206, 8480200, 'Состояние', 'Состояние', 'IntField01', 1, 0, NULL, NULL, NULL, 60, 8);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8480001, 37032, 8480001, 38089, 'Итоги', '"Демо.Заявки.Итоги"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8480002, 37004, 8480002, 'podval', 38080, 38011, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8480003, 37004, 8480003, 'itogi', 38080, 38017, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8480004, 37021, 8480004, 'Демо.Заявки.Подвал', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10)
+  VALUES (8480005, 37022, 8480005, 8250051, 'podval', 1, '', 'Представление', 8480004, 38006, 72);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8480006, 37022, 8480006, 8480004, 'itogi', 0, '', 'Представление', NULL, 38009);
+UPDATE LayerData SET IntField01 = 8480004 WHERE ID = 8250064;
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8480007, 37005, 8480007, 8250015, 8260018, '2');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8480018, 37005, 8480018, 8250015, 8260020, '0=110,1=80');
+/* The pipeline: open the totals with the context of the screen's layer,
+   hand them to the totals grid. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8480008, 99000300, 8480008, 'Платформа.Слои.ОткрытьДанные', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8480009, 99000301, 8480009, 8480008, 'Слой', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8480010, 99000302, 8480010, 38089, 8480008, 'ОткрытьИтоги', 35);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480011, 99000303, 8480011, 8480010, 8480009, 'Контейнер', 'Итоги', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8480016, 99000301, 8480016, 8480008, 'Параметры', 'Object', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480017, 99000303, 8480017, 8480010, 8480016, 'Контейнер', 'Слой.Параметры', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8480012, 99000302, 8480012, 38089, 8350003, 'ИтогиВГрид', 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480013, 99000303, 8480013, 8480012, 8350004, 'Контейнер', 'Представление.itogi', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480014, 99000303, 8480014, 8480012, 8350005, 'Контейнер', 'Итоги', 0);
+/* While the totals open, their context gets the grouping: one group by
+   "Итог", "Номер" counted, "Сумма" summed. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8480080, 8150000, 8480080, 38089, 'Итоги', 'ДобавлениеПараметровВКонтектСлоя', 8250080);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480081, 8240000, 8480081, 8480080, 8250081, 'Контейнер', 'Итоги', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480082, 8240000, 8480082, 8480080, 8250082, 'Константа', 'Параметры.ГруппироватьДанные', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480083, 8240000, 8480083, 8480080, 8250083, 'Константа', '1', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8480084, 8150000, 8480084, 38089, 'Итоги', 'ДобавлениеПараметровВКонтектСлоя', 8250080);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480085, 8240000, 8480085, 8480084, 8250081, 'Контейнер', 'Итоги', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480086, 8240000, 8480086, 8480084, 8250082, 'Константа', 'Параметры."$GroupBy.Fields"', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480087, 8240000, 8480087, 8480084, 8250083, 'Константа', 'Итог', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8480088, 8150000, 8480088, 38089, 'Итоги', 'ДобавлениеПараметровВКонтектСлоя', 8250080);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480089, 8240000, 8480089, 8480088, 8250081, 'Контейнер', 'Итоги', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480090, 8240000, 8480090, 8480088, 8250082, 'Константа', 'Параметры."$Layer.Номер.Агрегат"', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480091, 8240000, 8480091, 8480088, 8250083, 'Константа', 'COUNT', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8480092, 8150000, 8480092, 38089, 'Итоги', 'ДобавлениеПараметровВКонтектСлоя', 8250080);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480093, 8240000, 8480093, 8480092, 8250081, 'Контейнер', 'Итоги', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480094, 8240000, 8480094, 8480092, 8250082, 'Константа', 'Параметры."$Layer.Сумма.Агрегат"', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480095, 8240000, 8480095, 8480092, 8250083, 'Константа', 'SUM', 0);
+/* The further-grid controllers. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8480020, 99000300, 8480020, 'Платформа.Представления.Грид.СинхронизацияГридов.ПодготовитьДобавочныйГрид', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8480021, 99000301, 8480021, 8480020, 'ГлавныйГрид', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8480022, 99000301, 8480022, 8480020, 'ДобавочныйГрид', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8480025, 99000300, 8480025, 'Платформа.Представления.Грид.СинхронизацияГридов.СинхронизироватьГрид', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8480026, 99000301, 8480026, 8480025, 'ГлавныйГрид', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8480027, 99000301, 8480027, 8480025, 'ДобавочныйГрид', 'Object', 0, 1);
+/* After installation: prepare the totals grid, then give its titles the
+   requests grid's title height. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8480030, 8150000, 8480030, 38089, '', 'ПослеУстановки', 8480020);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480031, 8240000, 8480031, 8480030, 8480021, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480032, 8240000, 8480032, 8480030, 8480022, 'Контейнер', 'Представление.itogi', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8480035, 8150000, 8480035, 38089, '', 'ПослеУстановки', 8250080);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480036, 8240000, 8480036, 8480035, 8250081, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480037, 8240000, 8480037, 8480035, 8250082, 'Константа', 'itogi."Размеры.ВысотаЗаголовков"', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480038, 8240000, 8480038, 8480035, 8250083, 'Контейнер', 'Представление.grid."Размеры.ВысотаЗаголовков"', 0);
+/* A change of the requests grid's columns: synchronise the totals grid,
+   then its title height again. The grid view reports column changes once
+   it hooks the grid's notifications, which a notification event such as
+   "ВыборКолонки" does: a column chosen synchronises the totals grid too. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8480075, 8150000, 8480075, 38089, 'Представление.grid', 'ВыборКолонки', 8480025);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480076, 8240000, 8480076, 8480075, 8480026, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480077, 8240000, 8480077, 8480075, 8480027, 'Контейнер', 'Представление.itogi', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8480040, 8150000, 8480040, 38089, 'Представление.grid', 'ИзменениеНастроекКолонок', 8480025);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480041, 8240000, 8480041, 8480040, 8480026, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480042, 8240000, 8480042, 8480040, 8480027, 'Контейнер', 'Представление.itogi', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8480045, 8150000, 8480045, 38089, 'Представление.grid', 'ИзменениеНастроекКолонок', 8250080);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480046, 8240000, 8480046, 8480045, 8250081, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480047, 8240000, 8480047, 8480045, 8250082, 'Константа', 'itogi."Размеры.ВысотаЗаголовков"', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480048, 8240000, 8480048, 8480045, 8250083, 'Контейнер', 'Представление.grid."Размеры.ВысотаЗаголовков"', 0);
+/* The status bar: a caption in its first panel, the number of requests
+   in its second. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8480050, 99000300, 8480050, 'Платформа.Представления.Грид.ПолучитьЧислоЗаписей', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8480051, 99000301, 8480051, 8480050, 'Грид', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8480052, 99000301, 8480052, 8480050, 'ЧислоЗаписей', 'Integer', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8480055, 99000300, 8480055, 'Платформа.Представления.ПанельСтатуса.УстановкаТекста', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8480056, 99000301, 8480056, 8480055, 'ПанельСтатуса', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8480057, 99000301, 8480057, 8480055, 'Текст', 'Variant', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8480058, 99000301, 8480058, 8480055, 'ИндексПанели', 'Integer', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8480060, 99000302, 8480060, 38089, 8480055, 'ПодписьЧислаЗаявок', 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480061, 99000303, 8480061, 8480060, 8480056, 'Контейнер', 'Представление.panyeltmstatusa', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480062, 99000303, 8480062, 8480060, 8480057, 'Константа', 'Всего заявок:', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480063, 99000303, 8480063, 8480060, 8480058, 'Константа', '0', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8480065, 99000302, 8480065, 38089, 8480050, 'ЧислоЗаявок', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480066, 99000303, 8480066, 8480065, 8480051, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8480070, 99000302, 8480070, 38089, 8480055, 'ЧислоЗаявокВСтатус', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480071, 99000303, 8480071, 8480070, 8480056, 'Контейнер', 'Представление.panyeltmstatusa', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480072, 99000303, 8480072, 8480070, 8480057, 'ЧислоЗаявок', 'ЧислоЗаписей', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8480073, 99000303, 8480073, 8480070, 8480058, 'Константа', '1', 0);
 /* Wizards: the layers of wizard steps and of step buttons (beside the
    wizards' layer "Платформа.Мастера.ОписаниеМастеров"), the wizard window
    "Платформа.Мастера.ИнтерфейсМастера" (a form holding "Фрейм": the help
@@ -3764,6 +3961,195 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8490061, 37035, 8490061, 8490060, 8490010, 'ТипСистемы=Толвар', 0, 2);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField01, IntField03, IntField04)
   VALUES (8490062, 37035, 8490062, 8490060, 8490010, 'ТипСистемы=Кельв', 0, 1);
+
+/* Constraint parameters (system data): the layer of parameter-collection
+   descriptions, the layer of parameter descriptions (a parameter is made by
+   its "НаименованиеКомпонента") and the two parameters that screens make
+   their parameters from: "…Параметр.Флаг" (a flag) and
+   "…Параметр.ПустойПараметр" (no kind). Flags are stored as -1.
+   Identifiers 8610500-8610599. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8610500, 'Описания параметров ограничений', 99000000, 'LayerData', 0, 0, 'Платформа.ПараметрыОграничений.ОписаниеПараметров', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610501, 8610500, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8610502, 8610500, 'Наименование', 'Наименование', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8610510, 'Описания параметров', 99000000, 'LayerData', 0, 0, 'Платформа.ПараметрыОграничений.Параметр.Описание', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610511, 8610510, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610512, 8610510, 'ИДЗаголовка', 'ИДЗаголовка', 'IntField01', 1, 0, 20, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8610513, 8610510, 'НаименованиеКомпонента', 'Компонент', 'StrField00', 3, 0, 255, 30, 40, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8610514, 8610510, 'Наименование', 'Имя параметра', 'StrField01', 3, 0, 255, 40, 20, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8610515, 8610510, 'Название', 'Название', 'StrField02', 3, 0, 255, 50, 20, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8610516, 8610510, 'Маска', 'Маска', 'StrField03', 3, 0, 255, 60, 12, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610517, 8610510, 'СостояниеЧек', 'Отметка', 'IntField02', 1, 0, 70, 6, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8610518, 8610510, 'СписокЗначений', 'Список значений', 'StrField04', 3, 0, 255, 80, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610519, 8610510, 'ТолькоЧтение', 'Только чтение', 'IntField03', 1, 0, 90, 6, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610520, 8610510, 'ЭтоСписок', 'Из списка', 'IntField04', 1, 0, 100, 6, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610521, 8610510, 'ЭтоСправочник', 'Из справочника', 'IntField05', 1, 0, 110, 6, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610522, 8610510, 'Активность', 'Активен', 'IntField06', 1, 0, 120, 6, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8610523, 8610510, 'ТипЗначения', 'Тип значения', 'IntField07', 1, 0, 130, 6, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8610524, 8610510, 'Значение', 'Значение', 'StrField05', 3, 0, 255, 140, 20, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8610530, 8610510, 8610530, 'Платформа.ПараметрыОграничений.Параметр.Флаг', 'Флаг', 'Флаг', 0, 0, 0, 0, -1, 5);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8610531, 8610510, 8610531, 'Платформа.ПараметрыОграничений.Параметр.ПустойПараметр', 'Параметр', '', 0, 0, 0, 0, -1, 0);
+
+/* The demo wizard "Демо.МастерВыгрузки": one step, the screen
+   "Демо.ЭкранВыгрузки", whose parameter model "МодельПараметров" (the
+   collection "Демо.ПараметрыВыгрузки") gets, by the screen's init pipeline,
+   the parameters Целое, Дата, Флаг, Папка and Файл and is then tied to the
+   panel "ПанельПараметров" by the bind "СвязьПараметров".
+   Identifiers 8610600-8610699. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8610600, 8610500, 8610600, 'Демо.ПараметрыВыгрузки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8610601, 8150020, 8610601, 'Демо.ПанельИМодельПараметров');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8610602, 8150040, 8610602, 8610601, 'Представление');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8610603, 8150040, 8610603, 8610601, 'Модель');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8610604, 37038, 8610604, 8610601, 'Демо.СвязьПараметровВыгрузки', 'Панель параметров выгрузки и её модель');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8610610, 37001, 8610610, 'Платформа.Представления.ПанельПараметровНовая', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8610620, 37021, 8610620, 'Демо.ШагВыгрузки.Раскладка', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10)
+  VALUES (8610621, 37022, 8610621, 8610620, 'Пояснение', 0, '', 'Представление', NULL, 38005, 32);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8610622, 37022, 8610622, 8610620, 'ПанельПараметров', 0, '', 'Представление', NULL, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8610630, 37001, 8610630, 'Демо.ШагВыгрузки', 1, 8610620, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8610631, 37004, 8610631, 'Пояснение', 8610630, 38012, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8610632, 37005, 8610632, 8610631, 38021, 'Укажите, что выгрузить и куда.');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8610633, 37004, 8610633, 'ПанельПараметров', 8610630, 8610610, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8610640, 37031, 8610640, 'Демо.ЭкранВыгрузки', 8610630);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8610641, 37032, 8610641, 8610640, 'МодельПараметров', '"Демо.ПараметрыВыгрузки"', 30, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8610642, 37032, 8610642, 8610640, 'СвязьПараметров', '"Демо.СвязьПараметровВыгрузки"', 20, 1, 'Фабрика');
+/* The two controllers of the screen's init pipeline. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8610650, 99000300, 8610650, 'Платформа.ПараметрыОграничений.Параметр.ДобавитьПараметрВМодель', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610651, 99000301, 8610651, 8610650, 'Представление', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610652, 99000301, 8610652, 8610650, 'Имя', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610653, 99000301, 8610653, 8610650, 'Идентификатор', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610654, 99000301, 8610654, 8610650, 'Тип', 'String', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610655, 99000301, 8610655, 8610650, 'Расширение', 'String', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8610656, 99000300, 8610656, 'Платформа.ПараметрыОграничений.ИнициализацияИСвязьМоделиИПредставленияПараметров', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8610657, 99000301, 8610657, 8610656, 'Представление', 'Object', 0, 1);
+/* The init pipeline of the screen: the five parameters, then the tie. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8610660, 99000302, 8610660, 8610640, 8610650, 'ПараметрСтрок', 90);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610661, 99000303, 8610661, 8610660, 8610651, 'Контейнер', 'Интерфейс', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610662, 99000303, 8610662, 8610660, 8610652, 'Константа', 'Количество строк', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610663, 99000303, 8610663, 8610660, 8610653, 'Константа', 'Строк', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610664, 99000303, 8610664, 8610660, 8610654, 'Константа', 'Целое', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8610665, 99000302, 8610665, 8610640, 8610650, 'ПараметрДата', 80);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610666, 99000303, 8610666, 8610665, 8610651, 'Контейнер', 'Интерфейс', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610667, 99000303, 8610667, 8610665, 8610652, 'Константа', 'Дата выгрузки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610668, 99000303, 8610668, 8610665, 8610653, 'Константа', 'Дата', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610669, 99000303, 8610669, 8610665, 8610654, 'Константа', 'Дата', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8610670, 99000302, 8610670, 8610640, 8610650, 'ПараметрТолькоУтвержденные', 70);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610671, 99000303, 8610671, 8610670, 8610651, 'Контейнер', 'Интерфейс', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610672, 99000303, 8610672, 8610670, 8610652, 'Константа', 'Только утверждённые', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610673, 99000303, 8610673, 8610670, 8610653, 'Константа', 'ТолькоУтвержденные', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610674, 99000303, 8610674, 8610670, 8610654, 'Константа', 'Флаг', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8610675, 99000302, 8610675, 8610640, 8610650, 'ПараметрПапка', 60);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610676, 99000303, 8610676, 8610675, 8610651, 'Контейнер', 'Интерфейс', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610677, 99000303, 8610677, 8610675, 8610652, 'Константа', 'Папка выгрузки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610678, 99000303, 8610678, 8610675, 8610653, 'Константа', 'Папка', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610679, 99000303, 8610679, 8610675, 8610654, 'Константа', 'Папка', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8610680, 99000302, 8610680, 8610640, 8610650, 'ПараметрСхема', 50);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610681, 99000303, 8610681, 8610680, 8610651, 'Контейнер', 'Интерфейс', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610682, 99000303, 8610682, 8610680, 8610652, 'Константа', 'Файл схемы', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610683, 99000303, 8610683, 8610680, 8610653, 'Константа', 'Схема', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610684, 99000303, 8610684, 8610680, 8610654, 'Константа', 'Файл', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610685, 99000303, 8610685, 8610680, 8610655, 'Константа', 'Схемы выгрузки (*.xml)|*.xml', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8610686, 99000302, 8610686, 8610640, 8610656, 'СвязьСПанелью', 10);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8610687, 99000303, 8610687, 8610686, 8610657, 'Контейнер', 'Интерфейс', 0);
+/* The wizard. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01, IntField02, IntField03)
+  VALUES (8610690, 37047, 8610690, 'Демо.МастерВыгрузки', 'Выгрузка: мастер', 360, 520, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01)
+  VALUES (8610691, 8610010, 8610691, 8610690, 8610640, 1, 'Параметры', 'Задайте параметры выгрузки и нажмите «Ок».');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8610692, 8150000, 8610692, 8610690, '', 'ДобавлениеСистемныхКнопок', 8610130);
+
+/* Operations of the amendments register. The layer
+   "Демо.ОперацииПоправок" holds two operations by number with the system
+   fields "РеестрПоправок.ПоправкиКЗакону.ЗаполнитьСистемныеПоляНовойОперации"
+   fills: type and its name, initial state (from the record's DocStateRef)
+   and author. Identifiers 8661000-8661199. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8661000, 'Операции поправок', 1, 'LayerData', 0, 0, 'Демо.ОперацииПоправок', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required, NaturalKey)
+  VALUES (8661001, 8661000, 'Номер', 'Номер', 'IntField00', 1, 1, NULL, 10, 6, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8661002, 8661000, 'ТипОперации', 'Тип', 'IntField01', 1, 1, NULL, 20, 5);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8661003, 8661000, 'ТипОперации_Имя', 'Вид операции', 'StrField00', 3, 1, 255, 30, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8661004, 8661000, 'НачальноеСостояние', 'Начальное состояние', 'IntField02', 1, 1, NULL, 40, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8661005, 8661000, 'Автор', 'Автор', 'StrField01', 3, 1, 64, 50, 16);
+INSERT INTO LayerData (ID, LayerRef, IntField00, DocStateRef, NaturalKey)
+  VALUES (8661101, 8661000, 1, 3, '1');
+INSERT INTO LayerData (ID, LayerRef, IntField00, DocStateRef, NaturalKey)
+  VALUES (8661102, 8661000, 2, 5, '2');
 
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */

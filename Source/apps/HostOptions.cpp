@@ -18,6 +18,8 @@ const char* HostUsage() {
          "Commands:\n"
          "  info              load the libraries, show what they registered and, with a\n"
          "                    database, its layers and their rows (default)\n"
+         "                    --pending lists the registered names whose class is\n"
+         "                    still to come (unit, name, class)\n"
          "  layers            start the layers manager over the database and list the\n"
          "                    aliases of its layers\n"
          "  create-demo-db PATH\n"
@@ -53,7 +55,8 @@ const char* HostUsage() {
          "                    the ProgIDs of registered views; --png FILE\n"
          "                    renders it offscreen into a PNG instead, --tree prints its\n"
          "                    control tree (class, name, caption, align, bounds) and\n"
-         "                    its grids (titles, column widths, rows); with --config\n"
+         "                    its grids (titles, column widths, rows), status-bar panels\n"
+         "                    and tool-bar pictures; with --config\n"
          "                    FILE what a screen keeps in the registry is saved to FILE;\n"
          "                    a user interface, wizard or screen with --layer ALIAS [--where\n"
          "                    F=V ...] gets that layer and its dataset as its values;\n"
@@ -65,6 +68,14 @@ const char* HostUsage() {
          "                    the bag; VANTOR_SCRIPT_TIME_LIMIT (ms, above 0) limits\n"
          "                    the run; --list lists the macros of --config and the\n"
          "                    controllers\n"
+         "                    A controller gets layers with --layer ALIAS [--where\n"
+         "                    F=V ...] (the layer opened with those rows, under\n"
+         "                    \"Слой\" and \"Layer\") and --with ENTRY=ALIAS ... (more\n"
+         "                    layers under their entries); --save saves them after\n"
+         "                    the run, else nothing is stored. The print shows a layer\n"
+         "                    by alias and row count, a variables object or a list\n"
+         "                    item by item; an error raised by the script prints its\n"
+         "                    message and exits 1\n"
          "  enums [NAME|ID]   list the enumerations, or the values of one, named or by\n"
          "                    the ID the list shows (through System.LayerEnums)\n"
          "  fields ALIAS      the fields of a layer as built: type, size, mask,\n"
@@ -130,6 +141,11 @@ const char* HostUsage() {
          "                    natural key with its state before and after, and why a\n"
          "                    document did not move\n"
          "\n"
+         "Commands that run one controller, which run-script runs too by its name:\n"
+         "recalc-nk \"Платформа.Слои.ОбновитьНатуральныеКлючиДляСлоя\", recode\n"
+         "\"Платформа.Версионность.Формирование.ПерекодироватьКлассификаторы\",\n"
+         "transition \"Платформа.Версионность.Формирование.ВыполнитьПереход\".\n"
+         "\n"
          "Data versions of open: --version N (that version), --assembly CODE (the\n"
          "version in the assembly; --only-assembly: only the assembly's own entry,\n"
          "--children: also its child assemblies'), --all-versions (every version);\n"
@@ -165,6 +181,11 @@ const char* HostUsage() {
          "  --records         links: the referring records instead of the links\n"
          "  --current         links --records: only the first row found\n"
          "  --layer ALIAS     named-formula: the layer whose first row found is the object\n"
+         "                    run-script: the layer handed to the controller\n"
+         "  --with ENTRY=ALIAS  run-script: one more layer under the bag entry ENTRY\n"
+         "                    (repeatable, once per entry)\n"
+         "  --save            run-script: save the layers handed to the controller\n"
+         "  --pending         info: list the names still to come\n"
          "  --generate        import-schemes: make the scheme's import controller\n"
          "  --scheme NAME     jump: the workflow scheme (System.Workflows)\n"
          "  --action NAME     jump: the scheme's action to make\n"
@@ -389,6 +410,18 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       o.generate = true;
     } else if (a == "--layer") {
       o.layer = value(i, a);
+    } else if (a == "--with") {
+      std::string v = value(i, a);
+      auto eq = v.find('=');
+      if (eq == std::string::npos || Trim(v.substr(0, eq)).empty() || Trim(v.substr(eq + 1)).empty())
+        throw std::invalid_argument("--with needs ENTRY=ALIAS, got \"" + v + "\"");
+      const std::string entry = Trim(v.substr(0, eq));
+      for (const auto& given : o.withLayers)
+        if (SameText(given.first, entry))
+          throw std::invalid_argument("--with names the entry \"" + entry + "\" twice");
+      o.withLayers.emplace_back(entry, Trim(v.substr(eq + 1)));
+    } else if (a == "--pending") {
+      o.pending = true;
     } else if (a == "--text") {
       o.text = value(i, a);
     } else if (a == "--bg") {

@@ -51,6 +51,10 @@ struct HostOptions {
   bool recordLinks = false;
   bool deref = false;  // --deref: open fills and prints the fields the handbook links derive
   std::string layer;  // --layer: named-formula computes for the first row found in it
+  // run-script: --with ENTRY=ALIAS (repeatable): further layers handed to
+  // the controller under their entries.
+  std::vector<std::pair<std::string, std::string>> withLayers;
+  bool pending = false;  // info --pending: the registered names still to come
   std::string text;  // --text: open prints the template expanded with the layer's context
   // paint: --fields F,...|* [--bg N] [--color N] [--font FACE] [--style fsBold,...]
   std::string paintFields;

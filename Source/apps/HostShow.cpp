@@ -26,6 +26,7 @@
 #include "lib/layer/LayersManagerEntry.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/controls/ControlViews.h"
+#include "platform/controls/ProgressWindow.h"
 #include "platform/db/QueryManager.h"
 #include "lib/com/ShowInterfaceEntry.h"
 #include "lib/layer/LayerDataEntry.h"
@@ -241,6 +242,31 @@ void PrintGrids(TControl* c, std::ostream& out) {
     for (TControl* ch : w->ChildControls()) PrintGrids(ch, out);
 }
 
+// The panel texts of every status bar of the tree that has panels.
+void PrintStatusBars(TControl* c, std::ostream& out) {
+  if (auto* bar = dynamic_cast<TStatusBar*>(c); bar && !bar->Panels().empty()) {
+    std::vector<std::string> texts;
+    for (const TStatusPanel& p : bar->Panels()) texts.push_back(p.Text);
+    out << "status " << bar->Name() << ": " << Join(texts, " | ") << "\n";
+  }
+  if (auto* w = dynamic_cast<TWinControl*>(c))
+    for (TControl* ch : w->ChildControls()) PrintStatusBars(ch, out);
+}
+
+// The pictures of every tool bar of the tree that has an image list: their
+// number and the picture index of each button that shows a picture.
+void PrintToolBarImages(TControl* c, std::ostream& out) {
+  if (auto* bar = dynamic_cast<TToolBar*>(c); bar && bar->Images()) {
+    std::vector<std::string> buttons;
+    for (TControl* ch : bar->ChildControls())
+      if (auto* b = dynamic_cast<TToolButton*>(ch); b && b->ImageIndex() >= 0 && !b->icon().isNull())
+        buttons.push_back(b->Name() + "=" + std::to_string(b->ImageIndex()));
+    out << "toolbar " << bar->Name() << ": " << bar->Images()->Count() << " images; " << Join(buttons, ", ") << "\n";
+  }
+  if (auto* w = dynamic_cast<TWinControl*>(c))
+    for (TControl* ch : w->ChildControls()) PrintToolBarImages(ch, out);
+}
+
 // Prints the control tree (--tree) and writes the picture (--png) of a
 // form; 1 when the picture cannot be written.
 int RenderForm(TCustomForm* form, const HostOptions& o) {
@@ -252,6 +278,8 @@ int RenderForm(TCustomForm* form, const HostOptions& o) {
     std::cout << ControlTreeText(form);
     if (TMainMenu* menu = form->Menu()) std::cout << "menu bar:\n" << MenuBarText(*menu, 1);
     PrintGrids(form, std::cout);
+    PrintStatusBars(form, std::cout);
+    PrintToolBarImages(form, std::cout);
   }
   if (!o.png.empty()) {
     if (!form->SaveToPng(o.png)) {
@@ -582,6 +610,9 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   }
   Ptr<IProject> project = OpenDatabaseProject(config);
   project->SetAlerts(Make<THostAlerts>(!offscreen));
+  // Long work on a shown screen reports in a window; offscreen it stays on
+  // the terminal.
+  if (!offscreen) project->SetService(kProgressService, Ptr<IInterface>(NewWindowProgress()));
   ShowContext ctx{&o, name, {}};
   char error[1024] = {0};
   std::string uiError;

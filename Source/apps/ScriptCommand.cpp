@@ -99,7 +99,15 @@ int RunScriptCommand(const HostOptions& o, void* vantorLibrary) {
     std::cerr << "vantor: run-script needs a database (use --db PATH)\n";
     return 2;
   }
-  auto run = reinterpret_cast<VtRunScriptFn>(dlsym(vantorLibrary, "VtRunScript"));
+  if (!o.where.empty() && o.layer.empty()) {
+    std::cerr << "vantor: run-script takes --where only with --layer ALIAS\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  if (o.save && o.layer.empty() && o.withLayers.empty()) {
+    std::cerr << "vantor: run-script --save needs --layer or --with\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  auto run = reinterpret_cast<VtRunScriptWithLayersFn>(dlsym(vantorLibrary, "VtRunScriptWithLayers"));
   if (!run) {
     std::cerr << "vantor: the Vantor library has no script entry point\n";
     return 1;
@@ -108,6 +116,15 @@ int RunScriptCommand(const HostOptions& o, void* vantorLibrary) {
   for (const auto& [n, v] : entries) {
     names.push_back(n.c_str());
     values.push_back(v.c_str());
+  }
+  std::vector<const char*> whereFields, whereValues, withEntries, withAliases;
+  for (const auto& [f, v] : o.where) {
+    whereFields.push_back(f.c_str());
+    whereValues.push_back(v.c_str());
+  }
+  for (const auto& [e, a] : o.withLayers) {
+    withEntries.push_back(e.c_str());
+    withAliases.push_back(a.c_str());
   }
   std::vector<std::pair<std::string, std::string>> out;
   Ptr<IProject> project = OpenDatabaseProject(config);
@@ -125,7 +142,9 @@ int RunScriptCommand(const HostOptions& o, void* vantorLibrary) {
     if (rc == 0)
       rc = run(
           static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), names.data(), values.data(),
-          static_cast<int>(names.size()), limit,
+          static_cast<int>(names.size()), limit, o.layer.c_str(), whereFields.data(), whereValues.data(),
+          static_cast<int>(whereFields.size()), withEntries.data(), withAliases.data(),
+          static_cast<int>(withEntries.size()), o.save ? 1 : 0,
           [](const char* name, const char* value, void* ctx) {
             static_cast<std::vector<std::pair<std::string, std::string>>*>(ctx)->emplace_back(name, value);
           },

@@ -41,6 +41,7 @@
 #include "lib/layer/LayerInfoEntry.h"
 #include "lib/dataaccess/LayerLinksEntry.h"
 #include "lib/layer/LayerOpenEntry.h"
+#include "lib/layer/PendingNamesEntry.h"
 #include "lib/layer/LayersManagerEntry.h"
 #include "platform/core/Log.h"
 #include "platform/script/ScriptWatchdog.h"
@@ -123,7 +124,24 @@ void PrintManagerInfo(const vt::host::HostOptions& o, LoadedLibrary& vantor, vt:
   }
 }
 
+// info --pending: the registered names whose class is still to come.
+int RunPendingNames(LoadedLibrary& vantor) {
+  auto pending = reinterpret_cast<VtPendingNamesFn>(dlsym(vantor.handle, "VtPendingNames"));
+  if (!pending) throw HostError("the Vantor library has no pending names entry point");
+  std::vector<std::vector<std::string>> rows;
+  const int n = pending(
+      [](const char* unit, const char* name, const char* className, void* ctx) {
+        static_cast<std::vector<std::vector<std::string>>*>(ctx)->push_back({unit, name, className});
+      },
+      &rows);
+  if (n < 0) throw HostError("the pending names could not be listed");
+  std::cout << "pending names: " << rows.size() << "\n";
+  vt::host::PrintTable({"Unit", "Name", "Class"}, rows, std::cout);
+  return 0;
+}
+
 int RunInfo(const vt::host::HostOptions& o, LoadedLibrary& vantor, LoadedLibrary& layers) {
+  if (o.pending) return RunPendingNames(vantor);
   // The project is bound first: a database that cannot be opened fails the
   // job before anything is printed.
   vt::Ptr<vt::IProject> project;
@@ -557,6 +575,8 @@ int main(int argc, char** argv) {
     else if (!o.out.empty() && command != "export") unused = "--out";
     else if (!o.scheme.empty() && command != "jump") unused = "--scheme";
     else if (!o.action.empty() && command != "jump") unused = "--action";
+    else if (o.pending && command != "info") unused = "--pending";
+    else if (!o.withLayers.empty() && command != "run-script") unused = "--with";
     if (unused) {
       std::cerr << "vantor: " << command << " takes no " << unused << "\nTry 'vantor --help'.\n";
       return 2;

@@ -53,6 +53,22 @@ expect "^      TLabel ЗаголовокСлоя \"Бюджетные заявк
 expect "^grid Грид: 1 columns, 2 rows$"
 expect "^  \| З-001$"
 expect "^modal result: 2$"
+# The export wizard: its step's screen holds the parameter panel under the
+# hint; the screen built its parameter model before the show.
+png2="$dir/wizard-show-export-$$.png"
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$png" "$png2"' EXIT
+out=$("$vantor" --db "$db" --user ivanov show Демо.МастерВыгрузки --png "$png2" --tree) || fail "export wizard exited $?"
+echo "$out"
+expect "^TLayerModalForm - \"Выгрузка: мастер\" alNone 100,100,520x360$"
+expect "^    TMemo Справка \"Задайте параметры выгрузки и нажмите «Ок»\.\" alTop "
+expect "^      TLabel Пояснение \"Укажите, что выгрузить и куда\.\" alTop "
+expect "^      TParamsObjectInspectorEx ПанельПараметров \"\" alClient "
+expect "^      TButton КнопкаОк \"Ок\" alNone 215,12,70x25$"
+expect "^modal result: 2$"
+colours=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
+[ "${colours:-0}" -ge 16 ] || fail "the export wizard looks blank ($colours colours)"
+[ -s "$png2" ] || fail "no PNG written for the export wizard"
+
 # The field groups keep the layer's column order.
 out=$("$vantor" --db "$db" show Бюджет.Заявки --tree) || fail "layer form exited $?"
 echo "$out" | grep -q "^  | Номер | Дата | Организация | Состояние | Сумма, руб. | Строки заявки$" || fail "layer columns: $(echo "$out" | grep -m1 '^  | ')"

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "lib/controllers/LayerControllers.h"
 #include "lib/controllers/LayerFilterController.h"
 #include "lib/dataaccess/LayersManagerDataAccess.h"
 #include "lib/layer/LayersManager.h"

@@ -252,6 +252,16 @@ TEST_F(ObjectPathsTest, ObjectFactoryAsTheStartingValue) {
   EXPECT_EQ(FindValueInObjects(factory, "\"Тест.Класс\".Номер"), Variant(2));  // a new object each time
   EXPECT_TRUE(FindValueInObjects(factory, "\"Нет.Такого\".a").IsNull());
   EXPECT_THROW(SetValueInObjects(factory, "a", 1), EIllegalArgumentException);
+  // "Объект[Имя]": the object the factory makes for the name (dotted names
+  // need no quotes there); an unknown name gives null.
+  EXPECT_EQ(FindValueInObjects(factory, "Объект[Тест.Класс].Номер"), Variant(3));
+  EXPECT_EQ(FindValueInObjects(factory, "Объект[Тест.Класс]").AsItf<IParamValues>()->Get_Value("Номер"), Variant(4));
+  EXPECT_TRUE(SameObject(FindValueInObjects(factory, "Объект[Тест.Объект]"), bag));
+  EXPECT_TRUE(FindValueInObjects(factory, "Объект[Нет.Такого]").IsNull());
+  // A named object "Объект" of its own is read as such.
+  ObjectFactory().RegisterObject("Объект", Variant(bag).AsInterface(), false);
+  EXPECT_EQ(FindValueInObjects(factory, "Объект[Ключ]"), Variant(42));
+  ObjectFactory().UnregisterObject("Объект");
 
   // Any factory of the model reads the same way.
   auto dynamic = Make<TDynamicObjectFactory>();

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <cstdlib>
@@ -389,17 +390,25 @@ TEST_F(LayerScreenDb, RequestsShowTheirSidePicturesAndToolBarPictures) {
   EXPECT_FALSE(binds->Contains("SidePicturesBind1"));
   EXPECT_FALSE(binds->Contains("OldImages")) << "the grid had no record images of its own";
 
-  // The tool bar's pictures are the registry collection "Демо"; the
+  // The tool bar's pictures are the registry collection "Грид"; the
   // details button shows "Строки" beside its caption.
   auto* bar = dynamic_cast<TToolBar*>(Named(main_->Parent(), "panyeltminstrymyentov"));
   ASSERT_TRUE(bar);
-  TPictureResource* demo = PictureCollection("%root%\\Ресурсы\\Наборы картинок\\Демо");
-  EXPECT_EQ(bar->Images(), demo->Images());
+  TPictureResource* pictures = PictureCollection("%root%\\Ресурсы\\Наборы картинок\\Грид");
+  EXPECT_EQ(bar->Images(), pictures->Images());
   auto* details = dynamic_cast<TToolButton*>(Named(bar, "knopka_pokazdyetalizacii"));
   ASSERT_TRUE(details);
-  EXPECT_EQ(details->ImageIndex(), demo->GetImageIndexByName("Строки"));
+  EXPECT_EQ(details->ImageIndex(), pictures->GetImageIndexByName("Строки"));
   EXPECT_FALSE(details->icon().isNull());
   EXPECT_EQ(details->Caption(), "Строки");
+  // The buttons of the button set show the collection's pictures of their
+  // names (the pictures come after the buttons).
+  for (const char* name : {"Отменить", "Сохранить", "Обновить"}) {
+    auto* button = dynamic_cast<TToolButton*>(Named(bar, name));
+    ASSERT_TRUE(button) << name;
+    EXPECT_EQ(button->ImageIndex(), pictures->GetImageIndexByName(name)) << name;
+    EXPECT_FALSE(button->icon().isNull()) << name;
+  }
 }
 
 // The screen's main menu, column menu and tool-bar buttons come from their
@@ -455,6 +464,52 @@ TEST_F(LayerScreenDb, MenusAndButtonsComeFromTheirDescriptions) {
   EXPECT_EQ(cache->Get_Count(), 6);
   EXPECT_TRUE(cache->Contains("Демо.Панель.Обмен.Выгрузить"));
   EXPECT_TRUE(dynamic_cast<TToolButton*>(Named(Named(section_->Control(), "panyeltminstrymyentov"), "knopka_pokazdyetalizacii")));
+}
+
+// Under the requests grid the totals grid shows one line of totals (the
+// number of requests, their sum) in the grid's columns, and keeps in step
+// with the grid when its columns are resized, moved or hidden; its titles
+// keep the grid's title height.
+TEST_F(LayerScreenDb, TheTotalsGridFollowsTheRequestsGrid) {
+  Show();
+  TCoolGrid* totals = GridAt("itogi");
+  ASSERT_TRUE(totals);
+  ASSERT_TRUE(totals->DataSet() && totals->DataSet()->Active());
+  ASSERT_NE(totals->DataSet(), main_->DataSet()) << "the totals are not the requests";
+  ASSERT_EQ(totals->DataSet()->VisibleCount(), 1);
+  EXPECT_EQ(totals->CellText(0, totals->ColumnByFieldName("Номер")), "2");
+  EXPECT_EQ(totals->CellText(0, totals->ColumnByFieldName("Сумма")), "192 000.00");
+  EXPECT_EQ(totals->TitleHeight(), main_->TitleHeight());
+  EXPECT_FALSE(totals->Options() & cgoEditing);
+  auto layout = [](TCoolGrid* g) {
+    std::string out;
+    for (TColumn* c : g->ActiveColumns()) out += c->FieldName + "=" + std::to_string(c->Width) + ";";
+    return out;
+  };
+  EXPECT_EQ(layout(totals), layout(main_));
+  // A column resized as the user drags its title's edge.
+  const std::vector<TColumn*> shown = main_->ActiveColumns();
+  int index = 0;
+  while (index < static_cast<int>(shown.size()) && shown[static_cast<std::size_t>(index)]->FieldName != "Сумма") ++index;
+  main_->View()->horizontalHeader()->resizeSection(index, 171);
+  ASSERT_EQ(main_->ColumnByFieldName("Сумма")->Width, 171);
+  EXPECT_EQ(layout(totals), layout(main_));
+  // A column moved first.
+  main_->MoveColumn(main_->ColumnByFieldName("Сумма"), 0);
+  ASSERT_EQ(main_->ActiveColumns()[0]->FieldName, "Сумма");
+  EXPECT_EQ(layout(totals), layout(main_));
+  // A column hidden.
+  main_->ColumnByFieldName("Дата")->SetVisible(false);
+  ASSERT_FALSE(main_->ColumnByFieldName("Дата")->Visible());
+  EXPECT_EQ(layout(totals), layout(main_));
+  EXPECT_EQ(totals->TitleHeight(), main_->TitleHeight()) << "the titles stay readable";
+  // The totals grid lies between the requests grid and the status bar.
+  TControl* podval = Named(section_->Control(), "podval");
+  ASSERT_TRUE(podval);
+  EXPECT_EQ(totals->Parent(), podval);
+  EXPECT_EQ(Named(podval, "panyeltmstatusa")->Parent(), podval);
+  EXPECT_EQ(podval->Parent(), main_->Parent());
+  EXPECT_GE(podval->Top(), main_->Top() + main_->Height());
 }
 
 }  // namespace

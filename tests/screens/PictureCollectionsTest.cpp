@@ -205,7 +205,7 @@ TEST_F(PictureCollections, DemoConfigurationHoldsTheCollections) {
   demo->Load();
   project_->SetRegistry(demo);
   const std::pair<const char*, int> counts[] = {
-      {"Грид", 5}, {"ТестовыеКартинки", 3}, {"ПользовательскиеБлокировки", 2}, {"Демо", 8}, {"Значки", 5}};
+      {"Грид", 6}, {"ТестовыеКартинки", 3}, {"ПользовательскиеБлокировки", 2}, {"Демо", 8}, {"Значки", 5}};
   for (const auto& [name, count] : counts) {
     TPictureResource* c = PictureCollection(std::string(kSystemPicturesPath) + "\\" + name);
     EXPECT_EQ(c->Images()->Count(), count) << name;
@@ -213,6 +213,8 @@ TEST_F(PictureCollections, DemoConfigurationHoldsTheCollections) {
     EXPECT_FALSE(c->Images()->Icon(0).isNull()) << name;
   }
   EXPECT_EQ(PictureCollection(std::string(kSystemPicturesPath) + "\\Демо")->GetImageIndexByName("Принят"), 4);
+  // The grid's tool-bar pictures, the details picture last.
+  EXPECT_EQ(PictureCollection(std::string(kSystemPicturesPath) + "\\Грид")->GetImageIndexByName("Строки"), 5);
 }
 
 }  // namespace

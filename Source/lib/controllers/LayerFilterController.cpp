@@ -3,7 +3,6 @@
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/layer/LayerCache.h"
 #include "lib/layer/LayerItf.h"
-#include "lib/layer/ModuleRegistry.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/StaticSet.h"
@@ -49,13 +48,5 @@ void TLayerFilterController::Perform(IParamValues* params) {
   }
   data->PopView();
 }
-
-void InitModule_uLayerControllers() {
-  RegisterController(kLayerFilterControllerName, Make<TLayerFilterController>());
-}
-
-namespace {
-const bool kRoutineSet = (SetModuleInitRoutine("uLayerControllers", &InitModule_uLayerControllers), true);
-}  // namespace
 
 }  // namespace vt

@@ -25,7 +25,4 @@ class TLayerFilterController : public TBaseObject, public virtual IController {
   void Perform(IParamValues* params) override;
 };
 
-// Registers the controllers of the unit in "System.Controllers".
-void InitModule_uLayerControllers();
-
 }  // namespace vt

@@ -207,6 +207,9 @@ Variant TObjectFactoryAccessor::Get_PropValue(const std::string& name) {
   if (!factory_) return Variant::Null();
   Ptr<IInterface> obj = factory_->CreateObject(name, nullptr);
   if (!obj) obj = factory_->GetChild(name);
+  // "Объект[Имя]": the object the factory creates for the name, when
+  // nothing of its own answers "Объект".
+  if (!obj && name == kFactoryObjectProp) obj = factory_;
   return obj ? Variant(obj) : Variant::Null();
 }
 

@@ -62,8 +62,13 @@ Ptr<IConnectionPoints> FindHostForTarget(const Variant& value);
 // objects, else its named factories.
 Ptr<IObjectFactory> ObjectFactoryItf();
 
+// The property of a factory under which its objects are reached by name in
+// brackets: "Объект[Имя]" is the object the factory creates for Имя.
+inline constexpr const char* kFactoryObjectProp = "Объект";
+
 // Properties of a factory are the objects it makes by name: CreateObject,
-// else GetChild. Writing through it is refused (EIllegalArgumentException).
+// else GetChild; "Объект", when neither answers it, is the factory itself.
+// Writing through it is refused (EIllegalArgumentException).
 class TObjectFactoryAccessor : public TInterfacedObject, public virtual IPropsAccessor {
  public:
   explicit TObjectFactoryAccessor(Ptr<IObjectFactory> factory);

@@ -1,11 +1,106 @@
 #pragma once
-// The parameter model behind a row of a parameter panel. The parameter
-// subsystem implements it; the panels only hold it and hand it back.
+// The parameter models behind parameter panels. The parameter subsystem
+// implements them; panels and screens only hold them, hand them on and use
+// them through these interfaces.
+//
+//  - IParamBase: the parameter model behind a row of a parameter panel.
+//  - IParamDescription: one constraint parameter: name, caption, value and
+//    its kind, mask, pick list, named values (its context) and child
+//    parameters. It is an evented object: the controllers connected to its
+//    events (choose button, values, results, children) give it behaviour.
+//  - IConstraintParams: a named collection of constraint parameters, the
+//    parameter model of a screen. Its named properties are the parameters
+//    by name, and "Кэш", the object cache that holds them.
+
+#include <string>
 
 #include "platform/core/BaseObject.h"
+#include "platform/core/Collections.h"
+#include "platform/core/ParamValues.h"
+#include "platform/host/Variables.h"
 
 namespace vt {
 
 struct IParamBase : virtual IObject {};
+
+// Kinds of value of a constraint parameter.
+enum TParamValueType : int {
+  pvtNone = 0,
+  pvtInteger = 1,
+  pvtFloat = 2,
+  pvtDate = 4,
+  pvtFlag = 5,
+};
+
+// Events of a constraint parameter that other subsystems fire or answer.
+inline constexpr const char* kParamChooseEvent = "ВызватьСправочник";
+inline constexpr const char* kParamChildAddedEvent = "ДобавлениеПодчиненногоПараметра";
+
+struct IParamDescription : virtual IObject {
+  virtual std::string Get_Name() = 0;
+  virtual void Set_Name(const std::string& v) = 0;
+  virtual std::string Get_DisplayName() = 0;
+  virtual void Set_DisplayName(const std::string& v) = 0;
+  virtual int Get_ValueType() = 0;
+  virtual void Set_ValueType(int v) = 0;
+  virtual std::string Get_Mask() = 0;
+  virtual void Set_Mask(const std::string& v) = 0;
+  virtual int Get_Level() = 0;
+  virtual void Set_Level(int v) = 0;
+  virtual int Get_Position() = 0;
+  virtual void Set_Position(int v) = 0;
+  virtual bool Get_ActiveParam() = 0;
+  virtual void Set_ActiveParam(bool v) = 0;
+  virtual bool Get_ReadOnly() = 0;
+  virtual void Set_ReadOnly(bool v) = 0;
+  virtual std::string Get_PickList() = 0;
+  // An empty text clears the list; any other text becomes the list when it
+  // is empty, else is appended after a comma.
+  virtual void Set_PickList(const std::string& v) = 0;
+  virtual Variant Get_Value() = 0;
+  virtual void Set_Value(const Variant& v) = 0;
+  // Written through the properties "ЭтоСправочник" and "ЭтоСписок".
+  virtual bool Get_IsHandBook() = 0;
+  virtual bool Get_IsPickList() = 0;
+  // The parameter's named values, refreshed from its owner's on every read.
+  virtual Ptr<IVariables> Get_Context() = 0;
+  virtual Ptr<IStringKeyMap> Get_ChildParams() = 0;
+  virtual Ptr<IList> Get_ChildParamsList() = 0;
+  virtual int Get_CheckState() = 0;
+  virtual void Set_CheckState(int v) = 0;
+  virtual Variant Get_PropertyValue(const std::string& name) = 0;
+  virtual void Set_PropertyValue(const std::string& name, const Variant& value) = 0;
+  virtual bool Get_Expandable() = 0;
+  virtual void Set_Expandable(bool v) = 0;
+  // A bare child of the name; nil when a child of that name exists.
+  virtual Ptr<IParamDescription> CreateChildParam(const std::string& name) = 0;
+  // Adds a child under its name; answers the child that had the name before
+  // (nil when none). Only a new name fires "ДобавлениеПодчиненногоПараметра".
+  virtual Ptr<IParamDescription> AddChildParam(const Ptr<IParamDescription>& child) = 0;
+  // Answers the child removed (nil when the name was not there).
+  virtual Ptr<IParamDescription> DeleteChildParam(const Ptr<IParamDescription>& child) = 0;
+  virtual Ptr<IParamDescription> GetOwnerParam() = 0;
+  virtual void ClearChildParamsList() = 0;
+  virtual void Init(IParamValues* params) = 0;
+  // The parameter's result variables (a new object).
+  virtual Ptr<IVariables> GetResult() = 0;
+  virtual bool Get_SyncLock() = 0;
+  virtual void Set_SyncLock(bool v) = 0;
+  // The switches of the owner chain and of the parameter (a new object).
+  virtual Ptr<IVariables> Get_ParamsSet() = 0;
+  // Adds a switch unless the chain already has its name.
+  virtual void Set_ParamInSet(const std::string& name, const Variant& value) = 0;
+};
+
+struct IConstraintParams : virtual IObject {
+  virtual Variant Get_PropertyValue(const std::string& name) = 0;
+  virtual void Set_PropertyValue(const std::string& name, const Variant& value) = 0;
+  // Puts the parameter under its name (a parameter of that name goes first).
+  virtual void AddParam(const Ptr<IParamDescription>& param) = 0;
+  virtual void DeleteParam(const std::string& name) = 0;
+  virtual void Init(IParamValues* params) = 0;
+  // The result variables of every parameter, merged (a new object).
+  virtual Ptr<IVariables> GetResult() = 0;
+};
 
 }  // namespace vt

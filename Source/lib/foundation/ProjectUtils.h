@@ -23,6 +23,7 @@
 #include "platform/core/Collections.h"
 #include "platform/core/Interface.h"
 #include "platform/core/Variant.h"
+#include "platform/host/Progress.h"
 
 namespace vt {
 
@@ -45,8 +46,8 @@ Ptr<TQueryManager> GetProjectQueryManager();
 void SetProjectQueryManager(Ptr<TQueryManager> queryManager);
 
 // Name of the project's progress service, and the service (nil without a
-// project or when it offers none).
-inline constexpr const char* kProjectProgressService = "Progress";
+// project or when it offers none); its face is IProgress.
+inline constexpr const char* kProjectProgressService = kProgressService;
 Ptr<IInterface> GetProjectProgress();
 
 // True in the remote-workplace edition: the process's command line,

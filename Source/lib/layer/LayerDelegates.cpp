@@ -21,11 +21,14 @@ void TLayerControllerDelegate::Perform(IParamValues* params) {
   }
   PutLayer(params);
   params->Set_Value(kEventNameParam, Get_EventName());
-  if (LayerLogLevel() < threshold_) {
+  const int level = LayerLogLevel();
+  if (level < threshold_) {
     params->Set_Value(kDisableLogParam, true);
   } else {
-    LogEvent("", 1);
-    LogEvent("Событие датасета " + Get_EventName(), 5);
+    // Logged at the level in force, so the lines pass the log's own level
+    // check; the empty line is kind 1, the event line kind 5.
+    LogEvent("", level, 1);
+    LogEvent("Событие датасета " + Get_EventName(), level, 5);
   }
   TControllerDelegate::Perform(params);
 }

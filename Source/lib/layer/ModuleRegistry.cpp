@@ -265,4 +265,46 @@ std::vector<std::string> LastModuleInitRun() {
   return t.lastRun;
 }
 
+// ---- Names still to come ---------------------------------------------------
+
+namespace {
+
+struct TPendingSources {
+  std::mutex mu;
+  std::vector<std::pair<std::string, TPendingNamesSource>> sources;
+};
+
+TPendingSources& pendingSources() {
+  static auto* p = new TPendingSources;
+  return *p;
+}
+
+}  // namespace
+
+void SetPendingNamesSource(const std::string& unit, TPendingNamesSource source) {
+  auto& p = pendingSources();
+  std::lock_guard<std::mutex> g(p.mu);
+  for (auto& [name, fn] : p.sources)
+    if (name == unit) {
+      fn = std::move(source);
+      return;
+    }
+  p.sources.emplace_back(unit, std::move(source));
+}
+
+std::vector<TPendingName> PendingNames() {
+  std::vector<std::pair<std::string, TPendingNamesSource>> sources;
+  {
+    auto& p = pendingSources();
+    std::lock_guard<std::mutex> g(p.mu);
+    sources = p.sources;
+  }
+  std::vector<TPendingName> r;
+  for (const auto& row : ModuleInitTable())
+    for (const auto& [unit, fn] : sources)
+      if (unit == row.Name && fn)
+        for (TPendingName& n : fn()) r.push_back(std::move(n));
+  return r;
+}
+
 }  // namespace vt

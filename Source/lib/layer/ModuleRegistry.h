@@ -67,4 +67,18 @@ void RunLastModuleInitRoutine();
 // order; the skipped ones are not listed. For diagnostics and tests.
 std::vector<std::string> LastModuleInitRun();
 
+// ---- Names still to come ---------------------------------------------------
+// A unit whose table has names without a class yet (its registration
+// routine skips them) tells which; `vantor info --pending` lists them.
+struct TPendingName {
+  std::string Unit;
+  std::string Name;
+  std::string ClassName;
+};
+using TPendingNamesSource = std::function<std::vector<TPendingName>()>;
+// One source per unit; a later call replaces the unit's source.
+void SetPendingNamesSource(const std::string& unit, TPendingNamesSource source);
+// Every source's names, units in the order of the table.
+std::vector<TPendingName> PendingNames();
+
 }  // namespace vt

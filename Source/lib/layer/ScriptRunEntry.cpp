@@ -2,18 +2,23 @@
 
 #include <exception>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/foundation/ScriptControllers.h"
+#include "lib/foundation/LayerItf.h"
 #include "lib/layer/LayerLinkEntry.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/LayersManagerEntry.h"
 #include "platform/core/BaseObject.h"
+#include "platform/core/Collections.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/host/Project.h"
 #include "platform/host/Registry.h"
+#include "platform/host/Variables.h"
 #include "platform/host/ScriptExecutor.h"
 #include "platform/itf/Controller.h"
 #include "platform/text/Text.h"
@@ -44,6 +49,23 @@ std::string TextOfValue(const Variant& v) {
       return DateToText(v.AsDate());
     case VarType::Interface: {
       IInterface* p = v.InterfaceRaw();
+      if (auto* layer = dynamic_cast<ILayer*>(p)) {
+        TStaticSet* data = layer->GetData();
+        const int rows = data && data->Active() ? data->RecordCount() : 0;
+        return "<layer " + layer->GetAlias() + ", " + std::to_string(rows) + (rows == 1 ? " row>" : " rows>");
+      }
+      if (auto* vars = dynamic_cast<IVariables*>(p)) {
+        std::string s = "{";
+        for (int i = 0; i < vars->Count(); ++i)
+          s += (i > 0 ? ", " : "") + vars->NameAt(i) + ": " + TextOfValue(vars->ValueAt(i));
+        return s + "}";
+      }
+      if (auto* list = dynamic_cast<IList*>(p)) {
+        std::string s = "[";
+        for (int i = 0; i < list->Count(); ++i) s += (i > 0 ? ", " : "") + TextOfValue(list->Get(i));
+        return s + "]";
+      }
+      if (auto* boxed = dynamic_cast<TIntegerValue*>(p)) return std::to_string(boxed->Value());
       if (auto* bag = dynamic_cast<IParamValues*>(p)) {
         std::string s = "{";
         for (const std::string& n : bag->GetNames()) s += (s.size() > 1 ? ", " : "") + n + ": " + TextOfValue(bag->Get_Value(n));
@@ -64,38 +86,83 @@ std::string TextOfValue(const Variant& v) {
 }  // namespace
 }  // namespace vt
 
-VT_EXPORT int VtRunScript(void* project, int edition, const char* target, const char* const* names,
-                          const char* const* values, int count, int timeLimitMs, VtScriptValueSink sink,
-                          void* context, char* error, int errorSize) {
+VT_EXPORT int VtRunScriptWithLayers(void* project, int edition, const char* target, const char* const* names,
+                                    const char* const* values, int count, int timeLimitMs, const char* layerAlias,
+                                    const char* const* whereFields, const char* const* whereValues, int whereCount,
+                                    const char* const* withEntries, const char* const* withAliases, int withCount,
+                                    int save, VtScriptValueSink sink, void* context, char* error, int errorSize) {
   using namespace vt;
   try {
     const std::string what = Trim(target ? target : "");
     if (what.empty()) throw Exception("не задан сценарий");
+    const std::string alias = Trim(layerAlias ? layerAlias : "");
+    if (whereCount < 0 || withCount < 0 || (whereCount > 0 && (!whereFields || !whereValues)) ||
+        (withCount > 0 && (!withEntries || !withAliases)))
+      throw Exception("неверно заданы слои сценария");
+    if (whereCount > 0 && alias.empty()) throw Exception("условие на поля задано без слоя");
     Ptr<IParamValues> bag = NewParams();
     for (int i = 0; i < count; ++i) bag->Set_Value(Trim(names[i]), ValueOfText(values[i]));
-    WithHostLayersManager(project, edition, [&](TLayersManager&) {
+    std::vector<std::pair<std::string, std::string>> printed;
+    WithHostLayersManager(project, edition, [&](TLayersManager& manager) {
       auto* p = static_cast<IProject*>(project);
       if (timeLimitMs > 0)
         if (auto control = Query<IDravoRunControl>(p->ScriptExecutor())) control->SetTimeLimit(timeLimitMs);
-      if (what.find('\\') != std::string::npos || what.find('/') != std::string::npos) {
-        std::string path = what;
-        for (char& c : path)
-          if (c == '/') c = '\\';
-        const auto k = path.rfind('\\');
-        Ptr<IParamValues> call =
-            NewParams({{"Путь", path.substr(0, k)}, {"Узел", path.substr(k + 1)}, {"Параметры", Variant(bag)}});
-        Ptr<IController> exec = CreateController(kExecDravoControllerName);
-        exec->Perform(call.get());
-      } else {
-        CreateController(what)->Perform(bag.get());
+      // The layers are opened before the run and released with the bag,
+      // inside the manager's use.
+      std::vector<Ptr<ILayer>> layers;
+      if (!alias.empty()) {
+        Ptr<ILayer> layer =
+            OpenLayerWhere(manager, alias, EntryTexts(whereFields, whereCount), EntryTexts(whereValues, whereCount));
+        if (TStaticSet* data = layer->GetData(); data && data->Active()) data->First();
+        bag->Set_Value(kLayerParam, Variant(Ptr<IInterface>(layer)));
+        bag->Set_Value("Layer", Variant(Ptr<IInterface>(layer)));
+        layers.push_back(layer);
       }
+      for (int i = 0; i < withCount; ++i) {
+        const std::string entry = Trim(withEntries[i] ? withEntries[i] : "");
+        const std::string withAlias = Trim(withAliases[i] ? withAliases[i] : "");
+        if (entry.empty() || withAlias.empty()) throw Exception("слой сценария задан без имени или алиаса");
+        Ptr<ILayer> layer = OpenLayerWhere(manager, withAlias, {}, {});
+        if (TStaticSet* data = layer->GetData(); data && data->Active()) data->First();
+        bag->Set_Value(entry, Variant(Ptr<IInterface>(layer)));
+        layers.push_back(layer);
+      }
+      try {
+        if (what.find('\\') != std::string::npos || what.find('/') != std::string::npos) {
+          std::string path = what;
+          for (char& c : path)
+            if (c == '/') c = '\\';
+          const auto k = path.rfind('\\');
+          Ptr<IParamValues> call =
+              NewParams({{"Путь", path.substr(0, k)}, {"Узел", path.substr(k + 1)}, {"Параметры", Variant(bag)}});
+          Ptr<IController> exec = CreateController(kExecDravoControllerName);
+          exec->Perform(call.get());
+        } else {
+          CreateController(what)->Perform(bag.get());
+        }
+        if (save)
+          for (const Ptr<ILayer>& layer : layers) layer->Commit(false);
+        for (const std::string& name : bag->GetNames()) printed.emplace_back(name, TextOfValue(bag->Get_Value(name)));
+      } catch (...) {
+        // Nothing of the layers is stored: they go with the bag.
+        bag->Clear();
+        throw;
+      }
+      bag->Clear();
     });
     if (sink)
-      for (const std::string& name : bag->GetNames()) sink(name.c_str(), TextOfValue(bag->Get_Value(name)).c_str(), context);
+      for (const auto& [name, text] : printed) sink(name.c_str(), text.c_str(), context);
     return 0;
   } catch (const std::exception& e) {
     return CopyEntryError(error, errorSize, e.what());
   }
+}
+
+VT_EXPORT int VtRunScript(void* project, int edition, const char* target, const char* const* names,
+                          const char* const* values, int count, int timeLimitMs, VtScriptValueSink sink,
+                          void* context, char* error, int errorSize) {
+  return VtRunScriptWithLayers(project, edition, target, names, values, count, timeLimitMs, nullptr, nullptr, nullptr,
+                               0, nullptr, nullptr, 0, 0, sink, context, error, errorSize);
 }
 
 namespace vt {

@@ -25,6 +25,20 @@ typedef int (*VtRunScriptFn)(void* project, int edition, const char* target, con
                              const char* const* values, int count, int timeLimitMs, VtScriptValueSink sink,
                              void* context, char* error, int errorSize);
 
+// VtRunScript with layers in the bag: layerAlias (null or empty: none)
+// opened on the rows whose fields equal the values (whereCount pairs; a
+// field by name or caption) goes under "Слой" and "Layer"; withCount
+// further layers, each opened whole, under their entries. With save the
+// layers are saved after a run that did not fail; without it nothing of
+// them is stored. The print shows a layer as its alias and row count, a
+// variables object and a list item by item.
+typedef int (*VtRunScriptWithLayersFn)(void* project, int edition, const char* target, const char* const* names,
+                                       const char* const* values, int count, int timeLimitMs, const char* layerAlias,
+                                       const char* const* whereFields, const char* const* whereValues,
+                                       int whereCount, const char* const* withEntries,
+                                       const char* const* withAliases, int withCount, int save,
+                                       VtScriptValueSink sink, void* context, char* error, int errorSize);
+
 // What run-script can run, for a list: kind 0 a macro of the project's
 // configuration registry below the edition's root (name: its path from
 // "%root%"), kind 1 a controller described in

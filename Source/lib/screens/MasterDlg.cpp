@@ -6,6 +6,8 @@
 #include "lib/foundation/ControllersDef.h"
 #include "lib/foundation/CoreEntities.h"
 #include "lib/foundation/ObjectPaths.h"
+#include "lib/foundation/ParamBaseItf.h"
+#include "lib/screens/ViewStd.h"
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/LayerItf.h"
@@ -855,6 +857,115 @@ void TShowMasterMenu::Perform(IParamValues* params) {
 
 // ---- Registration ---------------------------------------------------------------
 
+// ---- The parameter model of a screen ---------------------------------------------
+
+namespace {
+
+const std::string kParamPrefix = "Платформа.ПараметрыОграничений.";
+const std::string kChooseFolderName = kParamPrefix + "Параметр.ВызватьДиалогВыбораПапок";
+const std::string kChooseFileName = kParamPrefix + "Параметр.ВызватьДиалогВыбораФайла";
+
+bool Missing(const Variant& v) { return v.IsClear() || (v.IsInterface() && !v.InterfaceRaw()); }
+
+}  // namespace
+
+void TAddParamInModel::Perform(IParamValues* params) {
+  CheckRequiredParams("TAddParamInModel", params, {"Представление", "Имя", "Идентификатор"});
+  Ptr<IConstraintParams> model = ItfCast<IConstraintParams>(
+      FindValueInObjects(params->Get_Value("Представление"), "МодельПараметров"), "IConstraintParams");
+  const std::string kind = params->CheckValue("Тип") ? params->Get_Value("Тип").AsString() : "";
+  const std::string prototype = kind == "Флаг" ? kFlagParamPrototype : kEmptyParamPrototype;
+  Ptr<IParamDescription> param = ItfCast<IParamDescription>(
+      FindValueInObjects(Variant(ObjectFactoryItf()), std::string(kFactoryObjectProp) + "[" + prototype + "]"),
+      "IParamDescription");
+  param->Set_Name(params->AsString("Идентификатор"));
+  param->Set_DisplayName(params->AsString("Имя"));
+  if (ParamPresent(params, "Маска")) param->Set_Mask(params->AsString("Маска"));
+  param->Set_ReadOnly(ParamPresent(params, "ТолькоЧтение") && params->Get_Value("ТолькоЧтение").AsBool());
+  param->Set_ValueType(pvtNone);
+  const std::string extension = ParamPresent(params, "Расширение") ? params->AsString("Расширение") : "";
+  auto choose = [&](const std::string& controller, const char* mapping) {
+    auto events = ItfCast<IConnectionPoints>(Variant(param), "IConnectionPoints");
+    events->ConnectController(kParamChooseEvent, Make<TStdControllerCaller>(Ptr<IInterface>(model),
+                                                                            CreateController(controller), mapping));
+  };
+  switch (IndexOfString(kind, {"Целое", "Вещественное", "Дата", "Флаг", "Папка", "Файл", "Список"})) {
+    case 0: param->Set_ValueType(pvtInteger); break;
+    case 1: param->Set_ValueType(pvtFloat); break;
+    case 2:
+      param->Set_ValueType(pvtDate);
+      param->Set_PropertyValue("ЭтоСписок", Variant(true));
+      param->Set_Mask("99/99/9999");
+      break;
+    case 3: param->Set_ValueType(pvtFlag); break;
+    case 4:
+      param->Set_PropertyValue("ЭтоСправочник", Variant(true));
+      choose(kChooseFolderName, "Значение>Параметры:Значение");
+      break;
+    case 5:
+      param->Set_PropertyValue("ЭтоСправочник", Variant(true));
+      param->Get_Context()->SetValue("МаскаФайлов", Variant(extension));
+      choose(kChooseFileName, "Параметр<Параметры:Параметр,Значение>Параметры:Значение");
+      break;
+    case 6:
+      param->Set_PropertyValue("ЭтоСписок", Variant(true));
+      param->Set_PickList(extension);
+      break;
+    default: break;
+  }
+  if (ParamPresent(params, "Значение")) param->Set_Value(params->Get_Value("Значение"));
+  if (ParamPresent(params, "Владелец")) {
+    Ptr<IParamDescription> owner = ItfCast<IParamDescription>(
+        model->Get_PropertyValue(params->AsString("Владелец")), "IParamDescription");
+    owner->AddChildParam(param);
+  } else {
+    model->AddParam(param);
+  }
+}
+
+void TInitConnectViewToModelParam::Perform(IParamValues* params) {
+  CheckRequiredParams("TInitConnectViewToModelParam", params, {"Представление"});
+  const Variant view = params->Get_Value("Представление");
+  const Variant model = FindValueInObjects(view, "МодельПараметров");
+  if (Missing(model))
+    throw EBaseException(this, "Perform", "Не найдена модель параметров \"МодельПараметров\"");
+  Ptr<IViewControl> panel = ItfCast<IViewControl>(
+      FindValueInObjects(view, "Представление.Элемент[ПанельПараметров]"), "IViewControl");
+  const Variant link = FindValueInObjects(view, "СвязьПараметров");
+  if (Missing(link))
+    throw EBaseException(this, "Perform", "Не найдена связь модели и панели \"СвязьПараметров\"");
+  TControl* control = panel->Get_Control();
+  TWinControl* parent = control ? control->Parent() : nullptr;
+  struct TRestoreParent {
+    TControl* control;
+    TWinControl* parent;
+    ~TRestoreParent() {
+      if (control) control->SetParent(parent);
+    }
+  } restore{control, parent};
+  if (control) control->SetParent(FictiveFormControl());
+  Ptr<IParamValues> bag = NewParams({{"ПараметрыОграничений", model}});
+  RunController(kParamPrefix + "ИнициализацияПараметров", bag.get());
+  bag->Set_Value("Связь", link);
+  bag->Set_Value("Модель", model);
+  bag->Set_Value("Представление", Variant(panel));
+  RunController("Платформа.Представления.СвязатьСМоделью", bag.get());
+}
+
+void TEditButtonClickFolderController::Perform(IParamValues* params) {
+  std::string folder;
+  params->Set_Value("Значение", Variant(SelectDirectory("", folder) ? folder : std::string()));
+}
+
+void TEditButtonClickFileController::Perform(IParamValues* params) {
+  CheckRequiredParams("TEditButtonClickFileController", params, {"Параметр"});
+  Ptr<IParamDescription> param = ItfCast<IParamDescription>(params->Get_Value("Параметр"), "IParamDescription");
+  Ptr<IVariables> context = param->Get_Context();
+  TOpenDialog dialog;
+  dialog.Filter = context ? context->Value("МаскаФайлов").AsString() : "";
+  params->Set_Value("Значение", Variant(dialog.Execute() ? dialog.FileName : std::string()));
+}
+
 void InitModule_uMasterDlg() {
   RegisterEntityListClass<TMasterDlgDefList>(kMasterDlgDefAlias);
   RegisterEntityListClass<TMasterDlgStepDefList>(kMasterDlgStepDefAlias);
@@ -873,6 +984,11 @@ void InitModule_uMasterDlg() {
   RegisterController(v + "СохранитьЗначенияПолей", Make<TSaveFieldsValue>());
   RegisterController(v + "ВосстановитьЗначенияПолей", Make<TRestoreFieldsValue>());
   RegisterController(v + "ПоказатьМастерРедактированияСлоя", Make<TShowMasterMenu>());
+  RegisterController(kParamPrefix + "Параметр.ДобавитьПараметрВМодель", Make<TAddParamInModel>());
+  RegisterController(kParamPrefix + "ИнициализацияИСвязьМоделиИПредставленияПараметров",
+                     Make<TInitConnectViewToModelParam>());
+  RegisterController(kChooseFolderName, Make<TEditButtonClickFolderController>());
+  RegisterController(kChooseFileName, Make<TEditButtonClickFileController>());
 }
 
 namespace {

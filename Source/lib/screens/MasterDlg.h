@@ -323,7 +323,26 @@ VT_MASTER_CONTROLLER(TBuildLayerMaster)
 VT_MASTER_CONTROLLER(TSaveFieldsValue)
 VT_MASTER_CONTROLLER(TRestoreFieldsValue)
 VT_MASTER_CONTROLLER(TShowMasterMenu)
+// The parameter model of a screen ("МодельПараметров", a collection of
+// constraint parameters) and its panel ("ПанельПараметров"):
+//   TAddParamInModel: {"Представление", "Имя", "Идентификатор"} and
+//     optionally "Тип" (Целое, Вещественное, Дата, Флаг, Папка, Файл,
+//     Список), "Маска", "ТолькоЧтение", "Расширение", "Значение",
+//     "Владелец" (a parameter of the model to add the new one under);
+//   TInitConnectViewToModelParam: {"Представление"}: initialises the model
+//     and ties it to the panel by the screen's "СвязьПараметров";
+//   TEditButtonClickFolderController, TEditButtonClickFileController: the
+//     choose button of a folder or file parameter ("Значение" answers the
+//     choice, "" when cancelled; the file filter is the parameter's
+//     "МаскаФайлов").
+VT_MASTER_CONTROLLER(TAddParamInModel)
+VT_MASTER_CONTROLLER(TInitConnectViewToModelParam)
+VT_MASTER_CONTROLLER(TEditButtonClickFolderController)
+VT_MASTER_CONTROLLER(TEditButtonClickFileController)
 #undef VT_MASTER_CONTROLLER
+
+inline constexpr const char* kFlagParamPrototype = "Платформа.ПараметрыОграничений.Параметр.Флаг";
+inline constexpr const char* kEmptyParamPrototype = "Платформа.ПараметрыОграничений.Параметр.ПустойПараметр";
 
 void InitModule_uMasterDlg();
 

@@ -1,5 +1,6 @@
 #include "platform/db/FirebirdEnv.h"
 
+#include <dlfcn.h>
 #include <ibase.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -86,6 +87,31 @@ void writeConfig(const std::string& dir) {
   }
 }
 
+// The engine looks for its character-set module under its root directory,
+// which is ours once FIREBIRD points here; without it every start tries
+// and logs the failure dozens of times. A link to the installed module
+// directory (beside the client library, or the usual places) puts it back.
+void linkCharsetModules(const std::string& dir) {
+  const std::string link = dir + "/intl";
+  struct stat st {};
+  if (::lstat(link.c_str(), &st) == 0) return;
+  std::string libDir;
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&isc_attach_database), &info) && info.dli_fname) {
+    libDir = info.dli_fname;
+    const auto slash = libDir.rfind('/');
+    libDir = slash == std::string::npos ? std::string() : libDir.substr(0, slash);
+  }
+  std::string candidates[] = {libDir.empty() ? std::string() : libDir + "/firebird/3.0/intl",
+                              "/usr/lib/firebird/3.0/intl", "/opt/firebird/intl"};
+  for (const std::string& c : candidates) {
+    if (c.empty() || ::access((c + "/libfbintl.so").c_str(), R_OK) != 0) continue;
+    // A second process making the same link at the same moment is fine.
+    if (::symlink(c.c_str(), link.c_str()) != 0 && errno != EEXIST) return;
+    return;
+  }
+}
+
 std::once_flag g_envOnce;
 
 // Database parameter block.
@@ -164,6 +190,7 @@ void PrepareFirebirdEnvironment() {
     if (const char* fb = std::getenv("FIREBIRD"); fb && *fb) return;
     privateDir();
     writeConfig(own);
+    linkCharsetModules(own);
     ::setenv("FIREBIRD", own.c_str(), 0);
   });
 }

@@ -4,9 +4,11 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/QueryManager.h"
 #include "platform/db/SqlDialect.h"
+#include "platform/host/DataBaseConnect.h"
 #include "platform/host/HostEnvironment.h"
 #include "platform/host/HostQueryManager.h"
 #include "platform/host/IniFile.h"
+#include "platform/host/Progress.h"
 #include "platform/host/Registry.h"
 #include "platform/host/ScriptExecutor.h"
 
@@ -77,6 +79,9 @@ Ptr<IProject> OpenDatabaseProject(const TProjectConfig& config) {
   // The libraries the host loads reach its connection through its query
   // manager's face.
   OfferHostQueryManager(*p);
+  // The login the project is bound with, and progress shown on the terminal.
+  p->SetService(kDataBaseConnectService, Ptr<IInterface>(NewDataBaseConnect(login)));
+  p->SetService(kProgressService, Ptr<IInterface>(NewTerminalProgress()));
   return p;
 }
 

@@ -1,0 +1,229 @@
+#include "lib/controllers/LayerControllers.h"
+
+#include "lib/controllers/AmendmentOperationControllers.h"
+#include "lib/controllers/LayerFilterController.h"
+#include "lib/controllers/ReportRegistryErrorControllers.h"
+#include "lib/dataaccess/CascadeOperations.h"
+#include "lib/dataaccess/RefCheckQueries.h"
+#include "lib/dataaccess/VersionsHelper.h"
+#include "lib/foundation/ConditionEvents.h"
+#include "lib/foundation/LayerDescriptionItf.h"
+#include "lib/foundation/LayerItf.h"
+#include "lib/foundation/ProjectUtils.h"
+#include "lib/foundation/VersionsDef.h"
+#include "lib/layer/LayerCache.h"
+#include "lib/layer/LayersEntityManager.h"
+#include "lib/layer/ModuleRegistry.h"
+#include "platform/core/Collections.h"
+#include "platform/core/Exceptions.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/itf/Controller.h"
+#include "platform/itf/ControllerCaller.h"
+
+namespace vt {
+
+namespace {
+
+template <class T>
+Ptr<IObject> New() {
+  Ptr<T> p = Make<T>();
+  return Ptr<IObject>(static_cast<IObject*>(p.get()));
+}
+
+constexpr auto S = TLayerControllerKind::Shared;
+constexpr auto P = TLayerControllerKind::Prototype;
+constexpr auto A = TLayerControllerWhen::Always;
+
+}  // namespace
+
+const std::vector<TLayerControllerRow>& LayerControllerTable() {
+  static const std::vector<TLayerControllerRow> rows = {
+      {kCacheThrowDownController, "TLayerManagerCacheThrowDownController", S, nullptr, A},
+      {"Платформа.Слои.ФормированиеДанных.ВычислитьФормулы", "TLayerCalculateController", S, nullptr, A},
+      {"Платформа.Слои.ФормированиеДанных.ВыполнитьРазыменовки", "TLayerDereferenceController", S, nullptr, A},
+      {"Платформа.Слои.ФормированиеДанных.ВыполнитьРазыменовкиСОбновлениемКэша", "TLayerDereferenceController", S,
+       nullptr, A},
+      {"Платформа.Слои.ФормированиеДанных.ВызватьДравоОбработчик", "TLayerScriptController", S, nullptr, A},
+      {kLayerFilterControllerName, "TLayerFilterController", S, &New<TLayerFilterController>, A},
+      {"Платформа.Слои.ФормированиеДанных.ВычислитьОбобщенныеКодыКлассификаторов", "TLayerCalcClsLevelController", S,
+       nullptr, A},
+      {"Платформа.Слои.ФормированиеДанных.ЗакачатьПоляХранимогоСправочника", "TCalcHandbookController", S, nullptr, A},
+      {"Платформа.Слои.ВычислитьФормулу", "TCalcFormulaInLayers", P, nullptr, A},
+      {"Платформа.Слои.ВычислитьФормулуВиртуальногоПоля", "TCalcFormulaCalcField", S, nullptr, A},
+      {"Платформа.Слои.СгруппироватьПоКлючам", "TLayerInnerGroupDataController", S, nullptr, A},
+      {"Платформа.Слои.СтандартнаяИнициализацияЗаписи", "TInitLayerRecordController", S, nullptr, A},
+      {"Платформа.Слои.ДобавитьПараметрыВКонтекстСлоя", "TAddContextParamsController", S, nullptr, A},
+      {"Платформа.Слои.СоздатьСлой", "TLayerConstructorController", S, nullptr, A},
+      {"Платформа.Слои.ПроверитьТекущуюЗаписьПоФильтру", "TLayerCheckRecordForFilterOnPost", S, nullptr, A},
+      {"Платформа.Слои.ВычислитьСлойИзПараметраЗаголовка", "TLayerCalculateFromCaptionParam", S, nullptr, A},
+      {"Платформа.Слои.РасчетИтогов.ВычислитьСтрокиИтогов", "TCalcTotalsByLayer", S, nullptr, A},
+      {"Платформа.Слои.РасчетИтогов.ОбновитьСтрокиИтоговНаИзменениеЗаписи", "TRecalcTotalsByLayerOnPost", S, nullptr,
+       A},
+      {"Платформа.Слои.РасчетИтогов.ПодготовитьСлойИтогов", "TPrepareTotalsLayer", S, nullptr, A},
+      {"Платформа.Слои.ПолучитьАлиасыСлоевИсточников", "TGetDependenciesForLayer", S, nullptr, A},
+      {"Платформа.Слои.ПолучитьДанныеИсточников", "TGetLayerCalcSources", S, nullptr, A},
+      {"Платформа.Слои.ПолучитьАлгоритмВычисленияСлоя", "TGetLayerCalcSolveInfo", S, nullptr, A},
+      {"Платформа.Слои.ПреобразоватьПараметрыОграниченийВФильтр", "TConvertLayerParamsToConditionWithNull", S, nullptr,
+       A},
+      {"Платформа.Слои.Детализации.ЗаполнитьПустыеЗначенияИзЗаголовка", "TFillNullKeysInDetailFromCaption", S, nullptr,
+       A},
+      {"Платформа.Слои.Права.РазрешитьРедактирование", "TIsBlockedLayer", S, nullptr, A},
+      {"Платформа.Слои.Права.ПодключитьРазрешениеРедактирования", "TAddLockRightToLayer", S, nullptr, A},
+      {"Платформа.Слои.Права.ДобавитьПараметрыДляСлоя", "TGenerateRightParams", S, nullptr, A},
+      {"Платформа.Слои.Права.ПроверитьПраваГруппНаОперации", "TCheckOperationRights", S, nullptr, A},
+      {"Платформа.Слои.УстановитьФильтрИсточникаДляСправочника", "TLayerLinkedFieldSetSourceFilter", S, nullptr, A},
+      {"Платформа.Слои.ПроставитьПоследнийНомерВЗаписиСлоя", "TSetLastNumberInLayer", S, nullptr, A},
+      {"Платформа.Слои.ПересчитатьВычислимыеПоля", "TLayerRecalcFieldsController", S, nullptr, A},
+      {"Платформа.Слои.ПодключитьАспектКДетализацииПоИмени", "TConnectAspectToLayerDetail", S, nullptr, A},
+      {"Платформа.Слои.УдалитьДетализацииИзОписанияСлоя", "TDeleteDetailsFromLayerDescription", S, nullptr, A},
+      {"Платформа.Слои.ЗадатьОписаниеПоля", "TSetFieldDescrForLayerField", S, nullptr, A},
+      {"Платформа.Слои.ЗадатьОписаниеСлоя", "TSetLayerDescr", S, nullptr, A},
+      {"Платформа.Слои.ЗаменитьСлойДетализацииВОписанииСлоя", "TReplaceDetailInCaptionDescription", S, nullptr, A},
+      {"Платформа.Слои.ЛинкиКДокументу.НайтиЛинки", "TFindLinksOnDocument", S, nullptr, A},
+      {"Платформа.Слои.ЛинкиКДокументу.ЗаписатьЛинкиВСлой", "TFillLinksInLayer", S, nullptr, A},
+      {"Платформа.Слои.ЛинкиКДокументу.ПоказМодальногоОкна", "TShowLinksModalController", S, nullptr, A},
+      {"Платформа.Слои.ЛинкиКДокументу.НайтиЗаголовкиДокументов", "TFindDocumentsCaptions", S, nullptr, A},
+      {"Платформа.Слои.ПолучитьСписокПолейОграниченияДетализации", "TGetLinkedFieldsByDetailFieldName", S, nullptr, A},
+      {"Платформа.ПоказатьСправочникМодально", "THandbookFormShower", S, nullptr, A},
+      {"Платформа.Слои.Права.ПолучитьОграниченияПоПравам", "TGetConditionsByRights", S, nullptr, A},
+      {"Платформа.Слои.ОбновитьДанныеСправочника", "TRefreshLayerHBO", S, nullptr, A},
+      {"Платформа.Слои.ПолучитьСлойСправочника", "TGetSourceLayerHBO", S, nullptr, A},
+      {"Платформа.Слои.ВыполнитьКонтрольСсылочнойЦелостности", "TCheckConstrainController", S, nullptr, A},
+      {"Платформа.Слои.ПроставитьДатуСозданияВНовойЗаписи", "TSetCreateDateInNewRecord", S, nullptr, A},
+      {"Платформа.УстановитьФильтрСлояПоОграничению", "TSetLayerFilterByCondition", S, nullptr, A},
+      {"Платформа.Слои.МногострочныеСлои.ЗапретитьВычисления", "TLayerFixedLineLockCalcController", S, nullptr, A},
+      {"Платформа.Слои.ПроверитьАктуальностьЗначения", "TCheckHandbookValueController", S, nullptr, A},
+      {"Платформа.Слои.ПодключитьКонтроллерПроверкиАктуальностиЗначения", "TConnectCheckHBValueController", S, nullptr,
+       A},
+      {"Платформа.Слои.ПроверитьДатуОткрытияИлиЗакрытия", "TCheckDateOpenCloseController", S, nullptr, A},
+      {"Платформа.Слои.ПроверитьДатуНаВхождениеВДиапазон", "TCheckDateInIntervalController", S, nullptr, A},
+      {"Платформа.Слои.ПроверкаУникальностиЗаписиПоАтрибутам", "TCheckUniqueOnAttributs", S, nullptr, A},
+      {"Платформа.Слои.ВыполнитьКонтрольныеСоотношения", "TRunCheckDataController", S, nullptr, A},
+      {"Платформа.Слои.ПостроитьЗапросОписанияСлоев", "TLayerDescriptionBuildQueryController", S, nullptr, A},
+      {kSortLayersByDependenciesController, "TLayerSortByDependencyController", S, nullptr, A},
+      {kApplyExtensionsController, "TApplyExtensionsToLayerController", S, nullptr, A},
+      {"Платформа.Слои.ДобавитьСлойВОбъединенные", "TAddLayerToJoinedController", S, nullptr, A},
+      {"Платформа.Слои.УдалитьСлойИзОбъединенных", "TRemoveLayerFromJoinedController", S, nullptr, A},
+      {"Платформа.Слои.СохранениеОбъединенныхСлоев", "TCommitJoinedLayersController", S, nullptr, A},
+      {kReportPanelContextControllerName, "TGetCustomConditionFromSPLayer", S, &New<TGetCustomConditionFromSPLayer>,
+       A},
+      {kConditionCompilerName, "TCompileControllerCondition", S, nullptr, A},
+      {kRegistryValueControllerName, "TGetRegistryValue", S, &New<TGetRegistryValue>, A},
+      {kThrowExceptionControllerName, "TThrowExceptionController", S, &New<TThrowExceptionController>, A},
+      {kEnableCascadeUpdatesController, "TEnableCascadeUpdates", S, nullptr, A},
+      {"Платформа.Слои.Регистры.ИмпортДанных", "TLayerRegisterImportData", S, nullptr, A},
+      {"Платформа.Слои.Регистры.ПересчитатьИндексы", "TLayerRegisterRecalcIndexes", S, nullptr, A},
+      {"Платформа.Слои.Регистры.СвернутьРегистр", "TLayerRegisterCollapse", S, nullptr, A},
+      {"Платформа.ЗадатьПарольПользователю", "TSetUserPassword", S, nullptr, A},
+      {"Платформа.ГенерироватьПозиционныйКод", "TGenPositionKey", S, nullptr, A},
+      {"Платформа.ЗадатьСимволыПоля", "TSetFieldValidChars", S, nullptr, A},
+      {kAssignParamsToFormControllerName, "TAssignParamsToFormController", S, &New<TAssignParamsToFormController>,
+       TLayerControllerWhen::ServerOnly},
+      {kFillSystemFieldsForNewOperControllerName, "TFillSystemFieldsForNewOper", S, &New<TFillSystemFieldsForNewOper>,
+       A},
+  };
+  return rows;
+}
+
+void RegisterLayerControllers(std::uint8_t systemType) {
+  for (const TLayerControllerRow& row : LayerControllerTable()) {
+    if (row.When == TLayerControllerWhen::ServerOnly && systemType != stServerKelv) continue;
+    if (!row.Create) continue;
+    Ptr<IObject> object = row.Create();
+    if (row.Kind == TLayerControllerKind::Prototype) {
+      RegisterControllerPrototype(row.Name, object);
+    } else {
+      Ptr<IController> controller = Query<IController>(object);
+      if (!controller)
+        throw EIllegalArgumentException("uLayerControllers", "InitModule",
+                                        std::string(row.ClassName) + " не является контроллером");
+      RegisterController(row.Name, controller);
+    }
+  }
+}
+
+void InitModule_uLayerControllers() { RegisterLayerControllers(GetSystemType()); }
+
+std::vector<const TLayerControllerRow*> PendingLayerControllers() {
+  std::vector<const TLayerControllerRow*> r;
+  for (const TLayerControllerRow& row : LayerControllerTable())
+    if (!row.Create) r.push_back(&row);
+  return r;
+}
+
+// ---- Shared routines ---------------------------------------------------------
+
+Ptr<IList> GetVersionListForLayer(const std::string& layerAlias, const std::string& sourceAlias, int sourceVersion) {
+  auto result = Make<TArrayList>();
+  auto helper = Make<TVersionsHelper>();
+  Ptr<IList> versions;
+  helper->GetVersionsList(layerAlias, versions);
+  const int n = versions ? versions->Count() : 0;
+  for (int i = 0; i < n; ++i) {
+    Ptr<IVersionDef> version = versions->Get(i).AsItf<IVersionDef>();
+    if (!version) continue;
+    Ptr<IAssemblyDef> assembly = version->Get_SourceAssembly();
+    if (!assembly)
+      throw Exception("Не задана сборка для источников в версии " + std::to_string(version->Get_Number()) + " слоя " +
+                      layerAlias);
+    const int code = assembly->Get_Code();
+    if (helper->IsLayerInAssembly(code, sourceAlias, sourceVersion) &&
+        helper->GetVersionForAssembly(sourceAlias, code) == sourceVersion)
+      result->Add(Variant(Ptr<IInterface>(Make<TIntegerValue>(version->Get_Number()))));
+  }
+  return Ptr<IList>(result);
+}
+
+namespace {
+
+std::vector<std::string> naturalKeyFields(ILayer* layer, const char* method) {
+  if (!layer) throw EIllegalArgumentException("uLayerControllers", method, "не задан слой");
+  Ptr<ILayerDescription> description = layer->GetDescription();
+  if (!description) throw EIllegalArgumentException("uLayerControllers", method, "у слоя нет описания");
+  return CommaTextToStrings(description->GetNaturalKeyStoreList());
+}
+
+TStaticSet& layerData(ILayer* layer, const char* method) {
+  TStaticSet* data = layer->GetData();
+  if (!data) throw Exception(std::string("uLayerControllers.") + method + ": у слоя нет данных");
+  return *data;
+}
+
+}  // namespace
+
+Variant GetNaturalKeyValues(ILayer* layer) {
+  const std::vector<std::string> fields = naturalKeyFields(layer, "GetNaturalKeyValues");
+  std::vector<Variant> values;
+  if (!fields.empty()) {
+    TStaticSet& data = layerData(layer, "GetNaturalKeyValues");
+    for (const std::string& f : fields) values.emplace_back(data.FieldByName(f)->AsString());
+  }
+  return Variant::ArrayOf(std::move(values), 0);
+}
+
+std::string GetDocName(ILayer* layer) {
+  const std::vector<std::string> fields = naturalKeyFields(layer, "GetDocName");
+  if (fields.empty()) return {};
+  TStaticSet& data = layerData(layer, "GetDocName");
+  std::string name;
+  for (auto it = fields.rbegin(); it != fields.rend(); ++it) {
+    TField* f = data.FieldByName(*it);
+    name = f->DisplayLabel() + "=" + f->DisplayText() + "; " + name;
+  }
+  name.pop_back();
+  return name;
+}
+
+namespace {
+const bool kRoutineSet = (SetModuleInitRoutine(kLayerControllersUnit, &InitModule_uLayerControllers),
+                          SetPendingNamesSource(kLayerControllersUnit,
+                                                [] {
+                                                  std::vector<TPendingName> r;
+                                                  for (const TLayerControllerRow* row : PendingLayerControllers())
+                                                    r.push_back({kLayerControllersUnit, row->Name, row->ClassName});
+                                                  return r;
+                                                }),
+                          true);
+}  // namespace
+
+}  // namespace vt

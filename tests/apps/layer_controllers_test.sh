@@ -1,0 +1,112 @@
+#!/bin/sh
+# The layer controllers through the host program: the names still to come
+# listed by info --pending; "Платформа.ВызватьОшибку" ends the run with its
+# text; "Платформа.ПолучитьЗначениеИзРеестра" reads the demo configuration
+# (null for a missing value); the report-panel controller refuses a value
+# that is no panel; run-script hands layers to a controller (--layer with
+# --where, --with) and stores them only with --save; wrong layer options
+# are refused before anything runs.
+# Usage: layer_controllers_test.sh VANTOR WORKDIR CONFIG
+set -u
+vantor=$1
+dir=$2
+config=$3
+db="$dir/layer-controllers-test-$$.fdb"
+mkdir -p "$dir"
+rm -f "$db"
+trap 'rm -f "$db" "${db%.fdb}.second.fdb"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+expect() { echo "$out" | grep -Eq -e "$1" || fail "missing: $1"; }
+refuse() { echo "$out" | grep -Eq -e "$1" && fail "unexpected: $1"; return 0; }
+
+"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+
+# Names without a class yet; the built ones are not listed.
+out=$("$vantor" info --pending) || fail "info --pending exited $?"
+expect "^pending names: [0-9]+$"
+expect "^uLayerControllers +Платформа\.Слои\.ВычислитьФормулу +TCalcFormulaInLayers$"
+expect "^uLayerControllers +Платформа\.Слои\.ФормированиеДанных\.ВыполнитьРазыменовкиСОбновлениемКэша +TLayerDereferenceController$"
+refuse "ПрименитьФильтрПоОграничениям"
+refuse "ВызватьОшибку"
+refuse "ЗаполнитьСистемныеПоляНовойОперации"
+out=$("$vantor" --db "$db" layers --pending 2>&1) && fail "--pending outside info accepted"
+expect "layers takes no --pending"
+
+# A raised error: its text, exit 1.
+out=$("$vantor" --db "$db" run-script Платформа.ВызватьОшибку ТекстОшибки=X 2>&1)
+[ $? -eq 1 ] || fail "ВызватьОшибку did not exit 1"
+expect "^vantor: X$"
+refuse "^script:"
+out=$("$vantor" --db "$db" run-script Платформа.ВызватьОшибку 2>&1)
+[ $? -eq 1 ] || fail "ВызватьОшибку without text did not exit 1"
+expect "ТекстОшибки"
+
+# Registry values of the demo configuration.
+out=$("$vantor" --db "$db" --config "$config" run-script Платформа.ПолучитьЗначениеИзРеестра \
+      'Ветвь=%ПРОЕКТ%\Ресурсы\Наборы картинок\Грид' Имя=Высота) || fail "registry value exited $?"
+expect "^Результат = 16$"
+out=$("$vantor" --db "$db" --config "$config" run-script Платформа.ПолучитьЗначениеИзРеестра \
+      'Ветвь=%ПРОЕКТ%\Ресурсы\Наборы картинок\Грид' Имя=Нет) || fail "missing registry value exited $?"
+expect "^Результат = null$"
+out=$("$vantor" --db "$db" --config "$config" run-script Платформа.ПолучитьЗначениеИзРеестра \
+      'Ветвь=%ПРОЕКТ%\..\..\etc' Имя=passwd) || fail "path out of the root exited $?"
+expect "^Результат = null$"
+
+# The report panel: a value that is no panel is an error; a blank prefix
+# writes nothing.
+out=$("$vantor" --db "$db" run-script Платформа.Отчеты.ПолучитьКонтекстИзПанелиОтчета Префикс=Отчет SPLayer=1 2>&1)
+[ $? -eq 1 ] || fail "a panel that is none was accepted"
+expect "^vantor: TGetCustomConditionFromSPLayer\.Perform: "
+out=$("$vantor" --db "$db" run-script Платформа.Отчеты.ПолучитьКонтекстИзПанелиОтчета 'Префикс=  ' SPLayer=1) ||
+  fail "blank prefix exited $?"
+refuse "^Контекст ="
+
+# Layers handed to a controller: stored only with --save.
+op=РеестрПоправок.ПоправкиКЗакону.ЗаполнитьСистемныеПоляНовойОперации
+out=$("$vantor" --db "$db" --user ivanov run-script $op --with СлойОпераций=Демо.ОперацииПоправок) ||
+  fail "operation without --save exited $?"
+expect "^СлойОпераций = <layer Демо\.ОперацииПоправок, 2 rows>$"
+out=$("$vantor" --db "$db" open Демо.ОперацииПоправок) || fail "open exited $?"
+refuse "ivanov"
+out=$("$vantor" --db "$db" --user ivanov run-script $op --with СлойОпераций=Демо.ОперацииПоправок --save) ||
+  fail "operation with --save exited $?"
+out=$("$vantor" --db "$db" open Демо.ОперацииПоправок) || fail "open exited $?"
+expect "^1 +2 +Поправки  \(плюс/минус\) +3 +ivanov$"
+expect "^2 *$"
+# --layer: the rows found, under "Слой" and "Layer"; a failing run stores
+# nothing even with --save.
+out=$("$vantor" --db "$db" run-script Платформа.ВызватьОшибку ТекстОшибки=стоп --layer Демо.ОперацииПоправок \
+      --where Номер=2 --save 2>&1)
+[ $? -eq 1 ] || fail "failing run with --save did not exit 1"
+out=$("$vantor" --db "$db" --user petrov run-script $op --layer Демо.ОперацииПоправок --where Номер=2 \
+      --with СлойОпераций=Демо.ОперацииПоправок) || fail "--layer run exited $?"
+expect "^Слой = <layer Демо\.ОперацииПоправок, 1 row>$"
+expect "^Layer = <layer Демо\.ОперацииПоправок, 1 row>$"
+
+# Wrong layer options are refused before anything runs.
+out=$("$vantor" --db "$db" run-script $op --where Номер=1 2>&1)
+[ $? -eq 2 ] || fail "--where without --layer accepted"
+expect "only with --layer"
+out=$("$vantor" --db "$db" run-script $op --save 2>&1)
+[ $? -eq 2 ] || fail "--save without layers accepted"
+for bad in "=Демо.ОперацииПоправок" "Слой=" "Слой"; do
+  out=$("$vantor" --db "$db" run-script $op --with "$bad" 2>&1)
+  [ $? -eq 2 ] || fail "--with $bad accepted"
+  expect "--with needs ENTRY=ALIAS"
+done
+out=$("$vantor" --db "$db" run-script $op --with А=Демо.ОперацииПоправок --with а=Демо.ОперацииПоправок 2>&1)
+[ $? -eq 2 ] || fail "--with twice for one entry accepted"
+out=$("$vantor" --db "$db" open Демо.ОперацииПоправок --with А=Б 2>&1)
+[ $? -eq 2 ] || fail "--with outside run-script accepted"
+out=$("$vantor" --db "$db" run-script $op --layer Нет.ТакогоСлоя 2>&1)
+[ $? -eq 1 ] || fail "unknown layer did not exit 1"
+out=$("$vantor" --db "$db" run-script $op --layer Демо.ОперацииПоправок --where НетПоля=1 2>&1)
+[ $? -eq 1 ] || fail "unknown field did not exit 1"
+
+# The options are in --help.
+out=$("$vantor" --help)
+expect "^  --with ENTRY=ALIAS  run-script"
+expect "^  --pending         info"
+expect "--layer ALIAS \[--where"
+
+echo PASS
