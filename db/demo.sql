@@ -4150,6 +4150,77 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, DocStateRef, NaturalKey)
   VALUES (8661101, 8661000, 1, 3, '1');
 INSERT INTO LayerData (ID, LayerRef, IntField00, DocStateRef, NaturalKey)
   VALUES (8661102, 8661000, 2, 5, '2');
+/* Control relations. The request lines are checked by three rules: a
+   line's sum must not pass 100 000 (hard), its quantity not pass 10 and its
+   note must be filled (both soft); "vantor check Бюджет.Заявки.Строки"
+   prints what each line gets. The control layer
+   "Демо.Контроль.РасходыПоВидам" sums the lines by kind of expenses and
+   holds a kind's sum to 150 000 (hard); it is registered as the control of
+   the lines. Identifiers 8630000-8639999. */
+INSERT INTO LayerControlRules (ID, RecordIndex, ControlRule, ControlMessage, SoftControl)
+  VALUES (8630001, 1110, 'Сумма <= 100000', 'Сумма строки больше 100 000', 0);
+INSERT INTO LayerControlRules (ID, RecordIndex, ControlRule, ControlMessage, SoftControl)
+  VALUES (8630002, 1110, 'Количество <= 10', 'Количество больше 10', 1);
+INSERT INTO LayerControlRules (ID, RecordIndex, ControlRule, ControlMessage, SoftControl)
+  VALUES (8630003, 1110, 'Примечание <> ''''', 'Не заполнено примечание', 1);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8630100, 'Контроль расходов по видам', 1, 'CalcData', 0, 0, 'Демо.Контроль.РасходыПоВидам', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, Mask, Formula1, FieldPosition, Width)
+  VALUES (8630101, 8630100, 'ВидРасходов', 'Вид расходов', 'IntField00', 1, 1, NULL, NULL, 10, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, Mask, Formula1, FieldPosition, Width)
+  VALUES (8630102, 8630100, 'Сумма', 'Сумма, руб.', 'FloatField00', 2, 2, NULL,
+          'ВзятьИз("Бюджет.Заявки.Строки","Сумма","ВидРасходов",да)', 20, 15);
+INSERT INTO LayerControlRules (ID, RecordIndex, ControlRule, ControlMessage, SoftControl)
+  VALUES (8630111, 8630100, 'Сумма <= 150000', 'Сумма по виду расходов больше 150 000', 0);
+INSERT INTO LayerNeedControl (ID, LayerRef, ControlRef) VALUES (8630121, 1110, 8630100);
+/* A demo accounting register: "Демо.РегистрРасходов" keeps the sums of
+   requests by kind of expense and organization as delta records of its
+   storage layer (accounting date REG_DATE as yyyymmdd, register state in
+   DocStateRef, each dimension with an index field). Its import scheme takes
+   the lines of "Бюджет.Заявки": a draft (or a request without a state)
+   counts in state 1, an approved request in state 2. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (1200, 'Регистр расходов (хранение)', 2, 'LayerData', 0, 0, 'Демо.РегистрРасходов.Хранение', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (2201, 1200, 'REG_DATE', 'Учётная дата', 'IntField00', 1, 0, 10, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (2202, 1200, 'ВидРасходов', 'Вид расходов', 'IntField01', 1, 0, 20, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (2203, 1200, 'Организация', 'Организация', 'IntField02', 1, 0, 30, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (2204, 1200, 'ИндексВида', 'Индекс вида', 'IntField03', 1, 0, 40, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (2205, 1200, 'ИндексОрганизации', 'Индекс организации', 'IntField04', 1, 0, 50, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
+  VALUES (2206, 1200, 'Сумма', 'Сумма, руб.', 'FloatField00', 2, 2, 'sum', '# ##0.00', 60, 15);
+INSERT INTO LayerData (ID, LayerRef, IntField20, StrField20, StrField21, StrField22)
+  VALUES (19201, 99000104, 10, 'Демо.РегистрРасходов', 'Демо.РегистрРасходов.Хранение', 'Сумма');
+INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21, StrField20, StrField21, StrField22, IntField22)
+  VALUES (19202, 99000105, 10, 10, 'Вид', 'ИндексВида', 'ВидРасходов', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21, StrField20, StrField21, StrField22, IntField22)
+  VALUES (19203, 99000105, 11, 10, 'Организация', 'ИндексОрганизации', 'Организация', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21, IntField22, StrField20)
+  VALUES (19204, 99000106, 10, 10, 1, 'Черновик');
+INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21, IntField22, StrField20)
+  VALUES (19205, 99000106, 11, 10, 2, 'Утверждено');
+INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21, StrField20, StrField21)
+  VALUES (19206, 99000107, 10, 10, 'Бюджет.Заявки', 'Организация=Организация');
+INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21, StrField20, StrField21)
+  VALUES (19207, 99000108, 10, 10, 'Черновик', '1');
+INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21, StrField20, StrField21)
+  VALUES (19208, 99000108, 11, 10, 'Утверждён', '2');
+/* A request not yet in a workflow (no state) counts as a draft. */
+INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21, StrField20, StrField21)
+  VALUES (19210, 99000108, 12, 10, '', '1');
+INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21, StrField20, StrField21, IntField22, StrField22, StrField23)
+  VALUES (19209, 99000109, 10, 10, 'Строки', 'ВидРасходов=ВидРасходов', 1, NULL, '$Register.Dim.*');
+/* Its journal: three deltas over two combinations. */
+INSERT INTO LayerData (ID, LayerRef, DocStateRef, IntField00, IntField01, IntField02, IntField03, IntField04, FloatField00)
+  VALUES (19211, 1200, 2, 20240115, 10001, 10102, 1, 1, 100000.00);
+INSERT INTO LayerData (ID, LayerRef, DocStateRef, IntField00, IntField01, IntField02, IntField03, IntField04, FloatField00)
+  VALUES (19212, 1200, 2, 20240201, 10001, 10102, 1, 1, 50000.00);
+INSERT INTO LayerData (ID, LayerRef, DocStateRef, IntField00, IntField01, IntField02, IntField03, IntField04, FloatField00)
+  VALUES (19213, 1200, 1, 20240201, 10004, 10103, 2, 2, 42000.00);
 
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */

@@ -94,6 +94,23 @@ CREATE TABLE LayerNeedControl (
 );
 CREATE INDEX IX_LayerNeedControl_LayerRef ON LayerNeedControl (LayerRef);
 
+/* Control relations of layers (RecordIndex: the layer): a rule is an
+   expression over a record's fields that must give 1; SoftControl non-zero
+   makes a broken rule a warning. Rules are evaluated in ascending ID. */
+CREATE TABLE LayerControlRules (
+  ID INTEGER NOT NULL,
+  RecordIndex INTEGER,
+  ControlRule VARCHAR(2048),
+  ControlMessage VARCHAR(1024),
+  SoftControl INTEGER DEFAULT 0,
+  CreateDate TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+  CreaterUser VARCHAR(31) DEFAULT CURRENT_USER,
+  UpdateDate TIMESTAMP,
+  UpdaterUser VARCHAR(31),
+  CONSTRAINT PK_LayerControlRules PRIMARY KEY (ID)
+);
+CREATE INDEX IX_LayerControlRules_Layer ON LayerControlRules (RecordIndex);
+
 /* Blob values of records (notes of layers and fields, blob fields). */
 CREATE TABLE LayerBlobs (
   RecordID INTEGER NOT NULL,

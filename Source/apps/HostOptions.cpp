@@ -61,6 +61,11 @@ const char* HostUsage() {
          "                    a user interface, wizard or screen with --layer ALIAS [--where\n"
          "                    F=V ...] gets that layer and its dataset as its values;\n"
          "                    --list lists what it can open (name, kind, caption)\n"
+         "  show layer --layer ALIAS [--where F=V ...]\n"
+         "                    the layer in the editor its visualizer chooses (the\n"
+         "                    table editor, or the document editor's level view for\n"
+         "                    a layer with shown details), its grid set up by the\n"
+         "                    layer's customizer\n"
          "  run-script PATH [NAME=VALUE ...]\n"
          "                    run a JavaScript macro of the configuration registry\n"
          "                    (PATH: \"%root%\\Folder\\Macro\") or a controller by its\n"
@@ -114,7 +119,11 @@ const char* HostUsage() {
          "                    F,...: only what these fields need; --links N: also\n"
          "                    print the record links of type N between each row and\n"
          "                    its source rows; calc saves nothing, links included)\n"
-         "  locks schemas [SCHEMA]\n"
+         "  check ALIAS       check the layer's rows (--where F=V: those found) against\n"
+         "                    its control relations; prints each row's ControlResult\n"
+         "                    (0 no rule, 1 kept, 2 a soft rule broken, 3 a hard rule\n"
+         "                    broken), ControlMessage and whether the layer passed;\n"
+         "                    saves nothing\n"         "  locks schemas [SCHEMA]\n"
          "                    the lock schemas (edit prohibitions) with the number of\n"
          "                    their locks, or one schema's locks in decision order:\n"
          "                    order, name, main layer alias, field and operation entries\n"
@@ -140,6 +149,16 @@ const char* HostUsage() {
          "                    every row) and save the layer; prints each document's\n"
          "                    natural key with its state before and after, and why a\n"
          "                    document did not move\n"
+         "  register import ALIAS SOURCE --type N [--save]\n"
+         "                    import the rows found (--where F=V) of the layer SOURCE\n"
+         "                    into the accounting register ALIAS (N: 1 changes, 2 add,\n"
+         "                    3 replace the read values, 4 replace the totals, 5\n"
+         "                    subtract, 6 void once then add, 7 rewrite at the save)\n"
+         "                    and print the totals it changes; --save stores the\n"
+         "                    changes as delta records\n"
+         "  register recalc-indexes ALIAS\n"
+         "                    renumber the dimension indexes of the register's storage\n"
+         "                    and print how many records changed\n"
          "\n"
          "Commands that run one controller, which run-script runs too by its name:\n"
          "recalc-nk \"Платформа.Слои.ОбновитьНатуральныеКлючиДляСлоя\", recode\n"
@@ -167,6 +186,10 @@ const char* HostUsage() {
          "                    parameter)\n"
          "  --set F=V         edit: give field F the value V (repeatable, once per\n"
          "                    field; empty: NULL)\n"
+         "  --ctx NAME=VALUE  open: put VALUE into the layer's context under NAME\n"
+         "                    (repeatable, once per name; --where gives only the\n"
+         "                    \"$Layer.\" values of fields); a register alias takes\n"
+         "                    \"$Register.Dim.X\", \"$Register.Date.From\" and the like\n"
          "  --out FILE        export: the file the document is written to\n"
          "  --all             edit, jump: every row of the layer (without --where they\n"
          "                    are refused otherwise)\n"
@@ -348,6 +371,15 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
         if (SameText(Trim(given.first), field))
           throw std::invalid_argument(std::string(a) + " names the field \"" + field + "\" twice");
       pairs.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+    } else if (a == "--ctx") {
+      std::string v = value(i, a);
+      auto eq = v.find('=');
+      if (eq == std::string::npos || Trim(v.substr(0, eq)).empty())
+        throw std::invalid_argument("--ctx needs NAME=VALUE, got \"" + v + "\"");
+      const std::string name = Trim(v.substr(0, eq));
+      for (const auto& given : o.ctx)
+        if (given.first == name) throw std::invalid_argument("--ctx names \"" + name + "\" twice");
+      o.ctx.emplace_back(name, v.substr(eq + 1));
     } else if (a == "--all") {
       o.all = true;
     } else if (a == "--with-details") {
@@ -381,6 +413,7 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
         const int n = std::stoi(v, &used);
         if (used != v.size()) throw std::invalid_argument(v);
         (a == "--type" ? o.linkType : o.linkFlags) = n;
+        if (a == "--type") o.typeGiven = true;
       } catch (const std::exception&) {
         throw std::invalid_argument(std::string(a) + " needs a whole number, got \"" + v + "\"");
       }

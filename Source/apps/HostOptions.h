@@ -23,6 +23,8 @@ struct HostOptions {
   std::vector<std::pair<std::string, std::string>> where;
   // --set FIELD=VALUE, in order (edit: the new values; empty sets NULL).
   std::vector<std::pair<std::string, std::string>> set;
+  // --ctx NAME=VALUE, in order (open: context values by their whole name).
+  std::vector<std::pair<std::string, std::string>> ctx;
   std::string png;   // --png: show renders the screen into this file
   bool tree = false; // --tree: show prints the control tree
   // --context C (fields: the applied-type context).
@@ -47,6 +49,7 @@ struct HostOptions {
   // open --record-links lists the links of the rows found.
   std::string recordLink;
   int linkType = 0;
+  bool typeGiven = false;  // --type was given (register import needs it)
   int linkFlags = 0;
   bool recordLinks = false;
   bool deref = false;  // --deref: open fills and prints the fields the handbook links derive

@@ -30,6 +30,7 @@
 #include "platform/db/QueryManager.h"
 #include "lib/com/ShowInterfaceEntry.h"
 #include "lib/layer/LayerDataEntry.h"
+#include "lib/handbooks/LayerVisualizerEntry.h"
 #include "lib/screens/ShowViewEntry.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/MenuControls.h"
@@ -433,7 +434,8 @@ struct ShowName {
   std::string name, kind, caption;
 };
 
-constexpr const char* kBuiltInForms[][2] = {{"controls", "Элементы управления"}};
+constexpr const char* kBuiltInForms[][2] = {{"controls", "Элементы управления"},
+                                            {"layer", "Редактор слоя (--layer ALIAS)"}};
 
 // The user interfaces and views the library knows, and the layers with
 // their names; a piece that cannot be read leaves its kind out.
@@ -579,6 +581,12 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   const std::string name = o.args[0];
   const bool builtIn = SameText(name, "controls");
   if (builtIn && !OptionsFit(o, name, "a built-in form", false)) return 2;
+  // "layer": the editor the layer visualizer chooses for the --layer.
+  const bool layerEditor = SameText(name, "layer");
+  if (layerEditor && o.layer.empty()) {
+    std::cerr << "vantor: show layer needs --layer ALIAS (the layer to show in its editor)\nTry 'vantor --help'.\n";
+    return 2;
+  }
   const bool offscreen = o.tree || !o.png.empty();
   if (offscreen) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   if (!ScreensAllowed()) {
@@ -615,6 +623,38 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   if (!offscreen) project->SetService(kProgressService, Ptr<IInterface>(NewWindowProgress()));
   ShowContext ctx{&o, name, {}};
   char error[1024] = {0};
+  if (layerEditor) {
+    auto showLayer = reinterpret_cast<VtShowLayerVisualizerFn>(dlsym(vantorHandle, "VtShowLayerVisualizer"));
+    if (!showLayer) {
+      std::cerr << "vantor: the Vantor library has no layer visualizer entry point\n";
+      return 1;
+    }
+    WhereArgs w(o);
+    const int rc = showLayer(
+        static_cast<void*>(project.get()), o.edition, o.layer.c_str(), w.fields.data(), w.values.data(), w.Count(),
+        [](void* control, const char* viewName, void* context) -> int {
+          auto* c = static_cast<ShowContext*>(context);
+          try {
+            auto* editor = static_cast<TControl*>(control);
+            auto* form = BuildViewForm(editor, c->options->layer + " — " + viewName);
+            form->SetBounds(0, 0, 900, 420);
+            // The editor belongs to its view: it leaves the form before the form goes.
+            form->OnDestroy = [editor](TControl*) { editor->SetParent(nullptr); };
+            return Present(form, *c->options);
+          } catch (const std::exception& e) {
+            c->error = e.what();
+            return 1;
+          }
+        },
+        &ctx, error, sizeof error);
+    project = nullptr;
+    if (rc == -1) {
+      std::cerr << "vantor: " << error << "\n";
+      return 1;
+    }
+    if (!ctx.error.empty()) std::cerr << "vantor: " << ctx.error << "\n";
+    return rc;
+  }
   std::string uiError;
   if (auto showUi = reinterpret_cast<VtShowUserInterfaceFn>(dlsym(vantorHandle, "VtShowUserInterface"))) {
     // The section finds the frame (and in an interactive run the messenger)

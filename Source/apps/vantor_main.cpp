@@ -28,11 +28,13 @@
 #include "apps/HostFormulas.h"
 #include "apps/HostSolver.h"
 #include "apps/HostCalc.h"
+#include "apps/HostCheck.h"
 #include "apps/HostLinks.h"
 #include "apps/HostLocks.h"
 #include "apps/HostJump.h"
 #include "apps/HostOptions.h"
 #include "apps/HostPool.h"
+#include "apps/HostRegister.h"
 #include "apps/HostShow.h"
 #include "apps/HostVersions.h"
 #include "apps/ScriptCommand.h"
@@ -200,6 +202,10 @@ int RunLayers(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
 // Opens a layer through the layers manager of the Vantor library and
 // prints its rows; --where values reach the database as parameters.
 int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
+  if (!o.ctx.empty() && (o.recordLinks || !o.text.empty() || o.deref || vt::host::HasVersionOptions(o))) {
+    std::cerr << "vantor: open --ctx goes with --where only\nTry 'vantor --help'.\n";
+    return 2;
+  }
   if (o.recordLinks || !o.text.empty()) return vt::host::RunOpenLinksOrText(o, vantor.handle);
   if (o.deref) return vt::host::RunOpenDeref(o, vantor.handle);
   if (vt::host::HasVersionOptions(o)) return vt::host::RunOpenInVersion(o, vantor.handle);
@@ -221,19 +227,28 @@ int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
     std::vector<Section> sections{1};
     std::vector<std::string> row;
   } out;
+  VtLayerRowSink sink = [](int kind, const char* text, void* ctx) {
+    auto* r = static_cast<Out*>(ctx);
+    if (kind == 3) r->sections.push_back({text, {}, {}});
+    else if (kind == 0) r->sections.back().header.emplace_back(text);
+    else if (kind == 1) r->row.emplace_back(text);
+    else r->sections.back().rows.push_back(std::move(r->row)), r->row.clear();
+  };
+  // Context values by their whole names (--ctx) go in through the entry
+  // point that takes them.
+  vt::host::WhereArgs ctx(o.ctx);
+  auto openInContext =
+      o.ctx.empty() ? nullptr
+                    : reinterpret_cast<VtLayerOpenRowsInContextFn>(dlsym(vantor.handle, "VtLayerOpenRowsInContext"));
+  if (!o.ctx.empty() && !openInContext) throw HostError("the Vantor library has no layer open entry point");
   vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
   char error[1024] = {0};
-  int rc = open(
-      static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), fields.data(), values.data(),
-      static_cast<int>(fields.size()),
-      [](int kind, const char* text, void* ctx) {
-        auto* r = static_cast<Out*>(ctx);
-        if (kind == 3) r->sections.push_back({text, {}, {}});
-        else if (kind == 0) r->sections.back().header.emplace_back(text);
-        else if (kind == 1) r->row.emplace_back(text);
-        else r->sections.back().rows.push_back(std::move(r->row)), r->row.clear();
-      },
-      &out, error, sizeof error);
+  int rc = openInContext
+               ? openInContext(static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), fields.data(),
+                               values.data(), static_cast<int>(fields.size()), ctx.fields.data(), ctx.values.data(),
+                               ctx.Count(), sink, &out, error, sizeof error)
+               : open(static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), fields.data(), values.data(),
+                      static_cast<int>(fields.size()), sink, &out, error, sizeof error);
   project = nullptr;  // closes the connection
   if (rc != 0) {
     std::cerr << "vantor: " << error << "\n";
@@ -571,6 +586,7 @@ int main(int argc, char** argv) {
     if (o.all && command != "edit" && command != "jump") unused = "--all";
     else if (!o.set.empty() && command != "edit") unused = "--set";
     else if (o.list && command != "show" && command != "run-script") unused = "--list";
+    else if (!o.ctx.empty() && command != "open") unused = "--ctx";
     else if (o.generate && command != "import-schemes") unused = "--generate";
     else if (!o.out.empty() && command != "export") unused = "--out";
     else if (!o.scheme.empty() && command != "jump") unused = "--scheme";
@@ -609,10 +625,12 @@ int main(int argc, char** argv) {
       {"pool", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunPool(o, v.handle); }},
       {"formulas", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunFormulas(o, v.handle); }},
       {"calc", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunCalc(o, v.handle); }},
+      {"check", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunCheck(o, v.handle); }},
       {"locks", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunLocks(o, v.handle); }},
       {"import-schemes", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunImportSchemes(o, v.handle); }},
       {"export", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunExport(o, v.handle); }},
       {"jump", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunJump(o, v.handle); }},
+      {"register", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunRegister(o, v.handle); }},
   };
   auto job = jobs.find(command);
   if (job == jobs.end()) {

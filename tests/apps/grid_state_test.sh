@@ -49,8 +49,10 @@ same_layout() {
 same_layout
 rows=$(echo "$out" | sed -n 's/^grid grid: [0-9]* columns, \([0-9]*\) rows$/\1/p' | head -1)
 [ "${rows:-0}" -eq 2 ] || fail "the requests grid should show 2 rows, not $rows"
-echo "$out" | grep -q "^grid itogi: 6 columns, 1 rows$" || fail "the totals grid should show one line"
-echo "$out" | sed -n '/^grid itogi: /{n;n;p;}' | grep -q "^  | 2 |  |  |  | 192 000.00 | $" ||
+# (The requests grid's five fields, then the control and audit columns of
+# the layer's grid set-up.)
+echo "$out" | grep -q "^grid itogi: 11 columns, 1 rows$" || fail "the totals grid should show one line"
+echo "$out" | sed -n '/^grid itogi: /{n;n;p;}' | grep -q "^  | 2 |  |  |  | 192 000.00 |  |  |  |  |  | $" ||
   fail "the totals line: $(echo "$out" | sed -n '/^grid itogi: /{n;n;p;}')"
 tree=$(echo "$out" | sed -n '/TPanel ryedaktortablicy/,/TPanel panyeltmdyetalizacij/p' | awk '{print $1":"$2}' | tr '\n' ' ')
 case "$tree" in

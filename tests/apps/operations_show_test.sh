@@ -29,7 +29,10 @@ buttons=$(echo "$out" | sed -n 's/^ *TToolButton \(btn[A-Za-z]*\) .*/\1/p' | tr 
 [ "$buttons" = "btnUpOper btnDownOper btnDelOper btnShowOpers btnHideOpers btnRecalcOper " ] ||
   fail "tool buttons: $buttons"
 expect "^ +TCoolGrid cgOperations \"\" alClient "
-expect "^grid cgOperations: 6 columns, 5 rows$"
+# The six fields of the operations, then the control and audit columns
+# of the layer's grid set-up.
+expect "^grid cgOperations: 12 columns, 5 rows$"
+expect "^  \| Ид \| Порядок \| Операция \| Тип \| Номер \| Показана \| Результат контроля \|"
 rows=$(echo "$out" | sed -n 's/^  | \([0-9]\) | \([0-9]\) | .*/\2:\1/p' | tr '\n' ' ')
 [ "$rows" = "1:2 2:1 3:3 4:5 5:4 " ] || fail "operations not in their order: $rows"
 colours=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
@@ -38,7 +41,7 @@ colours=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
 
 # Without --layer the screen makes and opens its own operations layer.
 out=$("$vantor" --db "$db" show Демо.Операции --tree) || fail "show without --layer exited $?"
-echo "$out" | grep -Eq "^grid cgOperations: 6 columns, 5 rows$" || fail "the screen did not open its layer"
+echo "$out" | grep -Eq "^grid cgOperations: 12 columns, 5 rows$" || fail "the screen did not open its layer"
 
 # A layer that does not exist is one readable line and exit 1.
 err=$("$vantor" --db "$db" show Демо.Операции --layer Демо.НетТакого --tree 2>&1 >/dev/null)

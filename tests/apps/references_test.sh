@@ -69,8 +69,9 @@ echo "$out" | sed -n '/^detail: Строки заявки \[З-001\]$/,/^rows:/p
   fail "the new line is among the lines of З-001"
 out=$(run --config "$config" show Демо.Заявки --layer Бюджет.Заявки --where Номер=З-002 --tree 2>&1) || fail "show exited $?: $out"
 # The grid shows the layer's own columns (the identifier is a hidden
-# system column): the new line by its kind, code and quantity.
-echo "$out" | grep -Eq "^  \| 10003 \| .*\| 3 \| 1\.00 \|" || fail "the screen does not show the new line $id: $out"
+# system column, the kind's reference a hidden column shown through its
+# linked fields): the new line by its kind's code and quantity.
+echo "$out" | grep -Eq "^  \| [^|]*\| 3 \| 1\.00 \|" || fail "the screen does not show the new line $id: $out"
 
 # Another kind saves; the same kind and unit again clashes in the request.
 run edit Бюджет.Заявки.Строки --new --set Заявка=11002 --set ВидРасходов=10002 --set Количество=1 >/dev/null ||

@@ -104,7 +104,8 @@ err=$("$vantor" --db "$db" show Демо.Заявки --tree 2>&1 >/dev/null); r
 # layer's fields in field order with their labels, the hidden system
 # fields hidden, so the first column shown is a user field.
 expect "^  \| Номер \| Дата \| Организация \| Состояние \| Сумма, руб\. \|"
-expect "^  \| Вид расходов \| Наименование вида расходов \|"
+# A reference shows through its linked fields (its own column is hidden).
+expect "^  \| Наименование вида расходов \| Код вида расходов \|"
 for system in ID TaskRef AcceptDate RejectDate DateOpen DateClose AttachedFiles LayerRef; do
   echo "$out" | grep '^  | ' | grep -q "| $system |" && fail "the system column $system should be hidden"
 done
@@ -131,15 +132,16 @@ out=$("$vantor" --db "$db" --config "$config" show Демо.Заявки --layer
 expect "^    TaxVizaZover axVizaZover "
 expect "^grid grid: [0-9]+ columns, 1 rows$"
 expect "^  row 1 images 0: Документ отклонен$"
-echo "$out" | sed -n '/^grid grid: /{n;n;p;}' | tail -1 | grep -q "^  | 10004 | .* 30 000.00 | 30 000.00 |" || fail "the lines grid should show the given request's lines"
+echo "$out" | sed -n '/^grid grid: /{n;n;p;}' | tail -1 | grep -Eq "^  \| [^|]*\| 4 \| .* 30 000.00 \| 30 000.00 \|" || fail "the lines grid should show the given request's lines"
 "$vantor" --db "$db" show Демо.Заявки --layer Нет.ТакогоСлоя --tree 2>/dev/null; [ $? -eq 1 ] || fail "an unknown layer of a screen should exit 1"
 # The kinds of expenses with the picture column over their field "Значок",
-# first, before the columns of the set-up.
+# first, before the columns of the set-up (the fields, then the control and
+# audit columns).
 out=$("$vantor" --db "$db" --config "$config" show Демо.ВидыРасходов --layer НСИ.ВидыРасходов --tree --png "$png") ||
   fail "show of the kinds of expenses exited $?"
-expect "^grid grid: 3 columns, 5 rows$"
-expect "^  \| Значок \| Код \| Статья расходов$"
-expect "^  \| Звезда \| 1 \| Оплата труда$"
+expect "^grid grid: 9 columns, 5 rows$"
+expect "^  \| Значок \| Код \| Статья расходов \| Результат контроля \| Авторизация \| Автор \|"
+expect "^  \| Звезда \| 1 \| Оплата труда \|"
 expect "^png: .*\(760x520, [0-9]+\+? colours\)$"
 # A user interface in the project section: the section fills the window,
 # its client panel holds the screen's view, and the init pipeline has placed

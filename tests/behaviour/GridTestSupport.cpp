@@ -23,6 +23,7 @@ int TestGridColor(TCoolGrid& grid) { return grid.Color(); }
 TColumn* AddTestGridColumn(TCoolGrid& grid, const std::string& fieldName, bool readOnly) {
   TColumn* column = grid.AddColumn(fieldName);
   column->ReadOnly = readOnly;
+  column->Options |= coEditable;
   return column;
 }
 

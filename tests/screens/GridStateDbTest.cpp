@@ -509,7 +509,7 @@ TEST_F(ControlViewControllers, GridCountModifyStatusAndDetach) {
   CreateController("Платформа.Представления.Грид.ПолучитьЧислоЗаписей")->Perform(bag.get());
   EXPECT_EQ(bag->Get_Value("ЧислоЗаписей").AsInt(), 3);
   std::vector<int> kinds;
-  grid->OnModifyQuery = [&](TCoolGrid*, int kind) { kinds.push_back(kind); };
+  grid->OnModifyQuery = [&](TCoolGrid*, int kind, bool&) { kinds.push_back(kind); };
   CreateController("Платформа.Представления.Грид.УточнитьСтатусИзменения")->Perform(bag.get());
   EXPECT_EQ(kinds, (std::vector<int>{0, 1}));
   grid->OnModifyQuery = nullptr;

@@ -290,7 +290,7 @@ TEST_F(GridViewTest, TheGridReportsShownColumnsAndSelectedRecords) {
 
 TEST_F(GridViewTest, Code18CallsTheModifyQueryHandlerWithKind1) {
   std::vector<int> kinds;
-  grid_->OnModifyQuery = [&](TCoolGrid*, int kind) { kinds.push_back(kind); };
+  grid_->OnModifyQuery = [&](TCoolGrid*, int kind, bool&) { kinds.push_back(kind); };
   connect("ВыделениеЗаписей");  // the notification hook is in place
   grid_->Notify(gnGroupingSet);
   EXPECT_EQ(kinds, std::vector<int>{1});

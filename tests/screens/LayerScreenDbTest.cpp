@@ -295,8 +295,9 @@ TEST_F(LayerScreenDb, CtrlKeysOpenTheDetailsMoveBetweenTheGridsAndChangeTheTab) 
 }
 
 // The grids of the screen are set up by the layers' customizers: the
-// columns of the described fields in field order with their labels, the
-// hidden (system) fields hidden, so the first column shown is a user field.
+// columns of the described fields in field order with their labels (a
+// reference shows through its linked fields), the hidden (system) fields
+// without a visible column, so the first column shown is a user field.
 // A set-up of its own fires "ДоНастройкиГрида" and "ПослеНастройкиГрида"
 // with the layer and the grid, and replaces the columns, not adds to them.
 TEST_F(LayerScreenDb, GridsAreSetUpFromTheLayersFields) {
@@ -307,13 +308,14 @@ TEST_F(LayerScreenDb, GridsAreSetUpFromTheLayersFields) {
     return text;
   };
   EXPECT_EQ(shown(main_).rfind("Номер;Дата;Организация;Состояние;Сумма, руб.;", 0), 0u) << shown(main_);
-  EXPECT_EQ(shown(lines_).rfind("Вид расходов;Наименование вида расходов;", 0), 0u) << shown(lines_);
+  EXPECT_EQ(shown(lines_).rfind("Наименование вида расходов;Код вида расходов;", 0), 0u) << shown(lines_);
   for (TCoolGrid* g : {main_, lines_})
     for (const char* system : {"ID", "TaskRef", "AcceptDate", "RejectDate", "DateOpen", "DateClose", "AttachedFiles"}) {
       TColumn* c = g->ColumnByFieldName(system);
-      ASSERT_TRUE(c) << system << ": a hidden field keeps its (hidden) column";
-      EXPECT_FALSE(c->Visible()) << system;
+      EXPECT_TRUE(!c || !c->Visible()) << system << ": a hidden field shows no column";
     }
+  ASSERT_TRUE(lines_->ColumnByFieldName("ВидРасходов"));
+  EXPECT_FALSE(lines_->ColumnByFieldName("ВидРасходов")->Visible()) << "the reference itself is a hidden column";
   ASSERT_TRUE(main_->ColumnByFieldName("Номер"));
   EXPECT_GT(main_->ColumnByFieldName("Номер")->Width, 40);
 

@@ -35,6 +35,9 @@ namespace vt {
 
 class TCoolGrid;
 class TColumn;
+class TControl;
+class TLayerColumns;
+struct TCellDrawInfo;
 class TCharSet;
 struct TLayerFieldAttrs;
 struct ILayerFieldsDescription;
@@ -71,14 +74,19 @@ class IHandbookFieldValidation {
   virtual void Refresh() = 0;
 };
 
-// The grid's switch to a staging buffer.
-struct ILayerViewBuffer : virtual IInterface {
-  // flags bit 0: show the buffer; bit 1: merge the buffer back when leaving
-  // it. The navigator may be nil.
-  virtual void SwitchLayerViewToBuffer(int flags, TCoolGrid* grid, TDBNavigatorEx* navigator) = 0;
-  // The dispatch face of the shown buffer, or nil.
-  virtual Ptr<IDispatch> GetLayerViewBuffer() = 0;
-};
+// The title level of a field position: the position as nine digits padded
+// with zeros on the left; the last non-zero digit at place 1-2 (or none)
+// gives 0, 3-4 gives 1, 5-6 gives 2, 7-8 gives 3, 9 gives 4.
+int PositionToLevel(int position);
+
+// Whether the buttons that edit a dataset may be enabled: an in-memory
+// dataset must be open and its current record must not be a deleted one.
+bool CanEnableEdit(TStaticSet* data);
+
+// The navigator of a grid: among the controls of the grid's form, the first
+// navigator over the grid's dataset; else the first navigator found depth
+// first among the controls of the grid's parent. Nil when none.
+TDBNavigatorEx* FindNavigatorOnParent(TCoolGrid* grid);
 
 class TLayerCustomizer : public TMinimalLayerCustomizer,
                          public virtual ILayerCustomizerEx,
@@ -157,6 +165,43 @@ class TLayerCustomizer : public TMinimalLayerCustomizer,
   bool ValidatorConnected() const noexcept { return validatorConnected_; }
   bool GridCustomized() const noexcept { return gridCustomized_; }
 
+  // --- grid set-up (LayerCustomizerView.cpp) ---------------------------------------
+  // CustomizeGrid for a control: raises "TLayerCustomizer.CustomizeGrid:
+  // нужен TCoolGrid" unless it is a layer grid.
+  void CustomizeGridControl(TControl* control);
+  // Colours and font of a cell (state field of the column's reference,
+  // edit permission, negative sums); with a painter its properties of the
+  // cell follow.
+  virtual void StdCheckDrawInfo(TColumn* column, TCellDrawInfo& info);
+  virtual void StdCheckDrawInfoByPainter(TColumn* column, TCellDrawInfo& info);
+  // The grid's question whether a change may be made (kind 0 insert, 1
+  // delete, 2 edit of the selected column, 3 add a record); the answer also
+  // enables the navigator's button of the kind.
+  virtual void StdModifyQuery(TCoolGrid* grid, int kind, bool& allowed);
+  // Code 18 asks the delete permission again.
+  void StdNotifyGrid(TCoolGrid* grid, int code);
+  // The columns of the linked fields: edit buttons, clear lists, state
+  // fields in the tags.
+  void SetEllipsisForLinkedFields(TCoolGrid& grid);
+  void SetEllipsis(TCoolGrid& grid, const std::string& fieldName, bool main, const std::string& stateField,
+                   const std::string& clearList);
+  // The info's field, then ";" and the data field of every link.
+  static std::string GetClearFieldsList(const TLinkedFieldInfo& info);
+
+  // --- cell hints (LayerCustomizerHints.cpp) ---------------------------------------
+  virtual void StdGridHint(TColumn* column, std::string& hint);
+  virtual void SysGridHint(TColumn* column, std::string& hint);
+  // The hint so far, "\r\n", "ФОРМУЛА=" and the formula with the fields'
+  // labels in place of their names.
+  std::string HandleCalculatedField(const std::string& fieldName, const std::string& formula, const std::string& hint);
+  // The group operation of the field among the solve information's
+  // operations (the operations dataset stays on it): true when found.
+  static bool FindFieldGroupOperation(TStaticSet& operations, const std::string& fieldName);
+  // The hint of a reference through the handbook, following references
+  // into further handbooks; hint is left alone when nothing is found.
+  void GetHintByReference(IInterface* handbook, const Variant& value, const std::string& sourceField,
+                          const std::string& columnField, std::string& hint);
+
   // ILayerViewBuffer
   void SwitchLayerViewToBuffer(int flags, TCoolGrid* grid, TDBNavigatorEx* navigator) override;
   Ptr<IDispatch> GetLayerViewBuffer() override;
@@ -212,6 +257,14 @@ class TLayerCustomizer : public TMinimalLayerCustomizer,
   // cell; it is emptied when the customizer goes, so a field that outlives
   // it calls nothing.
   std::shared_ptr<TLayerCustomizer*> self_;
+  std::string cellHint(TColumn* column, TField& field);
+  std::string handbookHint(IInterface* handbook, const std::string& keyField, const Variant& value, ILayer*& source);
+
+  Ptr<IInterface> paintProps_;
+  Ptr<IInterface> copyDetailHandlers_;
+  std::shared_ptr<TLayerColumns> gridColumns_;
+  // The state field of each column's reference, by upper-cased field name.
+  std::map<std::string, std::string> columnStates_;
   Ptr<TLayerBuffer> viewBuffer_;
   Ptr<IDispatch> viewBufferDispatch_;
   TCoolGrid* viewGrid_ = nullptr;

@@ -4,13 +4,25 @@
 #include "lib/behaviour/LayerBuffer.h"
 #include "lib/behaviour/LayerCustomizer.h"
 #include "lib/foundation/LayerDescriptionItf.h"
+#include "lib/foundation/ProjectUtils.h"
+#include "lib/layer/EnumStore.h"
+#include "lib/layer/LayerFieldTypes.h"
+#include "lib/layer/LayerPainter.h"
+#include "lib/layer/LayersManager.h"
+#include "lib/layer/UserOptions.h"
+#include "lib/screens/ShowAlert.h"
+#include "platform/controls/Forms.h"
 #include "platform/controls/ObjectRefs.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
 #include "platform/grid/Grid.h"
+#include "platform/host/Project.h"
+#include "platform/itf/Controller.h"
+#include "platform/text/Text.h"
 
 #include <QFontMetrics>
 #include <algorithm>
+#include <cstdio>
 
 namespace vt {
 
@@ -19,11 +31,184 @@ constexpr int kBufferColor = 16759739;  // blue FF, green BA, red BB
 constexpr int kWhite = 0xFFFFFF;
 }  // namespace
 
-// --- Grid columns, the user layer, the view buffer --------------------------------------
+// --- Grid set-up ------------------------------------------------------------------------
 
-// The grid's columns follow the layer's fields in field order: the display
-// label as title, the described width (in characters), hidden fields as
-// hidden columns; a field the dataset lacks gets no column. The layer hears
+namespace {
+
+// Column and title option bits of the set-up.
+constexpr unsigned kOptEditable = 0x001;
+constexpr unsigned kOptHiddenColumn = 0x080;
+constexpr unsigned kOptIdentifier = 0x100;
+constexpr unsigned kOptNoCopy = 0x200;
+constexpr unsigned kTitleField = 0x10;
+constexpr int kTeal = 0x808000;
+constexpr int kGrey = 0x808080;
+constexpr int kMaroon = 0x000080;
+
+// The system columns: field, user option (0: none; -1: the description
+// uses versions; -2: always), column type, width, caption, teal title,
+// title level 1.
+struct TSystemColumn {
+  const char* Field;
+  int Option;
+  int Type;
+  int Width;
+  const char* Caption;
+  bool Teal;
+};
+constexpr TSystemColumn kSystemColumns[] = {
+    {"DocStateRef", 1, 1, 70, "DocStateRef", false},
+    {"NaturalKey", 2, 3, 100, "NaturalKey", false},
+    {"AcceptDate", 3, 5, 70, "AcceptDate", false},
+    {"RejectDate", 4, 5, 70, "RejectDate", false},
+    {"FacialAccCls", 6, 1, 70, "FacialAccCls", false},
+    {"UpdateGroupIndex", 9, 1, 70, "UpdateGroupIndex", false},
+    {"BudgetRef", 10, 1, 50, "BudgetRef", false},
+    {"RVersion", 12, 1, 50, "RVersion", false},
+    {"LayerVersion", -1, 1, 70, "Версия слоя", false},
+    {"ControlMessage", -2, 3, 200, "Результат контроля", true},
+    {"Author", 0, 3, 70, "Авторизация", true},
+    {"CreaterUser", 0, 3, 70, "Автор", true},
+    {"CreateDate", 0, 11, 70, "Дата создания", true},
+    {"UpdaterUser", 0, 3, 70, "Изменил", true},
+    {"UpdateDate", 0, 11, 70, "Дата изменения", true},
+};
+
+bool IsAuditColumn(const std::string& name) {
+  return name == "CreaterUser" || name == "CreateDate" || name == "UpdaterUser" || name == "UpdateDate";
+}
+
+// The enumerations of the layers manager as the field types' column
+// factories ask for them.
+class TManagerEnums : public ILayerEnumSource {
+ public:
+  explicit TManagerEnums(TEnumStore* store) : store_(store) {}
+  Ptr<TStaticSet> GetEnum(int enumId) override { return store_ ? store_->GetEnum(enumId) : nullptr; }
+  Ptr<TStaticSet> GetEnum(const std::string& enumName) override { return store_ ? store_->GetEnum(enumName) : nullptr; }
+  std::string GetEnumNameByID(int enumId) override { return store_ ? store_->GetEnumNameByID(enumId) : std::string(); }
+
+ private:
+  TEnumStore* store_;
+};
+
+// The grid's column of a described column: caption, width (in
+// characters, at least the caption's width), options, pick list, summary,
+// check box, drop-down and edit button, and the column's own text.
+TColumn* AddGridColumn(TCoolGrid& grid, const std::shared_ptr<TLayerColumns>& keep, TLayerColumn& lc) {
+  const QFontMetrics metrics = grid.View()->fontMetrics();
+  const int chars = lc.Width > 0 ? lc.Width : 10;
+  const int charWidth = std::max(metrics.averageCharWidth(), metrics.horizontalAdvance(QLatin1Char('0')));
+  const int width = std::max(chars * charWidth + 12, metrics.horizontalAdvance(QString::fromStdString(lc.Caption)) + 16);
+  TColumn* column = grid.AddColumn(lc.FieldName, lc.Caption, width);
+  column->Options = 0;
+  if (lc.Options & coEditing) column->Options |= kOptEditable;
+  if (lc.Options & lcoHidden) column->Options |= kOptHiddenColumn;
+  if (lc.EditStyle & esCheckBox) column->Options |= coCheckBox;
+  column->ReadOnly = lc.ReadOnly;
+  if (lc.SummaryKind != lskNone) column->Summary.Kind = static_cast<TSummaryKind>(lc.SummaryKind);
+  for (const TLayerPickItem& item : lc.PickList) column->PickList.push_back(item.Text);
+  if (lc.EditStyle & esDropDown) column->ButtonStyle = cbsDropDown;
+  else if (lc.EditStyle & esEditButton) column->ButtonStyle = cbsEllipsis;
+  if (lc.GetText) {
+    TLayerColumn* described = &lc;
+    column->OnGetText = [keep, described](TColumn* c, std::string& text) {
+      described->Field = c->Field();
+      if (described->Field) text = described->GetText();
+    };
+  }
+  if (lc.CloseUpList && !lc.PickList.empty()) {
+    TLayerColumn* described = &lc;
+    column->OnDropDownList = [keep, described](TColumn*, std::vector<std::string>& list) {
+      list.clear();
+      for (const TLayerPickItem& item : described->PickList) list.push_back(item.Text);
+    };
+    column->OnCloseUpList = [keep, described](TColumn* c, const std::vector<std::string>&, int index) {
+      described->Field = c->Field();
+      if (described->Field) described->CloseUpList(index);
+    };
+  }
+  return column;
+}
+
+// Keeps the position of a fields description.
+class TKeepPosition {
+ public:
+  explicit TKeepPosition(ILayerFieldsDescription* f) : ds_(f ? f->GetData() : nullptr) {
+    if (ds_ && ds_->Active()) mark_ = ds_->GetBookmark();
+  }
+  ~TKeepPosition() {
+    if (ds_ && ds_->Active() && mark_ != NoBuffer && ds_->BookmarkValid(mark_)) ds_->GotoBookmark(mark_);
+  }
+  TKeepPosition(const TKeepPosition&) = delete;
+  TKeepPosition& operator=(const TKeepPosition&) = delete;
+
+ private:
+  TStaticSet* ds_;
+  TBookmark mark_ = NoBuffer;
+};
+
+bool LocateField(ILayerFieldsDescription& f, const std::string& name) {
+  return f.GetData() && f.GetData()->Active() && f.Locate("FieldName", Variant(name), loCaseInsensitive);
+}
+
+struct TFieldSpec {
+  int Position = 0;
+  TLayerFieldAttrs Attrs;
+  bool HiddenColumn = false;
+  std::string Formula;
+};
+
+}  // namespace
+
+int PositionToLevel(int position) {
+  if (position <= 0 || position > 999999999) return 0;
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%09d", position);
+  int last = 0;
+  for (int i = 0; i < 9; ++i)
+    if (digits[i] != '0') last = i + 1;
+  if (last <= 2) return 0;
+  if (last <= 4) return 1;
+  if (last <= 6) return 2;
+  if (last <= 8) return 3;
+  return 4;
+}
+
+bool CanEnableEdit(TStaticSet* data) {
+  if (!data || !data->Active()) return false;
+  if (data->IsEmpty()) return true;
+  return data->UpdateStatus() != usDeleted;
+}
+
+namespace {
+TDBNavigatorEx* FirstNavigator(TWinControl* parent, TStaticSet* data, bool sameData) {
+  if (!parent) return nullptr;
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    TControl* c = parent->Controls(i);
+    if (auto* nav = dynamic_cast<TDBNavigatorEx*>(c))
+      if (!sameData || nav->DataSet() == data) return nav;
+    if (auto* w = dynamic_cast<TWinControl*>(c))
+      if (TDBNavigatorEx* found = FirstNavigator(w, data, sameData)) return found;
+  }
+  return nullptr;
+}
+}  // namespace
+
+TDBNavigatorEx* FindNavigatorOnParent(TCoolGrid* grid) {
+  if (!grid) return nullptr;
+  if (TCustomForm* form = grid->GetParentForm())
+    if (TDBNavigatorEx* nav = FirstNavigator(form, grid->DataSet(), true)) return nav;
+  return FirstNavigator(grid->Parent(), grid->DataSet(), false);
+}
+
+void TLayerCustomizer::CustomizeGridControl(TControl* control) {
+  auto* grid = dynamic_cast<TCoolGrid*>(control);
+  if (!grid) throw Exception("TLayerCustomizer.CustomizeGrid: нужен TCoolGrid");
+  CustomizeGrid(*grid);
+}
+
+// The grid's columns follow the layer's fields in field order, made by the
+// field types' column factories, then the system columns; the layer hears
 // "ДоНастройкиГрида" before and "ПослеНастройкиГрида" after, both with
 // "Слой" and "Грид" (the grid as an object value).
 void TLayerCustomizer::CustomizeGrid(TCoolGrid& grid) {
@@ -33,47 +218,376 @@ void TLayerCustomizer::CustomizeGrid(TCoolGrid& grid) {
     return NewParams({{"Слой", Variant(Ptr<IInterface>(layer))}, {"Грид", ObjectValue(static_cast<TControl*>(&grid))}});
   };
   layer->FireEvent("ДоНастройкиГрида", bagOf().get());
-  struct TColumnSpec {
-    int Position;
-    std::string Name, Label;
-    int Width;
-    bool Hidden;
+  paintProps_.reset();
+  Ptr<ILayerPainter> painter;
+  if (layer->HasPainter()) {
+    painter = Query<ILayerPainter>(layer->GetPainterObj());
+    if (painter) paintProps_ = Ptr<IInterface>(painter->PropsNew());
+  }
+  Ptr<TLayersManager> manager = GetManager();
+  auto option = [&](int code) {
+    if (!manager) return false;
+    const Variant v = manager->GetUserOption(code);
+    return !v.IsClear() && !v.IsNull() && v.AsBool();
   };
-  std::vector<TColumnSpec> specs;
+  const bool showHidden = option(uoShowHiddenColumns);
   Ptr<ILayerDescription> description = layer->GetDescription();
-  Ptr<ILayerFieldsDescription> fields = description ? description->GetFieldsDescription() : nullptr;
+  if (!description) throw Exception("TLayerCustomizer.CustomizeData: описание слоя не определено");
+  Ptr<ILayerFieldsDescription> fields = description->GetFieldsDescription();
   TStaticSet* rows = fields ? fields->GetData() : nullptr;
+  std::vector<TFieldSpec> specs;
+  std::set<std::string> described;
   if (rows && rows->Active()) {
-    const TBookmark mark = rows->GetBookmark();
-    for (rows->First(); !rows->Eof(); rows->Next())
-      specs.push_back({fields->GetFieldPosition(), fields->GetFieldName(), fields->GetDisplayLabel(), fields->GetWidth(),
-                       fields->GetHidden() || fields->GetHiddenColumn()});
-    if (mark != NoBuffer && rows->BookmarkValid(mark)) rows->GotoBookmark(mark);
+    TKeepPosition keep(fields.get());
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+      TFieldSpec spec{fields->GetFieldPosition(), ReadLayerFieldAttrs(*rows), fields->GetHiddenColumn(),
+                      fields->GetFormula()};
+      described.insert(UpperCase(spec.Attrs.FieldName));
+      if (spec.Attrs.Hidden && !showHidden) continue;
+      specs.push_back(std::move(spec));
+    }
   }
   std::stable_sort(specs.begin(), specs.end(),
-                   [](const TColumnSpec& a, const TColumnSpec& b) { return a.Position < b.Position; });
+                   [](const TFieldSpec& a, const TFieldSpec& b) { return a.Position < b.Position; });
   TStaticSet* data = grid.DataSet() ? grid.DataSet() : layer->GetData();
-  const QFontMetrics metrics = grid.View()->fontMetrics();
+  auto hasField = [&](const std::string& name) { return !data || data->FindField(name); };
+  TManagerEnums enums(manager ? &manager->GetEnumStore() : nullptr);
+  auto columns = std::make_shared<TLayerColumns>();
+  std::weak_ptr<TLayerCustomizer*> self = self_;
+  auto drawInfo = [self](TColumn* c, TCellDrawInfo& info) {
+    if (auto s = self.lock(); s && *s) (*s)->StdCheckDrawInfo(c, info);
+  };
+  auto drawByPainter = [self](TColumn* c, TCellDrawInfo& info) {
+    if (auto s = self.lock(); s && *s) (*s)->StdCheckDrawInfoByPainter(c, info);
+  };
+  auto gridHint = [self](TColumn* c, std::string& hint) {
+    if (auto s = self.lock(); s && *s) (*s)->StdGridHint(c, hint);
+  };
+  auto sysHint = [self](TColumn* c, std::string& hint) {
+    if (auto s = self.lock(); s && *s) (*s)->SysGridHint(c, hint);
+  };
+
   grid.BeginLayout();
   grid.ClearColumns();
-  for (const TColumnSpec& spec : specs) {
-    TField* f = data ? data->FindField(spec.Name) : nullptr;
-    if (!f) continue;
-    const std::string label = spec.Label.empty() ? f->DisplayLabel() : spec.Label;
-    const int chars = spec.Width > 0 ? spec.Width : 10;
-    const int charWidth = std::max(metrics.averageCharWidth(), metrics.horizontalAdvance(QLatin1Char('0')));
-    const int width = std::max(chars * charWidth + 12,
-                               metrics.horizontalAdvance(QString::fromStdString(label)) + 16);
-    TColumn* column = grid.AddColumn(f->FieldName(), label, width);
-    if (spec.Hidden) column->Options |= coHidden;
+  columnStates_.clear();
+  for (const TFieldSpec& spec : specs) {
+    const TLayerFieldAttrs& a = spec.Attrs;
+    if (!hasField(a.FieldName)) continue;
+    TLayerColumn& lc = LayerFieldTypes().GetFieldType(a.FieldType).CreateColumn(*columns, a, &enums);
+    if (lc.Caption.empty())
+      if (TField* f = data ? data->FindField(a.FieldName) : nullptr) lc.Caption = f->DisplayLabel();
+    TColumn* column = AddGridColumn(grid, columns, lc);
+    column->OnGetDrawInfo = drawInfo;
+    column->OnGetHint = gridHint;
+    column->Title.Level = PositionToLevel(spec.Position);
+    if (a.ReadOnly || a.FieldRole == 0 || a.Hidden) column->Options |= kOptNoCopy;
+    if (showHidden && a.Hidden && a.FieldRole != 0 && a.FieldRole != 5 && a.FieldRole != -1) {
+      column->Options &= ~kOptHiddenColumn;
+      if (column->Title.Caption.empty()) column->Title.Caption = a.FieldName;
+      column->Title.Color = kGrey;
+      column->Title.FontColor = 0xFFFFFF;
+    } else if (spec.HiddenColumn) {
+      column->Options |= kOptHiddenColumn;
+    }
+    column->Title.Options |= kTitleField;
+    if (a.FieldRole == 5 && !Trim(spec.Formula).empty()) {
+      column->Title.Options &= ~kTitleField;
+      column->ReadOnly = true;
+      column->WordWrap = true;
+    }
+    if (painter) column->OnGetDrawInfo = drawByPainter;
   }
+
+  // System columns.
+  auto systemColumn = [&](const std::string& field, int type, int width, const std::string& caption) -> TColumn* {
+    TLayerFieldAttrs a;
+    a.FieldName = field;
+    a.DisplayLabel = caption;
+    a.FieldType = type;
+    TLayerColumn& lc = LayerFieldTypes().GetFieldType(type).CreateColumn(*columns, a, &enums);
+    lc.Caption = caption;
+    lc.Width = 0;
+    TColumn* column = AddGridColumn(grid, columns, lc);
+    column->Width = width;
+    column->Options = (column->Options & ~(kOptEditable | kOptHiddenColumn)) | kOptNoCopy;
+    column->OnGetDrawInfo = drawInfo;
+    return column;
+  };
+  for (const TSystemColumn& sc : kSystemColumns) {
+    const bool exists = described.count(UpperCase(sc.Field)) > 0;
+    if (sc.Option == -2) {
+      // The control result is always shown; the description must have it.
+      if (!exists)
+        throw Exception(std::string("TLayerFieldsDescription.FindByName: описание поля с именем ") + sc.Field +
+                        " не найдено");
+    } else if (!exists) {
+      continue;
+    }
+    if (sc.Option > 0 && !option(sc.Option)) continue;
+    if (sc.Option == -1 && !description->GetUseVersions()) continue;
+    if (!hasField(sc.Field)) continue;
+    TColumn* column = systemColumn(sc.Field, sc.Type, sc.Width, sc.Caption);
+    if (sc.Teal) column->Title.Color = kTeal;
+    if (IsAuditColumn(sc.Field)) column->Title.Level = 1;
+    if (std::string(sc.Field) == "CreaterUser" || std::string(sc.Field) == "UpdaterUser") column->OnGetHint = sysHint;
+  }
+  // Administrators see the identifiers.
+  if (GetSystemType() != 3) {
+    std::string login;
+    try {
+      if (Ptr<IRightInfo> rights = GetRightInfo()) login = rights->Login();
+    } catch (const std::exception&) {
+      login.clear();
+    }
+    const std::vector<std::string> admins = BudgetAdminLogins();
+    const bool admin = !login.empty() && std::any_of(admins.begin(), admins.end(),
+                                                     [&](const std::string& a) { return SameText(a, login); });
+    if (admin && fields) {
+      TKeepPosition keep(fields.get());
+      for (const char* name : {"ID", "ИД"}) {
+        if (!LocateField(*fields, name) || !fields->GetHidden() || !hasField(name)) continue;
+        const bool own = std::string(name) == "ИД";
+        TColumn* column = systemColumn(name, own ? fields->GetFieldType() : 1, 70, name);
+        // Kept out of sight until the administrator shows it.
+        column->Options = (column->Options & ~kOptEditable) | kOptNoCopy | kOptIdentifier | kOptHiddenColumn;
+        column->Title.Color = kTeal;
+        if (own) column->Title.Options = 0;
+      }
+    }
+  }
+  gridColumns_ = columns;
   grid.EndLayout();
+  SetEllipsisForLinkedFields(grid);
+  for (int i = 0; i < grid.ColumnCount(); ++i) grid.Columns(i)->Title.Collapsed = false;
+
+  grid.OnModifyQuery = [self](TCoolGrid* g, int kind, bool& allowed) {
+    if (auto s = self.lock(); s && *s) (*s)->StdModifyQuery(g, kind, allowed);
+  };
+  if (!grid.OnNotification)
+    grid.OnNotification = [self](TCoolGrid* g, int code) {
+      if (auto s = self.lock(); s && *s) (*s)->StdNotifyGrid(g, code);
+    };
+  grid.KeyFieldText = "[NaturalKey]";
+  if (!grid.PlaneView())
+    for (TColumn* c : grid.ActiveColumns())
+      if (c->Visible() && !(c->Options & kOptHiddenColumn)) {
+        grid.SetSelectedColumn(c);
+        break;
+      }
+  grid.ColumnsChanged();
+
+  if (layer->GetCaption() && layer->GetDetailsCount() > 0) {
+    try {
+      Ptr<IController> handlers = CreateController("Платформа.Представление.Грид.ОбработчикиКопированияДетали");
+      copyDetailHandlers_ = Ptr<IInterface>(handlers);
+      handlers->Perform(bagOf().get());
+    } catch (const EControllerNotRegistered&) {
+      copyDetailHandlers_.reset();
+    }
+  }
   layer->FireEvent("ПослеНастройкиГрида", bagOf().get());
+  if (painter && layer->GetData() && layer->GetData()->Active())
+    if (auto evented = Query<IEventedObject>(Ptr<IInterface>(painter))) {
+      Ptr<IParamValues> bag = NewParams({{"Слой", Variant(Ptr<IInterface>(layer))},
+                                         {"Свойства", Variant(Ptr<IInterface>(painter))},
+                                         {"Событие", Variant(std::string("ПослеНастройкиГрида"))}});
+      evented->FireEvent(kCellPropsEvent, bag.get());
+    }
+  gridCustomized_ = true;
 }
 
+std::string TLayerCustomizer::GetClearFieldsList(const TLinkedFieldInfo& info) {
+  std::string list = info.ParentField();
+  for (const auto& link : info.Links()) list += ";" + link->FieldName;
+  return list;
+}
+
+void TLayerCustomizer::SetEllipsisForLinkedFields(TCoolGrid& grid) {
+  std::weak_ptr<TLayerCustomizer*> self = self_;
+  for (const auto& [name, info] : GetLinkedFieldsList()) {
+    if (!info) continue;
+    const std::string stateField = info->ParentField() + kStateFieldSuffix;
+    TStaticSet* data = grid.DataSet();
+    const bool hasState = data && data->FindField(stateField);
+    if (info->CanShowHandbook(info->ParentField())) {
+      const std::string list = GetClearFieldsList(*info);
+      SetEllipsis(grid, info->ParentField(), true, hasState ? stateField : std::string(), list);
+      for (const auto& link : info->Links())
+        SetEllipsis(grid, link->FieldName, false, hasState ? stateField : std::string(), list);
+    } else if (hasState) {
+      for (const auto& link : info->Links())
+        columnStates_[UpperCase(link->FieldName)] = stateField;
+    }
+  }
+}
+
+void TLayerCustomizer::SetEllipsis(TCoolGrid& grid, const std::string& fieldName, bool main,
+                                   const std::string& stateField, const std::string& clearList) {
+  TColumn* column = grid.ColumnByFieldName(fieldName);
+  if (!column) return;
+  column->ButtonStyle = cbsEllipsis;
+  TField* field = column->Field();
+  const bool readOnly = column->ReadOnly || (field && field->ReadOnly());
+  if (main || readOnly) column->DependentFields = clearList;
+  column->CopyFields = column->DependentFields.empty() ? clearList : column->DependentFields;
+  if (readOnly) {
+    column->ButtonStyle = cbsDropDown;
+    column->OnDropDownList = [](TColumn*, std::vector<std::string>& list) { list = {"Очистить"}; };
+    column->OnCloseUpList = [](TColumn* c, const std::vector<std::string>&, int index) {
+      // Choosing "Очистить" empties the column's value (the field-change
+      // handling clears what depends on it).
+      TField* f = c->Field();
+      if (index != 0 || !f) return;
+      TStaticSet* ds = f->DataSet();
+      if (ds && ds->State() == TDataSetState::dsBrowse) ds->Edit();
+      f->Clear();
+    };
+  }
+  columnStates_[UpperCase(fieldName)] = stateField;
+}
+
+// While the grid shows the staging buffer a record the layer lacks (a new
+// one of the buffer) may always be changed; otherwise the layer's record of
+// the buffer's current "ID" is asked.
 bool TLayerCustomizer::CanModifyColumn(const TColumn& column, bool isCurrentRow) {
-  if (TField* f = column.Field()) return CanModifyField(f->FieldName(), f->DataSet(), isCurrentRow) && !column.ReadOnly;
-  return !column.ReadOnly;
+  if (viewBuffer_ && Layer() && Layer()->GetData()) {
+    TStaticSet& layerData = *Layer()->GetData();
+    TStaticSet* bufferData = viewBuffer_->GetStaticSet();
+    TField* bufferId = bufferData ? bufferData->FindField("ID") : nullptr;
+    TField* layerId = layerData.FindField("ID");
+    if (bufferId && layerId && layerData.Active() && column.Field() && column.Field()->DataSet() == bufferData) {
+      const Variant remembered = layerData.IsEmpty() ? Variant::Null() : layerId->Value();
+      if (bufferId->IsNull() || !layerData.Locate("ID", bufferId->Value())) {
+        if (!remembered.IsClear()) layerData.Locate("ID", remembered);
+        return true;
+      }
+      const bool answer = CanModifyField(column.Field()->FieldName(), &layerData, isCurrentRow) && !column.ReadOnly &&
+                          (column.Options & coEditable);
+      if (!remembered.IsClear()) layerData.Locate("ID", remembered);
+      return answer;
+    }
+  }
+  if (TField* f = column.Field())
+    return CanModifyField(f->FieldName(), f->DataSet(), isCurrentRow) && !column.ReadOnly && (column.Options & coEditable);
+  return !column.ReadOnly && (column.Options & coEditable);
+}
+
+void TLayerCustomizer::StdCheckDrawInfo(TColumn* column, TCellDrawInfo& info) {
+  if (!column) return;
+  TCoolGrid* grid = column->Grid();
+  TStaticSet* data = grid ? grid->DataSet() : nullptr;
+  const bool current = data && data->Active() && grid->CurrentRow() >= 0 &&
+                       data->CurrentBuffer() == data->VisibleBuffer(grid->CurrentRow());
+  try {
+    if (!CanModifyColumn(*column, current)) {
+      info.Color = clBtnFace;
+      info.TextColor = clBtnFace;
+    }
+  } catch (const std::exception&) {
+    // A column of a field the description lacks is drawn as it is.
+  }
+  auto state = columnStates_.find(UpperCase(column->FieldName));
+  if (state != columnStates_.end() && !state->second.empty() && data)
+    if (TField* f = data->FindField(state->second); f && !f->IsNull()) {
+      switch (f->AsInteger()) {
+        case 1: info.TextColor = clBlue; break;
+        case 2:
+          info.TextColor = clRed;
+          info.FontStyle |= fsStrikeOut;
+          break;
+        case 3: info.TextColor = clRed; break;
+        case 4:
+          info.TextColor = kMaroon;
+          info.FontStyle |= fsBold;
+          break;
+        case 5:
+        case 6:
+        case 7: info.FontStyle |= fsBold; break;
+        default: break;
+      }
+    }
+  if (auto* f = dynamic_cast<TExpressionField*>(column->Field()); f && !f->IsNull()) {
+    try {
+      if (f->AsFloat() < -0.005) info.TextColor = clRed;
+    } catch (const std::exception&) {
+      // A value that is no number keeps its colour.
+    }
+  }
+}
+
+void TLayerCustomizer::StdCheckDrawInfoByPainter(TColumn* column, TCellDrawInfo& info) {
+  StdCheckDrawInfo(column, info);
+  if (viewBuffer_ || !column || !Layer()) return;
+  auto painter = Query<TLayerPainter>(Layer()->GetPainterObj());
+  auto props = Query<TLayerPaintProps>(paintProps_);
+  TCoolGrid* grid = column->Grid();
+  TStaticSet* data = grid ? grid->DataSet() : nullptr;
+  TField* id = data ? data->FindField("ID") : nullptr;
+  if (!painter || !props || !id || id->IsNull() || !column->Field()) return;
+  const int recordId = id->AsInteger();
+  if (!painter->FindRecord(recordId, column->Field()->FieldName())) return;
+  painter->Fetch(Ptr<IDispatch>(static_cast<ILayerPaintProps*>(props.get())));
+  const unsigned unset = props->NullSet;
+  if (!(unset & 1)) info.Color = props->Get_BgColor();
+  if (!(unset & 2)) info.TextColor = props->Get_TextColor();
+  // The font name is the grid's own; the style's four lowest bits apply.
+  if (!(unset & 8)) info.FontStyle = props->StyleBits & 0x0F;
+}
+
+void TLayerCustomizer::StdModifyQuery(TCoolGrid* grid, int kind, bool& allowed) {
+  if (eventsSuspended_ || !grid) return;
+  ILayer* layer = Layer();
+  if (!layer) return;
+  auto perform = [](const char* name, std::initializer_list<std::pair<std::string, Variant>> values) {
+    Ptr<IParamValues> bag = NewParams(values);
+    CreateController(name)->Perform(bag.get());
+    return bag;
+  };
+  const bool recordKind = kind == 0 || kind == 1 || kind == 3;
+  if (recordKind) {
+    try {
+      perform("Платформа.Подсказки.СброситьКонтекст", {{"Контекст", Variant(std::string("$Locks"))}});
+    } catch (const std::exception&) {
+      // No hint service: nothing to reset.
+    }
+  }
+  Ptr<ILayerDescription> description = layer->GetDescription();
+  const bool writable = !(description && description->GetReadOnly()) && GetEditMode() == 1;
+  bool answer = allowed;
+  switch (kind) {
+    case 0: answer = writable && CanInsertRecords(); break;
+    case 1: answer = writable && !LockRecord(grid->DataSet()) && CanDeleteRecords(); break;
+    case 2: {
+      TColumn* column = grid->SelectedColumn();
+      answer = column && CanModifyColumn(*column, true);
+      break;
+    }
+    case 3: answer = writable; break;
+    default: break;
+  }
+  allowed = answer;
+  if (!answer && recordKind) {
+    try {
+      Ptr<IParamValues> bag = perform("Платформа.Подсказки.ПолучитьТекст",
+                                      {{"Контекст", Variant(std::string("$Locks"))}, {"Сбросить", Variant(1)}});
+      const std::string text = bag->CheckValue("Результат") ? bag->Get_Value("Результат").AsString() : std::string();
+      if (!text.empty())
+        ShowAlert(std::string(kind == 1 ? "Удаление блокировано: " : "Добавление блокировано: ") + text,
+                  "Схема блокировки", 5000, false);
+    } catch (const std::exception&) {
+      // Without the hint service nothing is shown; the answer stands.
+    }
+  }
+  if (kind > 2) return;
+  if (TDBNavigatorEx* navigator = FindNavigatorOnParent(grid)) {
+    static constexpr TNavigateBtn kButtons[] = {nbInsert, nbDelete, nbEdit};
+    navigator->SetButtonEnabled(kButtons[kind], answer && CanEnableEdit(grid->DataSet()));
+    navigator->RefreshState();
+  }
+}
+
+void TLayerCustomizer::StdNotifyGrid(TCoolGrid* grid, int code) {
+  if (code == gnRecordsChanged && grid) grid->ModifyQuery(1);
 }
 
 void TLayerCustomizer::restoreLayerView(TStaticSet& layerData, const Variant& id, bool locate) {

@@ -1,4 +1,5 @@
 #include "lib/behaviour/LayerFieldsConditions.h"
+#include "lib/behaviour/LayerRegister.h"
 
 #include "lib/handbooks/HandbookLink.h"
 
@@ -449,6 +450,8 @@ void InitModule_uLayerHelpers() {
   RegisterBudgetControllers();
   RegisterAssignParamsControllers();
   RegisterDravoControllers();
+  // Accounting registers: the layer factory makes them by their aliases.
+  InitModule_uLayerRegister();
   SetLayerHandlerCreator(kFieldsConditionClass,
                          [](ILayer&) -> Ptr<IController> { return Make<TLayerFieldsConditionController>(); });
   SetLayerHandlerCreator(kFieldsAssignClass,

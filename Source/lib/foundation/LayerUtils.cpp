@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "lib/foundation/ConditionEvents.h"
+#include "lib/foundation/LayerItf.h"
 #include "lib/foundation/ProjectUtils.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/core/Collections.h"
@@ -557,6 +558,20 @@ double TCalcSumms::Summ(std::string_view name) const {
     throw EIllegalArgumentException("TCalcSumms", "Summ",
                                     !summing_ ? "суммы не подсчитаны" : "поле \"" + std::string(name) + "\" не суммируется");
   return sums_[static_cast<std::size_t>(i)];
+}
+
+// ---------------------------------------------------------------------------
+// Captions
+
+Ptr<ILayer> TopmostHeader(ILayer& layer) {
+  constexpr int kMaxHeaderDepth = 64;
+  Ptr<ILayer> top(&layer);
+  for (int depth = 0; depth < kMaxHeaderDepth; ++depth) {
+    Ptr<ILayer> header = top->GetCaption();
+    if (!header) break;
+    top = header;
+  }
+  return top;
 }
 
 }  // namespace vt

@@ -23,6 +23,7 @@ struct IParamValues;
 struct IVariables;
 struct IProject;
 struct TSqlCondition;
+struct ILayer;
 
 // ---- Key lists and mappings ---------------------------------------------------
 
@@ -195,5 +196,11 @@ class TCalcSumms {
   std::vector<double> sums_;     // only while summing
   bool summing_ = false;
 };
+
+// ---- Captions -----------------------------------------------------------------
+
+// The last layer of the caption (header) chain of a layer: the layer itself
+// without a caption; at most 64 levels are walked.
+Ptr<ILayer> TopmostHeader(ILayer& layer);
 
 }  // namespace vt

@@ -6,6 +6,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/host/Dialogs.h"
 #include "platform/host/Variables.h"
 
 namespace vt {
@@ -60,7 +61,85 @@ void TConnectNavigatorToLayer::Perform(IParamValues* params) {
     if (auto services = Query<ILayerCustomizerServices>(layer->GetCustomizer())) services->CustomizeGrid(*grid->Get_Obj());
 }
 
+void TLayerApplyUpdates::Perform(IParamValues* params) {
+  CheckRequiredParams("TLayerApplyUpdates", params, {"Слой"});
+  LayerOf(params, "TLayerApplyUpdates")->Commit(false);
+}
+
+void TLayerCancelUpdates::Perform(IParamValues* params) {
+  CheckRequiredParams("TLayerCancelUpdates", params, {"Слой"});
+  LayerOf(params, "TLayerCancelUpdates")->Rollback(false);
+}
+
+void TGridKeyMissionForLayer::Perform(IParamValues* params) {
+  CheckRequiredParams("TGridKeyMissionForLayer", params, {"Действие", "Слой"});
+  if (params->Get_Value("Действие").AsInt() != 0) return;
+  params->Set_Value("Обработано", Variant(true));
+  LayerOf(params, "TGridKeyMissionForLayer")->Commit(false);
+}
+
+void TSaveLayerInQuestion::Perform(IParamValues* params) {
+  CheckRequiredParams("TSaveLayerInQuestion", params, {"Слой", "ЕстьИзменения"});
+  if (!params->Get_Value("ЕстьИзменения").AsBool()) return;
+  Ptr<ILayer> layer = LayerOf(params, "TSaveLayerInQuestion");
+  const std::string text =
+      ParamPresent(params, "Сообщение") ? params->Get_Value("Сообщение").AsString() : "Сохранить изменения?";
+  const int answer = MessageDlg(text, TMsgDlgType::Confirmation, mbYesNoCancel);
+  if (answer == mrYes) layer->Commit(false);
+  params->Set_Value("Отмена", Variant(answer == mrCancel));
+}
+
+void TLayerIsEmpty::Perform(IParamValues* params) {
+  CheckRequiredParams("TLayerIsEmpty", params, {"Слой"});
+  TStaticSet* data = LayerOf(params, "TLayerIsEmpty")->GetData();
+  const bool empty = !data || !data->Active() || (data->Bof() && data->Eof());
+  params->Set_Value("СлойПустой", Variant(empty));
+  params->Set_Value("СлойНеПустой", Variant(!empty));
+}
+
+void TSortDataInLayer::Perform(IParamValues* params) {
+  CheckRequiredParams("TSortDataInLayer", params, {"Слой", "Индекс"});
+  TStaticSet* data = LayerOf(params, "TSortDataInLayer")->GetData();
+  if (!data) throw EBaseException("TSortDataInLayer", "Perform", "у слоя нет набора данных");
+  std::string index = params->Get_Value("Индекс").AsString();
+  // A state sorts by its name, in the same direction.
+  if ((index == "DocStateRef" || index == "-DocStateRef") && data->FindField("DocStateRefName")) {
+    index += "Name";
+    params->Set_Value("Индекс", Variant(index));
+  }
+  data->SetIndexFieldNames(index);
+}
+
+void TGetImageIndexForControlRecord::Perform(IParamValues* params) {
+  CheckRequiredParams("TGetImageIndexForControlRecord", params, {"Слой"});
+  TStaticSet* data = LayerOf(params, "TGetImageIndexForControlRecord")->GetData();
+  TField* result = data ? data->FindField("ControlResult") : nullptr;
+  if (!result || result->IsNull()) return;
+  struct TIcon {
+    int Result, Index;
+    const char* Hint;
+  };
+  static const TIcon kIcons[] = {{1, 0, "Запись успешно прошла контроль"},
+                                 {2, 1, "Запись не прошла предупреждающий контроль"},
+                                 {3, 2, "Запись не прошла контроль"},
+                                 {4, 9, "Контроль по записи не производился"}};
+  const int value = result->AsInteger();
+  for (const TIcon& icon : kIcons)
+    if (icon.Result == value) {
+      params->Set_Value("Индекс", Variant(icon.Index));
+      params->Set_Value("Хинт", Variant(std::string(icon.Hint)));
+      return;
+    }
+}
+
 void RegisterLayerDataControllers() {
+  RegisterController("Платформа.Слои.ПринятьИзменения", Make<TLayerApplyUpdates>());
+  RegisterController("Платформа.Слои.ОтменитьИзменения", Make<TLayerCancelUpdates>());
+  RegisterController("Платформа.Слои.Грид.ОбработкаДействияГрида", Make<TGridKeyMissionForLayer>());
+  RegisterController("Платформа.Слои.ЗапросНаСохранениеИзменений", Make<TSaveLayerInQuestion>());
+  RegisterController("Платформа.Слои.ПроверитьСлойНаПустоту", Make<TLayerIsEmpty>());
+  RegisterController("Платформа.Слои.СортироватьДанные", Make<TSortDataInLayer>());
+  RegisterController("Платформа.Слои.Грид.ПолучениеИндексаКартинкиКонтроля", Make<TGetImageIndexForControlRecord>());
   RegisterController("Платформа.Слои.ОткрытьДанные", Make<TOpenLayerData>());
   RegisterController("Платформа.Слои.ОткрытьДанныеЕслиНеОткрыты", Make<TOpenLayerDataIfNotActive>());
   RegisterController("Платформа.Представления.Навигатор.ПривязкаДанныхКСлою", Make<TConnectNavigatorToLayer>());

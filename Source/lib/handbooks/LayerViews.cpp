@@ -1,13 +1,19 @@
 #include "lib/handbooks/LayerViews.h"
 
 #include "lib/foundation/EntityLists.h"
+#include "lib/handbooks/AlertControllers.h"
 #include "lib/handbooks/ButtonEditControllers.h"
 #include "lib/handbooks/ControlForm.h"
+#include "lib/handbooks/EditorControllers.h"
 #include "lib/handbooks/FormControllers.h"
+#include "lib/handbooks/GridCopyDetails.h"
 #include "lib/handbooks/LayerModalForm.h"
 #include "lib/screens/FormView.h"
 #include "lib/handbooks/LayerDataControllers.h"
+#include "lib/handbooks/GridBinding.h"
+#include "lib/layer/LayersManager.h"
 #include "lib/layer/ModuleRegistry.h"
+#include "platform/host/Variables.h"
 #include "lib/screens/ViewResources.h"
 #include "lib/screens/LayerLayouts.h"
 #include "lib/screens/MenuDef.h"
@@ -189,8 +195,13 @@ void InitModule_uLayerViews() {
   RegisterViewControllers();
   RegisterControlViewControllers();
   RegisterLayerDataControllers();
+  // Grid binding, the layer visualizer and the buffered edit mode.
+  RegisterGridBindingControllers();
   RegisterButtonEditControllers();
   RegisterDialogControllers();
+  RegisterAlertControllers();
+  RegisterEditorControllers();
+  RegisterGridCopyDetailHandler();
   InitModule_uFormControllers();
   // Control runs of the layers show their findings in the control form.
   RegisterControlForm();
@@ -201,6 +212,37 @@ void InitModule_uLayerViews() {
        [](TCoolGrid* grid, int offset) { KeyEvent_NeedChangeTab(grid, offset); }});
   // 6. The shared image lists of the screens.
   InitModule_uViewResources();
+  // 7. Workplace descriptions by name.
+  ObjectFactory().RegisterFactory(kWorkplaceDefsFactoryName, Make<TWorkplaceDefFactory>());
+}
+
+bool TWorkplaceDefFactory::ClassSupported(const std::string&) {
+  Ptr<TLayersManager> m = FindLayersManager();
+  return m && m->LayerExists(kWorkplaceDefsAlias);
+}
+
+Ptr<IInterface> TWorkplaceDefFactory::CreateObject(const std::string& className, IParamValues*) {
+  Ptr<TLayersManager> m = FindLayersManager();
+  if (!m) return nullptr;
+  Ptr<ILayer> layer;
+  m->CreateLayer(Variant(kWorkplaceDefsAlias), 0, layer);
+  if (!layer) return nullptr;
+  Ptr<IVariables> context = CoVariables::Create();
+  context->SetValue("$Layer.Имя", Variant(className));
+  layer->Open(context, true);
+  return Ptr<IInterface>(layer);
+}
+
+std::vector<std::string> TWorkplaceDefFactory::GetSupportedClassNames() {
+  std::vector<std::string> names;
+  Ptr<TLayersManager> m = FindLayersManager();
+  if (!m || !m->LayerExists(kWorkplaceDefsAlias)) return names;
+  Ptr<ILayer> layer;
+  m->CreateLayer(Variant(kWorkplaceDefsAlias), 0, layer);
+  layer->Open(CoVariables::Create(), false);
+  TStaticSet& rows = *layer->GetData();
+  for (rows.First(); !rows.Eof(); rows.Next()) names.push_back(rows.FieldByName("Имя")->AsString());
+  return names;
 }
 
 namespace {

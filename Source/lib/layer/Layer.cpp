@@ -1,4 +1,5 @@
 #include "lib/layer/Layer.h"
+#include "lib/layer/SolveContext.h"
 
 #include <utility>
 
@@ -665,8 +666,25 @@ Ptr<IInterface> TLayer::GetPainterObj() {
 // Operations of later modules
 
 bool TLayer::CheckData() {
-  // No layer checker is installed yet: every layer passes.
-  return true;
+  // Without the layers manager's checker every layer passes.
+  const TLayerSolverHooks& hooks = LayerSolverHooks();
+  if (!hooks.CheckLayerData || !data_) return true;
+  const bool active = data_->Active();
+  const TBookmark mark = active ? data_->GetBookmark() : TBookmark{};
+  data_->DisableControls();
+  struct TRestore {
+    TStaticSet& data;
+    bool active;
+    TBookmark mark;
+    ~TRestore() {
+      if (active && data.Active() && data.BookmarkValid(mark)) data.GotoBookmark(mark);
+      data.EnableControls();
+    }
+  } restore{*data_, active, mark};
+  const bool ok = hooks.CheckLayerData(*this, GetLayerID());
+  // The results of a control layer go back into the layers under control.
+  if (solveContext_) solveContext_->DoControlBackGroup(static_cast<IObject*>(data_.get()));
+  return ok;
 }
 
 Variant TLayer::GetImplementator() {

@@ -35,6 +35,17 @@ struct ILayerCustomizerServices : virtual IInterface {
 // and shows the sums.
 inline constexpr const char* kLayerCalculatorClass = "TLayerCalculator";
 inline constexpr const char* kLayerCalculatorLayerParam = "Слой";
+class TDBNavigatorEx;
+
+// The grid's switch to a staging buffer (the layer customizer answers it).
+struct ILayerViewBuffer : virtual IInterface {
+  // flags bit 0: show the buffer; bit 1: merge the buffer back when leaving
+  // it. The navigator may be nil.
+  virtual void SwitchLayerViewToBuffer(int flags, TCoolGrid* grid, TDBNavigatorEx* navigator) = 0;
+  // The dispatch face of the shown buffer, or nil.
+  virtual Ptr<IDispatch> GetLayerViewBuffer() = 0;
+};
+
 struct ILayerSumCalculator : virtual IInterface {
   virtual void CalcSumLayer(const std::string& idList) = 0;
   virtual int ShowModal(const std::string& caption) = 0;

@@ -822,7 +822,30 @@ Ptr<IInterface> TLayersFactory::CreateObject(const std::string& className, IPara
     layer = TLayer::Create(proto, entityManager);
     layer->Customize(static_cast<TLayerOptions>(options));
   }
+  if (auto* made = dynamic_cast<TLayer*>(layer.get()))
+    if (Ptr<IList> customizers = made->GetCustomizers())
+      customizers->Add(Variant(Ptr<IInterface>(static_cast<IObjectCustomizer*>(Make<TLayerViewsCustomizer>(options).get()))));
   return layer;
+}
+
+std::vector<std::string> TLayersFactory::GetSupportedClassNames() {
+  std::vector<std::string> names;
+  if (Ptr<TLayersManager> m = FindLayersManager()) names = m->LayerAliases();
+  if (LayersManagerHooks().RegisterLayerAliases)
+    for (const std::string& alias : LayersManagerHooks().RegisterLayerAliases()) names.push_back(alias);
+  return names;
+}
+
+void TLayerViewsCustomizer::Customize(const Ptr<IInterface>& object) {
+  if (applied_) return;
+  Ptr<ILayer> layer = Query<ILayer>(object);
+  if (!layer)
+    throw EIllegalArgumentException("TLayerViewsCustomizer", "Customize",
+                                    "Расширяемый объект должен поддерживать интерфейс ILayer");
+  layer->Customize(static_cast<TLayerOptions>(options_ & 0xFF));
+  if (Ptr<ILayerCustomizer> c = layer->GetCustomizer()) c->SetEditMode(1);
+  if (TStaticSet* data = layer->GetData()) data->SetUpdateRecordTypes(rtAll);
+  applied_ = true;
 }
 
 void TLayersFactory::Clear() {

@@ -38,6 +38,8 @@
 #include "lib/layer/LayerItf.h"
 #include "lib/layer/LayersEntityManager.h"
 #include "lib/layer/UserOptions.h"
+#include "lib/foundation/ObjectCustomizerItf.h"
+#include "platform/core/LayerBackedFactory.h"
 #include "platform/core/ObjectFactory.h"
 
 namespace vt {
@@ -103,6 +105,8 @@ struct TLayersManagerHooks {
   // whether the alias is such a register.
   std::function<Ptr<ILayer>(TLayersManager& manager, const std::string& alias, int options)> CreateRegisterLayer;
   std::function<bool(const std::string& alias)> RegisterLayerSupported;
+  // The aliases of all registers.
+  std::function<std::vector<std::string>()> RegisterLayerAliases;
   // Adds the contextual-properties sources of the block descriptors.
   std::function<void(TLayersManager& manager)> AddContextualPropertiesSources;
   // Installs the component replacement and customization.
@@ -305,16 +309,38 @@ class TLayersManager : public TBaseObject, public virtual IEntityManagerLayerSou
 };
 
 // The layer factory "System.Vozadi": every alias with an identifier, made
-// from its prototype. Bag: "Опции" (options, 0 without), "МенеджерДанных"
-// (the entity manager of the new layer).
-class TLayersFactory : public TBaseObject, public virtual IObjectFactory {
+// from its prototype, and the alias of exactly one accounting register.
+// Bag: "Опции" (options, 0 without), "МенеджерДанных" (the entity manager
+// of the new layer). Every layer it makes carries a TLayerViewsCustomizer
+// with its options in its customizers list. Its components are the
+// records of "Платформа.Слои.ОписанияСлоев" named by "АлиасСлоя".
+class TLayersFactory : public TBaseObject, public virtual IObjectFactory, public virtual ILayerBackedFactory {
  public:
   bool ClassSupported(const std::string& className) override;
   Ptr<IInterface> CreateObject(const std::string& className, IParamValues* params) override;
-  std::vector<std::string> GetSupportedClassNames() override { return {}; }
+  // The aliases of all layers and of all registers.
+  std::vector<std::string> GetSupportedClassNames() override;
   Ptr<IInterface> GetChild(const std::string&) override { return nullptr; }
+  std::string GetComponentClassName() override { return "Платформа.Слои.ОписанияСлоев"; }
+  std::string GetComponentNameAttribute() override { return "АлиасСлоя"; }
   // The factory's clear operation: RefreshCache of the manager.
   void Clear();
+};
+
+// Travels with every layer the layer factory makes: applied once, it
+// customizes the layer with the options it was made with, puts the layer
+// into edit mode 1 and lets its dataset show records of every update kind.
+class TLayerViewsCustomizer : public TBaseObject, public virtual IObjectCustomizer {
+ public:
+  explicit TLayerViewsCustomizer(int options) : options_(options) {}
+  // Raises "Расширяемый объект должен поддерживать интерфейс ILayer" for
+  // anything that is not a layer.
+  void Customize(const Ptr<IInterface>& object) override;
+  bool Applied() const { return applied_; }
+
+ private:
+  int options_ = 0;
+  bool applied_ = false;
 };
 
 // The factory under which the manager is registered as "TLayersManager";

@@ -91,6 +91,9 @@ struct TLayerSolverHooks {
       ControlLayerData;
   // Number of the checker's control rules of a layer.
   std::function<int(int layerId)> ControlRulesCount;
+  // The checker's CheckLayerData: the layer's records checked against the
+  // rules of the layer identifier; true when no hard rule is broken.
+  std::function<bool(ILayer& layer, int layerId)> CheckLayerData;
   // The checker's DoControl: the analyse flag, the layer, its source layers
   // by name, the control layer; true when the control passed.
   std::function<bool(bool analyse, ILayer& layer, const std::vector<std::pair<std::string, Ptr<ILayer>>>& sources,

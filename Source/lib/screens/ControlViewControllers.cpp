@@ -207,8 +207,8 @@ void TGridCheckModifyStatus::Perform(IParamValues* params) {
   CheckRequiredParams("TGridCheckModifyStatus", params, {"Грид"});
   TCoolGrid* grid = ControlOf<TCoolGrid>(params, "Грид", "TCoolGrid");
   if (!grid->OnModifyQuery) return;
-  grid->OnModifyQuery(grid, 0);
-  if (grid->OnModifyQuery) grid->OnModifyQuery(grid, 1);
+  grid->ModifyQuery(0);
+  if (grid->OnModifyQuery) grid->ModifyQuery(1);
 }
 
 void TCrystalTurnOn::Perform(IParamValues* params) {

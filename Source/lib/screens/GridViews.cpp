@@ -516,7 +516,9 @@ void TCoolGridView::GridNotify(TCoolGrid* grid, int code) {
     Ptr<IParamValues> bag = NewParams({{"Объект", Variant(self)}, {"ВидИзменения", Variant(code)}});
     FireEvent(kColumnsChangedEvent, bag.get());
   }
-  if (code == gnGroupingSet && grid && grid->OnModifyQuery) grid->OnModifyQuery(grid, 1);
+  // Code 18 (the current record or the rows shown changed): the delete
+  // permission is asked again (the answer refreshes the navigator).
+  if (code == gnRecordsChanged && grid && grid->OnModifyQuery) grid->ModifyQuery(1);
 }
 
 Ptr<IControllerDelegate> TCoolGridView::CreateDelegateForEvent(const std::string& eventName) {

@@ -87,16 +87,6 @@ int EffectiveLockStatus(ILayer& layer) {
   return StatusOf(data->FieldByName(kStatusField));
 }
 
-Ptr<ILayer> TopmostHeader(ILayer& layer) {
-  Ptr<ILayer> top(&layer);
-  for (int depth = 0; depth < kMaxHeaderDepth; ++depth) {
-    Ptr<ILayer> header = top->GetCaption();
-    if (!header) break;
-    top = header;
-  }
-  return top;
-}
-
 bool IsLockAdministrator(const std::string& login) {
   for (const std::string& admin : BudgetAdminLogins())
     if (SameText(Trim(admin), Trim(login))) return true;

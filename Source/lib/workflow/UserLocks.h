@@ -14,6 +14,7 @@
 #include <string>
 
 #include "lib/foundation/LayerItf.h"
+#include "lib/foundation/LayerUtils.h"
 #include "platform/core/BaseObject.h"
 #include "platform/itf/Controller.h"
 
@@ -52,8 +53,7 @@ bool LockedByHeader(ILayer& layer);
 // The effective lock status of the layer's current record; the dataset
 // must have LockStatus (the dataset's error otherwise).
 int EffectiveLockStatus(ILayer& layer);
-// The last layer of the header chain (the layer itself without a header).
-Ptr<ILayer> TopmostHeader(ILayer& layer);
+// TopmostHeader (the last layer of the header chain) is LayerUtils.h's.
 // Whether the login is one of the administrator logins (letter case aside).
 bool IsLockAdministrator(const std::string& login);
 

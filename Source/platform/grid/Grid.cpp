@@ -285,6 +285,10 @@ class TDataSetModel : public QAbstractTableModel {
       else if (col->Title.Sort == sdDescending) t += " ▼";
       return t;
     }
+    if (role == Qt::BackgroundRole && col->Title.Color != clDefault && col->Title.Color >= 0)
+      return colorOf(col->Title.Color);
+    if (role == Qt::ForegroundRole && col->Title.FontColor != clDefault && col->Title.FontColor >= 0)
+      return colorOf(col->Title.FontColor);
     if (role == Qt::FontRole && col->Title.FontStyle) {
       QFont f = grid_.view_->horizontalHeader()->font();
       f.setBold(col->Title.FontStyle & fsBold);
@@ -625,10 +629,14 @@ void TCoolGrid::SetDataSet(TStaticSet* ds) {
           footer_->update();
           break;
       }
+      if (op == dsoScroll || op == dsoOpen || op == dsoDataLoaded || op == dsoPost || op == dsoDelete)
+        notify(gnRecordsChanged);
     });
     prevCursor_ = ds->SetOnCursorMove([this](TStaticSet& set) {
       if (prevCursor_) prevCursor_(set);
-      if (!Updating()) SyncCurrent();
+      if (Updating()) return;
+      SyncCurrent();
+      notify(gnRecordsChanged);
     });
     prevField_ = ds->SetOnFieldChange([this](TField& f) {
       if (prevField_) prevField_(f);
@@ -837,7 +845,7 @@ void TCoolGrid::SyncCurrent() {
 // ---- grouping -----------------------------------------------------------------
 
 void TCoolGrid::GroupByColumns(const std::vector<TColumn*>& columns, const std::vector<TColumn*>& joined) {
-  if (OnModifyQuery) OnModifyQuery(this, 0);
+  ModifyQuery(0);
   grouping_.clear();
   for (TColumn* c : columns)
     if (c) grouping_.push_back({c->FieldName, c});
@@ -851,9 +859,29 @@ void TCoolGrid::GroupByColumns(const std::vector<TColumn*>& columns, const std::
       if (g.Column && g.Column->Field()) keys.push_back(g.Column->Field()->FieldName());
     dataSet_->SetIndexFieldNames(Join(keys, ";"));
   }
-  if (OnModifyQuery) OnModifyQuery(this, 1);
+  ModifyQuery(1);
   refresh();
-  if (OnModifyQuery) OnModifyQuery(this, 2);
+  ModifyQuery(2);
+}
+
+bool TCoolGrid::ModifyQuery(int kind) {
+  bool allowed = true;
+  if (OnModifyQuery) OnModifyQuery(this, kind, allowed);
+  return allowed;
+}
+
+bool TCoolGrid::DropDownList(TColumn* column, std::vector<std::string>& list) {
+  if (!column || !column->OnDropDownList) return false;
+  column->OnDropDownList(column, list);
+  return true;
+}
+
+bool TCoolGrid::CloseUpList(TColumn* column, int index) {
+  if (!column || !column->OnCloseUpList) return false;
+  std::vector<std::string> list;
+  if (column->OnDropDownList) column->OnDropDownList(column, list);
+  column->OnCloseUpList(column, list, index);
+  return true;
 }
 
 void TCoolGrid::ClearGrouping() { GroupByColumns({}); }
@@ -1033,6 +1061,7 @@ bool TCoolGrid::SetCellText(int row, TColumn* column, const std::string& text) {
       ds.CheckBrowseMode();
       ds.SetCurrentBuffer(buf);
     }
+    if (ds.State() == TDataSetState::dsBrowse && !ModifyQuery(2)) return false;
     if (ds.State() == TDataSetState::dsBrowse) ds.Edit();
     bool handled = false;
     if (column->OnSetText) column->OnSetText(column, text, handled);
@@ -1346,6 +1375,19 @@ void TDBNavigatorEx::SetEnabledButtons(unsigned bits) {
 void TDBNavigatorEx::SetDisabledButtons(unsigned bits) {
   disabled_ = bits;
   build();
+}
+
+void TDBNavigatorEx::SetButtonEnabled(TNavigateBtn button, bool enabled) {
+  if (enabled) disabled_ &= ~(1u << button);
+  else disabled_ |= 1u << button;
+}
+
+void TDBNavigatorEx::RefreshState() {
+  std::size_t k = 0;
+  for (int i = nbFirst; i <= nbRefresh && k < buttons_.size(); ++i) {
+    if (!(visible_ & (1u << i))) continue;
+    buttons_[k++]->setEnabled(ButtonEnabled(static_cast<TNavigateBtn>(i)));
+  }
 }
 
 void TDBNavigatorEx::SetFlat(bool v) {

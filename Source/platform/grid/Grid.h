@@ -25,6 +25,7 @@ class TDataSetModel;
 
 // Column options word (bits named by the callers).
 enum TColumnOption : unsigned {
+  coEditable = 1,     // the column may be edited (the layer's set-up asks it)
   coPickList = 8,     // the pick list is kept with the column's state
   coHidden = 128,     // not shown
   coCheckBox = 256,   // the value shown as a check box
@@ -54,7 +55,11 @@ enum TCoolGridNotification : int {
   gnRecordsSelected = 7,   // the set of selected records changed
   gnColumnMoved = 11,      // a column moved to another place
   gnColumnResized = 12,    // a column's width changed
-  gnGroupingSet = 18,      // the grouping list was set as text
+  // The current record or the rows shown changed: the cursor moved, a
+  // record was posted or deleted, the data was opened again, the grouping
+  // list was set as text.
+  gnRecordsChanged = 18,
+  gnGroupingSet = 18,
   gnColumnShown = 19,      // a column was shown or hidden
   gnPasteBegin = 24,
   gnPasteEnd = 25,
@@ -83,11 +88,17 @@ struct TColumnTitle {
   unsigned FontStyle = 0;  // fs* bits of the title's text
   bool Marked = false;     // the title carries the user's mark
   bool Collapsed = false;  // the title is folded to a narrow strip
+  // Level of the title in the title rows (0 the top one): titles of deeper
+  // levels stand under the ones above them.
+  int Level = 0;
+  int Color = clDefault;      // background of the title
+  int FontColor = clDefault;  // colour of the title's text
 };
 
 // Title options (bits).
 enum TColumnTitleOption : unsigned {
-  ctoFiltered = 8,  // the column takes part in the columns' filter
+  ctoFiltered = 8,      // the column takes part in the columns' filter
+  ctoFieldColumn = 16,  // a column of a layer field (formula columns go without)
 };
 
 struct TColumnSummary {
@@ -121,6 +132,12 @@ class TColumn : public TTrackedObject {
   int DefaultCheckState = 0;
   bool ReadOnly = false;
   bool Fixed = false;
+  // Long texts break into several lines of the cell.
+  bool WordWrap = false;
+  // The fields that go with this one: cleared with it (dependent fields)
+  // and copied with it (copy fields), names joined by ";".
+  std::string DependentFields;
+  std::string CopyFields;
   int Tag = 0;
   int Width = 80;
   TColumnSummary Summary;
@@ -136,6 +153,10 @@ class TColumn : public TTrackedObject {
   std::function<void(TColumn* column, TCellDrawInfo& info)> OnGetDrawInfo;
   std::function<void(TColumn* column, std::string& hint)> OnGetHint;
   std::function<void(TColumn* column)> OnEditButtonClick;
+  // The drop-down list of a cbsDropDown column: the items offered, and the
+  // one chosen (its index in the list).
+  std::function<void(TColumn* column, std::vector<std::string>& list)> OnDropDownList;
+  std::function<void(TColumn* column, const std::vector<std::string>& list, int index)> OnCloseUpList;
   // The column's own context menu (not owned; nil: none, or once the menu
   // is gone).
   TPopupMenu* PopupMenu() const { return popupLife_.expired() ? nullptr : popup_; }
@@ -237,7 +258,12 @@ class TCoolGrid : public TControlT<QFrame> {
   // After the columns' sort marks changed: the sort text (field names
   // joined by ";", "-" before a descending one). Nothing goes back.
   std::function<void(TCoolGrid* grid, const std::string& index)> OnSortByColumnsIndex;
-  std::function<void(TCoolGrid* grid, int phase)> OnModifyQuery;
+  // Whether a change may be made: kind 0 insert, 1 delete, 2 edit of the
+  // selected column, 3 add a record (allowed comes in true). Grouping asks
+  // 0, 1 and 2 around its work so that the navigator's buttons follow it.
+  std::function<void(TCoolGrid* grid, int kind, bool& allowed)> OnModifyQuery;
+  // Asks OnModifyQuery (true without a handler).
+  bool ModifyQuery(int kind);
 
   // ---- summaries ----------------------------------------------------------
   // The column's summary over the rows shown (Null for skNone or no rows).
@@ -339,6 +365,13 @@ class TCoolGrid : public TControlT<QFrame> {
 
   std::function<void(TCoolGrid* grid, TColumn* column)> OnEditButtonClick;
   std::function<void(TCoolGrid* grid, TColumn* column, bool& handled)> OnHandbookByColumn;
+  // The text shown for the record's key ("[NaturalKey]": the value of that
+  // field) in the title of the row markers.
+  std::string KeyFieldText;
+  // The items of a column's drop-down list, and the choice of one of them
+  // (the column's handlers; false when the column has none).
+  bool DropDownList(TColumn* column, std::vector<std::string>& list);
+  bool CloseUpList(TColumn* column, int index);
   std::function<void(TCoolGrid* grid, int& key, unsigned shift)> OnStandardKey;
   // A key action about to run: true when a handler did it instead.
   std::function<bool(TCoolGrid* grid, int action)> OnKeyMission;
@@ -423,6 +456,13 @@ class TDBNavigatorEx : public TControlT<QFrame> {
   void SetEnabledButtons(unsigned bits);
   unsigned DisabledButtons() const { return disabled_; }
   void SetDisabledButtons(unsigned bits);
+  // Enables or disables one button (its bit among the disabled ones).
+  void SetButtonEnabled(TNavigateBtn button, bool enabled);
+  bool ButtonEnabled(TNavigateBtn button) const {
+    return (enabled_ & (1u << button)) && !(disabled_ & (1u << button));
+  }
+  // Brings the buttons in line with the enabled and disabled bits.
+  void RefreshState();
   bool Flat() const { return flat_; }
   void SetFlat(bool v);
   // Does what the button does (after OnClick, which may stop it).

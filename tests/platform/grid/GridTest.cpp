@@ -11,6 +11,7 @@
 #include <QStyledItemDelegate>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -264,7 +265,7 @@ TEST_F(GridTest, PasteEditsRowsFromTheCurrentOneAndAppendsTheRest) {
 
 TEST_F(GridTest, TitleClickSortsAndGroupingFiresItsPhases) {
   std::vector<int> phases;
-  grid_->OnModifyQuery = [&](TCoolGrid*, int phase) { phases.push_back(phase); };
+  grid_->OnModifyQuery = [&](TCoolGrid*, int phase, bool&) { phases.push_back(phase); };
   grid_->View()->horizontalHeader()->sectionClicked(1);
   EXPECT_EQ(ds_->IndexFieldNames(), "Name");
   ds_->First();
@@ -394,6 +395,113 @@ TEST_F(GridTest, BigDatasetOpensWithoutCopyingRows) {
   EXPECT_EQ(grid_->CurrentRow(), 99999);
   EXPECT_EQ(grid_->View()->model()->index(99999, 0).data().toString().toStdString(), "99999");
   grid_->SetDataSet(nullptr);
+}
+
+
+// Code 18 tells that the current record or the rows shown changed.
+TEST_F(GridTest, Code18FollowsTheCursorPostsDeletesAndReopens) {
+  std::vector<int> codes;
+  grid_->OnNotification = [&](TCoolGrid*, int code) {
+    if (code == gnRecordsChanged) codes.push_back(code);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+  } steps[] = {
+      {"cursor move", [&] { ds_->Next(); }},
+      {"post", [&] {
+         ds_->Edit();
+         ds_->FieldByName("Sum")->SetAsFloat(1);
+         ds_->Post();
+       }},
+      {"delete", [&] { ds_->Delete(); }},
+      {"reopen", [&] {
+         ds_->Close();
+         ds_->Open();
+       }},
+      {"grouping set", [&] { grid_->SetGroupingText("Name"); }},
+  };
+  for (const Step& s : steps) {
+    codes.clear();
+    s.run();
+    EXPECT_FALSE(codes.empty()) << s.what;
+  }
+  // Not while the grid's updates are bracketed.
+  codes.clear();
+  grid_->BeginUpdate();
+  ds_->First();
+  ds_->Next();
+  grid_->EndUpdate();
+  EXPECT_TRUE(codes.empty());
+}
+
+TEST_F(GridTest, ModifyQueryGuardsCellEditsAndAnswersTrueWithoutHandler) {
+  EXPECT_TRUE(grid_->ModifyQuery(1));
+  std::vector<int> kinds;
+  bool allow = false;
+  grid_->OnModifyQuery = [&](TCoolGrid*, int kind, bool& allowed) {
+    kinds.push_back(kind);
+    allowed = allow;
+  };
+  EXPECT_FALSE(grid_->SetCellText(0, col("Name"), "Запрещено"));
+  EXPECT_EQ(kinds, std::vector<int>{2});
+  ds_->First();
+  EXPECT_EQ(ds_->FieldByName("Name")->AsString(), "Оплата труда");
+  allow = true;
+  EXPECT_TRUE(grid_->SetCellText(0, col("Name"), "Разрешено"));
+  ds_->First();
+  EXPECT_EQ(ds_->FieldByName("Name")->AsString(), "Разрешено");
+}
+
+TEST_F(GridTest, ColumnSetUpMembersAndDropDownHandlers) {
+  TColumn* c = col("Name");
+  c->Title.Level = 3;
+  c->Title.Color = 0x808080;
+  c->Title.FontColor = 0xFFFFFF;
+  c->Title.Options |= ctoFieldColumn;
+  c->WordWrap = true;
+  c->DependentFields = "Name;Sum";
+  c->CopyFields = "Name;Sum";
+  grid_->KeyFieldText = "[NaturalKey]";
+  QAbstractItemModel* m = grid_->View()->model();
+  const int section = c->ActiveIndex();
+  EXPECT_EQ(m->headerData(section, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(), QColor(0x80, 0x80, 0x80));
+  EXPECT_EQ(m->headerData(section, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(), QColor(0xFF, 0xFF, 0xFF));
+  EXPECT_FALSE(m->headerData(col("Sum")->ActiveIndex(), Qt::Horizontal, Qt::BackgroundRole).isValid());
+  // A hidden column (0x080) is kept and can be shown again.
+  col("Sum")->SetVisible(false);
+  EXPECT_EQ(grid_->ColumnCount(), 3);
+  EXPECT_EQ(col("Sum")->ActiveIndex(), -1);
+  col("Sum")->SetVisible(true);
+  EXPECT_GE(col("Sum")->ActiveIndex(), 0);
+
+  std::vector<std::string> list;
+  EXPECT_FALSE(grid_->DropDownList(c, list));
+  c->OnDropDownList = [](TColumn*, std::vector<std::string>& l) { l = {"Очистить"}; };
+  int chosen = -1;
+  c->OnCloseUpList = [&](TColumn*, const std::vector<std::string>& l, int index) {
+    chosen = index;
+    EXPECT_EQ(l.size(), 1u);
+  };
+  EXPECT_TRUE(grid_->DropDownList(c, list));
+  EXPECT_EQ(list, std::vector<std::string>{"Очистить"});
+  EXPECT_TRUE(grid_->CloseUpList(c, 0));
+  EXPECT_EQ(chosen, 0);
+}
+
+TEST_F(GridTest, NavigatorButtonsFollowTheirEnabledBits) {
+  auto* nav = NewControl<TDBNavigatorEx>(form_.get(), "Nav");
+  nav->SetDataSet(ds_.get());
+  EXPECT_TRUE(nav->ButtonEnabled(nbDelete));
+  nav->SetButtonEnabled(nbDelete, false);
+  nav->SetButtonEnabled(nbInsert, false);
+  nav->RefreshState();
+  EXPECT_FALSE(nav->ButtonEnabled(nbDelete));
+  EXPECT_FALSE(nav->ButtonEnabled(nbInsert));
+  EXPECT_TRUE(nav->ButtonEnabled(nbEdit));
+  EXPECT_EQ(nav->DisabledButtons(), (1u << nbDelete) | (1u << nbInsert));
+  nav->SetButtonEnabled(nbDelete, true);
+  EXPECT_TRUE(nav->ButtonEnabled(nbDelete));
 }
 
 }  // namespace
