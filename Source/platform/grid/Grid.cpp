@@ -751,6 +751,16 @@ void TCoolGrid::MoveColumn(TColumn* c, int newIndex) {
   notify(gnColumnMoved);
 }
 
+std::string FormatGridNumber(double v, const std::string& format) { return formatNumber(v, format); }
+
+std::string TCoolGrid::SortText() const {
+  std::vector<std::string> keys;
+  for (auto& c : columns_)
+    if (c->Title.Sort != sdNone && c->Field())
+      keys.push_back((c->Title.Sort == sdDescending ? "-" : "") + c->Field()->FieldName());
+  return Join(keys, ";");
+}
+
 void TCoolGrid::ResortColumns() {
   if (!dataSet_ || !dataSet_->Active()) return;
   std::vector<std::string> keys;
@@ -852,7 +862,11 @@ void TCoolGrid::GroupByColumns(const std::vector<TColumn*>& columns, const std::
   for (TColumn* c : joined)
     if (c) grouping_.push_back({c->FieldName, c});
   bool handled = false;
-  if (OnSortByColumns) OnSortByColumns(this, columns, handled);
+  if (OnGroupByColumns) {
+    OnGroupByColumns(this, GroupingText(), SortText());
+    handled = true;
+  }
+  if (!handled && OnSortByColumns) OnSortByColumns(this, columns, handled);
   if (!handled && dataSet_ && dataSet_->Active()) {
     std::vector<std::string> keys;
     for (auto& g : grouping_)
@@ -967,10 +981,22 @@ void TCoolGrid::ForSelection(const std::function<void(TStaticSet&)>& perRecord,
   ds.DisableControls();
   BeginUpdate();
   try {
-    for (TBookmark bm : marks) {
-      if (!ds.BookmarkValid(bm) || !ds.GotoBookmark(bm)) continue;
-      if (perBookmark) perBookmark(bm);
+    bool stop = false;
+    const auto visit = [&](TBookmark b) {
+      if (!ds.BookmarkValid(b) || !ds.GotoBookmark(b)) return true;
+      if (perBookmark) perBookmark(b);
       if (perRecord) perRecord(ds);
+      return true;
+    };
+    for (TBookmark bm : marks) {
+      if (stop) break;
+      if (!ds.BookmarkValid(bm) || !ds.GotoBookmark(bm)) continue;
+      if (OnBookmarkProc) {
+        bool handled = false;
+        OnBookmarkProc(this, bm, [&](TBookmark b) { return (stop = !visit(b)) == false; }, handled);
+        if (handled) continue;
+      }
+      visit(bm);
     }
   } catch (...) {
     if (ds.BookmarkValid(saved)) ds.GotoBookmark(saved);
@@ -1349,6 +1375,7 @@ void TCoolGrid::SetGroupingText(const std::string& text) {
     }
     if (TColumn* c = ColumnByFieldName(name)) grouping_.push_back({c->FieldName, c, sign});
   }
+  if (OnGroupByColumns) OnGroupByColumns(this, GroupingText(), SortText());
   notify(gnGroupingSet);
   refresh();
 }

@@ -201,6 +201,10 @@ struct TGroupingItem {
   char Sign = 0;  // '+', '-' or none, as the grouping text gave it
 };
 
+// A number as a summary format shows it ("0.00", ",0.00": a comma groups
+// thousands by blanks; empty: as it is).
+std::string FormatGridNumber(double v, const std::string& format);
+
 class TCoolGrid : public TControlT<QFrame> {
   VT_CONTROL_CLASS(TCoolGrid)
  public:
@@ -255,6 +259,12 @@ class TCoolGrid : public TControlT<QFrame> {
   std::string GroupingText() const;
   void SetGroupingText(const std::string& text);
   std::function<void(TCoolGrid* grid, const std::vector<TColumn*>& columns, bool& handled)> OnSortByColumns;
+  // Grouping set or cleared (by GroupByColumns or the grouping text): the
+  // grouping list as comma text and the columns' sort text (";"-joined,
+  // "-" before a descending one). The handler orders the dataset itself.
+  std::function<void(TCoolGrid* grid, const std::string& grouping, const std::string& sort)> OnGroupByColumns;
+  // The columns' sort text alone.
+  std::string SortText() const;
   // After the columns' sort marks changed: the sort text (field names
   // joined by ";", "-" before a descending one). Nothing goes back.
   std::function<void(TCoolGrid* grid, const std::string& index)> OnSortByColumnsIndex;
@@ -284,6 +294,11 @@ class TCoolGrid : public TControlT<QFrame> {
   // with its bookmark first; the cursor comes back to where it was.
   void ForSelection(const std::function<void(TStaticSet&)>& perRecord,
                     const std::function<void(TBookmark)>& perBookmark = {});
+  // The selection walk's say over one record (the dataset stands on it):
+  // a handler that sets handled calls visit for the records that stand in
+  // for it instead (visit answers false to stop the walk).
+  std::function<void(TCoolGrid* grid, TBookmark bm, const std::function<bool(TBookmark)>& visit, bool& handled)>
+      OnBookmarkProc;
   // Sets the field to the value in every selected record (edit and post
   // each); answers how many records were changed.
   int ForMultiAssign(const std::string& fieldName, const Variant& value);
