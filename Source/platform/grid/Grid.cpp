@@ -1109,6 +1109,47 @@ bool TCoolGrid::SetCellText(int row, TColumn* column, const std::string& text) {
   return true;
 }
 
+int TCoolGrid::CellCheckState(int row, TColumn* column) const {
+  if (!dataSet_ || !dataSet_->Active() || !column || row < 0 || row >= dataSet_->VisibleCount()) return 0;
+  TReadRecord read(*dataSet_, dataSet_->VisibleBuffer(row));
+  int state = 0;
+  if (column->OnGetCheckState) {
+    column->OnGetCheckState(column, state);
+  } else if (TField* f = column->Field()) {
+    state = !f->IsNull() && f->AsBoolean() ? 1 : 0;
+  }
+  return state;
+}
+
+bool TCoolGrid::SetCellCheckState(int row, TColumn* column, int state) {
+  if (!dataSet_ || !dataSet_->Active() || !column || !model_->editable(column)) return false;
+  TStaticSet& ds = *dataSet_;
+  if (row < 0 || row >= ds.VisibleCount()) return false;
+  try {
+    const TRecordBuffer buf = ds.VisibleBuffer(row);
+    if (ds.CurrentBuffer() != buf) {
+      ds.CheckBrowseMode();
+      ds.SetCurrentBuffer(buf);
+    }
+    if (ds.State() == TDataSetState::dsBrowse && !ModifyQuery(2)) return false;
+    if (ds.State() == TDataSetState::dsBrowse) ds.Edit();
+    if (column->OnSetCheckState) {
+      column->OnSetCheckState(column, state);
+    } else if (TField* f = column->Field()) {
+      f->SetAsBoolean(state == 1);
+    }
+    if ((options_ & cgoAutoPost) && ds.State() != TDataSetState::dsBrowse) ds.Post();
+  } catch (const std::exception& e) {
+    if (ds.State() != TDataSetState::dsBrowse) ds.Cancel();
+    MessageDlg(e.what(), TMsgDlgType::Error, mbOK);
+    model_->rowsChanged();
+    return false;
+  }
+  model_->rowsChanged();
+  footer_->update();
+  return true;
+}
+
 void TCoolGrid::ToggleNode(int row, bool expand) {
   if (!dataSet_ || !dataSet_->Active() || row < 0 || row >= dataSet_->VisibleCount()) return;
   TNodeColumn* node = nullptr;

@@ -151,6 +151,10 @@ class TColumn : public TTrackedObject {
   std::function<void(TColumn* column, std::string& text)> OnGetText;
   std::function<void(TColumn* column, const std::string& text, bool& handled)> OnSetText;
   std::function<void(TColumn* column, TCellDrawInfo& info)> OnGetDrawInfo;
+  // The check state of a coCheckBox cell (0 clear, 1 checked, 8 partly),
+  // and its change by the user.
+  std::function<void(TColumn* column, int& state)> OnGetCheckState;
+  std::function<void(TColumn* column, int state)> OnSetCheckState;
   std::function<void(TColumn* column, std::string& hint)> OnGetHint;
   std::function<void(TColumn* column)> OnEditButtonClick;
   // The drop-down list of a cbsDropDown column: the items offered, and the
@@ -361,6 +365,10 @@ class TCoolGrid : public TControlT<QFrame> {
   // shown through the dialog service and the edit cancelled).
   bool SetCellText(int row, TColumn* column, const std::string& text);
   std::string CellText(int row, TColumn* column) const;
+  // The check state of a check-box cell, and its change (the dataset goes
+  // into edit; the column's handler or the field takes the state).
+  int CellCheckState(int row, TColumn* column) const;
+  bool SetCellCheckState(int row, TColumn* column, int state);
   // Opens or closes the node of a row of the node column (its state
   // handlers are asked; "+" and "-" do the same from the keyboard).
   void ToggleNode(int row, bool expand);
