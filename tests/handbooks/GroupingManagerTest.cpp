@@ -11,6 +11,7 @@
 
 #include "lib/handbooks/GroupingManager.h"
 #include "platform/controls/Forms.h"
+#include "platform/core/Collections.h"
 #include "platform/controls/ObjectRefs.h"
 #include "platform/core/ParamValues.h"
 #include "platform/host/Dialogs.h"
@@ -22,6 +23,7 @@ const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 constexpr const char* kCreate = "Платформа.Представления.Грид.Группировка.СоздатьМенеджерГруппировок";
 constexpr const char* kFree = "Платформа.Представления.Грид.Группировка.УдалитьМенеджерГруппировок";
 constexpr const char* kSort = "Платформа.Представления.Грид.Группировка.СортировкаПоКолонкам";
+constexpr const char* kFilterList = "Платформа.Представления.Грид.Группировка.ПостроитьСписокЗначенийДляАвтоФильтра";
 
 class GroupingManagerTest : public ::testing::Test {
  protected:
@@ -183,6 +185,37 @@ TEST_F(GroupingManagerTest, SortKeepsGroupsAndFreeGivesHandlersBack) {
   EXPECT_FALSE(static_cast<bool>(col("Sum")->OnSetText));
   EXPECT_FALSE(static_cast<bool>(grid_->OnGroupByColumns));
   EXPECT_FALSE(static_cast<bool>(ds_->OnFilterRecord()));
+}
+
+TEST_F(GroupingManagerTest, AutoFilterListsRealValuesOnceSortedUnderOtherFilters) {
+  const auto listOf = [&](const char* field) {
+    Ptr<IList> list = Make<TArrayList>();
+    Ptr<IParamValues> bag = NewParams(
+        {{"Объект", ObjectValue(grid_)}, {"Поле", Variant(field)}, {"Список", Variant(Ptr<IInterface>(list))}});
+    CreateController(kFilterList)->Perform(bag.get());
+    EXPECT_TRUE(bag->Get_Value("результат").AsBool());
+    std::vector<std::string> out;
+    for (int i = 0; i < list->Count(); ++i) {
+      Ptr<IParamValues> item = list->Get(i).AsItf<IParamValues>();
+      out.push_back(item->Get_Value(kFilterItemCaption).AsString() +
+                    (item->Get_Value(kFilterItemChosen).AsBool() ? "*" : "") +
+                    (item->Get_Value(kFilterItemFixed).AsBool() ? "!" : ""));
+    }
+    return out;
+  };
+  const std::string cancel = std::string(kGridFilterCancelText) + "!", custom = std::string(kGridFilterCustomText) + "!";
+  EXPECT_EQ(listOf("State"), (std::vector<std::string>{cancel, custom, "A", "B"}));
+  EXPECT_EQ(listOf("Sum"), (std::vector<std::string>{cancel, custom, "1", "2", "10", "20", "30"}));
+  // Another column's filter narrows the list; the column's own filter marks
+  // its chosen values.
+  col("State")->Title.Options |= ctoFiltered;
+  col("State")->Title.Filter = "State='B'";
+  col("Sum")->Title.Filter = "(Sum in (10,30))";
+  EXPECT_EQ(listOf("Sum"), (std::vector<std::string>{cancel, custom, "10*", "20", "30*"}));
+  // The grid's rows and its record filter are as they were.
+  EXPECT_EQ(ds_->RecordCount(), 7);
+  EXPECT_TRUE(static_cast<bool>(ds_->OnFilterRecord()));
+  EXPECT_EQ(ds_->Filter(), "");
 }
 
 TEST_F(GroupingManagerTest, ControllersCheckTheirEntries) {

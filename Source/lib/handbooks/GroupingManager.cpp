@@ -392,7 +392,120 @@ void TSortByColumnsWithGroup::Perform(IParamValues* params) {
   if (grid->DataSet()) params->Set_Value("Индекс", Variant(grid->DataSet()->IndexFieldNames()));
 }
 
+namespace {
+
+int compareFilterValues(const Variant& a, const Variant& b) {
+  double x = 0, y = 0;
+  if (TryTextToFloat(a.AsString(), x) && TryTextToFloat(b.AsString(), y)) return x < y ? -1 : (x > y ? 1 : 0);
+  return a.AsString().compare(b.AsString());
+}
+
+// The values a column's own filter chose: "(F=a,b)" or "(F in (a,b))".
+std::vector<std::string> chosenValues(const std::string& filter, const std::string& field) {
+  std::vector<std::string> out;
+  if (filter.size() <= 1) return out;
+  std::string inner;
+  const std::string eq = "(" + field + "=";
+  const std::string in = "(" + field + " in (";
+  if (filter.size() > in.size() + 1 && filter.starts_with(in) && filter.ends_with("))"))
+    inner = filter.substr(in.size(), filter.size() - in.size() - 2);
+  else if (filter.size() > eq.size() && filter.starts_with(eq) && filter.back() == ')')
+    inner = filter.substr(eq.size(), filter.size() - eq.size() - 1);
+  else
+    return out;
+  for (auto& v : Split(inner, ',', true, false)) {
+    if (v.size() >= 2 && v.front() == '\'' && v.back() == '\'') v = v.substr(1, v.size() - 2);
+    out.push_back(v);
+  }
+  return out;
+}
+
+Ptr<IParamValues> filterItem(const std::string& caption, const std::string& value, bool chosen, bool fixed) {
+  return NewParams({{kFilterItemCaption, Variant(caption)},
+                    {kFilterItemValue, Variant(value)},
+                    {kFilterItemChosen, Variant(chosen)},
+                    {kFilterItemFixed, Variant(fixed)}});
+}
+
+}  // namespace
+
+void TDropDownFilterOnGridWithGrouping::Perform(IParamValues* params) {
+  CheckRequiredParams("TDropDownFilterOnGridWithGrouping", params, {"Объект", "Поле", "Список"});
+  auto* grid = ObjectOf<TCoolGrid>(params->Get_Value("Объект"));
+  if (!grid) throw EVariantTypeCast("TDropDownFilterOnGridWithGrouping", "Perform", "параметр \"Объект\" не содержит грида");
+  Ptr<IList> list = params->Get_Value("Список").AsItf<IList>();
+  if (!list) throw EVariantTypeCast("TDropDownFilterOnGridWithGrouping", "Perform", "параметр \"Список\" не содержит списка");
+  const std::string fieldName = params->Get_Value("Поле").AsString();
+  list->Clear();
+  TStaticSet* ds = grid->DataSet();
+  if (!ds || !ds->Active()) return;
+  const auto addFixed = [&] {
+    list->Insert(0, Variant(Ptr<IInterface>(filterItem(kGridFilterCustomText, "", false, true))));
+    list->Insert(0, Variant(Ptr<IInterface>(filterItem(kGridFilterCancelText, "", false, true))));
+  };
+  if (ds->IsEmpty()) {
+    addFixed();
+    return;
+  }
+  TField* field = ds->FieldByName(fieldName);
+  TColumn* column = grid->ColumnByFieldName(fieldName);
+  const TFilterRecordHook savedHook = ds->OnFilterRecord();
+  const std::string savedText = ds->Filter();
+  const bool savedFiltered = ds->Filtered();
+  const TBookmark savedPos = ds->GetBookmark();
+  ds->BeginUpdate();
+  ds->DisableEvents({ekPumpRecord, ekCreateRecord});
+  const auto restore = [&] {
+    ds->SetOnFilterRecord(savedHook);
+    ds->SetFilter(savedText);
+    ds->SetFiltered(savedFiltered);
+    if (ds->BookmarkValid(savedPos)) ds->GotoBookmark(savedPos);
+    ds->EnableEvents({ekPumpRecord, ekCreateRecord});
+    ds->EndUpdate();
+  };
+  try {
+    TFilterRecordHook ignored;
+    ShowOnlyRealRecord(*ds, ignored);
+    std::string others;
+    for (int i = 0; i < grid->ColumnCount(); ++i) {
+      TColumn* c = grid->Columns(i);
+      if (SameText(c->FieldName, fieldName) || !(c->Title.Options & ctoFiltered)) continue;
+      const std::string f = Trim(c->Title.Filter);
+      if (f.empty()) continue;
+      others = others.empty() ? f : "(" + others + ") and (" + f + ")";
+    }
+    ds->SetFilter(others);
+    ds->SetFiltered(true);
+    std::vector<std::pair<Variant, std::string>> values;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+      if (field->IsNull()) continue;
+      const Variant v = field->Value();
+      const std::string text = field->AsString();
+      if (text.empty()) continue;
+      auto at = std::lower_bound(values.begin(), values.end(), v, [](const auto& e, const Variant& x) {
+        return compareFilterValues(e.first, x) < 0;
+      });
+      if (at != values.end() && compareFilterValues(at->first, v) == 0) continue;
+      values.insert(at, {v, field->DisplayText()});
+    }
+    const std::vector<std::string> chosen = chosenValues(column ? column->Title.Filter : "", fieldName);
+    for (auto& [value, display] : values) {
+      const std::string text = value.AsString();
+      const bool isChosen = std::find(chosen.begin(), chosen.end(), text) != chosen.end();
+      list->Add(Variant(Ptr<IInterface>(filterItem(display, text, isChosen, false))));
+    }
+    addFixed();
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  params->Set_Value("результат", Variant(true));
+}
+
 void InitModule_uAutoGroupOnGrid() {
+  RegisterController("Платформа.Представления.Грид.Группировка.ПостроитьСписокЗначенийДляАвтоФильтра",
+                     Make<TDropDownFilterOnGridWithGrouping>());
   RegisterController("Платформа.Представления.Грид.Группировка.СоздатьМенеджерГруппировок", Make<TCreateGroupHelper>());
   RegisterController("Платформа.Представления.Грид.Группировка.УдалитьМенеджерГруппировок", Make<TFreeGroupHelper>());
   RegisterController("Платформа.Представления.Грид.Группировка.СортировкаПоКолонкам", Make<TSortByColumnsWithGroup>());

@@ -129,6 +129,19 @@ class TSortByColumnsWithGroup : public TBaseObject, public virtual IController {
   void Perform(IParamValues* params) override;
 };
 
+// The value list of a column's auto-filter over a grouped grid: each real
+// value once, sorted, under the filters of the other columns; "Список" (a
+// list) gets one bag per item: "Caption", "Value", "Chosen", "Fixed", the
+// grid's two fixed items first.
+class TDropDownFilterOnGridWithGrouping : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+inline constexpr const char* kFilterItemCaption = "Caption";
+inline constexpr const char* kFilterItemValue = "Value";
+inline constexpr const char* kFilterItemChosen = "Chosen";
+inline constexpr const char* kFilterItemFixed = "Fixed";
+
 void InitModule_uAutoGroupOnGrid();
 
 }  // namespace vt

@@ -209,6 +209,10 @@ struct TGroupingItem {
 // thousands by blanks; empty: as it is).
 std::string FormatGridNumber(double v, const std::string& format);
 
+// The two fixed items of a column's filter list.
+inline constexpr const char* kGridFilterCustomText = "(Настройка...)";
+inline constexpr const char* kGridFilterCancelText = "(Все)";
+
 class TCoolGrid : public TControlT<QFrame> {
   VT_CONTROL_CLASS(TCoolGrid)
  public:
