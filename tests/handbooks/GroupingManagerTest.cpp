@@ -152,6 +152,38 @@ TEST_F(GroupingManagerTest, UnsupportedSummaryIsRefusedWithItsType) {
                 "TSetValueInFictiveRecordInTruncTable: тип группировки не поддерживается: 2"),
             std::string::npos);
   EXPECT_EQ(members("B", "Sum"), (std::vector<std::string>{"10", "20", "30"}));
+  // The failed round gave back update mode, events, controls and filter.
+  EXPECT_EQ(ds_->UpdateCount(), 0);
+  EXPECT_TRUE(ds_->EventsEnabled(ekCreateRecord));
+  EXPECT_TRUE(ds_->EventsEnabled(ekOperation));
+  EXPECT_FALSE(ds_->ControlsDisabled());
+  EXPECT_TRUE(static_cast<bool>(ds_->OnFilterRecord()));
+  EXPECT_EQ(ds_->State(), TDataSetState::dsBrowse);
+  // and the next edit runs as usual.
+  col("Sum")->Summary.Kind = skSum;
+  ASSERT_TRUE(grid_->SetCellText(groupRow("B"), col("Sum"), "3"));
+  EXPECT_EQ(members("B", "Sum"), (std::vector<std::string>{"1", "1", "1"}));
+}
+
+TEST_F(GroupingManagerTest, FailingFilterListRestoresTheDataSet) {
+  col("State")->Title.Options |= ctoFiltered;
+  col("State")->Title.Filter = "State = = (";
+  ds_->SetFilter("Sum > 1");
+  ds_->SetFiltered(true);
+  Ptr<IList> list = Make<TArrayList>();
+  Ptr<IParamValues> bag = NewParams(
+      {{"Объект", ObjectValue(grid_)}, {"Поле", Variant("Sum")}, {"Список", Variant(Ptr<IInterface>(list))}});
+  EXPECT_THROW(CreateController(kFilterList)->Perform(bag.get()), std::exception);
+  EXPECT_EQ(ds_->Filter(), "Sum > 1");
+  EXPECT_TRUE(ds_->Filtered());
+  EXPECT_EQ(ds_->UpdateCount(), 0);
+  EXPECT_TRUE(ds_->EventsEnabled(ekCreateRecord));
+  EXPECT_TRUE(ds_->EventsEnabled(ekPumpRecord));
+  EXPECT_FALSE(bag->CheckValue("результат"));
+  // The grouping's record filter is back: group rows are among the rows.
+  int groupRows = 0;
+  for (int r = 0; r < ds_->VisibleCount(); ++r) groupRows += IsGroupRow(ds_->Value(r, kAutoGroupDataField));
+  EXPECT_EQ(groupRows, 2);
 }
 
 TEST_F(GroupingManagerTest, ColumnHandlerOfAnotherSubsystemRunsInstead) {
