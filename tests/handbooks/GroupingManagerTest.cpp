@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lib/handbooks/GroupingManager.h"
+#include "lib/layer/ModuleRegistry.h"
 #include "platform/controls/Forms.h"
 #include "platform/core/Collections.h"
 #include "platform/controls/ObjectRefs.h"
@@ -31,7 +32,15 @@ class GroupingManagerTest : public ::testing::Test {
     ASSERT_TRUE(kOffscreen);
     EnsureApplication();
     ScriptedDialogs()->Reset();
-    InitModule_uAutoGroupOnGrid();
+    // The controllers come from the unit's row of the start-up table.
+    bool registered = false;
+    for (const auto& row : ModuleInitTable())
+      if (row.Name == "uAutoGroupOnGrid") {
+        ASSERT_FALSE(row.Placeholder);
+        row.Routine();
+        registered = true;
+      }
+    ASSERT_TRUE(registered);
     ds_ = Make<TStaticSet>();
     ds_->AddFieldDef("ID", TFieldType::ftInteger);
     ds_->AddFieldDef("State", TFieldType::ftString, 40);
@@ -100,6 +109,10 @@ class GroupingManagerTest : public ::testing::Test {
 TEST_F(GroupingManagerTest, GroupRowsCarryAggregatesInTheirOwnCells) {
   EXPECT_EQ(Query<IObject>(manager_)->Get_PropValue("ПоляГруппировки").AsString(), "State");
   EXPECT_TRUE(grid_->Options() & cgoGroupingManager);
+  auto* manager = dynamic_cast<TGroupHelperEx*>(manager_.get());
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->Grid(), grid_);
+  EXPECT_EQ(manager->GroupHelper()->GetOptions(0), ghoValuesInFields);
   const int b = groupRow("B");
   ASSERT_GE(b, 0);
   EXPECT_DOUBLE_EQ(ds_->Value(b, "Sum").AsDouble(), 60);
