@@ -216,6 +216,20 @@ TEST_F(GroupingTest, CollapsedGroupHidesMembersAndExpandShowsThem) {
   EXPECT_EQ(ds_->RecordCount(), 7);
 }
 
+TEST_F(GroupingTest, GotoBookmarkExpandsTheGroupAboveTheRecord) {
+  fill(kFive);
+  group(0);
+  ASSERT_TRUE(gotoName("a2"));
+  const TBookmark a2 = ds_->GetBookmark();
+  ASSERT_TRUE(gotoGroupRow("A"));
+  helper_->SetNodeState(0, ds_->GetBookmark(), false);
+  EXPECT_FALSE(ds_->BookmarkValid(a2) && ds_->GotoBookmark(a2));
+  ds_->First();
+  helper_->GotoBookmark(*ds_, a2);
+  EXPECT_EQ(ds_->FieldByName("Name")->AsString(), "a2");
+  EXPECT_EQ(ds_->RecordCount(), 7);
+}
+
 TEST_F(GroupingTest, PostingMovesRecordIntoItsGroupAndLeavesOthers) {
   fill(kFive);
   col("Sum")->Summary.Kind = skSum;

@@ -587,7 +587,7 @@ void TGroupHelper::PrepareTreePart(int index, bool refreshOnly) {
   }
   AfterBuildTree(e);
   restore();
-  if (ds.BookmarkValid(current)) GotoBookmark(ds, current);
+  GotoBookmark(ds, current);
 }
 
 int TGroupHelper::DeleteFictiveNodes(int index) {
@@ -685,12 +685,12 @@ void TGroupHelper::ExpandParents(TEntry& e, TRecordBuffer buf) {
 
 void TGroupHelper::GotoBookmark(TStaticSet& ds, TBookmark bm) {
   const int i = IndexOfDataSet(&ds);
-  if (i >= 0 && ds.BookmarkValid(bm)) {
+  if (i >= 0) {
     const TFilterRecordHook savedFilter = ds.OnFilterRecord();
     ds.DisableControls();
     try {
       ds.SetOnFilterRecord(nullptr);
-      ExpandParents(entries_[static_cast<std::size_t>(i)], bm);
+      if (ds.BookmarkValid(bm)) ExpandParents(entries_[static_cast<std::size_t>(i)], bm);
     } catch (...) {
       ds.SetOnFilterRecord(savedFilter);
       ds.EnableControls();
