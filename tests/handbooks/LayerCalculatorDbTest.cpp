@@ -178,6 +178,12 @@ TEST_F(LayerCalculatorDb, SumsWindowShowsTheTotalsAndTheirGroupColumn) {
   EXPECT_DOUBLE_EQ(shown.FieldByName("Сумма")->AsFloat(), 70);
   EXPECT_EQ(shown.UpdateStatus(), usUnmodified);
   EXPECT_TRUE(frame->cgLayerView->PlaneView());
+  // The totals and their group column show; other fields do not.
+  std::string shownFields;
+  for (TColumn* c : frame->cgLayerView->ActiveColumns()) shownFields += c->FieldName + ";";
+  EXPECT_EQ(shownFields.rfind("Группа;Сумма;", 0), 0u) << shownFields;
+  for (const char* hidden : {"Скрытая", "Число", "ID"})
+    EXPECT_EQ(shownFields.find(std::string(hidden) + ";"), std::string::npos) << hidden;
   // The source layer keeps its records.
   EXPECT_EQ(layer->GetData()->RecordCount(), 3);
   frame->Init(nullptr, 0);

@@ -58,7 +58,8 @@ void TLayerCalculator::InitDataSetSumData(TCalcSumms& sums) {
     if (attrs.FieldType != kMoneyType || attrs.Hidden) continue;
     TField* f = CreateLayerField(*result_, attrs);
     const int general = GetGeneralFieldPosition(fields->GetFieldPosition());
-    if (general != -1)
+    // Position 0 is no column group.
+    if (general > 0)
       if (auto it = labels.find(general); it != labels.end()) f->SetDisplayLabel(it->second + "/" + f->DisplayLabel());
     sums.AddField(attrs.FieldName);
   }
@@ -95,7 +96,7 @@ void TLayerCalculator::ProcessLayer(ILayer& copy) {
     std::vector<bool> kept = shown;
     for (std::size_t i = 0; i < shown.size(); ++i) {
       if (!shown[i]) continue;
-      for (int g = GetGeneralFieldPosition(positions[i]); g != -1; g = GetGeneralFieldPosition(g))
+      for (int g = GetGeneralFieldPosition(positions[i]); g > 0; g = GetGeneralFieldPosition(g))
         for (std::size_t j = 0; j < positions.size(); ++j)
           if (positions[j] == g) kept[j] = true;
     }

@@ -1,5 +1,9 @@
 #include "lib/handbooks/LayerView.h"
 
+#include "lib/handbooks/LayerCalculator.h"
+#include "lib/layer/LayerServicesItf.h"
+#include "lib/foundation/LayerDescriptionItf.h"
+
 #include "platform/dataset/StaticSet.h"
 #include "platform/grid/Grid.h"
 
@@ -11,6 +15,19 @@ TToolButton* Button(TToolBar* bar, const char* name, const char* caption) {
   b->SetCaption(caption);
   return b;
 }
+// A column per field the layer's description shows, in its order.
+void addDescribedColumns(ILayer& layer, TCoolGrid& grid) {
+  Ptr<ILayerDescription> d = layer.GetDescription();
+  Ptr<ILayerFieldsDescription> fields = d ? d->GetFieldsDescription() : nullptr;
+  TStaticSet* data = layer.GetData();
+  if (!fields || !data) return;
+  for (fields->First(); !fields->GetEOF(); fields->Next()) {
+    const std::string name = fields->GetFieldName();
+    if (fields->GetHidden() || !data->FindField(name)) continue;
+    grid.AddColumn(name, fields->GetDisplayLabel(), 120);
+  }
+}
+
 }  // namespace
 
 TfLayerView::TfLayerView() {
@@ -34,6 +51,13 @@ TfLayerView::TfLayerView() {
   sbLayerView->AddPanel("", 160);
   cgLayerView = NewControl<TCoolGrid>(this, "cgLayerView");
   cgLayerView->SetAlign(alClient);
+  // The sums of the money fields over all rows, in the "Суммы" window.
+  tbCalculate->OnClick = [this](TControl*) {
+    if (!layer_) return;
+    auto calc = Make<TLayerCalculator>(layer_);
+    calc->CalcSumLayer("");
+    calc->ShowModal("Суммы");
+  };
   UpdateRecordCountIndicator();
 }
 
@@ -54,7 +78,13 @@ void TfLayerView::Init(const Ptr<ILayer>& layer, unsigned options) {
   TStaticSet* data = layer ? layer->GetData() : nullptr;
   if (data) {
     cgLayerView->SetDataSet(data);
-    // Binding may already have made the columns.
+    // The layer's grid set-up makes the columns; without one every field
+    // gets a column.
+    cgLayerView->ResetPlaneView();
+    if (auto services = Query<ILayerCustomizerServices>(layer->GetCustomizer()))
+      services->CustomizeGrid(*cgLayerView);
+    else
+      addDescribedColumns(*layer, *cgLayerView);
     if (cgLayerView->ColumnCount() == 0) cgLayerView->CreateDefaultColumns();
     const std::pair<const char*, unsigned> kept[] = {
         {"Author", lvoAuthor}, {"ControlMessage", lvoControlMessage}, {"LayerVersion", lvoLayerVersion}};
