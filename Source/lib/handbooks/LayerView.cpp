@@ -1,6 +1,7 @@
 #include "lib/handbooks/LayerView.h"
 
 #include "lib/handbooks/LayerCalculator.h"
+#include "lib/handbooks/LayerRemoteReg.h"
 #include "lib/layer/LayerServicesItf.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 
@@ -51,6 +52,10 @@ TfLayerView::TfLayerView() {
   sbLayerView->AddPanel("", 160);
   cgLayerView = NewControl<TCoolGrid>(this, "cgLayerView");
   cgLayerView->SetAlign(alClient);
+  // The registration button keeps the grid's look for the user.
+  tbRemoteRegistration->OnClick = [this](TControl*) {
+    if (layer_) SaveLayerRegNode();
+  };
   // The sums of the money fields over all rows, in the "Суммы" window.
   tbCalculate->OnClick = [this](TControl*) {
     if (!layer_) return;
@@ -104,7 +109,20 @@ void TfLayerView::Init(const Ptr<ILayer>& layer, unsigned options) {
   tbExport->SetVisible((options & lvoExport) != 0);
   tbRemoteRegistration->SetVisible((options & lvoRemoteRegistration) != 0);
   tbLayerView->Realign();
+  if (data) LoadLayerRegNode();
   UpdateRecordCountIndicator();
+}
+
+void TfLayerView::SaveLayerRegNode() {
+  TLayerRemoteReg reg;
+  reg.SetLayer(layer_);
+  reg.SaveCustom(cgLayerView);
+}
+
+void TfLayerView::LoadLayerRegNode() {
+  TLayerRemoteReg reg;
+  reg.SetLayer(layer_);
+  reg.LoadCustom(cgLayerView);
 }
 
 void TfLayerView::UpdateRecordCountIndicator() {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -11,6 +12,10 @@
 #include "lib/dataaccess/LayersManagerDataAccess.h"
 #include "lib/handbooks/LayerCalculator.h"
 #include "lib/handbooks/LayerView.h"
+#include "lib/handbooks/LayerRemoteReg.h"
+#include "lib/screens/ControlState.h"
+#include "lib/foundation/ProjectUtils.h"
+#include "platform/host/Registry.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerServicesItf.h"
 #include "lib/layer/LayersManager.h"
@@ -40,7 +45,7 @@ using layertest::SetAny;
 // 1000) over the money field "Сумма" (title B, position 1230), a hidden money
 // field "Скрытая" and an integer "Число". Layer 6601 "Тест.БезСумм" has
 // only the integer.
-class LayerCalculatorDb : public dbtest::DbSuite {
+class LayerViewDb : public dbtest::DbSuite {
  protected:
   static void SetUpTestSuite() {
     DbSuite::SetUpTestSuite();
@@ -89,11 +94,16 @@ class LayerCalculatorDb : public dbtest::DbSuite {
     Ptr<IProject> p = NewProject();
     p->SetQueryManager(qm_);
     p->SetGenerator(NewDatabaseGenerator(qm_));
+    SetOsLoginName("u1");
+    registry_ = NewRegistry();
+    p->SetRegistry(registry_);
     manager_ = GetLayersManager(p);
     manager_->UseManager();
     ScriptedDialogs()->Reset();
   }
   void TearDown() override {
+    SetOsLoginName("");
+    registry_ = nullptr;
     ScriptedDialogs()->Reset();
     manager_ = nullptr;
     DropManager();
@@ -128,11 +138,12 @@ class LayerCalculatorDb : public dbtest::DbSuite {
   }
 
   TLayersManagerHooks saved_;
+  Ptr<IRegistry> registry_;
   Ptr<TQueryManager> qm_;
   Ptr<TLayersManager> manager_;
 };
 
-TEST_F(LayerCalculatorDb, ListedRecordsOnlyAndTheWholeIdMatches) {
+TEST_F(LayerViewDb, ListedRecordsOnlyAndTheWholeIdMatches) {
   auto layer = NewLayer("Тест.Суммы", {5, 15, 50});
   auto calc = Calculator(layer);
   ASSERT_TRUE(calc);
@@ -150,7 +161,7 @@ TEST_F(LayerCalculatorDb, ListedRecordsOnlyAndTheWholeIdMatches) {
   EXPECT_FALSE(r.FindField("Скрытая"));
 }
 
-TEST_F(LayerCalculatorDb, GeneralPositionsClearOneGroupPerStep) {
+TEST_F(LayerViewDb, GeneralPositionsClearOneGroupPerStep) {
   const std::pair<int, int> cases[] = {{1234, 1230},          {1230, 1000},         {1000, 0},
                                        {123456789, 123456780}, {123456780, 123456000}, {123456000, 123400000},
                                        {123400000, 120000000}, {120000000, -1},      {0, -1},
@@ -158,7 +169,7 @@ TEST_F(LayerCalculatorDb, GeneralPositionsClearOneGroupPerStep) {
   for (const auto& [p, g] : cases) EXPECT_EQ(TLayerCalculator::GetGeneralFieldPosition(p), g) << p;
 }
 
-TEST_F(LayerCalculatorDb, SumsWindowShowsTheTotalsAndTheirGroupColumn) {
+TEST_F(LayerViewDb, SumsWindowShowsTheTotalsAndTheirGroupColumn) {
   auto layer = NewLayer("Тест.Суммы", {5, 15, 50});
   layer->GetContextParams()->SetValue("Год", Variant(2026));
   auto calc = Calculator(layer);
@@ -194,7 +205,7 @@ TEST_F(LayerCalculatorDb, SumsWindowShowsTheTotalsAndTheirGroupColumn) {
   EXPECT_EQ(calc->ShowModal("Суммы"), mrOk);
 }
 
-TEST_F(LayerCalculatorDb, NothingToSumShowsNoDataAndAnswersMinusOne) {
+TEST_F(LayerViewDb, NothingToSumShowsNoDataAndAnswersMinusOne) {
   struct TCase {
     const char* Alias;
     std::initializer_list<int> Ids;
@@ -211,6 +222,120 @@ TEST_F(LayerCalculatorDb, NothingToSumShowsNoDataAndAnswersMinusOne) {
     ASSERT_EQ(journal.size(), 1u) << c.Alias;
     EXPECT_EQ(journal[0].text, "Нет данных");
   }
+}
+
+
+// The frame's grid look per user: the node under the user's login, the
+// state text the grid-state reader reads, the sorted columns.
+TEST_F(LayerViewDb, GridSettingsRoundTripPerUser) {
+  auto layer = NewLayer("Тест.Суммы", {5, 15, 50});
+  ASSERT_EQ(GetProjectItf()->Registry(), registry_);
+  auto frame = std::make_unique<TfLayerView>();
+  frame->Init(layer, lvoAuthor);
+  TCoolGrid& grid = *frame->cgLayerView;
+  ASSERT_TRUE(grid.ColumnByFieldName("Сумма"));
+  ASSERT_TRUE(grid.ColumnByFieldName("Число"));
+  grid.ColumnByFieldName("Сумма")->Title.Sort = sdDescending;
+  grid.ColumnByFieldName("Число")->Title.Sort = sdAscending;
+  grid.ColumnByFieldName("Число")->Width = 77;
+  frame->SaveLayerRegNode();
+
+  TLayerRemoteReg reg;
+  reg.SetLayer(layer);
+  EXPECT_EQ(reg.GetRemouteRegUserOptPath(), "Толвар\\Пользователи\\u1\\Слои\\Тест\\Суммы");
+  Ptr<IRegistryNode> node = registry_->Root()->OpenNode("Толвар\\Пользователи\\u1\\Слои\\Тест\\Суммы");
+  ASSERT_TRUE(node);
+  Ptr<IRegistryEntry> sort = node->GetEntry("cgLayerView_Sort");
+  ASSERT_TRUE(sort);
+  EXPECT_EQ(sort->Kind(), rkString);
+  const std::string sortText = sort->AsString();
+  EXPECT_NE(sortText.find("\"Сумма=2\""), std::string::npos) << sortText;
+  EXPECT_NE(sortText.find("\"Число=1\""), std::string::npos) << sortText;
+  EXPECT_EQ(std::count(sortText.begin(), sortText.end(), ','), 1) << sortText;
+  // The state text is the grid-state text: its reader applies it.
+  Ptr<IRegistryEntry> state = node->GetEntry("cgLayerView_State");
+  ASSERT_TRUE(state);
+  TCoolGrid other;
+  other.AddColumn("Число", "", 10);
+  RestoreCoolGridState(&other, state->AsString());
+  EXPECT_EQ(other.ColumnByFieldName("Число")->Width, 77);
+
+  // A new frame over the layer gets the look back.
+  auto again = std::make_unique<TfLayerView>();
+  again->Init(layer, lvoAuthor);
+  EXPECT_EQ(again->cgLayerView->ColumnByFieldName("Сумма")->Title.Sort, sdDescending);
+  EXPECT_EQ(again->cgLayerView->ColumnByFieldName("Число")->Title.Sort, sdAscending);
+  EXPECT_EQ(again->cgLayerView->ColumnByFieldName("Число")->Width, 77);
+
+  // A vanished column is ignored; unknown directions read as none.
+  TLayerRemoteReg::SetSortedColumns(again->cgLayerView, "\"Пропавшее=1\",\"Сумма=x\",\"Число=2\"");
+  EXPECT_EQ(again->cgLayerView->ColumnByFieldName("Сумма")->Title.Sort, sdNone);
+  EXPECT_EQ(again->cgLayerView->ColumnByFieldName("Число")->Title.Sort, sdDescending);
+
+  // Another user has settings of his own.
+  SetOsLoginName("u2");
+  auto third = std::make_unique<TfLayerView>();
+  third->Init(layer, lvoAuthor);
+  EXPECT_EQ(third->cgLayerView->ColumnByFieldName("Сумма")->Title.Sort, sdNone);
+  EXPECT_FALSE(registry_->Root()->NodeExists("Толвар\\Пользователи\\u2"));
+  // Logins that are no node name keep nothing.
+  for (const char* login : {"..", "a\\b"}) {
+    SetOsLoginName(login);
+    third->SaveLayerRegNode();
+    EXPECT_EQ(reg.GetRemouteRegUserOptPath(), "") << login;
+  }
+  EXPECT_EQ(registry_->Root()->OpenNode("Толвар\\Пользователи")->NodeNames(), std::vector<std::string>{"u1"});
+
+  // Deleting the settings: the next frame has the customizer's look.
+  SetOsLoginName("u1");
+  reg.Messages = true;
+  reg.DeleteLayerRegNode(layer);
+  ASSERT_FALSE(ScriptedDialogs()->Journal().empty());
+  EXPECT_EQ(ScriptedDialogs()->Journal().back().text, "Настройки удалены");
+  auto fresh = std::make_unique<TfLayerView>();
+  fresh->Init(layer, lvoAuthor);
+  EXPECT_EQ(fresh->cgLayerView->ColumnByFieldName("Сумма")->Title.Sort, sdNone);
+  for (auto* f : {frame.get(), again.get(), third.get(), fresh.get()}) f->Init(nullptr, 0);
+}
+
+TEST_F(LayerViewDb, SavingWithoutRegistryFailsClearly) {
+  auto layer = NewLayer("Тест.Суммы", {5});
+  GetProjectItf()->SetRegistry(nullptr);
+  auto frame = std::make_unique<TfLayerView>();
+  frame->Init(layer, 0);  // loading without a registry does nothing
+  try {
+    frame->SaveLayerRegNode();
+    FAIL() << "saved without a registry";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "Ошибка обращения к удаленному реестру, возможно реестр не иницилизирован");
+  }
+  frame->Init(nullptr, 0);
+}
+
+TEST_F(LayerViewDb, InitFlagsKeepOrHideTheSystemColumns) {
+  auto layer = NewLayer("Тест.Суммы", {5});
+  auto frame = std::make_unique<TfLayerView>();
+  frame->Init(nullptr, 0);
+  EXPECT_EQ(frame->sbLayerView->PanelText(0), "---");
+  struct TCase {
+    unsigned Flags;
+    bool Author, ControlMessage, LayerVersion;
+  };
+  const TCase cases[] = {{0, false, false, false},
+                         {lvoAuthor, true, false, false},
+                         {lvoControlMessage | lvoLayerVersion, false, true, true}};
+  for (const auto& c : cases) {
+    frame->Init(layer, c.Flags);
+    const std::pair<const char*, bool> columns[] = {
+        {"Author", c.Author}, {"ControlMessage", c.ControlMessage}, {"LayerVersion", c.LayerVersion}};
+    for (const auto& [field, shown] : columns) {
+      TColumn* col = frame->cgLayerView->ColumnByFieldName(field);
+      ASSERT_TRUE(col) << field;
+      EXPECT_EQ(col->Visible(), shown) << field << " flags " << c.Flags;
+    }
+  }
+  EXPECT_EQ(frame->sbLayerView->PanelText(0), "Записей: 1");
+  frame->Init(nullptr, 0);
 }
 
 }  // namespace
