@@ -70,13 +70,19 @@ TEST(ClsFilterCondition, EmptyTextIsNoCode) {
   EXPECT_THROW(UnFormatUpCLSAlwaysAlign(""), EClsMaskError);
 }
 
-// Hostile texts: broken UTF-8, long runs, foreign letters; never a crash.
-TEST(ClsFilterCondition, HostileTextsGiveConditionsOrNothing) {
-  const std::string texts[] = {"\xff\xfe\x80", std::string(300, '9'), "日本.__", "\xd0", "1\x00" "2", "_-_-_"};
+// Hostile texts: broken UTF-8, foreign letters, codes beyond 64 bits; a
+// condition or the classifier error, never a crash or an overflow.
+TEST(ClsFilterCondition, HostileTextsGiveConditionsOrTheClassifierError) {
+  const std::string texts[] = {"\xff\xfe\x80", "日本.__", "\xd0", "1\x00" "2", "_-_-_", std::string(18, '9')};
   for (const auto& t : texts) {
     EXPECT_NO_THROW(MakeFilterConditionForCls(t, "000.00", "F", 6)) << t;
     EXPECT_NO_THROW(MakeFilterConditionForCls(t, "AAA.00", "F", 22)) << t;
   }
+  for (const std::string& t : {std::string(300, '9'), std::string(19, '9'), "9" + std::string(18, '_')})
+    EXPECT_THROW(MakeFilterConditionForCls(t, "", "F", 6), EClsMaskError) << t;
+  EXPECT_THROW(Power10(19), EClsMaskError);
+  EXPECT_EQ(Power10(18), 1000000000000000000LL);
+  EXPECT_NO_THROW(MakeFilterConditionForCls(std::string(300, 'A'), "", "F", 22));
 }
 
 }  // namespace

@@ -219,6 +219,43 @@ TEST_F(TreeMakers, EmptySetsAndMissingFields) {
   }
 }
 
+// A code spread over one field per level, each with its own name field.
+TEST_F(TreeMakers, CodeOverSeveralFieldsInsertsNamedGroups) {
+  TearDown();
+  ds_ = Make<TStaticSet>();
+  for (const char* f : {"К1", "К2", "К3", "Н1", "Н2", "Н3", "_Name"}) ds_->AddFieldDef(f, TFieldType::ftString, 20);
+  ds_->AddFieldDef("_Tree", TFieldType::ftInteger);
+  ds_->Open();
+  ds_->AppendRecord({Variant("1"), Variant("23"), Variant("4"), Variant("A"), Variant("B"), Variant("C"), Variant("x")});
+  ds_->AppendRecord({Variant("1"), Variant("99"), Variant("0"), Variant("D"), Variant("E"), Variant("F"), Variant("y")});
+  ds_->SetIndexFieldNames("К1;К2;К3");
+  Bind();
+  auto m = std::make_unique<TTreeMakerByManyFields>(column_, ds_->FieldByName("_Tree"), "К1;К2;К3", "Н1;Н2;Н3",
+                                                     "0;00;0");
+  EXPECT_EQ(m->LevelCount(), 3);
+  EXPECT_EQ(m->LevelCuts(), (std::vector<int>{4, 3, 1}));
+  m->BuildTree(true);
+  ds_->SetFiltered(false);
+  std::map<std::string, std::pair<int, std::string>> rows;
+  for (ds_->First(); !ds_->Eof(); ds_->Next())
+    rows[ds_->FieldByName("К1")->AsString() + ds_->FieldByName("К2")->AsString() + ds_->FieldByName("К3")->AsString()] =
+        {ds_->FieldByName("_Tree")->AsInteger(), ds_->FieldByName("_Name")->AsString()};
+  const std::map<std::string, std::pair<int, std::string>> expected = {
+      {"0000", {201, "Неуказанное значение"}}, {"1000", {1111, "A"}}, {"1230", {2110, "B"}},
+      {"1234", {3300, "x"}},                  {"1990", {2300, "y"}}};
+  EXPECT_EQ(rows, expected);
+  ds_->SetFiltered(true);
+  maker_ = std::move(m);
+
+  auto bad = std::make_unique<TTreeMakerByManyFields>(nullptr, ds_->FieldByName("_Tree"), "К1;К9", "", "0;00");
+  try {
+    bad->BuildTree(true);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "Не могу построить дерево классификации: не найдено поле К9");
+  }
+}
+
 TEST_F(TreeMakers, ParentsByIdentifierAndOrphansStayHidden) {
   ds_ = Make<TStaticSet>();
   ds_->AddFieldDef("ID_", TFieldType::ftInteger);

@@ -71,12 +71,21 @@ int countUsed(std::string_view text, bool (*significant)(char32_t)) {
   return n;
 }
 
+[[noreturn]] void badCode() { throw EClsMaskError("", "UnFormatCLSAlwaysAlign", kBadCls); }
+
+// v * 10 + d; a code beyond 64 bits is no classifier code.
+std::int64_t shift(std::int64_t v, std::int64_t d) {
+  std::int64_t r;
+  if (__builtin_mul_overflow(v, 10, &r) || __builtin_add_overflow(r, d, &r)) badCode();
+  return r;
+}
+
 std::int64_t unformat(const std::u32string& u) {
-  if (u.empty()) throw EClsMaskError("", "UnFormatCLSAlwaysAlign", kBadCls);
+  if (u.empty()) badCode();
   std::int64_t v = 0;
   for (char32_t c : u) {
     if (c == U'.') continue;
-    v = v * 10 + (isDigit(c) ? static_cast<std::int64_t>(c - U'0') : 0);
+    v = shift(v, isDigit(c) ? static_cast<std::int64_t>(c - U'0') : 0);
   }
   return v;
 }
@@ -88,7 +97,7 @@ int CalculateStrClsDigitsUsed(std::string_view text) { return countUsed(text, is
 
 std::int64_t Power10(int n) {
   std::int64_t v = 1;
-  for (int i = 0; i < n; ++i) v *= 10;
+  for (int i = 0; i < n; ++i) v = shift(v, 0);
   return v;
 }
 
@@ -101,7 +110,8 @@ std::int64_t UnFormatUpCLSAlwaysAlign(std::string_view text) {
   for (auto it = u.rbegin(); it != u.rend(); ++it) {
     if (*it == U'.') continue;
     if (!isBlank(*it)) break;
-    v += 9 * Power10(k++);
+    std::int64_t nines;
+    if (__builtin_mul_overflow(Power10(k++), 9, &nines) || __builtin_add_overflow(v, nines, &v)) badCode();
   }
   return v;
 }

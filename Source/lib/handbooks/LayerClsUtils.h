@@ -22,7 +22,8 @@ int CalculateClsDigitsUsed(std::string_view text);
 // Positions from the first significant character (digit or letter) to the
 // end that hold a significant character or a blank.
 int CalculateStrClsDigitsUsed(std::string_view text);
-// 10 to the power n (1 for n <= 0).
+// 10 to the power n (1 for n <= 0). Values beyond 64 bits raise
+// EClsMaskError "Неверное значение классификатора" here and below.
 std::int64_t Power10(int n);
 // The value of an integer code text: "." skipped, a digit d gives v*10 + d,
 // anything else v*10. An empty text raises EClsMaskError

@@ -374,6 +374,115 @@ void TTreeMaker::ResetTree(bool filtered) {
 
 // ---------------------------------------------------------------------------
 
+namespace {
+// "0;00;0" -> "0.00.0": each field one group.
+std::string combinedMask(const std::string& maskList) {
+  std::string out;
+  for (char c : maskList)
+    if (c == ';')
+      out += '.';
+    else if (c != '.')
+      out += c;
+  return out;
+}
+}  // namespace
+
+TTreeMakerByManyFields::TTreeMakerByManyFields(TNodeColumn* column, TField* stateField,
+                                               const std::string& codeFieldNames, const std::string& nameFieldNames,
+                                               const std::string& maskList)
+    : TTreeMaker(column, stateField, combinedMask(maskList)), codeFields_(codeFieldNames), nameFields_(nameFieldNames) {
+  if (!cuts_.empty()) cuts_[0] = width_;
+}
+
+void TTreeMakerByManyFields::BuildTree(bool goFirst) {
+  TStaticSet& ds = GetStaticSet();
+  TRelation& rel = ds.Relation();
+  CheckDataFieldInIndexFieldNames();
+  TSector& state = StateSector();
+  TSector* name = rel.FindSector("_Name");
+  std::vector<TSector*> codes, names;
+  for (const std::string& f : split(codeFields_, ';')) {
+    TSector* s = rel.FindSector(f);
+    if (!s) throw Exception("Не могу построить дерево классификации: не найдено поле " + f);
+    codes.push_back(s);
+  }
+  // A name field the set lacks gives empty names at its level.
+  for (const std::string& f : split(nameFields_, ';')) names.push_back(rel.FindSector(f));
+  // The width of each code field from the cuts.
+  std::vector<int> widths;
+  for (std::size_t k = 0; k < codes.size(); ++k) {
+    const int cut = k < cuts_.size() ? cuts_[k] : 0;
+    const int next = k + 1 < cuts_.size() ? cuts_[k + 1] : 0;
+    widths.push_back(k + 1 < codes.size() ? cut - next : cut);
+  }
+  auto pad = [](std::string v, int w) {
+    if (static_cast<int>(v.size()) < w) v.insert(0, static_cast<std::size_t>(w) - v.size(), '0');
+    return v;
+  };
+  auto fullCode = [&](TRecordBuffer b) {
+    std::string c;
+    for (std::size_t k = 0; k < codes.size(); ++k) c += pad(codes[k]->GetBufString(b), widths[k]);
+    return c;
+  };
+  auto writeCodes = [&](TRecordBuffer b, const std::string& full) {
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < codes.size(); ++k) {
+      const std::size_t w = static_cast<std::size_t>(std::max(0, widths[k]));
+      writeCode(*codes[k], b, at < full.size() ? full.substr(at, w) : std::string(w, '0'));
+      at += w;
+    }
+  };
+  std::vector<TRecordBuffer> list = Ordered();
+  if (!list.empty() && levelCount_ > 0) {
+    ds.BeginUpdate();
+    try {
+      const std::string zeros(static_cast<std::size_t>(width_), '0');
+      if (std::none_of(list.begin(), list.end(), [&](TRecordBuffer b) { return fullCode(b) == zeros; })) {
+        TRecordBuffer b = ds.AppendBuffer(usUnmodified);
+        writeCodes(b, zeros);
+        if (name) name->SetBufString(b, kNoName);
+        state.SetBufInteger(b, 201);
+        list.insert(list.begin(), b);
+      }
+      std::string remCode = zeros;
+      std::vector<std::string> remNames(names.size());
+      int remLevel = 0;
+      for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        const TRecordBuffer b = *it;
+        const std::string c = fullCode(b);
+        const int l = GetLevelByValue(c);
+        int s;
+        if (l >= remLevel || (l > 0 && prefix(c, l) != prefix(remCode, l)))
+          s = 3;
+        else
+          s = l > 0 ? 1 : 2;
+        state.SetBufInteger(b, s * 100 + l * 1000 + (l < 2 ? 1 : 0));
+        for (int i = remLevel - 1; i >= 1; --i) {
+          if (l >= i && prefix(c, i) == prefix(remCode, i)) break;
+          std::string groupCode = prefix(remCode, i);
+          groupCode.append(static_cast<std::size_t>(std::max(0, width_ - static_cast<int>(groupCode.size()))), '0');
+          TRecordBuffer g = ds.AppendBuffer(usUnmodified);
+          writeCodes(g, groupCode);
+          if (name && static_cast<std::size_t>(i) <= remNames.size()) name->SetBufString(g, remNames[static_cast<std::size_t>(i - 1)]);
+          state.SetBufInteger(g, i * 1000 + 110 + (i < 2 ? 1 : 0));
+        }
+        remCode = c;
+        remLevel = l;
+        for (std::size_t k = 0; k < names.size(); ++k) remNames[k] = names[k] ? names[k]->GetBufString(b) : std::string();
+      }
+    } catch (...) {
+      installFilter();
+      ds.EndUpdate();
+      throw;
+    }
+    installFilter();
+    ds.EndUpdate();
+  }
+  if (goFirst) ds.First();
+}
+
+// ---------------------------------------------------------------------------
+
 TTreeMaker2::TTreeMaker2(TNodeColumn* column, TField* stateField, const std::string& mask)
     : TTreeMakerBase(column, stateField, mask) {
   if (TStaticSet* ds = stateField ? stateField->DataSet() : nullptr) ds->SetOptions(ds->Options() & ~kTreeMaker2DroppedOption);

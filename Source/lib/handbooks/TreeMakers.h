@@ -96,6 +96,19 @@ class TTreeMaker : public TTreeMakerBase {
   void ResetTree(bool filtered);
 };
 
+// A code spread over several fields, one per level ("К1;К2;К3" with the
+// masks "0;00;0"), each level with its own name field; the group records
+// carry their name in "_Name".
+class TTreeMakerByManyFields : public TTreeMaker {
+ public:
+  TTreeMakerByManyFields(TNodeColumn* column, TField* stateField, const std::string& codeFieldNames,
+                         const std::string& nameFieldNames, const std::string& maskList);
+  void BuildTree(bool goFirst) override;
+
+ private:
+  std::string codeFields_, nameFields_;
+};
+
 // The maker of the record-links window and the control list, with the
 // whole-tree operations.
 class TTreeMaker2 : public TTreeMakerBase {
