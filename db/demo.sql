@@ -4222,6 +4222,26 @@ INSERT INTO LayerData (ID, LayerRef, DocStateRef, IntField00, IntField01, IntFie
 INSERT INTO LayerData (ID, LayerRef, DocStateRef, IntField00, IntField01, IntField02, IntField03, IntField04, FloatField00)
   VALUES (19213, 1200, 1, 20240201, 10004, 10103, 2, 2, 42000.00);
 
+/* Sums of a layer's money fields: "Демо.СметыПоСтатьям" has the column
+   group "Расходы" (position 1000) over the money fields "Оплата труда"
+   (1230) and "Закупки" (1240), and a hidden money field. Identifiers
+   8876000-8876999. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8876000, 'Сметы по статьям', 1, 'LayerData', 0, 0, 'Демо.СметыПоСтатьям', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8876001, 8876000, 'Учреждение', 'Учреждение', 'StrField00', 3, 1, 255, 10, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8876002, 8876000, 'Расходы', 'Расходы', 'StrField01', 3, 2, 20, 1000, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8876003, 8876000, 'ОплатаТруда', 'Оплата труда', 'FloatField00', 4, 2, 1230, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8876004, 8876000, 'Закупки', 'Закупки', 'FloatField01', 4, 2, 1240, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Hidden)
+  VALUES (8876005, 8876000, 'Резерв', 'Резерв', 'FloatField02', 4, 2, 2000, 15, 1);
+INSERT INTO LayerData (ID, LayerRef, StrField00, FloatField00, FloatField01, FloatField02) VALUES (8876101, 8876000, 'Управление казначейства', 300000.00, 45000.50, 1.00);
+INSERT INTO LayerData (ID, LayerRef, StrField00, FloatField00, FloatField01, FloatField02) VALUES (8876102, 8876000, 'Отдел учёта', 90000.00, 12500.25, 1.00);
+INSERT INTO LayerData (ID, LayerRef, StrField00, FloatField00, FloatField01, FloatField02) VALUES (8876103, 8876000, 'Школа № 1', 610000.00, 98000.00, 1.00);
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;
