@@ -3851,6 +3851,127 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8610411, 8240000, 8610411, 8610409, 8610387, 'Контейнер', 'Слой', 0);
 
+/* User record locks. The bind "Платформа.ПользовательскиеБлокировки.АспектКСлою"
+   ties a layer ("Объект") to the user-lock answers: may a field be
+   changed, may the record be deleted, may a record be inserted (the last
+   two answered under the names the layer's events read); and each
+   detail the layer creates gets a bind of its own through the detail
+   controller, kept in this bind's cache. The binds
+   "…АспектБоковыхКартинок" and "…АспектБоковыхКартинокСДетализациями"
+   give the rows of a detail's grid ("Грид", the grid view) the lock
+   picture and hint of their record in "Слой". "Демо.Сметы" carries the bind as
+   an aspect of its layers-handbook record, in the two workplace editions
+   only: the server edition has no user locks. Identifiers
+   8490000-8499999. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8490001, 8150020, 8490001, 'Платформа.ПользовательскиеБлокировки.СвязьСоСлоем');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8490002, 8150040, 8490002, 8490001, 'Объект');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8490010, 37038, 8490010, 8490001, 'Платформа.ПользовательскиеБлокировки.АспектКСлою', 'Ответы слоя и его детализаций по пользовательским блокировкам');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8490020, 99000300, 8490020, 'Платформа.ПользовательскиеБлокировки.СозданиеДетализации', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8490021, 99000301, 8490021, 8490020, 'Слой', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8490022, 99000301, 8490022, 8490020, 'Детализация', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8490023, 99000301, 8490023, 8490020, 'Кэш', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8490024, 99000301, 8490024, 8490020, 'ИмяДетализации', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8490030, 99000300, 8490030, 'Платформа.ПользовательскиеБлокировки.МожноРедактироватьПоле', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8490031, 99000300, 8490031, 'Платформа.ПользовательскиеБлокировки.МожноУдалить', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8490032, 99000300, 8490032, 'Платформа.ПользовательскиеБлокировки.МожноВставить', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8490033, 99000301, 8490033, 8490031, 'Слой', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8490034, 99000301, 8490034, 8490031, 'Результат', 'Boolean', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8490035, 99000301, 8490035, 8490032, 'Слой', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8490036, 99000301, 8490036, 8490032, 'Результат', 'Boolean', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8490040, 8150000, 8490040, 8490010, 'Объект', 'МожноРедактироватьПоле', 8490030);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8490041, 8150000, 8490041, 8490010, 'Объект', 'МожноУдалить', 8490031);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8490042, 8150000, 8490042, 8490010, 'Объект', 'МожноВставить', 8490032);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8490043, 8150000, 8490043, 8490010, 'Объект', 'СозданиеДетализации', 8490020);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8490044, 8240000, 8490044, 8490043, 8490021, 'Параметры', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8490045, 8240000, 8490045, 8490043, 8490022, 'Параметры', 'Детализация', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8490046, 8240000, 8490046, 8490043, 8490024, 'Параметры', 'ИмяДетализации', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8490047, 8240000, 8490047, 8490043, 8490023, 'Контейнер', 'Кэш', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8490048, 8240000, 8490048, 8490041, 8490033, 'Параметры', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8490049, 8240000, 8490049, 8490041, 8490034, 'Параметры', 'УдалениеРазрешено', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8490050, 8240000, 8490050, 8490042, 8490035, 'Параметры', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8490051, 8240000, 8490051, 8490042, 8490036, 'Параметры', 'ВставкаРазрешена', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8490070, 8150020, 8490070, 'Платформа.ПользовательскиеБлокировки.СвязьКартинокСГридом');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8490071, 8150040, 8490071, 8490070, 'Грид');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8490072, 8150040, 8490072, 8490070, 'Представление');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8490073, 8150040, 8490073, 8490070, 'Слой');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8490074, 37038, 8490074, 8490070, 'Платформа.ПользовательскиеБлокировки.АспектБоковыхКартинок', 'Картинки блокировок в гриде детализации');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8490075, 37038, 8490075, 8490070, 'Платформа.ПользовательскиеБлокировки.АспектБоковыхКартинокСДетализациями', 'Картинки блокировок в гриде редактора таблицы детализации');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8490076, 99000300, 8490076, 'Платформа.ПользовательскиеБлокировки.ПолучитьИндексКартинкиБлокировки', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8490077, 99000301, 8490077, 8490076, 'Грид', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8490078, 99000301, 8490078, 8490076, 'Кэш', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8490079, 99000301, 8490079, 8490076, 'Слой', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8490080, 99000301, 8490080, 8490076, 'Индекс', 'Integer', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8490081, 99000301, 8490081, 8490076, 'Хинт', 'String', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8490082, 8150000, 8490082, 8490074, 'Грид', 'ПолучениеИндексаКартинки', 8490076);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8490084, 8240000, 8490084, 8490082, 8490077, 'Параметры', 'Объект', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8490085, 8240000, 8490085, 8490082, 8490078, 'Контейнер', 'Кэш', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8490086, 8240000, 8490086, 8490082, 8490079, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8490087, 8240000, 8490087, 8490082, 8490080, 'Параметры', 'Индекс', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8490088, 8240000, 8490088, 8490082, 8490081, 'Параметры', 'Хинт', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8490083, 8150000, 8490083, 8490075, 'Грид', 'ПолучениеИндексаКартинки', 8490076);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8490089, 8240000, 8490089, 8490083, 8490077, 'Параметры', 'Объект', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8490090, 8240000, 8490090, 8490083, 8490078, 'Контейнер', 'Кэш', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8490091, 8240000, 8490091, 8490083, 8490079, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8490092, 8240000, 8490092, 8490083, 8490080, 'Параметры', 'Индекс', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8490093, 8240000, 8490093, 8490083, 8490081, 'Параметры', 'Хинт', 1);
+INSERT INTO LayerData (ID, LayerRef, StrField20, StrField21)
+  VALUES (8490060, 99000103, 'Сметы учреждений', 'Демо.Сметы');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField01, IntField03, IntField04)
+  VALUES (8490061, 37035, 8490061, 8490060, 8490010, 'ТипСистемы=Толвар', 0, 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField01, IntField03, IntField04)
+  VALUES (8490062, 37035, 8490062, 8490060, 8490010, 'ТипСистемы=Кельв', 0, 1);
+
 /* Constraint parameters (system data): the layer of parameter-collection
    descriptions, the layer of parameter descriptions (a parameter is made by
    its "НаименованиеКомпонента") and the two parameters that screens make
@@ -4110,6 +4231,26 @@ INSERT INTO LayerData (ID, LayerRef, DocStateRef, IntField00, IntField01, IntFie
   VALUES (19212, 1200, 2, 20240201, 10001, 10102, 1, 1, 50000.00);
 INSERT INTO LayerData (ID, LayerRef, DocStateRef, IntField00, IntField01, IntField02, IntField03, IntField04, FloatField00)
   VALUES (19213, 1200, 1, 20240201, 10004, 10103, 2, 2, 42000.00);
+
+/* Sums of a layer's money fields: "Демо.СметыПоСтатьям" has the column
+   group "Расходы" (position 1000) over the money fields "Оплата труда"
+   (1230) and "Закупки" (1240), and a hidden money field. Identifiers
+   8876000-8876999. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8876000, 'Сметы по статьям', 1, 'LayerData', 0, 0, 'Демо.СметыПоСтатьям', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8876001, 8876000, 'Учреждение', 'Учреждение', 'StrField00', 3, 1, 255, 10, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8876002, 8876000, 'Расходы', 'Расходы', 'StrField01', 3, 2, 20, 1000, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8876003, 8876000, 'ОплатаТруда', 'Оплата труда', 'FloatField00', 4, 2, 1230, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8876004, 8876000, 'Закупки', 'Закупки', 'FloatField01', 4, 2, 1240, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Hidden)
+  VALUES (8876005, 8876000, 'Резерв', 'Резерв', 'FloatField02', 4, 2, 2000, 15, 1);
+INSERT INTO LayerData (ID, LayerRef, StrField00, FloatField00, FloatField01, FloatField02) VALUES (8876101, 8876000, 'Управление казначейства', 300000.00, 45000.50, 1.00);
+INSERT INTO LayerData (ID, LayerRef, StrField00, FloatField00, FloatField01, FloatField02) VALUES (8876102, 8876000, 'Отдел учёта', 90000.00, 12500.25, 1.00);
+INSERT INTO LayerData (ID, LayerRef, StrField00, FloatField00, FloatField01, FloatField02) VALUES (8876103, 8876000, 'Школа № 1', 610000.00, 98000.00, 1.00);
 
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */

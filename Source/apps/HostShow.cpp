@@ -31,6 +31,7 @@
 #include "lib/com/ShowInterfaceEntry.h"
 #include "lib/layer/LayerDataEntry.h"
 #include "lib/handbooks/LayerVisualizerEntry.h"
+#include "lib/handbooks/LayerViewEntry.h"
 #include "lib/screens/ShowViewEntry.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/MenuControls.h"
@@ -435,7 +436,9 @@ struct ShowName {
 };
 
 constexpr const char* kBuiltInForms[][2] = {{"controls", "Элементы управления"},
-                                            {"layer", "Редактор слоя (--layer ALIAS)"}};
+                                            {"layer", "Редактор слоя (--layer ALIAS)"},
+                                            {"layer-view", "Рамка слоя (--layer ALIAS [--flags N])"},
+                                            {"layer-sums", "Суммы слоя (--layer ALIAS)"}};
 
 // The user interfaces and views the library knows, and the layers with
 // their names; a piece that cannot be read leaves its kind out.
@@ -587,6 +590,13 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     std::cerr << "vantor: show layer needs --layer ALIAS (the layer to show in its editor)\nTry 'vantor --help'.\n";
     return 2;
   }
+  // "layer-view" and "layer-sums": the layer view frame over the --layer,
+  // and the sums of its money fields.
+  const bool layerView = SameText(name, "layer-view"), layerSums = SameText(name, "layer-sums");
+  if ((layerView || layerSums) && o.layer.empty()) {
+    std::cerr << "vantor: show " << name << " needs --layer ALIAS (the layer to show)\nTry 'vantor --help'.\n";
+    return 2;
+  }
   const bool offscreen = o.tree || !o.png.empty();
   if (offscreen) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   if (!ScreensAllowed()) {
@@ -640,6 +650,41 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
             form->SetBounds(0, 0, 900, 420);
             // The editor belongs to its view: it leaves the form before the form goes.
             form->OnDestroy = [editor](TControl*) { editor->SetParent(nullptr); };
+            return Present(form, *c->options);
+          } catch (const std::exception& e) {
+            c->error = e.what();
+            return 1;
+          }
+        },
+        &ctx, error, sizeof error);
+    project = nullptr;
+    if (rc == -1) {
+      std::cerr << "vantor: " << error << "\n";
+      return 1;
+    }
+    if (!ctx.error.empty()) std::cerr << "vantor: " << ctx.error << "\n";
+    return rc;
+  }
+  if (layerView || layerSums) {
+    auto showView = reinterpret_cast<VtShowLayerViewFn>(dlsym(vantorHandle, "VtShowLayerView"));
+    if (!showView) {
+      std::cerr << "vantor: the Vantor library has no layer view entry point\n";
+      return 1;
+    }
+    WhereArgs w(o);
+    const int rc = showView(
+        static_cast<void*>(project.get()), o.edition, o.layer.c_str(), w.fields.data(), w.values.data(), w.Count(),
+        o.linkFlags, layerSums ? 1 : 0,
+        [](void* control, const char* viewName, void* context) -> int {
+          auto* c = static_cast<ShowContext*>(context);
+          try {
+            if (auto* sums = dynamic_cast<TCustomForm*>(static_cast<TControl*>(control))) {
+              std::unique_ptr<TCustomForm> owner(sums);
+              return PresentScreenForm(sums, *c->options);
+            }
+            auto* frame = static_cast<TControl*>(control);
+            auto* form = BuildViewForm(frame, c->options->layer + " — " + viewName);
+            form->SetBounds(0, 0, 900, 420);
             return Present(form, *c->options);
           } catch (const std::exception& e) {
             c->error = e.what();

@@ -40,6 +40,31 @@ toggle petrov "" >/dev/null || fail "relock exited $?"
 out=$(toggle kovrat "") || fail "unlock by the administrator exited $?"
 echo "$out" | grep -q "^  8840204: unlocked$" || fail "administrator unlock: $out"
 
+# A locked record refuses a change of its stored fields through "edit", in
+# both workplace editions, and nothing is saved; once unlocked the same
+# change goes through. The server edition has no user locks: there the
+# record opens and may be changed whatever its lock.
+edit() { "$vantor" --db "$db" --user petrov $2 edit Демо.Сметы --where "Наименование=Общая смета" --set "Сумма=$1"; }
+summa() { "$vantor" --db "$db" open Демо.Сметы --where "Наименование=Общая смета" | grep -q "^Общая смета  *$1$"; }
+toggle petrov "" >/dev/null || fail "lock before edit exited $?"
+for edition in "" "--edition KELV"; do
+  err=$(edit 1.5 "$edition" 2>&1 >/dev/null)
+  [ $? -eq 1 ] || fail "edit of a locked record did not fail ($edition)"
+  [ "$err" = "vantor: запись Общая смета слоя Демо.Сметы: поле Сумма изменять нельзя" ] ||
+    fail "edit of a locked record ($edition): $err"
+done
+summa "50 000.00" || fail "a refused edit changed the record"
+out=$("$vantor" --db "$db" --edition server open Демо.Сметы) || fail "open in the server edition exited $?"
+echo "$out" | grep -q "^rows: 4$" || fail "open in the server edition: $out"
+out=$(edit 2.5 "--edition server") || fail "edit in the server edition exited $?"
+echo "$out" | grep -q "^saved rows: 1$" || fail "edit in the server edition: $out"
+summa "2.50" || fail "the edit in the server edition was not saved"
+out=$(toggle petrov "") || fail "unlock before edit exited $?"
+echo "$out" | grep -q "^  8840204: unlocked$" || fail "unlock before edit: $out"
+out=$(edit 1.5 "") || fail "edit of an unlocked record exited $?"
+echo "$out" | grep -q "^saved rows: 1$" || fail "edit of an unlocked record: $out"
+summa "1.50" || fail "the edit of an unlocked record was not saved"
+
 # Bad input: usage errors and hostile values that find nothing.
 "$vantor" --db "$db" --user ivanov locks toggle Демо.Сметы >/dev/null 2>&1
 [ $? -eq 2 ] || fail "toggle without --where"

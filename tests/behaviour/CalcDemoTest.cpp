@@ -18,6 +18,7 @@
 #include "platform/core/GlobalState.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/db/DbFixture.h"
+#include "support/DemoManagerCase.h"
 #include "platform/host/DbProject.h"
 #include "platform/host/HostEnvironment.h"
 #include "platform/host/Project.h"
@@ -32,43 +33,11 @@ using behaviourtest::Row;
 constexpr const char* kDemoLayer = "Демо.Решатель.РасходыПоВидам";
 constexpr const char* kLines = "Бюджет.Заявки.Строки";
 
-void DropManagers() {
-  for (int guard = 0; guard < 10; ++guard) {
-    Ptr<TLayersManager> m = FindLayersManager();
-    if (!m) break;
-    m->FreeManager();
-  }
-  FreeGlobalVars();
-}
-
-class CalcDemoTest : public ::testing::Test {
+class CalcDemoTest : public layertest::TDemoManagerCase {
  protected:
   static void SetUpTestSuite() { path_ = dbtest::CreateDemoDatabase("calc-demo"); }
   static void TearDownTestSuite() { std::remove(path_.c_str()); }
-  void SetUp() override {
-    hooks_ = LayersManagerHooks();
-    DropManagers();
-    SetProcessCommandLine("/opt/vantor/vantor");
-    InstallLayersManagerDataAccess();
-    TProjectConfig config;
-    config.Database = dbtest::SettingsFor(path_);
-    config.UserLogin = "ivanov";
-    config.RegistryFile = VANTOR_DEMO_CONFIG;
-    project_ = OpenDatabaseProject(config);
-    manager_ = GetLayersManager(project_);
-    manager_->UseManager();
-  }
-  void TearDown() override {
-    manager_ = nullptr;
-    DropManagers();
-    project_ = nullptr;
-    LayersManagerHooks() = hooks_;
-  }
-  Ptr<ILayer> Layer(const char* alias) {
-    Ptr<ILayer> layer;
-    manager_->CreateLayer(Variant(alias), 0, layer);
-    return layer;
-  }
+  void SetUp() override { Start(path_, VANTOR_DEMO_CONFIG); }
   // The layer calculated from the demo's request lines and handbook of
   // kinds, its solve context left on it as a calculation leaves it.
   Ptr<ILayer> Calculated() {
@@ -81,9 +50,6 @@ class CalcDemoTest : public ::testing::Test {
   }
 
   static std::string path_;
-  TLayersManagerHooks hooks_;
-  Ptr<IProject> project_;
-  Ptr<TLayersManager> manager_;
 };
 
 std::string CalcDemoTest::path_;

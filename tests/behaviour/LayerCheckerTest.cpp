@@ -18,6 +18,7 @@
 #include "platform/core/GlobalState.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/db/DbFixture.h"
+#include "support/DemoManagerCase.h"
 #include "platform/db/QueryManager.h"
 #include "platform/host/DbProject.h"
 #include "platform/host/HostEnvironment.h"
@@ -31,43 +32,11 @@ constexpr const char* kLines = "Бюджет.Заявки.Строки";
 constexpr const char* kKinds = "НСИ.ВидыРасходов";
 constexpr const char* kControl = "Демо.Контроль.РасходыПоВидам";
 
-void DropManagers() {
-  for (int guard = 0; guard < 10; ++guard) {
-    Ptr<TLayersManager> m = FindLayersManager();
-    if (!m) break;
-    m->FreeManager();
-  }
-  FreeGlobalVars();
-}
-
-class LayerCheckerTest : public ::testing::Test {
+class LayerCheckerTest : public layertest::TDemoManagerCase {
  protected:
   static void SetUpTestSuite() { path_ = dbtest::CreateDemoDatabase("layer-checker"); }
   static void TearDownTestSuite() { std::remove(path_.c_str()); }
-  void SetUp() override {
-    hooks_ = LayersManagerHooks();
-    DropManagers();
-    SetProcessCommandLine("/opt/vantor/vantor");
-    InstallLayersManagerDataAccess();
-    TProjectConfig config;
-    config.Database = dbtest::SettingsFor(path_);
-    config.UserLogin = "ivanov";
-    config.RegistryFile = VANTOR_DEMO_CONFIG;
-    project_ = OpenDatabaseProject(config);
-    manager_ = GetLayersManager(project_);
-    manager_->UseManager();
-  }
-  void TearDown() override {
-    manager_ = nullptr;
-    DropManagers();
-    project_ = nullptr;
-    LayersManagerHooks() = hooks_;
-  }
-  Ptr<ILayer> Layer(const char* alias) {
-    Ptr<ILayer> layer;
-    manager_->CreateLayer(Variant(alias), 0, layer);
-    return layer;
-  }
+  void SetUp() override { Start(path_, VANTOR_DEMO_CONFIG); }
   Ptr<ILayer> Opened(const char* alias) {
     Ptr<ILayer> layer = Layer(alias);
     layer->Open(CoVariables::Create(), true);
@@ -93,9 +62,6 @@ class LayerCheckerTest : public ::testing::Test {
   void Exec(const std::string& sql) { manager_->GetQueryManager()->ProcessQuery(false, sql); }
 
   static std::string path_;
-  TLayersManagerHooks hooks_;
-  Ptr<IProject> project_;
-  Ptr<TLayersManager> manager_;
 };
 
 std::string LayerCheckerTest::path_;

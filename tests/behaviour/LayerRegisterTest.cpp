@@ -29,6 +29,7 @@
 #include "platform/expr/DateUtils.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/db/DbFixture.h"
+#include "support/DemoManagerCase.h"
 #include "platform/host/DbProject.h"
 #include "platform/host/HostEnvironment.h"
 #include "platform/host/Project.h"
@@ -41,15 +42,6 @@ namespace {
 constexpr const char* kRegister = "Демо.РегистрРасходов";
 constexpr const char* kStorage = "Демо.РегистрРасходов.Хранение";
 constexpr int kStorageId = 1200;
-
-void DropManagers() {
-  for (int guard = 0; guard < 10; ++guard) {
-    Ptr<TLayersManager> m = FindLayersManager();
-    if (!m) break;
-    m->FreeManager();
-  }
-  FreeGlobalVars();
-}
 
 // A controller that fails with a fixed text.
 class TFail : public TBaseObject, public virtual IController {
@@ -67,7 +59,7 @@ class TCount : public TBaseObject, public virtual IController {
   int& n_;
 };
 
-class LayerRegisterTest : public ::testing::Test {
+class LayerRegisterTest : public layertest::TDemoManagerCase {
  protected:
   // The demo database is made once; every test works on a copy of it.
   static void SetUpTestSuite() { template_ = dbtest::CreateDemoDatabase("register"); }
@@ -75,41 +67,17 @@ class LayerRegisterTest : public ::testing::Test {
   void SetUp() override {
     path_ = template_ + "." + std::to_string(++counter_) + ".fdb";
     std::filesystem::copy_file(template_, path_, std::filesystem::copy_options::overwrite_existing);
-    hooks_ = LayersManagerHooks();
-    DropManagers();
-    SetProcessCommandLine("/opt/vantor/vantor");
-    RegisterConditionConstructor();
-    InstallLayersManagerDataAccess();
-    InstallLayerSaveAccess();
-    InstallSaveBuilders();
-    config_.Database = dbtest::SettingsFor(path_);
-    config_.UserLogin = "ivanov";
-    config_.RegistryFile = VANTOR_DEMO_CONFIG;
-    project_ = OpenDatabaseProject(config_);
-    manager_ = GetLayersManager(project_);
-    manager_->UseManager();
+    Start(path_, VANTOR_DEMO_CONFIG, [] {
+      RegisterConditionConstructor();
+      InstallLayerSaveAccess();
+      InstallSaveBuilders();
+    });
   }
   void TearDown() override {
-    manager_ = nullptr;
-    DropManagers();
-    project_ = nullptr;
-    LayersManagerHooks() = hooks_;
+    TDemoManagerCase::TearDown();
     std::filesystem::remove(path_);
   }
-
-  // A new manager over the database as it is now.
-  void Restart() {
-    manager_ = nullptr;
-    DropManagers();
-    project_ = OpenDatabaseProject(config_);
-    manager_ = GetLayersManager(project_);
-    manager_->UseManager();
-  }
-  Ptr<ILayer> Create(const std::string& name) {
-    Ptr<ILayer> layer;
-    manager_->CreateLayer(Variant(name), 0, layer);
-    return layer;
-  }
+  Ptr<ILayer> Create(const std::string& name) { return Layer(name); }
   Ptr<TLayer_Register> Register() {
     auto reg = Query<TLayer_Register>(Create(kRegister));
     EXPECT_TRUE(reg);
@@ -155,10 +123,6 @@ class LayerRegisterTest : public ::testing::Test {
   static inline std::string template_;
   static inline int counter_ = 0;
   std::string path_;
-  TProjectConfig config_;
-  TLayersManagerHooks hooks_;
-  Ptr<IProject> project_;
-  Ptr<TLayersManager> manager_;
 };
 
 TEST_F(LayerRegisterTest, TheFactoryMakesARegisterByItsAliasWithTheLayerFace) {

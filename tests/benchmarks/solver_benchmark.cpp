@@ -5,6 +5,12 @@
 // aggregation in one pass). Goal: the solver within 3x of the loop; the
 // ratio is the counter "ratio" (and "x_plain", as every benchmark names it)
 // of the solver's run.
+//
+// And the calculation of the demo's "Демо.Решатель.РасходыПоВидам" from the
+// request lines stored in the database (10,000 and 100,000 rows added by raw
+// inserts, 50 kinds of expenses), through the layers manager as `calc` runs
+// it, beside the database's own grouping of the same rows (one SELECT ...
+// GROUP BY fetched into vectors, same run): counter x_plain. Goal: 1.5x.
 
 #include <benchmark/benchmark.h>
 
@@ -22,10 +28,13 @@
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/SolveContext.h"
 #include "platform/conditions/Conditions.h"
+#include "platform/core/GlobalState.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/db/QueryManager.h"
+#include "platform/db/SociInclude.h"
 #include "platform/host/HostEnvironment.h"
 #include "platform/host/Project.h"
+#include "platform/host/Variables.h"
 #include "../platform/db/DbFixture.h"
 
 namespace {
@@ -186,6 +195,108 @@ void BM_Solver(benchmark::State& state) {
   state.counters["x_plain"] = seconds / b.plainSeconds;
 }
 BENCHMARK(BM_Solver)->Unit(benchmark::kMillisecond);
+
+// The demo database with request lines added by raw inserts.
+struct TDemoBench {
+  Ptr<TDatabase> db;
+  Ptr<TLayersManager> manager;
+  int rows = 0;  // rows added so far
+
+  TDemoBench() {
+    // The in-memory benchmark's manager (over another database) goes first.
+    for (int guard = 0; guard < 10; ++guard) {
+      Ptr<TLayersManager> m = FindLayersManager();
+      if (!m) break;
+      m->FreeManager();
+    }
+    FreeGlobalVars();
+    db = Make<TDatabase>(dbtest::SettingsFor(dbtest::CreateDemoDatabase("solver-benchmark-demo")));
+    db->Open();
+    SetProcessCommandLine("/opt/vantor/vantor");
+    RegisterConditionConstructor();
+    InstallLayersManagerDataAccess();
+    InstallLayerSaveAccess();
+    Ptr<IProject> p = NewProject();
+    p->SetQueryManager(Make<TQueryManager>(db));
+    manager = GetLayersManager(p);
+    manager->UseManager();
+    Calculate();  // metadata and the solve information loaded once, as in any run after the first
+  }
+
+  // The demo's calculation as `calc` runs it; answers its number of rows.
+  int Calculate() {
+    Ptr<ILayer> layer;
+    manager->CreateLayer(Variant("Демо.Решатель.РасходыПоВидам"), 0, layer);
+    layer->OpenEmpty();
+    layer->SetSolveContext(Ptr<ILayerSolveContext>(Make<TLayerSolveContext>()));
+    bool used = false;
+    GetLayerSolver().Calculate(*layer, nullptr, used, Make<TInterfaceMap>());
+    const int rows = layer->GetData()->RecordCount();
+    // The next run reads the sources again, as a new process would.
+    if (Ptr<IRefreshable> r = Query<IRefreshable>(layer->GetEntityManager())) r->Refresh();
+    return rows;
+  }
+
+  // Request lines of request 11001 up to n added rows: kinds 10001..10050,
+  // quantities 1..10, sums with kopecks.
+  void Grow(int n) {
+    if (n <= rows) return;
+    db->ExecuteImmediate("execute block as declare i integer = " + std::to_string(rows + 1) +
+                         "; begin while (i <= " + std::to_string(n) +
+                         ") do begin insert into LayerData (ID, LayerRef, IntField00, IntField01, IntField02, "
+                         "FloatField00, FloatField01) values (50000000 + :i, 1110, 11001, 10001 + mod(:i, 50), "
+                         "10201, 1 + mod(:i, 10), mod(:i * 7919, 100000) / 100.0); i = i + 1; end end");
+    rows = n;
+  }
+};
+
+TDemoBench& DemoBench() {
+  static TDemoBench b;
+  return b;
+}
+
+// The database's own grouping of the rows the calculation reads.
+double PlainGroupSeconds(TDemoBench& b, std::size_t& groups) {
+  soci::session& s = b.db->Session();
+  const auto t0 = std::chrono::steady_clock::now();
+  std::vector<long long> kinds;
+  std::vector<double> counts, sums;
+  soci::rowset<soci::row> rows =
+      (s.prepare << "select IntField01, sum(FloatField00), sum(FloatField01) from LayerData where LayerRef = :l "
+                    "group by IntField01",
+       soci::use(1110));
+  for (const soci::row& r : rows) {
+    kinds.push_back(r.get_indicator(0) == soci::i_null ? 0 : r.get<int>(0));
+    counts.push_back(r.get_indicator(1) == soci::i_null ? 0 : r.get<double>(1));
+    sums.push_back(r.get_indicator(2) == soci::i_null ? 0 : r.get<double>(2));
+  }
+  benchmark::DoNotOptimize(kinds.data());
+  benchmark::DoNotOptimize(sums.data());
+  s.commit();
+  groups = kinds.size();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_CalcFromDatabase(benchmark::State& state) {
+  TDemoBench& b = DemoBench();
+  b.Grow(static_cast<int>(state.range(0)));
+  double ours = 0, plain = 0;
+  std::size_t groups = 0;
+  int computed = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    computed = b.Calculate();
+    ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.PauseTiming();
+    plain += PlainGroupSeconds(b, groups);
+    state.ResumeTiming();
+  }
+  if (computed != static_cast<int>(groups)) state.SkipWithError("the calculation's rows differ from the groups");
+  state.counters["rows"] = static_cast<double>(state.range(0));
+  state.counters["groups"] = static_cast<double>(groups);
+  state.counters["x_plain"] = plain > 0 ? ours / plain : 0;
+}
+BENCHMARK(BM_CalcFromDatabase)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 
 }  // namespace
 

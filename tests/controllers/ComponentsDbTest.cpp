@@ -284,6 +284,31 @@ TEST_F(ComponentsDbTest, AspectsAttachDescribedBinds) {
   component->Finalize();
 }
 
+// A bind attached as an aspect answers its object as its owner without
+// keeping it, and goes with it: finalized when the object is finalized or
+// the aspect removed.
+TEST_F(ComponentsDbTest, AspectBindAnswersItsObjectAndGoesWithIt) {
+  for (const bool removed : {false, true}) {
+    SCOPED_TRACE(removed ? "removed" : "object finalized");
+    Ptr<TEventedObject> component = Make<TEventedObject>();
+    Ptr<IInterface> object(static_cast<IObject*>(component.get()));
+    Ptr<IObjectsBind> bind;
+    ASSERT_TRUE(ObjectFactory().CreateObjectGetItf<IObjectsBind>("Демо.Связь", bind));
+    EXPECT_FALSE(bind->Get_Obj("Объект"));
+    component->AddAspect(Ptr<IInterface>(Query<IEventedObject>(bind)));
+    const Variant owner = FindValueInObjects(Variant(Ptr<IInterface>(bind)), "Объект");
+    ASSERT_TRUE(owner.IsInterface());
+    EXPECT_EQ(Query<IObject>(owner.AsInterface()).get(), Query<IObject>(object).get());
+    if (removed)
+      component->RemoveAspect(Ptr<IInterface>(Query<IEventedObject>(bind)));
+    else
+      component->Finalize();
+    EXPECT_TRUE(Query<IObject>(bind)->Finalized());
+    EXPECT_FALSE(bind->Get_Obj("Объект"));
+    component->Finalize();
+  }
+}
+
 TEST_F(ComponentsDbTest, BindsLeadingBackAreRefused) {
   Ptr<IObjectsBind> bind;
   const std::string error = ErrorOf([&] { ObjectFactory().CreateObjectGetItf<IObjectsBind>("Тест.Цикл1", bind); });

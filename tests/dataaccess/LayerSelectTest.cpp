@@ -129,6 +129,24 @@ TEST(LayerSelectText, GroupFieldsReadMaximaOrOwnAggregatesAndGroupByTheirColumns
   EXPECT_THROW(TLayerDataAccess::BuildSelectScript(d.get(), nullptr, "", "Nope", false), EBaseException);
 }
 
+TEST(LayerSelectText, ANarrowedReadTakesItsFieldsAndIDAndGroupsTextsByTheirExactCharacters) {
+  auto d = Describe(7, "LayerData", PlainFields());
+  TSelectNarrowing narrowing{{"Amount", "Name"}, {}};
+  EXPECT_EQ(TLayerDataAccess::BuildSelectScript(d.get(), nullptr, "", "", false, &narrowing),
+            kHead + " ld.ID,\r\n ld.StrField00,\r\n ld.FloatField00" + kFrom + "@pJoins @pFilter");
+  Ptr<IVariables> aggregates = CoVariables::Create();
+  aggregates->SetValue("Amount", Variant("sum"));
+  narrowing.TextKeys = {"Name"};
+  EXPECT_EQ(TLayerDataAccess::BuildSelectScript(d.get(), aggregates.get(), "", "Name", false, &narrowing),
+            kHead + " MAX(ld.ID) as ID,\r\n MAX(ld.StrField00) as StrField00,\r\n sum(ld.FloatField00) as FloatField00" +
+                kFrom + "@pJoins @pFilter\r\n GROUP BY ld.StrField00,octet_length(ld.StrField00)");
+  // A number key is grouped by its value alone.
+  narrowing = {{"Amount", "Code"}, {}};
+  EXPECT_EQ(TLayerDataAccess::BuildSelectScript(d.get(), aggregates.get(), "", "Code", false, &narrowing),
+            kHead + " MAX(ld.ID) as ID,\r\n sum(ld.FloatField00) as FloatField00,\r\n MAX(ld.IntField00) as IntField00" +
+                kFrom + "@pJoins @pFilter\r\n GROUP BY ld.IntField00");
+}
+
 TEST(LayerSelectText, FieldListReplacesGeneratedItems) {
   auto d = Describe(7, "LayerData", PlainFields());
   EXPECT_EQ(TLayerDataAccess::BuildSelectScript(d.get(), nullptr, "ld.ID, ld.StrField00", "", false),

@@ -4,6 +4,7 @@
 
 #include "SaveChecksTestSupport.h"
 
+#include <cmath>
 #include <map>
 
 #include "lib/dataaccess/BlobQueries.h"
@@ -663,6 +664,102 @@ TEST_F(SaveBuildersLayerDataTest, StaleRowsInTwoSlicesFailTheSaveAndNothingIsSav
     EXPECT_NE(std::string(e.what()).find(stale), std::string::npos) << e.what();
   }
   EXPECT_EQ(Scalar("select count(*) from LayerData where " + rows).AsInt(), kRows);
+}
+
+// Natural keys are proved a run of records at a time. A save of more
+// records than a run passes; a key that clashes fails the save with the
+// message naming the first clashing record in the order of the save, in
+// either of two runs, and nothing of the save is stored; keys swapped
+// within a save, two records taking one new key and a new row taking the
+// key a changed row took clash as they do record by record.
+TEST_F(SaveBuildersLayerDataTest, KeyClashesInAnyRunFailTheSaveNamingTheFirstClashingRecord) {
+  InstallLayerSaveAccess();
+  Ptr<TLayer> layer = Records();
+  constexpr int kFirst = 7001, kRows = 300;
+  for (int id = kFirst; id < kFirst + kRows; ++id)
+    Append(*layer, {{"ID", Variant(id)}, {"LayerRef", Variant(600)}, {"Code", Variant(id)}, {"Title", Variant("н")}});
+  layer->Commit(false);
+  const std::string rows = "ID between " + std::to_string(kFirst) + " and " + std::to_string(kFirst + kRows - 1);
+  ASSERT_EQ(Scalar("select count(*) from LayerData where IntField00 = ID and " + rows).AsInt(), kRows);
+
+  struct TCase {
+    const char* what;
+    std::vector<std::pair<int, int>> codes;     // changed rows: ID, new code
+    std::vector<std::pair<int, int>> newRows;   // ID, code
+    const char* named;                          // the key the message names
+    const char* notNamed;
+  };
+  const std::vector<TCase> cases = {
+      {"a clash in each of two runs", {{7050, 7299}, {7250, 7002}}, {}, "Code\" = 7299", "7002"},
+      {"a clash in the second run", {{7250, 7003}}, {}, "Code\" = 7003", nullptr},
+      {"keys swapped", {{7010, 7011}, {7011, 7010}}, {}, "Code\" = 7011", nullptr},
+      {"two rows take one new key", {{7020, 9001}, {7021, 9001}}, {}, "Code\" = 9001", nullptr},
+      {"two new rows with one key", {}, {{8001, 9500}, {8002, 9500}}, "Code\" = 9500", nullptr},
+      {"a new row takes a changed row's new key", {{7030, 9700}}, {{8003, 9700}}, "Code\" = 9700", nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int id = kFirst; id < kFirst + kRows; ++id) Edit(*layer, id, {{"Title", Variant("новое")}});
+    for (const auto& [id, code] : c.codes) Edit(*layer, id, {{"Code", Variant(code)}});
+    for (const auto& [id, code] : c.newRows)
+      Append(*layer, {{"ID", Variant(id)}, {"LayerRef", Variant(600)}, {"Code", Variant(code)}, {"Title", Variant("н")}});
+    try {
+      layer->Commit(false);
+      ADD_FAILURE() << "a clashing key saved";
+    } catch (const std::exception& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find("Нарушена уникальность натурального ключа в слое \"Слой Тест.Записи\""), std::string::npos)
+          << message;
+      EXPECT_NE(message.find(c.named), std::string::npos) << message;
+      if (c.notNamed) EXPECT_EQ(message.find(c.notNamed), std::string::npos) << message;
+    }
+    EXPECT_EQ(Scalar("select count(*) from LayerData where StrField00 = 'новое'").AsInt(), 0);
+    EXPECT_EQ(Scalar("select count(*) from LayerData where IntField00 = ID and " + rows).AsInt(), kRows);
+    EXPECT_EQ(Scalar("select count(*) from LayerData where ID > 8000 and ID < 8010").AsInt(), 0);
+    layer->GetData()->CancelUpdates();
+  }
+
+  // Every key moved at once, none clashing: saved.
+  for (int id = kFirst; id < kFirst + kRows; ++id) Edit(*layer, id, {{"Code", Variant(id + 1000)}});
+  layer->Commit(false);
+  EXPECT_EQ(Scalar("select count(*) from LayerData where IntField00 = ID + 1000 and " + rows).AsInt(), kRows);
+}
+
+// The columns the database fills are read back a slice of records at a
+// time: after a save of more records than a slice every record holds the
+// version and date of its row; a save that fails leaves them as they were.
+TEST_F(SaveBuildersLayerDataTest, EveryRecordOfALargeSaveHoldsWhatTheDatabaseFilled) {
+  InstallLayerSaveAccess();
+  Ptr<TLayer> layer = Records();
+  constexpr int kFirst = 9001, kRows = 300;
+  for (int id = kFirst; id < kFirst + kRows; ++id)
+    Append(*layer, {{"ID", Variant(id)}, {"LayerRef", Variant(600)}, {"Code", Variant(id)}, {"Title", Variant("н")}});
+  layer->Commit(false);
+  TStaticSet& ds = *layer->GetData();
+  auto check = [&](int version) {
+    int same = 0;
+    for (int id = kFirst; id < kFirst + kRows; ++id) {
+      ASSERT_TRUE(ds.Locate("ID", Variant(id)));
+      const std::string where = " from LayerData where ID = " + std::to_string(id);
+      const bool versions = version < 0 || (ds.FieldByName("RVersion")->AsInteger() == version &&
+                                            Scalar("select RVersion" + where).AsInt() == version);
+      if (versions && !ds.FieldByName("CreateDate")->IsNull() &&
+          std::abs(ds.FieldByName("UpdateDate")->AsFloat() - Scalar("select UpdateDate" + where).AsDate()) < 1e-6)
+        ++same;
+    }
+    EXPECT_EQ(same, kRows);
+  };
+  check(-1);  // new rows get no version
+  for (int round = 1; round <= 2; ++round) {
+    for (int id = kFirst; id < kFirst + kRows; ++id) Edit(*layer, id, {{"Title", Variant(std::to_string(round))}});
+    layer->Commit(false);
+    check(round);
+  }
+  // A clash at the end fails the save: every record keeps what it held.
+  for (int id = kFirst; id < kFirst + kRows; ++id) Edit(*layer, id, {{"Title", Variant("три")}});
+  Edit(*layer, kFirst + kRows - 1, {{"Code", Variant(kFirst)}});
+  EXPECT_ANY_THROW(layer->Commit(false));
+  check(2);
 }
 
 TEST_F(SaveBuildersLayerDataTest, ModifyAndDeleteAreConditionalOnTheVersion) {

@@ -283,7 +283,9 @@ TEST_F(GridSetUpDb, SystemColumnsFollowTheirTable) {
       if (grid_->Columns(i)->FieldName == c.field && grid_->Columns(i)->Visible()) column = grid_->Columns(i);
     ASSERT_TRUE(column);
     EXPECT_EQ(column->Options & (coEditable | coHidden | coNoCopy), unsigned(coNoCopy));
-    EXPECT_EQ(column->Width, c.width);
+    // The described width at least, and never narrower than its caption.
+    EXPECT_GE(column->Width, c.width);
+    EXPECT_GT(column->Width, grid_->View()->fontMetrics().horizontalAdvance(QString::fromUtf8(c.caption)));
     EXPECT_EQ(column->Title.Caption, c.caption);
     EXPECT_EQ(column->Title.Color, c.teal ? 0x808000 : clDefault);
     EXPECT_EQ(column->Title.Level, c.level);
@@ -350,7 +352,7 @@ TEST_F(GridSetUpDb, AdministratorLoginsGetTheIdentifierColumn) {
       ASSERT_TRUE(id);
       EXPECT_EQ(id->Options & 0x3FF, unsigned(0x300 | coHidden));
       EXPECT_EQ(id->Title.Color, 0x808000);
-      EXPECT_EQ(id->Width, 70);
+      EXPECT_GE(id->Width, 70);
     } else {
       EXPECT_FALSE(id);
     }

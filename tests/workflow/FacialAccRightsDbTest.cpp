@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "lib/foundation/FacialAccRightsItf.h"
 #include "lib/foundation/LayerItf.h"
 #include "lib/foundation/UserAndGroupsItf.h"
+#include "lib/params/FacialAccFilter.h"
 #include "lib/workflow/FacialAccRights.h"
 #include "lib/workflow/RightSystemInfo.h"
 #include "platform/core/Exceptions.h"
@@ -308,6 +310,51 @@ TEST_F(FacialAccRightsDbTest, CheckBeforeSave) {
   ObjectFactory().Refresh();
   EXPECT_EQ(CommitError(*again), "");
   Exec("DELETE FROM LayerData WHERE ID = 8849120 OR StrField00 = 'Смета теста 1'");
+}
+
+// The rights filter of personal-account parameters: the handbook records
+// within the subtrees of the user's accounts; nothing filtered for a user
+// without rows, with an account 0 and without the service; rows without an
+// account grant no record.
+TEST_F(FacialAccRightsDbTest, ParameterRightsFilter) {
+  const struct {
+    const char* login;
+    std::int64_t id;
+    const char* filter;
+    std::vector<std::int64_t> shown;
+  } cases[] = {
+      {"sidorova", kSidorova, "[ID] BETWEEN 1010000 AND 1019999", {1010000, 1010010}},
+      {"acc_late", kLate, "[ID] BETWEEN 1010000 AND 1019999", {1010000, 1010010}},
+      {"acc_all", kAll, "", {1000000, 1010000, 1010010, 2000000, 2010000}},
+      {"acc_general", kGeneral, "", {1000000, 1010000, 1010010, 2000000, 2010000}},
+      {"acc_norow", kNoRowUser, "[ID] IS NULL", {}},
+      {"ivanov", kIvanov, "", {1000000, 1010000, 1010010, 2000000, 2010000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.login);
+    TearDown();
+    SetUp();
+    LoginAs(c.login, c.id);
+    const std::string filter = GetFilter();
+    EXPECT_EQ(filter, c.filter);
+    Ptr<ILayer> handbook = Open(kFacialAccHandbookAlias, true);
+    TStaticSet* data = handbook->GetData();
+    data->SetFilter(filter);
+    data->SetFiltered(!filter.empty());
+    std::vector<std::int64_t> shown;
+    for (data->First(); !data->Eof(); data->Next()) shown.push_back(data->FieldByName("ID")->AsLargeInt());
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, c.shown);
+  }
+  // Two accounts: one range each, in the order of the rights.
+  Exec("INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00) VALUES (8849130, 8840000, 'acc_late', 2000000)");
+  TearDown();
+  SetUp();
+  LoginAs("acc_late", kLate);
+  EXPECT_EQ(GetFilter(), "([ID] BETWEEN 1010000 AND 1019999) OR ([ID] BETWEEN 2000000 AND 2999999)");
+  Exec("DELETE FROM LayerData WHERE ID = 8849130");
+  ObjectFactory().UnregisterObject(kFacialAccsRightInfoProviderName);
+  EXPECT_EQ(GetFilter(), "");
 }
 
 TEST_F(FacialAccRightsDbTest, NoUsersServiceRaises) {

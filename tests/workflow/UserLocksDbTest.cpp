@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,11 @@
 #include "lib/dataaccess/SaveBuilders.h"
 #include "lib/foundation/LayerItf.h"
 #include "lib/foundation/ObjectCache.h"
+#include "lib/foundation/ObjectsBindDef.h"
+#include "lib/layer/Layer.h"
 #include "lib/layer/LayerCommit.h"
 #include "lib/layer/UserOptions.h"
+#include "lib/screens/GridViews.h"
 #include "lib/screens/SidePictures.h"
 #include "lib/workflow/RightSystemInfo.h"
 #include "lib/workflow/UserLocks.h"
@@ -322,10 +326,76 @@ TEST_F(UserLocksDbTest, LockImageIndexAndHint) {
   EXPECT_FALSE(bag->CheckValue("Хинт"));
 }
 
-// The failures of the side-picture and detail binds when the demo has
-// neither the picture collection nor the bind definitions; a detail that
+// The detail-picture binds of the demo definitions, with and without the
+// details button: the rows of the grid view ("Грид") get the lock picture
+// and hint of their record in "Слой", the first index kept in the bind's
+// own cache.
+TEST_F(UserLocksDbTest, DetailPicturesBindGivesGridRowsTheirLockPicture) {
+  Ptr<ILayer> requests = Open("Бюджет.Заявки");
+  TStaticSet* head = requests->GetData();
+  ASSERT_TRUE(head->Locate("Номер", Variant(std::string("З-001"))));
+  Ptr<ILayer> lines = requests->GetDetail("Строки");
+  TStaticSet* rows = lines->GetData();
+  rows->First();
+  auto grid = NewGrid(rows);
+  Ptr<TCoolGridView> view = Make<TCoolGridView>(grid.get(), false);
+  for (const char* name : {userlocks::kSidePicturesBind, userlocks::kSidePicturesWithDetailsBind}) {
+    SCOPED_TRACE(name);
+    Ptr<IObjectsBind> bind;
+    ASSERT_TRUE(ObjectFactory().CreateObjectGetItf<IObjectsBind>(name, bind));
+    bind->Set_Obj("Грид", Ptr<IInterface>(static_cast<IObject*>(view.get())));
+    bind->Set_Obj("Слой", Ptr<IInterface>(lines));
+    ASSERT_TRUE(bind->Connect());
+    TImageList* images = grid->RecordImages();
+    const int first = images ? images->Count() : 0;
+    const struct {
+      Variant header, own;
+      int index;
+      const char* hint;
+    } cases[] = {
+        {Variant(2), Variant(0), first + 1, "Заблокирована от заголовка"},
+        {Variant(0), Variant(1), first, "Заблокирована пользователем petrov"},
+        {Variant(0), Variant(0), -1, ""},
+    };
+    for (const auto& c : cases) {
+      head->Edit();
+      Force(*head, "LockStatus", c.header);
+      head->Post();
+      rows->Edit();
+      Force(*rows, "LockStatus", c.own);
+      Force(*rows, "LockInfo", Variant(std::string("petrov")));
+      rows->Post();
+      std::vector<int> indexes;
+      std::string hint;
+      ASSERT_TRUE(grid->OnGetImageIndex);
+      grid->OnGetImageIndex(grid.get(), [&](const std::vector<int>& i, const std::string& h) {
+        indexes = i;
+        hint = h;
+      });
+      ASSERT_EQ(indexes.size(), 1u);
+      EXPECT_EQ(indexes[0], c.index);
+      EXPECT_EQ(hint, c.hint);
+    }
+    Query<IObject>(bind)->Finalize();
+  }
+  view->Finalize();
+}
+
+// The failures of the binds in a database without the user-lock bind
+// definitions (hidden for the test's span) and without the picture
+// collection: each names what is missing and keeps nothing; a detail that
 // is not part of the document binds nothing.
 TEST_F(UserLocksDbTest, BindFailuresNameWhatIsMissing) {
+  struct HiddenDefinitions {
+    HiddenDefinitions() {
+      Exec("UPDATE LayerData SET StrField00 = 'x.' || StrField00 WHERE LayerRef = 37038 AND ID IN (8490010, "
+           "8490074, 8490075)");
+    }
+    ~HiddenDefinitions() {
+      Exec("UPDATE LayerData SET StrField00 = SUBSTRING(StrField00 FROM 3) WHERE LayerRef = 37038 AND ID IN "
+           "(8490010, 8490074, 8490075)");
+    }
+  } hidden;
   Ptr<ILayer> requests = Open("Бюджет.Заявки");
   Ptr<ILayer> lines = requests->GetDetail("Строки");
   Ptr<IObjectCache> cache(Make<TObjectCache>());
@@ -344,20 +414,136 @@ TEST_F(UserLocksDbTest, BindFailuresNameWhatIsMissing) {
                     NewParams({{"СхемаБоковыхКартинок", Variant(schema)}, {"Кэш", cacheValue}, {kLayerParam, layer}})),
             "Perform: Не удалось получить коллекцию картинок из ветки реестра : %root%\\Ресурсы\\Наборы "
             "картинок\\СостоянияДокументов\\ПользовательскиеБлокировки");
-  EXPECT_EQ(errorOf(userlocks::kOnCreateDetail, NewParams({{kLayerParam, layer},
-                                                            {"Детализация", Variant(Ptr<IInterface>(lines))},
-                                                            {"Кэш", cacheValue},
-                                                            {"ИмяДетализации", Variant(std::string("Строки"))}})),
+  auto detailBag = [&](const char* name) {
+    return NewParams({{kLayerParam, layer},
+                      {"Детализация", Variant(Ptr<IInterface>(lines))},
+                      {"Кэш", cacheValue},
+                      {"ИмяДетализации", Variant(std::string(name))}});
+  };
+  EXPECT_EQ(errorOf(userlocks::kOnCreateDetail, detailBag("Строки")),
             "Perform: Не удалось найти связь Платформа.ПользовательскиеБлокировки.АспектКСлою");
-  EXPECT_EQ(errorOf(userlocks::kOnCreateDetail, NewParams({{kLayerParam, layer},
-                                                            {"Детализация", Variant(Ptr<IInterface>(lines))},
-                                                            {"Кэш", cacheValue},
-                                                            {"ИмяДетализации", Variant(std::string("Номер"))}})),
-            "");
+  EXPECT_EQ(errorOf(userlocks::kOnCreateDetail, detailBag("Номер")), "");
   EXPECT_EQ(errorOf(userlocks::kConnectImagesToDetail,
                     NewParams({{"Кэш", cacheValue}, {"ПредставлениеДетали", Variant()}, {kLayerParam, layer}})),
             "Perform: Не удалось создать связь");
   EXPECT_EQ(cache->Get_Count(), 0);
+}
+
+// With the demo definitions, a detail view without the details button gets
+// the bind without details, kept in the cache under its one name however
+// often it is asked.
+TEST_F(UserLocksDbTest, DetailPicturesBindKeptUnderItsName) {
+  Ptr<ILayer> requests = Open("Бюджет.Заявки");
+  Ptr<IObjectCache> cache(Make<TObjectCache>());
+  for (int i = 0; i < 2; ++i) {
+    Ptr<IParamValues> bag = NewParams({{"Кэш", Variant(Ptr<IInterface>(cache))},
+                                       {"ПредставлениеДетали", Variant()},
+                                       {kLayerParam, Variant(Ptr<IInterface>(requests))}});
+    CreateController(userlocks::kConnectImagesToDetail)->Perform(bag.get());
+  }
+  ASSERT_EQ(cache->Get_Count(), 1);
+  Ptr<IObject> bind = cache->Get("DetailUserLockImagesBind").AsItf<IObject>();
+  ASSERT_TRUE(bind);
+  EXPECT_EQ(bind->Get_ObjectName(), userlocks::kSidePicturesBind);
+  cache->Finalize();
+  EXPECT_TRUE(bind->Finalized());
+}
+
+namespace {
+
+// The layer's own answers to its three edit questions, as a grid and the
+// host ask them.
+struct Answers {
+  bool modify, modifyRole0, del, insert;
+  bool operator==(const Answers&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Answers& a) {
+  return out << "{modify " << a.modify << ", role 0 " << a.modifyRole0 << ", delete " << a.del << ", insert "
+             << a.insert << "}";
+}
+bool AskedEvent(ILayer& layer, const char* event, const char* answer) {
+  Ptr<IParamValues> bag = NewParams({{kLayerParam, Variant(Ptr<IInterface>(&layer))}});
+  layer.FireEvent(event, bag.get());
+  return !bag->CheckValue(answer) || bag->Get_Value(answer).AsBool();
+}
+Answers LayerAnswers(ILayer& layer, const char* field, const char* role0Field) {
+  auto* own = dynamic_cast<TLayer*>(&layer);
+  return {own->CanModifyField(field, true), own->CanModifyField(role0Field, true),
+          AskedEvent(layer, "МожноУдалить", "УдалениеРазрешено"), AskedEvent(layer, "МожноВставить", "ВставкаРазрешена")};
+}
+
+}  // namespace
+
+// The detail bind of the demo definition: a detail that is part of the
+// document gets the bind, keyed in the cache by a number that never
+// repeats; the bind ties the detail's own edit questions to the lock of its
+// header; finalizing the cache unties them.
+TEST_F(UserLocksDbTest, DetailBindTiesTheDetailToItsHeadersLock) {
+  Ptr<ILayer> requests = Open("Бюджет.Заявки");
+  TStaticSet* head = requests->GetData();
+  ASSERT_TRUE(head->Locate("Номер", Variant(std::string("З-001"))));
+  Ptr<ILayer> lines = requests->GetDetail("Строки");
+  ASSERT_TRUE(lines);
+  ASSERT_FALSE(lines->GetData()->IsEmpty());
+  head->Edit();
+  Force(*head, "LockStatus", Variant(2));
+  head->Post();
+  const Answers free{true, true, true, true};
+  // The demo's requests carry no user-lock bind of their own.
+  EXPECT_EQ(LayerAnswers(*lines, "Сумма", "Примечание"), free);
+
+  Ptr<IObjectCache> cache(Make<TObjectCache>());
+  auto bindDetail = [&] {
+    Ptr<IParamValues> bag = NewParams({{kLayerParam, Variant(Ptr<IInterface>(requests))},
+                                       {"Детализация", Variant(Ptr<IInterface>(lines))},
+                                       {"Кэш", Variant(Ptr<IInterface>(cache))},
+                                       {"ИмяДетализации", Variant(std::string("Строки"))}});
+    CreateController(userlocks::kOnCreateDetail)->Perform(bag.get());
+  };
+  bindDetail();
+  bindDetail();
+  ASSERT_EQ(cache->Get_Count(), 2);
+  const std::vector<std::string> keys = cache->GetValues()->GetNames();
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_NE(keys[0], keys[1]);
+  for (const std::string& key : keys) EXPECT_EQ(key.rfind("DetailBind", 0), 0u) << key;
+
+  EXPECT_EQ(LayerAnswers(*lines, "Сумма", "Примечание"), (Answers{false, true, false, false}));
+  head->Edit();
+  Force(*head, "LockStatus", Variant(1));
+  head->Post();
+  EXPECT_EQ(LayerAnswers(*lines, "Сумма", "Примечание"), free);
+  head->Edit();
+  Force(*head, "LockStatus", Variant(2));
+  head->Post();
+  cache->Finalize();
+  EXPECT_EQ(LayerAnswers(*lines, "Сумма", "Примечание"), free);
+}
+
+// "Демо.Сметы" carries the user-lock bind as an aspect of its record in the
+// layers handbook: every layer made of it answers its edit questions from
+// the lock of its current record.
+TEST_F(UserLocksDbTest, EstimatesAnswerFromTheirLock) {
+  Ptr<ILayer> estimates = Open("Демо.Сметы");
+  TStaticSet* data = estimates->GetData();
+  ASSERT_TRUE(data->Locate("Наименование", Variant(std::string("Общая смета"))));
+  const struct {
+    const char* name;
+    Variant status;
+    Answers answers;
+  } cases[] = {
+      {"free", Variant::Null(), {true, true, true, true}},
+      {"locked", Variant(1), {false, true, false, true}},
+      {"locked with details", Variant(2), {false, true, false, true}},
+      {"negative", Variant(-1), {true, true, false, true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    data->Edit();
+    Force(*data, "LockStatus", c.status);
+    data->Post();
+    EXPECT_EQ(LayerAnswers(*estimates, "Сумма", "LockInfo"), c.answers);
+  }
 }
 
 }  // namespace

@@ -306,9 +306,11 @@ void TLayerCustomizer::CustomizeGrid(TCoolGrid& grid) {
     a.FieldType = type;
     TLayerColumn& lc = LayerFieldTypes().GetFieldType(type).CreateColumn(*columns, a, &enums);
     lc.Caption = caption;
-    lc.Width = 0;
+    // Wide enough for the caption and a value (a date with its time): the
+    // described width is the least.
+    lc.Width = type == 11 ? 19 : 0;
     TColumn* column = AddGridColumn(grid, columns, lc);
-    column->Width = width;
+    column->Width = std::max(width, column->Width);
     column->Options = (column->Options & ~(kOptEditable | kOptHiddenColumn)) | kOptNoCopy;
     column->OnGetDrawInfo = drawInfo;
     return column;

@@ -11,13 +11,16 @@
 #include "lib/behaviour/LayerCustomizer.h"
 #include "lib/behaviour/LayerLinkedFields.h"
 #include "lib/behaviour/LayerSolver.h"
+#include "lib/behaviour/LayerSolverSupport.h"
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/foundation/LayerUtils.h"
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerDescriptionItf.h"
+#include "lib/layer/LayerOpen.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/SolveContext.h"
+#include "platform/dataset/StaticSet.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
@@ -40,7 +43,6 @@ constexpr const char* kAllowUnaccepted = "$Solver.РазрешитьВыборН
 constexpr const char* kDontRegisterExternal = "$Solver.НеРегистрироватьВнешнийСлой";
 constexpr const char* kAliasUsed = "$Solver.AliasUsed";
 constexpr const char* kStateParam = "$Layer.Сотояние";
-constexpr const char* kAfterOpenEvent = "ПослеОткрытияДанныхСлоя";
 constexpr const char* kGetSourceEvent = "ПолучениеИсточникаДляВычисления";
 constexpr const char* kSetUpSourceEvent = "НастройкаСлояИсточника";
 constexpr const char* kPassParamsEvent = "ПередачаПараметров";
@@ -104,6 +106,160 @@ class TEventPause {
   Ptr<IControllerDelegate> delegate_;
   bool was_ = false;
 };
+
+}  // namespace
+
+namespace {
+
+// How a source that the calculation opens itself is read. A source that
+// computes nothing of its own (no formulas, macros, filters or handlers of
+// its open and calculation; stored linked fields keep their stored values)
+// is read with only the fields the operations use. When moreover every operation over it
+// is a grouping by stored key fields with sums of stored number fields, the
+// database groups the rows by those keys first: the operations then group
+// the database's groups again and come to the same sums (texts are grouped
+// by their exact characters). Rows the calculation must see unsaved never
+// come this way: a source given by the caller, a handler, the caption or the
+// cache is used as it is. "$Solver.ОтключитьОптимизацию" reads every source
+// whole.
+struct TSourceReadPlan {
+  std::vector<std::string> Fields;  // read only these (and ID); empty: all
+  std::vector<std::string> GroupKeys, Sums;
+};
+
+bool IsPlainIdentifier(const std::string& s) {
+  if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0]))) return false;
+  for (unsigned char c : s)
+    if (!(c == '_' || std::isalnum(c) || c >= 0x80)) return false;
+  return true;
+}
+
+void AddName(std::vector<std::string>& names, const std::string& name) {
+  for (const std::string& n : names)
+    if (SameText(n, name)) return;
+  names.push_back(name);
+}
+
+TSourceReadPlan PlanSourceRead(ILayer& layer, TLayerSolveInfo& info, int last, const std::string& key,
+                               ILayer& source, ILayerSolveContext& context, const std::vector<std::string>& needed) {
+  TSourceReadPlan none;
+  Ptr<IVariables> ctx = layer.GetContextParams();
+  if (ctx && (ctx->Has(kNoOptimization) || ctx->Has("Поправки.СохранятьПромежуточныеРезультаты"))) return none;
+  if (source.IsCalculatedLayer() || !source.GetInnerFilter().empty() || source.GetOnlyControllingRecords())
+    return none;
+  for (const char* event : {kAfterOpenEvent, kCalculateEvent, kCalcPipelineEvent, kAddContextParamsEvent})
+    if (Ptr<IControllerDelegate> d = source.GetDelegate(event); d && d->ListenerCount() > 0) return none;
+  if (Ptr<IVariables> own = source.GetContextParams(); own && own->Count() > 0) return none;
+  Ptr<ILayerDescription> description = source.GetDescription();
+  Ptr<ILayerFieldsDescription> fields = description ? description->GetFieldsDescription() : nullptr;
+  TStaticSet* data = source.GetData();
+  if (!fields || !data || !Trim(description->GetMacrosName()).empty()) return none;
+  fields = fields->CloneDescription();
+  for (fields->First(); !fields->GetEOF(); fields->Next())
+    if (!Trim(fields->GetFormula()).empty()) return none;
+  // A field read as the table stores it.
+  auto stored = [&](const std::string& name) {
+    if (!IsPlainIdentifier(name) || !fields->Find(name) || !data->FindField(name)) return false;
+    const int role = fields->GetFieldRole();
+    const std::string column = Trim(fields->GetDbName());
+    return role >= 0 && role <= 2 && !column.empty() && column.find(',') == std::string::npos &&
+           !fields->IsLongField() && !fields->IsBlobField() && fields->GetSaveIntoDB();
+  };
+  auto number = [&](const std::string& name) {
+    TField* f = data->FindField(name);
+    const TSector* sector = f ? f->Sector() : nullptr;
+    return sector && (sector->DataType() == sdtInteger || sector->DataType() == sdtFloat) &&
+           (f->DataType() == TFieldType::ftInteger || f->DataType() == TFieldType::ftLargeint ||
+            f->DataType() == TFieldType::ftFloat);
+  };
+
+  TSourceReadPlan plan;
+  for (const std::string& n : needed) {
+    if (!stored(n)) return none;
+    AddName(plan.Fields, n);
+  }
+  bool groups = !context.GetConsistAnalizeMode() && !(ctx && ctx->Has("$Solver.УстановитьСвязи"));
+  bool any = false;
+  TLayerSolveOperations& ops = info.Operations();
+  for (int i = 0; i < ops.VisibleCount(); ++i) {
+    const int id = IntOf(ops.Value(i, "OperationID"));
+    if (SameText(TextOf(ops.Value(i, "SourceLayerName")), key)) {
+      any = true;
+      const std::string keys = Trim(PrepareSolverText(layer, TextOf(ops.Value(i, "Keys"))));
+      // Every same-named field of the source goes over one for one.
+      if (keys == "*") return none;
+      const bool insert = IntOf(ops.Value(i, "InsertFlag")) != 0;
+      if (insert && !keys.empty() && IsCalcDataLayer(layer) && fields->Find("NaturalKey") && stored("NaturalKey"))
+        AddName(plan.Fields, "NaturalKey");
+      // The mapping's names of the source are read too.
+      std::vector<std::pair<std::string, std::string>> items;
+      for (const std::string& raw : Split(PrepareSolverText(layer, TextOf(ops.Value(i, "FieldsMapping"))), ';')) {
+        if (Trim(raw).empty()) continue;
+        const std::size_t eq = raw.find('=');
+        if (eq == std::string::npos) return none;
+        const std::string expr = Trim(raw.substr(eq + 1));
+        for (const std::string& n : IdentifiersOf(expr))
+          if (fields->Find(n)) {
+            if (!stored(n)) return none;
+            AddName(plan.Fields, n);
+          }
+        items.emplace_back(Trim(raw.substr(0, eq)), expr);
+      }
+      if (!groups) continue;
+      if (IntOf(ops.Value(i, "OperationType")) != sotGroup || keys.empty() ||
+          !Trim(TextOf(ops.Value(i, "Operand1"))).empty()) {
+        groups = false;
+        continue;
+      }
+      for (const std::string& item : Split(keys, ',')) {
+        const std::size_t eq = item.find('=');
+        const std::string from = Trim(eq == std::string::npos ? item : item.substr(eq + 1));
+        if (!stored(from)) {
+          groups = false;
+          break;
+        }
+        AddName(plan.GroupKeys, from);
+      }
+      for (const auto& [target, expr] : items) {
+        const std::string lower = LowerCase(expr);
+        const std::string inner = expr.size() > 5 ? Trim(expr.substr(4, expr.size() - 5)) : std::string();
+        if (lower.rfind("sum(", 0) != 0 || expr.back() != ')' || !stored(inner) || !number(inner)) {
+          groups = false;
+          break;
+        }
+        AddName(plan.Sums, inner);
+      }
+    }
+    if (last > 0 && id == last) break;
+  }
+  if (!any) return none;
+  if (!groups || plan.GroupKeys.empty() || plan.Sums.empty()) {
+    plan.GroupKeys.clear();
+    plan.Sums.clear();
+  } else {
+    // A field both summed and grouped by cannot be both in one select.
+    for (const std::string& k : plan.GroupKeys)
+      for (const std::string& f : plan.Sums)
+        if (SameText(k, f)) {
+          plan.GroupKeys.clear();
+          plan.Sums.clear();
+          return plan;
+        }
+  }
+  return plan;
+}
+
+// The plan's entries in the source's context (before the cache is asked, so
+// that a narrowed or grouped read is found only by the same plan).
+void ApplySourceReadPlan(IVariables& context, const TSourceReadPlan& plan) {
+  if (plan.Fields.empty()) return;
+  context.SetValue(kSolverUsedFieldsOnlyParam, Variant(1));
+  context.SetValue(kSolverNeededFieldsParam, Variant(Join(plan.Fields, ",")));
+  if (plan.GroupKeys.empty()) return;
+  context.SetValue(kGroupByFieldsParam, Variant(Join(plan.GroupKeys, ",")));
+  for (const std::string& f : plan.Sums)
+    context.SetValue(std::string(kLayerParamPrefix) + f + kAggregateSuffix, Variant("sum"));
+}
 
 }  // namespace
 
@@ -252,6 +408,7 @@ struct TSourceRequest {
   const Ptr<TInterfaceMap>& sourceLayers;
   bool caching;
   bool& controlUsed;
+  const TSourceReadPlan* plan = nullptr;
 };
 
 Ptr<ILayer> CaptionCopy(ILayer& layer, ILayer& source) {
@@ -309,13 +466,25 @@ static Ptr<ILayer> GetOrCreateSourceLayerData(TSourceRequest& r, const std::stri
   }
   if (!answer) answer = CaptionCopy(layer, *source);
   Ptr<ILayersEntityManager> entities = r.caching ? layer.GetEntityManager() : nullptr;
-  if (!answer && entities) {
-    sourceContext->SetValue(kRequiredFields, Variant(needed));
+  auto cached = [&] {
     answer = entities->FindCachedData(source->GetAlias(), Variant(sourceContext));
     // A cached layer whose own calculation is still running is this very
     // calculation needed again: its data is not there yet.
     if (answer && r.solver.InCalculation(*answer))
       throw Exception("Рекурсия при вычислении слоя " + answer->GetAlias());
+  };
+  if (!answer && entities) {
+    sourceContext->SetValue(kRequiredFields, Variant(needed));
+    cached();
+  }
+  // Only a source read anew follows the plan; a cached layer of a whole read
+  // is used as before. The database's groups are not kept in the cache: the
+  // cache's check of a layer's freshness reads as many rows as the grouping
+  // itself, and the groups fit this plan only.
+  if (!answer && r.plan) {
+    ApplySourceReadPlan(*sourceContext, *r.plan);
+    if (!r.plan->GroupKeys.empty()) entities = nullptr;
+    if (entities) cached();
   }
   if (answer) {
     if (Ptr<TInterfaceMap> sources = r.context.GetSourceLayers()) sources->Put(UpperCase(aliasUsed), answer);
@@ -456,7 +625,11 @@ void TLayerSolver::Calculate(ILayer& layer, const Ptr<ILayer>& controlSource, bo
           Ptr<IVariables> sourceContext = CreateContextForSource(layer, info->GetParamsRenameMapping(key), *s);
           const std::vector<std::string>* fields = neededOf(key);
           const std::string neededText = fields ? Join(*fields, ",") : std::string();
+          const TSourceReadPlan plan =
+              PlanSourceRead(layer, *info, last, key, *s, *context, fields ? *fields : std::vector<std::string>{});
+          request.plan = &plan;
           Ptr<ILayer> data = GetOrCreateSourceLayerData(request, aliasUsed, sourceContext, neededText, s);
+          request.plan = nullptr;
           sources->Put(key, data);
           s = data;
         } catch (...) {

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "lib/foundation/ConditionEvents.h"
+#include "lib/layer/LayerOpen.h"
 #include "lib/layer/MetadataCache.h"
 #include "lib/layer/SystemFields.h"
 #include "platform/core/Exceptions.h"
@@ -312,7 +314,7 @@ TLayerDataAccess::~TLayerDataAccess() = default;
 
 std::string TLayerDataAccess::BuildSelectScript(ILayerDescription* description, IVariables* aggregates,
                                                 const std::string& fieldList, const std::string& groupFields,
-                                                bool aggregate) {
+                                                bool aggregate, const TSelectNarrowing* narrowing) {
   if (!description) throw EIllegalArgumentException(kSender, "BuildSelectScript", "Description = nil");
   std::string script = "/*" + CommentText(description->GetAlias()) + "*/" + "\r\n" + "select" + "@pDistinct" + "\r\n";
   std::string grouping;
@@ -342,9 +344,15 @@ std::string TLayerDataAccess::BuildSelectScript(ILayerDescription* description, 
   } else {
     std::set<int> aliases;  // blob join numbers in use
     int n = 0;
+    auto narrowedOut = [&](const std::string& name) {
+      if (!narrowing || SameText(name, "ID")) return false;
+      return std::none_of(narrowing->Fields.begin(), narrowing->Fields.end(),
+                          [&](const std::string& f) { return SameText(f, name); });
+    };
     for (fields->First(); !fields->GetEOF(); fields->Next()) {
       const int role = fields->GetFieldRole();
       const std::string dbName = fields->GetDbName();
+      if (narrowedOut(fields->GetFieldName())) continue;
       if (IsTakingPart(role, aggregate)) {
         if (Trim(dbName).empty())
           throw EIllegalArgumentException(kSender, "BuildSelectScript",
@@ -397,7 +405,12 @@ std::string TLayerDataAccess::BuildSelectScript(ILayerDescription* description, 
     for (const auto& name : CommaTextToStrings(groupFields)) {
       if (Trim(name).empty()) continue;
       Ptr<ILayerFieldsDescription> found = fields->FindByName(name);
-      for (const auto& column : Columns(found->GetDbName())) items.push_back("ld." + Ident(column));
+      const bool exact = narrowing && std::any_of(narrowing->TextKeys.begin(), narrowing->TextKeys.end(),
+                                                  [&](const std::string& f) { return SameText(f, name); });
+      for (const auto& column : Columns(found->GetDbName())) {
+        items.push_back("ld." + Ident(column));
+        if (exact) items.push_back("octet_length(ld." + Ident(column) + ")");
+      }
     }
     grouping = Join(items, ",") + ",\r\n";
     grouped = !items.empty();
@@ -446,16 +459,36 @@ void TLayerDataAccess::SetSelectParams(TStaticSet& ds, const TSqlCondition& filt
 
 void TLayerDataAccess::OpenData(ILayerDescription* description, TStaticSet* data, const TSqlCondition& filter,
                                 Ptr<IVariables> aggregates, const TSqlCondition& joins, const std::string& fieldList,
-                                const std::string& groupFields, bool aggregate, Ptr<IVariables> /*context*/) {
+                                const std::string& groupFields, bool aggregate, Ptr<IVariables> context) {
   if (!description) throw EIllegalArgumentException(kSender, "OpenData", "Description = nil");
   if (!data) throw EIllegalArgumentException(kSender, "OpenData", "Data = nil");
+  // A calculation's narrowed read: the fields it uses; its sums grouped by
+  // the database unless joins make the rows distinct first.
+  std::optional<TSelectNarrowing> narrowing;
+  std::string groupBy = groupFields;
+  if (context && context->Has(kSolverUsedFieldsOnlyParam) && context->Has(kSolverNeededFieldsParam) &&
+      Trim(fieldList).empty() && !aggregate) {
+    narrowing.emplace();
+    for (const auto& name : Split(context->Value(kSolverNeededFieldsParam).AsString(), ',', true, true))
+      if (!Trim(name).empty()) narrowing->Fields.push_back(Trim(name));
+    if (!Trim(joins.text).empty()) {
+      groupBy.clear();
+      aggregates = nullptr;
+    }
+    for (const auto& name : CommaTextToStrings(groupBy)) {
+      TField* f = data->FindField(Trim(name));
+      if (f && (f->DataType() == TFieldType::ftString || f->DataType() == TFieldType::ftMemo))
+        narrowing->TextKeys.push_back(Trim(name));
+    }
+  }
   data->Close();
   data->ClearParams();
   data->GetSQLParams()->Clear();
   if (!queryManager_) throw Exception("TLayerDataAccess.OpenData: объект не соединён с базой данных");
   if (GetMetadataCache()) CheckFieldsInTable(description, queryManager_, false);
 
-  const std::string script = BuildSelectScript(description, aggregates.get(), fieldList, groupFields, aggregate);
+  const std::string script = BuildSelectScript(description, aggregates.get(), fieldList, groupBy, aggregate,
+                                               narrowing ? &*narrowing : nullptr);
   data->SetSQL(script, 0, 0);
 
   Ptr<TStaticSet> result = Make<TStaticSet>();
@@ -480,7 +513,8 @@ void TLayerDataAccess::OpenData(ILayerDescription* description, TStaticSet* data
     std::string mapping;
     auto decide = [&] {
       hasId = result->FindField("ID") != nullptr;
-      mapping = BuildMapping(description, aggregate, (!Trim(fieldList).empty() || !hasId) ? result.get() : nullptr);
+      mapping = BuildMapping(description, aggregate,
+                             (!Trim(fieldList).empty() || !hasId || narrowing) ? result.get() : nullptr);
       return hasId;
     };
     // The layer's dataset is opened (empty) once the select gives rows or

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "lib/foundation/LayerDataAccessItf.h"
 #include "lib/foundation/LayerDescriptionItf.h"
@@ -40,6 +41,16 @@ std::string TypeName(int fieldType);
 // warns once per marked field: "Поле <column> не найдено в таблице <table>".
 void CheckFieldsInTable(ILayerDescription* description, Ptr<IInterface> queryManager, bool quiet);
 
+// What a calculation reads of a layer it groups (context entries
+// "$Solver.ТолькоНеобходимыеПоля" and "$Solver.НеобходимыеПоля"): only
+// these fields and ID; the group fields among TextKeys are grouped by their
+// exact characters (the database's comparison of texts ignores trailing
+// blanks, the calculation's own grouping does not).
+struct TSelectNarrowing {
+  std::vector<std::string> Fields;
+  std::vector<std::string> TextKeys;
+};
+
 class TLayerDataAccess : public ILayerDataAccess {
  public:
   TLayerDataAccess();
@@ -64,7 +75,10 @@ class TLayerDataAccess : public ILayerDataAccess {
   //               with an optional alias
   //   groupFields comma list of field names to group by
   //   aggregate   group by the key fields, value fields as their maximum
-  //   context     the layer's context (not read here)
+  //   context     the layer's context: a calculation's narrowed read
+  //               (TSelectNarrowing) when it asks for one; with joins its
+  //               grouping is left out (the rows are read distinct, the
+  //               calculation groups them itself)
   void OpenData(ILayerDescription* description, TStaticSet* data, const TSqlCondition& filter,
                 Ptr<IVariables> aggregates, const TSqlCondition& joins, const std::string& fieldList,
                 const std::string& groupFields, bool aggregate, Ptr<IVariables> context) override;
@@ -72,7 +86,8 @@ class TLayerDataAccess : public ILayerDataAccess {
   // The SELECT with its placeholders "@pDistinct", "@pJoins" and "@pFilter"
   // unfilled.
   static std::string BuildSelectScript(ILayerDescription* description, IVariables* aggregates,
-                                       const std::string& fieldList, const std::string& groupFields, bool aggregate);
+                                       const std::string& fieldList, const std::string& groupFields, bool aggregate,
+                                       const TSelectNarrowing* narrowing = nullptr);
   // Fills the placeholders of the SELECT in ds: "pDistinct" (" distinct"
   // with joins), "pJoins", "pFilter" ("where " + filter); both conditions
   // come rendered with the query manager's named parameters (TSqlOptions

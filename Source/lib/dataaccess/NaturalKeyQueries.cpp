@@ -272,6 +272,10 @@ Ptr<IModifyRecordQuery> GetUniqueNaturalKeyQuery(ILayer* layer, const std::vecto
 
   Ptr<IVariables> context = CreateContextForCheckKey(layer);
   Ptr<IDocCondition> condition = GetConditionByContext(layer, context);
+  if (!condition || GetConditionParams(condition.get())->Count() == 0) {
+    processorData->Set_Value(kCheckSharedCondition, condition ? Variant(condition) : Variant::Null());
+    processorData->Set_Value(kCheckExcludeOwnRecord, Variant(excludeOwnRecord));
+  }
 
   // Budget: a record of budget 0 is common to all budgets and clashes too.
   if (!containsNoCase(conditionText(condition), "BudgetRef") && description->GetMultiBudget()) {

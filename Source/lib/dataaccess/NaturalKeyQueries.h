@@ -40,6 +40,11 @@ struct IQueryParam;
 inline constexpr const char* kCheckFieldNames = "FieldNames";
 inline constexpr const char* kCheckEqualConstraints = "EqualConstraints";
 inline constexpr const char* kCheckNullConstraints = "NullConstraints";
+// Of the uniqueness query: the condition of the check's context when it
+// binds no value of the record (a check of many records in one statement
+// can share it), and whether the record's own row is left out.
+inline constexpr const char* kCheckSharedCondition = "SharedCondition";
+inline constexpr const char* kCheckExcludeOwnRecord = "ExcludeOwnRecord";
 
 inline constexpr const char* kUniqueNaturalKeyNote = "Проверка уникальности натурального ключа для записи слоя: ";
 // Layer events the checks fire (and kAssignParamsEventName).

@@ -1,4 +1,5 @@
 #include "lib/dataaccess/QueryProcessors.h"
+#include "lib/dataaccess/SystemFieldsReread.h"
 
 #include "platform/conditions/Conditions.h"
 #include "platform/core/Collections.h"
@@ -414,11 +415,17 @@ std::string PrepareQueryParamName(const std::string& name, int& counter) {
 }
 
 bool ProcessUpdatesInBracket(TImplQueryManager& queryManager, const std::vector<TRecordUpdates>& records) {
+  std::vector<Ptr<IList>> lists;
+  for (const auto& r : records) lists.push_back(r.Queries);
+  const std::vector<Ptr<TUpdateAfterModifyProcessor>> rereads = RereadProcessorsOf(lists);
   queryManager.BeginUpdates();
+  for (const auto& p : rereads) p->BeginSave();
   try {
     for (const auto& r : records)
       if (!ProcessUpdates(r.Queries.get(), r.NewData, r.OldData)) throw EUpdateQueryError(kSaveFailedMessage);
+    for (const auto& p : rereads) p->ReadPending();
   } catch (...) {
+    for (const auto& p : rereads) p->ForgetPending();
     queryManager.SetUpdateError(true);
     try {
       queryManager.EndUpdates();

@@ -31,6 +31,7 @@ namespace vt {
 namespace {
 
 constexpr int kReferenceFieldType = 13;
+constexpr int kStringFieldType = 3;
 
 TQueryRecordBuffer bufferOf(IParamValues* params, const char* name) {
   if (!params || !params->CheckValue(name)) return NoBuffer;
@@ -187,6 +188,32 @@ TRunCheckNaturalKeyQuery::TRunCheckNaturalKeyQuery(Ptr<IModifyRecordQuery> query
   fieldNames_ = requireMap(data.get(), kCheckFieldNames, "TRunCheckNaturalKeyQuery");
   nullConstraints_ = requireMap(data.get(), kCheckNullConstraints, "TRunCheckNaturalKeyQuery");
   equalConstraints_ = requireMap(data.get(), kCheckEqualConstraints, "TRunCheckNaturalKeyQuery");
+  // The check of many records in one statement: their keys over the
+  // context's shared condition.
+  Ptr<ILayerFieldsDescription> fields = description_ ? description_->GetFieldsDescription() : nullptr;
+  Ptr<TExistSQLQueryProcessor> processor = Query<TExistSQLQueryProcessor>(query_->Get_Processor());
+  if (fields && processor && data->CheckValue(kCheckSharedCondition) && dataSet_->FindField("ID")) {
+    fields = fields->CloneDescription();
+    bool columns = true;
+    for (const std::string& name : fieldNames_->Keys()) {
+      if (!fields->Find(name)) {
+        columns = false;
+        break;
+      }
+      keyColumns_.emplace_back(ColumnText(fields->GetDbName()), fields->GetFieldType() == kStringFieldType);
+    }
+    if (columns && !keyColumns_.empty()) {
+      const Variant shared = data->Get_Value(kCheckSharedCondition);
+      sharedCondition_ = shared.IsInterface() ? shared.AsItf<IDocCondition>() : nullptr;
+      excludeOwn_ = data->AsBoolean(kCheckExcludeOwnRecord);
+      idParam_ = Make<TSectorQueryParam>(*dataSet_, "ID");
+      auto batch = Make<TModifyRecordQuery>(description_->GetTableName());
+      batch->Set_Note(query_->Get_Note());
+      batch->Set_RowsExpected(0);
+      batch->Set_Processor(Make<TCountRecordsQueryProcessor>(processor->QueryManager()));
+      batchQuery_ = batch;
+    }
+  }
 }
 
 void TRunCheckNaturalKeyQuery::DoFinalize() {
@@ -194,6 +221,84 @@ void TRunCheckNaturalKeyQuery::DoFinalize() {
   fieldNames_ = nullConstraints_ = equalConstraints_ = nullptr;
   dataSet_ = nullptr;
   description_ = nullptr;
+  batchQuery_ = nullptr;
+  sharedCondition_ = nullptr;
+  idParam_ = nullptr;
+  proofs_.clear();
+}
+
+// The save writes its records one by one in the order of the update log
+// (deletions first), each checked just before its write. One statement
+// proves a run of records of one kind that follow each other in that order
+// at once: no stored row under the shared condition has the new key of any
+// of them (other than its own row), and no two of them have keys that the
+// database could take for equal (texts compared ignoring case and trailing
+// blanks). Their checks, one by one, would then find nothing either: a row
+// that clashes with a record is a stored row or one written before it in
+// the run. The proof leaves out the parts of the check that bind the
+// record's budget, version or group, so it finds more than each check; when
+// it finds anything, every record of the run is checked alone as before
+// (the same message, naming the first record that fails).
+bool TRunCheckNaturalKeyQuery::proved(TQueryRecordBuffer newData) {
+  for (std::size_t i = nextProof_; i < proofs_.size(); ++i)
+    if (proofs_[i].first == newData) {
+      nextProof_ = i + 1;
+      return proofs_[i].second;
+    }
+  proofs_.clear();
+  nextProof_ = 0;
+  if (!batchQuery_ || !dataSet_ || newData == NoBuffer) return false;
+  const std::vector<TRelation::TUpdateLogEntry> log = dataSet_->UpdateLog();
+  std::size_t at = 0;
+  while (at < log.size() && log[at].After != newData) ++at;
+  if (at == log.size() || log[at].Kind == ukDeleted) return false;
+  auto cc = RequireConditionConstructor();
+  const std::vector<std::string> names = fieldNames_->Keys();
+  std::vector<Variant> terms;
+  std::set<std::string> seen;
+  bool clash = false;
+  for (std::size_t i = at; i < log.size() && proofs_.size() < static_cast<std::size_t>(kRVersionBatchSize); ++i) {
+    if (log[i].Kind == ukDeleted) continue;  // written before all of them
+    if (log[i].Kind != log[at].Kind) break;
+    const TQueryRecordBuffer after = log[i].After;
+    // The shared condition goes into every record's part, so that each part
+    // is found through the table's indexes.
+    Ptr<IDocCondition> term = sharedCondition_;
+    std::string folded;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      auto param = fieldNames_->Get(names[k]).AsItf<IQueryParam>();
+      const std::string text = valueText(param.get(), after);
+      Ptr<IDocCondition> part;
+      if (text.empty()) {
+        part = CreateNullCondition(*cc, keyColumns_[k].first, keyColumns_[k].second);
+      } else {
+        int size = 0;
+        part = CreateFieldEqualsConstantCondition(keyColumns_[k].first, param->GetParamValue(after, size));
+      }
+      term = AppendCondition(term, part);
+      folded += UpperCase(TrimRight(text)) + '\x1f';
+    }
+    if (!seen.insert(folded).second) clash = true;
+    if (excludeOwn_ && !valueIsNull(idParam_.get(), after)) {
+      int size = 0;
+      term = AppendCondition(term, cc->Operation(coNotEqual, {Variant(cc->FieldOperand("ID")),
+                                                               Variant(cc->ValueOperand(idParam_->GetParamValue(after, size)))}));
+    }
+    terms.emplace_back(term);
+    proofs_.emplace_back(after, true);
+  }
+  bool clear = !clash && !terms.empty();
+  if (clear) {
+    Ptr<IDocCondition> any = terms.size() == 1 ? terms[0].AsItf<IDocCondition>() : cc->Operation(coOr, terms);
+    batchQuery_->Set_Condition(any);
+    batchQuery_->Set_ProcessorData(nullptr);
+    clear = runCheck(batchQuery_.get(), newData, newData);
+    batchQuery_->Set_Condition(nullptr);
+  }
+  if (!clear)
+    for (auto& p : proofs_) p.second = false;
+  nextProof_ = 1;
+  return proofs_[0].second;
 }
 
 std::string TRunCheckNaturalKeyQuery::FormatNaturalKey(TQueryRecordBuffer data) {
@@ -203,6 +308,10 @@ std::string TRunCheckNaturalKeyQuery::FormatNaturalKey(TQueryRecordBuffer data) 
 void TRunCheckNaturalKeyQuery::Perform(IParamValues* params) {
   if (!query_) return;
   const TQueryRecordBuffer data = bufferOf(params, kQueryNewData);
+  if (proved(data)) {
+    allow(params);
+    return;
+  }
   {
     TConditionRestorer restore(query_.get());
     query_->Set_Condition(

@@ -104,10 +104,23 @@ class TRunCheckNaturalKeyQuery : public TBaseObject, public virtual IController 
   void DoFinalize() override;
 
  private:
+  // Whether the record is among those that one statement found clear of
+  // any stored row with their keys (see the .cpp); false: check it alone.
+  bool proved(TQueryRecordBuffer newData);
+
   Ptr<IModifyRecordQuery> query_;
   Ptr<IStringKeyMap> fieldNames_, nullConstraints_, equalConstraints_;
   Ptr<TStaticSet> dataSet_;
   Ptr<ILayerDescription> description_;
+  // The check of many records in one statement (nil when the query's
+  // context binds values of the record).
+  Ptr<IModifyRecordQuery> batchQuery_;
+  Ptr<IDocCondition> sharedCondition_;
+  bool excludeOwn_ = false;
+  std::vector<std::pair<std::string, bool>> keyColumns_;  // per key field: column text, text field
+  Ptr<IQueryParam> idParam_;
+  std::vector<std::pair<TQueryRecordBuffer, bool>> proofs_;  // in the order expected
+  std::size_t nextProof_ = 0;
 };
 
 // ---- referential integrity -----------------------------------------------------

@@ -1,4 +1,9 @@
 #include "lib/dataaccess/SystemFieldsReread.h"
+
+#include <map>
+#include <memory>
+#include <set>
+
 #include "lib/layer/LayerCommit.h"
 
 #include "lib/foundation/ConditionEvents.h"
@@ -8,6 +13,7 @@
 #include "platform/dataset/StaticSet.h"
 #include "platform/db/QueryManager.h"
 #include "platform/host/Variables.h"
+#include "platform/itf/Delegates.h"
 #include "platform/text/Text.h"
 
 namespace vt {
@@ -17,16 +23,56 @@ namespace {
 constexpr const char* kLayerEntry = "Слой";
 constexpr const char* kQueriesEntry = "Запросы";
 
-// Hands the one row of the select to the buffer.
+constexpr const char* kBeforeSaveEvent = "ДоСохраненияИзменений";
+constexpr const char* kBeforeCloseTransactionEvent = "ПередЗакрытиемТранзакции";
+constexpr const char* kSaveErrorEvent = "ОшибкаСохраненияИзменений";
+
+// Gathers the rows of the select.
 class TRereadSink : public TImplQueryManager::TRowSink {
  public:
   void Columns(const std::vector<TDbColumn>&) override {}
-  void Row(const std::vector<Variant>& row) override {
-    if (++count == 1) first = row;
-  }
-  int count = 0;
-  std::vector<Variant> first;
+  void Row(const std::vector<Variant>& row) override { rows.push_back(row); }
+  std::vector<std::vector<Variant>> rows;
 };
+
+// The re-read processors of a layer's save lists, by field list (a list
+// made anew replaces the processor of the old one), and what a save's start
+// and end do with them: forget, or read what waits.
+struct TRereadProcessors {
+  std::map<std::string, Ptr<TUpdateAfterModifyProcessor>> byFields;
+};
+
+enum class TRereadStep { Begin, Read, Forget };
+
+class TRereadSaveController : public TBaseObject, public virtual IController {
+ public:
+  TRereadSaveController(std::shared_ptr<TRereadProcessors> processors, TRereadStep step)
+      : processors_(std::move(processors)), step_(step) {}
+  void Perform(IParamValues*) override {
+    for (auto& [fields, processor] : processors_->byFields) {
+      if (step_ == TRereadStep::Begin) processor->BeginSave();
+      else if (step_ == TRereadStep::Read) processor->ReadPending();
+      else processor->ForgetPending();
+    }
+  }
+  const std::shared_ptr<TRereadProcessors>& Processors() const { return processors_; }
+
+ private:
+  std::shared_ptr<TRereadProcessors> processors_;
+  TRereadStep step_;
+};
+
+// The layer's registry of re-read processors, connected on first use.
+std::shared_ptr<TRereadProcessors> RereadProcessorsOfLayer(ILayer& layer) {
+  if (Ptr<IControllerDelegate> d = layer.GetDelegate(kBeforeCloseTransactionEvent))
+    for (int i = 0; i < d->ListenerCount(); ++i)
+      if (auto* c = dynamic_cast<TRereadSaveController*>(d->GetListener(i).get())) return c->Processors();
+  auto processors = std::make_shared<TRereadProcessors>();
+  layer.ConnectController(kBeforeSaveEvent, Make<TRereadSaveController>(processors, TRereadStep::Begin));
+  layer.ConnectController(kBeforeCloseTransactionEvent, Make<TRereadSaveController>(processors, TRereadStep::Read));
+  layer.ConnectController(kSaveErrorEvent, Make<TRereadSaveController>(processors, TRereadStep::Forget));
+  return processors;
+}
 
 }  // namespace
 
@@ -53,7 +99,12 @@ TUpdateAfterModifyProcessor::TUpdateAfterModifyProcessor(Ptr<TImplQueryManager> 
 
 TUpdateAfterModifyProcessor::~TUpdateAfterModifyProcessor() = default;
 
-void TUpdateAfterModifyProcessor::DoFinalize() { qm_ = nullptr; }
+void TUpdateAfterModifyProcessor::DoFinalize() {
+  qm_ = nullptr;
+  dataSet_ = nullptr;
+  fieldMap_ = nullptr;
+  pending_.clear();
+}
 
 bool TUpdateAfterModifyProcessor::ProcessQuery(IUpdateQuery* query, TQueryRecordBuffer newData, TQueryRecordBuffer) {
   auto tableQuery = Query<ITableRecordUpdateQuery>(query);
@@ -61,32 +112,79 @@ bool TUpdateAfterModifyProcessor::ProcessQuery(IUpdateQuery* query, TQueryRecord
   if (!tableQuery || !data || !qm_) return true;
   auto dataSet = Query<TStaticSet>(data->AsInterface(kRereadDataSet));
   Ptr<IParamValues> fieldMap = data->AsItf<IParamValues>(kRereadFieldMap);
-  if (!dataSet || !fieldMap) return true;
-  TRelation& relation = dataSet->Relation();
-  const std::int64_t id = relation.Sector(data->AsInteger(kRereadIDStore)).GetBufInt64(newData);
-
-  const std::vector<std::string> names = fieldMap->GetNames();
-  if (names.empty()) return true;
+  if (!dataSet || !fieldMap || fieldMap->GetNames().empty()) return true;
   const std::string table = tableQuery->Get_TableName();
   if (!IsValidFieldName(table))
     throw EIllegalArgumentException(this, "ProcessQuery", "недопустимое имя таблицы \"" + table + "\"");
-  std::string columns;
-  for (const std::string& name : names) columns += (columns.empty() ? "" : ", ") + name;
-  const std::string sql = "select " + columns + " from " + table + " where ID = ?";
-
-  TRereadSink sink;
-  qm_->ResetParams();
-  qm_->CheckParamData("ID", TDbFieldType::Integer, 8, Variant(static_cast<long long>(id)));
-  qm_->ProcessQuery(sql, sink);
-  if (sink.count != 1) return true;
-  for (std::size_t i = 0; i < names.size() && i < sink.first.size(); ++i) {
-    const int sector = fieldMap->AsInteger(names[i]);
-    // A save that fails later gets the values back (the database forgets
-    // this write).
-    RememberSaveWrite(*dataSet, sector, newData);
-    relation.Sector(sector).SetBufVariant(newData, sink.first[i]);
-  }
+  // Records of another dataset or table are never mixed in one statement.
+  if (!pending_.empty() && (dataSet != dataSet_ || fieldMap != fieldMap_ || table != table_)) readRecords();
+  dataSet_ = dataSet;
+  fieldMap_ = fieldMap;
+  table_ = table;
+  const std::int64_t id = dataSet->Relation().Sector(data->AsInteger(kRereadIDStore)).GetBufInt64(newData);
+  pending_.emplace_back(id, newData);
+  if (!inSave_ || pending_.size() >= static_cast<std::size_t>(kRereadSliceSize)) readRecords();
   return true;
+}
+
+void TUpdateAfterModifyProcessor::ReadPending() {
+  inSave_ = false;
+  readRecords();
+}
+
+void TUpdateAfterModifyProcessor::readRecords() {
+  if (pending_.empty() || !qm_ || !dataSet_ || !fieldMap_) {
+    pending_.clear();
+    return;
+  }
+  const std::vector<std::pair<std::int64_t, TQueryRecordBuffer>> records = std::move(pending_);
+  pending_.clear();
+  const std::vector<std::string> names = fieldMap_->GetNames();
+  std::string columns = "ID";
+  for (const std::string& name : names) columns += ", " + name;
+  std::string marks;
+  qm_->ResetParams();
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    marks += i == 0 ? "?" : ", ?";
+    qm_->CheckParamData("ID" + std::to_string(i), TDbFieldType::Integer, 8,
+                        Variant(static_cast<long long>(records[i].first)));
+  }
+  TRereadSink sink;
+  qm_->ProcessQuery("select " + columns + " from " + table_ + " where ID in (" + marks + ")", sink);
+  qm_->ResetParams();
+  std::map<std::int64_t, const std::vector<Variant>*> rows;
+  std::set<std::int64_t> twice;
+  for (const auto& row : sink.rows) {
+    if (row.empty() || row[0].IsClear()) continue;
+    const std::int64_t id = row[0].AsInt64();
+    if (!rows.emplace(id, &row).second) twice.insert(id);
+  }
+  TRelation& relation = dataSet_->Relation();
+  for (const auto& [id, buffer] : records) {
+    auto it = rows.find(id);
+    if (it == rows.end() || twice.count(id) || !relation.BufferInUse(buffer)) continue;
+    const std::vector<Variant>& row = *it->second;
+    for (std::size_t i = 0; i < names.size() && i + 1 < row.size(); ++i) {
+      const int sector = fieldMap_->AsInteger(names[i]);
+      // A save that fails later gets the values back (the database forgets
+      // this write).
+      RememberSaveWrite(*dataSet_, sector, buffer);
+      relation.Sector(sector).SetBufVariant(buffer, row[i + 1]);
+    }
+  }
+}
+
+std::vector<Ptr<TUpdateAfterModifyProcessor>> RereadProcessorsOf(const std::vector<Ptr<IList>>& queryLists) {
+  std::vector<Ptr<TUpdateAfterModifyProcessor>> out;
+  std::set<const void*> seen;
+  for (const Ptr<IList>& list : queryLists)
+    for (int i = 0; list && i < list->Count(); ++i) {
+      const Variant v = list->Get(i);
+      auto query = v.IsInterface() ? v.AsItf<IUpdateQuery>() : nullptr;
+      auto processor = query ? Query<TUpdateAfterModifyProcessor>(query->Get_Processor()) : nullptr;
+      if (processor && seen.insert(processor.get()).second) out.push_back(processor);
+    }
+  return out;
 }
 
 void TCreateUpdateAfterModifyQuery::Perform(IParamValues* params) {
@@ -101,7 +199,9 @@ void TCreateUpdateAfterModifyQuery::Perform(IParamValues* params) {
 
   auto query = Make<TTableRecordUpdateQuery>(description->GetTableName());
   query->Set_Note(kRereadQueryNote + layer->GetAlias());
-  query->Set_Processor(Make<TUpdateAfterModifyProcessor>(LayerQueryManager(*layer)));
+  auto processor = Make<TUpdateAfterModifyProcessor>(LayerQueryManager(*layer));
+  query->Set_Processor(processor);
+  RereadProcessorsOfLayer(*layer)->byFields[fieldList_] = processor;
   auto data = NewParams();
   data->Set_Value(kRereadIDStore, Variant(dataSet->Relation().SectorByName("ID").Index()));
   data->Set_Value(kRereadFieldMap, Variant(GetFieldsList(fieldList_, layer.get())));

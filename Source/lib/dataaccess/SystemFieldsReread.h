@@ -7,7 +7,10 @@
 // "CreaterUser,CreateDate,UpdaterUser,UpdateDate" on inserts and
 // "RVersion,UpdaterUser,UpdateDate" on modifications.
 
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "lib/dataaccess/UpdateQuery.h"
 #include "platform/itf/Controller.h"
@@ -15,6 +18,7 @@
 namespace vt {
 
 class TImplQueryManager;
+class TStaticSet;
 struct ILayer;
 
 // Name of the query in the bag "Запросы".
@@ -35,25 +39,57 @@ inline constexpr const char* kRereadModifyFields = "RVersion,UpdaterUser,UpdateD
 // an identifier (it becomes a column of the select).
 Ptr<IParamValues> GetFieldsList(const std::string& fieldList, ILayer* layer);
 
-// Reads the listed columns of the saved row back into its new-data buffer.
+// Reads the listed columns of the saved rows back into their new-data
+// buffers. Inside a save that promises to read what waits at its end (a
+// layer's save: "ДоСохраненияИзменений" to "ПередЗакрытиемТранзакции" or
+// "ОшибкаСохраненияИзменений"; a run of ProcessUpdatesInBracket), a
+// record's re-read waits until a slice of records is written
+// (kRereadSliceSize) and many rows are read in one statement; elsewhere
+// each record is read at once.
+inline constexpr int kRereadSliceSize = 128;
+
 class TUpdateAfterModifyProcessor : public TBaseObject, public virtual IUpdateQueryProcessor {
  public:
   // Nil raises EIllegalArgumentException "QM = nil" (method "Create").
   explicit TUpdateAfterModifyProcessor(Ptr<TImplQueryManager> queryManager);
   ~TUpdateAfterModifyProcessor() override;
 
-  // Selects the mapped columns of the row whose ID the new data holds (the
-  // ID bound as a parameter) and, when exactly one row comes back, writes
-  // them into the new data. Always answers true; errors of the statement
-  // pass on.
+  // Keeps the record (the ID its new data holds) for the re-read; reads
+  // when a slice is full or no save waits. Always answers true; errors of
+  // the statement pass on.
   bool ProcessQuery(IUpdateQuery* query, TQueryRecordBuffer newData, TQueryRecordBuffer oldData) override;
+  // A save starts: re-reads wait for ReadPending (what an earlier save left
+  // is forgotten).
+  void BeginSave() {
+    pending_.clear();
+    inSave_ = true;
+  }
+  // Selects the mapped columns of the waiting records' rows (their IDs
+  // bound as parameters) and writes them into the new data of every record
+  // whose row comes back exactly once; the save ends.
+  void ReadPending();
+  // The save failed: nothing waits any more.
+  void ForgetPending() {
+    pending_.clear();
+    inSave_ = false;
+  }
+  std::size_t PendingCount() const noexcept { return pending_.size(); }
 
  protected:
   void DoFinalize() override;
 
  private:
   Ptr<TImplQueryManager> qm_;
+  Ptr<TStaticSet> dataSet_;
+  Ptr<IParamValues> fieldMap_;
+  std::string table_;
+  std::vector<std::pair<std::int64_t, TQueryRecordBuffer>> pending_;
+  bool inSave_ = false;
+  void readRecords();
 };
+
+// The re-read processors among the queries of the lists (each once).
+std::vector<Ptr<TUpdateAfterModifyProcessor>> RereadProcessorsOf(const std::vector<Ptr<IList>>& queryLists);
 
 // The controller connected to a query-forming event of a layer: puts the
 // re-read query under "ОбновлениеПослеИзменений" into "Запросы". Requires

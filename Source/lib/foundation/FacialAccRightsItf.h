@@ -13,6 +13,8 @@
 #include "platform/core/BaseObject.h"
 #include "platform/core/Collections.h"
 #include "platform/core/Interface.h"
+#include "platform/core/Variant.h"
+#include "platform/text/Text.h"
 
 namespace vt {
 
@@ -41,6 +43,23 @@ inline std::int64_t GetFacialUpperValue(std::int64_t code) {
   if (code % 10000 == 0) return code + 9999;
   if (code % 10 == 0) return code + 9;
   return code;
+}
+
+// The account of an item of a rights list: a boxed integer, a number or an
+// integer text; false for anything else (such an item limits nothing).
+inline bool FacialAccountOf(const Variant& v, std::int64_t& out) {
+  if (v.IsClear()) return false;
+  if (v.IsInterface()) {
+    Ptr<TIntegerValue> boxed = Query<TIntegerValue>(v.AsInterface());
+    if (!boxed) return false;
+    out = boxed->Value();
+    return true;
+  }
+  if (v.IsNumeric()) {
+    out = v.AsInt64();
+    return true;
+  }
+  return TryTextToInt64(Trim(v.AsString()), out);
 }
 
 }  // namespace vt

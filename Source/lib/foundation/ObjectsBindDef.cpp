@@ -416,7 +416,19 @@ void TStdObjectsBind::InternalDisconnect(const std::string& name) {
 Variant TStdObjectsBind::askOwner(const std::string& askedName) {
   Ptr<IParamValues> bag = NewParams();
   FireEvent(kGetOwnerEvent, bag.get());
-  return bag->CheckValue(askedName) ? bag->Get_Value(askedName) : Variant();
+  if (bag->CheckValue(askedName)) return bag->Get_Value(askedName);
+  if (aspectOwner_ && MapPropName(askedName) == 2003) return Variant(Ptr<IInterface>(aspectOwner_));
+  return Variant();
+}
+
+void TStdObjectsBind::Connect(IEventedObject* target) { aspectOwner_ = target; }
+
+void TStdObjectsBind::Disconnect(IEventedObject* target) {
+  if (!target || target != aspectOwner_) return;
+  // An aspect goes with its object: its connections hold callers that
+  // refer back to the bind, which only finalizing lets go.
+  aspectOwner_ = nullptr;
+  Finalize();
 }
 
 Ptr<IInterface> TStdObjectsBind::Get_Obj(const std::string& name) {
@@ -510,6 +522,7 @@ void TStdObjectsBind::DoFinalize() {
   if (cache_)
     if (auto o = Query<IObject>(cache_)) o->Finalize();
   cache_ = nullptr;
+  aspectOwner_ = nullptr;
   TAbstractObjectsBind::DoFinalize();
 }
 

@@ -97,7 +97,8 @@ struct IObjectsBindConnections : virtual IInterface {
 
 class TStdObjectsBind : public TAbstractObjectsBind,
                         public virtual IObjectsBindConnections,
-                        public virtual IPropsAccessor {
+                        public virtual IPropsAccessor,
+                        public virtual IAspect {
  public:
   // Builds the bind of a description: its ends, its handler connections and
   // its child binds. Raises for a description whose child binds lead back
@@ -108,6 +109,15 @@ class TStdObjectsBind : public TAbstractObjectsBind,
 
   Ptr<IList> GetConnections() override { return connections_; }
   Ptr<IList> Get_ChildObjectsBind() override;
+
+  // Attached to an object as its aspect, the bind answers that object as
+  // its owner ("Объект") unless a handler of "ПолучитьВладельца" answers;
+  // it does not keep the object alive. Detached (removed, or the object
+  // finalized), it is finalized.
+  using TAbstractObjectsBind::Connect;
+  using TAbstractObjectsBind::Disconnect;
+  void Connect(IEventedObject* target) override;
+  void Disconnect(IEventedObject* target) override;
   Ptr<IInterface> Get_Obj(const std::string& name) override;
   void Set_Obj(const std::string& name, const Ptr<IInterface>& obj) override;
 
@@ -137,6 +147,7 @@ class TStdObjectsBind : public TAbstractObjectsBind,
   Ptr<IList> connections_;
   Ptr<IList> childBinds_;  // IChildObjectsBind; nil without child binds
   Ptr<IInterface> cache_;
+  IEventedObject* aspectOwner_ = nullptr;  // the object it is an aspect of
 };
 
 // Whether the context of an aspect connection allows it on this system:

@@ -1,5 +1,10 @@
 #include "lib/handbooks/LayerView.h"
 
+#include "lib/handbooks/LayerCalculator.h"
+#include "lib/handbooks/LayerRemoteReg.h"
+#include "lib/layer/LayerServicesItf.h"
+#include "lib/foundation/LayerDescriptionItf.h"
+
 #include "platform/dataset/StaticSet.h"
 #include "platform/grid/Grid.h"
 
@@ -11,6 +16,19 @@ TToolButton* Button(TToolBar* bar, const char* name, const char* caption) {
   b->SetCaption(caption);
   return b;
 }
+// A column per field the layer's description shows, in its order.
+void addDescribedColumns(ILayer& layer, TCoolGrid& grid) {
+  Ptr<ILayerDescription> d = layer.GetDescription();
+  Ptr<ILayerFieldsDescription> fields = d ? d->GetFieldsDescription() : nullptr;
+  TStaticSet* data = layer.GetData();
+  if (!fields || !data) return;
+  for (fields->First(); !fields->GetEOF(); fields->Next()) {
+    const std::string name = fields->GetFieldName();
+    if (fields->GetHidden() || !data->FindField(name)) continue;
+    grid.AddColumn(name, fields->GetDisplayLabel(), 120);
+  }
+}
+
 }  // namespace
 
 TfLayerView::TfLayerView() {
@@ -34,6 +52,17 @@ TfLayerView::TfLayerView() {
   sbLayerView->AddPanel("", 160);
   cgLayerView = NewControl<TCoolGrid>(this, "cgLayerView");
   cgLayerView->SetAlign(alClient);
+  // The registration button keeps the grid's look for the user.
+  tbRemoteRegistration->OnClick = [this](TControl*) {
+    if (layer_) SaveLayerRegNode();
+  };
+  // The sums of the money fields over all rows, in the "Суммы" window.
+  tbCalculate->OnClick = [this](TControl*) {
+    if (!layer_) return;
+    auto calc = Make<TLayerCalculator>(layer_);
+    calc->CalcSumLayer("");
+    calc->ShowModal("Суммы");
+  };
   UpdateRecordCountIndicator();
 }
 
@@ -54,7 +83,13 @@ void TfLayerView::Init(const Ptr<ILayer>& layer, unsigned options) {
   TStaticSet* data = layer ? layer->GetData() : nullptr;
   if (data) {
     cgLayerView->SetDataSet(data);
-    // Binding may already have made the columns.
+    // The layer's grid set-up makes the columns; without one every field
+    // gets a column.
+    cgLayerView->ResetPlaneView();
+    if (auto services = Query<ILayerCustomizerServices>(layer->GetCustomizer()))
+      services->CustomizeGrid(*cgLayerView);
+    else
+      addDescribedColumns(*layer, *cgLayerView);
     if (cgLayerView->ColumnCount() == 0) cgLayerView->CreateDefaultColumns();
     const std::pair<const char*, unsigned> kept[] = {
         {"Author", lvoAuthor}, {"ControlMessage", lvoControlMessage}, {"LayerVersion", lvoLayerVersion}};
@@ -74,7 +109,20 @@ void TfLayerView::Init(const Ptr<ILayer>& layer, unsigned options) {
   tbExport->SetVisible((options & lvoExport) != 0);
   tbRemoteRegistration->SetVisible((options & lvoRemoteRegistration) != 0);
   tbLayerView->Realign();
+  if (data) LoadLayerRegNode();
   UpdateRecordCountIndicator();
+}
+
+void TfLayerView::SaveLayerRegNode() {
+  TLayerRemoteReg reg;
+  reg.SetLayer(layer_);
+  reg.SaveCustom(cgLayerView);
+}
+
+void TfLayerView::LoadLayerRegNode() {
+  TLayerRemoteReg reg;
+  reg.SetLayer(layer_);
+  reg.LoadCustom(cgLayerView);
 }
 
 void TfLayerView::UpdateRecordCountIndicator() {

@@ -42,6 +42,10 @@ class TfLayerView : public TPanel {
   // The record count (and the selection count) in the status bar, "---"
   // without a layer; the calculate button is enabled when there are rows.
   void UpdateRecordCountIndicator();
+  // The grid's look kept for the user in the host's registry (see
+  // TLayerRemoteReg): saved on request, restored whenever a layer is bound.
+  void SaveLayerRegNode();
+  void LoadLayerRegNode();
 
   TToolBar* tbLayerView;
   TToolButton *tbCalculate, *tbCheck, *tbImport, *tbExport, *tbRemoteRegistration;

@@ -8,6 +8,7 @@
 #include "lib/handbooks/FormControllers.h"
 #include "lib/handbooks/GridCopyDetails.h"
 #include "lib/handbooks/LayerModalForm.h"
+#include "lib/handbooks/LayerCalculator.h"
 #include "lib/screens/FormView.h"
 #include "lib/handbooks/LayerDataControllers.h"
 #include "lib/handbooks/GridBinding.h"
@@ -205,6 +206,8 @@ void InitModule_uLayerViews() {
   InitModule_uFormControllers();
   // Control runs of the layers show their findings in the control form.
   RegisterControlForm();
+  // The sums of a layer's money fields ("Суммы").
+  RegisterLayerCalculator();
   // The Ctrl keys of a grid in a layer screen run the screen-key routines.
   SetGridSysKeyActions(
       {[](TCoolGrid* grid) { KeyEvent_ToggleDetailOpen(grid); }, [](TCoolGrid* grid) { KeyEvent_ShowProperties(grid); },

@@ -26,6 +26,9 @@ inline constexpr const char* kNsiHistoryParam = "$NSI.History";
 inline constexpr const char* kAttachAspectParam = "Поправки.ПодключитьАспект";
 inline constexpr const char* kVersionContextParam = "$Version.Контекст";
 inline constexpr const char* kSolverNeededFieldsParam = "$Solver.НеобходимыеПоля";
+// Set by the solver on a source it reads itself: the data access reads only
+// the fields of "$Solver.НеобходимыеПоля" (and ID).
+inline constexpr const char* kSolverUsedFieldsOnlyParam = "$Solver.ТолькоНеобходимыеПоля";
 inline constexpr const char* kOverrideLayerDataClassParam = "$System.OverrideLayerDataClass";
 inline constexpr const char* kSelectFieldListParam = "СписокПолейДляВыборки";
 inline constexpr const char* kGroupDataParam = "ГруппироватьДанные";

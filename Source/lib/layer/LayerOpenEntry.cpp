@@ -239,8 +239,16 @@ int EditRows(TLayersManager& manager, const std::string& alias, const std::vecto
     CheckSettableField(*layer, alias, field.FieldName());
     changes.emplace_back(&field, setTexts[i].empty() ? Variant::Null() : TypedValue(field, setTexts[i]));
   }
+  auto* asked = dynamic_cast<TLayer*>(layer.get());
   int count = 0;
   for (data.First(); !data.Eof(); data.Next()) {
+    // The layer's own question, as a grid asks it before an edit (a record
+    // locked by a user, a version shown read-only): a refusal changes nothing.
+    if (asked)
+      for (auto& change : changes)
+        if (!asked->CanModifyField(change.first->FieldName(), true))
+          throw Exception("запись " + RowTitle(*layer) + " слоя " + alias + ": поле " + change.first->FieldName() +
+                          " изменять нельзя");
     data.Edit();
     try {
       // Fields the grid shows read-only are still the layer's stored data.

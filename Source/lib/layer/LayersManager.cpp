@@ -1,5 +1,7 @@
 #include "lib/layer/LayersManager.h"
 
+#include <utility>
+
 #include "platform/dataset/FieldWrite.h"
 #include "lib/layer/UnsetSlots.h"
 
@@ -201,7 +203,7 @@ void TLayersManager::destroy(bool freeGlobals) {
 }
 
 void TLayersManager::DoFinalize() {
-  prototypes_.clear();
+  dropPrototypes();
   layerAccess_.reset();
   systemAccess_.reset();
   if (baseDescription_) baseDescription_->Finalize();
@@ -647,8 +649,16 @@ int TLayersManager::DBType(const Ptr<TQueryManager>& queryManager) {
   return dbType_;
 }
 
+void TLayersManager::dropPrototypes() {
+  // Prototypes are finalized before they are let go: binds attached to a
+  // prototype as its aspects refer back to it through their connections.
+  // Layers made of them keep their own copies of the handlers.
+  for (const Ptr<ILayer>& p : std::exchange(prototypes_, {}))
+    if (Ptr<IObject> o = Query<IObject>(p)) o->Finalize();
+}
+
 void TLayersManager::RefreshCache() {
-  prototypes_.clear();
+  dropPrototypes();
   if (enumStore_) enumStore_->ClearCache();
   appliedTypes_ = nullptr;
   appliedTypeContexts_.clear();

@@ -275,6 +275,8 @@ class TLayersManager : public TBaseObject, public virtual IEntityManagerLayerSou
   Ptr<ILayer> addPrototype(int layerId);
   void addChildLayerFields(ILayerDescription& description);
   void connectPrototypeHandlers(ILayer& layer, bool handlers);
+  // Finalizes and forgets every prototype.
+  void dropPrototypes();
   void loadPropertiesLayer();
   void addContextualPropertiesSources();
   // Unregisters and finalizes; with freeGlobals also FreeGlobalVars.

@@ -30,22 +30,7 @@ constexpr const char* kNoUsersService = "Менеджер пользовател
 
 Variant Boxed(std::int64_t value) { return Variant(Ptr<IInterface>(Make<TIntegerValue>(value))); }
 
-// The integer of a boxed account or of a plain value; false for anything
-// that holds no integer.
-bool AccountOf(const Variant& v, std::int64_t& out) {
-  if (v.IsClear()) return false;
-  if (v.IsInterface()) {
-    Ptr<TIntegerValue> boxed = Query<TIntegerValue>(v.AsInterface());
-    if (!boxed) return false;
-    out = boxed->Value();
-    return true;
-  }
-  if (v.IsNumeric()) {
-    out = v.AsInt64();
-    return true;
-  }
-  return TryTextToInt64(Trim(v.AsString()), out);
-}
+bool AccountOf(const Variant& v, std::int64_t& out) { return FacialAccountOf(v, out); }
 
 Ptr<ILayer> OpenSystemLayer(TLayersManager& manager, const char* alias) {
   Ptr<ILayer> layer;

@@ -751,6 +751,16 @@ void TCoolGrid::MoveColumn(TColumn* c, int newIndex) {
   notify(gnColumnMoved);
 }
 
+std::string FormatGridNumber(double v, const std::string& format) { return formatNumber(v, format); }
+
+std::string TCoolGrid::SortText() const {
+  std::vector<std::string> keys;
+  for (auto& c : columns_)
+    if (c->Title.Sort != sdNone && c->Field())
+      keys.push_back((c->Title.Sort == sdDescending ? "-" : "") + c->Field()->FieldName());
+  return Join(keys, ";");
+}
+
 void TCoolGrid::ResortColumns() {
   if (!dataSet_ || !dataSet_->Active()) return;
   std::vector<std::string> keys;
@@ -852,7 +862,11 @@ void TCoolGrid::GroupByColumns(const std::vector<TColumn*>& columns, const std::
   for (TColumn* c : joined)
     if (c) grouping_.push_back({c->FieldName, c});
   bool handled = false;
-  if (OnSortByColumns) OnSortByColumns(this, columns, handled);
+  if (OnGroupByColumns) {
+    OnGroupByColumns(this, GroupingText(), SortText());
+    handled = true;
+  }
+  if (!handled && OnSortByColumns) OnSortByColumns(this, columns, handled);
   if (!handled && dataSet_ && dataSet_->Active()) {
     std::vector<std::string> keys;
     for (auto& g : grouping_)
@@ -967,10 +981,22 @@ void TCoolGrid::ForSelection(const std::function<void(TStaticSet&)>& perRecord,
   ds.DisableControls();
   BeginUpdate();
   try {
-    for (TBookmark bm : marks) {
-      if (!ds.BookmarkValid(bm) || !ds.GotoBookmark(bm)) continue;
-      if (perBookmark) perBookmark(bm);
+    bool stop = false;
+    const auto visit = [&](TBookmark b) {
+      if (!ds.BookmarkValid(b) || !ds.GotoBookmark(b)) return true;
+      if (perBookmark) perBookmark(b);
       if (perRecord) perRecord(ds);
+      return true;
+    };
+    for (TBookmark bm : marks) {
+      if (stop) break;
+      if (!ds.BookmarkValid(bm) || !ds.GotoBookmark(bm)) continue;
+      if (OnBookmarkProc) {
+        bool handled = false;
+        OnBookmarkProc(this, bm, [&](TBookmark b) { return (stop = !visit(b)) == false; }, handled);
+        if (handled) continue;
+      }
+      visit(bm);
     }
   } catch (...) {
     if (ds.BookmarkValid(saved)) ds.GotoBookmark(saved);
@@ -1079,6 +1105,47 @@ bool TCoolGrid::SetCellText(int row, TColumn* column, const std::string& text) {
     return false;
   }
   model_->rowChanged(row);
+  footer_->update();
+  return true;
+}
+
+int TCoolGrid::CellCheckState(int row, TColumn* column) const {
+  if (!dataSet_ || !dataSet_->Active() || !column || row < 0 || row >= dataSet_->VisibleCount()) return 0;
+  TReadRecord read(*dataSet_, dataSet_->VisibleBuffer(row));
+  int state = 0;
+  if (column->OnGetCheckState) {
+    column->OnGetCheckState(column, state);
+  } else if (TField* f = column->Field()) {
+    state = !f->IsNull() && f->AsBoolean() ? 1 : 0;
+  }
+  return state;
+}
+
+bool TCoolGrid::SetCellCheckState(int row, TColumn* column, int state) {
+  if (!dataSet_ || !dataSet_->Active() || !column || !model_->editable(column)) return false;
+  TStaticSet& ds = *dataSet_;
+  if (row < 0 || row >= ds.VisibleCount()) return false;
+  try {
+    const TRecordBuffer buf = ds.VisibleBuffer(row);
+    if (ds.CurrentBuffer() != buf) {
+      ds.CheckBrowseMode();
+      ds.SetCurrentBuffer(buf);
+    }
+    if (ds.State() == TDataSetState::dsBrowse && !ModifyQuery(2)) return false;
+    if (ds.State() == TDataSetState::dsBrowse) ds.Edit();
+    if (column->OnSetCheckState) {
+      column->OnSetCheckState(column, state);
+    } else if (TField* f = column->Field()) {
+      f->SetAsBoolean(state == 1);
+    }
+    if ((options_ & cgoAutoPost) && ds.State() != TDataSetState::dsBrowse) ds.Post();
+  } catch (const std::exception& e) {
+    if (ds.State() != TDataSetState::dsBrowse) ds.Cancel();
+    MessageDlg(e.what(), TMsgDlgType::Error, mbOK);
+    model_->rowsChanged();
+    return false;
+  }
+  model_->rowsChanged();
   footer_->update();
   return true;
 }
@@ -1349,6 +1416,7 @@ void TCoolGrid::SetGroupingText(const std::string& text) {
     }
     if (TColumn* c = ColumnByFieldName(name)) grouping_.push_back({c->FieldName, c, sign});
   }
+  if (OnGroupByColumns) OnGroupByColumns(this, GroupingText(), SortText());
   notify(gnGroupingSet);
   refresh();
 }

@@ -151,6 +151,10 @@ class TColumn : public TTrackedObject {
   std::function<void(TColumn* column, std::string& text)> OnGetText;
   std::function<void(TColumn* column, const std::string& text, bool& handled)> OnSetText;
   std::function<void(TColumn* column, TCellDrawInfo& info)> OnGetDrawInfo;
+  // The check state of a coCheckBox cell (0 clear, 1 checked, 8 partly),
+  // and its change by the user.
+  std::function<void(TColumn* column, int& state)> OnGetCheckState;
+  std::function<void(TColumn* column, int state)> OnSetCheckState;
   std::function<void(TColumn* column, std::string& hint)> OnGetHint;
   std::function<void(TColumn* column)> OnEditButtonClick;
   // The drop-down list of a cbsDropDown column: the items offered, and the
@@ -200,6 +204,14 @@ struct TGroupingItem {
   TColumn* Column = nullptr;
   char Sign = 0;  // '+', '-' or none, as the grouping text gave it
 };
+
+// A number as a summary format shows it ("0.00", ",0.00": a comma groups
+// thousands by blanks; empty: as it is).
+std::string FormatGridNumber(double v, const std::string& format);
+
+// The two fixed items of a column's filter list.
+inline constexpr const char* kGridFilterCustomText = "(Настройка...)";
+inline constexpr const char* kGridFilterCancelText = "(Все)";
 
 class TCoolGrid : public TControlT<QFrame> {
   VT_CONTROL_CLASS(TCoolGrid)
@@ -255,6 +267,12 @@ class TCoolGrid : public TControlT<QFrame> {
   std::string GroupingText() const;
   void SetGroupingText(const std::string& text);
   std::function<void(TCoolGrid* grid, const std::vector<TColumn*>& columns, bool& handled)> OnSortByColumns;
+  // Grouping set or cleared (by GroupByColumns or the grouping text): the
+  // grouping list as comma text and the columns' sort text (";"-joined,
+  // "-" before a descending one). The handler orders the dataset itself.
+  std::function<void(TCoolGrid* grid, const std::string& grouping, const std::string& sort)> OnGroupByColumns;
+  // The columns' sort text alone.
+  std::string SortText() const;
   // After the columns' sort marks changed: the sort text (field names
   // joined by ";", "-" before a descending one). Nothing goes back.
   std::function<void(TCoolGrid* grid, const std::string& index)> OnSortByColumnsIndex;
@@ -284,6 +302,11 @@ class TCoolGrid : public TControlT<QFrame> {
   // with its bookmark first; the cursor comes back to where it was.
   void ForSelection(const std::function<void(TStaticSet&)>& perRecord,
                     const std::function<void(TBookmark)>& perBookmark = {});
+  // The selection walk's say over one record (the dataset stands on it):
+  // a handler that sets handled calls visit for the records that stand in
+  // for it instead (visit answers false to stop the walk).
+  std::function<void(TCoolGrid* grid, TBookmark bm, const std::function<bool(TBookmark)>& visit, bool& handled)>
+      OnBookmarkProc;
   // Sets the field to the value in every selected record (edit and post
   // each); answers how many records were changed.
   int ForMultiAssign(const std::string& fieldName, const Variant& value);
@@ -346,6 +369,10 @@ class TCoolGrid : public TControlT<QFrame> {
   // shown through the dialog service and the edit cancelled).
   bool SetCellText(int row, TColumn* column, const std::string& text);
   std::string CellText(int row, TColumn* column) const;
+  // The check state of a check-box cell, and its change (the dataset goes
+  // into edit; the column's handler or the field takes the state).
+  int CellCheckState(int row, TColumn* column) const;
+  bool SetCellCheckState(int row, TColumn* column, int state);
   // Opens or closes the node of a row of the node column (its state
   // handlers are asked; "+" and "-" do the same from the keyboard).
   void ToggleNode(int row, bool expand);

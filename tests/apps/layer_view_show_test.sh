@@ -1,0 +1,60 @@
+#!/bin/sh
+# show layer-view --layer ALIAS [--flags N]: the layer view frame over a
+# layer (tool bar by the option bits, the grid set up by the layer's
+# customizer, the record count); show layer-sums --layer ALIAS: the "Суммы"
+# window with the totals of the shown money fields and their column group.
+# Without --layer, over a layer with nothing to sum: a clear error.
+# Usage: layer_view_show_test.sh VANTOR WORKDIR
+set -u
+vantor=$1
+dir=$2
+db="$dir/layer-view-show-test-$$.fdb"
+png="$dir/layer-view-show-test-$$.png"
+mkdir -p "$dir"
+rm -f "$db" "$png"
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$png"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
+colours() {
+  c=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
+  [ "${c:-0}" -ge 16 ] || fail "$1 looks blank ($c colours)"
+  [ -s "$png" ] || fail "no PNG written"
+  rm -f "$png"
+}
+
+out=$("$vantor" --db "$db" show layer-view --layer Демо.СметыПоСтатьям --flags 1 --png "$png" --tree) ||
+  fail "show layer-view exited $?"
+echo "$out"
+expect "^  TfLayerView fLayerView \"\" alClient "
+expect "^      TToolButton tbCalculate \"Рассчитать\" alNone [0-9,x]+$"
+expect "^      TToolButton tbCheck \"Проверить\" .* hidden$"
+expect "^  \| Учреждение \| Расходы \| Оплата труда \| Закупки \|"
+expect "^status sbLayerView: Записей: 3 "
+colours "the frame"
+
+# Without options the sums button is hidden.
+out=$("$vantor" --db "$db" show layer-view --layer Демо.СметыПоСтатьям --tree) || fail "show layer-view exited $?"
+expect "^      TToolButton tbCalculate \"Рассчитать\" .* hidden$"
+
+out=$("$vantor" --db "$db" show layer-sums --layer Демо.СметыПоСтатьям --png "$png" --tree) ||
+  fail "show layer-sums exited $?"
+echo "$out"
+expect "^TForm - \"Суммы\" alNone 180,195,664x353"
+expect "^grid cgLayerView: [0-9]+ columns, 1 rows"
+expect "^  \|  \| 1 000 000.00 \| 155 500.75 \|"
+echo "$out" | grep -q "Резерв" && fail "the hidden money field is summed"
+colours "the sums window"
+
+err=$("$vantor" --db "$db" show layer-view --tree 2>&1 >/dev/null)
+[ $? -eq 2 ] || fail "show layer-view without --layer accepted"
+echo "$err" | grep -q "needs --layer ALIAS" || fail "unclear error: $err"
+err=$("$vantor" --db "$db" show layer-sums --layer НСИ.ВидыРасходов --tree 2>&1 >/dev/null)
+[ $? -eq 1 ] || fail "sums of a layer without money fields shown"
+[ "$err" = "vantor: Нет данных" ] || fail "unclear error: $err"
+err=$("$vantor" --db "$db" show layer-view --layer Нет.ТакогоСлоя --tree 2>&1 >/dev/null)
+[ $? -eq 1 ] || fail "an unknown layer shown"
+[ "$(echo "$err" | wc -l)" -eq 1 ] || fail "error is not one line: $err"
+echo PASS

@@ -1,0 +1,64 @@
+#pragma once
+// A case over a demo database file: a project on it as the demo user with
+// the demo configuration, and that project's layers manager in use; both end
+// with the case, and the manager hooks the case changed are put back.
+// A suite makes its database once (SetUpTestSuite) and calls Start in SetUp.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lib/dataaccess/LayersManagerDataAccess.h"
+#include "lib/layer/LayersManager.h"
+#include "platform/db/DbFixture.h"
+#include "platform/host/DbProject.h"
+#include "platform/host/HostEnvironment.h"
+#include "platform/host/Project.h"
+#include "support/LayerTestSupport.h"
+
+namespace vt::layertest {
+
+class TDemoManagerCase : public ::testing::Test {
+ protected:
+  // Ends what an earlier case left, installs the manager's data access and
+  // whatever `install` adds, then opens the project and its manager.
+  template <class Install>
+  void Start(const std::string& path, const char* registryFile, Install install) {
+    hooks_ = LayersManagerHooks();
+    DropManager();
+    SetProcessCommandLine("/opt/vantor/vantor");
+    install();
+    InstallLayersManagerDataAccess();
+    config_.Database = dbtest::SettingsFor(path);
+    config_.UserLogin = "ivanov";
+    config_.RegistryFile = registryFile;
+    Restart();
+  }
+  void Start(const std::string& path, const char* registryFile) { Start(path, registryFile, [] {}); }
+  // A new manager over the database as it is now.
+  void Restart() {
+    manager_ = nullptr;
+    DropManager();
+    project_ = OpenDatabaseProject(config_);
+    manager_ = GetLayersManager(project_);
+    manager_->UseManager();
+  }
+  void TearDown() override {
+    manager_ = nullptr;
+    DropManager();
+    project_ = nullptr;
+    LayersManagerHooks() = hooks_;
+  }
+  Ptr<ILayer> Layer(const std::string& alias) {
+    Ptr<ILayer> layer;
+    manager_->CreateLayer(Variant(alias), 0, layer);
+    return layer;
+  }
+
+  TProjectConfig config_;
+  TLayersManagerHooks hooks_;
+  Ptr<IProject> project_;
+  Ptr<TLayersManager> manager_;
+};
+
+}  // namespace vt::layertest
