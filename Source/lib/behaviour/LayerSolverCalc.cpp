@@ -147,8 +147,14 @@ TSourceReadPlan PlanSourceRead(ILayer& layer, TLayerSolveInfo& info, int last, c
   if (ctx && (ctx->Has(kNoOptimization) || ctx->Has("Поправки.СохранятьПромежуточныеРезультаты"))) return none;
   if (source.IsCalculatedLayer() || !source.GetInnerFilter().empty() || source.GetOnlyControllingRecords())
     return none;
-  for (const char* event : {kAfterOpenEvent, kCalculateEvent, kCalcPipelineEvent, kAddContextParamsEvent})
+  for (const char* event : {kAfterOpenEvent, kCalculateEvent, kAddContextParamsEvent})
     if (Ptr<IControllerDelegate> d = source.GetDelegate(event); d && d->ListenerCount() > 0) return none;
+  // One listener of the pipeline is the layers' standard data-forming
+  // pipeline: for a source with no formulas, macros or level codes (checked
+  // here) it only filters by the layer's conditions, which the select has
+  // applied already. Any further listener may compute something.
+  if (Ptr<IControllerDelegate> d = source.GetDelegate(kCalcPipelineEvent); d && d->ListenerCount() > 1) return none;
+  if (source.GetLayerOptions() & lobClsLevelFields) return none;
   if (Ptr<IVariables> own = source.GetContextParams(); own && own->Count() > 0) return none;
   Ptr<ILayerDescription> description = source.GetDescription();
   Ptr<ILayerFieldsDescription> fields = description ? description->GetFieldsDescription() : nullptr;
@@ -254,6 +260,9 @@ TSourceReadPlan PlanSourceRead(ILayer& layer, TLayerSolveInfo& info, int last, c
 void ApplySourceReadPlan(IVariables& context, const TSourceReadPlan& plan) {
   if (plan.Fields.empty()) return;
   context.SetValue(kSolverUsedFieldsOnlyParam, Variant(1));
+  // The rows come from the select, under the layer's conditions; a narrowed
+  // read lacks the fields an in-memory filter by them would test.
+  context.SetValue(kNoPostFilterParam, Variant(1));
   context.SetValue(kSolverNeededFieldsParam, Variant(Join(plan.Fields, ",")));
   if (plan.GroupKeys.empty()) return;
   context.SetValue(kGroupByFieldsParam, Variant(Join(plan.GroupKeys, ",")));
