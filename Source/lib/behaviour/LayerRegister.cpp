@@ -900,7 +900,7 @@ void TLayer_Register::internalCommit() {
   if (flags_ & lrfRewriteStorage) {
     Ptr<TQueryManager> qm = GetLayersManager()->GetQueryManager();
     qm->ResetParams();
-    std::string sql = "/*Очистка регистра " + GetAlias() + "*/\r\n  DELETE FROM " + storageTable() +
+    std::string sql = "/*Очистка регистра " + SqlCommentText(GetAlias()) + "*/\r\n  DELETE FROM " + storageTable() +
                       "  WHERE LayerRef=?";
     qm->CheckParamData("LayerRef", TDbFieldType::Integer, 4,
                        Variant(storage_->GetDescription()->GetCriteria()));

@@ -10,6 +10,7 @@
 #include "lib/layer/LayerOpen.h"
 #include "lib/layer/MetadataCache.h"
 #include "lib/layer/SystemFields.h"
+#include "platform/db/SqlDialect.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/GlobalState.h"
 #include "platform/core/Log.h"
@@ -97,9 +98,6 @@ int BlobIndexOf(const std::string& dbName) {
   }
   return static_cast<int>(n);
 }
-
-// A comment that cannot end early.
-std::string CommentText(const std::string& text) { return ReplaceAll(text, "*/", "* /"); }
 
 // ---- explicit select lists --------------------------------------------------
 
@@ -316,7 +314,7 @@ std::string TLayerDataAccess::BuildSelectScript(ILayerDescription* description, 
                                                 const std::string& fieldList, const std::string& groupFields,
                                                 bool aggregate, const TSelectNarrowing* narrowing) {
   if (!description) throw EIllegalArgumentException(kSender, "BuildSelectScript", "Description = nil");
-  std::string script = "/*" + CommentText(description->GetAlias()) + "*/" + "\r\n" + "select" + "@pDistinct" + "\r\n";
+  std::string script = "/*" + SqlCommentText(description->GetAlias()) + "*/" + "\r\n" + "select" + "@pDistinct" + "\r\n";
   std::string grouping;
   std::string joins;
   Ptr<ILayerFieldsDescription> fields = FieldsOf(description);
@@ -679,7 +677,7 @@ Ptr<TStaticSet> TSystemLayerDataAccess::readLayer(ILayerDescription* description
     rows->SetCachedUpdates(true);
     rows->SetQueryManager(queryManager_);
     rows->GetSQLParams()->SetAsInteger("pSysLayerRef", description->GetId());
-    rows->SetSQL("[PumpData] {/*Загрузка системного слоя " + CommentText(description->GetAlias()) + "*/" + "\r\n" +
+    rows->SetSQL("[PumpData] {/*Загрузка системного слоя " + SqlCommentText(description->GetAlias()) + "*/" + "\r\n" +
                  "select --+ FIRST_ROWS \r\n" + columns + "\r\nfrom " + Ident(description->GetTableName()) +
                  "\r\nwhere LayerRef = ~pSysLayerRef}");
     rows->Open();

@@ -17,6 +17,7 @@
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/SystemFields.h"
 #include "lib/layer/SolveContext.h"
+#include "platform/db/SqlDialect.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/core/Collections.h"
 #include "platform/core/Log.h"
@@ -101,12 +102,6 @@ bool runCheck(IModifyRecordQuery* query, TQueryRecordBuffer newData, TQueryRecor
   Ptr<IUpdateQueryProcessor> processor = query->Get_Processor();
   if (!processor) throw EIllegalArgumentException("", "Perform", "у запроса проверки не задан обработчик");
   return processor->ProcessQuery(query, newData, oldData);
-}
-
-// A text put into a comment of a statement cannot close the comment.
-std::string commentText(std::string text) {
-  for (std::size_t p = text.find("*/"); p != std::string::npos; p = text.find("*/", p)) text.replace(p, 2, "* /");
-  return text;
 }
 
 }  // namespace
@@ -598,7 +593,7 @@ std::string TRunCheckConstraintQuery::selectIDs(const std::string& head, const s
 
 std::string TRunCheckConstraintQuery::GetRecordIDs(TQueryRecordBuffer data) {
   if (!query_ || !effectiveCondition_ || !IsValidFieldName(refTableName_)) return "";
-  const std::string sql = "/*Выборка ИД по слою " + commentText(refLayerAlias_) +
+  const std::string sql = "/*Выборка ИД по слою " + SqlCommentText(refLayerAlias_) +
                           ", ссылающихся на запись проверяемого слоя*/\r\nSELECT ID FROM " + refTableName_ + " WHERE ";
   bool ok = false;
   // In identifier order, so that the message lists them the same way every time.
@@ -609,7 +604,7 @@ std::string TRunCheckConstraintQuery::SelectReferringIDs(const std::string& note
                                                          TQueryRecordBuffer data, bool& ok) {
   ok = false;
   if (!query_ || !effectiveCondition_ || !IsValidFieldName(refTableName_)) return "";
-  return selectIDs("/*" + commentText(note) + "*/\r\nSELECT ID FROM " + refTableName_ + " WHERE " + extra + "(", ")",
+  return selectIDs("/*" + SqlCommentText(note) + "*/\r\nSELECT ID FROM " + refTableName_ + " WHERE " + extra + "(", ")",
                    data, ok);
 }
 
@@ -811,7 +806,7 @@ void TRunCheckReferencedRecords::Check(ILayer& layer) {
         qm->CheckParamData("ID" + std::to_string(k - from), TDbFieldType::Integer, 8,
                            Variant(static_cast<long long>(list[k])));
       }
-      const std::string sql = kReferencedRecordsNote + commentText(layer.GetAlias()) + "*/\r\nSELECT ID" +
+      const std::string sql = kReferencedRecordsNote + SqlCommentText(layer.GetAlias()) + "*/\r\nSELECT ID" +
                               (layerData ? ", LayerRef" : "") + " FROM " + table + " WHERE ID IN (" + marks + ")";
       TIdSink sink(rows);
       qm->ProcessQuery(sql, sink);

@@ -15,6 +15,12 @@ bool IsSqlIdentifier(std::string_view name) {
   return true;
 }
 
+std::string SqlCommentText(std::string_view text) {
+  std::string out(text);
+  for (std::size_t p = out.find("*/"); p != std::string::npos; p = out.find("*/", p)) out.replace(p, 2, "* /");
+  return out;
+}
+
 std::string GeneratorSelectText(TSqlDialect dialect, const std::string& generatorName, int step) {
   if (!IsSqlIdentifier(generatorName))
     throw EIllegalArgumentException("", "GeneratorSelectText", "not a generator name: \"" + generatorName + "\"");

@@ -16,6 +16,10 @@ namespace vt {
 // into a statement.
 bool IsSqlIdentifier(std::string_view name);
 
+// A text put into a /* */ comment of a statement: every "*/" becomes
+// "* /", so the text cannot end the comment early.
+std::string SqlCommentText(std::string_view text);
+
 // The select that draws the next value of a generator into the column
 // "Gen": "select Gen_Id(<name>, <step>) Gen from Single", and for Oracle
 // "select <name>.NextVal Gen from Single" (a sequence has its own step).

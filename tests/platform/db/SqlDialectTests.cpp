@@ -160,3 +160,22 @@ TEST_F(StatementReuseTest, RowsStreamToASink) {
 
 }  // namespace
 }  // namespace vt::dbtest
+
+namespace vt {
+
+TEST(SqlCommentTextTest, NoTextEndsItsCommentEarly) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Демо.Регистр", "Демо.Регистр"},
+      {"a*/ delete from LayerData /*", "a* / delete from LayerData /*"},
+      {"*/*/", "* /* /"},
+      {"**/", "** /"},
+      {std::string("x\0*/", 4), std::string("x\0* /", 5)},
+  };
+  for (const auto& [text, expected] : cases) {
+    const std::string out = SqlCommentText(text);
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(out.find("*/"), std::string::npos);
+  }
+}
+
+}  // namespace vt
