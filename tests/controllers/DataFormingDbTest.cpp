@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "lib/foundation/LayerItf.h"
 #include "lib/foundation/Pipelines.h"
 #include "lib/layer/LayerHandlers.h"
+#include "lib/layer/LayerOpen.h"
 #include "lib/layer/LayerLinkEntry.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/core/Collections.h"
@@ -70,6 +72,22 @@ class DataFormingDbTest : public demotest::DemoDbSuite {
     Field(8671031, 8671030, "Код", "StrField00", 3);
     Field(8671032, 8671030, "Из", "StrField01", 3, "LayerData", "@Пайп.Простой");
     Field(8671033, 8671030, "Два", "StrField02", 3, "", " Код + Код ");
+    // A layer in versions whose one formula doubles its number: rows of
+    // versions 1, 2 and 3.
+    Layer(8671040, "Пайп.Версии", "", 1);
+    Field(8671041, 8671040, "Код", "FloatField00", 2);
+    Field(8671042, 8671040, "Двойной", "FloatField01", 4, "", "Процент(Код, 200)");
+    for (int v = 1; v <= 3; ++v)
+      Exec("insert into LayerData (ID, LayerRef, LayerVersion, FloatField00) values (" + std::to_string(8671400 + v) +
+           ", 8671040, " + std::to_string(v) + ", " + std::to_string(v * 10) + ")");
+    // Its version descriptions: 2 is the current one, 3 comes from the
+    // assembly 86714.
+    Exec("insert into LayerData (ID, LayerRef, IntField20, IntField21, IntField22, StrField20) values (8671420, "
+         "99000111, 86714, 7, 86714, 'Сборка')");
+    for (int v : {1, 2, 3, 7, 9})
+      Exec("insert into LayerData (ID, LayerRef, StrField20, IntField20, StrField21, IntField21, IntField22) values (" +
+           std::to_string(8671410 + v) + ", 99000112, 'Пайп.Версии', " + std::to_string(v) + ", 'В" +
+           std::to_string(v) + "', " + (v == 2 ? "1" : "0") + ", " + (v == 3 ? "86714" : "NULL") + ")");
   }
 
   void TearDown() override {
@@ -135,6 +153,69 @@ TEST_F(DataFormingDbTest, PipelineStepsByKindOfLayer) {
   // Without new versioning the version variable and stamp do not apply.
   SystemProperties::Set(kNewVersionsProperty, "нет");
   EXPECT_EQ(Describe(*full).size(), withHandbook.size() - 1);
+}
+
+// Notes the assembly in the layer's context and the row count at each
+// calculation of the layer.
+class TCalcRunsProbe : public TBaseObject, public virtual IController {
+ public:
+  explicit TCalcRunsProbe(ILayer* layer) : layer_(layer) {}
+  void Perform(IParamValues*) override {
+    Ptr<IVariables> c = layer_->GetContextParams();
+    runs.push_back((c->Has(kVerAssembly) ? c->Value(kVerAssembly).AsString() : std::string("-")) + "/" +
+                   std::to_string(layer_->GetData()->RecordCount()));
+  }
+  std::vector<std::string> runs;
+
+ private:
+  ILayer* layer_;
+};
+
+// "column:LayerVersion" per row, in the order of the column.
+static std::vector<std::string> Rows(ILayer& layer, const char* column) {
+  std::vector<std::string> r;
+  TStaticSet& data = *layer.GetData();
+  for (data.First(); !data.Eof(); data.Next())
+    r.push_back(data.FieldByName(column)->AsString() + ":" + data.FieldByName("LayerVersion")->AsString());
+  std::sort(r.begin(), r.end());
+  return r;
+}
+
+TEST_F(DataFormingDbTest, VersionStepsRunThroughTheVersionsControllers) {
+  SystemProperties::Set(kNewVersionsProperty, "да");
+  // One version: the formulas run, then the context's version is stamped
+  // into every row.
+  Ptr<ILayer> one = Create("Пайп.Версии");
+  Ptr<IVariables> context = CoVariables::Create();
+  context->SetValue(kVerDataVersion, Variant(2));
+  one->Open(context, true);
+  EXPECT_EQ(Rows(*one, "Двойной"), Steps{"40:2"});
+  one->GetContextParams()->SetValue(kVerDataVersion, Variant(7));
+  one->Calculate();
+  EXPECT_EQ(Rows(*one, "Двойной"), Steps{"40:7"});
+  // "Do not stamp" keeps the rows' versions.
+  one->GetContextParams()->SetValue(kVerDataVersion, Variant(9));
+  one->GetContextParams()->SetValue(kVerDontStamp, Variant(1));
+  one->Calculate();
+  EXPECT_EQ(Rows(*one, "Двойной"), Steps{"40:7"});
+
+  // All versions: the multi-version step alone, which calculates the rows
+  // group by group (versions 1 and 2 without an assembly, 3 of its
+  // assembly); every row keeps its own version and the context is as it
+  // was.
+  Ptr<ILayer> all = Create("Пайп.Версии");
+  Ptr<IVariables> every = CoVariables::Create();
+  every->SetValue(kVerSelectAll, Variant(1));
+  all->Open(every, false);
+  EXPECT_EQ(Describe(*all), Steps{"ВычислитьДанныеСлояДляНесколькихВерсий 110"});
+  auto probe = Make<TCalcRunsProbe>(all.get());
+  all->ConnectController(kCalculateEvent, probe);
+  all->Calculate();
+  EXPECT_EQ(probe->runs, (Steps{"-/3", "-/2", "86714/1"}));
+  EXPECT_EQ(Rows(*all, "Двойной"), (Steps{"20:1", "40:2", "60:3"}));
+  EXPECT_EQ(all->GetContextParams()->Value(kVerSelectAll).AsInt64(), 1);
+  EXPECT_FALSE(all->GetContextParams()->Has(kVerDataVersion));
+  EXPECT_FALSE(all->GetContextParams()->Has(kVerDontStamp));
 }
 
 TEST_F(DataFormingDbTest, PipelineStepsPassTheirParameters) {

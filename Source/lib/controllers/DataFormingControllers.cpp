@@ -159,7 +159,7 @@ void TFormCalcPipeDescription::Perform(IParamValues* params) {
       ShowMessage("Выборка всех версий данных для вычислимых слоев не поддерживается. Данные будут выбраны с "
                   "ограничением по версии.");
     } else {
-      auto step = add(kManyVersionsStepName, 110);
+      auto step = add(kMultiVersionsCalcControllerName, 110);
       mapL(step);
       mapC(step);
       return;
@@ -189,7 +189,7 @@ void TFormCalcPipeDescription::Perform(IParamValues* params) {
     mapS(step, "1");
   }
   mapL(add(kLayerFilterControllerName, 50));
-  if (versions && needCalc) mapL(add(kVersionStampStepName, 40));
+  if (versions && needCalc) mapL(add(kSetVersionControllerName, 40));
   if (layer->GetLayerOptions() & lobClsLevelFields) mapL(add(kClsLevelStepName, 30));
   if (CheckStrContextParam(context.get(), kStoredHandbookContextVar)) mapL(add(kStoredHandbookStepName, 0));
 }
