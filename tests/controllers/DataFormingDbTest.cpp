@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/host/DataSetAdapter.h"
 #include "platform/host/Variables.h"
 #include "platform/itf/Controller.h"
 #include "platform/itf/ControllerCaller.h"
@@ -366,9 +368,23 @@ class DetailContentDbTest : public demotest::DemoDbSuite {
     Exec("insert into LayerData (ID, LayerRef, StrField00, IntField01) values (8672102, 8672020, 'б', 1)");
   }
   Ptr<ILayer> Open(const std::string& alias) { return OpenLayerWhere(*manager_, alias, {}, {}); }
-  static void Run(ILayer& layer, bool allowCreate) {
+  static void Run(ILayer& layer, bool allowCreate, const char* name = nullptr) {
     auto bag = NewParams({{"Слой", Variant(Ptr<IInterface>(&layer))}, {"РазрешитьСоздание", Variant(allowCreate)}});
+    if (name) bag->Set_Value("ИмяПараметра", Variant(name));
     CreateController(kCalculateFromCaptionName)->Perform(bag.get());
+  }
+  // The detail Кап.Низ under Кап.Сред under Кап.Верх.
+  struct Chain {
+    Ptr<ILayer> top, middle, bottom;
+  };
+  Chain Detail() {
+    Chain c;
+    c.top = Open("Кап.Верх");
+    c.middle = c.top->GetDetail("Средние");
+    EXPECT_TRUE(c.middle);
+    if (c.middle) c.bottom = c.middle->GetDetail("Строки");
+    EXPECT_TRUE(c.bottom);
+    return c;
   }
 };
 
@@ -388,6 +404,64 @@ TEST_F(DetailContentDbTest, RowsFromAContextTwoLevelsUp) {
   Run(*bottom, false);
   // Copied, then filtered by the detail's own conditions.
   EXPECT_EQ(bottom->GetData()->RecordCount(), before + 1);
+}
+
+TEST_F(DetailContentDbTest, TheLayerBehindAnAdapterOrANamedVariable) {
+  Ptr<ILayer> source = Open("Кап.Низ");
+  ASSERT_EQ(source->GetData()->RecordCount(), 2);
+  Ptr<TStaticSet> sourceData(source->GetData());
+  struct {
+    const char* what;
+    std::function<Variant()> value;
+    const char* name;  // "ИмяПараметра", nil when not given
+    const char* variable;
+    int added;
+  } cases[] = {
+      // What scripts see as a layer's "LayerData": the adapter over its data.
+      {"data adapter",
+       [&] { return Variant(Ptr<IInterface>(GetDataSetAdapter(nullptr, sourceData, false, Ptr<IInterface>(source)))); },
+       nullptr, "$DetailContent::Строки", 1},
+      // An adapter over a dataset of no layer stands for no layer.
+      {"bare adapter",
+       [&] {
+         auto copy = Make<TStaticSet>();
+         copy->AssignFields(*sourceData);
+         copy->Open();
+         copy->PumpData(*sourceData, usUnmodified);
+         return Variant(Ptr<IInterface>(GetDataSetAdapter(nullptr, copy, true)));
+       },
+       nullptr, "$DetailContent::Строки", 0},
+      // An adapter that keeps a layer alive over another dataset is no face of it.
+      {"foreign adapter",
+       [&] {
+         auto other = Make<TStaticSet>();
+         other->AssignFields(*sourceData);
+         other->Open();
+         return Variant(Ptr<IInterface>(GetDataSetAdapter(nullptr, other, true, Ptr<IInterface>(source))));
+       },
+       nullptr, "$DetailContent::Строки", 0},
+      // "ИмяПараметра" names the variable; the detail's own is not read then.
+      {"named", [&] { return Variant(Ptr<IInterface>(source.get())); }, "Мои.Строки", "Мои.Строки", 1},
+      {"named, other variable", [&] { return Variant(Ptr<IInterface>(source.get())); }, "Мои.Строки",
+       "$DetailContent::Строки", 0},
+      {"blank name", [&] { return Variant(Ptr<IInterface>(source.get())); }, "  ", "$DetailContent::Строки", 1},
+  };
+  for (const auto& c : cases) {
+    Chain chain = Detail();
+    ASSERT_TRUE(chain.bottom) << c.what;
+    const int before = chain.bottom->GetData()->RecordCount();
+    chain.top->GetContextParams()->SetValue(c.variable, c.value());
+    Run(*chain.bottom, false, c.name);
+    EXPECT_EQ(chain.bottom->GetData()->RecordCount(), before + c.added) << c.what;
+  }
+  // With a name given, a wrong value under the detail's own variable is
+  // not looked at; the named one is checked as the detail's would be.
+  Chain chain = Detail();
+  chain.top->GetContextParams()->SetValue("$DetailContent::Строки", Variant(5));
+  Run(*chain.bottom, false, "Мои.Строки");
+  chain.top->GetContextParams()->SetValue("Мои.Строки", Variant("текст"));
+  EXPECT_EQ(ErrorOf([&] { Run(*chain.bottom, false, "Мои.Строки"); }),
+            "TLayerCalculateFromCaptionParam: у Мои.Строки неправильный тип значения");
 }
 
 TEST_F(DetailContentDbTest, WithoutCaptionOrWithAWrongValue) {

@@ -5,6 +5,7 @@
 #include "lib/behaviour/LayerSolver.h"
 #include "lib/controllers/LayerFilterController.h"
 #include "lib/dataaccess/LayerVersions.h"
+#include "lib/foundation/Implementator.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/LayerItf.h"
 #include "lib/foundation/Pipelines.h"
@@ -17,6 +18,7 @@
 #include "platform/core/Collections.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/host/DataSetAdapter.h"
 #include "platform/host/Dialogs.h"
 #include "platform/host/Variables.h"
 #include "platform/itf/ControllerCaller.h"
@@ -93,6 +95,24 @@ Ptr<TInterfaceMap> SourceLayersOf(IParamValues* params) {
   if (!params->CheckValue("SourceLayers")) return nullptr;
   const Variant v = params->Get_Value("SourceLayers");
   return v.IsInterface() ? Query<TInterfaceMap>(v.AsInterface()) : nullptr;
+}
+
+// The layer a context value stands for: a layer itself, an object whose
+// object access gives a layer (the layers' script adapters), or the dataset
+// adapter over a layer's data (what scripts see as a layer's "LayerData").
+// Nil for anything else.
+Ptr<ILayer> LayerBehind(const Ptr<IInterface>& value) {
+  if (!value) return nullptr;
+  if (Ptr<ILayer> layer = Query<ILayer>(value)) return layer;
+  if (Ptr<IImplementator> access = Query<IImplementator>(value)) {
+    const Variant inner = access->GetObject();
+    if (inner.IsInterface())
+      if (Ptr<ILayer> layer = Query<ILayer>(inner.AsInterface())) return layer;
+  }
+  if (Ptr<TDataSetAdapter> adapter = Query<TDataSetAdapter>(value))
+    if (Ptr<ILayer> layer = Query<ILayer>(adapter->KeepAlive()))
+      if (adapter->DataSet() && layer->GetData() == adapter->DataSet()) return layer;
+  return nullptr;
 }
 
 Ptr<ILayer> ControlSourceOf(IParamValues* params) {
@@ -371,14 +391,16 @@ void TLayerCalculateFromCaptionParam::Perform(IParamValues* params) {
   if (!captionFields->Locate("ClsName;FieldType", Variant::ArrayOf({Variant(alias), Variant(14)}, 0)))
     throw Exception(std::string(kSender) + ": В описании слоя " + caption->GetAlias() +
                     " отсуствует детализация с алиасом " + alias);
-  const std::string name = "$DetailContent::" + captionFields->GetFieldName();
+  // "ИмяПараметра", when given, names the context variable instead.
+  std::string name = params->CheckValue("ИмяПараметра") ? Trim(params->AsString("ИмяПараметра")) : std::string();
+  if (name.empty()) name = "$DetailContent::" + captionFields->GetFieldName();
   Ptr<ILayer> found;
   for (Ptr<ILayer> c = caption; c && !found; c = c->GetCaption()) {
     Ptr<IVariables> context = c->GetContextParams();
     if (!context || !context->Has(name)) continue;
     const Variant value = context->Value(name);
     if (!value.IsInterface()) throw Exception(std::string(kSender) + ": у " + name + " неправильный тип значения");
-    found = Query<ILayer>(value.AsInterface());
+    found = LayerBehind(value.AsInterface());
   }
   if (!found) return;
   TStaticSet& data = RequireStaticSet(*layer, kSender);

@@ -112,6 +112,10 @@ class TSetLayerFilterByCondition : public TBaseObject, public virtual IControlle
   void Perform(IParamValues* params) override;
 };
 
+// Bag: "Слой", optional "РазрешитьСоздание" and "ИмяПараметра" (the name of
+// the caption's context variable to look for, "$DetailContent::" and the
+// caption's detail field name when not given). The value found may be the
+// layer, its script adapter or the dataset adapter over its data.
 class TLayerCalculateFromCaptionParam : public TBaseObject, public virtual IController {
  public:
   void Perform(IParamValues* params) override;
