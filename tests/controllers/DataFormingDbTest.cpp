@@ -13,15 +13,19 @@
 #include <vector>
 
 #include "DemoDbSuite.h"
+#include "lib/com/LayersMan.h"
+#include "lib/com/VozadiTypeLib.h"
 #include "lib/controllers/DataFormingControllers.h"
 #include "lib/dataaccess/LayerVersions.h"
 #include "lib/dataaccess/NaturalKeyQueries.h"
+#include "lib/foundation/Implementator.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/LayerItf.h"
 #include "lib/foundation/Pipelines.h"
 #include "lib/layer/LayerHandlers.h"
 #include "lib/layer/LayerOpen.h"
 #include "lib/layer/LayerLinkEntry.h"
+#include "platform/automation/ClassRegistry.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/core/Collections.h"
 #include "platform/core/Exceptions.h"
@@ -453,6 +457,28 @@ TEST_F(DetailContentDbTest, TheLayerBehindAnAdapterOrANamedVariable) {
     chain.top->GetContextParams()->SetValue(c.variable, c.value());
     Run(*chain.bottom, false, c.name);
     EXPECT_EQ(chain.bottom->GetData()->RecordCount(), before + c.added) << c.what;
+  }
+  // A layer as scripts hold it: its adapter of the type library.
+  {
+    vz::RegisterLayersManClasses();
+    auto obj = ClassRegistry().CreateObject("Vozadi.LayersMan");
+    auto item = Query<IProjectItem>(obj);
+    ASSERT_TRUE(item);
+    item->Set_Project(project_);
+    item->ExecAction(paInit, AutoVariant());
+    project_->SetService("ILayersMan", obj);
+    Variant face = Query<IImplementator>(source)->GetImplementator();
+    ASSERT_TRUE(face.IsInterface());
+    EXPECT_FALSE(Query<ILayer>(face.AsInterface())) << "the adapter is not the layer";
+    Chain chain = Detail();
+    const int before = chain.bottom->GetData()->RecordCount();
+    chain.top->GetContextParams()->SetValue("$DetailContent::Строки", face);
+    Run(*chain.bottom, false);
+    EXPECT_EQ(chain.bottom->GetData()->RecordCount(), before + 1);
+    chain = {};
+    face = Variant();
+    project_->SetService("ILayersMan", nullptr);
+    item->ExecAction(paDone, AutoVariant());
   }
   // With a name given, a wrong value under the detail's own variable is
   // not looked at; the named one is checked as the detail's would be.
