@@ -24,6 +24,7 @@
 #include "lib/foundation/Pipelines.h"
 #include "lib/layer/LayerHandlers.h"
 #include "lib/layer/LayerOpen.h"
+#include "lib/layer/SolveContext.h"
 #include "lib/layer/LayerLinkEntry.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/conditions/Conditions.h"
@@ -94,6 +95,22 @@ class DataFormingDbTest : public demotest::DemoDbSuite {
       Exec("insert into LayerData (ID, LayerRef, StrField20, IntField20, StrField21, IntField21, IntField22) values (" +
            std::to_string(8671410 + v) + ", 99000112, 'Пайп.Версии', " + std::to_string(v) + ", 'В" +
            std::to_string(v) + "', " + (v == 2 ? "1" : "0") + ", " + (v == 3 ? "86714" : "NULL") + ")");
+    // A stored handbook and a layer holding a copy of some of its rows, both
+    // keyed naturally by Код.
+    Layer(8671050, "Пайп.Справочник");
+    Field(8671051, 8671050, "Код", "StrField00", 3);
+    Layer(8671060, "Пайп.Копия");
+    Field(8671061, 8671060, "Код", "StrField00", 3);
+    Exec("update LayerFields set NaturalKey = 1 where ID in (8671051, 8671061)");
+    // A source reads the accepted rows: в is not accepted.
+    Exec("insert into LayerData (ID, LayerRef, StrField00, NaturalKey, DocStateRef, AcceptDate) values (8671501, "
+         "8671050, 'а', 'НК-а', 5, '2025-01-01')");
+    Exec("insert into LayerData (ID, LayerRef, StrField00, NaturalKey, DocStateRef, AcceptDate) values (8671502, "
+         "8671050, 'б', 'НК-б', 6, '2025-01-02')");
+    Exec("insert into LayerData (ID, LayerRef, StrField00, NaturalKey, DocStateRef) values (8671503, 8671050, 'в', "
+         "'НК-в', 7)");
+    Exec("insert into LayerData (ID, LayerRef, StrField00) values (8671601, 8671060, 'а')");
+    Exec("insert into LayerData (ID, LayerRef, StrField00) values (8671602, 8671060, 'в')");
   }
 
   void TearDown() override {
@@ -222,6 +239,83 @@ TEST_F(DataFormingDbTest, VersionStepsRunThroughTheVersionsControllers) {
   EXPECT_EQ(all->GetContextParams()->Value(kVerSelectAll).AsInt64(), 1);
   EXPECT_FALSE(all->GetContextParams()->Has(kVerDataVersion));
   EXPECT_FALSE(all->GetContextParams()->Has(kVerDontStamp));
+}
+
+// "Код:NaturalKey:DocStateRef:AcceptDate" per row, sorted.
+static std::vector<std::string> SystemFieldsOf(ILayer& layer) {
+  std::vector<std::string> r;
+  TStaticSet& data = *layer.GetData();
+  for (data.First(); !data.Eof(); data.Next()) {
+    std::string row = data.FieldByName("Код")->AsString();
+    for (const char* f : {"NaturalKey", "DocStateRef", "AcceptDate"})
+      row += ":" + (data.FieldByName(f)->IsNull() ? std::string("-") : data.FieldByName(f)->AsString());
+    r.push_back(row);
+  }
+  std::sort(r.begin(), r.end());
+  return r;
+}
+
+TEST_F(DataFormingDbTest, StoredHandbookFieldsComeByNaturalKey) {
+  auto context = [](const char* alias) {
+    Ptr<IVariables> c = CoVariables::Create();
+    c->SetValue(kStoredHandbookContextVar, Variant(alias));
+    return c;
+  };
+  auto step = [](ILayer& layer) {
+    CreateController(kStoredHandbookStepName)->Perform(NewParams({{"Layer", Variant(Ptr<IInterface>(&layer))}}).get());
+  };
+  // Through the pipeline: the handbook is not among the layer's sources, so
+  // the step opens it as a source (its accepted rows); the row with a
+  // matching key takes its system fields, the other keeps its own, and
+  // nothing is added.
+  Ptr<ILayer> copy = Create("Пайп.Копия");
+  copy->Open(context("Пайп.Справочник"), true);
+  const Steps opened = SystemFieldsOf(*copy);
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0].substr(0, opened[0].rfind(':')), "а:НК-а:5");
+  EXPECT_NE(opened[0].substr(opened[0].rfind(':') + 1), "-");
+  EXPECT_EQ(opened[1], "в:-:-:-");
+
+  // A handbook among the sources of the layer's calculation is used as it
+  // stands, unsaved changes and unaccepted rows included, without being
+  // opened again.
+  Ptr<ILayer> handbook = Create("Пайп.Справочник");
+  handbook->Open(CoVariables::Create(), false);
+  TStaticSet& book = *handbook->GetData();
+  ASSERT_EQ(book.RecordCount(), 3);
+  ASSERT_TRUE(book.Locate("Код", Variant("а")));
+  book.Relation().SectorByName("NaturalKey").SetBufVariant(book.CurrentBuffer(), Variant("в памяти"));
+  Ptr<ILayer> second = Create("Пайп.Копия");
+  second->Open(context("Пайп.Справочник"), false);
+  auto solve = Make<TLayerSolveContext>();
+  solve->AddSourceLayer(handbook, "Пайп.Справочник");
+  second->SetSolveContext(Ptr<ILayerSolveContext>(solve));
+  step(*second);
+  const Steps used = SystemFieldsOf(*second);
+  EXPECT_EQ(used[0].substr(0, used[0].rfind(':')), "а:в памяти:5");
+  EXPECT_EQ(used[1], "в:НК-в:7:-");
+  second->SetSolveContext(nullptr);
+
+  // A source that is there but closed is opened first, as a source.
+  Ptr<ILayer> closed = Create("Пайп.Справочник");
+  auto solveClosed = Make<TLayerSolveContext>();
+  solveClosed->AddSourceLayer(closed, "Пайп.Справочник");
+  Ptr<ILayer> third = Create("Пайп.Копия");
+  third->Open(context("Пайп.Справочник"), false);
+  third->SetSolveContext(Ptr<ILayerSolveContext>(solveClosed));
+  step(*third);
+  EXPECT_TRUE(closed->GetData()->Active());
+  EXPECT_EQ(SystemFieldsOf(*third), opened);
+  third->SetSolveContext(nullptr);
+
+  // An unknown handbook fails and changes nothing; an empty alias does nothing.
+  Ptr<ILayer> unknown = Create("Пайп.Копия");
+  unknown->Open(context("Пайп.НетТакого"), false);
+  EXPECT_NE(ErrorOf([&] { step(*unknown); }), "<no error>");
+  EXPECT_EQ(SystemFieldsOf(*unknown), (Steps{"а:-:-:-", "в:-:-:-"}));
+  unknown->GetContextParams()->SetValue(kStoredHandbookContextVar, Variant(""));
+  step(*unknown);
+  EXPECT_EQ(SystemFieldsOf(*unknown), (Steps{"а:-:-:-", "в:-:-:-"}));
 }
 
 TEST_F(DataFormingDbTest, PipelineStepsPassTheirParameters) {

@@ -335,7 +335,8 @@ void TCalcHandbookController::Perform(IParamValues* params) {
   if (!TFormCalcPipeDescription::CheckStrContextParam(context.get(), kStoredHandbookContextVar)) return;
   const std::string alias = context->Value(kStoredHandbookContextVar).AsString();
   Ptr<ILayer> handbook;
-  if (Ptr<ILayerSolveContext> solve = layer->GetSolveContext()) handbook = solve->GetSourceLayer(alias);
+  // The calculation keeps its sources under their upper-cased aliases.
+  if (Ptr<ILayerSolveContext> solve = layer->GetSolveContext()) handbook = solve->GetSourceLayer(UpperCase(alias));
   if (!handbook || !handbook->GetData() || !handbook->GetData()->Active()) {
     if (!handbook) {
       Ptr<TLayersManager> manager = FindLayersManager();
