@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DemoDbSuite.h"
+#include "lib/behaviour/LayerChecker.h"
 #include "lib/com/LayersMan.h"
 #include "lib/com/VozadiTypeLib.h"
 #include "lib/controllers/DataFormingControllers.h"
@@ -316,6 +317,77 @@ TEST_F(DataFormingDbTest, StoredHandbookFieldsComeByNaturalKey) {
   unknown->GetContextParams()->SetValue(kStoredHandbookContextVar, Variant(""));
   step(*unknown);
   EXPECT_EQ(SystemFieldsOf(*unknown), (Steps{"а:-:-:-", "в:-:-:-"}));
+}
+
+// Runs the standard pipeline handler and notes, per layer, the steps it
+// described.
+class TDescribedSteps : public TBaseObject, public virtual IController {
+ public:
+  TDescribedSteps(Ptr<IController> handler, std::vector<std::string>* seen) : handler_(std::move(handler)), seen_(seen) {}
+  void Perform(IParamValues* params) override {
+    handler_->Perform(params);
+    auto layer = params->Get_Value("Слой").AsItf<ILayer>();
+    Ptr<IList> steps = params->Get_Value("Описание").AsItf<IList>();
+    std::string line = layer->GetAlias() + ":";
+    for (int i = 0; i < steps->Count(); ++i) {
+      std::string name = steps->Get(i).AsItf<IPipelineControllerDef>()->Get_ControllerName();
+      line += " " + name.substr(name.rfind('.') + 1) + " " +
+              std::to_string(steps->Get(i).AsItf<IPipelineControllerDef>()->Get_Priority());
+    }
+    seen_->push_back(line);
+  }
+
+ private:
+  Ptr<IController> handler_;
+  std::vector<std::string>* seen_;
+};
+
+// The control checker's copy of the checked layer and the calculated
+// control layer both form their data through the pipeline: the control
+// layer's formulas step calculates it over the copy.
+TEST_F(DataFormingDbTest, TheControlCheckerCalculatesThroughThePipeline) {
+  const TLayerHandlerCreator standard = GetLayerHandlerCreator("TFormCalcPipeDescription");
+  ASSERT_TRUE(standard);
+  std::vector<std::string> seen;
+  SetLayerHandlerCreator("TFormCalcPipeDescription", [&](ILayer& layer) -> Ptr<IController> {
+    return Make<TDescribedSteps>(standard(layer), &seen);
+  });
+  struct Restore {
+    TLayerHandlerCreator creator;
+    ~Restore() { SetLayerHandlerCreator("TFormCalcPipeDescription", creator); }
+  } restore{standard};
+
+  auto line = [&](double sum) {
+    Ptr<ILayer> lines = Create("Бюджет.Заявки.Строки");
+    lines->Open(CoVariables::Create(), true);
+    TStaticSet& d = *lines->GetData();
+    EXPECT_TRUE(d.Locate("ID", Variant(11104)));
+    d.Edit();
+    d.FieldByName("Сумма")->SetValue(Variant(sum));
+    d.Post();
+    d.SetFilter("ID = 11104");
+    d.SetFiltered(true);
+    return lines;
+  };
+  struct {
+    double sum;
+    bool ok;
+    int result;
+  } cases[] = {{12000, true, 1}, {160000, false, 3}};
+  for (const auto& c : cases) {
+    Ptr<ILayer> lines = line(c.sum);
+    Ptr<ILayer> control = Create("Демо.Контроль.РасходыПоВидам");
+    seen.clear();
+    EXPECT_EQ(GetLayerChecker().DoControl(false, lines, control, nullptr), c.ok) << c.sum;
+    lines->GetData()->First();
+    EXPECT_EQ(lines->GetData()->FieldByName("ControlResult")->AsInteger(), c.result) << c.sum;
+    EXPECT_EQ(control->GetData()->RecordCount(), 4);
+    // The copy of the lines first (the handbooks its links read come
+    // between), the control layer last.
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen.front(), "Бюджет.Заявки.Строки: ВыполнитьРазыменовки 100 ПрименитьФильтрПоОграничениям 50");
+    EXPECT_EQ(seen.back(), "Демо.Контроль.РасходыПоВидам: ВычислитьФормулы 90 ПрименитьФильтрПоОграничениям 50");
+  }
 }
 
 TEST_F(DataFormingDbTest, PipelineStepsPassTheirParameters) {
