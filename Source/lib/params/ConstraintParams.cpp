@@ -1,14 +1,21 @@
 #include "lib/params/ConstraintParams.h"
 
+#include <algorithm>
+
+#include "lib/foundation/ConditionEvents.h"
 #include "lib/foundation/ControllerConnections.h"
+#include "lib/foundation/LayerItf.h"
 #include "lib/foundation/ObjectPaths.h"
 #include "lib/foundation/Pipelines.h"
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/foundation/VariablesObject.h"
+#include "lib/layer/LayerJoins.h"
+#include "lib/layer/LinkedFields.h"
 #include "lib/params/ConstraintParamsDef.h"
 #include "platform/core/Collections.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
+#include "platform/dataset/StaticSet.h"
 #include "platform/itf/Delegates.h"
 #include "platform/text/Text.h"
 
@@ -124,9 +131,113 @@ void TParamDescription::Set_PickList(const std::string& v) {
     pickList_ += "," + v;
 }
 
-// The value is stored; siblings that follow a layer of the context are not
-// brought along here yet.
-void TParamDescription::Set_Value(const Variant& v) { value_ = v; }
+namespace {
+
+// The two layer events that stay quiet while a parameter fills the layer's
+// dataset for its siblings; they are switched on again also when a step
+// fails.
+class TQuietLayerEvents {
+ public:
+  explicit TQuietLayerEvents(ILayer& layer) {
+    for (const char* name : {"ДоПринятияИзменений", "ПослеПринятияИзменений"})
+      if (Ptr<IControllerDelegate> d = layer.GetDelegate(name))
+        if (!d->Get_Disabled()) {
+          d->SetDisabled(true);
+          quiet_.push_back(d);
+        }
+  }
+  ~TQuietLayerEvents() {
+    for (const Ptr<IControllerDelegate>& d : quiet_) d->SetDisabled(false);
+  }
+  TQuietLayerEvents(const TQuietLayerEvents&) = delete;
+  TQuietLayerEvents& operator=(const TQuietLayerEvents&) = delete;
+
+ private:
+  std::vector<Ptr<IControllerDelegate>> quiet_;
+};
+
+// The linked fields of the layer's customizer, one per linked field, in the
+// order of the dataset's fields.
+std::vector<Ptr<TLinkedFieldInfo>> LinkedFieldsOf(ILayer& layer, TStaticSet& data) {
+  std::vector<Ptr<TLinkedFieldInfo>> infos;
+  Ptr<ILayerCustomizer> customizer = layer.GetCustomizer();
+  if (!customizer) return infos;
+  for (int i = 0; i < data.FieldCount(); ++i) {
+    Ptr<TLinkedFieldInfo> info = Query<TLinkedFieldInfo>(customizer->GetLinkedFieldInfo(data.Fields(i)->FieldName()));
+    if (info && std::find(infos.begin(), infos.end(), info) == infos.end()) infos.push_back(info);
+  }
+  return infos;
+}
+
+// The distinct non-empty texts of a field over every record, first to last,
+// as a comma list. Items are compared whole: "1" after "11" is kept.
+std::string DistinctTexts(TStaticSet& data, const std::string& fieldName) {
+  TField* field = data.FieldByName(fieldName);
+  std::vector<std::string> seen;
+  std::string joined;
+  for (data.First(); !data.Eof(); data.Next()) {
+    const std::string text = field->AsString();
+    if (text.empty() || std::find(seen.begin(), seen.end(), text) != seen.end()) continue;
+    seen.push_back(text);
+    joined += text + ",";
+  }
+  if (!joined.empty()) joined.pop_back();
+  return joined;
+}
+
+}  // namespace
+
+void TParamDescription::Set_Value(const Variant& v) {
+  const bool none = v.IsNull() || v.IsClear();
+  const std::vector<std::string> items = none ? std::vector<std::string>{} : CommaTextToStrings(v.AsString());
+  value_ = v;
+  Ptr<IParamDescription> owner = GetOwnerParam();
+  if (!owner || owner->Get_SyncLock()) return;
+  struct TLock {
+    IParamDescription* owner;
+    ~TLock() { owner->Set_SyncLock(false); }
+  } lock{owner.get()};
+  owner->Set_SyncLock(true);
+  Ptr<IVariables> context = Get_Context();
+  if (!context || !context->Has("Layer")) return;
+  const Variant layerValue = context->Value("Layer");
+  if (Missing(layerValue) || layerValue.IsNull()) return;
+  Ptr<ILayer> layer = ItfCast<ILayer>(layerValue, "ILayer");
+  TStaticSet* data = layer->GetData();
+  if (!data || !data->Active()) return;
+  {
+    TQuietLayerEvents quiet(*layer);
+    std::string prefix, fieldName;
+    GetParamNameAndPrefix(name_, prefix, fieldName);
+    if (!prefix.empty()) prefix += ".";
+    Ptr<IStringKeyMap> siblings = owner->Get_ChildParams();
+    for (const Ptr<TLinkedFieldInfo>& info : LinkedFieldsOf(*layer, *data)) {
+      if (!info->GetLinkedFieldByName(fieldName)) continue;
+      Ptr<ILayerHandbookObject> link = Query<ILayerHandbookObject>(info);
+      if (!link) throw EVariantTypeCast("", "", "Объект не поддерживает интерфейс ILayerHandbookObject");
+      TField* own = data->FindField(fieldName);
+      if (!none && !v.AsString().empty() && own && own->IsNull()) {
+        for (const std::string& item : items) {
+          data->Append();
+          data->FieldByName(fieldName)->SetAsString(item);
+        }
+        data->CheckBrowseMode();
+        info->SetDefaultValues();
+      }
+      for (const THandbookFieldPair& pair : link->GetFieldsInfo()) {
+        const std::string key = prefix + pair.DataField;
+        if (!siblings || !siblings->ContainsKey(key)) continue;
+        Ptr<IParamDescription> sibling = siblings->Get(key).AsItf<IParamDescription>();
+        if (!sibling) continue;
+        const std::string collected = DistinctTexts(*data, pair.DataField);
+        sibling->Set_CheckState(checkState_);
+        sibling->Set_Value(Variant(collected));
+      }
+    }
+    data->Close();
+    data->Open();
+  }
+}
 
 Ptr<IVariables> TParamDescription::Get_Context() {
   if (!context_) return nullptr;
