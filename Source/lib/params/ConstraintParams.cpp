@@ -98,7 +98,9 @@ void TParamDescription::load(IParamDescriptionDef* def) {
   isHandBook_ = def->Get_IsHandBook();
   isPickList_ = def->Get_IsPickList();
   checkState_ = def->Get_CheckState();
-  Ptr<IList> listeners = def->Get_ConnectionPoints();
+  // The handler connections come through the record's second identifier.
+  Ptr<IParamDescriptionDef2> record = Query<IParamDescriptionDef2>(def);
+  Ptr<IList> listeners = record ? record->Get_ConnectionPoints() : nullptr;
   if (listeners && listeners->Count() > 0) {
     const Ptr<IInterface> self(static_cast<IParamDescription*>(this));
     Ptr<IList> made;
@@ -498,7 +500,9 @@ void TConstraintParams::DoFinalize() {
 
 Ptr<IParamDescription> TConstraintParams::liveParam(const std::string& name) {
   if (!cache_ || !cache_->Contains(name)) return nullptr;
-  return cache_->Get(name).AsItf<IParamDescription>();
+  // Values that are not objects (texts, numbers) are no parameters.
+  const Variant stored = cache_->Get(name);
+  return stored.IsInterface() ? stored.AsItf<IParamDescription>() : nullptr;
 }
 
 void TConstraintParams::AddParam(const Ptr<IParamDescription>& param) {

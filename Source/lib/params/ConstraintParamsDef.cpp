@@ -116,8 +116,8 @@ Ptr<IConstraintParamsDef> FindConstraintParamsDef(const std::string& name) {
   return Query<IConstraintParamsDef>(FindRow(kConstraintParamsDefAlias, "Наименование", name));
 }
 
-Ptr<IParamDescriptionDef> FindParamDescriptionDef(const std::string& componentName) {
-  return Query<IParamDescriptionDef>(FindRow(kParamDescriptionDefAlias, "НаименованиеКомпонента", componentName));
+Ptr<IParamDescriptionDef2> FindParamDescriptionDef(const std::string& componentName) {
+  return Query<IParamDescriptionDef2>(FindRow(kParamDescriptionDefAlias, "НаименованиеКомпонента", componentName));
 }
 
 // ---- Factories --------------------------------------------------------------------
@@ -146,7 +146,7 @@ bool TParamDescriptionFactory::ClassSupported(const std::string& className) {
 
 Ptr<IInterface> TParamDescriptionFactory::CreateObject(const std::string& className, IParamValues* params) {
   if (TDynamicObjectFactory::ClassSupported(className)) return TDynamicObjectFactory::CreateObject(className, params);
-  Ptr<IParamDescriptionDef> def = FindParamDescriptionDef(className);
+  Ptr<IParamDescriptionDef2> def = FindParamDescriptionDef(className);
   if (!def) return nullptr;
   auto made = TParamDescription::Create(def.get(), params);
   return Ptr<IInterface>(static_cast<IParamDescription*>(made.get()));
