@@ -158,6 +158,53 @@ class TQuietLayerEvents {
   std::vector<Ptr<IControllerDelegate>> quiet_;
 };
 
+// Lines appended only for one run are never saved: the fields' required
+// checks are off while they are in, and on again when the run ends (also
+// when it fails).
+// The layer is read again: the lines appended for the run go.
+void ReadAgain(ILayer& layer) {
+  Ptr<IVariables> context = CoVariables::Create();
+  if (Ptr<IVariables> own = layer.GetContextParams()) context->Assign(own.get());
+  layer.GetData()->Close();
+  layer.Open(context, false);
+}
+
+// When a run fails after lines were appended, the layer is read again too
+// (the failure is the one told; one of reading again is not).
+class TScratchLines {
+ public:
+  explicit TScratchLines(ILayer& layer) : layer_(layer) {}
+  TScratchLines(const TScratchLines&) = delete;
+  TScratchLines& operator=(const TScratchLines&) = delete;
+  ~TScratchLines() {
+    const bool appended = appended_;
+    End();
+    if (appended) try {
+        ReadAgain(layer_);
+      } catch (...) {
+      }
+  }
+  void Begin(TStaticSet& data) {
+    appended_ = true;
+    for (int i = 0; i < data.FieldCount(); ++i)
+      if (TField* f = data.Fields(i); f->Required()) {
+        f->SetRequired(false);
+        required_.push_back(f);
+      }
+  }
+  // The run ended well: the caller reads the layer again.
+  void End() {
+    for (TField* f : required_) f->SetRequired(true);
+    required_.clear();
+    appended_ = false;
+  }
+
+ private:
+  ILayer& layer_;
+  bool appended_ = false;
+  std::vector<TField*> required_;
+};
+
 // The linked fields of the layer's customizer, one per linked field, in the
 // order of the dataset's fields.
 std::vector<Ptr<TLinkedFieldInfo>> LinkedFieldsOf(ILayer& layer, TStaticSet& data) {
@@ -209,6 +256,7 @@ void TParamDescription::Set_Value(const Variant& v) {
   if (!data || !data->Active()) return;
   {
     TQuietLayerEvents quiet(*layer);
+    TScratchLines scratch(*layer);
     std::string prefix, fieldName;
     GetParamNameAndPrefix(name_, prefix, fieldName);
     if (!prefix.empty()) prefix += ".";
@@ -219,6 +267,7 @@ void TParamDescription::Set_Value(const Variant& v) {
       if (!link) throw EVariantTypeCast("", "", "Объект не поддерживает интерфейс ILayerHandbookObject");
       TField* own = data->FindField(fieldName);
       if (!none && !v.AsString().empty() && own && own->IsNull()) {
+        scratch.Begin(*data);
         for (const std::string& item : items) {
           data->Append();
           data->FieldByName(fieldName)->SetAsString(item);
@@ -236,8 +285,8 @@ void TParamDescription::Set_Value(const Variant& v) {
         sibling->Set_Value(Variant(collected));
       }
     }
-    data->Close();
-    data->Open();
+    scratch.End();
+    ReadAgain(*layer);
   }
 }
 
@@ -416,7 +465,10 @@ void TParamDescription::Set_PropValue(const std::string& name, const Variant& va
     default: break;
   }
   if (SameText(name, kHideOnKelv)) {
-    if (IsKelv() && !value.IsClear() && value.IsNumeric() && value.AsInt() == 1) active_ = false;
+    // The value 1, also as a text; a flag is not 1.
+    const bool one = value.IsString() ? Trim(value.AsString()) == "1"
+                                      : value.IsNumeric() && value.AsDouble() == 1.0;
+    if (IsKelv() && one) active_ = false;
     return;
   }
   // Other names are not the parameter's: nothing is written.
