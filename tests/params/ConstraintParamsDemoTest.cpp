@@ -492,7 +492,27 @@ TEST_F(ConstraintParamsDemo, HostileDescriptionsAreReadFlat) {
   Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00) VALUES (8669600, 8610500, 8669600, 'Тест.Плохая')");
   Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, "
        "StrField02) VALUES (8669601, 37032, 8669601, 8669600, 'Нет', '\"Тест.НетТакого\"', 0, 1, 'Фабрика')");
+  // Collections that make themselves in their cache, directly or through
+  // another.
+  Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00) VALUES (8669610, 8610500, 8669610, 'Тест.Сама')");
+  Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, "
+       "StrField02) VALUES (8669611, 37032, 8669611, 8669610, 'Я', '\"Тест.Сама\"', 0, 1, 'Фабрика')");
+  Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00) VALUES (8669620, 8610500, 8669620, 'Тест.Х')");
+  Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00) VALUES (8669630, 8610500, 8669630, 'Тест.У')");
+  Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, "
+       "StrField02) VALUES (8669621, 37032, 8669621, 8669620, 'У', '\"Тест.У\"', 0, 1, 'Фабрика')");
+  Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, "
+       "StrField02) VALUES (8669631, 37032, 8669631, 8669630, 'Х', '\"Тест.Х\"', 0, 1, 'Фабрика')");
   Restart();
+
+  for (const char* name : {"Тест.Сама", "Тест.Х", "Тест.У"}) {
+    Ptr<IConstraintParams> loop;
+    const std::string error = ErrorOf([&] { ObjectFactory().CreateObjectGetItf<IConstraintParams>(name, loop); });
+    EXPECT_FALSE(loop) << name;
+    EXPECT_NE(error.find("создаётся при создании самой себя"), std::string::npos) << name << ": " << error;
+  }
+  // The failed makings leave nothing in the way of a good one.
+  EXPECT_TRUE(Collection(kDemo));
 
   Ptr<IParamDescriptionDef2> self = FindParamDescriptionDef("Тест.Сам");
   ASSERT_TRUE(self);
