@@ -428,6 +428,65 @@ TEST_F(ConstraintParamsDemo, HidingOnTheRemoteWorkplace) {
   }
 }
 
+// The named properties and events of a parameter and of a collection, in
+// their order, with their type codes and delegate kinds.
+TEST_F(ConstraintParamsDemo, PropertiesAndEventsAreListedInOrder) {
+  Ptr<IParamDescription> p = Bare("П");
+  // The names of the last n connection points.
+  const auto tail = [](const Ptr<IList>& list, std::size_t n) {
+    std::vector<std::string> out;
+    for (int i = list->Count() - static_cast<int>(n); i < list->Count(); ++i)
+      out.push_back(list->Get(i).AsItf<IParamValues>()->AsString(kConnectionPointName));
+    return out;
+  };
+  Ptr<IList> props = Query<IObject>(p)->EnumProps();
+  ASSERT_TRUE(props);
+  const std::string nameEntry = props->Get(0).AsItf<IParamValues>()->GetNames()[0];
+  const std::string typeEntry = props->Get(0).AsItf<IParamValues>()->GetNames()[1];
+  std::vector<std::string> rows;
+  for (int i = props->Count() - 15; i < props->Count(); ++i) {
+    Ptr<IParamValues> row = props->Get(i).AsItf<IParamValues>();
+    rows.push_back(row->AsString(nameEntry) + ":" + std::to_string(row->Get_Value(typeEntry).AsInt()));
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"Имя:3", "Название:3", "ТипЗначения:2", "Маска:3", "Уровень:2",
+                                            "Позиция:2", "Значение:2", "ЭтоСправочник:4", "ПараметрАктивен:4",
+                                            "ТолькоЧтение:4", "ЭтоСписок:4", "СостояниеЧек:2", "СписокЗначений:3",
+                                            "Контекст:5", "НаборПараметров:5"}));
+  const std::vector<std::string> events = {"УстановитьЗначение", "ПолучитьЗначение", "ДоИнициализации",
+                                           "ПослеИнициализации", "ВызватьСправочник", "ПолучитьВладелца",
+                                           "ПолучитьСостояниеЧек", "УстановитьСостояниеЧек", "ПолучитьРезультат",
+                                           "СвернутьРазвернутьПараметры", "ДобавлениеПодчиненногоПараметра",
+                                           "УдалениеПодчиненногоПараметра", "РаскрытьСписок",
+                                           "ПередДобавлениемПодчиненногоПараметра"};
+  EXPECT_EQ(tail(Query<IEventedObject>(p)->EnumConnectionPoints(), 14), events);
+  // Plain delegates for the two around initialisation, direct ones else.
+  auto evented = Query<IEventedObject>(p);
+  for (const std::string& e : events) {
+    evented->ConnectController(e, Make<TNothing>());
+    Ptr<IControllerDelegate> d = evented->GetDelegate(e);
+    ASSERT_TRUE(d) << e;
+    const bool plain = e == "ДоИнициализации" || e == "ПослеИнициализации";
+    EXPECT_EQ(d->Get_Kind(), plain ? 1 : 3) << e;
+    EXPECT_EQ(Query<TDirectControllerDelegate>(d) != nullptr, !plain) << e;
+  }
+
+  Ptr<IConstraintParams> c = Collection(kDemo);
+  ASSERT_TRUE(c);
+  Ptr<IList> cprops = Query<IObject>(c)->EnumProps();
+  Ptr<IParamValues> last = cprops->Get(cprops->Count() - 1).AsItf<IParamValues>();
+  EXPECT_EQ(last->AsString(nameEntry), "Кэш");
+  EXPECT_EQ(last->Get_Value(typeEntry).AsInt(), 13);
+  EXPECT_EQ(tail(Query<IEventedObject>(c)->EnumConnectionPoints(), 4),
+            (std::vector<std::string>{"ДоИнициализации", "ПослеИнициализации", "ДобавлениеПараметра",
+                                      "УдалениеПараметра"}));
+  for (const char* e : {"ДоИнициализации", "ДобавлениеПараметра"}) {
+    Query<IEventedObject>(c)->ConnectController(e, Make<TNothing>());
+    Ptr<IControllerDelegate> d = Query<IEventedObject>(c)->GetDelegate(e);
+    EXPECT_TRUE(Query<TDirectControllerDelegate>(d)) << e;
+    EXPECT_EQ(d->Get_Kind(), 1) << e;
+  }
+}
+
 // Pick lists of items "caption=value" in double quotes.
 TEST_F(ConstraintParamsDemo, PickListCaptionsAndValues) {
   struct Case {
