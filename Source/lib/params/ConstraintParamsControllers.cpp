@@ -85,7 +85,7 @@ TModificationsRoutine& Modifications() {
 
 const std::vector<TConstraintControllerRow>& ConstraintParamsControllerTable() {
   static const std::vector<TConstraintControllerRow> rows = {
-      {PO "ИнициализацияПараметров", "TInitConstraintParamsController", I, &New<TInitConstraintParamsController>},
+      {kInitConstraintParamsControllerName, "TInitConstraintParamsController", I, &New<TInitConstraintParamsController>},
       {POP "ОбновитьПанельПараметров", "TUpdateInspectorController", I, nullptr},
       {PO "ПостроитьПараметрыДляПредставления", "TCustomizeParamsColletcionController", I, nullptr},
       {POP "ПостроитьПараметрДляПредставления", "TCustomizeParamByModelController", I, nullptr},
@@ -142,7 +142,7 @@ const std::vector<TConstraintControllerRow>& ConstraintParamsControllerTable() {
       {POP "ДатаИнтервалПолучитьРезультат", "TGetResultParamDateRangeController", I, nullptr},
       {POP "УстановитьЗначениеПараметраСлойПоАлиасу", "TSetValueParamLayerByAliasController", I, nullptr},
       {PO "ПолучитьРезультат", "TGetResultCPController", I, nullptr},
-      {PO "УдалитьПараметрПоИмени", "TDelParamFromPCController", I, &New<TDelParamFromPCController>},
+      {kDelParamFromPCControllerName, "TDelParamFromPCController", I, &New<TDelParamFromPCController>},
       {POP "ПользовательУстановитьСостояниеЧек", "TSetCheckStateParamUserController", I, nullptr},
       {POP "ПредставлениеПолучитьЗначение", "TGetValuePropController", I, nullptr},
       {POP "Группировка.ДобавитьПараметр", "TAddGroupParamController", I, nullptr},
