@@ -4019,6 +4019,29 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
   VALUES (8610531, 8610510, 8610531, 'Платформа.ПараметрыОграничений.Параметр.ПустойПараметр', 'Параметр', '', 0, 0, 0, 0, -1, 0);
 
+/* The constraint-parameter collection "Демо.ОграниченияЗаявок" over the
+   layer "Бюджет.Заявки": its cache gets the layer's alias under "Слой" and
+   three parameters on the layer's fields, made by their component names:
+   "$Layer.Номер" (no value), "$Layer.Состояние" (no value) and
+   "$Layer.Организация" (the value 10102 from its description).
+   Identifiers 8610700-8610799. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8610700, 8610500, 8610700, 'Демо.ОграниченияЗаявок');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8610710, 8610510, 8610710, 'Демо.ОграниченияЗаявок.Номер', '$Layer.Номер', 'Номер заявки', 0, 0, 0, 0, -1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8610711, 8610510, 8610711, 'Демо.ОграниченияЗаявок.Состояние', '$Layer.Состояние', 'Состояние заявки', 0, 0, 0, 0, -1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField05)
+  VALUES (8610712, 8610510, 8610712, 'Демо.ОграниченияЗаявок.Организация', '$Layer.Организация', 'Организация', 0, 0, 0, -1, -1, 1, '10102');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8610720, 37032, 8610720, 8610700, 'Слой', 'Бюджет.Заявки', 40, 0, 'Константа');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8610721, 37032, 8610721, 8610700, '$Layer.Номер', '"Демо.ОграниченияЗаявок.Номер"', 30, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8610722, 37032, 8610722, 8610700, '$Layer.Состояние', '"Демо.ОграниченияЗаявок.Состояние"', 20, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8610723, 37032, 8610723, 8610700, '$Layer.Организация', '"Демо.ОграниченияЗаявок.Организация"', 10, 1, 'Фабрика');
+
 /* The demo wizard "Демо.МастерВыгрузки": one step, the screen
    "Демо.ЭкранВыгрузки", whose parameter model "МодельПараметров" (the
    collection "Демо.ПараметрыВыгрузки") gets, by the screen's init pipeline,
