@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "lib/com/LayerAdapters.h"
 #include "lib/dataaccess/LayersManagerDataAccess.h"
 #include "lib/handbooks/LayerCalculator.h"
 #include "lib/handbooks/LayerView.h"
@@ -23,6 +24,7 @@
 #include "lib/layer/SolveContext.h"
 #include "lib/layer/LayersManager.h"
 #include "platform/controls/Forms.h"
+#include "platform/automation/Dispatch.h"
 #include "platform/core/GlobalState.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
@@ -175,6 +177,38 @@ TEST_F(LayerViewDb, ListedRecordsOnlyAndTheWholeIdMatches) {
   EXPECT_EQ(r.FieldCount(), 1);
   EXPECT_EQ(r.FieldByName("Сумма")->DisplayLabel(), "A/B");
   EXPECT_FALSE(r.FindField("Скрытая"));
+}
+
+// The component face of a layer makes the calculator by its registered
+// name: the listed records are summed and the window answers its result.
+TEST_F(LayerViewDb, CalculatorThroughTheLayersComponentFace) {
+  auto layer = NewLayer("Тест.Суммы", {5, 15, 50});
+  auto owner = std::make_shared<vz::TOwnerLink>();
+  Ptr<IDispatch> face = Query<IDispatch>(vz::WrapLayer(owner, layer));
+  ASSERT_TRUE(face);
+  Ptr<IDispatch> calc = DispCall(face.get(), "CreateLayerCalculator").AsDispatch();
+  ASSERT_TRUE(calc);
+  DispCall(calc.get(), "CalcSumLayer", {AutoVariant("5,50")});
+  double shown = -1;
+  ScriptedDialogs()->SetAnswerer([&](const TDialogRecord&) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      for (QWidget* w : top->findChildren<QWidget*>())
+        if (auto* v = dynamic_cast<TfLayerView*>(w); v && v->Layer())
+          shown = v->Layer()->GetData()->FieldByName("Сумма")->AsFloat();
+    return static_cast<int>(mrOk);
+  });
+  EXPECT_EQ(DispCall(calc.get(), "ShowModal", {AutoVariant("Суммы")}), AutoVariant(static_cast<int>(mrOk)));
+  EXPECT_DOUBLE_EQ(shown, 55);
+  // A layer without money fields: no window, "Нет данных" and -1.
+  ScriptedDialogs()->Reset();
+  Ptr<IDispatch> plain = Query<IDispatch>(vz::WrapLayer(owner, NewLayer("Тест.БезСумм", {1})));
+  Ptr<IDispatch> none = DispCall(plain.get(), "CreateLayerCalculator").AsDispatch();
+  DispCall(none.get(), "CalcSumLayer", {AutoVariant("")});
+  EXPECT_EQ(DispCall(none.get(), "ShowModal", {AutoVariant("Суммы")}), AutoVariant(-1));
+  ASSERT_EQ(ScriptedDialogs()->Journal().size(), 1u);
+  EXPECT_EQ(ScriptedDialogs()->Journal()[0].text, "Нет данных");
+  calc = nullptr;
+  face = nullptr;
 }
 
 TEST_F(LayerViewDb, GeneralPositionsClearOneGroupPerStep) {
