@@ -439,6 +439,48 @@ TEST_F(LayerViewDb, InitShowsTheButtonsTheFlagsAndTheLayerAllow) {
   frame->Init(nullptr, 0);
 }
 
+// The record pictures of the control's outcome, the view switch and the
+// navigator over the layer's data.
+TEST_F(LayerViewDb, ControlOutcomePicturesRotationAndNavigator) {
+  auto layer = NewLayer("Тест.Суммы", {1, 2, 3, 4, 5});
+  auto frame = std::make_unique<TfLayerView>();
+  frame->Init(layer, 0);
+  TStaticSet& ds = *layer->GetData();
+  ASSERT_TRUE(ds.FindField("ControlResult"));
+  struct TCase {
+    int Id;
+    Variant Result;
+    std::vector<int> Images;
+    const char* Hint;
+  };
+  const TCase cases[] = {{1, Variant(1), {0}, "Запись успешно прошла контроль"},
+                         {2, Variant(2), {1}, "Запись не прошла предупреждающий контроль"},
+                         {3, Variant(3), {2}, "Запись не прошла контроль"},
+                         {4, Variant(7), {}, ""},
+                         {5, Variant(), {}, ""}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(ds.Locate("ID", Variant(c.Id)));
+    ds.Edit();
+    SetAny(ds.FieldByName("ControlResult"), c.Result);
+    ds.Post();
+  }
+  for (const auto& c : cases) {
+    ASSERT_TRUE(ds.Locate("ID", Variant(c.Id)));
+    std::vector<int> images;
+    std::string hint;
+    frame->cgLayerView->RecordImageIndexes(frame->cgLayerView->CurrentRow(), images, hint);
+    EXPECT_EQ(images, c.Images) << c.Id;
+    EXPECT_EQ(hint, c.Hint) << c.Id;
+  }
+  EXPECT_EQ(frame->DBNavigator->DataSet(), &ds);
+  frame->gtbRotation->Click();
+  EXPECT_TRUE(frame->cgLayerView->PlaneView());
+  frame->gtbRotation->Click();
+  EXPECT_FALSE(frame->cgLayerView->PlaneView());
+  frame->Init(nullptr, 0);
+  EXPECT_EQ(frame->DBNavigator->DataSet(), nullptr);
+}
+
 // The selection: its counter, its list of IDs and the export filter.
 TEST_F(LayerViewDb, SelectedRecordsFeedTheCounterAndTheIdList) {
   auto layer = NewLayer("Тест.Суммы", {5, 15, 50});

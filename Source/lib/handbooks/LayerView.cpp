@@ -94,6 +94,16 @@ TfLayerView::TfLayerView() {
   gtbApply->SetVisible(false);
   tbDivider0 = Divider(tbLayerView, "tbDivider0", tbsDivider);
   tbDivider0->SetVisible(false);
+  gtbRotation = NewControl<TGridToolButton>(tbLayerView, "gtbRotation");
+  gtbRotation->SetCaption("Вид");
+  gtbRotation->SetHint("Вид");
+  gtbRotation->SetShowHint(true);
+  gtbRotation->SetStyle(tbsCheck);
+  gtbRotation->Command = gcPlaneView;
+  tbDivider1 = Divider(tbLayerView, "tbDivider1", tbsDivider);
+  DBNavigator = NewControl<TDBNavigatorEx>(tbLayerView, "DBNavigator");
+  DBNavigator->SetBounds(0, 0, 240, 22);
+  DBNavigator->SetFlat(true);
   tbDivider2 = Divider(tbLayerView, "tbDivider2", tbsDivider);
   btnCalc = Button(tbLayerView, "btnCalc", "Суммы", "Вычислить сумму по записям");
   btnCheckLayer = Button(tbLayerView, "btnCheckLayer", "Проверить", "Проверить данные по контрольным соотношениям");
@@ -120,6 +130,10 @@ TfLayerView::TfLayerView() {
   cgLayerView->SetAlign(alClient);
   cgLayerView->SetOptions(cgLayerView->Options() | cgoMultiSelect);
   gtbApply->Grid = cgLayerView;
+  gtbRotation->Grid = cgLayerView;
+  cgLayerView->OnGetImageIndex = [this](TCoolGrid*, const TCoolGrid::TImageIndexGiveBack& giveBack) {
+    cgLayerViewGetImageIndex(giveBack);
+  };
 
   TMenuItem* save = pumReg.Items().Add("Сохранить настройки текущей страницы");
   save->Name = "miSaveReg";
@@ -149,6 +163,7 @@ TfLayerView::~TfLayerView() {
     titles_->SetGrid(nullptr);
   }
   unhookGrid();
+  if (DBNavigator) DBNavigator->SetDataSet(nullptr);
   if (cgLayerView) cgLayerView->SetDataSet(nullptr);
 }
 
@@ -178,7 +193,9 @@ void TfLayerView::Init(const Ptr<ILayer>& layer, unsigned options) {
   selection_.clear();
   unhookGrid();
   cgLayerView->ResetPlaneView();
+  gtbRotation->SetDown(false);
   cgLayerView->SetDataSet(nullptr);
+  DBNavigator->SetDataSet(nullptr);
   cgLayerView->ClearColumns();
   cgLayerView->OnHandbookByColumn = nullptr;
   cgLayerView->OnModifyQuery = nullptr;
@@ -188,6 +205,7 @@ void TfLayerView::Init(const Ptr<ILayer>& layer, unsigned options) {
   TStaticSet* data = layer ? layer->GetData() : nullptr;
   if (data) {
     cgLayerView->SetDataSet(data);
+    DBNavigator->SetDataSet(data);
     // The layer's grid set-up makes the columns; without one every field
     // gets a column.
     if (auto services = Query<ILayerCustomizerServices>(layer->GetCustomizer()))
@@ -351,6 +369,19 @@ void TfLayerView::btnCalcClick() {
     throw;
   }
   restore();
+}
+
+void TfLayerView::cgLayerViewGetImageIndex(
+    const std::function<void(const std::vector<int>&, const std::string&)>& giveBack) {
+  TStaticSet* data = cgLayerView->DataSet();
+  TField* result = data ? data->FindField("ControlResult") : nullptr;
+  if (!result || result->IsNull()) return;
+  switch (result->AsInteger()) {
+    case 1: giveBack({0}, "Запись успешно прошла контроль"); break;
+    case 2: giveBack({1}, "Запись не прошла предупреждающий контроль"); break;
+    case 3: giveBack({2}, "Запись не прошла контроль"); break;
+    default: break;
+  }
 }
 
 void TfLayerView::btnCheckLayerClick() {

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "lib/foundation/LayerItf.h"
 #include "platform/controls/StdCtrls.h"
@@ -31,6 +32,7 @@ namespace vt {
 
 class TCoolGrid;
 class TGridToolButton;
+class TDBNavigatorEx;
 struct IParamValues;
 
 // Keeps a grid's column titles in step with a layer's context: every shown
@@ -115,9 +117,14 @@ class TfLayerView : public TPanel {
   void miSaveRegClick();
   void miDelRegClick();
 
+  // The record picture and hint of the grid's current record by its
+  // "ControlResult": 1 passed, 2 warned, 3 failed the control.
+  void cgLayerViewGetImageIndex(const std::function<void(const std::vector<int>&, const std::string&)>& giveBack);
+
   TToolBar* tbLayerView;
-  TGridToolButton* gtbApply;
-  TToolButton* tbDivider0;
+  TGridToolButton *gtbApply, *gtbRotation;
+  TToolButton *tbDivider0, *tbDivider1;
+  TDBNavigatorEx* DBNavigator;
   TToolButton *btnCalc, *btnCheckLayer, *tbDivider2, *tbDivider3, *btnExportData, *btnImportData, *tbDivider4,
       *btnLayerRemoteReg;
   TCoolGrid* cgLayerView;
