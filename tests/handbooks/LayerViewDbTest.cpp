@@ -67,6 +67,9 @@ class LayerViewDb : public dbtest::DbSuite {
     AddField(*qm, 66021, 6602, "Сумма", "Сумма за <ТестГод>", "FloatField00", 4, 1000, 0);
     AddField(*qm, 66022, 6602, "Число", "<НетТакого> и <ТестГод", "IntField00", 1, 2000, 0);
     AddField(*qm, 66023, 6602, "Итог", "Итог", "IntField01", 1, 3000, 0);
+    // An alias that would close its quotes early and name another layer.
+    AddLayer(*qm, 6605, "Тест.Кавычки\" ,\"Тест.БезСумм");
+    AddField(*qm, 66051, 6605, "Число", "D", "IntField00", 1, 1, 0);
     // The schemes of the export and import menus.
     for (const auto& [id, alias] : {std::pair{6603, kLayerExportConfigAlias}, std::pair{6604, kLayerImportConfigAlias}}) {
       AddLayer(*qm, id, alias);
@@ -723,6 +726,10 @@ TEST_F(LayerViewExchange, MenusListTheLayersAllowedSchemesByCode) {
   EXPECT_NO_THROW(frame->FillMenuForExchange(NewLayer("Тест.БезСумм", {}), frame->pmExportData,
                                              kLayerExportConfigAlias));
   EXPECT_EQ(Captions(frame->pmExportData), (std::vector<std::string>{"Чужая=2", "Общая=5"}));
+  // An alias with quotes in it matches only itself.
+  frame->FillMenuForExchange(NewLayer("Тест.Кавычки\" ,\"Тест.БезСумм", {}), frame->pmExportData,
+                             kLayerExportConfigAlias);
+  EXPECT_EQ(Captions(frame->pmExportData), (std::vector<std::string>{"Общая=5"}));
   // A configuration that cannot be made leaves the menu empty, silently.
   frame->FillMenuForExchange(layer, frame->pmExportData, "Нет.ТакойКонфигурации");
   EXPECT_EQ(Captions(frame->pmExportData).size(), 0u);

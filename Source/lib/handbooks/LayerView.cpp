@@ -304,7 +304,14 @@ void TfLayerView::FillMenuForExchange(const Ptr<ILayer>& layer, TPopupMenu& menu
   // The schemes of this layer: the alias in the list of "СлойДанных",
   // allowed ones only.
   Ptr<IVariables> context = CoVariables::Create();
-  context->SetValue("$Layer.СлойДанных", Variant("\"" + layer->GetAlias() + "\" ,\"\""));
+  // The alias in quotes (a quote in it doubled) and the empty text.
+  std::string aliases = "\"";
+  for (char c : layer->GetAlias()) {
+    if (c == '"') aliases += '"';
+    aliases += c;
+  }
+  aliases += "\" ,\"\"";
+  context->SetValue("$Layer.СлойДанных", Variant(aliases));
   context->SetValue("$Layer.СлойДанных.Ограничение", Variant("in"));
   context->SetValue("$Layer.Разрешить", Variant("1"));
   config->Open(context, true);
