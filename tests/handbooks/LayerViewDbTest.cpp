@@ -242,6 +242,7 @@ TEST_F(LayerViewDb, SumsWindowShowsTheTotalsAndTheirGroupColumn) {
   EXPECT_DOUBLE_EQ(shown.FieldByName("Сумма")->AsFloat(), 70);
   EXPECT_EQ(shown.UpdateStatus(), usUnmodified);
   EXPECT_TRUE(frame->cgLayerView->PlaneView());
+  EXPECT_TRUE(frame->gtbRotation->Down());
   // The totals and their group column show; other fields do not.
   std::string shownFields;
   for (TColumn* c : frame->cgLayerView->ActiveColumns()) shownFields += c->FieldName + ";";
