@@ -4274,6 +4274,34 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
 INSERT INTO LayerData (ID, LayerRef, StrField00, FloatField00, FloatField01, FloatField02) VALUES (8876101, 8876000, 'Управление казначейства', 300000.00, 45000.50, 1.00);
 INSERT INTO LayerData (ID, LayerRef, StrField00, FloatField00, FloatField01, FloatField02) VALUES (8876102, 8876000, 'Отдел учёта', 90000.00, 12500.25, 1.00);
 INSERT INTO LayerData (ID, LayerRef, StrField00, FloatField00, FloatField01, FloatField02) VALUES (8876103, 8876000, 'Школа № 1', 610000.00, 98000.00, 1.00);
+/* The export and import schemes the layer view offers for a layer: "Код",
+   "Наименование", the layer's alias ("СлойДанных", empty for every layer)
+   and "Разрешить". */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8876200, 'Схемы экспорта слоёв', 1, 'LayerData', 0, 0, 'Платформа.Слои.ЭкспортИмпорт.КонфигурацияЭкспорта', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8876201, 8876200, 'Код', 'Код', 'IntField00', 1, 0, NULL, 10, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8876202, 8876200, 'Наименование', 'Наименование', 'StrField00', 3, 0, 255, 20, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8876203, 8876200, 'СлойДанных', 'СлойДанных', 'StrField01', 3, 0, 255, 30, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8876204, 8876200, 'Разрешить', 'Разрешить', 'IntField01', 1, 0, NULL, 40, 20);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8876300, 'Схемы импорта слоёв', 1, 'LayerData', 0, 0, 'Платформа.Слои.ЭкспортИмпорт.КонфигурацияИмпорта', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8876301, 8876300, 'Код', 'Код', 'IntField00', 1, 0, NULL, 10, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8876302, 8876300, 'Наименование', 'Наименование', 'StrField00', 3, 0, 255, 20, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8876303, 8876300, 'СлойДанных', 'СлойДанных', 'StrField01', 3, 0, 255, 30, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8876304, 8876300, 'Разрешить', 'Разрешить', 'IntField01', 1, 0, NULL, 40, 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01) VALUES (8876201, 8876200, 1, 'Сметы в XML', 'Демо.СметыПоСтатьям', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01) VALUES (8876202, 8876200, 2, 'Сметы в таблицу', 'Демо.СметыПоСтатьям', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01) VALUES (8876203, 8876200, 3, 'Отключённая схема', 'Демо.СметыПоСтатьям', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01) VALUES (8876204, 8876200, 9, 'Любой слой в XML', '', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01) VALUES (8876301, 8876300, 1, 'Сметы из XML', 'Демо.СметыПоСтатьям', 1);
 
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
