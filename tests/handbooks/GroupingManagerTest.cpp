@@ -263,6 +263,26 @@ TEST_F(GroupingManagerTest, AutoFilterListsRealValuesOnceSortedUnderOtherFilters
   EXPECT_EQ(ds_->Filter(), "");
 }
 
+TEST_F(GroupingManagerTest, ManagerKeptPastItsGridTouchesNothingOfIt) {
+  // A screen keeps its manager in its cache, which may go after the view.
+  form_.reset();
+  manager_ = nullptr;
+  // The dataset lives on with its own hooks and no record filter of the
+  // grouping: a post groups nothing.
+  EXPECT_FALSE(static_cast<bool>(ds_->OnFilterRecord()));
+  ds_->Append();
+  ds_->FieldByName("ID")->SetValue(Variant(9));
+  ds_->FieldByName("State")->SetValue(Variant("C"));
+  ds_->Post();
+  int groupRows = 0;
+  TFilterRecordHook saved;
+  ShowOnlyRealRecord(*ds_, saved);
+  EXPECT_EQ(ds_->RecordCount(), 6);
+  ds_->SetOnFilterRecord(saved);
+  for (int r = 0; r < ds_->VisibleCount(); ++r) groupRows += IsGroupRow(ds_->Value(r, kAutoGroupDataField));
+  EXPECT_EQ(groupRows, 2);
+}
+
 TEST_F(GroupingManagerTest, ControllersCheckTheirEntries) {
   Ptr<IParamValues> bag = NewParams();
   EXPECT_THROW(CreateController(kCreate)->Perform(bag.get()), std::exception);

@@ -10,6 +10,12 @@ namespace vt {
 namespace {
 
 constexpr std::int64_t kLevelUnit = std::int64_t{1} << 20;
+// The node column holds the captions of the group rows.
+constexpr int kNodeColumnWidth = 220;
+
+// What a column shows on a record: the field's display text as the
+// column's text handler gives it.
+std::string columnText(const TStaticSet& ds, TColumn* c, TRecordBuffer buf);
 
 bool isStringSector(int t) { return t == sdtString || t == sdtMemo || t == sdtBlob || t == 256; }
 bool isIntSector(int t) { return t == sdtInteger || t == sdtMemo; }
@@ -60,6 +66,14 @@ class TReadAt {
   const TStaticSet& ds_;
   TRecordBuffer prev_;
 };
+
+std::string columnText(const TStaticSet& ds, TColumn* c, TRecordBuffer buf) {
+  TReadAt read(ds, buf);
+  std::string text;
+  if (TField* f = c->Field()) text = f->IsNull() ? std::string() : f->DisplayText();
+  if (c->OnGetText) c->OnGetText(c, text);
+  return text;
+}
 
 }  // namespace
 
@@ -117,7 +131,7 @@ int TGroupHelper::Add(TCoolGrid* grid, unsigned char options) {
   addField(kAutoGroupCounterField, TFieldType::ftInteger, 0);
   auto* node = dynamic_cast<TNodeColumn*>(grid->ColumnByFieldName(kAutoGroupDataField));
   if (!node) {
-    node = grid->AddNodeColumn(kAutoGroupDataField, "");
+    node = grid->AddNodeColumn(kAutoGroupDataField, "", kNodeColumnWidth);
     node->Options &= ~coEditable;
     node->Options |= coHidden;
     node->Summary.Kind = skCount;
@@ -131,11 +145,13 @@ int TGroupHelper::Add(TCoolGrid* grid, TNodeColumn* nodeColumn, unsigned char op
   if (known >= 0) return known;
   TEntry e;
   e.Grid = grid;
+  e.GridAlive = grid;
   e.NodeColumn = nodeColumn;
   e.DataFieldName = nodeColumn->FieldName;
   e.InfoFieldName = infoField ? infoField->FieldName() : "";
   e.Options = options;
   e.DataSet = grid->DataSet();
+  e.DataSetRef = Ptr<TStaticSet>(e.DataSet);
   entries_.push_back(std::move(e));
   PrepareGrid(entries_.back());
   return static_cast<int>(entries_.size()) - 1;
@@ -175,7 +191,7 @@ void TGroupHelper::PrepareGrid(TEntry& e) {
       if (TField* info = GetInfoField(i)) {
         text = info->AsString();
       } else if (TColumn* c = grid->GroupingList()[level].Column) {
-        text = formatS("%s: %s", {c->Caption(), c->Field() ? c->Field()->DisplayText() : ""});
+        text = formatS("%s: %s", {c->Caption(), columnText(*grid->DataSet(), c, grid->DataSet()->ActiveBuffer())});
       }
     };
   if (!node->OnGetDrawInfo)
@@ -211,6 +227,9 @@ void TGroupHelper::PrepareGrid(TEntry& e) {
 }
 
 void TGroupHelper::restoreHooks(TEntry& e) {
+  // A grid that went gave its dataset back the hooks from before it bound
+  // itself; the ones kept here lead into it.
+  if (!e.GridAlive) return;
   if (e.DataSet) e.DataSet->SetOnOperation(e.PrevOperation);
   e.Grid->OnGroupByColumns = nullptr;
   if (e.HasBookmarkProc) e.Grid->OnBookmarkProc = nullptr;
@@ -397,7 +416,7 @@ void TGroupHelper::fillGroupRow(TEntry& e, TRecordBuffer row, int level, const s
   if (level < static_cast<int>(grouping.size()) && grouping[level].Column) {
     TReadAt read(ds, row);
     TColumn* c = grouping[level].Column;
-    title = formatS("%s: %s", {c->Caption(), c->Field() ? c->Field()->DisplayText() : ""});
+    title = formatS("%s: %s", {c->Caption(), columnText(ds, c, row)});
   }
   const std::string note = (e.Options & ghoValuesInFields) || aggregate.empty()
                                ? title
@@ -441,10 +460,13 @@ void TGroupHelper::buildOver(TEntry& e, const std::vector<TRecordBuffer>& real) 
       dataField->Sector()->SetBufInteger(first, data);
     } else {
       ds.Append();
+      // Straight into the new record's buffer: read-only fields (the
+      // identifier among them) are copied too, and no field handler runs.
+      const TRecordBuffer made = ds.ActiveBuffer();
       for (int k = 0; k < ds.FieldCount(); ++k) {
         TField* f = ds.Fields(k);
         if (f->FieldKind() != TFieldKind::fkData || !f->Sector()) continue;
-        f->SetValue(f->GetBufValue(first));
+        f->Sector()->SetBufVariant(made, f->Sector()->GetBufVariant(first));
       }
       std::int64_t data = SetGroupNodeInfo(0, gniLevel, level);
       data = SetGroupNodeInfo(data, gniVisible, level <= 0 ? 1 : 0);

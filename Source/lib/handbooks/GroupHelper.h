@@ -7,6 +7,7 @@
 // the grouping fields and then "_AutoGroupData" puts each group row before
 // its members (the level sits in the high bits of the node data).
 
+#include <QPointer>
 #include <functional>
 #include <string>
 #include <vector>
@@ -92,10 +93,13 @@ class TGroupHelper {
  private:
   struct TEntry {
     TCoolGrid* Grid = nullptr;
+    // Null once the grid is gone (its columns and handlers went with it).
+    QPointer<TCoolGrid> GridAlive;
     TNodeColumn* NodeColumn = nullptr;
     std::string DataFieldName, InfoFieldName;
     unsigned char Options = 0;
     TStaticSet* DataSet = nullptr;
+    Ptr<TStaticSet> DataSetRef;  // its operation hook is given back on removal
     TOperationHook PrevOperation;
     bool OwnFilter = false;
     bool HasBookmarkProc = false;

@@ -39,6 +39,7 @@ Ptr<IGroupingManager> managerOf(IParamValues* params, const char* place) {
 
 TColumnEventsWrapper::TColumnEventsWrapper(TColumn* column, TGroupHelperEx* manager)
     : column_(column),
+      columnLife_(column->LifeToken()),
       manager_(manager),
       prevGetText_(std::move(column->OnGetText)),
       prevSetText_(std::move(column->OnSetText)),
@@ -51,6 +52,7 @@ TColumnEventsWrapper::TColumnEventsWrapper(TColumn* column, TGroupHelperEx* mana
 }
 
 TColumnEventsWrapper::~TColumnEventsWrapper() {
+  if (columnLife_.expired()) return;
   column_->OnGetText = std::move(prevGetText_);
   column_->OnSetText = std::move(prevSetText_);
   column_->OnGetCheckState = std::move(prevGetCheck_);
@@ -135,7 +137,7 @@ void TColumnEventsWrapper::SetCheckState(int state) {
 
 TGroupHelperEx::TGroupHelperEx(TCoolGrid* grid) : grid_(grid) {
   if (!grid || !grid->DataSet()) throw Exception("TGroupHelperEx: у грида нет набора данных");
-  dataSet_ = grid->DataSet();
+  dataSet_ = Ptr<TStaticSet>(grid->DataSet());
   grouping_ = std::make_unique<TGroupHelper>();
   prevOperation_ = dataSet_->SetOnOperation(nullptr);
   auto sortHook = grid->OnSortByColumns;
@@ -161,8 +163,9 @@ void TGroupHelperEx::Finalize() {
   if (finalized_) return;
   finalized_ = true;
   if (grid_ && !grid_->GroupingList().empty()) grid_->SetGroupingText("");
-  if (grouping_) grouping_->Delete(grid_);
-  if (dataSet_) dataSet_->SetOnOperation(prevOperation_);
+  if (grouping_) grouping_->Delete(grouping_->GetCount() > 0 ? grouping_->GetCoolGrid(0) : nullptr);
+  // A grid that went gave the dataset back its hooks from before the grid.
+  if (dataSet_ && grid_) dataSet_->SetOnOperation(prevOperation_);
   grouping_.reset();
   wrappers_.clear();
   grid_ = nullptr;
@@ -288,7 +291,7 @@ void TGroupHelperEx::SetCheckStateInFictiveRecord(TColumn* column, int state) {
 }
 
 void TGroupHelperEx::ProcessChangesInFictiveRecord() {
-  if (!pending_ || !dataSet_) return;
+  if (!pending_ || !dataSet_ || !grid_) return;
   TStaticSet& ds = *dataSet_;
   const std::vector<std::string> names = pendingOrder_;
   for (const auto& name : names) {

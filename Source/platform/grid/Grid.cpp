@@ -259,7 +259,7 @@ class TDataSetModel : public QAbstractTableModel {
       }
       case Qt::TextAlignmentRole: {
         TField* f = col->Field();
-        if (!f) return {};
+        if (!f || col->IsNodeColumn()) return {};
         switch (f->DataType()) {
           case TFieldType::ftInteger:
           case TFieldType::ftLargeint:
@@ -527,7 +527,9 @@ TField* TColumn::Field() const {
 }
 
 std::string TColumn::Caption() const {
-  if (!Title.Caption.empty()) return Title.Caption;
+  // The field of a node column holds the tree's data, not a value: such a
+  // column has no title but its own.
+  if (!Title.Caption.empty() || IsNodeColumn()) return Title.Caption;
   if (TField* f = Field()) return f->DisplayLabel();
   return FieldName;
 }
