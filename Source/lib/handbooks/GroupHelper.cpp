@@ -67,6 +67,19 @@ class TReadAt {
   TRecordBuffer prev_;
 };
 
+// A group row never was a stored record: under cached updates its deletion
+// is no change to save, and the row goes at once.
+void forgetGroupRow(TStaticSet& ds, TRecordBuffer row) {
+  if (ds.CachedUpdates() && ds.Relation().BufferInUse(row) && ds.UpdateStatusOf(row) != usDeleted)
+    ds.SetUpdateStatus(row, usInserted);
+}
+
+// Deletes the group row under the cursor.
+void deleteGroupRow(TStaticSet& ds, TRecordBuffer row) {
+  forgetGroupRow(ds, row);
+  ds.Delete();
+}
+
 std::string columnText(const TStaticSet& ds, TColumn* c, TRecordBuffer buf) {
   TReadAt read(ds, buf);
   std::string text;
@@ -591,10 +604,7 @@ void TGroupHelper::PrepareTreePart(int index, bool refreshOnly) {
         std::vector<TRecordBuffer> real;
         for (TRecordBuffer b : range) {
           if (IsGroupRow(dataField->GetBufValue(b))) {
-            if (ds.GotoBookmark(b)) {
-              ds.Delete();
-              if (ds.CachedUpdates() && ds.Relation().BufferInUse(b)) ds.SetUpdateStatus(b, usUnmodified);
-            }
+            if (ds.GotoBookmark(b)) deleteGroupRow(ds, b);
           } else {
             real.push_back(b);
           }
@@ -635,10 +645,7 @@ int TGroupHelper::DeleteFictiveNodes(int index) {
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
       if (!IsGroupRow(dataField->GetBufValue(*it))) continue;
       if (!ds.GotoBookmark(*it)) continue;
-      const int status = ds.UpdateStatusOf(*it);
-      ds.Delete();
-      if (status == usUnmodified && ds.CachedUpdates() && ds.Relation().BufferInUse(*it))
-        ds.SetUpdateStatus(*it, usUnmodified);
+      deleteGroupRow(ds, *it);
       ++deleted;
     }
   } catch (...) {
@@ -773,7 +780,7 @@ void TGroupHelper::GridModifyQuery(TCoolGrid* grid, int phase, bool& answer) {
   TField* dataField = GetDataField(i);
   if (!dataField || !IsGroupRow(dataField->GetBufValue(ds->ActiveBuffer()))) return;
   if (phase == 1) {
-    answer = (ds->UpdateRecordTypes() & (1 << usDeleted)) != 0;
+    answer = (ds->UpdateRecordTypes() & rtDeleted) != 0;
   } else if (phase == 2) {
     bool groupingColumn = false;
     if (TColumn* c = grid->SelectedColumn())
@@ -785,11 +792,39 @@ void TGroupHelper::GridModifyQuery(TCoolGrid* grid, int phase, bool& answer) {
 
 void TGroupHelper::DataSetBeforeOperation(TStaticSet& ds, int operation) {
   const int i = IndexOfDataSet(&ds);
-  if (i < 0 || operation != dsoPost) return;
+  if (i < 0 || (operation != dsoPost && operation != dsoDelete)) return;
   const int L = Levels(i);
   if (L == 0) return;
   TField* dataField = GetDataField(i);
-  if (!dataField || IsGroupRow(dataField->Value())) return;
+  if (!dataField) return;
+  if (operation == dsoDelete) {
+    TEntry& e = entries_[static_cast<std::size_t>(i)];
+    if (e.InDeleteChilds || ds.IsEmpty() || !IsGroupRow(dataField->Value())) return;
+    // The members are known now: once the row is gone the tree filter may
+    // hide them from the cursor.
+    e.DeletingRow = ds.ActiveBuffer();
+    e.DeletingMembers.clear();
+    if (!(e.Options & ghoNoFictive)) forgetGroupRow(ds, e.DeletingRow);
+    TSector* s = dataField->Sector();
+    const auto level = GetGroupNodeInfo(s->GetBufInt64(e.DeletingRow), gniLevel);
+    const TFilterRecordHook savedFilter = ds.OnFilterRecord();
+    ds.SetOnFilterRecord(nullptr);
+    try {
+      std::vector<TRecordBuffer> all = allBuffers(ds);
+      auto at = std::find(all.begin(), all.end(), e.DeletingRow);
+      for (auto it = at == all.end() ? all.end() : at + 1; it != all.end(); ++it) {
+        const auto data = s->GetBufInt64(*it);
+        if (GetGroupNodeInfo(data, gniLevel) <= level) break;
+        if (GetGroupNodeInfo(data, gniFictive) == 0) e.DeletingMembers.push_back(*it);
+      }
+    } catch (...) {
+      ds.SetOnFilterRecord(savedFilter);
+      throw;
+    }
+    ds.SetOnFilterRecord(savedFilter);
+    return;
+  }
+  if (IsGroupRow(dataField->Value())) return;
   dataField->SetValue(Variant(static_cast<long long>(L * kLevelUnit + 0x50003)));
 }
 
@@ -803,6 +838,14 @@ void TGroupHelper::DataSetAfterOperation(TStaticSet& ds, int operation) {
     if (operation == dsoDataLoaded && keep >= 0) GotoBookmark(ds, keep);
     return;
   }
+  if (operation == dsoDelete) {
+    if (e.InDeleteChilds) return;
+    if (e.DeletingRow != NoBuffer) DeleteChilds(i);
+    // Deleted records still shown keep the tree as it is.
+    if ((ds.UpdateRecordTypes() & rtDeleted) != 0 || ds.IsEmpty()) return;
+    PrepareTreePart(i, false);
+    return;
+  }
   if (operation == dsoPost && !ds.IsEmpty()) {
     if (IsGroupRow(GetDataField(i)->Value())) {
       ds.SetUpdateStatus(usUnmodified);
@@ -810,6 +853,39 @@ void TGroupHelper::DataSetAfterOperation(TStaticSet& ds, int operation) {
     }
     PrepareTreePart(i, false);
   }
+}
+
+int TGroupHelper::DeleteChilds(int index) {
+  TEntry& e = entries_[static_cast<std::size_t>(index)];
+  TStaticSet& ds = *e.DataSet;
+  const std::vector<TRecordBuffer> members = std::move(e.DeletingMembers);
+  e.DeletingRow = NoBuffer;
+  e.DeletingMembers.clear();
+  const TRecordBuffer saved = ds.IsEmpty() ? NoBuffer : ds.GetBookmark();
+  const TFilterRecordHook savedFilter = ds.OnFilterRecord();
+  int deleted = 0;
+  e.InDeleteChilds = true;
+  ds.DisableControls();
+  const auto restore = [&] {
+    e.InDeleteChilds = false;
+    ds.SetOnFilterRecord(savedFilter);
+    ds.EnableControls();
+    if (saved != NoBuffer && ds.BookmarkValid(saved)) ds.GotoBookmark(saved);
+  };
+  try {
+    ds.SetOnFilterRecord(nullptr);
+    for (TRecordBuffer b : members) {
+      if (!ds.BookmarkValid(b) || !ds.GotoBookmark(b)) continue;
+      if (!e.Grid || !e.GridAlive || !e.Grid->ModifyQuery(1)) continue;
+      ds.Delete();
+      ++deleted;
+    }
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  return deleted;
 }
 
 }  // namespace vt

@@ -78,6 +78,10 @@ class TGroupHelper {
   void PrepareTreePart(int index, bool refreshOnly);
   // Deletes every group row; answers how many.
   int DeleteFictiveNodes(int index);
+  // After a group row was deleted (its deletion is no change to save: it
+  // never was a stored record): the real records below it that the grid
+  // lets go are deleted too; answers how many.
+  int DeleteChilds(int index);
   // Goes to the record and expands the group rows above it.
   void GotoBookmark(TStaticSet& ds, TBookmark bm);
   // Expands or collapses a group row (its members shown or hidden).
@@ -103,6 +107,10 @@ class TGroupHelper {
     TOperationHook PrevOperation;
     bool OwnFilter = false;
     bool HasBookmarkProc = false;
+    // A group row being deleted: itself and the real records below it.
+    TRecordBuffer DeletingRow = NoBuffer;
+    std::vector<TRecordBuffer> DeletingMembers;
+    bool InDeleteChilds = false;
   };
   void PrepareGrid(TEntry& e);
   void restoreHooks(TEntry& e);

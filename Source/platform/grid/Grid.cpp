@@ -141,8 +141,8 @@ class TDataSetModel : public QAbstractTableModel {
     return ds()->VisibleBuffer(row);
   }
 
-  std::string text(int row, TColumn* col) const {
-    TRecordBuffer b = buffer(row);
+  std::string text(int row, TColumn* col) const { return textAt(buffer(row), col); }
+  std::string textAt(TRecordBuffer b, TColumn* col) const {
     if (b == NoBuffer || !col) return {};
     TReadRecord read(*ds(), b);
     std::string t;
@@ -1248,17 +1248,28 @@ std::string TCoolGrid::CopyText() const {
   std::string out;
   if (!dataSet_ || !dataSet_->Active() || dataSet_->IsEmpty()) return out;
   std::vector<TBookmark> marks = HasSelection() ? SelectedBookmarks() : std::vector<TBookmark>{dataSet_->CurrentBuffer()};
+  // The node column holds the tree's data, no value of the record.
   std::vector<TColumn*> cols;
   for (TColumn* c : ActiveColumns())
-    if (!(c->Options & coNoCopy)) cols.push_back(c);
-  for (TBookmark bm : marks) {
-    int row = -1;
-    for (int r = 0; r < dataSet_->VisibleCount(); ++r)
-      if (dataSet_->VisibleBuffer(r) == bm) row = r;
-    if (row < 0) continue;
+    if (!(c->Options & coNoCopy) && !c->IsNodeColumn()) cols.push_back(c);
+  const auto copy = [&](TBookmark bm) {
     std::vector<std::string> cells;
-    for (TColumn* c : cols) cells.push_back(model_->text(row, c));
+    for (TColumn* c : cols) cells.push_back(model_->textAt(bm, c));
     out += Join(cells, "\t") + "\n";
+    return true;
+  };
+  for (TBookmark bm : marks) {
+    bool shown = false;
+    for (int r = 0; r < dataSet_->VisibleCount() && !shown; ++r) shown = dataSet_->VisibleBuffer(r) == bm;
+    if (!shown) continue;
+    // The selection walk's say: a record that stands for others (a group
+    // row of a grouping) is copied as the records it stands for.
+    if (OnBookmarkProc) {
+      bool handled = false;
+      OnBookmarkProc(const_cast<TCoolGrid*>(this), bm, copy, handled);
+      if (handled) continue;
+    }
+    copy(bm);
   }
   return out;
 }

@@ -385,8 +385,9 @@ class TCoolGrid : public TControlT<QFrame> {
   // and 25 bracket the paste. Answers the rows written.
   int PasteText(const std::string& text);
   int PasteFromClipboard();
-  // Selected rows (or the current one) as text, columns with coNoCopy left
-  // out.
+  // Selected rows (or the current one) as text, columns with coNoCopy and
+  // node columns left out; a row the selection walk replaces by other
+  // records (OnBookmarkProc) is copied as those records.
   std::string CopyText() const;
   void CopyToClipboard() const;
 
