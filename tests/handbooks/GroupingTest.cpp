@@ -324,6 +324,30 @@ TEST_F(GroupingTest, WithoutFictiveRecordsFirstMemberIsTheGroupNode) {
   EXPECT_EQ(ds_->RecordCount(), 5);
 }
 
+TEST_F(GroupingTest, GroupRowUnitesItsCellsUnlessValuesGoIntoItsFields) {
+  struct TCase {
+    unsigned char options;
+    bool united;
+  };
+  for (const TCase& c : {TCase{0, true}, TCase{ghoSingleUp, true}, TCase{ghoValuesInFields, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.options));
+    if (ds_->RecordCount() == 0) fill(kFive);
+    group(c.options);
+    const int all = static_cast<int>(grid_->ActiveColumns().size());
+    int groupRows = 0;
+    for (int r = 0; r < ds_->VisibleCount(); ++r) {
+      const bool groupRow = IsGroupRow(ds_->Value(r, kAutoGroupDataField));
+      groupRows += groupRow;
+      EXPECT_EQ(grid_->UnitedColumns(r), groupRow && c.united ? all : 1) << "row " << r;
+    }
+    EXPECT_EQ(groupRows, 2);
+    grid_->SetGroupingText("");
+    for (int r = 0; r < ds_->VisibleCount(); ++r) EXPECT_EQ(grid_->UnitedColumns(r), 1);
+    helper_.reset();
+    EXPECT_FALSE(static_cast<bool>(grid_->OnUnionColumns));
+  }
+}
+
 TEST_F(GroupingTest, ModifyQueryRefusesEditsOfGroupRows) {
   fill(kFive);
   group(0);

@@ -213,6 +213,10 @@ void TGroupHelper::PrepareGrid(TEntry& e) {
     grid->OnGroupByColumns = [this](TCoolGrid* g, const std::string& grouping, const std::string& sort) {
       GridGroupByColumns(g, grouping, sort);
     };
+  if (!(e.Options & ghoValuesInFields) && !grid->OnUnionColumns) {
+    e.HasUnionColumns = true;
+    grid->OnUnionColumns = [this](TCoolGrid* g, int& first, int& last) { GridUnionColumns(g, first, last); };
+  }
   if (!grid->OnBookmarkProc) {
     e.HasBookmarkProc = true;
     grid->OnBookmarkProc = [this](TCoolGrid* g, TBookmark bm, const std::function<bool(TBookmark)>& visit,
@@ -246,6 +250,7 @@ void TGroupHelper::restoreHooks(TEntry& e) {
   if (e.DataSet) e.DataSet->SetOnOperation(e.PrevOperation);
   e.Grid->OnGroupByColumns = nullptr;
   if (e.HasBookmarkProc) e.Grid->OnBookmarkProc = nullptr;
+  if (e.HasUnionColumns) e.Grid->OnUnionColumns = nullptr;
   e.Grid->OnModifyQuery = nullptr;
   e.NodeColumn->OnGetLevel = nullptr;
   e.NodeColumn->OnGetNodeState = nullptr;
@@ -768,6 +773,15 @@ void TGroupHelper::GridBookmarkProc(TCoolGrid* grid, TBookmark bm, const std::fu
     throw;
   }
   ds.SetOnFilterRecord(savedFilter);
+}
+
+void TGroupHelper::GridUnionColumns(TCoolGrid* grid, int& first, int& last) {
+  const int i = IndexOfGrid(grid);
+  if (i < 0 || (entries_[static_cast<std::size_t>(i)].Options & ghoNoFictive)) return;
+  TField* dataField = GetDataField(i);
+  if (!dataField || !IsGroupRow(dataField->Value())) return;
+  first = 0;
+  last = static_cast<int>(grid->ActiveColumns().size()) - 1;
 }
 
 void TGroupHelper::GridModifyQuery(TCoolGrid* grid, int phase, bool& answer) {

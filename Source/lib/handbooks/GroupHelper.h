@@ -64,6 +64,7 @@ class TGroupHelper {
   // Grid hooks.
   void GridSortByColumns(TCoolGrid* grid, const std::string& sortFields);
   void GridGroupByColumns(TCoolGrid* grid, const std::string& groupingFields, const std::string& sortFields);
+  void GridUnionColumns(TCoolGrid* grid, int& first, int& last);
   void GridBookmarkProc(TCoolGrid* grid, TBookmark bm, const std::function<bool(TBookmark)>& visit, bool& handled);
   void GridModifyQuery(TCoolGrid* grid, int phase, bool& answer);
   // Dataset hooks.
@@ -107,6 +108,7 @@ class TGroupHelper {
     TOperationHook PrevOperation;
     bool OwnFilter = false;
     bool HasBookmarkProc = false;
+    bool HasUnionColumns = false;
     // A group row being deleted: itself and the real records below it.
     TRecordBuffer DeletingRow = NoBuffer;
     std::vector<TRecordBuffer> DeletingMembers;

@@ -332,10 +332,12 @@ class TDataSetModel : public QAbstractTableModel {
     beginResetModel();
     cols_ = grid_.ActiveColumns();
     endResetModel();
+    grid_.applyUnions();
   }
   void reset() {
     beginResetModel();
     endResetModel();
+    grid_.applyUnions();
   }
   void rowsChanged() {
     const int rows = rowCount({});
@@ -346,6 +348,7 @@ class TDataSetModel : public QAbstractTableModel {
     }
     if (rows > 0 && !cols_.empty())
       emit dataChanged(index(0, 0), index(rows - 1, static_cast<int>(cols_.size()) - 1));
+    grid_.applyUnions();
   }
   void rowChanged(int row) {
     if (row >= 0 && row < rowCount({}) && !cols_.empty())
@@ -797,6 +800,30 @@ void TCoolGrid::ColumnsChanged() {
   applyColumnWidths();
   SyncCurrent();
 }
+
+void TCoolGrid::applyUnions() {
+  // Spans only ever come from the handler: without one there is nothing
+  // to clear either.
+  if (!OnUnionColumns && !hadUnions_) return;
+  view_->clearSpans();
+  hadUnions_ = false;
+  if (!OnUnionColumns || !dataSet_ || !dataSet_->Active()) return;
+  const int columns = model_->columnCount({});
+  for (int r = 0, n = dataSet_->VisibleCount(); r < n; ++r) {
+    int first = 0, last = -1;
+    {
+      TReadRecord read(*dataSet_, dataSet_->VisibleBuffer(r));
+      OnUnionColumns(this, first, last);
+    }
+    first = std::max(first, 0);
+    last = std::min(last, columns - 1);
+    if (last <= first) continue;
+    view_->setSpan(r, first, 1, last - first + 1);
+    hadUnions_ = true;
+  }
+}
+
+int TCoolGrid::UnitedColumns(int row) const { return view_->columnSpan(row, 0); }
 
 void TCoolGrid::applyColumnWidths() {
   auto cols = ActiveColumns();

@@ -271,6 +271,13 @@ class TCoolGrid : public TControlT<QFrame> {
   // grouping list as comma text and the columns' sort text (";"-joined,
   // "-" before a descending one). The handler orders the dataset itself.
   std::function<void(TCoolGrid* grid, const std::string& grouping, const std::string& sort)> OnGroupByColumns;
+  // Cells of a record shown as one: the handler answers the first and the
+  // last active column to unite (the record is read while it runs; last
+  // not above first: none). Asked for every row shown whenever the rows
+  // are shown again.
+  std::function<void(TCoolGrid* grid, int& first, int& last)> OnUnionColumns;
+  // How many columns the row's first cell spans (1: none united).
+  int UnitedColumns(int row) const;
   // The columns' sort text alone.
   std::string SortText() const;
   // After the columns' sort marks changed: the sort text (field names
@@ -433,6 +440,7 @@ class TCoolGrid : public TControlT<QFrame> {
   friend class TGridView;
   void refresh();
   void applyColumnWidths();
+  void applyUnions();
   void notify(int code) {
     if (OnNotification) OnNotification(this, code);
   }
@@ -462,6 +470,7 @@ class TCoolGrid : public TControlT<QFrame> {
   TFieldChangeHook prevField_;
   TImageList* recordImages_ = nullptr;
   int lastState_ = -1;
+  bool hadUnions_ = false;
 };
 
 // The navigator: buttons that move through a dataset and edit it.
