@@ -254,13 +254,44 @@ TEST_F(GroupingManagerTest, AutoFilterListsRealValuesOnceSortedUnderOtherFilters
   // Another column's filter narrows the list; the column's own filter marks
   // its chosen values.
   col("State")->Title.Options |= ctoFiltered;
-  col("State")->Title.Filter = "State='B'";
+  col("State")->Title.Filter = "(State='B')";
   col("Sum")->Title.Filter = "(Sum in (10,30))";
   EXPECT_EQ(listOf("Sum"), (std::vector<std::string>{cancel, custom, "10*", "20", "30*"}));
   // The grid's rows and its record filter are as they were.
   EXPECT_EQ(ds_->RecordCount(), 7);
   EXPECT_TRUE(static_cast<bool>(ds_->OnFilterRecord()));
   EXPECT_EQ(ds_->Filter(), "");
+}
+
+TEST_F(GroupingManagerTest, GridsOwnFilterListFeedsTheAutoFilterList) {
+  // The grid's own list over the grouped rows: a value chosen there is the
+  // column's title filter with the filtered option.
+  std::vector<std::string> items;
+  ASSERT_TRUE(grid_->DropDownFilter(col("State"), items));
+  ASSERT_EQ(items, (std::vector<std::string>{kGridFilterCancelText, kGridFilterCustomText, "A", "B"}));
+  ASSERT_TRUE(grid_->CloseUpFilter(col("State"), items, 3));
+  EXPECT_EQ(col("State")->Title.Filter, "(State='B')");
+  EXPECT_TRUE(col("State")->Title.Options & ctoFiltered);
+  Ptr<IList> list = Make<TArrayList>();
+  Ptr<IParamValues> bag = NewParams(
+      {{"Объект", ObjectValue(grid_)}, {"Поле", Variant("Name")}, {"Список", Variant(Ptr<IInterface>(list))}});
+  CreateController(kFilterList)->Perform(bag.get());
+  std::vector<std::string> names;
+  for (int i = 0; i < list->Count(); ++i)
+    if (!list->Get(i).AsItf<IParamValues>()->Get_Value(kFilterItemFixed).AsBool())
+      names.push_back(list->Get(i).AsItf<IParamValues>()->Get_Value(kFilterItemCaption).AsString());
+  EXPECT_EQ(names, (std::vector<std::string>{"b1", "b2", "b3"}));
+  // Its own list marks the chosen value; the cancel item lets every row in.
+  list = Make<TArrayList>();
+  bag = NewParams({{"Объект", ObjectValue(grid_)}, {"Поле", Variant("State")}, {"Список", Variant(Ptr<IInterface>(list))}});
+  CreateController(kFilterList)->Perform(bag.get());
+  ASSERT_EQ(list->Count(), 4);
+  EXPECT_TRUE(list->Get(3).AsItf<IParamValues>()->Get_Value(kFilterItemChosen).AsBool());
+  EXPECT_FALSE(list->Get(2).AsItf<IParamValues>()->Get_Value(kFilterItemChosen).AsBool());
+  ASSERT_TRUE(grid_->CloseUpFilter(col("State"), items, 0));
+  EXPECT_EQ(col("State")->Title.Filter, "");
+  EXPECT_FALSE(col("State")->Title.Options & ctoFiltered);
+  EXPECT_EQ(ds_->RecordCount(), 7);
 }
 
 TEST_F(GroupingManagerTest, ManagerKeptPastItsGridTouchesNothingOfIt) {

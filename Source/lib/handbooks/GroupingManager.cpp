@@ -417,7 +417,7 @@ std::vector<std::string> chosenValues(const std::string& filter, const std::stri
   else
     return out;
   for (auto& v : Split(inner, ',', true, false)) {
-    if (v.size() >= 2 && v.front() == '\'' && v.back() == '\'') v = v.substr(1, v.size() - 2);
+    if (v.size() >= 2 && v.front() == '\'' && v.back() == '\'') v = ReplaceAll(v.substr(1, v.size() - 2), "''", "'");
     out.push_back(v);
   }
   return out;
@@ -473,7 +473,9 @@ void TDropDownFilterOnGridWithGrouping::Perform(IParamValues* params) {
     for (int i = 0; i < grid->ColumnCount(); ++i) {
       TColumn* c = grid->Columns(i);
       if (SameText(c->FieldName, fieldName) || !(c->Title.Options & ctoFiltered)) continue;
-      const std::string f = Trim(c->Title.Filter);
+      // In the form the grid itself reads it (a value, or a whole expression
+      // in brackets as the grid's own filter list writes it).
+      const std::string f = Trim(grid->ColumnFilterText(c));
       if (f.empty()) continue;
       others = others.empty() ? f : "(" + others + ") and (" + f + ")";
     }

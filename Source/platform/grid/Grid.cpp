@@ -1412,10 +1412,17 @@ void TCoolGrid::SetTitleHeight(int height) { view_->horizontalHeader()->setFixed
 
 // ---- column filters ---------------------------------------------------------------
 
+std::string TCoolGrid::ColumnFilterText(const TColumn* column) const {
+  if (!column || column->Title.Filter.empty() || column->FieldName.empty()) return {};
+  const std::string whole = Trim(column->Title.Filter);
+  if (whole.size() > 1 && whole.front() == '(' && whole.back() == ')') return whole;
+  return column->FieldName + "=" + column->Title.Filter;
+}
+
 std::string TCoolGrid::GetColumnsFilter() const {
   std::vector<std::string> parts;
   for (auto& c : columns_)
-    if (!c->Title.Filter.empty() && !c->FieldName.empty()) parts.push_back(c->FieldName + "=" + c->Title.Filter);
+    if (std::string part = ColumnFilterText(c.get()); !part.empty()) parts.push_back(std::move(part));
   return Join(parts, " and ");
 }
 
@@ -1431,11 +1438,90 @@ void TCoolGrid::UpdateColumnFilter() {
 }
 
 bool TCoolGrid::DropDownFilter(TColumn* column, std::vector<std::string>& list) {
-  return OnDropDownFilter ? OnDropDownFilter(this, column, list) : false;
+  if (OnDropDownFilter) return OnDropDownFilter(this, column, list);
+  TField* field = column ? column->Field() : nullptr;
+  if (!field || !dataSet_ || !dataSet_->Active()) return false;
+  // The values of the records that the other columns' filters let through.
+  TStaticSet& ds = *dataSet_;
+  std::vector<std::string> others;
+  for (auto& c : columns_)
+    if (c.get() != column)
+      if (std::string part = ColumnFilterText(c.get()); !part.empty()) others.push_back(std::move(part));
+  const std::string savedText = ds.Filter();
+  const bool savedFiltered = ds.Filtered();
+  const TBookmark savedPos = ds.IsEmpty() ? NoBuffer : ds.GetBookmark();
+  std::vector<std::string> values;
+  ds.DisableControls();
+  BeginUpdate();
+  const auto restore = [&] {
+    ds.SetFilter(savedText);
+    ds.SetFiltered(savedFiltered);
+    if (savedPos != NoBuffer && ds.BookmarkValid(savedPos)) ds.GotoBookmark(savedPos);
+    ds.EnableControls();
+    EndUpdate();
+  };
+  try {
+    ds.SetFilter(Join(others, " and "));
+    ds.SetFiltered(!others.empty());
+    for (int r = 0, n = ds.VisibleCount(); r < n; ++r) {
+      TReadRecord read(ds, ds.VisibleBuffer(r));
+      if (field->IsNull()) continue;
+      std::string text = field->AsString();
+      if (!text.empty()) values.push_back(std::move(text));
+    }
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  const auto less = [](const std::string& a, const std::string& b) {
+    double x = 0, y = 0;
+    if (TryTextToFloat(a, x) && TryTextToFloat(b, y)) return x < y;
+    return a < b;
+  };
+  std::sort(values.begin(), values.end(), less);
+  values.erase(std::unique(values.begin(), values.end(),
+                           [&](const std::string& a, const std::string& b) { return !less(a, b) && !less(b, a); }),
+               values.end());
+  list = {kGridFilterCancelText, kGridFilterCustomText};
+  list.insert(list.end(), values.begin(), values.end());
+  return true;
 }
 
 bool TCoolGrid::CloseUpFilter(TColumn* column, std::vector<std::string>& list, int index) {
-  return OnCloseUpFilter ? OnCloseUpFilter(this, column, list, index) : false;
+  if (OnCloseUpFilter) return OnCloseUpFilter(this, column, list, index);
+  if (!column || column->FieldName.empty() || index < 0 || index >= static_cast<int>(list.size())) return false;
+  const std::string& item = list[static_cast<std::size_t>(index)];
+  // Setting a filter up by hand is the caller's dialog.
+  if (item == kGridFilterCustomText) return false;
+  if (item == kGridFilterCancelText) {
+    column->Title.Filter.clear();
+    column->Title.Options &= ~ctoFiltered;
+  } else {
+    TField* f = column->Field();
+    const TFieldType type = f ? f->DataType() : TFieldType::ftString;
+    const bool number = type == TFieldType::ftInteger || type == TFieldType::ftLargeint ||
+                        type == TFieldType::ftFloat || type == TFieldType::ftCurrency;
+    double ignored = 0;
+    std::string literal;
+    if (number && TryTextToFloat(item, ignored)) {
+      literal = item;
+    } else {
+      literal = "'";
+      for (char ch : item) literal += ch == '\'' ? std::string("''") : std::string(1, ch);
+      literal += "'";
+    }
+    column->Title.Filter = "(" + column->FieldName + "=" + literal + ")";
+    column->Title.Options |= ctoFiltered;
+  }
+  // Without a handler of the columns' filter the grid filters its own rows.
+  if (!OnFilterByColumns && dataSet_ && dataSet_->Active()) {
+    const std::string filter = GetColumnsFilter();
+    dataSet_->SetFilter(filter);
+    dataSet_->SetFiltered(!filter.empty());
+  }
+  UpdateColumnFilter();
+  return true;
 }
 
 // ---- grouping text ------------------------------------------------------------------

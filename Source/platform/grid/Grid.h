@@ -319,7 +319,11 @@ class TCoolGrid : public TControlT<QFrame> {
   int ForMultiAssign(const std::string& fieldName, const Variant& value);
 
   // ---- column filters -----------------------------------------------------
-  // The filter of every column with one ("FIELD=value" joined by " and ").
+  // The filter of one column as the dataset reads it: a title filter in
+  // brackets is a whole expression (what the grid's own filter list
+  // writes: "(FIELD='value')"), any other one a value ("FIELD=value").
+  std::string ColumnFilterText(const TColumn* column) const;
+  // The filter of every column with one, joined by " and ".
   std::string GetColumnsFilter() const;
   // Sets a column's filter: OnFilterByColumns with the whole filter text,
   // then gnColumnsFilter.
@@ -328,7 +332,12 @@ class TCoolGrid : public TControlT<QFrame> {
   // filter text, then gnColumnsFilter.
   void UpdateColumnFilter();
   // Asks for the values offered in a column's filter list (true: the list
-  // was filled), and tells which one was chosen (true: handled).
+  // was filled), and tells which one was chosen (true: handled). Without
+  // handlers the grid has its own list: the cancel and custom items, then
+  // each value of the column once, sorted, over the records the other
+  // columns' filters let through; a value chosen becomes the column's title
+  // filter "(FIELD=value)" with the title option ctoFiltered, the cancel
+  // item clears both, the custom item is left to the caller (false).
   bool DropDownFilter(TColumn* column, std::vector<std::string>& list);
   bool CloseUpFilter(TColumn* column, std::vector<std::string>& list, int index);
   std::function<bool(TCoolGrid* grid, TColumn* column, std::vector<std::string>& list)> OnDropDownFilter;
