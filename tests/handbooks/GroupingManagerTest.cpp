@@ -314,6 +314,80 @@ TEST_F(GroupingManagerTest, ManagerKeptPastItsGridTouchesNothingOfIt) {
   EXPECT_EQ(groupRows, 2);
 }
 
+TEST_F(GroupingManagerTest, PostsWhileAChangeIsHandledStartNoSecondRound) {
+  // A handler that posts the group row again and edits a member: the busy
+  // manager lets those posts through without handling them.
+  struct TPosting : TBaseObject, virtual IController {
+    TStaticSet* ds = nullptr;
+    int calls = 0;
+    void Perform(IParamValues* params) override {
+      if (++calls > 1) return;
+      const TBookmark row = ds->GetBookmark();
+      ds->Edit();
+      ds->Post();
+      ds->First();
+      while (!ds->Eof() && (IsGroupRow(ds->FieldByName(kAutoGroupDataField)->Value()) ||
+                            ds->FieldByName("Name")->AsString() != "b1"))
+        ds->Next();
+      ds->Edit();
+      ds->FieldByName("Sum")->SetAsFloat(100);
+      ds->Post();
+      ds->GotoBookmark(row);
+      params->Set_Value(kRegroupAnswer, Variant(true));
+    }
+  };
+  auto handler = Make<TPosting>();
+  handler->ds = ds_.get();
+  manager_->Set_ChangeFictiveValueHandler("Sum", handler);
+  ASSERT_TRUE(grid_->SetCellText(groupRow("B"), col("Sum"), "1"));
+  EXPECT_EQ(handler->calls, 1);
+  EXPECT_EQ(members("B", "Sum"), (std::vector<std::string>{"100", "20", "30"}));
+  // The one regrouping at the end of the round recomputed the group row.
+  EXPECT_DOUBLE_EQ(ds_->Value(groupRow("B"), "Sum").AsDouble(), 150);
+  // The next post of a member is handled again.
+  ASSERT_TRUE(grid_->SetCellText(memberRow("b2"), col("Sum"), "0"));
+  EXPECT_DOUBLE_EQ(ds_->Value(groupRow("B"), "Sum").AsDouble(), 130);
+}
+
+TEST_F(GroupingManagerTest, FailingControllersLeaveGridAndDataSetAsTheyWere) {
+  // Creating: a dataset in edit state takes no new fields.
+  auto ds = Make<TStaticSet>();
+  ds->AddFieldDef("ID", TFieldType::ftInteger);
+  ds->Open();
+  ds->AppendRecord({Variant(1)});
+  ds->SetFilter("ID > 0");
+  TCoolGrid* other = NewControl<TCoolGrid>(form_.get(), "Other");
+  other->SetDataSet(ds.get());
+  ds->Edit();
+  Ptr<IParamValues> bag = NewParams({{"Грид", ObjectValue(other)}});
+  EXPECT_THROW(CreateController(kCreate)->Perform(bag.get()), std::exception);
+  EXPECT_FALSE(other->Options() & cgoGroupingManager);
+  EXPECT_FALSE(ds->Filtered());
+  EXPECT_EQ(ds->Filter(), "ID > 0");
+  EXPECT_FALSE(bag->CheckValue("МенеджерГруппировки"));
+  EXPECT_FALSE(static_cast<bool>(other->OnGroupByColumns));
+  EXPECT_EQ(other->ColumnByFieldName(kAutoGroupDataField), nullptr);
+  ds->Cancel();
+  // The grid still follows its dataset (its own hook is in place).
+  ds->AppendRecord({Variant(2)});
+  EXPECT_EQ(other->View()->model()->rowCount(), 2);
+  // Sorting by a field that is not there: the order and the groups stay.
+  const std::string index = ds_->IndexFieldNames();
+  bag = NewParams({{"Грид", ObjectValue(grid_)},
+                   {"МенеджерГруппировки", Variant(Ptr<IInterface>(manager_))},
+                   {"Индекс", Variant("НетТакогоПоля")}});
+  EXPECT_THROW(CreateController(kSort)->Perform(bag.get()), std::exception);
+  EXPECT_EQ(ds_->IndexFieldNames(), index);
+  EXPECT_EQ(bag->Get_Value("Индекс").AsString(), "НетТакогоПоля");
+  EXPECT_GE(groupRow("A"), 0);
+  // Removing with a grid entry that is no grid: the manager keeps working.
+  bag = NewParams({{"Грид", Variant("grid")}, {"МенеджерГруппировки", Variant(Ptr<IInterface>(manager_))}});
+  EXPECT_THROW(CreateController(kFree)->Perform(bag.get()), std::exception);
+  EXPECT_TRUE(grid_->Options() & cgoGroupingManager);
+  ASSERT_TRUE(grid_->SetCellText(groupRow("A"), col("Sum"), "10"));
+  EXPECT_EQ(members("A", "Sum"), (std::vector<std::string>{"5", "5"}));
+}
+
 TEST_F(GroupingManagerTest, ControllersCheckTheirEntries) {
   Ptr<IParamValues> bag = NewParams();
   EXPECT_THROW(CreateController(kCreate)->Perform(bag.get()), std::exception);

@@ -1,5 +1,7 @@
 #include "lib/handbooks/GroupingManager.h"
 
+#include <exception>
+
 #include "lib/handbooks/RecordValueRedistributor.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "platform/controls/ObjectRefs.h"
@@ -142,7 +144,17 @@ TGroupHelperEx::TGroupHelperEx(TCoolGrid* grid) : grid_(grid) {
   prevOperation_ = dataSet_->SetOnOperation(nullptr);
   auto sortHook = grid->OnSortByColumns;
   auto modifyHook = grid->OnModifyQuery;
-  grouping_->Add(grid, ghoValuesInFields);
+  try {
+    grouping_->Add(grid, ghoValuesInFields);
+  } catch (...) {
+    // The dataset and the grid keep their own handlers.
+    grouping_.reset();
+    dataSet_->SetOnOperation(prevOperation_);
+    grid->OnSortByColumns = std::move(sortHook);
+    grid->OnModifyQuery = std::move(modifyHook);
+    finalized_ = true;
+    throw;
+  }
   grid->OnSortByColumns = std::move(sortHook);
   grid->OnModifyQuery = std::move(modifyHook);
   groupingOperation_ = dataSet_->SetOnOperation(
@@ -152,7 +164,12 @@ TGroupHelperEx::TGroupHelperEx(TCoolGrid* grid) : grid_(grid) {
   ConnectController(kChangeFictiveRecordEvent, Make<TSetValueInFictiveRecordExternal>(this));
 }
 
-TGroupHelperEx::~TGroupHelperEx() { Finalize(); }
+TGroupHelperEx::~TGroupHelperEx() {
+  try {
+    Finalize();
+  } catch (...) {  // NOLINT(bugprone-empty-catch): the handlers went back all the same
+  }
+}
 
 void TGroupHelperEx::DoFinalize() {
   Finalize();
@@ -162,7 +179,13 @@ void TGroupHelperEx::DoFinalize() {
 void TGroupHelperEx::Finalize() {
   if (finalized_) return;
   finalized_ = true;
-  if (grid_ && !grid_->GroupingList().empty()) grid_->SetGroupingText("");
+  // Every handler goes back also when ungrouping fails.
+  std::exception_ptr failure;
+  try {
+    if (grid_ && !grid_->GroupingList().empty()) grid_->SetGroupingText("");
+  } catch (...) {
+    failure = std::current_exception();
+  }
   if (grouping_) grouping_->Delete(grouping_->GetCount() > 0 ? grouping_->GetCoolGrid(0) : nullptr);
   // A grid that went gave the dataset back its hooks from before the grid.
   if (dataSet_ && grid_) dataSet_->SetOnOperation(prevOperation_);
@@ -174,6 +197,7 @@ void TGroupHelperEx::Finalize() {
   pendingOrder_.clear();
   handlers_.clear();
   ClearConnectionPoints();
+  if (failure) std::rethrow_exception(failure);
 }
 
 std::string TGroupHelperEx::Get_GroupingColumns() { return grid_ ? grid_->GroupingText() : ""; }
@@ -364,14 +388,17 @@ void TSetValueInFictiveRecord::Perform(IParamValues* params) {
 void TCreateGroupHelper::Perform(IParamValues* params) {
   CheckRequiredParams("TCreateGroupHelper", params, {"Грид"});
   TCoolGrid* grid = gridOf(params, "TCreateGroupHelper");
-  grid->SetOptions(grid->Options() | cgoGroupingManager);
+  const unsigned options = grid->Options();
+  grid->SetOptions(options | cgoGroupingManager);
   TStaticSet* ds = grid->DataSet();
   const bool filtered = ds && ds->Filtered();
-  if (ds && filtered) ds->SetFiltered(false);
   Ptr<TGroupHelperEx> manager;
   try {
+    if (ds && filtered) ds->SetFiltered(false);
     manager = Make<TGroupHelperEx>(grid);
   } catch (...) {
+    // No manager: the grid is not marked as having one.
+    grid->SetOptions(options);
     if (ds && filtered) ds->SetFiltered(true);
     throw;
   }
