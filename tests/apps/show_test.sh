@@ -155,9 +155,9 @@ echo "$out" | sed -n '/^grid grid: /,/^  widths: /p'
 expect "^grid grid: 12 columns, 4 rows$"
 expect "^  \|  \| Номер \| Дата \| Организация \| Состояние \| Сумма, руб\. \|"
 rows=$(echo "$out" | sed -n '/^grid grid: /,/^  widths: /p' | sed -n '3,6p' | cut -d'|' -f2-7 | sed 's/ *$//')
-[ "$rows" = " ▸ Состояние: Черновик |  |  |  | Черновик | 42 000.00
+[ "$rows" = " ▾ Состояние: Черновик |  |  |  | Черновик | 42 000.00
        | З-002 | 01.02.2024 | 10103 | Черновик | 42 000.00
- ▸ Состояние: Отправлена |  |  |  | Отправлена | 150 000.00
+ ▾ Состояние: Отправлена |  |  |  | Отправлена | 150 000.00
        | З-001 | 15.01.2024 | 10102 | Отправлена | 150 000.00" ] || fail "group rows before their requests: $rows"
 for system in _AutoGroupData _AutoGroupDataNote _AutoGroupDataCounter; do
   echo "$out" | grep '^  | ' | grep -q "| $system |" && fail "the grouping field $system should be no column"

@@ -1,5 +1,6 @@
 #include "lib/handbooks/GroupHelper.h"
 
+#include <QFontMetrics>
 #include <algorithm>
 #include <cstdio>
 
@@ -10,8 +11,9 @@ namespace vt {
 namespace {
 
 constexpr std::int64_t kLevelUnit = std::int64_t{1} << 20;
-// The node column holds the captions of the group rows.
-constexpr int kNodeColumnWidth = 220;
+// The node column holds the captions of the group rows; grouping fits it
+// to them, between half and twice this.
+constexpr int kNodeColumnWidth = 160;
 
 // What a column shows on a record: the field's display text as the
 // column's text handler gives it.
@@ -313,6 +315,7 @@ void TGroupHelper::GridGroupByColumns(TCoolGrid* grid, const std::string& groupi
       e.OwnFilter = true;
     }
     ds.SetFiltered(true);
+    fitNodeColumn(e);
     e.NodeColumn->Options &= ~coHidden;
     e.NodeColumn->Fixed = true;
     grid->MoveColumn(e.NodeColumn, 0);
@@ -328,6 +331,27 @@ void TGroupHelper::GridGroupByColumns(TCoolGrid* grid, const std::string& groupi
     DeleteFictiveNodes(i);
   }
   grid->ColumnsChanged();
+}
+
+void TGroupHelper::fitNodeColumn(TEntry& e) {
+  TField* info = GetInfoField(IndexOfGrid(e.Grid));
+  TField* dataField = GetDataField(IndexOfGrid(e.Grid));
+  if (!info || !dataField) return;
+  const QFontMetrics metrics = e.Grid->View()->fontMetrics();
+  int widest = 0;
+  TStaticSet& ds = *e.DataSet;
+  const TFilterRecordHook savedFilter = ds.OnFilterRecord();
+  ds.SetOnFilterRecord(nullptr);
+  for (TRecordBuffer b : allBuffers(ds)) {
+    const auto data = dataField->Sector()->GetBufInt64(b);
+    if (GetGroupNodeInfo(data, gniGroupRow) == 0) continue;
+    // As the grid shows it: indented by its level, after the node mark.
+    const std::string shown = std::string(static_cast<std::size_t>(GetGroupNodeInfo(data, gniLevel)) * 3, ' ') +
+                              "▾ " + info->Sector()->GetBufString(b);
+    widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(shown)));
+  }
+  ds.SetOnFilterRecord(savedFilter);
+  if (widest > 0) e.NodeColumn->Width = std::clamp(widest + 16, kNodeColumnWidth / 2, kNodeColumnWidth * 2);
 }
 
 bool TGroupHelper::TreeFilterRecord(TStaticSet& ds, TRecordBuffer buf) const {
@@ -488,7 +512,9 @@ void TGroupHelper::buildOver(TEntry& e, const std::vector<TRecordBuffer>& real) 
       }
       std::int64_t data = SetGroupNodeInfo(0, gniLevel, level);
       data = SetGroupNodeInfo(data, gniVisible, level <= 0 ? 1 : 0);
-      data = SetGroupNodeInfo(data, gniNodeState, 1);
+      // The real records come out of the build shown: a group row right
+      // above them is open, the ones above other group rows closed.
+      data = SetGroupNodeInfo(data, gniNodeState, level == L - 1 ? 2 : 1);
       data = SetGroupNodeInfo(data, gniFictive, 1);
       data = SetGroupNodeInfo(data, gniGroupRow, 1);
       dataField->SetValue(Variant(static_cast<long long>(data)));

@@ -124,6 +124,8 @@ class TGroupHelper {
   void fillGroupRow(TEntry& e, TRecordBuffer row, int level, const std::vector<TRecordBuffer>& members);
   void buildOver(TEntry& e, const std::vector<TRecordBuffer>& real);
   void ExpandParents(TEntry& e, TRecordBuffer buf);
+  // Widens or narrows the node column to the captions of the group rows.
+  void fitNodeColumn(TEntry& e);
 
   std::vector<TEntry> entries_;
   std::vector<TColumnSummaryInfo> summaryInfos_;
