@@ -4303,6 +4303,49 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01) VALUES (8876204, 8876200, 9, 'Любой слой в XML', '', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01) VALUES (8876301, 8876300, 1, 'Сметы из XML', 'Демо.СметыПоСтатьям', 1);
 
+/* The screen "Демо.ЗаявкиПоСостояниям": the requests grouped by their
+   state. The view of the request lines (a table editor with its grid); the
+   init pipeline opens the layer, hands its dataset to the grid, asks for a
+   grouping manager on the grid (kept in the screen as
+   "МенеджерГруппировки") and gives it the grouping columns "Состояние".
+   Identifiers 8877000-8877999. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8877000, 37031, 8877000, 'Демо.ЗаявкиПоСостояниям', 8250004);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8877001, 37032, 8877001, 8877000, 'Слой', '"Бюджет.Заявки"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8877002, 37033, 8877002, 8877000, 'Заголовок', 'Заявки по состояниям');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8877010, 99000300, 8877010, 'Платформа.Представления.Грид.Группировка.СоздатьМенеджерГруппировок', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8877011, 99000301, 8877011, 8877010, 'Грид', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8877012, 99000301, 8877012, 8877010, 'МенеджерГруппировки', 'Object', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8877020, 99000302, 8877020, 8877000, 8350001, 'ОткрытьСлой', 40);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8877021, 99000303, 8877021, 8877020, 8350002, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8877030, 99000302, 8877030, 8877000, 8350003, 'ДанныеВГрид', 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8877031, 99000303, 8877031, 8877030, 8350004, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8877032, 99000303, 8877032, 8877030, 8350005, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8877040, 99000302, 8877040, 8877000, 8877010, 'МенеджерГруппировки', 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8877041, 99000303, 8877041, 8877040, 8877011, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8877042, 99000303, 8877042, 8877040, 8877012, 'Контейнер', 'МенеджерГруппировки', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8877050, 99000302, 8877050, 8877000, 8250080, 'Группировка', 10);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8877051, 99000303, 8877051, 8877050, 8250081, 'Контейнер', 'МенеджерГруппировки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8877052, 99000303, 8877052, 8877050, 8250082, 'Константа', 'ПоляГруппировки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8877053, 99000303, 8877053, 8877050, 8250083, 'Константа', 'Состояние', 0);
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;
