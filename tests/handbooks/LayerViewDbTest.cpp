@@ -806,5 +806,52 @@ TEST_F(LayerViewExchange, ImportNeedsEditModeOne) {
   frame->Init(nullptr, 0);
 }
 
+// The bookmarks, columns and editing buttons of the tool bar act on the
+// frame's grid: marking records, offering the columns the user sees (never
+// the system columns the frame hid) and switching editing off and on.
+TEST_F(LayerViewDb, GridButtonsMarkRecordsOfferColumnsAndSwitchEditing) {
+  auto layer = NewLayer("Тест.Суммы", {5, 15});
+  auto frame = std::make_unique<TfLayerView>();
+  frame->Init(layer, 0);
+  TCoolGrid& grid = *frame->cgLayerView;
+  TStaticSet& ds = *layer->GetData();
+
+  ASSERT_TRUE(ds.Locate("ID", Variant(15)));
+  frame->gtbBookMarks->Click();
+  EXPECT_EQ(frame->GetSelectionIDList(), "15");
+  frame->gtbBookMarks->Click();
+  EXPECT_EQ(frame->GetSelectionIDList(), "");
+
+  frame->gtbColumns->Click();
+  TMenuItem& items = frame->gtbColumns->ColumnsMenu.Items();
+  std::vector<std::string> offered;
+  for (int i = 0; i < items.Count(); ++i) offered.push_back(items.Items(i)->Caption());
+  ASSERT_FALSE(offered.empty());
+  for (int i = 0; i < grid.ColumnCount(); ++i)
+    if (!grid.Columns(i)->Visible())
+      EXPECT_EQ(std::count(offered.begin(), offered.end(), grid.Columns(i)->Title.Caption), 0)
+          << "hidden column offered: " << grid.Columns(i)->FieldName;
+  // Hiding a column through the menu keeps it on the menu, unchecked, so it
+  // can be shown again.
+  TColumn* first = grid.ActiveColumns().front();
+  const std::string field = first->FieldName;
+  items.Items(0)->Click();
+  EXPECT_FALSE(grid.ColumnByFieldName(field)->Visible());
+  frame->gtbColumns->FillColumnsMenu();
+  ASSERT_GT(items.Count(), 0);
+  EXPECT_FALSE(items.Items(0)->Checked());
+  items.Items(0)->Click();
+  EXPECT_TRUE(grid.ColumnByFieldName(field)->Visible());
+
+  EXPECT_FALSE(grid.ReadOnly());
+  EXPECT_TRUE(frame->gtbEditing->Down());
+  frame->gtbEditing->Click();
+  EXPECT_TRUE(grid.ReadOnly());
+  EXPECT_FALSE(frame->gtbEditing->Down());
+  frame->gtbEditing->Click();
+  EXPECT_FALSE(grid.ReadOnly());
+  EXPECT_TRUE(frame->gtbEditing->Down());
+}
+
 }  // namespace
 }  // namespace vt

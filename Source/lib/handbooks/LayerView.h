@@ -122,7 +122,7 @@ class TfLayerView : public TPanel {
   void cgLayerViewGetImageIndex(const std::function<void(const std::vector<int>&, const std::string&)>& giveBack);
 
   TToolBar* tbLayerView;
-  TGridToolButton *gtbApply, *gtbRotation;
+  TGridToolButton *gtbApply, *gtbBookMarks, *gtbRotation, *gtbColumns, *gtbEditing;
   TToolButton *tbDivider0, *tbDivider1;
   TDBNavigatorEx* DBNavigator;
   TToolButton *btnCalc, *btnCheckLayer, *tbDivider2, *tbDivider3, *btnExportData, *btnImportData, *tbDivider4,

@@ -1661,7 +1661,43 @@ void TGridToolButton::Clicked() {
       break;
     case gcPost: Grid->PostEdit(); break;
     case gcCancel: Grid->CancelEdit(); break;
+    case gcBookmarks:
+      if (Grid->DataSet() && Grid->DataSet()->Active() && !Grid->DataSet()->IsEmpty()) {
+        const TBookmark bm = Grid->DataSet()->GetBookmark();
+        Grid->SelectBookmark(bm, !Grid->IsBookmarkSelected(bm));
+      }
+      break;
+    case gcColumns: {
+      FillColumnsMenu();
+      const QPoint at = mapToGlobal(QPoint(0, height()));
+      ColumnsMenu.Popup(at.x(), at.y());
+      break;
+    }
+    case gcEditing: Grid->SetReadOnly(!Grid->ReadOnly()); SetDown(!Grid->ReadOnly()); break;
     default: break;
+  }
+}
+
+void TGridToolButton::FillColumnsMenu() {
+  ColumnsMenu.Items().Clear();
+  if (!Grid) return;
+  for (int i = 0; i < Grid->ColumnCount(); ++i) {
+    TColumn* column = Grid->Columns(i);
+    const std::string field = column->FieldName;
+    const bool hiddenHere = std::find(hiddenByMenu_.begin(), hiddenByMenu_.end(), field) != hiddenByMenu_.end();
+    if (!column->Visible() && !hiddenHere) continue;
+    TMenuItem* item = ColumnsMenu.Items().Add(column->Title.Caption.empty() ? field : column->Title.Caption);
+    item->SetChecked(column->Visible());
+    TCoolGrid* grid = Grid;
+    item->OnClick = [this, grid, field](TControl*) {
+      TColumn* c = grid->ColumnByFieldName(field);
+      if (!c) return;
+      const bool show = !c->Visible();
+      c->SetVisible(show);
+      if (show) std::erase(hiddenByMenu_, field);
+      else hiddenByMenu_.push_back(field);
+      grid->ColumnsChanged();
+    };
   }
 }
 

@@ -526,7 +526,13 @@ class TDBNavigatorEx : public TControlT<QFrame> {
 };
 
 // A tool button that runs a command of its grid.
-enum TGridCommand : int { gcNone = 0, gcCopy, gcPaste, gcSelectAll, gcPlaneView, gcInsert, gcDelete, gcPost, gcCancel };
+// gcBookmarks marks or unmarks the current record (the grid's selection),
+// gcColumns drops down the list of columns to show or hide, gcEditing (a
+// check button) switches the grid between editing and read-only.
+enum TGridCommand : int {
+  gcNone = 0, gcCopy, gcPaste, gcSelectAll, gcPlaneView, gcInsert, gcDelete, gcPost, gcCancel,
+  gcBookmarks, gcColumns, gcEditing
+};
 
 class TGridToolButton : public TToolButton {
  public:
@@ -542,9 +548,16 @@ class TGridToolButton : public TToolButton {
   // Saving and cancelling around the grid's data.
   TNotifyEvent OnBeforeSave, OnBeforeApply, OnBeforeCancel, OnAfterCancel, OnEmergencyLoad, OnEmergencySave;
   std::function<void(TControl* sender, bool failed)> OnAfterSave;
+  // The columns menu of gcColumns: one checked item per column the user
+  // sees or hid through it (columns hidden by the screen are not offered).
+  TPopupMenu ColumnsMenu;
+  void FillColumnsMenu();
 
  protected:
   void Clicked() override;
+
+ private:
+  std::vector<std::string> hiddenByMenu_;
 };
 
 // The tree of blocks: a tree view whose nodes carry block identifiers.
