@@ -4252,6 +4252,43 @@ INSERT INTO LayerData (ID, LayerRef, StrField00, FloatField00, FloatField01, Flo
 INSERT INTO LayerData (ID, LayerRef, StrField00, FloatField00, FloatField01, FloatField02) VALUES (8876102, 8876000, 'Отдел учёта', 90000.00, 12500.25, 1.00);
 INSERT INTO LayerData (ID, LayerRef, StrField00, FloatField00, FloatField01, FloatField02) VALUES (8876103, 8876000, 'Школа № 1', 610000.00, 98000.00, 1.00);
 
+/* Links to a document. The system layer "Платформа.Слои.ОписанияПолей"
+   shows the field descriptions of every layer (the table LayerFields): the
+   search for the records that refer to a document reads which layers point
+   at the document's layer. "Демо.ЛимитыПоВидам" points at the kinds of
+   expenses twice: its reference "Вид" (its mapped field КодВида takes the
+   kind's Код) and its detail declaration "Виды" (the kinds whose Код is
+   the limit's КодВида). So the kind with Код 1 has a link of code 0 and one
+   of code 1. Identifiers 99000117 (layer) and 8877000-8877999. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (99000117, 'Описания полей', 99000000, 'LayerFields', 1, 0, 'Платформа.Слои.ОписанияПолей', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8877001, 99000117, 'СлойИД', 'СлойИД', 'RecordIndex', 1, 1, NULL, 10, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8877002, 99000117, 'ИмяПоля', 'ИмяПоля', 'FieldName', 3, 1, 255, 20, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8877003, 99000117, 'ТипПоля', 'ТипПоля', 'FieldType', 1, 0, NULL, 30, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8877004, 99000117, 'РольПоля', 'РольПоля', 'FieldRole', 1, 0, NULL, 40, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8877005, 99000117, 'ИмяСубТипа', 'ИмяСубТипа', 'ClsName', 3, 0, 255, 50, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8877006, 99000117, 'ТипРазыменовки', 'ТипРазыменовки', 'LinkedName', 3, 0, 255, 60, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8877007, 99000117, 'ГлавноеПолеИД', 'ГлавноеПолеИД', 'LinkedField', 1, 0, NULL, 70, 10);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8877100, 'Лимиты по видам расходов', 1, 'LayerData', 0, 0, 'Демо.ЛимитыПоВидам', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Width, Hidden)
+  VALUES (8877101, 8877100, 'Вид', 'Вид расходов', NULL, 13, 5, 'НСИ.ВидыРасходов', 10, 20, 2);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, LinkedField, LinkedName, FieldPosition, Width, Required, NaturalKey)
+  VALUES (8877102, 8877100, 'КодВида', 'Код вида расходов', 'IntField00', 1, 1, 8877101, 'Код', 20, 8, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
+  VALUES (8877103, 8877100, 'Лимит', 'Лимит, руб.', 'FloatField00', 2, 2, 'sum', '# ##0.00', 30, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, LinkedName, FieldPosition, Hidden)
+  VALUES (8877104, 8877100, 'Виды', 'Виды расходов лимита', NULL, 14, 5, 'НСИ.ВидыРасходов', 'Код=КодВида', 40, 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00) VALUES (8877201, 8877100, 1, 500000.00);
+INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00) VALUES (8877202, 8877100, 3, 20000.00);
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;

@@ -1,0 +1,250 @@
+// Links to a document over the demo database, through the names the layer
+// controllers' unit registers: which records refer to a document or are
+// owned by it, the links written into a layer, the links window, and the
+// top documents of linked records with their readable paths.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "DemoDbSuite.h"
+#include "lib/controllers/DocumentLinks.h"
+#include "lib/foundation/LayerItf.h"
+#include "platform/core/Collections.h"
+#include "platform/core/Exceptions.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/host/Variables.h"
+#include "platform/itf/Controller.h"
+
+namespace vt {
+namespace {
+
+std::string ErrorOf(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "<no error>";
+}
+
+struct TLinkView {
+  std::string alias;
+  int code;
+  int id;
+  bool operator==(const TLinkView&) const = default;
+};
+
+void PrintTo(const TLinkView& v, std::ostream* os) { *os << v.alias << "/" << v.code << "/" << v.id; }
+
+std::vector<Ptr<IDocLinkInfo>> Links(const Variant& v) {
+  std::vector<Ptr<IDocLinkInfo>> r;
+  Ptr<IList> list = v.AsItf<IList>();
+  for (int i = 0; list && i < list->Count(); ++i) r.push_back(list->Get(i).AsItf<IDocLinkInfo>());
+  return r;
+}
+
+std::vector<TLinkView> Views(const Variant& v) {
+  std::vector<TLinkView> r;
+  for (const auto& l : Links(v)) r.push_back({l->Get_LayerAlias(), l->Get_LinkCode(), l->Get_RecordID()});
+  return r;
+}
+
+class DocumentLinksDbTest : public demotest::DemoDbSuite {
+ protected:
+  static void Layer(int id, const char* alias, const char* name, int useVersions = 0) {
+    Exec("insert into Vozadi (ID, Name, LayerType, TableName, UseVersions, Alias) values (" + std::to_string(id) +
+         ", '" + name + "', 1, 'LayerData', " + std::to_string(useVersions) + ", '" + alias + "')");
+  }
+  // id, layer, name, db column (empty: none), type, role, class name,
+  // linked field, linked name, natural key, aggregation type.
+  static void Field(int id, int layer, const std::string& name, const std::string& db, int type, int role,
+                    const std::string& cls = "", int linkedField = 0, const std::string& linkedName = "",
+                    int naturalKey = 0, int aggregation = 0) {
+    auto text = [](const std::string& v) { return v.empty() ? std::string("NULL") : "'" + v + "'"; };
+    Exec("insert into LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, "
+         "ClsName, LinkedField, LinkedName, NaturalKey, AggregationType, FieldPosition) values (" +
+         std::to_string(id) + ", " + std::to_string(layer) + ", '" + name + "', '" + name + "', " + text(db) + ", " +
+         std::to_string(type) + ", " + std::to_string(role) + ", " + (type == 3 ? "64" : "NULL") + ", " + text(cls) +
+         ", " + (linkedField ? std::to_string(linkedField) : "NULL") + ", " + text(linkedName) + ", " +
+         (naturalKey ? std::to_string(naturalKey) : "NULL") + ", " + (aggregation ? std::to_string(aggregation) : "NULL") +
+         ", " + std::to_string(id % 100) + ")");
+  }
+
+  static void SetUpTestSuite() {
+    DemoDbSuite::SetUpTestSuite();
+    // A document with three records: one referred to, one with a quote in
+    // its key, one nothing refers to.
+    Layer(8977000, "Тест.Док", "Документы");
+    Field(8977001, 8977000, "Код", "StrField00", 3, 1, "", 0, "", 1);
+    Exec("insert into LayerData (ID, LayerRef, StrField00) values (8977011, 8977000, 'А')");
+    Exec("insert into LayerData (ID, LayerRef, StrField00) values (8977012, 8977000, 'О''Нил')");
+    Exec("insert into LayerData (ID, LayerRef, StrField00) values (8977013, 8977000, 'Пусто')");
+    // Records referring to the document through a reference and its mapped
+    // field, one of them rejected.
+    Layer(8977100, "Тест.Ссылки", "Ссылки");
+    Field(8977101, 8977100, "Док", "", 13, 5, "Тест.Док");
+    Field(8977102, 8977100, "КодДок", "StrField00", 3, 1, "", 8977101, "Код", 1);
+    Field(8977103, 8977100, "Номер", "IntField00", 1, 1, "", 0, "", 2);
+    Exec("insert into LayerData (ID, LayerRef, StrField00, IntField00) values (8977111, 8977100, 'А', 1)");
+    Exec("insert into LayerData (ID, LayerRef, StrField00, IntField00) values (8977112, 8977100, 'А', 2)");
+    Exec("insert into LayerData (ID, LayerRef, StrField00, IntField00, RejectDate) values (8977113, 8977100, "
+         "'О''Нил', 3, '2024-01-01')");
+    // Owners of the referring records: they declare Тест.Ссылки as their
+    // detail ("Номер=НомерСсылки"), and declare the document too.
+    Layer(8977200, "Тест.Владельцы", "Владельцы");
+    Field(8977201, 8977200, "НомерСсылки", "IntField00", 1, 1, "", 0, "", 1);
+    Field(8977202, 8977200, "Строки", "", 14, 5, "Тест.Ссылки", 0, "Номер=НомерСсылки");
+    Field(8977203, 8977200, "Доки", "", 14, 5, "Тест.Док", 0, "Код=КодДока");
+    Field(8977204, 8977200, "КодДока", "StrField00", 3, 0);
+    Exec("insert into LayerData (ID, LayerRef, IntField00, StrField00) values (8977211, 8977200, 1, 'А')");
+    Exec("insert into LayerData (ID, LayerRef, IntField00, StrField00) values (8977212, 8977200, 2, 'О''Нил')");
+    // A layer the links are written into.
+    Layer(8977300, "Тест.Линки", "Линки");
+    Field(8977301, 8977300, "ВидДокумента", "StrField00", 3, 1);
+    Field(8977302, 8977300, "ПутьКДокументу", "StrField01", 3, 1);
+    Field(8977303, 8977300, "ВидСвязи", "StrField02", 3, 1);
+    Field(8977304, 8977300, "КодВидСвязи", "IntField00", 1, 1);
+    Field(8977305, 8977300, "Версия", "IntField01", 1, 1);
+  }
+
+  // The layer opened and moved onto the record whose field has the value.
+  Ptr<ILayer> Open(const std::string& alias, const std::string& field, const Variant& value) {
+    Ptr<ILayer> layer;
+    manager_->CreateLayer(Variant(alias), 0, layer);
+    layer->Open(CoVariables::Create(), true);
+    EXPECT_TRUE(layer->GetData()->Locate(field, value)) << alias;
+    return layer;
+  }
+  Ptr<ILayer> OpenDoc(const std::string& code) { return Open("Тест.Док", "Код", Variant(code)); }
+
+  static void Run(const char* name, IParamValues* bag) { CreateController(name)->Perform(bag); }
+
+  Variant Find(const Ptr<ILayer>& doc, std::initializer_list<std::pair<std::string, Variant>> options = {}) {
+    Ptr<IParamValues> bag = NewParams({{"Документ", Variant(Ptr<IInterface>(doc))}});
+    for (const auto& [n, v] : options) bag->Set_Value(n, v);
+    Run(kFindLinksController, bag.get());
+    return bag->Get_Value("Линки");
+  }
+};
+
+TEST_F(DocumentLinksDbTest, ReferencesAndDetailsOfADocument) {
+  // The demo: the kind of expenses with Код 1 is referred to by a limit and
+  // declared as the limit's detail.
+  Ptr<ILayer> kind = Open("НСИ.ВидыРасходов", "Код", Variant(1));
+  EXPECT_EQ(Views(Find(kind)), (std::vector<TLinkView>{{"Демо.ЛимитыПоВидам", 0, 8877201},
+                                                       {"Демо.ЛимитыПоВидам", 1, 8877201}}));
+
+  Ptr<ILayer> doc = OpenDoc("А");
+  const auto all = Views(Find(doc));
+  EXPECT_EQ(all, (std::vector<TLinkView>{{"Тест.Ссылки", 0, 8977111}, {"Тест.Ссылки", 0, 8977112},
+                                         {"Тест.Владельцы", 1, 8977211}}));
+  // The first link as a whole.
+  Ptr<IDocLinkInfo> first = Links(Find(doc))[0];
+  EXPECT_EQ(first->Get_DocType(), "Ссылки");
+  EXPECT_EQ(first->Get_LinkType(), "Ссылка");
+  EXPECT_EQ(first->Get_KeysNames(), "КодДок;Номер");
+  EXPECT_EQ(first->Get_DocPath(), "КодДок=А; Номер=1;");
+  EXPECT_EQ(first->Get_LayerID(), 8977100);
+  EXPECT_EQ(first->Get_Version(), -1);
+  EXPECT_FALSE(first->Get_IsRejected());
+  Variant keys = first->Get_KeysValues();
+  ASSERT_TRUE(keys.IsArray());
+  EXPECT_EQ(keys.ArrayCount(), 2);
+}
+
+TEST_F(DocumentLinksDbTest, SwitchesOfTheSearch) {
+  Ptr<ILayer> doc = OpenDoc("А");
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, Variant>> options;
+    std::vector<TLinkView> expected;
+  };
+  const std::vector<Case> cases = {
+      {"only the first link", {{"НайтиВсе", Variant(false)}}, {{"Тест.Ссылки", 0, 8977111}}},
+      {"the first link and what a recursive search finds for it",
+       {{"НайтиВсе", Variant(false)}, {"Рекурсивно", Variant(true)}},
+       {{"Тест.Ссылки", 0, 8977111}, {"Тест.Владельцы", 2, 8977211}}},
+      {"recursive, only transitive: the details of the referring records",
+       {{"Рекурсивно", Variant(true)}, {"ТолькоТранзитивные", Variant(true)}},
+       {{"Тест.Владельцы", 2, 8977211}, {"Тест.Владельцы", 2, 8977212}}},
+      {"only details", {{"ТолькоДеталь", Variant(true)}}, {{"Тест.Владельцы", 2, 8977211}}},
+      {"one layer searched", {{"СлойПоиска", Variant(std::string("Тест.Владельцы"))}}, {{"Тест.Владельцы", 1, 8977211}}},
+      {"an unknown search layer", {{"СлойПоиска", Variant(std::string("Тест.НетТакого"))}}, {}},
+      // Excluded by substring: "Тест.Ссылки2" holds "Тест.Ссылки".
+      {"excluded layers", {{"ИсключитьСлои", Variant(std::string("тест.ссылки2;Тест.Владельцы"))}}, {}},
+  };
+  for (const Case& c : cases) {
+    Ptr<IParamValues> bag = NewParams({{"Документ", Variant(Ptr<IInterface>(doc))}});
+    for (const auto& [n, v] : c.options) bag->Set_Value(n, v);
+    Run(kFindLinksController, bag.get());
+    EXPECT_EQ(Views(bag->Get_Value("Линки")), c.expected) << c.what;
+  }
+}
+
+TEST_F(DocumentLinksDbTest, KeysWithQuotesAndDocumentsNothingRefersTo) {
+  // A key value with a quote is a value, not a part of the filter.
+  Ptr<ILayer> quoted = OpenDoc("О'Нил");
+  const auto links = Links(Find(quoted));
+  ASSERT_EQ(links.size(), 2u);
+  EXPECT_EQ(links[0]->Get_RecordID(), 8977113);
+  EXPECT_TRUE(links[0]->Get_IsRejected());
+  EXPECT_EQ(links[1]->Get_RecordID(), 8977212);
+
+  Ptr<ILayer> lonely = OpenDoc("Пусто");
+  EXPECT_TRUE(Links(Find(lonely)).empty());
+}
+
+TEST_F(DocumentLinksDbTest, TheDocumentParameter) {
+  // A record adapter is not a layer: a plain value or another object is refused.
+  for (const Variant& v : {Variant(std::string("Тест.Док")), Variant(1), Variant(Ptr<IInterface>(NewParams()))}) {
+    Ptr<IParamValues> bag = NewParams({{"Документ", v}});
+    EXPECT_NE(ErrorOf([&] { Run(kFindLinksController, bag.get()); }).find("Неверный формат параметра \"Документ\""),
+              std::string::npos);
+  }
+  Ptr<IParamValues> none = NewParams();
+  EXPECT_NE(ErrorOf([&] { Run(kFindLinksController, none.get()); }).find("Документ"), std::string::npos);
+}
+
+TEST_F(DocumentLinksDbTest, LinksWrittenIntoALayer) {
+  Ptr<ILayer> doc = OpenDoc("А");
+  Ptr<ILayer> target;
+  manager_->CreateLayer(Variant(std::string("Тест.Линки")), 0, target);
+  Ptr<IParamValues> bag = NewParams({{"Линки", Find(doc)}, {"Слой", Variant(Ptr<IInterface>(target))}});
+  Run(kFillLinksController, bag.get());
+  TStaticSet& data = *target->GetData();
+  ASSERT_EQ(data.RecordCount(), 3);
+  data.First();
+  EXPECT_EQ(data.FieldByName("ВидДокумента")->AsString(), "Ссылки");
+  EXPECT_EQ(data.FieldByName("ПутьКДокументу")->AsString(), "КодДок=А; Номер=1;");
+  EXPECT_EQ(data.FieldByName("ВидСвязи")->AsString(), "Ссылка");
+  EXPECT_EQ(data.FieldByName("КодВидСвязи")->AsInteger(), 0);
+  EXPECT_EQ(data.FieldByName("Версия")->AsInteger(), -1);
+  data.SetRecNo(3);
+  EXPECT_EQ(data.FieldByName("КодВидСвязи")->AsInteger(), 1);
+
+  Ptr<IParamValues> bad = NewParams({{"Линки", Variant(1)}, {"Слой", Variant(Ptr<IInterface>(target))}});
+  EXPECT_NE(ErrorOf([&] { Run(kFillLinksController, bad.get()); }).find("Линки"), std::string::npos);
+}
+
+TEST_F(DocumentLinksDbTest, OnlyRejectedLinksShowNothing) {
+  Ptr<ILayer> quoted = OpenDoc("О'Нил");
+  auto rejected = Make<TArrayList>();
+  for (const auto& l : Links(Find(quoted)))
+    if (l->Get_IsRejected()) rejected->Add(Variant(Ptr<IInterface>(l)));
+  ASSERT_EQ(rejected->Count(), 1);
+  Ptr<IParamValues> bag = NewParams({{"ИмяИнтерфейса", Variant(std::string("Нет.Такого"))},
+                                     {"ИмяФормы", Variant(std::string("Нет.Такой"))},
+                                     {"Линки", Variant(Ptr<IInterface>(rejected))},
+                                     {"ПоказатьОтклоненные", Variant(false)}});
+  Run(kShowLinksController, bag.get());
+  EXPECT_FALSE(bag->CheckValue("Результат"));
+  // With the rejected shown the interface is asked for, and its absence is an error.
+  bag->Set_Value("ПоказатьОтклоненные", Variant(true));
+  EXPECT_NE(ErrorOf([&] { Run(kShowLinksController, bag.get()); }), "<no error>");
+}
+
+}  // namespace
+}  // namespace vt
