@@ -108,6 +108,48 @@ class DocumentLinksDbTest : public demotest::DemoDbSuite {
     Field(8977303, 8977300, "ВидСвязи", "StrField02", 3, 1);
     Field(8977304, 8977300, "КодВидСвязи", "IntField00", 1, 1);
     Field(8977305, 8977300, "Версия", "IntField01", 1, 1);
+    // Lines of the demo's request lines, owned by them through the line's ID.
+    Layer(8977700, "Тест.Подстроки", "Подстроки");
+    Field(8977701, 8977700, "Строка", "", 13, 5, "Бюджет.Заявки.Строки", 0, "", 0, 3);
+    Field(8977702, 8977700, "ИДСтроки", "IntField00", 1, 1, "", 8977701, "ID", 1);
+    Field(8977703, 8977700, "Текст", "StrField00", 3, 1, "", 0, "", 2);
+    Field(8977704, 1110, "Подстроки", "", 14, 3, "Тест.Подстроки", 0, "ИДСтроки=ID");
+    Exec("insert into LayerData (ID, LayerRef, IntField00, StrField00) values (8977711, 8977700, 11101, 'а')");
+    // A tree whose nodes refer to their parents, and leaves owned by nodes.
+    Layer(8977800, "Тест.Дерево", "Дерево");
+    Field(8977801, 8977800, "Код", "StrField00", 3, 1, "", 0, "", 1);
+    Field(8977802, 8977800, "Родитель", "IntField00", 1, 1, "Тест.Дерево", 0, "ID=Родитель", 0, 2);
+    Field(8977803, 8977800, "Листья", "", 14, 3, "Тест.Листья", 0, "ИДУзла=ID");
+    Exec("insert into LayerData (ID, LayerRef, StrField00) values (8977811, 8977800, 'к')");
+    Exec("insert into LayerData (ID, LayerRef, StrField00, IntField00) values (8977812, 8977800, 'д', 8977811)");
+    Exec("insert into LayerData (ID, LayerRef, StrField00, IntField00) values (8977813, 8977800, 'в', 8977812)");
+    Layer(8977900, "Тест.Листья", "Листья");
+    Field(8977901, 8977900, "Узел", "", 13, 5, "Тест.Дерево", 0, "", 0, 3);
+    Field(8977902, 8977900, "ИДУзла", "IntField00", 1, 1, "", 8977901, "ID", 1);
+    Exec("insert into LayerData (ID, LayerRef, IntField00) values (8977911, 8977900, 8977813)");
+    // A detail its owner declares by two dynamic details.
+    Layer(8977850, "Тест.ДинВладелец", "Владелец");
+    Field(8977851, 8977850, "Вид1", "StrField00", 3, 1, "", 0, "", 1);
+    Field(8977852, 8977850, "Вид2", "StrField01", 3, 1);
+    Field(8977853, 8977850, "Д1", "", 19, 3, "Вид1");
+    Field(8977854, 8977850, "Д2", "", 19, 3, "Вид2");
+    Exec("insert into LayerData (ID, LayerRef, StrField00, StrField01) values (8977855, 8977850, 'Тест.ДинДеталь', "
+         "'Тест.ДинДеталь')");
+    Layer(8977860, "Тест.ДинДеталь", "Деталь");
+    Field(8977861, 8977860, "Владелец", "", 13, 5, "Тест.ДинВладелец", 0, "", 0, 3);
+    Field(8977862, 8977860, "ИДВладельца", "IntField00", 1, 1, "", 8977861, "ID", 1);
+    Exec("insert into LayerData (ID, LayerRef, IntField00) values (8977865, 8977860, 8977855)");
+    // Two layers that own each other's records.
+    Layer(8977870, "Тест.ЦиклА", "А");
+    Field(8977871, 8977870, "Б", "", 13, 5, "Тест.ЦиклБ", 0, "", 0, 3);
+    Field(8977872, 8977870, "ИДБ", "IntField00", 1, 1, "", 8977871, "ID", 1);
+    Field(8977873, 8977870, "Бшки", "", 14, 3, "Тест.ЦиклБ", 0, "ИДА=ID");
+    Exec("insert into LayerData (ID, LayerRef, IntField00) values (8977875, 8977870, 8977885)");
+    Layer(8977880, "Тест.ЦиклБ", "Б");
+    Field(8977881, 8977880, "А", "", 13, 5, "Тест.ЦиклА", 0, "", 0, 3);
+    Field(8977882, 8977880, "ИДА", "IntField00", 1, 1, "", 8977881, "ID", 1);
+    Field(8977883, 8977880, "Ашки", "", 14, 3, "Тест.ЦиклА", 0, "ИДБ=ID");
+    Exec("insert into LayerData (ID, LayerRef, IntField00) values (8977885, 8977880, 8977875)");
   }
 
   // The layer opened and moved onto the record whose field has the value.
@@ -244,6 +286,100 @@ TEST_F(DocumentLinksDbTest, OnlyRejectedLinksShowNothing) {
   // With the rejected shown the interface is asked for, and its absence is an error.
   bag->Set_Value("ПоказатьОтклоненные", Variant(true));
   EXPECT_NE(ErrorOf([&] { Run(kShowLinksController, bag.get()); }), "<no error>");
+}
+
+Ptr<IDocLinkInfo> LinkTo(const std::string& alias, int id, int code = 0) {
+  auto l = Make<TDocLinkInfo>();
+  l->Set_LayerAlias(alias);
+  l->Set_RecordID(id);
+  l->Set_LinkCode(code);
+  return Ptr<IDocLinkInfo>(l);
+}
+
+Variant ListOf(std::initializer_list<Ptr<IDocLinkInfo>> links) {
+  auto list = Make<TArrayList>();
+  for (const auto& l : links) list->Add(Variant(Ptr<IInterface>(l)));
+  return Variant(Ptr<IInterface>(Ptr<IList>(list)));
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
+  return n;
+}
+
+TEST_F(DocumentLinksDbTest, CaptionsClimbToTheTopDocument) {
+  Ptr<IParamValues> bag = NewParams(
+      {{"Линки", ListOf({LinkTo("Бюджет.Заявки", 11001), LinkTo("Бюджет.Заявки.Строки", 11101),
+                         LinkTo("Тест.Подстроки", 8977711), LinkTo("Тест.Листья", 8977911)})},
+       {"LayerCache", Variant()}});
+  Run(kFindCaptionsController, bag.get());
+  const auto captions = Links(bag->Get_Value("Заголовки"));
+  ASSERT_EQ(captions.size(), 4u);
+  // A top document: its name and nothing below.
+  EXPECT_EQ(captions[0]->Get_DocPath(), "Документ: Номер=З-001; ");
+  EXPECT_EQ(captions[0]->Get_LayerAlias(), "Бюджет.Заявки");
+  EXPECT_EQ(captions[0]->Get_LinkCode(), 2);
+  EXPECT_EQ(captions[0]->Get_RecordID(), 0);
+  EXPECT_EQ(captions[0]->Get_DocType(), "Бюджетные заявки");
+  // One level, then two: the top document first, one line per level.
+  const std::string line = captions[1]->Get_DocPath();
+  EXPECT_EQ(line.rfind("Документ: Номер=З-001; \r\n-> Детализация: \"Строки заявки\" Документ: ", 0), 0u) << line;
+  EXPECT_EQ(Count(line, "-> Детализация"), 1u);
+  const std::string sub = captions[2]->Get_DocPath();
+  EXPECT_EQ(sub.rfind(line.substr(0, line.size() - 1), 0), 0u) << sub;
+  EXPECT_NE(sub.find("\r\n-> Детализация: \"Подстроки\" Документ: "), std::string::npos) << sub;
+  EXPECT_EQ(Count(sub, "-> Детализация"), 2u);
+  EXPECT_EQ(captions[2]->Get_LayerAlias(), "Бюджет.Заявки");
+  // A leaf of a tree node: one parent of the node per level, no further.
+  const std::string leaf = captions[3]->Get_DocPath();
+  EXPECT_EQ(captions[3]->Get_LayerAlias(), "Тест.Дерево");
+  EXPECT_EQ(leaf.rfind("Документ: Код=д; \r\n-> Детализация: \"Родитель\" Документ: Код=в; \r\n-> Детализация: "
+                       "\"Листья\" Документ: ",
+                       0),
+            0u)
+      << leaf;
+  // The cache given as an empty entry comes back filled.
+  Ptr<IStringKeyMap> cache = bag->Get_Value("LayerCache").AsItf<IStringKeyMap>();
+  ASSERT_TRUE(cache);
+  EXPECT_TRUE(cache->ContainsKey("Бюджет.Заявки"));
+  EXPECT_TRUE(cache->ContainsKey("Тест.Дерево"));
+}
+
+TEST_F(DocumentLinksDbTest, CaptionsOfLinkKinds) {
+  struct Case {
+    const char* kind;  // nullptr: no entry
+    std::size_t expected;
+  };
+  for (const Case& c : std::vector<Case>{{nullptr, 3}, {"", 3}, {"Ссылка", 1}, {"Детализация", 2}, {"Прочее", 0}}) {
+    Ptr<IParamValues> bag = NewParams({{"Линки", ListOf({LinkTo("Бюджет.Заявки", 11001, 0),
+                                                         LinkTo("Бюджет.Заявки", 11002, 1),
+                                                         LinkTo("Бюджет.Заявки", 11001, 1)})}});
+    if (c.kind) bag->Set_Value("ТипСсылок", Variant(std::string(c.kind)));
+    Run(kFindCaptionsController, bag.get());
+    EXPECT_EQ(Links(bag->Get_Value("Заголовки")).size(), c.expected);
+    EXPECT_FALSE(bag->CheckValue("LayerCache"));
+  }
+}
+
+TEST_F(DocumentLinksDbTest, CaptionsThatCannotBeFound) {
+  struct Case {
+    Ptr<IDocLinkInfo> link;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {LinkTo("Бюджет.Заявки", 1), "Невозможно найти запись ссылки в слое Бюджет.Заявки"},
+      {LinkTo("Тест.ДинДеталь", 8977865),
+       "Слой Тест.ДинДеталь объявленн как детализация Тест.ДинВладелецчерез несколько динамических детализаций"},
+      {LinkTo("Тест.ЦиклА", 8977875), "Тест.ЦиклА"},
+  };
+  for (const Case& c : cases) {
+    Ptr<IParamValues> bag = NewParams({{"Линки", ListOf({c.link})}});
+    const std::string e = ErrorOf([&] { Run(kFindCaptionsController, bag.get()); });
+    EXPECT_NE(e.find(c.message), std::string::npos) << e;
+  }
+  Ptr<IParamValues> cycle = NewParams({{"Линки", ListOf({LinkTo("Тест.ЦиклА", 8977875)})}});
+  EXPECT_NE(ErrorOf([&] { Run(kFindCaptionsController, cycle.get()); }).find("дважды"), std::string::npos);
 }
 
 }  // namespace
