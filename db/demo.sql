@@ -4289,6 +4289,52 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
 INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00) VALUES (8877201, 8877100, 1, 500000.00);
 INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00) VALUES (8877202, 8877100, 3, 20000.00);
 
+/* The links window "Демо.СсылкиНаДокумент" (caption "Ссылки на
+   документ"): the view of the table editor with its grid over the links
+   layer "Демо.СсылкиНаДокумент.Линки"; its init pipeline writes the links
+   it is given ("Линки") into the layer
+   ("Платформа.Слои.ЛинкиКДокументу.ЗаписатьЛинкиВСлой", first) and hands
+   the layer's dataset to the grid. "vantor show doc-links" opens it through
+   "Платформа.Слои.ЛинкиКДокументу.ПоказМодальногоОкна". */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8877300, 'Ссылки на документ', 1, 'LayerData', 0, 0, 'Демо.СсылкиНаДокумент.Линки', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8877301, 8877300, 'ВидДокумента', 'Вид документа', 'StrField00', 3, 1, 255, 10, 25);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8877302, 8877300, 'ПутьКДокументу', 'Документ', 'StrField01', 3, 1, 1000, 20, 40);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8877303, 8877300, 'ВидСвязи', 'Вид связи', 'StrField02', 3, 1, 50, 30, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8877304, 8877300, 'КодВидСвязи', 'Код связи', 'IntField00', 1, 1, NULL, 40, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8877305, 8877300, 'Версия', 'Версия', 'IntField01', 1, 1, NULL, 50, 6);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8877310, 37031, 8877310, 'Демо.СсылкиНаДокумент', 8250004);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8877311, 37032, 8877311, 8877310, 'Слой', '"Демо.СсылкиНаДокумент.Линки"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8877312, 37033, 8877312, 8877310, 'Заголовок', 'Ссылки на документ');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8877313, 37033, 8877313, 8877310, 'Представление.Выравнивание', 'alClient');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8877320, 99000300, 8877320, 'Платформа.Слои.ЛинкиКДокументу.ЗаписатьЛинкиВСлой', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8877321, 99000301, 8877321, 8877320, 'Линки', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8877322, 99000301, 8877322, 8877320, 'Слой', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8877330, 99000302, 8877330, 8877310, 8877320, 'ЗаписатьЛинки', 50);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8877331, 99000303, 8877331, 8877330, 8877321, 'Контейнер', 'Линки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8877332, 99000303, 8877332, 8877330, 8877322, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8877335, 99000302, 8877335, 8877310, 8350003, 'ДанныеВГрид', 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8877336, 99000303, 8877336, 8877335, 8350004, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8877337, 99000303, 8877337, 8877335, 8350005, 'Контейнер', 'Слой', 0);
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;
