@@ -55,6 +55,7 @@ std::vector<TLinkView> Views(const Variant& v) {
 class DocumentLinksDbTest : public demotest::DemoDbSuite {
  protected:
   static void Layer(int id, const char* alias, const char* name, int useVersions = 0) {
+    // useVersions: the layer keeps data versions.
     Exec("insert into Vozadi (ID, Name, LayerType, TableName, UseVersions, Alias) values (" + std::to_string(id) +
          ", '" + name + "', 1, 'LayerData', " + std::to_string(useVersions) + ", '" + alias + "')");
   }
@@ -139,6 +140,40 @@ class DocumentLinksDbTest : public demotest::DemoDbSuite {
     Field(8977861, 8977860, "Владелец", "", 13, 5, "Тест.ДинВладелец", 0, "", 0, 3);
     Field(8977862, 8977860, "ИДВладельца", "IntField00", 1, 1, "", 8977861, "ID", 1);
     Exec("insert into LayerData (ID, LayerRef, IntField00) values (8977865, 8977860, 8977855)");
+    // A document kept in data versions, a layer with versions built from
+    // its version 2 (its versions 1 and 3) and a plain layer, both
+    // referring to it.
+    Layer(8977950, "Тест.ВИст", "Источник", 1);
+    Field(8977951, 8977950, "Код", "StrField00", 3, 1, "", 0, "", 1);
+    Exec("insert into LayerData (ID, LayerRef, StrField00, LayerVersion) values (8977952, 8977950, 'И', 2)");
+    Layer(8977960, "Тест.ВОтчет", "Отчет", 1);
+    Field(8977961, 8977960, "Ист", "", 13, 5, "Тест.ВИст");
+    Field(8977962, 8977960, "КодИст", "StrField00", 3, 1, "", 8977961, "Код", 1);
+    for (int v = 1; v <= 3; ++v)
+      Exec("insert into LayerData (ID, LayerRef, StrField00, LayerVersion) values (" + std::to_string(8977964 + v) +
+           ", 8977960, 'И', " + std::to_string(v) + ")");
+    Layer(8977970, "Тест.ВПростой", "Простой");
+    Field(8977971, 8977970, "Ист", "", 13, 5, "Тест.ВИст");
+    Field(8977972, 8977970, "КодИст", "StrField00", 3, 1, "", 8977971, "Код", 1);
+    Exec("insert into LayerData (ID, LayerRef, StrField00) values (8977975, 8977970, 'И')");
+    auto version = [](int id, const char* alias, int number, const char* assembly) {
+      Exec("insert into LayerData (ID, LayerRef, StrField20, IntField20, StrField21, IntField21, IntField22) values (" +
+           std::to_string(id) + ", 99000112, '" + alias + "', " + std::to_string(number) + ", 'В', 0, " + assembly + ")");
+    };
+    auto assembly = [](int id, int code, const char* alias, int v) {
+      Exec("insert into LayerData (ID, LayerRef, IntField20, IntField21, IntField22, StrField20) values (" +
+           std::to_string(id) + ", 99000111, " + std::to_string(code) + ", 5, " + std::to_string(code) + ", 'С')");
+      Exec("insert into LayerData (ID, LayerRef, IntField20, StrField20, IntField21) values (" + std::to_string(id + 1) +
+           ", 99000113, " + std::to_string(code) + ", '" + alias + "', " + std::to_string(v) + ")");
+    };
+    version(8977980, "Тест.ВИст", 2, "NULL");
+    version(8977981, "Тест.ВИст", 3, "NULL");
+    assembly(8977982, 8771, "Тест.ВИст", 2);
+    assembly(8977984, 8772, "Тест.ВИст", 3);
+    assembly(8977986, 8773, "Тест.ВИст", 2);
+    version(8977988, "Тест.ВОтчет", 1, "8771");
+    version(8977989, "Тест.ВОтчет", 2, "8772");
+    version(8977990, "Тест.ВОтчет", 3, "8773");
     // Two layers that own each other's records.
     Layer(8977870, "Тест.ЦиклА", "А");
     Field(8977871, 8977870, "Б", "", 13, 5, "Тест.ЦиклБ", 0, "", 0, 3);
@@ -195,6 +230,20 @@ TEST_F(DocumentLinksDbTest, ReferencesAndDetailsOfADocument) {
   Variant keys = first->Get_KeysValues();
   ASSERT_TRUE(keys.IsArray());
   EXPECT_EQ(keys.ArrayCount(), 2);
+}
+
+TEST_F(DocumentLinksDbTest, LayersWithDataVersionsAreSearchedOncePerVersion) {
+  Ptr<ILayer> doc;
+  manager_->CreateLayer(Variant(std::string("Тест.ВИст")), 0, doc);
+  Ptr<IVariables> context = CoVariables::Create();
+  context->SetValue("$Version.ВерсияДанных", Variant(2));
+  doc->Open(context, true);
+  ASSERT_EQ(doc->GetData()->RecordCount(), 1);
+  const auto links = Links(Find(doc));
+  std::vector<std::pair<std::string, int>> found;
+  for (const auto& l : links) found.emplace_back(l->Get_LayerAlias() + "#" + std::to_string(l->Get_RecordID()), l->Get_Version());
+  EXPECT_EQ(found, (std::vector<std::pair<std::string, int>>{
+                       {"Тест.ВОтчет#8977965", 1}, {"Тест.ВОтчет#8977967", 3}, {"Тест.ВПростой#8977975", -1}}));
 }
 
 TEST_F(DocumentLinksDbTest, SwitchesOfTheSearch) {
