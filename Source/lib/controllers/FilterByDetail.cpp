@@ -57,7 +57,8 @@ Variant TypedValue(const std::string& field, const std::string& text, bool integ
   }
   if (floatField) {
     char* end = nullptr;
-    const double v = t.empty() ? 0 : std::strtod(ReplaceAll(t, ",", ".").c_str(), &end);
+    const std::string number = ReplaceAll(t, ",", ".");
+    const double v = number.empty() ? 0 : std::strtod(number.c_str(), &end);
     if (t.empty() || *end) Fail("Ошибка фильтрации по полям детали: значение \"" + text + "\" не подходит полю \"" + field + "\"");
     return Variant(v);
   }
