@@ -4259,7 +4259,8 @@ INSERT INTO LayerData (ID, LayerRef, StrField00, FloatField00, FloatField01, Flo
    expenses twice: its reference "Вид" (its mapped field КодВида takes the
    kind's Код) and its detail declaration "Виды" (the kinds whose Код is
    the limit's КодВида). So the kind with Код 1 has a link of code 0 and one
-   of code 1. Identifiers 99000117 (layer) and 8877000-8877999. */
+   of code 1. The field descriptions are read only: all their columns are
+   stored ones (role 1). Identifiers 99000117 (layer) and 8877000-8877999. */
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (99000117, 'Описания полей', 99000000, 'LayerFields', 1, 0, 'Платформа.Слои.ОписанияПолей', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
@@ -4267,15 +4268,15 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
   VALUES (8877002, 99000117, 'ИмяПоля', 'ИмяПоля', 'FieldName', 3, 1, 255, 20, 20);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
-  VALUES (8877003, 99000117, 'ТипПоля', 'ТипПоля', 'FieldType', 1, 0, NULL, 30, 6);
+  VALUES (8877003, 99000117, 'ТипПоля', 'ТипПоля', 'FieldType', 1, 1, NULL, 30, 6);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
-  VALUES (8877004, 99000117, 'РольПоля', 'РольПоля', 'FieldRole', 1, 0, NULL, 40, 6);
+  VALUES (8877004, 99000117, 'РольПоля', 'РольПоля', 'FieldRole', 1, 1, NULL, 40, 6);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
-  VALUES (8877005, 99000117, 'ИмяСубТипа', 'ИмяСубТипа', 'ClsName', 3, 0, 255, 50, 20);
+  VALUES (8877005, 99000117, 'ИмяСубТипа', 'ИмяСубТипа', 'ClsName', 3, 1, 255, 50, 20);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
-  VALUES (8877006, 99000117, 'ТипРазыменовки', 'ТипРазыменовки', 'LinkedName', 3, 0, 255, 60, 20);
+  VALUES (8877006, 99000117, 'ТипРазыменовки', 'ТипРазыменовки', 'LinkedName', 3, 1, 255, 60, 20);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
-  VALUES (8877007, 99000117, 'ГлавноеПолеИД', 'ГлавноеПолеИД', 'LinkedField', 1, 0, NULL, 70, 10);
+  VALUES (8877007, 99000117, 'ГлавноеПолеИД', 'ГлавноеПолеИД', 'LinkedField', 1, 1, NULL, 70, 10);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (8877100, 'Лимиты по видам расходов', 1, 'LayerData', 0, 0, 'Демо.ЛимитыПоВидам', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Width, Hidden)
@@ -4287,7 +4288,7 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, LinkedName, FieldPosition, Hidden)
   VALUES (8877104, 8877100, 'Виды', 'Виды расходов лимита', NULL, 14, 5, 'НСИ.ВидыРасходов', 'Код=КодВида', 40, 2);
 INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00) VALUES (8877201, 8877100, 1, 500000.00);
-INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00) VALUES (8877202, 8877100, 3, 20000.00);
+INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00) VALUES (8877202, 8877100, 4, 20000.00);
 
 /* The links window "Демо.СсылкиНаДокумент" (caption "Ссылки на
    документ"): the view of the table editor with its grid over the links
