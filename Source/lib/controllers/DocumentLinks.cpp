@@ -11,11 +11,11 @@
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/LayerItf.h"
 #include "lib/layer/LayersManager.h"
+#include "lib/layer/SystemFields.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/core/Collections.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/StaticSet.h"
-#include "platform/db/QueryManager.h"
 #include "platform/host/Variables.h"
 #include "platform/text/Text.h"
 
@@ -192,9 +192,10 @@ TFieldRow RowOf(TStaticSet& fs) {
   return r;
 }
 
-// A layer of the layers handbook: its alias and whether it keeps data
-// versions. Layers stored in CalcData are left out.
+// A layer of the description of all layers: its alias and whether it keeps
+// data versions. Layers stored in CalcData are left out.
 struct TLayerRow {
+  bool Known = false;
   std::string Alias;
   bool MultiVersion = false;
 };
@@ -209,17 +210,19 @@ struct TSearch {
   bool stop = false;
 };
 
-void LoadLayers(TSearch& s) {
-  Ptr<TQueryManager> qm = Manager("TFindLinksOnDocument")->GetQueryManager();
-  if (!qm) throw EBaseException("TFindLinksOnDocument", "Perform", "нет соединения с базой данных");
-  qm->ResetParams();
-  qm->ProcessQuery(true, "select ID, Alias, UseVersions from Vozadi where TableName is null or upper(TableName) <> 'CALCDATA'");
-  Ptr<TStaticSet> rows = qm->GetSource();
-  for (int i = 0; i < rows->RecordCount(); ++i) {
-    const Variant id = rows->Value(i, 0), alias = rows->Value(i, 1), versions = rows->Value(i, 2);
-    if (id.IsClear() || alias.IsClear()) continue;
-    s.layers[static_cast<int>(id.AsInt64())] = {alias.AsString(), !versions.IsClear() && versions.AsInt64() == 1};
+// The layer of an identifier, read once per search from the layers
+// manager's description of all layers.
+const TLayerRow& LayerRowOf(TSearch& s, int layerId) {
+  auto found = s.layers.find(layerId);
+  if (found != s.layers.end()) return found->second;
+  TLayerRow row;
+  Ptr<ILayerDescription> d = Manager("TFindLinksOnDocument")->DescriptionCopy(layerId, false);
+  if (d && d->GetData() && d->GetData()->RecordCount() > 0 && !IsCalcDataTable(d->GetTableName())) {
+    row.Known = !d->GetAlias().empty();
+    row.Alias = d->GetAlias();
+    row.MultiVersion = d->GetUseVersions();
   }
+  return s.layers.emplace(layerId, row).first->second;
 }
 
 void LoadFields(TSearch& s) {
@@ -331,12 +334,12 @@ void SearchLinks(TSearch& s, ILayer* doc, bool recursive, bool onlyDetail, bool 
     if (s.stop) return;
     if (r.Role != kLinkFieldRole || !SameText(r.SubType, docAlias)) continue;
     if (searchLayerId != -1 && r.LayerId != searchLayerId) continue;
-    auto layerRow = s.layers.find(r.LayerId);
-    if (layerRow == s.layers.end()) continue;
-    const std::string alias = layerRow->second.Alias;
+    const TLayerRow& layerRow = LayerRowOf(s, r.LayerId);
+    if (!layerRow.Known) continue;
+    const std::string alias = layerRow.Alias;
     if (!s.excluded.empty() && s.excluded.find(UpperCase(alias)) != std::string::npos) continue;
     std::vector<int> versions;
-    if (layerRow->second.MultiVersion) {
+    if (layerRow.MultiVersion) {
       Ptr<IList> list = GetVersionListForLayer(alias, docAlias, docVersion);
       for (int i = 0; i < list->Count(); ++i) {
         Variant v = list->Get(i);
@@ -544,7 +547,6 @@ void TFindLinksOnDocument::Perform(IParamValues* params) {
   int searchLayerId = -1;
   if (!Trim(searchLayer).empty()) searchLayerId = Manager("TFindLinksOnDocument")->GetLayerIDByAlias(searchLayer, true);
   LoadFields(s);
-  LoadLayers(s);
   std::vector<Ptr<IDocLinkInfo>> links;
   if (searchLayer.empty() || searchLayerId != -1)
     SearchLinks(s, doc.get(), recursive, onlyDetail, onlyTransitive, searchLayerId, links);
