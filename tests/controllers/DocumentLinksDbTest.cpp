@@ -11,6 +11,7 @@
 
 #include "DemoDbSuite.h"
 #include "lib/controllers/DocumentLinks.h"
+#include "lib/foundation/EntityItf.h"
 #include "lib/foundation/LayerItf.h"
 #include "platform/core/Collections.h"
 #include "platform/core/Exceptions.h"
@@ -286,6 +287,19 @@ TEST_F(DocumentLinksDbTest, KeysWithQuotesAndDocumentsNothingRefersTo) {
 
   Ptr<ILayer> lonely = OpenDoc("Пусто");
   EXPECT_TRUE(Links(Find(lonely)).empty());
+}
+
+TEST_F(DocumentLinksDbTest, ARecordAdapterStandsForItsLayer) {
+  // An entity of the document's layer: the search moves the layer onto it.
+  Ptr<ILayer> doc = OpenDoc("Пусто");
+  Ptr<ILayerEntityList> list = doc->GetEntityList();
+  ASSERT_TRUE(list);
+  Ptr<IEntity> quoted;
+  ASSERT_TRUE(list->FindEntity("Код", {Variant(std::string("О'Нил"))}, quoted));
+  Ptr<IParamValues> bag = NewParams({{"Документ", Variant(Ptr<IInterface>(quoted))}});
+  Run(kFindLinksController, bag.get());
+  EXPECT_EQ(Views(bag->Get_Value("Линки")),
+            (std::vector<TLinkView>{{"Тест.Ссылки", 0, 8977113}, {"Тест.Владельцы", 1, 8977212}}));
 }
 
 TEST_F(DocumentLinksDbTest, TheDocumentParameter) {
