@@ -177,11 +177,6 @@ void AddLevel(TFiltering& s, const std::string& prefix, IVariables& vars, ILayer
 
 // ---- details and their key mappings -------------------------------------------
 
-std::string LastName(const std::string& path) {
-  const std::size_t dot = path.rfind('.');
-  return dot == std::string::npos ? path : path.substr(dot + 1);
-}
-
 // "L field=detail field" items of a detail declaration.
 std::vector<std::pair<std::string, std::string>> DetailLinks(const std::string& linkText, ILayer* detail) {
   std::vector<std::pair<std::string, std::string>> links;
