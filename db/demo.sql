@@ -4346,6 +4346,90 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8877053, 99000303, 8877053, 8877050, 8250083, 'Константа', 'Состояние', 0);
 
+/* Links to a document. The system layer "Платформа.Слои.ОписанияПолей"
+   shows the field descriptions of every layer (the table LayerFields): the
+   search for the records that refer to a document reads which layers point
+   at the document's layer. "Демо.ЛимитыПоВидам" points at the kinds of
+   expenses twice: its reference "Вид" (its mapped field КодВида takes the
+   kind's Код) and its detail declaration "Виды" (the kinds whose Код is
+   the limit's КодВида). So the kind with Код 1 has a link of code 0 and one
+   of code 1. The field descriptions are read only: all their columns are
+   stored ones (role 1). Identifiers 99000117 (layer) and 8877000-8877999. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (99000117, 'Описания полей', 99000000, 'LayerFields', 1, 0, 'Платформа.Слои.ОписанияПолей', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8877001, 99000117, 'СлойИД', 'СлойИД', 'RecordIndex', 1, 1, NULL, 10, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8877002, 99000117, 'ИмяПоля', 'ИмяПоля', 'FieldName', 3, 1, 255, 20, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8877003, 99000117, 'ТипПоля', 'ТипПоля', 'FieldType', 1, 1, NULL, 30, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8877004, 99000117, 'РольПоля', 'РольПоля', 'FieldRole', 1, 1, NULL, 40, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8877005, 99000117, 'ИмяСубТипа', 'ИмяСубТипа', 'ClsName', 3, 1, 255, 50, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8877006, 99000117, 'ТипРазыменовки', 'ТипРазыменовки', 'LinkedName', 3, 1, 255, 60, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8877007, 99000117, 'ГлавноеПолеИД', 'ГлавноеПолеИД', 'LinkedField', 1, 1, NULL, 70, 10);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8877100, 'Лимиты по видам расходов', 1, 'LayerData', 0, 0, 'Демо.ЛимитыПоВидам', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Width, Hidden)
+  VALUES (8877101, 8877100, 'Вид', 'Вид расходов', NULL, 13, 5, 'НСИ.ВидыРасходов', 10, 20, 2);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, LinkedField, LinkedName, FieldPosition, Width, Required, NaturalKey)
+  VALUES (8877102, 8877100, 'КодВида', 'Код вида расходов', 'IntField00', 1, 1, 8877101, 'Код', 20, 8, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
+  VALUES (8877103, 8877100, 'Лимит', 'Лимит, руб.', 'FloatField00', 2, 2, 'sum', '# ##0.00', 30, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, LinkedName, FieldPosition, Hidden)
+  VALUES (8877104, 8877100, 'Виды', 'Виды расходов лимита', NULL, 14, 5, 'НСИ.ВидыРасходов', 'Код=КодВида', 40, 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00) VALUES (8877201, 8877100, 1, 500000.00);
+INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00) VALUES (8877202, 8877100, 4, 20000.00);
+
+/* The links window "Демо.СсылкиНаДокумент" (caption "Ссылки на
+   документ"): the view of the table editor with its grid over the links
+   layer "Демо.СсылкиНаДокумент.Линки"; its init pipeline writes the links
+   it is given ("Линки") into the layer
+   ("Платформа.Слои.ЛинкиКДокументу.ЗаписатьЛинкиВСлой", first) and hands
+   the layer's dataset to the grid. "vantor show doc-links" opens it through
+   "Платформа.Слои.ЛинкиКДокументу.ПоказМодальногоОкна". */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8877300, 'Ссылки на документ', 1, 'LayerData', 0, 0, 'Демо.СсылкиНаДокумент.Линки', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8877301, 8877300, 'ВидДокумента', 'Вид документа', 'StrField00', 3, 1, 255, 10, 25);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8877302, 8877300, 'ПутьКДокументу', 'Документ', 'StrField01', 3, 1, 1000, 20, 40);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8877303, 8877300, 'ВидСвязи', 'Вид связи', 'StrField02', 3, 1, 50, 30, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8877304, 8877300, 'КодВидСвязи', 'Код связи', 'IntField00', 1, 1, NULL, 40, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8877305, 8877300, 'Версия', 'Версия', 'IntField01', 1, 1, NULL, 50, 6);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8877310, 37031, 8877310, 'Демо.СсылкиНаДокумент', 8250004);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8877311, 37032, 8877311, 8877310, 'Слой', '"Демо.СсылкиНаДокумент.Линки"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8877312, 37033, 8877312, 8877310, 'Заголовок', 'Ссылки на документ');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8877313, 37033, 8877313, 8877310, 'Представление.Выравнивание', 'alClient');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8877320, 99000300, 8877320, 'Платформа.Слои.ЛинкиКДокументу.ЗаписатьЛинкиВСлой', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8877321, 99000301, 8877321, 8877320, 'Линки', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8877322, 99000301, 8877322, 8877320, 'Слой', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8877330, 99000302, 8877330, 8877310, 8877320, 'ЗаписатьЛинки', 50);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8877331, 99000303, 8877331, 8877330, 8877321, 'Контейнер', 'Линки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8877332, 99000303, 8877332, 8877330, 8877322, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8877335, 99000302, 8877335, 8877310, 8350003, 'ДанныеВГрид', 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8877336, 99000303, 8877336, 8877335, 8350004, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8877337, 99000303, 8877337, 8877335, 8350005, 'Контейнер', 'Слой', 0);
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;

@@ -32,6 +32,7 @@
 #include "lib/layer/LayerDataEntry.h"
 #include "lib/handbooks/LayerVisualizerEntry.h"
 #include "lib/handbooks/LayerViewEntry.h"
+#include "lib/controllers/DocLinksEntry.h"
 #include "lib/screens/ShowViewEntry.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/MenuControls.h"
@@ -408,6 +409,35 @@ TCustomForm* BuildScreenForm(TControl* control, const std::string& viewName) {
   return form;
 }
 
+// A modal window of a run without a screen (--png, --tree): drawn and
+// listed when it is shown, then closed with Cancel; messages go to the
+// service it replaces.
+class THostModalRenderer : public TBaseObject, public virtual IDialogs, public virtual IModalRunner {
+ public:
+  THostModalRenderer(Ptr<IDialogs> inner, const HostOptions& o) : inner_(std::move(inner)), o_(o) {}
+  int MessageDlg(const std::string& text, TMsgDlgType type, unsigned buttons, const std::string& caption) override {
+    return inner_ ? inner_->MessageDlg(text, type, buttons, caption) : SafeAnswer(buttons);
+  }
+  void ShowMessage(const std::string& text) override {
+    if (inner_) inner_->ShowMessage(text);
+  }
+  int RunModal(TCustomForm& form) override {
+    if (form.OnShow) form.OnShow(&form);
+    if (RenderForm(&form, o_) != 0) rc = 1;
+    ++shown;
+    return mrCancel;
+  }
+  bool ChooseFile(bool, const std::string&, const std::string&, std::string&) override { return false; }
+  bool ChooseFolder(const std::string&, std::string&) override { return false; }
+  bool InputText(const std::string&, const std::string&, std::string&) override { return false; }
+
+  int rc = 0, shown = 0;
+
+ private:
+  Ptr<IDialogs> inner_;
+  const HostOptions& o_;
+};
+
 struct ShowContext {
   const HostOptions* options;
   std::string alias;
@@ -438,7 +468,8 @@ struct ShowName {
 constexpr const char* kBuiltInForms[][2] = {{"controls", "Элементы управления"},
                                             {"layer", "Редактор слоя (--layer ALIAS)"},
                                             {"layer-view", "Рамка слоя (--layer ALIAS [--flags N])"},
-                                            {"layer-sums", "Суммы слоя (--layer ALIAS)"}};
+                                            {"layer-sums", "Суммы слоя (--layer ALIAS)"},
+                                            {"doc-links", "Ссылки на документ (--layer ALIAS [--where F=V])"}};
 
 // The user interfaces and views the library knows, and the layers with
 // their names; a piece that cannot be read leaves its kind out.
@@ -590,6 +621,12 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     std::cerr << "vantor: show layer needs --layer ALIAS (the layer to show in its editor)\nTry 'vantor --help'.\n";
     return 2;
   }
+  // "doc-links": the links to the first --layer row found, in their window.
+  const bool docLinks = SameText(name, "doc-links");
+  if (docLinks && o.layer.empty()) {
+    std::cerr << "vantor: show doc-links needs --layer ALIAS (the layer of the document)\nTry 'vantor --help'.\n";
+    return 2;
+  }
   // "layer-view" and "layer-sums": the layer view frame over the --layer,
   // and the sums of its money fields.
   const bool layerView = SameText(name, "layer-view"), layerSums = SameText(name, "layer-sums");
@@ -664,6 +701,32 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     }
     if (!ctx.error.empty()) std::cerr << "vantor: " << ctx.error << "\n";
     return rc;
+  }
+  if (docLinks) {
+    auto showLinks = reinterpret_cast<VtShowDocLinksFn>(dlsym(vantorHandle, "VtShowDocLinks"));
+    if (!showLinks) {
+      std::cerr << "vantor: the Vantor library has no document links entry point\n";
+      return 1;
+    }
+    Ptr<IDialogs> before = Dialogs();
+    Ptr<THostModalRenderer> renderer;
+    if (offscreen) {
+      renderer = Make<THostModalRenderer>(before, o);
+      SetDialogs(Ptr<IDialogs>(renderer));
+    }
+    WhereArgs w(o);
+    int modal = 0;
+    const int rc = showLinks(
+        static_cast<void*>(project.get()), o.edition, o.layer.c_str(), w.fields.data(), w.values.data(), w.Count(),
+        [](const char* line, void*) { std::cout << line << "\n"; }, nullptr, &modal, error, sizeof error);
+    if (renderer) SetDialogs(before);
+    project = nullptr;
+    if (rc == -1) {
+      std::cerr << "vantor: " << error << "\n";
+      return 1;
+    }
+    std::cout << "modal result: " << modal << "\n";
+    return renderer ? renderer->rc : rc;
   }
   if (layerView || layerSums) {
     auto showView = reinterpret_cast<VtShowLayerViewFn>(dlsym(vantorHandle, "VtShowLayerView"));

@@ -18,7 +18,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 # The link table and the field filter (names matched exactly).
 out=$("$vantor" --db "$db" links НСИ.ВидыРасходов) || fail "links exited $?"
 echo "$out" | grep -q "Бюджет.Заявки.Строки КодВидаРасходов Код" || fail "link of the lines missing: $out"
-echo "$out" | grep -q "^rows: 1$" || fail "one link expected: $out"
+echo "$out" | grep -Eq "Демо\.ЛимитыПоВидам +КодВида +Код" || fail "link of the limits missing: $out"
+echo "$out" | grep -q "^rows: 2$" || fail "two links expected: $out"
 out=$("$vantor" --db "$db" links НСИ.ВидыРасходов --fields Наименование) || fail "links --fields exited $?"
 echo "$out" | grep -q "^rows: 0$" || fail "no link to Наименование expected: $out"
 
@@ -26,7 +27,9 @@ echo "$out" | grep -q "^rows: 0$" || fail "no link to Наименование e
 out=$("$vantor" --db "$db" links НСИ.ВидыРасходов --where Код=3 --records) || fail "links --records exited $?"
 echo "$out" | grep -q "^10003 *11102 *1110 *Бюджет.Заявки.Строки *LayerData$" || fail "referring line missing: $out"
 out=$("$vantor" --db "$db" links НСИ.ВидыРасходов --records --current) || fail "links --current exited $?"
-echo "$out" | grep -q "^rows: 1$" || fail "one row for the current record expected: $out"
+# The first kind is referred to by a line and by a limit of the demo.
+echo "$out" | grep -q "^10001 *8877201 *8877100 *Демо.ЛимитыПоВидам *LayerData$" || fail "referring limit missing: $out"
+echo "$out" | grep -q "^rows: 2$" || fail "two rows for the current record expected: $out"
 
 # A cancelled cascade: the save fails, both tables stay.
 "$vantor" --answer cancel --db "$db" edit НСИ.ВидыРасходов --where Код=3 --set Код=33 2>/dev/null

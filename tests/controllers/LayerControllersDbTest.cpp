@@ -156,9 +156,13 @@ class LayerControllersDbTest : public demotest::DemoDbSuite {
   static std::vector<std::string> RegisteredOfTable() {
     std::set<std::string> table;
     for (const TLayerControllerRow& row : LayerControllerTable()) table.insert(row.Name);
+    // The factory lists the names registered by code, then the names of
+    // the controller descriptions; a described name of the table (the demo
+    // describes some, for pipelines to call) counts at its first place.
     std::vector<std::string> r;
+    std::set<std::string> seen;
     for (const std::string& n : ObjectFactory().GetFactory(kControllersFactoryName)->GetSupportedClassNames())
-      if (table.count(n)) r.push_back(n);
+      if (table.count(n) && seen.insert(n).second) r.push_back(n);
     return r;
   }
 };

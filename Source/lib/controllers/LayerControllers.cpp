@@ -2,6 +2,7 @@
 
 #include "lib/controllers/AmendmentOperationControllers.h"
 #include "lib/controllers/DataFormingControllers.h"
+#include "lib/controllers/DocumentLinks.h"
 #include "lib/controllers/LayerDependencyControllers.h"
 #include "lib/controllers/LayerFilterController.h"
 #include "lib/controllers/ReportRegistryErrorControllers.h"
@@ -88,10 +89,10 @@ const std::vector<TLayerControllerRow>& LayerControllerTable() {
       {"Платформа.Слои.ЗадатьОписаниеПоля", "TSetFieldDescrForLayerField", S, nullptr, A},
       {"Платформа.Слои.ЗадатьОписаниеСлоя", "TSetLayerDescr", S, nullptr, A},
       {"Платформа.Слои.ЗаменитьСлойДетализацииВОписанииСлоя", "TReplaceDetailInCaptionDescription", S, nullptr, A},
-      {"Платформа.Слои.ЛинкиКДокументу.НайтиЛинки", "TFindLinksOnDocument", S, nullptr, A},
-      {"Платформа.Слои.ЛинкиКДокументу.ЗаписатьЛинкиВСлой", "TFillLinksInLayer", S, nullptr, A},
-      {"Платформа.Слои.ЛинкиКДокументу.ПоказМодальногоОкна", "TShowLinksModalController", S, nullptr, A},
-      {"Платформа.Слои.ЛинкиКДокументу.НайтиЗаголовкиДокументов", "TFindDocumentsCaptions", S, nullptr, A},
+      {kFindLinksController, "TFindLinksOnDocument", S, &New<TFindLinksOnDocument>, A},
+      {kFillLinksController, "TFillLinksInLayer", S, &New<TFillLinksInLayer>, A},
+      {kShowLinksController, "TShowLinksModalController", S, &New<TShowLinksModalController>, A},
+      {kFindCaptionsController, "TFindDocumentsCaptions", S, &New<TFindDocumentsCaptions>, A},
       {"Платформа.Слои.ПолучитьСписокПолейОграниченияДетализации", "TGetLinkedFieldsByDetailFieldName", S, nullptr, A},
       {"Платформа.ПоказатьСправочникМодально", "THandbookFormShower", S, nullptr, A},
       {"Платформа.Слои.Права.ПолучитьОграниченияПоПравам", "TGetConditionsByRights", S, nullptr, A},
