@@ -39,16 +39,21 @@ class TSavedView {
   TStaticSet& ds_;
 };
 
-// Whether two records visible in the buffer's data agree on the buffer's
-// key fields.
+// Whether two records of the buffer that are no deletions agree on the
+// buffer's key fields (a record grouped without a delete mark has none: its
+// "_DeleteRecord_" is empty, not 0).
 bool HasDuplicateKeys(TLayerBuffer& buffer) {
   TStaticSet& data = *buffer.GetStaticSet();
   std::vector<TField*> keys;
   for (const std::string& name : buffer.KeyNames())
     if (TField* f = data.FindField(name)) keys.push_back(f);
   if (keys.empty()) return false;
+  TField* deleted = data.FindField("_DeleteRecord_");
+  TSavedView view(data);
+  data.ResetView(vrAll);
   std::set<std::string> seen;
   for (data.First(); !data.Eof(); data.Next()) {
+    if (deleted && !deleted->IsNull() && deleted->AsInteger() != 0) continue;
     std::string key;
     for (TField* f : keys) key += (f->IsNull() ? std::string("\x01") : f->AsString()) + '\x02';
     if (!seen.insert(key).second) return true;
@@ -97,12 +102,7 @@ void TGroupDataAndSaveController::Perform(IParamValues* params) {
     if (data->RecordCount() > 0) buffer->GroupData(sourceItf, mapping + "; _DeleteRecord_=1; __IsSrc__=1;");
     data->SetUpdateRecordTypes(rtModified | rtInserted);
     if (data->RecordCount() > 0) buffer->GroupData(sourceItf, mapping);
-    TStaticSet& staged = *buffer->GetStaticSet();
-    staged.SetFilter("_DeleteRecord_=0");
-    staged.SetFiltered(true);
-    const bool duplicates = HasDuplicateKeys(*buffer);
-    staged.SetFiltered(false);
-    if (duplicates)
+    if (HasDuplicateKeys(*buffer))
       throw Exception("TGroupDataAndSaveController: В данных слоя " + LayerName(*source) + " есть дубликаты");
   }
   int flags = Present(params, "ФлагиСопоставления") ? params->Get_Value("ФлагиСопоставления").AsInt() : 0;
