@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@
 
 namespace vt {
 namespace {
+
+// The forms are made offscreen.
+const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 std::string ErrorOf(const std::function<void()>& fn) {
   try {
@@ -146,6 +150,7 @@ TEST_F(HandbookControllersDbTest, TheSourceFilterIsSetForTheNamedFieldInAnyLette
 }
 
 TEST_F(HandbookControllersDbTest, TheModalHandbookLeavesTheLayerEditableWhateverTheFormDid) {
+  ASSERT_TRUE(kOffscreen);
   Ptr<ILayer> lines = Lines();
   auto dialogs = ScriptedDialogs();
   ASSERT_TRUE(dialogs);

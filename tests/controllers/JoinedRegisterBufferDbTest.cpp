@@ -42,6 +42,12 @@ std::string ErrorOf(const std::function<void()>& fn) {
   return "<no error>";
 }
 
+// A controller that fails with a fixed text.
+class TFail : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues*) override { throw Exception("сбой сохранения"); }
+};
+
 // Counts its runs.
 class TCount : public TBaseObject, public virtual IController {
  public:
@@ -268,6 +274,33 @@ TEST_F(JoinedRegisterBufferDbTest, JoinedLayersAreSettledByTheOperationOneByOne)
   alone->ConnectController(kAfterCancelChangesEvent, Ptr<IController>(after.get()));
   Perform(kCommitJoinedLayersController, NewParams({{"Слой", Variant(alone)}}));
   EXPECT_EQ(after->runs, 1);
+}
+
+// A failing save stops the walk: there is no transaction around the joined
+// layers, those saved before stay saved, those after are not touched.
+TEST_F(JoinedRegisterBufferDbTest, JoinedLayersAreSavedWithoutATransaction) {
+  Ptr<ILayer> caption = Made("Тест.Источник");
+  Ptr<IVariables> joined = CoVariables::Create();
+  caption->GetContextParams()->SetValue(kJoinedLayersVariable, Variant(joined));
+  Ptr<ILayer> first = Made("Тест.Приемник");
+  Ptr<ILayer> failing = Made("Тест.Источник");
+  Ptr<ILayer> last = Made("Тест.Приемник");
+  Set(*first->GetData(), 9, "Сумма", Variant(91));
+  Set(*failing->GetData(), 2, "Сумма", Variant(21));
+  Set(*last->GetData(), 1, "Сумма", Variant(6));
+  failing->ConnectController("ДоСохраненияИзменений", Ptr<IController>(Make<TFail>().get()));
+  joined->SetValue("первый", Variant(first));
+  joined->SetValue("сбойный", Variant(failing));
+  joined->SetValue("последний", Variant(last));
+  auto after = Make<TCount>();
+  caption->ConnectController(kAfterCancelChangesEvent, Ptr<IController>(after.get()));
+  EXPECT_EQ(ErrorOf([&] { Perform(kCommitJoinedLayersController, NewParams({{"Слой", Variant(caption)}})); }),
+            "сбой сохранения");
+  EXPECT_EQ(Stored(8673010)[9], "91/1");
+  EXPECT_EQ(Stored(8673000)[2], "20/1");
+  EXPECT_EQ(Stored(8673010)[1], "5/1");
+  EXPECT_TRUE(last->GetData()->UpdatesPending());
+  EXPECT_EQ(after->runs, 0);
 }
 
 TEST_F(JoinedRegisterBufferDbTest, TheDescriptionQueryIsPutIntoTheDataset) {
