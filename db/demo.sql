@@ -4019,6 +4019,29 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
   VALUES (8610531, 8610510, 8610531, 'Платформа.ПараметрыОграничений.Параметр.ПустойПараметр', 'Параметр', '', 0, 0, 0, 0, -1, 0);
 
+/* The constraint-parameter collection "Демо.ОграниченияЗаявок" over the
+   layer "Бюджет.Заявки": its cache gets the layer's alias under "Слой" and
+   three parameters on the layer's fields, made by their component names:
+   "$Layer.Номер" (no value), "$Layer.Состояние" (no value) and
+   "$Layer.Организация" (the value 10102 from its description).
+   Identifiers 8610700-8610799. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8610700, 8610500, 8610700, 'Демо.ОграниченияЗаявок');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8610710, 8610510, 8610710, 'Демо.ОграниченияЗаявок.Номер', '$Layer.Номер', 'Номер заявки', 0, 0, 0, 0, -1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8610711, 8610510, 8610711, 'Демо.ОграниченияЗаявок.Состояние', '$Layer.Состояние', 'Состояние заявки', 0, 0, 0, 0, -1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField05)
+  VALUES (8610712, 8610510, 8610712, 'Демо.ОграниченияЗаявок.Организация', '$Layer.Организация', 'Организация', 0, 0, 0, -1, -1, 1, '10102');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8610720, 37032, 8610720, 8610700, 'Слой', 'Бюджет.Заявки', 40, 0, 'Константа');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8610721, 37032, 8610721, 8610700, '$Layer.Номер', '"Демо.ОграниченияЗаявок.Номер"', 30, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8610722, 37032, 8610722, 8610700, '$Layer.Состояние', '"Демо.ОграниченияЗаявок.Состояние"', 20, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8610723, 37032, 8610723, 8610700, '$Layer.Организация', '"Демо.ОграниченияЗаявок.Организация"', 10, 1, 'Фабрика');
+
 /* The demo wizard "Демо.МастерВыгрузки": one step, the screen
    "Демо.ЭкранВыгрузки", whose parameter model "МодельПараметров" (the
    collection "Демо.ПараметрыВыгрузки") gets, by the screen's init pipeline,
@@ -4251,6 +4274,77 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
 INSERT INTO LayerData (ID, LayerRef, StrField00, FloatField00, FloatField01, FloatField02) VALUES (8876101, 8876000, 'Управление казначейства', 300000.00, 45000.50, 1.00);
 INSERT INTO LayerData (ID, LayerRef, StrField00, FloatField00, FloatField01, FloatField02) VALUES (8876102, 8876000, 'Отдел учёта', 90000.00, 12500.25, 1.00);
 INSERT INTO LayerData (ID, LayerRef, StrField00, FloatField00, FloatField01, FloatField02) VALUES (8876103, 8876000, 'Школа № 1', 610000.00, 98000.00, 1.00);
+/* The export and import schemes the layer view offers for a layer: "Код",
+   "Наименование", the layer's alias ("СлойДанных", empty for every layer)
+   and "Разрешить". */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8876200, 'Схемы экспорта слоёв', 1, 'LayerData', 0, 0, 'Платформа.Слои.ЭкспортИмпорт.КонфигурацияЭкспорта', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8876201, 8876200, 'Код', 'Код', 'IntField00', 1, 0, NULL, 10, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8876202, 8876200, 'Наименование', 'Наименование', 'StrField00', 3, 0, 255, 20, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8876203, 8876200, 'СлойДанных', 'СлойДанных', 'StrField01', 3, 0, 255, 30, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8876204, 8876200, 'Разрешить', 'Разрешить', 'IntField01', 1, 0, NULL, 40, 20);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8876300, 'Схемы импорта слоёв', 1, 'LayerData', 0, 0, 'Платформа.Слои.ЭкспортИмпорт.КонфигурацияИмпорта', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8876301, 8876300, 'Код', 'Код', 'IntField00', 1, 0, NULL, 10, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8876302, 8876300, 'Наименование', 'Наименование', 'StrField00', 3, 0, 255, 20, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8876303, 8876300, 'СлойДанных', 'СлойДанных', 'StrField01', 3, 0, 255, 30, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8876304, 8876300, 'Разрешить', 'Разрешить', 'IntField01', 1, 0, NULL, 40, 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01) VALUES (8876201, 8876200, 1, 'Сметы в XML', 'Демо.СметыПоСтатьям', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01) VALUES (8876202, 8876200, 2, 'Сметы в таблицу', 'Демо.СметыПоСтатьям', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01) VALUES (8876203, 8876200, 3, 'Отключённая схема', 'Демо.СметыПоСтатьям', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01) VALUES (8876204, 8876200, 9, 'Любой слой в XML', '', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01) VALUES (8876301, 8876300, 1, 'Сметы из XML', 'Демо.СметыПоСтатьям', 1);
+
+/* The screen "Демо.ЗаявкиПоСостояниям": the requests grouped by their
+   state. The view of the request lines (a table editor with its grid); the
+   init pipeline opens the layer, hands its dataset to the grid, asks for a
+   grouping manager on the grid (kept in the screen as
+   "МенеджерГруппировки") and gives it the grouping columns "Состояние".
+   Identifiers 8877000-8877999. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8877000, 37031, 8877000, 'Демо.ЗаявкиПоСостояниям', 8250004);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8877001, 37032, 8877001, 8877000, 'Слой', '"Бюджет.Заявки"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8877002, 37033, 8877002, 8877000, 'Заголовок', 'Заявки по состояниям');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8877010, 99000300, 8877010, 'Платформа.Представления.Грид.Группировка.СоздатьМенеджерГруппировок', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8877011, 99000301, 8877011, 8877010, 'Грид', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8877012, 99000301, 8877012, 8877010, 'МенеджерГруппировки', 'Object', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8877020, 99000302, 8877020, 8877000, 8350001, 'ОткрытьСлой', 40);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8877021, 99000303, 8877021, 8877020, 8350002, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8877030, 99000302, 8877030, 8877000, 8350003, 'ДанныеВГрид', 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8877031, 99000303, 8877031, 8877030, 8350004, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8877032, 99000303, 8877032, 8877030, 8350005, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8877040, 99000302, 8877040, 8877000, 8877010, 'МенеджерГруппировки', 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8877041, 99000303, 8877041, 8877040, 8877011, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8877042, 99000303, 8877042, 8877040, 8877012, 'Контейнер', 'МенеджерГруппировки', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8877050, 99000302, 8877050, 8877000, 8250080, 'Группировка', 10);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8877051, 99000303, 8877051, 8877050, 8250081, 'Контейнер', 'МенеджерГруппировки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8877052, 99000303, 8877052, 8877050, 8250082, 'Константа', 'ПоляГруппировки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8877053, 99000303, 8877053, 8877050, 8250083, 'Константа', 'Состояние', 0);
 
 /* Draft limits grouped into the approved ones: "Демо.ЛимитыПроект" and
    "Демо.ЛимитыУтвержденные" keep sums by kind of expense (natural key

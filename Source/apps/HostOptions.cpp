@@ -68,9 +68,10 @@ const char* HostUsage() {
          "                    layer's customizer\n"
          "  show layer-view --layer ALIAS [--flags N] [--where F=V ...]\n"
          "                    the layer view frame over the layer: tool bar (option\n"
-         "                    bits N: 1 sums, 2 check, 4 import, 8 export, 16/32/128\n"
-         "                    keep the columns Author/ControlMessage/LayerVersion),\n"
-         "                    grid and record count; the sums button opens \"Суммы\"\n"
+         "                    bits N: 1 sums, 2 check, 4 import, 8 export, 64\n"
+         "                    settings, 16/32/128 keep the columns Author/\n"
+         "                    ControlMessage/LayerVersion), grid and record and\n"
+         "                    selection counts; the sums button opens \"Суммы\"\n"
          "  show layer-sums --layer ALIAS [--where F=V ...]\n"
          "                    the \"Суммы\" window: the totals of the layer's shown\n"
          "                    money fields with their column groups\n"
@@ -167,6 +168,11 @@ const char* HostUsage() {
          "  register recalc-indexes ALIAS\n"
          "                    renumber the dimension indexes of the register's storage\n"
          "                    and print how many records changed\n"
+         "  params collection NAME [--set P=TEXT ...] [--open ALIAS]\n"
+         "                    make the constraint-parameter collection NAME, give its\n"
+         "                    parameters P the texts (empty: NULL; --open: the layer\n"
+         "                    ALIAS opened first, handed to the collection and to its\n"
+         "                    parameters as \"Layer\") and print its merged result\n"
          "\n"
          "Commands that run one controller, which run-script runs too by its name:\n"
          "recalc-nk \"Платформа.Слои.ОбновитьНатуральныеКлючиДляСлоя\", recode\n"
@@ -194,6 +200,7 @@ const char* HostUsage() {
          "                    parameter)\n"
          "  --set F=V         edit: give field F the value V (repeatable, once per\n"
          "                    field; empty: NULL)\n"
+         "                    params collection: give parameter F the text V\n"
          "  --ctx NAME=VALUE  open: put VALUE into the layer's context under NAME\n"
          "                    (repeatable, once per name; --where gives only the\n"
          "                    \"$Layer.\" values of fields); a register alias takes\n"
@@ -217,6 +224,7 @@ const char* HostUsage() {
          "                    (repeatable, once per entry)\n"
          "  --save            run-script: save the layers handed to the controller\n"
          "  --pending         info: list the names still to come\n"
+         "  --open ALIAS      params collection: the layer opened first\n"
          "  --generate        import-schemes: make the scheme's import controller\n"
          "  --scheme NAME     jump: the workflow scheme (System.Workflows)\n"
          "  --action NAME     jump: the scheme's action to make\n"
@@ -461,6 +469,8 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
         if (SameText(given.first, entry))
           throw std::invalid_argument("--with names the entry \"" + entry + "\" twice");
       o.withLayers.emplace_back(entry, Trim(v.substr(eq + 1)));
+    } else if (a == "--open") {
+      o.openAlias = value(i, a);
     } else if (a == "--pending") {
       o.pending = true;
     } else if (a == "--text") {

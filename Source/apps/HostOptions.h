@@ -57,6 +57,7 @@ struct HostOptions {
   // run-script: --with ENTRY=ALIAS (repeatable): further layers handed to
   // the controller under their entries.
   std::vector<std::pair<std::string, std::string>> withLayers;
+  std::string openAlias;  // --open ALIAS: params collection opens the layer first
   bool pending = false;  // info --pending: the registered names still to come
   std::string text;  // --text: open prints the template expanded with the layer's context
   // paint: --fields F,...|* [--bg N] [--color N] [--font FACE] [--style fsBold,...]

@@ -32,6 +32,7 @@
 #include "apps/HostLinks.h"
 #include "apps/HostLocks.h"
 #include "apps/HostJump.h"
+#include "apps/HostParams.h"
 #include "apps/HostOptions.h"
 #include "apps/HostPool.h"
 #include "apps/HostRegister.h"
@@ -584,7 +585,7 @@ int main(int argc, char** argv) {
   {
     const char* unused = nullptr;
     if (o.all && command != "edit" && command != "jump") unused = "--all";
-    else if (!o.set.empty() && command != "edit") unused = "--set";
+    else if (!o.set.empty() && command != "edit" && command != "params") unused = "--set";
     else if (o.list && command != "show" && command != "run-script") unused = "--list";
     else if (!o.ctx.empty() && command != "open") unused = "--ctx";
     else if (o.generate && command != "import-schemes") unused = "--generate";
@@ -593,6 +594,7 @@ int main(int argc, char** argv) {
     else if (!o.action.empty() && command != "jump") unused = "--action";
     else if (o.pending && command != "info") unused = "--pending";
     else if (!o.withLayers.empty() && command != "run-script") unused = "--with";
+    else if (!o.openAlias.empty() && command != "params") unused = "--open";
     if (unused) {
       std::cerr << "vantor: " << command << " takes no " << unused << "\nTry 'vantor --help'.\n";
       return 2;
@@ -631,6 +633,7 @@ int main(int argc, char** argv) {
       {"export", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunExport(o, v.handle); }},
       {"jump", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunJump(o, v.handle); }},
       {"register", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunRegister(o, v.handle); }},
+      {"params", [&](LoadedLibrary& v, LoadedLibrary&) { return vt::host::RunParams(o, v.handle); }},
   };
   auto job = jobs.find(command);
   if (job == jobs.end()) {

@@ -1,7 +1,7 @@
 #!/bin/sh
 # show layer-view --layer ALIAS [--flags N]: the layer view frame over a
-# layer (tool bar by the option bits, the grid set up by the layer's
-# customizer, the record count); show layer-sums --layer ALIAS: the "Суммы"
+# layer (tool bar by the option bits, the export and import schemes of the
+# layer, the grid set up by the layer's customizer, the record count); show layer-sums --layer ALIAS: the "Суммы"
 # window with the totals of the shown money fields and their column group.
 # Without --layer, over a layer with nothing to sum: a clear error.
 # Usage: layer_view_show_test.sh VANTOR WORKDIR
@@ -29,15 +29,29 @@ out=$("$vantor" --db "$db" show layer-view --layer Демо.СметыПоСта
   fail "show layer-view exited $?"
 echo "$out"
 expect "^  TfLayerView fLayerView \"\" alClient "
-expect "^      TToolButton tbCalculate \"Рассчитать\" alNone [0-9,x]+$"
-expect "^      TToolButton tbCheck \"Проверить\" .* hidden$"
+expect "^      TToolButton btnCalc \"Суммы\" alNone [0-9,x]+$"
+expect "^      TToolButton btnCheckLayer \"Проверить\" .* hidden$"
+expect "^      TToolButton btnExportData \"Экспорт\" .* hidden$"
 expect "^  \| Учреждение \| Расходы \| Оплата труда \| Закупки \|"
-expect "^status sbLayerView: Записей: 3 "
+expect "^status sbLayerView: Число записей \| 3 \| Выделено \| --- \| $"
 colours "the frame"
 
 # Without options the sums button is hidden.
 out=$("$vantor" --db "$db" show layer-view --layer Демо.СметыПоСтатьям --tree) || fail "show layer-view exited $?"
-expect "^      TToolButton tbCalculate \"Рассчитать\" .* hidden$"
+expect "^      TToolButton btnCalc \"Суммы\" .* hidden$"
+
+# Export, import and settings: the layer has schemes of both kinds.
+out=$("$vantor" --db "$db" show layer-view --layer Демо.СметыПоСтатьям --flags 79 --png "$png" --tree) ||
+  fail "show layer-view exited $?"
+echo "$out"
+for b in tbDivider3 btnExportData btnImportData tbDivider4 btnLayerRemoteReg; do
+  expect "^      TToolButton $b \"[^\"]*\" alNone [0-9,x]+$"
+done
+colours "the frame with its menus"
+# Another layer has only the export scheme for every layer.
+out=$("$vantor" --db "$db" show layer-view --layer НСИ.ВидыРасходов --flags 79 --tree) || fail "show layer-view exited $?"
+expect "^      TToolButton btnExportData \"Экспорт\" alNone [0-9,x]+$"
+expect "^      TToolButton btnImportData \"Импорт\" .* hidden$"
 
 out=$("$vantor" --db "$db" show layer-sums --layer Демо.СметыПоСтатьям --png "$png" --tree) ||
   fail "show layer-sums exited $?"

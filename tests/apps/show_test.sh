@@ -143,6 +143,28 @@ expect "^grid grid: 9 columns, 5 rows$"
 expect "^  \| Значок \| Код \| Статья расходов \| Результат контроля \| Авторизация \| Автор \|"
 expect "^  \| Звезда \| 1 \| Оплата труда \|"
 expect "^png: .*\(760x520, [0-9]+\+? colours\)$"
+# The requests grouped by their state: the screen's init pipeline asks for a
+# grouping manager on its grid and groups by "Состояние". Each group row
+# stands before its request, its caption in the node column (first, with
+# no title of its own), the group's sum in its own cell, nothing in the
+# columns without a summary; the grouping's own fields are no columns.
+rm -f "$png"
+out=$("$vantor" --db "$db" --user ivanov --config "$config" show Демо.ЗаявкиПоСостояниям --layer Бюджет.Заявки --tree --png "$png") ||
+  fail "show of the grouped requests exited $?"
+echo "$out" | sed -n '/^grid grid: /,/^  widths: /p'
+expect "^grid grid: 12 columns, 4 rows$"
+expect "^  \|  \| Номер \| Дата \| Организация \| Состояние \| Сумма, руб\. \|"
+rows=$(echo "$out" | sed -n '/^grid grid: /,/^  widths: /p' | sed -n '3,6p' | cut -d'|' -f2-7 | sed 's/ *$//')
+[ "$rows" = " ▾ Состояние: Черновик |  |  |  | Черновик | 42 000.00
+       | З-002 | 01.02.2024 | 10103 | Черновик | 42 000.00
+ ▾ Состояние: Отправлена |  |  |  | Отправлена | 150 000.00
+       | З-001 | 15.01.2024 | 10102 | Отправлена | 150 000.00" ] || fail "group rows before their requests: $rows"
+for system in _AutoGroupData _AutoGroupDataNote _AutoGroupDataCounter; do
+  echo "$out" | grep '^  | ' | grep -q "| $system |" && fail "the grouping field $system should be no column"
+done
+colours=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
+[ "${colours:-0}" -ge 16 ] || fail "the grouped requests look blank ($colours colours)"
+[ -s "$png" ] || fail "no PNG of the grouped requests written"
 # A user interface in the project section: the section fills the window,
 # its client panel holds the screen's view, and the init pipeline has placed
 # the hint screen into the view's area; the listener on "ПослеУстановки"

@@ -12,6 +12,7 @@
 #include "lib/dataaccess/CascadeOperations.h"
 #include "lib/dataaccess/LayerLinks.h"
 #include "lib/dataaccess/LayerSaveAccess.h"
+#include "lib/dataaccess/RefCheckQueries.h"
 #include "lib/dataaccess/LayersManagerDataAccess.h"
 #include "lib/dataaccess/SaveBuilders.h"
 #include "lib/foundation/ProjectUtils.h"
@@ -831,6 +832,38 @@ TEST_F(CascadeDb, FieldFlagsAreRestoredWhenTheCheckFails) {
   qm_->ProcessQuery(false, "update Vozadi set TableName = 'LayerData' where ID = 6510");
   manager_->RefreshCache();
   EXPECT_EQ(FlagsOf(*kinds, "Код"), flagsBefore);
+}
+
+// ------------------------------------------------------------------ order
+
+// A second layer referring to the kinds that also refers to the lines
+// through a reference field: it depends on the lines.
+class CascadeOrderDb : public CascadeDb {
+ protected:
+  static void SetUpTestSuite() {
+    CascadeDb::SetUpTestSuite();
+    auto qm = NewManager();
+    Layer(*qm, 6505, "Тест.КаскадСводка");
+    Field(*qm, {6531, 6505, "Вид", "IntField01", 9, 1, 0, 0, kKinds});
+    Field(*qm, {6532, 6505, "КодВида", "IntField03", 1, 1, 0, 0, "", 6531, "Код"});
+    Field(*qm, {6533, 6505, "Строка", "IntField04", 13, 0, 0, 0, kLines});
+  }
+};
+
+// The layers' dependency sort of the layer controllers orders the checks of
+// the referring layers: with the order reversed, the layer that depends on
+// another comes first.
+TEST_F(CascadeOrderDb, ReferringLayersAreCheckedInReversedDependencyOrder) {
+  ASSERT_TRUE(ControllerRegistered(kSortLayersByDependenciesController));
+  Ptr<ILayer> kinds = Opened(kKinds);
+  Ptr<IList> queries = GetConstraintCheckQueries(kinds.get(), kConstraintModeModify, false, -1);
+  std::vector<std::string> from;
+  for (int i = 0; i < queries->Count(); ++i) {
+    const std::string note = queries->Get(i).AsItf<IModifyRecordQuery>()->Get_Note();
+    const std::size_t at = note.find("из слоя [");
+    from.push_back(at == std::string::npos ? note : note.substr(at + std::string("из слоя [").size()));
+  }
+  EXPECT_EQ(from, (std::vector<std::string>{"Тест.КаскадСводка].[Вид]", "Тест.КаскадСтроки].[Вид]"}));
 }
 
 }  // namespace

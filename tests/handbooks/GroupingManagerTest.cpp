@@ -254,13 +254,138 @@ TEST_F(GroupingManagerTest, AutoFilterListsRealValuesOnceSortedUnderOtherFilters
   // Another column's filter narrows the list; the column's own filter marks
   // its chosen values.
   col("State")->Title.Options |= ctoFiltered;
-  col("State")->Title.Filter = "State='B'";
+  col("State")->Title.Filter = "(State='B')";
   col("Sum")->Title.Filter = "(Sum in (10,30))";
   EXPECT_EQ(listOf("Sum"), (std::vector<std::string>{cancel, custom, "10*", "20", "30*"}));
   // The grid's rows and its record filter are as they were.
   EXPECT_EQ(ds_->RecordCount(), 7);
   EXPECT_TRUE(static_cast<bool>(ds_->OnFilterRecord()));
   EXPECT_EQ(ds_->Filter(), "");
+}
+
+TEST_F(GroupingManagerTest, GridsOwnFilterListFeedsTheAutoFilterList) {
+  // The grid's own list over the grouped rows: a value chosen there is the
+  // column's title filter with the filtered option.
+  std::vector<std::string> items;
+  ASSERT_TRUE(grid_->DropDownFilter(col("State"), items));
+  ASSERT_EQ(items, (std::vector<std::string>{kGridFilterCancelText, kGridFilterCustomText, "A", "B"}));
+  ASSERT_TRUE(grid_->CloseUpFilter(col("State"), items, 3));
+  EXPECT_EQ(col("State")->Title.Filter, "(State='B')");
+  EXPECT_TRUE(col("State")->Title.Options & ctoFiltered);
+  Ptr<IList> list = Make<TArrayList>();
+  Ptr<IParamValues> bag = NewParams(
+      {{"Объект", ObjectValue(grid_)}, {"Поле", Variant("Name")}, {"Список", Variant(Ptr<IInterface>(list))}});
+  CreateController(kFilterList)->Perform(bag.get());
+  std::vector<std::string> names;
+  for (int i = 0; i < list->Count(); ++i)
+    if (!list->Get(i).AsItf<IParamValues>()->Get_Value(kFilterItemFixed).AsBool())
+      names.push_back(list->Get(i).AsItf<IParamValues>()->Get_Value(kFilterItemCaption).AsString());
+  EXPECT_EQ(names, (std::vector<std::string>{"b1", "b2", "b3"}));
+  // Its own list marks the chosen value; the cancel item lets every row in.
+  list = Make<TArrayList>();
+  bag = NewParams({{"Объект", ObjectValue(grid_)}, {"Поле", Variant("State")}, {"Список", Variant(Ptr<IInterface>(list))}});
+  CreateController(kFilterList)->Perform(bag.get());
+  ASSERT_EQ(list->Count(), 4);
+  EXPECT_TRUE(list->Get(3).AsItf<IParamValues>()->Get_Value(kFilterItemChosen).AsBool());
+  EXPECT_FALSE(list->Get(2).AsItf<IParamValues>()->Get_Value(kFilterItemChosen).AsBool());
+  ASSERT_TRUE(grid_->CloseUpFilter(col("State"), items, 0));
+  EXPECT_EQ(col("State")->Title.Filter, "");
+  EXPECT_FALSE(col("State")->Title.Options & ctoFiltered);
+  EXPECT_EQ(ds_->RecordCount(), 7);
+}
+
+TEST_F(GroupingManagerTest, ManagerKeptPastItsGridTouchesNothingOfIt) {
+  // A screen keeps its manager in its cache, which may go after the view.
+  form_.reset();
+  manager_ = nullptr;
+  // The dataset lives on with its own hooks and no record filter of the
+  // grouping: a post groups nothing.
+  EXPECT_FALSE(static_cast<bool>(ds_->OnFilterRecord()));
+  ds_->Append();
+  ds_->FieldByName("ID")->SetValue(Variant(9));
+  ds_->FieldByName("State")->SetValue(Variant("C"));
+  ds_->Post();
+  int groupRows = 0;
+  TFilterRecordHook saved;
+  ShowOnlyRealRecord(*ds_, saved);
+  EXPECT_EQ(ds_->RecordCount(), 6);
+  ds_->SetOnFilterRecord(saved);
+  for (int r = 0; r < ds_->VisibleCount(); ++r) groupRows += IsGroupRow(ds_->Value(r, kAutoGroupDataField));
+  EXPECT_EQ(groupRows, 2);
+}
+
+TEST_F(GroupingManagerTest, PostsWhileAChangeIsHandledStartNoSecondRound) {
+  // A handler that posts the group row again and edits a member: the busy
+  // manager lets those posts through without handling them.
+  struct TPosting : TBaseObject, virtual IController {
+    TStaticSet* ds = nullptr;
+    int calls = 0;
+    void Perform(IParamValues* params) override {
+      if (++calls > 1) return;
+      const TBookmark row = ds->GetBookmark();
+      ds->Edit();
+      ds->Post();
+      ds->First();
+      while (!ds->Eof() && (IsGroupRow(ds->FieldByName(kAutoGroupDataField)->Value()) ||
+                            ds->FieldByName("Name")->AsString() != "b1"))
+        ds->Next();
+      ds->Edit();
+      ds->FieldByName("Sum")->SetAsFloat(100);
+      ds->Post();
+      ds->GotoBookmark(row);
+      params->Set_Value(kRegroupAnswer, Variant(true));
+    }
+  };
+  auto handler = Make<TPosting>();
+  handler->ds = ds_.get();
+  manager_->Set_ChangeFictiveValueHandler("Sum", handler);
+  ASSERT_TRUE(grid_->SetCellText(groupRow("B"), col("Sum"), "1"));
+  EXPECT_EQ(handler->calls, 1);
+  EXPECT_EQ(members("B", "Sum"), (std::vector<std::string>{"100", "20", "30"}));
+  // The one regrouping at the end of the round recomputed the group row.
+  EXPECT_DOUBLE_EQ(ds_->Value(groupRow("B"), "Sum").AsDouble(), 150);
+  // The next post of a member is handled again.
+  ASSERT_TRUE(grid_->SetCellText(memberRow("b2"), col("Sum"), "0"));
+  EXPECT_DOUBLE_EQ(ds_->Value(groupRow("B"), "Sum").AsDouble(), 130);
+}
+
+TEST_F(GroupingManagerTest, FailingControllersLeaveGridAndDataSetAsTheyWere) {
+  // Creating: a dataset in edit state takes no new fields.
+  auto ds = Make<TStaticSet>();
+  ds->AddFieldDef("ID", TFieldType::ftInteger);
+  ds->Open();
+  ds->AppendRecord({Variant(1)});
+  ds->SetFilter("ID > 0");
+  TCoolGrid* other = NewControl<TCoolGrid>(form_.get(), "Other");
+  other->SetDataSet(ds.get());
+  ds->Edit();
+  Ptr<IParamValues> bag = NewParams({{"Грид", ObjectValue(other)}});
+  EXPECT_THROW(CreateController(kCreate)->Perform(bag.get()), std::exception);
+  EXPECT_FALSE(other->Options() & cgoGroupingManager);
+  EXPECT_FALSE(ds->Filtered());
+  EXPECT_EQ(ds->Filter(), "ID > 0");
+  EXPECT_FALSE(bag->CheckValue("МенеджерГруппировки"));
+  EXPECT_FALSE(static_cast<bool>(other->OnGroupByColumns));
+  EXPECT_EQ(other->ColumnByFieldName(kAutoGroupDataField), nullptr);
+  ds->Cancel();
+  // The grid still follows its dataset (its own hook is in place).
+  ds->AppendRecord({Variant(2)});
+  EXPECT_EQ(other->View()->model()->rowCount(), 2);
+  // Sorting by a field that is not there: the order and the groups stay.
+  const std::string index = ds_->IndexFieldNames();
+  bag = NewParams({{"Грид", ObjectValue(grid_)},
+                   {"МенеджерГруппировки", Variant(Ptr<IInterface>(manager_))},
+                   {"Индекс", Variant("НетТакогоПоля")}});
+  EXPECT_THROW(CreateController(kSort)->Perform(bag.get()), std::exception);
+  EXPECT_EQ(ds_->IndexFieldNames(), index);
+  EXPECT_EQ(bag->Get_Value("Индекс").AsString(), "НетТакогоПоля");
+  EXPECT_GE(groupRow("A"), 0);
+  // Removing with a grid entry that is no grid: the manager keeps working.
+  bag = NewParams({{"Грид", Variant("grid")}, {"МенеджерГруппировки", Variant(Ptr<IInterface>(manager_))}});
+  EXPECT_THROW(CreateController(kFree)->Perform(bag.get()), std::exception);
+  EXPECT_TRUE(grid_->Options() & cgoGroupingManager);
+  ASSERT_TRUE(grid_->SetCellText(groupRow("A"), col("Sum"), "10"));
+  EXPECT_EQ(members("A", "Sum"), (std::vector<std::string>{"5", "5"}));
 }
 
 TEST_F(GroupingManagerTest, ControllersCheckTheirEntries) {

@@ -266,6 +266,88 @@ TEST_F(GroupingTest, SelectionWalkTurnsGroupRowIntoItsRecordsOnce) {
   EXPECT_EQ(seen, (std::vector<std::string>{"a1", "b1", "b2", "b3"}));
 }
 
+TEST_F(GroupingTest, DeletingGroupRowDeletesItsRecordsAndKeepsNoDeletionOfItself) {
+  fill(kFive);
+  col("Sum")->Summary.Kind = skSum;
+  ds_->SetCachedUpdates(true);
+  group(0);
+  ASSERT_TRUE(gotoGroupRow("A"));
+  helper_->SetNodeState(0, ds_->GetBookmark(), false);  // members hidden
+  ASSERT_TRUE(gotoGroupRow("A"));
+  ds_->Delete();
+  EXPECT_EQ(rows(), (std::vector<std::string>{"#Title: B (Sum: 60.50)|3", "b1", "b2", "b3"}));
+  // The two records are deleted; the group row never was a stored record.
+  int deleted = 0;
+  for (TRecordBuffer b = 0; b < static_cast<TRecordBuffer>(ds_->Relation().Capacity()); ++b)
+    if (ds_->Relation().BufferInUse(b) && ds_->UpdateStatusOf(b) == usDeleted) ++deleted;
+  EXPECT_EQ(deleted, 2);
+}
+
+TEST_F(GroupingTest, DeletingRecordRebuildsItsGroup) {
+  fill(kFive);
+  col("Sum")->Summary.Kind = skSum;
+  group(0);
+  ASSERT_TRUE(gotoName("b2"));
+  ds_->Delete();
+  EXPECT_EQ(rows(), (std::vector<std::string>{"#Title: A (Sum: 3.00)|2", "a1", "a2", "#Title: B (Sum: 40.50)|2", "b1",
+                                              "b3"}));
+}
+
+TEST_F(GroupingTest, CopyOfSelectedGroupRowCopiesItsRecords) {
+  fill(kFive);
+  group(0);
+  ASSERT_TRUE(gotoGroupRow("A"));
+  grid_->SelectBookmark(ds_->GetBookmark());
+  ASSERT_TRUE(gotoName("b2"));
+  grid_->SelectBookmark(ds_->GetBookmark());
+  const std::string text = grid_->CopyText();
+  EXPECT_EQ(text, "2\tA\ta1\t1\t1\n4\tA\ta2\t2\t1\n3\tB\tb2\t20\t1\n");
+}
+
+TEST_F(GroupingTest, WithoutFictiveRecordsFirstMemberIsTheGroupNode) {
+  fill(kFive);
+  group(ghoNoFictive);
+  EXPECT_EQ(rows(), (std::vector<std::string>{"a1", "a2", "b1", "b2", "b3"}));
+  const auto data = [&](const char* name) {
+    EXPECT_TRUE(gotoName(name));
+    return ds_->FieldByName(kAutoGroupDataField)->AsLargeInt();
+  };
+  EXPECT_EQ(GetGroupNodeInfo(data("a1"), gniLevel), 0);
+  EXPECT_EQ(GetGroupNodeInfo(data("a1"), gniNodeState), 1);
+  EXPECT_EQ(GetGroupNodeInfo(data("b1"), gniLevel), 0);
+  EXPECT_EQ(GetGroupNodeInfo(data("a2"), gniLevel), 1);
+  // Nothing to delete, and no edit of a record is limited.
+  EXPECT_EQ(helper_->DeleteFictiveNodes(0), 0);
+  ASSERT_TRUE(gotoName("a1"));
+  EXPECT_TRUE(grid_->ModifyQuery(2));
+  grid_->SetGroupingText("");
+  EXPECT_EQ(ds_->RecordCount(), 5);
+}
+
+TEST_F(GroupingTest, GroupRowUnitesItsCellsUnlessValuesGoIntoItsFields) {
+  struct TCase {
+    unsigned char options;
+    bool united;
+  };
+  for (const TCase& c : {TCase{0, true}, TCase{ghoSingleUp, true}, TCase{ghoValuesInFields, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.options));
+    if (ds_->RecordCount() == 0) fill(kFive);
+    group(c.options);
+    const int all = static_cast<int>(grid_->ActiveColumns().size());
+    int groupRows = 0;
+    for (int r = 0; r < ds_->VisibleCount(); ++r) {
+      const bool groupRow = IsGroupRow(ds_->Value(r, kAutoGroupDataField));
+      groupRows += groupRow;
+      EXPECT_EQ(grid_->UnitedColumns(r), groupRow && c.united ? all : 1) << "row " << r;
+    }
+    EXPECT_EQ(groupRows, 2);
+    grid_->SetGroupingText("");
+    for (int r = 0; r < ds_->VisibleCount(); ++r) EXPECT_EQ(grid_->UnitedColumns(r), 1);
+    helper_.reset();
+    EXPECT_FALSE(static_cast<bool>(grid_->OnUnionColumns));
+  }
+}
+
 TEST_F(GroupingTest, ModifyQueryRefusesEditsOfGroupRows) {
   fill(kFive);
   group(0);

@@ -217,6 +217,33 @@ TEST_F(TreeMakers, EmptySetsAndMissingFields) {
   } catch (const Exception& e) {
     EXPECT_EQ(std::string(e.what()), "Немогу построить дерево классификатора : не найдено поле Шифр");
   }
+
+  // A state field computed from an expression keeps no values in the
+  // records: both makers refuse to build over it.
+  for (int kind = 0; kind < 2; ++kind) {
+    TearDown();
+    ds_ = Make<TStaticSet>();
+    auto code = std::make_unique<TStringField>();
+    code->SetFieldName("Код");
+    code->SetSize(10);
+    ds_->AddField(std::move(code));
+    auto state = std::make_unique<TExpressionField>();
+    state->SetFieldName("_Tree");
+    state->SetExpression("1");
+    ds_->AddField(std::move(state));
+    // Made over the closed set, as a form makes it before the data come.
+    Bind();
+    TTreeMakerBase& maker = kind == 0 ? static_cast<TTreeMakerBase&>(CodeMaker<TTreeMaker>("0.00.0"))
+                                      : static_cast<TTreeMakerBase&>(CodeMaker<TTreeMaker2>("0.00.0"));
+    ds_->Open();
+    ds_->AppendRecord({Variant("1234")});
+    try {
+      maker.BuildTree(true);
+      ADD_FAILURE() << "built over a calculated state field, maker " << kind;
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()), "Дерево не создано : сектор с именем _Tree не найден") << kind;
+    }
+  }
 }
 
 // A code spread over one field per level, each with its own name field.

@@ -504,7 +504,7 @@ TEST_F(FormsDb, ControlFormShowsTheControlLayerOverTheSourceAndGivesTheFilterBac
     seen.showAllDown = form->btnShowAll->Down();
     seen.onlyControlling = control->GetOnlyControllingRecords();
     seen.caption = form->Caption();
-    seen.counter = form->ControlView->sbLayerView->PanelText(0);
+    seen.counter = form->ControlView->sbLayerView->PanelText(1);
     // "Показать все" down: every row; up again: only the findings.
     form->btnShowAll->SetDown(true);
     form->ApplyShowAll();
@@ -541,7 +541,7 @@ TEST_F(FormsDb, ControlFormShowsTheControlLayerOverTheSourceAndGivesTheFilterBac
   // Afterwards: both views empty, the dataset's own filter back.
   EXPECT_FALSE(form->GetControlLayer());
   EXPECT_FALSE(form->GetSourceLayer());
-  EXPECT_EQ(form->ControlView->sbLayerView->PanelText(0), "---");
+  EXPECT_EQ(form->ControlView->sbLayerView->PanelText(1), "---");
   ASSERT_TRUE(data->OnFilterRecord());
   ownFilterCalls = 0;
   data->OnFilterRecord()(*data, TRecordBuffer{});

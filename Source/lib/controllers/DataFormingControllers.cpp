@@ -5,6 +5,7 @@
 #include "lib/behaviour/LayerSolver.h"
 #include "lib/controllers/LayerFilterController.h"
 #include "lib/dataaccess/LayerVersions.h"
+#include "lib/foundation/Implementator.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/LayerItf.h"
 #include "lib/foundation/Pipelines.h"
@@ -17,6 +18,7 @@
 #include "platform/core/Collections.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/host/DataSetAdapter.h"
 #include "platform/host/Dialogs.h"
 #include "platform/host/Variables.h"
 #include "platform/itf/ControllerCaller.h"
@@ -95,6 +97,24 @@ Ptr<TInterfaceMap> SourceLayersOf(IParamValues* params) {
   return v.IsInterface() ? Query<TInterfaceMap>(v.AsInterface()) : nullptr;
 }
 
+// The layer a context value stands for: a layer itself, an object whose
+// object access gives a layer (the layers' script adapters), or the dataset
+// adapter over a layer's data (what scripts see as a layer's "LayerData").
+// Nil for anything else.
+Ptr<ILayer> LayerBehind(const Ptr<IInterface>& value) {
+  if (!value) return nullptr;
+  if (Ptr<ILayer> layer = Query<ILayer>(value)) return layer;
+  if (Ptr<IImplementator> access = Query<IImplementator>(value)) {
+    const Variant inner = access->GetObject();
+    if (inner.IsInterface())
+      if (Ptr<ILayer> layer = Query<ILayer>(inner.AsInterface())) return layer;
+  }
+  if (Ptr<TDataSetAdapter> adapter = Query<TDataSetAdapter>(value))
+    if (Ptr<ILayer> layer = Query<ILayer>(adapter->KeepAlive()))
+      if (adapter->DataSet() && layer->GetData() == adapter->DataSet()) return layer;
+  return nullptr;
+}
+
 Ptr<ILayer> ControlSourceOf(IParamValues* params) {
   if (!params->CheckValue("ControlSource")) return nullptr;
   const Variant v = params->Get_Value("ControlSource");
@@ -159,7 +179,7 @@ void TFormCalcPipeDescription::Perform(IParamValues* params) {
       ShowMessage("Выборка всех версий данных для вычислимых слоев не поддерживается. Данные будут выбраны с "
                   "ограничением по версии.");
     } else {
-      auto step = add(kManyVersionsStepName, 110);
+      auto step = add(kMultiVersionsCalcControllerName, 110);
       mapL(step);
       mapC(step);
       return;
@@ -189,7 +209,7 @@ void TFormCalcPipeDescription::Perform(IParamValues* params) {
     mapS(step, "1");
   }
   mapL(add(kLayerFilterControllerName, 50));
-  if (versions && needCalc) mapL(add(kVersionStampStepName, 40));
+  if (versions && needCalc) mapL(add(kSetVersionControllerName, 40));
   if (layer->GetLayerOptions() & lobClsLevelFields) mapL(add(kClsLevelStepName, 30));
   if (CheckStrContextParam(context.get(), kStoredHandbookContextVar)) mapL(add(kStoredHandbookStepName, 0));
 }
@@ -315,7 +335,8 @@ void TCalcHandbookController::Perform(IParamValues* params) {
   if (!TFormCalcPipeDescription::CheckStrContextParam(context.get(), kStoredHandbookContextVar)) return;
   const std::string alias = context->Value(kStoredHandbookContextVar).AsString();
   Ptr<ILayer> handbook;
-  if (Ptr<ILayerSolveContext> solve = layer->GetSolveContext()) handbook = solve->GetSourceLayer(alias);
+  // The calculation keeps its sources under their upper-cased aliases.
+  if (Ptr<ILayerSolveContext> solve = layer->GetSolveContext()) handbook = solve->GetSourceLayer(UpperCase(alias));
   if (!handbook || !handbook->GetData() || !handbook->GetData()->Active()) {
     if (!handbook) {
       Ptr<TLayersManager> manager = FindLayersManager();
@@ -371,14 +392,16 @@ void TLayerCalculateFromCaptionParam::Perform(IParamValues* params) {
   if (!captionFields->Locate("ClsName;FieldType", Variant::ArrayOf({Variant(alias), Variant(14)}, 0)))
     throw Exception(std::string(kSender) + ": В описании слоя " + caption->GetAlias() +
                     " отсуствует детализация с алиасом " + alias);
-  const std::string name = "$DetailContent::" + captionFields->GetFieldName();
+  // "ИмяПараметра", when given, names the context variable instead.
+  std::string name = params->CheckValue("ИмяПараметра") ? Trim(params->AsString("ИмяПараметра")) : std::string();
+  if (name.empty()) name = "$DetailContent::" + captionFields->GetFieldName();
   Ptr<ILayer> found;
   for (Ptr<ILayer> c = caption; c && !found; c = c->GetCaption()) {
     Ptr<IVariables> context = c->GetContextParams();
     if (!context || !context->Has(name)) continue;
     const Variant value = context->Value(name);
     if (!value.IsInterface()) throw Exception(std::string(kSender) + ": у " + name + " неправильный тип значения");
-    found = Query<ILayer>(value.AsInterface());
+    found = LayerBehind(value.AsInterface());
   }
   if (!found) return;
   TStaticSet& data = RequireStaticSet(*layer, kSender);

@@ -15,7 +15,9 @@
 // "ВызватьДравоОбработчик" (TLayerScriptController),
 // "ВычислитьОбобщенныеКодыКлассификаторов" (TLayerCalcClsLevelController),
 // "ЗакачатьПоляХранимогоСправочника" (TCalcHandbookController); the
-// post-filter is TLayerFilterController. Beside them:
+// post-filter is TLayerFilterController; the two version steps are the
+// versions unit's controllers (kMultiVersionsCalcControllerName,
+// kSetVersionControllerName). Beside them:
 // "Платформа.Слои.СгруппироватьПоКлючам" (TLayerInnerGroupDataController),
 // "Платформа.УстановитьФильтрСлояПоОграничению" (TSetLayerFilterByCondition)
 // and "Платформа.Слои.ВычислитьСлойИзПараметраЗаголовка"
@@ -43,9 +45,6 @@ inline constexpr const char* kClsLevelStepName =
     "Платформа.Слои.ФормированиеДанных.ВычислитьОбобщенныеКодыКлассификаторов";
 inline constexpr const char* kStoredHandbookStepName =
     "Платформа.Слои.ФормированиеДанных.ЗакачатьПоляХранимогоСправочника";
-inline constexpr const char* kManyVersionsStepName =
-    "Платформа.Версионность.ВычислитьДанныеСлояДляНесколькихВерсий";
-inline constexpr const char* kVersionStampStepName = "Платформа.Версионность.ПроставитьВерсиюВСлоеИзКонтекста";
 inline constexpr const char* kInnerGroupControllerName = "Платформа.Слои.СгруппироватьПоКлючам";
 inline constexpr const char* kSetFilterByConditionName = "Платформа.УстановитьФильтрСлояПоОграничению";
 inline constexpr const char* kCalculateFromCaptionName = "Платформа.Слои.ВычислитьСлойИзПараметраЗаголовка";
@@ -113,6 +112,10 @@ class TSetLayerFilterByCondition : public TBaseObject, public virtual IControlle
   void Perform(IParamValues* params) override;
 };
 
+// Bag: "Слой", optional "РазрешитьСоздание" and "ИмяПараметра" (the name of
+// the caption's context variable to look for, "$DetailContent::" and the
+// caption's detail field name when not given). The value found may be the
+// layer, its script adapter or the dataset adapter over its data.
 class TLayerCalculateFromCaptionParam : public TBaseObject, public virtual IController {
  public:
   void Perform(IParamValues* params) override;

@@ -446,6 +446,8 @@ void TMultiVersionsCalcController::calculate(ILayer& layer, IParamValues* params
     const Variant consist = params ? params->Get_Value("ConsistAnalizeMode") : Variant();
     bool used = false;
     live->Calculate(control, sources ? sources : Make<TInterfaceMap>(), !consist.IsClear() && consist.AsBool(), used);
+    // The caller learns whether any group's calculation read the control source.
+    if (params && used) params->Set_Value("ControlSourceUsed", true);
   } catch (...) {
     restore();
     throw;

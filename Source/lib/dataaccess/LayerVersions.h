@@ -122,6 +122,9 @@ class TSetVersionController : public TBaseObject, public virtual IController {
   void Perform(IParamValues* params) override;
 };
 
+// Bag: "Layer", "ConsistAnalizeMode", "ControlSource", "SourceLayers";
+// "ControlSourceUsed" becomes true when a group's calculation used the
+// control source (the data-forming pipeline reads it back).
 class TMultiVersionsCalcController : public TBaseObject, public virtual IController {
  public:
   void Perform(IParamValues* params) override;

@@ -14,6 +14,7 @@
 
 #include <string>
 
+#include "platform/automation/Dispatch.h"
 #include "platform/core/BaseObject.h"
 #include "platform/core/Collections.h"
 #include "platform/core/ParamValues.h"
@@ -104,3 +105,6 @@ struct IConstraintParams : virtual IObject {
 };
 
 }  // namespace vt
+
+VT_INTERFACE_ID(vt::IParamDescription, "{74DB9982-23D9-42D8-A3C2-9449AEA8DCA0}")
+VT_INTERFACE_ID(vt::IConstraintParams, "{A011C62A-9829-4B55-9FD6-DDA5835037CC}")

@@ -1,5 +1,6 @@
 #include "lib/handbooks/GroupHelper.h"
 
+#include <QFontMetrics>
 #include <algorithm>
 #include <cstdio>
 
@@ -10,6 +11,13 @@ namespace vt {
 namespace {
 
 constexpr std::int64_t kLevelUnit = std::int64_t{1} << 20;
+// The node column holds the captions of the group rows; grouping fits it
+// to them, between half and twice this.
+constexpr int kNodeColumnWidth = 160;
+
+// What a column shows on a record: the field's display text as the
+// column's text handler gives it.
+std::string columnText(const TStaticSet& ds, TColumn* c, TRecordBuffer buf);
 
 bool isStringSector(int t) { return t == sdtString || t == sdtMemo || t == sdtBlob || t == 256; }
 bool isIntSector(int t) { return t == sdtInteger || t == sdtMemo; }
@@ -60,6 +68,27 @@ class TReadAt {
   const TStaticSet& ds_;
   TRecordBuffer prev_;
 };
+
+// A group row never was a stored record: under cached updates its deletion
+// is no change to save, and the row goes at once.
+void forgetGroupRow(TStaticSet& ds, TRecordBuffer row) {
+  if (ds.CachedUpdates() && ds.Relation().BufferInUse(row) && ds.UpdateStatusOf(row) != usDeleted)
+    ds.SetUpdateStatus(row, usInserted);
+}
+
+// Deletes the group row under the cursor.
+void deleteGroupRow(TStaticSet& ds, TRecordBuffer row) {
+  forgetGroupRow(ds, row);
+  ds.Delete();
+}
+
+std::string columnText(const TStaticSet& ds, TColumn* c, TRecordBuffer buf) {
+  TReadAt read(ds, buf);
+  std::string text;
+  if (TField* f = c->Field()) text = f->IsNull() ? std::string() : f->DisplayText();
+  if (c->OnGetText) c->OnGetText(c, text);
+  return text;
+}
 
 }  // namespace
 
@@ -117,7 +146,7 @@ int TGroupHelper::Add(TCoolGrid* grid, unsigned char options) {
   addField(kAutoGroupCounterField, TFieldType::ftInteger, 0);
   auto* node = dynamic_cast<TNodeColumn*>(grid->ColumnByFieldName(kAutoGroupDataField));
   if (!node) {
-    node = grid->AddNodeColumn(kAutoGroupDataField, "");
+    node = grid->AddNodeColumn(kAutoGroupDataField, "", kNodeColumnWidth);
     node->Options &= ~coEditable;
     node->Options |= coHidden;
     node->Summary.Kind = skCount;
@@ -131,11 +160,13 @@ int TGroupHelper::Add(TCoolGrid* grid, TNodeColumn* nodeColumn, unsigned char op
   if (known >= 0) return known;
   TEntry e;
   e.Grid = grid;
+  e.GridAlive = grid;
   e.NodeColumn = nodeColumn;
   e.DataFieldName = nodeColumn->FieldName;
   e.InfoFieldName = infoField ? infoField->FieldName() : "";
   e.Options = options;
   e.DataSet = grid->DataSet();
+  e.DataSetRef = Ptr<TStaticSet>(e.DataSet);
   entries_.push_back(std::move(e));
   PrepareGrid(entries_.back());
   return static_cast<int>(entries_.size()) - 1;
@@ -175,7 +206,7 @@ void TGroupHelper::PrepareGrid(TEntry& e) {
       if (TField* info = GetInfoField(i)) {
         text = info->AsString();
       } else if (TColumn* c = grid->GroupingList()[level].Column) {
-        text = formatS("%s: %s", {c->Caption(), c->Field() ? c->Field()->DisplayText() : ""});
+        text = formatS("%s: %s", {c->Caption(), columnText(*grid->DataSet(), c, grid->DataSet()->ActiveBuffer())});
       }
     };
   if (!node->OnGetDrawInfo)
@@ -184,6 +215,10 @@ void TGroupHelper::PrepareGrid(TEntry& e) {
     grid->OnGroupByColumns = [this](TCoolGrid* g, const std::string& grouping, const std::string& sort) {
       GridGroupByColumns(g, grouping, sort);
     };
+  if (!(e.Options & ghoValuesInFields) && !grid->OnUnionColumns) {
+    e.HasUnionColumns = true;
+    grid->OnUnionColumns = [this](TCoolGrid* g, int& first, int& last) { GridUnionColumns(g, first, last); };
+  }
   if (!grid->OnBookmarkProc) {
     e.HasBookmarkProc = true;
     grid->OnBookmarkProc = [this](TCoolGrid* g, TBookmark bm, const std::function<bool(TBookmark)>& visit,
@@ -211,9 +246,13 @@ void TGroupHelper::PrepareGrid(TEntry& e) {
 }
 
 void TGroupHelper::restoreHooks(TEntry& e) {
+  // A grid that went gave its dataset back the hooks from before it bound
+  // itself; the ones kept here lead into it.
+  if (!e.GridAlive) return;
   if (e.DataSet) e.DataSet->SetOnOperation(e.PrevOperation);
   e.Grid->OnGroupByColumns = nullptr;
   if (e.HasBookmarkProc) e.Grid->OnBookmarkProc = nullptr;
+  if (e.HasUnionColumns) e.Grid->OnUnionColumns = nullptr;
   e.Grid->OnModifyQuery = nullptr;
   e.NodeColumn->OnGetLevel = nullptr;
   e.NodeColumn->OnGetNodeState = nullptr;
@@ -276,6 +315,7 @@ void TGroupHelper::GridGroupByColumns(TCoolGrid* grid, const std::string& groupi
       e.OwnFilter = true;
     }
     ds.SetFiltered(true);
+    fitNodeColumn(e);
     e.NodeColumn->Options &= ~coHidden;
     e.NodeColumn->Fixed = true;
     grid->MoveColumn(e.NodeColumn, 0);
@@ -291,6 +331,27 @@ void TGroupHelper::GridGroupByColumns(TCoolGrid* grid, const std::string& groupi
     DeleteFictiveNodes(i);
   }
   grid->ColumnsChanged();
+}
+
+void TGroupHelper::fitNodeColumn(TEntry& e) {
+  TField* info = GetInfoField(IndexOfGrid(e.Grid));
+  TField* dataField = GetDataField(IndexOfGrid(e.Grid));
+  if (!info || !dataField) return;
+  const QFontMetrics metrics = e.Grid->View()->fontMetrics();
+  int widest = 0;
+  TStaticSet& ds = *e.DataSet;
+  const TFilterRecordHook savedFilter = ds.OnFilterRecord();
+  ds.SetOnFilterRecord(nullptr);
+  for (TRecordBuffer b : allBuffers(ds)) {
+    const auto data = dataField->Sector()->GetBufInt64(b);
+    if (GetGroupNodeInfo(data, gniGroupRow) == 0) continue;
+    // As the grid shows it: indented by its level, after the node mark.
+    const std::string shown = std::string(static_cast<std::size_t>(GetGroupNodeInfo(data, gniLevel)) * 3, ' ') +
+                              "▾ " + info->Sector()->GetBufString(b);
+    widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(shown)));
+  }
+  ds.SetOnFilterRecord(savedFilter);
+  if (widest > 0) e.NodeColumn->Width = std::clamp(widest + 16, kNodeColumnWidth / 2, kNodeColumnWidth * 2);
 }
 
 bool TGroupHelper::TreeFilterRecord(TStaticSet& ds, TRecordBuffer buf) const {
@@ -397,7 +458,7 @@ void TGroupHelper::fillGroupRow(TEntry& e, TRecordBuffer row, int level, const s
   if (level < static_cast<int>(grouping.size()) && grouping[level].Column) {
     TReadAt read(ds, row);
     TColumn* c = grouping[level].Column;
-    title = formatS("%s: %s", {c->Caption(), c->Field() ? c->Field()->DisplayText() : ""});
+    title = formatS("%s: %s", {c->Caption(), columnText(ds, c, row)});
   }
   const std::string note = (e.Options & ghoValuesInFields) || aggregate.empty()
                                ? title
@@ -441,14 +502,19 @@ void TGroupHelper::buildOver(TEntry& e, const std::vector<TRecordBuffer>& real) 
       dataField->Sector()->SetBufInteger(first, data);
     } else {
       ds.Append();
+      // Straight into the new record's buffer: read-only fields (the
+      // identifier among them) are copied too, and no field handler runs.
+      const TRecordBuffer made = ds.ActiveBuffer();
       for (int k = 0; k < ds.FieldCount(); ++k) {
         TField* f = ds.Fields(k);
         if (f->FieldKind() != TFieldKind::fkData || !f->Sector()) continue;
-        f->SetValue(f->GetBufValue(first));
+        f->Sector()->SetBufVariant(made, f->Sector()->GetBufVariant(first));
       }
       std::int64_t data = SetGroupNodeInfo(0, gniLevel, level);
       data = SetGroupNodeInfo(data, gniVisible, level <= 0 ? 1 : 0);
-      data = SetGroupNodeInfo(data, gniNodeState, 1);
+      // The real records come out of the build shown: a group row right
+      // above them is open, the ones above other group rows closed.
+      data = SetGroupNodeInfo(data, gniNodeState, level == L - 1 ? 2 : 1);
       data = SetGroupNodeInfo(data, gniFictive, 1);
       data = SetGroupNodeInfo(data, gniGroupRow, 1);
       dataField->SetValue(Variant(static_cast<long long>(data)));
@@ -569,10 +635,7 @@ void TGroupHelper::PrepareTreePart(int index, bool refreshOnly) {
         std::vector<TRecordBuffer> real;
         for (TRecordBuffer b : range) {
           if (IsGroupRow(dataField->GetBufValue(b))) {
-            if (ds.GotoBookmark(b)) {
-              ds.Delete();
-              if (ds.CachedUpdates() && ds.Relation().BufferInUse(b)) ds.SetUpdateStatus(b, usUnmodified);
-            }
+            if (ds.GotoBookmark(b)) deleteGroupRow(ds, b);
           } else {
             real.push_back(b);
           }
@@ -613,10 +676,7 @@ int TGroupHelper::DeleteFictiveNodes(int index) {
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
       if (!IsGroupRow(dataField->GetBufValue(*it))) continue;
       if (!ds.GotoBookmark(*it)) continue;
-      const int status = ds.UpdateStatusOf(*it);
-      ds.Delete();
-      if (status == usUnmodified && ds.CachedUpdates() && ds.Relation().BufferInUse(*it))
-        ds.SetUpdateStatus(*it, usUnmodified);
+      deleteGroupRow(ds, *it);
       ++deleted;
     }
   } catch (...) {
@@ -741,6 +801,15 @@ void TGroupHelper::GridBookmarkProc(TCoolGrid* grid, TBookmark bm, const std::fu
   ds.SetOnFilterRecord(savedFilter);
 }
 
+void TGroupHelper::GridUnionColumns(TCoolGrid* grid, int& first, int& last) {
+  const int i = IndexOfGrid(grid);
+  if (i < 0 || (entries_[static_cast<std::size_t>(i)].Options & ghoNoFictive)) return;
+  TField* dataField = GetDataField(i);
+  if (!dataField || !IsGroupRow(dataField->Value())) return;
+  first = 0;
+  last = static_cast<int>(grid->ActiveColumns().size()) - 1;
+}
+
 void TGroupHelper::GridModifyQuery(TCoolGrid* grid, int phase, bool& answer) {
   const int i = IndexOfGrid(grid);
   if (i < 0) return;
@@ -751,7 +820,7 @@ void TGroupHelper::GridModifyQuery(TCoolGrid* grid, int phase, bool& answer) {
   TField* dataField = GetDataField(i);
   if (!dataField || !IsGroupRow(dataField->GetBufValue(ds->ActiveBuffer()))) return;
   if (phase == 1) {
-    answer = (ds->UpdateRecordTypes() & (1 << usDeleted)) != 0;
+    answer = (ds->UpdateRecordTypes() & rtDeleted) != 0;
   } else if (phase == 2) {
     bool groupingColumn = false;
     if (TColumn* c = grid->SelectedColumn())
@@ -763,11 +832,39 @@ void TGroupHelper::GridModifyQuery(TCoolGrid* grid, int phase, bool& answer) {
 
 void TGroupHelper::DataSetBeforeOperation(TStaticSet& ds, int operation) {
   const int i = IndexOfDataSet(&ds);
-  if (i < 0 || operation != dsoPost) return;
+  if (i < 0 || (operation != dsoPost && operation != dsoDelete)) return;
   const int L = Levels(i);
   if (L == 0) return;
   TField* dataField = GetDataField(i);
-  if (!dataField || IsGroupRow(dataField->Value())) return;
+  if (!dataField) return;
+  if (operation == dsoDelete) {
+    TEntry& e = entries_[static_cast<std::size_t>(i)];
+    if (e.InDeleteChilds || ds.IsEmpty() || !IsGroupRow(dataField->Value())) return;
+    // The members are known now: once the row is gone the tree filter may
+    // hide them from the cursor.
+    e.DeletingRow = ds.ActiveBuffer();
+    e.DeletingMembers.clear();
+    if (!(e.Options & ghoNoFictive)) forgetGroupRow(ds, e.DeletingRow);
+    TSector* s = dataField->Sector();
+    const auto level = GetGroupNodeInfo(s->GetBufInt64(e.DeletingRow), gniLevel);
+    const TFilterRecordHook savedFilter = ds.OnFilterRecord();
+    ds.SetOnFilterRecord(nullptr);
+    try {
+      std::vector<TRecordBuffer> all = allBuffers(ds);
+      auto at = std::find(all.begin(), all.end(), e.DeletingRow);
+      for (auto it = at == all.end() ? all.end() : at + 1; it != all.end(); ++it) {
+        const auto data = s->GetBufInt64(*it);
+        if (GetGroupNodeInfo(data, gniLevel) <= level) break;
+        if (GetGroupNodeInfo(data, gniFictive) == 0) e.DeletingMembers.push_back(*it);
+      }
+    } catch (...) {
+      ds.SetOnFilterRecord(savedFilter);
+      throw;
+    }
+    ds.SetOnFilterRecord(savedFilter);
+    return;
+  }
+  if (IsGroupRow(dataField->Value())) return;
   dataField->SetValue(Variant(static_cast<long long>(L * kLevelUnit + 0x50003)));
 }
 
@@ -781,6 +878,14 @@ void TGroupHelper::DataSetAfterOperation(TStaticSet& ds, int operation) {
     if (operation == dsoDataLoaded && keep >= 0) GotoBookmark(ds, keep);
     return;
   }
+  if (operation == dsoDelete) {
+    if (e.InDeleteChilds) return;
+    if (e.DeletingRow != NoBuffer) DeleteChilds(i);
+    // Deleted records still shown keep the tree as it is.
+    if ((ds.UpdateRecordTypes() & rtDeleted) != 0 || ds.IsEmpty()) return;
+    PrepareTreePart(i, false);
+    return;
+  }
   if (operation == dsoPost && !ds.IsEmpty()) {
     if (IsGroupRow(GetDataField(i)->Value())) {
       ds.SetUpdateStatus(usUnmodified);
@@ -788,6 +893,39 @@ void TGroupHelper::DataSetAfterOperation(TStaticSet& ds, int operation) {
     }
     PrepareTreePart(i, false);
   }
+}
+
+int TGroupHelper::DeleteChilds(int index) {
+  TEntry& e = entries_[static_cast<std::size_t>(index)];
+  TStaticSet& ds = *e.DataSet;
+  const std::vector<TRecordBuffer> members = std::move(e.DeletingMembers);
+  e.DeletingRow = NoBuffer;
+  e.DeletingMembers.clear();
+  const TRecordBuffer saved = ds.IsEmpty() ? NoBuffer : ds.GetBookmark();
+  const TFilterRecordHook savedFilter = ds.OnFilterRecord();
+  int deleted = 0;
+  e.InDeleteChilds = true;
+  ds.DisableControls();
+  const auto restore = [&] {
+    e.InDeleteChilds = false;
+    ds.SetOnFilterRecord(savedFilter);
+    ds.EnableControls();
+    if (saved != NoBuffer && ds.BookmarkValid(saved)) ds.GotoBookmark(saved);
+  };
+  try {
+    ds.SetOnFilterRecord(nullptr);
+    for (TRecordBuffer b : members) {
+      if (!ds.BookmarkValid(b) || !ds.GotoBookmark(b)) continue;
+      if (!e.Grid || !e.GridAlive || !e.Grid->ModifyQuery(1)) continue;
+      ds.Delete();
+      ++deleted;
+    }
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  return deleted;
 }
 
 }  // namespace vt

@@ -7,6 +7,7 @@
 // the grouping fields and then "_AutoGroupData" puts each group row before
 // its members (the level sits in the high bits of the node data).
 
+#include <QPointer>
 #include <functional>
 #include <string>
 #include <vector>
@@ -63,6 +64,7 @@ class TGroupHelper {
   // Grid hooks.
   void GridSortByColumns(TCoolGrid* grid, const std::string& sortFields);
   void GridGroupByColumns(TCoolGrid* grid, const std::string& groupingFields, const std::string& sortFields);
+  void GridUnionColumns(TCoolGrid* grid, int& first, int& last);
   void GridBookmarkProc(TCoolGrid* grid, TBookmark bm, const std::function<bool(TBookmark)>& visit, bool& handled);
   void GridModifyQuery(TCoolGrid* grid, int phase, bool& answer);
   // Dataset hooks.
@@ -77,6 +79,10 @@ class TGroupHelper {
   void PrepareTreePart(int index, bool refreshOnly);
   // Deletes every group row; answers how many.
   int DeleteFictiveNodes(int index);
+  // After a group row was deleted (its deletion is no change to save: it
+  // never was a stored record): the real records below it that the grid
+  // lets go are deleted too; answers how many.
+  int DeleteChilds(int index);
   // Goes to the record and expands the group rows above it.
   void GotoBookmark(TStaticSet& ds, TBookmark bm);
   // Expands or collapses a group row (its members shown or hidden).
@@ -92,13 +98,21 @@ class TGroupHelper {
  private:
   struct TEntry {
     TCoolGrid* Grid = nullptr;
+    // Null once the grid is gone (its columns and handlers went with it).
+    QPointer<TCoolGrid> GridAlive;
     TNodeColumn* NodeColumn = nullptr;
     std::string DataFieldName, InfoFieldName;
     unsigned char Options = 0;
     TStaticSet* DataSet = nullptr;
+    Ptr<TStaticSet> DataSetRef;  // its operation hook is given back on removal
     TOperationHook PrevOperation;
     bool OwnFilter = false;
     bool HasBookmarkProc = false;
+    bool HasUnionColumns = false;
+    // A group row being deleted: itself and the real records below it.
+    TRecordBuffer DeletingRow = NoBuffer;
+    std::vector<TRecordBuffer> DeletingMembers;
+    bool InDeleteChilds = false;
   };
   void PrepareGrid(TEntry& e);
   void restoreHooks(TEntry& e);
@@ -110,6 +124,8 @@ class TGroupHelper {
   void fillGroupRow(TEntry& e, TRecordBuffer row, int level, const std::vector<TRecordBuffer>& members);
   void buildOver(TEntry& e, const std::vector<TRecordBuffer>& real);
   void ExpandParents(TEntry& e, TRecordBuffer buf);
+  // Widens or narrows the node column to the captions of the group rows.
+  void fitNodeColumn(TEntry& e);
 
   std::vector<TEntry> entries_;
   std::vector<TColumnSummaryInfo> summaryInfos_;

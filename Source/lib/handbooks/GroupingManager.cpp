@@ -1,5 +1,7 @@
 #include "lib/handbooks/GroupingManager.h"
 
+#include <exception>
+
 #include "lib/handbooks/RecordValueRedistributor.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "platform/controls/ObjectRefs.h"
@@ -39,6 +41,7 @@ Ptr<IGroupingManager> managerOf(IParamValues* params, const char* place) {
 
 TColumnEventsWrapper::TColumnEventsWrapper(TColumn* column, TGroupHelperEx* manager)
     : column_(column),
+      columnLife_(column->LifeToken()),
       manager_(manager),
       prevGetText_(std::move(column->OnGetText)),
       prevSetText_(std::move(column->OnSetText)),
@@ -51,6 +54,7 @@ TColumnEventsWrapper::TColumnEventsWrapper(TColumn* column, TGroupHelperEx* mana
 }
 
 TColumnEventsWrapper::~TColumnEventsWrapper() {
+  if (columnLife_.expired()) return;
   column_->OnGetText = std::move(prevGetText_);
   column_->OnSetText = std::move(prevSetText_);
   column_->OnGetCheckState = std::move(prevGetCheck_);
@@ -135,12 +139,22 @@ void TColumnEventsWrapper::SetCheckState(int state) {
 
 TGroupHelperEx::TGroupHelperEx(TCoolGrid* grid) : grid_(grid) {
   if (!grid || !grid->DataSet()) throw Exception("TGroupHelperEx: у грида нет набора данных");
-  dataSet_ = grid->DataSet();
+  dataSet_ = Ptr<TStaticSet>(grid->DataSet());
   grouping_ = std::make_unique<TGroupHelper>();
   prevOperation_ = dataSet_->SetOnOperation(nullptr);
   auto sortHook = grid->OnSortByColumns;
   auto modifyHook = grid->OnModifyQuery;
-  grouping_->Add(grid, ghoValuesInFields);
+  try {
+    grouping_->Add(grid, ghoValuesInFields);
+  } catch (...) {
+    // The dataset and the grid keep their own handlers.
+    grouping_.reset();
+    dataSet_->SetOnOperation(prevOperation_);
+    grid->OnSortByColumns = std::move(sortHook);
+    grid->OnModifyQuery = std::move(modifyHook);
+    finalized_ = true;
+    throw;
+  }
   grid->OnSortByColumns = std::move(sortHook);
   grid->OnModifyQuery = std::move(modifyHook);
   groupingOperation_ = dataSet_->SetOnOperation(
@@ -150,7 +164,12 @@ TGroupHelperEx::TGroupHelperEx(TCoolGrid* grid) : grid_(grid) {
   ConnectController(kChangeFictiveRecordEvent, Make<TSetValueInFictiveRecordExternal>(this));
 }
 
-TGroupHelperEx::~TGroupHelperEx() { Finalize(); }
+TGroupHelperEx::~TGroupHelperEx() {
+  try {
+    Finalize();
+  } catch (...) {  // NOLINT(bugprone-empty-catch): the handlers went back all the same
+  }
+}
 
 void TGroupHelperEx::DoFinalize() {
   Finalize();
@@ -160,9 +179,16 @@ void TGroupHelperEx::DoFinalize() {
 void TGroupHelperEx::Finalize() {
   if (finalized_) return;
   finalized_ = true;
-  if (grid_ && !grid_->GroupingList().empty()) grid_->SetGroupingText("");
-  if (grouping_) grouping_->Delete(grid_);
-  if (dataSet_) dataSet_->SetOnOperation(prevOperation_);
+  // Every handler goes back also when ungrouping fails.
+  std::exception_ptr failure;
+  try {
+    if (grid_ && !grid_->GroupingList().empty()) grid_->SetGroupingText("");
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (grouping_) grouping_->Delete(grouping_->GetCount() > 0 ? grouping_->GetCoolGrid(0) : nullptr);
+  // A grid that went gave the dataset back its hooks from before the grid.
+  if (dataSet_ && grid_) dataSet_->SetOnOperation(prevOperation_);
   grouping_.reset();
   wrappers_.clear();
   grid_ = nullptr;
@@ -171,6 +197,7 @@ void TGroupHelperEx::Finalize() {
   pendingOrder_.clear();
   handlers_.clear();
   ClearConnectionPoints();
+  if (failure) std::rethrow_exception(failure);
 }
 
 std::string TGroupHelperEx::Get_GroupingColumns() { return grid_ ? grid_->GroupingText() : ""; }
@@ -288,7 +315,7 @@ void TGroupHelperEx::SetCheckStateInFictiveRecord(TColumn* column, int state) {
 }
 
 void TGroupHelperEx::ProcessChangesInFictiveRecord() {
-  if (!pending_ || !dataSet_) return;
+  if (!pending_ || !dataSet_ || !grid_) return;
   TStaticSet& ds = *dataSet_;
   const std::vector<std::string> names = pendingOrder_;
   for (const auto& name : names) {
@@ -361,14 +388,17 @@ void TSetValueInFictiveRecord::Perform(IParamValues* params) {
 void TCreateGroupHelper::Perform(IParamValues* params) {
   CheckRequiredParams("TCreateGroupHelper", params, {"Грид"});
   TCoolGrid* grid = gridOf(params, "TCreateGroupHelper");
-  grid->SetOptions(grid->Options() | cgoGroupingManager);
+  const unsigned options = grid->Options();
+  grid->SetOptions(options | cgoGroupingManager);
   TStaticSet* ds = grid->DataSet();
   const bool filtered = ds && ds->Filtered();
-  if (ds && filtered) ds->SetFiltered(false);
   Ptr<TGroupHelperEx> manager;
   try {
+    if (ds && filtered) ds->SetFiltered(false);
     manager = Make<TGroupHelperEx>(grid);
   } catch (...) {
+    // No manager: the grid is not marked as having one.
+    grid->SetOptions(options);
     if (ds && filtered) ds->SetFiltered(true);
     throw;
   }
@@ -414,7 +444,7 @@ std::vector<std::string> chosenValues(const std::string& filter, const std::stri
   else
     return out;
   for (auto& v : Split(inner, ',', true, false)) {
-    if (v.size() >= 2 && v.front() == '\'' && v.back() == '\'') v = v.substr(1, v.size() - 2);
+    if (v.size() >= 2 && v.front() == '\'' && v.back() == '\'') v = ReplaceAll(v.substr(1, v.size() - 2), "''", "'");
     out.push_back(v);
   }
   return out;
@@ -470,7 +500,9 @@ void TDropDownFilterOnGridWithGrouping::Perform(IParamValues* params) {
     for (int i = 0; i < grid->ColumnCount(); ++i) {
       TColumn* c = grid->Columns(i);
       if (SameText(c->FieldName, fieldName) || !(c->Title.Options & ctoFiltered)) continue;
-      const std::string f = Trim(c->Title.Filter);
+      // In the form the grid itself reads it (a value, or a whole expression
+      // in brackets as the grid's own filter list writes it).
+      const std::string f = Trim(grid->ColumnFilterText(c));
       if (f.empty()) continue;
       others = others.empty() ? f : "(" + others + ") and (" + f + ")";
     }

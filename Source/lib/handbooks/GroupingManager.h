@@ -48,6 +48,7 @@ class TColumnEventsWrapper {
  private:
   bool onGroupRow() const;
   TColumn* column_;
+  std::weak_ptr<void> columnLife_;  // the column goes with its grid
   TGroupHelperEx* manager_;
   decltype(TColumn::OnGetText) prevGetText_;
   decltype(TColumn::OnSetText) prevSetText_;
@@ -65,7 +66,7 @@ class TGroupHelperEx : public TEventedObject, public virtual IGroupingManager {
   void Set_ChangeFictiveValueHandler(const std::string& fieldName, Ptr<IController> handler) override;
   Ptr<IController> Get_ChangeFictiveValueHandler(const std::string& fieldName) override;
   TGroupHelper* GroupHelper() override { return grouping_.get(); }
-  TCoolGrid* Grid() const { return grid_; }
+  TCoolGrid* Grid() const { return grid_.data(); }
 
   int MapPropName(const std::string& name) override;
   Variant Get_PropValue(const std::string& name) override;
@@ -87,8 +88,10 @@ class TGroupHelperEx : public TEventedObject, public virtual IGroupingManager {
   void GroupOperation(TStaticSet& ds, int operation, bool after);
   Ptr<IParamValues> changeBag(TColumn* column, bool& made);
 
-  TCoolGrid* grid_ = nullptr;
-  TStaticSet* dataSet_ = nullptr;
+  // The grid may go before the manager (the screen keeps the manager in
+  // its cache): nothing of a grid that is gone is touched.
+  QPointer<TCoolGrid> grid_;
+  Ptr<TStaticSet> dataSet_;
   std::unique_ptr<TGroupHelper> grouping_;
   TOperationHook prevOperation_, groupingOperation_;
   std::map<std::string, std::unique_ptr<TColumnEventsWrapper>> wrappers_;

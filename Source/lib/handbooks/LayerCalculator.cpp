@@ -132,7 +132,10 @@ std::unique_ptr<TForm> TLayerCalculator::MakeSumsForm(const std::string& caption
     if (Ptr<IVariables> target = copy->GetContextParams()) target->Assign(source.get());
   shown_ = copy;
   view->Init(copy, 0);
-  if (result_->RecordCount() == 1) view->cgLayerView->SetPlaneView();
+  if (result_->RecordCount() == 1) {
+    view->cgLayerView->SetPlaneView();
+    view->gtbRotation->SetDown(true);  // the view switch shows the plane view
+  }
   frame = view;
   return form;
 }

@@ -117,6 +117,9 @@ TStaticSet& TTreeMakerBase::GetStaticSet() const {
 
 void TTreeMakerBase::CheckDataFieldInIndexFieldNames() {
   TStaticSet& ds = GetStaticSet();
+  // A state field without values of its own in the records (an expression)
+  // cannot be indexed; building the tree refuses it (StateSector).
+  if (!stateField_->Sector()) return;
   const std::string name = stateField_->FieldName();
   const std::string index = ds.IndexFieldNames();
   if (index.empty())

@@ -1,14 +1,21 @@
 #include "lib/params/ConstraintParams.h"
 
+#include <algorithm>
+
+#include "lib/foundation/ConditionEvents.h"
 #include "lib/foundation/ControllerConnections.h"
+#include "lib/foundation/LayerItf.h"
 #include "lib/foundation/ObjectPaths.h"
 #include "lib/foundation/Pipelines.h"
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/foundation/VariablesObject.h"
+#include "lib/layer/LayerJoins.h"
+#include "lib/layer/LinkedFields.h"
 #include "lib/params/ConstraintParamsDef.h"
 #include "platform/core/Collections.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
+#include "platform/dataset/StaticSet.h"
 #include "platform/itf/Delegates.h"
 #include "platform/text/Text.h"
 
@@ -91,7 +98,9 @@ void TParamDescription::load(IParamDescriptionDef* def) {
   isHandBook_ = def->Get_IsHandBook();
   isPickList_ = def->Get_IsPickList();
   checkState_ = def->Get_CheckState();
-  Ptr<IList> listeners = def->Get_ConnectionPoints();
+  // The handler connections come through the record's second identifier.
+  Ptr<IParamDescriptionDef2> record = Query<IParamDescriptionDef2>(def);
+  Ptr<IList> listeners = record ? record->Get_ConnectionPoints() : nullptr;
   if (listeners && listeners->Count() > 0) {
     const Ptr<IInterface> self(static_cast<IParamDescription*>(this));
     Ptr<IList> made;
@@ -124,9 +133,162 @@ void TParamDescription::Set_PickList(const std::string& v) {
     pickList_ += "," + v;
 }
 
-// The value is stored; siblings that follow a layer of the context are not
-// brought along here yet.
-void TParamDescription::Set_Value(const Variant& v) { value_ = v; }
+namespace {
+
+// The two layer events that stay quiet while a parameter fills the layer's
+// dataset for its siblings; they are switched on again also when a step
+// fails.
+class TQuietLayerEvents {
+ public:
+  explicit TQuietLayerEvents(ILayer& layer) {
+    for (const char* name : {"ДоПринятияИзменений", "ПослеПринятияИзменений"})
+      if (Ptr<IControllerDelegate> d = layer.GetDelegate(name))
+        if (!d->Get_Disabled()) {
+          d->SetDisabled(true);
+          quiet_.push_back(d);
+        }
+  }
+  ~TQuietLayerEvents() {
+    for (const Ptr<IControllerDelegate>& d : quiet_) d->SetDisabled(false);
+  }
+  TQuietLayerEvents(const TQuietLayerEvents&) = delete;
+  TQuietLayerEvents& operator=(const TQuietLayerEvents&) = delete;
+
+ private:
+  std::vector<Ptr<IControllerDelegate>> quiet_;
+};
+
+// Lines appended only for one run are never saved: the fields' required
+// checks are off while they are in, and on again when the run ends (also
+// when it fails).
+// The layer is read again: the lines appended for the run go.
+void ReadAgain(ILayer& layer) {
+  Ptr<IVariables> context = CoVariables::Create();
+  if (Ptr<IVariables> own = layer.GetContextParams()) context->Assign(own.get());
+  layer.GetData()->Close();
+  layer.Open(context, false);
+}
+
+// When a run fails after lines were appended, the layer is read again too
+// (the failure is the one told; one of reading again is not).
+class TScratchLines {
+ public:
+  explicit TScratchLines(ILayer& layer) : layer_(layer) {}
+  TScratchLines(const TScratchLines&) = delete;
+  TScratchLines& operator=(const TScratchLines&) = delete;
+  ~TScratchLines() {
+    const bool appended = appended_;
+    End();
+    if (appended) try {
+        ReadAgain(layer_);
+      } catch (...) {
+      }
+  }
+  void Begin(TStaticSet& data) {
+    appended_ = true;
+    for (int i = 0; i < data.FieldCount(); ++i)
+      if (TField* f = data.Fields(i); f->Required()) {
+        f->SetRequired(false);
+        required_.push_back(f);
+      }
+  }
+  // The run ended well: the caller reads the layer again.
+  void End() {
+    for (TField* f : required_) f->SetRequired(true);
+    required_.clear();
+    appended_ = false;
+  }
+
+ private:
+  ILayer& layer_;
+  bool appended_ = false;
+  std::vector<TField*> required_;
+};
+
+// The linked fields of the layer's customizer, one per linked field, in the
+// order of the dataset's fields.
+std::vector<Ptr<TLinkedFieldInfo>> LinkedFieldsOf(ILayer& layer, TStaticSet& data) {
+  std::vector<Ptr<TLinkedFieldInfo>> infos;
+  Ptr<ILayerCustomizer> customizer = layer.GetCustomizer();
+  if (!customizer) return infos;
+  for (int i = 0; i < data.FieldCount(); ++i) {
+    Ptr<TLinkedFieldInfo> info = Query<TLinkedFieldInfo>(customizer->GetLinkedFieldInfo(data.Fields(i)->FieldName()));
+    if (info && std::find(infos.begin(), infos.end(), info) == infos.end()) infos.push_back(info);
+  }
+  return infos;
+}
+
+// The distinct non-empty texts of a field over every record, first to last,
+// as a comma list. Items are compared whole: "1" after "11" is kept.
+std::string DistinctTexts(TStaticSet& data, const std::string& fieldName) {
+  TField* field = data.FieldByName(fieldName);
+  std::vector<std::string> seen;
+  std::string joined;
+  for (data.First(); !data.Eof(); data.Next()) {
+    const std::string text = field->AsString();
+    if (text.empty() || std::find(seen.begin(), seen.end(), text) != seen.end()) continue;
+    seen.push_back(text);
+    joined += text + ",";
+  }
+  if (!joined.empty()) joined.pop_back();
+  return joined;
+}
+
+}  // namespace
+
+void TParamDescription::Set_Value(const Variant& v) {
+  const bool none = v.IsNull() || v.IsClear();
+  const std::vector<std::string> items = none ? std::vector<std::string>{} : CommaTextToStrings(v.AsString());
+  value_ = v;
+  Ptr<IParamDescription> owner = GetOwnerParam();
+  if (!owner || owner->Get_SyncLock()) return;
+  struct TLock {
+    IParamDescription* owner;
+    ~TLock() { owner->Set_SyncLock(false); }
+  } lock{owner.get()};
+  owner->Set_SyncLock(true);
+  Ptr<IVariables> context = Get_Context();
+  if (!context || !context->Has("Layer")) return;
+  const Variant layerValue = context->Value("Layer");
+  if (Missing(layerValue) || layerValue.IsNull()) return;
+  Ptr<ILayer> layer = ItfCast<ILayer>(layerValue, "ILayer");
+  TStaticSet* data = layer->GetData();
+  if (!data || !data->Active()) return;
+  {
+    TQuietLayerEvents quiet(*layer);
+    TScratchLines scratch(*layer);
+    std::string prefix, fieldName;
+    GetParamNameAndPrefix(name_, prefix, fieldName);
+    if (!prefix.empty()) prefix += ".";
+    Ptr<IStringKeyMap> siblings = owner->Get_ChildParams();
+    for (const Ptr<TLinkedFieldInfo>& info : LinkedFieldsOf(*layer, *data)) {
+      if (!info->GetLinkedFieldByName(fieldName)) continue;
+      Ptr<ILayerHandbookObject> link = Query<ILayerHandbookObject>(info);
+      if (!link) throw EVariantTypeCast("", "", "Объект не поддерживает интерфейс ILayerHandbookObject");
+      TField* own = data->FindField(fieldName);
+      if (!none && !v.AsString().empty() && own && own->IsNull()) {
+        scratch.Begin(*data);
+        for (const std::string& item : items) {
+          data->Append();
+          data->FieldByName(fieldName)->SetAsString(item);
+        }
+        data->CheckBrowseMode();
+        info->SetDefaultValues();
+      }
+      for (const THandbookFieldPair& pair : link->GetFieldsInfo()) {
+        const std::string key = prefix + pair.DataField;
+        if (!siblings || !siblings->ContainsKey(key)) continue;
+        Ptr<IParamDescription> sibling = siblings->Get(key).AsItf<IParamDescription>();
+        if (!sibling) continue;
+        const std::string collected = DistinctTexts(*data, pair.DataField);
+        sibling->Set_CheckState(checkState_);
+        sibling->Set_Value(Variant(collected));
+      }
+    }
+    scratch.End();
+    ReadAgain(*layer);
+  }
+}
 
 Ptr<IVariables> TParamDescription::Get_Context() {
   if (!context_) return nullptr;
@@ -303,7 +465,10 @@ void TParamDescription::Set_PropValue(const std::string& name, const Variant& va
     default: break;
   }
   if (SameText(name, kHideOnKelv)) {
-    if (IsKelv() && !value.IsClear() && value.IsNumeric() && value.AsInt() == 1) active_ = false;
+    // The value 1, also as a text; a flag is not 1.
+    const bool one = value.IsString() ? Trim(value.AsString()) == "1"
+                                      : value.IsNumeric() && value.AsDouble() == 1.0;
+    if (IsKelv() && one) active_ = false;
     return;
   }
   // Other names are not the parameter's: nothing is written.
@@ -387,7 +552,9 @@ void TConstraintParams::DoFinalize() {
 
 Ptr<IParamDescription> TConstraintParams::liveParam(const std::string& name) {
   if (!cache_ || !cache_->Contains(name)) return nullptr;
-  return cache_->Get(name).AsItf<IParamDescription>();
+  // Values that are not objects (texts, numbers) are no parameters.
+  const Variant stored = cache_->Get(name);
+  return stored.IsInterface() ? stored.AsItf<IParamDescription>() : nullptr;
 }
 
 void TConstraintParams::AddParam(const Ptr<IParamDescription>& param) {

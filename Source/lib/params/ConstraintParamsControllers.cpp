@@ -1,24 +1,218 @@
 #include "lib/params/ConstraintParamsControllers.h"
 
+#include <mutex>
+
 #include "lib/foundation/ParamBaseItf.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/params/ConstraintParams.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/ObjectFactory.h"
 
 namespace vt {
+
+// ---- Controllers --------------------------------------------------------------
 
 void TInitConstraintParamsController::Perform(IParamValues* params) {
   CheckRequiredParams("TInitConstraintParamsController", params, {"ПараметрыОграничений"});
   ItfCast<IConstraintParams>(params->Get_Value("ПараметрыОграничений"), "IConstraintParams")->Init(nullptr);
 }
 
-void InitModule_uConstraintParamsControllers() {
-  RegisterController(kInitConstraintParamsControllerName, Make<TInitConstraintParamsController>());
-  RegisterController(kDelParamFromPCControllerName, Make<TDelParamFromPCController>());
+void TGetValueParamPickListController::Perform(IParamValues* params) {
+  CheckRequiredParams("TGetValueParamPickListController", params, {"Параметр"});
+  Ptr<IParamDescription> param = ItfCast<IParamDescription>(params->Get_Value("Параметр"), "IParamDescription");
+  const Variant value = param->Get_Value();
+  const std::string text = value.IsClear() ? std::string() : value.AsString();
+  const std::string list = param->Get_PickList();
+  std::string caption = text;
+  // Items are written "caption=value" in double quotes.
+  const std::size_t at = list.find("=" + text + "\"");
+  if (at != std::string::npos) {
+    const std::size_t open = at == 0 ? std::string::npos : list.rfind('"', at - 1);
+    caption = open == std::string::npos ? list.substr(0, at) : list.substr(open + 1, at - open - 1);
+  }
+  params->Set_Value("Текст", Variant(caption));
+}
+
+void TSetValueParamPickListController::SetValue(IParamDescription* param, const std::string& text) {
+  const std::string list = param->Get_PickList();
+  std::string value = text;
+  const std::string key = "\"" + text + "=";
+  const std::size_t at = list.find(key);
+  if (at != std::string::npos) {
+    const std::size_t from = at + key.size();
+    const std::size_t close = list.find('"', from);
+    value = list.substr(from, close == std::string::npos ? std::string::npos : close - from);
+  }
+  param->Set_Value(Variant(value));
+}
+
+void TSetValueParamPickListController::Perform(IParamValues* params) {
+  CheckRequiredParams("TSetValueParamPickListController", params, {"Параметр", "Текст"});
+  params->Set_Value("Результат", Variant(true));
+  try {
+    Ptr<IParamDescription> param = ItfCast<IParamDescription>(params->Get_Value("Параметр"), "IParamDescription");
+    SetValue(param.get(), params->AsString("Текст"));
+  } catch (const std::exception&) {
+    params->Set_Value("Результат", Variant(false));
+  }
+}
+
+// ---- The registration table ------------------------------------------------------
+
+namespace {
+
+template <class T>
+Ptr<IController> New() {
+  return Ptr<IController>(Make<T>());
+}
+
+constexpr auto I = TConstraintControllerKind::Instance;
+constexpr auto C = TConstraintControllerKind::Class;
+
+#define PO "Платформа.ПараметрыОграничений."
+#define POP "Платформа.ПараметрыОграничений.Параметр."
+
+struct TModificationsRoutine {
+  std::mutex mu;
+  std::function<void()> routine;
+};
+TModificationsRoutine& Modifications() {
+  static TModificationsRoutine r;
+  return r;
+}
+
+}  // namespace
+
+const std::vector<TConstraintControllerRow>& ConstraintParamsControllerTable() {
+  static const std::vector<TConstraintControllerRow> rows = {
+      {kInitConstraintParamsControllerName, "TInitConstraintParamsController", I, &New<TInitConstraintParamsController>},
+      {POP "ОбновитьПанельПараметров", "TUpdateInspectorController", I, nullptr},
+      {PO "ПостроитьПараметрыДляПредставления", "TCustomizeParamsColletcionController", I, nullptr},
+      {POP "ПостроитьПараметрДляПредставления", "TCustomizeParamByModelController", I, nullptr},
+      {POP "ПолучитьЗначение", "TGetValueParamController", I, nullptr},
+      {POP "УстановитьЗначение", "TSetValueParamController", I, nullptr},
+      {POP "ВызватьСправочник", "TEditButtonClickParamController", I, nullptr},
+      {POP "РаскрытьВыпадающийСписок", "TDropDownListParamController", I, nullptr},
+      {POP "ПолучитьСостояниеЧек", "TGetCheckStateParamController", I, nullptr},
+      {POP "УстановитьСостояниеЧек", "TSetCheckStateParamController", I, nullptr},
+      {POP "СвернутьРазвернутьПараметры", "TSetCollapsedParamController", I, nullptr},
+      {POP "ПолучитьЗначениеДляФлаг", "TGetValueFlagParamController", I, nullptr},
+      {POP "ИнициализироватьПараметрСтрока", "TInitParamStringController", I, nullptr},
+      {POP "ИнициализироватьПараметрПеречисление", "TInitParamEnumController", I, nullptr},
+      {POP "ИнициализироватьПараметрДробное", "TInitParamFloatController", I, nullptr},
+      {PO "ИнициализироватьПараметрДатаПринятия", "TInitParamAcceptDateController", I, nullptr},
+      {PO "ИнициализироватьПараметрСлой", "TInitParamLayerController", I, nullptr},
+      {POP "ИнициализироватьПараметрПоправкаДокумент", "TInitParamModificationsDocumentController", I, nullptr},
+      {POP "ИнициализироватьПараметрДатаИнтервал", "TInitParamDateRangeController", I, nullptr},
+      {PO "ИнициализироватьПараметрПоправка", "TInitParamModifController", I, nullptr},
+      {POP "ДобавитьПараметрыПоПоправке", "TAddModifParamsController", I, nullptr},
+      {POP "ПересчитатьСостояниеЗаявок", "TGetRequestValueController", I, nullptr},
+      {"Платформа.Блокировки.БлокироватьСлойПриПримененииЗаявок", "TBlockLayerWithRequestController", I, nullptr},
+      {POP "ПолучитьЗначениеПоВыпадющемуСписку", "TGetValueParamPickListController", C,
+       &New<TGetValueParamPickListController>},
+      {POP "УстановитьЗначениеПоВыпадющемуСписку", "TSetValueParamPickListController", C,
+       &New<TSetValueParamPickListController>},
+      {POP "ВызватьСправочникДляСлоя", "TEditButtonClickLayerParamController", I, nullptr},
+      {POP "УстановитьЗначениеДляСлоя", "TSetValueParamLayerPickListController", I, nullptr},
+      {POP "ВызватьСправочникДляКлассификатора", "TEditButtonClickClsParamController", I, nullptr},
+      {POP "УстановитьЗначениеДляКлассификатора", "TSetValueClsParamController", I, nullptr},
+      {POP "ПолучитьЗначениеДляКлассификатора", "TGetValueClsParamController", I, nullptr},
+      {POP "ВызватьСправочникДляЛицСчета", "TEditButtonClickFacAccClsParamController", I, nullptr},
+      {POP "ПоказатьСправочникДляПараметра", "TEditButtonClickShowHandbookController", I, nullptr},
+      {PO "ДобавитьПараметрВерсия", "TAddVersionParamController", I, nullptr},
+      {PO "ДобавитьПараметрСостояние", "TCustomizeParamsStateController", I, nullptr},
+      {PO "СоздатьПараметрПоОписанию", "TCreateParamOnDescriptionController", I, nullptr},
+      {POP "ДобавитьПараметрыПоСлою", "TAddLayerParamsController", I, nullptr},
+      {POP "ДобавитьПодчиненныйПараметрВПредставление", "TAddChildParamToViewController", I, nullptr},
+      {POP "УдалитьПодчиненныйПараметрИзПредставления", "TDelChildParamToViewController", I, nullptr},
+      {PO "ДобавитьПараметрВКоллекцию", "TAddParamToViewController", I, nullptr},
+      {PO "УдалитьПараметрИзКоллекции", "TDelParamToViewController", I, nullptr},
+      {POP "ДобавитьПараметр", "TAddParamToConstraintPanelController", I, nullptr},
+      {POP "РазорватьСвязьДляПодчиненногоПараметра", "TDisconnectFinalizeBindForChildController", I, nullptr},
+      {POP "СтрокаПолучитьРезультат", "TGetResultParamStringController", I, nullptr},
+      {POP "ПеречислениеПолучитьРезультат", "TGetResultParamEnumController", I, nullptr},
+      {POP "СлойПолучитьРезультат", "TGetResultParamLayerController", I, nullptr},
+      {POP "ФлагПолучитьРезультат", "TGetResultParamCheckController", I, nullptr},
+      {POP "КлассификаторПолучитьРезультат", "TGetResultParamClsController", I, nullptr},
+      {POP "ТипДатыУниверПолучитьРезультат", "TGetResultParamDateTypeUnivController", I, nullptr},
+      {POP "СостоянияПолучитьРезультат", "TGetResultParamStateController", I, nullptr},
+      {POP "ЛицСчетПолучитьРезультат", "TGetResultParamFacAccClsController", I, nullptr},
+      {POP "СсылкаПолучитьРезультат", "TGetResultParamRefController", I, nullptr},
+      {POP "ПолучитьРезультатПодчиненных", "TGetResultFromChildsController", I, nullptr},
+      {POP "ДатаИнтервалПолучитьРезультат", "TGetResultParamDateRangeController", I, nullptr},
+      {POP "УстановитьЗначениеПараметраСлойПоАлиасу", "TSetValueParamLayerByAliasController", I, nullptr},
+      {PO "ПолучитьРезультат", "TGetResultCPController", I, nullptr},
+      {kDelParamFromPCControllerName, "TDelParamFromPCController", I, &New<TDelParamFromPCController>},
+      {POP "ПользовательУстановитьСостояниеЧек", "TSetCheckStateParamUserController", I, nullptr},
+      {POP "ПредставлениеПолучитьЗначение", "TGetValuePropController", I, nullptr},
+      {POP "Группировка.ДобавитьПараметр", "TAddGroupParamController", I, nullptr},
+      {POP "Группировка.ПолучитьРезультат", "TGetResultGroupParamController", I, nullptr},
+      {PO "ДобавитьПараметрФормыВвода", "TAddBudgetClsParamController", I, nullptr},
+      {PO "ФормыВвода.ИнициализироватьПеречень", "TInitBudgetClsParamController", I, nullptr},
+      {PO "ФормыВвода.ПолучитьРезультат", "TGetBudgetClsParamController", I, nullptr},
+      {PO "ФормыВвода.ФильтроватьЗаголовок", "TDoBudgetClsParamController", I, nullptr},
+  };
+  return rows;
+}
+
+#undef PO
+#undef POP
+
+void SetModificationsConstraintParamsInitRoutine(std::function<void()> routine) {
+  std::lock_guard<std::mutex> g(Modifications().mu);
+  Modifications().routine = std::move(routine);
+}
+
+void ResetModificationsConstraintParamsInitRoutine() { SetModificationsConstraintParamsInitRoutine(nullptr); }
+
+void RegisterConstraintParamsControllers() {
+  Ptr<TDynamicObjectFactory> factory = ControllerFactory();
+  if (!factory)
+    throw EIllegalArgumentException(kConstraintParamsControllersUnit, "InitModule",
+                                    std::string("фабрика \"") + kControllersFactoryName +
+                                        "\" не поддерживает регистрацию контроллеров");
+  Ptr<IClassRegistrator> registrator = factory->GetClassRegistrator();
+  const auto& rows = ConstraintParamsControllerTable();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i == kModificationsRoutineAfterRow) {
+      std::function<void()> routine;
+      {
+        std::lock_guard<std::mutex> g(Modifications().mu);
+        routine = Modifications().routine;
+      }
+      if (routine) routine();
+    }
+    const TConstraintControllerRow& row = rows[i];
+    if (!row.Create) continue;
+    if (row.Kind == TConstraintControllerKind::Class) {
+      const TConstraintControllerCreator create = row.Create;
+      registrator->RegisterClass(row.Name, [create](IParamValues*) { return Ptr<IInterface>(create()); });
+    } else {
+      registrator->RegisterInstance(row.Name, Ptr<IInterface>(row.Create()));
+    }
+  }
+}
+
+void InitModule_uConstraintParamsControllers() { RegisterConstraintParamsControllers(); }
+
+std::vector<const TConstraintControllerRow*> PendingConstraintParamsControllers() {
+  std::vector<const TConstraintControllerRow*> r;
+  for (const TConstraintControllerRow& row : ConstraintParamsControllerTable())
+    if (!row.Create) r.push_back(&row);
+  return r;
 }
 
 namespace {
 const bool kRoutineSet =
-    (SetModuleInitRoutine("uConstraintParamsControllers", &InitModule_uConstraintParamsControllers), true);
-}
+    (SetModuleInitRoutine(kConstraintParamsControllersUnit, &InitModule_uConstraintParamsControllers),
+     SetPendingNamesSource(kConstraintParamsControllersUnit,
+                           [] {
+                             std::vector<TPendingName> r;
+                             for (const TConstraintControllerRow* row : PendingConstraintParamsControllers())
+                               r.push_back({kConstraintParamsControllersUnit, row->Name, row->ClassName});
+                             return r;
+                           }),
+     true);
+}  // namespace
 
 }  // namespace vt

@@ -116,8 +116,8 @@ Ptr<IConstraintParamsDef> FindConstraintParamsDef(const std::string& name) {
   return Query<IConstraintParamsDef>(FindRow(kConstraintParamsDefAlias, "Наименование", name));
 }
 
-Ptr<IParamDescriptionDef> FindParamDescriptionDef(const std::string& componentName) {
-  return Query<IParamDescriptionDef>(FindRow(kParamDescriptionDefAlias, "НаименованиеКомпонента", componentName));
+Ptr<IParamDescriptionDef2> FindParamDescriptionDef(const std::string& componentName) {
+  return Query<IParamDescriptionDef2>(FindRow(kParamDescriptionDefAlias, "НаименованиеКомпонента", componentName));
 }
 
 // ---- Factories --------------------------------------------------------------------
@@ -126,10 +126,37 @@ bool TConstraintParamsFactory::ClassSupported(const std::string& className) {
   return TDynamicObjectFactory::ClassSupported(className) || static_cast<bool>(FindConstraintParamsDef(className));
 }
 
+namespace {
+
+// The collections being made on this thread: a description whose cache or
+// init pipeline makes its own collection again (directly or through
+// others) would never end.
+struct TCollectionsInMaking {
+  std::vector<std::string> names;
+};
+thread_local TCollectionsInMaking g_making;
+
+class TMakingGuard {
+ public:
+  explicit TMakingGuard(const std::string& name) {
+    for (const std::string& n : g_making.names)
+      if (SameText(n, name))
+        throw Exception("TConstraintParamsFactory.CreateObject: коллекция \"" + name +
+                        "\" создаётся при создании самой себя");
+    g_making.names.push_back(name);
+  }
+  ~TMakingGuard() { g_making.names.pop_back(); }
+  TMakingGuard(const TMakingGuard&) = delete;
+  TMakingGuard& operator=(const TMakingGuard&) = delete;
+};
+
+}  // namespace
+
 Ptr<IInterface> TConstraintParamsFactory::CreateObject(const std::string& className, IParamValues* params) {
   if (TDynamicObjectFactory::ClassSupported(className)) return TDynamicObjectFactory::CreateObject(className, params);
   Ptr<IConstraintParamsDef> def = FindConstraintParamsDef(className);
   if (!def) return nullptr;
+  TMakingGuard making(def->Get_Name());
   auto made = TConstraintParams::Create(def.get(), params);
   return Ptr<IInterface>(static_cast<IConstraintParams*>(made.get()));
 }
@@ -146,7 +173,7 @@ bool TParamDescriptionFactory::ClassSupported(const std::string& className) {
 
 Ptr<IInterface> TParamDescriptionFactory::CreateObject(const std::string& className, IParamValues* params) {
   if (TDynamicObjectFactory::ClassSupported(className)) return TDynamicObjectFactory::CreateObject(className, params);
-  Ptr<IParamDescriptionDef> def = FindParamDescriptionDef(className);
+  Ptr<IParamDescriptionDef2> def = FindParamDescriptionDef(className);
   if (!def) return nullptr;
   auto made = TParamDescription::Create(def.get(), params);
   return Ptr<IInterface>(static_cast<IParamDescription*>(made.get()));

@@ -81,6 +81,11 @@ struct IParamDescriptionDef : virtual IInterface {
   virtual Ptr<IList> Get_ChildParams() = 0;
 };
 
+// The same record under its second identifier: the same operations; the
+// parameter's creation and CreateAndCustomizeParam look records up through
+// it.
+struct IParamDescriptionDef2 : virtual IParamDescriptionDef {};
+
 class TConstraintParamsDef : public TRecordAdapter,
                              public virtual IConstraintParamsDef,
                              public virtual IEventedObjectDef {
@@ -105,7 +110,7 @@ class TConstraintParamsDef : public TRecordAdapter,
   Ptr<IList> properties_, pipeline_, listeners_, propValues_, aspects_;
 };
 
-class TParamDescriptionDef : public TRecordAdapter, public virtual IParamDescriptionDef {
+class TParamDescriptionDef : public TRecordAdapter, public virtual IParamDescriptionDef2 {
  public:
   using TRecordAdapter::TRecordAdapter;
   std::string Get_Name() override;
@@ -162,8 +167,9 @@ class TParamDescriptionDefList : public TIDIndexedLayerEntityList {
 
 // The collection description of the name; nil when none.
 Ptr<IConstraintParamsDef> FindConstraintParamsDef(const std::string& name);
-// The parameter description of the component name; nil when none.
-Ptr<IParamDescriptionDef> FindParamDescriptionDef(const std::string& componentName);
+// The parameter description of the component name (under the record's
+// second identifier); nil when none.
+Ptr<IParamDescriptionDef2> FindParamDescriptionDef(const std::string& componentName);
 
 // "System.ConstraintParams": a new collection per description name, its
 // creation bag copied into the collection's cache.
@@ -186,3 +192,7 @@ class TParamDescriptionFactory : public TDynamicObjectFactory {
 void InitModule_uConstraintParamsDef();
 
 }  // namespace vt
+
+VT_INTERFACE_ID(vt::IConstraintParamsDef, "{5F7C4309-2740-4834-9D91-53B724072D39}")
+VT_INTERFACE_ID(vt::IParamDescriptionDef, "{0AEA4DA9-2C57-400C-9B6B-2B211A3D5B3A}")
+VT_INTERFACE_ID(vt::IParamDescriptionDef2, "{C363983D-622F-42EC-B5EB-7F6BD92B51D3}")

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QShortcut>
 #include <qdrawutil.h>
 
 namespace vt {
@@ -44,6 +45,7 @@ TImageButton::TImageButton() {
 }
 
 TImageButton::~TImageButton() {
+  if (TAction* a = Action()) a->Unlink(this);
   if (--liveButtons == 0) {
     delete pattern;
     pattern = nullptr;
@@ -54,7 +56,85 @@ void TImageButton::repaint() { update(); }
 
 void TImageButton::SetCaption(const std::string& text) {
   TGraphicControl::SetCaption(text);
+  updateShortcut();
   repaint();
+}
+
+// ---- Accelerator and action -----------------------------------------------------
+
+std::string TImageButton::Accelerator() const {
+  const QString text = qtext(Caption());
+  for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != QLatin1Char('&')) continue;
+    if (text[i + 1] == QLatin1Char('&')) {
+      ++i;  // "&&" is a plain "&"
+      continue;
+    }
+    // A letter outside the basic plane comes as a surrogate pair.
+    const qsizetype n = text[i + 1].isHighSurrogate() && i + 2 < text.size() ? 2 : 1;
+    return text.mid(i + 1, n).toStdString();
+  }
+  return {};
+}
+
+bool TImageButton::DialogChar(const std::string& character) {
+  const std::string accel = Accelerator();
+  if (accel.empty() || character.empty()) return false;
+  if (qtext(character).toUpper() != qtext(accel).toUpper()) return false;
+  QWidget* parent = parentWidget();
+  if (!Enabled() || !isVisible() || !parent || !parent->isVisible()) return false;
+  Click();
+  return true;
+}
+
+// Alt with the accelerator, within the button's window.
+void TImageButton::updateShortcut() {
+  const QKeySequence keys = QKeySequence::mnemonic(qtext(Caption()));
+  if (keys.isEmpty()) {
+    delete shortcut_;
+    shortcut_ = nullptr;
+    return;
+  }
+  if (!shortcut_) {
+    shortcut_ = new QShortcut(this);
+    shortcut_->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut_, &QShortcut::activated, this, [this] { DialogChar(Accelerator()); });
+  }
+  shortcut_->setKey(keys);
+}
+
+TAction* TImageButton::Action() const { return action_ && !actionLife_.expired() ? action_ : nullptr; }
+
+void TImageButton::SetAction(TAction* action) {
+  if (TAction* old = Action()) old->Unlink(this);
+  action_ = action;
+  actionLife_ = action ? action->LifeToken() : std::weak_ptr<void>();
+  if (!action) return;
+  action->Link(this);
+  ActionChange(action, true);
+}
+
+void TImageButton::ActionChange(TAction* action, bool) {
+  if (!action) return;
+  SetCaption(action->Caption);
+  SetHint(action->Hint);
+  SetEnabled(action->Enabled);
+  SetVisible(action->Visible);
+  TImageList* list = action->Images;
+  if (list && action->ImageIndex >= 0 && action->ImageIndex < list->Count() && imageIndex_ < 0) {
+    imageIndex_ = action->ImageIndex;
+    if (hotImageIndex_ < 0) hotImageIndex_ = action->ImageIndex;
+    if (disabledImageIndex_ < 0) disabledImageIndex_ = action->ImageIndex;
+  }
+  repaint();
+}
+
+void TImageButton::Click() {
+  if (OnClick) {
+    OnClick(this);
+    return;
+  }
+  if (TAction* a = Action()) a->Execute(this);
 }
 
 TImageList* TImageButton::Images() const { return images_.Get(); }

@@ -12,6 +12,11 @@
 // An image list that goes away is dropped by the button (the property reads
 // nil). A missing hot or disabled list falls back to Images, an index below
 // 0 to ImageIndex; an index outside the list draws no picture.
+//
+// The caption's accelerator ("&Выделить все": Alt+В) clicks the button
+// while it is enabled, shown and its parent is showing. A linked action
+// gives the button its caption, hint, state and, where the button has none,
+// its picture index; a click without an OnClick handler runs the action.
 
 #include <memory>
 #include <string>
@@ -19,7 +24,10 @@
 #include <QRect>
 #include <QWidget>
 
+#include "platform/controls/Action.h"
 #include "platform/controls/StdCtrls.h"
+
+class QShortcut;
 
 namespace vt {
 
@@ -27,7 +35,7 @@ class TImageList;
 
 enum TButtonLayout : int { blGlyphLeft = 0, blGlyphRight = 1, blGlyphTop = 2, blGlyphBottom = 3 };
 
-class TImageButton : public TControlT<QWidget, TGraphicControl> {
+class TImageButton : public TControlT<QWidget, TGraphicControl>, public IActionLink {
   VT_CONTROL_CLASS(TImageButton)
  public:
   // Up, disabled, pressed while the mouse is held, latched down.
@@ -42,6 +50,24 @@ class TImageButton : public TControlT<QWidget, TGraphicControl> {
   ~TImageButton() override;
 
   void SetCaption(const std::string& text) override;
+  // The character after the caption's single "&" (empty without one).
+  std::string Accelerator() const;
+  // A dialog character typed in the button's window: the accelerator
+  // (letters compared ignoring case) of an enabled, visible button whose
+  // parent is showing clicks it and answers true (handled); any other
+  // character is passed on (false).
+  bool DialogChar(const std::string& character);
+
+  // The linked action (nil: none, or once the action is gone).
+  TAction* Action() const;
+  void SetAction(TAction* action);
+  // The action's properties taken over: caption, hint, enabled, visible;
+  // when the action's list holds its image index and the button's
+  // ImageIndex is below 0, that index becomes ImageIndex, and HotImageIndex
+  // and DisabledImageIndex where they are below 0.
+  void ActionChange(TAction* action, bool checkDefaults) override;
+  // OnClick, or without one the linked action.
+  void Click() override;
 
   TImageList* Images() const;
   TImageList* HotImages() const;
@@ -126,7 +152,11 @@ class TImageButton : public TControlT<QWidget, TGraphicControl> {
   // The list and index the picture comes from in the current state.
   std::pair<TImageList*, int> picture() const;
 
+  void updateShortcut();
   TListRef images_, hotImages_, disabledImages_;
+  TAction* action_ = nullptr;
+  std::weak_ptr<void> actionLife_;
+  QShortcut* shortcut_ = nullptr;
   int imageIndex_ = -1, hotImageIndex_ = -1, disabledImageIndex_ = -1;
   bool allowAllUp_ = false;
   int groupIndex_ = 0;

@@ -141,8 +141,8 @@ class TDataSetModel : public QAbstractTableModel {
     return ds()->VisibleBuffer(row);
   }
 
-  std::string text(int row, TColumn* col) const {
-    TRecordBuffer b = buffer(row);
+  std::string text(int row, TColumn* col) const { return textAt(buffer(row), col); }
+  std::string textAt(TRecordBuffer b, TColumn* col) const {
     if (b == NoBuffer || !col) return {};
     TReadRecord read(*ds(), b);
     std::string t;
@@ -259,7 +259,7 @@ class TDataSetModel : public QAbstractTableModel {
       }
       case Qt::TextAlignmentRole: {
         TField* f = col->Field();
-        if (!f) return {};
+        if (!f || col->IsNodeColumn()) return {};
         switch (f->DataType()) {
           case TFieldType::ftInteger:
           case TFieldType::ftLargeint:
@@ -332,10 +332,12 @@ class TDataSetModel : public QAbstractTableModel {
     beginResetModel();
     cols_ = grid_.ActiveColumns();
     endResetModel();
+    grid_.applyUnions();
   }
   void reset() {
     beginResetModel();
     endResetModel();
+    grid_.applyUnions();
   }
   void rowsChanged() {
     const int rows = rowCount({});
@@ -346,6 +348,7 @@ class TDataSetModel : public QAbstractTableModel {
     }
     if (rows > 0 && !cols_.empty())
       emit dataChanged(index(0, 0), index(rows - 1, static_cast<int>(cols_.size()) - 1));
+    grid_.applyUnions();
   }
   void rowChanged(int row) {
     if (row >= 0 && row < rowCount({}) && !cols_.empty())
@@ -527,7 +530,9 @@ TField* TColumn::Field() const {
 }
 
 std::string TColumn::Caption() const {
-  if (!Title.Caption.empty()) return Title.Caption;
+  // The field of a node column holds the tree's data, not a value: such a
+  // column has no title but its own.
+  if (!Title.Caption.empty() || IsNodeColumn()) return Title.Caption;
   if (TField* f = Field()) return f->DisplayLabel();
   return FieldName;
 }
@@ -795,6 +800,30 @@ void TCoolGrid::ColumnsChanged() {
   applyColumnWidths();
   SyncCurrent();
 }
+
+void TCoolGrid::applyUnions() {
+  // Spans only ever come from the handler: without one there is nothing
+  // to clear either.
+  if (!OnUnionColumns && !hadUnions_) return;
+  view_->clearSpans();
+  hadUnions_ = false;
+  if (!OnUnionColumns || !dataSet_ || !dataSet_->Active()) return;
+  const int columns = model_->columnCount({});
+  for (int r = 0, n = dataSet_->VisibleCount(); r < n; ++r) {
+    int first = 0, last = -1;
+    {
+      TReadRecord read(*dataSet_, dataSet_->VisibleBuffer(r));
+      OnUnionColumns(this, first, last);
+    }
+    first = std::max(first, 0);
+    last = std::min(last, columns - 1);
+    if (last <= first) continue;
+    view_->setSpan(r, first, 1, last - first + 1);
+    hadUnions_ = true;
+  }
+}
+
+int TCoolGrid::UnitedColumns(int row) const { return view_->columnSpan(row, 0); }
 
 void TCoolGrid::applyColumnWidths() {
   auto cols = ActiveColumns();
@@ -1246,17 +1275,28 @@ std::string TCoolGrid::CopyText() const {
   std::string out;
   if (!dataSet_ || !dataSet_->Active() || dataSet_->IsEmpty()) return out;
   std::vector<TBookmark> marks = HasSelection() ? SelectedBookmarks() : std::vector<TBookmark>{dataSet_->CurrentBuffer()};
+  // The node column holds the tree's data, no value of the record.
   std::vector<TColumn*> cols;
   for (TColumn* c : ActiveColumns())
-    if (!(c->Options & coNoCopy)) cols.push_back(c);
-  for (TBookmark bm : marks) {
-    int row = -1;
-    for (int r = 0; r < dataSet_->VisibleCount(); ++r)
-      if (dataSet_->VisibleBuffer(r) == bm) row = r;
-    if (row < 0) continue;
+    if (!(c->Options & coNoCopy) && !c->IsNodeColumn()) cols.push_back(c);
+  const auto copy = [&](TBookmark bm) {
     std::vector<std::string> cells;
-    for (TColumn* c : cols) cells.push_back(model_->text(row, c));
+    for (TColumn* c : cols) cells.push_back(model_->textAt(bm, c));
     out += Join(cells, "\t") + "\n";
+    return true;
+  };
+  for (TBookmark bm : marks) {
+    bool shown = false;
+    for (int r = 0; r < dataSet_->VisibleCount() && !shown; ++r) shown = dataSet_->VisibleBuffer(r) == bm;
+    if (!shown) continue;
+    // The selection walk's say: a record that stands for others (a group
+    // row of a grouping) is copied as the records it stands for.
+    if (OnBookmarkProc) {
+      bool handled = false;
+      OnBookmarkProc(const_cast<TCoolGrid*>(this), bm, copy, handled);
+      if (handled) continue;
+    }
+    copy(bm);
   }
   return out;
 }
@@ -1372,10 +1412,17 @@ void TCoolGrid::SetTitleHeight(int height) { view_->horizontalHeader()->setFixed
 
 // ---- column filters ---------------------------------------------------------------
 
+std::string TCoolGrid::ColumnFilterText(const TColumn* column) const {
+  if (!column || column->Title.Filter.empty() || column->FieldName.empty()) return {};
+  const std::string whole = Trim(column->Title.Filter);
+  if (whole.size() > 1 && whole.front() == '(' && whole.back() == ')') return whole;
+  return column->FieldName + "=" + column->Title.Filter;
+}
+
 std::string TCoolGrid::GetColumnsFilter() const {
   std::vector<std::string> parts;
   for (auto& c : columns_)
-    if (!c->Title.Filter.empty() && !c->FieldName.empty()) parts.push_back(c->FieldName + "=" + c->Title.Filter);
+    if (std::string part = ColumnFilterText(c.get()); !part.empty()) parts.push_back(std::move(part));
   return Join(parts, " and ");
 }
 
@@ -1391,11 +1438,90 @@ void TCoolGrid::UpdateColumnFilter() {
 }
 
 bool TCoolGrid::DropDownFilter(TColumn* column, std::vector<std::string>& list) {
-  return OnDropDownFilter ? OnDropDownFilter(this, column, list) : false;
+  if (OnDropDownFilter) return OnDropDownFilter(this, column, list);
+  TField* field = column ? column->Field() : nullptr;
+  if (!field || !dataSet_ || !dataSet_->Active()) return false;
+  // The values of the records that the other columns' filters let through.
+  TStaticSet& ds = *dataSet_;
+  std::vector<std::string> others;
+  for (auto& c : columns_)
+    if (c.get() != column)
+      if (std::string part = ColumnFilterText(c.get()); !part.empty()) others.push_back(std::move(part));
+  const std::string savedText = ds.Filter();
+  const bool savedFiltered = ds.Filtered();
+  const TBookmark savedPos = ds.IsEmpty() ? NoBuffer : ds.GetBookmark();
+  std::vector<std::string> values;
+  ds.DisableControls();
+  BeginUpdate();
+  const auto restore = [&] {
+    ds.SetFilter(savedText);
+    ds.SetFiltered(savedFiltered);
+    if (savedPos != NoBuffer && ds.BookmarkValid(savedPos)) ds.GotoBookmark(savedPos);
+    ds.EnableControls();
+    EndUpdate();
+  };
+  try {
+    ds.SetFilter(Join(others, " and "));
+    ds.SetFiltered(!others.empty());
+    for (int r = 0, n = ds.VisibleCount(); r < n; ++r) {
+      TReadRecord read(ds, ds.VisibleBuffer(r));
+      if (field->IsNull()) continue;
+      std::string text = field->AsString();
+      if (!text.empty()) values.push_back(std::move(text));
+    }
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  const auto less = [](const std::string& a, const std::string& b) {
+    double x = 0, y = 0;
+    if (TryTextToFloat(a, x) && TryTextToFloat(b, y)) return x < y;
+    return a < b;
+  };
+  std::sort(values.begin(), values.end(), less);
+  values.erase(std::unique(values.begin(), values.end(),
+                           [&](const std::string& a, const std::string& b) { return !less(a, b) && !less(b, a); }),
+               values.end());
+  list = {kGridFilterCancelText, kGridFilterCustomText};
+  list.insert(list.end(), values.begin(), values.end());
+  return true;
 }
 
 bool TCoolGrid::CloseUpFilter(TColumn* column, std::vector<std::string>& list, int index) {
-  return OnCloseUpFilter ? OnCloseUpFilter(this, column, list, index) : false;
+  if (OnCloseUpFilter) return OnCloseUpFilter(this, column, list, index);
+  if (!column || column->FieldName.empty() || index < 0 || index >= static_cast<int>(list.size())) return false;
+  const std::string& item = list[static_cast<std::size_t>(index)];
+  // Setting a filter up by hand is the caller's dialog.
+  if (item == kGridFilterCustomText) return false;
+  if (item == kGridFilterCancelText) {
+    column->Title.Filter.clear();
+    column->Title.Options &= ~ctoFiltered;
+  } else {
+    TField* f = column->Field();
+    const TFieldType type = f ? f->DataType() : TFieldType::ftString;
+    const bool number = type == TFieldType::ftInteger || type == TFieldType::ftLargeint ||
+                        type == TFieldType::ftFloat || type == TFieldType::ftCurrency;
+    double ignored = 0;
+    std::string literal;
+    if (number && TryTextToFloat(item, ignored)) {
+      literal = item;
+    } else {
+      literal = "'";
+      for (char ch : item) literal += ch == '\'' ? std::string("''") : std::string(1, ch);
+      literal += "'";
+    }
+    column->Title.Filter = "(" + column->FieldName + "=" + literal + ")";
+    column->Title.Options |= ctoFiltered;
+  }
+  // Without a handler of the columns' filter the grid filters its own rows.
+  if (!OnFilterByColumns && dataSet_ && dataSet_->Active()) {
+    const std::string filter = GetColumnsFilter();
+    dataSet_->SetFilter(filter);
+    dataSet_->SetFiltered(!filter.empty());
+  }
+  UpdateColumnFilter();
+  return true;
 }
 
 // ---- grouping text ------------------------------------------------------------------

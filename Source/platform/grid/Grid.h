@@ -271,6 +271,13 @@ class TCoolGrid : public TControlT<QFrame> {
   // grouping list as comma text and the columns' sort text (";"-joined,
   // "-" before a descending one). The handler orders the dataset itself.
   std::function<void(TCoolGrid* grid, const std::string& grouping, const std::string& sort)> OnGroupByColumns;
+  // Cells of a record shown as one: the handler answers the first and the
+  // last active column to unite (the record is read while it runs; last
+  // not above first: none). Asked for every row shown whenever the rows
+  // are shown again.
+  std::function<void(TCoolGrid* grid, int& first, int& last)> OnUnionColumns;
+  // How many columns the row's first cell spans (1: none united).
+  int UnitedColumns(int row) const;
   // The columns' sort text alone.
   std::string SortText() const;
   // After the columns' sort marks changed: the sort text (field names
@@ -312,7 +319,11 @@ class TCoolGrid : public TControlT<QFrame> {
   int ForMultiAssign(const std::string& fieldName, const Variant& value);
 
   // ---- column filters -----------------------------------------------------
-  // The filter of every column with one ("FIELD=value" joined by " and ").
+  // The filter of one column as the dataset reads it: a title filter in
+  // brackets is a whole expression (what the grid's own filter list
+  // writes: "(FIELD='value')"), any other one a value ("FIELD=value").
+  std::string ColumnFilterText(const TColumn* column) const;
+  // The filter of every column with one, joined by " and ".
   std::string GetColumnsFilter() const;
   // Sets a column's filter: OnFilterByColumns with the whole filter text,
   // then gnColumnsFilter.
@@ -321,7 +332,12 @@ class TCoolGrid : public TControlT<QFrame> {
   // filter text, then gnColumnsFilter.
   void UpdateColumnFilter();
   // Asks for the values offered in a column's filter list (true: the list
-  // was filled), and tells which one was chosen (true: handled).
+  // was filled), and tells which one was chosen (true: handled). Without
+  // handlers the grid has its own list: the cancel and custom items, then
+  // each value of the column once, sorted, over the records the other
+  // columns' filters let through; a value chosen becomes the column's title
+  // filter "(FIELD=value)" with the title option ctoFiltered, the cancel
+  // item clears both, the custom item is left to the caller (false).
   bool DropDownFilter(TColumn* column, std::vector<std::string>& list);
   bool CloseUpFilter(TColumn* column, std::vector<std::string>& list, int index);
   std::function<bool(TCoolGrid* grid, TColumn* column, std::vector<std::string>& list)> OnDropDownFilter;
@@ -385,8 +401,9 @@ class TCoolGrid : public TControlT<QFrame> {
   // and 25 bracket the paste. Answers the rows written.
   int PasteText(const std::string& text);
   int PasteFromClipboard();
-  // Selected rows (or the current one) as text, columns with coNoCopy left
-  // out.
+  // Selected rows (or the current one) as text, columns with coNoCopy and
+  // node columns left out; a row the selection walk replaces by other
+  // records (OnBookmarkProc) is copied as those records.
   std::string CopyText() const;
   void CopyToClipboard() const;
 
@@ -432,6 +449,7 @@ class TCoolGrid : public TControlT<QFrame> {
   friend class TGridView;
   void refresh();
   void applyColumnWidths();
+  void applyUnions();
   void notify(int code) {
     if (OnNotification) OnNotification(this, code);
   }
@@ -461,6 +479,7 @@ class TCoolGrid : public TControlT<QFrame> {
   TFieldChangeHook prevField_;
   TImageList* recordImages_ = nullptr;
   int lastState_ = -1;
+  bool hadUnions_ = false;
 };
 
 // The navigator: buttons that move through a dataset and edit it.

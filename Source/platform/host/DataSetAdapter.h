@@ -35,6 +35,9 @@ class TDataSetAdapter : public TBaseObject {
   bool OwnsDataSet() const noexcept { return owns_; }
   void SetOwnsDataSet(bool owns) noexcept { owns_ = owns; }
   const Ptr<IInterface>& Project() const noexcept { return project_; }
+  // What the adapter holds alive (the layer whose dataset it is), nil when
+  // nothing is held or the adapter has been finalized.
+  const Ptr<IInterface>& KeepAlive() const noexcept { return keepAlive_; }
 
   // Rows of the dataset's current view (0 for a closed dataset).
   int RecordCount() const;

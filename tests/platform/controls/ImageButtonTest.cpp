@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QShortcut>
 #include <cstdlib>
 #include <memory>
 
@@ -218,6 +219,104 @@ TEST_F(ImageButtonTest, PicturesComeFromTheStateListsWithFallbacks) {
   }
   EXPECT_EQ(b->HotImages(), nullptr);
   Paint(b);
+}
+
+// The caption's accelerator clicks the button only while it and its parent
+// can be seen and it is enabled; other characters pass on.
+TEST_F(ImageButtonTest, AcceleratorClicksAnEnabledShownButton) {
+  holder_->Widget()->show();
+  TImageButton* b = Button("btnAll", 0);
+  int clicks = 0;
+  b->OnClick = [&](TControl*) { ++clicks; };
+  struct TCase {
+    const char* Caption;
+    const char* Accelerator;
+  };
+  const TCase captions[] = {{"&Выделить все", "В"}, {"Вы&деление", "д"}, {"A && &b", "b"},
+                            {"Без ускорителя", ""}, {"Только &&", ""},   {"Конец &", ""}};
+  for (const auto& c : captions) {
+    b->SetCaption(c.Caption);
+    EXPECT_EQ(b->Accelerator(), c.Accelerator) << c.Caption;
+  }
+  b->SetCaption("&Выделить все");
+  EXPECT_TRUE(b->DialogChar("в"));
+  EXPECT_TRUE(b->DialogChar("В"));
+  EXPECT_FALSE(b->DialogChar("ы"));
+  EXPECT_FALSE(b->DialogChar(""));
+  EXPECT_EQ(clicks, 2);
+  b->SetEnabled(false);
+  EXPECT_FALSE(b->DialogChar("в"));
+  b->SetEnabled(true);
+  b->SetVisible(false);
+  EXPECT_FALSE(b->DialogChar("в"));
+  b->SetVisible(true);
+  holder_->Widget()->hide();
+  EXPECT_FALSE(b->DialogChar("в"));
+  EXPECT_EQ(clicks, 2);
+  // The window's Alt key reaches the button through its shortcut.
+  auto* shortcut = b->Widget()->findChild<QShortcut*>();
+  ASSERT_TRUE(shortcut);
+  EXPECT_EQ(shortcut->key(), QKeySequence::mnemonic("&Выделить все"));
+  b->SetCaption("Без ускорителя");
+  EXPECT_FALSE(b->Widget()->findChild<QShortcut*>());
+}
+
+// A linked action gives its caption, state and picture index (only where
+// the button has none); its later changes follow; a click runs it.
+TEST_F(ImageButtonTest, ActionGivesCaptionStateAndPicture) {
+  TAction action;
+  action.Caption = "&Все";
+  action.Hint = "Выделить все записи";
+  action.Images = images_.get();
+  action.ImageIndex = 3;
+  int runs = 0;
+  action.OnExecute = [&](TControl*) { ++runs; };
+  struct TCase {
+    int Image, Hot, Disabled;      // the button's indexes before linking
+    int WantImage, WantHot, WantDisabled;
+  };
+  const TCase cases[] = {{-1, -1, -1, 3, 3, 3}, {-1, 1, -1, 3, 1, 3}, {2, -1, -1, 2, -1, -1}};
+  for (const auto& c : cases) {
+    auto* b = NewControl<TImageButton>(holder_.get(), "btnAction");
+    b->SetImages(images_.get());
+    b->SetImageIndex(c.Image);
+    b->SetHotImageIndex(c.Hot);
+    b->SetDisabledImageIndex(c.Disabled);
+    b->SetAction(&action);
+    EXPECT_EQ(b->ImageIndex(), c.WantImage) << c.Image << c.Hot;
+    EXPECT_EQ(b->HotImageIndex(), c.WantHot) << c.Image << c.Hot;
+    EXPECT_EQ(b->DisabledImageIndex(), c.WantDisabled) << c.Image << c.Hot;
+    EXPECT_EQ(b->Caption(), "&Все");
+    EXPECT_EQ(b->Hint(), "Выделить все записи");
+    delete b;  // unlinks itself
+  }
+  // An index outside the action's list gives nothing.
+  action.ImageIndex = 9;
+  auto* b = NewControl<TImageButton>(holder_.get(), "btnAction");
+  b->SetAction(&action);
+  EXPECT_EQ(b->ImageIndex(), -1);
+  b->Click();
+  EXPECT_EQ(runs, 1);
+  action.Enabled = false;
+  action.Caption = "Нет";
+  action.Changed();
+  EXPECT_FALSE(b->Enabled());
+  EXPECT_EQ(b->Caption(), "Нет");
+  b->Click();
+  EXPECT_EQ(runs, 1);
+  // A button's own handler comes first.
+  int own = 0;
+  b->OnClick = [&](TControl*) { ++own; };
+  b->Click();
+  EXPECT_EQ(own, 1);
+  {
+    auto gone = std::make_unique<TAction>();
+    b->SetAction(gone.get());
+  }
+  EXPECT_EQ(b->Action(), nullptr);
+  b->OnClick = nullptr;
+  b->Click();  // nothing to run
+  EXPECT_EQ(runs, 1);
 }
 
 }  // namespace

@@ -232,6 +232,46 @@ TEST_F(GridTest, SummariesOverTheRowsShown) {
   EXPECT_EQ(grid_->View()->model()->rowCount(), 2);
 }
 
+TEST_F(GridTest, OwnFilterListOffersEachValueOnceAndSetsTheTitleFilter) {
+  ds_->AppendRecord({Variant(6), Variant("O'Neil; drop table LayerData"), Variant(7.0)});
+  std::vector<std::string> items;
+  ASSERT_TRUE(grid_->DropDownFilter(col("Sum"), items));
+  EXPECT_EQ(items, (std::vector<std::string>{kGridFilterCancelText, kGridFilterCustomText, "2.5", "7", "20.5", "50",
+                                             "100"}));
+  // The value chosen becomes the column's title filter; without a handler
+  // of the columns' filter the grid filters its own rows.
+  ASSERT_TRUE(grid_->CloseUpFilter(col("Sum"), items, 3));
+  EXPECT_EQ(col("Sum")->Title.Filter, "(Sum=7)");
+  EXPECT_TRUE(col("Sum")->Title.Options & ctoFiltered);
+  EXPECT_EQ(grid_->GetColumnsFilter(), "(Sum=7)");
+  EXPECT_EQ(ds_->RecordCount(), 2);
+  // Another column's list is over the rows the first one lets through; a
+  // hostile text stays a quoted value.
+  ASSERT_TRUE(grid_->DropDownFilter(col("Name"), items));
+  ASSERT_EQ(items, (std::vector<std::string>{kGridFilterCancelText, kGridFilterCustomText,
+                                             "O'Neil; drop table LayerData", "Транспорт"}));
+  ASSERT_TRUE(grid_->CloseUpFilter(col("Name"), items, 2));
+  EXPECT_EQ(col("Name")->Title.Filter, "(Name='O''Neil; drop table LayerData')");
+  EXPECT_EQ(ds_->RecordCount(), 1);
+  // The custom item is the caller's; the cancel item clears the column.
+  EXPECT_FALSE(grid_->CloseUpFilter(col("Name"), items, 1));
+  ASSERT_TRUE(grid_->CloseUpFilter(col("Name"), items, 0));
+  ASSERT_TRUE(grid_->CloseUpFilter(col("Sum"), items, 0));
+  EXPECT_FALSE(col("Sum")->Title.Options & ctoFiltered);
+  EXPECT_EQ(grid_->GetColumnsFilter(), "");
+  EXPECT_EQ(ds_->RecordCount(), 6);
+  EXPECT_FALSE(grid_->CloseUpFilter(col("Sum"), items, 9));
+  // A value title filter keeps its form; handlers answer in the grid's place.
+  col("ID")->Title.Filter = "3";
+  EXPECT_EQ(grid_->GetColumnsFilter(), "ID=3");
+  grid_->OnDropDownFilter = [](TCoolGrid*, TColumn*, std::vector<std::string>& list) {
+    list = {"own"};
+    return true;
+  };
+  ASSERT_TRUE(grid_->DropDownFilter(col("Sum"), items));
+  EXPECT_EQ(items, std::vector<std::string>{"own"});
+}
+
 TEST_F(GridTest, PasteEditsRowsFromTheCurrentOneAndAppendsTheRest) {
   std::vector<int> notes;
   std::vector<std::string> modeSeen;

@@ -1,0 +1,71 @@
+#!/bin/sh
+# Constraint-parameter collections: "params collection" makes the demo
+# collection "Демо.ОграниченияЗаявок" by name, gives its parameters the
+# texts of --set and prints the merged result (a parameter without a value
+# gives no variable, a description's value stays until it is set); --open
+# hands an opened layer over; unknown collections, parameters and layers,
+# hostile names and texts are one-line errors or plain values; malformed
+# commands are usage errors.
+# Usage: params_collection_test.sh VANTOR WORKDIR
+set -u
+vantor=$1
+dir=$2
+db="$dir/params-test-$$.fdb"
+mkdir -p "$dir"
+rm -f "$db"
+trap 'rm -f "$db" "${db%.fdb}.second.fdb"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+coll=Демо.ОграниченияЗаявок
+
+"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+params() { "$vantor" --db "$db" params "$@"; }
+expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1 in: $out"; }
+absent() { echo "$out" | grep -Eq "$1" && fail "unexpected: $1 in: $out"; return 0; }
+
+# The description's value only.
+out=$(params collection "$coll") || fail "plain collection exited $?"
+echo "$out"
+expect "^collection: Демо\.ОграниченияЗаявок$"
+expect '^\$Layer\.Организация = 10102$'
+expect "^variables: 1$"
+
+# Values in the order of the collection; an empty text clears.
+out=$(params collection "$coll" --set '$Layer.Номер=З-001' --set '$Layer.Организация=') || fail "set exited $?"
+echo "$out"
+expect '^\$Layer\.Номер = З-001$'
+absent 'Организация'
+expect "^variables: 1$"
+
+# Comma texts and odd bytes are values like any other.
+odd=$(printf 'a,"b c",\001x')
+out=$(params collection "$coll" --set "\$Layer.Состояние=$odd" --open Бюджет.Заявки) || fail "odd text exited $?"
+expect '^\$Layer\.Состояние = a,"b c",'
+expect "^variables: 2$"
+
+# Errors: one line, exit 1.
+for args in "collection Демо.НетТакой" "collection $coll --set \$Layer.Нет=1" "collection $coll --open Нет.Слоя" \
+            "collection $coll --set Слой=x"; do
+  # shellcheck disable=SC2086
+  err=$(params $args 2>&1 >/dev/null); rc=$?
+  [ "$rc" -eq 1 ] || fail "'$args' exited $rc"
+  [ "$(echo "$err" | wc -l)" -eq 1 ] || fail "'$args' error is not one line: $err"
+  echo "$err"
+done
+err=$(params collection "$(printf 'Демо\001\377')" 2>&1 >/dev/null); rc=$?
+[ "$rc" -eq 1 ] || fail "an odd name exited $rc"
+long=$(head -c 100000 /dev/zero | tr '\0' 'x')
+err=$(params collection "$long" 2>&1 >/dev/null); rc=$?
+[ "$rc" -eq 1 ] || fail "a long name exited $rc"
+
+# Usage errors: exit 2.
+for args in "" "collection" "list $coll" "collection a b"; do
+  # shellcheck disable=SC2086
+  params $args >/dev/null 2>&1; rc=$?
+  [ "$rc" -eq 2 ] || fail "'params $args' exited $rc"
+done
+"$vantor" --db "$db" open Бюджет.Заявки --open Бюджет.Заявки >/dev/null 2>&1; rc=$?
+[ "$rc" -eq 2 ] || fail "open --open exited $rc"
+params collection "$coll" --set '$Layer.Номер=1' --set '$Layer.Номер=2' >/dev/null 2>&1; rc=$?
+[ "$rc" -eq 2 ] || fail "a name set twice exited $rc"
+"$vantor" --help | grep -q "params collection NAME" || fail "--help does not tell params"
+echo PASS
