@@ -84,6 +84,29 @@ class JoinedRegisterBufferDbTest : public demotest::DemoDbSuite {
     DemoDbSuite::SetUpTestSuite();
     Layer(8673000, "Тест.Источник");
     Layer(8673010, "Тест.Приемник");
+    // An input form: its caption holds the reporting year and the assembly,
+    // its lines are the detail "Строки".
+    auto field = [](int id, int layer, const char* name, const char* db, int type, int role, const char* cls,
+                    const char* linked) {
+      Exec("insert into LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, "
+           "LinkedName, FieldPosition) values (" + std::to_string(id) + ", " + std::to_string(layer) + ", '" + name +
+           "', '" + name + "', " + (db ? "'" + std::string(db) + "'" : std::string("NULL")) + ", " +
+           std::to_string(type) + ", " + std::to_string(role) + ", " +
+           (cls ? "'" + std::string(cls) + "'" : std::string("NULL")) + ", " +
+           (linked ? "'" + std::string(linked) + "'" : std::string("NULL")) + ", " + std::to_string(id % 100) + ")");
+    };
+    Exec("insert into Vozadi (ID, Name, LayerType, TableName, Alias) values (8673020, 'Форма', 2, 'LayerData', "
+         "'Тест.Форма')");
+    field(8673021, 8673020, "ОтчетныйГод", "IntField00", 1, 0, nullptr, nullptr);
+    field(8673022, 8673020, "Сборка_Код", "IntField01", 1, 0, nullptr, nullptr);
+    field(8673023, 8673020, "Строки", nullptr, 14, 3, "Тест.ФормаСтроки", "Форма");
+    Exec("insert into Vozadi (ID, Name, LayerType, TableName, Alias) values (8673030, 'Строки формы', 3, "
+         "'LayerData', 'Тест.ФормаСтроки')");
+    field(8673031, 8673030, "Форма", "IntField00", 13, 1, "Тест.Форма", nullptr);
+    field(8673032, 8673030, "ОтчетныйГод", "IntField01", 1, 0, nullptr, nullptr);
+    Exec("insert into LayerData (ID, LayerRef, IntField00, IntField01) values (8673201, 8673020, 2025, 77)");
+    Exec("insert into LayerData (ID, LayerRef, IntField00, IntField01) values (8673211, 8673030, 8673201, 2020)");
+    Exec("insert into LayerData (ID, LayerRef, IntField00) values (8673212, 8673030, 8673201)");
   }
   void SetUp() override {
     // The small units are part of the process: their routines run at the
@@ -550,28 +573,41 @@ TEST_F(JoinedRegisterBufferDbTest, TheDoNothingUnitRunsLastAndTheInputFormUnitOn
 
 TEST_F(JoinedRegisterBufferDbTest, TheInputFormControllersOfTheServer) {
   InitModule_uLongTimePOPControllers();
+  Ptr<ILayer> form = Made("Тест.Форма");
+  ASSERT_EQ(form->GetData()->RecordCount(), 1);
+  form->GetData()->First();
   // The form parameters: only variant 5 writes the assembly.
-  Ptr<ILayer> assemblies = Made("Тест.Источник");
-  assemblies->GetData()->First();
-  for (int variant : {4, 5}) {
+  for (int variant : {4, 5, 6}) {
+    SCOPED_TRACE(variant);
+    Ptr<IVariables> source = CoVariables::Create();
+    source->SetValue("$Version.Сборка", 1);
     Ptr<IVariables> target = CoVariables::Create();
-    auto bag = NewParams({{"ВариантПрисвоения", variant},
-                          {"ПараметрыИсточника", Variant(CoVariables::Create())},
-                          {"ПараметрыПриемника", Variant(target)},
-                          {"Слой", Variant(assemblies)}});
+    Perform(kAssignParamsToInputFormsController, NewParams({{"ВариантПрисвоения", variant},
+                                                           {"ПараметрыИсточника", Variant(source)},
+                                                           {"ПараметрыПриемника", Variant(target)},
+                                                           {"Слой", Variant(form)}}));
     if (variant == 5) {
-      // The layer has no "Сборка_Код": the field's error passes through.
-      EXPECT_NE(ErrorOf([&] { Perform(kAssignParamsToInputFormsController, bag); }).find("Сборка_Код"),
-                std::string::npos);
+      ASSERT_EQ(target->Count(), 1);
+      EXPECT_EQ(target->Value("$Version.Сборка").AsInt(), 77);
     } else {
-      Perform(kAssignParamsToInputFormsController, bag);
       EXPECT_EQ(target->Count(), 0);
     }
   }
-  // A layer without a caption: the year controller does nothing.
-  Ptr<ILayer> lines = Made("Тест.Приемник");
+  EXPECT_NE(ErrorOf([&] {
+              Perform(kAssignParamsToInputFormsController, NewParams({{"ВариантПрисвоения", 5}, {"Слой", Variant(form)}}));
+            }).find("ПараметрыИсточника"),
+            std::string::npos);
+  // The caption's year reaches every line of the detail.
+  Ptr<ILayer> lines = form->GetDetail("Строки");
+  ASSERT_TRUE(lines);
+  ASSERT_EQ(lines->GetData()->RecordCount(), 2);
   Perform(kSetYearOfAccountToDetailController, NewParams({{"Layer", Variant(lines)}}));
-  EXPECT_FALSE(lines->GetData()->UpdatesPending());
+  TStaticSet& d = *lines->GetData();
+  for (d.First(); !d.Eof(); d.Next()) EXPECT_EQ(d.FieldByName("ОтчетныйГод")->AsInteger(), 2025);
+  // A layer without a caption: nothing.
+  Ptr<ILayer> plain = Made("Тест.Приемник");
+  Perform(kSetYearOfAccountToDetailController, NewParams({{"Layer", Variant(plain)}}));
+  EXPECT_FALSE(plain->GetData()->UpdatesPending());
   EXPECT_NE(ErrorOf([&] { Perform(kSetYearOfAccountToDetailController, NewParams()); }).find("Layer"),
             std::string::npos);
 }
