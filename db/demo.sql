@@ -4429,6 +4429,26 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8877336, 99000303, 8877336, 8877335, 8350004, 'Контейнер', 'Представление.grid', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8877337, 99000303, 8877337, 8877335, 8350005, 'Контейнер', 'Слой', 0);
+/* Draft limits grouped into the approved ones: "Демо.ЛимитыПроект" and
+   "Демо.ЛимитыУтвержденные" keep sums by kind of expense (natural key
+   "Код"); "Платформа.Слои.СохранитьДанныеПоДаннымДругогоСлоя" moves the
+   draft's changed rows (or all of them) into the approved limits and saves
+   them. Identifiers 8677000-8677099. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8677000, 'Проект лимитов', 1, 'LayerData', 0, 0, 'Демо.ЛимитыПроект', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required, NaturalKey)
+  VALUES (8677001, 8677000, 'Код', 'Вид расходов', 'IntField00', 1, 1, 10, 8, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
+  VALUES (8677002, 8677000, 'Сумма', 'Сумма, руб.', 'FloatField00', 2, 2, 'sum', '# ##0.00', 20, 15);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8677010, 'Утверждённые лимиты', 1, 'LayerData', 0, 0, 'Демо.ЛимитыУтвержденные', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required, NaturalKey)
+  VALUES (8677011, 8677010, 'Код', 'Вид расходов', 'IntField00', 1, 1, 10, 8, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
+  VALUES (8677012, 8677010, 'Сумма', 'Сумма, руб.', 'FloatField00', 2, 2, 'sum', '# ##0.00', 20, 15);
+INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00) VALUES (8677101, 8677000, 10001, 120000.00);
+INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00) VALUES (8677102, 8677000, 10004, 30000.00);
+INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00) VALUES (8677111, 8677010, 10001, 100000.00);
 
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */

@@ -31,7 +31,7 @@ expect "^  uLayerVersions$"
 expect "^  uNotadexSupport \(empty\)$"
 # The server edition skips the screens' block.
 out=$("$vantor" --db "$db" --edition server info) || fail "info --edition server exited $?"
-expect "^  uLongTimePOPControllers \(empty\)$"
+expect "^  uLongTimePOPControllers$"
 echo "$out" | grep -q "^  uViewDef" && fail "the server ran the screens' block"
 out=$("$vantor" --db "$db" info) || fail "info exited $?"
 expect "^log level: 0$"

@@ -3,8 +3,12 @@
 #include "lib/controllers/AmendmentOperationControllers.h"
 #include "lib/controllers/DataFormingControllers.h"
 #include "lib/controllers/DocumentLinks.h"
+#include "lib/controllers/HandbookControllers.h"
+#include "lib/controllers/JoinedLayersControllers.h"
 #include "lib/controllers/LayerDependencyControllers.h"
 #include "lib/controllers/LayerFilterController.h"
+#include "lib/controllers/ParamConditionControllers.h"
+#include "lib/controllers/RegisterControllers.h"
 #include "lib/controllers/ReportRegistryErrorControllers.h"
 #include "lib/dataaccess/CascadeOperations.h"
 #include "lib/dataaccess/RefCheckQueries.h"
@@ -47,7 +51,8 @@ constexpr auto A = TLayerControllerWhen::Always;
 
 const std::vector<TLayerControllerRow>& LayerControllerTable() {
   static const std::vector<TLayerControllerRow> rows = {
-      {kCacheThrowDownController, "TLayerManagerCacheThrowDownController", S, nullptr, A},
+      {kCacheThrowDownController, "TLayerManagerCacheThrowDownController", S,
+       &New<TLayerEntityManagerCacheThrowDownController>, A},
       {"Платформа.Слои.ФормированиеДанных.ВычислитьФормулы", "TLayerCalculateController", S, &New<TLayerCalculateController>, A},
       {"Платформа.Слои.ФормированиеДанных.ВыполнитьРазыменовки", "TLayerDereferenceController", S,
        &NewDereference<false>, A},
@@ -73,15 +78,16 @@ const std::vector<TLayerControllerRow>& LayerControllerTable() {
       {"Платформа.Слои.ПолучитьАлиасыСлоевИсточников", "TGetDependenciesForLayer", S, &New<TGetDependenciesForLayer>, A},
       {"Платформа.Слои.ПолучитьДанныеИсточников", "TGetLayerCalcSources", S, &New<TGetLayerCalcSources>, A},
       {"Платформа.Слои.ПолучитьАлгоритмВычисленияСлоя", "TGetLayerCalcSolveInfo", S, &New<TGetLayerCalcSolveInfo>, A},
-      {"Платформа.Слои.ПреобразоватьПараметрыОграниченийВФильтр", "TConvertLayerParamsToConditionWithNull", S, nullptr,
-       A},
-      {"Платформа.Слои.Детализации.ЗаполнитьПустыеЗначенияИзЗаголовка", "TFillNullKeysInDetailFromCaption", S, nullptr,
-       A},
+      {kConvertParamsToConditionController, "TConvertLayerParamsToConditionWithNull", S,
+       &New<TConvertLayerParamsToConditionWithNull>, A},
+      {kFillNullKeysInDetailController, "TFillNullKeysInDetailFromCaption", S,
+       &New<TFillNullKeysInDetailFromCaption>, A},
       {"Платформа.Слои.Права.РазрешитьРедактирование", "TIsBlockedLayer", S, nullptr, A},
       {"Платформа.Слои.Права.ПодключитьРазрешениеРедактирования", "TAddLockRightToLayer", S, nullptr, A},
       {"Платформа.Слои.Права.ДобавитьПараметрыДляСлоя", "TGenerateRightParams", S, nullptr, A},
       {"Платформа.Слои.Права.ПроверитьПраваГруппНаОперации", "TCheckOperationRights", S, nullptr, A},
-      {"Платформа.Слои.УстановитьФильтрИсточникаДляСправочника", "TLayerLinkedFieldSetSourceFilter", S, nullptr, A},
+      {kSetHandbookSourceFilterController, "TLayerLinkedFieldSetSourceFilter", S,
+       &New<TLayerLinkedFieldSetSourceFilter>, A},
       {"Платформа.Слои.ПроставитьПоследнийНомерВЗаписиСлоя", "TSetLastNumberInLayer", S, nullptr, A},
       {"Платформа.Слои.ПересчитатьВычислимыеПоля", "TLayerRecalcFieldsController", S, nullptr, A},
       {"Платформа.Слои.ПодключитьАспектКДетализацииПоИмени", "TConnectAspectToLayerDetail", S, nullptr, A},
@@ -94,10 +100,10 @@ const std::vector<TLayerControllerRow>& LayerControllerTable() {
       {kShowLinksController, "TShowLinksModalController", S, &New<TShowLinksModalController>, A},
       {kFindCaptionsController, "TFindDocumentsCaptions", S, &New<TFindDocumentsCaptions>, A},
       {"Платформа.Слои.ПолучитьСписокПолейОграниченияДетализации", "TGetLinkedFieldsByDetailFieldName", S, nullptr, A},
-      {"Платформа.ПоказатьСправочникМодально", "THandbookFormShower", S, nullptr, A},
+      {kShowHandbookModalController, "THandbookFormShower", S, &New<THandbookFormShower>, A},
       {"Платформа.Слои.Права.ПолучитьОграниченияПоПравам", "TGetConditionsByRights", S, nullptr, A},
-      {"Платформа.Слои.ОбновитьДанныеСправочника", "TRefreshLayerHBO", S, nullptr, A},
-      {"Платформа.Слои.ПолучитьСлойСправочника", "TGetSourceLayerHBO", S, nullptr, A},
+      {kRefreshHandbookController, "TRefreshLayerHBO", S, &New<TRefreshLayerHBO>, A},
+      {kHandbookSourceLayerController, "TGetSourceLayerHBO", S, &New<TGetSourceLayerHBO>, A},
       {"Платформа.Слои.ВыполнитьКонтрольСсылочнойЦелостности", "TCheckConstrainController", S, nullptr, A},
       {"Платформа.Слои.ПроставитьДатуСозданияВНовойЗаписи", "TSetCreateDateInNewRecord", S, nullptr, A},
       {"Платформа.УстановитьФильтрСлояПоОграничению", "TSetLayerFilterByCondition", S, &New<TSetLayerFilterByCondition>, A},
@@ -109,22 +115,24 @@ const std::vector<TLayerControllerRow>& LayerControllerTable() {
       {"Платформа.Слои.ПроверитьДатуНаВхождениеВДиапазон", "TCheckDateInIntervalController", S, nullptr, A},
       {"Платформа.Слои.ПроверкаУникальностиЗаписиПоАтрибутам", "TCheckUniqueOnAttributs", S, nullptr, A},
       {"Платформа.Слои.ВыполнитьКонтрольныеСоотношения", "TRunCheckDataController", S, nullptr, A},
-      {"Платформа.Слои.ПостроитьЗапросОписанияСлоев", "TLayerDescriptionBuildQueryController", S, nullptr, A},
+      {kLayerDescriptionQueryController, "TLayerDescriptionBuildQueryController", S,
+       &New<TLayerDescriptionBuildQueryController>, A},
       {kSortLayersByDependenciesController, "TLayerSortByDependencyController", S,
        &New<TLayerSortByDependencyController>, A},
       {kApplyExtensionsController, "TApplyExtensionsToLayerController", S, nullptr, A},
-      {"Платформа.Слои.ДобавитьСлойВОбъединенные", "TAddLayerToJoinedController", S, nullptr, A},
-      {"Платформа.Слои.УдалитьСлойИзОбъединенных", "TRemoveLayerFromJoinedController", S, nullptr, A},
-      {"Платформа.Слои.СохранениеОбъединенныхСлоев", "TCommitJoinedLayersController", S, nullptr, A},
+      {kAddLayerToJoinedController, "TAddLayerToJoinedController", S, &New<TAddLayerToJoinedController>, A},
+      {kRemoveLayerFromJoinedController, "TRemoveLayerFromJoinedController", S, &New<TRemoveLayerFromJoinedController>,
+       A},
+      {kCommitJoinedLayersController, "TCommitJoinedLayersController", S, &New<TCommitJoinedLayersController>, A},
       {kReportPanelContextControllerName, "TGetCustomConditionFromSPLayer", S, &New<TGetCustomConditionFromSPLayer>,
        A},
       {kConditionCompilerName, "TCompileControllerCondition", S, nullptr, A},
       {kRegistryValueControllerName, "TGetRegistryValue", S, &New<TGetRegistryValue>, A},
       {kThrowExceptionControllerName, "TThrowExceptionController", S, &New<TThrowExceptionController>, A},
       {kEnableCascadeUpdatesController, "TEnableCascadeUpdates", S, nullptr, A},
-      {"Платформа.Слои.Регистры.ИмпортДанных", "TLayerRegisterImportData", S, nullptr, A},
-      {"Платформа.Слои.Регистры.ПересчитатьИндексы", "TLayerRegisterRecalcIndexes", S, nullptr, A},
-      {"Платформа.Слои.Регистры.СвернутьРегистр", "TLayerRegisterCollapse", S, nullptr, A},
+      {kRegisterImportDataController, "TLayerRegisterImportData", S, &New<TLayerRegisterImportData>, A},
+      {kRegisterRecalcIndexesController, "TLayerRegisterRecalcIndexes", S, &New<TLayerRegisterRecalcIndexes>, A},
+      {kRegisterCollapseController, "TLayerRegisterCollapse", S, &New<TLayerRegisterCollapse>, A},
       {"Платформа.ЗадатьПарольПользователю", "TSetUserPassword", S, nullptr, A},
       {"Платформа.ГенерироватьПозиционныйКод", "TGenPositionKey", S, nullptr, A},
       {"Платформа.ЗадатьСимволыПоля", "TSetFieldValidChars", S, nullptr, A},

@@ -12,9 +12,11 @@
 #include "lib/handbooks/RecordMatch.h"
 #include "lib/layer/LayersEntityManager.h"
 #include "lib/layer/LayersManager.h"
+#include "lib/layer/LayerTexts.h"
 #include "lib/layer/MetadataCache.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/layer/SystemFields.h"
+#include "platform/automation/Dispatch.h"
 #include "platform/db/QueryManager.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/core/Collections.h"
@@ -107,8 +109,26 @@ void TLayerEntityManagerCacheThrowDownController::Perform(IParamValues*) {
     ObjectFactory().Refresh();
     if (Ptr<IRefreshable> m = ObjectFactory().GetObjectAs<IRefreshable>(kLayersEntityManagerName)) m->Refresh();
   } catch (...) {
-    // Emptying caches never stops the caller.
+    // Emptying the factory's caches never stops the caller.
   }
+  // The layers manager reloads its descriptions. A failure is not taken
+  // for success: stale descriptions would stay unnoticed. It is raised
+  // after the library's LayersMan had its turn.
+  std::exception_ptr failed;
+  if (Ptr<TLayersManager> manager = FindLayersManager()) {
+    try {
+      manager->RefreshCache();
+    } catch (...) {
+      failed = std::current_exception();
+    }
+  }
+  Ptr<IDispatch> layersMan = ProjectLayersManDispatch();
+  if (!layersMan) {
+    if (failed) LogEvent("TLayerManagerCacheThrowDownController: обновление кэша менеджера слоёв не удалось", llError, 0);
+    throw Exception(kNoLayersManMessage);
+  }
+  DispCall(layersMan.get(), "RefreshCache", {});
+  if (failed) std::rethrow_exception(failed);
 }
 
 void InitModule_uLayerEntityControllers() {

@@ -65,9 +65,16 @@ struct TLayerCacheHooks {
 };
 TLayerCacheHooks& LayerCacheHooks();
 
+// The error of the cache reset when the project offers no LayersMan.
+inline constexpr const char* kNoLayersManMessage = "модуль TaxLayersLinear: не могу получить интерфейс ILayerMan";
+
 // Empties every cache of the process: the object factory (and with it the
-// system-layers entity manager) and the named object "LayersEntityManager".
-// Errors are swallowed. Registered as "Платформа.Слои.СброситьКэш".
+// system-layers entity manager) and the named object "LayersEntityManager"
+// (their errors are swallowed), then the layers manager's descriptions
+// (RefreshCache) and those of the LayersMan the manager's project offers.
+// Raises kNoLayersManMessage when the project offers none; a failure of the
+// manager's refresh is raised after the LayersMan was refreshed.
+// Registered as "Платформа.Слои.СброситьКэш".
 class TLayerEntityManagerCacheThrowDownController : public TBaseObject, public virtual IController {
  public:
   void Perform(IParamValues* params) override;

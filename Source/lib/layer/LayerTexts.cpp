@@ -179,7 +179,7 @@ void TLayer::BeginUpdates() { FireEvent(kBeginUpdatesEvent, NewParams({{kLayerPa
 
 void TLayer::EndUpdates() { FireEvent(kEndUpdatesEvent, NewParams({{kLayerParam, Variant(Ptr<ILayer>(this))}}).get()); }
 
-Ptr<IDispatch> NewProjectLayerAdapter(ILayer& layer) {
+Ptr<IDispatch> ProjectLayersManDispatch() {
   Ptr<TLayersManager> manager = FindLayersManager();
   Ptr<IProject> project = manager ? manager->Project() : nullptr;
   if (!project) return nullptr;
@@ -187,7 +187,11 @@ Ptr<IDispatch> NewProjectLayerAdapter(ILayer& layer) {
   // as its service "ILayersMan".
   Ptr<IInterface> man;
   if (Failed(QueryInterface(project.get(), kLayersManIid, man)) || !man) man = project->GetService("ILayersMan");
-  auto dispatch = Query<IDispatch>(man);
+  return Query<IDispatch>(man);
+}
+
+Ptr<IDispatch> NewProjectLayerAdapter(ILayer& layer) {
+  auto dispatch = ProjectLayersManDispatch();
   if (!dispatch) return nullptr;
   AutoVariant adapter = DispCall(dispatch.get(), "CreateNewAdapter", {AutoVariant::Unknown(&layer)});
   return adapter.IsInterface() ? adapter.AsDispatch() : nullptr;

@@ -37,6 +37,12 @@ struct ICallConditionEvaluator : virtual IInterface {
 // The interface identifier of the type library's LayersMan.
 inline constexpr TGuid kLayersManIid = TGuid::Parse("{A9E0BDB6-B729-44D0-8BFF-D24315E26536}");
 
+// The LayersMan of the type library that the project of the process's
+// layers manager offers (queried by kLayersManIid, else its service
+// "ILayersMan"), as a dispatch object; nil when there is no manager,
+// project or LayersMan.
+Ptr<IDispatch> ProjectLayersManDispatch();
+
 struct ILayer;
 // The automation adapter of a layer made by the LayersMan that the layers
 // manager's project offers (by that interface's GUID or as its service

@@ -1077,6 +1077,7 @@ bool TStaticSet::SetCurrentBuffer(TRecordBuffer buf) {
 
 void TStaticSet::Edit() {
   CheckActive("Edit");
+  if (readOnly_) Fail("Edit", "Cannot modify a read-only dataset");
   if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) return;
   TRecordBuffer row = CurrentBuffer();
   if (row == NoBuffer) Fail("Edit", "Cannot perform this operation on an empty dataset");
@@ -1091,6 +1092,7 @@ void TStaticSet::Edit() {
 
 void TStaticSet::beginInsert(bool append) {
   CheckActive(append ? "Append" : "Insert");
+  if (readOnly_) Fail(append ? "Append" : "Insert", "Cannot modify a read-only dataset");
   CheckBrowseMode();
   FireOperation(dsoInsert, false);
   dropGhost();
@@ -1169,6 +1171,7 @@ void TStaticSet::CheckBrowseMode() {
 
 void TStaticSet::Delete() {
   CheckActive("Delete");
+  if (readOnly_) Fail("Delete", "Cannot modify a read-only dataset");
   if (state_ == TDataSetState::dsInsert) {
     Cancel();
     return;

@@ -635,6 +635,10 @@ class TStaticSet : public TBaseObject {
   bool BookmarkValid(TBookmark bm) const;
 
   // ---- editing -------------------------------------------------------------
+  // A read-only dataset refuses Append, Insert, Edit and Delete ("Cannot
+  // modify a read-only dataset"); loading, grouping and pumping still work.
+  bool ReadOnly() const noexcept { return readOnly_; }
+  void SetReadOnly(bool v) noexcept { readOnly_ = v; }
   void Append();
   void Insert();
   void Edit();
@@ -915,6 +919,7 @@ class TStaticSet : public TBaseObject {
   unsigned options_ = 0;
   bool cached_ = false;
   int recordTypes_ = rtAllButDeleted;
+  bool readOnly_ = false;
 
   // records
   std::vector<std::uint8_t> status_;     // per buffer

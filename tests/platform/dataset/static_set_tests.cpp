@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "platform/dataset/StaticSet.h"
 #include "platform/text/Text.h"
 
@@ -507,6 +510,38 @@ TEST(StaticSetSqlTest, CommitWithoutManagerAcceptsLocally) {
   ds->ApplyUpdates();
   EXPECT_EQ(applied, 1);
   EXPECT_FALSE(ds->UpdatesPending());
+}
+
+// A read-only dataset refuses the user's edits, one line each, and keeps
+// its records; grouping into it still works; switched back it edits again.
+TEST_F(StaticSetTest, ReadOnlyRefusesEditsButNotGrouping) {
+  LoadFive();
+  ds->SetReadOnly(true);
+  const std::pair<const char*, std::function<void()>> edits[] = {
+      {"Edit", [&] { ds->Edit(); }},
+      {"Append", [&] { ds->Append(); }},
+      {"Insert", [&] { ds->Insert(); }},
+      {"Delete", [&] { ds->Delete(); }},
+  };
+  for (const auto& [what, edit] : edits) {
+    try {
+      edit();
+      ADD_FAILURE() << what << " accepted";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find("read-only"), std::string::npos) << what << ": " << e.what();
+    }
+    EXPECT_EQ(ds->State(), TDataSetState::dsBrowse) << what;
+  }
+  EXPECT_EQ(ds->RecordCount(), 5);
+  EXPECT_FALSE(ds->UpdatesPending());
+  ds->GroupData(nullptr, "Сумма=1");
+  ds->First();
+  EXPECT_EQ(ds->FieldByName("Сумма")->AsInteger(), 1);
+  ds->SetReadOnly(false);
+  ds->Edit();
+  ds->FieldByName("Name")->SetAsString("Другой");
+  ds->Post();
+  EXPECT_EQ(ds->FieldByName("Name")->AsString(), "Другой");
 }
 
 }  // namespace

@@ -1,0 +1,13 @@
+#include "lib/controllers/NoActionController.h"
+
+#include "lib/layer/ModuleRegistry.h"
+
+namespace vt {
+
+void InitModule_uNoActionController() { RegisterController(kNoActionController, Make<TNoActionController>()); }
+
+namespace {
+const bool kRoutineSet = (SetModuleInitRoutine(kLastModule, &InitModule_uNoActionController), true);
+}  // namespace
+
+}  // namespace vt
