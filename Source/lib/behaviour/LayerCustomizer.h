@@ -61,19 +61,6 @@ inline constexpr const char* kKeepReferencesParam = "$System.НеСбрасыв�
 // order the field-change handling walks them.
 using TLinkedFieldList = std::vector<std::pair<std::string, Ptr<TLinkedFieldInfo>>>;
 
-// What the field validation asks of a handbook link among the linked
-// fields; the handbook link answers it. A linked-field info without it is
-// looked up again instead (any other kind).
-class IHandbookFieldValidation {
- public:
-  virtual ~IHandbookFieldValidation() = default;
-  // Whether the typed value of the owner field is acceptable; message: why not.
-  virtual bool ValidateFieldChange(TField& field, std::string& message) = 0;
-  // The handbook's data is stale and must be read again.
-  virtual bool NeedRefresh() = 0;
-  virtual void Refresh() = 0;
-};
-
 // The title level of a field position: the position as nine digits padded
 // with zeros on the left; the last non-zero digit at place 1-2 (or none)
 // gives 0, 3-4 gives 1, 5-6 gives 2, 7-8 gives 3, 9 gives 4.

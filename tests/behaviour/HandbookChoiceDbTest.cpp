@@ -1,0 +1,392 @@
+// Handbook values typed, chosen and copied over the demo database: the
+// validation of a typed value with its pending clear or record, the
+// validity dates, the copy of a chosen record with the auto-fill list, the
+// selection form shown for a field (single and multiple choice), the hint of
+// a handbook-linked cell, and the same validation reached through the
+// layer's own field handling.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "lib/dataaccess/LayersManagerDataAccess.h"
+#include "lib/handbooks/HandbookLink.h"
+#include "lib/handbooks/LayerHandbookForm.h"
+#include "lib/layer/Layer.h"
+#include "lib/layer/LayersManager.h"
+#include "lib/foundation/UserAndGroupsItf.h"
+#include "platform/core/Collections.h"
+#include "platform/core/ObjectFactory.h"
+#include "platform/text/Text.h"
+#include "platform/controls/Forms.h"
+#include "platform/core/GlobalState.h"
+#include "platform/core/ParamValues.h"
+#include "platform/dataset/FieldWrite.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/db/DbFixture.h"
+#include "platform/db/QueryManager.h"
+#include "platform/host/DbProject.h"
+#include "platform/host/Dialogs.h"
+#include "platform/host/HostEnvironment.h"
+#include "platform/host/Project.h"
+#include "platform/host/Variables.h"
+#include "platform/itf/Controller.h"
+#include "support/LayerTestSupport.h"
+
+namespace vt {
+namespace {
+
+const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+
+using layertest::DropManager;
+using S = std::vector<std::string>;
+
+int ThisYear() {
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  gmtime_r(&now, &t);
+  return t.tm_year + 1900;
+}
+
+// The current user, in no group.
+struct TOneUser : TBaseObject, virtual IUserAndGroupsManager {
+  std::string GetCurrentUserLogin() override { return "ivanov"; }
+  bool UserExists(const std::string& login) override { return SameText(login, "ivanov"); }
+  bool GroupExists(const std::string&) override { return false; }
+  Ptr<IList> GetUsers() override { return nullptr; }
+  Ptr<IList> GetGroups() override { return nullptr; }
+  Ptr<IList> FindUsersInGroup(const std::string&) override { return nullptr; }
+  Ptr<IList> FindGroupsForUser(const std::string&) override { return Ptr<IList>(Make<TArrayList>()); }
+  std::string GetUserLoginById(std::int64_t) override { return {}; }
+  std::string GetGroupNameById(std::int64_t) override { return {}; }
+};
+
+class HandbookChoiceDb : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { path_ = dbtest::CreateDemoDatabase("handbook_choice"); }
+  static void TearDownTestSuite() { std::remove(path_.c_str()); }
+
+  void SetUp() override {
+    hooks_ = LayersManagerHooks();
+    DropManager();
+    SetProcessCommandLine("/opt/vantor/vantor");
+    InstallLayersManagerDataAccess();
+    TProjectConfig config;
+    config.Database = dbtest::SettingsFor(path_);
+    config.UserLogin = "ivanov";
+    project_ = OpenDatabaseProject(config);
+    alerts_ = NewAlertJournal();
+    project_->SetAlerts(alerts_);
+    manager_ = GetLayersManager(project_);
+    manager_->UseManager();
+    // The users and groups behind the handbooks' rights filter.
+    ObjectFactory().RegisterObject(kUserAndGroupsManagerName,
+                                   Ptr<IInterface>(static_cast<IUserAndGroupsManager*>(Make<TOneUser>().get())));
+    ScriptedDialogs()->Reset();
+    DialogPicks::Clear();
+  }
+  void TearDown() override {
+    ObjectFactory().UnregisterObject(kUserAndGroupsManagerName);
+    ScriptedDialogs()->Reset();
+    DialogPicks::Clear();
+    manager_ = nullptr;
+    DropManager();
+    project_ = nullptr;
+    LayersManagerHooks() = hooks_;
+  }
+  Ptr<ILayer> Open(const std::string& alias, const Ptr<IVariables>& context = CoVariables::Create()) {
+    Ptr<ILayer> layer;
+    manager_->CreateLayer(Variant(alias), 0, layer);
+    EXPECT_TRUE(layer) << alias;
+    if (layer) layer->Open(context, false);
+    return layer;
+  }
+  void Exec(const std::string& sql) {
+    Ptr<TQueryManager> qm = manager_->GetQueryManager();
+    qm->BeginUpdates();
+    qm->ProcessQuery(false, sql);
+    qm->EndUpdates();
+  }
+  static Ptr<TLayerHandbookObject> LinkOf(ILayer& layer, const std::string& field) {
+    return Query<TLayerHandbookObject>(layer.GetCustomizer()->GetLinkedFieldInfo(field));
+  }
+  // Writes a value into the current record without the layer's field
+  // handling (the value a user typed, before it is validated).
+  static TField& Put(TStaticSet& data, const std::string& field, const Variant& value) {
+    if (data.State() == TDataSetState::dsBrowse) data.Edit();
+    TField* f = data.FieldByName(field);
+    f->Sector()->SetBufVariant(data.ActiveBuffer(), value);
+    return *f;
+  }
+  // A link of ВидРасходов of the request lines built by hand: the key ID,
+  // the name stored in Примечание, the code in КодВидаРасходов.
+  Ptr<TLayerHandbookObject> KindsLink(ILayer& lines, const std::string& context = "") {
+    auto link = Make<TLayerHandbookObject>();
+    link->SetParentField("ВидРасходов");
+    link->Init(lines, "НСИ.ВидыРасходов", false);
+    link->AddLinkedField("ID", "ВидРасходов", lfActive);
+    link->InitField(link->Links().back().get(), true);
+    if (!context.empty()) {
+      link->SetContextMapping(context);
+      return link;
+    }
+    link->AddLinkedField("Наименование", "Примечание", lfActive);
+    link->InitField(link->Links().back().get(), true);
+    link->AddLinkedField("Код", "КодВидаРасходов", lfActive);
+    link->InitField(link->Links().back().get(), true);
+    return link;
+  }
+  std::vector<std::string> AlertTexts() {
+    std::vector<std::string> out;
+    for (const auto& a : alerts_->Alerts()) out.push_back(a.message);
+    return out;
+  }
+
+  static std::string path_;
+  Ptr<IProject> project_;
+  Ptr<IAlertJournal> alerts_;
+  Ptr<TLayersManager> manager_;
+  TLayersManagerHooks hooks_;
+};
+
+std::string HandbookChoiceDb::path_;
+
+TEST_F(HandbookChoiceDb, ValueMissingFromTheHandbookIsRefusedWithItsContext) {
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  TStaticSet& d = *lines->GetData();
+  ASSERT_TRUE(d.Locate("ID", Variant(11101LL)));
+  Ptr<TLayerHandbookObject> link = KindsLink(*lines, "Наименование=НаименованиеВида");
+  std::string message;
+  Put(d, "НаименованиеВида", Variant::Null());
+  EXPECT_FALSE(link->ValidateFieldChange(Put(d, "ВидРасходов", Variant(99999LL)), message));
+  EXPECT_EQ(message,
+            "В справочнике \"Виды расходов\" отсутствует указанное значение: ID = 99999\r\n"
+            "[Контекст] Наименование: {NULL}");
+  d.Cancel();
+
+  // A record that is only among the rejected documents is not offered.
+  Ptr<TLayerHandbookObject> programs = LinkOf(*lines, "Программа");
+  ASSERT_TRUE(programs);
+  message.clear();
+  EXPECT_FALSE(programs->ValidateFieldChange(Put(d, "Программа", Variant(8230103LL)), message));
+  EXPECT_EQ(message, "В справочнике \"Программы\" отсутствует указанное значение: ID = 8230103");
+  d.Cancel();
+  // Nor one not yet accepted; an accepted one is found.
+  EXPECT_FALSE(programs->ValidateFieldChange(Put(d, "Программа", Variant(8230102LL)), message));
+  d.Cancel();
+  EXPECT_TRUE(programs->ValidateFieldChange(Put(d, "Программа", Variant(8230101LL)), message));
+  EXPECT_TRUE(programs->PendingRecord());
+  d.Cancel();
+}
+
+TEST_F(HandbookChoiceDb, PendingClearOrRecordIsAppliedAtTheNextParentUpdate) {
+  Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00) VALUES (10019, 1000, 9, 'Услуги связи')");
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  TStaticSet& d = *lines->GetData();
+  ASSERT_TRUE(d.Locate("ID", Variant(11102LL)));
+  Ptr<TLayerHandbookObject> link = KindsLink(*lines);
+  TFieldLinkInfo& any = *link->Links().front();
+  std::string message;
+  auto values = [&] {
+    return d.FieldByName("ВидРасходов")->AsString() + "|" + d.FieldByName("Примечание")->AsString() + "|" +
+           d.FieldByName("КодВидаРасходов")->AsString();
+  };
+  // Two records carry the name and the stored code matches neither: the
+  // other fields are cleared, the typed one stays.
+  Put(d, "КодВидаРасходов", Variant(7LL));
+  EXPECT_TRUE(link->ValidateFieldChange(Put(d, "Примечание", Variant("Услуги связи")), message));
+  EXPECT_TRUE(link->PendingClear());
+  link->GetParentValueByChild(d, any);
+  EXPECT_EQ(values(), "|Услуги связи|");
+  EXPECT_FALSE(link->PendingClear());
+  // The stored code picks one of the two: it is copied.
+  Put(d, "КодВидаРасходов", Variant(9LL));
+  EXPECT_TRUE(link->ValidateFieldChange(Put(d, "Примечание", Variant("Услуги связи")), message));
+  ASSERT_TRUE(link->PendingRecord());
+  EXPECT_EQ(link->GetParentValueByChild(d, any), "10019");
+  EXPECT_EQ(values(), "10019|Услуги связи|9");
+  // An empty text matches nothing and clears the others.
+  EXPECT_TRUE(link->ValidateFieldChange(Put(d, "Примечание", Variant("")), message));
+  EXPECT_TRUE(link->PendingClear());
+  link->GetParentValueByChild(d, any);
+  EXPECT_EQ(values(), "||");
+  d.Cancel();
+  Exec("DELETE FROM LayerData WHERE ID = 10019");
+}
+
+TEST_F(HandbookChoiceDb, ValidityDatesOfTheChosenRecord) {
+  const int year = ThisYear();
+  Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, DateOpen) VALUES (8230109, 8230010, 9, "
+       "'Будущая программа', '" + std::to_string(year + 1) + "-06-01')");
+  struct Case {
+    const char* title;
+    long long id;
+    bool versionedOwner;
+    int planYear;
+    std::string message;
+  } cases[] = {
+      {"closed", 8230104, false, 0,
+       "Указано значение из справочника \"Программы\" с оконченным сроком действия: ID = 8230104"},
+      {"not yet open", 8230109, false, 0,
+       "Указано значение из справочника \"Программы\", не вступившее в силу: ID = 8230109"},
+      {"open in the plan year of a versioned owner", 8230109, true, year + 2, ""},
+      {"plan year ignored without versions", 8230109, false, year + 2,
+       "Указано значение из справочника \"Программы\", не вступившее в силу: ID = 8230109"},
+      {"open", 8230101, false, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    Ptr<IVariables> context = CoVariables::Create();
+    if (c.planYear) context->SetValue("ГодПланирования", Variant(c.planYear));
+    Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки", context);
+    TStaticSet* desc = lines->GetDescription()->GetData();
+    desc->Edit();
+    desc->FieldByName("UseVersions")->SetAsInteger(c.versionedOwner ? 1 : 0);
+    desc->Post();
+    TStaticSet& d = *lines->GetData();
+    d.First();
+    Ptr<TLayerHandbookObject> link = LinkOf(*lines, "Программа");
+    std::string message;
+    EXPECT_EQ(link->ValidateFieldChange(Put(d, "Программа", Variant(c.id)), message), c.message.empty());
+    EXPECT_EQ(message, c.message);
+    d.Cancel();
+  }
+  Exec("DELETE FROM LayerData WHERE ID = 8230109");
+}
+
+TEST_F(HandbookChoiceDb, TypedReferenceIsRefusedByTheLayersFieldHandling) {
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  TStaticSet& d = *lines->GetData();
+  ASSERT_TRUE(d.Locate("ID", Variant(11101LL)));
+  d.Edit();
+  try {
+    SetStoredValue(*d.FieldByName("ВидРасходов"), Variant(99999LL));
+    ADD_FAILURE() << "accepted";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("В справочнике \"Виды расходов\" отсутствует указанное значение: ID = 99999"),
+              std::string::npos)
+        << e.what();
+  }
+  // A valid one fills the derived fields.
+  SetStoredValue(*d.FieldByName("ВидРасходов"), Variant(10004LL));
+  EXPECT_EQ(d.FieldByName("КодВидаРасходов")->AsString(), "4");
+  EXPECT_EQ(d.FieldByName("НаименованиеВида")->AsString(), "Коммунальные услуги");
+  d.Cancel();
+}
+
+TEST_F(HandbookChoiceDb, AutoFillListKeepsChangedTargetsAndNeverWritesNull) {
+  Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00) VALUES (10018, 1000, 8, NULL)");
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  TStaticSet& d = *lines->GetData();
+  ASSERT_TRUE(d.Locate("ID", Variant(11101LL)));
+  auto link = Make<TLayerHandbookObject>();
+  link->SetParentField("ВидРасходов");
+  link->Init(*lines, "НСИ.ВидыРасходов", false);
+  link->AddLinkedField("ID", "ВидРасходов", lfActive);
+  link->InitField(link->Links().back().get(), true);
+  Ptr<IList> records = link->GetEntityList();
+  auto record = [&](long long id) {
+    for (int i = 0; i < records->Count(); ++i)
+      if (Ptr<IEntity> e = records->Get(i).AsItf<IEntity>(); e && e->Get_AttributeValue("ID").AsInt64() == id) return e;
+    return Ptr<IEntity>();
+  };
+  struct Case {
+    const char* list;
+    long long id;
+    Variant before;
+    std::string after;
+  } cases[] = {
+      {"Примечание=!Наименование", 10003, Variant("своё"), "своё"},
+      {"Примечание=!Наименование", 10003, Variant::Null(), "Услуги связи"},
+      {"Примечание=~Наименование", 10018, Variant("было"), "было"},
+      {"Примечание=Наименование", 10018, Variant("было"), ""},
+      {"Примечание=Наименование", 10004, Variant("было"), "Коммунальные услуги"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.list) + " " + std::to_string(c.id));
+    link->SetAutoFillList(c.list);
+    Put(d, "Примечание", c.before);
+    link->SetValues(record(c.id));
+    EXPECT_EQ(d.FieldByName("ВидРасходов")->AsLargeInt(), c.id);
+    EXPECT_EQ(d.FieldByName("Примечание")->AsString(), c.after);
+    d.Cancel();
+  }
+  // A target the owner lacks stops the list with a warning, not an error.
+  link->SetAutoFillList("НетТакого=Наименование,Примечание=Наименование");
+  Put(d, "Примечание", Variant("было"));
+  EXPECT_NO_THROW(link->SetValues(record(10003)));
+  EXPECT_EQ(d.FieldByName("Примечание")->AsString(), "было");
+  d.Cancel();
+  Exec("DELETE FROM LayerData WHERE ID = 10018");
+}
+
+TEST_F(HandbookChoiceDb, FormChoosesOneRecordOrReturnsTheTickedOnes) {
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  TStaticSet& d = *lines->GetData();
+  ASSERT_TRUE(d.Locate("ID", Variant(11101LL)));
+  Ptr<TLayerHandbookObject> link = LinkOf(*lines, "ВидРасходов");
+  ASSERT_TRUE(link);
+  // Multi-select allowed, nothing ticked: the current record is copied.
+  std::string caption;
+  ScriptedDialogs()->SetAnswerer([&](const TDialogRecord& r) {
+    if (r.type != TMsgDlgType::Custom) return SafeAnswer(r.buttons);
+    caption = r.text;
+    return int(mrOk);
+  });
+  DialogPicks::Push(10003);
+  Ptr<IList> chosen;
+  link->ShowHandbookForMultiselect(d, chosen, nullptr, true);
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(chosen->Count(), 1);
+  EXPECT_EQ(caption, "Виды расходов");
+  EXPECT_EQ(d.FieldByName("ВидРасходов")->AsString(), "10003");
+  EXPECT_EQ(d.FieldByName("КодВидаРасходов")->AsString(), "3");
+  EXPECT_EQ(d.FieldByName("НаименованиеВида")->AsString(), "Услуги связи");
+  d.Cancel();
+  // Several picks tick the records: they are returned, nothing is copied.
+  for (long long id : {10001LL, 10002LL, 10005LL}) DialogPicks::Push(id);
+  link->ShowHandbookForMultiselect(d, chosen, nullptr, true);
+  ASSERT_EQ(chosen->Count(), 3);
+  S ids;
+  for (int i = 0; i < chosen->Count(); ++i) ids.push_back(chosen->Get(i).AsItf<IEntity>()->Get_AttributeValue("ID").AsString());
+  EXPECT_EQ(ids, (S{"10001", "10002", "10005"}));
+  EXPECT_EQ(d.FieldByName("ВидРасходов")->AsString(), "10001");  // unchanged
+  // The form remembers its state for the link.
+  EXPECT_EQ(link->FormState().Flags & 0xFF, 1u);
+  // Cancel leaves the record alone.
+  ScriptedDialogs()->SetAnswerer(nullptr);
+  link->ShowHandbook();
+  EXPECT_EQ(d.FieldByName("ВидРасходов")->AsString(), "10001");
+}
+
+TEST_F(HandbookChoiceDb, HintOfAHandbookLinkedCell) {
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  TStaticSet& d = *lines->GetData();
+  ASSERT_TRUE(d.Locate("ID", Variant(11102LL)));
+  Ptr<TLayerHandbookObject> kinds = LinkOf(*lines, "ВидРасходов");
+  std::vector<std::string> names;
+  std::vector<Variant> values;
+  std::string hint;
+  ASSERT_TRUE(kinds->GetHintStr(d, names, hint, values));
+  EXPECT_EQ(hint, "Код: " + d.FieldByName("КодВидаРасходов")->AsString());
+  EXPECT_EQ(names, S{"Код"});
+  ASSERT_EQ(values.size(), 1u);
+  EXPECT_EQ(values[0].AsInt64(), d.FieldByName("КодВидаРасходов")->AsLargeInt());
+  // A rejected document is still named by the hint.
+  ASSERT_TRUE(d.Locate("ID", Variant(11103LL)));
+  Ptr<TLayerHandbookObject> programs = LinkOf(*lines, "Программа");
+  ASSERT_TRUE(programs->GetHintStr(d, names, hint, values));
+  EXPECT_EQ(hint, "Код: 3");
+  // Nothing named: no hint.
+  Put(d, "Программа", Variant(1LL));
+  EXPECT_FALSE(programs->GetHintStr(d, names, hint, values));
+  d.Cancel();
+}
+
+}  // namespace
+}  // namespace vt
