@@ -74,6 +74,11 @@ const char* HostUsage() {
          "  show layer-sums --layer ALIAS [--where F=V ...]\n"
          "                    the \"Суммы\" window: the totals of the layer's shown\n"
          "                    money fields with their column groups\n"
+         "  show handbook --layer ALIAS [--multi] [--where F=V ...]\n"
+         "                    the handbook selection form over the layer (a tree for\n"
+         "                    a coded handbook, search and filter, ticks \"Выбор\"\n"
+         "                    with --multi); prints the modal result and the chosen\n"
+         "                    identifiers (--answer ok with pick=ID[,ID] chooses)\n"
          "  run-script PATH [NAME=VALUE ...]\n"
          "                    run a JavaScript macro of the configuration registry\n"
          "                    (PATH: \"%root%\\Folder\\Macro\") or a controller by its\n"
@@ -398,6 +403,8 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       o.png = value(i, a);
     } else if (a == "--tree") {
       o.tree = true;
+    } else if (a == "--multi") {
+      o.multi = true;
     } else if (a == "--context") {
       o.context = value(i, a);
       o.hasContext = true;
