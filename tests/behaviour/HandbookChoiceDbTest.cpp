@@ -10,10 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <algorithm>
 #include <functional>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "lib/behaviour/LayerCustomizer.h"
 #include "lib/dataaccess/LayersManagerDataAccess.h"
 #include "lib/handbooks/HandbookLink.h"
 #include "lib/handbooks/LayerHandbookForm.h"
@@ -34,6 +38,7 @@
 #include "platform/host/Dialogs.h"
 #include "platform/host/HostEnvironment.h"
 #include "platform/host/Project.h"
+#include "platform/grid/Grid.h"
 #include "platform/host/Variables.h"
 #include "platform/itf/Controller.h"
 #include "support/LayerTestSupport.h"
@@ -52,6 +57,11 @@ int ThisYear() {
   gmtime_r(&now, &t);
   return t.tm_year + 1900;
 }
+
+struct TLambdaController : TBaseObject, virtual IController {
+  std::function<void(IParamValues*)> body;
+  void Perform(IParamValues* params) override { body(params); }
+};
 
 // The current user, in no group.
 struct TOneUser : TBaseObject, virtual IUserAndGroupsManager {
@@ -386,6 +396,176 @@ TEST_F(HandbookChoiceDb, HintOfAHandbookLinkedCell) {
   Put(d, "Программа", Variant(1LL));
   EXPECT_FALSE(programs->GetHintStr(d, names, hint, values));
   d.Cancel();
+}
+
+}  // namespace
+}  // namespace vt
+
+// ---------------------------------------------------------------------------
+// The edit buttons of a layer grid
+
+namespace vt {
+namespace {
+
+class GridHandbookDb : public HandbookChoiceDb {
+ protected:
+  // The lines in a grid set up by their customizer.
+  void Bind(ILayer& lines) {
+    grid_ = std::make_unique<TCoolGrid>();
+    grid_->SetDataSet(lines.GetData());
+    Query<ILayerCustomizerServices>(lines.GetCustomizer())->CustomizeGrid(*grid_);
+  }
+  void TearDown() override {
+    if (grid_) grid_->SetDataSet(nullptr);
+    grid_.reset();
+    HandbookChoiceDb::TearDown();
+  }
+  TColumn* Column(const std::string& field) {
+    TColumn* c = grid_->ColumnByFieldName(field);
+    EXPECT_TRUE(c) << field;
+    return c;
+  }
+  std::unique_ptr<TCoolGrid> grid_;
+};
+
+TEST_F(GridHandbookDb, SeveralChosenRecordsFillTheRowAndAddCopies) {
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  TStaticSet& d = *lines->GetData();
+  Bind(*lines);
+  ASSERT_TRUE(d.Locate("ID", Variant(11101LL)));
+  const int before = d.RecordCount();
+  const std::string request = d.FieldByName("Заявка")->AsString();
+  const std::string amount = d.FieldByName("Количество")->AsString();
+  for (long long id : {10001LL, 10002LL, 10005LL}) DialogPicks::Push(id);
+  ScriptedDialogs()->PushAnswer(mrOk);
+  grid_->EditButtonClick(Column("ВидРасходов"));
+  ASSERT_EQ(d.RecordCount(), before + 2);
+  std::vector<std::string> rows;
+  std::set<std::string> ids;
+  for (d.First(); !d.Eof(); d.Next()) {
+    if (d.FieldByName("Заявка")->AsString() != request) continue;
+    ids.insert(d.FieldByName("ID")->AsString());
+    rows.push_back(d.FieldByName("ВидРасходов")->AsString() + " " + d.FieldByName("КодВидаРасходов")->AsString() +
+                   " " + d.FieldByName("Количество")->AsString());
+  }
+  std::sort(rows.begin(), rows.end());
+  const std::vector<std::string> kinds{"10001 1 " + amount, "10002 2 " + amount, "10005 5 " + amount};
+  // The first row of the request (11101) and two new ones, each with an
+  // identifier of its own; the other lines of the request stay.
+  for (const std::string& k : kinds) EXPECT_NE(std::find(rows.begin(), rows.end(), k), rows.end()) << k;
+  EXPECT_EQ(ids.size(), rows.size());
+  lines->Rollback(false);
+}
+
+TEST_F(GridHandbookDb, RequiredFieldsEmptyFallBackToASingleChoice) {
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  TStaticSet& d = *lines->GetData();
+  Bind(*lines);
+  d.Append();
+  Ptr<ILayerFieldsDescription> fields = lines->GetDescription()->GetFieldsDescription();
+  EXPECT_FALSE(HasRequiredValues(d, *fields, "ВидРасходов"));
+  SetStoredValue(*d.FieldByName("Заявка"), Variant(11001LL));
+  EXPECT_TRUE(HasRequiredValues(d, *fields, "ВидРасходов"));  // the handbook field itself may be empty
+  d.Cancel();
+  d.Append();
+  const int before = d.RecordCount();
+  for (long long id : {10003LL, 10004LL}) DialogPicks::Push(id);
+  ScriptedDialogs()->PushAnswer(mrOk);
+  grid_->EditButtonClick(Column("ВидРасходов"));
+  // A single choice takes one pick and fills the new row alone.
+  EXPECT_EQ(DialogPicks::Pending(), 1);
+  EXPECT_EQ(d.FieldByName("ВидРасходов")->AsString(), "10003");
+  EXPECT_EQ(d.FieldByName("НаименованиеВида")->AsString(), "Услуги связи");
+  EXPECT_EQ(d.RecordCount(), before);
+  d.Cancel();
+}
+
+TEST_F(GridHandbookDb, PlaneViewCopiesTheChoiceToTheSelectedRows) {
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  TStaticSet& d = *lines->GetData();
+  Bind(*lines);
+  grid_->SetPlaneView();
+  grid_->SetOptions(grid_->Options() | cgoMultiSelect);
+  for (long long id : {11101LL, 11102LL}) {
+    ASSERT_TRUE(d.Locate("ID", Variant(id)));
+    grid_->SelectBookmark(d.GetBookmark());
+  }
+  DialogPicks::Push(10005);
+  ScriptedDialogs()->PushAnswer(mrOk);
+  grid_->EditButtonClick(Column("ВидРасходов"));
+  for (long long id : {11101LL, 11102LL}) {
+    ASSERT_TRUE(d.Locate("ID", Variant(id)));
+    EXPECT_EQ(d.FieldByName("ВидРасходов")->AsString(), "10005") << id;
+    EXPECT_EQ(d.FieldByName("КодВидаРасходов")->AsString(), "5") << id;
+  }
+  ASSERT_TRUE(d.Locate("ID", Variant(11103LL)));
+  EXPECT_NE(d.FieldByName("ВидРасходов")->AsString(), "10005");
+  lines->Rollback(false);
+}
+
+TEST_F(GridHandbookDb, EditButtonEventMayTakeOver) {
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  TStaticSet& d = *lines->GetData();
+  Bind(*lines);
+  ASSERT_TRUE(d.Locate("ID", Variant(11101LL)));
+  auto handler = Make<TLambdaController>();
+  std::vector<std::string> seen;
+  handler->body = [&](IParamValues* p) {
+    seen.push_back(p->Get_Value("ИмяПоля").AsString() + (p->Get_Value("Грид").AsItf<IInterface>() ? " грид" : ""));
+    p->Set_Value("ОбработчикСработал", Variant(true));
+  };
+  lines->ConnectController("НажатиеКнопкиРедактирования", Ptr<IController>(handler));
+  DialogPicks::Push(10005);
+  grid_->EditButtonClick(Column("ВидРасходов"));
+  EXPECT_EQ(seen, S{"ВидРасходов грид"});
+  EXPECT_EQ(DialogPicks::Pending(), 1);  // no form was shown
+}
+
+TEST_F(GridHandbookDb, LongTextsGetTheTextEditorUnlessReadOnly) {
+  Ptr<ILayer> items = Open("Демо.СтатьиРасходов");
+  items->SetEditMode(1);
+  TStaticSet& d = *items->GetData();
+  Bind(*items);
+  ASSERT_TRUE(d.Locate("ID", Variant(8950014LL)));
+  // A string of 255 characters: the text editor, its text right-trimmed.
+  DialogTexts::Push("Связь и интернет   ");
+  ScriptedDialogs()->PushAnswer(mrOk);
+  grid_->EditButtonClick(Column("Name"));
+  EXPECT_EQ(d.FieldByName("Name")->AsString(), "Связь и интернет");
+  ASSERT_FALSE(ScriptedDialogs()->Journal().empty());
+  EXPECT_EQ(ScriptedDialogs()->Journal().back().text, "Редактирование: \"Наименование\"");
+  // Cancelled: the text stays.
+  DialogTexts::Push("другое");
+  grid_->EditButtonClick(Column("Name"));
+  EXPECT_EQ(d.FieldByName("Name")->AsString(), "Связь и интернет");
+  DialogTexts::Clear();
+  // A read-only column has no editor; a short text field has none either.
+  Column("Name")->ReadOnly = true;
+  const std::size_t asked = ScriptedDialogs()->Journal().size();
+  grid_->EditButtonClick(Column("Name"));
+  grid_->EditButtonClick(Column("Код"));
+  EXPECT_EQ(ScriptedDialogs()->Journal().size(), asked);
+  items->Rollback(false);
+}
+
+TEST(GridHandbookList, SearchTextAndItemLines) {
+  struct Case {
+    std::string typed;
+    int type;
+    std::string text;
+    int mode;
+  } cases[] = {{"12_4", 6, "12?4*", 2}, {"1__", 22, "1??*", 2}, {"12_4", 3, "12_4", 0}, {"", 6, "*", 2}};
+  for (const auto& c : cases) {
+    int mode = -1;
+    EXPECT_EQ(EllipsisSearchText(c.typed, c.type, mode), c.text) << c.typed;
+    EXPECT_EQ(mode, c.mode) << c.typed;
+  }
+  auto ds = Make<TStaticSet>();
+  ds->AddFieldDef("A", TFieldType::ftString, 40);
+  ds->AddFieldDef("B", TFieldType::ftInteger);
+  ds->Open();
+  ds->AppendRecord({Variant("две\r\nстроки"), Variant(7LL)});
+  EXPECT_EQ(GetItemText({ds->FieldByName("A"), ds->FieldByName("B")}), "двестроки - 7");
 }
 
 }  // namespace
