@@ -191,6 +191,19 @@ TEST_F(LayerHandbookFormDb, TreeOfACodedHandbookRefusesItsFictiveNodes) {
   EXPECT_EQ(form.ShowHandbook(items, Params({{"NoTreeView", Variant(true)}})), mrCancel);
 }
 
+TEST_F(LayerHandbookFormDb, TreeOpensAtTheCallersOldValue) {
+  Ptr<ILayer> items = Open("Демо.СтатьиРасходов");
+  TfLayerHandbookForm form;
+  std::string current;
+  Script(form, {[&](TfLayerHandbookForm& f) {
+    current = f.ActiveData()->FieldByName("Код")->AsString();
+    return int(mrOk);
+  }});
+  EXPECT_EQ(form.ShowHandbook(items, Params({{"FieldName", Variant("Код")}, {"OldValue", Variant("202")}})), mrOk);
+  EXPECT_EQ(current, "202");
+  EXPECT_EQ(items->GetData()->FieldByName("ID")->AsLargeInt(), 8950015);
+}
+
 TEST_F(LayerHandbookFormDb, TicksFollowTheTree) {
   Ptr<ILayer> items = Open("Демо.СтатьиРасходов");
   TfLayerHandbookForm form;
