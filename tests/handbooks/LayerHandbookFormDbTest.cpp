@@ -204,6 +204,28 @@ TEST_F(LayerHandbookFormDb, TreeOpensAtTheCallersOldValue) {
   EXPECT_EQ(items->GetData()->FieldByName("ID")->AsLargeInt(), 8950015);
 }
 
+TEST_F(LayerHandbookFormDb, RowsOfDocumentsShowWhetherTheyAreAccepted) {
+  Ptr<ILayer> programs = Open("НСИ.Программы");
+  TfLayerHandbookForm form;
+  std::map<std::string, std::string> shown;
+  Script(form, {[&](TfLayerHandbookForm& f) {
+    TStaticSet& d = *f.ActiveData();
+    for (int row = 0; row < d.RecordCount(); ++row) {
+      d.SetRecNo(row + 1);
+      std::vector<int> images;
+      std::string hint;
+      f.Grid()->RecordImageIndexes(row, images, hint);
+      shown[d.FieldByName("Код")->AsString()] = (images.empty() ? std::string("-") : std::to_string(images[0])) + " " + hint;
+    }
+    return int(mrCancel);
+  }});
+  form.ShowHandbook(programs, nullptr);
+  EXPECT_EQ(shown.at("1"), "0 Документ принят");
+  EXPECT_EQ(shown.at("2"), "1 Документ еще не принят");
+  EXPECT_EQ(shown.at("5"), "- ");  // no document state
+  EXPECT_FALSE(form.Grid()->OnGetImageIndex);
+}
+
 TEST_F(LayerHandbookFormDb, TicksFollowTheTree) {
   Ptr<ILayer> items = Open("Демо.СтатьиРасходов");
   TfLayerHandbookForm form;

@@ -245,6 +245,16 @@ int TfLayerHandbookForm::ShowHandbook(const Ptr<ILayer>& layer, const Ptr<IVaria
   Ptr<IVariables> context = layer->GetContextParams();
   view_->Init(layer, 0);
   editModeView();
+  // The rows of a handbook of documents show whether they are accepted
+  // (a control layer keeps the frame's own images).
+  if (!controlFeature_) {
+    Grid()->OnGetImageIndex = [this](TCoolGrid*, const TCoolGrid::TImageIndexGiveBack& giveBack) {
+      if (treeMode_) return;
+      int image = -1;
+      std::string hint;
+      if (GetAcceptedImageIndex(image, hint)) giveBack({image}, hint);
+    };
+  }
   if (Trim(Caption()).empty() || UpperCase(Caption()) == UpperCase("Справочник")) {
     Ptr<ILayerDescription> d = layer->GetDescription();
     SetCaption(d ? d->GetLayerName() : layer->GetAlias());
@@ -317,6 +327,7 @@ int TfLayerHandbookForm::ShowHandbook(const Ptr<ILayer>& layer, const Ptr<IVaria
     state_.Flags = (state_.Flags & ~0xFF00u) | ((treeMode_ ? 1u : 2u) << 8);
     try {
       if (treeMode_) SetTreeMode(false);
+      Grid()->OnGetImageIndex = nullptr;
       view_->Init(nullptr, 0);
     } catch (...) {
     }
@@ -338,6 +349,7 @@ int TfLayerHandbookForm::ShowHandbook(const Ptr<ILayer>& layer, const Ptr<IVaria
     data.SetFilter(baseFilter_);
     data.SetFiltered(!baseFilter_.empty());
   }
+  Grid()->OnGetImageIndex = nullptr;
   view_->Init(nullptr, 0);
   checkColumn_ = nullptr;
   return result;
@@ -613,6 +625,22 @@ void TfLayerHandbookForm::DoneTree() {
   grid->SetDataSet(data);
   treeData_ = nullptr;
   grid->ColumnsChanged();
+}
+
+bool TfLayerHandbookForm::GetAcceptedImageIndex(int& image, std::string& hint) const {
+  Ptr<ILayer> layer = view_->Layer();
+  TStaticSet* data = layer ? layer->GetData() : nullptr;
+  TField* accepted = data ? data->FindField("AcceptDate") : nullptr;
+  TField* state = data ? data->FindField("DocStateRef") : nullptr;
+  if (!accepted || !state || state->IsNull()) return false;
+  if (accepted->IsNull()) {
+    image = 1;
+    hint = "Документ еще не принят";
+  } else {
+    image = 0;
+    hint = "Документ принят";
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------------------

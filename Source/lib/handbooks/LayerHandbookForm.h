@@ -85,6 +85,10 @@ class TfLayerHandbookForm : public TForm {
   // Outside tree mode true; in tree mode false on a fictive node, else
   // whether the node's record was found in the layer.
   bool SynchronizeStaticSetPosition();
+  // The picture and hint of the current row of a handbook of documents
+  // (outside the tree): 1 "Документ еще не принят", 0 "Документ принят";
+  // false for a row without a document state.
+  bool GetAcceptedImageIndex(int& image, std::string& hint) const;
 
   // --- ticks
   // Toggles the tick of the current record (in tree mode of its subtree;
