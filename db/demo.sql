@@ -4263,10 +4263,14 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
   VALUES (8950001, 8950000, 'Код', 'Код статьи', 'StrField00', 3, 1, 10, '0.00', 10, 8, 1, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
   VALUES (8950002, 8950000, 'Name', 'Наименование', 'StrField01', 3, 1, 255, 20, 40);
+/* The months of the year an item is paid in: a multi-number value (type 20)
+   edited in its own dialog from a grid's edit button. */
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8950003, 8950000, 'Месяцы', 'Месяцы оплаты', 'StrField02', 20, 1, 100, 30, 12);
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (8950011, 8950000, '101', 'Оплата труда');
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (8950012, 8950000, '102', 'Начисления "на" оплату');
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (8950013, 8950000, '200', 'Закупки');
-INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (8950014, 8950000, '201', 'Услуги связи');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02) VALUES (8950014, 8950000, '201', 'Услуги связи', '1, 4,9');
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (8950015, 8950000, '202', 'Транспорт');
 
 /* New identifiers start above the demo's (every engineer's block lies

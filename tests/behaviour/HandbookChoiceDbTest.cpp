@@ -521,7 +521,7 @@ TEST_F(GridHandbookDb, EditButtonEventMayTakeOver) {
   EXPECT_EQ(DialogPicks::Pending(), 1);  // no form was shown
 }
 
-TEST_F(GridHandbookDb, LongTextsGetTheTextEditorUnlessReadOnly) {
+TEST_F(GridHandbookDb, LongTextsAndMultiNumbersGetTheirEditorsUnlessReadOnly) {
   Ptr<ILayer> items = Open("Демо.СтатьиРасходов");
   items->SetEditMode(1);
   TStaticSet& d = *items->GetData();
@@ -539,6 +539,11 @@ TEST_F(GridHandbookDb, LongTextsGetTheTextEditorUnlessReadOnly) {
   grid_->EditButtonClick(Column("Name"));
   EXPECT_EQ(d.FieldByName("Name")->AsString(), "Связь и интернет");
   DialogTexts::Clear();
+  // A multi-number value: its own dialog gives the canonical text back.
+  ScriptedDialogs()->PushAnswer(mrOk);
+  grid_->EditButtonClick(Column("Месяцы"));
+  EXPECT_EQ(d.FieldByName("Месяцы")->AsString(), "1,4,9");
+  EXPECT_EQ(ScriptedDialogs()->Journal().back().text, "Ввод числовых значений");
   // A read-only column has no editor; a short text field has none either.
   Column("Name")->ReadOnly = true;
   const std::size_t asked = ScriptedDialogs()->Journal().size();

@@ -320,7 +320,7 @@ TEST_F(LayerHandbookFormDb, SearchAndFilterByTheSearchField) {
   Ptr<ILayer> items = Open("Демо.СтатьиРасходов");
   TfLayerHandbookForm form;
   Script(form, {[&](TfLayerHandbookForm& f) {
-    EXPECT_EQ(f.FindFields(), (S{"Код статьи", "Наименование"}));
+    EXPECT_EQ(f.FindFields(), (S{"Код статьи", "Наименование", "Месяцы оплаты"}));
     EXPECT_EQ(f.FindFieldName(), "Код");
     TStaticSet& d = *f.Layer()->GetData();
     // A miss keeps the record and says so.
