@@ -553,6 +553,30 @@ TEST_F(GridHandbookDb, LongTextsAndMultiNumbersGetTheirEditorsUnlessReadOnly) {
   items->Rollback(false);
 }
 
+TEST_F(GridHandbookDb, InPlaceListOffersTheHandbookAndTakesTheChosenCode) {
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  lines->SetEditMode(1);
+  TStaticSet& d = *lines->GetData();
+  Bind(*lines);
+  ASSERT_TRUE(d.Locate("ID", Variant(11101LL)));
+  auto* customizer = dynamic_cast<TLayerCustomizer*>(lines->GetCustomizer().get());
+  ASSERT_TRUE(customizer);
+  std::vector<std::string> list;
+  // The code of the kind of expenses: the kinds' codes.
+  ASSERT_TRUE(customizer->StdEditingForEllipsis(Column("КодВидаРасходов"), list));
+  EXPECT_EQ(list, (S{"1", "2", "3", "4", "5"}));
+  EXPECT_EQ(FindEllipsisItem(list, "4", 1), 3);
+  EXPECT_EQ(FindEllipsisItem(list, "9", 1), 0);
+  customizer->CloseUpListForEllipsis(Column("КодВидаРасходов"), list, 2);
+  EXPECT_EQ(d.FieldByName("КодВидаРасходов")->AsString(), "3");
+  EXPECT_EQ(d.FieldByName("ВидРасходов")->AsString(), "10003");
+  EXPECT_EQ(d.FieldByName("НаименованиеВида")->AsString(), "Услуги связи");
+  // A column without a handbook has no list.
+  list.clear();
+  EXPECT_FALSE(customizer->StdEditingForEllipsis(Column("Количество"), list));
+  lines->Rollback(false);
+}
+
 TEST(GridHandbookList, SearchTextAndItemLines) {
   struct Case {
     std::string typed;
@@ -571,6 +595,13 @@ TEST(GridHandbookList, SearchTextAndItemLines) {
   ds->Open();
   ds->AppendRecord({Variant("две\r\nстроки"), Variant(7LL)});
   EXPECT_EQ(GetItemText({ds->FieldByName("A"), ds->FieldByName("B")}), "двестроки - 7");
+  // Classifier codes by wildcard, other texts by their beginning.
+  const S codes{"1201 - А", "1234 - Б", "1244 - В"};
+  EXPECT_EQ(FindEllipsisItem(codes, "12_4", 6), 1);
+  EXPECT_EQ(FindEllipsisItem(codes, "1_44", 6), 2);
+  EXPECT_EQ(FindEllipsisItem(codes, "123", 3), 1);
+  EXPECT_EQ(FindEllipsisItem(codes, "99", 22), 0);
+  EXPECT_EQ(FindEllipsisItem({}, "1", 3), -1);
 }
 
 }  // namespace

@@ -183,6 +183,12 @@ class TLayerCustomizer : public TMinimalLayerCustomizer,
   // adds a copy of it per further record; a field without a handbook gets
   // the long-text or the multi-number editor.
   virtual void StdGridHandBookByCol(TColumn* column);
+  // The in-place list of an editable handbook column: one line per record
+  // of the filtered handbook of the column's reference (see GetItemText);
+  // false when the column has no handbook. The chosen line's first part
+  // (up to " - ") becomes the column's text.
+  bool StdEditingForEllipsis(TColumn* column, std::vector<std::string>& list);
+  void CloseUpListForEllipsis(TColumn* column, const std::vector<std::string>& list, int index);
 
   // --- cell hints (LayerCustomizerHints.cpp) ---------------------------------------
   virtual void StdGridHint(TColumn* column, std::string& hint);
@@ -289,6 +295,9 @@ std::string GetItemText(const std::vector<TField*>& fields);
 // 22) by wildcard ("_" any character, "*" appended; mode 2), else by prefix
 // (mode 0).
 std::string EllipsisSearchText(const std::string& typed, int fieldType, int& mode);
+// The line of the list the typed text finds (case ignored); 0 when none
+// does, -1 for an empty list.
+int FindEllipsisItem(const std::vector<std::string>& list, const std::string& typed, int fieldType);
 
 // Registration of the unit: layers get this customizer.
 void InitModule_uLayerCustomizer();

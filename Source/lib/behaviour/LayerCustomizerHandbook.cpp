@@ -3,6 +3,8 @@
 // in plane view onto the selected rows, or several, each filling a row of its
 // own), and fields without a handbook get a text editor.
 
+#include <QRegularExpression>
+#include <QString>
 #include <algorithm>
 
 #include "lib/behaviour/LayerCustomizer.h"
@@ -174,6 +176,91 @@ std::string EllipsisSearchText(const std::string& typed, int fieldType, int& mod
   }
   mode = 0;
   return typed;
+}
+
+int FindEllipsisItem(const std::vector<std::string>& list, const std::string& typed, int fieldType) {
+  if (list.empty()) return -1;
+  int mode = 0;
+  const std::string text = EllipsisSearchText(typed, fieldType, mode);
+  if (mode == 2) {
+    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(
+                                    QString::fromStdString(text), QRegularExpression::UnanchoredWildcardConversion),
+                                QRegularExpression::CaseInsensitiveOption);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const QString line = QString::fromStdString(list[i]);
+      const QRegularExpressionMatch m = re.match(line, 0, QRegularExpression::NormalMatch,
+                                                 QRegularExpression::AnchorAtOffsetMatchOption);
+      if (m.hasMatch()) return static_cast<int>(i);
+    }
+    return 0;
+  }
+  const std::string upper = UpperCase(text);
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (UpperCase(list[i]).rfind(upper, 0) == 0) return static_cast<int>(i);
+  return 0;
+}
+
+bool TLayerCustomizer::StdEditingForEllipsis(TColumn* column, std::vector<std::string>& list) {
+  ILayer* layer = Layer();
+  Ptr<ILayerFieldsDescription> fields = DescribedFields(layer);
+  if (!column || !fields) return false;
+  if (!list.empty()) return true;
+  std::string displayName, reference;
+  {
+    TKeepFieldsCursor keep(fields.get());
+    if (!fields->Find(column->FieldName)) return false;
+    displayName = Trim(fields->GetLinkedName());
+    reference = fields->GetFieldName();
+    if (const int linkedTo = fields->GetLinkedField(); linkedTo != 0)
+      for (fields->First(); !fields->GetEOF(); fields->Next())
+        if (fields->GetId() == linkedTo) {
+          reference = fields->GetFieldName();
+          break;
+        }
+  }
+  if (displayName.empty()) displayName = "ID";
+  Ptr<TLayerHandbookObject> handbook = Query<TLayerHandbookObject>(GetLinkedFieldInfo(reference));
+  if (!handbook) return false;
+  Ptr<ILayer> view = handbook->CreateHandbookLayer();
+  view->OpenEmpty();
+  TStaticSet* data = column->Grid() ? column->Grid()->DataSet() : nullptr;
+  handbook->SetCurrentDataset(data);
+  try {
+    handbook->PumpHandbookDataForView(*view);
+  } catch (...) {
+    handbook->SetCurrentDataset(nullptr);
+    throw;
+  }
+  handbook->SetCurrentDataset(nullptr);
+  TStaticSet& rows = *view->GetData();
+  // The display field first, then up to five more shown fields of the
+  // handbook (a long plain text ends the list).
+  std::vector<TField*> shown;
+  if (TField* f = rows.FindField(displayName)) shown.push_back(f);
+  if (Ptr<ILayerFieldsDescription> own = DescribedFields(view.get())) {
+    TKeepFieldsCursor keep(own.get());
+    for (own->First(); !own->GetEOF() && shown.size() < 6; own->Next()) {
+      const int role = own->GetFieldRole();
+      TField* f = rows.FindField(own->GetFieldName());
+      if (!f || own->GetHidden() || role < 1 || role > 3) continue;
+      if (std::find(shown.begin(), shown.end(), f) != shown.end()) continue;
+      shown.push_back(f);
+      if (own->GetFieldType() == 3 && Trim(own->GetMask()).empty() && f->Size() > 256) break;
+    }
+  }
+  for (rows.First(); !rows.Eof(); rows.Next()) list.push_back(GetItemText(shown));
+  return true;
+}
+
+void TLayerCustomizer::CloseUpListForEllipsis(TColumn* column, const std::vector<std::string>& list, int index) {
+  if (!column || index < 0 || index >= static_cast<int>(list.size())) return;
+  std::string value = list[static_cast<std::size_t>(index)];
+  if (const std::size_t cut = value.find(" - "); cut != std::string::npos) value.resize(cut);
+  TCoolGrid* grid = column->Grid();
+  TField* field = column->Field();
+  if (!grid || !field || field->AsString() == value) return;
+  grid->SetSelectedColumn(column);
+  grid->SetCellText(grid->CurrentRow(), column, value);
 }
 
 void TLayerCustomizer::StdGridHandBookByCol(TColumn* column) {
