@@ -141,12 +141,15 @@ TEST_F(LayerHandbookFormDb, CaptionIsTheLayersNameUnlessTheCallerGivesOne) {
   Ptr<ILayer> kinds = Open("НСИ.ВидыРасходов");
   TfLayerHandbookForm form;
   std::string shown;
+  bool readOnly = false;
   Script(form, {[&](TfLayerHandbookForm& f) {
     shown = f.Caption();
+    readOnly = f.Grid()->ReadOnly();
     return int(mrCancel);
   }});
   EXPECT_EQ(form.ShowHandbook(kinds, nullptr), mrCancel);
   EXPECT_EQ(shown, "Виды расходов");
+  EXPECT_TRUE(readOnly);  // the handbook is only looked at
 
   TfLayerHandbookForm other;
   other.SetCaption("Справочник");

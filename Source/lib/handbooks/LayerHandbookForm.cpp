@@ -231,8 +231,8 @@ int TfLayerHandbookForm::ShowHandbookEx(const Ptr<ILayer>& layer, const std::str
 void TfLayerHandbookForm::editModeView() {
   Ptr<ILayer> layer = view_->Layer();
   TStaticSet& data = StaticDataOf(*layer, "EditModeView");
+  (void)data;
   btnTree->SetEnabled(true);
-  data.SetOptions(data.Options());
   layer->SetEditMode(static_cast<TLayerEditMode>(savedEditMode_));
 }
 
@@ -359,7 +359,8 @@ void TfLayerHandbookForm::applyParams(const Ptr<IVariables>& params, std::string
                                       int& viewSelectionOnly) {
   Ptr<ILayer> layer = view_->Layer();
   TStaticSet& data = *layer->GetData();
-  data.SetOptions(data.Options());
+  // The handbook is only looked at unless the caller says otherwise.
+  Grid()->SetReadOnly(true);
   if (!params) return;
   if (params->Has("PlaneView")) {
     if (ParamTrue(*params, "PlaneView"))
