@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QWidget>
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -372,6 +375,43 @@ TEST_F(HandbookChoiceDb, FormChoosesOneRecordOrReturnsTheTickedOnes) {
   ScriptedDialogs()->SetAnswerer(nullptr);
   link->ShowHandbook();
   EXPECT_EQ(d.FieldByName("ВидРасходов")->AsString(), "10001");
+}
+
+TEST_F(HandbookChoiceDb, OwnerPreparesTheFormAndContextColumnsAreHidden) {
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  TStaticSet& d = *lines->GetData();
+  ASSERT_TRUE(d.Locate("ID", Variant(11103LL)));
+  Put(d, "НаименованиеВида", Variant("Коммунальные услуги"));
+  Ptr<TLayerHandbookObject> link = KindsLink(*lines, "Наименование=НаименованиеВида");
+  auto before = Make<TLambdaController>();
+  std::vector<std::string> asked;
+  before->body = [&](IParamValues* p) {
+    asked.push_back(p->Get_Value("ИмяГлавногоПоля").AsString());
+    p->Set_Value("MultiSelect", Variant(true));
+  };
+  lines->ConnectController("ПередПоказомСправочника", Ptr<IController>(before));
+  bool multi = false, hidden = false;
+  int rows = -1;
+  ScriptedDialogs()->SetAnswerer([&](const TDialogRecord& r) {
+    if (r.type != TMsgDlgType::Custom) return SafeAnswer(r.buttons);
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* form = dynamic_cast<TfLayerHandbookForm*>(w)) {
+        multi = form->MultiSelect();
+        rows = form->ActiveData()->RecordCount();
+        Ptr<ILayerFieldsDescription> fields = form->Layer()->GetDescription()->GetFieldsDescription();
+        hidden = fields->Find("Наименование") && fields->GetHidden();
+      }
+    return int(mrCancel);
+  });
+  Ptr<IList> chosen;
+  link->ShowHandbookForMultiselect(d, chosen, nullptr, true);
+  EXPECT_EQ(asked, S{"ВидРасходов"});
+  EXPECT_TRUE(multi);
+  EXPECT_TRUE(hidden);
+  EXPECT_EQ(rows, 1);  // the handbook narrowed to the context value
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(chosen->Count(), 0);
+  d.Cancel();
 }
 
 TEST_F(HandbookChoiceDb, HintOfAHandbookLinkedCell) {

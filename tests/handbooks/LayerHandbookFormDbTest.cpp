@@ -20,6 +20,7 @@
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerServicesItf.h"
 #include "lib/layer/LayersManager.h"
+#include "platform/controls/Controls.h"
 #include "platform/controls/Forms.h"
 #include "platform/core/GlobalState.h"
 #include "platform/core/ObjectFactory.h"
@@ -227,6 +228,34 @@ TEST_F(LayerHandbookFormDb, RowsOfDocumentsShowWhetherTheyAreAccepted) {
   EXPECT_EQ(shown.at("2"), "1 Документ еще не принят");
   EXPECT_EQ(shown.at("5"), "- ");  // no document state
   EXPECT_FALSE(form.Grid()->OnGetImageIndex);
+}
+
+TEST_F(LayerHandbookFormDb, GridKeysTickAndRefresh) {
+  Ptr<ILayer> kinds = Open("НСИ.ВидыРасходов");
+  TfLayerHandbookForm form;
+  int refreshed = 0;
+  form.OnRefresh = [&](ILayer& layer) {
+    ++refreshed;
+    EXPECT_EQ(&layer, kinds.get());
+  };
+  int counted = 0;
+  Script(form, {[&](TfLayerHandbookForm& f) {
+    EXPECT_TRUE(f.ActiveData()->Locate("ID", Variant(10004LL)));
+    f.Grid()->KeyDown(VK_SPACE, 0);
+    EXPECT_TRUE(f.ActiveData()->Locate("ID", Variant(10001LL)));
+    f.Grid()->KeyDown(VK_SPACE, 0);
+    f.Grid()->KeyDown(VK_SPACE, 0);  // and off again
+    f.Grid()->KeyDown(116, 0);       // F5
+    counted = f.SelectedCount();
+    return int(mrOk);
+  }});
+  EXPECT_EQ(form.ShowHandbook(kinds, Params({{"MultiSelect", Variant(true)}})), mrOk);
+  EXPECT_EQ(refreshed, 1);
+  EXPECT_EQ(counted, 1);
+  const std::map<std::string, std::string> ticks{{"1", "0"}, {"2", "0"}, {"3", "0"}, {"4", "1"}, {"5", "0"}};
+  EXPECT_EQ(Ticks(*kinds, "Код"), ticks);
+  // The state remembers the multiple choice for the next showing.
+  EXPECT_EQ(form.State().Flags & 0xFF, 1u);
 }
 
 TEST_F(LayerHandbookFormDb, TicksFollowTheTree) {
