@@ -207,6 +207,8 @@ const char* HostUsage() {
          "  --all             edit, jump: every row of the layer (without --where they\n"
          "                    are refused otherwise)\n"
          "  --with-details    locks toggle: lock each row together with its details\n"
+         "  --multi           show handbook: a multiple choice (the tick column, every\n"
+         "                    pick ticks its record)\n"
          "  --list            show, run-script: list what they can open or run\n"
          "  --answer A[,A...] answers of the questions a job asks, in order: yes, no,\n"
          "                    ok, cancel, yes-to-all, no-to-all (without: cancel);\n"
