@@ -4450,6 +4450,27 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00) VALUES (8677101, 
 INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00) VALUES (8677102, 8677000, 10004, 30000.00);
 INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00) VALUES (8677111, 8677010, 10001, 100000.00);
 
+/* A coded handbook shown as a tree in the handbook selection form: the code
+   "Код" with the mask "0.00" (a level per group of digits) and the field
+   "Name" (both key fields, so both are searched and the long name may be
+   edited in the text editor of a grid). The group 100 has no record of its own (the form inserts a
+   fictive node for it); 200 has one. Identifiers 8950000-8950099. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8950000, 'Статьи расходов', 1, 'LayerData', 0, 0, 'Демо.СтатьиРасходов', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, Mask, FieldPosition, Width, Required, NaturalKey)
+  VALUES (8950001, 8950000, 'Код', 'Код статьи', 'StrField00', 3, 1, 10, '0.00', 10, 8, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8950002, 8950000, 'Name', 'Наименование', 'StrField01', 3, 1, 255, 20, 40);
+/* The months of the year an item is paid in: a multi-number value (type 20)
+   edited in its own dialog from a grid's edit button. */
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8950003, 8950000, 'Месяцы', 'Месяцы оплаты', 'StrField02', 20, 1, 100, 30, 12);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (8950011, 8950000, '101', 'Оплата труда');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (8950012, 8950000, '102', 'Начисления "на" оплату');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (8950013, 8950000, '200', 'Закупки');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02) VALUES (8950014, 8950000, '201', 'Услуги связи', '1, 4,9');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (8950015, 8950000, '202', 'Транспорт');
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;

@@ -79,6 +79,11 @@ const char* HostUsage() {
          "                    the records of every layer that refer to the first\n"
          "                    row found or declare it as their detail, listed and\n"
          "                    shown in the window \"Ссылки на документ\"\n"
+         "  show handbook --layer ALIAS [--multi] [--where F=V ...]\n"
+         "                    the handbook selection form over the layer (a tree for\n"
+         "                    a coded handbook, search and filter, ticks \"Выбор\"\n"
+         "                    with --multi); prints the modal result and the chosen\n"
+         "                    identifiers (--answer ok with pick=ID[,ID] chooses)\n"
          "  run-script PATH [NAME=VALUE ...]\n"
          "                    run a JavaScript macro of the configuration registry\n"
          "                    (PATH: \"%root%\\Folder\\Macro\") or a controller by its\n"
@@ -213,6 +218,8 @@ const char* HostUsage() {
          "  --all             edit, jump: every row of the layer (without --where they\n"
          "                    are refused otherwise)\n"
          "  --with-details    locks toggle: lock each row together with its details\n"
+         "  --multi           show handbook: a multiple choice (the tick column, every\n"
+         "                    pick ticks its record)\n"
          "  --list            show, run-script: list what they can open or run\n"
          "  --answer A[,A...] answers of the questions a job asks, in order: yes, no,\n"
          "                    ok, cancel, yes-to-all, no-to-all (without: cancel);\n"
@@ -410,6 +417,8 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       o.png = value(i, a);
     } else if (a == "--tree") {
       o.tree = true;
+    } else if (a == "--multi") {
+      o.multi = true;
     } else if (a == "--context") {
       o.context = value(i, a);
       o.hasContext = true;

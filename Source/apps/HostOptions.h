@@ -27,6 +27,7 @@ struct HostOptions {
   std::vector<std::pair<std::string, std::string>> ctx;
   std::string png;   // --png: show renders the screen into this file
   bool tree = false; // --tree: show prints the control tree
+  bool multi = false;  // --multi: show handbook offers a multiple choice
   // --context C (fields: the applied-type context).
   std::string context;
   bool hasContext = false;

@@ -469,7 +469,8 @@ constexpr const char* kBuiltInForms[][2] = {{"controls", "Элементы уп�
                                             {"layer", "Редактор слоя (--layer ALIAS)"},
                                             {"layer-view", "Рамка слоя (--layer ALIAS [--flags N])"},
                                             {"layer-sums", "Суммы слоя (--layer ALIAS)"},
-                                            {"doc-links", "Ссылки на документ (--layer ALIAS [--where F=V])"}};
+                                            {"doc-links", "Ссылки на документ (--layer ALIAS [--where F=V])"},
+                                            {"handbook", "Справочник (--layer ALIAS [--multi])"}};
 
 // The user interfaces and views the library knows, and the layers with
 // their names; a piece that cannot be read leaves its kind out.
@@ -634,6 +635,16 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     std::cerr << "vantor: show " << name << " needs --layer ALIAS (the layer to show)\nTry 'vantor --help'.\n";
     return 2;
   }
+  // "handbook": the handbook selection form over the --layer.
+  const bool handbook = SameText(name, "handbook");
+  if (handbook && o.layer.empty()) {
+    std::cerr << "vantor: show handbook needs --layer ALIAS (the handbook to choose from)\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  if (o.multi && !handbook) {
+    std::cerr << "vantor: show takes --multi only for handbook\nTry 'vantor --help'.\n";
+    return 2;
+  }
   const bool offscreen = o.tree || !o.png.empty();
   if (offscreen) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   if (!ScreensAllowed()) {
@@ -727,6 +738,40 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     }
     std::cout << "modal result: " << modal << "\n";
     return renderer ? renderer->rc : rc;
+  }
+  if (handbook) {
+    auto showHandbook = reinterpret_cast<VtShowHandbookFormFn>(dlsym(vantorHandle, "VtShowHandbookForm"));
+    if (!showHandbook) {
+      std::cerr << "vantor: the Vantor library has no handbook form entry point\n";
+      return 1;
+    }
+    WhereArgs w(o);
+    int modal = 0;
+    char chosen[4096] = {0};
+    // The form is drawn as it is shown; then the dialog service answers for
+    // the user (Cancel unless --answer).
+    const int rc = showHandbook(
+        static_cast<void*>(project.get()), o.edition, o.layer.c_str(), w.fields.data(), w.values.data(), w.Count(),
+        o.multi ? 1 : 0,
+        [](void* control, const char*, void* context) -> int {
+          auto* c = static_cast<ShowContext*>(context);
+          try {
+            return RenderForm(static_cast<TCustomForm*>(static_cast<TControl*>(control)), *c->options);
+          } catch (const std::exception& e) {
+            c->error = e.what();
+            return 1;
+          }
+        },
+        &ctx, &modal, chosen, sizeof chosen, error, sizeof error);
+    project = nullptr;
+    if (rc == -1) {
+      std::cerr << "vantor: " << error << "\n";
+      return 1;
+    }
+    if (!ctx.error.empty()) std::cerr << "vantor: " << ctx.error << "\n";
+    std::cout << "modal result: " << modal << "\n";
+    if (chosen[0]) std::cout << "chosen: " << chosen << "\n";
+    return rc;
   }
   if (layerView || layerSums) {
     auto showView = reinterpret_cast<VtShowLayerViewFn>(dlsym(vantorHandle, "VtShowLayerView"));

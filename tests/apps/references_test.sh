@@ -1,7 +1,7 @@
 #!/bin/sh
 # A reference field is saved only when it names a record of the layer it
 # refers to: a record of another layer, a record of none and a line of no
-# request are refused (exit 1, the referential message) and leave the
+# request are refused (exit 1, the handbook's message at the field change) and leave the
 # tables as they were. A new line naming its request and its kind of
 # expenses takes the request's number and the kind's code from them: it is
 # shown among the request's lines by "open" and by the screen, and only a
@@ -34,25 +34,26 @@ tables() {
 }
 before=$(tables)
 
-# refused LAYER ID EDIT-ARGUMENTS...
-refused() {
-  layer=$1
+# refused_typed HANDBOOK-NAME ID EDIT-ARGUMENTS...: the value is refused as
+# soon as it is given to the field (the handbook has no such record), before
+# any save.
+refused_typed() {
+  name=$1
   id=$2
   shift 2
   err=$(run edit Бюджет.Заявки.Строки "$@" 2>&1 >/dev/null)
   rc=$?
   [ $rc -eq 1 ] || fail "edit $* exited $rc, not 1: $err"
-  echo "$err" | grep -Fq "Нарушение ссылочной целостности: не найдена запись в слое [$layer]:" ||
-    fail "edit $*: no referential message: $err"
-  echo "$err" | grep -Fq "ID = $id" || fail "edit $*: the message does not name $id: $err"
+  echo "$err" | grep -Fq "В справочнике \"$name\" отсутствует указанное значение: ID = $id" ||
+    fail "edit $*: no message of the field change: $err"
   [ "$(tables)" = "$before" ] || fail "edit $* changed the tables"
 }
-refused НСИ.ВидыРасходов 10102 --where Примечание=Компьютеры --set ВидРасходов=10102
-refused НСИ.ВидыРасходов 99999 --where Примечание=Компьютеры --set ВидРасходов=99999
-refused НСИ.ЕдиницыИзмерения 10003 --where Примечание=Компьютеры --set Единица=10003
-refused Бюджет.Заявки 99999 --new --set Заявка=99999 --set ВидРасходов=10003 --set Количество=1
-refused Бюджет.Заявки 10101 --new --set Заявка=10101 --set ВидРасходов=10003 --set Количество=1
-refused НСИ.ВидыРасходов 10201 --new --set Заявка=11002 --set ВидРасходов=10201 --set Количество=1
+refused_typed "Виды расходов" 10102 --where Примечание=Компьютеры --set ВидРасходов=10102
+refused_typed "Виды расходов" 99999 --where Примечание=Компьютеры --set ВидРасходов=99999
+refused_typed "Единицы измерения" 10003 --where Примечание=Компьютеры --set Единица=10003
+refused_typed "Бюджетные заявки" 99999 --new --set Заявка=99999 --set ВидРасходов=10003 --set Количество=1
+refused_typed "Бюджетные заявки" 10101 --new --set Заявка=10101 --set ВидРасходов=10003 --set Количество=1
+refused_typed "Виды расходов" 10201 --new --set Заявка=11002 --set ВидРасходов=10201 --set Количество=1
 
 # A new line of request З-002.
 out=$(run edit Бюджет.Заявки.Строки --new --set Заявка=11002 --set ВидРасходов=10003 --set Количество=1) ||

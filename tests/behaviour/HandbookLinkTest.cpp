@@ -1037,9 +1037,10 @@ TEST_F(HandbookLinkTest, ReferenceSetToARecordFillsItsLinkedFields) {
   d.Edit();
   SetStoredValue(*d.FieldByName("ВидРасходов"), Variant(10003LL));
   EXPECT_EQ(kindOf(), "3 Услуги связи");
-  // An organisation and no record at all: nothing to copy.
+  // An organisation and no record at all: refused at the change, nothing
+  // copied.
   for (long long wrong : {10102LL, 99999LL}) {
-    SetStoredValue(*d.FieldByName("ВидРасходов"), Variant(wrong));
+    EXPECT_THROW(SetStoredValue(*d.FieldByName("ВидРасходов"), Variant(wrong)), std::exception) << wrong;
     EXPECT_EQ(kindOf(), "3 Услуги связи") << wrong;
   }
   Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00) VALUES (10009, 1000, 9, 'Прочие')");

@@ -308,7 +308,10 @@ TEST_F(DemoDatabaseTest, LineNamingNoRecordOfItsHandbookIsRefused) {
     SCOPED_TRACE(std::string(c.field) + "=" + std::to_string(c.value));
     ASSERT_TRUE(d.Locate("ID", Variant(11103LL)));
     d.Edit();
-    d.FieldByName(c.field)->SetAsInteger(c.value);
+    // Typed into the field the value is refused at once (the handbook's
+    // validation); written past it, the save refuses it.
+    EXPECT_THROW(d.FieldByName(c.field)->SetAsInteger(c.value), std::exception);
+    layertest::SetUnchecked(d.FieldByName(c.field), Variant(static_cast<long long>(c.value)));
     d.Post();
     try {
       lines->Commit(false);
@@ -420,7 +423,9 @@ TEST_F(DemoDatabaseTest, ReferenceNamingNoRecordOfItsLayerIsRefused) {
       d.Append();
       d.FieldByName("Количество")->SetAsFloat(1);
     }
-    for (const auto& [field, value] : c.values) layertest::SetAny(d.FieldByName(field), Variant(value));
+    // Past the handbook's validation at the field change: the save's own
+    // check is what is tested.
+    for (const auto& [field, value] : c.values) layertest::SetUnchecked(d.FieldByName(field), Variant(value));
     d.Post();
     try {
       saved->Commit(false);
@@ -444,7 +449,7 @@ TEST_F(DemoDatabaseTest, ReferenceNamingNoRecordOfItsLayerIsRefused) {
   {
     TSwitchOff off;
     d.Edit();
-    layertest::SetAny(d.FieldByName("ВидРасходов"), Variant(99999LL));
+    layertest::SetUnchecked(d.FieldByName("ВидРасходов"), Variant(99999LL));
     d.Post();
     EXPECT_NO_THROW(lines->Commit(false));
   }

@@ -394,8 +394,8 @@ TEST_F(ConstraintParamsDemo, ItemsOfTheValueAreAppendedForTheRun) {
   owner->Get_Context()->SetValue("Layer", Variant(lines));
   Ptr<IParamDescription> code = owner->CreateChildParam("КодВидаРасходов");
   lines->GetData()->First();  // the line without a code
-  code->Set_Value(Variant("7, 1,\"9\""));
-  EXPECT_EQ(code->Get_Value().AsString(), "3,4,5,7,1,9");
+  code->Set_Value(Variant("2, 1,\"2\""));
+  EXPECT_EQ(code->Get_Value().AsString(), "3,4,5,2,1");  // a quoted item is the same item
   EXPECT_EQ(lines->GetData()->RecordCount(), 4);
   // With a code on the current line nothing is appended.
   SetCodes({"8"});

@@ -30,4 +30,21 @@ inline void SetAny(TField* f, const Variant& v) {
   f->SetReadOnly(ro);
 }
 
+// Writes a value into the record being edited past the field's handlers
+// (no validation, no field change): what the save must check by itself.
+inline void SetUnchecked(TField* f, const Variant& v) {
+  TFieldChangeHook validate = std::move(f->OnValidate), change = std::move(f->OnChange);
+  f->OnValidate = nullptr;
+  f->OnChange = nullptr;
+  try {
+    SetAny(f, v);
+  } catch (...) {
+    f->OnValidate = std::move(validate);
+    f->OnChange = std::move(change);
+    throw;
+  }
+  f->OnValidate = std::move(validate);
+  f->OnChange = std::move(change);
+}
+
 }  // namespace vt::layertest

@@ -61,19 +61,6 @@ inline constexpr const char* kKeepReferencesParam = "$System.НеСбрасыв�
 // order the field-change handling walks them.
 using TLinkedFieldList = std::vector<std::pair<std::string, Ptr<TLinkedFieldInfo>>>;
 
-// What the field validation asks of a handbook link among the linked
-// fields; the handbook link answers it. A linked-field info without it is
-// looked up again instead (any other kind).
-class IHandbookFieldValidation {
- public:
-  virtual ~IHandbookFieldValidation() = default;
-  // Whether the typed value of the owner field is acceptable; message: why not.
-  virtual bool ValidateFieldChange(TField& field, std::string& message) = 0;
-  // The handbook's data is stale and must be read again.
-  virtual bool NeedRefresh() = 0;
-  virtual void Refresh() = 0;
-};
-
 // The title level of a field position: the position as nine digits padded
 // with zeros on the left; the last non-zero digit at place 1-2 (or none)
 // gives 0, 3-4 gives 1, 5-6 gives 2, 7-8 gives 3, 9 gives 4.
@@ -188,6 +175,21 @@ class TLayerCustomizer : public TMinimalLayerCustomizer,
   // The info's field, then ";" and the data field of every link.
   static std::string GetClearFieldsList(const TLinkedFieldInfo& info);
 
+  // --- handbook editing in the grid (LayerCustomizerHandbook.cpp) ------------------
+  // The edit button of a column: the event "НажатиеКнопкиРедактирования",
+  // then the handbook of the column's field (or of the reference that fills
+  // it): a single choice copied into the current record (and in plane view
+  // onto the selected rows), or a multiple choice that fills the row and
+  // adds a copy of it per further record; a field without a handbook gets
+  // the long-text or the multi-number editor.
+  virtual void StdGridHandBookByCol(TColumn* column);
+  // The in-place list of an editable handbook column: one line per record
+  // of the filtered handbook of the column's reference (see GetItemText);
+  // false when the column has no handbook. The chosen line's first part
+  // (up to " - ") becomes the column's text.
+  bool StdEditingForEllipsis(TColumn* column, std::vector<std::string>& list);
+  void CloseUpListForEllipsis(TColumn* column, const std::vector<std::string>& list, int index);
+
   // --- cell hints (LayerCustomizerHints.cpp) ---------------------------------------
   virtual void StdGridHint(TColumn* column, std::string& hint);
   virtual void SysGridHint(TColumn* column, std::string& hint);
@@ -269,6 +271,33 @@ class TLayerCustomizer : public TMinimalLayerCustomizer,
   Ptr<IDispatch> viewBufferDispatch_;
   TCoolGrid* viewGrid_ = nullptr;
 };
+
+// Routines of the handbook editing in a grid.
+class TLayerDataLinkedInfo;
+// The "ID" of every selected row of the grid (the current one when none is
+// selected), in the order shown.
+std::vector<Variant> GetSelectionRecordID(TCoolGrid& grid);
+// False as soon as a required described field is empty in the current
+// record, unless it is the handbook field itself or a field linked to it.
+bool HasRequiredValues(TStaticSet& data, ILayerFieldsDescription& fields, const std::string& fieldName);
+// The first chosen record fills the current record; every further one a new
+// record that starts as a copy of it (stored fields of role above 0, not
+// generated; fields without description). Posts the last one.
+void CopyRecordForMultiselect(TStaticSet& data, IList& selection, TLayerDataLinkedInfo& info,
+                              TLayerCustomizer* customizer);
+// Copies the values of the info's linked fields in the current record onto
+// the records of the identifiers; false when the info has no links.
+bool ChangeAllLinkedForPlaneView(TLinkedFieldInfo& info, TStaticSet& data, const std::vector<Variant>& ids);
+// The line of a record in the in-place list: the display texts of the
+// fields joined by " - ", line breaks removed.
+std::string GetItemText(const std::vector<TField*>& fields);
+// The search of a typed text in the in-place list: a classifier (type 6 or
+// 22) by wildcard ("_" any character, "*" appended; mode 2), else by prefix
+// (mode 0).
+std::string EllipsisSearchText(const std::string& typed, int fieldType, int& mode);
+// The line of the list the typed text finds (case ignored); 0 when none
+// does, -1 for an empty list.
+int FindEllipsisItem(const std::vector<std::string>& list, const std::string& typed, int fieldType);
 
 // Registration of the unit: layers get this customizer.
 void InitModule_uLayerCustomizer();

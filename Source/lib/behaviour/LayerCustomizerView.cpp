@@ -365,6 +365,11 @@ void TLayerCustomizer::CustomizeGrid(TCoolGrid& grid) {
   grid.OnModifyQuery = [self](TCoolGrid* g, int kind, bool& allowed) {
     if (auto s = self.lock(); s && *s) (*s)->StdModifyQuery(g, kind, allowed);
   };
+  // The edit buttons of the columns choose from handbooks.
+  if (!grid.OnEditButtonClick)
+    grid.OnEditButtonClick = [self](TCoolGrid*, TColumn* column) {
+      if (auto s = self.lock(); s && *s) (*s)->StdGridHandBookByCol(column);
+    };
   if (!grid.OnNotification)
     grid.OnNotification = [self](TCoolGrid* g, int code) {
       if (auto s = self.lock(); s && *s) (*s)->StdNotifyGrid(g, code);

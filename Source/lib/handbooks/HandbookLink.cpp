@@ -6,6 +6,8 @@
 #include "lib/foundation/CoreEntities.h"
 #include "lib/foundation/UserAndGroupsItf.h"
 #include "lib/handbooks/HandbookFilters.h"
+#include "lib/handbooks/LayerHandbookForm.h"
+#include "lib/layer/LayerFieldsDescription.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerCache.h"
 #include "lib/layer/LayerDescriptionItf.h"
@@ -17,6 +19,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
+#include "platform/itf/Controller.h"
 #include "platform/db/QueryManager.h"
 #include "platform/db/SqlDialect.h"
 #include "platform/dataset/FieldWrite.h"
@@ -532,6 +535,32 @@ bool TLayerHandbookObject::LocateForStoredFields(bool skipNull) {
 // The linked-field kind
 
 std::string TLayerHandbookObject::GetParentValueByChild(TStaticSet& data, TFieldLinkInfo&) {
+  // The pending result of the last validation is applied first.
+  if (pendingClear_) {
+    const Ptr<IHandbookField> keep = pendingClearField_;
+    pendingClear_ = false;
+    pendingClearField_ = nullptr;
+    pendingRecord_ = nullptr;
+    for (const auto& p : fieldsInfo_->Iterator()) {
+      if (p == keep || p->Get_IsContext()) continue;
+      TField* f = data.FindField(p->Get_DataFieldName());
+      if (!f || f->IsNull()) continue;
+      if (data.State() == TDataSetState::dsBrowse) data.Edit();
+      SetStoredValue(*f, Variant::Null());
+    }
+  } else if (Ptr<IEntity> record = pendingRecord_) {
+    pendingRecord_ = nullptr;
+    Ptr<ILayer> o = owner();
+    TStaticSet* const saved = currentDataset_;
+    if (!o || o->GetData() != &data) currentDataset_ = &data;
+    try {
+      SetValues(record);
+    } catch (...) {
+      currentDataset_ = saved;
+      throw;
+    }
+    currentDataset_ = saved;
+  }
   TField* f = data.FindField(parent_);
   return f ? f->AsString() : std::string();
 }
@@ -583,17 +612,503 @@ void TLayerHandbookObject::SynchronizeValues(TStaticSet& data) {
   synchronizing_ = false;
 }
 
+// ---------------------------------------------------------------------------
+// Validation of a typed value
+
+namespace {
+
+// Points the link at a dataset for the time of one call.
+class TUseDataset {
+ public:
+  TUseDataset(TLayerHandbookObject& link, TStaticSet* data) : link_(link), saved_(link.CurrentDataset()) {
+    if (data) link_.SetCurrentDataset(data);
+  }
+  ~TUseDataset() { link_.SetCurrentDataset(saved_); }
+  TUseDataset(const TUseDataset&) = delete;
+  TUseDataset& operator=(const TUseDataset&) = delete;
+
+ private:
+  TLayerHandbookObject& link_;
+  TStaticSet* saved_;
+};
+
+// The text of a field in a record of its dataset, as AsString gives it.
+std::string BufText(TStaticSet& data, TField& field, TRecordBuffer buf) {
+  const TRecordBuffer saved = data.SetReadBuffer(buf);
+  std::string text;
+  try {
+    text = field.AsString();
+  } catch (...) {
+    data.SetReadBuffer(saved);
+    throw;
+  }
+  data.SetReadBuffer(saved);
+  return text;
+}
+
+}  // namespace
+
+bool TLayerHandbookObject::ValidateFieldChange(TField& field, std::string& message) {
+  if (synchronizing_) return true;
+  Ptr<IHandbookField> pair = fieldsInfo_->GetFieldInfoByDataName(field.FieldName());
+  if (!pair) return true;
+  Ptr<ILayer> o = owner();
+  if (!o || !o->GetEntityManager() || alias_.empty()) return true;
+  TStaticSet* data = field.DataSet();
+  if (!data) return true;
+  TUseDataset use(*this, data != o->GetData() ? data : nullptr);
+  std::vector<Ptr<IHandbookField>> search;
+  for (const auto& p : fieldsInfo_->Iterator())
+    if (p->Get_IsContext() && p != pair) search.push_back(p);
+  search.push_back(pair);
+  pendingClear_ = false;
+  pendingClearField_ = nullptr;
+  pendingRecord_ = nullptr;
+  // The rights filter needs the current user; without one (no users
+  // manager, an unknown user) the typed value is checked without it and the
+  // save's reference check stays the guard.
+  std::string rights;
+  try {
+    rights = GetFilterByRights();
+  } catch (const std::exception& e) {
+    LogEvent("TLayerHandbookObject.ValidateFieldChange: " + alias_ + ": фильтр прав не получен: " + e.what(),
+             llWarning);
+  }
+  Ptr<IList> records =
+      GetRecordsWithValues(GetEntityList(), search, CombineFilters(rights, GetIfUserFilter(), "and"), GetDefaultStates());
+  Ptr<ILayer> source = GetSourceLayer();
+  TStaticSet& handbook = *source->GetData();
+  auto narrow = [&](bool nullValues) {
+    std::vector<Ptr<IHandbookField>> others;
+    for (const auto& p : fieldsInfo_->Iterator()) {
+      if (p == pair || !p->Get_Stored() || p->Get_IsContext()) continue;
+      TField* f = data->FindField(p->Get_DataFieldName());
+      if (!f || f->IsNull() != nullValues) continue;
+      others.push_back(p);
+    }
+    if (others.empty()) return false;
+    std::vector<Ptr<IInterface>> matchers{
+        Ptr<IInterface>(Make<TRecordMatchObjectByDataFields>(others, *data, handbook))};
+    records = GetRecordsByMatchList(records, matchers);
+    return true;
+  };
+  if (records->Count() >= 1) {
+    if (records->Count() >= 2 && narrow(false)) {
+      if (records->Count() == 0) {
+        pendingClear_ = true;
+        pendingClearField_ = pair;
+      } else if (records->Count() >= 2) {
+        narrow(true);
+      }
+    }
+  } else {
+    if (field.IsNull() || Trim(field.AsString()).empty()) {
+      pendingClear_ = true;
+      pendingClearField_ = pair;
+      return true;
+    }
+    Ptr<ILayerDescription> sd = source->GetDescription();
+    message = "В справочнике \"" + (sd ? sd->GetLayerName() : alias_) + "\" отсутствует указанное значение: " +
+              pair->Get_HandbookFieldName() + " = " + field.AsString();
+    if (search.size() > 1) {
+      std::string context;
+      for (const auto& p : search) {
+        if (p == pair) continue;
+        TField* f = data->FindField(p->Get_DataFieldName());
+        const std::string text = !f || f->IsNull() ? std::string("{NULL}") : f->DisplayText();
+        context += (context.empty() ? "" : "; ") + p->Get_HandbookFieldName() + ": " + text;
+      }
+      message += "\r\n[Контекст] " + context;
+    }
+    return false;
+  }
+  if (records->Count() == 1 && !pendingClear_) {
+    Ptr<IEntity> record = records->Get(0).AsItf<IEntity>();
+    if (!noDateFilter_ && record &&
+        !CheckValueByDateOpen(*record, pair->Get_HandbookFieldName(), field.AsString(), message))
+      return false;
+    pendingRecord_ = record;
+  }
+  return true;
+}
+
+bool TLayerHandbookObject::CheckValueByDateOpen(IEntity& record, const std::string& handbookName,
+                                                const std::string& ownerText, std::string& message) {
+  if (SameText(Trim(SystemProperties::Get("Платформа.ОтключитьКонтрольПоДатеЗакрытия")), "да")) return true;
+  if (noStateFilter_) return true;
+  Ptr<ILayer> source = GetSourceLayer();
+  TStaticSet* data = source->GetData();
+  if (!data || !data->FindField("DateOpen") || !data->FindField("DateClose")) return true;
+  std::string day = std::to_string(TodayInt());
+  const int year = TodayInt() / 10000;
+  Ptr<ILayer> o = owner();
+  Ptr<ILayerDescription> own = o ? o->GetDescription() : nullptr;
+  Ptr<ILayerDescription> hb = source->GetDescription();
+  if (own && hb && own->GetUseVersions() && !hb->GetUseVersions())
+    if (auto* layer = dynamic_cast<TLayer*>(o.get()))
+      if (Ptr<IVariables> ext = layer->GetCachedExtendedContext(); ext && ext->Has("ГодПланирования")) {
+        std::int64_t plan = 0;
+        const Variant v = ext->Value("ГодПланирования");
+        if (!v.IsClear() && TryTextToInt64(Trim(v.AsString()), plan) && year < plan)
+          day = std::to_string(plan) + "0101";
+      }
+  // The dates compare as yyyymmdd numbers with the reference day.
+  auto dayOf = [&](const char* name, std::int64_t& out) {
+    TField* f = data->FindField(name);
+    const TRecordBuffer b = record.GetRecordBuffer();
+    if (!f || !f->Sector() || b < 0 || f->Sector()->BufIsNull(b)) return false;
+    const Variant v = f->GetBufValue(b);
+    int y = 0, m = 0, d = 0;
+    DecodeDate(v.AsDate(), y, m, d);
+    out = y * 10000 + m * 100 + d;
+    return true;
+  };
+  const std::int64_t reference = std::stoll(day);
+  const std::string name = hb ? hb->GetLayerName() : alias_;
+  std::int64_t open = 0, close = 0;
+  if (dayOf("DateOpen", open) && open > reference) {
+    message = "Указано значение из справочника \"" + name + "\", не вступившее в силу: " + handbookName + " = " +
+              ownerText;
+    return false;
+  }
+  if (dayOf("DateClose", close) && close <= reference) {
+    message = "Указано значение из справочника \"" + name + "\" с оконченным сроком действия: " + handbookName +
+              " = " + ownerText;
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Copying a chosen record
+
+void TLayerHandbookObject::SetValues(const Ptr<IEntity>& record) {
+  if (!record) return;
+  Ptr<ILayer> source = GetSourceLayer();
+  TStaticSet& handbook = *source->GetData();
+  Ptr<ILayer> o = owner();
+  TStaticSet* target = currentDataset_ ? currentDataset_ : (o ? o->GetData() : nullptr);
+  if (!target) throw Exception("TLayerHandbookObject.SetValues: нет данных слоя");
+  const TRecordBuffer buf = record->GetRecordBuffer();
+  auto sourceValue = [&](const std::string& name, bool& found) -> Variant {
+    TField* f = handbook.FindField(name);
+    found = f && f->Sector() && buf >= 0;
+    return found ? f->GetBufValue(buf) : Variant::Null();
+  };
+  auto write = [&](TField& to, const std::string& text) {
+    if (target->State() == TDataSetState::dsBrowse) target->Edit();
+    SetStoredText(to, text);
+  };
+  for (const auto& p : fieldsInfo_->Iterator()) {
+    TField* to = target->FindField(p->Get_DataFieldName());
+    if (!to) continue;
+    if (p->Get_IsContext() && !to->IsNull()) continue;
+    bool found = false;
+    const Variant v = sourceValue(p->Get_HandbookFieldName(), found);
+    if (!found) continue;
+    TField* from = handbook.FindField(p->Get_HandbookFieldName());
+    const bool blob = from->DataType() == TFieldType::ftMemo || from->DataType() == TFieldType::ftBlob;
+    const std::string text = v.IsClear() ? std::string() : (blob ? v.AsString() : BufText(handbook, *from, buf));
+    if (text != to->AsString()) write(*to, text);
+  }
+  if (!Trim(autoFillList_).empty()) {
+    Ptr<ILayerFieldsDescription> fields = o ? FieldsOf(*o) : nullptr;
+    for (const std::string& rawItem : CommaTextToStrings(autoFillList_)) {
+      const std::string item = Trim(rawItem);
+      if (item.empty()) continue;
+      std::string to, from;
+      if (const std::size_t eq = item.find('='); eq != std::string::npos) {
+        to = Trim(item.substr(0, eq));
+        from = Trim(item.substr(eq + 1));
+      } else {
+        from = item;
+        to = item;
+        while (!to.empty() && (to.front() == '!' || to.front() == '~')) to.erase(0, 1);
+      }
+      bool onlyDefault = false, skipNull = false;
+      if (!from.empty() && from.front() == '!') {
+        onlyDefault = true;
+        from.erase(0, 1);
+      }
+      if (!from.empty() && from.front() == '~') {
+        skipNull = true;
+        from.erase(0, 1);
+      }
+      try {
+        TField* toField = target->FindField(to);
+        if (!toField) throw Exception("нет поля " + to);
+        bool found = false;
+        const Variant v = sourceValue(from, found);
+        if (!found) throw Exception("в справочнике нет поля " + from);
+        if (skipNull && v.IsClear()) continue;
+        if (onlyDefault && !toField->IsNull()) {
+          std::string def;
+          int type = 0, keepType = 0;
+          std::string mask;
+          if (fields) {
+            TKeepFieldsPosition keep(fields.get());
+            if (fields->Find(to)) {
+              def = fields->GetDefaultValue();
+              type = fields->GetFieldType();
+              mask = fields->GetMask();
+            }
+          }
+          (void)keepType;
+          if (type == 22 && !def.empty()) def.erase(std::remove(def.begin(), def.end(), '.'), def.end());
+          if (toField->AsString() != def) continue;
+        }
+        TField* fromField = handbook.FindField(from);
+        const std::string text = v.IsClear() ? std::string() : BufText(handbook, *fromField, buf);
+        if (text == toField->AsString() && !(v.IsClear() && !toField->IsNull())) continue;
+        if (target->State() == TDataSetState::dsBrowse) target->Edit();
+        if (v.IsClear())
+          SetStoredValue(*toField, Variant::Null());
+        else
+          SetStoredText(*toField, text);
+      } catch (const std::exception& e) {
+        const std::string text = "Ошибка при автопроставлении значения поля " + to + ": " + "\r\n" + e.what();
+        try {
+          Ptr<IController> c = CreateController("Платформа.Подсказки.ПоказатьПредупреждение");
+          Ptr<IParamValues> bag = NewParams({{"Текст", Variant(text)}});
+          c->Perform(bag.get());
+        } catch (const EControllerNotRegistered&) {
+          LogEvent(text);
+        }
+        break;
+      }
+    }
+  }
+  if (TField* state = target->FindField(parent_ + "$State");
+      state && (source->FromLayerData() || source->IsCalculatedLayer())) {
+    auto isSet = [&](const char* name) {
+      TField* f = handbook.FindField(name);
+      return f && f->Sector() && buf >= 0 && !f->Sector()->BufIsNull(buf);
+    };
+    const int value = isSet("RejectDate") ? 2 : (isSet("DocStateRef") && !isSet("AcceptDate") ? 1 : 0);
+    if (state->IsNull() || state->AsInteger() != value) {
+      if (target->State() == TDataSetState::dsBrowse) target->Edit();
+      SetStoredValue(*state, Variant(static_cast<long long>(value)));
+    }
+  }
+  // The owner's handlers see the handbook positioned on the chosen record.
+  TField* id = handbook.FindField("ID");
+  const Variant chosenId = id && id->Sector() && buf >= 0 ? id->GetBufValue(buf) : Variant::Null();
+  const Variant formerId = id && !handbook.IsEmpty() ? id->Value() : Variant::Null();
+  const bool moved = !chosenId.IsClear() && !(formerId == chosenId) && handbook.Locate("ID", chosenId);
+  if (o) {
+    Ptr<IParamValues> bag = NewParams({{kLayerParam, Variant(Ptr<IInterface>(o))},
+                                       {"СлойСправочника", Variant(Ptr<IInterface>(source))},
+                                       {"ИмяГлавногоПоля", Variant(parent_)},
+                                       {"ИДЗаписи", chosenId}});
+    o->FireEvent("ВыборЗаписиИзСправочника", bag.get());
+  }
+  if (moved && !formerId.IsClear()) handbook.Locate("ID", formerId);
+}
+
+// ---------------------------------------------------------------------------
+// Showing the handbook
+
+Ptr<ILayer> TLayerHandbookObject::CreateHandbookLayer() {
+  Ptr<TLayersManager> manager = FindLayersManager();
+  if (!manager) throw Exception("TLayerHandbookObject.CreateHandbookLayer: менеджер слоев не определен");
+  Ptr<ILayer> view;
+  manager->CreateLayer(Variant(alias_), view);
+  if (!view) throw Exception("TLayerHandbookObject.CreateHandbookLayer: не создан слой " + alias_);
+  return view;
+}
+
+void TLayerHandbookObject::PumpHandbookDataForView(ILayer& view) {
+  Ptr<ILayer> source = GetSourceLayer();
+  const std::string filter =
+      CombineFilters(GetDateFilter(), CombineFilters(GetUserFilter(), GetFilterByRights(), "and"), "and");
+  std::vector<Ptr<IHandbookField>> context;
+  for (const auto& p : fieldsInfo_->Iterator())
+    if (p->Get_IsContext()) context.push_back(p);
+  Ptr<IList> records = GetRecordsWithValues(GetEntityList(), context, filter, GetDefaultStates());
+  if (Ptr<IVariables> from = source->GetContextParams())
+    if (Ptr<IVariables> to = view.GetContextParams()) to->Assign(from.get());
+  TStaticSet* data = view.GetData();
+  if (!data) throw Exception("TLayerHandbookObject.PumpHandbookDataForView: у слоя нет данных");
+  if (!data->Active()) view.OpenEmpty();
+  TfLayerHandbookForm::AddSelectionField(view);
+  {
+    TFilterLayerForEntityList only(*source, records);
+    data->EmptyDataSet();
+    data->PumpData(*source->GetData(), usUnmodified);
+  }
+  // The owner's record is the current one.
+  Ptr<ILayer> o = owner();
+  TStaticSet* ownerData = currentDataset_ ? currentDataset_ : (o ? o->GetData() : nullptr);
+  std::string names;
+  std::vector<Variant> values;
+  if (ownerData && ownerData->Active() && !ownerData->IsEmpty())
+    for (const auto& p : fieldsInfo_->Iterator()) {
+      if (!p->Get_Stored() || p->Get_IsContext()) continue;
+      TField* f = ownerData->FindField(p->Get_DataFieldName());
+      if (!f || !data->FindField(p->Get_HandbookFieldName())) continue;
+      names += (names.empty() ? "" : ";") + p->Get_HandbookFieldName();
+      values.push_back(f->Value());
+    }
+  data->First();
+  if (!names.empty()) data->Locate(names, values, loCaseInsensitive);
+  if (TField* poskey = data->FindField("__poskey__"))
+    if (TField* from = source->GetData()->FindField("__poskey__"))
+      if (auto* masked = dynamic_cast<TStrFormatedField*>(from))
+        if (auto* target = dynamic_cast<TStrFormatedField*>(poskey)) target->SetDisplayFormat(masked->DisplayFormat());
+}
+
+void TLayerHandbookObject::RefreshHandbookData(ILayer& view) {
+  Refresh();
+  PumpHandbookDataForView(view);
+}
+
 void TLayerHandbookObject::ShowHandbook() {
-  throw ENotImplemented("TLayerHandbookObject", "ShowHandbook", "форма выбора из справочника не подключена");
+  Ptr<ILayer> o = owner();
+  TStaticSet* data = currentDataset_ ? currentDataset_ : (o ? o->GetData() : nullptr);
+  if (!data) throw Exception("TLayerHandbookObject.ShowHandbook: нет данных слоя");
+  Ptr<IList> chosen;
+  ShowHandbookForMultiselect(*data, chosen, nullptr, false);
 }
 
-void TLayerHandbookObject::ShowHandbookForMultiselect(TStaticSet&, Ptr<IList>&, const Ptr<IVariables>&, bool) {
-  throw ENotImplemented("TLayerHandbookObject", "ShowHandbookForMultiselect",
-                        "форма выбора из справочника не подключена");
+void TLayerHandbookObject::ShowHandbookForMultiselect(TStaticSet& data, Ptr<IList>& chosen,
+                                                      const Ptr<IVariables>& formParams, bool multiSelect) {
+  Ptr<ILayer> o = owner();
+  if (!o) throw Exception("TLayerHandbookObject.ShowHandbookForMultiselect: слой поля " + parent_ + " уже уничтожен");
+  Ptr<ILayer> view = CreateHandbookLayer();
+  TStaticSet* const savedDataset = currentDataset_;
+  currentDataset_ = &data;
+  inForm_ = true;
+  struct TDone {
+    TLayerHandbookObject& self;
+    TStaticSet* saved;
+    ~TDone() {
+      self.inForm_ = false;
+      self.currentDataset_ = saved;
+    }
+  } done{*this, savedDataset};
+  view->OpenEmpty();
+  PumpHandbookDataForView(*view);
+  TfLayerHandbookForm form;
+  form.SetOwnerLayer(o, parent_);
+  if (!multiSelect) form.btnMultiCheck->SetVisible(false);
+  form.OnRefresh = [this](ILayer& shown) { RefreshHandbookData(shown); };
+  form.SetState(formState_);
+  chosen = Make<TArrayList>();
+  view->SetEditMode(static_cast<TLayerEditMode>(0));
+  // Columns of context fields with a value say nothing here.
+  if (Ptr<ILayerFieldsDescription> fields = FieldsOf(*view)) {
+    TKeepFieldsPosition keep(fields.get());
+    for (const auto& p : fieldsInfo_->Iterator()) {
+      if (!p->Get_IsContext()) continue;
+      TField* f = data.FindField(p->Get_DataFieldName());
+      if (!f || f->IsNull() || !fields->Find(p->Get_HandbookFieldName())) continue;
+      fields->SetHidden(true);
+      fields->Post();
+      const int id = fields->GetId();
+      for (fields->First(); !fields->GetEOF(); fields->Next())
+        if (fields->GetLinkedField() == id && fields->GetFieldRole() == kRoleNotStored) {
+          fields->SetHidden(true);
+          fields->Post();
+        }
+    }
+    HideEmptyCaptions(*fields);
+  }
+  {
+    Ptr<IParamValues> bag = NewParams({{kLayerParam, Variant(Ptr<IInterface>(o))},
+                                       {"СлойСправочника", Variant(Ptr<IInterface>(view))},
+                                       {"ИмяГлавногоПоля", Variant(parent_)}});
+    o->FireEvent("ПередПоказомСправочника", bag.get());
+    if (bag->CheckValue("MultiSelect")) {
+      const Variant v = bag->Get_Value("MultiSelect");
+      form.SetMultiSelect(ValueIsTrue(v));
+    }
+    if (bag->CheckValue("Обновить") && ValueIsTrue(bag->Get_Value("Обновить"))) RefreshHandbookData(*view);
+  }
+  const int result = form.ShowHandbook(view, formParams);
+  formState_ = form.State();
+  TStaticSet* shown = view->GetData();
+  if (result != mrOk || !shown || shown->IsEmpty()) return;
+  Ptr<ILayer> source = GetSourceLayer();
+  TStaticSet& handbook = *source->GetData();
+  Ptr<ILayerEntityList> entities = source->GetEntityList();
+  auto add = [&](const Variant& id) {
+    Ptr<IEntity> entity;
+    if (id.IsClear() || !entities || !entities->FindEntity("ID", {id}, entity) || !entity)
+      throw Exception("TLayerHandbookObject.ShowHandbookForMultiselect: внутренняя ошибка: не удалось найти в кэше "
+                      "запись с ID=" + (id.IsClear() ? std::string() : id.AsString()));
+    handbook.Locate("ID", id);
+    chosen->Add(Variant(entity));
+    return entity;
+  };
+  TField* sel = shown->FindField("$Selection");
+  TField* id = shown->FindField("ID");
+  if (!id) return;
+  if (form.MultiSelect() && sel) {
+    const TBookmark mark = shown->GetBookmark();
+    for (shown->First(); !shown->Eof(); shown->Next()) {
+      const std::int64_t v = sel->IsNull() ? 0 : sel->AsLargeInt();
+      if (v == 1 || v == 3 || v == 5) add(id->Value());
+    }
+    if (shown->BookmarkValid(mark)) shown->GotoBookmark(mark);
+  }
+  if (chosen->Count() == 0) {
+    if (sel) sel->Sector()->SetBufInteger(shown->CurrentBuffer(), 1);
+    SetValues(add(id->Value()));
+  }
 }
 
-void TLayerHandbookObject::SetValues(const Ptr<IEntity>&) {
-  throw ENotImplemented("TLayerHandbookObject", "SetValues", "копирование записи справочника не подключено");
+bool TLayerHandbookObject::GetHintStr(TStaticSet& data, std::vector<std::string>& keyNames, std::string& hint,
+                                      std::vector<Variant>& keyValues) {
+  keyNames.clear();
+  keyValues.clear();
+  hint.clear();
+  if (inForm_) return false;
+  TUseDataset use(*this, &data);
+  std::vector<Ptr<IHandbookField>> stored;
+  for (const auto& p : fieldsInfo_->Iterator())
+    if (p->Get_Stored()) stored.push_back(p);
+  if (stored.empty()) return false;
+  const bool wasNoState = noStateFilter_;
+  Ptr<IList> records = GetRecordsWithValues(GetEntityList(), stored, "", 7);
+  noStateFilter_ = wasNoState;
+  if (!records || records->Count() == 0) return false;
+  Ptr<IEntity> record = records->Get(0).AsItf<IEntity>();
+  Ptr<ILayer> source = GetSourceLayer();
+  TStaticSet& handbook = *source->GetData();
+  const TRecordBuffer buf = record ? record->GetRecordBuffer() : NoBuffer;
+  if (buf < 0) return false;
+  Ptr<ILayerDescription> d = source->GetDescription();
+  Ptr<ILayerFieldsDescription> fields = d ? d->GetFieldsDescription() : nullptr;
+  std::string lines;
+  for (const std::string& name : d ? CommaTextToStrings(ReplaceAll(d->GetNaturalKeyStoreList(), ";", ",")) : std::vector<std::string>{}) {
+    TField* f = handbook.FindField(Trim(name));
+    if (!f || !f->Sector()) continue;
+    std::string caption = f->DisplayLabel();
+    int type = 0;
+    if (fields) {
+      TKeepFieldsPosition keep(fields.get());
+      if (fields->Find(f->FieldName())) {
+        caption = fields->GetDisplayLabel();
+        type = fields->GetFieldType();
+      }
+    }
+    const Variant v = f->GetBufValue(buf);
+    const TRecordBuffer saved = handbook.SetReadBuffer(buf);
+    const std::string text = f->DisplayText();
+    handbook.SetReadBuffer(saved);
+    lines += (lines.empty() ? "" : "\r\n") + caption + ": " + text;
+    keyNames.push_back(f->FieldName());
+    if ((type == 1 || type == 6) && !v.IsClear())
+      keyValues.push_back(Variant(static_cast<long long>(v.AsInt64())));
+    else
+      keyValues.push_back(Variant(v.IsClear() ? std::string() : v.AsString()));
+  }
+  hint = lines;
+  if (TField* name = handbook.FindField("Name"); name && name->Sector()) {
+    const Variant v = name->GetBufValue(buf);
+    hint = v.IsClear() ? std::string() : v.AsString();
+  }
+  return true;
 }
 
 std::string TLayerHandbookObject::CreateLocalMapping(std::string& doneText, int& count) {

@@ -21,6 +21,7 @@
 
 #include "lib/layer/LayerItf.h"
 #include "lib/layer/LayerJoins.h"
+#include "lib/layer/LayerServicesItf.h"
 #include "lib/layer/LinkedFields.h"
 #include "platform/automation/Dispatch.h"
 #include "platform/host/Variables.h"
@@ -133,7 +134,8 @@ const std::vector<THandlerInfo>& HandbookHandlers();
 
 class TLayerHandbookObject : public TLayerDataLinkedInfo,
                              public virtual ILayerHandbookObject,
-                             public virtual IRefreshable {
+                             public virtual IRefreshable,
+                             public IHandbookFieldValidation {
  public:
   TLayerHandbookObject();
 
@@ -164,7 +166,7 @@ class TLayerHandbookObject : public TLayerDataLinkedInfo,
   void Refresh() override;  // IRefreshable
   void DropEntityList() { entityList_ = nullptr; }
   // True when the handbook must be read again (never raises).
-  bool NeedRefresh();
+  bool NeedRefresh() override;
   void SetSourceFilter(const std::string& filter) { sourceFilter_ = filter; }
   // Every pair, in order (IHandbookField).
   Ptr<IList> GetFieldsInfoList();
@@ -196,12 +198,46 @@ class TLayerHandbookObject : public TLayerDataLinkedInfo,
   // The dereference pass over the owner's dataset.
   void FullSynchronizeValues(TStaticSet& data) override;
   bool CanShowHandbookForParent() override { return true; }
+  // The selection form for the owner's current record (a single choice,
+  // copied into it).
   void ShowHandbook() override;
   bool ValidateParentChange(TStaticSet&, std::string&) override { return true; }
+  // The selection form over the filtered handbook; a single choice is
+  // copied into the current record of data, the ticked records of a
+  // multiple choice are returned in chosen (nothing copied).
   void ShowHandbookForMultiselect(TStaticSet& data, Ptr<IList>& chosen, const Ptr<IVariables>& formParams,
                                   bool multiSelect) override;
+  // Copies a handbook record into the current record, then the auto-fill
+  // list and the "$State" field; fires "ВыборЗаписиИзСправочника".
   void SetValues(const Ptr<IEntity>& record) override;
   void SetCurrentDataset(TStaticSet* data) override { currentDataset_ = data; }
+  TStaticSet* CurrentDataset() const noexcept { return currentDataset_; }
+
+  // --- validation of a typed value
+  // Whether the typed value of the owner field names a valid handbook
+  // record (message: why not). Leaves a pending clear or record for the
+  // next GetParentValueByChild.
+  bool ValidateFieldChange(TField& field, std::string& message) override;
+  // The validity dates of a record against today (or 1 January of the
+  // plan year); message names the field.
+  bool CheckValueByDateOpen(IEntity& record, const std::string& handbookName, const std::string& ownerText,
+                            std::string& message);
+  bool PendingClear() const noexcept { return pendingClear_; }
+  Ptr<IEntity> PendingRecord() const { return pendingRecord_; }
+
+  // --- the viewing layer of the selection form
+  // A new empty layer of the handbook's alias with "$Selection".
+  Ptr<ILayer> CreateHandbookLayer();
+  // Fills a viewing layer with the filtered handbook, positioned on the
+  // owner's record.
+  void PumpHandbookDataForView(ILayer& view);
+  // Reads the handbook again into the viewing layer (the form's F5).
+  void RefreshHandbookData(ILayer& view);
+  TLayerHandbookFormState& FormState() { return formState_; }
+  // The hint of a handbook-linked cell: the natural key of the owner's
+  // record (caption: text lines), or its "Name". False when no record.
+  bool GetHintStr(TStaticSet& data, std::vector<std::string>& keyNames, std::string& hint,
+                  std::vector<Variant>& keyValues);
 
   // The mapping of the dereference pass for the done text given (updated in
   // place); count: how many derived fields still need the pass.
@@ -254,6 +290,10 @@ class TLayerHandbookObject : public TLayerDataLinkedInfo,
   double lastUpdate_ = 0;
   std::int32_t rowCount_ = 0;
   TStaticSet* currentDataset_ = nullptr;
+  bool pendingClear_ = false;
+  Ptr<IHandbookField> pendingClearField_;
+  Ptr<IEntity> pendingRecord_;
+  TLayerHandbookFormState formState_;
 };
 
 // The staleness query of a handbook: "SELECT max(UpdateDate) dt, count(*)

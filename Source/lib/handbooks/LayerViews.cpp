@@ -9,6 +9,7 @@
 #include "lib/handbooks/GridCopyDetails.h"
 #include "lib/handbooks/LayerModalForm.h"
 #include "lib/handbooks/LayerCalculator.h"
+#include "lib/handbooks/LayerHandbookForm.h"
 #include "lib/screens/FormView.h"
 #include "lib/handbooks/LayerDataControllers.h"
 #include "lib/handbooks/GridBinding.h"
@@ -208,6 +209,8 @@ void InitModule_uLayerViews() {
   RegisterControlForm();
   // The sums of a layer's money fields ("Суммы").
   RegisterLayerCalculator();
+  // The handbook selection form ("Справочник") that shows a layer modally.
+  RegisterLayerHandbookForm();
   // The Ctrl keys of a grid in a layer screen run the screen-key routines.
   SetGridSysKeyActions(
       {[](TCoolGrid* grid) { KeyEvent_ToggleDetailOpen(grid); }, [](TCoolGrid* grid) { KeyEvent_ShowProperties(grid); },

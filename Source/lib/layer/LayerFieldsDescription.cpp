@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/core/Collections.h"
+#include "platform/dataset/StaticSet.h"
 #include "platform/text/Text.h"
 
 namespace vt {
@@ -95,6 +96,49 @@ std::string PrepareMask(const std::string& mask) {
 }
 
 bool IsNumericType(int t) noexcept { return t == 1 || t == 2 || t == 4 || t == 6 || t == 7 || t == 15; }
+
+void HideEmptyCaptions(ILayerFieldsDescription& fields) {
+  TStaticSet* data = fields.GetData();
+  if (!data || !data->Active()) return;
+  constexpr int kBlock = 10000000;
+  const TBookmark mark = data->IsEmpty() ? NoBuffer : data->GetBookmark();
+  const bool filtered = data->Filtered();
+  const std::string filter = data->Filter();
+  std::vector<std::pair<TBookmark, int>> headings;
+  for (fields.First(); !fields.GetEOF(); fields.Next()) {
+    const int type = fields.GetFieldType();
+    const int position = fields.GetFieldPosition();
+    if (fields.GetFieldRole() != 5 || fields.GetHidden() || type == 14 || type == 19 ||
+        SameText(Trim(fields.GetHandlerName()), "ClsTree") || position % kBlock != 0)
+      continue;
+    headings.push_back({data->GetBookmark(), position});
+  }
+  std::vector<TBookmark> empty;
+  try {
+    for (const auto& [bm, position] : headings) {
+      data->SetFiltered(false);
+      // Only whole numbers go into the text.
+      data->SetFilter("(Hidden = 0) and (FieldPosition between " + std::to_string(position + 1) + " and " +
+                      std::to_string(position + kBlock - 1) + ")");
+      data->SetFiltered(true);
+      if (data->IsEmpty()) empty.push_back(bm);
+    }
+  } catch (...) {
+    data->SetFiltered(false);
+    data->SetFilter(filter);
+    data->SetFiltered(filtered);
+    throw;
+  }
+  data->SetFiltered(false);
+  data->SetFilter(filter);
+  data->SetFiltered(filtered);
+  for (TBookmark bm : empty)
+    if (data->GotoBookmark(bm)) {
+      fields.SetHidden(true);
+      fields.Post();
+    }
+  if (mark != NoBuffer && data->BookmarkValid(mark)) data->GotoBookmark(mark);
+}
 
 std::string TranslateClsName(const std::string& name) {
   static const std::pair<const char*, const char*> kNames[] = {

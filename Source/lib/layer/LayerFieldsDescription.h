@@ -74,6 +74,10 @@ const char* LayerFieldColumnName(int column) noexcept;
 std::string PrepareMask(const std::string& mask);
 // Field-type codes of numbers (1, 2, 4, 6, 7, 15).
 bool IsNumericType(int fieldType) noexcept;
+// Hides every shown heading of a position block (role 5, position a
+// multiple of 10 000 000, not of type 14 or 19, no "ClsTree" handler) under
+// which no shown field remains. The cursor and filter are kept.
+void HideEmptyCaptions(ILayerFieldsDescription& fields);
 // The six legacy classifier names translated ("FacialAccCls" -> "FacialAcc_Cls" ...).
 std::string TranslateClsName(const std::string& name);
 // Text of LayerBlobs.ValueData of a record (empty without a query manager

@@ -5,6 +5,7 @@
 // calculator of a layer's grid. The units that build them answer these
 // interfaces; until then the faces' members fail naming what is missing.
 
+#include <cstdint>
 #include <string>
 
 #include "platform/core/Interface.h"
@@ -52,6 +53,16 @@ struct ILayerSumCalculator : virtual IInterface {
 };
 
 struct ILayer;
+
+// What the handbook selection form remembers between showings for its
+// caller: byte 0 of Flags multi-select (1 on, 2 off), byte 1 the tree (1 on,
+// 2 off); the search text and the caption of the search field. Zeroed:
+// nothing remembered.
+struct TLayerHandbookFormState {
+  std::uint32_t Flags = 0;
+  std::string FindText;
+  std::string FindField;
+};
 
 // The handbook form of a layer ("Справочник"), made by the object factory
 // under kLayerHandbookFormClass without owner: ShowHandbookEx shows the

@@ -37,6 +37,19 @@ struct TFieldLinkInfo {
   std::uint8_t Flags = 0;
 };
 
+// What the field validation asks of a handbook link among the linked
+// fields; the handbook link answers it. A linked-field info without it is
+// looked up again instead (any other kind).
+class IHandbookFieldValidation {
+ public:
+  virtual ~IHandbookFieldValidation() = default;
+  // Whether the typed value of the owner field is acceptable; message: why not.
+  virtual bool ValidateFieldChange(TField& field, std::string& message) = 0;
+  // The handbook's data is stale and must be read again.
+  virtual bool NeedRefresh() = 0;
+  virtual void Refresh() = 0;
+};
+
 // Base of all kinds.
 class TLinkedFieldInfo : public TBaseObject {
  public:

@@ -1,0 +1,58 @@
+#!/bin/sh
+# show handbook --layer ALIAS [--multi]: the handbook selection form over a
+# handbook, drawn before the dialog service answers; a coded handbook opens
+# as a tree. "--answer ok,pick=ID" chooses a record, several picks with
+# --multi tick them; an identifier the handbook lacks and a missing --layer
+# are clear errors.
+# Usage: handbook_show_test.sh VANTOR WORKDIR
+set -u
+vantor=$1
+dir=$2
+db="$dir/handbook-show-test-$$.fdb"
+png="$dir/handbook-show-test-$$.png"
+mkdir -p "$dir"
+rm -f "$db" "$png"
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$png"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
+colours() {
+  c=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
+  [ "${c:-0}" -ge 16 ] || fail "$1 looks blank ($c colours)"
+  [ -s "$png" ] || fail "no PNG written"
+  rm -f "$png"
+}
+
+out=$("$vantor" --db "$db" show handbook --layer Демо.СтатьиРасходов --png "$png" --tree) ||
+  fail "show handbook exited $?"
+echo "$out"
+expect "^TfLayerHandbookForm fLayerHandbookForm \"Статьи расходов\" "
+expect "TToolButton btnTree \"Дерево\""
+expect "^  \| Уровень \| Код статьи \| Наименование \|"
+expect "^modal result: 2$"
+[ "$(echo "$out" | grep -c '^png: ')" -eq 1 ] || fail "the form was drawn more than once"
+colours "the tree form"
+
+out=$("$vantor" --db "$db" show handbook --layer НСИ.ВидыРасходов --answer ok,pick=10003 --png "$png") ||
+  fail "a single choice exited $?"
+expect "^modal result: 1$"
+expect "^chosen: 10003$"
+rm -f "$png"
+
+out=$("$vantor" --db "$db" show handbook --layer НСИ.ВидыРасходов --multi --answer ok,pick=10002,10004 --png "$png") ||
+  fail "a multiple choice exited $?"
+expect "^chosen: 10002,10004$"
+colours "the ticks"
+
+err=$("$vantor" --db "$db" show handbook --layer НСИ.ВидыРасходов --answer ok,pick=77 --png "$png" 2>&1 >/dev/null)
+[ $? -eq 1 ] || fail "a missing identifier did not fail"
+echo "$err" | grep -q "нет записи с ID=77" || fail "no message for the missing identifier: $err"
+
+err=$("$vantor" --db "$db" show handbook 2>&1 >/dev/null)
+[ $? -eq 2 ] || fail "show handbook without --layer did not exit 2"
+echo "$err" | grep -q "needs --layer ALIAS" || fail "no message without --layer: $err"
+err=$("$vantor" --db "$db" show layer-view --layer НСИ.ВидыРасходов --multi 2>&1 >/dev/null)
+[ $? -eq 2 ] || fail "--multi outside handbook did not exit 2"
+echo "handbook show: PASS"
