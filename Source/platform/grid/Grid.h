@@ -17,6 +17,8 @@
 #include "platform/dataset/StaticSet.h"
 
 class QAbstractItemModel;
+class QPainter;
+class QRect;
 
 namespace vt {
 
@@ -46,6 +48,8 @@ enum TCoolGridOption : unsigned {
   cgoShowFooter = 8,     // summaries shown under the rows
   cgoAutoPost = 16,      // an edited cell is posted at once
   cgoTitleSort = 32,     // a click on a title sorts by the column
+  cgoBottomTitles = 1u << 23,  // the columns' bottom titles shown under the rows
+  cgoFixedRows = 1u << 28,     // the columns' fixed rows shown under the rows
 };
 
 // Notifications of the grid (OnNotification codes).
@@ -116,6 +120,21 @@ struct TCellDrawInfo {
   int ImageIndex = -1;        // picture before the text
 };
 
+// One fixed row under a column's records (totals and the like).
+struct TColumnFixedRow {
+  std::string Text;
+  int Alignment = 0;  // 0 left, 1 right, 2 centre
+  unsigned FontStyle = 0;
+  int Color = clDefault;
+  int FontColor = clDefault;
+};
+
+// The caption under a column's rows (the sums of the selection).
+struct TColumnBottomTitle {
+  bool Visible = false;
+  std::string Caption;
+};
+
 class TColumn : public TTrackedObject {
  public:
   explicit TColumn(TCoolGrid* grid) : grid_(grid) {}
@@ -145,6 +164,19 @@ class TColumn : public TTrackedObject {
   // the handler answers the index of the cell's record (-1: none).
   TImageList* Pictures = nullptr;
   std::function<int(TColumn* column)> OnGetImageIndex;
+  // Rows under the records (shown with cgoFixedRows) and the bottom title
+  // (shown with cgoBottomTitles).
+  std::vector<TColumnFixedRow> FixedRows;
+  TColumnBottomTitle BottomTitle;
+  // Draws a cell itself (the cell's record is being read, its background
+  // is drawn); false leaves the cell to the grid. Asked only of columns
+  // that answer DrawsCells.
+  virtual bool DrawsCells() const { return false; }
+  virtual bool DrawCell(QPainter& painter, const QRect& rect) {
+    (void)painter;
+    (void)rect;
+    return false;
+  }
 
   // Handlers; the dataset's fields read the record of the cell while they
   // run.
@@ -331,6 +363,11 @@ class TCoolGrid : public TControlT<QFrame> {
   // ---- display ------------------------------------------------------------
   int TitleHeight() const;
   void SetTitleHeight(int height);
+  // The height of a record's row.
+  int RowHeight() const;
+  void SetRowHeight(int height);
+  // The lines under the rows: summaries, fixed rows, bottom titles.
+  int FooterLines() const;
   // Pictures of the rows, drawn before the first column's text; the
   // indexes come from OnGetImageIndex.
   TImageList* RecordImages() const { return recordImages_; }
@@ -431,6 +468,7 @@ class TCoolGrid : public TControlT<QFrame> {
   friend class TDataSetModel;
   friend class TGridView;
   void refresh();
+  void updateFooter();
   void applyColumnWidths();
   void notify(int code) {
     if (OnNotification) OnNotification(this, code);
