@@ -6,6 +6,7 @@
 #include "lib/handbooks/ControlForm.h"
 #include "lib/handbooks/DetailControllers.h"
 #include "lib/handbooks/GridTotals.h"
+#include "lib/handbooks/RecordLinksColumn.h"
 #include "lib/handbooks/EditorControllers.h"
 #include "lib/handbooks/FormControllers.h"
 #include "lib/handbooks/GridCopyDetails.h"
@@ -214,6 +215,8 @@ void InitModule_uLayerViews() {
   RegisterDetailControllers();
   // Totals, selection sums and change colours of layer grids.
   RegisterGridTotalsControllers();
+  // The record-links column and its window.
+  RegisterRecordLinksColumn();
   // The Ctrl keys of a grid in a layer screen run the screen-key routines.
   SetGridSysKeyActions(
       {[](TCoolGrid* grid) { KeyEvent_ToggleDetailOpen(grid); }, [](TCoolGrid* grid) { KeyEvent_ShowProperties(grid); },

@@ -758,6 +758,14 @@ TColumn* TCoolGrid::AddColumn(const std::string& fieldName, const std::string& c
   return columns_.back().get();
 }
 
+TColumn* TCoolGrid::InsertColumn(int index, std::unique_ptr<TColumn> column) {
+  if (!column) return nullptr;
+  TColumn* c = column.get();
+  columns_.insert(columns_.begin() + std::clamp(index, 0, ColumnCount()), std::move(column));
+  ColumnsChanged();
+  return c;
+}
+
 TNodeColumn* TCoolGrid::AddNodeColumn(const std::string& fieldName, const std::string& caption, int width) {
   auto c = std::make_unique<TNodeColumn>(this);
   c->FieldName = fieldName;

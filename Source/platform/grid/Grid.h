@@ -266,6 +266,9 @@ class TCoolGrid : public TControlT<QFrame> {
   // ---- columns ------------------------------------------------------------
   TColumn* AddColumn(const std::string& fieldName, const std::string& caption = "", int width = 0);
   TNodeColumn* AddNodeColumn(const std::string& fieldName, const std::string& caption = "", int width = 0);
+  // Puts a column of the caller's class at a place in the column list
+  // (past the end: appends); the grid owns it.
+  TColumn* InsertColumn(int index, std::unique_ptr<TColumn> column);
   // One column per visible field of the dataset.
   void CreateDefaultColumns();
   void ClearColumns();
