@@ -266,10 +266,42 @@ TfrmRecordLinks::TfrmRecordLinks(TStaticSet& records, TStaticSet& links) {
     grid_->SetAlign(alClient);
     grid_->SetDataSet(model_.get());
     grid_->ClearColumns();
-    const std::pair<const char*, const char*> columns[] = {
-        {"ID", "Запись"},  {"ИДСлоя", "Слой"},          {"Версия", "Версия"}, {"ТипСвязи", "Тип связи"},
-        {"Дата", "Дата"}, {"Пользователь", "Пользователь"}, {"Направление", "Направление"}};
-    for (const auto& [field, caption] : columns) grid_->AddColumn(field, caption, 0);
+    const struct {
+      const char* field;
+      const char* caption;
+      int width;
+    } columns[] = {{"ID", "Запись", 60},         {"ИДСлоя", "Слой", 175},          {"Версия", "Версия", 50},
+                   {"ТипСвязи", "Тип связи", 150}, {"Дата", "Дата", 85}, {"Пользователь", "Пользователь", 95},
+                   {"Направление", "Направление", 95}};
+    for (const auto& c : columns) grid_->AddColumn(c.field, c.caption, c.width);
+    // The layer by its alias, the link by its kind.
+    auto aliases = std::make_shared<std::map<std::int64_t, std::string>>();
+    grid_->ColumnByFieldName("ИДСлоя")->OnGetText = [aliases](TColumn* column, std::string& text) {
+      TField* f = column->Field();
+      if (!f || f->IsNull()) return;
+      const std::int64_t id = f->AsVariant().AsInt64();
+      auto it = aliases->find(id);
+      if (it == aliases->end() && aliases->empty()) {
+        // The aliases of all layers by their identifiers, read once.
+        if (Ptr<TLayersManager> m = FindLayersManager())
+          for (const std::string& alias : m->LayerAliases()) (*aliases)[m->GetLayerIDByAlias(alias, false)] = alias;
+        it = aliases->find(id);
+      }
+      if (it == aliases->end()) return;
+      if (!it->second.empty()) text = it->second;
+    };
+    // The day of the link.
+    grid_->ColumnByFieldName("Дата")->OnGetText = [](TColumn*, std::string& text) {
+      if (text.size() > 10) text.resize(10);
+    };
+    grid_->ColumnByFieldName("ТипСвязи")->OnGetText = [](TColumn* column, std::string& text) {
+      TField* f = column->Field();
+      if (!f || f->IsNull()) return;
+      static const char* const kinds[] = {"", "Расчёт из источников", "Предыдущая версия", "Ссылка",
+                                          "Изменение через НСИ", "Регистр", "Поправка"};
+      const int kind = f->AsInteger();
+      if (kind >= 1 && kind <= 6) text = kinds[kind];
+    };
   }
   InitTree();
   // On the record the user pointed at.
@@ -281,7 +313,7 @@ TfrmRecordLinks::TfrmRecordLinks(TStaticSet& records, TStaticSet& links) {
 }
 
 void TfrmRecordLinks::InitTree() {
-  TNodeColumn* node = grid_->AddNodeColumn("_Tree", "...", 60);
+  TNodeColumn* node = grid_->AddNodeColumn("_Tree", "...", 45);
   grid_->MoveColumn(node, 0);
   node->ReadOnly = false;
   treeMaker_ = std::make_unique<TIDParentIDTreeMaker>(node, model_->FieldByName("_Tree"));
@@ -309,3 +341,47 @@ void ShowRecordLinksWindow(const Ptr<TStaticSet>& records, const Ptr<TStaticSet>
 }
 
 }  // namespace vt
+
+#include "lib/layer/Layer.h"
+#include "lib/handbooks/RecordLinksEntry.h"
+#include "lib/layer/LayerLinkEntry.h"
+#include "lib/layer/LayersManagerEntry.h"
+
+#define VT_EXPORT extern "C" __attribute__((visibility("default")))
+
+VT_EXPORT int VtShowRecordLinks(void* project, int edition, const char* layerAlias, const char* const* whereFields,
+                                const char* const* whereValues, int whereCount, VtViewCallback callback, void* context,
+                                char* error, int errorSize) {
+  using namespace vt;
+  try {
+    if (!layerAlias || !*layerAlias) {
+      CopyEntryError(error, errorSize, "no layer alias given");
+      return -1;
+    }
+    if (whereCount < 0 || (whereCount > 0 && (!whereFields || !whereValues))) {
+      CopyEntryError(error, errorSize, "bad field list");
+      return -1;
+    }
+    if (!callback) return 0;
+    int rc = 0;
+    WithHostLayersManager(project, edition, [&](TLayersManager& manager) {
+      Ptr<ILayer> layer =
+          OpenLayerWhere(manager, layerAlias, EntryTexts(whereFields, whereCount), EntryTexts(whereValues, whereCount));
+      auto* live = dynamic_cast<TLayer*>(layer.get());
+      Ptr<ILayer> links = live ? live->GetRecordLinks(true) : nullptr;
+      if (!links || !links->GetData()) throw Exception("У слоя нет связей записей: " + std::string(layerAlias));
+      Ptr<TStaticSet> records(layer->GetData());
+      records->First();
+      auto form = std::make_unique<TfrmRecordLinks>(*records, *links->GetData());
+      form->OnClose = nullptr;
+      rc = callback(static_cast<TControl*>(form.release()), "Связи записей", context);
+    });
+    return rc;
+  } catch (const EBaseException& e) {
+    CopyEntryError(error, errorSize, e.BareMessage().empty() ? std::string(e.what()) : e.what());
+    return -1;
+  } catch (const std::exception& e) {
+    CopyEntryError(error, errorSize, e.what());
+    return -1;
+  }
+}

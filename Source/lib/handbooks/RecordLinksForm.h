@@ -65,3 +65,4 @@ class TfrmRecordLinks : public TForm {
 void ShowRecordLinksWindow(const Ptr<TStaticSet>& records, const Ptr<TStaticSet>& links);
 
 }  // namespace vt
+

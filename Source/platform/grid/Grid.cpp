@@ -259,7 +259,8 @@ class TDataSetModel : public QAbstractTableModel {
       }
       case Qt::TextAlignmentRole: {
         TField* f = col->Field();
-        if (!f) return {};
+        // The tree's marks and indentation read from the left.
+        if (!f || col->IsNodeColumn()) return {};
         switch (f->DataType()) {
           case TFieldType::ftInteger:
           case TFieldType::ftLargeint:
