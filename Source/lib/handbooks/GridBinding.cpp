@@ -280,6 +280,8 @@ class TLevelEditorBind : public TTableEditorBind {
     Ptr<ILayer> layer = Query<ILayer>(StoredObj("Модель"));
     if (!tabs || !layer) return;
     unbindDetail();
+    // A level without records has no current detail.
+    if (!layer->GetData() || !layer->GetData()->Active() || layer->GetData()->IsEmpty()) return;
     const Variant id = tabs->TabIndex() >= 0 ? tabs->TabObject(tabs->TabIndex()) : Variant::Null();
     Ptr<IParamValues> bag = NewParams({{"Модель", Variant(Ptr<IInterface>(layer))}, {"ИДДетализации", id}});
     CreateController("Платформа.Интерфейсы.РедакторДокументов.Слои.ПолучитьТекущуюДетальПоИД")->Perform(bag.get());
