@@ -34,6 +34,7 @@
 #include "platform/host/Project.h"
 #include "platform/host/Variables.h"
 #include "platform/itf/Controller.h"
+#include "platform/itf/ObjectsBind.h"
 #include "platform/text/Text.h"
 #include "support/FullAccessProject.h"
 #include "support/LayerTestSupport.h"
@@ -319,6 +320,48 @@ TEST_F(DocumentEditorDb, TheTabOfTheCurrentDetailNamesItsLayer) {
                                  {"АлиасСлояЗаголовка", Variant(std::string(c.caption))}});
     EXPECT_EQ(bag->Get_Value("РезультатКонтроля").AsBool(), c.answer) << c.alias << " " << c.caption;
   }
+}
+
+// The document editor of a layer with details, refreshed through its bind:
+// the layer is read again and the column filters come back.
+TEST_F(DocumentEditorDb, RefreshingTheLevelKeepsTheColumnFilters) {
+  Ptr<ILayer> layer = Open(kDocAlias);
+  Ptr<IParamValues> made = Run("Платформа.Слои.СоздатьВизуализаторСлоя", {{"Модель", Layer(layer)}});
+  auto view = made->Get_Value("Представление").AsItf<IView>();
+  auto bind = made->Get_Value("Связь").AsItf<IObjectsBind>();
+  ASSERT_TRUE(view && bind);
+  EXPECT_EQ(view->Get_Name(), "ПредставлениеУровня");
+  auto composite = Query<ICompositeView>(Ptr<IInterface>(view));
+  auto* grid = dynamic_cast<TCoolGrid*>(Query<IViewControl>(composite->FindView("Грид"))->Get_Control());
+  auto* tabs = dynamic_cast<TTabControl*>(Query<IViewControl>(composite->FindView("ПанельЗакладок"))->Get_Control());
+  auto* detailGrid = dynamic_cast<TCoolGrid*>(Query<IViewControl>(composite->FindView("ГридДетали"))->Get_Control());
+  ASSERT_TRUE(grid && tabs && detailGrid);
+  EXPECT_EQ(tabs->Tabs(), (std::vector<std::string>{"Строки", "Итоги"}));
+  EXPECT_EQ(detailGrid->DataSet(), layer->GetDetail("Строки")->GetData());
+  // Another tab shows its own detail.
+  tabs->SetTabIndex(1);
+  EXPECT_EQ(detailGrid->DataSet(), layer->GetDetail("Итоги")->GetData());
+
+  grid->ColumnByFieldName("Номер")->Title.Filter = "Ф";
+  Ptr<IVariables> given = CoVariables::Create();
+  Ptr<IParamValues> bag = Run("Платформа.Интерфейсы.РедакторДокументов.Слои.ОбновитьТекущуюДеталь",
+                              {{"Связь", Variant(Ptr<IInterface>(bind))}, {"Параметры", Variant(Ptr<IInterface>(given))}});
+  EXPECT_TRUE(bind->Connected());
+  EXPECT_TRUE(given->Has("$Grid.ColumnFilters"));
+  EXPECT_EQ(grid->ColumnByFieldName("Номер")->Title.Filter, "Ф");
+  EXPECT_EQ(grid->DataSet(), layer->GetData());
+  EXPECT_EQ(layer->GetData()->RecordCount(), 3);
+  // A Null bind does nothing; a bind without a layer fails.
+  Run("Платформа.Интерфейсы.РедакторДокументов.Слои.ОбновитьТекущуюДеталь", {{"Связь", Variant::Null()}});
+  bind->Disconnect();
+  bind->Set_Obj("Модель", nullptr);
+  EXPECT_NE(ErrorOf([&] {
+              Run("Платформа.Интерфейсы.РедакторДокументов.Слои.ОбновитьТекущуюДеталь",
+                  {{"Связь", Variant(Ptr<IInterface>(bind))}});
+            }).find("Слой не задан. Укажите слой на панели параметров"),
+            std::string::npos);
+  if (auto o = Query<IObject>(bind)) o->Finalize();
+  if (auto o = Query<IObject>(view)) o->Finalize();
 }
 
 // ---- split panes and the detail button -------------------------------------------------

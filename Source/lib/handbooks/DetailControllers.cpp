@@ -252,9 +252,19 @@ class TGetCurrentDetailByID : public TBaseObject, public virtual IController {
 
 // ---- refreshing the current detail -------------------------------------------------
 
+// The value at a path; Null when the path leads nowhere (an object without
+// such an element or cache entry).
+Variant FoundAt(const Variant& from, const std::string& path) {
+  try {
+    return FindValueInObjects(from, path);
+  } catch (const std::exception&) {
+    return Variant::Null();
+  }
+}
+
 Ptr<IObjectsBind> BindAt(const Ptr<IObjectsBind>& from, const std::string& path) {
   if (!from) return nullptr;
-  const Variant v = FindValueInObjects(Variant(Ptr<IInterface>(from)), path);
+  const Variant v = FoundAt(Variant(Ptr<IInterface>(from)), path);
   return v.IsInterface() ? v.AsItf<IObjectsBind>() : nullptr;
 }
 
@@ -282,7 +292,7 @@ class TRefreshCurrentDetail : public TBaseObject, public virtual IController {
     Ptr<IObjectsBind> level = LevelBindOf(top);
     Ptr<IObjectsBind> bind = level ? level : top;
     if (auto composite = Query<ICompositeView>(bind->Get_Obj("Представление"))) {
-      const Variant found = FindValueInObjects(Variant(Ptr<IInterface>(composite)),
+      const Variant found = FoundAt(Variant(Ptr<IInterface>(composite)),
                                                level ? "Элемент[РедакторТаблицы]" : "Элемент[КорневойЭлемент]");
       if (found.IsInterface() && Query<IView>(found.AsInterface())) params->Set_Value("ПредставлениеУровня", found);
     }
@@ -296,7 +306,7 @@ class TRefreshCurrentDetail : public TBaseObject, public virtual IController {
       if (!next) break;
       bind = next;
     }
-    const Variant itf = FindValueInObjects(Variant(Ptr<IInterface>(bind)), "Кэш[ИнтерфейсВДетализации]");
+    const Variant itf = FoundAt(Variant(Ptr<IInterface>(bind)), "Кэш[ИнтерфейсВДетализации]");
     if (auto ui = itf.IsInterface() ? itf.AsItf<IUserInterface>() : nullptr) {
       ui->Notify();
       return;
