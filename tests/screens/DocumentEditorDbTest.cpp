@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "lib/handbooks/DetailControllers.h"
 #include "lib/handbooks/GridTotals.h"
@@ -601,6 +604,12 @@ TEST_F(GridDecorDb, TotalsBecomeFixedRowsOfTheSummedColumns) {
     EXPECT_EQ(r.FontColor, i == 0 ? clDefault : clHighlightText) << i;
   }
   EXPECT_EQ(grid_->FooterLines(), 3);
+  // The rows are drawn under the records.
+  const std::string png = (std::filesystem::temp_directory_path() /
+                           ("vt_totals_" + std::to_string(::getpid()) + ".png")).string();
+  ASSERT_TRUE(form_->SaveToPng(png));
+  EXPECT_GT(std::filesystem::file_size(png), 1000u);
+  if (!std::getenv("VT_KEEP_PNG")) std::filesystem::remove(png);
   // Showing again starts the rows anew.
   Run("Платформа.Слои.Грид.ПоказатьИтогиВГриде", {{"Грид", Grid()}, {"Слой", Layer(totals)}});
   EXPECT_EQ(sum->FixedRows.size(), 3u);

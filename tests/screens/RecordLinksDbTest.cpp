@@ -239,6 +239,12 @@ TEST_F(RecordLinksDb, TheSwitchAddsAndRemovesOneLinksColumn) {
   const Variant icons = links->OnGetImageIndices(links);
   ASSERT_TRUE(icons.IsArray());
   EXPECT_EQ(icons.At(icons.ArrayLow()).AsInt(), 1);
+  // The pictures are drawn in the first column.
+  const std::string png =
+      (std::filesystem::temp_directory_path() / ("vt_links_column_" + std::to_string(::getpid()) + ".png")).string();
+  ASSERT_TRUE(form_->SaveToPng(png));
+  EXPECT_GT(std::filesystem::file_size(png), 1000u);
+  if (!std::getenv("VT_KEEP_PNG")) std::filesystem::remove(png);
   // The button switches it off.
   TToolButton* off = nullptr;
   Switch({{"Кнопка", Button(off, false)}});
