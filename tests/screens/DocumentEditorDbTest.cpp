@@ -21,6 +21,7 @@
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/screens/GridViews.h"
+#include "lib/screens/UserInterfacesStd.h"
 #include "platform/controls/ControlViews.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/ObjectRefs.h"
@@ -725,6 +726,42 @@ TEST_F(GridDecorDb, ChangeStatusesColourTheCellsUnderAHistory) {
   EXPECT_EQ(colourOf(2), plain[2]);
   // A Null grid does nothing.
   Run("Платформа.Интерфейсы.ПодсветкаИзмененийВСлое", {{"Грид", Variant::Null()}, {"Слой", Layer(layer)}});
+}
+
+// The developer's name-space filter: the grid of a screen over the layer
+// descriptions filters its aliases by the typed text, quotes included.
+TEST_F(GridDecorDb, NameSpaceFilterLooksForTheTypedTextInTheNamingAttribute) {
+  Ptr<ILayer> layer = Open("Платформа.Слои.ОписанияСлоев");
+  ASSERT_TRUE(layer);
+  TStaticSet& ds = *layer->GetData();
+  for (const char* alias : {"Бюджет.Заявки", "НСИ.\"Кавычки\"", "Прочее"}) {
+    ds.Append();
+    SetAny(ds.FieldByName("АлиасСлоя"), Variant(std::string(alias)));
+    ds.Post();
+  }
+  Bind(layer);
+  const int all = ds.RecordCount();
+  Ptr<IObjectsBind> bind;
+  ASSERT_TRUE(ObjectFactory().CreateObjectGetItf("Платформа.Представления.РедакторТаблицы.СвязьСоСлоем", bind));
+  bind->Set_Obj("Представление", Grid().AsInterface());
+  auto ui = Make<TStdUserInterface>(Ptr<IView>(), false,
+                                    NewParams({{"Модель", Layer(layer)}, {"Связь", Variant(Ptr<IInterface>(bind))}}).get());
+  Ptr<IVariables> owner = CoVariables::Create();
+  owner->SetValue("Экран", Variant(Ptr<IInterface>(static_cast<IUserInterface*>(ui.get()))));
+  auto filter = [&](const std::string& typed) {
+    Run("Платформа.Разработка.УстановитьФильтрНаИнтерфейс",
+        {{"Фильтр", Variant(typed)}, {"Владелец", Variant(Ptr<IInterface>(owner))},
+         {"ПутьКИнтерфейсу", Variant(std::string("Экран"))}});
+    return ds.RecordCount();
+  };
+  EXPECT_EQ(filter("Заявки"), 1);
+  EXPECT_EQ(ds.Filter(), "(АлиасСлоя like \"*Заявки*\")");
+  EXPECT_TRUE(ds.Filtered());
+  EXPECT_EQ(filter("НСИ.\"Кав"), 1);
+  EXPECT_EQ(ds.FieldByName("АлиасСлоя")->AsString(), "НСИ.\"Кавычки\"");
+  EXPECT_EQ(filter("\") or (1=1"), 0);
+  EXPECT_EQ(filter(""), all);
+  ui->Finalize();
 }
 
 }  // namespace
