@@ -368,6 +368,27 @@ TEST_F(DocumentEditorDb, RefreshingTheLevelKeepsTheColumnFilters) {
   if (auto o = Query<IObject>(view)) o->Finalize();
 }
 
+// A view made for a detail is announced to the detail's caption layer.
+TEST_F(DocumentEditorDb, DetailViewCreationReachesTheCaption) {
+  Ptr<ILayer> layer = Open(kDocAlias);
+  Ptr<ILayer> detail = layer->GetDetail("Итоги");
+  ASSERT_TRUE(detail);
+  std::vector<std::string> seen;
+  layer->ConnectController("СозданиеПредставленияДетализации", Make<TFuncController>([&](IParamValues* p) {
+                             seen.push_back(p->AsString("ПутьДетализации") + ":" +
+                                            (p->Get_Value("Представление").IsInterface() ? "вид" : "нет"));
+                           }));
+  const Variant view = ViewOf(form_.get());
+  Run("Платформа.Интерфейсы.РедакторДокументов.Слои.ВызватьСобытиеСозданиеДетализации",
+      {{"Детализация", Layer(detail)}, {"Представление", view}, {"Связь", Variant::Null()}});
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], "ИТОГИ:вид");  // the path names the detail in upper case
+  // Without a detail nothing is announced.
+  Run("Платформа.Интерфейсы.РедакторДокументов.Слои.ВызватьСобытиеСозданиеДетализации",
+      {{"Детализация", Variant::Null()}, {"Представление", view}, {"Связь", Variant::Null()}});
+  EXPECT_EQ(seen.size(), 1u);
+}
+
 // ---- split panes and the detail button -------------------------------------------------
 
 // A form holding a horizontal split pane whose lower part holds another
