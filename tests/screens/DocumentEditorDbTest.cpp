@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -344,6 +346,12 @@ TEST_F(DocumentEditorDb, RefreshingTheLevelKeepsTheColumnFilters) {
   EXPECT_EQ(detailGrid->DataSet(), layer->GetDetail("Строки")->GetData());
   // Another tab shows its own detail.
   tabs->SetTabIndex(1);
+  EXPECT_EQ(detailGrid->DataSet(), layer->GetDetail("Итоги")->GetData());
+  // Another record of the level shows its own detail.
+  TStaticSet* first = detailGrid->DataSet();
+  grid->View()->setCurrentIndex(grid->View()->model()->index(1, 0));
+  EXPECT_EQ(layer->GetData()->RecNo(), 2);
+  EXPECT_NE(detailGrid->DataSet(), first);
   EXPECT_EQ(detailGrid->DataSet(), layer->GetDetail("Итоги")->GetData());
 
   grid->ColumnByFieldName("Номер")->Title.Filter = "Ф";

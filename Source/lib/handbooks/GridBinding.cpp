@@ -243,14 +243,35 @@ class TLevelEditorBind : public TTableEditorBind {
     tabs->OnChange = [this](TControl*) { showDetail(); };
     CreateController("Платформа.Интерфейсы.РедакторДокументов.Слои.ЗаполнитьТабыДетализаций")->Perform(bag.get());
     showDetail();
+    // The detail follows the level's current record.
+    if (TCoolGrid* grid = levelGrid()) {
+      previousCellChange_ = grid->OnCellChange;
+      grid->OnCellChange = [this](TControl* sender) {
+        if (previousCellChange_) previousCellChange_(sender);
+        if (currentId() != shownId_) showDetail();
+      };
+    }
   }
   void InternalDisconnect(const std::string& name) override {
     unbindDetail();
     if (TTabControl* tabs = tabControl()) tabs->OnChange = nullptr;
+    if (TCoolGrid* grid = levelGrid()) grid->OnCellChange = previousCellChange_;
+    previousCellChange_ = nullptr;
     TTableEditorBind::InternalDisconnect(name);
   }
 
  private:
+  TCoolGrid* levelGrid() {
+    auto composite = Query<ICompositeView>(StoredObj("Представление"));
+    auto vc = Query<IViewControl>(composite ? composite->FindView("Грид") : nullptr);
+    return vc ? dynamic_cast<TCoolGrid*>(vc->Get_Control()) : nullptr;
+  }
+  Variant currentId() {
+    Ptr<ILayer> layer = Query<ILayer>(StoredObj("Модель"));
+    TStaticSet* data = layer ? layer->GetData() : nullptr;
+    TField* id = data && data->Active() && !data->IsEmpty() ? data->FindField("ID") : nullptr;
+    return id ? id->AsVariant() : Variant::Null();
+  }
   TTabControl* tabControl() {
     auto composite = Query<ICompositeView>(StoredObj("Представление"));
     Ptr<IView> v = composite ? composite->FindView("ПанельЗакладок") : nullptr;
@@ -280,6 +301,7 @@ class TLevelEditorBind : public TTableEditorBind {
     Ptr<ILayer> layer = Query<ILayer>(StoredObj("Модель"));
     if (!tabs || !layer) return;
     unbindDetail();
+    shownId_ = currentId();
     // A level without records has no current detail.
     if (!layer->GetData() || !layer->GetData()->Active() || layer->GetData()->IsEmpty()) return;
     const Variant id = tabs->TabIndex() >= 0 ? tabs->TabObject(tabs->TabIndex()) : Variant::Null();
@@ -295,6 +317,8 @@ class TLevelEditorBind : public TTableEditorBind {
     }
   }
   Ptr<ILayer> detail_;
+  Variant shownId_;
+  TNotifyEvent previousCellChange_;
 };
 
 }  // namespace
