@@ -4471,6 +4471,20 @@ INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (8950013, 89
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02) VALUES (8950014, 8950000, '201', 'Услуги связи', '1, 4,9');
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (8950015, 8950000, '202', 'Транспорт');
 
+/* Record links of request З-002: it came from the previous version of
+   request З-001 (type 2), it was changed by an amendment of its
+   organisation (type 6), and line 11103 was produced from it (type 3);
+   the organisation is in turn linked to the request's line 11104 (type 1),
+   one level further down in the links window. Identifiers 8877100-8877199. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField03, IntField04, IntField06, CreateDate, CreaterUser)
+  VALUES (8877101, 99000020, 11002, 1100, 11001, 1100, 2, '2024-02-01 09:00:00', 'ivanov');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField03, IntField04, IntField06, CreateDate, CreaterUser)
+  VALUES (8877102, 99000020, 11002, 1100, 10103, 1010, 6, '2024-02-02 09:00:00', 'ivanov');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField03, IntField04, IntField06, CreateDate, CreaterUser)
+  VALUES (8877103, 99000020, 11103, 1110, 11002, 1100, 3, '2024-02-03 09:00:00', 'ivanov');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField03, IntField04, IntField06, CreateDate, CreaterUser)
+  VALUES (8877104, 99000020, 10103, 1010, 11104, 1110, 1, '2024-02-04 09:00:00', 'ivanov');
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;

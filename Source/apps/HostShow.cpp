@@ -33,6 +33,7 @@
 #include "lib/handbooks/LayerVisualizerEntry.h"
 #include "lib/handbooks/LayerViewEntry.h"
 #include "lib/controllers/DocLinksEntry.h"
+#include "lib/handbooks/RecordLinksEntry.h"
 #include "lib/screens/ShowViewEntry.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/MenuControls.h"
@@ -470,7 +471,8 @@ constexpr const char* kBuiltInForms[][2] = {{"controls", "Элементы уп�
                                             {"layer-view", "Рамка слоя (--layer ALIAS [--flags N])"},
                                             {"layer-sums", "Суммы слоя (--layer ALIAS)"},
                                             {"doc-links", "Ссылки на документ (--layer ALIAS [--where F=V])"},
-                                            {"handbook", "Справочник (--layer ALIAS [--multi])"}};
+                                            {"handbook", "Справочник (--layer ALIAS [--multi])"},
+                                            {"record-links", "Связи записей (--layer ALIAS [--where F=V ...])"}};
 
 // The user interfaces and views the library knows, and the layers with
 // their names; a piece that cannot be read leaves its kind out.
@@ -635,6 +637,12 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     std::cerr << "vantor: show " << name << " needs --layer ALIAS (the layer to show)\nTry 'vantor --help'.\n";
     return 2;
   }
+  // "record-links": the record-links window over the rows of the --layer.
+  const bool recordLinks = SameText(name, "record-links");
+  if (recordLinks && o.layer.empty()) {
+    std::cerr << "vantor: show record-links needs --layer ALIAS (the records whose links to show)\nTry 'vantor --help'.\n";
+    return 2;
+  }
   // "handbook": the handbook selection form over the --layer.
   const bool handbook = SameText(name, "handbook");
   if (handbook && o.layer.empty()) {
@@ -771,6 +779,34 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     if (!ctx.error.empty()) std::cerr << "vantor: " << ctx.error << "\n";
     std::cout << "modal result: " << modal << "\n";
     if (chosen[0]) std::cout << "chosen: " << chosen << "\n";
+    return rc;
+  }
+  if (recordLinks) {
+    auto showLinks = reinterpret_cast<VtShowRecordLinksFn>(dlsym(vantorHandle, "VtShowRecordLinks"));
+    if (!showLinks) {
+      std::cerr << "vantor: the Vantor library has no record-links entry point\n";
+      return 1;
+    }
+    WhereArgs w(o);
+    const int rc = showLinks(
+        static_cast<void*>(project.get()), o.edition, o.layer.c_str(), w.fields.data(), w.values.data(), w.Count(),
+        [](void* control, const char*, void* context) -> int {
+          auto* c = static_cast<ShowContext*>(context);
+          try {
+            std::unique_ptr<TCustomForm> owner(static_cast<TCustomForm*>(static_cast<TControl*>(control)));
+            return PresentScreenForm(owner.get(), *c->options);
+          } catch (const std::exception& e) {
+            c->error = e.what();
+            return 1;
+          }
+        },
+        &ctx, error, sizeof error);
+    project = nullptr;
+    if (rc == -1) {
+      std::cerr << "vantor: " << error << "\n";
+      return 1;
+    }
+    if (!ctx.error.empty()) std::cerr << "vantor: " << ctx.error << "\n";
     return rc;
   }
   if (layerView || layerSums) {

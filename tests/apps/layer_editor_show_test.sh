@@ -35,6 +35,10 @@ echo "$out"
 expect "^TForm ViewForm \"Бюджет.Заявки — ПредставлениеУровня\" "
 expect "^grid Грид: [0-9]+ columns, 1 rows"
 expect "^  \| З-002 \|"
+# Below the level: the detail tabs and the lines of the current request.
+expect "^        TTabControl ПанельЗакладок \"\" alTop "
+expect "^grid ГридДетали: [0-9]+ columns, 2 rows"
+expect "\| Компьютеры \|"
 
 err=$("$vantor" --db "$db" show layer --tree 2>&1 >/dev/null)
 [ $? -eq 2 ] || fail "show layer without --layer accepted"

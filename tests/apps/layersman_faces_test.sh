@@ -26,7 +26,7 @@ True
 True
 True
 False
-2'
+5'
 [ "$out" = "$expected" ] || fail "unexpected output of the script"
 out=$("$vantor" --db "$db" open НСИ.Организации --where ИНН=7701000002 --record-links) || fail "open exited $?"
 echo "$out" | grep -q "^11002/Бюджет\.Заявки -> 10102/НСИ\.Организации type 5$" || fail "the link was not saved"

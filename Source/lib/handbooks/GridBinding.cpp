@@ -11,10 +11,12 @@
 #include "lib/screens/ControlViewControllers.h"
 #include "lib/screens/GridViews.h"
 #include "lib/screens/PictureCollections.h"
+#include "lib/screens/TabControlView.h"
 #include "lib/screens/ViewControllers.h"
 #include "platform/controls/ControlViews.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/ObjectRefs.h"
+#include "platform/controls/SplitPanel.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
@@ -23,6 +25,7 @@
 #include "platform/grid/Grid.h"
 #include "platform/host/Variables.h"
 #include "platform/automation/Dispatch.h"
+#include "platform/itf/Controller.h"
 #include "platform/itf/ObjectsBind.h"
 #include "platform/text/Text.h"
 
@@ -116,6 +119,58 @@ Ptr<IInterface> NewTableEditor(const std::string& name) {
   return Ptr<IInterface>(static_cast<IView*>(view.get()));
 }
 
+// The level view of a document editor: the table editor of the level above
+// a split pane whose lower part holds the detail tabs "ПанельЗакладок" over
+// the editor of the current detail ("НавигаторДетали", "ГридДетали").
+Ptr<IInterface> NewLevelEditor() {
+  Ptr<IInterface> levelItf = NewTableEditor("ПредставлениеУровня");
+  auto composite = Query<TControlCompositeView>(levelItf);
+  auto* panel = dynamic_cast<TWinControl*>(Query<IViewControl>(levelItf)->Get_Control());
+  panel->SetBounds(0, 0, 900, 420);
+  auto* grid = dynamic_cast<TControl*>(panel->FindChildControl("Грид"));
+  auto* navigator = dynamic_cast<TControl*>(panel->FindChildControl("Навигатор"));
+  auto* top = new TPanel();
+  top->SetName("РедакторТаблицы");
+  top->SetBevelOuter(bvNone);
+  top->SetCaption("");
+  navigator->SetParent(top);
+  grid->SetParent(top);
+  auto* bottom = new TPanel();
+  bottom->SetName("ПанельДетализации");
+  bottom->SetBevelOuter(bvNone);
+  bottom->SetCaption("");
+  auto* pane = new TSplitPane(TSplitPane::HORIZONTAL_SPLIT, top, bottom);
+  pane->SetName("РазделительДетализации");
+  pane->SetParent(panel);
+  pane->SetAlign(alClient);
+  pane->SetShowButton(true);
+  pane->UpdateUI();
+  top->SetHeight(panel->Height() / 2);
+  auto* tabs = new TTabControl();
+  tabs->SetName("ПанельЗакладок");
+  tabs->SetParent(bottom);
+  tabs->SetAlign(alTop);
+  tabs->SetHeight(26);
+  auto* detailNavigator = new TDBNavigatorEx();
+  detailNavigator->SetName("НавигаторДетали");
+  detailNavigator->SetParent(bottom);
+  detailNavigator->SetAlign(alTop);
+  auto* detailGrid = new TCoolGrid();
+  detailGrid->SetName("ГридДетали");
+  detailGrid->SetParent(bottom);
+  detailGrid->SetAlign(alClient);
+  auto tabsView = Make<TTabControlView>(tabs, false);
+  tabsView->Set_ObjectName("ПанельЗакладок");
+  auto detailNavigatorView = Make<TDBNavigatorView>(detailNavigator, false);
+  detailNavigatorView->Set_ObjectName("НавигаторДетали");
+  auto detailGridView = Make<TCoolGridView>(detailGrid, false);
+  detailGridView->Set_ObjectName("ГридДетали");
+  composite->AddView(Ptr<IView>(static_cast<IView*>(tabsView.get())));
+  composite->AddView(Ptr<IView>(static_cast<IView*>(detailNavigatorView.get())));
+  composite->AddView(Ptr<IView>(static_cast<IView*>(detailGridView.get())));
+  return levelItf;
+}
+
 // Ends "Представление" (a table editor) and "Модель" (the layer):
 // connecting binds the editor's grid and navigator to the layer, and
 // disconnecting unbinds them.
@@ -166,6 +221,104 @@ class TTableEditorBind : public TAbstractObjectsBind {
     if (Ptr<IView> navigator = composite->FindView("Навигатор")) bag->Set_Value("Навигатор", Variant(Ptr<IInterface>(navigator)));
     return bag;
   }
+};
+
+// The level bind of a document editor: the table editor's binding, then the
+// detail tabs filled by name and the grid of the current detail following
+// the current tab.
+class TLevelEditorBind : public TTableEditorBind {
+ protected:
+  void InternalConnect(const std::string& name) override {
+    TTableEditorBind::InternalConnect(name);
+    Ptr<IInterface> view = StoredObj("Представление");
+    Ptr<ILayer> layer = Query<ILayer>(StoredObj("Модель"));
+    auto composite = Query<ICompositeView>(view);
+    Ptr<IView> tabsView = composite ? composite->FindView("ПанельЗакладок") : nullptr;
+    auto* tabs = tabsView ? dynamic_cast<TTabControl*>(Query<IViewControl>(tabsView)->Get_Control()) : nullptr;
+    if (!layer || !tabs) return;
+    Ptr<IParamValues> bag = NewParams({{"ПанельЗакладок", Variant(Ptr<IInterface>(tabsView))},
+                                       {"Слой", Variant(Ptr<IInterface>(layer))},
+                                       {"Создать", Variant(true)},
+                                       {"Представление", Variant(view)}});
+    tabs->OnChange = [this](TControl*) { showDetail(); };
+    CreateController("Платформа.Интерфейсы.РедакторДокументов.Слои.ЗаполнитьТабыДетализаций")->Perform(bag.get());
+    showDetail();
+    // The detail follows the level's current record.
+    if (TCoolGrid* grid = levelGrid()) {
+      previousCellChange_ = grid->OnCellChange;
+      grid->OnCellChange = [this](TControl* sender) {
+        if (previousCellChange_) previousCellChange_(sender);
+        if (currentId() != shownId_) showDetail();
+      };
+    }
+  }
+  void InternalDisconnect(const std::string& name) override {
+    unbindDetail();
+    if (TTabControl* tabs = tabControl()) tabs->OnChange = nullptr;
+    if (TCoolGrid* grid = levelGrid()) grid->OnCellChange = previousCellChange_;
+    previousCellChange_ = nullptr;
+    TTableEditorBind::InternalDisconnect(name);
+  }
+
+ private:
+  TCoolGrid* levelGrid() {
+    auto composite = Query<ICompositeView>(StoredObj("Представление"));
+    auto vc = Query<IViewControl>(composite ? composite->FindView("Грид") : nullptr);
+    return vc ? dynamic_cast<TCoolGrid*>(vc->Get_Control()) : nullptr;
+  }
+  Variant currentId() {
+    Ptr<ILayer> layer = Query<ILayer>(StoredObj("Модель"));
+    TStaticSet* data = layer ? layer->GetData() : nullptr;
+    TField* id = data && data->Active() && !data->IsEmpty() ? data->FindField("ID") : nullptr;
+    return id ? id->AsVariant() : Variant::Null();
+  }
+  TTabControl* tabControl() {
+    auto composite = Query<ICompositeView>(StoredObj("Представление"));
+    Ptr<IView> v = composite ? composite->FindView("ПанельЗакладок") : nullptr;
+    auto vc = Query<IViewControl>(v);
+    return vc ? dynamic_cast<TTabControl*>(vc->Get_Control()) : nullptr;
+  }
+  Ptr<IParamValues> detailBag(const Ptr<ILayer>& detail) {
+    auto composite = Query<ICompositeView>(StoredObj("Представление"));
+    Ptr<IView> grid = composite ? composite->FindView("ГридДетали") : nullptr;
+    if (!grid || !detail) return nullptr;
+    return NewParams({{"Грид", Variant(Ptr<IInterface>(grid))}, {"Слой", Variant(Ptr<IInterface>(detail))}});
+  }
+  void setDetailNavigator(TStaticSet* data) {
+    auto composite = Query<ICompositeView>(StoredObj("Представление"));
+    Ptr<IView> navigator = composite ? composite->FindView("НавигаторДетали") : nullptr;
+    if (auto props = Query<IObject>(navigator))
+      props->Set_PropValue("Dataset", data ? Variant(static_cast<IInterface*>(static_cast<IObject*>(data)))
+                                           : Variant::Null());
+  }
+  void unbindDetail() {
+    if (Ptr<IParamValues> bag = detailBag(detail_)) TDisconnectGridFromLayer().Perform(bag.get());
+    setDetailNavigator(nullptr);
+    detail_ = nullptr;
+  }
+  void showDetail() {
+    TTabControl* tabs = tabControl();
+    Ptr<ILayer> layer = Query<ILayer>(StoredObj("Модель"));
+    if (!tabs || !layer) return;
+    unbindDetail();
+    shownId_ = currentId();
+    // A level without records has no current detail.
+    if (!layer->GetData() || !layer->GetData()->Active() || layer->GetData()->IsEmpty()) return;
+    const Variant id = tabs->TabIndex() >= 0 ? tabs->TabObject(tabs->TabIndex()) : Variant::Null();
+    Ptr<IParamValues> bag = NewParams({{"Модель", Variant(Ptr<IInterface>(layer))}, {"ИДДетализации", id}});
+    CreateController("Платформа.Интерфейсы.РедакторДокументов.Слои.ПолучитьТекущуюДетальПоИД")->Perform(bag.get());
+    Ptr<ILayer> detail = bag->Get_Value("Детализация").AsItf<ILayer>();
+    if (!detail) return;
+    if (TStaticSet* data = detail->GetData(); !data || !data->Active()) detail->Open(CoVariables::Create(), false);
+    if (Ptr<IParamValues> grid = detailBag(detail)) {
+      TConnectGridToLayer().Perform(grid.get());
+      setDetailNavigator(detail->GetData());
+      detail_ = detail;
+    }
+  }
+  Ptr<ILayer> detail_;
+  Variant shownId_;
+  TNotifyEvent previousCellChange_;
 };
 
 }  // namespace
@@ -453,12 +606,15 @@ void RegisterGridBindingControllers() {
   if (auto views = ObjectFactory().GetFactoryAs<IDynamicObjectFactory>("System.Views")) {
     Ptr<IClassRegistrator> reg = views->GetClassRegistrator();
     reg->RegisterClass(kTableEditorView, [](IParamValues*) { return NewTableEditor("РедакторТаблицы"); });
-    reg->RegisterClass(kLevelView, [](IParamValues*) { return NewTableEditor("ПредставлениеУровня"); });
-    for (const char* name : {kTableEditorBind, kLevelBind})
-      reg->RegisterClass(name, [](IParamValues*) {
-        auto bind = Make<TTableEditorBind>();
-        return Ptr<IInterface>(static_cast<IObjectsBind*>(bind.get()));
-      });
+    reg->RegisterClass(kLevelView, [](IParamValues*) { return NewLevelEditor(); });
+    reg->RegisterClass(kTableEditorBind, [](IParamValues*) {
+      auto bind = Make<TTableEditorBind>();
+      return Ptr<IInterface>(static_cast<IObjectsBind*>(bind.get()));
+    });
+    reg->RegisterClass(kLevelBind, [](IParamValues*) {
+      auto bind = Make<TLevelEditorBind>();
+      return Ptr<IInterface>(static_cast<IObjectsBind*>(bind.get()));
+    });
   }
 }
 

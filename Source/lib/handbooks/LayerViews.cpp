@@ -4,6 +4,9 @@
 #include "lib/handbooks/AlertControllers.h"
 #include "lib/handbooks/ButtonEditControllers.h"
 #include "lib/handbooks/ControlForm.h"
+#include "lib/handbooks/DetailControllers.h"
+#include "lib/handbooks/GridTotals.h"
+#include "lib/handbooks/RecordLinksColumn.h"
 #include "lib/handbooks/EditorControllers.h"
 #include "lib/handbooks/FormControllers.h"
 #include "lib/handbooks/GridCopyDetails.h"
@@ -211,6 +214,12 @@ void InitModule_uLayerViews() {
   RegisterLayerCalculator();
   // The handbook selection form ("Справочник") that shows a layer modally.
   RegisterLayerHandbookForm();
+  // Detail tabs, blocks and the current detail of document editors.
+  RegisterDetailControllers();
+  // Totals, selection sums and change colours of layer grids.
+  RegisterGridTotalsControllers();
+  // The record-links column and its window.
+  RegisterRecordLinksColumn();
   // The Ctrl keys of a grid in a layer screen run the screen-key routines.
   SetGridSysKeyActions(
       {[](TCoolGrid* grid) { KeyEvent_ToggleDetailOpen(grid); }, [](TCoolGrid* grid) { KeyEvent_ShowProperties(grid); },

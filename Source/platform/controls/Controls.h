@@ -98,6 +98,8 @@ inline constexpr int clBlack = 0x000000, clWhite = 0xFFFFFF, clRed = 0x0000FF, c
                      clBlue = 0xFF0000, clYellow = 0x00FFFF, clGray = 0x808080, clSilver = 0xC0C0C0,
                      clBtnFace = static_cast<int>(0x8000000F), clWindow = static_cast<int>(0x80000005),
                      clInfoBk = static_cast<int>(0x80000018);
+inline constexpr int clTeal = 0x808000, clHighlight = static_cast<int>(0x8000000D),
+                     clHighlightText = static_cast<int>(0x8000000E);
 // A colour from its name ("clRed", letter case aside) or its number
 // (decimal, "$" or "0x" hexadecimal); raises EBaseException for other text.
 int StringToColor(const std::string& text);

@@ -944,6 +944,30 @@ int TTabControl::AddTab(const std::string& caption, const Variant& object) {
   return i;
 }
 
+int TTabControl::InsertTab(int index, const std::string& caption, const Variant& object) {
+  objects_.resize(static_cast<std::size_t>(bar_->count()));
+  const int i = bar_->insertTab(std::clamp(index, 0, bar_->count()), qs(caption));
+  objects_.insert(objects_.begin() + i, object);
+  for (int& lit : lit_)
+    if (lit >= i) ++lit;
+  UpdateImages();
+  placeBar();
+  Realign();
+  return i;
+}
+void TTabControl::DeleteTab(int index) {
+  if (index < 0 || index >= bar_->count()) return;
+  objects_.resize(static_cast<std::size_t>(bar_->count()));
+  objects_.erase(objects_.begin() + index);
+  lit_.erase(std::remove(lit_.begin(), lit_.end(), index), lit_.end());
+  for (int& lit : lit_)
+    if (lit > index) --lit;
+  bar_->removeTab(index);
+  UpdateImages();
+  placeBar();
+  Realign();
+}
+
 bool TTabControl::HighlightItem(int tab, bool on) {
   if (tab < 0 || tab >= bar_->count()) return false;
   lit_.erase(std::remove(lit_.begin(), lit_.end(), tab), lit_.end());

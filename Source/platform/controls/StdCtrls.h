@@ -549,6 +549,10 @@ class TTabControl : public TControlT<QWidget> {
   std::vector<std::string> Tabs() const;
   // Appends a tab (with the caller's object, or none); answers its index.
   int AddTab(const std::string& caption, const Variant& object = Variant());
+  // Inserts a tab at a place (past the end: appends); answers its index.
+  int InsertTab(int index, const std::string& caption, const Variant& object = Variant());
+  // Removes a tab with its object (nothing for no such tab).
+  void DeleteTab(int index);
   // Shows a tab lit or plain; false for no such tab.
   bool HighlightItem(int tab, bool on);
   bool TabHighlighted(int tab) const;

@@ -259,6 +259,7 @@ class TDataSetModel : public QAbstractTableModel {
       }
       case Qt::TextAlignmentRole: {
         TField* f = col->Field();
+        // The tree's marks and indentation read from the left.
         if (!f || col->IsNodeColumn()) return {};
         switch (f->DataType()) {
           case TFieldType::ftInteger:
@@ -455,6 +456,28 @@ class TGridDelegate : public QStyledItemDelegate {
  public:
   explicit TGridDelegate(TCoolGrid& grid) : QStyledItemDelegate(grid.View()), grid_(grid) {}
 
+  // A column that draws its cells itself gets the cell's background first.
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    TColumn* col = grid_.Model()->column(index.column());
+    const TRecordBuffer b = col && col->DrawsCells() ? grid_.Model()->buffer(index.row()) : NoBuffer;
+    if (b != NoBuffer) {
+      painter->save();
+      QStyleOptionViewItem plain = option;
+      initStyleOption(&plain, index);
+      plain.text.clear();
+      plain.icon = QIcon();
+      plain.widget->style()->drawControl(QStyle::CE_ItemViewItem, &plain, painter, plain.widget);
+      bool drawn = false;
+      {
+        TReadRecord read(*grid_.DataSet(), b);
+        drawn = col->DrawCell(*painter, option.rect);
+      }
+      painter->restore();
+      if (drawn) return;
+    }
+    QStyledItemDelegate::paint(painter, option, index);
+  }
+
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     TColumn* col = grid_.Model()->column(index.column());
     if (col && (!col->PickList.empty() || col->ButtonStyle == cbsDropDown)) {
@@ -505,16 +528,60 @@ class TGridFooter : public QWidget {
     p.fillRect(rect(), palette().color(QPalette::Button));
     p.setPen(palette().color(QPalette::Dark));
     p.drawLine(0, 0, width(), 0);
-    p.setPen(palette().color(QPalette::ButtonText));
     QHeaderView* h = grid_.View()->horizontalHeader();
     const int offset = grid_.View()->verticalHeader()->isVisible() ? grid_.View()->verticalHeader()->width() : 0;
     auto cols = grid_.ActiveColumns();
-    for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
-      if (cols[static_cast<std::size_t>(i)]->Summary.Kind == skNone) continue;
+    const int line = grid_.RowHeight();
+    int top = 1;
+    auto cellRect = [&](int i, int y) {
       const int x = offset + h->sectionViewportPosition(i) + grid_.View()->frameWidth();
-      QRect r(x + 2, 1, h->sectionSize(i) - 6, height() - 2);
-      p.drawText(r, Qt::AlignVCenter | Qt::AlignRight, qs(grid_.SummaryText(cols[static_cast<std::size_t>(i)])));
+      return QRect(x, y, h->sectionSize(i), line);
+    };
+    const unsigned options = grid_.Options();
+    if (options & cgoShowFooter) {
+      p.setPen(palette().color(QPalette::ButtonText));
+      for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
+        if (cols[static_cast<std::size_t>(i)]->Summary.Kind == skNone) continue;
+        p.drawText(cellRect(i, top).adjusted(2, 0, -4, 0), Qt::AlignVCenter | Qt::AlignRight,
+                   qs(grid_.SummaryText(cols[static_cast<std::size_t>(i)])));
+      }
+      top += line;
     }
+    if (options & cgoFixedRows) {
+      std::size_t rows = 0;
+      for (TColumn* c : cols) rows = std::max(rows, c->FixedRows.size());
+      for (std::size_t r = 0; r < rows; ++r, top += line)
+        for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
+          const auto& fixed = cols[static_cast<std::size_t>(i)]->FixedRows;
+          if (r >= fixed.size()) continue;
+          const TColumnFixedRow& row = fixed[r];
+          const QRect cell = cellRect(i, top);
+          if (row.Color != clDefault) p.fillRect(cell, colourOf(row.Color));
+          QFont f = font();
+          f.setBold(row.FontStyle & fsBold);
+          f.setItalic(row.FontStyle & fsItalic);
+          p.setFont(f);
+          p.setPen(row.FontColor != clDefault ? colourOf(row.FontColor) : palette().color(QPalette::ButtonText));
+          const Qt::Alignment a = row.Alignment == 1 ? Qt::AlignRight : row.Alignment == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
+          p.drawText(cell.adjusted(2, 0, -4, 0), a | Qt::AlignVCenter, qs(row.Text));
+        }
+      p.setFont(font());
+    }
+    if (options & cgoBottomTitles) {
+      p.setPen(palette().color(QPalette::ButtonText));
+      for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
+        const TColumnBottomTitle& t = cols[static_cast<std::size_t>(i)]->BottomTitle;
+        if (t.Visible) p.drawText(cellRect(i, top).adjusted(2, 0, -4, 0), Qt::AlignVCenter | Qt::AlignRight, qs(t.Caption));
+      }
+    }
+  }
+
+ private:
+  // System colours of the class library come from the palette.
+  QColor colourOf(int c) const {
+    if (c == clHighlight) return palette().color(QPalette::Highlight);
+    if (c == clHighlightText) return palette().color(QPalette::HighlightedText);
+    return colorOf(c);
   }
 
  private:
@@ -659,7 +726,32 @@ void TCoolGrid::SetOptions(unsigned options) {
                                                    : QAbstractItemView::SingleSelection);
   view_->setSelectionBehavior(options & (cgoRowSelect | cgoMultiSelect) ? QAbstractItemView::SelectRows
                                                                         : QAbstractItemView::SelectItems);
-  footer_->setVisible(options & cgoShowFooter);
+  updateFooter();
+}
+
+int TCoolGrid::RowHeight() const { return view_->verticalHeader()->defaultSectionSize(); }
+
+void TCoolGrid::SetRowHeight(int height) {
+  if (height > 0) view_->verticalHeader()->setDefaultSectionSize(height);
+  updateFooter();
+}
+
+int TCoolGrid::FooterLines() const {
+  int lines = (options_ & cgoShowFooter) ? 1 : 0;
+  if (options_ & cgoFixedRows) {
+    std::size_t rows = 0;
+    for (TColumn* c : ActiveColumns()) rows = std::max(rows, c->FixedRows.size());
+    lines += static_cast<int>(rows);
+  }
+  if (options_ & cgoBottomTitles) ++lines;
+  return lines;
+}
+
+void TCoolGrid::updateFooter() {
+  const int lines = FooterLines();
+  footer_->setFixedHeight(std::max(lines, 1) * RowHeight() + 2);
+  footer_->setVisible(lines > 0);
+  footer_->update();
 }
 
 TColumn* TCoolGrid::AddColumn(const std::string& fieldName, const std::string& caption, int width) {
@@ -670,6 +762,14 @@ TColumn* TCoolGrid::AddColumn(const std::string& fieldName, const std::string& c
   columns_.push_back(std::move(c));
   ColumnsChanged();
   return columns_.back().get();
+}
+
+TColumn* TCoolGrid::InsertColumn(int index, std::unique_ptr<TColumn> column) {
+  if (!column) return nullptr;
+  TColumn* c = column.get();
+  columns_.insert(columns_.begin() + std::clamp(index, 0, ColumnCount()), std::move(column));
+  ColumnsChanged();
+  return c;
 }
 
 TNodeColumn* TCoolGrid::AddNodeColumn(const std::string& fieldName, const std::string& caption, int width) {
@@ -838,14 +938,14 @@ void TCoolGrid::refresh() {
     // Same columns: the rows are read again, the selection stays.
     model_->rowsChanged();
     SyncCurrent();
-    footer_->update();
+    updateFooter();
     return;
   }
   model_->rebuildColumns();
   model_->endResetModel2();
   applyColumnWidths();
   SyncCurrent();
-  footer_->update();
+  updateFooter();
 }
 
 void TCoolGrid::EndLayout() {

@@ -17,6 +17,8 @@
 #include "platform/dataset/StaticSet.h"
 
 class QAbstractItemModel;
+class QPainter;
+class QRect;
 
 namespace vt {
 
@@ -46,6 +48,8 @@ enum TCoolGridOption : unsigned {
   cgoShowFooter = 8,     // summaries shown under the rows
   cgoAutoPost = 16,      // an edited cell is posted at once
   cgoTitleSort = 32,     // a click on a title sorts by the column
+  cgoBottomTitles = 1u << 23,  // the columns' bottom titles shown under the rows
+  cgoFixedRows = 1u << 28,     // the columns' fixed rows shown under the rows
 };
 
 // Notifications of the grid (OnNotification codes).
@@ -116,6 +120,21 @@ struct TCellDrawInfo {
   int ImageIndex = -1;        // picture before the text
 };
 
+// One fixed row under a column's records (totals and the like).
+struct TColumnFixedRow {
+  std::string Text;
+  int Alignment = 0;  // 0 left, 1 right, 2 centre
+  unsigned FontStyle = 0;
+  int Color = clDefault;
+  int FontColor = clDefault;
+};
+
+// The caption under a column's rows (the sums of the selection).
+struct TColumnBottomTitle {
+  bool Visible = false;
+  std::string Caption;
+};
+
 class TColumn : public TTrackedObject {
  public:
   explicit TColumn(TCoolGrid* grid) : grid_(grid) {}
@@ -145,6 +164,19 @@ class TColumn : public TTrackedObject {
   // the handler answers the index of the cell's record (-1: none).
   TImageList* Pictures = nullptr;
   std::function<int(TColumn* column)> OnGetImageIndex;
+  // Rows under the records (shown with cgoFixedRows) and the bottom title
+  // (shown with cgoBottomTitles).
+  std::vector<TColumnFixedRow> FixedRows;
+  TColumnBottomTitle BottomTitle;
+  // Draws a cell itself (the cell's record is being read, its background
+  // is drawn); false leaves the cell to the grid. Asked only of columns
+  // that answer DrawsCells.
+  virtual bool DrawsCells() const { return false; }
+  virtual bool DrawCell(QPainter& painter, const QRect& rect) {
+    (void)painter;
+    (void)rect;
+    return false;
+  }
 
   // Handlers; the dataset's fields read the record of the cell while they
   // run.
@@ -234,6 +266,9 @@ class TCoolGrid : public TControlT<QFrame> {
   // ---- columns ------------------------------------------------------------
   TColumn* AddColumn(const std::string& fieldName, const std::string& caption = "", int width = 0);
   TNodeColumn* AddNodeColumn(const std::string& fieldName, const std::string& caption = "", int width = 0);
+  // Puts a column of the caller's class at a place in the column list
+  // (past the end: appends); the grid owns it.
+  TColumn* InsertColumn(int index, std::unique_ptr<TColumn> column);
   // One column per visible field of the dataset.
   void CreateDefaultColumns();
   void ClearColumns();
@@ -347,6 +382,11 @@ class TCoolGrid : public TControlT<QFrame> {
   // ---- display ------------------------------------------------------------
   int TitleHeight() const;
   void SetTitleHeight(int height);
+  // The height of a record's row.
+  int RowHeight() const;
+  void SetRowHeight(int height);
+  // The lines under the rows: summaries, fixed rows, bottom titles.
+  int FooterLines() const;
   // Pictures of the rows, drawn before the first column's text; the
   // indexes come from OnGetImageIndex.
   TImageList* RecordImages() const { return recordImages_; }
@@ -448,6 +488,7 @@ class TCoolGrid : public TControlT<QFrame> {
   friend class TDataSetModel;
   friend class TGridView;
   void refresh();
+  void updateFooter();
   void applyColumnWidths();
   void applyUnions();
   void notify(int code) {
