@@ -522,11 +522,18 @@ bool TRunCheckConstraintQuery::referencedFieldChanged(TQueryRecordBuffer newData
 // (the same message, naming the first record that fails).
 bool TRunCheckConstraintQuery::proved(TQueryRecordBuffer newData, TQueryRecordBuffer oldData,
                                       const Ptr<IDocCondition>& shared) {
-  if (nextProof_ < proofs_.size() && proofs_[nextProof_].After == newData && proofs_[nextProof_].Before == oldData)
+  // A proof serves only inside the update bracket (the save) that made it.
+  Ptr<TExistSQLQueryProcessor> processor =
+      batchQuery_ ? Query<TExistSQLQueryProcessor>(batchQuery_->Get_Processor()) : nullptr;
+  const Ptr<TImplQueryManager> qm = processor ? processor->QueryManager() : nullptr;
+  const bool inBracket = qm && qm->UpdatesLevel() > 0;
+  if (inBracket && qm->UpdatesSerial() == proofBracket_ && nextProof_ < proofs_.size() &&
+      proofs_[nextProof_].After == newData && proofs_[nextProof_].Before == oldData)
     return proofs_[nextProof_++].Clear;
   proofs_.clear();
   nextProof_ = 0;
-  if (!batchQuery_ || !dataSet_ || newData == NoBuffer || oldData == NoBuffer || newData == oldData) return false;
+  if (!inBracket || !dataSet_ || newData == NoBuffer || oldData == NoBuffer || newData == oldData) return false;
+  proofBracket_ = qm->UpdatesSerial();
   // The log read for the last proof serves until a record is not found in it.
   auto find = [&](std::size_t from) {
     for (std::size_t i = from; i < log_.size(); ++i)

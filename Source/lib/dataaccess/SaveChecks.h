@@ -253,6 +253,7 @@ class TRunCheckConstraintQuery : public TBaseObject, public virtual IController 
   };
   std::vector<TProof> proofs_;  // in the order expected
   std::size_t nextProof_ = 0;
+  std::uint64_t proofBracket_ = 0;               // the update bracket the proofs belong to
   std::vector<TRelation::TUpdateLogEntry> log_;  // the update log as last read
   std::size_t logAt_ = 0;                        // where the next record is looked for
 };
