@@ -666,6 +666,54 @@ TEST_F(SaveBuildersLayerDataTest, StaleRowsInTwoSlicesFailTheSaveAndNothingIsSav
   EXPECT_EQ(Scalar("select count(*) from LayerData where " + rows).AsInt(), kRows);
 }
 
+// Rows written without a version (by other programs) are proved a slice at
+// a time as well: a save over them passes, and one of them that another
+// writer changed in either slice fails the save with the stale-data message
+// and nothing of it is saved.
+TEST_F(SaveBuildersLayerDataTest, RowsWithoutAVersionAreProvedInSlicesAndAChangedOneFailsTheSave) {
+  InstallLayerSaveAccess();
+  Ptr<TLayer> layer = Records();
+  constexpr int kFirst = 6001, kRows = 300;
+  for (int id = kFirst; id < kFirst + kRows; ++id) {
+    qm->ProcessQuery(false, "insert into LayerData (ID, LayerRef, IntField00, StrField00) values (" +
+                                std::to_string(id) + ", 600, " + std::to_string(id) + ", 'н')");
+    Append(*layer, {{"ID", Variant(id)}, {"LayerRef", Variant(600)}, {"Code", Variant(id)}, {"Title", Variant("н")}});
+  }
+  TStaticSet& ds = *layer->GetData();
+  ds.CommitUpdates();
+  const std::string rows = "ID between " + std::to_string(kFirst) + " and " + std::to_string(kFirst + kRows - 1);
+  ASSERT_EQ(Scalar("select count(*) from LayerData where RVersion is null and " + rows).AsInt(), kRows);
+  auto editAll = [&](const std::string& title) {
+    for (int id = kFirst; id < kFirst + kRows; ++id) Edit(*layer, id, {{"Title", Variant(title)}});
+  };
+
+  for (int changed : {6250, 6050}) {
+    SCOPED_TRACE(changed);
+    qm->ProcessQuery(false, "update LayerData set StrField00 = 'чужое' where ID = " + std::to_string(changed));
+    editAll("новое");
+    try {
+      layer->Commit(false);
+      ADD_FAILURE() << "saved over a changed row";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find("Возможно, другой пользователь уже изменил или удалил сохраняемые данные"),
+                std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(Scalar("select count(*) from LayerData where StrField00 = 'новое'").AsInt(), 0);
+    ds.CancelUpdates();
+    // The row as the other writer left it.
+    Edit(*layer, changed, {{"Title", Variant("чужое")}, {"RVersion", Variant(1)}});
+    ds.CommitUpdates();
+  }
+
+  editAll("новое");
+  layer->Commit(false);
+  EXPECT_EQ(Scalar("select count(*) from LayerData where StrField00 = 'новое' and RVersion = 1 and " + rows).AsInt(),
+            kRows - 2);
+  EXPECT_EQ(Scalar("select count(*) from LayerData where StrField00 = 'новое' and RVersion = 2 and " + rows).AsInt(),
+            2);
+}
+
 // Natural keys are proved a run of records at a time. A save of more
 // records than a run passes; a key that clashes fails the save with the
 // message naming the first clashing record in the order of the save, in

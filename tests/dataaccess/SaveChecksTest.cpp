@@ -639,5 +639,85 @@ TEST_F(LayerSaveChecksTest, TwoLayersSavingOneRecord) {
   EXPECT_EQ(Scalar("select count(*) from LayerData where ID = 73").AsInt(), 0);
 }
 
+// References are looked for a run of changed records at a time. A save of
+// more records than a run whose old keys some other layer still refers to
+// fails with the message naming the first referenced record in the order of
+// the save, in either run, and nothing of it is saved; records whose
+// referenced fields do not change are not held against their references.
+TEST_F(LayerSaveChecksTest, ReferencesToOldKeysInAnyRunFailTheSaveNamingTheFirstReferencedRecord) {
+  InstallLayerSaveAccess();
+  auto layer = Handbook(qm);
+  ConnectBuildQueryControllersToLayer(layer.get());
+  constexpr int kFirst = 1001, kRows = 300;
+  for (int id = kFirst; id < kFirst + kRows; ++id) {
+    Db()->ExecuteImmediate("insert into LayerData (ID, LayerRef, IntField00, StrField00, RVersion) values (" +
+                           std::to_string(id) + ", 100, " + std::to_string(id) + ", 'н', 1)");
+    Record(*layer, {{"ID", id}, {"Code", id}, {"Title", "н"}, {"RVersion", 1}});
+  }
+  layer->GetData()->CommitUpdates();
+  TStaticSet& ds = *layer->GetData();
+  auto setCode = [&](int id, int code) {
+    ASSERT_TRUE(ds.Locate("ID", Variant(id)));
+    ds.Edit();
+    ds.FieldByName("Code")->SetAsInteger(code);
+    ds.Post();
+  };
+  // A row of the document referring to the record with the given key.
+  auto refer = [&](int refId, int code, const char* title) {
+    Db()->ExecuteImmediate("insert into LayerData (ID, LayerRef, IntField01, StrField01) values (" +
+                           std::to_string(refId) + ", 200, " + std::to_string(code) + ", '" + title + "')");
+  };
+  const std::string rows = "LayerRef = 100 and ID between " + std::to_string(kFirst) + " and " +
+                           std::to_string(kFirst + kRows - 1);
+  const std::string head = "Нарушение ссылочной целостности: в слое \"Слой Тест.Документ\" присутствуют ссылки на "
+                           "старые значения текущей записи слоя \"Слой Тест.Справочник\":\r\n\r\n";
+
+  struct TCase {
+    const char* what;
+    std::vector<std::pair<int, int>> references;  // referring row, code it refers to
+    int named;                                    // the code of the record the message names
+    const char* ids;                              // and the referring rows
+    const char* notNamed;
+  };
+  const std::vector<TCase> cases = {
+      {"the first record of the save", {{2001, 1001}}, 1001, "ID записей: 2001\r\n", nullptr},
+      {"one in each of two runs", {{2002, 1250}, {2003, 1050}}, 1050, "ID записей: 2003\r\n",
+       "1250"},
+      {"two rows referring to one record of the second run", {{2004, 1290}, {2005, 1290}},
+       1290, "ID записей: 2004,2005\r\n", nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    qm->ProcessQuery(false, "delete from LayerData where LayerRef = 200");
+    for (const auto& [refId, code] : c.references) refer(refId, code, "н");
+    refer(2100, 1100, "другое");  // another title: no reference to record 1100
+    for (int id = kFirst; id < kFirst + kRows; ++id) setCode(id, id + 5000);
+    const std::string message = Commit(*layer);
+    EXPECT_NE(message.find(head), std::string::npos) << message;
+    EXPECT_NE(message.find(Label(*layer, "Code") + " = " + std::to_string(c.named) + "\r\n"), std::string::npos)
+        << message;
+    EXPECT_NE(message.find(c.ids), std::string::npos) << message;
+    if (c.notNamed) EXPECT_EQ(message.find(c.notNamed), std::string::npos) << message;
+    EXPECT_EQ(Scalar("select count(*) from LayerData where IntField00 = ID and RVersion = 1 and " + rows).AsInt(),
+              kRows)
+        << "nothing of the save is stored";
+    ds.CancelUpdates();
+  }
+
+  // Only the records nobody refers to change: saved, whatever refers to the
+  // others; then every key moves once nothing refers to any.
+  qm->ProcessQuery(false, "delete from LayerData where LayerRef = 200");
+  refer(2006, 1011, "н");
+  refer(2007, 1211, "н");
+  for (int id = kFirst; id < kFirst + kRows; ++id)
+    if (id % 10 != 1) setCode(id, id + 5000);
+  EXPECT_EQ(Commit(*layer), "");
+  EXPECT_EQ(Scalar("select count(*) from LayerData where IntField00 = ID + 5000 and " + rows).AsInt(), kRows - 30);
+  qm->ProcessQuery(false, "delete from LayerData where LayerRef = 200");
+  for (int id = kFirst; id < kFirst + kRows; id += 10) setCode(id, id + 5000);
+  EXPECT_EQ(Commit(*layer), "");
+  EXPECT_EQ(Scalar("select count(*) from LayerData where IntField00 = ID + 5000 and " + rows).AsInt(), kRows);
+}
+
 }  // namespace
 }  // namespace vt

@@ -79,7 +79,7 @@ Ptr<IQueryParam> sectorParam(TStaticSet& data, const std::string& field, bool fr
 struct TRefQueryBuild {
   Ptr<TModifyRecordQuery> Query;
   Ptr<ILayer> RefLayer;
-  Ptr<TStringKeyMap> FieldNames, NullConstraints, EqualConstraints;
+  Ptr<TStringKeyMap> FieldNames, NullConstraints, EqualConstraints, EqualColumns;
   Ptr<IVariables> RefFieldNames, LinkMap;
   Ptr<IDocCondition> Condition;
 
@@ -90,6 +90,7 @@ struct TRefQueryBuild {
     data->Set_Value(kCheckLinkMap, Variant(LinkMap));
     data->Set_Value(kCheckNullConstraints, Variant(Ptr<IStringKeyMap>(NullConstraints)));
     data->Set_Value(kCheckEqualConstraints, Variant(Ptr<IStringKeyMap>(EqualConstraints)));
+    data->Set_Value(kCheckEqualColumns, Variant(Ptr<IStringKeyMap>(EqualColumns)));
     Ptr<ILayerDescription> d = RefLayer ? RefLayer->GetDescription() : nullptr;
     data->Set_Value(kCheckRefLayerName, Variant(d ? d->GetLayerName() : std::string()));
     data->Set_Value(kCheckRefLayerAlias, Variant(RefLayer ? RefLayer->GetAlias() : std::string()));
@@ -102,6 +103,7 @@ struct TRefQueryBuild {
 void putFieldConstraints(TRefQueryBuild& b, TStaticSet& savedData, IAdvancedConditionConstructor& cc,
                          const std::string& savedField, const std::string& column, bool isString) {
   b.EqualConstraints->Put(savedField, Variant(CreateFieldEqualsCondition(savedData, savedField, column, true)));
+  b.EqualColumns->Put(savedField, Variant(column));
   b.NullConstraints->Put(savedField, Variant(CreateNullCondition(cc, column, isString)));
   if (!b.FieldNames->ContainsKey(savedField))
     b.FieldNames->Put(savedField, Variant(sectorParam(savedData, savedField)));
@@ -366,6 +368,7 @@ Ptr<IList> GetConstraintCheckQueries(ILayer* layer, int mode, bool layerDataLink
       b.FieldNames = Make<TStringKeyMap>();
       b.NullConstraints = Make<TStringKeyMap>();
       b.EqualConstraints = Make<TStringKeyMap>();
+      b.EqualColumns = Make<TStringKeyMap>();
       b.RefFieldNames = CoVariables::Create();
       b.LinkMap = CoVariables::Create();
       if (mode == kConstraintModeModify && set->FieldByName("NaturalKey")->IsNull()) {

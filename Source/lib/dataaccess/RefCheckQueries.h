@@ -11,6 +11,8 @@
 //   "LinkMap"          saved layer's field -> linked field of the referrer
 //   "NullConstraints"  referring column IS NULL (strings: or '')
 //   "EqualConstraints" referring column = the saved field's OLD value
+//   "EqualColumns"     saved layer's field -> the referring column of its
+//                      equality (a check of many records binds the values)
 //   "RefLayerName", "RefLayerAlias"
 //
 // Record versions: every row of a layer-data table carries RVersion, which
@@ -45,6 +47,7 @@ inline constexpr const char* kCheckRefFieldNames = "RefFieldNames";
 inline constexpr const char* kCheckLinkMap = "LinkMap";
 inline constexpr const char* kCheckRefLayerName = "RefLayerName";
 inline constexpr const char* kCheckRefLayerAlias = "RefLayerAlias";
+inline constexpr const char* kCheckEqualColumns = "EqualColumns";
 // Entries of the processor data of the record-version query.
 inline constexpr const char* kCheckFieldRVersion = "FieldRVersion";
 inline constexpr const char* kCheckNullConstraint = "NullConstraint";

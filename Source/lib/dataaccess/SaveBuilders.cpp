@@ -270,6 +270,7 @@ void ConnectBuildQueryControllersToLayer(ILayer* layer) {
     layer->ConnectController(kModifyQueriesEvent, Make<TCreateModifyQueryForDetailsLayer>(false));
     layer->ConnectController(kInsertQueriesEvent, Make<TCreateUpdateAfterModifyQuery>(kRereadInsertFields));
     layer->ConnectController(kModifyQueriesEvent, Make<TCreateUpdateAfterModifyQuery>(kRereadModifyFields));
+    ConnectRereadToLayerSaves(*layer);
   }
   if (LayerHasLongFields(layer)) {
     Ptr<IController> longStrings = Make<TModifyQueryForLongStrings>();

@@ -384,6 +384,26 @@ TRunCheckConstraintQuery::TRunCheckConstraintQuery(Ptr<IModifyRecordQuery> query
       if (flags) fieldOptions_->Set_Value(name + kConfirmOptionSuffix, Variant(flags->AsInteger()));
     }
   }
+
+  // The check of many modified records in one statement. Not for deletions
+  // or cascades (the cascades write referring rows during the save), nor
+  // when the query's own condition binds values of the record, nor when the
+  // referring rows may be rows the save itself writes (a layer referring to
+  // itself, or another layer over the same table of its own).
+  Ptr<TExistSQLQueryProcessor> processor = Query<TExistSQLQueryProcessor>(query_->Get_Processor());
+  const Ptr<IDocCondition> kept = query_->Get_Condition();
+  const std::string savedTable = description_ ? description_->GetTableName() : std::string();
+  const bool sameRows = SameText(refLayerAlias_, checkedAlias_) ||
+                        (SameText(refTableName_, savedTable) && !SameText(refTableName_, "LayerData"));
+  equalColumns_ = data->CheckValue(kCheckEqualColumns) ? data->AsItf<IStringKeyMap>(kCheckEqualColumns) : nullptr;
+  if (!deleteMode_ && !fieldOptions_ && processor && equalColumns_ && dataSet_ && dataSet_->FindField("ID") &&
+      !sameRows && (!kept || GetConditionParams(kept.get())->Count() == 0)) {
+    auto batch = Make<TModifyRecordQuery>(refTableName_);
+    batch->Set_Note(query_->Get_Note());
+    batch->Set_RowsExpected(0);
+    batch->Set_Processor(Make<TCountRecordsQueryProcessor>(processor->QueryManager()));
+    batchQuery_ = batch;
+  }
 }
 
 TRunCheckConstraintQuery::~TRunCheckConstraintQuery() {
@@ -402,6 +422,10 @@ void TRunCheckConstraintQuery::DoFinalize() {
   stub_ = nullptr;
   fieldOptions_ = detailFlags_ = nullptr;
   queue_ = nullptr;
+  batchQuery_ = nullptr;
+  equalColumns_ = nullptr;
+  proofs_.clear();
+  log_.clear();
 }
 
 Ptr<ILayer> TRunCheckConstraintQuery::CheckedLayer() const { return stub_ ? stub_->GetLayer() : nullptr; }
@@ -436,19 +460,9 @@ void TRunCheckConstraintQuery::checkBefore(IParamValues* params) {
   const TQueryRecordBuffer oldData = bufferOf(params, kQueryOldData);
   FlushCascadeQueue();
 
-  if (!deleteMode_) {
-    bool changed = false;
-    for (const std::string& name : fieldNames_->Keys()) {
-      if (!refFieldNames_->Has(name)) continue;
-      if (IsParamChanged(fieldNames_->Get(name).AsItf<IQueryParam>().get(), newData, oldData)) {
-        changed = true;
-        break;
-      }
-    }
-    if (!changed) {
-      allow(params);
-      return;
-    }
+  if (!deleteMode_ && !referencedFieldChanged(newData, oldData)) {
+    allow(params);
+    return;
   }
 
   {
@@ -461,7 +475,7 @@ void TRunCheckConstraintQuery::checkBefore(IParamValues* params) {
     query_->Set_ProcessorData(nullptr);
 
     std::string cached;
-    if (runCheck(query_.get(), newData, oldData)) {
+    if ((!deleteMode_ && proved(newData, oldData, restore.Kept())) || runCheck(query_.get(), newData, oldData)) {
       const auto& fromCache = ConstraintCascadeHooks().GetRecordIDsFromCache;
       if (!fromCache || !fromCache(*this, newData, oldData, restore.Kept(), cached)) {
         allow(params);
@@ -488,6 +502,97 @@ void TRunCheckConstraintQuery::checkBefore(IParamValues* params) {
     message += "\r\n" + FormatForeignKey(oldData) + "\r\nID записей: " + ids + "\r\n";
     throw Exception(message);
   }
+}
+
+bool TRunCheckConstraintQuery::referencedFieldChanged(TQueryRecordBuffer newData, TQueryRecordBuffer oldData) {
+  for (const std::string& name : fieldNames_->Keys()) {
+    if (!refFieldNames_->Has(name)) continue;
+    if (IsParamChanged(fieldNames_->Get(name).AsItf<IQueryParam>().get(), newData, oldData)) return true;
+  }
+  return false;
+}
+
+// The save writes its modified records one by one in the order of the
+// update log, each checked just before its write. One statement proves a
+// run of the modified records whose referenced fields changed at once: no
+// row of the referring layer (under the query's own condition) holds the
+// old values of any of them. Their checks, one by one, would then find
+// nothing either, as the save writes no row of the referring layer. When
+// it finds anything, every record of the run is checked alone as before
+// (the same message, naming the first record that fails).
+bool TRunCheckConstraintQuery::proved(TQueryRecordBuffer newData, TQueryRecordBuffer oldData,
+                                      const Ptr<IDocCondition>& shared) {
+  // A proof serves only inside the update bracket (the save) that made it.
+  Ptr<TExistSQLQueryProcessor> processor =
+      batchQuery_ ? Query<TExistSQLQueryProcessor>(batchQuery_->Get_Processor()) : nullptr;
+  const Ptr<TImplQueryManager> qm = processor ? processor->QueryManager() : nullptr;
+  const bool inBracket = qm && qm->UpdatesLevel() > 0;
+  if (inBracket && qm->UpdatesSerial() == proofBracket_ && nextProof_ < proofs_.size() &&
+      proofs_[nextProof_].After == newData && proofs_[nextProof_].Before == oldData)
+    return proofs_[nextProof_++].Clear;
+  proofs_.clear();
+  nextProof_ = 0;
+  if (!inBracket || !dataSet_ || newData == NoBuffer || oldData == NoBuffer || newData == oldData) return false;
+  proofBracket_ = qm->UpdatesSerial();
+  // The log read for the last proof serves until a record is not found in it.
+  auto find = [&](std::size_t from) {
+    for (std::size_t i = from; i < log_.size(); ++i)
+      if (log_[i].Kind == ukModified && log_[i].After == newData && log_[i].Before == oldData) return i;
+    return log_.size();
+  };
+  std::size_t at = find(logAt_);
+  if (at == log_.size()) {
+    log_ = dataSet_->UpdateLog();
+    at = find(0);
+  }
+  if (at == log_.size()) return false;
+  if (shared && GetConditionParams(shared.get())->Count() > 0) return false;
+  auto cc = RequireConditionConstructor();
+  const std::vector<std::string> names = fieldNames_->Keys();
+  std::vector<Variant> terms;
+  bool provable = true;
+  for (std::size_t i = at; i < log_.size() && proofs_.size() < static_cast<std::size_t>(kRVersionBatchSize); ++i) {
+    const TRelation::TUpdateLogEntry& entry = log_[i];
+    if (entry.Kind != ukModified || entry.Before == NoBuffer) continue;
+    if (!referencedFieldChanged(entry.After, entry.Before)) continue;  // not checked at all
+    // The record's own condition as the check makes it, its old values
+    // bound; the shared condition goes into every part, so that each part
+    // is found through the table's indexes.
+    Ptr<IDocCondition> term = shared;
+    for (const std::string& name : names) {
+      auto param = fieldNames_->Get(name).AsItf<IQueryParam>();
+      Ptr<IDocCondition> part;
+      if (valueText(param.get(), entry.Before).empty()) {
+        part = nullConstraints_->Get(name).AsItf<IDocCondition>();
+      } else if (equalConstraints_->ContainsKey(name)) {
+        if (!equalColumns_->ContainsKey(name)) {
+          provable = false;
+          continue;
+        }
+        int size = 0;
+        part = CreateFieldEqualsConstantCondition(equalColumns_->Get(name).AsString(),
+                                                  param->GetParamValue(entry.Before, size));
+      }
+      if (part) term = AppendCondition(term, part);
+    }
+    if (!term) provable = false;  // every row would count
+    terms.emplace_back(term);
+    proofs_.push_back({entry.After, entry.Before, true});
+  }
+  logAt_ = at + 1;
+  if (proofs_.empty()) return false;
+  bool clear = false;
+  if (provable) {
+    Ptr<IDocCondition> any = terms.size() == 1 ? terms[0].AsItf<IDocCondition>() : cc->Operation(coOr, terms);
+    batchQuery_->Set_Condition(any);
+    batchQuery_->Set_ProcessorData(nullptr);
+    clear = runCheck(batchQuery_.get(), newData, oldData);
+    batchQuery_->Set_Condition(nullptr);
+  }
+  if (!clear)
+    for (TProof& p : proofs_) p.Clear = false;
+  nextProof_ = 1;
+  return proofs_[0].Clear;
 }
 
 bool TRunCheckConstraintQuery::decideCascade(TQueryRecordBuffer newData, TQueryRecordBuffer oldData,
@@ -884,31 +989,36 @@ bool TRunCheckRVersionQuery::proved(TQueryRecordBuffer newData, TQueryRecordBuff
   }
   if (at == log_.size()) return false;
   const std::vector<TRelation::TUpdateLogEntry>& log = log_;
-  // The records of the slice and the versions their new data hold; a
-  // record without a version (or with version 0, which a null also meets)
-  // keeps its own statement.
-  std::vector<std::int64_t> ids, versions;
+  // The records of the slice and the versions their new data hold, each
+  // as its own check asks: the row of its ID with that version, or with no
+  // version when the record holds none.
+  auto cc = RequireConditionConstructor();
+  auto equals = [&](const char* column, std::int64_t value) {
+    return cc->Operation(coEqual, {Variant(cc->FieldOperand(column)),
+                                   Variant(cc->ValueOperand(Variant(static_cast<long long>(value))))});
+  };
+  std::vector<Variant> pairs;
   for (std::size_t i = at; i < log.size() && proofs_.size() < static_cast<std::size_t>(kRVersionBatchSize); ++i) {
     if (log[i].Kind != log[at].Kind) continue;
     const TQueryRecordBuffer after = log[i].After;
     const TQueryRecordBuffer before = log[i].Before == NoBuffer ? after : log[i].Before;
     int size = 0;
     const Variant id = valueIsNull(idParam_.get(), after) ? Variant() : idParam_->GetParamValue(after, size);
-    const Variant version =
-        valueIsNull(versionParam_.get(), after) ? Variant() : versionParam_->GetParamValue(after, size);
-    const bool provable = !id.IsClear() && !version.IsClear() && version.AsInt64() != 0 &&
+    const bool noVersion = valueIsNull(versionParam_.get(), after);
+    const Variant version = noVersion ? Variant() : versionParam_->GetParamValue(after, size);
+    const bool provable = !id.IsClear() && (noVersion || !version.IsClear()) &&
                           !(fixedLine_ && valueIsNull(idParam_.get(), before));
     proofs_.emplace_back(after, provable);
     if (provable) {
-      ids.push_back(id.AsInt64());
-      versions.push_back(version.AsInt64());
+      Ptr<IDocCondition> versionPart = noVersion ? cc->Operation(coIsNull, {Variant(cc->FieldOperand("RVersion"))})
+                                                 : equals("RVersion", version.AsInt64());
+      pairs.emplace_back(cc->Operation(coAnd, {Variant(versionPart), Variant(equals("ID", id.AsInt64()))}));
     }
   }
   logAt_ = at + 1;
-  if (!ids.empty()) {
-    const std::vector<Ptr<IDocCondition>> batch = RVersionBatchConditions(ids, versions, static_cast<int>(ids.size()));
-    countQuery_->Set_Condition(batch.front());
-    countQuery_->Set_RowsExpected(static_cast<int>(ids.size()));
+  if (!pairs.empty()) {
+    countQuery_->Set_Condition(pairs.size() == 1 ? pairs[0].AsItf<IDocCondition>() : cc->Operation(coOr, pairs));
+    countQuery_->Set_RowsExpected(static_cast<int>(pairs.size()));
     countQuery_->Set_ProcessorData(nullptr);
     const bool all = runCheck(countQuery_.get(), newData, newData);
     countQuery_->Set_Condition(nullptr);

@@ -221,6 +221,12 @@ class TRunCheckConstraintQuery : public TBaseObject, public virtual IController 
   bool decideCascade(TQueryRecordBuffer newData, TQueryRecordBuffer oldData, const std::string& ids);
   std::string selectIDs(const std::string& head, const std::string& tail, TQueryRecordBuffer data, bool& ok);
   std::string layerName() const;
+  // Whether some referenced field of a modified record changed.
+  bool referencedFieldChanged(TQueryRecordBuffer newData, TQueryRecordBuffer oldData);
+  // Whether one statement over a run of the save's modified records already
+  // found no referring row for this record's old values (see the .cpp);
+  // false: check it alone. shared: the query's own condition.
+  bool proved(TQueryRecordBuffer newData, TQueryRecordBuffer oldData, const Ptr<IDocCondition>& shared);
 
   Ptr<IModifyRecordQuery> query_;
   Ptr<IDocCondition> effectiveCondition_;
@@ -236,6 +242,20 @@ class TRunCheckConstraintQuery : public TBaseObject, public virtual IController 
   Ptr<IParamValues> detailFlags_;
   int cascadeFlags_ = 0;
   Ptr<IParamValues> queue_;
+  // The check of many records in one statement (nil when it cannot serve:
+  // deletions, cascades, a condition binding values of the record, a layer
+  // referring to itself).
+  Ptr<IModifyRecordQuery> batchQuery_;
+  Ptr<IStringKeyMap> equalColumns_;
+  struct TProof {
+    TQueryRecordBuffer After, Before;
+    bool Clear;
+  };
+  std::vector<TProof> proofs_;  // in the order expected
+  std::size_t nextProof_ = 0;
+  std::uint64_t proofBracket_ = 0;               // the update bracket the proofs belong to
+  std::vector<TRelation::TUpdateLogEntry> log_;  // the update log as last read
+  std::size_t logAt_ = 0;                        // where the next record is looked for
 };
 
 // ---- referenced records ----------------------------------------------------------

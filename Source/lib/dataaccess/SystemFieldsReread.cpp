@@ -40,6 +40,9 @@ class TRereadSink : public TImplQueryManager::TRowSink {
 // and end do with them: forget, or read what waits.
 struct TRereadProcessors {
   std::map<std::string, Ptr<TUpdateAfterModifyProcessor>> byFields;
+  // Between a save's start and its end: a processor made meanwhile (the
+  // save's first building of its queries) waits like the others.
+  bool inSave = false;
 };
 
 enum class TRereadStep { Begin, Read, Forget };
@@ -49,6 +52,7 @@ class TRereadSaveController : public TBaseObject, public virtual IController {
   TRereadSaveController(std::shared_ptr<TRereadProcessors> processors, TRereadStep step)
       : processors_(std::move(processors)), step_(step) {}
   void Perform(IParamValues*) override {
+    processors_->inSave = step_ == TRereadStep::Begin;
     for (auto& [fields, processor] : processors_->byFields) {
       if (step_ == TRereadStep::Begin) processor->BeginSave();
       else if (step_ == TRereadStep::Read) processor->ReadPending();
@@ -174,6 +178,8 @@ void TUpdateAfterModifyProcessor::readRecords() {
   }
 }
 
+void ConnectRereadToLayerSaves(ILayer& layer) { RereadProcessorsOfLayer(layer); }
+
 std::vector<Ptr<TUpdateAfterModifyProcessor>> RereadProcessorsOf(const std::vector<Ptr<IList>>& queryLists) {
   std::vector<Ptr<TUpdateAfterModifyProcessor>> out;
   std::set<const void*> seen;
@@ -201,7 +207,9 @@ void TCreateUpdateAfterModifyQuery::Perform(IParamValues* params) {
   query->Set_Note(kRereadQueryNote + layer->GetAlias());
   auto processor = Make<TUpdateAfterModifyProcessor>(LayerQueryManager(*layer));
   query->Set_Processor(processor);
-  RereadProcessorsOfLayer(*layer)->byFields[fieldList_] = processor;
+  std::shared_ptr<TRereadProcessors> processors = RereadProcessorsOfLayer(*layer);
+  processors->byFields[fieldList_] = processor;
+  if (processors->inSave) processor->BeginSave();
   auto data = NewParams();
   data->Set_Value(kRereadIDStore, Variant(dataSet->Relation().SectorByName("ID").Index()));
   data->Set_Value(kRereadFieldMap, Variant(GetFieldsList(fieldList_, layer.get())));

@@ -88,6 +88,11 @@ class TUpdateAfterModifyProcessor : public TBaseObject, public virtual IUpdateQu
   void readRecords();
 };
 
+// Connects the layer's save bounds to its re-read processors (done once per
+// layer; the processors its query lists make later join them), so that
+// the re-reads of the first save of the layer wait like those of the next.
+void ConnectRereadToLayerSaves(ILayer& layer);
+
 // The re-read processors among the queries of the lists (each once).
 std::vector<Ptr<TUpdateAfterModifyProcessor>> RereadProcessorsOf(const std::vector<Ptr<IList>>& queryLists);
 

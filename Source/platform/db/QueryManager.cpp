@@ -576,6 +576,7 @@ bool TQueryManager::BeginUpdates() {
       throw EDatabaseError("TQueryManager", "BeginUpdates", "a transaction is already active");
     db_->StartTransaction();
     updateError_ = false;
+    ++updatesSerial_;
   }
   ++updatesLevel_;
   return true;

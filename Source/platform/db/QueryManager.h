@@ -110,6 +110,9 @@ class TImplQueryManager : public TBaseObject, public virtual IDataLoader {
   virtual bool GetUpdateError() const { return updateError_; }
   virtual void SetUpdateError(bool value);
   virtual int UpdatesLevel() const { return updatesLevel_; }
+  // How many outermost update brackets were opened so far: what one bracket
+  // found stays true for the rest of it only (it tells two brackets apart).
+  std::uint64_t UpdatesSerial() const noexcept { return updatesSerial_; }
   virtual bool InTransaction() const { return false; }
   // Rolls back the open transaction; inside a bracket the bracket is marked
   // failed so that nothing after it can be committed by EndUpdates.
@@ -165,6 +168,7 @@ class TImplQueryManager : public TBaseObject, public virtual IDataLoader {
   std::vector<TDbColumn> resultColumns_;
   std::int64_t rowsAffected_ = 0;
   int updatesLevel_ = 0;
+  std::uint64_t updatesSerial_ = 0;
   bool updateError_ = false;
   int execLevel_ = 0;
 };

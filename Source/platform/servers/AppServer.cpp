@@ -60,6 +60,7 @@ bool TMidasQueryManager::BeginUpdates() {
       throw EDatabaseError("TMidasQueryManager", "BeginUpdates", "a transaction is already active");
     server_->AS_StartTransaction();
     updateError_ = false;
+    ++updatesSerial_;
   }
   ++updatesLevel_;
   return true;
