@@ -4275,6 +4275,29 @@ INSERT INTO LayerData (ID, LayerRef, StrField00, FloatField00, FloatField01, Flo
 INSERT INTO LayerData (ID, LayerRef, StrField00, FloatField00, FloatField01, FloatField02) VALUES (8876102, 8876000, 'Отдел учёта', 90000.00, 12500.25, 1.00);
 INSERT INTO LayerData (ID, LayerRef, StrField00, FloatField00, FloatField01, FloatField02) VALUES (8876103, 8876000, 'Школа № 1', 610000.00, 98000.00, 1.00);
 
+/* The workplace's reference books: organisations, their accounts and
+   banks, a few classifiers and the workplace setting 85 (organisations of
+   type 20600 are offered too while it is 0). */
+INSERT INTO Organizations (ID, INN, INN20, NAME, ShortName, ORGTYPECLS, Org_Type, CITY, FUID) VALUES (1, 7701000001, '770101001', 'Управление казначейства', 'УК', 1, 20100, 'Москва', 501);
+INSERT INTO Organizations (ID, INN, INN20, NAME, ShortName, ORGTYPECLS, Org_Type, CITY, FUID) VALUES (2, 7701000002, '770101002', 'Школа № 1', 'Школа 1', 2, 20600, 'Москва', 502);
+INSERT INTO Organizations (ID, INN, INN20, NAME, ShortName, ORGTYPECLS, Org_Type, CITY, FUID) VALUES (3, 7701000002, '770102002', 'Школа № 1, филиал', 'Филиал', 2, 20600, 'Тверь', 503);
+INSERT INTO Organizations (ID, INN, INN20, NAME, ShortName, ORGTYPECLS, Org_Type, CITY, FUID) VALUES (4, 5001000004, NULL, 'Больница № 4', 'Больница', 3, 20100, 'Химки', 504);
+INSERT INTO Banks (ID, BankName, MFO, Cor) VALUES (1, 'ГРКЦ ГУ Банка России', '044525000', '30101810000000000000');
+INSERT INTO Banks (ID, BankName, MFO, Cor) VALUES (2, 'Отделение Тверь', '042809001', '30101810100000000679');
+INSERT INTO Accounts (ID, Org_Ref, Acc, Bank_Ref, BankName, BankDepNumber, FacialCode) VALUES (11, 1, '40201810000000000001', 1, 'ГРКЦ ГУ Банка России', '001', '01100001');
+INSERT INTO Accounts (ID, Org_Ref, Acc, Bank_Ref, BankName, BankDepNumber, FacialCode) VALUES (12, 2, '40201810000000000002', 2, 'Отделение Тверь', '002', '01100002');
+INSERT INTO Accounts (ID, Org_Ref, Acc, Bank_Ref, BankName, BankDepNumber, FacialCode) VALUES (13, 2, '40201810000000000003', NULL, NULL, '003', '01100003');
+INSERT INTO FinType (ID, Code, Name) VALUES (1, '1', 'Бюджетные средства');
+INSERT INTO FinType (ID, Code, Name) VALUES (2, '2', 'Внебюджетные средства');
+INSERT INTO MeansType (ID, Code, Name) VALUES (1, '01', 'Собственные средства');
+INSERT INTO NotifyTypes (ID, Code, Name) VALUES (1, '10', 'Уведомление о бюджетных ассигнованиях');
+INSERT INTO NotifyTypes (ID, Code, Name) VALUES (2, '20', 'Уведомление о лимитах');
+INSERT INTO KESRSubCode (ID, Code, Name) VALUES (1, '211', 'Заработная плата');
+INSERT INTO KESRSubCode (ID, Code, Name) VALUES (2, '213', 'Начисления на оплату труда');
+INSERT INTO KD (ID, KDValue, Name) VALUES (1, '10102010010000110', 'Налог на доходы физических лиц');
+INSERT INTO KD (ID, KDValue, Name) VALUES (2, '11105010040000120', 'Арендная плата за землю');
+INSERT INTO HostSettings (ObjectID, SettingNo, SettingValue) VALUES (-1, 85, '0');
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;

@@ -6,6 +6,7 @@
 #include "lib/foundation/CoreEntities.h"
 #include "lib/foundation/UserAndGroupsItf.h"
 #include "lib/handbooks/HandbookFilters.h"
+#include "lib/handbooks/HostLinkedFields.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerCache.h"
 #include "lib/layer/LayerDescriptionItf.h"
@@ -164,11 +165,11 @@ void THandbookFieldsInfo::DeleteContextFields() {
 
 const std::vector<THandlerInfo>& HandbookHandlers() {
   static const std::vector<THandlerInfo> handlers = {
-      {"Organization", "\"Организация\"", nullptr},
+      {"Organization", "\"Организация\"", [] { return Ptr<TLinkedFieldInfo>(Make<TOrgLinkedFieldInfo>()); }},
       {"FacialAcc", "\"Лицевой счет\"", [] { return Ptr<TLinkedFieldInfo>(Make<TLayerHandbookObject>()); }},
-      {"Cls", "\"Классификатор\"", nullptr},
+      {"Cls", "\"Классификатор\"", [] { return Ptr<TLinkedFieldInfo>(Make<TClsLinkedFieldInfo>()); }},
       {"LayerData", "\"Данные слоя\"", [] { return Ptr<TLinkedFieldInfo>(Make<TLayerHandbookObject>()); }},
-      {"KD", "\"Код дохода\"", nullptr},
+      {"KD", "\"Код дохода\"", [] { return Ptr<TLinkedFieldInfo>(Make<TKDLinkedFieldInfo>()); }},
       {"ClsTree", "\"Дерево БК\"", nullptr},
   };
   return handlers;
