@@ -15,6 +15,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
+#include "platform/dataset/FieldWrite.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/db/QueryManager.h"
 #include "platform/grid/Grid.h"
@@ -308,11 +309,11 @@ void DefragmentClsTree(bool silent, ILayer& layer) {
         if (d == "null") {
           if (f->IsNull()) continue;
           if (!changed) rows.Edit();
-          f->Clear();
+          SetStoredValue(*f, Variant::Null());
           changed = true;
         } else if (!SameText(f->IsNull() ? std::string() : f->AsString(), d)) {
           if (!changed) rows.Edit();
-          f->SetAsString(d);
+          SetStoredText(*f, d);
           changed = true;
         }
       }
@@ -348,7 +349,7 @@ void DefragmentClsTree(bool silent, ILayer& layer) {
       }
       if (!bk->IsNull() && bk->AsVariant().AsInt64() != target) {
         links.Edit();
-        bk->SetAsVariant(Variant(target));
+        SetStoredValue(*bk, Variant(target));
         links.Post();
       }
       links.Next();
@@ -544,7 +545,7 @@ void TSetNameField::Perform(IParamValues* params) {
       const std::string value = FieldText(*data, nameField);
       if (FieldText(*data, "_Name") == value) continue;
       data->Edit();
-      data->FieldByName("_Name")->SetAsString(value);
+      SetStoredText(*data->FieldByName("_Name"), value);
       data->Post();
     }
     if (data->BookmarkValid(mark)) data->GotoBookmark(mark);

@@ -5,6 +5,7 @@
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/foundation/CoreEntities.h"
 #include "lib/foundation/UserAndGroupsItf.h"
+#include "lib/handbooks/ClsTreeHandbook.h"
 #include "lib/handbooks/HandbookFilters.h"
 #include "lib/handbooks/HostLinkedFields.h"
 #include "lib/layer/Layer.h"
@@ -170,7 +171,7 @@ const std::vector<THandlerInfo>& HandbookHandlers() {
       {"Cls", "\"Классификатор\"", [] { return Ptr<TLinkedFieldInfo>(Make<TClsLinkedFieldInfo>()); }},
       {"LayerData", "\"Данные слоя\"", [] { return Ptr<TLinkedFieldInfo>(Make<TLayerHandbookObject>()); }},
       {"KD", "\"Код дохода\"", [] { return Ptr<TLinkedFieldInfo>(Make<TKDLinkedFieldInfo>()); }},
-      {"ClsTree", "\"Дерево БК\"", nullptr},
+      {"ClsTree", "\"Дерево БК\"", [] { return Ptr<TLinkedFieldInfo>(Make<TClsTreeHandbookObject>()); }},
   };
   return handlers;
 }
