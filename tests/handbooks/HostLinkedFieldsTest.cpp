@@ -5,20 +5,26 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "lib/handbooks/HandbookLink.h"
+#include "lib/handbooks/HostHandBookDialogs.h"
 #include "lib/handbooks/HostLinkedFields.h"
 #include "lib/layer/LinkedFields.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/db/QueryManager.h"
+#include "platform/host/Dialogs.h"
 #include "platform/host/HandBookCollection.h"
 #include "support/DemoManagerCase.h"
 
 namespace vt {
 namespace {
+
+const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 class HostHandBooks : public layertest::TDemoManagerCase {
  protected:
@@ -271,6 +277,34 @@ TEST_F(HostHandBooks, WithoutCollectionNothingIsDerivedAndEveryValuePasses) {
   EXPECT_TRUE(cls->ValidateParentChange(*d, message));
   cls->SynchronizeValues(*d);
   EXPECT_EQ(Text(*d, "ClsName"), "");
+}
+
+TEST_F(HostHandBooks, OrganisationDialogAnswersFromTheDialogService) {
+  Ptr<IHandBookCollection> c = Collection();
+  ScriptedDialogs()->Reset();
+  std::int64_t org = 3;
+  EXPECT_FALSE(SelectOrganization(*c, c->Organizations()->DefaultFilter(), org));  // the safe answer: Cancel
+  EXPECT_EQ(org, 3);
+  ScriptedDialogs()->PushAnswer(mrOk);
+  EXPECT_TRUE(SelectOrganization(*c, c->Organizations()->DefaultFilter(), org));
+  EXPECT_EQ(org, 3);  // the dialog opens on the current organisation
+  ASSERT_EQ(ScriptedDialogs()->Journal().size(), 2u);
+  EXPECT_EQ(ScriptedDialogs()->Journal()[1].text, "Выбор организации");
+  // The workplace setting 85 leaves out organisations of type 20600.
+  EXPECT_EQ(OrganizationSettingFilter(*c), "");
+  Ptr<TQueryManager> qm = manager_->GetQueryManager();
+  qm->BeginUpdates();
+  qm->ProcessQuery(false, "update HostSettings set SettingValue = '1' where ObjectID = -1 and SettingNo = 85");
+  qm->EndUpdates();
+  const std::string filter = c->Organizations()->DefaultFilter() + OrganizationSettingFilter(*c);
+  EXPECT_EQ(filter, "(Deleted = 0) and Org_Type<>20600");
+  TfOrganizationSelect form(*c, filter, 0);
+  EXPECT_EQ(form.Data()->RecordCount(), 2);
+  EXPECT_EQ(form.Chosen(), 1);
+  qm->BeginUpdates();
+  qm->ProcessQuery(false, "update HostSettings set SettingValue = '0' where ObjectID = -1 and SettingNo = 85");
+  qm->EndUpdates();
+  ScriptedDialogs()->Reset();
 }
 
 }  // namespace

@@ -400,6 +400,8 @@ TCustomForm* NewClsTreeStructureDialog(const Ptr<ILayer>& structure) {
   cancel->SetCaption("Cancel");
   cancel->SetModalResult(mrCancel);
   cancel->SetCancel(true);
+  // The frame lets its layer go before the form goes.
+  form->OnDestroy = [view](TControl*) { view->Init(nullptr, 0); };
   return form;
 }
 
