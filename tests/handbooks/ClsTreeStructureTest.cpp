@@ -14,10 +14,12 @@
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/handbooks/ClsTreeStructure.h"
 #include "lib/layer/LayersManager.h"
+#include "lib/screens/GridViews.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/grid/Grid.h"
 #include "platform/db/QueryManager.h"
 #include "platform/host/Dialogs.h"
 #include "platform/itf/Controller.h"
@@ -258,6 +260,30 @@ TEST_F(ClsTreeStructure, CancellingTheStructureDialogKeepsTheCaches) {
   Perform("Платформа.СтруктураБК.ИзменитьСписокПолейВДереве", Open(kClsTreeAlias));
   EXPECT_EQ(Questions(), (std::vector<std::string>{"Список колонок для отображения в дереве", kQuestion}));
   EXPECT_EQ(ContextualProperties::Lookup(kClsTreeKeysProperty, Variant()).AsString(), "Раздел,ЦелеваяСтатья,ВидРасходов");
+}
+
+TEST_F(ClsTreeStructure, PickListOffersTheHiddenColumnsAndHintsNameTheCodes) {
+  Ptr<ILayer> tree = Open(kClsTreeAlias);
+  auto* grid = new TCoolGrid();
+  grid->SetDataSet(tree->GetData());
+  auto view = Make<TCoolGridView>(grid, true);
+  ASSERT_TRUE(grid->ColumnByFieldName("КОСГУ"));
+  Ptr<IParamValues> p = NewParams({{"Грид", Variant(Ptr<IInterface>(view))}, {"ИмяПоля", Variant("КОСГУ")},
+                                   {"Слой", Variant(Ptr<IInterface>(tree))}});
+  CreateController("Платформа.СтруктураБК.ДобавитьРаскрывающийсяСписок")->Perform(p.get());
+  TColumn* column = grid->ColumnByFieldName("КОСГУ");
+  EXPECT_EQ(column->ButtonStyle, cbsDropDown);
+  EXPECT_TRUE(column->ReadOnly);
+  EXPECT_EQ(column->PickList, (std::vector<std::string>{"КОСГУ", "Доп. класс"}));
+
+  CreateController("Платформа.СтруктураБК.ПодключитьОбработчикХинтаККолонкам")->Perform(p.get());
+  ASSERT_TRUE(tree->GetData()->Locate("ID", Variant(std::int64_t(8960504))));
+  std::string hint;
+  ASSERT_TRUE(grid->ColumnByFieldName("ЦелеваяСтатья")->OnGetHint);
+  grid->ColumnByFieldName("ЦелеваяСтатья")->OnGetHint(nullptr, hint);
+  EXPECT_EQ(hint, "Учреждения образования");
+  EXPECT_FALSE(grid->ColumnByFieldName("КОСГУ")->OnGetHint);  // not a key column
+  grid->SetDataSet(nullptr);
 }
 
 }  // namespace

@@ -576,7 +576,7 @@ void TAddPickListToColumn::Perform(IParamValues* params) {
 void TConnectHintControllerToColumns::Perform(IParamValues* params) {
   CheckRequiredParams("TConnectHintControllerToColumns", params, {"Грид", "Слой"});
   TCoolGrid* grid = GridParam(params);
-  layer_ = LayerParam(params);
+  layer_ = LayerParam(params)->GetLayerStub();
   // The handler reaches this shared controller through a weak path: the
   // registered name, so a grid never keeps the controller alive.
   for (const std::string& k : List(GetKeysInClsTree()))
@@ -591,7 +591,7 @@ void TConnectHintControllerToColumns::Perform(IParamValues* params) {
 
 std::string TConnectHintControllerToColumns::HintFor(const std::string& fieldName) {
   // The classifier names stand in the tree record of the current codes.
-  Ptr<ILayer> layer = layer_;
+  Ptr<ILayer> layer = layer_ && !layer_->LayerGone() ? layer_->GetLayer() : nullptr;
   TStaticSet* data = layer ? layer->GetData() : nullptr;
   Ptr<ILayerFieldsDescription> fields = FieldsOf(layer.get());
   if (!data || !fields || data->IsEmpty()) return {};

@@ -98,7 +98,9 @@ class TConnectHintControllerToColumns : public TBaseObject, public virtual ICont
   std::string HintFor(const std::string& fieldName);
 
  private:
-  Ptr<ILayer> layer_;
+  // The layer of the last call, held weakly: the controller lives for the
+  // process.
+  Ptr<ILayerStub> layer_;
 };
 
 void InitModule_uClsTreeHandbookObject();
