@@ -4485,6 +4485,92 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField03, IntFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField03, IntField04, IntField06, CreateDate, CreaterUser)
   VALUES (8877104, 99000020, 10103, 1010, 11104, 1110, 1, '2024-02-04 09:00:00', 'ivanov');
 
+/* The workplace's reference books: organisations, their accounts and
+   banks, a few classifiers and the workplace setting 85 (organisations of
+   type 20600 are offered too while it is 0). */
+INSERT INTO Organizations (ID, INN, INN20, NAME, ShortName, ORGTYPECLS, Org_Type, CITY, FUID) VALUES (1, 7701000001, '770101001', 'Управление казначейства', 'УК', 1, 20100, 'Москва', 501);
+INSERT INTO Organizations (ID, INN, INN20, NAME, ShortName, ORGTYPECLS, Org_Type, CITY, FUID) VALUES (2, 7701000002, '770101002', 'Школа № 1', 'Школа 1', 2, 20600, 'Москва', 502);
+INSERT INTO Organizations (ID, INN, INN20, NAME, ShortName, ORGTYPECLS, Org_Type, CITY, FUID) VALUES (3, 7701000002, '770102002', 'Школа № 1, филиал', 'Филиал', 2, 20600, 'Тверь', 503);
+INSERT INTO Organizations (ID, INN, INN20, NAME, ShortName, ORGTYPECLS, Org_Type, CITY, FUID) VALUES (4, 5001000004, NULL, 'Больница № 4', 'Больница', 3, 20100, 'Химки', 504);
+INSERT INTO Banks (ID, BankName, MFO, Cor) VALUES (1, 'ГРКЦ ГУ Банка России', '044525000', '30101810000000000000');
+INSERT INTO Banks (ID, BankName, MFO, Cor) VALUES (2, 'Отделение Тверь', '042809001', '30101810100000000679');
+INSERT INTO Accounts (ID, Org_Ref, Acc, Bank_Ref, BankName, BankDepNumber, FacialCode) VALUES (11, 1, '40201810000000000001', 1, 'ГРКЦ ГУ Банка России', '001', '01100001');
+INSERT INTO Accounts (ID, Org_Ref, Acc, Bank_Ref, BankName, BankDepNumber, FacialCode) VALUES (12, 2, '40201810000000000002', 2, 'Отделение Тверь', '002', '01100002');
+INSERT INTO Accounts (ID, Org_Ref, Acc, Bank_Ref, BankName, BankDepNumber, FacialCode) VALUES (13, 2, '40201810000000000003', NULL, NULL, '003', '01100003');
+INSERT INTO FinType (ID, Code, Name) VALUES (1, '1', 'Бюджетные средства');
+INSERT INTO FinType (ID, Code, Name) VALUES (2, '2', 'Внебюджетные средства');
+INSERT INTO MeansType (ID, Code, Name) VALUES (1, '01', 'Собственные средства');
+INSERT INTO NotifyTypes (ID, Code, Name) VALUES (1, '10', 'Уведомление о бюджетных ассигнованиях');
+INSERT INTO NotifyTypes (ID, Code, Name) VALUES (2, '20', 'Уведомление о лимитах');
+INSERT INTO KESRSubCode (ID, Code, Name) VALUES (1, '211', 'Заработная плата');
+INSERT INTO KESRSubCode (ID, Code, Name) VALUES (2, '213', 'Начисления на оплату труда');
+INSERT INTO KD (ID, KDValue, Name) VALUES (1, '10102010010000110', 'Налог на доходы физических лиц');
+INSERT INTO KD (ID, KDValue, Name) VALUES (2, '11105010040000120', 'Арендная плата за землю');
+INSERT INTO HostSettings (ObjectID, SettingNo, SettingValue) VALUES (-1, 85, '0');
+
+/* The budget-classification tree: one record per combination of
+   classifier codes; the structure list names the tree's key columns in
+   order (the other classifier columns are hidden); the binding layer binds
+   tree records to personal accounts. "Демо.РасходыПоБК" takes its codes
+   from the tree. Identifiers 8960000-8960999. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8960000, 'Дерево БК', 1, 'LayerData', 0, 0, 'Классификаторы.СтруктураБК.ДеревоБК', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8960100, 'Список полей дерева БК', 1, 'LayerData', 0, 0, 'Классификаторы.СтруктураБК.СписокПолей', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8960200, 'Привязка БК к лицевым счетам', 1, 'LayerData', 0, 0, 'Классификаторы.СтруктураБК.ПривязкаБКкЛицевымСчетам', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8960300, 'Расходы по БК', 1, 'LayerData', 0, 0, 'Демо.РасходыПоБК', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Mask)
+  VALUES (8960001, 8960000, 'Раздел', 'Раздел', 'IntField00', 1, 1, 10, 6, '0000');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Mask)
+  VALUES (8960002, 8960000, 'ЦелеваяСтатья', 'Целевая статья', 'IntField01', 1, 1, 20, 10, '0000000');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Mask)
+  VALUES (8960003, 8960000, 'ВидРасходов', 'Вид расходов', 'IntField02', 1, 1, 30, 6, '000');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Mask)
+  VALUES (8960004, 8960000, 'КОСГУ', 'КОСГУ', 'IntField03', 1, 1, 40, 6, '000');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, DefaultValue)
+  VALUES (8960005, 8960000, 'ДопКласс', 'Доп. класс', 'IntField04', 1, 1, 50, 6, '0');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, Formula1)
+  VALUES (8960006, 8960000, '_Name', 'Наименование', 'StrField00', 3, 2, 60, 40, 255, '@Раздел=НаимРаздела;ЦелеваяСтатья=НаимЦС');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
+  VALUES (8960007, 8960000, 'НаимРаздела', 'Наименование раздела', 'StrField01', 3, 2, 70, 30, 255);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
+  VALUES (8960008, 8960000, 'НаимЦС', 'Наименование целевой статьи', 'StrField02', 3, 2, 80, 30, 255);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
+  VALUES (8960101, 8960100, 'ИмяПоля', 'Имя поля', 'StrField00', 3, 1, 10, 30, 255);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8960102, 8960100, 'Порядок', 'Порядок', 'IntField00', 1, 2, 20, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8960201, 8960200, 'ЛицевойСчет', 'Лицевой счет', 'IntField00', 1, 1, 10, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8960202, 8960200, 'БК', 'БК', 'IntField01', 1, 1, 20, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, HandlerName, Formula1)
+  VALUES (8960301, 8960300, 'БК', 'БК', 'IntField00', 1, 2, 10, 10, 'ClsTree', '@Классификаторы.СтруктураБК.ДеревоБК;Раздел=Раздел,ЦС=ЦелеваяСтатья,ВР=ВидРасходов,Косгу=КОСГУ,Счет=ЛицевойСчет');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8960302, 8960300, 'Раздел', 'Раздел', 'IntField01', 1, 2, 20, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8960303, 8960300, 'ЦС', 'Целевая статья', 'IntField02', 1, 2, 30, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8960304, 8960300, 'ВР', 'Вид расходов', 'IntField03', 1, 2, 40, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8960305, 8960300, 'Косгу', 'КОСГУ', 'IntField04', 1, 2, 50, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8960306, 8960300, 'Счет', 'Лицевой счет', 'IntField05', 1, 2, 60, 10);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02) VALUES (8960501, 8960000, 100, 0, 0, NULL, 0, NULL, 'Общегосударственные вопросы', NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02) VALUES (8960502, 8960000, 104, 1020000, 121, 211, 0, NULL, 'Функционирование правительства', 'Руководство и управление');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02) VALUES (8960503, 8960000, 104, 1020000, 121, 213, 0, NULL, 'Функционирование правительства', 'Руководство и управление');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02) VALUES (8960504, 8960000, 709, 4210000, 0, NULL, 0, NULL, 'Образование', 'Учреждения образования');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02) VALUES (8960505, 8960000, 0, 0, 0, NULL, 0, 'Итого', NULL, NULL);
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00) VALUES (8960601, 8960100, 'Раздел', 1);
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00) VALUES (8960602, 8960100, 'Целевая статья', 2);
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00) VALUES (8960603, 8960100, 'Вид расходов', 3);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01) VALUES (8960701, 8960200, 501, 8960502);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01) VALUES (8960702, 8960200, 501, 8960503);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01) VALUES (8960703, 8960200, 502, 8960503);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01) VALUES (8960704, 8960200, 503, 8960504);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, IntField05) VALUES (8960801, 8960300, NULL, 104, 1020000, 121, NULL, 501);
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;

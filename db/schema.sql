@@ -501,3 +501,51 @@ SET TERM ; ^
    a modify or delete of the referenced value update, clear or delete the
    references (16, 32, 64, 1024 on modify; 128, 256, 512, 4096 on delete). */
 ALTER TABLE LayerFields ADD FieldFlags INTEGER DEFAULT 0;
+
+/* Reference books the workplace keeps beside the layers and offers through
+   its handbook collection: organisations with their bank accounts and
+   banks, the classifiers (one table each: "ID", a code and "Name") and the
+   workplace's numbered settings per object. */
+CREATE TABLE Organizations (
+  ID INTEGER NOT NULL PRIMARY KEY,
+  INN BIGINT,
+  INN20 VARCHAR(20),
+  NAME VARCHAR(255),
+  ShortName VARCHAR(100),
+  ORGTYPECLS INTEGER,
+  Org_Type INTEGER,
+  CITY VARCHAR(100),
+  FUID INTEGER,
+  Deleted INTEGER DEFAULT 0
+);
+
+CREATE TABLE Banks (
+  ID INTEGER NOT NULL PRIMARY KEY,
+  BankName VARCHAR(255),
+  MFO VARCHAR(20),
+  Cor VARCHAR(30)
+);
+
+CREATE TABLE Accounts (
+  ID INTEGER NOT NULL PRIMARY KEY,
+  Org_Ref INTEGER,
+  Acc VARCHAR(30),
+  Bank_Ref INTEGER,
+  BankName VARCHAR(255),
+  BankDepNumber VARCHAR(20),
+  FacialCode VARCHAR(30),
+  Closed INTEGER DEFAULT 0
+);
+
+CREATE TABLE FinType (ID INTEGER NOT NULL PRIMARY KEY, Code VARCHAR(30), Name VARCHAR(255));
+CREATE TABLE MeansType (ID INTEGER NOT NULL PRIMARY KEY, Code VARCHAR(30), Name VARCHAR(255));
+CREATE TABLE NotifyTypes (ID INTEGER NOT NULL PRIMARY KEY, Code VARCHAR(30), Name VARCHAR(255));
+CREATE TABLE KESRSubCode (ID INTEGER NOT NULL PRIMARY KEY, Code VARCHAR(30), Name VARCHAR(255));
+CREATE TABLE KD (ID INTEGER NOT NULL PRIMARY KEY, KDValue VARCHAR(30), Name VARCHAR(255));
+
+CREATE TABLE HostSettings (
+  ObjectID INTEGER NOT NULL,
+  SettingNo INTEGER NOT NULL,
+  SettingValue VARCHAR(255),
+  PRIMARY KEY (ObjectID, SettingNo)
+);

@@ -31,6 +31,7 @@
 #include "lib/com/ShowInterfaceEntry.h"
 #include "lib/layer/LayerDataEntry.h"
 #include "lib/handbooks/LayerVisualizerEntry.h"
+#include "lib/handbooks/HostHandBookEntry.h"
 #include "lib/handbooks/LayerViewEntry.h"
 #include "lib/controllers/DocLinksEntry.h"
 #include "lib/handbooks/RecordLinksEntry.h"
@@ -472,7 +473,9 @@ constexpr const char* kBuiltInForms[][2] = {{"controls", "Элементы уп�
                                             {"layer-sums", "Суммы слоя (--layer ALIAS)"},
                                             {"doc-links", "Ссылки на документ (--layer ALIAS [--where F=V])"},
                                             {"handbook", "Справочник (--layer ALIAS [--multi])"},
-                                            {"record-links", "Связи записей (--layer ALIAS [--where F=V ...])"}};
+                                            {"record-links", "Связи записей (--layer ALIAS [--where F=V ...])"},
+                                            {"bk-structure", "Список колонок для отображения в дереве (--layer ALIAS)"},
+                                            {"organisations", "Выбор организации"}};
 
 // The user interfaces and views the library knows, and the layers with
 // their names; a piece that cannot be read leaves its kind out.
@@ -653,6 +656,15 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     std::cerr << "vantor: show takes --multi only for handbook\nTry 'vantor --help'.\n";
     return 2;
   }
+  // "bk-structure" (the tree's structure dialog, the --layer being the
+  // tree) and "organisations" (the workplace's organisation selection).
+  const bool bkStructure = SameText(name, "bk-structure"), organisations = SameText(name, "organisations");
+  if (bkStructure && o.layer.empty()) {
+    std::cerr << "vantor: show bk-structure needs --layer ALIAS (the tree of budget classification)\n"
+                 "Try 'vantor --help'.\n";
+    return 2;
+  }
+  if (organisations && !OptionsFit(o, name, "a built-in form", false)) return 2;
   const bool offscreen = o.tree || !o.png.empty();
   if (offscreen) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   if (!ScreensAllowed()) {
@@ -830,6 +842,34 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
             auto* form = BuildViewForm(frame, c->options->layer + " — " + viewName);
             form->SetBounds(0, 0, 900, 420);
             return Present(form, *c->options);
+          } catch (const std::exception& e) {
+            c->error = e.what();
+            return 1;
+          }
+        },
+        &ctx, error, sizeof error);
+    project = nullptr;
+    if (rc == -1) {
+      std::cerr << "vantor: " << error << "\n";
+      return 1;
+    }
+    if (!ctx.error.empty()) std::cerr << "vantor: " << ctx.error << "\n";
+    return rc;
+  }
+  if (bkStructure || organisations) {
+    auto showDialog = reinterpret_cast<VtShowHandBookDialogFn>(dlsym(vantorHandle, "VtShowHandBookDialog"));
+    if (!showDialog) {
+      std::cerr << "vantor: the Vantor library has no handbook dialog entry point\n";
+      return 1;
+    }
+    const int rc = showDialog(
+        static_cast<void*>(project.get()), o.edition, name.c_str(), o.layer.c_str(),
+        [](void* control, const char*, void* context) -> int {
+          auto* c = static_cast<ShowContext*>(context);
+          try {
+            auto* form = dynamic_cast<TCustomForm*>(static_cast<TControl*>(control));
+            std::unique_ptr<TCustomForm> owner(form);
+            return form ? PresentScreenForm(form, *c->options) : 1;
           } catch (const std::exception& e) {
             c->error = e.what();
             return 1;

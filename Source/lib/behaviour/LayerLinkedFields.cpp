@@ -3,6 +3,7 @@
 #include <set>
 
 #include "lib/foundation/ProjectUtils.h"
+#include "lib/handbooks/ClsTreeHandbook.h"
 #include "lib/handbooks/HandbookLink.h"
 #include "lib/layer/LayerDescriptionItf.h"
 #include "lib/layer/LayersManager.h"
@@ -136,6 +137,9 @@ Ptr<TLinkedFieldInfo> TLayerLinkedFields::GetLinkedFieldInfo(const std::string& 
                       name + " не поддерживается");
     info->SetParentField(name);
     info->Set_ObjectName(name);
+    // The classifier tree reads its handbook and mapping from the formula
+    // "@alias;OwnerField=HandbookField,...".
+    if (auto* tree = dynamic_cast<TClsTreeHandbookObject*>(info.get())) tree->InitFromFormula(*layer_, fields->GetFormula());
   }
   if (auto* ex = dynamic_cast<TLinkedFieldInfoEx*>(info.get())) {
     ex->SetProject(Ptr<IInterface>(GetProjectItf()));

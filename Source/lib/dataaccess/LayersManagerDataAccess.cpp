@@ -8,6 +8,7 @@
 #include "lib/layer/LayerExtensions.h"
 #include "lib/dataaccess/LayerDataAccess.h"
 #include "lib/dataaccess/MultiDb.h"
+#include "lib/dataaccess/VersionsHelper.h"
 #include "lib/layer/LayerOpen.h"
 #include "lib/layer/LayersManager.h"
 #include "platform/core/Exceptions.h"
@@ -35,6 +36,13 @@ void InstallLayersManagerDataAccess() {
   // The quiet column check of a layer that opens empty.
   LayerOpenHooks().CheckFieldsInTable = [](ILayerDescription& description, Ptr<IInterface> queryManager) {
     CheckFieldsInTable(&description, std::move(queryManager), true);
+  };
+  // The assembly a data version was taken from, through the versions helper.
+  hooks.SourceAssemblyOfVersion = [](const std::string& alias, int version) {
+    Ptr<IVersionDef> def;
+    Make<TVersionsHelper>()->GetVersionDef(alias, version, def);
+    Ptr<IAssemblyDef> assembly = def ? def->Get_SourceAssembly() : nullptr;
+    return assembly ? assembly->Get_Code() : -1;
   };
 }
 

@@ -5,9 +5,11 @@
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/foundation/CoreEntities.h"
 #include "lib/foundation/UserAndGroupsItf.h"
+#include "lib/handbooks/ClsTreeHandbook.h"
 #include "lib/handbooks/HandbookFilters.h"
 #include "lib/handbooks/LayerHandbookForm.h"
 #include "lib/layer/LayerFieldsDescription.h"
+#include "lib/handbooks/HostLinkedFields.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerCache.h"
 #include "lib/layer/LayerDescriptionItf.h"
@@ -167,12 +169,12 @@ void THandbookFieldsInfo::DeleteContextFields() {
 
 const std::vector<THandlerInfo>& HandbookHandlers() {
   static const std::vector<THandlerInfo> handlers = {
-      {"Organization", "\"Организация\"", nullptr},
+      {"Organization", "\"Организация\"", [] { return Ptr<TLinkedFieldInfo>(Make<TOrgLinkedFieldInfo>()); }},
       {"FacialAcc", "\"Лицевой счет\"", [] { return Ptr<TLinkedFieldInfo>(Make<TLayerHandbookObject>()); }},
-      {"Cls", "\"Классификатор\"", nullptr},
+      {"Cls", "\"Классификатор\"", [] { return Ptr<TLinkedFieldInfo>(Make<TClsLinkedFieldInfo>()); }},
       {"LayerData", "\"Данные слоя\"", [] { return Ptr<TLinkedFieldInfo>(Make<TLayerHandbookObject>()); }},
-      {"KD", "\"Код дохода\"", nullptr},
-      {"ClsTree", "\"Дерево БК\"", nullptr},
+      {"KD", "\"Код дохода\"", [] { return Ptr<TLinkedFieldInfo>(Make<TKDLinkedFieldInfo>()); }},
+      {"ClsTree", "\"Дерево БК\"", [] { return Ptr<TLinkedFieldInfo>(Make<TClsTreeHandbookObject>()); }},
   };
   return handlers;
 }

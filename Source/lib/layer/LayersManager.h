@@ -120,6 +120,9 @@ struct TLayersManagerHooks {
   // The data access of another database for the user (nil: no adapter).
   std::function<ILayerDataAccess*(TLayersManager& manager, const std::string& dbName, const std::string& login)>
       GetDataAccessAdapter;
+  // The code of the source assembly of a layer's data version (-1 when the
+  // version or its assembly is unknown).
+  std::function<int(const std::string& alias, int version)> SourceAssemblyOfVersion;
 };
 TLayersManagerHooks& LayersManagerHooks();
 

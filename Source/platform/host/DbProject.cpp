@@ -5,6 +5,7 @@
 #include "platform/db/QueryManager.h"
 #include "platform/db/SqlDialect.h"
 #include "platform/host/DataBaseConnect.h"
+#include "platform/host/HandBookCollection.h"
 #include "platform/host/HostEnvironment.h"
 #include "platform/host/HostQueryManager.h"
 #include "platform/host/IniFile.h"
@@ -82,6 +83,8 @@ Ptr<IProject> OpenDatabaseProject(const TProjectConfig& config) {
   // The login the project is bound with, and progress shown on the terminal.
   p->SetService(kDataBaseConnectService, Ptr<IInterface>(NewDataBaseConnect(login)));
   p->SetService(kProgressService, Ptr<IInterface>(NewTerminalProgress()));
+  // The workplace's reference books over the tables of the same database.
+  p->SetService(kHandBookCollectionService, Ptr<IInterface>(NewHandBookCollection(qm)));
   return p;
 }
 

@@ -1,0 +1,53 @@
+#!/bin/sh
+# show bk-structure --layer Классификаторы.СтруктураБК.ДеревоБК: the dialog
+# "Список колонок для отображения в дереве" over the tree's structure;
+# show organisations: the workplace's organisation selection dialog. Both
+# render offscreen and are answered by the dialog service (Cancel); a
+# missing or wrong --layer is a clear error.
+# Usage: handbook_dialogs_show_test.sh VANTOR WORKDIR
+set -u
+vantor=$1
+dir=$2
+db="$dir/handbook-dialogs-test-$$.fdb"
+png="$dir/handbook-dialogs-test-$$.png"
+mkdir -p "$dir"
+rm -f "$db" "$png"
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$png"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
+colours() {
+  c=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
+  [ "${c:-0}" -ge 16 ] || fail "$1 looks blank ($c colours)"
+  [ -s "$png" ] || fail "no PNG written"
+  rm -f "$png"
+}
+
+out=$("$vantor" --db "$db" show bk-structure --layer Классификаторы.СтруктураБК.ДеревоБК --png "$png" --tree) ||
+  fail "show bk-structure exited $?"
+echo "$out"
+expect "^TForm fClsTreeStructure \"Список колонок для отображения в дереве\" alNone 180,195,386x275$"
+expect "^  TButton btOK \"OK\" alNone 270,40,75x25$"
+expect "^  TButton btCancel \"Cancel\" alNone 270,70,75x25$"
+expect "^  \| Раздел \| 1 \|"
+expect "^status sbLayerView: Число записей \\| 3 \\|"
+expect "^modal result: 2$"
+colours "the structure dialog"
+
+out=$("$vantor" --db "$db" show organisations --png "$png" --tree) || fail "show organisations exited $?"
+echo "$out"
+expect "^TForm fOrganizationSelect \"Выбор организации\" "
+expect "^grid cgOrganizations: [0-9]+ columns, 4 rows"
+expect "Школа № 1, филиал"
+colours "the organisation dialog"
+
+err=$("$vantor" --db "$db" show bk-structure --tree 2>&1 >/dev/null)
+[ $? -eq 2 ] || fail "show bk-structure without --layer accepted"
+echo "$err" | grep -q "needs --layer ALIAS" || fail "unclear error: $err"
+err=$("$vantor" --db "$db" show bk-structure --layer Демо.СметыПоСтатьям --tree 2>&1 >/dev/null)
+[ $? -eq 1 ] || fail "bk-structure over another layer shown"
+[ "$(echo "$err" | wc -l)" -eq 1 ] || fail "error is not one line: $err"
+echo "$err" | grep -q "Классификаторы.СтруктураБК.ДеревоБК" || fail "unclear error: $err"
+echo PASS
