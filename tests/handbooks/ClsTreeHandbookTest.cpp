@@ -17,6 +17,7 @@
 #include "platform/dataset/StaticSet.h"
 #include "platform/db/QueryManager.h"
 #include "platform/host/Dialogs.h"
+#include "lib/handbooks/LayerHandbookForm.h"
 #include "support/DemoManagerCase.h"
 
 namespace vt {
@@ -142,7 +143,14 @@ TEST_F(ClsTreeHandbook, ChosenRecordIsCopiedButTheAccountIsNeverWritten) {
 TEST_F(ClsTreeHandbook, FormIsShownThroughItsRoutineAndConfirmingChoosesTheCurrentRecord) {
   Ptr<ILayer> owner;
   Ptr<TClsTreeHandbookObject> link = Link(owner);
-  EXPECT_THROW(link->ShowHandbook(), Exception);  // no form yet
+  // Unset, showing raises; the layer views' registration sets the tree form,
+  // which the batch dialog service closes without a choice.
+  EXPECT_THROW(link->ShowHandbook(), Exception);
+  RegisterLayerHandbookForm();
+  ASSERT_TRUE(ClsTreeFormRoutine());
+  const std::string before = owner->GetData()->FieldByName("ВР")->AsString();
+  EXPECT_NO_THROW(link->ShowHandbook());
+  EXPECT_EQ(owner->GetData()->FieldByName("ВР")->AsString(), before);
   TClsTreeFormRequest seen;
   ClsTreeFormRoutine() = [&](TClsTreeFormRequest& r) {
     seen = r;

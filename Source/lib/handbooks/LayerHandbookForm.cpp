@@ -1,5 +1,7 @@
 #include "lib/handbooks/LayerHandbookForm.h"
 
+#include "lib/handbooks/ClsTreeHandbook.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -1145,6 +1147,16 @@ void RegisterLayerHandbookForm() {
   factory->RegisterClass(kLayerHandbookFormClass,
                          [](IParamValues*) -> Ptr<IInterface> { return Ptr<IInterface>(Make<TLayerHandbookFormObject>()); });
   ObjectFactory().RegisterFactory(kLayerHandbookFormClass, factory, "Форма справочника слоя");
+  // The budget-classification tree handbook picks its records in the tree
+  // form over the levels of its key fields.
+  ClsTreeFormRoutine() = [](TClsTreeFormRequest& request) -> int {
+    TfClsTreeHandbookForm form;
+    form.Init(request.KeyFields, request.KeyNameFields, request.KeyMasks);
+    Ptr<IVariables> params = CoVariables::Create();
+    if (request.Condition) params->Assign(request.Condition.get());
+    if (request.MultiSelect) params->SetValue("MultiSelect", Variant(true));
+    return form.ShowHandbook(request.View, params);
+  };
 }
 
 }  // namespace vt
