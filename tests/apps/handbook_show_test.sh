@@ -31,6 +31,7 @@ echo "$out"
 expect "^TfLayerHandbookForm fLayerHandbookForm \"Статьи расходов\" "
 expect "TToolButton btnTree \"Дерево\""
 expect "^  \| Уровень \| Код статьи \| Наименование \|"
+expect "^status sbLayerView: Число записей \| 5 \| Выделено \| --- \| $"
 expect "^modal result: 2$"
 [ "$(echo "$out" | grep -c '^png: ')" -eq 1 ] || fail "the form was drawn more than once"
 colours "the tree form"
@@ -41,9 +42,10 @@ expect "^modal result: 1$"
 expect "^chosen: 10003$"
 rm -f "$png"
 
-out=$("$vantor" --db "$db" show handbook --layer НСИ.ВидыРасходов --multi --answer ok,pick=10002,10004 --png "$png") ||
+out=$("$vantor" --db "$db" show handbook --layer НСИ.ВидыРасходов --multi --answer ok,pick=10002,10004 --png "$png" --tree) ||
   fail "a multiple choice exited $?"
 expect "^chosen: 10002,10004$"
+expect "^status sbLayerView: Число записей \| 5 \| Выделено \| 2 \| $"
 colours "the ticks"
 
 err=$("$vantor" --db "$db" show handbook --layer НСИ.ВидыРасходов --answer ok,pick=77 --png "$png" 2>&1 >/dev/null)

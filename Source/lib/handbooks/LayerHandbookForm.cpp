@@ -407,6 +407,7 @@ void TfLayerHandbookForm::formShow() {
     if (selectionMode_ == 0) FillCheckZero();
   }
   if ((state_.Flags & 0xFF) == 2 && multiSelect_) SetMultiSelect(false);
+  view_->UpdateRecordCountIndicator();
   updateSelectedCount();
   takePicks();
 }
@@ -703,7 +704,8 @@ bool TfLayerHandbookForm::Choose(bool askUnsaved) {
 
 void TfLayerHandbookForm::updateSelectedCount() {
   TStatusBar* bar = view_->sbLayerView;
-  bar->SetPanelText(1, selectedCount_ < 1 ? std::string("---") : "Выделено: " + std::to_string(selectedCount_));
+  // The frame's "Выделено" panel shows the ticked records.
+  bar->SetPanelText(3, selectedCount_ < 1 ? std::string("---") : std::to_string(selectedCount_));
 }
 
 void TfLayerHandbookForm::FillCheckZero() {
