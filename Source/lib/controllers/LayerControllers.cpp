@@ -1,6 +1,7 @@
 #include "lib/controllers/LayerControllers.h"
 
 #include "lib/controllers/AmendmentOperationControllers.h"
+#include "lib/controllers/ControllerConditionCompiler.h"
 #include "lib/controllers/DataFormingControllers.h"
 #include "lib/controllers/DocumentLinks.h"
 #include "lib/controllers/HandbookControllers.h"
@@ -126,7 +127,7 @@ const std::vector<TLayerControllerRow>& LayerControllerTable() {
       {kCommitJoinedLayersController, "TCommitJoinedLayersController", S, &New<TCommitJoinedLayersController>, A},
       {kReportPanelContextControllerName, "TGetCustomConditionFromSPLayer", S, &New<TGetCustomConditionFromSPLayer>,
        A},
-      {kConditionCompilerName, "TCompileControllerCondition", S, nullptr, A},
+      {kConditionCompilerName, "TCompileControllerCondition", S, &New<TCompileControllerCondition>, A},
       {kRegistryValueControllerName, "TGetRegistryValue", S, &New<TGetRegistryValue>, A},
       {kThrowExceptionControllerName, "TThrowExceptionController", S, &New<TThrowExceptionController>, A},
       {kEnableCascadeUpdatesController, "TEnableCascadeUpdates", S, nullptr, A},

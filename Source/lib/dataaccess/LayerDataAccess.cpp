@@ -234,6 +234,14 @@ const std::string& StoreConditionValues(const TSqlCondition& c, IParamValues& pa
   return c.text;
 }
 
+Ptr<ILayerFieldsDescription> FieldsOf(ILayerDescription* description) {
+  Ptr<ILayerFieldsDescription> fields = description->GetFieldsDescription();
+  if (!fields) throw EIllegalArgumentException(kSender, "OpenData", "у описания слоя нет описания полей");
+  return fields;
+}
+
+}  // namespace
+
 void ShowWarning(const std::string& text) {
   Ptr<IController> controller;
   try {
@@ -246,14 +254,6 @@ void ShowWarning(const std::string& text) {
   bag->SetAsString("Текст", text);
   controller->Perform(bag.get());
 }
-
-Ptr<ILayerFieldsDescription> FieldsOf(ILayerDescription* description) {
-  Ptr<ILayerFieldsDescription> fields = description->GetFieldsDescription();
-  if (!fields) throw EIllegalArgumentException(kSender, "OpenData", "у описания слоя нет описания полей");
-  return fields;
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 

@@ -30,6 +30,9 @@ inline constexpr int kFieldMissingInTable = 2;
 
 // Name of the controller that shows a warning to the user ("Текст").
 inline constexpr const char* kShowWarningController = "Платформа.Подсказки.ПоказатьПредупреждение";
+// Shows the text through that controller with "Текст"; logged as a warning
+// when no such controller is registered.
+void ShowWarning(const std::string& text);
 
 // SQL type name of a field type, used to cast the null of a missing column:
 // 1, 6, 7, 8 "integer"; 2, 4, 5, 11 "float"; others "varchar(2048)".

@@ -29,7 +29,7 @@ inline constexpr const char* kCompileCallConditionController = "Платформ
 // offers as a compiled-condition object: compiles a condition text ("="
 // followed by an expression) and runs it with a bag; the answer is the
 // value of the condition's last item. Raises when the text does not
-// compile or the run fails.
+// compile; a run that fails answers null (the compiler shows the failure).
 struct ICallConditionEvaluator : virtual IInterface {
   virtual Variant EvaluateCondition(const std::string& conditionText, IInterface* owner, IParamValues* params) = 0;
 };
