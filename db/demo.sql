@@ -4571,6 +4571,32 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01) VALUES (8960703, 89
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01) VALUES (8960704, 8960200, 503, 8960504);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, IntField05) VALUES (8960801, 8960300, NULL, 104, 1020000, 121, NULL, 501);
 
+/* Call conditions of handler connections: the layers-handbook record of
+   "НСИ.Организации" (19102) connects "Платформа.ЗаписатьОбъект" twice to the
+   layer's "ПолучитьРасширенныйКонтекстСлоя"; each writes the context text
+   "ВидОрганизации" only when its condition on the current record holds:
+   "управление" for a name that holds "Управление", "департамент" for one
+   that holds "Департамент" ("<<": one text inside the other). Identifiers
+   8730000-8739999. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, StrField02)
+  VALUES (8730001, 8150000, 8730001, 19102, '', 'ПолучитьРасширенныйКонтекстСлоя', 8250080,
+          '%Параметры:Слой.Поле.Наименование << ''Управление''');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8730002, 8240000, 8730002, 8730001, 8250081, 'Параметры', 'ПараметрыКонтекста', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8730003, 8240000, 8730003, 8730001, 8250082, 'Константа', 'ВидОрганизации', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8730004, 8240000, 8730004, 8730001, 8250083, 'Константа', 'управление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, StrField02)
+  VALUES (8730011, 8150000, 8730011, 19102, '', 'ПолучитьРасширенныйКонтекстСлоя', 8250080,
+          '%Параметры:Слой.Поле.Наименование << ''Департамент''');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8730012, 8240000, 8730012, 8730011, 8250081, 'Параметры', 'ПараметрыКонтекста', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8730013, 8240000, 8730013, 8730011, 8250082, 'Константа', 'ВидОрганизации', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8730014, 8240000, 8730014, 8730011, 8250083, 'Константа', 'департамент', 0);
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;

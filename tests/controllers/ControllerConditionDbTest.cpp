@@ -444,6 +444,29 @@ TEST_F(ControllerConditionDbTest, ValueModeComputesTheLayersConditionalNodes) {
                    head + "нет данных"}));
 }
 
+TEST_F(ControllerConditionDbTest, DemoConnectionsFireByTheirConditions) {
+  // The two described connections of "НСИ.Организации" on its extended
+  // context: for each record only the one whose condition holds writes.
+  struct Case {
+    const char* inn;
+    const char* expected;
+  } cases[] = {
+      {"7701000001", "Вид: департамент"},
+      {"7701000002", "Вид: управление"},
+      {"7701000003", "Вид: управление"},
+      {"7709999999", "Вид: <ВидОрганизации>"},  // no record: none holds
+  };
+  for (const Case& c : cases) {
+    Ptr<ILayer> opened = OpenLayerWhere(*manager_, "НСИ.Организации", {"ИНН"}, {c.inn});
+    auto* layer = dynamic_cast<TLayer*>(opened.get());
+    ASSERT_TRUE(layer) << c.inn;
+    EXPECT_EQ(layer->ReplaceConstsInText("Вид: <ВидОрганизации>"), c.expected) << c.inn;
+    // The layer's own context is not changed.
+    EXPECT_FALSE(layer->GetContextParams()->Has("ВидОрганизации")) << c.inn;
+  }
+  EXPECT_TRUE(Warnings().empty());
+}
+
 TEST_F(ControllerConditionDbTest, HostileTexts) {
   // A long chain: one operation per operator.
   std::string chain;
