@@ -43,6 +43,16 @@ Ptr<IInterface> QueryManagerOf(TLayersManager& manager) {
   return qm ? Ptr<IInterface>(static_cast<IInterface*>(qm.get())) : nullptr;
 }
 
+// The alias of a temporary layer holds a whole formula: the description's
+// alias column takes it whole, so two formulas never share a layer.
+void WidenAlias(ILayerDescription& description, const std::string& alias) {
+  auto* group = dynamic_cast<TGroupDataSet*>(&description);
+  TStaticSet* rows = description.GetData();
+  TField* field = rows ? rows->FindField("Alias") : nullptr;
+  const int length = static_cast<int>(Utf8Length(alias));
+  if (group && field && field->Size() > 0 && field->Size() < length) group->EnlargeStrField(field, length);
+}
+
 Variant Of(ILayer* layer) { return Variant(Ptr<IInterface>(static_cast<IInterface*>(layer))); }
 
 // A fresh copy of the prototype, customized and opened empty. The layer
@@ -137,6 +147,7 @@ void TCalcFormulaInLayers::ParseValue(const std::string& formula, IInterface* so
     if (!rows) throw Exception(kDescrDataMessage);
     rows->SetQueryManager(QueryManagerOf(*manager));
     rows->Open();
+    WidenAlias(*description, alias);
     rows->Append();
     rows->FieldByName("ID")->SetAsInteger(TLayersManager::GenPrototypeID());
     rows->FieldByName("Alias")->SetAsString(alias);
@@ -247,6 +258,7 @@ void TCalcFormulaCalcField::parse(const std::string& formula, IInterface* source
   TStaticSet* rows = description ? description->GetData() : nullptr;
   if (!rows) throw Exception(kDescrDataMessage);
   rows->SetQueryManager(QueryManagerOf(*manager));
+  WidenAlias(*description, alias);
   rows->First();
   rows->Edit();
   rows->FieldByName("ID")->SetAsInteger(TLayersManager::GenPrototypeID());

@@ -1,5 +1,6 @@
 #include "lib/controllers/LayerRecordControllers.h"
 
+#include <charconv>
 #include <string>
 
 #include "lib/behaviour/LayerCustomizer.h"
@@ -121,12 +122,20 @@ void TAddContextParamsController::Perform(IParamValues* params) {
 void TLayerConstructorController::Perform(IParamValues* params) {
   if (!params || !params->CheckValue("Идентификатор"))
     throw Exception("TLayerConstructorController.Perform : Не задан идентификатор слоя");
-  const Variant id = params->Get_Value("Идентификатор");
+  Variant id = params->Get_Value("Идентификатор");
   const int options = params->CheckValue("Опции") && !params->Get_Value("Опции").IsClear()
                           ? params->AsInteger("Опции") & 0xFF
                           : 0;
   Ptr<TLayersManager> manager = FindLayersManager();
   if (!manager) throw EBaseException("TLayerConstructorController", "Perform", "менеджер слоёв не создан");
+  // A text that is no alias but a whole number is the layer's identifier
+  // (values typed by a user come as texts).
+  if (id.IsString() && manager->GetLayerIDByAlias(id.AsString(), true) == -1) {
+    const std::string text = Trim(id.AsString());
+    int number = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (!text.empty() && ec == std::errc() && end == text.data() + text.size()) id = Variant(number);
+  }
   Ptr<ILayer> layer;
   manager->CreateLayer(id, options, layer);
   params->Set_Value(kLayerParam, Variant(Ptr<IInterface>(static_cast<IInterface*>(layer.get()))));
