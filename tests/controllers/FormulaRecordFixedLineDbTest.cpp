@@ -499,7 +499,7 @@ TEST_F(FormulaRecordFixedLineDbTest, TouchedUnsavedLineBecomesANewRecordAndIsSav
   EXPECT_EQ(again->GetData()->RecordCount(), 5);
 }
 
-TEST_F(FormulaRecordFixedLineDbTest, LockCalcWithoutACaptionChangesNothing) {
+TEST_F(FormulaRecordFixedLineDbTest, LockCalcEmptiesTheFieldListOfALinkAggregatedDetailOnly) {
   Ptr<ILayer> lines = Opened(kFixedLines, true);
   Ptr<IVariables> context = lines->GetContextParams();
   const int count = context->Count();
@@ -507,6 +507,27 @@ TEST_F(FormulaRecordFixedLineDbTest, LockCalcWithoutACaptionChangesNothing) {
   EXPECT_EQ(context->Count(), count);
   EXPECT_FALSE(context->Has("СписокПолейДляВыборки"));
   EXPECT_TRUE(Contains(ErrorOf([&] { Run(kFixedLineLockCalcControllerName, {}); }), "\"Слой\""));
+
+  // A detail whose caption's field aggregates it by its links (aggregation
+  // type 2) selects no fields; one aggregated otherwise keeps its list.
+  Ptr<ILayer> requests = Opened("Бюджет.Заявки");
+  ASSERT_FALSE(requests->GetData()->IsEmpty());
+  requests->GetData()->First();
+  Ptr<ILayer> detail = requests->GetDetail("Строки");
+  ASSERT_TRUE(detail);
+  ASSERT_TRUE(detail->GetCaption());
+  Run(kFixedLineLockCalcControllerName, {{kLayerParam, Itf(detail.get())}});
+  ASSERT_TRUE(detail->GetContextParams()->Has("СписокПолейДляВыборки"));
+  EXPECT_EQ(detail->GetContextParams()->Value("СписокПолейДляВыборки").AsString(), "");
+  Exec("update LayerFields set AggregationType = 3 where ID = 2106");
+  Restart();
+  requests = Opened("Бюджет.Заявки");
+  requests->GetData()->First();
+  detail = requests->GetDetail("Строки");
+  ASSERT_TRUE(detail);
+  detail->GetContextParams()->Remove("СписокПолейДляВыборки");
+  Run(kFixedLineLockCalcControllerName, {{kLayerParam, Itf(detail.get())}});
+  EXPECT_FALSE(detail->GetContextParams()->Has("СписокПолейДляВыборки"));
 }
 
 }  // namespace
