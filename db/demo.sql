@@ -4596,6 +4596,22 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8730013, 8240000, 8730013, 8730011, 8250082, 'Константа', 'ВидОрганизации', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8730014, 8240000, 8730014, 8730011, 8250083, 'Константа', 'департамент', 0);
+/* A fixed-line layer: its lines come from the kinds of expenses (the
+   take-from formula of Наименование inserts a line for every kind), the
+   user fills in the sums, and only the lines the user touched are saved.
+   The calculation gives the lines not saved yet identifiers not above 0;
+   lines may not be inserted by hand, and only unsaved ones may be deleted.
+   One line (kind 1) is saved. Identifiers 8740000-8740999. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8740000, 'Расходы по видам (фиксированные строки)', 1, 'LayerData', 0, 0, 'Демо.ФиксированныеСтроки', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, Formula1, FieldPosition, Width, NaturalKey)
+  VALUES (8740001, 8740000, 'Код', 'Код вида', 'IntField00', 1, 1, NULL, NULL, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, Formula1, FieldPosition, Width, NaturalKey)
+  VALUES (8740002, 8740000, 'Наименование', 'Наименование вида', 'StrField00', 3, 0, 255,
+          'ВзятьИз("НСИ.ВидыРасходов","Наименование","Код",да)', 20, 40, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, Formula1, FieldPosition, Width, NaturalKey)
+  VALUES (8740003, 8740000, 'Сумма', 'Сумма, руб.', 'FloatField00', 2, 2, NULL, NULL, 30, 15, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00) VALUES (8740101, 8740000, 1, 'Оплата труда', 1000);
 
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */

@@ -37,7 +37,8 @@ const char* HostUsage() {
          "                    ALIAS2:ID[,ID] --type N [--flags N] links the rows found\n"
          "                    with records of ALIAS2 (flags: 1 reverse, 2 one to many,\n"
          "                    4 many to one); --new appends one record with the --set\n"
-         "                    values and saves it\n"
+         "                    values and saves it; --delete deletes the rows found\n"
+         "                    (--where or --all, no --set) when the layer allows it\n"
          "  call PROGID MEMBER [ARG ...]\n"
          "                    create a registered object by ProgID and call one member\n"
          "                    (MEMBER [INDEX ...] = VALUE writes a property; NAME:=VALUE\n"
@@ -140,8 +141,10 @@ const char* HostUsage() {
          "                    computed for the first row found)\n"
          "  formulas ALIAS    the layer's solve info: sources, rounding formats and the\n"
          "                    operations its field formulas compile to, by level\n"
-         "  calc ALIAS        calculate a calculated layer and print its rows (--where\n"
-         "                    F=V: context values passed on to its sources; --need\n"
+         "  calc ALIAS        calculate a calculated or fixed-line layer and print its\n"
+         "                    rows (a fixed-line layer's unsaved lines have IDs not\n"
+         "                    above 0; --where F=V: context values passed on to its\n"
+         "                    sources; --need\n"
          "                    F,...: only what these fields need; --links N: also\n"
          "                    print the record links of type N between each row and\n"
          "                    its source rows; calc saves nothing, links included)\n"
@@ -439,6 +442,8 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       o.records = true;
     } else if (a == "--new") {
       o.newRecord = true;
+    } else if (a == "--delete") {
+      o.deleteRows = true;
     } else if (a == "--current") {
       o.current = true;
     } else if (a == "--record-link") {

@@ -43,6 +43,7 @@ struct HostOptions {
   std::string fields;
   bool records = false;
   bool newRecord = false;  // edit --new: append a record
+  bool deleteRows = false;  // edit --delete: delete the rows found
   bool all = false;        // edit --all: every row (no --where)
   bool list = false;       // --list: show and run-script list what they can run
   bool current = false;

@@ -340,12 +340,51 @@ bool HasRealDisplay() {
   return set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
+// edit ALIAS --delete (--where F=V | --all): deletes the rows found when the
+// layer allows it, and saves the layer.
+int RunDeleteRows(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
+  if (!o.set.empty() || o.newRecord) {
+    std::cerr << "vantor: edit --delete takes no " << (o.newRecord ? "--new" : "--set") << "\n";
+    return 2;
+  }
+  if (o.where.empty() && !o.all) {
+    std::cerr << "vantor: edit --delete without --where would delete every row of " << o.args[0]
+              << "; give --where F=V, or --all to delete every row\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  if (!o.where.empty() && o.all) {
+    std::cerr << "vantor: edit takes --where or --all, not both\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  vt::TProjectConfig config = vt::host::ProjectConfigOf(o);
+  if (config.Database.Database.empty()) {
+    std::cerr << "vantor: edit needs a database (use --db PATH)\n";
+    return 2;
+  }
+  auto remove = reinterpret_cast<VtLayerDeleteRecordsFn>(dlsym(vantor.handle, "VtLayerDeleteRecords"));
+  if (!remove) throw HostError("the Vantor library has no record delete entry point");
+  vt::host::WhereArgs where(o);
+  vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
+  char error[1024] = {0};
+  int deleted = 0;
+  int rc = remove(static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), where.fields.data(),
+                  where.values.data(), where.Count(), &deleted, error, sizeof error);
+  project = nullptr;  // closes the connection
+  if (rc != 0) {
+    std::cerr << "vantor: " << error << "\n";
+    return 1;
+  }
+  std::cout << "layer: " << o.args[0] << "\ndeleted rows: " << deleted << "\n";
+  return 0;
+}
+
 int RunEdit(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
   if (!o.recordLink.empty()) return vt::host::RunLinkRecords(o, vantor.handle);
   if (o.args.size() != 1) {
     std::cerr << "vantor: edit needs one argument, the layer alias\nTry 'vantor --help'.\n";
     return 2;
   }
+  if (o.deleteRows) return RunDeleteRows(o, vantor);
   if (o.set.empty()) {
     std::cerr << "vantor: edit needs at least one --set FIELD=VALUE\nTry 'vantor --help'.\n";
     return 2;
@@ -593,6 +632,7 @@ int main(int argc, char** argv) {
     else if (!o.scheme.empty() && command != "jump") unused = "--scheme";
     else if (!o.action.empty() && command != "jump") unused = "--action";
     else if (o.pending && command != "info") unused = "--pending";
+    else if (o.deleteRows && command != "edit") unused = "--delete";
     else if (!o.withLayers.empty() && command != "run-script") unused = "--with";
     else if (!o.openAlias.empty() && command != "params") unused = "--open";
     if (unused) {

@@ -40,7 +40,10 @@ void CalculateRows(TLayersManager& manager, const std::string& alias, const std:
                    const std::vector<std::string>& texts, const std::string& needed, int linkType,
                    VtLayerRowSink sink, void* sinkContext) {
   Ptr<ILayer> layer = OpenLayerWhere(manager, alias, names, texts);
-  if (!layer->IsCalculatedLayer()) throw Exception("слой " + alias + " не является вычисляемым");
+  // A fixed-line layer is calculated over its saved lines: the lines its
+  // formulas insert come with identifiers not above 0.
+  if (!layer->IsCalculatedLayer() && !IsFixedLineLayer(*layer))
+    throw Exception("слой " + alias + " не является вычисляемым");
   Ptr<IVariables> context = layer->GetContextParams();
   if (!Trim(needed).empty()) context->SetValue("$Solver.НеобходимыеПоля", Variant(Trim(needed)));
   if (linkType >= 0) context->SetValue("$Solver.УстановитьСвязи", Variant(linkType));

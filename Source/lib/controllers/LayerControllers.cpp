@@ -4,10 +4,13 @@
 #include "lib/controllers/ControllerConditionCompiler.h"
 #include "lib/controllers/DataFormingControllers.h"
 #include "lib/controllers/DocumentLinks.h"
+#include "lib/controllers/FixedLineControllers.h"
 #include "lib/controllers/HandbookControllers.h"
 #include "lib/controllers/JoinedLayersControllers.h"
 #include "lib/controllers/LayerDependencyControllers.h"
 #include "lib/controllers/LayerFilterController.h"
+#include "lib/controllers/LayerFormulaControllers.h"
+#include "lib/controllers/LayerRecordControllers.h"
 #include "lib/controllers/ParamConditionControllers.h"
 #include "lib/controllers/RegisterControllers.h"
 #include "lib/controllers/ReportRegistryErrorControllers.h"
@@ -64,13 +67,14 @@ const std::vector<TLayerControllerRow>& LayerControllerTable() {
       {"Платформа.Слои.ФормированиеДанных.ВычислитьОбобщенныеКодыКлассификаторов", "TLayerCalcClsLevelController", S,
        &New<TLayerCalcClsLevelController>, A},
       {"Платформа.Слои.ФормированиеДанных.ЗакачатьПоляХранимогоСправочника", "TCalcHandbookController", S, &New<TCalcHandbookController>, A},
-      {"Платформа.Слои.ВычислитьФормулу", "TCalcFormulaInLayers", P, nullptr, A},
-      {"Платформа.Слои.ВычислитьФормулуВиртуальногоПоля", "TCalcFormulaCalcField", S, nullptr, A},
+      {"Платформа.Слои.ВычислитьФормулу", "TCalcFormulaInLayers", P, &New<TCalcFormulaInLayers>, A},
+      {"Платформа.Слои.ВычислитьФормулуВиртуальногоПоля", "TCalcFormulaCalcField", S, &New<TCalcFormulaCalcField>, A},
       {"Платформа.Слои.СгруппироватьПоКлючам", "TLayerInnerGroupDataController", S, &New<TLayerInnerGroupDataController>, A},
-      {"Платформа.Слои.СтандартнаяИнициализацияЗаписи", "TInitLayerRecordController", S, nullptr, A},
-      {"Платформа.Слои.ДобавитьПараметрыВКонтекстСлоя", "TAddContextParamsController", S, nullptr, A},
-      {"Платформа.Слои.СоздатьСлой", "TLayerConstructorController", S, nullptr, A},
-      {"Платформа.Слои.ПроверитьТекущуюЗаписьПоФильтру", "TLayerCheckRecordForFilterOnPost", S, nullptr, A},
+      {"Платформа.Слои.СтандартнаяИнициализацияЗаписи", "TInitLayerRecordController", S, &New<TInitLayerRecordController>, A},
+      {"Платформа.Слои.ДобавитьПараметрыВКонтекстСлоя", "TAddContextParamsController", S, &New<TAddContextParamsController>, A},
+      {"Платформа.Слои.СоздатьСлой", "TLayerConstructorController", S, &New<TLayerConstructorController>, A},
+      {"Платформа.Слои.ПроверитьТекущуюЗаписьПоФильтру", "TLayerCheckRecordForFilterOnPost", S,
+       &New<TLayerCheckRecordForFilterOnPost>, A},
       {"Платформа.Слои.ВычислитьСлойИзПараметраЗаголовка", "TLayerCalculateFromCaptionParam", S, &New<TLayerCalculateFromCaptionParam>, A},
       {"Платформа.Слои.РасчетИтогов.ВычислитьСтрокиИтогов", "TCalcTotalsByLayer", S, nullptr, A},
       {"Платформа.Слои.РасчетИтогов.ОбновитьСтрокиИтоговНаИзменениеЗаписи", "TRecalcTotalsByLayerOnPost", S, nullptr,
@@ -106,9 +110,10 @@ const std::vector<TLayerControllerRow>& LayerControllerTable() {
       {kRefreshHandbookController, "TRefreshLayerHBO", S, &New<TRefreshLayerHBO>, A},
       {kHandbookSourceLayerController, "TGetSourceLayerHBO", S, &New<TGetSourceLayerHBO>, A},
       {"Платформа.Слои.ВыполнитьКонтрольСсылочнойЦелостности", "TCheckConstrainController", S, nullptr, A},
-      {"Платформа.Слои.ПроставитьДатуСозданияВНовойЗаписи", "TSetCreateDateInNewRecord", S, nullptr, A},
+      {"Платформа.Слои.ПроставитьДатуСозданияВНовойЗаписи", "TSetCreateDateInNewRecord", S, &New<TSetCreateDateInNewRecord>, A},
       {"Платформа.УстановитьФильтрСлояПоОграничению", "TSetLayerFilterByCondition", S, &New<TSetLayerFilterByCondition>, A},
-      {"Платформа.Слои.МногострочныеСлои.ЗапретитьВычисления", "TLayerFixedLineLockCalcController", S, nullptr, A},
+      {"Платформа.Слои.МногострочныеСлои.ЗапретитьВычисления", "TLayerFixedLineLockCalcController", S,
+       &New<TLayerFixedLineLockCalcController>, A},
       {"Платформа.Слои.ПроверитьАктуальностьЗначения", "TCheckHandbookValueController", S, nullptr, A},
       {"Платформа.Слои.ПодключитьКонтроллерПроверкиАктуальностиЗначения", "TConnectCheckHBValueController", S, nullptr,
        A},
@@ -165,6 +170,7 @@ void RegisterLayerControllers(std::uint8_t systemType) {
 void InitModule_uLayerControllers() {
   RegisterLayerControllers(GetSystemType());
   RegisterCalcPipeDescriptionHandler();
+  RegisterFixedLineHandlers();
 }
 
 std::vector<const TLayerControllerRow*> PendingLayerControllers() {

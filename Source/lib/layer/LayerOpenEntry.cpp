@@ -13,6 +13,8 @@
 #include "lib/layer/LayerOpen.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/LayersManagerEntry.h"
+#include "lib/layer/LayerServicesItf.h"
+#include "lib/layer/SolveContext.h"
 #include "lib/layer/SystemFields.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/core/Exceptions.h"
@@ -232,6 +234,8 @@ int EditRows(TLayersManager& manager, const std::string& alias, const std::vecto
              const std::vector<std::string>& texts, const std::vector<std::string>& setNames,
              const std::vector<std::string>& setTexts) {
   Ptr<ILayer> layer = OpenWhere(manager, alias, names, texts);
+  // The lines of a fixed-line layer come from its formulas, saved or not.
+  if (IsFixedLineLayer(*layer)) layer->Calculate();
   TStaticSet& data = *layer->GetData();
   std::vector<std::pair<TField*, Variant>> changes;
   for (std::size_t i = 0; i < setNames.size(); ++i) {
@@ -271,6 +275,9 @@ std::int64_t AppendRow(TLayersManager& manager, const std::string& alias, const 
                        const std::vector<std::string>& setTexts) {
   // Opened over no rows (no record has an empty identifier).
   Ptr<ILayer> layer = OpenWhere(manager, alias, {"ID"}, {""});
+  // The layer's own question, as a grid asks it before an insert.
+  if (Ptr<ILayerCustomizerServices> services = Query<ILayerCustomizerServices>(layer->GetCustomizer()))
+    if (!services->CanInsertRecords()) throw Exception("в слой " + alias + " добавлять записи нельзя");
   TStaticSet& data = *layer->GetData();
   std::vector<std::pair<TField*, Variant>> changes;
   for (std::size_t i = 0; i < setNames.size(); ++i) {
@@ -290,6 +297,32 @@ std::int64_t AppendRow(TLayersManager& manager, const std::string& alias, const 
   const std::int64_t newId = id && !id->IsNull() ? id->AsLargeInt() : 0;
   layer->Commit(false);
   return newId;
+}
+
+// Deletes every row found when the layer allows it for each of them, then
+// saves the layer; the number of rows deleted.
+int DeleteRows(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
+               const std::vector<std::string>& texts) {
+  Ptr<ILayer> layer = OpenWhere(manager, alias, names, texts);
+  const bool fixedLine = IsFixedLineLayer(*layer);
+  if (fixedLine) layer->Calculate();
+  TStaticSet& data = *layer->GetData();
+  Ptr<ILayerCustomizerServices> services = Query<ILayerCustomizerServices>(layer->GetCustomizer());
+  // Every row is asked before any goes: a refusal deletes nothing.
+  if (services)
+    for (data.First(); !data.Eof(); data.Next())
+      if (!services->CanDeleteRecords())
+        throw Exception("запись " + RowTitle(*layer) + " слоя " + alias + " удалять нельзя");
+  int count = 0;
+  data.First();
+  while (!data.IsEmpty() && !data.Eof()) {
+    // A line the calculation made and nobody saved is only dropped.
+    if (fixedLine && IsUnsavedLine(data)) data.SetUpdateStatus(usInserted);
+    data.Delete();
+    ++count;
+  }
+  if (count > 0) layer->Commit(false);
+  return count;
 }
 
 }  // namespace
@@ -336,6 +369,27 @@ VT_EXPORT int VtLayerEditRecords(void* project, int edition, const char* alias, 
                        EntryTexts(setFields, setCount), EntryTexts(setValues, setCount));
     });
     if (changed) *changed = count;
+    return 0;
+  } catch (const EBaseException& e) {
+    return CopyEntryError(error, errorSize, e.BareMessage().empty() ? std::string(e.what()) : e.BareMessage());
+  } catch (const std::exception& e) {
+    return CopyEntryError(error, errorSize, e.what());
+  }
+}
+
+VT_EXPORT int VtLayerDeleteRecords(void* project, int edition, const char* alias, const char* const* fields,
+                                   const char* const* values, int whereCount, int* deleted, char* error,
+                                   int errorSize) {
+  using namespace vt;
+  try {
+    if (!alias || !*alias) return CopyEntryError(error, errorSize, "no layer alias given");
+    if (whereCount < 0 || (whereCount > 0 && (!fields || !values)))
+      return CopyEntryError(error, errorSize, "bad field values");
+    int count = 0;
+    WithHostLayersManager(project, edition, [&](TLayersManager& m) {
+      count = DeleteRows(m, alias, EntryTexts(fields, whereCount), EntryTexts(values, whereCount));
+    });
+    if (deleted) *deleted = count;
     return 0;
   } catch (const EBaseException& e) {
     return CopyEntryError(error, errorSize, e.BareMessage().empty() ? std::string(e.what()) : e.BareMessage());

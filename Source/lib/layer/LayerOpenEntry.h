@@ -41,6 +41,13 @@ typedef int (*VtLayerEditRecordsFn)(void* project, int edition, const char* alia
 typedef int (*VtLayerAppendRecordFn)(void* project, int edition, const char* alias, const char* const* setFields,
                                      const char* const* setValues, int setCount, long long* newId, char* error,
                                      int errorSize);
+// Deletes the rows found (as VtLayerEditRecords finds them) when the layer
+// allows it for each of them (its "МожноУдалить") and saves the layer;
+// deleted gets the number of rows. A refusal deletes nothing. Answers 0, or
+// 1 with the error's text.
+typedef int (*VtLayerDeleteRecordsFn)(void* project, int edition, const char* alias, const char* const* fields,
+                                      const char* const* values, int whereCount, int* deleted, char* error,
+                                      int errorSize);
 // VtLayerOpenRows with contextCount more values put into the layer's
 // context before it opens (names and values as texts; a text that is a
 // whole number goes in as an integer).

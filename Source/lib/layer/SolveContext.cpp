@@ -205,6 +205,11 @@ bool IsFixedLineLayer(ILayer& layer) {
   return false;
 }
 
+bool IsUnsavedLine(TStaticSet& data) {
+  TField* id = data.FindField("ID");
+  return !id || id->IsNull() || id->AsLargeInt() <= 0;
+}
+
 void ProcessJoinedLayers(ILayer& layer, int action) {
   Ptr<IVariables> context = layer.GetContextParams();
   if (!context || !context->Has(kJoinedLayersParam)) return;

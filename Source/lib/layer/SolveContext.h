@@ -127,6 +127,9 @@ bool HasControlRules(ILayer& layer);
 // description inserts lines (an operation of type 1 or 3 with the insert
 // flag and a source layer).
 bool IsFixedLineLayer(ILayer& layer);
+// A line of a fixed-line layer not stored yet: its "ID" is null or not
+// above 0 (true without an "ID" field).
+bool IsUnsavedLine(TStaticSet& data);
 
 // Actions of ProcessJoinedLayers.
 enum TJoinedLayersAction : int {
