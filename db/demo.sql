@@ -4571,6 +4571,68 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01) VALUES (8960703, 89
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01) VALUES (8960704, 8960200, 503, 8960504);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, IntField05) VALUES (8960801, 8960300, NULL, 104, 1020000, 121, NULL, 501);
 
+/* The level view of a document editor,
+   "Платформа.Интерфейсы.РедакторДокументов.ПредставлениеУровня" (the layer
+   visualizer chooses it for a layer with shown details): a split pane
+   "РазделительДетализации" with the level's table editor "РедакторТаблицы"
+   (the navigator "Навигатор" over the grid "Грид") on top and, below, the
+   main part "ПанельДетализации": the detail tabs "ПанельЗакладок" over the
+   editor of the current detail "РедакторДетали" ("НавигаторДетали" over
+   "ГридДетали"). The level bind fills the tabs and binds the grids.
+   Identifiers 8680000-8680099. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8680015, 37024, 8680015, 'TOP');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8680016, 37024, 8680016, 'BOTTOM_MAIN');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8680010, 37021, 8680010, 'Платформа.Интерфейсы.РедакторДокументов.ПредставлениеУровня.Раскладка', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8680011, 37021, 8680011, 'Платформа.Интерфейсы.РедакторДокументов.ПредставлениеУровня.Разделитель', 38003);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8680012, 37021, 8680012, 'Платформа.Интерфейсы.РедакторДокументов.ПредставлениеУровня.РедакторТаблицы', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8680013, 37021, 8680013, 'Платформа.Интерфейсы.РедакторДокументов.ПредставлениеУровня.ПанельДетализации', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8680014, 37021, 8680014, 'Платформа.Интерфейсы.РедакторДокументов.ПредставлениеУровня.РедакторДетали', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680001, 37001, 8680001, 'Платформа.Интерфейсы.РедакторДокументов.ПредставлениеУровня', 1, 8680010);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680020, 37004, 8680020, 'РазделительДетализации', 8680001, 8140001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680021, 37004, 8680021, 'РедакторТаблицы', 8680001, 38011);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680022, 37004, 8680022, 'Навигатор', 8680001, 8260003);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680023, 37004, 8680023, 'Грид', 8680001, 38017);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680024, 37004, 8680024, 'ПанельДетализации', 8680001, 38011);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680025, 37004, 8680025, 'ПанельЗакладок', 8680001, 38020);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680026, 37004, 8680026, 'РедакторДетали', 8680001, 38011);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680027, 37004, 8680027, 'НавигаторДетали', 8680001, 8260003);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680028, 37004, 8680028, 'ГридДетали', 8680001, 38017);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8680030, 37022, 8680030, 8680010, 'РазделительДетализации', 1, '', 'Представление', 8680011, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField06, IntField10)
+  VALUES (8680031, 37022, 8680031, 8680011, 'РедакторТаблицы', 1, '', 'Представление', 8680012, 8680015, 60, 190);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8680032, 37022, 8680032, 8680011, 'ПанельДетализации', 1, '', 'Представление', 8680013, 8680016);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10)
+  VALUES (8680033, 37022, 8680033, 8680012, 'Навигатор', 0, '', 'Представление', NULL, 38005, 25);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8680034, 37022, 8680034, 8680012, 'Грид', 0, '', 'Представление', NULL, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10)
+  VALUES (8680035, 37022, 8680035, 8680013, 'ПанельЗакладок', 0, '', 'Представление', NULL, 38005, 26);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8680036, 37022, 8680036, 8680013, 'РедакторДетали', 1, '', 'Представление', 8680014, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10)
+  VALUES (8680037, 37022, 8680037, 8680014, 'НавигаторДетали', 0, '', 'Представление', NULL, 38005, 25);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8680038, 37022, 8680038, 8680014, 'ГридДетали', 0, '', 'Представление', NULL, 38009);
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;

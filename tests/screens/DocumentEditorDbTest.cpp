@@ -342,6 +342,15 @@ TEST_F(DocumentEditorDb, RefreshingTheLevelKeepsTheColumnFilters) {
   auto* tabs = dynamic_cast<TTabControl*>(Query<IViewControl>(composite->FindView("ПанельЗакладок"))->Get_Control());
   auto* detailGrid = dynamic_cast<TCoolGrid*>(Query<IViewControl>(composite->FindView("ГридДетали"))->Get_Control());
   ASSERT_TRUE(grid && tabs && detailGrid);
+  // The view as its description lays it out: the level's editor above the
+  // split, the tabs over the detail's editor in the main part below.
+  auto* pane = dynamic_cast<TSplitPane*>(grid->Parent() ? grid->Parent()->Parent() : nullptr);
+  ASSERT_TRUE(pane);
+  EXPECT_EQ(pane->Name(), "РазделительДетализации");
+  EXPECT_EQ(grid->Parent()->Name(), "РедакторТаблицы");
+  ASSERT_TRUE(tabs->Parent());
+  EXPECT_EQ(tabs->Parent()->Parent(), pane);
+  EXPECT_EQ(detailGrid->Parent()->Parent(), tabs->Parent());
   EXPECT_EQ(tabs->Tabs(), (std::vector<std::string>{"Строки", "Итоги"}));
   EXPECT_EQ(detailGrid->DataSet(), layer->GetDetail("Строки")->GetData());
   // Another tab shows its own detail.
