@@ -4633,6 +4633,61 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
   VALUES (8680038, 37022, 8680038, 8680014, 'ГридДетали', 0, '', 'Представление', NULL, 38009);
 
+/* The record-links window's screen "Платформа.Слои.ИнтерфейсСвязиЗаписей":
+   its model "Модель" is the layer "Платформа.Слои.ИнтерфейсСвязиЗаписей.Модель"
+   (a record of the web of links: the record "ID", the record it was reached
+   through "ParentID", its layer, version, the link's type, date, user and
+   direction; "UpdateGroupIndex" marks the pointed records; the window fills
+   it and never saves it); its view holds the root element "КорневойЭлемент"
+   with the table editor "РедакторТаблицы" (navigator and grid "Грид"), the
+   window shows the model there as a tree. Identifiers 8680100-8680199. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8680100, 'Связи записей (дерево)', 99000000, 'LayerData', 0, 0, 'Платформа.Слои.ИнтерфейсСвязиЗаписей.Модель', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Hidden)
+  VALUES (8680101, 8680100, 'ID', 'Запись', 'ID', 1, 1, NULL, 10, 6, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Hidden)
+  VALUES (8680102, 8680100, 'ParentID', 'Через запись', 'IntField00', 1, 1, NULL, 20, 8, 2);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Hidden)
+  VALUES (8680103, 8680100, 'ИДСлоя', 'Слой', 'IntField01', 1, 1, NULL, 30, 20, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Hidden)
+  VALUES (8680104, 8680100, 'Версия', 'Версия', 'IntField02', 1, 1, NULL, 40, 5, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Hidden)
+  VALUES (8680105, 8680100, 'ТипСвязи', 'Тип связи', 'IntField03', 1, 1, NULL, 50, 17, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Hidden)
+  VALUES (8680106, 8680100, 'Дата', 'Дата', 'DateField00', 5, 1, NULL, 60, 9, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Hidden)
+  VALUES (8680107, 8680100, 'Пользователь', 'Пользователь', 'StrField00', 3, 1, 31, 70, 9, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Hidden)
+  VALUES (8680108, 8680100, 'Направление', 'Направление', 'StrField01', 3, 1, 20, 80, 10, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Hidden)
+  VALUES (8680109, 8680100, 'UpdateGroupIndex', 'UpdateGroupIndex', 'UpdateGroupIndex', 1, 1, NULL, 90, 8, 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8680120, 37001, 8680120, 'Платформа.Представления.РедакторТаблицы', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8680110, 37021, 8680110, 'Платформа.Слои.ИнтерфейсСвязиЗаписей.Раскладка', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8680111, 37021, 8680111, 'Платформа.Слои.ИнтерфейсСвязиЗаписей.КорневойЭлемент.Раскладка', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680121, 37001, 8680121, 'Платформа.Слои.ИнтерфейсСвязиЗаписей.КорневойЭлемент', 1, 8680111);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680122, 37001, 8680122, 'Платформа.Слои.ИнтерфейсСвязиЗаписей.Представление', 1, 8680110);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680123, 37004, 8680123, 'РедакторТаблицы', 8680121, 8680120);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680124, 37004, 8680124, 'КорневойЭлемент', 8680122, 8680121);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8680125, 37022, 8680125, 8680111, 'РедакторТаблицы', 0, '', 'Представление', NULL, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8680126, 37022, 8680126, 8680110, 'КорневойЭлемент', 0, '', 'Представление', NULL, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8680130, 37031, 8680130, 'Платформа.Слои.ИнтерфейсСвязиЗаписей', 8680122);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8680131, 37032, 8680131, 8680130, 'Модель', '"Платформа.Слои.ИнтерфейсСвязиЗаписей.Модель"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8680132, 37033, 8680132, 8680130, 'Заголовок', 'Связи записей');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8680133, 37033, 8680133, 8680130, 'Представление.Выравнивание', 'alClient');
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;
