@@ -4688,6 +4688,174 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
   VALUES (8680133, 37033, 8680133, 8680130, 'Представление.Выравнивание', 'alClient');
 
+/* A workplace with its interfaces, "Демо.РабочиеМеста": a workplace ("Имя",
+   "Наименование") with the detail "Интерфейсы" (the interface records: the
+   interface, its parent interface, the position among its siblings, the
+   caption and the name of the user interface shown). The screen
+   "Демо.РабочееМесто" shows the workplace's interfaces as blocks
+   ("Селектор", filled by "Платформа.Интерфейсы.РабочиеМеста.ЗаполнитьБлоки")
+   beside the area "Подложка", where the pipeline
+   "Демо.РабочееМесто.ПоказатьИнтерфейс" puts the user interface of the
+   current block (its name by
+   "Платформа.Интерфейсы.РабочиеМеста.ПолучитьИмяТекущегоИнтерфейса", made
+   by "Платформа.Интерфейсы.СоздатьИнтерфейсПоИмени", put into the area by
+   "Платформа.Интерфейсы.РедакторДокументов.ВыложитьИнтерфейсКакДеталь",
+   which takes the one shown before away) on a click on a block.
+   Identifiers 8680200-8680399. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8680200, 'Рабочие места', 2, 'LayerData', 0, 0, 'Демо.РабочиеМеста', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8680201, 8680200, 'Имя', 'Имя', 'StrField00', 3, 1, 100, 10, 20, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8680202, 8680200, 'Наименование', 'Наименование', 'StrField01', 3, 1, 255, 20, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, LinkedName, AggregationType, FieldPosition, Hidden)
+  VALUES (8680203, 8680200, 'Интерфейсы', 'Интерфейсы', NULL, 14, 3, 'Демо.РабочиеМеста.Интерфейсы', 'РабочееМесто', 2, 30, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8680210, 'Интерфейсы рабочего места', 3, 'LayerData', 0, 0, 'Демо.РабочиеМеста.Интерфейсы', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Hidden, Required)
+  VALUES (8680211, 8680210, 'РабочееМесто', 'Рабочее место', 'IntField00', 13, 1, 'Демо.РабочиеМеста', 10, 2, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8680212, 8680210, 'ИДИнтерфейса', 'Интерфейс', 'IntField01', 1, 1, NULL, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8680213, 8680210, 'ИДЗаглавногоИнтерфейса', 'Заглавный интерфейс', 'IntField02', 1, 1, NULL, 30, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8680214, 8680210, 'Позиция', 'Позиция', 'IntField03', 1, 1, NULL, 40, 6, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8680215, 8680210, 'Заголовок', 'Заголовок', 'StrField00', 3, 1, 255, 50, 25, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8680216, 8680210, 'ИмяИнтерфейса', 'Имя интерфейса', 'StrField01', 3, 1, 255, 60, 30, 0);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01)
+  VALUES (8680250, 8680200, 'Экономист', 'Рабочее место экономиста');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01)
+  VALUES (8680251, 8680210, 8680250, 1, 0, 1, 'Заявки', 'Демо.Заявки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01)
+  VALUES (8680252, 8680210, 8680250, 2, 1, 1, 'Заявки по состояниям', 'Демо.ЗаявкиПоСостояниям');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01)
+  VALUES (8680253, 8680210, 8680250, 3, 0, 2, 'Справочники', 'Демо.ВидыРасходов');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01)
+  VALUES (8680254, 8680210, 8680250, 4, 3, 1, 'Виды расходов', 'Демо.ВидыРасходов');
+/* The registered controllers the screen runs and the pipeline of showing the current block's interface. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680300, 99000300, 8680300, 'Платформа.Интерфейсы.РабочиеМеста.ЗаполнитьБлоки', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8680301, 99000301, 8680301, 8680300, 'Модель', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8680302, 99000301, 8680302, 8680300, 'Селектор', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680305, 99000300, 8680305, 'Платформа.Интерфейсы.РабочиеМеста.ПолучитьИмяТекущегоИнтерфейса', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8680306, 99000301, 8680306, 8680305, 'Модель', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8680307, 99000301, 8680307, 8680305, 'Блок', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8680308, 99000301, 8680308, 8680305, 'ИмяИнтерфейса', 'String', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680310, 99000300, 8680310, 'Платформа.Интерфейсы.РедакторДокументов.ВыложитьИнтерфейсКакДеталь', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8680311, 99000301, 8680311, 8680310, 'Кэш', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8680312, 99000301, 8680312, 8680310, 'ПутьВКэше', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8680313, 99000301, 8680313, 8680310, 'Подложка', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8680314, 99000301, 8680314, 8680310, 'Интерфейс', 'Object', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8680315, 99000301, 8680315, 8680310, 'СвойстваРаскладки', 'String', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680320, 99000300, 8680320, 'Демо.РабочееМесто.ПоказатьИнтерфейс', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8680321, 99000301, 8680321, 8680320, 'Модель', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8680322, 99000301, 8680322, 8680320, 'Блок', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8680323, 99000301, 8680323, 8680320, 'Кэш', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8680324, 99000301, 8680324, 8680320, 'Подложка', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8680330, 99000302, 8680330, 8680320, 8680305, 'Имя', 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680331, 99000303, 8680331, 8680330, 8680306, 'Параметры', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680332, 99000303, 8680332, 8680330, 8680307, 'Параметры', 'Блок', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8680335, 99000302, 8680335, 8680320, 8530010, 'Интерфейс', 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680336, 99000303, 8680336, 8680335, 8530011, 'Имя', 'ИмяИнтерфейса', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8680340, 99000302, 8680340, 8680320, 8680310, 'Выкладка', 10);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680341, 99000303, 8680341, 8680340, 8680311, 'Параметры', 'Кэш', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680342, 99000303, 8680342, 8680340, 8680312, 'Константа', 'ПоказанныйИнтерфейс', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680343, 99000303, 8680343, 8680340, 8680313, 'Параметры', 'Подложка', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680344, 99000303, 8680344, 8680340, 8680314, 'Интерфейс', 'Представление', 0);
+/* The screen: the blocks on the left of a split pane, the area as its main part. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8680260, 37021, 8680260, 'Демо.РабочееМесто.Раскладка', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8680261, 37021, 8680261, 'Демо.РабочееМесто.Разделитель', 38003);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8680262, 37021, 8680262, 'Демо.РабочееМесто.Подложка', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680265, 37001, 8680265, 'Демо.РабочееМесто.Представление', 1, 8680260);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680266, 37004, 8680266, 'Разделитель', 8680265, 8140001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680267, 37004, 8680267, 'Селектор', 8680265, 8140009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680268, 37004, 8680268, 'Подложка', 8680265, 38011);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8680270, 37022, 8680270, 8680260, 'Разделитель', 1, '', 'Представление', 8680261, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField04, IntField05, IntField09)
+  VALUES (8680271, 37022, 8680271, 8680261, 'Селектор', 0, '', 'Представление', 8140035, 80, 120);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8680272, 37022, 8680272, 8680261, 'Подложка', 1, '', 'Представление', 8680262, 8140036);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8680280, 37031, 8680280, 'Демо.РабочееМесто', 8680265);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8680281, 37032, 8680281, 8680280, 'Слой', '"Демо.РабочиеМеста"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8680282, 37033, 8680282, 8680280, 'Заголовок', 'Рабочее место');
+/* Its init pipeline: the workplace opened, its blocks, and the requests'
+   screen in the area until a block is clicked. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8680284, 99000302, 8680284, 8680280, 8350001, 'ОткрытьСлой', 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680285, 99000303, 8680285, 8680284, 8350002, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8680286, 99000302, 8680286, 8680280, 8680300, 'Блоки', 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680287, 99000303, 8680287, 8680286, 8680301, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680288, 99000303, 8680288, 8680286, 8680302, 'Контейнер', 'Представление.Селектор', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8680289, 99000302, 8680289, 8680280, 8530010, 'НачальныйИнтерфейс', 10);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680290, 99000303, 8680290, 8680289, 8530011, 'Константа', 'Демо.Заявки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8680275, 99000302, 8680275, 8680280, 8680310, 'Выкладка', 5);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680291, 99000303, 8680291, 8680275, 8680311, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680292, 99000303, 8680292, 8680275, 8680312, 'Константа', 'ПоказанныйИнтерфейс', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680293, 99000303, 8680293, 8680275, 8680313, 'Контейнер', 'Представление.Подложка', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680276, 99000303, 8680276, 8680275, 8680314, 'НачальныйИнтерфейс', 'Представление', 0);
+/* A click on a block shows its interface. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8680295, 8150000, 8680295, 8680280, 'Представление.Селектор', 'Клик', 8680320);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680296, 8240000, 8680296, 8680295, 8680321, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680297, 8240000, 8680297, 8680295, 8680322, 'Параметры', 'Блок', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680298, 8240000, 8680298, 8680295, 8680323, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680299, 8240000, 8680299, 8680295, 8680324, 'Контейнер', 'Представление.Подложка', 0);
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;
