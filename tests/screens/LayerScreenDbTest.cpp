@@ -548,6 +548,24 @@ TEST_F(LayerScreenDb, AWorkplaceShowsTheScreenOfTheClickedBlock) {
   tree->ClickBlock(tree->FindBlock(8680252));
   EXPECT_EQ(layerOfShown(), "Бюджет.Заявки");
   EXPECT_TRUE(second->Finalized());
+  // A record naming no screen: a clear error, the screen shown stays.
+  auto third = ui->Get_PropertyValue("ПоказанныйИнтерфейс").AsItf<IUserInterface>();
+  Ptr<ILayer> interfaces = ui->Get_PropertyValue("Слой").AsItf<ILayer>()->GetDetail("Интерфейсы");
+  ASSERT_TRUE(interfaces);
+  TStaticSet& rows = *interfaces->GetData();
+  ASSERT_TRUE(rows.Locate("ID", Variant(8680253)));
+  rows.Edit();
+  rows.FieldByName("ИмяИнтерфейса")->SetAsString("Нет.ТакогоЭкрана");
+  rows.Post();
+  std::string error;
+  try {
+    tree->ClickBlock(tree->FindBlock(8680253));
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  EXPECT_NE(error.find("Нет.ТакогоЭкрана"), std::string::npos) << error;
+  EXPECT_EQ(ui->Get_PropertyValue("ПоказанныйИнтерфейс").AsItf<IUserInterface>().get(), third.get());
+  EXPECT_FALSE(third->Finalized());
   ui->Finalize();
 }
 
