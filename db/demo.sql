@@ -4612,6 +4612,290 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, Formula1, FieldPosition, Width, NaturalKey)
   VALUES (8740003, 8740000, 'Сумма', 'Сумма, руб.', 'FloatField00', 2, 2, NULL, NULL, 30, 15, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00) VALUES (8740101, 8740000, 1, 'Оплата труда', 1000);
+/* The level view of a document editor,
+   "Платформа.Интерфейсы.РедакторДокументов.ПредставлениеУровня" (the layer
+   visualizer chooses it for a layer with shown details): a split pane
+   "РазделительДетализации" with the level's table editor "РедакторТаблицы"
+   (the navigator "Навигатор" over the grid "Грид") on top and, below, the
+   main part "ПанельДетализации": the detail tabs "ПанельЗакладок" over the
+   editor of the current detail "РедакторДетали" ("НавигаторДетали" over
+   "ГридДетали"). The level bind fills the tabs and binds the grids.
+   Identifiers 8680000-8680099. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8680015, 37024, 8680015, 'TOP');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8680016, 37024, 8680016, 'BOTTOM_MAIN');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8680010, 37021, 8680010, 'Платформа.Интерфейсы.РедакторДокументов.ПредставлениеУровня.Раскладка', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8680011, 37021, 8680011, 'Платформа.Интерфейсы.РедакторДокументов.ПредставлениеУровня.Разделитель', 38003);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8680012, 37021, 8680012, 'Платформа.Интерфейсы.РедакторДокументов.ПредставлениеУровня.РедакторТаблицы', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8680013, 37021, 8680013, 'Платформа.Интерфейсы.РедакторДокументов.ПредставлениеУровня.ПанельДетализации', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8680014, 37021, 8680014, 'Платформа.Интерфейсы.РедакторДокументов.ПредставлениеУровня.РедакторДетали', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680001, 37001, 8680001, 'Платформа.Интерфейсы.РедакторДокументов.ПредставлениеУровня', 1, 8680010);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680020, 37004, 8680020, 'РазделительДетализации', 8680001, 8140001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680021, 37004, 8680021, 'РедакторТаблицы', 8680001, 38011);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680022, 37004, 8680022, 'Навигатор', 8680001, 8260003);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680023, 37004, 8680023, 'Грид', 8680001, 38017);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680024, 37004, 8680024, 'ПанельДетализации', 8680001, 38011);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680025, 37004, 8680025, 'ПанельЗакладок', 8680001, 38020);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680026, 37004, 8680026, 'РедакторДетали', 8680001, 38011);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680027, 37004, 8680027, 'НавигаторДетали', 8680001, 8260003);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680028, 37004, 8680028, 'ГридДетали', 8680001, 38017);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8680030, 37022, 8680030, 8680010, 'РазделительДетализации', 1, '', 'Представление', 8680011, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField06, IntField10)
+  VALUES (8680031, 37022, 8680031, 8680011, 'РедакторТаблицы', 1, '', 'Представление', 8680012, 8680015, 60, 190);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8680032, 37022, 8680032, 8680011, 'ПанельДетализации', 1, '', 'Представление', 8680013, 8680016);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10)
+  VALUES (8680033, 37022, 8680033, 8680012, 'Навигатор', 0, '', 'Представление', NULL, 38005, 25);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8680034, 37022, 8680034, 8680012, 'Грид', 0, '', 'Представление', NULL, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10)
+  VALUES (8680035, 37022, 8680035, 8680013, 'ПанельЗакладок', 0, '', 'Представление', NULL, 38005, 26);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8680036, 37022, 8680036, 8680013, 'РедакторДетали', 1, '', 'Представление', 8680014, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10)
+  VALUES (8680037, 37022, 8680037, 8680014, 'НавигаторДетали', 0, '', 'Представление', NULL, 38005, 25);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8680038, 37022, 8680038, 8680014, 'ГридДетали', 0, '', 'Представление', NULL, 38009);
+
+/* The record-links window's screen "Платформа.Слои.ИнтерфейсСвязиЗаписей":
+   its model "Модель" is the layer "Платформа.Слои.ИнтерфейсСвязиЗаписей.Модель"
+   (a record of the web of links: the record "ID", the record it was reached
+   through "ParentID", its layer, version, the link's type, date, user and
+   direction; "UpdateGroupIndex" marks the pointed records; the window fills
+   it and never saves it); its view holds the root element "КорневойЭлемент"
+   with the table editor "РедакторТаблицы" (navigator and grid "Грид"), the
+   window shows the model there as a tree. Identifiers 8680100-8680199. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8680100, 'Связи записей (дерево)', 99000000, 'LayerData', 0, 0, 'Платформа.Слои.ИнтерфейсСвязиЗаписей.Модель', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Hidden)
+  VALUES (8680101, 8680100, 'ID', 'Запись', 'ID', 1, 1, NULL, 10, 6, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Hidden)
+  VALUES (8680102, 8680100, 'ParentID', 'Через запись', 'IntField00', 1, 1, NULL, 20, 8, 2);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Hidden)
+  VALUES (8680103, 8680100, 'ИДСлоя', 'Слой', 'IntField01', 1, 1, NULL, 30, 20, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Hidden)
+  VALUES (8680104, 8680100, 'Версия', 'Версия', 'IntField02', 1, 1, NULL, 40, 5, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Hidden)
+  VALUES (8680105, 8680100, 'ТипСвязи', 'Тип связи', 'IntField03', 1, 1, NULL, 50, 17, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Hidden)
+  VALUES (8680106, 8680100, 'Дата', 'Дата', 'DateField00', 5, 1, NULL, 60, 9, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Hidden)
+  VALUES (8680107, 8680100, 'Пользователь', 'Пользователь', 'StrField00', 3, 1, 31, 70, 9, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Hidden)
+  VALUES (8680108, 8680100, 'Направление', 'Направление', 'StrField01', 3, 1, 20, 80, 10, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Hidden)
+  VALUES (8680109, 8680100, 'UpdateGroupIndex', 'UpdateGroupIndex', 'UpdateGroupIndex', 1, 1, NULL, 90, 8, 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8680120, 37001, 8680120, 'Платформа.Представления.РедакторТаблицы', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8680110, 37021, 8680110, 'Платформа.Слои.ИнтерфейсСвязиЗаписей.Раскладка', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8680111, 37021, 8680111, 'Платформа.Слои.ИнтерфейсСвязиЗаписей.КорневойЭлемент.Раскладка', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680121, 37001, 8680121, 'Платформа.Слои.ИнтерфейсСвязиЗаписей.КорневойЭлемент', 1, 8680111);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680122, 37001, 8680122, 'Платформа.Слои.ИнтерфейсСвязиЗаписей.Представление', 1, 8680110);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680123, 37004, 8680123, 'РедакторТаблицы', 8680121, 8680120);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680124, 37004, 8680124, 'КорневойЭлемент', 8680122, 8680121);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8680125, 37022, 8680125, 8680111, 'РедакторТаблицы', 0, '', 'Представление', NULL, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8680126, 37022, 8680126, 8680110, 'КорневойЭлемент', 0, '', 'Представление', NULL, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8680130, 37031, 8680130, 'Платформа.Слои.ИнтерфейсСвязиЗаписей', 8680122);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8680131, 37032, 8680131, 8680130, 'Модель', '"Платформа.Слои.ИнтерфейсСвязиЗаписей.Модель"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8680132, 37033, 8680132, 8680130, 'Заголовок', 'Связи записей');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8680133, 37033, 8680133, 8680130, 'Представление.Выравнивание', 'alClient');
+
+/* A workplace with its interfaces, "Демо.РабочиеМеста": a workplace ("Имя",
+   "Наименование") with the detail "Интерфейсы" (the interface records: the
+   interface, its parent interface, the position among its siblings, the
+   caption and the name of the user interface shown). The screen
+   "Демо.РабочееМесто" shows the workplace's interfaces as blocks
+   ("Селектор", filled by "Платформа.Интерфейсы.РабочиеМеста.ЗаполнитьБлоки")
+   beside the area "Подложка", where the pipeline
+   "Демо.РабочееМесто.ПоказатьИнтерфейс" puts the user interface of the
+   current block (its name by
+   "Платформа.Интерфейсы.РабочиеМеста.ПолучитьИмяТекущегоИнтерфейса", made
+   by "Платформа.Интерфейсы.СоздатьИнтерфейсПоИмени", put into the area by
+   "Платформа.Интерфейсы.РедакторДокументов.ВыложитьИнтерфейсКакДеталь",
+   which takes the one shown before away) on a click on a block.
+   Identifiers 8680200-8680399. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8680200, 'Рабочие места', 2, 'LayerData', 0, 0, 'Демо.РабочиеМеста', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8680201, 8680200, 'Имя', 'Имя', 'StrField00', 3, 1, 100, 10, 20, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8680202, 8680200, 'Наименование', 'Наименование', 'StrField01', 3, 1, 255, 20, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, LinkedName, AggregationType, FieldPosition, Hidden)
+  VALUES (8680203, 8680200, 'Интерфейсы', 'Интерфейсы', NULL, 14, 3, 'Демо.РабочиеМеста.Интерфейсы', 'РабочееМесто', 2, 30, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8680210, 'Интерфейсы рабочего места', 3, 'LayerData', 0, 0, 'Демо.РабочиеМеста.Интерфейсы', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Hidden, Required)
+  VALUES (8680211, 8680210, 'РабочееМесто', 'Рабочее место', 'IntField00', 13, 1, 'Демо.РабочиеМеста', 10, 2, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8680212, 8680210, 'ИДИнтерфейса', 'Интерфейс', 'IntField01', 1, 1, NULL, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8680213, 8680210, 'ИДЗаглавногоИнтерфейса', 'Заглавный интерфейс', 'IntField02', 1, 1, NULL, 30, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8680214, 8680210, 'Позиция', 'Позиция', 'IntField03', 1, 1, NULL, 40, 6, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8680215, 8680210, 'Заголовок', 'Заголовок', 'StrField00', 3, 1, 255, 50, 25, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8680216, 8680210, 'ИмяИнтерфейса', 'Имя интерфейса', 'StrField01', 3, 1, 255, 60, 30, 0);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01)
+  VALUES (8680250, 8680200, 'Экономист', 'Рабочее место экономиста');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01)
+  VALUES (8680251, 8680210, 8680250, 1, 0, 1, 'Заявки', 'Демо.Заявки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01)
+  VALUES (8680252, 8680210, 8680250, 2, 1, 1, 'Заявки по состояниям', 'Демо.ЗаявкиПоСостояниям');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01)
+  VALUES (8680253, 8680210, 8680250, 3, 0, 2, 'Справочники', 'Демо.ВидыРасходов');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01)
+  VALUES (8680254, 8680210, 8680250, 4, 3, 1, 'Виды расходов', 'Демо.ВидыРасходов');
+/* The registered controllers the screen runs and the pipeline of showing the current block's interface. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680300, 99000300, 8680300, 'Платформа.Интерфейсы.РабочиеМеста.ЗаполнитьБлоки', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8680301, 99000301, 8680301, 8680300, 'Модель', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8680302, 99000301, 8680302, 8680300, 'Селектор', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680305, 99000300, 8680305, 'Платформа.Интерфейсы.РабочиеМеста.ПолучитьИмяТекущегоИнтерфейса', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8680306, 99000301, 8680306, 8680305, 'Модель', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8680307, 99000301, 8680307, 8680305, 'Блок', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8680308, 99000301, 8680308, 8680305, 'ИмяИнтерфейса', 'String', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680310, 99000300, 8680310, 'Платформа.Интерфейсы.РедакторДокументов.ВыложитьИнтерфейсКакДеталь', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8680311, 99000301, 8680311, 8680310, 'Кэш', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8680312, 99000301, 8680312, 8680310, 'ПутьВКэше', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8680313, 99000301, 8680313, 8680310, 'Подложка', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8680314, 99000301, 8680314, 8680310, 'Интерфейс', 'Object', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8680315, 99000301, 8680315, 8680310, 'СвойстваРаскладки', 'String', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680320, 99000300, 8680320, 'Демо.РабочееМесто.ПоказатьИнтерфейс', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8680321, 99000301, 8680321, 8680320, 'Модель', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8680322, 99000301, 8680322, 8680320, 'Блок', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8680323, 99000301, 8680323, 8680320, 'Кэш', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8680324, 99000301, 8680324, 8680320, 'Подложка', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8680330, 99000302, 8680330, 8680320, 8680305, 'Имя', 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680331, 99000303, 8680331, 8680330, 8680306, 'Параметры', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680332, 99000303, 8680332, 8680330, 8680307, 'Параметры', 'Блок', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8680335, 99000302, 8680335, 8680320, 8530010, 'Интерфейс', 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680336, 99000303, 8680336, 8680335, 8530011, 'Имя', 'ИмяИнтерфейса', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8680340, 99000302, 8680340, 8680320, 8680310, 'Выкладка', 10);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680341, 99000303, 8680341, 8680340, 8680311, 'Параметры', 'Кэш', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680342, 99000303, 8680342, 8680340, 8680312, 'Константа', 'ПоказанныйИнтерфейс', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680343, 99000303, 8680343, 8680340, 8680313, 'Параметры', 'Подложка', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680344, 99000303, 8680344, 8680340, 8680314, 'Интерфейс', 'Представление', 0);
+/* The screen: the blocks on the left of a split pane, the area as its main part. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8680260, 37021, 8680260, 'Демо.РабочееМесто.Раскладка', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8680261, 37021, 8680261, 'Демо.РабочееМесто.Разделитель', 38003);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8680262, 37021, 8680262, 'Демо.РабочееМесто.Подложка', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680265, 37001, 8680265, 'Демо.РабочееМесто.Представление', 1, 8680260);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680266, 37004, 8680266, 'Разделитель', 8680265, 8140001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680267, 37004, 8680267, 'Селектор', 8680265, 8140009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8680268, 37004, 8680268, 'Подложка', 8680265, 38011);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8680270, 37022, 8680270, 8680260, 'Разделитель', 1, '', 'Представление', 8680261, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField04, IntField05, IntField09)
+  VALUES (8680271, 37022, 8680271, 8680261, 'Селектор', 0, '', 'Представление', 8140035, 80, 120);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8680272, 37022, 8680272, 8680261, 'Подложка', 1, '', 'Представление', 8680262, 8140036);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8680280, 37031, 8680280, 'Демо.РабочееМесто', 8680265);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8680281, 37032, 8680281, 8680280, 'Слой', '"Демо.РабочиеМеста"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8680282, 37033, 8680282, 8680280, 'Заголовок', 'Рабочее место');
+/* Its init pipeline: the workplace opened, its blocks, and the requests'
+   screen in the area until a block is clicked. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8680284, 99000302, 8680284, 8680280, 8350001, 'ОткрытьСлой', 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680285, 99000303, 8680285, 8680284, 8350002, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8680286, 99000302, 8680286, 8680280, 8680300, 'Блоки', 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680287, 99000303, 8680287, 8680286, 8680301, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680288, 99000303, 8680288, 8680286, 8680302, 'Контейнер', 'Представление.Селектор', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8680289, 99000302, 8680289, 8680280, 8530010, 'НачальныйИнтерфейс', 10);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680290, 99000303, 8680290, 8680289, 8530011, 'Константа', 'Демо.Заявки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8680275, 99000302, 8680275, 8680280, 8680310, 'Выкладка', 5);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680291, 99000303, 8680291, 8680275, 8680311, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680292, 99000303, 8680292, 8680275, 8680312, 'Константа', 'ПоказанныйИнтерфейс', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680293, 99000303, 8680293, 8680275, 8680313, 'Контейнер', 'Представление.Подложка', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680276, 99000303, 8680276, 8680275, 8680314, 'НачальныйИнтерфейс', 'Представление', 0);
+/* A click on a block shows its interface. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8680295, 8150000, 8680295, 8680280, 'Представление.Селектор', 'Клик', 8680320);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680296, 8240000, 8680296, 8680295, 8680321, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680297, 8240000, 8680297, 8680295, 8680322, 'Параметры', 'Блок', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680298, 8240000, 8680298, 8680295, 8680323, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8680299, 8240000, 8680299, 8680295, 8680324, 'Контейнер', 'Представление.Подложка', 0);
 
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */

@@ -30,9 +30,18 @@ colours=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
 [ "${colours:-0}" -ge 16 ] || fail "the editor looks blank ($colours colours)"
 [ -s "$png" ] || fail "no PNG written"
 
-out=$("$vantor" --db "$db" show layer --layer Бюджет.Заявки --where Номер=З-002 --tree) || fail "show exited $?"
+rm -f "$png"
+out=$("$vantor" --db "$db" show layer --layer Бюджет.Заявки --where Номер=З-002 --tree --png "$png") || fail "show exited $?"
 echo "$out"
 expect "^TForm ViewForm \"Бюджет.Заявки — ПредставлениеУровня\" "
+# The level view as described: a split pane with the level's editor on top
+# and the detail panel as its main part.
+expect "^    TSplitPane РазделительДетализации \"\" alClient "
+expect "^      TPanel РедакторТаблицы \"\" alTop "
+expect "^      TPanel ПанельДетализации \"\" alClient "
+colours=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
+[ "${colours:-0}" -ge 16 ] || fail "the level view looks blank ($colours colours)"
+[ -s "$png" ] || fail "no PNG of the level view written"
 expect "^grid Грид: [0-9]+ columns, 1 rows"
 expect "^  \| З-002 \|"
 # Below the level: the detail tabs and the lines of the current request.

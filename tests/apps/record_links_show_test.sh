@@ -22,7 +22,12 @@ out=$("$vantor" --db "$db" show record-links --layer Бюджет.Заявки -
   fail "show record-links exited $?"
 echo "$out"
 expect "^TForm - \"Связи записей\" alNone [0-9]+,[0-9]+,791x390"
+# The described screen: its root element holds the table editor.
+expect "^    TPanel КорневойЭлемент \"\" alClient "
+expect "^      TPanel РедакторТаблицы \"\" alClient "
 expect "^grid Грид: 8 columns, 7 rows"
+# The root is no record: no identifier.
+expect "^  \| ▾  \|  \|  \|"
 expect "^  \| \.\.\. \| Запись \| Слой \| Версия \| Тип связи \| Дата \| Пользователь \| Направление"
 expect "^  \| +▾  \| 11002 \| Бюджет\.Заявки \|"
 expect "\| 10103 \| НСИ\.Организации \| +\| Поправка \|"

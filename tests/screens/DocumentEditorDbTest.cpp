@@ -342,6 +342,15 @@ TEST_F(DocumentEditorDb, RefreshingTheLevelKeepsTheColumnFilters) {
   auto* tabs = dynamic_cast<TTabControl*>(Query<IViewControl>(composite->FindView("ПанельЗакладок"))->Get_Control());
   auto* detailGrid = dynamic_cast<TCoolGrid*>(Query<IViewControl>(composite->FindView("ГридДетали"))->Get_Control());
   ASSERT_TRUE(grid && tabs && detailGrid);
+  // The view as its description lays it out: the level's editor above the
+  // split, the tabs over the detail's editor in the main part below.
+  auto* pane = dynamic_cast<TSplitPane*>(grid->Parent() ? grid->Parent()->Parent() : nullptr);
+  ASSERT_TRUE(pane);
+  EXPECT_EQ(pane->Name(), "РазделительДетализации");
+  EXPECT_EQ(grid->Parent()->Name(), "РедакторТаблицы");
+  ASSERT_TRUE(tabs->Parent());
+  EXPECT_EQ(tabs->Parent()->Parent(), pane);
+  EXPECT_EQ(detailGrid->Parent()->Parent(), tabs->Parent());
   EXPECT_EQ(tabs->Tabs(), (std::vector<std::string>{"Строки", "Итоги"}));
   EXPECT_EQ(detailGrid->DataSet(), layer->GetDetail("Строки")->GetData());
   // Another tab shows its own detail.
@@ -515,6 +524,72 @@ TEST_F(DocumentEditorDb, DetailButtonTakesTheHintAndPictureOfItsState) {
     EXPECT_EQ(button->Hint(), c.hint);
     EXPECT_EQ(button->ImageIndex(), c.image);
   }
+}
+
+// ---- a user interface in a detail area -----------------------------------------------
+
+// The interface put into an area replaces the one shown there before (that
+// one leaves the area and is finalized); none given empties the area.
+TEST_F(DocumentEditorDb, AnInterfacePutIntoADetailAreaReplacesTheOneShown) {
+  auto* area = new TPanel();
+  area->SetParent(form_.get());
+  area->SetBounds(0, 0, 400, 300);
+  auto areaView = Make<TControlCompositeView>(area, false);
+  areaView->Init();
+  views_.push_back(Ptr<IInterface>(static_cast<IView*>(areaView.get())));
+  const Variant container(views_.back());
+  ASSERT_TRUE(container.AsItf<ILayoutContainer>());
+  // The screen whose value keeps the interface shown.
+  auto made = [] {
+    Ptr<IUserInterface> ui;
+    EXPECT_TRUE(ObjectFactory().CreateObjectGetItf<IUserInterface>("Демо.Подсказка", ui));
+    return ui;
+  };
+  Ptr<IUserInterface> screen = made(), first = made(), second = made();
+  ASSERT_TRUE(screen && first && second);
+  const Variant cache(Ptr<IInterface>(static_cast<IObject*>(screen.get())));
+  auto put = [&](const Variant& itf, bool given = true) {
+    Ptr<IParamValues> bag = NewParams(
+        {{"Кэш", cache}, {"ПутьВКэше", Variant(std::string("ПоказанныйИнтерфейс"))}, {"Подложка", container}});
+    if (given) bag->Set_Value("Интерфейс", itf);
+    CreateController("Платформа.Интерфейсы.РедакторДокументов.ВыложитьИнтерфейсКакДеталь")->Perform(bag.get());
+  };
+  auto shown = [&] { return screen->Get_PropertyValue("ПоказанныйИнтерфейс"); };
+  auto controlOf = [](const Ptr<IUserInterface>& ui) {
+    auto vc = Query<IViewControl>(Ptr<IInterface>(ui->Get_View()));
+    return vc ? vc->Get_Control() : nullptr;
+  };
+
+  put(Variant(Ptr<IInterface>(static_cast<IObject*>(first.get()))));
+  EXPECT_EQ(shown().AsItf<IUserInterface>().get(), first.get());
+  ASSERT_TRUE(controlOf(first));
+  EXPECT_EQ(controlOf(first)->Parent(), area);
+  // The area lays nothing out: the interface fills it at once.
+  EXPECT_EQ(controlOf(first)->Width(), area->ClientWidth());
+  EXPECT_EQ(controlOf(first)->Height(), area->ClientHeight());
+
+  put(Variant(Ptr<IInterface>(static_cast<IObject*>(second.get()))));
+  EXPECT_TRUE(first->Finalized());
+  EXPECT_EQ(shown().AsItf<IUserInterface>().get(), second.get());
+  ASSERT_EQ(area->ControlCount(), 1);
+  EXPECT_EQ(area->Controls(0), controlOf(second));
+
+  // None given, or Null: the area is emptied and the path holds Null.
+  put(Variant(), false);
+  EXPECT_TRUE(second->Finalized());
+  EXPECT_TRUE(shown().IsNull());
+  EXPECT_EQ(area->ControlCount(), 0);
+  put(Variant::Null());
+  EXPECT_TRUE(shown().IsNull());
+  EXPECT_EQ(area->ControlCount(), 0);
+
+  // The required parameters are checked first.
+  EXPECT_NE(ErrorOf([&] {
+              Run("Платформа.Интерфейсы.РедакторДокументов.ВыложитьИнтерфейсКакДеталь",
+                  {{"Кэш", cache}, {"ПутьВКэше", Variant(std::string("ПоказанныйИнтерфейс"))}});
+            }).find("TPutItfAsDetailView"),
+            std::string::npos);
+  screen->Finalize();
 }
 
 // ---- workplace blocks ----------------------------------------------------------------

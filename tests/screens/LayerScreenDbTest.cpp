@@ -29,11 +29,13 @@
 #include "lib/screens/PictureCollections.h"
 #include "lib/screens/ViewSysKeyEvent.h"
 #include "platform/conditions/Conditions.h"
+#include "platform/controls/ControlViews.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/MenuControls.h"
 #include "platform/controls/UserInterfaceItf.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/core/GlobalState.h"
+#include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
 #include "platform/db/DbFixture.h"
 #include "platform/grid/Grid.h"
@@ -512,6 +514,59 @@ TEST_F(LayerScreenDb, TheTotalsGridFollowsTheRequestsGrid) {
   EXPECT_EQ(Named(podval, "panyeltmstatusa")->Parent(), podval);
   EXPECT_EQ(podval->Parent(), main_->Parent());
   EXPECT_GE(podval->Top(), main_->Top() + main_->Height());
+}
+
+// The workplace "Экономист": its interfaces as blocks (a parent's children
+// under it, collapsed), the requests' screen in the area beside them at the
+// start; a click on a block shows that block's screen in its place, and
+// the screen shown before is finalized.
+TEST_F(LayerScreenDb, AWorkplaceShowsTheScreenOfTheClickedBlock) {
+  Ptr<IUserInterface> ui;
+  ASSERT_TRUE(ObjectFactory().CreateObjectGetItf<IUserInterface>("Демо.РабочееМесто", ui));
+  auto composite = Query<ICompositeView>(Ptr<IInterface>(ui->Get_View()));
+  ASSERT_TRUE(composite);
+  auto selectorView = Query<IViewControl>(composite->FindView("Селектор"));
+  auto* tree = selectorView ? dynamic_cast<TBlockTree*>(selectorView->Get_Control()) : nullptr;
+  ASSERT_TRUE(tree);
+  ASSERT_EQ(tree->topLevelItemCount(), 2);
+  EXPECT_EQ(TTreeView::NodeText(tree->topLevelItem(0)), "Заявки");
+  EXPECT_EQ(TTreeView::NodeText(tree->topLevelItem(1)), "Справочники");
+  ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
+  EXPECT_EQ(TTreeView::NodeText(tree->topLevelItem(0)->child(0)), "Заявки по состояниям");
+  EXPECT_FALSE(tree->topLevelItem(0)->isExpanded());
+  auto layerOfShown = [&] {
+    auto shown = ui->Get_PropertyValue("ПоказанныйИнтерфейс").AsItf<IUserInterface>();
+    auto layer = shown ? shown->Get_PropertyValue("Слой").AsItf<ILayer>() : nullptr;
+    return layer ? layer->GetAlias() : std::string("<нет>");
+  };
+  EXPECT_EQ(layerOfShown(), "Бюджет.Заявки");
+  auto first = ui->Get_PropertyValue("ПоказанныйИнтерфейс").AsItf<IUserInterface>();
+  tree->ClickBlock(tree->FindBlock(8680254));
+  EXPECT_EQ(layerOfShown(), "НСИ.ВидыРасходов");
+  EXPECT_TRUE(first->Finalized());
+  auto second = ui->Get_PropertyValue("ПоказанныйИнтерфейс").AsItf<IUserInterface>();
+  tree->ClickBlock(tree->FindBlock(8680252));
+  EXPECT_EQ(layerOfShown(), "Бюджет.Заявки");
+  EXPECT_TRUE(second->Finalized());
+  // A record naming no screen: a clear error, the screen shown stays.
+  auto third = ui->Get_PropertyValue("ПоказанныйИнтерфейс").AsItf<IUserInterface>();
+  Ptr<ILayer> interfaces = ui->Get_PropertyValue("Слой").AsItf<ILayer>()->GetDetail("Интерфейсы");
+  ASSERT_TRUE(interfaces);
+  TStaticSet& rows = *interfaces->GetData();
+  ASSERT_TRUE(rows.Locate("ID", Variant(8680253)));
+  rows.Edit();
+  rows.FieldByName("ИмяИнтерфейса")->SetAsString("Нет.ТакогоЭкрана");
+  rows.Post();
+  std::string error;
+  try {
+    tree->ClickBlock(tree->FindBlock(8680253));
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  EXPECT_NE(error.find("Нет.ТакогоЭкрана"), std::string::npos) << error;
+  EXPECT_EQ(ui->Get_PropertyValue("ПоказанныйИнтерфейс").AsItf<IUserInterface>().get(), third.get());
+  EXPECT_FALSE(third->Finalized());
+  ui->Finalize();
 }
 
 }  // namespace

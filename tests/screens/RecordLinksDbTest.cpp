@@ -339,6 +339,18 @@ TEST_F(RecordLinksDb, TheWindowShowsTheTree) {
   EXPECT_EQ(window->Model()->RecordCount(), 5);  // root, B, A, C, D
   window->Model()->SetFiltered(true);
   EXPECT_EQ(window->Model()->FieldByName("ID")->AsVariant().AsInt64(), kB);
+  // The model is the layer of the described screen, every record stamped
+  // with it; its system fields are read-only again once it is filled.
+  EXPECT_EQ(window->Model()->FieldByName("LayerRef")->AsVariant().AsInt64(),
+            manager_->GetLayerIDByAlias("Платформа.Слои.ИнтерфейсСвязиЗаписей.Модель", false));
+  EXPECT_TRUE(window->Model()->FieldByName("LayerRef")->ReadOnly());
+  // The grid is the screen's, showing the link's columns only.
+  std::vector<std::string> shown;
+  for (TColumn* c : window->Grid()->ActiveColumns())
+    if (c->Visible()) shown.push_back(c->FieldName);
+  EXPECT_EQ(shown, (std::vector<std::string>{"_Tree", "ID", "ИДСлоя", "Версия", "ТипСвязи", "Дата", "Пользователь",
+                                             "Направление"}));
+  EXPECT_EQ(window->Grid()->Parent()->Name(), "РедакторТаблицы");
   const std::string png =
       (std::filesystem::temp_directory_path() / ("vt_record_links_" + std::to_string(::getpid()) + ".png")).string();
   ASSERT_TRUE(window->SaveToPng(png));

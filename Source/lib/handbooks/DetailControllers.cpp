@@ -353,6 +353,8 @@ class TPutItfAsDetailView : public TBaseObject, public virtual IController {
         params->CheckValue("СвойстваРаскладки") ? params->Get_Value("СвойстваРаскладки").AsString() : std::string();
     ui->InstallToLayout(container, props);
     SetValueInObjects(cache, path, Variant(Ptr<IInterface>(ui)));
+    // The area shows it at once, also when it was laid out before.
+    if (container) container->DoLayout();
   }
 };
 

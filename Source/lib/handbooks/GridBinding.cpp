@@ -16,7 +16,6 @@
 #include "platform/controls/ControlViews.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/ObjectRefs.h"
-#include "platform/controls/SplitPanel.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
@@ -117,58 +116,6 @@ Ptr<IInterface> NewTableEditor(const std::string& name) {
   composite->AddView(Ptr<IView>(static_cast<IView*>(navigatorView.get())));
   composite->AddView(Ptr<IView>(static_cast<IView*>(gridView.get())));
   return Ptr<IInterface>(static_cast<IView*>(view.get()));
-}
-
-// The level view of a document editor: the table editor of the level above
-// a split pane whose lower part holds the detail tabs "ПанельЗакладок" over
-// the editor of the current detail ("НавигаторДетали", "ГридДетали").
-Ptr<IInterface> NewLevelEditor() {
-  Ptr<IInterface> levelItf = NewTableEditor("ПредставлениеУровня");
-  auto composite = Query<TControlCompositeView>(levelItf);
-  auto* panel = dynamic_cast<TWinControl*>(Query<IViewControl>(levelItf)->Get_Control());
-  panel->SetBounds(0, 0, 900, 420);
-  auto* grid = dynamic_cast<TControl*>(panel->FindChildControl("Грид"));
-  auto* navigator = dynamic_cast<TControl*>(panel->FindChildControl("Навигатор"));
-  auto* top = new TPanel();
-  top->SetName("РедакторТаблицы");
-  top->SetBevelOuter(bvNone);
-  top->SetCaption("");
-  navigator->SetParent(top);
-  grid->SetParent(top);
-  auto* bottom = new TPanel();
-  bottom->SetName("ПанельДетализации");
-  bottom->SetBevelOuter(bvNone);
-  bottom->SetCaption("");
-  auto* pane = new TSplitPane(TSplitPane::HORIZONTAL_SPLIT, top, bottom);
-  pane->SetName("РазделительДетализации");
-  pane->SetParent(panel);
-  pane->SetAlign(alClient);
-  pane->SetShowButton(true);
-  pane->UpdateUI();
-  top->SetHeight(panel->Height() / 2);
-  auto* tabs = new TTabControl();
-  tabs->SetName("ПанельЗакладок");
-  tabs->SetParent(bottom);
-  tabs->SetAlign(alTop);
-  tabs->SetHeight(26);
-  auto* detailNavigator = new TDBNavigatorEx();
-  detailNavigator->SetName("НавигаторДетали");
-  detailNavigator->SetParent(bottom);
-  detailNavigator->SetAlign(alTop);
-  auto* detailGrid = new TCoolGrid();
-  detailGrid->SetName("ГридДетали");
-  detailGrid->SetParent(bottom);
-  detailGrid->SetAlign(alClient);
-  auto tabsView = Make<TTabControlView>(tabs, false);
-  tabsView->Set_ObjectName("ПанельЗакладок");
-  auto detailNavigatorView = Make<TDBNavigatorView>(detailNavigator, false);
-  detailNavigatorView->Set_ObjectName("НавигаторДетали");
-  auto detailGridView = Make<TCoolGridView>(detailGrid, false);
-  detailGridView->Set_ObjectName("ГридДетали");
-  composite->AddView(Ptr<IView>(static_cast<IView*>(tabsView.get())));
-  composite->AddView(Ptr<IView>(static_cast<IView*>(detailNavigatorView.get())));
-  composite->AddView(Ptr<IView>(static_cast<IView*>(detailGridView.get())));
-  return levelItf;
 }
 
 // Ends "Представление" (a table editor) and "Модель" (the layer):
@@ -348,8 +295,15 @@ void TCreateLayerVisualizer::Perform(IParamValues* params) {
   Ptr<IView> view;
   Ptr<IObjectsBind> bind;
   try {
-    view = Query<IView>(ObjectFactory().CreateObject(viewName));
+    // A view described with the screens is made by the views' factory.
+    if (Ptr<IObjectFactory> views = ObjectFactory().GetFactory("System.Views"); views && views->ClassSupported(viewName))
+      view = Query<IView>(views->CreateObject(viewName, nullptr));
+    else
+      view = Query<IView>(ObjectFactory().CreateObject(viewName));
     if (!view) throw Exception("Представление с именем \"" + viewName + "\" не зарегистрировано");
+    // A described view is known by the last part of its name.
+    if (auto object = Query<IObject>(Ptr<IInterface>(view)); object && object->Get_ObjectName().empty())
+      object->Set_ObjectName(viewName.substr(viewName.rfind('.') + 1));
     bind = Query<IObjectsBind>(ObjectFactory().CreateObject(bindName));
     if (!bind) throw Exception("Связь объектов \"" + bindName + "\" не зарегистрирована");
     TControl* fictive = FictiveParent();
@@ -606,7 +560,6 @@ void RegisterGridBindingControllers() {
   if (auto views = ObjectFactory().GetFactoryAs<IDynamicObjectFactory>("System.Views")) {
     Ptr<IClassRegistrator> reg = views->GetClassRegistrator();
     reg->RegisterClass(kTableEditorView, [](IParamValues*) { return NewTableEditor("РедакторТаблицы"); });
-    reg->RegisterClass(kLevelView, [](IParamValues*) { return NewLevelEditor(); });
     reg->RegisterClass(kTableEditorBind, [](IParamValues*) {
       auto bind = Make<TTableEditorBind>();
       return Ptr<IInterface>(static_cast<IObjectsBind*>(bind.get()));

@@ -12,8 +12,9 @@
 // with the grid view "Грид" under the navigator view "Навигатор") and its
 // bind to a layer ("…РедакторТаблицы.СвязьСоСлоем", ends "Представление"
 // and "Модель": connecting binds the grid and the navigator to the layer,
-// disconnecting unbinds them) are registered in "System.Views"; the
-// document editor's level view and its bind stand for the same pair.
+// disconnecting unbinds them) are registered in "System.Views"; so is the
+// bind of the document editor's level view, whose view is described with
+// the screens.
 
 #include <string>
 

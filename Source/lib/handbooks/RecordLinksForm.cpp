@@ -13,6 +13,8 @@
 #include "platform/controls/UserInterfaceItf.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
+#include "platform/core/ParamValues.h"
+#include "platform/itf/Controller.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/grid/Grid.h"
 #include "platform/host/Variables.h"
@@ -91,6 +93,76 @@ void LoadRecordLinksRecursive(std::vector<TLinkedRecord>& level, TStaticSet* lin
   }
   out.insert(out.end(), level.begin(), level.end());
   if (!added.empty()) LoadRecordLinksRecursive(added, nullptr, visited, queries, out);
+}
+
+// The read-only fields of a dataset made writable for as long as it lives.
+class TWritableFields {
+ public:
+  explicit TWritableFields(TStaticSet& data) {
+    for (int i = 0; i < data.FieldCount(); ++i)
+      if (TField* f = data.Fields(i); f->ReadOnly()) {
+        f->SetReadOnly(false);
+        fields_.push_back(f);
+      }
+  }
+  ~TWritableFields() {
+    for (TField* f : fields_) f->SetReadOnly(true);
+  }
+  TWritableFields(const TWritableFields&) = delete;
+  TWritableFields& operator=(const TWritableFields&) = delete;
+
+ private:
+  std::vector<TField*> fields_;
+};
+
+// The layer of a record by its alias, the link by its kind, the day of the
+// link: what the model's columns show, whoever made the grid.
+void ShowLinkValuesByName(TCoolGrid& grid) {
+  // Only the link's own columns: the system columns of the model's layer
+  // mean nothing here.
+  static const std::set<std::string> kShown = {"_Tree", "ID", "ИДСлоя", "Версия", "ТипСвязи", "Дата", "Пользователь",
+                                               "Направление"};
+  bool hidden = false;
+  for (TColumn* c : grid.ActiveColumns())
+    if (c->Visible() && !kShown.count(c->FieldName)) {
+      c->SetVisible(false);
+      hidden = true;
+    }
+  if (hidden) grid.ColumnsChanged();
+  // The single root is no record of its own.
+  if (TColumn* c = grid.ColumnByFieldName("ID")) c->OnGetText = [](TColumn* column, std::string& text) {
+    TStaticSet* data = column->Field() ? column->Field()->DataSet() : nullptr;
+    TField* layer = data ? data->FindField("ИДСлоя") : nullptr;
+    TField* parent = data ? data->FindField("ParentID") : nullptr;
+    if (layer && parent && layer->IsNull() && parent->IsNull()) text.clear();
+  };
+  auto aliases = std::make_shared<std::map<std::int64_t, std::string>>();
+  if (TColumn* c = grid.ColumnByFieldName("ИДСлоя")) c->OnGetText = [aliases](TColumn* column, std::string& text) {
+    TField* f = column->Field();
+    if (!f || f->IsNull()) return;
+    const std::int64_t id = f->AsVariant().AsInt64();
+    auto it = aliases->find(id);
+    if (it == aliases->end() && aliases->empty()) {
+      // The aliases of all layers by their identifiers, read once.
+      if (Ptr<TLayersManager> m = FindLayersManager())
+        for (const std::string& alias : m->LayerAliases()) (*aliases)[m->GetLayerIDByAlias(alias, false)] = alias;
+      it = aliases->find(id);
+    }
+    if (it == aliases->end()) return;
+    if (!it->second.empty()) text = it->second;
+  };
+  // The day of the link.
+  if (TColumn* c = grid.ColumnByFieldName("Дата")) c->OnGetText = [](TColumn*, std::string& text) {
+    if (text.size() > 10) text.resize(10);
+  };
+  if (TColumn* c = grid.ColumnByFieldName("ТипСвязи")) c->OnGetText = [](TColumn* column, std::string& text) {
+    TField* f = column->Field();
+    if (!f || f->IsNull()) return;
+    static const char* const kinds[] = {"", "Расчёт из источников", "Предыдущая версия", "Ссылка",
+                                        "Изменение через НСИ", "Регистр", "Поправка"};
+    const int kind = f->AsInteger();
+    if (kind >= 1 && kind <= 6) text = kinds[kind];
+  };
 }
 
 }  // namespace
@@ -237,7 +309,11 @@ TfrmRecordLinks::TfrmRecordLinks(TStaticSet& records, TStaticSet& links) {
     model_ = Ptr<TStaticSet>(layer->GetData());
     model_->Close();
     for (const char* name : {"ID_", "ParentID_", "_Tree"})
-      if (!model_->FindField(name)) model_->AddFieldDef(name, TFieldType::ftInteger);
+      if (!model_->FindField(name)) {
+        std::unique_ptr<TField> field = CreateFieldOfType(TFieldType::ftInteger);
+        field->SetFieldName(name);
+        model_->AddField(std::move(field));
+      }
     model_->Open();
   } else {
     ownModel_ = Make<TStaticSet>();
@@ -245,12 +321,17 @@ TfrmRecordLinks::TfrmRecordLinks(TStaticSet& records, TStaticSet& links) {
     ownModel_->Open();
     model_ = ownModel_;
   }
-  FillRecordLinksModel(*model_, records, links);
-  if (layer && model_->FindField("LayerRef")) {
-    for (model_->First(); !model_->Eof(); model_->Next()) {
-      model_->Edit();
-      model_->FieldByName("LayerRef")->SetAsVariant(Variant(layer->GetLayerID()));
-      model_->Post();
+  {
+    // The window writes the model's system fields too; they are read-only
+    // again once it is filled, also on failure.
+    TWritableFields writable(*model_);
+    FillRecordLinksModel(*model_, records, links);
+    if (layer && model_->FindField("LayerRef")) {
+      for (model_->First(); !model_->Eof(); model_->Next()) {
+        model_->Edit();
+        model_->FieldByName("LayerRef")->SetAsVariant(Variant(layer->GetLayerID()));
+        model_->Post();
+      }
     }
   }
   if (itf_) {
@@ -258,6 +339,11 @@ TfrmRecordLinks::TfrmRecordLinks(TStaticSet& records, TStaticSet& links) {
     const Variant g = FindValueInObjects(Variant(Ptr<IInterface>(itf_)),
                                          "Представление.Элемент[КорневойЭлемент].Элемент[РедакторТаблицы].Элемент[Грид]");
     if (auto vc = g.IsInterface() ? g.AsItf<IViewControl>() : nullptr) grid_ = dynamic_cast<TCoolGrid*>(vc->Get_Control());
+    // The screen's grid shows the model as the model's layer sets it up.
+    if (grid_ && layer) {
+      Ptr<IParamValues> bag = NewParams({{"Грид", g}, {"Слой", Variant(Ptr<IInterface>(layer))}});
+      CreateController("Платформа.Слои.Грид.СвязатьСлойСГридом")->Perform(bag.get());
+    }
   }
   if (!grid_) {
     grid_ = new TCoolGrid();
@@ -274,35 +360,8 @@ TfrmRecordLinks::TfrmRecordLinks(TStaticSet& records, TStaticSet& links) {
                    {"ТипСвязи", "Тип связи", 150}, {"Дата", "Дата", 85}, {"Пользователь", "Пользователь", 95},
                    {"Направление", "Направление", 95}};
     for (const auto& c : columns) grid_->AddColumn(c.field, c.caption, c.width);
-    // The layer by its alias, the link by its kind.
-    auto aliases = std::make_shared<std::map<std::int64_t, std::string>>();
-    grid_->ColumnByFieldName("ИДСлоя")->OnGetText = [aliases](TColumn* column, std::string& text) {
-      TField* f = column->Field();
-      if (!f || f->IsNull()) return;
-      const std::int64_t id = f->AsVariant().AsInt64();
-      auto it = aliases->find(id);
-      if (it == aliases->end() && aliases->empty()) {
-        // The aliases of all layers by their identifiers, read once.
-        if (Ptr<TLayersManager> m = FindLayersManager())
-          for (const std::string& alias : m->LayerAliases()) (*aliases)[m->GetLayerIDByAlias(alias, false)] = alias;
-        it = aliases->find(id);
-      }
-      if (it == aliases->end()) return;
-      if (!it->second.empty()) text = it->second;
-    };
-    // The day of the link.
-    grid_->ColumnByFieldName("Дата")->OnGetText = [](TColumn*, std::string& text) {
-      if (text.size() > 10) text.resize(10);
-    };
-    grid_->ColumnByFieldName("ТипСвязи")->OnGetText = [](TColumn* column, std::string& text) {
-      TField* f = column->Field();
-      if (!f || f->IsNull()) return;
-      static const char* const kinds[] = {"", "Расчёт из источников", "Предыдущая версия", "Ссылка",
-                                          "Изменение через НСИ", "Регистр", "Поправка"};
-      const int kind = f->AsInteger();
-      if (kind >= 1 && kind <= 6) text = kinds[kind];
-    };
   }
+  ShowLinkValuesByName(*grid_);
   InitTree();
   // On the record the user pointed at.
   const std::int64_t current = IntOf(records.FindField("ID"));

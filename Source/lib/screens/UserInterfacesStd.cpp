@@ -140,6 +140,9 @@ void TStdUserInterface::InstallToLayout(const Ptr<ILayoutContainer>& container, 
       if (auto* self = dynamic_cast<TWinControl*>(container->Get_Control()); self && c->Parent() != self)
         c->SetParent(self);
   if (manager) manager->AddLayoutControl(lc, layoutProps);
+  // A container that lays nothing out is filled by the interface.
+  else if (TControl* c = lc->Get_Control(); c && container)
+    c->SetAlign(alClient);
   if (auto own = Query<ILayoutContainer>(lc)) own->DoLayout();
   FireUi(kUiEventAfterInstall);
 }
