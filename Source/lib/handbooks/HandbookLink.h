@@ -269,6 +269,10 @@ class TLayerHandbookObject : public TLayerDataLinkedInfo,
   Ptr<ILayer> owner() const;
   Ptr<ILayer> captionSource() const;
   void readRowCount(ILayer& source);
+  // Of several candidate records of a caption link, those whose
+  // caption-alias field names the owner layer (all of them when the owner
+  // is no detail chosen by such a field).
+  Ptr<IList> narrowByCaptionAlias(const Ptr<IList>& records);
 
   Ptr<ILayerStub> sourceStub_;
   std::string alias_;
