@@ -35,6 +35,7 @@ namespace vt {
 
 class TCoolGrid;
 class TColumn;
+class TInplaceEditList;
 class TControl;
 class TLayerColumns;
 struct TCellDrawInfo;
@@ -188,6 +189,13 @@ class TLayerCustomizer : public TMinimalLayerCustomizer,
   // false when the column has no handbook. The chosen line's first part
   // (up to " - ") becomes the column's text.
   bool StdEditingForEllipsis(TColumn* column, std::vector<std::string>& list);
+  // The editing handler of an editable handbook column: the in-place
+  // editor's list takes CloseUpListForEllipsis as its close-up handler, is
+  // filled once, and while it is dropped down the line matching the typed
+  // text is chosen (the first when none does).
+  virtual void StdEditingForEllipsis(TColumn* column, TInplaceEditList& list);
+  // With the column's in-place editor open its text becomes the line's
+  // first part (marked modified); without one the cell takes it.
   void CloseUpListForEllipsis(TColumn* column, const std::vector<std::string>& list, int index);
 
   // --- cell hints (LayerCustomizerHints.cpp) ---------------------------------------
