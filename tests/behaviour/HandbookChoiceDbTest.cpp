@@ -647,6 +647,94 @@ TEST_F(GridHandbookDb, PlaneViewCopiesTheChoiceToTheSelectedRows) {
   lines->Rollback(false);
 }
 
+TEST_F(GridHandbookDb, SingleChoiceWorksOnTheWholeViewAndGivesTheFilterBack) {
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  TStaticSet& d = *lines->GetData();
+  Bind(*lines);
+  grid_->SetPlaneView();
+  grid_->SetOptions(grid_->Options() | cgoMultiSelect);
+  d.SetFilter("(ID = 11101) or (ID = 11102)");
+  d.SetFiltered(true);
+  for (long long id : {11101LL, 11102LL}) {
+    ASSERT_TRUE(d.Locate("ID", Variant(id)));
+    grid_->SelectBookmark(d.GetBookmark());
+  }
+  const int depth = d.ViewDepth();
+  bool filteredMeanwhile = true;
+  int depthMeanwhile = -1;
+  ScriptedDialogs()->SetAnswerer([&](const TDialogRecord& r) {
+    if (r.type != TMsgDlgType::Custom) return SafeAnswer(r.buttons);
+    filteredMeanwhile = d.Filtered();
+    depthMeanwhile = d.ViewDepth();
+    return int(mrOk);
+  });
+  DialogPicks::Push(10005);
+  grid_->EditButtonClick(Column("ВидРасходов"));
+  EXPECT_FALSE(filteredMeanwhile);
+  EXPECT_EQ(depthMeanwhile, depth + 1);
+  EXPECT_TRUE(d.Filtered());
+  EXPECT_EQ(d.Filter(), "(ID = 11101) or (ID = 11102)");
+  EXPECT_EQ(d.ViewDepth(), depth);
+  EXPECT_EQ(d.UpdateCount(), 0);
+  for (long long id : {11101LL, 11102LL}) {
+    ASSERT_TRUE(d.Locate("ID", Variant(id)));
+    EXPECT_EQ(d.FieldByName("КодВидаРасходов")->AsString(), "5") << id;
+  }
+  // A failing form gives the view back as well.
+  DialogPicks::Push(99999);
+  EXPECT_ANY_THROW(grid_->EditButtonClick(Column("ВидРасходов")));
+  EXPECT_TRUE(d.Filtered());
+  EXPECT_EQ(d.ViewDepth(), depth);
+  EXPECT_EQ(d.UpdateCount(), 0);
+  lines->Rollback(false);
+}
+
+TEST_F(GridHandbookDb, EditorDialogsAssignToEverySelectedRowInMultiAssignMode) {
+  Ptr<ILayer> items = Open("Демо.СтатьиРасходов");
+  items->SetEditMode(1);
+  TStaticSet& d = *items->GetData();
+  Bind(*items);
+  grid_->SetOptions(grid_->Options() | cgoMultiSelect);
+  for (long long id : {8950013LL, 8950015LL}) {
+    ASSERT_TRUE(d.Locate("ID", Variant(id)));
+    grid_->SelectBookmark(d.GetBookmark());
+  }
+  auto names = [&] {
+    S out;
+    for (long long id : {8950013LL, 8950014LL, 8950015LL}) {
+      EXPECT_TRUE(d.Locate("ID", Variant(id)));
+      out.push_back(d.FieldByName("Name")->AsString());
+    }
+    return out;
+  };
+  // Without the mode the current row alone takes the text.
+  ASSERT_TRUE(d.Locate("ID", Variant(8950013LL)));
+  DialogTexts::Push("Своё");
+  ScriptedDialogs()->PushAnswer(mrOk);
+  grid_->EditButtonClick(Column("Name"));
+  EXPECT_EQ(names(), (S{"Своё", "Услуги связи", "Транспорт"}));
+  // In multi-assign mode every selected row does.
+  grid_->SetOptions(grid_->Options() | cgoMultiAssign);
+  ASSERT_TRUE(d.Locate("ID", Variant(8950013LL)));
+  DialogTexts::Push("Общее");
+  ScriptedDialogs()->PushAnswer(mrOk);
+  grid_->EditButtonClick(Column("Name"));
+  EXPECT_EQ(names(), (S{"Общее", "Услуги связи", "Общее"}));
+  // The multi-number dialog too.
+  ASSERT_TRUE(d.Locate("ID", Variant(8950013LL)));
+  d.Edit();
+  SetStoredValue(*d.FieldByName("Месяцы"), Variant("2, 3"));
+  d.Post();
+  ScriptedDialogs()->PushAnswer(mrOk);
+  grid_->EditButtonClick(Column("Месяцы"));
+  for (long long id : {8950013LL, 8950015LL}) {
+    ASSERT_TRUE(d.Locate("ID", Variant(id)));
+    EXPECT_EQ(d.FieldByName("Месяцы")->AsString(), "2,3") << id;
+  }
+  DialogTexts::Clear();
+  items->Rollback(false);
+}
+
 TEST_F(GridHandbookDb, EditButtonEventMayTakeOver) {
   Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
   TStaticSet& d = *lines->GetData();
