@@ -735,6 +735,39 @@ TEST_F(GridHandbookDb, EditorDialogsAssignToEverySelectedRowInMultiAssignMode) {
   items->Rollback(false);
 }
 
+TEST_F(GridHandbookDb, CellHintsNameTheHandbookRecordThroughTheLink) {
+  // A handbook name that looks like filter text is only ever a value.
+  Exec("UPDATE LayerData SET StrField00 = 'О''Нил \"x\" or 1=1' WHERE ID = 10004");
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  TStaticSet& d = *lines->GetData();
+  Bind(*lines);
+  auto hint = [&](const char* field) {
+    std::string text;
+    TColumn* c = Column(field);
+    if (c && c->OnGetHint) c->OnGetHint(c, text);
+    return text;
+  };
+  ASSERT_TRUE(d.Locate("ID", Variant(11101LL)));
+  d.Edit();
+  SetStoredValue(*d.FieldByName("ВидРасходов"), Variant(10004LL));
+  d.Post();
+  EXPECT_EQ(d.FieldByName("НаименованиеВида")->AsString(), "О'Нил \"x\" or 1=1");
+  // The reference and the field filled through it: the handbook's hint of
+  // the record (its natural key).
+  EXPECT_EQ(hint("ВидРасходов"), "Код: 4");
+  EXPECT_EQ(hint("НаименованиеВида"), "Код: 4");
+  // A rejected document is still named.
+  ASSERT_TRUE(d.Locate("ID", Variant(11103LL)));
+  EXPECT_EQ(hint("Программа"), "Код: 3");
+  // A reference naming nothing: the cell's own text.
+  d.Edit();
+  layertest::SetUnchecked(d.FieldByName("Программа"), Variant(1LL));
+  EXPECT_EQ(hint("Программа"), "1");
+  d.Cancel();
+  lines->Rollback(false);
+  Exec("UPDATE LayerData SET StrField00 = 'Коммунальные услуги' WHERE ID = 10004");
+}
+
 TEST_F(GridHandbookDb, EditButtonEventMayTakeOver) {
   Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
   TStaticSet& d = *lines->GetData();

@@ -207,10 +207,14 @@ class TLayerCustomizer : public TMinimalLayerCustomizer,
   // The group operation of the field among the solve information's
   // operations (the operations dataset stays on it): true when found.
   static bool FindFieldGroupOperation(TStaticSet& operations, const std::string& fieldName);
-  // The hint of a reference through the handbook, following references
-  // into further handbooks; hint is left alone when nothing is found.
-  void GetHintByReference(IInterface* handbook, const Variant& value, const std::string& sourceField,
-                          const std::string& columnField, std::string& hint);
+  // The hint of a cell filled from a handbook: the handbook's hint of the
+  // record that the current record of data names, then the source layer's
+  // own cell hint for the source record that holds the column's value
+  // (found by the source field and the record's natural key), following
+  // the source field into further handbooks when it is filled from one.
+  // hint is left alone when nothing is found.
+  void GetHintByReference(IInterface* handbook, TStaticSet& data, const std::string& sourceField,
+                          const std::string& columnField, const Variant& columnValue, std::string& hint);
 
   // ILayerViewBuffer
   void SwitchLayerViewToBuffer(int flags, TCoolGrid* grid, TDBNavigatorEx* navigator) override;
@@ -268,7 +272,6 @@ class TLayerCustomizer : public TMinimalLayerCustomizer,
   // it calls nothing.
   std::shared_ptr<TLayerCustomizer*> self_;
   std::string cellHint(TColumn* column, TField& field);
-  std::string handbookHint(IInterface* handbook, const std::string& keyField, const Variant& value, ILayer*& source);
 
   Ptr<IInterface> paintProps_;
   Ptr<IInterface> copyDetailHandlers_;

@@ -237,7 +237,7 @@ class TLayerHandbookObject : public TLayerDataLinkedInfo,
   // The hint of a handbook-linked cell: the natural key of the owner's
   // record (caption: text lines), or its "Name". False when no record.
   bool GetHintStr(TStaticSet& data, std::vector<std::string>& keyNames, std::string& hint,
-                  std::vector<Variant>& keyValues);
+                  std::vector<Variant>& keyValues) override;  // ILayerHandbookObject
 
   // The mapping of the dereference pass for the done text given (updated in
   // place); count: how many derived fields still need the pass.
