@@ -35,6 +35,7 @@
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/FieldWrite.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/db/Database.h"
 #include "platform/db/DbFixture.h"
 #include "platform/db/QueryManager.h"
 #include "platform/host/DbProject.h"
@@ -438,6 +439,109 @@ TEST_F(HandbookChoiceDb, HintOfAHandbookLinkedCell) {
   d.Cancel();
 }
 
+// A caption whose lines are a detail chosen by the caption's own field
+// ("ВидСтрок" names the lines' alias): the lines carry the caption's
+// reference and two stored fields taken from it (its number and year).
+class HandbookCaptionDb : public HandbookChoiceDb {
+ protected:
+  static void SetUpTestSuite() {
+    HandbookChoiceDb::SetUpTestSuite();
+    auto db = Make<TDatabase>(dbtest::SettingsFor(path_));
+    db->Open();
+    std::string sql =
+        "INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget) VALUES "
+        "(8975000, 'Заголовок видов', 1, 'LayerData', 0, 0, 'Тест.ЗаголовокВидов', 0);\n"
+        "INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget) VALUES "
+        "(8975100, 'Строки видов', 3, 'LayerData', 0, 0, 'Тест.СтрокиВидов', 0);\n";
+    const char* fields[] = {
+        // ID, layer, name, column, type, role, size, position, cls, linked field, linked name, aggregation
+        "(8975001, 8975000, 'Номер', 'StrField00', 3, 1, 20, 10, NULL, NULL, NULL, NULL)",
+        "(8975002, 8975000, 'Год', 'IntField00', 1, 1, NULL, 20, NULL, NULL, NULL, NULL)",
+        "(8975003, 8975000, 'ВидСтрок', 'StrField01', 3, 1, 64, 30, NULL, NULL, NULL, NULL)",
+        "(8975004, 8975000, 'Строки', NULL, 19, 3, NULL, 40, 'ВидСтрок', NULL, '\"Заголовок\"', 2)",
+        "(8975101, 8975100, 'Заголовок', 'IntField00', 13, 1, NULL, 10, 'Тест.ЗаголовокВидов', NULL, NULL, 3)",
+        "(8975102, 8975100, 'НомерЗаголовка', 'StrField00', 3, 1, 20, 20, NULL, 8975101, 'Номер', NULL)",
+        "(8975103, 8975100, 'ГодЗаголовка', 'IntField01', 1, 1, NULL, 30, NULL, 8975101, 'Год', NULL)",
+        "(8975104, 8975100, 'Сумма', 'FloatField00', 2, 2, NULL, 40, NULL, NULL, NULL, NULL)",
+    };
+    for (const char* f : fields)
+      sql += std::string("INSERT INTO LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, FieldSize, "
+                         "FieldPosition, ClsName, LinkedField, LinkedName, AggregationType) VALUES ") +
+             f + ";\n";
+    // Two captions numbered N1 in 2024, only one of them with these lines.
+    sql +=
+        "INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, StrField01) VALUES "
+        "(8975011, 8975000, 'N1', 2024, 'Другой.Вид');\n"
+        "INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, StrField01) VALUES "
+        "(8975012, 8975000, 'N1', 2024, 'Тест.СтрокиВидов');\n"
+        "INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, StrField01) VALUES "
+        "(8975013, 8975000, 'N2', 2024, 'Тест.СтрокиВидов');\n"
+        "INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, FloatField00) VALUES "
+        "(8975021, 8975100, 8975013, 'N2', 2024, 5);\n";
+    db->ExecuteScript(sql);
+  }
+  // The lines of caption N2 as its detail.
+  Ptr<ILayer> Lines(Ptr<ILayer>& caption) {
+    caption = Open("Тест.ЗаголовокВидов");
+    EXPECT_TRUE(caption->GetData()->Locate("ID", Variant(8975013LL)));
+    Ptr<ILayer> lines = caption->GetDetail("Строки");
+    EXPECT_TRUE(lines);
+    if (lines && !lines->GetData()->Active()) lines->Open(CoVariables::Create(), false);
+    return lines;
+  }
+};
+
+TEST_F(HandbookCaptionDb, CaptionsOfOtherDetailsAreLeftOutOfTheCandidates) {
+  Ptr<ILayer> caption;
+  Ptr<ILayer> lines = Lines(caption);
+  ASSERT_TRUE(lines);
+  Ptr<IObject> props = Query<IObject>(lines);
+  ASSERT_TRUE(props);
+  EXPECT_EQ(props->Get_PropValue("CaptionAliasField").AsString(), "ВидСтрок");
+  TStaticSet& d = *lines->GetData();
+  ASSERT_TRUE(d.Locate("ID", Variant(8975021LL)));
+  Ptr<TLayerHandbookObject> link = LinkOf(*lines, "Заголовок");
+  ASSERT_TRUE(link);
+  ASSERT_TRUE(link->IsCaptionLink());
+  struct Case {
+    const char* title;
+    const char* aliasField;  // the owner's caption-alias field
+    long long year;
+    std::string reference;   // what the reference holds afterwards
+    bool clear;
+  } cases[] = {
+      // Two captions numbered N1 in 2024: the one whose lines these are.
+      {"narrowed by the alias field", "ВидСтрок", 2024, "8975012", false},
+      // Without the alias field both stay and the null reference picks none.
+      {"no alias field", "", 2024, "", false},
+      // The year matches neither: the other fields are cleared.
+      {"no caption of that year", "ВидСтрок", 2023, "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    props->Set_PropValue("CaptionAliasField", Variant(std::string(c.aliasField)));
+    Put(d, "Заголовок", Variant::Null());
+    Put(d, "ГодЗаголовка", Variant(c.year));
+    std::string message;
+    EXPECT_TRUE(link->ValidateFieldChange(Put(d, "НомерЗаголовка", Variant("N1")), message)) << message;
+    EXPECT_EQ(link->PendingClear(), c.clear);
+    EXPECT_EQ(bool(link->PendingRecord()), !c.reference.empty());
+    // The base's lookup applies it (as after the field changed).
+    link->LookupByActiveField(d, "НомерЗаголовка");
+    EXPECT_EQ(d.FieldByName("Заголовок")->AsString(), c.reference);
+    EXPECT_EQ(d.FieldByName("НомерЗаголовка")->AsString(), "N1");
+    EXPECT_EQ(d.FieldByName("ГодЗаголовка")->AsString(), c.clear ? "" : std::to_string(c.year));
+    d.Cancel();
+  }
+  // Typed through the layer's own field handling, the number fills the
+  // reference of the right caption.
+  props->Set_PropValue("CaptionAliasField", Variant(std::string("ВидСтрок")));
+  Put(d, "Заголовок", Variant::Null());
+  SetStoredValue(*d.FieldByName("НомерЗаголовка"), Variant("N1"));
+  EXPECT_EQ(d.FieldByName("Заголовок")->AsString(), "8975012");
+  d.Cancel();
+}
+
 }  // namespace
 }  // namespace vt
 
@@ -543,6 +647,127 @@ TEST_F(GridHandbookDb, PlaneViewCopiesTheChoiceToTheSelectedRows) {
   lines->Rollback(false);
 }
 
+TEST_F(GridHandbookDb, SingleChoiceWorksOnTheWholeViewAndGivesTheFilterBack) {
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  TStaticSet& d = *lines->GetData();
+  Bind(*lines);
+  grid_->SetPlaneView();
+  grid_->SetOptions(grid_->Options() | cgoMultiSelect);
+  d.SetFilter("(ID = 11101) or (ID = 11102)");
+  d.SetFiltered(true);
+  for (long long id : {11101LL, 11102LL}) {
+    ASSERT_TRUE(d.Locate("ID", Variant(id)));
+    grid_->SelectBookmark(d.GetBookmark());
+  }
+  const int depth = d.ViewDepth();
+  bool filteredMeanwhile = true;
+  int depthMeanwhile = -1;
+  ScriptedDialogs()->SetAnswerer([&](const TDialogRecord& r) {
+    if (r.type != TMsgDlgType::Custom) return SafeAnswer(r.buttons);
+    filteredMeanwhile = d.Filtered();
+    depthMeanwhile = d.ViewDepth();
+    return int(mrOk);
+  });
+  DialogPicks::Push(10005);
+  grid_->EditButtonClick(Column("ВидРасходов"));
+  EXPECT_FALSE(filteredMeanwhile);
+  EXPECT_EQ(depthMeanwhile, depth + 1);
+  EXPECT_TRUE(d.Filtered());
+  EXPECT_EQ(d.Filter(), "(ID = 11101) or (ID = 11102)");
+  EXPECT_EQ(d.ViewDepth(), depth);
+  EXPECT_EQ(d.UpdateCount(), 0);
+  for (long long id : {11101LL, 11102LL}) {
+    ASSERT_TRUE(d.Locate("ID", Variant(id)));
+    EXPECT_EQ(d.FieldByName("КодВидаРасходов")->AsString(), "5") << id;
+  }
+  // A failing form gives the view back as well.
+  DialogPicks::Push(99999);
+  EXPECT_ANY_THROW(grid_->EditButtonClick(Column("ВидРасходов")));
+  EXPECT_TRUE(d.Filtered());
+  EXPECT_EQ(d.ViewDepth(), depth);
+  EXPECT_EQ(d.UpdateCount(), 0);
+  lines->Rollback(false);
+}
+
+TEST_F(GridHandbookDb, EditorDialogsAssignToEverySelectedRowInMultiAssignMode) {
+  Ptr<ILayer> items = Open("Демо.СтатьиРасходов");
+  items->SetEditMode(1);
+  TStaticSet& d = *items->GetData();
+  Bind(*items);
+  grid_->SetOptions(grid_->Options() | cgoMultiSelect);
+  for (long long id : {8950013LL, 8950015LL}) {
+    ASSERT_TRUE(d.Locate("ID", Variant(id)));
+    grid_->SelectBookmark(d.GetBookmark());
+  }
+  auto names = [&] {
+    S out;
+    for (long long id : {8950013LL, 8950014LL, 8950015LL}) {
+      EXPECT_TRUE(d.Locate("ID", Variant(id)));
+      out.push_back(d.FieldByName("Name")->AsString());
+    }
+    return out;
+  };
+  // Without the mode the current row alone takes the text.
+  ASSERT_TRUE(d.Locate("ID", Variant(8950013LL)));
+  DialogTexts::Push("Своё");
+  ScriptedDialogs()->PushAnswer(mrOk);
+  grid_->EditButtonClick(Column("Name"));
+  EXPECT_EQ(names(), (S{"Своё", "Услуги связи", "Транспорт"}));
+  // In multi-assign mode every selected row does.
+  grid_->SetOptions(grid_->Options() | cgoMultiAssign);
+  ASSERT_TRUE(d.Locate("ID", Variant(8950013LL)));
+  DialogTexts::Push("Общее");
+  ScriptedDialogs()->PushAnswer(mrOk);
+  grid_->EditButtonClick(Column("Name"));
+  EXPECT_EQ(names(), (S{"Общее", "Услуги связи", "Общее"}));
+  // The multi-number dialog too.
+  ASSERT_TRUE(d.Locate("ID", Variant(8950013LL)));
+  d.Edit();
+  SetStoredValue(*d.FieldByName("Месяцы"), Variant("2, 3"));
+  d.Post();
+  ScriptedDialogs()->PushAnswer(mrOk);
+  grid_->EditButtonClick(Column("Месяцы"));
+  for (long long id : {8950013LL, 8950015LL}) {
+    ASSERT_TRUE(d.Locate("ID", Variant(id)));
+    EXPECT_EQ(d.FieldByName("Месяцы")->AsString(), "2,3") << id;
+  }
+  DialogTexts::Clear();
+  items->Rollback(false);
+}
+
+TEST_F(GridHandbookDb, CellHintsNameTheHandbookRecordThroughTheLink) {
+  // A handbook name that looks like filter text is only ever a value.
+  Exec("UPDATE LayerData SET StrField00 = 'О''Нил \"x\" or 1=1' WHERE ID = 10004");
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  TStaticSet& d = *lines->GetData();
+  Bind(*lines);
+  auto hint = [&](const char* field) {
+    std::string text;
+    TColumn* c = Column(field);
+    if (c && c->OnGetHint) c->OnGetHint(c, text);
+    return text;
+  };
+  ASSERT_TRUE(d.Locate("ID", Variant(11101LL)));
+  d.Edit();
+  SetStoredValue(*d.FieldByName("ВидРасходов"), Variant(10004LL));
+  d.Post();
+  EXPECT_EQ(d.FieldByName("НаименованиеВида")->AsString(), "О'Нил \"x\" or 1=1");
+  // The reference and the field filled through it: the handbook's hint of
+  // the record (its natural key).
+  EXPECT_EQ(hint("ВидРасходов"), "Код: 4");
+  EXPECT_EQ(hint("НаименованиеВида"), "Код: 4");
+  // A rejected document is still named.
+  ASSERT_TRUE(d.Locate("ID", Variant(11103LL)));
+  EXPECT_EQ(hint("Программа"), "Код: 3");
+  // A reference naming nothing: the cell's own text.
+  d.Edit();
+  layertest::SetUnchecked(d.FieldByName("Программа"), Variant(1LL));
+  EXPECT_EQ(hint("Программа"), "1");
+  d.Cancel();
+  lines->Rollback(false);
+  Exec("UPDATE LayerData SET StrField00 = 'Коммунальные услуги' WHERE ID = 10004");
+}
+
 TEST_F(GridHandbookDb, EditButtonEventMayTakeOver) {
   Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
   TStaticSet& d = *lines->GetData();
@@ -617,6 +842,57 @@ TEST_F(GridHandbookDb, InPlaceListOffersTheHandbookAndTakesTheChosenCode) {
   lines->Rollback(false);
 }
 
+TEST_F(GridHandbookDb, InPlaceEditorOffersTheHandbookWhileTheUserTypes) {
+  Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
+  lines->SetEditMode(1);
+  TStaticSet& d = *lines->GetData();
+  Bind(*lines);
+  ASSERT_TRUE(d.Locate("ID", Variant(11101LL)));
+  TColumn* code = Column("КодВидаРасходов");
+  ASSERT_TRUE(code->OnEditing);
+  // The editor opens with the handbook's lines.
+  ASSERT_TRUE(grid_->EditCell(code));
+  TInplaceEditList* list = grid_->InplaceList();
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->Column(), code);
+  EXPECT_TRUE(list->Filled());
+  EXPECT_EQ(list->Items(), (S{"1", "2", "3", "4", "5"}));
+  EXPECT_FALSE(list->DroppedDown());
+  // Dropped down, the list follows the typed text; no match takes the
+  // first line, a text of filter or pattern characters matches nothing.
+  list->DropDown();
+  ASSERT_TRUE(list->DroppedDown());
+  struct Typed {
+    const char* text;
+    int line;
+  } typed[] = {{"4", 3}, {"9", 0}, {"2", 1}, {"[*", 0}, {"\"\" or 1=1", 0}, {"5", 4}};
+  for (const auto& t : typed) {
+    list->TypeText(t.text);
+    EXPECT_EQ(list->ItemIndex(), t.line) << t.text;
+  }
+  // Esc keeps the editor's text; the choice replaces it.
+  list->CloseUp(false);
+  EXPECT_EQ(list->Text(), "5");
+  list->DropDown();
+  list->SetItemIndex(2);
+  list->CloseUp(true);
+  EXPECT_FALSE(list->DroppedDown());
+  EXPECT_EQ(list->Text(), "3");
+  EXPECT_TRUE(list->Modified());
+  EXPECT_NE(d.FieldByName("КодВидаРасходов")->AsString(), "3");  // not before the editor is done
+  grid_->CloseEditor(true);
+  EXPECT_FALSE(grid_->InplaceList());
+  EXPECT_EQ(d.FieldByName("КодВидаРасходов")->AsString(), "3");
+  EXPECT_EQ(d.FieldByName("ВидРасходов")->AsString(), "10003");
+  EXPECT_EQ(d.FieldByName("НаименованиеВида")->AsString(), "Услуги связи");
+  // A column without a handbook has a plain editor.
+  EXPECT_FALSE(Column("Количество")->OnEditing);
+  ASSERT_TRUE(grid_->EditCell(Column("Количество")));
+  EXPECT_FALSE(grid_->InplaceList());
+  grid_->CloseEditor(false);
+  lines->Rollback(false);
+}
+
 TEST(GridHandbookList, SearchTextAndItemLines) {
   struct Case {
     std::string typed;
@@ -641,6 +917,9 @@ TEST(GridHandbookList, SearchTextAndItemLines) {
   EXPECT_EQ(FindEllipsisItem(codes, "1_44", 6), 2);
   EXPECT_EQ(FindEllipsisItem(codes, "123", 3), 1);
   EXPECT_EQ(FindEllipsisItem(codes, "99", 22), 0);
+  // Pattern and expression characters typed are plain characters.
+  for (const char* hostile : {"[12", "1(", "\\", ".*", "12_4)"})
+    for (int type : {3, 6}) EXPECT_EQ(FindEllipsisItem(codes, hostile, type), 0) << hostile << " " << type;
   EXPECT_EQ(FindEllipsisItem({}, "1", 3), -1);
 }
 

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QWidget>
+
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -18,6 +22,7 @@
 #include "platform/db/QueryManager.h"
 #include "platform/host/Dialogs.h"
 #include "lib/handbooks/LayerHandbookForm.h"
+#include "platform/grid/Grid.h"
 #include "support/DemoManagerCase.h"
 
 namespace vt {
@@ -36,6 +41,8 @@ class ClsTreeHandbook : public layertest::TDemoManagerCase {
     Start(path_, VANTOR_DEMO_CONFIG);
   }
   void TearDown() override {
+    ScriptedDialogs()->Reset();
+    DialogPicks::Clear();
     ClsTreeFormRoutine() = nullptr;
     ResetClsTreeStructure();
     TDemoManagerCase::TearDown();
@@ -166,6 +173,83 @@ TEST_F(ClsTreeHandbook, FormIsShownThroughItsRoutineAndConfirmingChoosesTheCurre
   EXPECT_EQ(owner->GetData()->FieldByName("ВР")->AsString(), "121");
   seen.View = nullptr;
   seen.Refresh = nullptr;
+}
+
+TEST_F(ClsTreeHandbook, TreeFormOfTheRegistrationChoosesTicksAndHintsThroughTheLayer) {
+  Ptr<ILayer> owner;
+  Ptr<TClsTreeHandbookObject> link = Link(owner);
+  SetAccount(*owner, Variant::Null());  // every record offered
+  RegisterLayerHandbookForm();
+  struct Seen {
+    bool tree = false;
+    bool nodes = false;
+    std::string hint, missingHint, plainHint;
+    std::string located;
+  } seen;
+  auto tooltip = [](TCoolGrid& grid, const char* field) {
+    TColumn* c = grid.ColumnByFieldName(field);
+    if (!c) return std::string("<нет колонки>");
+    const QModelIndex at = grid.View()->model()->index(grid.CurrentRow(), c->ActiveIndex());
+    return at.data(Qt::ToolTipRole).toString().toStdString();
+  };
+  ScriptedDialogs()->SetAnswerer([&](const TDialogRecord& r) {
+    if (r.type != TMsgDlgType::Custom) return SafeAnswer(r.buttons);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* form = dynamic_cast<TfClsTreeHandbookForm*>(w);
+      if (!form || !form->Layer()) continue;
+      seen.tree = form->TreeMode();
+      TCoolGrid& grid = *form->Grid();
+      seen.nodes = grid.ColumnByFieldName("_Tree") != nullptr;
+      // The hint of a level's cell: the layer's record of the value is
+      // found first (the layer's cursor follows it).
+      TStaticSet& layerData = *form->Layer()->GetData();
+      layerData.First();
+      seen.hint = tooltip(grid, "ВидРасходов");
+      seen.located = layerData.FieldByName("ВидРасходов")->AsString();
+      // A value the layer does not hold: no hint.
+      TField* kind = form->ActiveData()->FieldByName("ВидРасходов");
+      const TRecordBuffer row = form->ActiveData()->ActiveBuffer();
+      const Variant was = kind->GetBufValue(row);
+      kind->Sector()->SetBufVariant(row, Variant(999LL));
+      seen.missingHint = tooltip(grid, "ВидРасходов");
+      kind->Sector()->SetBufVariant(row, was);
+      // Outside tree mode the previous hint answers directly.
+      form->SetTreeMode(false);
+      seen.plainHint = tooltip(grid, "ВидРасходов");
+      form->SetTreeMode(true);
+      form->ActiveData()->Locate("ID", Variant(std::int64_t(8960503)));
+    }
+    return int(mrOk);
+  });
+  DialogPicks::Push(8960503);
+  link->ShowHandbook();
+  EXPECT_TRUE(seen.tree);
+  EXPECT_TRUE(seen.nodes);
+  EXPECT_EQ(seen.hint, "121");
+  EXPECT_EQ(seen.located, "121");
+  EXPECT_EQ(seen.missingHint, "");
+  EXPECT_FALSE(seen.plainHint.empty());
+  TStaticSet& d = *owner->GetData();
+  EXPECT_EQ(d.FieldByName("Раздел")->AsString(), "104");
+  EXPECT_EQ(d.FieldByName("ЦС")->AsString(), "1020000");
+  EXPECT_EQ(d.FieldByName("ВР")->AsString(), "121");
+  // Two picks tick the records in the tree; both come back, nothing is
+  // copied.
+  ScriptedDialogs()->SetAnswerer([](const TDialogRecord& r) {
+    return r.type == TMsgDlgType::Custom ? int(mrOk) : SafeAnswer(r.buttons);
+  });
+  DialogPicks::Push(8960504);
+  DialogPicks::Push(8960501);
+  Ptr<IList> chosen;
+  link->ShowHandbookForMultiselect(d, chosen, nullptr, true);
+  ASSERT_TRUE(chosen);
+  std::vector<std::string> ids;
+  for (int i = 0; i < chosen->Count(); ++i)
+    ids.push_back(chosen->Get(i).AsItf<IEntity>()->Get_AttributeValue("ID").AsString());
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<std::string>{"8960501", "8960504"}));
+  EXPECT_EQ(d.FieldByName("ВР")->AsString(), "121");
+  ScriptedDialogs()->SetAnswerer(nullptr);
 }
 
 TEST_F(ClsTreeHandbook, RightsOfTheUserAndTheirAccountForm) {

@@ -35,6 +35,7 @@ namespace vt {
 
 class TCoolGrid;
 class TColumn;
+class TInplaceEditList;
 class TControl;
 class TLayerColumns;
 struct TCellDrawInfo;
@@ -188,6 +189,13 @@ class TLayerCustomizer : public TMinimalLayerCustomizer,
   // false when the column has no handbook. The chosen line's first part
   // (up to " - ") becomes the column's text.
   bool StdEditingForEllipsis(TColumn* column, std::vector<std::string>& list);
+  // The editing handler of an editable handbook column: the in-place
+  // editor's list takes CloseUpListForEllipsis as its close-up handler, is
+  // filled once, and while it is dropped down the line matching the typed
+  // text is chosen (the first when none does).
+  virtual void StdEditingForEllipsis(TColumn* column, TInplaceEditList& list);
+  // With the column's in-place editor open its text becomes the line's
+  // first part (marked modified); without one the cell takes it.
   void CloseUpListForEllipsis(TColumn* column, const std::vector<std::string>& list, int index);
 
   // --- cell hints (LayerCustomizerHints.cpp) ---------------------------------------
@@ -199,10 +207,14 @@ class TLayerCustomizer : public TMinimalLayerCustomizer,
   // The group operation of the field among the solve information's
   // operations (the operations dataset stays on it): true when found.
   static bool FindFieldGroupOperation(TStaticSet& operations, const std::string& fieldName);
-  // The hint of a reference through the handbook, following references
-  // into further handbooks; hint is left alone when nothing is found.
-  void GetHintByReference(IInterface* handbook, const Variant& value, const std::string& sourceField,
-                          const std::string& columnField, std::string& hint);
+  // The hint of a cell filled from a handbook: the handbook's hint of the
+  // record that the current record of data names, then the source layer's
+  // own cell hint for the source record that holds the column's value
+  // (found by the source field and the record's natural key), following
+  // the source field into further handbooks when it is filled from one.
+  // hint is left alone when nothing is found.
+  void GetHintByReference(IInterface* handbook, TStaticSet& data, const std::string& sourceField,
+                          const std::string& columnField, const Variant& columnValue, std::string& hint);
 
   // ILayerViewBuffer
   void SwitchLayerViewToBuffer(int flags, TCoolGrid* grid, TDBNavigatorEx* navigator) override;
@@ -260,7 +272,6 @@ class TLayerCustomizer : public TMinimalLayerCustomizer,
   // it calls nothing.
   std::shared_ptr<TLayerCustomizer*> self_;
   std::string cellHint(TColumn* column, TField& field);
-  std::string handbookHint(IInterface* handbook, const std::string& keyField, const Variant& value, ILayer*& source);
 
   Ptr<IInterface> paintProps_;
   Ptr<IInterface> copyDetailHandlers_;

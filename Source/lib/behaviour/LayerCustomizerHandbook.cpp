@@ -183,9 +183,15 @@ int FindEllipsisItem(const std::vector<std::string>& list, const std::string& ty
   int mode = 0;
   const std::string text = EllipsisSearchText(typed, fieldType, mode);
   if (mode == 2) {
-    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(
-                                    QString::fromStdString(text), QRegularExpression::UnanchoredWildcardConversion),
-                                QRegularExpression::CaseInsensitiveOption);
+    // Only "?" and "*" are wildcards; every other character stands for
+    // itself.
+    QString pattern;
+    for (const QChar c : QString::fromStdString(text)) {
+      if (c == QLatin1Char('?')) pattern += QLatin1Char('.');
+      else if (c == QLatin1Char('*')) pattern += QStringLiteral(".*");
+      else pattern += QRegularExpression::escape(QString(c));
+    }
+    const QRegularExpression re(pattern, QRegularExpression::CaseInsensitiveOption);
     for (std::size_t i = 0; i < list.size(); ++i) {
       const QString line = QString::fromStdString(list[i]);
       const QRegularExpressionMatch m = re.match(line, 0, QRegularExpression::NormalMatch,
@@ -252,13 +258,41 @@ bool TLayerCustomizer::StdEditingForEllipsis(TColumn* column, std::vector<std::s
   return true;
 }
 
+void TLayerCustomizer::StdEditingForEllipsis(TColumn* column, TInplaceEditList& list) {
+  if (!column) return;
+  std::weak_ptr<TLayerCustomizer*> self = self_;
+  list.OnCloseUp = [self](TColumn* c, const std::vector<std::string>& items, int index) {
+    if (auto s = self.lock(); s && *s) (*s)->CloseUpListForEllipsis(c, items, index);
+  };
+  if (!list.Filled()) {
+    std::vector<std::string> items;
+    if (!StdEditingForEllipsis(column, items)) return;
+    list.SetItems(items);
+  }
+  if (!list.DroppedDown()) return;
+  int type = 0;
+  if (Ptr<ILayerFieldsDescription> fields = DescribedFields(Layer())) {
+    TKeepFieldsCursor keep(fields.get());
+    if (fields->Find(column->FieldName)) type = fields->GetFieldType();
+  }
+  list.SetItemIndex(FindEllipsisItem(list.Items(), list.Text(), type));
+}
+
 void TLayerCustomizer::CloseUpListForEllipsis(TColumn* column, const std::vector<std::string>& list, int index) {
   if (!column || index < 0 || index >= static_cast<int>(list.size())) return;
   std::string value = list[static_cast<std::size_t>(index)];
   if (const std::size_t cut = value.find(" - "); cut != std::string::npos) value.resize(cut);
   TCoolGrid* grid = column->Grid();
+  if (!grid) return;
+  if (TInplaceEditList* editor = grid->InplaceList(); editor && editor->Column() == column) {
+    if (editor->Text() != value) {
+      editor->SetText(value);
+      editor->SetModified(true);
+    }
+    return;
+  }
   TField* field = column->Field();
-  if (!grid || !field || field->AsString() == value) return;
+  if (!field || field->AsString() == value) return;
   grid->SetSelectedColumn(column);
   grid->SetCellText(grid->CurrentRow(), column, value);
 }
@@ -317,10 +351,13 @@ void TLayerCustomizer::StdGridHandBookByCol(TColumn* column) {
       changed = dialog.Execute(text, field->Size(), "Редактирование: \"" + column->Caption() + "\"", 500, 300);
       text = TrimRight(text);
     }
-    // The text goes in as the column's edit text (the grid's own checks).
+    // The text goes in as the column's edit text (the grid's own checks);
+    // a grid in multi-assign mode gives the new value to every selected row.
     if (changed && text != field->AsString()) {
       grid->SetSelectedColumn(column);
-      grid->SetCellText(grid->CurrentRow(), column, text);
+      if (grid->SetCellText(grid->CurrentRow(), column, text) && (grid->Options() & cgoMultiAssign) &&
+          grid->HasSelection())
+        grid->ForMultiAssign(field->FieldName(), field->Value());
     }
     return;
   }
@@ -332,15 +369,39 @@ void TLayerCustomizer::StdGridHandBookByCol(TColumn* column) {
   if (!multi) {
     std::vector<Variant> ids;
     const bool freeze = data->State() != TDataSetState::dsInsert && (grid->HasSelection() || grid->PlaneView());
-    if (freeze) ids = GetSelectionRecordID(*grid);
-    if (layerData) layerData->SetCurrentDataset(data);
-    try {
-      info->ShowHandbook();
-    } catch (...) {
-      if (layerData) layerData->SetCurrentDataset(nullptr);
-      throw;
+    // While the choice is copied the rows stay where they are: the view is
+    // kept whole (no order, filter, range or kinds) and comes back after,
+    // also after a failure.
+    struct TFrozen {
+      TStaticSet* data = nullptr;
+      TLayerDataLinkedInfo* info = nullptr;
+      ~TFrozen() {
+        if (info) info->SetCurrentDataset(nullptr);
+        if (!data) return;
+        try {
+          data->PopView();
+        } catch (...) {
+        }
+        data->EndUpdate();
+      }
+    } frozen;
+    if (freeze) {
+      ids = GetSelectionRecordID(*grid);
+      data->BeginUpdate();
+      try {
+        data->PushView();
+      } catch (...) {
+        data->EndUpdate();
+        throw;
+      }
+      frozen.data = data;
+      data->ResetView(vrAll);
     }
-    if (layerData) layerData->SetCurrentDataset(nullptr);
+    if (layerData) {
+      layerData->SetCurrentDataset(data);
+      frozen.info = layerData;
+    }
+    info->ShowHandbook();
     if (grid->PlaneView() && freeze) ChangeAllLinkedForPlaneView(*info, *data, ids);
     grid->SetSelectedColumn(column);
     return;

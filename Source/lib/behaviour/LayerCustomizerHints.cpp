@@ -171,59 +171,42 @@ std::string TLayerCustomizer::HandleCalculatedField(const std::string& fieldName
   return hint + "\r\nФОРМУЛА=" + readable;
 }
 
-std::string TLayerCustomizer::handbookHint(IInterface* handbook, const std::string& keyField, const Variant& value,
-                                           ILayer*& sourceOut) {
-  sourceOut = nullptr;
-  auto link = Query<ILayerHandbookObject>(Ptr<IInterface>(handbook));
-  if (!link || value.IsClear()) return {};
-  Ptr<ILayer> source = link->GetSourceLayer();
-  TStaticSet* data = source ? source->GetData() : nullptr;
-  if (!data || !data->Active()) return {};
-  std::string handbookKey;
-  for (const THandbookFieldPair& pair : link->GetFieldsInfo())
-    if (SameText(pair.DataField, keyField)) handbookKey = pair.HandbookField;
-  if (handbookKey.empty())
-    for (const THandbookFieldPair& pair : link->GetFieldsInfo())
-      if (pair.Key) {
-        handbookKey = pair.HandbookField;
-        break;
-      }
-  if (handbookKey.empty() || !data->FindField(handbookKey) || !data->Locate(handbookKey, value, loCaseInsensitive))
-    return {};
-  sourceOut = source.get();
-  if (TField* name = data->FindField("Name")) return FieldText(*name);
-  // The natural key of the handbook record, a line per field.
-  std::vector<std::string> lines;
-  if (Ptr<ILayerFieldsDescription> fields = FieldsOfLayer(source.get())) {
-    TKeepFieldsPosition keep(fields.get());
-    TStaticSet* rows = fields->GetData();
-    if (rows && rows->Active())
-      for (rows->First(); !rows->Eof(); rows->Next()) {
-      if (fields->GetNaturalKey() == 0) continue;
-      TField* f = data->FindField(fields->GetFieldName());
-      if (!f) continue;
-      const std::string caption = fields->GetDisplayLabel().empty() ? fields->GetFieldName() : fields->GetDisplayLabel();
-      lines.push_back(caption + ": " + f->DisplayText());
-    }
-  }
-  return Join(lines, "\r\n");
-}
-
-void TLayerCustomizer::GetHintByReference(IInterface* handbook, const Variant& value, const std::string& sourceField,
-                                          const std::string& columnField, std::string& hint) {
+void TLayerCustomizer::GetHintByReference(IInterface* handbook, TStaticSet& data, const std::string& sourceField,
+                                          const std::string& columnField, const Variant& columnValue,
+                                          std::string& hint) {
   if (Layer() && (Layer()->GetLayerOptions() & 1)) return;
-  ILayer* source = nullptr;
-  auto link = Query<TLinkedFieldInfo>(Ptr<IInterface>(handbook));
-  const std::string keyField = link ? link->ParentField() : std::string();
-  const std::string text = handbookHint(handbook, keyField, value, source);
-  if (!source) return;
+  auto link = Query<ILayerHandbookObject>(Ptr<IInterface>(handbook));
+  if (!link) return;
+  std::vector<std::string> keyNames;
+  std::vector<Variant> keyValues;
+  std::string text;
+  const bool keys = link->GetHintStr(data, keyNames, text, keyValues) && !keyNames.empty();
+  Ptr<ILayer> source = link->GetSourceLayer();
+  TStaticSet* sourceData = source ? source->GetData() : nullptr;
+  if (!sourceData || !sourceData->Active()) return;
   if (!text.empty()) hint = text;
-  if (auto* l = dynamic_cast<TLayer*>(source)) {
+  // Without the handbook's record an empty column names no source record.
+  if (!keys && columnValue.IsClear()) return;
+  // The source record that holds the column's value (and the key of the
+  // handbook's record when there is one); values compared as values.
+  std::vector<std::string> names{sourceField};
+  std::vector<Variant> values{columnValue};
+  if (keys) {
+    names.insert(names.end(), keyNames.begin(), keyNames.end());
+    values.insert(values.end(), keyValues.begin(), keyValues.end());
+  }
+  for (const std::string& name : names)
+    if (!sourceData->FindField(name)) return;
+  const bool found = names.size() == 1
+                         ? sourceData->Locate(names[0], values[0], loCaseInsensitive)
+                         : sourceData->Locate(Join(names, ";"), Variant::ArrayOf(values), loCaseInsensitive);
+  if (!found) return;
+  if (auto* l = dynamic_cast<TLayer*>(source.get())) {
     const std::string own = l->GetCustomCellHint(columnField, hint, Ptr<IInterface>(Layer()), 3);
     if (!own.empty()) hint = own;
   }
   // The source field may itself come from a further handbook.
-  Ptr<ILayerFieldsDescription> fields = FieldsOfLayer(source);
+  Ptr<ILayerFieldsDescription> fields = FieldsOfLayer(source.get());
   if (!fields) return;
   std::string referenceField, linkedName;
   {
@@ -236,12 +219,10 @@ void TLayerCustomizer::GetHintByReference(IInterface* handbook, const Variant& v
     referenceField = fields->GetFieldName();
   }
   Ptr<ILayerCustomizer> customizer = source->GetCustomizer();
-  TStaticSet* data = source->GetData();
-  TField* reference = data ? data->FindField(referenceField) : nullptr;
-  if (!customizer || !reference) return;
+  if (!customizer || !sourceData->FindField(referenceField)) return;
   Ptr<IInterface> next = customizer->GetLinkedFieldInfo(referenceField);
   if (!Query<ILayerHandbookObject>(next)) return;
-  GetHintByReference(next.get(), reference->Value(), linkedName, columnField, hint);
+  GetHintByReference(next.get(), *sourceData, linkedName, columnField, columnValue, hint);
 }
 
 void TLayerCustomizer::StdGridHint(TColumn* column, std::string& hint) {
@@ -314,13 +295,14 @@ void TLayerCustomizer::StdGridHint(TColumn* column, std::string& hint) {
         }
     TStaticSet* data = field->DataSet();
     TField* reference = info && data ? data->FindField(referenceField) : nullptr;
-    if (info && reference && Query<ILayerHandbookObject>(Ptr<IInterface>(info))) {
+    if (auto link = info && reference && data ? Query<ILayerHandbookObject>(Ptr<IInterface>(info)) : nullptr) {
       std::string found;
       if (!sourceField.empty()) {
-        GetHintByReference(info, reference->Value(), sourceField, fieldName, found);
+        GetHintByReference(info, *data, sourceField, fieldName, field->Value(), found);
       } else {
-        ILayer* source = nullptr;
-        found = handbookHint(info, referenceField, reference->Value(), source);
+        std::vector<std::string> keyNames;
+        std::vector<Variant> keyValues;
+        link->GetHintStr(*data, keyNames, found, keyValues);
       }
       text = found.empty() ? editText : found;
     }

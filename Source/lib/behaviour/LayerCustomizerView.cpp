@@ -449,6 +449,12 @@ void TLayerCustomizer::SetEllipsis(TCoolGrid& grid, const std::string& fieldName
       if (ds && ds->State() == TDataSetState::dsBrowse) ds->Edit();
       f->Clear();
     };
+  } else if (!column->OnEditing) {
+    // An editable column offers the handbook's lines while the user types.
+    std::weak_ptr<TLayerCustomizer*> self = self_;
+    column->OnEditing = [self](TColumn* c, TInplaceEditList& list) {
+      if (auto s = self.lock(); s && *s) (*s)->StdEditingForEllipsis(c, list);
+    };
   }
   columnStates_[UpperCase(fieldName)] = stateField;
 }

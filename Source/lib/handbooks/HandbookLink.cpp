@@ -696,6 +696,7 @@ bool TLayerHandbookObject::ValidateFieldChange(TField& field, std::string& messa
   };
   if (records->Count() >= 1) {
     if (records->Count() >= 2 && narrow(false)) {
+      if (records->Count() >= 2) records = narrowByCaptionAlias(records);
       if (records->Count() == 0) {
         pendingClear_ = true;
         pendingClearField_ = pair;
@@ -732,6 +733,46 @@ bool TLayerHandbookObject::ValidateFieldChange(TField& field, std::string& messa
     pendingRecord_ = record;
   }
   return true;
+}
+
+Ptr<IList> TLayerHandbookObject::narrowByCaptionAlias(const Ptr<IList>& records) {
+  if (!captionLink_) return records;
+  Ptr<ILayer> o = owner();
+  auto* layer = dynamic_cast<TLayer*>(o.get());
+  if (!layer || Trim(layer->CaptionAliasField).empty()) return records;
+  Ptr<ILayer> caption;
+  try {
+    caption = o->GetCaption();
+  } catch (const std::exception&) {
+    return records;
+  }
+  Ptr<ILayerDescription> captionDescription = caption ? caption->GetDescription() : nullptr;
+  if (!captionDescription) return records;
+  // The owner's reference to its caption names the caption's alias.
+  std::string captionReference;
+  if (Ptr<ILayerFieldsDescription> fields = FieldsOf(*o)) {
+    TKeepFieldsPosition keep(fields.get());
+    for (fields->First(); !fields->GetEOF(); fields->Next())
+      if (fields->GetFieldType() == kReferenceFieldType && fields->GetAggregateType() == kCaptionAggregation) {
+        captionReference = Trim(fields->GetClsName());
+        break;
+      }
+  }
+  if (captionReference.empty() || !SameText(captionReference, captionDescription->GetAlias())) return records;
+  Ptr<ILayer> source = GetSourceLayer();
+  TField* aliasField = source && source->GetData() ? source->GetData()->FindField(Trim(layer->CaptionAliasField))
+                                                    : nullptr;
+  if (!aliasField || !aliasField->Sector()) return records;
+  // The caption records whose alias field names this very layer.
+  const std::string ownAlias = o->GetAlias();
+  auto kept = Make<TArrayList>();
+  for (int i = 0; i < records->Count(); ++i) {
+    Ptr<IEntity> record = records->Get(i).AsItf<IEntity>();
+    const TRecordBuffer b = record ? record->GetRecordBuffer() : NoBuffer;
+    if (b < 0 || aliasField->Sector()->BufIsNull(b)) continue;
+    if (SameText(Trim(aliasField->GetBufValue(b).AsString()), ownAlias)) kept->Add(records->Get(i));
+  }
+  return kept;
 }
 
 bool TLayerHandbookObject::CheckValueByDateOpen(IEntity& record, const std::string& handbookName,

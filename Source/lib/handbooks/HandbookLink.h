@@ -237,7 +237,7 @@ class TLayerHandbookObject : public TLayerDataLinkedInfo,
   // The hint of a handbook-linked cell: the natural key of the owner's
   // record (caption: text lines), or its "Name". False when no record.
   bool GetHintStr(TStaticSet& data, std::vector<std::string>& keyNames, std::string& hint,
-                  std::vector<Variant>& keyValues);
+                  std::vector<Variant>& keyValues) override;  // ILayerHandbookObject
 
   // The mapping of the dereference pass for the done text given (updated in
   // place); count: how many derived fields still need the pass.
@@ -269,6 +269,10 @@ class TLayerHandbookObject : public TLayerDataLinkedInfo,
   Ptr<ILayer> owner() const;
   Ptr<ILayer> captionSource() const;
   void readRowCount(ILayer& source);
+  // Of several candidate records of a caption link, those whose
+  // caption-alias field names the owner layer (all of them when the owner
+  // is no detail chosen by such a field).
+  Ptr<IList> narrowByCaptionAlias(const Ptr<IList>& records);
 
   Ptr<ILayerStub> sourceStub_;
   std::string alias_;

@@ -396,6 +396,9 @@ void TfLayerHandbookForm::applyParams(const Ptr<IVariables>& params, std::string
 
 void TfLayerHandbookForm::formShow() {
   Grid()->SetFocus();
+  // A nudge of the width lays the frame out once more.
+  SetWidth(Width() + 10);
+  SetWidth(Width() - 10);
   if (multiSelect_) btnMultiCheck->SetVisible(true);
   btnSelectAll->SetVisible(multiSelect_);
   Grid()->OnKeyDown = [this](TControl*, int& key, unsigned shift) { gridKeyDown(key, shift); };
@@ -1116,7 +1119,44 @@ void TfClsTreeHandbookForm::InitTree() {
                                                        nameFields_, masks_);
   treeMaker_->BuildTree(true);
   expandTree();
+  // The columns of the levels hint through the layer's record.
+  if (hintedColumns_.empty()) {
+    for (const std::string& name : Split(fieldList_, ';', true, true)) {
+      TColumn* column = grid->ColumnByFieldName(name);
+      if (!column) continue;
+      if (hintedColumns_.empty()) previousHint_ = column->OnGetHint;
+      column->OnGetHint = [this](TColumn* c, std::string& hint) { levelHint(c, hint); };
+      hintedColumns_.push_back(name);
+    }
+  }
   grid->ColumnsChanged();
+}
+
+void TfClsTreeHandbookForm::DoneTree() {
+  // Outside tree mode the level columns hint as they did before.
+  if (TCoolGrid* grid = Grid()) {
+    for (const std::string& name : hintedColumns_)
+      if (TColumn* column = grid->ColumnByFieldName(name)) column->OnGetHint = previousHint_;
+  }
+  hintedColumns_.clear();
+  previousHint_ = nullptr;
+  TfLayerHandbookForm::DoneTree();
+}
+
+void TfClsTreeHandbookForm::levelHint(TColumn* column, std::string& hint) {
+  if (!previousHint_ || !column) return;
+  if (!TreeMode()) {
+    previousHint_(column, hint);
+    return;
+  }
+  TField* value = column->Field();
+  Ptr<ILayer> layer = Layer();
+  TStaticSet* data = layer ? layer->GetData() : nullptr;
+  if (!value || !data || !data->FindField(column->FieldName)) return;
+  // The cell's record is being read: its value, compared as a value.
+  const Variant v = value->Value();
+  if (v.IsClear() || !data->Locate(column->FieldName, v)) return;
+  previousHint_(column, hint);
 }
 
 // ---------------------------------------------------------------------------

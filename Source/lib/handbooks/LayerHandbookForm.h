@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "lib/foundation/LayerItf.h"
 #include "lib/layer/LayerServicesItf.h"
@@ -193,10 +194,20 @@ class TfClsTreeHandbookForm : public TfLayerHandbookForm {
 
  protected:
   void InitTree() override;
+  void DoneTree() override;
   std::string GetTreeFieldName() override;
 
  private:
+  // The hint of a cell of a level's column: in tree mode the layer's
+  // record of the hinted value is found first, and the previous handler
+  // asked only when there is one.
+  void levelHint(TColumn* column, std::string& hint);
+
   std::string fieldList_, nameFields_, masks_;
+  // The hint handler the first level's column had, and the columns that
+  // got the level hint (by field name).
+  std::function<void(TColumn* column, std::string& hint)> previousHint_;
+  std::vector<std::string> hintedColumns_;
 };
 
 // Registers the form with the object factory under kLayerHandbookFormClass.

@@ -31,6 +31,7 @@
 namespace vt {
 
 struct ILayer;
+class TStaticSet;
 struct IVariables;
 struct ILayerDescription;
 class TStringKeyMap;
@@ -72,6 +73,17 @@ struct ILayerHandbookObject : virtual IInterface {
   // Positions the source layer's dataset on the record the owner's current
   // record names by its key pairs; false when none (or not supported).
   virtual bool LocateForStoredFields() { return false; }
+  // The hint of the handbook record that the current record of the owner's
+  // dataset names, with the names and values of the record's natural key;
+  // false when there is none (or not supported).
+  virtual bool GetHintStr(TStaticSet& data, std::vector<std::string>& keyNames, std::string& hint,
+                          std::vector<Variant>& keyValues) {
+    (void)data;
+    (void)keyNames;
+    (void)hint;
+    (void)keyValues;
+    return false;
+  }
 };
 
 // What the join building needs from modules that come later (the layers

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QScrollBar>
 #include <QHelpEvent>
@@ -450,8 +451,140 @@ class TGridView : public QTableView {
   TCoolGrid& grid_;
 };
 
+// The in-place editor of an ellipsis column with an editing handler: an
+// edit with the edit button and a list that drops down under it (F4,
+// Alt+Down or its arrow). While the list is down the keyboard stays in the
+// edit: typing runs the handler (which searches the list), Up and Down
+// move through the lines, Enter takes the line and Esc closes the list.
+class TGridListEdit : public QLineEdit, public TInplaceEditList {
+ public:
+  TGridListEdit(QWidget* parent, TColumn* column) : QLineEdit(parent), column_(column) {
+    popup_ = new QListWidget(this);
+    popup_->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
+    popup_->setAttribute(Qt::WA_ShowWithoutActivating);
+    popup_->setFocusPolicy(Qt::NoFocus);
+    popup_->setSelectionMode(QAbstractItemView::SingleSelection);
+    QObject::connect(popup_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+      SetItemIndex(popup_->row(item));
+      CloseUp(true);
+    });
+    QObject::connect(this, &QLineEdit::textEdited, this, [this] { followText(); });
+  }
+
+  TColumn* Column() const override { return column_; }
+  const std::vector<std::string>& Items() const override { return items_; }
+  void SetItems(const std::vector<std::string>& items) override {
+    items_ = items;
+    filled_ = true;
+    popup_->clear();
+    for (const std::string& line : items_) popup_->addItem(QString::fromStdString(line));
+  }
+  bool Filled() const override { return filled_; }
+  bool DroppedDown() const override { return dropped_; }
+  void DropDown() override {
+    if (dropped_) return;
+    dropped_ = true;
+    ask();
+    if (items_.empty()) {
+      dropped_ = false;
+      return;
+    }
+    const QPoint at = mapToGlobal(QPoint(0, height()));
+    const int rows = std::min<int>(static_cast<int>(items_.size()), 12);
+    popup_->setGeometry(at.x(), at.y(), std::max(width(), 240), rows * (fontMetrics().height() + 4) + 4);
+    popup_->show();
+  }
+  void CloseUp(bool accept) override {
+    if (!dropped_) return;
+    dropped_ = false;
+    popup_->hide();
+    const int index = ItemIndex();
+    if (!accept || index < 0 || !OnCloseUp) return;
+    try {
+      OnCloseUp(column_, items_, index);
+    } catch (const std::exception& e) {
+      MessageDlg(e.what(), TMsgDlgType::Error, mbOK);
+    }
+  }
+  int ItemIndex() const override { return popup_->currentRow(); }
+  void SetItemIndex(int index) override {
+    if (index < 0 || index >= static_cast<int>(items_.size())) {
+      popup_->setCurrentRow(-1);
+      return;
+    }
+    popup_->setCurrentRow(index);
+    popup_->scrollToItem(popup_->item(index));
+  }
+  std::string Text() const override { return text().toStdString(); }
+  void SetText(const std::string& value) override { setText(QString::fromStdString(value)); }
+  void TypeText(const std::string& value) override {
+    setText(QString::fromStdString(value));
+    setModified(true);
+    followText();
+  }
+  bool Modified() const override { return isModified(); }
+  void SetModified(bool value) override { setModified(value); }
+
+  // The handler asked when the editor opens.
+  void Opened() { ask(); }
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    const bool alt = e->modifiers() & Qt::AltModifier;
+    if (e->key() == Qt::Key_F4 || (alt && e->key() == Qt::Key_Down)) {
+      if (dropped_) CloseUp(false);
+      else DropDown();
+      return;
+    }
+    if (dropped_) {
+      switch (e->key()) {
+        case Qt::Key_Down:
+          SetItemIndex(std::min(ItemIndex() + 1, static_cast<int>(items_.size()) - 1));
+          return;
+        case Qt::Key_Up:
+          SetItemIndex(std::max(ItemIndex() - 1, 0));
+          return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+          CloseUp(true);
+          return;
+        case Qt::Key_Escape:
+          CloseUp(false);
+          return;
+        default: break;
+      }
+    }
+    QLineEdit::keyPressEvent(e);
+  }
+  void focusOutEvent(QFocusEvent* e) override {
+    CloseUp(false);
+    QLineEdit::focusOutEvent(e);
+  }
+
+ private:
+  // A failing handler leaves the list as it is; the error is shown.
+  void ask() {
+    if (!column_ || !column_->OnEditing) return;
+    try {
+      column_->OnEditing(column_, *this);
+    } catch (const std::exception& e) {
+      MessageDlg(e.what(), TMsgDlgType::Error, mbOK);
+    }
+  }
+  void followText() {
+    if (dropped_) ask();
+  }
+
+  TColumn* column_;
+  QListWidget* popup_;
+  std::vector<std::string> items_;
+  bool filled_ = false;
+  bool dropped_ = false;
+};
+
 // The in-place editor: a searchable list for pick lists and drop-downs, an
-// edit with a button for ellipsis columns.
+// edit with a button for ellipsis columns (with a list when the column has
+// an editing handler).
 class TGridDelegate : public QStyledItemDelegate {
  public:
   explicit TGridDelegate(TCoolGrid& grid) : QStyledItemDelegate(grid.View()), grid_(grid) {}
@@ -489,13 +622,35 @@ class TGridDelegate : public QStyledItemDelegate {
       combo->completer()->setCaseSensitivity(Qt::CaseInsensitive);
       return combo;
     }
+    if (col && col->ButtonStyle == cbsEllipsis && col->OnEditing) {
+      auto* edit = new TGridListEdit(parent, col);
+      edit->setFrame(false);
+      QAction* drop = edit->addAction(edit->style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+      QObject::connect(drop, &QAction::triggered, edit, [edit] {
+        if (edit->DroppedDown()) edit->CloseUp(false);
+        else edit->DropDown();
+      });
+      addEditButton(edit, col);
+      grid_.inplaceEditor_ = edit;
+      grid_.inplaceList_ = edit;
+      QObject::connect(edit, &QObject::destroyed, &grid_, [g = &grid_, edit] {
+        if (g->inplaceEditor_ == edit) {
+          g->inplaceEditor_ = nullptr;
+          g->inplaceList_ = nullptr;
+        }
+      });
+      return edit;
+    }
     QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
     if (col && col->ButtonStyle == cbsEllipsis)
-      if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-        QAction* a = edit->addAction(edit->style()->standardIcon(QStyle::SP_FileDialogDetailedView),
-                                     QLineEdit::TrailingPosition);
-        QObject::connect(a, &QAction::triggered, edit, [this, col] { grid_.EditButtonClick(col); });
-      }
+      if (auto* edit = qobject_cast<QLineEdit*>(w)) addEditButton(edit, col);
+    if (w) {
+      grid_.inplaceEditor_ = w;
+      grid_.inplaceList_ = nullptr;
+      QObject::connect(w, &QObject::destroyed, &grid_, [g = &grid_, w] {
+        if (g->inplaceEditor_ == w) g->inplaceEditor_ = nullptr;
+      });
+    }
     return w;
   }
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
@@ -504,6 +659,13 @@ class TGridDelegate : public QStyledItemDelegate {
       return;
     }
     QStyledItemDelegate::setEditorData(editor, index);
+    // The list's handler sees the cell's text.
+    if (auto* list = dynamic_cast<TGridListEdit*>(editor); list && !list->Filled()) list->Opened();
+  }
+  // Ends the open editor (commit: its text goes into the cell).
+  void finish(QWidget* editor, bool commit) {
+    if (commit) emit commitData(editor);
+    emit closeEditor(editor, QAbstractItemDelegate::NoHint);
   }
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
@@ -514,6 +676,12 @@ class TGridDelegate : public QStyledItemDelegate {
   }
 
  private:
+  void addEditButton(QLineEdit* edit, TColumn* col) const {
+    QAction* a = edit->addAction(edit->style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                                 QLineEdit::TrailingPosition);
+    QObject::connect(a, &QAction::triggered, edit, [this, col] { grid_.EditButtonClick(col); });
+  }
+
   TCoolGrid& grid_;
 };
 
@@ -629,7 +797,15 @@ TCoolGrid::TCoolGrid() {
   QObject::connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     if (options_ & cgoMultiSelect) notify(gnRecordsSelected);
   });
-  view_->setItemDelegate(new TGridDelegate(*this));
+  auto* delegate = new TGridDelegate(*this);
+  view_->setItemDelegate(delegate);
+  // A closed in-place editor is gone for the grid at once (the widget
+  // itself goes later).
+  QObject::connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this](QWidget* editor) {
+    if (editor != inplaceEditor_) return;
+    inplaceEditor_ = nullptr;
+    inplaceList_ = nullptr;
+  });
   view_->setSelectionBehavior(QAbstractItemView::SelectItems);
   view_->setSelectionMode(QAbstractItemView::SingleSelection);
   view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
@@ -1012,6 +1188,26 @@ bool TCoolGrid::ModifyQuery(int kind) {
   if (OnModifyQuery) OnModifyQuery(this, kind, allowed);
   return allowed;
 }
+
+bool TCoolGrid::EditCell(TColumn* column) {
+  if (!column || !dataSet_ || !dataSet_->Active()) return false;
+  const int col = column->ActiveIndex();
+  const int row = CurrentRow();
+  if (col < 0 || row < 0) return false;
+  CloseEditor(false);
+  const QModelIndex index = model_->index(row, col);
+  if (!(model_->flags(index) & Qt::ItemIsEditable)) return false;
+  view_->setCurrentIndex(index);
+  view_->edit(index);
+  return inplaceEditor_ != nullptr;
+}
+
+void TCoolGrid::CloseEditor(bool commit) {
+  if (!inplaceEditor_) return;
+  if (auto* delegate = dynamic_cast<TGridDelegate*>(view_->itemDelegate())) delegate->finish(inplaceEditor_, commit);
+}
+
+TInplaceEditList* TCoolGrid::InplaceList() const { return inplaceEditor_ ? inplaceList_ : nullptr; }
 
 bool TCoolGrid::DropDownList(TColumn* column, std::vector<std::string>& list) {
   if (!column || !column->OnDropDownList) return false;

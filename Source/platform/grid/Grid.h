@@ -24,6 +24,40 @@ namespace vt {
 
 class TCoolGrid;
 class TDataSetModel;
+class TColumn;
+
+// The list of a cell's in-place editor: lines offered under the text the
+// user edits. The column's editing handler (TColumn::OnEditing) fills it
+// when the editor opens and follows the typed text while the list is
+// dropped down; closing it up on a line gives that line to OnCloseUp, which
+// may put a text of its own into the editor.
+class TInplaceEditList {
+ public:
+  virtual ~TInplaceEditList() = default;
+  virtual TColumn* Column() const = 0;
+  virtual const std::vector<std::string>& Items() const = 0;
+  // Filled: the lines were given (also none at all).
+  virtual void SetItems(const std::vector<std::string>& items) = 0;
+  virtual bool Filled() const = 0;
+  virtual bool DroppedDown() const = 0;
+  // Drops the list down (the editing handler is asked first); nothing
+  // without lines.
+  virtual void DropDown() = 0;
+  // Closes the list; accept: the chosen line goes to OnCloseUp.
+  virtual void CloseUp(bool accept) = 0;
+  // The chosen line (-1: none).
+  virtual int ItemIndex() const = 0;
+  virtual void SetItemIndex(int index) = 0;
+  // The editor's text. TypeText replaces it as the user's typing does (the
+  // editing handler follows it while the list is down); SetText does not
+  // ask the handler.
+  virtual std::string Text() const = 0;
+  virtual void SetText(const std::string& text) = 0;
+  virtual void TypeText(const std::string& text) = 0;
+  virtual bool Modified() const = 0;
+  virtual void SetModified(bool value) = 0;
+  std::function<void(TColumn* column, const std::vector<std::string>& items, int index)> OnCloseUp;
+};
 
 // Column options word (bits named by the callers).
 enum TColumnOption : unsigned {
@@ -48,6 +82,7 @@ enum TCoolGridOption : unsigned {
   cgoShowFooter = 8,     // summaries shown under the rows
   cgoAutoPost = 16,      // an edited cell is posted at once
   cgoTitleSort = 32,     // a click on a title sorts by the column
+  cgoMultiAssign = 64,   // a value given by an editor dialog goes into every selected row
   cgoBottomTitles = 1u << 23,  // the columns' bottom titles shown under the rows
   cgoFixedRows = 1u << 28,     // the columns' fixed rows shown under the rows
 };
@@ -193,6 +228,9 @@ class TColumn : public TTrackedObject {
   // one chosen (its index in the list).
   std::function<void(TColumn* column, std::vector<std::string>& list)> OnDropDownList;
   std::function<void(TColumn* column, const std::vector<std::string>& list, int index)> OnCloseUpList;
+  // The editing handler of an ellipsis column: its in-place editor gets a
+  // list, which the handler fills and searches (see TInplaceEditList).
+  std::function<void(TColumn* column, TInplaceEditList& list)> OnEditing;
   // The column's own context menu (not owned; nil: none, or once the menu
   // is gone).
   TPopupMenu* PopupMenu() const { return popupLife_.expired() ? nullptr : popup_; }
@@ -449,6 +487,14 @@ class TCoolGrid : public TControlT<QFrame> {
 
   std::function<void(TCoolGrid* grid, TColumn* column)> OnEditButtonClick;
   std::function<void(TCoolGrid* grid, TColumn* column, bool& handled)> OnHandbookByColumn;
+  // Opens the in-place editor of the current row's cell of the column
+  // (false when the cell may not be edited), and closes it (commit: its
+  // text goes into the cell as typed text does).
+  bool EditCell(TColumn* column);
+  void CloseEditor(bool commit);
+  // The list of the open in-place editor (nil: no editor, or one without
+  // a list).
+  TInplaceEditList* InplaceList() const;
   // The text shown for the record's key ("[NaturalKey]": the value of that
   // field) in the title of the row markers.
   std::string KeyFieldText;
@@ -487,6 +533,7 @@ class TCoolGrid : public TControlT<QFrame> {
  private:
   friend class TDataSetModel;
   friend class TGridView;
+  friend class TGridDelegate;
   void refresh();
   void updateFooter();
   void applyColumnWidths();
@@ -519,6 +566,8 @@ class TCoolGrid : public TControlT<QFrame> {
   TCursorMoveHook prevCursor_;
   TFieldChangeHook prevField_;
   TImageList* recordImages_ = nullptr;
+  QWidget* inplaceEditor_ = nullptr;  // the open in-place editor (not owned)
+  TInplaceEditList* inplaceList_ = nullptr;
   int lastState_ = -1;
   bool hadUnions_ = false;
 };
