@@ -112,45 +112,49 @@ Ptr<IController> newOf(const char*) {
 
 }  // namespace
 
+#define VT_VIEW_CLASS(V) #V, &viewOf<V>
+
 const std::vector<TViewClassGroup>& LayerViewGroups() {
   static const std::vector<TViewClassGroup> groups = {
       // A screen as a window of its own.
-      {"Форма", "TLayerModalForm", true, &viewOf<TFormView>},
+      {"Форма", "TLayerModalForm", true, VT_VIEW_CLASS(TFormView)},
       {"Панель", "TPanel", true},
-      {"Кнопка", "TButton", false, &viewOf<TButtonView>},
-      {"ПанельИнструментов.Кнопка", "TToolButton", false, &viewOf<TToolButtonView>},
-      {"КнопкаСКартинкой", "TSpeedButton", false, &viewOf<TSpeedButtonView>},
-      {"ОкноВвода", "TEdit", false, &viewOf<TEditView>},
+      {"Кнопка", "TButton", false, VT_VIEW_CLASS(TButtonView)},
+      {"ПанельИнструментов.Кнопка", "TToolButton", false, VT_VIEW_CLASS(TToolButtonView)},
+      {"КнопкаСКартинкой", "TSpeedButton", false, VT_VIEW_CLASS(TSpeedButtonView)},
+      {"ОкноВвода", "TEdit", false, VT_VIEW_CLASS(TEditView)},
       {"Метка", "TLabel", false},
       {"Чек", "TCheckBox", false},
       {"КнопкаВыбора", "TRadioButton", false},
-      {"ОкноСписка", "TListBox", false, &viewOf<TListBoxView>},
-      {"ОкноСпискаЧек", "TCheckListBox", false, &viewOf<TCheckBoxListView>},
-      {"ОкноВводаСВыбором", "TComboBox", false, &viewOf<TComboBoxView>},
+      {"ОкноСписка", "TListBox", false, VT_VIEW_CLASS(TListBoxView)},
+      {"ОкноСпискаЧек", "TCheckListBox", false, VT_VIEW_CLASS(TCheckBoxListView)},
+      {"ОкноВводаСВыбором", "TComboBox", false, VT_VIEW_CLASS(TComboBoxView)},
       {"Прокрутка", "TScrollBar", false},
-      {"Грид", "TCoolGrid", true, &viewOf<TCoolGridView>},
-      {"Грид.КнопкаУправления", "TGridToolButton", false, &viewOf<TGridToolButtonView>},
-      {"ПанельИнструментов", "TToolBar", true, &viewOf<TToolBarView>},
+      {"Грид", "TCoolGrid", true, VT_VIEW_CLASS(TCoolGridView)},
+      {"Грид.КнопкаУправления", "TGridToolButton", false, VT_VIEW_CLASS(TGridToolButtonView)},
+      {"ПанельИнструментов", "TToolBar", true, VT_VIEW_CLASS(TToolBarView)},
       {"РасширеннаяПанельИнструментов", "TCoolBar", true},
-      {"ПанельСтатуса", "TStatusBar", false, &viewOf<TStatusBarView>},
-      {"НавигаторДанных", "TDBNavigatorEx", false, &viewOf<TDBNavigatorView>},
-      {"ДеревоБлоков", "TBlockTree", false, &viewOf<TBlockTreeView>},
+      {"ПанельСтатуса", "TStatusBar", false, VT_VIEW_CLASS(TStatusBarView)},
+      {"НавигаторДанных", "TDBNavigatorEx", false, VT_VIEW_CLASS(TDBNavigatorView)},
+      {"ДеревоБлоков", "TBlockTree", false, VT_VIEW_CLASS(TBlockTreeView)},
       {"КонтейнерРазделитель", "TSplitPane", true},
-      {"Дерево", "TTreeView", false, &viewOf<TStdTreeView>},
-      {"РедакторТекста", "TMemo", false, &viewOf<TMemoView>},
-      {"ОффисныйБраузер", "TFramerControl", false, &viewOf<TFramerView>},
-      {"ПанельЗакладок", "TTabControl", true, &viewOf<TTabControlView>},
+      {"Дерево", "TTreeView", false, VT_VIEW_CLASS(TStdTreeView)},
+      {"РедакторТекста", "TMemo", false, VT_VIEW_CLASS(TMemoView)},
+      {"ОффисныйБраузер", "TFramerControl", false, VT_VIEW_CLASS(TFramerView)},
+      {"ПанельЗакладок", "TTabControl", true, VT_VIEW_CLASS(TTabControlView)},
       // Menus filled from their descriptions.
-      {"ГлавноеМеню", "TMainMenuControl", false, &viewOf<TMenuView>},
-      {"КонтекстноеМеню", "TPopupMenuControl", false, &viewOf<TMenuView>},
+      {"ГлавноеМеню", "TMainMenuControl", false, VT_VIEW_CLASS(TMenuView)},
+      {"КонтекстноеМеню", "TPopupMenuControl", false, VT_VIEW_CLASS(TMenuView)},
       // The parameter panels; the new one's inspector is known by the view
       // name only.
-      {"ПанельПараметров", "TParamsObjectInspector", false, &viewOf<TParamsObjectInspectorView>},
-      {"ПанельПараметровНовая", "TParamsObjectInspectorEx", false, &viewOf<TParamsObjectInspectorExView>, false},
-      {"КнопкаРедактор", "TButtonEdit", false, &viewOf<TButtonEditView>},
+      {"ПанельПараметров", "TParamsObjectInspector", false, VT_VIEW_CLASS(TParamsObjectInspectorView)},
+      {"ПанельПараметровНовая", "TParamsObjectInspectorEx", false, VT_VIEW_CLASS(TParamsObjectInspectorExView), false},
+      {"КнопкаРедактор", "TButtonEdit", false, VT_VIEW_CLASS(TButtonEditView)},
   };
   return groups;
 }
+
+#undef VT_VIEW_CLASS
 
 const std::vector<TLayerViewControllerRow>& LayerViewControllerTable() {
   constexpr auto kShared = TLayerViewControllerKind::Shared;
@@ -344,10 +348,9 @@ void InitModule_uLayerViews() {
   views->RegisterClassOfKind("TForm", "TControl", "TForm");
   for (const auto& g : LayerViewGroups()) {
     const std::string name = std::string(kViewPrefix) + g.Element;
-    // A view class of its own is known by the view's name.
     std::string viewClass = g.Composite ? "TControlCompositeView" : "TControlView";
-    if (g.Creator) {
-      viewClass = name;
+    if (g.ViewClass) {
+      viewClass = g.ViewClass;
       TControlViewsFactory::RegisterViewClass(viewClass, g.Composite, g.Creator);
     }
     if (g.ClassNameRow) views->RegisterClassOfKind(g.ControlClass, "TControl", g.ControlClass);

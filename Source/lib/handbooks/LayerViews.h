@@ -21,7 +21,9 @@ struct TViewClassGroup {
   const char* Element;
   const char* ControlClass;
   bool Composite;
-  // The view class (nil: the generic control view).
+  // The view class, known by its class name (nil: the generic control
+  // view, composite or not).
+  const char* ViewClass = nullptr;
   TControlViewsFactory::TViewCreator Creator = nullptr;
   // Whether the control class is also registered under its own class name.
   bool ClassNameRow = true;
