@@ -980,7 +980,8 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
         ctx, error, sizeof error);
     if (vrc == -3) {
       std::cerr << "vantor: show: the view " << name
-                << " is no screen (no user interface describes it) and takes no --layer\nTry 'vantor --help'.\n";
+                << " is no screen (no user interface describes it) nor an element that shows a layer's data"
+                   " (a grid, a data navigator) and takes no --layer\nTry 'vantor --help'.\n";
       return 2;
     }
     if (vrc != -2) {

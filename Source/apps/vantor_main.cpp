@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <iostream>
 #include <functional>
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -53,6 +54,7 @@
 #include "platform/host/Dialogs.h"
 #include "platform/host/Registry.h"
 #include "platform/servers/Servers.h"
+#include "platform/text/Text.h"
 
 namespace {
 
@@ -100,13 +102,13 @@ void FinalizeLibrary(LoadedLibrary& lib) {
 void PrintManagerInfo(const vt::host::HostOptions& o, LoadedLibrary& vantor, vt::IProject& project) {
   auto info = reinterpret_cast<VtLayersManagerInfoFn>(dlsym(vantor.handle, "VtLayersManagerInfo"));
   if (!info) throw HostError("the Vantor library has no layers manager info entry point");
-  std::vector<std::string> items[9];
+  std::vector<std::string> items[10];
   char error[1024] = {0};
   int rc = info(
       static_cast<void*>(&project), o.edition,
       [](int kind, const char* text, void* ctx) {
         auto* r = static_cast<std::vector<std::string>*>(ctx);
-        if (kind >= 0 && kind < 9) r[kind].emplace_back(text);
+        if (kind >= 0 && kind < 10) r[kind].emplace_back(text);
       },
       items, error, sizeof error);
   if (rc != 0) throw HostError(error);
@@ -125,6 +127,22 @@ void PrintManagerInfo(const vt::host::HostOptions& o, LoadedLibrary& vantor, vt:
     std::cout << "user groups: " << items[7].size() << "\n";
     for (const auto& g : items[7]) std::cout << "  " << g << "\n";
   }
+  // The registered names by kind: factory, kind, name and class.
+  std::vector<std::vector<std::string>> names;
+  for (const auto& line : items[9]) {
+    std::vector<std::string> row = vt::Split(line, '\t', false, false);
+    row.resize(4);
+    names.push_back(std::move(row));
+  }
+  // Grouped by kind within each factory, each group in registration order.
+  std::map<std::string, std::size_t> factoryAt;
+  for (const auto& row : names) factoryAt.emplace(row[0], factoryAt.size());
+  std::stable_sort(names.begin(), names.end(), [&](const auto& a, const auto& b) {
+    const std::size_t fa = factoryAt[a[0]], fb = factoryAt[b[0]];
+    return fa != fb ? fa < fb : a[1] < b[1];
+  });
+  std::cout << "registered names: " << names.size() << "\n";
+  vt::host::PrintTable({"Factory", "Kind", "Name", "Class"}, names, std::cout);
 }
 
 // info --pending: the registered names whose class is still to come.

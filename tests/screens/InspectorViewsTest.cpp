@@ -476,8 +476,8 @@ TEST(ButtonEditView, CheckListKeepsTheTextAsTheCommaListOfCheckedItems) {
   b.edit->CloseUp(-1);
   asked->bags.clear();
 
-  b.view->ConnectController("ПолучитьЧекВСписке", Make<TButtonEditGetCheck>());
-  b.view->ConnectController("УстановитьЧекВСписке", Make<TButtonEditSetCheck>());
+  b.view->ConnectController("ПолучитьЧекВСписке", Make<TBtnEditGetCheckStateListController>());
+  b.view->ConnectController("УстановитьЧекВСписке", Make<TBtnEditSetCheckStateListController>());
   b.edit->DropDown();
   b.edit->SetItemChecked(2, true);
   b.edit->SetItemChecked(0, true);
@@ -515,13 +515,13 @@ TEST(ButtonEditView, CloseUpJoinsAnswersAndTakesTheText) {
 TEST(ButtonEditControllers, RequireTheirEntries) {
   ButtonEdit b;
   auto bag = NewParams({{"Объект", ObjectValue(b.edit)}, {"Индекс", Variant(0)}});
-  EXPECT_THROW(Make<TButtonEditGetCheck>()->Perform(bag.get()), Exception);
+  EXPECT_THROW(Make<TBtnEditGetCheckStateListController>()->Perform(bag.get()), Exception);
   b.edit->Items = {"x"};
   b.edit->DropDown();
   bag->Set_Value("Список", ObjectValue(b.edit->CheckList()));
-  EXPECT_THROW(Make<TButtonEditSetCheck>()->Perform(bag.get()), Exception) << "\"Состояние\" is required";
+  EXPECT_THROW(Make<TBtnEditSetCheckStateListController>()->Perform(bag.get()), Exception) << "\"Состояние\" is required";
   bag->SetAsInteger("Индекс", 5);
-  EXPECT_THROW(Make<TButtonEditGetCheck>()->Perform(bag.get()), Exception);
+  EXPECT_THROW(Make<TBtnEditGetCheckStateListController>()->Perform(bag.get()), Exception);
   b.edit->CloseUp(-1);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "lib/foundation/ObjectCache.h"
+#include "lib/handbooks/LayerViews.h"
 #include "lib/screens/ViewControllers.h"
 #include "platform/controls/ControlViews.h"
 #include "platform/controls/Forms.h"
@@ -52,7 +53,7 @@ void Perform(const char* name, IParamValues* bag) { CreateController(name)->Perf
 class ViewControllers : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterViewControllers();
+    RegisterLayerViewControllers();
     ScriptedDialogs()->Reset();
     DialogTexts::Clear();
   }

@@ -120,11 +120,4 @@ void TFlushAlertController::Perform(IParamValues* params) {
   GetLayerAlertManager()->FlushContext(params->Get_Value("Контекст").AsString());
 }
 
-void RegisterAlertControllers() {
-  RegisterController(kShowAlertControllerName, Make<TShowAlertController>());
-  RegisterController(kSaveAlertControllerName, Make<TSaveAlertController>());
-  RegisterController(kGetAlertControllerName, Make<TGetAlertController>());
-  RegisterController(kFlushAlertControllerName, Make<TFlushAlertController>());
-}
-
 }  // namespace vt

@@ -81,7 +81,4 @@ class TFlushAlertController : public TBaseObject, public virtual IController {
 // is not registered or does not offer the interface.
 Ptr<ILayerAlertManager> GetLayerAlertManager();
 
-// Registers the four controllers in "System.Controllers".
-void RegisterAlertControllers();
-
 }  // namespace vt

@@ -30,27 +30,19 @@ TCheckItem checkItemOf(const char* cls, IParamValues* params) {
 
 }  // namespace
 
-void TButtonEditSetCheck::Perform(IParamValues* params) {
-  CheckRequiredParams("TButtonEditSetCheck", params, {"Объект", "Список", "Индекс", "Состояние"});
-  TCheckItem c = checkItemOf("TButtonEditSetCheck", params);
+void TBtnEditSetCheckStateListController::Perform(IParamValues* params) {
+  CheckRequiredParams("TBtnEditSetCheckStateListController", params, {"Объект", "Список", "Индекс", "Состояние"});
+  TCheckItem c = checkItemOf("TBtnEditSetCheckStateListController", params);
   auto it = std::find(c.Checked.begin(), c.Checked.end(), c.Item);
   if (it == c.Checked.end()) c.Checked.push_back(c.Item);
   else c.Checked.erase(it);
   c.Edit->SetCaption(Join(c.Checked, ","));
 }
 
-void TButtonEditGetCheck::Perform(IParamValues* params) {
-  CheckRequiredParams("TButtonEditGetCheck", params, {"Объект", "Список", "Индекс"});
-  TCheckItem c = checkItemOf("TButtonEditGetCheck", params);
+void TBtnEditGetCheckStateListController::Perform(IParamValues* params) {
+  CheckRequiredParams("TBtnEditGetCheckStateListController", params, {"Объект", "Список", "Индекс"});
+  TCheckItem c = checkItemOf("TBtnEditGetCheckStateListController", params);
   if (std::find(c.Checked.begin(), c.Checked.end(), c.Item) != c.Checked.end()) params->SetAsInteger("Состояние", 1);
-}
-
-void RegisterButtonEditControllers() {
-  auto ctl = ObjectFactory().GetFactoryAs<IDynamicObjectFactory>("System.Controllers");
-  if (!ctl) throw Exception("RegisterButtonEditControllers: фабрика \"System.Controllers\" не зарегистрирована");
-  auto reg = ctl->GetClassRegistrator();
-  reg->RegisterInstance("Платформа.Представления.КнопкаРедактор.УстановитьЧекВСписке", Make<TButtonEditSetCheck>());
-  reg->RegisterInstance("Платформа.Представления.КнопкаРедактор.ПолучитьЧекВСписке", Make<TButtonEditGetCheck>());
 }
 
 }  // namespace vt

@@ -11,7 +11,7 @@ namespace vt {
 // "Объект" (the button edit), "Список" (its list), "Индекс" and
 // "Состояние"; the text of item "Индекс" is added to the edit's comma list
 // when absent and taken out when present.
-class TButtonEditSetCheck : public TBaseObject, public virtual IController {
+class TBtnEditSetCheckStateListController : public TBaseObject, public virtual IController {
  public:
   void Perform(IParamValues* params) override;
 };
@@ -19,12 +19,9 @@ class TButtonEditSetCheck : public TBaseObject, public virtual IController {
 // "Платформа.Представления.КнопкаРедактор.ПолучитьЧекВСписке": requires
 // "Объект", "Список", "Индекс"; answers "Состояние" = 1 when the item's
 // text is one of the edit's comma list.
-class TButtonEditGetCheck : public TBaseObject, public virtual IController {
+class TBtnEditGetCheckStateListController : public TBaseObject, public virtual IController {
  public:
   void Perform(IParamValues* params) override;
 };
-
-// Registers both in "System.Controllers".
-void RegisterButtonEditControllers();
 
 }  // namespace vt

@@ -582,25 +582,23 @@ void OpenCollapsedItemsIfPossible(const Ptr<IInterface>& view) {
   for (int i = 0; i < std::min<int>(n, static_cast<int>(panes.size())); ++i) PressSplitButton(*panes[static_cast<std::size_t>(i)]);
 }
 
-void RegisterDetailControllers() {
-  constexpr const char* kEditor = "Платформа.Интерфейсы.РедакторДокументов.";
-  const std::string layers = std::string(kEditor) + "Слои.";
-  RegisterController(layers + "ЗаполнитьТабыДетализаций", Make<TDetailsTabCreator>());
-  RegisterController(layers + "ЗаполнитьСписокДетализаций", Make<TDetailsBlockCreator>());
-  RegisterController(layers + "ПолучитьТекущуюДеталь", Make<TGetCurrentDetail>());
-  RegisterController(layers + "ПолучитьТекущуюДетальПоИД", Make<TGetCurrentDetailByID>());
-  RegisterController(layers + "ОбновитьТекущуюДеталь", Make<TRefreshCurrentDetail>());
-  RegisterController(std::string(kEditor) + "ВыложитьИнтерфейсКакДеталь", Make<TPutItfAsDetailView>());
-  RegisterController(layers + "ПолучитьСлойТекущейДетали", Make<TGetLayerRefAtLevel>());
-  RegisterController(layers + "ВызватьСобытиеСозданиеДетализации", Make<TCreateDetailsCascadeEvent>());
-  RegisterController(std::string(kEditor) + "СкрытьДетализацииВерхнегоУровняЕслиНужно",
-                     Make<TCollapseParentSplitsIfNeeded>());
-  RegisterController(std::string(kEditor) + "НастроитьКнопкуДетализации", Make<TChangeDetailButtonHint>());
-  RegisterController("Платформа.Слои.ПолучитьКоличествоДетализаций", Make<TLayerDetailsCount>());
-  RegisterController("Платформа.Интерфейсы.РабочиеМеста.ЗаполнитьБлоки", Make<TInterfaceBlocksCreator>());
-  RegisterController("Платформа.Интерфейсы.РабочиеМеста.ПолучитьИмяТекущегоИнтерфейса",
-                     Make<TGetCurrentInterfaceName>());
-  RegisterController("Платформа.Разработка.УстановитьФильтрНаИнтерфейс", Make<TSetNameSpaceFilter>());
+Ptr<IController> NewDetailController(const char* className) {
+  const std::string c = className ? className : "";
+  if (c == "TDetailsTabCreator") return Make<TDetailsTabCreator>();
+  if (c == "TDetailsBlockCreator") return Make<TDetailsBlockCreator>();
+  if (c == "TGetCurrentDetail") return Make<TGetCurrentDetail>();
+  if (c == "TGetCurrentDetailByID") return Make<TGetCurrentDetailByID>();
+  if (c == "TRefreshCurrentDetail") return Make<TRefreshCurrentDetail>();
+  if (c == "TPutItfAsDetailView") return Make<TPutItfAsDetailView>();
+  if (c == "TGetLayerRefAtLevel") return Make<TGetLayerRefAtLevel>();
+  if (c == "TCreateDetailsCascadeEvent") return Make<TCreateDetailsCascadeEvent>();
+  if (c == "TCollapseParentSplitsIfNeeded") return Make<TCollapseParentSplitsIfNeeded>();
+  if (c == "TChangeDetailButtonHint") return Make<TChangeDetailButtonHint>();
+  if (c == "TLayerDetailsCount") return Make<TLayerDetailsCount>();
+  if (c == "TInterfaceBlocksCreator") return Make<TInterfaceBlocksCreator>();
+  if (c == "TGetCurrentInterfaceName") return Make<TGetCurrentInterfaceName>();
+  if (c == "TSetNameSpaceFilter") return Make<TSetNameSpaceFilter>();
+  throw EClassNotSupported(c);
 }
 
 }  // namespace vt

@@ -9,6 +9,7 @@
 // controllers called by name from the screen descriptions.
 
 #include "platform/core/Interface.h"
+#include "platform/itf/Controller.h"
 
 namespace vt {
 
@@ -21,6 +22,8 @@ struct IInterface;
 // fit ((H - R - 65) div 180). Raises when the view has no control face.
 void OpenCollapsedItemsIfPossible(const Ptr<IInterface>& view);
 
-void RegisterDetailControllers();
+// A new controller of the unit by its class name (the layer views' table
+// names them); raises EClassNotSupported for another name.
+Ptr<IController> NewDetailController(const char* className);
 
 }  // namespace vt

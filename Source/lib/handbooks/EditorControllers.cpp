@@ -118,12 +118,4 @@ void TCreateCheckListController::Perform(IParamValues* params) {
   if (ParamPresent(params, "Цвет")) control->SetColor(StringToColor(params->Get_Value("Цвет").AsString()));
 }
 
-void RegisterEditorControllers() {
-  RegisterController("Платформа.Представления.Грид.ОбновитьПредставление", Make<TCoolGridRefreshView>());
-  RegisterController("Платформа.Представления.ОтключитьВидимостьКнопок", Make<TUnVisibleButtons>());
-  RegisterController("Платформа.Представления.РедакторТекста.ИзменитьЗначениеВПоле", Make<TSetTextInLayer>());
-  RegisterController("Платформа.Представления.РедакторТекста.ВывестиЗначениеПоля", Make<TSetMemoTextFromLayer>());
-  RegisterController("Платформа.Представления.ОкноСпискаЧек.СоздатьСписокЧек", Make<TCreateCheckListController>());
-}
-
 }  // namespace vt

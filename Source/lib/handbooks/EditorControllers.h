@@ -49,7 +49,4 @@ class TCreateCheckListController : public TBaseObject, public virtual IControlle
   void Perform(IParamValues* params) override;
 };
 
-// Registers the five in "System.Controllers".
-void RegisterEditorControllers();
-
 }  // namespace vt

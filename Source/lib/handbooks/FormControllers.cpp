@@ -259,10 +259,11 @@ void InitModule_uFormControllers() {
   reg->RegisterInstance("Платформа.Интерфейсы.ЗаменитьХинтыНаИмена", Make<TInterfaceReplaceHints>());
 }
 
-void RegisterDialogControllers() {
-  auto reg = Controllers();
-  reg->RegisterInstance("Платформа.Интерфейсы.ПоказатьДиалогВыбораКаталога", Make<TShowDirDialog>());
-  reg->RegisterInstance("Платформа.Интерфейсы.ПоказатьДиалогВыбораФайлов", Make<TShowOpenFileDialog>());
+Ptr<IController> NewDialogController(const char* className) {
+  const std::string c = className ? className : "";
+  if (c == "TShowDirDialog") return Make<TShowDirDialog>();
+  if (c == "TShowOpenFileDialog") return Make<TShowOpenFileDialog>();
+  throw EClassNotSupported(c);
 }
 
 }  // namespace vt

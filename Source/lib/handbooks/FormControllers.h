@@ -4,11 +4,14 @@
 // views' names into their hints, and choose folders and files. Every modal
 // show and every dialog answers through the process's dialog service.
 
+#include "platform/itf/Controller.h"
+
 namespace vt {
 
 // Registers the seven form controllers in "System.Controllers".
 void InitModule_uFormControllers();
-// Registers the folder and file choice controllers.
-void RegisterDialogControllers();
+// A new folder or file choice controller by its class name (the layer
+// views' table names them); raises EClassNotSupported for another name.
+Ptr<IController> NewDialogController(const char* className);
 
 }  // namespace vt

@@ -544,18 +544,7 @@ void TSwitchLayerEditMode::Perform(IParamValues* params) {
   }
 }
 
-void RegisterGridBindingControllers() {
-  RegisterController("Платформа.Слои.СоздатьВизуализаторСлоя", Make<TCreateLayerVisualizer>());
-  RegisterController("Платформа.Слои.УдалитьВизуализаторСлоя", Make<TRemoveVisualizer>());
-  RegisterController("Платформа.Слои.Грид.СвязатьСлойСГридом", Make<TConnectGridToLayer>());
-  RegisterController("Платформа.Слои.Грид.ОтвязатьСлойОтГрида", Make<TDisconnectGridFromLayer>());
-  RegisterController("Платформа.Интерфейсы.НастроитьНекопируемыеПоляИнтерфейса", Make<TSetNoCopyGridColumn>());
-  RegisterController("Платформа.Слои.Грид.ПодставитьКонстантыВЗаголовкиКолонок",
-                     Make<TRefreshParamsInGridColumnTitles>());
-  RegisterController("Платформа.Представления.Грид.КнопкаСбросаФильтров", Make<TButtonResetFilter>());
-  RegisterController("Платформа.Представления.Грид.ВидимостьКнопкиСбросаФильтраНаГриде",
-                     Make<TButtonVisibleResetFilter>());
-  RegisterController("Платформа.Слои.ПереключитьРежимРедактирования", Make<TSwitchLayerEditMode>());
+void RegisterLayerEditorViews() {
   // The editors a visualizer makes.
   if (auto views = ObjectFactory().GetFactoryAs<IDynamicObjectFactory>("System.Views")) {
     Ptr<IClassRegistrator> reg = views->GetClassRegistrator();

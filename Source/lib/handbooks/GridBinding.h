@@ -46,7 +46,9 @@ inline constexpr const char* kTableEditorBind = "Платформа.Предст
 inline constexpr const char* kLevelView = "Платформа.Интерфейсы.РедакторДокументов.ПредставлениеУровня";
 inline constexpr const char* kLevelBind = "Платформа.Интерфейсы.РедакторДокументов.СвязьУровняСоСлоем";
 
-// Registers the controllers above and the table editor with its bind.
-void RegisterGridBindingControllers();
+// Registers the table editor and the level view with their binds in
+// "System.Views" (the controllers above are named by the layer views'
+// table).
+void RegisterLayerEditorViews();
 
 }  // namespace vt

@@ -92,9 +92,4 @@ bool ClipboardHoldsExchangeDocument() {
   return text.left(127).contains(QString::fromUtf8(kExchangeDocumentsMarker));
 }
 
-void RegisterGridCopyDetailHandler() {
-  ControllerFactory()->RegisterClass(kGridCopyDetailHandlerName,
-                                     [](IParamValues*) -> Ptr<IInterface> { return Make<TGridCopyDetailHandler>(); });
-}
-
 }  // namespace vt

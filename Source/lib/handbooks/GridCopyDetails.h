@@ -55,7 +55,4 @@ class TGridCopyDetailHandler : public TBaseObject, public virtual IController {
 // first 127 characters hold "<Документы>".
 bool ClipboardHoldsExchangeDocument();
 
-// Registers the handler class (a new instance per request).
-void RegisterGridCopyDetailHandler();
-
 }  // namespace vt

@@ -263,15 +263,15 @@ int ChangeStatusColor(int status) {
   }
 }
 
-void RegisterGridTotalsControllers() {
-  RegisterController("Платформа.Слои.Грид.ПоказатьИтогиВГриде", Make<TShowTotalsLayerInGrid>());
-  RegisterController("Платформа.Слои.Грид.ОбновитьЗначениеИтогаВГриде", Make<TUpdateTotalInGrid>());
-  RegisterController("Платформа.Слои.Грид.ОчиститьИтогиВГриде", Make<TClearTotalsInGrid>());
-  RegisterController("Платформа.Представления.Грид.ПересчитатьСуммуВыделенныхЗаписей",
-                     Make<TCoolGridCalcSelectionSumms>());
-  RegisterController("Платформа.Слои.Грид.ПолучитьЗначенияПолейПоВыделеннымДокументам",
-                     Make<TGetSelectionValuesInGrid>());
-  RegisterControllerPrototype("Платформа.Интерфейсы.ПодсветкаИзмененийВСлое", Make<THighlightChangesInGrid>());
+Ptr<IController> NewGridTotalsController(const char* className) {
+  const std::string c = className ? className : "";
+  if (c == "TShowTotalsLayerInGrid") return Make<TShowTotalsLayerInGrid>();
+  if (c == "TUpdateTotalInGrid") return Make<TUpdateTotalInGrid>();
+  if (c == "TClearTotalsInGrid") return Make<TClearTotalsInGrid>();
+  if (c == "TCoolGridCalcSelectionSumms") return Make<TCoolGridCalcSelectionSumms>();
+  if (c == "TGetSelectionValuesInGrid") return Make<TGetSelectionValuesInGrid>();
+  if (c == "THighlightChangesInGrid") return Make<THighlightChangesInGrid>();
+  throw EClassNotSupported(c);
 }
 
 }  // namespace vt

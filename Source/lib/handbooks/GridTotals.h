@@ -5,12 +5,16 @@
 // records as one text, and cells coloured by the change status of their
 // records when the layer is shown against its change history.
 
+#include "platform/itf/Controller.h"
+
 namespace vt {
 
 // The colour of a cell of a record with the change status (a class-library
 // colour value); -1 for a status without a colour.
 int ChangeStatusColor(int status);
 
-void RegisterGridTotalsControllers();
+// A new controller of the unit by its class name (the layer views' table
+// names them); raises EClassNotSupported for another name.
+Ptr<IController> NewGridTotalsController(const char* className);
 
 }  // namespace vt

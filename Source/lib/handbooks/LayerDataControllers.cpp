@@ -132,17 +132,4 @@ void TGetImageIndexForControlRecord::Perform(IParamValues* params) {
     }
 }
 
-void RegisterLayerDataControllers() {
-  RegisterController("Платформа.Слои.ПринятьИзменения", Make<TLayerApplyUpdates>());
-  RegisterController("Платформа.Слои.ОтменитьИзменения", Make<TLayerCancelUpdates>());
-  RegisterController("Платформа.Слои.Грид.ОбработкаДействияГрида", Make<TGridKeyMissionForLayer>());
-  RegisterController("Платформа.Слои.ЗапросНаСохранениеИзменений", Make<TSaveLayerInQuestion>());
-  RegisterController("Платформа.Слои.ПроверитьСлойНаПустоту", Make<TLayerIsEmpty>());
-  RegisterController("Платформа.Слои.СортироватьДанные", Make<TSortDataInLayer>());
-  RegisterController("Платформа.Слои.Грид.ПолучениеИндексаКартинкиКонтроля", Make<TGetImageIndexForControlRecord>());
-  RegisterController("Платформа.Слои.ОткрытьДанные", Make<TOpenLayerData>());
-  RegisterController("Платформа.Слои.ОткрытьДанныеЕслиНеОткрыты", Make<TOpenLayerDataIfNotActive>());
-  RegisterController("Платформа.Представления.Навигатор.ПривязкаДанныхКСлою", Make<TConnectNavigatorToLayer>());
-}
-
 }  // namespace vt

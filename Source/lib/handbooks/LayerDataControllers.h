@@ -89,7 +89,4 @@ class TGetImageIndexForControlRecord : public TBaseObject, public virtual IContr
   void Perform(IParamValues* params) override;
 };
 
-// Registers the layer controllers in "System.Controllers".
-void RegisterLayerDataControllers();
-
 }  // namespace vt

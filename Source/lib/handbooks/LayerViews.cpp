@@ -104,47 +104,221 @@ Ptr<TControlView> viewOf(TControl* control) {
   return Make<V>(control, true);
 }
 
+// A controller of a class the table can name directly.
+template <class T>
+Ptr<IController> newOf(const char*) {
+  return Make<T>();
+}
+
 }  // namespace
+
+#define VT_VIEW_CLASS(V) #V, &viewOf<V>
 
 const std::vector<TViewClassGroup>& LayerViewGroups() {
   static const std::vector<TViewClassGroup> groups = {
+      // A screen as a window of its own.
+      {"Форма", "TLayerModalForm", true, VT_VIEW_CLASS(TFormView)},
       {"Панель", "TPanel", true},
+      {"Кнопка", "TButton", false, VT_VIEW_CLASS(TButtonView)},
+      {"ПанельИнструментов.Кнопка", "TToolButton", false, VT_VIEW_CLASS(TToolButtonView)},
+      {"КнопкаСКартинкой", "TSpeedButton", false, VT_VIEW_CLASS(TSpeedButtonView)},
+      {"ОкноВвода", "TEdit", false, VT_VIEW_CLASS(TEditView)},
       {"Метка", "TLabel", false},
       {"Чек", "TCheckBox", false},
       {"КнопкаВыбора", "TRadioButton", false},
+      {"ОкноСписка", "TListBox", false, VT_VIEW_CLASS(TListBoxView)},
+      {"ОкноСпискаЧек", "TCheckListBox", false, VT_VIEW_CLASS(TCheckBoxListView)},
+      {"ОкноВводаСВыбором", "TComboBox", false, VT_VIEW_CLASS(TComboBoxView)},
       {"Прокрутка", "TScrollBar", false},
+      {"Грид", "TCoolGrid", true, VT_VIEW_CLASS(TCoolGridView)},
+      {"Грид.КнопкаУправления", "TGridToolButton", false, VT_VIEW_CLASS(TGridToolButtonView)},
+      {"ПанельИнструментов", "TToolBar", true, VT_VIEW_CLASS(TToolBarView)},
       {"РасширеннаяПанельИнструментов", "TCoolBar", true},
+      {"ПанельСтатуса", "TStatusBar", false, VT_VIEW_CLASS(TStatusBarView)},
+      {"НавигаторДанных", "TDBNavigatorEx", false, VT_VIEW_CLASS(TDBNavigatorView)},
+      {"ДеревоБлоков", "TBlockTree", false, VT_VIEW_CLASS(TBlockTreeView)},
       {"КонтейнерРазделитель", "TSplitPane", true},
-      {"ДеревоБлоков", "TBlockTree", false, &viewOf<TBlockTreeView>},
-      {"Дерево", "TTreeView", false, &viewOf<TStdTreeView>},
-      {"ОкноВвода", "TEdit", false, &viewOf<TEditView>},
-      {"РедакторТекста", "TMemo", false, &viewOf<TMemoView>},
-      {"ОкноСписка", "TListBox", false, &viewOf<TListBoxView>},
-      {"ОкноСпискаЧек", "TCheckListBox", false, &viewOf<TCheckBoxListView>},
-      {"ОкноВводаСВыбором", "TComboBox", false, &viewOf<TComboBoxView>},
-      {"КнопкаСКартинкой", "TSpeedButton", false, &viewOf<TSpeedButtonView>},
-      {"ОффисныйБраузер", "TFramerControl", false, &viewOf<TFramerView>},
-      {"Грид", "TCoolGrid", true, &viewOf<TCoolGridView>},
-      // The grid tool button's own view comes with the bar views.
-      {"Грид.КнопкаУправления", "TGridToolButton", false},
-      {"Кнопка", "TButton", false, &viewOf<TButtonView>},
-      {"ПанельИнструментов.Кнопка", "TToolButton", false, &viewOf<TToolButtonView>},
-      {"ПанельИнструментов", "TToolBar", true, &viewOf<TToolBarView>},
-      {"ПанельСтатуса", "TStatusBar", false, &viewOf<TStatusBarView>},
-      {"НавигаторДанных", "TDBNavigatorEx", false, &viewOf<TDBNavigatorView>},
-      {"ПанельЗакладок", "TTabControl", true, &viewOf<TTabControlView>},
-      // A screen as a window of its own.
-      {"Форма", "TLayerModalForm", true, &viewOf<TFormView>},
+      {"Дерево", "TTreeView", false, VT_VIEW_CLASS(TStdTreeView)},
+      {"РедакторТекста", "TMemo", false, VT_VIEW_CLASS(TMemoView)},
+      {"ОффисныйБраузер", "TFramerControl", false, VT_VIEW_CLASS(TFramerView)},
+      {"ПанельЗакладок", "TTabControl", true, VT_VIEW_CLASS(TTabControlView)},
+      // Menus filled from their descriptions.
+      {"ГлавноеМеню", "TMainMenuControl", false, VT_VIEW_CLASS(TMenuView)},
+      {"КонтекстноеМеню", "TPopupMenuControl", false, VT_VIEW_CLASS(TMenuView)},
       // The parameter panels; the new one's inspector is known by the view
       // name only.
-      {"ПанельПараметров", "TParamsObjectInspector", false, &viewOf<TParamsObjectInspectorView>},
-      {"ПанельПараметровНовая", "TParamsObjectInspectorEx", false, &viewOf<TParamsObjectInspectorExView>, false},
-      {"КнопкаРедактор", "TButtonEdit", false, &viewOf<TButtonEditView>},
-      // Menus filled from their descriptions.
-      {"ГлавноеМеню", "TMainMenuControl", false, &viewOf<TMenuView>},
-      {"КонтекстноеМеню", "TPopupMenuControl", false, &viewOf<TMenuView>},
+      {"ПанельПараметров", "TParamsObjectInspector", false, VT_VIEW_CLASS(TParamsObjectInspectorView)},
+      {"ПанельПараметровНовая", "TParamsObjectInspectorEx", false, VT_VIEW_CLASS(TParamsObjectInspectorExView), false},
+      {"КнопкаРедактор", "TButtonEdit", false, VT_VIEW_CLASS(TButtonEditView)},
   };
   return groups;
+}
+
+#undef VT_VIEW_CLASS
+
+const std::vector<TLayerViewControllerRow>& LayerViewControllerTable() {
+  constexpr auto kShared = TLayerViewControllerKind::Shared;
+  constexpr auto kPerRequest = TLayerViewControllerKind::PerRequest;
+  static const std::vector<TLayerViewControllerRow> rows = {
+      {"Платформа.Представления.ОтключитьВидимостьКнопок", "TUnVisibleButtons", kShared, &newOf<TUnVisibleButtons>},
+      {"Платформа.Слои.ЗапросНаСохранениеИзменений", "TSaveLayerInQuestion", kShared, &newOf<TSaveLayerInQuestion>},
+      {"Платформа.Слои.СортироватьДанные", "TSortDataInLayer", kShared, &newOf<TSortDataInLayer>},
+      {"Платформа.Слои.Грид.ПолучениеИндексаКартинкиКонтроля", "TGetImageIndexForControlRecord", kShared, &newOf<TGetImageIndexForControlRecord>},
+      {"Платформа.Слои.ПринятьИзменения", "TLayerApplyUpdates", kShared, &newOf<TLayerApplyUpdates>},
+      {"Платформа.Слои.ОтменитьИзменения", "TLayerCancelUpdates", kShared, &newOf<TLayerCancelUpdates>},
+      {"Платформа.Слои.ПолучитьКоличествоДетализаций", "TLayerDetailsCount", kShared, &NewDetailController},
+      {"Платформа.Слои.Грид.ОбработкаДействияГрида", "TGridKeyMissionForLayer", kShared, &newOf<TGridKeyMissionForLayer>},
+      {"Платформа.Слои.ОткрытьДанные", "TOpenLayerData", kShared, &newOf<TOpenLayerData>},
+      {"Платформа.Слои.ОткрытьДанныеЕслиНеОткрыты", "TOpenLayerDataIfNotActive", kShared, &newOf<TOpenLayerDataIfNotActive>},
+      {"Платформа.Слои.СоздатьВизуализаторСлоя", "TCreateLayerVisualizer", kShared, &newOf<TCreateLayerVisualizer>},
+      {"Платформа.Слои.ПроверитьСлойНаПустоту", "TLayerIsEmpty", kShared, &newOf<TLayerIsEmpty>},
+      {"Платформа.Слои.Грид.ПоказатьИтогиВГриде", "TShowTotalsLayerInGrid", kShared, &NewGridTotalsController},
+      {"Платформа.Слои.Грид.ОбновитьЗначениеИтогаВГриде", "TUpdateTotalInGrid", kShared, &NewGridTotalsController},
+      {"Платформа.Слои.Грид.ОчиститьИтогиВГриде", "TClearTotalsInGrid", kShared, &NewGridTotalsController},
+      {"Платформа.Слои.Грид.ПолучитьЗначенияПолейПоВыделеннымДокументам", "TGetSelectionValuesInGrid", kShared, &NewGridTotalsController},
+      {"Платформа.Интерфейсы.ПоказатьДиалогВыбораКаталога", "TShowDirDialog", kShared, &NewDialogController},
+      {"Платформа.Интерфейсы.ПоказатьДиалогВыбораФайлов", "TShowOpenFileDialog", kShared, &NewDialogController},
+      {"Платформа.Представления.ПарсерСтрокиИсточника", "TViewSourceStringParser", kShared, nullptr},
+      {"Платформа.Представления.ПоместитьПредставление", "TPlaceViewToCompositeView", kShared, &newOf<TPlaceViewToCompositeView>},
+      {"Платформа.Представления.УбратьПредставление", "TRemoveViewFromCompositeView", kShared, &newOf<TRemoveViewFromCompositeView>},
+      {"Платформа.Представления.УстановитьРаскладку", "TInstallLayoutController", kShared, &newOf<TInstallLayoutController>},
+      {"Платформа.Представления.Раскладки.ВыполнитьРаскладку", "TLayoutContainerController", kShared, &newOf<TLayoutContainerController>},
+      {"Платформа.Представления.СвязатьСМоделью", "TConnectViewToModel", kShared, &newOf<TConnectViewToModel>},
+      {"Платформа.Слои.УдалитьВизуализаторСлоя", "TRemoveVisualizer", kShared, &newOf<TRemoveVisualizer>},
+      {"Платформа.ФинализироватьПредставление", "TFinalizeViewController", kShared, &newOf<TFinalizeViewController>},
+      {"Платформа.Представления.УдалитьПредставлениеВКэше", "TDestroyViewInCacheController", kShared, &newOf<TDestroyViewInCacheController>},
+      {"Платформа.Представления.Грид.ОтвязатьОтДанных", "TDisconnectGridFromData", kShared, &newOf<TDisconnectGridFromData>},
+      {"Платформа.Представления.Грид.ПолучитьЧислоЗаписей", "TGetGridRecordCount", kShared, &newOf<TGetGridRecordCount>},
+      {"Платформа.Представления.Грид.УточнитьСтатусИзменения", "TGridCheckModifyStatus", kShared, &newOf<TGridCheckModifyStatus>},
+      {"Платформа.Слои.Грид.СвязатьСлойСГридом", "TConnectGridToLayer", kShared, &newOf<TConnectGridToLayer>},
+      {"Платформа.Слои.Грид.ОтвязатьСлойОтГрида", "TDisconnectGridFromLayer", kShared, &newOf<TDisconnectGridFromLayer>},
+      {"Платформа.Слои.Грид.ПодставитьКонстантыВЗаголовкиКолонок", "TRefreshParamsInGridColumnTitles", kShared, &newOf<TRefreshParamsInGridColumnTitles>},
+      {"Платформа.Представления.Грид.КнопкаУправления.ЗажечьКристалл", "TCrystalTurnOn", kShared, &newOf<TCrystalTurnOn>},
+      {"Платформа.Представления.Грид.КнопкаУправления.ПогаситьКристалл", "TCrystalTurnOff", kShared, &newOf<TCrystalTurnOff>},
+      {"Платформа.Представления.Навигатор.ОтвязкаДанных", "TDisconnectNavigatorFromData", kShared, &newOf<TDisconnectNavigatorFromData>},
+      {"Платформа.Представления.Навигатор.ПривязкаДанныхКСлою", "TConnectNavigatorToLayer", kShared, &newOf<TConnectNavigatorToLayer>},
+      {"Платформа.Представления.ПанельСтатуса.УстановкаТекста", "TSetTextToStatusPanel", kShared, &newOf<TSetTextToStatusPanel>},
+      {"Платформа.Интерфейсы.РедакторДокументов.Слои.ЗаполнитьСписокДетализаций", "TDetailsBlockCreator", kShared, &NewDetailController},
+      {"Платформа.Интерфейсы.РедакторДокументов.Слои.ЗаполнитьТабыДетализаций", "TDetailsTabCreator", kShared, &NewDetailController},
+      {"Платформа.Интерфейсы.РедакторДокументов.Слои.ПолучитьТекущуюДеталь", "TGetCurrentDetail", kShared, &NewDetailController},
+      {"Платформа.Интерфейсы.РедакторДокументов.Слои.ПолучитьТекущуюДетальПоИД", "TGetCurrentDetailByID", kShared, &NewDetailController},
+      {"Платформа.Интерфейсы.РабочиеМеста.ЗаполнитьБлоки", "TInterfaceBlocksCreator", kShared, &NewDetailController},
+      {"Платформа.Интерфейсы.РедакторДокументов.Слои.ВызватьСобытиеСозданиеДетализации", "TCreateDetailsCascadeEvent", kShared, &NewDetailController},
+      {"Платформа.Интерфейсы.ПодсветкаИзмененийВСлое", "THighlightChangesInGrid", kPerRequest, &NewGridTotalsController},
+      {"Платформа.Подсказки.ПоказатьПредупреждение", "TShowAlertController", kShared, &newOf<TShowAlertController>},
+      {"Платформа.Подсказки.СохранитьТекст", "TSaveAlertController", kShared, &newOf<TSaveAlertController>},
+      {"Платформа.Подсказки.ПолучитьТекст", "TGetAlertController", kShared, &newOf<TGetAlertController>},
+      {"Платформа.Подсказки.СброситьКонтекст", "TFlushAlertController", kShared, &newOf<TFlushAlertController>},
+      {"Платформа.Интерфейсы.НастроитьНекопируемыеПоляИнтерфейса", "TSetNoCopyGridColumn", kShared, &newOf<TSetNoCopyGridColumn>},
+      {"Платформа.Разработка.УстановитьФильтрНаИнтерфейс", "TSetNameSpaceFilter", kShared, &NewDetailController},
+      {"Платформа.Представления.ДеревоБлоков.ОчиститьДеревоБлоков", "TClearBlockTree", kShared, &newOf<TClearBlockTree>},
+      {"Платформа.Интерфейсы.РабочиеМеста.ПолучитьИмяТекущегоИнтерфейса", "TGetCurrentInterfaceName", kShared, &NewDetailController},
+      {"Платформа.Представления.Дерево.Очистить", "TClearTreeView", kShared, &newOf<TClearTreeView>},
+      {"Платформа.Представления.РедакторТекста.ИзменитьЗначениеВПоле", "TSetTextInLayer", kShared, &newOf<TSetTextInLayer>},
+      {"Платформа.Представления.РедакторТекста.ВывестиЗначениеПоля", "TSetMemoTextFromLayer", kShared, &newOf<TSetMemoTextFromLayer>},
+      {"Платформа.Интерфейсы.РедакторДокументов.Слои.ОбновитьТекущуюДеталь", "TRefreshCurrentDetail", kShared, &NewDetailController},
+      {"Платформа.Представления.ПанельЗакладок.ДобавитьЗакладку", "TAddTabInTabControl", kShared, &newOf<TAddTabInTabControl>},
+      {"Платформа.Представления.ПанельЗакладок.ПодсветкаВкладки", "THighLightItemTabControl", kShared, &newOf<THighLightItemTabControl>},
+      {"Платформа.Интерфейсы.РедакторДокументов.ВыложитьИнтерфейсКакДеталь", "TPutItfAsDetailView", kShared, &NewDetailController},
+      {"Платформа.Интерфейсы.РедакторДокументов.Слои.ПолучитьСлойТекущейДетали", "TGetLayerRefAtLevel", kShared, &NewDetailController},
+      {"Платформа.Представления.Меню.УстановитьКонтекстноеМеню", "TViewMenu", kShared, &newOf<TViewMenu>},
+      {"Платформа.Представления.Меню.СоздатьИПоказатьМенюСНаборомСтрок", "TShowPopupMenuForStrings", kShared, &newOf<TShowPopupMenuForStrings>},
+      {"Платформа.Представления.Меню.СоздатьИПоказатьМенюРасширенное", "TShowPopupMenuEx", kShared, &newOf<TShowPopupMenuEx>},
+      {"Платформа.Представления.ПанельИнструментов.Кнопка.НажатьКнопку", "TToolButtonClick", kShared, &newOf<TToolButtonClick>},
+      {"Платформа.Представления.Грид.СохранитьСостояние", "TCoolGridSaveState", kShared, &newOf<TCoolGridSaveState>},
+      {"Платформа.Представления.Грид.ЗагрузитьСостояние", "TCoolGridLoadState", kShared, &newOf<TCoolGridLoadState>},
+      {"Платформа.Представления.Грид.СброситьСостояние", "TCoolGridResetState", kShared, &newOf<TCoolGridResetState>},
+      {"Платформа.Представления.Грид.ОбновитьПредставление", "TCoolGridRefreshView", kShared, &newOf<TCoolGridRefreshView>},
+      {"Платформа.Представления.Грид.ПересчитатьСуммуВыделенныхЗаписей", "TCoolGridCalcSelectionSumms", kShared, &NewGridTotalsController},
+      {"Платформа.ПанельПараметров.СчитатьОграничения", "TReadParamsFromModelVules", kShared, nullptr},
+      {"Платформа.ПанельПараметров.ПредставлениеПостроитьПараметрыПоМодели", "TBuildParamsViewFromModel", kShared, nullptr},
+      {"Платформа.ПанельПараметров.ПредставлениеПостроитьПараметрПоМодели", "TBuildParamViewFromModel", kShared, nullptr},
+      {"Платформа.ПанельПараметров.ДобавитьПараметрСлой", "TAdditionLayerParamController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.ДобавитьПараметрКлассификатор", "TAdditionCLSParamController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.ДобавитьПараметрЦелое", "TAdditionIntParamController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.ДобавитьПараметрДробное", "TAdditionFloatParamController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.ДобавитьПараметрСтрока", "TAdditionStringParamController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.ДобавитьПараметрДата", "TAdditionDateParamController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.ДобавитьПараметрФлаг", "TAdditionFlagParamController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.ДобавитьПараметрФлагРасш", "TAdditionFlagParamControllerEx", kShared, nullptr},
+      {"Платформа.ПанельПараметров.ДобавитьПараметрОграничение", "TAdditionPickListParamController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.ДобавитьПараметрПеречисление", "TAdditionEnumParamController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.ДобавитьПараметрСписок", "TAdditionPickListExParamController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.ДобавитьПараметр", "TAdditionCustomParamController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.Параметр.Слой.ОбработчикХэндбук", "TEditButtonClickLayerController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.Параметр.Классификатор.МодельОбработчикХэндбук", "TEditButtonClickCLSController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.Параметр.МодельОбработчикУстановитьЗначение", "TSetValueController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.Параметр.Слой.МодельОбработчикУстановитьЗначение", "TSetValueLayersController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.Параметр.Классификатор.МодельОбработчикУстановитьЗначение", "TSetValueCLSController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.Параметр.Классификатор.МодельОбработчикУстановитьЧек", "TSetCheckStateCLSController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.Параметр.МодельОбработчикПолучитьЗначениеКл", "TGetValueParamClsViewController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.Параметр.Ограничение.МодельОбработчикУстановитьТипОграниченияПараметра", "TSetConditionTypeController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.ПеренаправляющийОбработчик", "TRedirectionController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.Параметр.ПредставлениеУстановитьЗначение", "TSetValueParamViewController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.Параметр.Классификатор.ПредставлениеУстановитьЗначение", "TSetValueParamClsViewController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.Параметр.ПредставлениеУстановитьЗаголовок", "TSetCaptionParamViewController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.ДобавитьВИсториюСлоевЗначенияПараметра", "TAddLayersHistoryController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.Параметр.ПредставлениеУстановитьТипОграничения", "TSetConditionTypeParamViewController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.Параметр.ПредставлениеУстановитьПозицию", "TSetPositionParamViewController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.СоздатьПодчиненныеСвязи", "TCreateChildBindsForParamsController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.СоздатьПодчиненнуюСвязь", "TCreateChildBindForParamController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.СоединитьПодчиненнуюСвзяьСГлавной", "TCreateChildBindForParamController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.СинхронизацияСвойствМодельПредставление", "TSynchronizePropModelToViewController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.Параметр.МодельДобавитьПараметрыСлоя", "TAddLayerParamsToModel", kShared, nullptr},
+      {"Платформа.ПанельПараметров.Параметр.Слой.МодельПостроитьПараметрыПоСлою", "TAddLayerParamsToModelEx", kShared, nullptr},
+      {"Платформа.ПанельПараметров.Параметр.Перечисление.МодельПолучитьЗначениеПараметраИзПредст", "TGetResultEnumFromView", kShared, nullptr},
+      {"Платформа.ПанельПараметров.Параметр.Перечисление.ПостроитьПараметрыПеречисления", "TBuildParamsForEnum", kShared, nullptr},
+      {"Платформа.ПанельПараметров.Параметр.ФлагРасш.МодельПолучитьЗначениеПараметраИзПредст", "TGetResultFlagExFromView", kShared, nullptr},
+      {"Платформа.ПанельПараметров.Параметр.ПикЛистРасш.МодельПолучитьЗначениеПараметраИзПредст", "TGetResultPicklistFromViewEx", kShared, nullptr},
+      {"Платформа.ПанельПараметров.Параметр.УдалитьСПредставления", "TDeleteParmaFromView", kShared, nullptr},
+      {"Платформа.ПанельПараметров.Параметр.СвязьРазъединить", "TDisconnectBindParam", kShared, nullptr},
+      {"Платформа.ПанельПараметров.ПредставлениеУдалитьПараметрОграничение", "TDeletePickListParamController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.Параметр.Перечисление.УдалитьПараметры", "TDeleteEnumParamsController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.ЗаменитьМодельИнтерфейса", "TReplaceModelInterfaceController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.Параметр.ПредставлениеУстановитьСписокЗначений", "TSetPickListParamController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.Параметр.Флаг.ПредставлениеПолучитьЗначение", "TGetResultFlagFromView", kShared, nullptr},
+      {"Платформа.ПанельПараметров.Параметр.МодельСкрытьПоказатьПараметрВерсия", "TInitVersionParamController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.Параметр.ПредставлениеРазблокировать", "TSetEnableParamViewController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.ПоискПараметраПоИмени", "TFindParamInParamsConstraintController", kShared, nullptr},
+      {"Платформа.ПанельПараметров.Параметр.Слой.ИнициализироватьПоСлою", "TInitLayerParamByLayer", kShared, nullptr},
+      {"Платформа.ПанельПараметров.ПоказатьСкрытьПараметры", "TSetHiddenParamsViewController", kShared, nullptr},
+      {"Платформа.Представления.ПанельИнструментов.ЗагрузитьКартинки", "TLoadToolBarImagesController", kShared, &newOf<TLoadToolBarImagesController>},
+      {"Платформа.Интерфейсы.РедакторДокументов.НастроитьКнопкуДетализации", "TChangeDetailButtonHint", kShared, &NewDetailController},
+      {"Платформа.Представления.КнопкаРедактор.УстановитьЧекВСписке", "TBtnEditSetCheckStateListController", kShared, &newOf<TBtnEditSetCheckStateListController>},
+      {"Платформа.Представления.КнопкаРедактор.ПолучитьЧекВСписке", "TBtnEditGetCheckStateListController", kShared, &newOf<TBtnEditGetCheckStateListController>},
+      {"Платформа.Представления.ОкноСпискаЧек.СоздатьСписокЧек", "TCreateCheckListController", kShared, &newOf<TCreateCheckListController>},
+      {"Платформа.Интерфейсы.РедакторДокументов.СкрытьДетализацииВерхнегоУровняЕслиНужно", "TCollapseParentSplitsIfNeeded", kShared, &NewDetailController},
+      {"Платформа.Представления.Грид.КнопкаСбросаФильтров", "TButtonResetFilter", kShared, &newOf<TButtonResetFilter>},
+      {"Платформа.Представления.Грид.ВидимостьКнопкиСбросаФильтраНаГриде", "TButtonVisibleResetFilter", kShared, &newOf<TButtonVisibleResetFilter>},
+      {"Платформа.Представление.Грид.ОбработчикиКопированияДетали", "TGridCopyDetailHandler", kPerRequest, &newOf<TGridCopyDetailHandler>},
+      {"Платформа.Слои.ПереключитьРежимРедактирования", "TSwitchLayerEditMode", kShared, &newOf<TSwitchLayerEditMode>},
+      {"Платформа.Слои.ОтображениеПоляСвязейНаИнтерфейсе", "TSwitchRecordLinksMode", kShared, &NewRecordLinksController},
+  };
+  return rows;
+}
+
+void RegisterLayerViewControllers() {
+  Ptr<TDynamicObjectFactory> controllers = ControllerFactory();
+  if (!controllers) throw Exception("InitModule_uLayerViews: фабрика \"System.Controllers\" не зарегистрирована");
+  for (const TLayerViewControllerRow& row : LayerViewControllerTable()) {
+    if (!row.Create) continue;
+    if (row.Kind == TLayerViewControllerKind::PerRequest) {
+      TLayerViewControllerCreator create = row.Create;
+      const char* className = row.ClassName;
+      controllers->RegisterClass(row.Name, [create, className](IParamValues*) -> Ptr<IInterface> {
+        return Ptr<IInterface>(create(className));
+      });
+    } else {
+      controllers->RegisterInstance(row.Name, Ptr<IInterface>(row.Create(row.ClassName)));
+    }
+  }
+}
+
+std::vector<const TLayerViewControllerRow*> PendingLayerViewControllers() {
+  std::vector<const TLayerViewControllerRow*> r;
+  for (const TLayerViewControllerRow& row : LayerViewControllerTable())
+    if (!row.Create) r.push_back(&row);
+  return r;
 }
 
 void InitModule_uLayerViews() {
@@ -163,23 +337,20 @@ void InitModule_uLayerViews() {
   views->RegisterClassFactory(Make<TControlsFactory>());
   views->RegisterClassFactory(Make<TControlViewsFactory>());
 
-  // 3. Control and view classes.
+  // 3. Control and view classes: the control classes of the project's own
+  // libraries join the class list first, then the plain form and the groups.
   ControlClasses::RegisterIfAbsent("TSplitPane", [] { return static_cast<TControl*>(new TSplitPane()); });
   ControlClasses::RegisterIfAbsent("TSplitPanel", [] { return static_cast<TControl*>(new TSplitPanel()); });
   ControlClasses::RegisterIfAbsent("TFramerControl", [] { return static_cast<TControl*>(new TFramerControl()); });
-  views->RegisterClassOfKind("TForm", "TControl", "TForm");
-  // The modal window of layer screens.
-  RegisterLayerModalForm();
-  // A bar that layouts may make for a row of controls.
   ControlClasses::RegisterIfAbsent("TToolBar", [] { return static_cast<TControl*>(new TToolBar()); });
-  views->RegisterClassOfKind("TToolBar", "TControl", "TToolBar");
+  RegisterLayerModalForm();
   RegisterMenuViews();
+  views->RegisterClassOfKind("TForm", "TControl", "TForm");
   for (const auto& g : LayerViewGroups()) {
     const std::string name = std::string(kViewPrefix) + g.Element;
-    // A view class of its own is known by the view's name.
     std::string viewClass = g.Composite ? "TControlCompositeView" : "TControlView";
-    if (g.Creator) {
-      viewClass = name;
+    if (g.ViewClass) {
+      viewClass = g.ViewClass;
       TControlViewsFactory::RegisterViewClass(viewClass, g.Composite, g.Creator);
     }
     if (g.ClassNameRow) views->RegisterClassOfKind(g.ControlClass, "TControl", g.ControlClass);
@@ -191,44 +362,29 @@ void InitModule_uLayerViews() {
   ObjectFactory().RegisterObject("FictiveForm", Make<TFictiveForm>(), true);
   ObjectFactory().RegisterObject("FictiveDataset", Make<TStaticSet>(), true);
 
-  // 5. View controllers.
-  auto ctl = ObjectFactory().GetFactoryAs<IDynamicObjectFactory>("System.Controllers");
-  if (!ctl) throw Exception("InitModule_uLayerViews: фабрика \"System.Controllers\" не зарегистрирована");
-  auto reg = ctl->GetClassRegistrator();
-  reg->RegisterInstance("Платформа.Представления.УстановитьРаскладку", Make<TInstallLayoutController>());
-  reg->RegisterInstance("Платформа.Представления.Раскладки.ВыполнитьРаскладку", Make<TLayoutContainerController>());
-  RegisterViewControllers();
-  RegisterControlViewControllers();
-  RegisterLayerDataControllers();
-  // Grid binding, the layer visualizer and the buffered edit mode.
-  RegisterGridBindingControllers();
-  RegisterButtonEditControllers();
-  RegisterDialogControllers();
-  RegisterAlertControllers();
-  RegisterEditorControllers();
-  RegisterGridCopyDetailHandler();
+  // 5. The controllers, in the table's order.
+  RegisterLayerViewControllers();
+
+  // 6. The shared image lists, then the form controllers.
+  InitModule_uViewResources();
   InitModule_uFormControllers();
-  // Control runs of the layers show their findings in the control form.
+
+  // 7. Workplace descriptions by name.
+  ObjectFactory().RegisterFactory(kWorkplaceDefsFactoryName, Make<TWorkplaceDefFactory>(), kWorkplaceDefsCaption);
+
+  // What the layer screens need beyond the names above: the editors a layer
+  // visualizer makes, the control form of control runs, the sums of a
+  // layer's money fields ("Суммы"), the handbook selection form that shows
+  // a layer modally, and the Ctrl keys of a grid in a layer screen, which
+  // run the screen-key routines.
+  RegisterLayerEditorViews();
   RegisterControlForm();
-  // The sums of a layer's money fields ("Суммы").
   RegisterLayerCalculator();
-  // The handbook selection form ("Справочник") that shows a layer modally.
   RegisterLayerHandbookForm();
-  // Detail tabs, blocks and the current detail of document editors.
-  RegisterDetailControllers();
-  // Totals, selection sums and change colours of layer grids.
-  RegisterGridTotalsControllers();
-  // The record-links column and its window.
-  RegisterRecordLinksColumn();
-  // The Ctrl keys of a grid in a layer screen run the screen-key routines.
   SetGridSysKeyActions(
       {[](TCoolGrid* grid) { KeyEvent_ToggleDetailOpen(grid); }, [](TCoolGrid* grid) { KeyEvent_ShowProperties(grid); },
        [](TCoolGrid* grid, int direction) { KeyEvent_SwitchToLevel(grid, direction); },
        [](TCoolGrid* grid, int offset) { KeyEvent_NeedChangeTab(grid, offset); }});
-  // 6. The shared image lists of the screens.
-  InitModule_uViewResources();
-  // 7. Workplace descriptions by name.
-  ObjectFactory().RegisterFactory(kWorkplaceDefsFactoryName, Make<TWorkplaceDefFactory>());
 }
 
 bool TWorkplaceDefFactory::ClassSupported(const std::string&) {
@@ -261,7 +417,15 @@ std::vector<std::string> TWorkplaceDefFactory::GetSupportedClassNames() {
 }
 
 namespace {
-const bool kRoutineSet = (SetModuleInitRoutine("uLayerViews", &InitModule_uLayerViews), true);
+const bool kRoutineSet = (SetModuleInitRoutine(kLayerViewsUnit, &InitModule_uLayerViews),
+                          SetPendingNamesSource(kLayerViewsUnit,
+                                                [] {
+                                                  std::vector<TPendingName> r;
+                                                  for (const TLayerViewControllerRow* row : PendingLayerViewControllers())
+                                                    r.push_back({kLayerViewsUnit, row->Name, row->ClassName});
+                                                  return r;
+                                                }),
+                          true);
 }
 
 }  // namespace vt

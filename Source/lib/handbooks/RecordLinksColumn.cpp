@@ -205,8 +205,10 @@ class TSwitchRecordLinksMode : public TBaseObject, public virtual IController {
 
 }  // namespace
 
-void RegisterRecordLinksColumn() {
-  RegisterController("Платформа.Слои.ОтображениеПоляСвязейНаИнтерфейсе", Make<TSwitchRecordLinksMode>());
+Ptr<IController> NewRecordLinksController(const char* className) {
+  const std::string c = className ? className : "";
+  if (c == "TSwitchRecordLinksMode") return Make<TSwitchRecordLinksMode>();
+  throw EClassNotSupported(c);
 }
 
 }  // namespace vt

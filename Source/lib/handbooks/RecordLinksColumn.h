@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/core/Interface.h"
+#include "platform/itf/Controller.h"
 #include "platform/core/Variant.h"
 #include "platform/grid/Grid.h"
 
@@ -55,6 +56,8 @@ class TRecordColumnHandler {
   std::string fldID = "ID";
 };
 
-void RegisterRecordLinksColumn();
+// The switch of the record-links column by its class name (the layer
+// views' table names it); raises EClassNotSupported for another name.
+Ptr<IController> NewRecordLinksController(const char* className);
 
 }  // namespace vt

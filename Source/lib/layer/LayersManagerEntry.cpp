@@ -104,6 +104,26 @@ VT_EXPORT int VtLayersManagerInfo(void* project, int edition, VtLayerAliasSink s
       } catch (const std::exception& e) {
         sink(8, OneLineMessage(e.what()).c_str(), context);
       }
+      // The registered names by kind.
+      for (const std::string& factory : ObjectFactory().GetFactoryNames()) {
+        auto names = Query<TDynamicObjectFactory>(ObjectFactory().GetFactory(factory));
+        if (!names) continue;
+        for (const TDynamicObjectFactory::TRegisteredName& n : names->GetRegisteredNames()) {
+          std::string kind = n.Kind;
+          if (kind == "TControl")
+            kind = n.Name == n.ClassName ? "control class" : n.Name.rfind('_', 0) == 0 ? "\"_\" control" : "control";
+          else if (kind == "TControlView") kind = "view";
+          else if (kind == "instance") kind = "shared instance";
+          else if (kind == "class") kind = "class per request";
+          else if (kind == "prototype") kind = "prototype per request";
+          const std::string text = factory + "\t" + kind + "\t" + n.Name + "\t" + n.ClassName;
+          sink(9, text.c_str(), context);
+        }
+      }
+      for (const std::string& name : ObjectFactory().GetObjectNames()) {
+        const std::string text = "\tnamed object\t" + name + "\t" + ClassNameOf(ObjectFactory().GetObject(name).get());
+        sink(9, text.c_str(), context);
+      }
     });
     return 0;
   } catch (const std::exception& e) {

@@ -25,7 +25,12 @@ typedef int (*VtLayersManagerAliasesFn)(void* project, int edition, VtLayerAlias
 // whose subsystem is not built yet ran an empty place holder and carries
 // " (empty)"), then the current user of the service "UserAndGroupsManager":
 // his login (kind 5), his name (kind 6) and each of his groups (kind 7), or,
-// when the service cannot tell who he is, the reason (kind 8).
+// when the service cannot tell who he is, the reason (kind 8). Last comes
+// every registered name of the factories of registered names and every
+// named object (kind 9), as "factory<TAB>kind<TAB>name<TAB>class": kind
+// "control class" (a control under its class name), "\"_\" control", "control"
+// (under another name), "view", "shared instance", "class per request",
+// "prototype per request" or "named object" (with an empty factory).
 typedef int (*VtLayersManagerInfoFn)(void* project, int edition, VtLayerAliasSink sink, void* context,
                                      char* error, int errorSize);
 

@@ -294,23 +294,4 @@ void TLoadToolBarImagesController::Perform(IParamValues* params) {
   bar->SetImages(pictures->Images());
 }
 
-void RegisterControlViewControllers() {
-  RegisterController("Платформа.Представления.Грид.СохранитьСостояние", Make<TCoolGridSaveState>());
-  RegisterController("Платформа.Представления.Грид.ЗагрузитьСостояние", Make<TCoolGridLoadState>());
-  RegisterController("Платформа.Представления.Грид.СброситьСостояние", Make<TCoolGridResetState>());
-  RegisterController("Платформа.Представления.Грид.ОтвязатьОтДанных", Make<TDisconnectGridFromData>());
-  RegisterController("Платформа.Представления.Грид.ПолучитьЧислоЗаписей", Make<TGetGridRecordCount>());
-  RegisterController("Платформа.Представления.Грид.УточнитьСтатусИзменения", Make<TGridCheckModifyStatus>());
-  RegisterController("Платформа.Представления.Грид.КнопкаУправления.ЗажечьКристалл", Make<TCrystalTurnOn>());
-  RegisterController("Платформа.Представления.Грид.КнопкаУправления.ПогаситьКристалл", Make<TCrystalTurnOff>());
-  RegisterController("Платформа.Представления.Навигатор.ОтвязкаДанных", Make<TDisconnectNavigatorFromData>());
-  RegisterController("Платформа.Представления.ПанельСтатуса.УстановкаТекста", Make<TSetTextToStatusPanel>());
-  RegisterController("Платформа.Представления.ДеревоБлоков.ОчиститьДеревоБлоков", Make<TClearBlockTree>());
-  RegisterController("Платформа.Представления.Дерево.Очистить", Make<TClearTreeView>());
-  RegisterController("Платформа.Представления.ПанельЗакладок.ДобавитьЗакладку", Make<TAddTabInTabControl>());
-  RegisterController("Платформа.Представления.ПанельЗакладок.ПодсветкаВкладки", Make<THighLightItemTabControl>());
-  RegisterController("Платформа.Представления.ПанельИнструментов.Кнопка.НажатьКнопку", Make<TToolButtonClick>());
-  RegisterController("Платформа.Представления.ПанельИнструментов.ЗагрузитьКартинки", Make<TLoadToolBarImagesController>());
-}
-
 }  // namespace vt

@@ -49,7 +49,4 @@ VT_VIEW_CONTROLLER(TLoadToolBarImagesController)
 // off again).
 TControl* FixParent(TControl* control);
 
-// Registers the controllers above in "System.Controllers".
-void RegisterControlViewControllers();
-
 }  // namespace vt

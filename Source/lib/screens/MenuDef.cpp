@@ -269,7 +269,6 @@ void TColumnContextMenuController::Perform(IParamValues* params) {
 void RegisterMenuViews() {
   ControlClasses::RegisterIfAbsent("TMainMenuControl", [] { return static_cast<TControl*>(new TMainMenuControl()); });
   ControlClasses::RegisterIfAbsent("TPopupMenuControl", [] { return static_cast<TControl*>(new TPopupMenuControl()); });
-  RegisterController("Платформа.Представления.Меню.УстановитьКонтекстноеМеню", Make<TViewMenu>());
 }
 
 void InitModule_uMenuDef() {

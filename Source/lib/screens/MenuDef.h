@@ -202,8 +202,8 @@ class TColumnContextMenuController : public TBaseObject, public virtual IControl
 // none (always nil in an interactive run, where the click comes later).
 TMenuItem* PopupMenuAt(TPopupMenu& menu, int x, int y);
 
-// The view registration's part: the two menu views and the context-menu
-// controller (called by the layer views' routine).
+// The view registration's part: the two menu control classes (called by
+// the layer views' routine).
 void RegisterMenuViews();
 
 void InitModule_uMenuDef();

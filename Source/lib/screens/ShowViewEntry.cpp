@@ -10,10 +10,13 @@
 #include "lib/layer/LayerLinkEntry.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/LayersManagerEntry.h"
+#include "lib/screens/ButtonViews.h"
+#include "lib/screens/GridViews.h"
 #include "lib/screens/MasterDlg.h"
 #include "lib/screens/ViewDef.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
+#include "platform/itf/Controller.h"
 #include "platform/text/Text.h"
 
 #define VT_EXPORT extern "C" __attribute__((visibility("default")))
@@ -48,6 +51,55 @@ void RunScreenInit(const std::string& name, const Ptr<IView>& view, IParamValues
   Ptr<IParamValues> bag = NewParams();
   pipeline->Perform(bag.get());
   pipeline->Finalize();
+}
+
+// The bindings of the elements that show a layer's data: the view's entry
+// name in the bag and the registered controller that binds it (the view's
+// finalization lets the data go again: the shown control may be gone by
+// then).
+struct TElementBinding {
+  const char* Entry;
+  const char* Connect;
+};
+const TElementBinding* ElementBindingOf(IView* view) {
+  static const TElementBinding grid = {"Грид", "Платформа.Слои.Грид.СвязатьСлойСГридом"};
+  static const TElementBinding navigator = {"Навигатор", "Платформа.Представления.Навигатор.ПривязкаДанныхКСлою"};
+  if (dynamic_cast<TCoolGridView*>(view)) return &grid;
+  if (dynamic_cast<TDBNavigatorView*>(view)) return &navigator;
+  return nullptr;
+}
+
+// A registered element over a layer: the element is built by its name and
+// bound to the layer opened on the rows chosen through the element's own
+// registered binding; -3 for an element that shows no layer's data.
+int ShowElementOverLayer(TLayersManager& manager, const Ptr<IObjectFactory>& views, const std::string& name,
+                         const std::string& layerAlias, const std::vector<std::string>& whereFields,
+                         const std::vector<std::string>& whereValues, VtViewCallback callback, void* context) {
+  Ptr<IView> view = Query<IView>(views->CreateObject(name, nullptr));
+  auto vc = Query<IViewControl>(view);
+  if (!view || !vc || !vc->Get_Control()) throw Exception(std::string("представление не создано: ") + name);
+  auto finalize = [&] {
+    if (auto o = Query<IObject>(view)) o->Finalize();
+  };
+  const TElementBinding* binding = ElementBindingOf(view.get());
+  if (!binding) {
+    finalize();
+    return -3;
+  }
+  int rc = 0;
+  try {
+    Ptr<ILayer> layer = OpenLayerWhere(manager, layerAlias, whereFields, whereValues);
+    Ptr<IParamValues> bag = NewParams();
+    bag->Set_Value(binding->Entry, Variant(Ptr<IInterface>(view)));
+    bag->Set_Value("Слой", Variant(Ptr<IInterface>(layer)));
+    CreateController(binding->Connect)->Perform(bag.get());
+    rc = callback ? callback(vc->Get_Control(), name.c_str(), context) : 0;
+  } catch (...) {
+    finalize();
+    throw;
+  }
+  finalize();
+  return rc;
 }
 
 }  // namespace
@@ -111,10 +163,11 @@ VT_EXPORT int VtShowScreen(void* project, int edition, const char* name, const c
         rc = -2;
         return;
       }
-      // A view that is no screen (no user interface describes it) has no
-      // use for the layer's values.
+      // A view that is no screen (no user interface describes it) has use
+      // for the layer only when it shows data: an element that binds to it.
       if (!FindDescription(kInterfacesAlias, "Наименование", name)) {
-        rc = -3;
+        rc = ShowElementOverLayer(manager, views, name, layerAlias, EntryTexts(whereFields, whereCount),
+                                  EntryTexts(whereValues, whereCount), callback, context);
         return;
       }
       Ptr<ILayer> layer =

@@ -18,9 +18,11 @@ typedef int (*VtShowViewFn)(void* project, int edition, const char* name, VtView
 // A screen over a layer: the layer of layerAlias opened on the rows whose
 // fields equal the values (whereCount pairs, each value bound) gives the
 // screen's initial values "Слой" and "НаборДанных"; then the view is built
-// and its screen's init pipeline runs. Answers as VtShowViewFn, or -3
-// when the view is no screen (no user interface describes it), so that the
-// layer would go unused.
+// and its screen's init pipeline runs. A view that is no screen (no user
+// interface describes it) but an element that shows a layer's data (a grid,
+// a data navigator) is bound to that layer through its registered binding
+// instead. Answers as VtShowViewFn, or -3 for any other view, which would
+// leave the layer unused.
 typedef int (*VtShowScreenFn)(void* project, int edition, const char* name, const char* layerAlias,
                               const char* const* whereFields, const char* const* whereValues, int whereCount,
                               VtViewCallback callback, void* context, char* error, int errorSize);

@@ -195,14 +195,4 @@ void TShowPopupMenuEx::Perform(IParamValues* params) {
   params->Set_Value("Индекс", Variant(selected_));
 }
 
-void RegisterViewControllers() {
-  RegisterController("Платформа.Представления.ПоместитьПредставление", Make<TPlaceViewToCompositeView>());
-  RegisterController("Платформа.Представления.УбратьПредставление", Make<TRemoveViewFromCompositeView>());
-  RegisterController("Платформа.Представления.СвязатьСМоделью", Make<TConnectViewToModel>());
-  RegisterController("Платформа.ФинализироватьПредставление", Make<TFinalizeViewController>());
-  RegisterController("Платформа.Представления.УдалитьПредставлениеВКэше", Make<TDestroyViewInCacheController>());
-  RegisterController("Платформа.Представления.Меню.СоздатьИПоказатьМенюСНаборомСтрок", Make<TShowPopupMenuForStrings>());
-  RegisterController("Платформа.Представления.Меню.СоздатьИПоказатьМенюРасширенное", Make<TShowPopupMenuEx>());
-}
-
 }  // namespace vt

@@ -66,7 +66,4 @@ class TShowPopupMenuEx : public TShowPopupMenuForStrings {
   void Perform(IParamValues* params) override;
 };
 
-// Registers the seven controllers (called by the layer views' routine).
-void RegisterViewControllers();
-
 }  // namespace vt

@@ -116,6 +116,23 @@ std::vector<std::string> TDynamicObjectFactory::GetSupportedClassNames() {
   return r;
 }
 
+std::vector<TDynamicObjectFactory::TRegisteredName> TDynamicObjectFactory::GetRegisteredNames() {
+  std::vector<TRegisteredName> r;
+  r.reserve(entries_.size());
+  for (auto& e : entries_) {
+    if (e.instance) {
+      r.push_back({e.name, "instance", ClassNameOf(e.instance.get())});
+    } else if (e.prototype) {
+      r.push_back({e.name, "prototype", ClassNameOf(e.prototype.get())});
+    } else if (auto* bound = dynamic_cast<TClassFactory*>(e.factory.get())) {
+      r.push_back({e.name, bound->RootClass(), bound->BoundClass()});
+    } else {
+      r.push_back({e.name, "class", ""});
+    }
+  }
+  return r;
+}
+
 Ptr<IInterface> TDynamicObjectFactory::FindChild(const std::string& name) {
   if (find(name)) return CreateObject(name, nullptr);
   return GetChild(name);

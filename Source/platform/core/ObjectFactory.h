@@ -79,6 +79,16 @@ class TDynamicObjectFactory : public TBaseObject,
   Ptr<IInterface> CreateObject(const std::string& className, IParamValues* params) override;
   std::vector<std::string> GetSupportedClassNames() override;
   Ptr<IInterface> GetChild(const std::string& name) override { return nullptr; }
+  // The registered names in order with the way each is registered: Kind
+  // "class" (a creator, a new object per creation), "instance" (one shared
+  // object), "prototype" (a copy per creation) or, for a class of a kind,
+  // that kind ("TControl", "TControlView"); ClassName is the instance's or
+  // the prototype's class or the class a kind's name is bound to (empty for
+  // a creator).
+  struct TRegisteredName {
+    std::string Name, Kind, ClassName;
+  };
+  std::vector<TRegisteredName> GetRegisteredNames();
   // A registered name, else GetChild.
   Ptr<IInterface> FindChild(const std::string& name) override;
 

@@ -334,6 +334,35 @@ TEST_F(ObjectFactoryTest, NamesRegisteredByKindAreMadeByTheKindsBoundFactory) {
   EXPECT_EQ(TagOf(f->CreateObject("Стол", nullptr)), "камень/Стол");
 }
 
+TEST_F(ObjectFactoryTest, RegisteredNamesTellHowEachIsRegistered) {
+  auto f = Make<TDynamicObjectFactory>();
+  f->RegisterClassFactory(Make<TThingsOfKind>());
+  f->RegisterClass("Новая", [](IParamValues*) { return Ptr<IInterface>(Make<TThing>("н")); });
+  f->RegisterInstance("Общая", Make<TThing>("о"));
+  f->RegisterPrototype("Копия", Make<TThing>("к"));
+  f->RegisterClassOfKind("Стол", "Вещи", "дерево");
+  // A name registered again keeps its place and tells its new way.
+  f->RegisterInstance("Новая", Make<TThing>("н2"));
+  struct Row {
+    const char* name;
+    const char* kind;
+    const char* className;
+  } expected[] = {{"Новая", "instance", "TThing"},
+                  {"Общая", "instance", "TThing"},
+                  {"Копия", "prototype", "TThing"},
+                  {"Стол", "Вещи", "дерево"}};
+  const auto names = f->GetRegisteredNames();
+  ASSERT_EQ(names.size(), std::size(expected));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(names[i].Name, expected[i].name);
+    EXPECT_EQ(names[i].Kind, expected[i].kind) << expected[i].name;
+    EXPECT_EQ(names[i].ClassName, expected[i].className) << expected[i].name;
+  }
+  f->RegisterClass("Общая", [](IParamValues*) { return Ptr<IInterface>(); });
+  EXPECT_EQ(f->GetRegisteredNames()[1].Kind, "class");
+  EXPECT_EQ(f->GetRegisteredNames()[1].ClassName, "");
+}
+
 TEST_F(ObjectFactoryTest, OwnedObjectsAreFinalizedOnUnregisterAndReset) {
   auto owned = Make<TThing>("свой"), foreign = Make<TThing>("чужой"), gone = Make<TThing>("ушедший");
   auto replaced = Make<TThing>("заменённый");
