@@ -85,7 +85,12 @@ class ControllerConditionDbTest : public demotest::DemoDbSuite {
     alerts_ = NewAlertJournal();
     project_->SetAlerts(alerts_);
     ownAlertControllers_ = !ControllerRegistered(kShowAlertControllerName);
-    if (ownAlertControllers_) RegisterAlertControllers();
+    if (ownAlertControllers_) {
+      RegisterController(kShowAlertControllerName, Make<TShowAlertController>());
+      RegisterController(kSaveAlertControllerName, Make<TSaveAlertController>());
+      RegisterController(kGetAlertControllerName, Make<TGetAlertController>());
+      RegisterController(kFlushAlertControllerName, Make<TFlushAlertController>());
+    }
     counter_ = Make<TProbe>([](IParamValues* p) { p->Set_Value(kResultParam, Variant(1)); });
     RegisterController("Тест.Счётчик", counter_);
     RegisterController("Тест.Сбой", Make<TProbe>([](IParamValues*) { throw Exception("нет данных"); }));
