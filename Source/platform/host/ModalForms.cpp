@@ -68,6 +68,7 @@ class TLayerHandbookHostForm : public TBaseObject, public virtual IModalForm {
     types_->SetDataSet(nullptr);
     caption_->Close();
     caption_->ClearFields();
+    caption_->Open();
     TDataSetLoader loader(*caption_);
     qm->QM_Execute("select distinct LayerType as ID from Vozadi where LayerType is not null order by 1", {},
                    &loader);
@@ -85,6 +86,7 @@ class TLayerHandbookHostForm : public TBaseObject, public virtual IModalForm {
     layers_->SetDataSet(nullptr);
     detail_->Close();
     detail_->ClearFields();
+    detail_->Open();
     TField* id = caption_->Active() ? caption_->FindField("ID") : nullptr;
     const Variant type = id && !caption_->IsEmpty() ? id->AsVariant() : Variant::Null();
     TDataSetLoader loader(*detail_);
