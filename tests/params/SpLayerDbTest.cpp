@@ -17,6 +17,9 @@
 #include "lib/dataaccess/LayerSaveAccess.h"
 #include "lib/dataaccess/LayersManagerDataAccess.h"
 #include "lib/foundation/SpLayerItf.h"
+#include "lib/foundation/UserAndGroupsItf.h"
+#include "platform/core/Collections.h"
+#include "platform/core/ObjectFactory.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/params/SpLayer.h"
 #include "platform/automation/ClassRegistry.h"
@@ -25,6 +28,7 @@
 #include "platform/automation/ProjectItem.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/controls/Controls.h"
+#include "platform/controls/Forms.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbFixture.h"
@@ -91,9 +95,25 @@ const char* kPanelLayer[] = {
     "FieldPosition) VALUES (8617, 8610, 'КБК', 'КБК', 'IntField04', 6, 2, '000.00', 70)",
     "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition) "
     "VALUES (8618, 8610, 'Обычное', 'Обычное', 'StrField01', 3, 0, 80)",
+    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, Mask, "
+    "HandlerName, ClsName, FieldPosition) VALUES (8620, 8610, 'Подстатья', 'Подстатья', 'IntField05', 6, 2, '000', "
+    "'Cls', 'SubKESR', 90)",
     "INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00) VALUES (8619001, 8610, 1, 'Первая', 10)",
     "INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00) VALUES (8619002, 8610, 2, 'Вторая', 20)",
     "INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00) VALUES (8619003, 8610, 3, 'Третья', 30)",
+};
+
+// The current user, in no group (the handbooks' rights filter asks).
+struct TOneUser : TBaseObject, virtual IUserAndGroupsManager {
+  std::string GetCurrentUserLogin() override { return "ivanov"; }
+  bool UserExists(const std::string& login) override { return login == "ivanov"; }
+  bool GroupExists(const std::string&) override { return false; }
+  Ptr<IList> GetUsers() override { return nullptr; }
+  Ptr<IList> GetGroups() override { return nullptr; }
+  Ptr<IList> FindUsersInGroup(const std::string&) override { return nullptr; }
+  Ptr<IList> FindGroupsForUser(const std::string&) override { return Ptr<IList>(Make<TArrayList>()); }
+  std::string GetUserLoginById(std::int64_t) override { return {}; }
+  std::string GetGroupNameById(std::int64_t) override { return {}; }
 };
 
 class SpLayerDbTest : public ::testing::Test {
@@ -117,6 +137,10 @@ class SpLayerDbTest : public ::testing::Test {
     config.Database = dbtest::SettingsFor(path_);
     config.UserLogin = "ivanov";
     project_ = OpenDatabaseProject(config);
+    ObjectFactory().RegisterObject(kUserAndGroupsManagerName,
+                                   Ptr<IInterface>(static_cast<IUserAndGroupsManager*>(Make<TOneUser>().get())));
+    ScriptedDialogs()->Reset();
+    DialogPicks::Clear();
     Attach(project_, true);
   }
   void TearDown() override {
@@ -124,7 +148,10 @@ class SpLayerDbTest : public ::testing::Test {
     project_ = nullptr;
     DropManager();
     LayersManagerHooks() = saved_;
+    ObjectFactory().UnregisterObject(kUserAndGroupsManagerName);
     ScriptedDialogs()->Reset();
+    DialogPicks::Clear();
+    SetHostFormsBeforeShow(nullptr);
   }
 
   // The host's side of a project: its panel, its LayersMan, its forms; and
@@ -217,13 +244,15 @@ TEST_F(SpLayerDbTest, AddParamsFieldListsChooseTheFields) {
   } cases[] = {
       {"*",
        {"$Layer.Код.Ограничение", "$Layer.Код", "$Layer.Имя.Ограничение", "$Layer.Имя", "$Layer.Сумма.Ограничение",
-        "$Layer.Сумма", "$Layer.Флаг", "$Layer.Вид", "$Layer.Вид.a", "$Layer.Вид.b", "$Layer.Скрытое", "$Layer.КБК"},
+        "$Layer.Сумма", "$Layer.Флаг", "$Layer.Вид", "$Layer.Вид.a", "$Layer.Вид.b", "$Layer.Скрытое", "$Layer.КБК",
+        "$Layer.Подстатья"},
        {"$Layer.Код.Ограничение", "$Layer.Код", "$Layer.Имя.Ограничение", "$Layer.Имя", "$Layer.Сумма.Ограничение",
-        "$Layer.Сумма", "$Layer.Флаг", "$Layer.Вид", "$Layer.Вид.a", "$Layer.Вид.b", "$Layer.КБК"}},
+        "$Layer.Сумма", "$Layer.Флаг", "$Layer.Вид", "$Layer.Вид.a", "$Layer.Вид.b", "$Layer.КБК",
+        "$Layer.Подстатья"}},
       // Only role-1 fields are shown; the others are inserted invisible.
       {"",
        {"$Layer.Код.Ограничение", "$Layer.Код", "$Layer.Имя.Ограничение", "$Layer.Имя", "$Layer.Сумма", "$Layer.Флаг",
-        "$Layer.Вид", "$Layer.Скрытое", "$Layer.КБК"},
+        "$Layer.Вид", "$Layer.Скрытое", "$Layer.КБК", "$Layer.Подстатья"},
        {"$Layer.Код.Ограничение", "$Layer.Код", "$Layer.Имя.Ограничение", "$Layer.Имя"}},
       {"имя, Флаг", {"$Layer.Имя.Ограничение", "$Layer.Имя", "$Layer.Флаг"},
        {"$Layer.Имя.Ограничение", "$Layer.Имя", "$Layer.Флаг"}},
@@ -581,6 +610,73 @@ TEST_F(SpLayerDbTest, ScriptHandlersRunInOrderAndOnlyBelowTheMacroRoot) {
   ex->RegisterRoutine("Сбой", [](Variant&) -> Variant { throw Exception("сбой обработчика"); });
   sp_->ConnectEventHandler(vz::txhClearParams, "Обработчики", "Сбой", AutoVariant());
   EXPECT_NE(ErrorOf([&] { sp_->ClearParams(); }).find("сбой обработчика"), std::string::npos);
+}
+
+TEST_F(SpLayerDbTest, EditButtonOfALinkedFieldChoosesInItsHandbook) {
+  // The demo's request lines: the name of the expense kind is linked to the
+  // reference field "ВидРасходов"; its handbook gives the names.
+  sp_->AddParams(AutoVariant("Бюджет.Заявки.Строки"), "*", "$Layer", 4, 1);
+  Ptr<IParam> name = P("$Layer.НаименованиеВида");
+  EXPECT_EQ(name->Get_EditorKind(), 4);
+  EXPECT_EQ(P("$Layer.КодВидаРасходов")->Get_EditorKind(), 3 + 4);  // linked: the button added
+  ScriptedDialogs()->SetAnswerer([](const TDialogRecord& r) {
+    return r.type == TMsgDlgType::Custom ? int(mrOk) : SafeAnswer(r.buttons);
+  });
+  for (long long id : {10001LL, 10003LL}) DialogPicks::Push(id);
+  name->EditButtonClick();
+  EXPECT_EQ(name->Get_Value(), "\"Оплата труда\",\"Услуги связи\"");
+  EXPECT_TRUE(name->Get_Checked());
+  EXPECT_EQ(name->Get_CheckKind(), 16);
+  // The text field's operator parameter has the last word.
+  EXPECT_EQ(Text(Cond("$Layer.НаименованиеВида.Ограничение")), "containing");
+  DialogPicks::Push(10004);
+  name->EditButtonClick();
+  EXPECT_EQ(name->Get_Value(), "Коммунальные услуги");
+  EXPECT_FALSE(name->Get_Checked());
+  // Cancelled: nothing changes.
+  ScriptedDialogs()->SetAnswerer(nullptr);
+  DialogPicks::Clear();
+  name->EditButtonClick();
+  EXPECT_EQ(name->Get_Value(), "Коммунальные услуги");
+}
+
+TEST_F(SpLayerDbTest, EditButtonOfAClassifierFieldAndOfAFieldWithoutLink) {
+  sp_->AddParams(AutoVariant("Тест.Панель"), "*", "$Layer", 4, 1);
+  // No linked-field information: nothing happens.
+  Ptr<IParam> kbk = P("$Layer.КБК");
+  kbk->Set_Value("001.20");
+  kbk->EditButtonClick();
+  EXPECT_EQ(kbk->Get_Value(), "001.20");
+  // A classifier: the workplace's collection offers its records; the
+  // marked ones are the codes, formatted with the mask.
+  Ptr<IParam> sub = P("$Layer.Подстатья");
+  EXPECT_EQ(sub->Get_EditorKind(), 4);
+  std::string table;
+  SetHostFormsBeforeShow([&](IModalForm& f) {
+    table = f.Caption();
+    TStaticSet* rows = f.DataSet("ssCaption");
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+      rows->Edit();
+      rows->FieldByName("Выбран")->SetValue(Variant(true));
+      rows->Post();
+    }
+  });
+  ScriptedDialogs()->PushAnswer(mrOk);
+  sub->EditButtonClick();
+  EXPECT_EQ(table, "Выбор из классификатора KESRSubCode");
+  EXPECT_EQ(sub->Get_Value(), "1,2");  // written by the mask from the left
+  EXPECT_TRUE(sub->Get_Checked());
+  EXPECT_EQ(sub->Get_CheckKind(), 16);
+  EXPECT_EQ(Text(Cond("$Layer.Подстатья")), "1,2");
+  EXPECT_EQ(Text(Cond("$Layer.Подстатья.Ограничение")), "in");
+  SetHostFormsBeforeShow(nullptr);
+  ScriptedDialogs()->PushAnswer(mrOk);  // the current record alone
+  sub->EditButtonClick();
+  EXPECT_EQ(sub->Get_Value(), "1");
+  EXPECT_FALSE(sub->Get_Checked());
+  ScriptedDialogs()->PushAnswer(mrCancel);
+  sub->EditButtonClick();
+  EXPECT_EQ(sub->Get_Value(), "1");
 }
 
 }  // namespace

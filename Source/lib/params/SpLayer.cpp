@@ -19,6 +19,7 @@
 #include "platform/expr/ClsMasks.h"
 #include "platform/host/DataSetAdapter.h"
 #include "platform/host/Dialogs.h"
+#include "platform/host/HandBookCollection.h"
 #include "platform/host/ModalForms.h"
 #include "platform/host/ParamsPanel.h"
 #include "platform/host/Project.h"
@@ -543,18 +544,28 @@ void TClsParamEvents::OnEditButtonClick(TspLayer& panel, IParam& p) {
   if (!info) return;
   std::vector<std::string> codes;
   if (auto cls = Query<TClsLinkedFieldInfo>(info)) {
-    // The workplace's handbook collection offers no multiple choice of
-    // classifier codes yet.
-    throw Exception("spLayer: выбор нескольких кодов классификатора " + cls->GetMapClsName() +
-                    " справочниками рабочего места не поддерживается");
+    Ptr<IHandBookCollection> books = cls->Collection();
+    if (!books) throw Exception("spLayer: у проекта нет коллекции справочников (IHandBookCollection)");
+    std::string answer;
+    if (!books->ChooseCodes(cls->GetMapClsName(), "", answer)) return;
+    codes = CommaTextToStrings(answer);
   } else if (auto hb = Query<TLayerDataLinkedInfo>(info)) {
     if (auto obj = Query<TLayerHandbookObject>(info); obj && siblings && siblings->Get_RecordCount() > 0)
       obj->Refresh();
     TStaticSet* data = panel.HiddenData();
     if (!data) return;
     if (!data->Active()) data->Open();
+    // A single choice is copied into the current record: the hidden
+    // dataset gets a blank one for it, dropped afterwards.
+    if (data->IsEmpty()) data->Append();
     Ptr<IList> chosen;
-    hb->ShowHandbookForMultiselect(*data, chosen, nullptr, true);
+    try {
+      hb->ShowHandbookForMultiselect(*data, chosen, nullptr, true);
+    } catch (...) {
+      if (data->State() == TDataSetState::dsInsert || data->State() == TDataSetState::dsEdit) data->Cancel();
+      throw;
+    }
+    if (data->State() == TDataSetState::dsInsert || data->State() == TDataSetState::dsEdit) data->Cancel();
     for (int i = 0; chosen && i < chosen->Count(); ++i) {
       Ptr<IEntity> record = chosen->Get(i).AsItf<IEntity>();
       if (!record) continue;

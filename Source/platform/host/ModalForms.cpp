@@ -10,6 +10,7 @@
 #include "platform/dataset/StaticSet.h"
 #include "platform/grid/Grid.h"
 #include "platform/host/Dialogs.h"
+#include "platform/host/HandBookCollection.h"
 #include "platform/host/HostQueryManager.h"
 #include "platform/host/Project.h"
 #include "platform/text/Text.h"
@@ -108,6 +109,58 @@ class TLayerHandbookHostForm : public TBaseObject, public virtual IModalForm {
   IProject* project_ = nullptr;  // the project outlives its forms
 };
 
+std::function<void(IModalForm&)>& HostFormsHook() {
+  static std::function<void(IModalForm&)> hook;
+  return hook;
+}
+
+// The choice of classifier records: a grid of the records with their marks.
+class TClsChoiceForm : public TBaseObject, public virtual IModalForm {
+ public:
+  TClsChoiceForm(const std::string& table, TStaticSet& records) : form_(new TForm()), records_(&records) {
+    form_->SetName("fClsCodesSelect");
+    form_->SetCaption("Выбор из классификатора " + table);
+    form_->SetBounds(200, 150, 560, 380);
+    grid_ = new TCoolGrid();
+    grid_->SetName("cgRecords");
+    grid_->SetParent(form_);
+    grid_->SetBounds(8, 8, 450, 360);
+    grid_->SetDataSet(records_);
+    auto button = [&](const char* name, const char* text, int top, int result) {
+      auto* b = new TButton();
+      b->SetName(name);
+      b->SetParent(form_);
+      b->SetBounds(468, top, 80, 25);
+      b->SetCaption(text);
+      b->SetModalResult(result);
+      return b;
+    };
+    button("btOK", "OK", 10, mrOk)->SetDefault(true);
+    button("btCancel", "Отмена", 40, mrCancel)->SetCancel(true);
+  }
+  ~TClsChoiceForm() override {
+    grid_->SetDataSet(nullptr);
+    delete form_;
+  }
+  std::string Caption() override { return form_->Caption(); }
+  void SetCaption(const std::string& caption) override { form_->SetCaption(caption); }
+  TStaticSet* DataSet(const std::string& name) override { return SameText(name, "ssCaption") ? records_ : nullptr; }
+  void PerformAction(int, int) override {}
+  void Refresh() override {}
+  int State() override { return 0; }
+  int ShowModal() override {
+    if (HostFormsHook()) HostFormsHook()(*this);
+    return form_->ShowModal();
+  }
+  TCustomForm* Form() override { return form_; }
+  void SetProject(IProject*) override {}
+
+ private:
+  TForm* form_;
+  TCoolGrid* grid_;
+  TStaticSet* records_;
+};
+
 class TModalFormService : public TBaseObject, public virtual IModalFormX {
  public:
   explicit TModalFormService(IProject* project) : project_(project) {}
@@ -183,10 +236,32 @@ void RegisterHostModalForms() {
   });
 }
 
+void SetHostFormsBeforeShow(std::function<void(IModalForm&)> hook) { HostFormsHook() = std::move(hook); }
+
+void InstallClassifierChooser() {
+  SetHandBookChooser([](const std::string& table, TStaticSet& records) {
+    auto form = Make<TClsChoiceForm>(table, records);
+    if (form->ShowModal() != mrOk) return false;
+    // Without a mark the current record is the choice.
+    TField* mark = records.FieldByName("Выбран");
+    bool any = false;
+    const TBookmark at = records.GetBookmark();
+    for (records.First(); !records.Eof() && !any; records.Next()) any = !mark->IsNull() && mark->AsVariant().AsBool();
+    if (records.BookmarkValid(at)) records.GotoBookmark(at);
+    if (!any && !records.IsEmpty() && !records.Eof()) {
+      records.Edit();
+      mark->SetValue(Variant(true));
+      records.Post();
+    }
+    return true;
+  });
+}
+
 Ptr<IModalFormX> NewModalFormService(IProject* project) { return Make<TModalFormService>(project); }
 
 void OfferModalForms(IProject& project) {
   RegisterHostModalForms();
+  InstallClassifierChooser();
   project.SetService(kModalFormService, NewModalFormService(&project));
 }
 

@@ -73,6 +73,15 @@ void RegisterModalForm(const std::string& className, const TGuid& classId, TModa
 // Registers the host's own forms (the layer handbooks); once per process.
 void RegisterHostModalForms();
 
+// Called with every host form that no project's service made (the
+// classifier chooser of the handbook collection) just before it is shown;
+// nil removes it. Tests and batch runs place the form's datasets here.
+void SetHostFormsBeforeShow(std::function<void(IModalForm&)> hook);
+// Puts the classifier chooser (form "fClsCodesSelect": the records in
+// "ssCaption", their marks in its field "Выбран") into the handbook
+// collections.
+void InstallClassifierChooser();
+
 // The service of a project; it keeps the project without a count (the
 // project keeps the service).
 Ptr<IModalFormX> NewModalFormService(IProject* project);
