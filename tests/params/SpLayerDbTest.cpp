@@ -542,6 +542,15 @@ TEST_F(SpLayerDbTest, ConditionVariables) {
   EXPECT_TRUE(v->Has("ТипДатыУнивер"));
   EXPECT_TRUE(v->Has("КонечнаяДата"));
   EXPECT_FALSE(v->Has("СлоиВерсия"));
+  EXPECT_FALSE(v->Has("$Version.ВерсияДанных"));
+  // A version parameter given to the panel: its value is passed, and the
+  // next clearing removes it with the field parameters.
+  Ptr<IParam> version = panel_->InsertParam(panel_->Count());
+  version->Set_Name("$Version.ВерсияДанных");
+  version->Set_Value("2");
+  sp_->AddChildParam(version);
+  EXPECT_EQ(Text(conditions_->Get_ConditionFor("$Layer")->Value("$Version.ВерсияДанных")), "2");
+  EXPECT_NE(ErrorOf([&] { sp_->AddChildParam(Ptr<IDispatch>(Query<IDispatch>(CoVariables::Create()))); }), "(no error)");
   for (int i = 0; i < v->Count(); ++i) {
     const std::string n = v->NameAt(i);
     const bool panelWide = n == "ТипДатыУнивер" || n == "НачальнаяДата" || n == "КонечнаяДата";
@@ -551,6 +560,8 @@ TEST_F(SpLayerDbTest, ConditionVariables) {
   Ptr<IDispatch> d = sp_->Get_Condition();
   ASSERT_TRUE(d);
   EXPECT_TRUE(Query<IVariables>(Ptr<IInterface>(d))->Has("$Layer.Код"));
+  sp_->ClearParams();
+  EXPECT_FALSE(panel_->Exists("$Version.ВерсияДанных"));
 }
 
 TEST_F(SpLayerDbTest, ConditionsOpenOnlyTheMatchingRows) {

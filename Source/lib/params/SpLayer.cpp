@@ -15,7 +15,10 @@
 #include "platform/automation/HostAdapters.h"
 #include "platform/core/Collections.h"
 #include "platform/core/Exceptions.h"
+#include "platform/controls/Forms.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/grid/ControlAdapters.h"
+#include "platform/grid/Grid.h"
 #include "platform/expr/ClsMasks.h"
 #include "platform/host/DataSetAdapter.h"
 #include "platform/host/Dialogs.h"
@@ -28,6 +31,8 @@
 #include "platform/text/Text.h"
 
 namespace vt::vz {
+
+int PanelCurrentVersion(const std::string& alias);  // SpLayerVersions.cpp
 
 namespace {
 
@@ -117,7 +122,10 @@ class TspLayer : public TProjectAutoObject, public virtual vz::IspLayer, public 
     history_.push_back("Очистить=");
     hidden_ = Make<TStaticSet>();
   }
-  ~TspLayer() override { link_->panel = nullptr; }
+  ~TspLayer() override {
+    link_->panel = nullptr;
+    FreeHidden();
+  }
 
   // IspLayer (type library)
   void AddParams(const AutoVariant& layerId, const std::string& fieldList, const std::string& prefix, int firstIndex,
@@ -164,7 +172,27 @@ class TspLayer : public TProjectAutoObject, public virtual vz::IspLayer, public 
       if (SameText(k, prefix)) return l;
     return nullptr;
   }
-  TStaticSet* HiddenData() { return hidden_.get(); }
+  // The hidden grid's active dataset.
+  TStaticSet* HiddenData() { return hiddenGrid_ ? hiddenGrid_->DataSet() : hidden_.get(); }
+  // The grid over the hidden dataset on its hidden form (made on first use).
+  TCoolGrid* HiddenGrid() {
+    if (!hiddenGrid_) {
+      hiddenForm_ = new TForm();
+      hiddenForm_->SetName("fspLayerHidden");
+      hiddenGrid_ = new TCoolGrid();
+      hiddenGrid_->SetName("cgHidden");
+      hiddenGrid_->SetParent(hiddenForm_);
+      hiddenGrid_->SetVisible(false);
+      hiddenGrid_->SetDataSet(hidden_.get());
+    }
+    return hiddenGrid_;
+  }
+  void FreeHidden() {
+    if (hiddenGrid_) hiddenGrid_->SetDataSet(nullptr);
+    delete hiddenForm_;  // and its grid
+    hiddenForm_ = nullptr;
+    hiddenGrid_ = nullptr;
+  }
   const std::vector<TPanelLine>& Lines() const { return lines_; }
   Ptr<IProject> Project() { return Query<IProject>(ProjectRef()); }
 
@@ -188,6 +216,7 @@ class TspLayer : public TProjectAutoObject, public virtual vz::IspLayer, public 
     coll_ = nullptr;
     lm_ = nullptr;
     saved_ = nullptr;
+    FreeHidden();
     hidden_ = nullptr;
     link_->panel = nullptr;
     return true;
@@ -226,6 +255,8 @@ class TspLayer : public TProjectAutoObject, public virtual vz::IspLayer, public 
   Ptr<IParam> layerParam_, layerTypeParam_;
   std::string layerParamName_;
   Ptr<TStaticSet> hidden_;
+  TForm* hiddenForm_ = nullptr;
+  TCoolGrid* hiddenGrid_ = nullptr;
   std::vector<std::pair<std::string, Ptr<vz::ILayer>>> layerMap_;
   AutoVariant layerId_ = AutoVariant::Null();
   std::vector<std::string> history_;
@@ -525,6 +556,30 @@ void TClsParamEvents::OnEditButtonClick(TspLayer& panel, IParam& p) {
   if (!layer) throw Exception("spLayer: под префиксом " + prefix + " панель не заполнялась");
   if (auto ctx = Query<IVariables>(Ptr<IInterface>(layer->Get_ContextParams())))
     ctx->SetValue("$Filter.ОтключитьФильтрациюСправочникаПоДатам", Variant(true));
+  // A version parameter of the panel (without linked field) passes its
+  // version into the layer's context when it changed.
+  bool changed = false;
+  bool versionLine = false;
+  for (const auto& l : panel.Lines()) versionLine = versionLine || (l.name == "$Version.ВерсияДанных" && l.linked.empty());
+  if (versionLine) {
+    Ptr<IVariables> ctx = Query<IVariables>(Ptr<IInterface>(layer->Get_ContextParams()));
+    Ptr<IParamsCollection> coll = p.Get_Collection();
+    Ptr<IParam> vp = coll ? coll->ParamByName("$Version.ВерсияДанных") : nullptr;
+    const std::string v = vp ? vp->Get_Result() : std::string();
+    if (ctx && ctx->Has("$Version.ВерсияДанных")) {
+      const Variant now = ctx->Value("$Version.ВерсияДанных");
+      if (!v.empty()) {
+        changed = TextOf(now) != v;
+      } else {
+        const std::string alias = TextOf(layer->Get_Description()->Get_Params("Alias"));
+        long long n = 0;
+        changed = !ReadsAsInteger(TextOf(now), &n) || PanelCurrentVersion(alias) != n;
+      }
+    } else {
+      changed = !v.empty();
+    }
+    if (changed && ctx) ctx->SetValue("$Version.ВерсияДанных", Variant(v));
+  }
   Ptr<ILayerFieldsDescription> fields = layer->Get_Description()->Get_Fields();
   std::string key = fieldName;
   Ptr<ILayerFieldsDescription> siblings;
@@ -550,7 +605,7 @@ void TClsParamEvents::OnEditButtonClick(TspLayer& panel, IParam& p) {
     if (!books->ChooseCodes(cls->GetMapClsName(), "", answer)) return;
     codes = CommaTextToStrings(answer);
   } else if (auto hb = Query<TLayerDataLinkedInfo>(info)) {
-    if (auto obj = Query<TLayerHandbookObject>(info); obj && siblings && siblings->Get_RecordCount() > 0)
+    if (auto obj = Query<TLayerHandbookObject>(info); obj && changed && siblings && siblings->Get_RecordCount() > 0)
       obj->Refresh();
     TStaticSet* data = panel.HiddenData();
     if (!data) return;
@@ -656,11 +711,14 @@ void TspLayer::AddParams(const AutoVariant& layerId, const std::string& fieldLis
     }
     lt->Set_Tag(0);
   }
-  // The hidden dataset gets the layer's customizing.
+  // The hidden dataset and grid get the layer's customizing.
   hidden_->Close();
   if (Ptr<ILayerCustomizer> cust = layer->Get_Customizer()) {
     Ptr<TDataSetAdapter> adapter = GetDataSetAdapter(ProjectRef(), hidden_, false);
     if (auto d = Query<IDispatch>(Ptr<IInterface>(adapter.get()))) cust->CustomizeData(d, 0);
+    cust->CustomizeGrid(GetControlAdapter(HiddenGrid()));
+    // The hidden grid never asks its dataset to be read anew.
+    HiddenGrid()->OnModifyQuery = nullptr;
   }
   if (!hidden_->Active()) hidden_->Open();
 
