@@ -38,6 +38,7 @@
 #include "platform/host/ModalForms.h"
 #include "platform/host/ParamsPanel.h"
 #include "platform/host/Project.h"
+#include "platform/host/Registry.h"
 #include "platform/host/ScriptExecutor.h"
 #include "platform/host/Variables.h"
 #include "support/LayerTestSupport.h"
@@ -256,6 +257,10 @@ TEST_F(SpLayerDbTest, AddParamsFieldListsChooseTheFields) {
        {"$Layer.Код.Ограничение", "$Layer.Код", "$Layer.Имя.Ограничение", "$Layer.Имя"}},
       {"имя, Флаг", {"$Layer.Имя.Ограничение", "$Layer.Имя", "$Layer.Флаг"},
        {"$Layer.Имя.Ограничение", "$Layer.Имя", "$Layer.Флаг"}},
+      // Comma text: quotes dropped; names that are no field select nothing.
+      {"\"Код\",'; drop table Vozadi --,\"\"\"", {"$Layer.Код.Ограничение", "$Layer.Код"},
+       {"$Layer.Код.Ограничение", "$Layer.Код"}},
+      {"Нет, Такого", {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.list);
@@ -621,6 +626,51 @@ TEST_F(SpLayerDbTest, ScriptHandlersRunInOrderAndOnlyBelowTheMacroRoot) {
   ex->RegisterRoutine("Сбой", [](Variant&) -> Variant { throw Exception("сбой обработчика"); });
   sp_->ConnectEventHandler(vz::txhClearParams, "Обработчики", "Сбой", AutoVariant());
   EXPECT_NE(ErrorOf([&] { sp_->ClearParams(); }).find("сбой обработчика"), std::string::npos);
+}
+
+TEST_F(SpLayerDbTest, ConnectionScriptsRegisterTheHandlersOfTheLayerParameter) {
+  auto ex = Query<TDravoScriptExecutor>(project_->ScriptExecutor());
+  ASSERT_TRUE(ex);
+  project_->Registry()->WriteMacro(
+      "Толвар\\Ресурсы\\Макросы\\Слои\\Обработчики\\ПанельПараметров\\Подключение", "Подключить", "// routine");
+  std::vector<std::string> log;
+  // The connection script: gets the panel and the handler parameters, and
+  // registers a handler of the filling.
+  ex->RegisterRoutine("Подключить", [&](Variant& args) {
+    Ptr<IDispatch> panel = args.At(args.ArrayLow()).AsItf<IDispatch>();
+    Ptr<IVariables> hp = args.At(args.ArrayLow() + 1).AsItf<IVariables>();
+    log.push_back("connect " + (hp ? hp->Value("Режим").AsString() : std::string("-")));
+    DispCall(panel.get(), "ConnectEventHandler",
+             {AutoVariant(0), AutoVariant("Обработчики"), AutoVariant("ПриЗаполнении"), AutoVariant()});
+    return Variant();
+  });
+  ex->RegisterRoutine("ПриЗаполнении", [&](Variant& args) {
+    Ptr<IVariables> a = args.At(args.ArrayLow()).AsItf<IVariables>();
+    log.push_back("filled " + std::string(a->Has("LayerID") ? a->Value("LayerID").AsString() : "-") +
+                  (a->Value("Sender").IsInterface() ? " sender" : ""));
+    return Variant();
+  });
+  auto hp = CoVariables::Create();
+  hp->SetValue("Режим", Variant("просмотр"));
+  auto params = CoVariables::Create();
+  params->SetValue("ParamPrefix", Variant("Отбор"));
+  params->SetValue("FirstIndex", Variant("2"));
+  params->SetValue("ReadOnly", Variant("1"));
+  params->SetValue("LayerID", Variant(8610));
+  params->SetValue("HandlersParams", Variant(hp));
+  sp_->AddLayerParamEx(Query<IDispatch>(params));
+  EXPECT_EQ(log, (std::vector<std::string>{"connect просмотр", "filled 8610 sender"}));
+  Ptr<IParam> layer = P("Отбор.$Layer");
+  EXPECT_EQ(layer->Get_Index(), 2);
+  EXPECT_EQ(layer->Get_EditorKind(), 0);
+  // No variables: a failing result; nil: no prefix, index 0, no layer.
+  EXPECT_NE(ErrorOf([&] { DispCall(Query<IDispatch>(item_).get(), "AddLayerParamEx", {AutoVariant(Query<IDispatch>(item_))}); }),
+            "(no error)");
+  sp_->ClearParams();
+  log.clear();
+  sp_->AddLayerParamEx(nullptr);
+  EXPECT_EQ(P("$Layer")->Get_Index(), 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"connect -", "filled 0 sender"}));
 }
 
 TEST_F(SpLayerDbTest, EditButtonOfALinkedFieldChoosesInItsHandbook) {

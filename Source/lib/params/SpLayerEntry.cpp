@@ -44,6 +44,7 @@ struct TPanelJob {
     } catch (...) {
     }
     if (project) project->SetService("ILayersMan", nullptr);
+    if (project) project->SetService("IspLayer", nullptr);
   }
 };
 
@@ -68,6 +69,8 @@ void RunPanel(TLayersManager& manager, IProject& project, const std::string& ali
   if (!job.panel) throw Exception("the class Vozadi.spLayer is not registered");
   job.panel->Set_Project(job.project);
   job.panel->ExecAction(paInit, AutoVariant());
+  // The project answers the panel object while the job runs.
+  project.SetService("IspLayer", job.panel);
   Ptr<vz::IspLayer> sp = Query<vz::IspLayer>(job.panel);
   // The layer's selector (read-only here) with the fields below it.
   const int at = panel->Count();
