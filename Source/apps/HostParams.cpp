@@ -1,21 +1,126 @@
 #include "apps/HostParams.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "apps/HostJobs.h"
+#include "apps/HostShow.h"
 #include "lib/params/ParamsEntry.h"
+#include "lib/params/SpLayerEntry.h"
+#include "platform/controls/Forms.h"
+#include "platform/grid/Inspector.h"
+#include "platform/host/ModalForms.h"
+#include "platform/host/ParamsPanel.h"
 #include "platform/host/DbProject.h"
 #include "platform/text/Text.h"
 
 namespace vt::host {
 
+namespace {
+
+struct TShownPanel {
+  const HostOptions* options;
+  std::string alias;
+};
+
+// The panel's inspector in a form of its own while the job shows it.
+int ShowPanel(void* control, void* context) {
+  auto* c = static_cast<TShownPanel*>(context);
+  try {
+    auto* inspector = static_cast<TObjectInspector*>(control);
+    auto* form = new TForm();
+    form->SetName("fParamsPanel");
+    form->SetCaption("Параметры — " + c->alias);
+    form->SetBounds(0, 0, 420, 480);
+    inspector->SetParent(form);
+    inspector->SetAlign(alClient);
+    inspector->SetSplitSize(230);
+    inspector->Refresh();
+    // The inspector belongs to the panel: it leaves the form before the form goes.
+    form->OnDestroy = [inspector](TControl*) { inspector->SetParent(nullptr); };
+    return PresentHostForm(form, *c->options);
+  } catch (const std::exception& e) {
+    std::cerr << "vantor: " << e.what() << "\n";
+    return 1;
+  }
+}
+
+int RunParamsLayer(const HostOptions& o, void* vantorHandle) {
+  if (o.args[1].empty()) {
+    std::cerr << "vantor: params layer needs a layer alias\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  vt::TProjectConfig config = ProjectConfigOf(o);
+  if (config.Database.Database.empty()) {
+    std::cerr << "vantor: params needs a database (use --db PATH)\n";
+    return 2;
+  }
+  auto fn = reinterpret_cast<VtParamsLayerFn>(dlsym(vantorHandle, "VtParamsLayer"));
+  if (!fn) {
+    std::cerr << "vantor: the Vantor library has no entry point VtParamsLayer\n";
+    return 1;
+  }
+  // The panel is a screen: a run that renders it or has no terminal to
+  // wait on works offscreen; only an interactive run shows the window.
+  const bool interactive = o.png.empty() && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && ScreensAllowed();
+  if (!interactive) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (!ScreensAllowed()) {
+    std::cerr << "vantor: the parameter panel needs screens, which this edition has not\n";
+    return 1;
+  }
+  EnsureApplication();
+  if (interactive) SetDialogs(NewInteractiveDialogs());
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const auto& [name, text] : o.set) pairs.emplace_back(vt::Trim(name), text);
+  WhereArgs values(pairs);
+  std::vector<std::string> lines;
+  auto sink = [](const char* text, void* ctx) { static_cast<std::vector<std::string>*>(ctx)->emplace_back(text); };
+  vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
+  project->SetService(kParamsCollectionService, NewParamsPanel(true));
+  OfferModalForms(*project);
+  TShownPanel shown{&o, o.args[1]};
+  // Lines are printed before the panel shows; the show callback prints them.
+  struct TPrint {
+    std::vector<std::string>* lines;
+    TShownPanel* shown;
+    bool wanted;
+  } print{&lines, &shown, interactive || !o.png.empty()};
+  auto show = [](void* control, void* ctx) -> int {
+    auto* p = static_cast<TPrint*>(ctx);
+    if (!p->wanted) return 0;
+    for (const std::string& line : *p->lines) std::cout << line << "\n";
+    std::cout.flush();
+    p->lines->clear();
+    return p->wanted ? ShowPanel(control, p->shown) : 0;
+  };
+  char error[1024] = {0};
+  lines.push_back("layer: " + o.args[1]);
+  const int rc = fn(static_cast<void*>(project.get()), o.edition, o.args[1].c_str(), values.fields.data(),
+                    values.values.data(), values.Count(), o.openAlias.c_str(), sink, &lines, show, &print, error,
+                    sizeof error);
+  project->SetService(kModalFormService, nullptr);
+  project->SetService(kParamsCollectionService, nullptr);
+  project = nullptr;  // closes the connection
+  if (rc != 0) {
+    std::cerr << "vantor: " << error << "\n";
+    return 1;
+  }
+  for (const std::string& line : lines) std::cout << line << "\n";
+  return 0;
+}
+
+}  // namespace
+
 int RunParams(const HostOptions& o, void* vantorHandle) {
+  if (o.args.size() == 2 && o.args[0] == "layer") return RunParamsLayer(o, vantorHandle);
   if (o.args.size() != 2 || o.args[0] != "collection") {
-    std::cerr << "vantor: params needs 'collection NAME'\nTry 'vantor --help'.\n";
+    std::cerr << "vantor: params needs 'collection NAME' or 'layer ALIAS'\nTry 'vantor --help'.\n";
     return 2;
   }
   if (o.args[1].empty()) {

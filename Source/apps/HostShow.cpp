@@ -1047,4 +1047,6 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   return 1;
 }
 
+int PresentHostForm(TCustomForm* form, const HostOptions& o) { return Present(form, o); }
+
 }  // namespace vt::host

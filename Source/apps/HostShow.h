@@ -4,6 +4,10 @@
 
 #include "apps/HostOptions.h"
 
+namespace vt {
+class TCustomForm;
+}
+
 namespace vt::host {
 
 // Shows NAME (o.args[0]), resolved by one rule: the built-in form
@@ -12,6 +16,11 @@ namespace vt::host {
 // of vantorHandle), a ProgID of a registered view; --list lists them.
 // Answers the exit code.
 int RunShow(const HostOptions& o, void* vantorHandle);
+
+// Shows a form as show does (the host takes it): --tree prints its control
+// tree, --png renders it, otherwise it waits in a window until closed.
+// Answers the exit code.
+int PresentHostForm(TCustomForm* form, const HostOptions& o);
 
 // Ends the window show waits on (Ctrl-C, SIGTERM), from any thread; a
 // window opened afterwards ends at once, and so do dialogs waiting for the

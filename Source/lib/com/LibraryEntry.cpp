@@ -13,6 +13,7 @@
 #include "lib/com/ComProbe.h"
 #include "lib/com/LayersMan.h"
 #include "lib/com/VizaZover.h"
+#include "lib/com/VozadiTypeLib.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/core/ObjectFactory.h"
 
@@ -33,6 +34,7 @@ void RegisterComClasses() {
   vt::RegisterLayersDataFlowModule();
   vt::RegisterEncodingModule();
   vt::RegisterLMInstallModule();
+  vt::vz::RunComClassRegistrations();
 }
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "lib/com/VozadiTypeLib.h"
 
+#include <vector>
+
 #include "lib/layer/LayerPainter.h"
 #include "platform/core/Exceptions.h"
 
@@ -70,24 +72,6 @@ const DispInterface& DravoParamEventsHandlerItf() {
   return d;
 }
 
-const DispInterface& SpLayerItf() {
-  static const char* s = "панель параметров слоя (spLayer)";
-  static const DispInterface d(
-      "IspLayer", TGuid::Parse("{FF8BF1CA-4890-4738-B9BE-686142FDC27A}"),
-      {M("AddParams", 2, Meth, T::Void,
-         {{"LayerId", T::Variant}, {"FieldList", T::Text}, {"ParamPrefix", T::Text}, {"FirstIndex", T::I4},
-          {"Level", T::I4}},
-         s),
-       M("AddLayerParam", 3, Meth, T::Void,
-         {{"ParamPrefix", T::Text}, {"FirstIndex", T::I4}, {"LayerId", T::Variant}, {"ReadOnly", T::Bool}}, s),
-       M("ClearParams", 4, Meth, T::Void, {}, s), M("LayerId", 5, Get, T::Variant, {}, s),
-       M("ConnectEventHandler", 6, Meth, T::Void,
-         {{"Event", T::I4}, {"Node", T::Text}, {"Name", T::Text}, {"Params", T::Variant}}, s),
-       M("Condition", 1, Get, T::Dispatch, {}, s), M("AddChildParam", 7, Meth, T::Void, {{"Param", T::Dispatch}}, s),
-       M("AddLayerParamEx", 8, Meth, T::Void, {{"Params", T::Dispatch}}, s)});
-  return d;
-}
-
 const DispInterface& WordEventHandlerItf() {
   static const DispInterface d("IWordEventHandler", TGuid::Parse("{61EFF3B5-ADAD-4793-A7F5-B8B9CF177F6B}"),
                                {M("Event", 1, Meth, T::Void, {}, "обработчик событий документа")});
@@ -114,6 +98,36 @@ const DispInterface& LayerBufferItf() {
       Method("GroupDataInternal", 14, &I::GroupDataInternal, {Arg("Mapping"), Opt("RemoveRecords")}),
       Method("CheckForDuplicates", 15, &I::CheckForDuplicates, {Opt("Action", 0), Opt("Mapping")}),
       Method("GroupData", 16, &I::GroupData, {Arg("Src"), Arg("MapStr")}));
+  return d;
+}
+
+namespace {
+std::vector<void (*)()>& MoreRegistrations() {
+  static std::vector<void (*)()> list;
+  return list;
+}
+}  // namespace
+
+bool AddComClassRegistration(void (*registration)()) {
+  MoreRegistrations().push_back(registration);
+  return true;
+}
+
+void RunComClassRegistrations() {
+  for (auto* r : MoreRegistrations()) r();
+}
+
+const DispInterface& SpLayerItf() {
+  using I = IspLayer;
+  static const DispInterface d = DescribeInterface<I>(
+      "IspLayer",
+      Method("AddParams", 2, &I::AddParams,
+             {Arg("LayerId"), Arg("FieldList"), Arg("ParamPrefix"), Arg("FirstIndex"), Arg("Level")}),
+      Method("AddLayerParam", 3, &I::AddLayerParam, {Arg("ParamPrefix"), Arg("FirstIndex"), Arg("LayerId"), Arg("ReadOnly")}),
+      Method("ClearParams", 4, &I::ClearParams), PropertyGet("LayerId", 5, &I::Get_LayerId),
+      Method("ConnectEventHandler", 6, &I::ConnectEventHandler, {Arg("Event"), Arg("Node"), Arg("Name"), Arg("Params")}),
+      PropertyGet("Condition", 1, &I::Get_Condition), Method("AddChildParam", 7, &I::AddChildParam, {Arg("Param")}),
+      Method("AddLayerParamEx", 8, &I::AddLayerParamEx, {Arg("Params")}));
   return d;
 }
 

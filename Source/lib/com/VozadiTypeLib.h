@@ -238,6 +238,21 @@ struct ILayerBuffer : virtual IDispatch {
   virtual void GroupData(Ptr<IInterface> src, const std::string& mapStr) = 0;
 };
 
+// The layer parameter panel (its object belongs to the parameter panels:
+// TspLayer). Members in vtable order.
+struct IspLayer : virtual IDispatch {
+  virtual void AddParams(const AutoVariant& layerId, const std::string& fieldList, const std::string& paramPrefix,
+                         int firstIndex, int level) = 0;
+  virtual void AddLayerParam(const std::string& paramPrefix, int firstIndex, const AutoVariant& layerId,
+                             bool readOnly) = 0;
+  virtual void ClearParams() = 0;
+  virtual AutoVariant Get_LayerId() = 0;
+  virtual void ConnectEventHandler(int event, const std::string& node, const std::string& name,
+                                   const AutoVariant& params) = 0;
+  virtual Ptr<IDispatch> Get_Condition() = 0;
+  virtual void AddChildParam(Ptr<IDispatch> param) = 0;
+  virtual void AddLayerParamEx(Ptr<IDispatch> params) = 0;
+};
 // The private self interface of a fields-description adapter: the wrapped
 // framework fields description.
 struct ILayerFieldsDescriptionSelf : virtual IInterface {
@@ -268,6 +283,12 @@ const DispInterface& EnumStoreItf();
 const DispInterface& LayerCustomizerItf();
 const DispInterface& LayerCalculatorItf();
 const DispInterface& LayerBufferItf();
+const DispInterface& SpLayerItf();
+// Classes of the subsystems above this layer that the library registers
+// with its own ("spLayer"): each unit adds its routine when it loads; the
+// library's start runs them after its own classes.
+bool AddComClassRegistration(void (*registration)());
+void RunComClassRegistrations();
 
 }  // namespace vt::vz
 
@@ -280,6 +301,7 @@ VT_INTERFACE_ID(vt::vz::ILayerFieldsDescription, "{E5F66E59-AC4F-4223-B897-97686
 VT_INTERFACE_ID(vt::vz::IEnumStore, "{11BD2738-FC0D-4936-BDEA-2C23755B74FD}")
 VT_INTERFACE_ID(vt::vz::ILayerCustomizer, "{8315E718-56F9-4014-B0DC-E3474C8B331E}")
 VT_INTERFACE_ID(vt::vz::ILayerCalculator, "{F14637DC-8A53-4F33-8E8E-2632133B2972}")
+VT_INTERFACE_ID(vt::vz::IspLayer, "{FF8BF1CA-4890-4738-B9BE-686142FDC27A}")
 VT_INTERFACE_ID(vt::vz::ILayerBuffer, "{256CF76B-6D38-4DBA-A3BD-D682D1F575D3}")
 
 namespace vt {

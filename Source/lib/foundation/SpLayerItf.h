@@ -1,9 +1,10 @@
 #pragma once
-// The parameter panel of a layer as the controllers see it: the conditions
-// its parameters give for a name.
+// The parameter panel of a layer as the controllers see it (its conditions
+// interface): the conditions its parameters give for a name.
 
 #include <string>
 
+#include "platform/automation/Dispatch.h"
 #include "platform/core/Interface.h"
 
 namespace vt {
@@ -17,3 +18,5 @@ struct IspLayer : virtual IInterface {
 };
 
 }  // namespace vt
+
+VT_INTERFACE_ID(vt::IspLayer, "{C042E69D-5324-455E-863C-E6786D648AA9}")

@@ -347,6 +347,7 @@ void TObjectInspector::Refresh() {
   std::vector<QTreeWidgetItem*> parents;  // by level
   for (int i = 0; i < properties_.Count(); ++i) {
     TProperty* p = properties_.Items(i);
+    if (!p->Visible) continue;
     const int level = std::max(p->Level, 0);
     QTreeWidgetItem* parent = nullptr;
     for (int l = std::min(level, static_cast<int>(parents.size())) - 1; l >= 0 && !parent; --l)

@@ -58,6 +58,8 @@ class TProperty : public TTrackedObject {
   unsigned NameFontStyle = 0;
   int NameColor = clDefault;
   bool Enabled = true;
+  // A row that is not visible is kept but not shown.
+  bool Visible = true;
   // Pick items; with poPickListNames "name=value" lines show their names.
   std::vector<std::string> PickItems;
   int ValueKind = 0;  // 0 text, 1 integer, 2 fraction, 3 memo, 4 date

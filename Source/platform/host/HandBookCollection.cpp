@@ -252,6 +252,11 @@ class THostTable : public TBaseObject, public virtual IHostHandBook, public virt
   std::string defaultFilter_;
 };
 
+THandBookChooser& Chooser() {
+  static THandBookChooser chooser;
+  return chooser;
+}
+
 class THandBookCollection : public TBaseObject, public virtual IHandBookCollection {
  public:
   explicit THandBookCollection(Ptr<TImplQueryManager> qm) : qm_(std::move(qm)) {}
@@ -280,6 +285,34 @@ class THandBookCollection : public TBaseObject, public virtual IHandBookCollecti
     throw EHandBookError("Таблица не входит в справочники: " + table);
   }
 
+  bool ChooseCodes(const std::string& tableName, const std::string& start, std::string& codes) override {
+    Classifier(tableName);  // a plain name of an existing table
+    if (!Chooser()) throw EHandBookError("Выбор из классификатора недоступен: " + tableName);
+    Ptr<TStaticSet> rows = Read(*qm_, "select * from " + tableName + " order by ID", {});
+    // The records with their mark; the starting identifiers marked.
+    auto data = Make<TStaticSet>();
+    for (int i = 0; i < rows->FieldCount(); ++i)
+      data->AddFieldDef(rows->Fields(i)->FieldName(), rows->Fields(i)->DataType(), rows->Fields(i)->Size());
+    data->AddFieldDef("Выбран", TFieldType::ftBoolean);
+    data->Open();
+    const std::string marked = "," + start + ",";
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+      std::vector<Variant> values;
+      for (int i = 0; i < rows->FieldCount(); ++i) values.push_back(rows->Fields(i)->AsVariant());
+      const std::string id = rows->FieldByName("ID")->AsString();
+      values.push_back(Variant(marked.find("," + id + ",") != std::string::npos));
+      data->AppendRecord(values);
+    }
+    data->First();
+    if (!Chooser()(tableName, *data)) return false;
+    std::string out;
+    for (data->First(); !data->Eof(); data->Next())
+      if (TField* f = data->FieldByName("Выбран"); !f->IsNull() && f->AsVariant().AsBool())
+        out += (out.empty() ? "" : ",") + data->FieldByName("ID")->AsString();
+    codes = out;
+    return true;
+  }
+
   Variant Setting(int number, std::int64_t object) override {
     return FirstValue(*qm_, "select SettingValue from HostSettings where ObjectID = ~f0 and SettingNo = ~f1",
                       {Variant(object), Variant(std::int64_t(number))});
@@ -298,6 +331,8 @@ class THandBookCollection : public TBaseObject, public virtual IHandBookCollecti
 };
 
 }  // namespace
+
+void SetHandBookChooser(THandBookChooser chooser) { Chooser() = std::move(chooser); }
 
 THandBookFilterSql HandBookFilterSql(const std::string& filter) { return TFilterParser(filter).Parse(); }
 

@@ -19,6 +19,7 @@
 //   Ptr<TStaticSet> acc = collection->Accounts()->RecordsByFilter("(id = 12)");
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,19 @@ struct IHandBookCollection : virtual IInterface {
   // The workplace's setting of an object (-1: the workplace itself); Null
   // when it is not set.
   virtual Variant Setting(int number, std::int64_t object) = 0;
+  // Lets the user choose records of a classifier table (which must exist,
+  // as for Classifier) through the chooser the host's screens put in; true
+  // when the user confirmed, the identifiers of the chosen records in codes
+  // as comma text. start: the identifiers marked at first (comma text).
+  // Without a chooser: EHandBookError "Выбор из классификатора недоступен".
+  virtual bool ChooseCodes(const std::string& tableName, const std::string& start, std::string& codes) = 0;
 };
+
+// The chooser of classifier records: gets the table's name and its records
+// (with a boolean field "Выбран" marking the starting choice), answers
+// whether the user confirmed and leaves the choice in "Выбран".
+using THandBookChooser = std::function<bool(const std::string& tableName, TStaticSet& records)>;
+void SetHandBookChooser(THandBookChooser chooser);
 
 // The collection over the tables of the database the query manager reaches.
 Ptr<IHandBookCollection> NewHandBookCollection(Ptr<TImplQueryManager> queryManager);

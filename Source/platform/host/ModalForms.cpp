@@ -1,0 +1,268 @@
+#include "platform/host/ModalForms.h"
+
+#include <mutex>
+
+#include "platform/automation/ClassRegistry.h"
+#include "platform/controls/Forms.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/core/BaseObject.h"
+#include "platform/db/QueryManager.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/grid/Grid.h"
+#include "platform/host/Dialogs.h"
+#include "platform/host/HandBookCollection.h"
+#include "platform/host/HostQueryManager.h"
+#include "platform/host/Project.h"
+#include "platform/text/Text.h"
+
+namespace vt {
+
+namespace {
+
+// The layer handbook: the layer types above, the layers of the current
+// type below.
+class TLayerHandbookHostForm : public TBaseObject, public virtual IModalForm {
+ public:
+  explicit TLayerHandbookHostForm(const std::string& name) : form_(new TForm()) {
+    form_->SetName(name);
+    form_->SetCaption("Справочник слоев");
+    form_->SetBounds(200, 150, 560, 420);
+    caption_ = Make<TStaticSet>();
+    detail_ = Make<TStaticSet>();
+    types_ = new TCoolGrid();
+    types_->SetName("cgTypes");
+    types_->SetParent(form_);
+    types_->SetBounds(8, 8, 450, 120);
+    layers_ = new TCoolGrid();
+    layers_->SetName("cgLayers");
+    layers_->SetParent(form_);
+    layers_->SetBounds(8, 136, 450, 270);
+    auto button = [&](const char* name, const char* text, int top, int result) {
+      auto* b = new TButton();
+      b->SetName(name);
+      b->SetParent(form_);
+      b->SetBounds(468, top, 80, 25);
+      b->SetCaption(text);
+      b->SetModalResult(result);
+      return b;
+    };
+    button("btOK", "OK", 10, mrOk)->SetDefault(true);
+    button("btCancel", "Отмена", 40, mrCancel)->SetCancel(true);
+  }
+  ~TLayerHandbookHostForm() override {
+    types_->SetDataSet(nullptr);
+    layers_->SetDataSet(nullptr);
+    delete form_;
+  }
+
+  std::string Caption() override { return form_->Caption(); }
+  void SetCaption(const std::string& caption) override { form_->SetCaption(caption); }
+  TStaticSet* DataSet(const std::string& name) override {
+    if (SameText(name, "ssCaption")) return caption_.get();
+    if (SameText(name, "ssDetail")) return detail_.get();
+    return nullptr;
+  }
+  void PerformAction(int action, int) override {
+    if (action != 1) return;
+    Ptr<IQueryManager> qm = project_ ? project_->GetServiceAs<IQueryManager>(kHostQueryManagerService) : nullptr;
+    if (!qm) throw EModalFormError("", "PerformAction", "Справочник слоев: у проекта нет доступа к базе данных");
+    types_->SetDataSet(nullptr);
+    caption_->Close();
+    caption_->ClearFields();
+    caption_->Open();
+    TDataSetLoader loader(*caption_);
+    qm->QM_Execute("select distinct LayerType as ID from Vozadi where LayerType is not null order by 1", {},
+                   &loader);
+    loader.Finish();
+    if (!caption_->Active()) caption_->Open();
+    caption_->First();
+    types_->SetDataSet(caption_.get());
+    ChooseType();
+  }
+  void Refresh() override { ChooseType(); }
+  // The layers of the current type into "ssDetail".
+  void ChooseType() {
+    Ptr<IQueryManager> qm = project_ ? project_->GetServiceAs<IQueryManager>(kHostQueryManagerService) : nullptr;
+    if (!qm) return;
+    layers_->SetDataSet(nullptr);
+    detail_->Close();
+    detail_->ClearFields();
+    detail_->Open();
+    TField* id = caption_->Active() ? caption_->FindField("ID") : nullptr;
+    const Variant type = id && !caption_->IsEmpty() ? id->AsVariant() : Variant::Null();
+    TDataSetLoader loader(*detail_);
+    qm->QM_Execute("select ID, Name as NAME from Vozadi where LayerType = ? order by Name, ID", {type}, &loader);
+    loader.Finish();
+    if (!detail_->Active()) detail_->Open();
+    detail_->First();
+    layers_->SetDataSet(detail_.get());
+  }
+  int State() override { return 0; }
+  int ShowModal() override { return form_->ShowModal(); }
+  TCustomForm* Form() override { return form_; }
+  void SetProject(IProject* project) override { project_ = project; }
+
+ private:
+  TForm* form_;
+  TCoolGrid *types_, *layers_;
+  Ptr<TStaticSet> caption_, detail_;
+  IProject* project_ = nullptr;  // the project outlives its forms
+};
+
+std::function<void(IModalForm&)>& HostFormsHook() {
+  static std::function<void(IModalForm&)> hook;
+  return hook;
+}
+
+// The choice of classifier records: a grid of the records with their marks.
+class TClsChoiceForm : public TBaseObject, public virtual IModalForm {
+ public:
+  TClsChoiceForm(const std::string& table, TStaticSet& records) : form_(new TForm()), records_(&records) {
+    form_->SetName("fClsCodesSelect");
+    form_->SetCaption("Выбор из классификатора " + table);
+    form_->SetBounds(200, 150, 560, 380);
+    grid_ = new TCoolGrid();
+    grid_->SetName("cgRecords");
+    grid_->SetParent(form_);
+    grid_->SetBounds(8, 8, 450, 360);
+    grid_->SetDataSet(records_);
+    auto button = [&](const char* name, const char* text, int top, int result) {
+      auto* b = new TButton();
+      b->SetName(name);
+      b->SetParent(form_);
+      b->SetBounds(468, top, 80, 25);
+      b->SetCaption(text);
+      b->SetModalResult(result);
+      return b;
+    };
+    button("btOK", "OK", 10, mrOk)->SetDefault(true);
+    button("btCancel", "Отмена", 40, mrCancel)->SetCancel(true);
+  }
+  ~TClsChoiceForm() override {
+    grid_->SetDataSet(nullptr);
+    delete form_;
+  }
+  std::string Caption() override { return form_->Caption(); }
+  void SetCaption(const std::string& caption) override { form_->SetCaption(caption); }
+  TStaticSet* DataSet(const std::string& name) override { return SameText(name, "ssCaption") ? records_ : nullptr; }
+  void PerformAction(int, int) override {}
+  void Refresh() override {}
+  int State() override { return 0; }
+  int ShowModal() override {
+    if (HostFormsHook()) HostFormsHook()(*this);
+    return form_->ShowModal();
+  }
+  TCustomForm* Form() override { return form_; }
+  void SetProject(IProject*) override {}
+
+ private:
+  TForm* form_;
+  TCoolGrid* grid_;
+  TStaticSet* records_;
+};
+
+class TModalFormService : public TBaseObject, public virtual IModalFormX {
+ public:
+  explicit TModalFormService(IProject* project) : project_(project) {}
+  Ptr<IModalForm> CreateForm(const TGuid& classId) override {
+    Ptr<IClassFactory> f = ClassRegistry().FindByClsid(classId);
+    if (!f || f->ClassInfo().serverName != kModalFormServer)
+      throw EModalFormError("", "CreateForm", "Форма класса " + classId.ToString() + " не зарегистрирована");
+    return Made(f->CreateInstance());
+  }
+  Ptr<IModalForm> CreateFormByName(const std::string& className) override {
+    Ptr<IClassFactory> f = ClassRegistry().Find(std::string(kModalFormServer) + "." + className);
+    if (!f) throw EModalFormError("", "CreateForm", "Форма класса " + className + " не зарегистрирована");
+    return Made(f->CreateInstance());
+  }
+  void SetBeforeShow(std::function<void(IModalForm&)> hook) override { hook_ = std::move(hook); }
+
+ private:
+  Ptr<IModalForm> Made(const Ptr<IInterface>& obj) {
+    Ptr<IModalForm> form = Query<IModalForm>(obj);
+    if (!form) throw EModalFormError("", "CreateForm", "Объект класса формы не является модальной формой");
+    form->SetProject(project_);
+    if (hook_) return Make<THookedForm>(form, hook_);
+    return form;
+  }
+  // A form whose showing is preceded by the service's hook.
+  class THookedForm : public TBaseObject, public virtual IModalForm {
+   public:
+    THookedForm(Ptr<IModalForm> inner, std::function<void(IModalForm&)> hook)
+        : inner_(std::move(inner)), hook_(std::move(hook)) {}
+    std::string Caption() override { return inner_->Caption(); }
+    void SetCaption(const std::string& c) override { inner_->SetCaption(c); }
+    TStaticSet* DataSet(const std::string& n) override { return inner_->DataSet(n); }
+    void PerformAction(int a, int p) override { inner_->PerformAction(a, p); }
+    void Refresh() override { inner_->Refresh(); }
+    int State() override { return inner_->State(); }
+    int ShowModal() override {
+      hook_(*inner_);
+      return inner_->ShowModal();
+    }
+    TCustomForm* Form() override { return inner_->Form(); }
+    void SetProject(IProject* project) override { inner_->SetProject(project); }
+
+   private:
+    Ptr<IModalForm> inner_;
+    std::function<void(IModalForm&)> hook_;
+  };
+
+  IProject* project_;
+  std::function<void(IModalForm&)> hook_;
+};
+
+}  // namespace
+
+void RegisterModalForm(const std::string& className, const TGuid& classId, TModalFormCreator create) {
+  TClassInfo info;
+  info.serverName = kModalFormServer;
+  info.className = className;
+  info.clsid = classId;
+  info.description = "modal form " + className;
+  info.kind = FactoryKind::ActiveXForm;
+  info.threading = ThreadingModel::Apartment;
+  info.create = [create = std::move(create)]() -> Ptr<IInterface> { return create(); };
+  ClassRegistry().Register(std::move(info));
+}
+
+void RegisterHostModalForms() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterModalForm("fLayerHandbook_Tolvar", Class_fLayerHandbook_Tolvar,
+                      [] { return Ptr<IModalForm>(Make<TLayerHandbookHostForm>("fLayerHandbook_Tolvar")); });
+    RegisterModalForm("fLayerHandbook_Kelv", Class_fLayerHandbook_Kelv,
+                      [] { return Ptr<IModalForm>(Make<TLayerHandbookHostForm>("fLayerHandbook_Kelv")); });
+  });
+}
+
+void SetHostFormsBeforeShow(std::function<void(IModalForm&)> hook) { HostFormsHook() = std::move(hook); }
+
+void InstallClassifierChooser() {
+  SetHandBookChooser([](const std::string& table, TStaticSet& records) {
+    auto form = Make<TClsChoiceForm>(table, records);
+    if (form->ShowModal() != mrOk) return false;
+    // Without a mark the current record is the choice.
+    TField* mark = records.FieldByName("Выбран");
+    bool any = false;
+    const TBookmark at = records.GetBookmark();
+    for (records.First(); !records.Eof() && !any; records.Next()) any = !mark->IsNull() && mark->AsVariant().AsBool();
+    if (records.BookmarkValid(at)) records.GotoBookmark(at);
+    if (!any && !records.IsEmpty() && !records.Eof()) {
+      records.Edit();
+      mark->SetValue(Variant(true));
+      records.Post();
+    }
+    return true;
+  });
+}
+
+Ptr<IModalFormX> NewModalFormService(IProject* project) { return Make<TModalFormService>(project); }
+
+void OfferModalForms(IProject& project) {
+  RegisterHostModalForms();
+  InstallClassifierChooser();
+  project.SetService(kModalFormService, NewModalFormService(&project));
+}
+
+}  // namespace vt

@@ -1,0 +1,95 @@
+#pragma once
+// The host's modal forms. A form class is registered once by its class name
+// and class identifier in the process's class registry (server "Mergion");
+// the project's service "IModalFormX" creates a form of a class by either
+// and shows it modally. Showing goes through the dialog service: tests and
+// batch runs answer it (the service's before-show hook lets them place the
+// form's datasets first).
+//
+//   Ptr<IModalFormX> forms = project->GetServiceAs<IModalFormX>(kModalFormService);
+//   Ptr<IModalForm> f = forms->CreateForm(Class_fLayerHandbook_Tolvar);
+//   f->SetCaption("Справочник слоев");
+//   if (!f->DataSet("ssCaption")->Active()) f->PerformAction(1, 0);
+//   if (f->ShowModal() == 1) ... f->DataSet("ssDetail") ...
+//
+// The layer handbook forms ("fLayerHandbook_Tolvar", "fLayerHandbook_Kelv")
+// keep the layer types in "ssCaption" (field ID, the type code) and the
+// layers of the current type in "ssDetail" (ID, NAME); their action 1 reads
+// both from the project's database.
+
+#include <functional>
+#include <string>
+
+#include "platform/automation/Dispatch.h"
+#include "platform/automation/Guid.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Interface.h"
+
+namespace vt {
+
+class TStaticSet;
+class TCustomForm;
+struct IProject;
+
+inline constexpr const char* kModalFormService = "IModalFormX";
+inline constexpr const char* kModalFormServer = "Mergion";
+
+inline constexpr TGuid Class_fLayerHandbook_Tolvar = TGuid::Parse("{8E2F4C61-3B7A-4D59-A1E8-6C0D2F9B4A17}");
+inline constexpr TGuid Class_fLayerHandbook_Kelv = TGuid::Parse("{8E2F4C62-3B7A-4D59-A1E8-6C0D2F9B4A17}");
+
+VT_DECLARE_EXCEPTION(EModalFormError, EBaseException)
+
+struct IModalForm : virtual IInterface {
+  virtual std::string Caption() = 0;
+  virtual void SetCaption(const std::string& caption) = 0;
+  // The form's dataset of that name; nil when it has none.
+  virtual TStaticSet* DataSet(const std::string& name) = 0;
+  // The form's project item performs an action (1: prepare the data).
+  virtual void PerformAction(int action, int param) = 0;
+  // Reads the datasets that follow the current records anew (the layers of
+  // the current type for the layer handbooks).
+  virtual void Refresh() = 0;
+  // The form's state (0: a record was chosen in the usual way).
+  virtual int State() = 0;
+  // Shows the form modally; answers the modal result.
+  virtual int ShowModal() = 0;
+  virtual TCustomForm* Form() = 0;
+  // Given by the service before the form is handed out.
+  virtual void SetProject(IProject* project) = 0;
+};
+
+struct IModalFormX : virtual IInterface {
+  // A new form of the class; raises EModalFormError "Форма класса X не
+  // зарегистрирована" for an unknown class.
+  virtual Ptr<IModalForm> CreateForm(const TGuid& classId) = 0;
+  virtual Ptr<IModalForm> CreateFormByName(const std::string& className) = 0;
+  // Called with every form just before it is shown (nil removes it).
+  virtual void SetBeforeShow(std::function<void(IModalForm&)> hook) = 0;
+};
+
+using TModalFormCreator = std::function<Ptr<IModalForm>()>;
+// Registers a form class (the last registration of a name wins).
+void RegisterModalForm(const std::string& className, const TGuid& classId, TModalFormCreator create);
+// Registers the host's own forms (the layer handbooks); once per process.
+void RegisterHostModalForms();
+
+// Called with every host form that no project's service made (the
+// classifier chooser of the handbook collection) just before it is shown;
+// nil removes it. Tests and batch runs place the form's datasets here.
+void SetHostFormsBeforeShow(std::function<void(IModalForm&)> hook);
+// Puts the classifier chooser (form "fClsCodesSelect": the records in
+// "ssCaption", their marks in its field "Выбран") into the handbook
+// collections.
+void InstallClassifierChooser();
+
+// The service of a project; it keeps the project without a count (the
+// project keeps the service).
+Ptr<IModalFormX> NewModalFormService(IProject* project);
+// Offers a new service as the project's "IModalFormX" (and registers the
+// host's forms).
+void OfferModalForms(IProject& project);
+
+}  // namespace vt
+
+VT_INTERFACE_ID(vt::IModalForm, "{1C5B7E90-62D4-4F0B-8A3E-97F4D2C6B815}")
+VT_INTERFACE_ID(vt::IModalFormX, "{1C5B7E91-62D4-4F0B-8A3E-97F4D2C6B815}")
