@@ -30,10 +30,7 @@ VT_EXPORT int VtShowDocLinks(void* project, int edition, const char* layerAlias,
       CopyEntryError(error, errorSize, "no layer alias given");
       return -1;
     }
-    if (whereCount < 0 || (whereCount > 0 && (!whereFields || !whereValues))) {
-      CopyEntryError(error, errorSize, "bad field list");
-      return -1;
-    }
+    if (BadEntryFieldList(whereFields, whereValues, whereCount, error, errorSize)) return -1;
     WithHostLayersManager(project, edition, [&](TLayersManager& manager) {
       Ptr<ILayer> doc =
           OpenLayerWhere(manager, layerAlias, EntryTexts(whereFields, whereCount), EntryTexts(whereValues, whereCount));

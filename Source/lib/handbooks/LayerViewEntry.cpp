@@ -27,10 +27,7 @@ VT_EXPORT int VtShowLayerView(void* project, int edition, const char* layerAlias
       CopyEntryError(error, errorSize, "no layer alias given");
       return -1;
     }
-    if (whereCount < 0 || (whereCount > 0 && (!whereFields || !whereValues))) {
-      CopyEntryError(error, errorSize, "bad field list");
-      return -1;
-    }
+    if (BadEntryFieldList(whereFields, whereValues, whereCount, error, errorSize)) return -1;
     if (!callback) return 0;
     int rc = 0;
     WithHostLayersManager(project, edition, [&](TLayersManager& manager) {
@@ -72,10 +69,7 @@ VT_EXPORT int VtShowHandbookForm(void* project, int edition, const char* layerAl
       CopyEntryError(error, errorSize, "no layer alias given");
       return -1;
     }
-    if (whereCount < 0 || (whereCount > 0 && (!whereFields || !whereValues))) {
-      CopyEntryError(error, errorSize, "bad field list");
-      return -1;
-    }
+    if (BadEntryFieldList(whereFields, whereValues, whereCount, error, errorSize)) return -1;
     int rc = 0;
     WithHostLayersManager(project, edition, [&](TLayersManager& manager) {
       Ptr<ILayer> layer =

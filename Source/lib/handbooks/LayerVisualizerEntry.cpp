@@ -25,10 +25,7 @@ VT_EXPORT int VtShowLayerVisualizer(void* project, int edition, const char* laye
       CopyEntryError(error, errorSize, "no layer alias given");
       return -1;
     }
-    if (whereCount < 0 || (whereCount > 0 && (!whereFields || !whereValues))) {
-      CopyEntryError(error, errorSize, "bad field list");
-      return -1;
-    }
+    if (BadEntryFieldList(whereFields, whereValues, whereCount, error, errorSize)) return -1;
     int rc = 0;
     WithHostLayersManager(project, edition, [&](TLayersManager& manager) {
       Ptr<ILayer> layer =

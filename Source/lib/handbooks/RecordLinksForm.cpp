@@ -417,10 +417,7 @@ VT_EXPORT int VtShowRecordLinks(void* project, int edition, const char* layerAli
       CopyEntryError(error, errorSize, "no layer alias given");
       return -1;
     }
-    if (whereCount < 0 || (whereCount > 0 && (!whereFields || !whereValues))) {
-      CopyEntryError(error, errorSize, "bad field list");
-      return -1;
-    }
+    if (BadEntryFieldList(whereFields, whereValues, whereCount, error, errorSize)) return -1;
     if (!callback) return 0;
     int rc = 0;
     WithHostLayersManager(project, edition, [&](TLayersManager& manager) {

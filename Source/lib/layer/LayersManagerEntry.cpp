@@ -20,6 +20,12 @@
 
 namespace vt {
 
+bool BadEntryFieldList(const char* const* fields, const char* const* values, int count, char* error, int errorSize) {
+  if (count >= 0 && (count == 0 || (fields && values))) return false;
+  CopyEntryError(error, errorSize, "bad field list");
+  return true;
+}
+
 int CopyEntryError(char* error, int errorSize, const std::string& message) {
   const std::string text = OneLineMessage(message);
   if (error && errorSize > 0) {

@@ -151,10 +151,7 @@ VT_EXPORT int VtShowScreen(void* project, int edition, const char* name, const c
       CopyEntryError(error, errorSize, "no view name or layer alias given");
       return -1;
     }
-    if (whereCount < 0 || (whereCount > 0 && (!whereFields || !whereValues))) {
-      CopyEntryError(error, errorSize, "bad field list");
-      return -1;
-    }
+    if (BadEntryFieldList(whereFields, whereValues, whereCount, error, errorSize)) return -1;
     int rc = 0;
     WithHostLayersManager(project, edition, [&](TLayersManager& manager) {
       Ptr<IObjectFactory> views = ObjectFactory().GetFactory("System.Views");
@@ -231,10 +228,7 @@ VT_EXPORT int VtShowWizard(void* project, int edition, const char* name, const c
       CopyEntryError(error, errorSize, "no wizard name given");
       return -1;
     }
-    if (whereCount < 0 || (whereCount > 0 && (!whereFields || !whereValues))) {
-      CopyEntryError(error, errorSize, "bad field list");
-      return -1;
-    }
+    if (BadEntryFieldList(whereFields, whereValues, whereCount, error, errorSize)) return -1;
     int rc = 0;
     WithHostLayersManager(project, edition, [&](TLayersManager& manager) {
       Ptr<IObjectFactory> wizards = ObjectFactory().GetFactory("System.MasterDlg");
