@@ -387,6 +387,47 @@ TEST_F(ComponentsDbTest, FieldExtensions) {
   EXPECT_FALSE(d->GetFieldsDescription()->GetData()->UpdatesPending());
 }
 
+// Every value of the rows of a layer's description and of its fields, by
+// column name (the identifiers of fields that extensions append are made
+// afresh by each reading).
+std::string DescriptionText(ILayerDescription& d) {
+  std::string text;
+  auto rows = [&](TStaticSet& data) {
+    for (data.First(); !data.Eof(); data.Next()) {
+      for (int i = 0; i < data.FieldCount(); ++i) {
+        TField* f = data.Fields(i);
+        const bool appendedID = f->FieldName() == "ID" && !f->IsNull() && f->AsLargeInt() < 0;
+        text += f->FieldName() + "=" + (f->IsNull() ? "<null>" : appendedID ? "<new>" : f->AsString()) + ";";
+      }
+      text += "\n";
+    }
+  };
+  rows(*d.GetData());
+  text += "--\n";
+  rows(*d.GetFieldsDescription()->GetData());
+  return text;
+}
+
+TEST_F(ComponentsDbTest, ALayerDescribedAloneIsDescribedAsAmongAllLayers) {
+  // Plain, with field extensions of priorities and an appended field, with
+  // natural-key positions, and the layer of field extensions itself.
+  const int layers[] = {1000, 8155120, 8155100, 8155110, 8150240};
+  manager_->RefreshCache();
+  std::vector<std::string> alone;
+  for (int id : layers) alone.push_back(DescriptionText(*manager_->DescriptionCopy(id, false)));
+  Ptr<TStaticSet> all = manager_->GetLayersDescription();
+  ASSERT_TRUE(all);
+  EXPECT_GT(all->RecordCount(), 100);
+  for (std::size_t i = 0; i < std::size(layers); ++i) {
+    EXPECT_NE(alone[i].find("RecordIndex=" + std::to_string(layers[i])), std::string::npos) << layers[i];
+    EXPECT_EQ(DescriptionText(*manager_->DescriptionCopy(layers[i], false)), alone[i]) << layers[i];
+  }
+  // A layer that is not there is looked for again on the next use.
+  EXPECT_EQ(ErrorOf([&] { manager_->DescriptionCopy(99999999, false); }),
+            "TLayersManager.AddPrototype: не найдено описание слоя с идентификатором 99999999");
+  EXPECT_TRUE(dialogs_->Journal().empty());
+}
+
 TEST_F(ComponentsDbTest, SystemDataExtensions) {
   // The properties layer got its row when the manager started.
   EXPECT_EQ(SystemProperties::Get("Демо.Расширение"), "Строка добавлена расширением");

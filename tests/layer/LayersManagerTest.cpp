@@ -478,7 +478,7 @@ TEST_F(LayersManagerDbTest, StartUpBindsTheProjectAndLoadsTheProperties) {
   EXPECT_EQ(SystemProperties::Get("ТипСистемы"), "Толвар");
   EXPECT_EQ(m->DBType(), 0);
   EXPECT_FALSE(m->GetScriptExecutor() == nullptr);
-  // The description of all layers was read for the properties layer.
+  // The description of all layers is read when it is asked for.
   Ptr<TStaticSet> all = m->GetLayersDescription();
   ASSERT_TRUE(all);
   EXPECT_TRUE(all->Locate("ID", Variant(5100)));

@@ -633,13 +633,16 @@ std::string TSystemLayerDataAccess::buildFieldList(ILayerDescription* descriptio
     if (fields->GetFieldRole() == 0 && BlobIndexOf(Trim(fields->GetDbName())) < 0)
       for (const auto& column : Columns(fields->GetDbName())) columns.insert(UpperCase(column));
 
+  // From the layers to their fields (the outer join keeps that order, so
+  // that only the fields of the system layers are read through the index);
+  // the condition on the field's role drops the rows it adds.
   Ptr<TStaticSet> names = Make<TStaticSet>();
   try {
     names->SetQueryManager(queryManager_);
     names->GetSQLParams()->SetAsString("pSysTableName", description->GetTableName());
     names->SetSQL(
-        "[PumpData] {select distinct dbname from LayerFields where recordindex in (select ID from Vozadi where "
-        "layertype between 99000000 and 99999999 and TableName = ~pSysTableName) and fieldrole in (0,1,2)}");
+        "[PumpData] {select distinct f.dbname from Vozadi v left join LayerFields f on f.recordindex = v.ID where "
+        "v.layertype between 99000000 and 99999999 and v.TableName = ~pSysTableName and f.fieldrole in (0,1,2)}");
     names->Open();
     TField* dbname = names->FindField("dbname");
     for (names->First(); dbname && !names->Eof(); names->Next()) {

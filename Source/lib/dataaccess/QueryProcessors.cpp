@@ -172,7 +172,25 @@ TAbstractSQLQueryProcessor::TAbstractSQLQueryProcessor(Ptr<TImplQueryManager> qu
 
 TAbstractSQLQueryProcessor::~TAbstractSQLQueryProcessor() = default;
 
-void TAbstractSQLQueryProcessor::DoFinalize() { qm_ = nullptr; }
+void TAbstractSQLQueryProcessor::DoFinalize() {
+  qm_ = nullptr;
+  paramList_ = nullptr;
+  params_.clear();
+}
+
+const std::vector<Ptr<IQueryParam>>& TAbstractSQLQueryProcessor::paramsOf(const Ptr<IList>& list) {
+  if (list && list == paramList_ && static_cast<int>(params_.size()) == list->Count()) return params_;
+  paramList_ = nullptr;
+  params_.clear();
+  for (int i = 0; list && i < list->Count(); ++i) {
+    auto param = list->Get(i).AsItf<IQueryParam>();
+    if (!param)
+      throw EIllegalArgumentException(this, "ProcessQuery", "SQLParams[" + std::to_string(i) + "] <> IQueryParam");
+    params_.push_back(std::move(param));
+  }
+  paramList_ = list;
+  return params_;
+}
 
 void TAbstractSQLQueryProcessor::CheckQuery(IUpdateQuery* query) {
   if (query->Get_ProcessorData()) return;
@@ -209,10 +227,7 @@ bool TAbstractSQLQueryProcessor::ProcessQuery(IUpdateQuery* query, TQueryRecordB
     bool result = false;
     try {
       int counter = 0;
-      for (int i = 0; params && i < params->Count(); ++i) {
-        auto param = params->Get(i).AsItf<IQueryParam>();
-        if (!param)
-          throw EIllegalArgumentException(this, "ProcessQuery", "SQLParams[" + std::to_string(i) + "] <> IQueryParam");
+      for (const Ptr<IQueryParam>& param : paramsOf(params)) {
         const TQueryRecordBuffer buffer = param->Get_FromOldData() ? oldData : newData;
         int size = 0;
         Variant value = param->GetParamValue(buffer, size);

@@ -70,7 +70,13 @@ class TAbstractSQLQueryProcessor : public TBaseObject, public virtual IUpdateQue
   void DoFinalize() override;
 
  private:
+  // The parameters of the list last run, as query parameters: a save runs
+  // the same statement for record after record.
+  const std::vector<Ptr<IQueryParam>>& paramsOf(const Ptr<IList>& list);
+
   Ptr<TImplQueryManager> qm_;
+  Ptr<IList> paramList_;
+  std::vector<Ptr<IQueryParam>> params_;
 };
 
 class TInsertSQLQueryProcessor : public TAbstractSQLQueryProcessor {

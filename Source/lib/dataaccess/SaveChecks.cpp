@@ -220,6 +220,7 @@ void TRunCheckNaturalKeyQuery::DoFinalize() {
   sharedCondition_ = nullptr;
   idParam_ = nullptr;
   proofs_.clear();
+  log_.clear();
 }
 
 // The save writes its records one by one in the order of the update log
@@ -243,10 +244,20 @@ bool TRunCheckNaturalKeyQuery::proved(TQueryRecordBuffer newData) {
   proofs_.clear();
   nextProof_ = 0;
   if (!batchQuery_ || !dataSet_ || newData == NoBuffer) return false;
-  const std::vector<TRelation::TUpdateLogEntry> log = dataSet_->UpdateLog();
-  std::size_t at = 0;
-  while (at < log.size() && log[at].After != newData) ++at;
+  // The log read for the last proof serves until a record is not found in it.
+  auto find = [&](std::size_t from) {
+    for (std::size_t i = from; i < log_.size(); ++i)
+      if (log_[i].After == newData) return i;
+    return log_.size();
+  };
+  std::size_t at = find(logAt_);
+  if (at == log_.size()) {
+    log_ = dataSet_->UpdateLog();
+    at = find(0);
+  }
+  const std::vector<TRelation::TUpdateLogEntry>& log = log_;
   if (at == log.size() || log[at].Kind == ukDeleted) return false;
+  logAt_ = at + 1;
   auto cc = RequireConditionConstructor();
   const std::vector<std::string> names = fieldNames_->Keys();
   std::vector<Variant> terms;
@@ -1035,13 +1046,13 @@ void TRunCheckRVersionQuery::Perform(IParamValues* params) {
 }
 
 void TRunCheckRVersionQuery::Check(TQueryRecordBuffer newData, TQueryRecordBuffer oldData) {
+  // A line of a fixed-line layer that is not stored yet has no row to check.
+  if (fixedLine_ && valueIsNull(idParam_.get(), oldData)) return;
+  if (proved(newData, oldData)) return;
   TConditionRestorer restore(query_.get());
   query_->Set_Condition(
       AppendCondition(valueIsNull(versionParam_.get(), newData) ? nullCondition_ : equalCondition_, restore.Kept()));
   query_->Set_ProcessorData(nullptr);
-  // A line of a fixed-line layer that is not stored yet has no row to check.
-  if (fixedLine_ && valueIsNull(idParam_.get(), oldData)) return;
-  if (proved(newData, oldData)) return;
   if (!runCheck(query_.get(), newData, newData)) throw Exception(StaleDataMessage(layerNameOf(description_)));
 }
 

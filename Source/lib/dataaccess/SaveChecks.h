@@ -121,6 +121,8 @@ class TRunCheckNaturalKeyQuery : public TBaseObject, public virtual IController 
   Ptr<IQueryParam> idParam_;
   std::vector<std::pair<TQueryRecordBuffer, bool>> proofs_;  // in the order expected
   std::size_t nextProof_ = 0;
+  std::vector<TRelation::TUpdateLogEntry> log_;  // the update log as last read
+  std::size_t logAt_ = 0;                        // where the next record is looked for
 };
 
 // ---- referential integrity -----------------------------------------------------

@@ -265,7 +265,13 @@ std::string TLayerDescription::GetMapping(bool withAggregates) {
 
 // ---- open, copies ----------------------------------------------------------------
 
-void TLayerDescription::Open(int layerId) {
+void TLayerDescription::Open(int layerId) { open(layerId, layerId == -1, true); }
+
+void TLayerDescription::OpenOneOfAll(int layerId, bool dropExtensionCache) {
+  open(layerId, true, dropExtensionCache);
+}
+
+void TLayerDescription::open(int layerId, bool allColumns, bool dropExtensionCache) {
   TStaticSet& ds = DataSet();
   if (!ds.QueryManager()) throw EBaseException("TLayerDescription", "Open", "объект не соединен с базой данных");
   if (Trim(ds.GetSQL()).empty()) BuildQuery(ds, layerId == -1);
@@ -275,7 +281,7 @@ void TLayerDescription::Open(int layerId) {
   setDefs();
   ds.SetIndexFieldNames("");
   ds.Open();
-  if (LayerDescriptionHooks().DropExtensionCache) LayerDescriptionHooks().DropExtensionCache();
+  if (dropExtensionCache && LayerDescriptionHooks().DropExtensionCache) LayerDescriptionHooks().DropExtensionCache();
   if (layerId != 0 && LayerDescriptionHooks().ApplyLayerExtensions)
     LayerDescriptionHooks().ApplyLayerExtensions(*this, layerId);
   else if (layerId != 0)
@@ -284,14 +290,17 @@ void TLayerDescription::Open(int layerId) {
   TStaticSet& fds = fields_->DataSet();
   fds.SetQueryManager(ds.QueryManager());
   try {
-    fields_->Open(layerId);
+    if (allColumns && layerId != -1)
+      fields_->OpenOneOfAll(layerId);
+    else
+      fields_->Open(layerId);
   } catch (...) {
     fds.SetQueryManager(nullptr);
     throw;
   }
   fields_->SetQueryManager(ds.QueryManager());
   fds.SetQueryManager(nullptr);
-  if (layerId == -1) ds.SetIndexFieldNames("ID");
+  if (allColumns) ds.SetIndexFieldNames("ID");
   ds.First();
 }
 

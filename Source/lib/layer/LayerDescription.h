@@ -47,6 +47,10 @@ class TLayerDescription : public TGroupDataSet, public virtual ILayerDescription
 
   // Sets the description query of a dataset (all layers or "ID in (@pID)").
   static void BuildQuery(TStaticSet& ds, bool allLayers);
+  // The description of one layer as the description of all layers holds it
+  // (its rows and columns, extensions applied): a source of copies of that
+  // layer's description. dropExtensionCache: as a first reading does.
+  void OpenOneOfAll(int layerId, bool dropExtensionCache);
 
   TLayerFieldsDescription& Fields() const noexcept { return *fields_; }
   const TNaturalKeyCache& NaturalKeyCache() const noexcept { return nk_; }
@@ -94,6 +98,7 @@ class TLayerDescription : public TGroupDataSet, public virtual ILayerDescription
   std::string curStr(const char* column) const;
   void setDefs();
   void ensureNaturalKey();
+  void open(int layerId, bool allColumns, bool dropExtensionCache);
 
   Ptr<TLayerFieldsDescription> fields_;
   Ptr<TLayerControlDescription> controls_;

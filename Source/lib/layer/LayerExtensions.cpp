@@ -619,6 +619,9 @@ void TExtensionRun::applyRecord(TExtRecord& rec) {
     found = target_.Locate("ALIAS", std::vector<Variant>{rec.Get("LAYERALIAS")}, loCaseInsensitive);
   } else if (mode_ == 1) {
     const Variant ri = rec.Get("RECORDINDEX");
+    // The fields of one layer read as all layers hold them take the
+    // records of that layer only.
+    if (layerId_ != -1 && target_.FindField("RecordIndex") && (ri.IsClear() || ri.AsInt64() != layerId_)) return;
     if (target_.FindField("RecordIndex"))
       found = target_.Locate("RecordIndex;FieldName", std::vector<Variant>{ri, rec.Get("FIELDNAME")}, loCaseInsensitive);
     else if (!ri.IsClear() && ri.AsInt64() == layerId_)

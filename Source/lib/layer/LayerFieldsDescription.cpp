@@ -211,7 +211,7 @@ void TLayerFieldsDescription::setDefs(bool withRecordIndex) {
   }
 }
 
-void TLayerFieldsDescription::BuildQuery(TStaticSet& ds, bool allLayers) {
+void TLayerFieldsDescription::BuildQuery(TStaticSet& ds, bool allLayers, bool oneOfAll) {
   std::string list =
       "ID,FieldName,DisplayLabel,DBName,FieldType,FieldRole,DefaultValue,ReadOnly,Required,Hidden,FieldSize,Mask,"
       "ClsName,EnumRef,HandlerName, LinkedField,LinkedName,AggregateFunc,Formula1,Formula2,FieldPosition,Width,"
@@ -223,7 +223,8 @@ void TLayerFieldsDescription::BuildQuery(TStaticSet& ds, bool allLayers) {
   if (allLayers)
     ds.SetSQL("[PumpData] {select " + list +
               ", Cast(Mask as VarChar(255)) Mask, Cast(1 as Integer) SaveIntoDB, RecordIndex, Cast(0 as Integer) "
-              "EntityRef, Cast(null as varchar(2048)) RegExpress, Coalesce(FieldFlags, 0) FieldFlags from LayerFields}");
+              "EntityRef, Cast(null as varchar(2048)) RegExpress, Coalesce(FieldFlags, 0) FieldFlags from LayerFields" +
+              std::string(oneOfAll ? " where RecordIndex=@pLayerID}" : "}"));
   else
     ds.SetSQL("[PumpData] {select " + list +
               ", Cast(Mask as VarChar(255)) Mask, Cast(1 as Integer) SaveIntoDB, Cast(0 as Integer) EntityRef, "
@@ -491,20 +492,24 @@ std::string TLayerFieldsDescription::GetNote() { return GetBlobAsText(notesManag
 
 // ---- open, copies ---------------------------------------------------------------
 
-void TLayerFieldsDescription::Open(int layerId) {
+void TLayerFieldsDescription::Open(int layerId) { open(layerId, layerId == -1); }
+
+void TLayerFieldsDescription::OpenOneOfAll(int layerId) { open(layerId, true); }
+
+void TLayerFieldsDescription::open(int layerId, bool allColumns) {
   TStaticSet& ds = DataSet();
   if (!ds.QueryManager())
     throw EBaseException("TLayerFieldsDescription", "Open", "объект не соединён с базой данных");
-  if (Trim(ds.GetSQL()).empty()) BuildQuery(ds, layerId == -1);
+  if (Trim(ds.GetSQL()).empty()) BuildQuery(ds, allColumns, layerId != -1);
   ds.SetParam("pLayerID", std::to_string(layerId));
   ClearEntities();
   names_.clear();
-  setDefs(layerId == -1);
+  setDefs(allColumns);
   ds.SetIndexFieldNames("");
   ds.Open();
   if (layerId != 0 && LayerDescriptionHooks().ApplyFieldExtensions)
     LayerDescriptionHooks().ApplyFieldExtensions(*this, layerId);
-  ds.SetIndexFieldNames(layerId == -1 ? "RecordIndex" : "FieldPosition");
+  ds.SetIndexFieldNames(allColumns ? "RecordIndex" : "FieldPosition");
   GenData().SetCounter(-1);
 }
 

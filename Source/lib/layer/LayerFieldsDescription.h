@@ -93,8 +93,13 @@ class TLayerFieldsDescription : public TGroupDataSet, public virtual ILayerField
   TLayerFieldsDescription(TLayerFieldsDescription& source, int layerId);
   ~TLayerFieldsDescription() override;
 
-  // Builds the query text of the dataset (all layers or one).
-  static void BuildQuery(TStaticSet& ds, bool allLayers);
+  // Builds the query text of the dataset (all layers or one). oneOfAll: the
+  // rows of one layer ("RecordIndex=@pLayerID") as the description of all
+  // layers holds them (its columns).
+  static void BuildQuery(TStaticSet& ds, bool allLayers, bool oneOfAll = false);
+  // The fields of one layer read as the description of all layers holds
+  // them (with their layer's RecordIndex), its extensions applied.
+  void OpenOneOfAll(int layerId);
   // The column of a column number (nil when the dataset lacks it).
   TField* Column(int column) const { return cols_[column]; }
   TGenStaticSet& GenData() const;
@@ -211,6 +216,7 @@ class TLayerFieldsDescription : public TGroupDataSet, public virtual ILayerField
   void enterName(TRecordBuffer buf);
   void prepareRecord(TRecordBuffer buf);
   void setDefs(bool withRecordIndex);
+  void open(int layerId, bool allColumns);
 
   TField* cols_[lfcCount] = {};
   bool hooks_ = true;

@@ -208,6 +208,7 @@ void TLayersManager::DoFinalize() {
   systemAccess_.reset();
   if (baseDescription_) baseDescription_->Finalize();
   baseDescription_ = nullptr;
+  dropDescriptions();
   const bool bound = static_cast<bool>(project_);
   project_ = nullptr;
   scriptExecutor_ = nullptr;
@@ -381,25 +382,64 @@ Ptr<ILayer> TLayersManager::GetLayerPrototype(const Variant& key) {
   return addPrototype(id);
 }
 
-Ptr<ILayerDescription> TLayersManager::DescriptionCopy(int layerId, bool appliedTypes) {
-  if (!baseDescription_) {
+TLayerDescription* TLayersManager::baseDescription() {
+  if (!baseDescription_ && queryManager_) {
     auto base = Make<TLayerDescription>(true);
-    if (queryManager_) {
-      base->DataSet().SetQueryManager(queryManager_);
+    base->DataSet().SetQueryManager(queryManager_);
+    try {
+      base->Open(-1);
+    } catch (...) {
+      base->DataSet().SetQueryManager(nullptr);
+      throw;
+    }
+    base->DataSet().SetQueryManager(nullptr);
+    baseDescription_ = base;
+    dropDescriptions();
+  }
+  return baseDescription_.get();
+}
+
+void TLayersManager::dropDescriptions() {
+  for (auto& [id, d] : layerDescriptions_) d->Finalize();
+  layerDescriptions_.clear();
+}
+
+Ptr<ILayerDescription> TLayersManager::DescriptionCopy(int layerId, bool appliedTypes) {
+  TLayerDescription* source = baseDescription_.get();
+  Ptr<TLayerDescription> notFound;
+  if (!source && !queryManager_) {
+    auto empty = Make<TLayerDescription>(true);
+    empty->DataSet().Open();
+    empty->Fields().DataSet().Open();
+    baseDescription_ = empty;
+    source = empty.get();
+  }
+  if (!source) {
+    // The layer's own rows, read once, as the description of all layers
+    // would hold them.
+    Ptr<TLayerDescription>& one = layerDescriptions_[layerId];
+    if (!one) {
+      auto read = Make<TLayerDescription>(true);
+      read->DataSet().SetQueryManager(queryManager_);
       try {
-        base->Open(-1);
+        read->OpenOneOfAll(layerId, layerDescriptions_.size() == 1);
       } catch (...) {
-        base->DataSet().SetQueryManager(nullptr);
+        read->DataSet().SetQueryManager(nullptr);
+        layerDescriptions_.erase(layerId);
         throw;
       }
-      base->DataSet().SetQueryManager(nullptr);
-    } else {
-      base->DataSet().Open();
-      base->Fields().DataSet().Open();
+      read->DataSet().SetQueryManager(nullptr);
+      one = read;
     }
-    baseDescription_ = base;
+    source = one.get();
+    // A layer not found now may be added later: it is read again then.
+    if (source->DataSet().RecordCount() == 0) {
+      notFound = one;
+      layerDescriptions_.erase(layerId);
+    }
   }
-  auto copy = Make<TLayerDescription>(*baseDescription_, layerId);
+  auto copy = Make<TLayerDescription>(*source, layerId);
+  if (notFound) notFound->Finalize();
   if (appliedTypes && LayersManagerHooks().ChangeAppliedTypes)
     LayersManagerHooks().ChangeAppliedTypes(*this, *copy, "-1");
   if (copy->DataSet().RecordCount() == 0 && queryManager_) {
@@ -582,13 +622,15 @@ Ptr<ILayer> TLayersManager::CreateSystemLayer(const std::string& alias) {
 }
 
 Ptr<TStaticSet> TLayersManager::GetLayersDescription() {
-  if (!baseDescription_) return nullptr;
-  return copyDataSet(baseDescription_->DataSet());
+  TLayerDescription* base = baseDescription();
+  if (!base) return nullptr;
+  return copyDataSet(base->DataSet());
 }
 
 Ptr<TStaticSet> TLayersManager::GetLayerFieldsDescription() {
-  if (!baseDescription_) return nullptr;
-  return copyDataSet(baseDescription_->Fields().DataSet());
+  TLayerDescription* base = baseDescription();
+  if (!base) return nullptr;
+  return copyDataSet(base->Fields().DataSet());
 }
 
 // ---------------------------------------------------------------------------
@@ -668,6 +710,7 @@ void TLayersManager::RefreshCache() {
   ContextualProperties::Refresh();
   if (baseDescription_) baseDescription_->Finalize();
   baseDescription_ = nullptr;
+  dropDescriptions();
   if (systemAccess_ && LayersManagerHooks().RefreshSystemLayerDataAccess)
     LayersManagerHooks().RefreshSystemLayerDataAccess(*systemAccess_);
   budgetsList_ = nullptr;

@@ -187,10 +187,13 @@ class TLayersManager : public TBaseObject, public virtual IEntityManagerLayerSou
   // -- IEntityManagerLayerSource (the entity managers' way in)
   Ptr<ILayer> CreateLayer(const std::string& alias, TLayerOptions options) override;
   Ptr<ILayer> CreateSystemLayer(const std::string& alias) override;
-  // The description rows of one layer out of the description of all
-  // layers (read on first use), applied types substituted when asked.
+  // The description rows of one layer as the description of all layers
+  // holds them, applied types substituted when asked. Each layer's rows are
+  // read on its first use (all of them at once only when something asked
+  // for the description of all layers).
   Ptr<ILayerDescription> DescriptionCopy(int layerId, bool appliedTypes);
-  // Copies of the description of all layers (nil before it was read).
+  // Copies of the description of all layers, read on first use (nil
+  // without a database).
   Ptr<TStaticSet> GetLayersDescription();
   Ptr<TStaticSet> GetLayerFieldsDescription();
 
@@ -280,6 +283,9 @@ class TLayersManager : public TBaseObject, public virtual IEntityManagerLayerSou
   void connectPrototypeHandlers(ILayer& layer, bool handlers);
   // Finalizes and forgets every prototype.
   void dropPrototypes();
+  // Reads the description of all layers once (nil without a database).
+  TLayerDescription* baseDescription();
+  void dropDescriptions();
   void loadPropertiesLayer();
   void addContextualPropertiesSources();
   // Unregisters and finalizes; with freeGlobals also FreeGlobalVars.
@@ -299,6 +305,8 @@ class TLayersManager : public TBaseObject, public virtual IEntityManagerLayerSou
   bool aliasesLoaded_ = false;
   int dbType_ = -1;
   Ptr<TLayerDescription> baseDescription_;
+  // Descriptions of single layers read before that of all layers was.
+  std::map<int, Ptr<TLayerDescription>> layerDescriptions_;
   Ptr<ILayer> budgetsList_;
   Ptr<ILayersMetadataCache> metadataCache_;
   TUserOptions options_;

@@ -330,12 +330,25 @@ void TImplQueryManager::Rollback() {
 }
 
 TImplQueryManager::TBoundStatement TImplQueryManager::BindStatement(const std::string& text) const {
-  TPreparedSql sql = PrepareSqlText(text, [this](const std::string& name) -> std::optional<std::string> {
-    if (callValues_ && callValues_->CheckValue(name)) return callValues_->Get_Value(name).AsString();
-    for (auto& p : values_)
-      if (SameText(p.first, name)) return p.second.AsString();
-    return std::nullopt;
-  });
+  constexpr std::size_t kKeptTexts = 256;
+  auto prepare = [this](const std::string& text) {
+    return PrepareSqlText(text, [this](const std::string& name) -> std::optional<std::string> {
+      if (callValues_ && callValues_->CheckValue(name)) return callValues_->Get_Value(name).AsString();
+      for (auto& p : values_)
+        if (SameText(p.first, name)) return p.second.AsString();
+      return std::nullopt;
+    });
+  };
+  TPreparedSql sql;
+  if (text.find('@') != std::string::npos) {
+    sql = prepare(text);  // its fragments depend on the values
+  } else if (auto kept = preparedTexts_.find(text); kept != preparedTexts_.end()) {
+    sql = kept->second;
+  } else {
+    sql = prepare(text);
+    if (preparedTexts_.size() >= kKeptTexts) preparedTexts_.clear();
+    preparedTexts_.emplace(text, sql);
+  }
   // Values in the order of the marks: "~name" by name (positional
   // parameters first, then SetParam values), "?" by position.
   TBoundStatement out;

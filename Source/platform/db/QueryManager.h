@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/BaseObject.h"
 #include "platform/db/Database.h"
 #include "platform/dataset/DataLoader.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/db/SqlText.h"
 
 namespace vt {
 
@@ -167,6 +169,9 @@ class TImplQueryManager : public TBaseObject, public virtual IDataLoader {
   Ptr<TStaticSet> result_ = Make<TStaticSet>();
   std::vector<TDbColumn> resultColumns_;
   std::int64_t rowsAffected_ = 0;
+  // Texts without "@name" placeholders as the engine takes them: a save
+  // runs the same few statements for every record.
+  mutable std::unordered_map<std::string, TPreparedSql> preparedTexts_;
   int updatesLevel_ = 0;
   std::uint64_t updatesSerial_ = 0;
   bool updateError_ = false;

@@ -74,14 +74,25 @@ bool ScriptCanHoldNames(IInterface* object) {
          dynamic_cast<IDispatch*>(object) || dynamic_cast<IObject*>(object);
 }
 
+TScriptObject::TScriptObject(IInterface* object)
+    : Object(object),
+      Bag(dynamic_cast<IParamValues*>(object)),
+      Vars(Bag ? nullptr : dynamic_cast<IVariables*>(object)) {}
+
 TScriptMemberKind ScriptGetMember(IInterface* object, const std::string& name, Variant& value, bool probeOnly) {
+  return ScriptGetMember(TScriptObject(object), name, value, probeOnly);
+}
+
+TScriptMemberKind ScriptGetMember(const TScriptObject& target, const std::string& name, Variant& value,
+                                  bool probeOnly) {
+  IInterface* object = target.Object;
   if (!object) return smMissing;
-  if (auto* bag = dynamic_cast<IParamValues*>(object)) {
+  if (auto* bag = target.Bag) {
     if (!bag->CheckValue(name)) return smMissing;
     if (!probeOnly) value = bag->Get_Value(name);
     return smValue;
   }
-  if (auto* vars = dynamic_cast<IVariables*>(object)) {
+  if (auto* vars = target.Vars) {
     if (!vars->Has(name)) return smMissing;
     if (!probeOnly) value = vars->Value(name);
     return smValue;
@@ -97,11 +108,16 @@ TScriptMemberKind ScriptGetMember(IInterface* object, const std::string& name, V
 }
 
 void ScriptPutMember(IInterface* object, const std::string& name, const Variant& value) {
-  if (auto* bag = dynamic_cast<IParamValues*>(object)) {
+  ScriptPutMember(TScriptObject(object), name, value);
+}
+
+void ScriptPutMember(const TScriptObject& target, const std::string& name, const Variant& value) {
+  IInterface* object = target.Object;
+  if (auto* bag = target.Bag) {
     bag->Set_Value(name, value);
     return;
   }
-  if (auto* vars = dynamic_cast<IVariables*>(object)) {
+  if (auto* vars = target.Vars) {
     vars->SetValue(name, value);
     return;
   }

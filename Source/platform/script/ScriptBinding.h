@@ -16,6 +16,20 @@
 
 namespace vt {
 
+struct IParamValues;
+struct IVariables;
+
+// An object as the lookups of members see it: whether it is a bag or a
+// variables object, asked once (a script reads and assigns the members of
+// one object many times).
+struct TScriptObject {
+  TScriptObject() = default;
+  explicit TScriptObject(IInterface* object);
+  IInterface* Object = nullptr;
+  IParamValues* Bag = nullptr;
+  IVariables* Vars = nullptr;
+};
+
 enum TScriptMemberKind : int {
   smMissing = 0,
   smValue = 1,   // a property: value holds it (unless only probed)
@@ -28,8 +42,11 @@ bool ScriptCanHoldNames(IInterface* object);
 // Reads the member; with probeOnly the value is not fetched where fetching
 // could do work.
 TScriptMemberKind ScriptGetMember(IInterface* object, const std::string& name, Variant& value, bool probeOnly = false);
+TScriptMemberKind ScriptGetMember(const TScriptObject& object, const std::string& name, Variant& value,
+                                  bool probeOnly = false);
 // Assigns the member; raises when the object has no such member to assign.
 void ScriptPutMember(IInterface* object, const std::string& name, const Variant& value);
+void ScriptPutMember(const TScriptObject& object, const std::string& name, const Variant& value);
 // Removes a bag's entry; false for other objects and absent names.
 bool ScriptRemoveMember(IInterface* object, const std::string& name);
 // Names a script may enumerate.

@@ -13,6 +13,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/core/BaseObject.h"
@@ -374,6 +375,12 @@ struct THandle {
   Ptr<IInterface> Object;
   int Module = -1;  // Object: the module whose type the object has; Module: the module
   int Type = 0;     // Object: its type code in that module
+  // The object as member lookups see it, found on the first lookup.
+  std::optional<TScriptObject> Target;
+  const TScriptObject& TargetObject() {
+    if (!Target) Target.emplace(Object.get());
+    return *Target;
+  }
 };
 
 struct TFrame {
@@ -716,7 +723,8 @@ class TScriptEngine {
     }
     Variant value;
     Ptr<IInterface> object = h.Object;
-    switch (ScriptGetMember(object.get(), name, value)) {
+    const TScriptObject target = h.TargetObject();
+    switch (ScriptGetMember(target, name, value)) {
       case smValue:
         return ToJs(value);
       case smMethod:
@@ -742,7 +750,8 @@ class TScriptEngine {
       }
     }
     Ptr<IInterface> object = h.Object;
-    ScriptPutMember(object.get(), name, FromJs(js));
+    const TScriptObject target = h.TargetObject();
+    ScriptPutMember(target, name, FromJs(js));
   }
 
   bool Has(double id, const std::string& name) {
@@ -758,7 +767,8 @@ class TScriptEngine {
     TMemberRef ref;
     if (h.Kind == THandleKind::Object && FindTypedMember(h, name, ref)) return true;
     Variant value;
-    return ScriptGetMember(h.Object.get(), name, value, true) != smMissing;
+    const TScriptObject target = h.TargetObject();
+    return ScriptGetMember(target, name, value, true) != smMissing;
   }
 
   bool Remove(double id, const std::string& name) {
