@@ -3,7 +3,9 @@
 # "Список колонок для отображения в дереве" over the tree's structure;
 # show organisations: the workplace's organisation selection dialog. Both
 # render offscreen and are answered by the dialog service (Cancel); a
-# missing or wrong --layer is a clear error.
+# missing or wrong --layer is a clear error. show field-handbook: the
+# dialogs the edit buttons of a layer's fields open (organisation and
+# account, account, classifier), answered with --answer ok,pick=ID.
 # Usage: handbook_dialogs_show_test.sh VANTOR WORKDIR
 set -u
 vantor=$1
@@ -42,6 +44,39 @@ expect "^TForm fOrganizationSelect \"Выбор организации\" "
 expect "^grid cgOrganizations: [0-9]+ columns, 4 rows"
 expect "Школа № 1, филиал"
 colours "the organisation dialog"
+
+fh() { "$vantor" --db "$db" show field-handbook --layer Демо.ПлатежиОрганизаций "$@"; }
+out=$(fh --fields Организация --answer ok,pick=2,13 --png "$png" --tree) || fail "field-handbook exited $?"
+echo "$out"
+expect "^TForm fOrgAccountSelect \"Выбор организации и счета\" "
+expect "^grid cgAccounts: [0-9]+ columns, 2 rows"
+expect "^modal result: 1$"
+expect "^Организация = 2$"
+expect "^НаимОрганизации = Школа № 1$"
+expect "^Счет = 13$"
+expect "^НомерСчета = 40201810000000000003$"
+[ "$(echo "$out" | grep -c '^png: ')" -eq 1 ] || fail "the dialog was drawn more than once"
+colours "the organisation-and-account dialog"
+out=$(fh --fields НомерСчета --where Организация=1 --png "$png" --tree) || fail "the account dialog exited $?"
+expect "^TForm fAccountSelect \"Выбор счета\" "
+expect "^grid cgAccounts: [0-9]+ columns, 1 rows"
+expect "^modal result: 2$"
+expect "^Счет = 11$"
+colours "the account dialog"
+out=$(fh --fields ЗначениеКД --answer ok,pick=2 --png "$png") || fail "the classifier dialog exited $?"
+expect "^modal result: 1$"
+expect "^ЗначениеКД = 1 11 05010 04 0000 120$"
+colours "the classifier dialog"
+err=$(fh --fields Организация --answer ok,pick=77 --png "$png" 2>&1 >/dev/null)
+[ $? -eq 1 ] || fail "a missing organisation was chosen"
+echo "$err" | grep -q "нет записи с ID=77" || fail "unclear error: $err"
+rm -f "$png"
+err=$(fh --png "$png" 2>&1 >/dev/null)
+[ $? -eq 2 ] || fail "field-handbook without --fields accepted"
+echo "$err" | grep -q "needs --layer ALIAS and --fields FIELD" || fail "unclear error: $err"
+err=$(fh --fields Нет --png "$png" 2>&1 >/dev/null)
+[ $? -eq 1 ] || fail "an unknown field accepted"
+[ "$(echo "$err" | wc -l)" -eq 1 ] || fail "error is not one line: $err"
 
 err=$("$vantor" --db "$db" show bk-structure --tree 2>&1 >/dev/null)
 [ $? -eq 2 ] || fail "show bk-structure without --layer accepted"

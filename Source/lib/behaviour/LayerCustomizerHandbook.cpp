@@ -10,6 +10,7 @@
 #include "lib/behaviour/LayerCustomizer.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/handbooks/HandbookLink.h"
+#include "lib/handbooks/HostLinkedFields.h"
 #include "lib/layer/LayerFieldTypes.h"
 #include "lib/screens/MultiNumericEdit.h"
 #include "platform/controls/Forms.h"
@@ -335,7 +336,12 @@ void TLayerCustomizer::StdGridHandBookByCol(TColumn* column) {
     if (freeze) ids = GetSelectionRecordID(*grid);
     if (layerData) layerData->SetCurrentDataset(data);
     try {
-      info->ShowHandbook();
+      // The workplace's own dialogs are told the clicked column and write
+      // what is chosen into the grid's cells.
+      if (auto* host = dynamic_cast<IHostHandbookDialog*>(info.get()))
+        host->ShowHandbook(*data, column->FieldName, grid);
+      else
+        info->ShowHandbook();
     } catch (...) {
       if (layerData) layerData->SetCurrentDataset(nullptr);
       throw;
