@@ -45,6 +45,16 @@ expect "^grid cgOrganizations: [0-9]+ columns, 4 rows"
 expect "Школа № 1, филиал"
 colours "the organisation dialog"
 
+# The tree handbook opens in the tree form over the levels of its keys.
+out=$("$vantor" --db "$db" show handbook --layer Классификаторы.СтруктураБК.ДеревоБК --answer ok,pick=8960503 --png "$png" --tree) ||
+  fail "show handbook over the tree exited $?"
+expect "^TfClsTreeHandbookForm fLayerHandbookForm \"Дерево БК\" "
+expect "^  \| Уровень \| Раздел \| Целевая статья \| Вид расходов \|"
+expect "^  \|    ▾  \| 104 \| 0 \| 0 \|  \|  \| Функционирование правительства \|"
+expect "^modal result: 1$"
+expect "^chosen: 8960503$"
+colours "the tree form"
+
 fh() { "$vantor" --db "$db" show field-handbook --layer Демо.ПлатежиОрганизаций "$@"; }
 out=$(fh --fields Организация --answer ok,pick=2,13 --png "$png" --tree) || fail "field-handbook exited $?"
 echo "$out"
