@@ -92,6 +92,9 @@ echo "$err" | grep -q "needs --layer ALIAS and --fields FIELD" || fail "unclear 
 err=$(fh --fields Нет --png "$png" 2>&1 >/dev/null)
 [ $? -eq 1 ] || fail "an unknown field accepted"
 [ "$(echo "$err" | wc -l)" -eq 1 ] || fail "error is not one line: $err"
+err=$("$vantor" --db "$db" show field-handbook --layer Бюджет.Заявки.Строки --fields ВидРасходов --png "$png" 2>&1 >/dev/null)
+[ $? -eq 1 ] || fail "a layer's handbook shown as the workplace's"
+echo "$err" | grep -q "нет справочника рабочего места" || fail "unclear error: $err"
 
 err=$("$vantor" --db "$db" show bk-structure --tree 2>&1 >/dev/null)
 [ $? -eq 2 ] || fail "show bk-structure without --layer accepted"

@@ -5,19 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/handbooks/ClsTreeStructure.h"
 #include "lib/handbooks/HostHandBookDialogs.h"
 #include "lib/handbooks/HostLinkedFields.h"
 #include "lib/handbooks/LayerView.h"
 #include "lib/layer/Layer.h"
-#include "lib/layer/LinkedFields.h"
-#include "lib/foundation/LayerDescriptionItf.h"
-#include "platform/dataset/StaticSet.h"
-#include "platform/grid/Grid.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/LayersManagerEntry.h"
+#include "lib/layer/LinkedFields.h"
 #include "platform/controls/Forms.h"
 #include "platform/core/Exceptions.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/grid/Grid.h"
 #include "platform/host/Project.h"
 #include "platform/text/Text.h"
 
@@ -114,8 +114,9 @@ VT_EXPORT int VtShowFieldHandbook(void* project, int edition, const char* layerA
         }
         info = Query<TLinkedFieldInfo>(customizer->GetLinkedFieldInfo(parent));
       }
-      if (!info || !info->CanShowHandbook(info->ParentField()))
-        throw Exception("У поля " + field + " слоя " + alias + " нет справочника");
+      // The workplace's own dialogs only (a layer's handbook: show handbook).
+      if (!info || !dynamic_cast<IHostHandbookDialog*>(info.get()) || !info->CanShowHandbook(info->ParentField()))
+        throw Exception("У поля " + field + " слоя " + alias + " нет справочника рабочего места");
       bool shown = false;
       int modal = 0;
       shownHook = [&](TCustomForm& form) {

@@ -27,7 +27,7 @@ typedef int (*VtShowHandBookDialogFn)(void* project, int edition, const char* na
 // posted and the sink gets "modal result: N" (the dialog's) and
 // "FIELD = VALUE" for the field's link and its fields. -1 with
 // the error for no row, a field the view shows no column of, or a field
-// without a handbook.
+// whose link is not one of the workplace's handbooks.
 typedef int (*VtShowFieldHandbookFn)(void* project, int edition, const char* layerAlias,
                                      const char* const* whereFields, const char* const* whereValues, int whereCount,
                                      const char* fieldName, VtViewCallback callback, void* context, VtLineSink sink,

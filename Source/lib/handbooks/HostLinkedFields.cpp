@@ -3,13 +3,12 @@
 #include <set>
 
 #include "lib/handbooks/HostHandBookDialogs.h"
-#include "platform/grid/Grid.h"
-
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/db/Database.h"
 #include "platform/expr/ClsMasks.h"
+#include "platform/grid/Grid.h"
 #include "platform/host/Project.h"
 #include "platform/text/Text.h"
 
