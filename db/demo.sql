@@ -4896,6 +4896,33 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8680298, 8240000, 8680298, 8680295, 8680323, 'Контейнер', '', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8680299, 8240000, 8680299, 8680295, 8680324, 'Контейнер', 'Представление.Подложка', 0);
+/* Payments of organisations: the organisation with its account, a
+   subcode of expenses and an income code, each taken from the workplace's
+   own reference books by the links "Organization", "Cls" and "KD" (their
+   edit buttons open the workplace's selection dialogs). Identifiers
+   8960400-8960499. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8960400, 'Платежи организаций', 1, 'LayerData', 0, 0, 'Демо.ПлатежиОрганизаций', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, HandlerName)
+  VALUES (8960401, 8960400, 'Организация', 'Организация', 'IntField00', 1, 1, 10, 8, 'Organization');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, LinkedField, LinkedName)
+  VALUES (8960402, 8960400, 'НаимОрганизации', 'Наименование организации', 'StrField00', 3, 1, 20, 24, 255, 8960401, 'NAME');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, LinkedField, LinkedName)
+  VALUES (8960403, 8960400, 'Счет', 'Счет', 'IntField01', 1, 1, 30, 6, 8960401, 'AccRef');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, LinkedField, LinkedName)
+  VALUES (8960404, 8960400, 'НомерСчета', 'Номер счета', 'StrField01', 3, 1, 40, 20, 30, 8960401, 'Acc');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Width, HandlerName)
+  VALUES (8960405, 8960400, 'КЭСР', 'Подстатья КЭСР', 'IntField02', 6, 1, 'SubKESR', 50, 6, 'Cls');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, LinkedField, LinkedName)
+  VALUES (8960406, 8960400, 'НаимКЭСР', 'Наименование подстатьи', 'StrField02', 3, 1, 60, 20, 255, 8960405, 'Name');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Width, HandlerName)
+  VALUES (8960407, 8960400, 'КД', 'Код дохода', 'IntField03', 6, 1, 'KD', 70, 6, 'KD');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, LinkedField, LinkedName)
+  VALUES (8960408, 8960400, 'ЗначениеКД', 'Значение кода дохода', 'StrField03', 3, 1, 80, 22, 30, 8960407, 'KDValue');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01, IntField02, StrField02, IntField03, StrField03)
+  VALUES (8960451, 8960400, 1, 'Управление казначейства', 11, '40201810000000000001', 1, 'Заработная плата', 1, '1 01 02010 01 0000 110');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01, IntField02, StrField02, IntField03, StrField03)
+  VALUES (8960452, 8960400, 4, 'Больница № 4', NULL, NULL, NULL, NULL, NULL, NULL);
 
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */

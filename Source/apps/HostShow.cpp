@@ -475,7 +475,8 @@ constexpr const char* kBuiltInForms[][2] = {{"controls", "Элементы уп�
                                             {"handbook", "Справочник (--layer ALIAS [--multi])"},
                                             {"record-links", "Связи записей (--layer ALIAS [--where F=V ...])"},
                                             {"bk-structure", "Список колонок для отображения в дереве (--layer ALIAS)"},
-                                            {"organisations", "Выбор организации"}};
+                                            {"organisations", "Выбор организации"},
+                                            {"field-handbook", "Справочник поля (--layer ALIAS --fields FIELD)"}};
 
 // The user interfaces and views the library knows, and the layers with
 // their names; a piece that cannot be read leaves its kind out.
@@ -665,6 +666,14 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     return 2;
   }
   if (organisations && !OptionsFit(o, name, "a built-in form", false)) return 2;
+  // "field-handbook": the dialog the edit button of a field of the --layer
+  // opens for its first row found.
+  const bool fieldHandbook = SameText(name, "field-handbook");
+  if (fieldHandbook && (o.layer.empty() || o.fields.empty() || o.fields.find(',') != std::string::npos)) {
+    std::cerr << "vantor: show field-handbook needs --layer ALIAS and --fields FIELD (one field whose edit button "
+                 "opens the dialog)\nTry 'vantor --help'.\n";
+    return 2;
+  }
   const bool offscreen = o.tree || !o.png.empty();
   if (offscreen) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   if (!ScreensAllowed()) {
@@ -848,6 +857,38 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
           }
         },
         &ctx, error, sizeof error);
+    project = nullptr;
+    if (rc == -1) {
+      std::cerr << "vantor: " << error << "\n";
+      return 1;
+    }
+    if (!ctx.error.empty()) std::cerr << "vantor: " << ctx.error << "\n";
+    return rc;
+  }
+  if (fieldHandbook) {
+    auto showField = reinterpret_cast<VtShowFieldHandbookFn>(dlsym(vantorHandle, "VtShowFieldHandbook"));
+    if (!showField) {
+      std::cerr << "vantor: the Vantor library has no field handbook entry point\n";
+      return 1;
+    }
+    WhereArgs w(o);
+    // The dialog is drawn as it is shown; then the dialog service answers
+    // for the user (Cancel unless --answer; pick=ID chooses the rows).
+    const int rc = showField(
+        static_cast<void*>(project.get()), o.edition, o.layer.c_str(), w.fields.data(), w.values.data(), w.Count(),
+        o.fields.c_str(),
+        [](void* control, const char*, void* context) -> int {
+          auto* c = static_cast<ShowContext*>(context);
+          try {
+            auto* form = static_cast<TCustomForm*>(static_cast<TControl*>(control));
+            if (!c->options->png.empty()) form->Realign();
+            return RenderForm(form, *c->options);
+          } catch (const std::exception& e) {
+            c->error = e.what();
+            return 1;
+          }
+        },
+        &ctx, [](const char* line, void*) { std::cout << line << "\n"; }, nullptr, error, sizeof error);
     project = nullptr;
     if (rc == -1) {
       std::cerr << "vantor: " << error << "\n";

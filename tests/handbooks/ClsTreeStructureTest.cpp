@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "platform/dataset/StaticSet.h"
 #include "platform/grid/Grid.h"
 #include "platform/db/QueryManager.h"
+#include "platform/controls/Forms.h"
 #include "platform/host/Dialogs.h"
 #include "platform/itf/Controller.h"
 #include "support/DemoManagerCase.h"
@@ -260,6 +262,32 @@ TEST_F(ClsTreeStructure, CancellingTheStructureDialogKeepsTheCaches) {
   Perform("Платформа.СтруктураБК.ИзменитьСписокПолейВДереве", Open(kClsTreeAlias));
   EXPECT_EQ(Questions(), (std::vector<std::string>{"Список колонок для отображения в дереве", kQuestion}));
   EXPECT_EQ(ContextualProperties::Lookup(kClsTreeKeysProperty, Variant()).AsString(), "Раздел,ЦелеваяСтатья,ВидРасходов");
+}
+
+// The dialog's grid: its save key (Ctrl+S) saves the structure layer at
+// once; the grid's own actions stay the grid's.
+TEST_F(ClsTreeStructure, SaveKeyOfTheStructureDialogSavesTheStructure) {
+  OwnDatabase("cls-tree-save-key");
+  Ptr<ILayer> structure = Open(kClsTreeFieldsAlias);
+  std::unique_ptr<TCustomForm> form(NewClsTreeStructureDialog(structure));
+  TCoolGrid* grid = nullptr;
+  for (QWidget* w : form->findChildren<QWidget*>())
+    if (auto* g = dynamic_cast<TCoolGrid*>(w)) grid = g;
+  ASSERT_TRUE(grid);
+  ASSERT_TRUE(grid->OnKeyMission);
+  EXPECT_FALSE(grid->OnKeyMission(grid, gkmCopy));
+  EXPECT_FALSE(grid->OnKeyMission(grid, gkmCancelEdit));
+  TStaticSet& d = *structure->GetData();
+  ASSERT_TRUE(d.Locate("ИмяПоля", Variant(std::string("Вид расходов"))));
+  const std::int64_t id = d.FieldByName("ID")->AsVariant().AsInt64();
+  d.Edit();
+  d.FieldByName("Порядок")->SetAsInteger(7);
+  EXPECT_TRUE(grid->KeyDown('S', ssCtrl));
+  EXPECT_EQ(d.State(), TDataSetState::dsBrowse);
+  EXPECT_FALSE(structure->GetUpdatesPending());
+  form.reset();
+  structure = nullptr;
+  EXPECT_EQ(Rows(kClsTreeFieldsAlias, {"Порядок"})[id], "Порядок=7;");
 }
 
 TEST_F(ClsTreeStructure, PickListOffersTheHiddenColumnsAndHintsNameTheCodes) {

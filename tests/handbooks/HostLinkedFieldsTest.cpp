@@ -12,11 +12,14 @@
 #include "lib/handbooks/HandbookLink.h"
 #include "lib/handbooks/HostHandBookDialogs.h"
 #include "lib/handbooks/HostLinkedFields.h"
+#include "lib/handbooks/LayerView.h"
 #include "lib/layer/LinkedFields.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/db/QueryManager.h"
+#include "platform/grid/Grid.h"
+#include "platform/host/Variables.h"
 #include "platform/host/Dialogs.h"
 #include "platform/host/HandBookCollection.h"
 #include "support/DemoManagerCase.h"
@@ -68,6 +71,32 @@ class HostHandBooks : public layertest::TDemoManagerCase {
   }
 
   static std::string Text(TStaticSet& d, const std::string& f) { return d.FieldByName(f)->AsString(); }
+
+  // The captions of the dialogs shown while running f; each is answered
+  // with the answer given.
+  template <class F>
+  std::vector<std::string> Dialogs(int answer, F f) {
+    std::vector<std::string> shown;
+    ScriptedDialogs()->Reset();
+    ScriptedDialogs()->SetAnswerer([&](const TDialogRecord& r) {
+      if (r.type != TMsgDlgType::Custom) {
+        shown.push_back("message: " + r.text);
+        return SafeAnswer(r.buttons);
+      }
+      shown.push_back(r.text);
+      return answer;
+    });
+    try {
+      f();
+    } catch (...) {
+      ScriptedDialogs()->SetAnswerer(nullptr);
+      DialogPicks::Clear();
+      throw;
+    }
+    ScriptedDialogs()->SetAnswerer(nullptr);
+    DialogPicks::Clear();
+    return shown;
+  }
 
   static inline std::string path_;
   std::vector<Ptr<TLinkedFieldInfo>> made_;
@@ -305,6 +334,123 @@ TEST_F(HostHandBooks, OrganisationDialogAnswersFromTheDialogService) {
   qm->ProcessQuery(false, "update HostSettings set SettingValue = '0' where ObjectID = -1 and SettingNo = 85");
   qm->EndUpdates();
   ScriptedDialogs()->Reset();
+}
+
+// The demo layer's fields take their handbooks from the workplace's
+// dialogs: the edit buttons of the grid, as the customizer sets them up,
+// open them and what is chosen goes in through the grid's cells.
+TEST_F(HostHandBooks, EditButtonsOpenTheWorkplaceDialogs) {
+  Ptr<ILayer> layer = Layer("Демо.ПлатежиОрганизаций");
+  ASSERT_TRUE(layer);
+  layer->Open(CoVariables::Create(), false);
+  layer->SetEditMode(static_cast<TLayerEditMode>(1));  // the user edits the layer
+  TStaticSet& d = *layer->GetData();
+  ASSERT_TRUE(d.Locate("ID", Variant(8960451LL)));
+  TfLayerView view;
+  view.Init(layer, 0);
+  TCoolGrid& grid = *view.cgLayerView;
+  auto click = [&](const std::string& field, std::vector<std::int64_t> picks, int answer) {
+    return Dialogs(answer, [&] {
+      for (std::int64_t id : picks) DialogPicks::Push(id);
+      TColumn* column = grid.ColumnByFieldName(field);
+      ASSERT_TRUE(column) << field;
+      grid.EditButtonClick(column);
+      if (d.State() != TDataSetState::dsBrowse) d.Post();
+    });
+  };
+  using S = std::vector<std::string>;
+  auto row = [&] {
+    S out;
+    for (const char* f : {"Организация", "НаимОрганизации", "Счет", "НомерСчета", "КЭСР", "НаимКЭСР", "КД", "ЗначениеКД"})
+      out.push_back(Text(d, f));
+    return out;
+  };
+  const S start = row();
+  struct TCase {
+    const char* field;
+    std::vector<std::int64_t> picks;
+    int answer;
+    const char* dialog;
+    S after;
+  };
+  const std::vector<TCase> cases = {
+      // Cancel changes nothing.
+      {"Организация", {2, 13}, mrCancel, "Выбор организации и счета", start},
+      // The organisation and one of its accounts.
+      {"Организация", {2, 13}, mrOk, "Выбор организации и счета",
+       {"2", "Школа № 1", "13", "40201810000000000003", "1", "Заработная плата", "1", "1 01 02010 01 0000 110"}},
+      // A click on the account offers the organisation's accounts only.
+      {"НомерСчета", {12}, mrOk, "Выбор счета",
+       {"2", "Школа № 1", "12", "40201810000000000002", "1", "Заработная плата", "1", "1 01 02010 01 0000 110"}},
+      // An organisation without accounts: the account is cleared.
+      {"НаимОрганизации", {4}, mrOk, "Выбор организации и счета",
+       {"4", "Больница № 4", "", "", "1", "Заработная плата", "1", "1 01 02010 01 0000 110"}},
+      // Classifiers (the description gives the table of "SubKESR"): the
+      // parent and its fields open the same dialog.
+      {"НаимКЭСР", {2}, mrOk, "Выбор из классификатора KESRSubCode",
+       {"4", "Больница № 4", "", "", "2", "Начисления на оплату труда", "1", "1 01 02010 01 0000 110"}},
+      {"КД", {2}, mrOk, "Выбор из классификатора KD",
+       {"4", "Больница № 4", "", "", "2", "Начисления на оплату труда", "2", "1 11 05010 04 0000 120"}},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(click(c.field, c.picks, c.answer), S{c.dialog}) << c.field;
+    EXPECT_EQ(row(), c.after) << c.field;
+  }
+  // An identifier the dialog does not offer is an error, not a choice:
+  // account 11 belongs to another organisation.
+  d.Edit();
+  d.FieldByName("Организация")->SetAsInteger(2);
+  d.Post();
+  EXPECT_THROW(click("Счет", {11}, mrOk), Exception);
+  EXPECT_EQ(Text(d, "Организация"), "2");
+  view.Init(nullptr, 0);
+  layer->Rollback(false);
+}
+
+// Without an "AccRef" link the organisation dialog; the workplace setting
+// 85 leaves out organisations of type 20600; written into the field when no
+// grid is given. Without the collection nothing is shown.
+TEST_F(HostHandBooks, OrganisationAndClassifierDialogsWriteTheParentField) {
+  auto rule = Rule<TOrgLinkedFieldInfo>("Organization", "Ref", {{"NAME", "Name"}});
+  Ptr<TStaticSet> d = Owner({"Ref", "Name"}, {{Variant(1), Variant()}});
+  using S = std::vector<std::string>;
+  EXPECT_EQ(Dialogs(mrOk, [&] {
+              DialogPicks::Push(3);
+              rule->ShowHandbook(*d, "Ref", nullptr);
+            }),
+            S{"Выбор организации"});
+  EXPECT_EQ(Text(*d, "Ref"), "3");
+  d->Post();
+  Ptr<TQueryManager> qm = manager_->GetQueryManager();
+  auto setting = [&](const char* value) {
+    qm->BeginUpdates();
+    qm->ProcessQuery(false, std::string("update HostSettings set SettingValue = '") + value +
+                                "' where ObjectID = -1 and SettingNo = 85");
+    qm->EndUpdates();
+  };
+  setting("1");
+  EXPECT_THROW(Dialogs(mrOk, [&] {
+                 DialogPicks::Push(2);
+                 rule->ShowHandbook(*d, "Name", nullptr);
+               }),
+               Exception);
+  setting("0");
+  // A field that is not the link's opens nothing.
+  EXPECT_EQ(Dialogs(mrOk, [&] { rule->ShowHandbook(*d, "Other", nullptr); }), S{});
+
+  auto cls = Rule<TClsLinkedFieldInfo>("Cls", "Ref", {{"Name", "Name"}}, "FinSourceCls");
+  EXPECT_EQ(Dialogs(mrOk, [&] { cls->ShowHandbook(*d, "Ref", nullptr); }), S{"Выбор из классификатора FinSourceCls"});
+  EXPECT_EQ(Text(*d, "Ref"), "1");  // opened on 3, which the classifier lacks: on its first record
+  d->Cancel();
+
+  Ptr<IProject> bare = NewEmptyProject();
+  auto none = Make<TClsLinkedFieldInfo>();
+  none->SetParentField("Ref");
+  none->SetProject(Ptr<IInterface>(bare));
+  none->SetCustomAttribute("ClsName", "KD");
+  made_.push_back(none);
+  EXPECT_EQ(Dialogs(mrOk, [&] { none->ShowHandbook(*d, "Ref", nullptr); }), S{});
+  EXPECT_EQ(Text(*d, "Ref"), "3");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "lib/behaviour/LayerCustomizer.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/handbooks/HandbookLink.h"
+#include "lib/handbooks/HostLinkedFields.h"
 #include "lib/layer/LayerFieldTypes.h"
 #include "lib/screens/MultiNumericEdit.h"
 #include "platform/controls/Forms.h"
@@ -401,7 +402,12 @@ void TLayerCustomizer::StdGridHandBookByCol(TColumn* column) {
       layerData->SetCurrentDataset(data);
       frozen.info = layerData;
     }
-    info->ShowHandbook();
+    // The workplace's own dialogs are told the clicked column and write
+    // what is chosen into the grid's cells.
+    if (auto* host = dynamic_cast<IHostHandbookDialog*>(info.get()))
+      host->ShowHandbook(*data, column->FieldName, grid);
+    else
+      info->ShowHandbook();
     if (grid->PlaneView() && freeze) ChangeAllLinkedForPlaneView(*info, *data, ids);
     grid->SetSelectedColumn(column);
     return;

@@ -140,28 +140,48 @@ void TClsTreeHandbookObject::Init(ILayer& owner, const std::string& alias, const
     for (const auto& p : fieldsInfo_->Iterator()) p->Set_DataField(data->FindField(p->Get_DataFieldName()));
 
   // The parameters of the tree form.
+  const TClsTreeFormKeys form =
+      ClsTreeFormKeysOf(*handbook, IsTree(alias_) ? ClsTreeKeyList() : mappedHandbookFields);
+  keyFields_ = form.KeyFields;
+  keyNameFields_ = form.KeyNameFields;
+  keyMasks_ = form.KeyMasks;
+}
+
+std::vector<std::string> ClsTreeKeyList() {
   std::vector<std::string> keys;
-  if (IsTree(alias_)) {
-    for (const std::string& k : Split(GetKeysInClsTree(), ',', true, true))
-      if (!Trim(k).empty()) keys.push_back(Trim(k));
-  } else {
-    keys = mappedHandbookFields;
-  }
-  const auto names = ClsTreeNameMap(*handbook);
-  std::string nameFields, masks;
+  for (const std::string& k : Split(GetKeysInClsTree(), ',', true, true))
+    if (!Trim(k).empty()) keys.push_back(Trim(k));
+  return keys;
+}
+
+TClsTreeFormKeys ClsTreeFormKeysOf(ILayerFieldsDescription& handbook, const std::vector<std::string>& keys) {
+  TKeepPos keep(handbook.GetData());
+  const auto names = ClsTreeNameMap(handbook);
+  TClsTreeFormKeys out;
   for (std::size_t i = 0; i < keys.size(); ++i) {
     std::string name;
     for (const auto& [code, n] : names)
       if (SameText(code, keys[i])) name = n;
-    const std::string mask = handbook->Find(keys[i]) ? handbook->GetMask() : std::string();
-    nameFields += (i ? ";" : "") + name;
-    masks += (i ? ";" : "") + mask;
+    const std::string mask = handbook.Find(keys[i]) ? handbook.GetMask() : std::string();
+    out.KeyFields += (i ? ";" : "") + keys[i];
+    out.KeyNameFields += (i ? ";" : "") + name;
+    out.KeyMasks += (i ? ";" : "") + mask;
   }
-  std::string keyText;
-  for (std::size_t i = 0; i < keys.size(); ++i) keyText += (i ? ";" : "") + keys[i];
-  keyFields_ = keyText;
-  keyNameFields_ = nameFields;
-  keyMasks_ = masks;
+  return out;
+}
+
+void OrderClsTreeKeyColumns(ILayerFieldsDescription& fields, const std::vector<std::string>& keys) {
+  // The key columns take the positions they held, in key order.
+  std::vector<int> positions;
+  for (const std::string& k : keys)
+    if (fields.Find(k)) positions.push_back(fields.GetFieldPosition());
+  std::sort(positions.begin(), positions.end());
+  std::size_t next = 0;
+  for (const std::string& k : keys)
+    if (next < positions.size() && fields.Find(k)) {
+      fields.SetFieldPosition(positions[next++]);
+      if (fields.GetData()->State() != TDataSetState::dsBrowse) fields.GetData()->Post();
+    }
 }
 
 Ptr<ILayer> TClsTreeHandbookObject::GetSourceLayer() {
@@ -380,20 +400,8 @@ Ptr<ILayer> TClsTreeHandbookObject::newView() {
   Ptr<ILayer> view;
   manager->CreateLayer(Variant(alias_), 0, view);
   if (IsTree(alias_))
-    if (Ptr<ILayerFieldsDescription> fields = FieldsOf(view.get())) {
-      // The key columns take the positions they held, in key order.
-      std::vector<std::string> keys = Split(keyFields_, ';', true, true);
-      std::vector<int> positions;
-      for (const std::string& k : keys)
-        if (fields->Find(k)) positions.push_back(fields->GetFieldPosition());
-      std::sort(positions.begin(), positions.end());
-      std::size_t next = 0;
-      for (const std::string& k : keys)
-        if (next < positions.size() && fields->Find(k)) {
-          fields->SetFieldPosition(positions[next++]);
-          if (fields->GetData()->State() != TDataSetState::dsBrowse) fields->GetData()->Post();
-        }
-    }
+    if (Ptr<ILayerFieldsDescription> fields = FieldsOf(view.get()))
+      OrderClsTreeKeyColumns(*fields, Split(keyFields_, ';', true, true));
   view->OpenEmpty();
   TStaticSet* data = view->GetData();
   if (data && !data->FindField(kSelectionField)) data->AddFieldDef(kSelectionField, TFieldType::ftInteger);

@@ -43,6 +43,18 @@ struct TClsTreeFormRequest {
 using TClsTreeFormRoutine = std::function<int(TClsTreeFormRequest& request)>;
 TClsTreeFormRoutine& ClsTreeFormRoutine();
 
+// The tree form's parameters for key fields of a handbook: the keys, their
+// name fields (from the formula of "_Name", "" for a key without one) and
+// their display masks, each ";"-separated.
+struct TClsTreeFormKeys {
+  std::string KeyFields, KeyNameFields, KeyMasks;
+};
+TClsTreeFormKeys ClsTreeFormKeysOf(ILayerFieldsDescription& handbook, const std::vector<std::string>& keys);
+// The key fields of the budget-classification tree, in the structure's order.
+std::vector<std::string> ClsTreeKeyList();
+// The key columns take the positions they held, in key order.
+void OrderClsTreeKeyColumns(ILayerFieldsDescription& fields, const std::vector<std::string>& keys);
+
 class TClsTreeHandbookObject : public TLayerDataLinkedInfo {
  public:
   TClsTreeHandbookObject();

@@ -386,6 +386,11 @@ TCustomForm* NewClsTreeStructureDialog(const Ptr<ILayer>& structure) {
   view->SetName("fLayerView");
   view->SetParentControl(panel);
   view->Init(structure, 0);
+  // The grid's save key (its own actions count as handled by the grid)
+  // saves the structure layer.
+  view->cgLayerView->OnKeyMission = [view](TCoolGrid*, int action) {
+    return view->StdKeyMission(action, action != gkmSave) == 1;
+  };
   auto* ok = new TButton();
   ok->SetName("btOK");
   ok->SetParent(form);

@@ -1,6 +1,9 @@
 #include "lib/handbooks/HostHandBookDialogs.h"
 
+#include <utility>
+
 #include "platform/controls/StdCtrls.h"
+#include "platform/core/Exceptions.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/grid/Grid.h"
 #include "platform/host/Dialogs.h"
@@ -8,44 +11,153 @@
 
 namespace vt {
 
-TfOrganizationSelect::TfOrganizationSelect(IHandBookCollection& collection, const std::string& filter,
-                                           std::int64_t current) {
-  SetName("fOrganizationSelect");
-  SetCaption("Выбор организации");
-  SetBounds(200, 150, 640, 400);
-  data_ = collection.Organizations()->RecordsByFilter(filter);
-  auto* grid = grid_ = new TCoolGrid();
-  grid->SetName("cgOrganizations");
-  grid->SetParent(this);
-  grid->SetBounds(8, 8, 530, 380);
-  grid->SetDataSet(data_.get());
-  auto* ok = new TButton();
-  ok->SetName("btOK");
-  ok->SetParent(this);
-  ok->SetBounds(550, 10, 75, 25);
-  ok->SetCaption("OK");
-  ok->SetModalResult(mrOk);
-  ok->SetDefault(true);
-  auto* cancel = new TButton();
-  cancel->SetName("btCancel");
-  cancel->SetParent(this);
-  cancel->SetBounds(550, 40, 75, 25);
-  cancel->SetCaption("Cancel");
-  cancel->SetModalResult(mrCancel);
-  cancel->SetCancel(true);
-  data_->First();
-  if (current != 0) data_->Locate("ID", Variant(current));
+namespace {
+
+TButton* NewButton(TWinControl* parent, const char* name, const char* caption, int left, int top, int result) {
+  auto* b = new TButton();
+  b->SetName(name);
+  b->SetParent(parent);
+  b->SetBounds(left, top, 75, 25);
+  b->SetCaption(caption);
+  b->SetModalResult(result);
+  if (result == mrOk) b->SetDefault(true);
+  if (result == mrCancel) b->SetCancel(true);
+  return b;
 }
 
-TfOrganizationSelect::~TfOrganizationSelect() {
+std::int64_t IdOf(TStaticSet* data) {
+  if (!data || !data->Active() || data->IsEmpty() || data->Eof()) return 0;
+  TField* id = data->FindField("ID");
+  return id && !id->IsNull() ? id->AsVariant().AsInt64() : 0;
+}
+
+}  // namespace
+
+std::function<void(TCustomForm& form)>& HostHandBookDialogShown() {
+  static std::function<void(TCustomForm&)> hook;
+  return hook;
+}
+
+TfHostHandBookSelect::TfHostHandBookSelect(const std::string& name, const std::string& caption,
+                                           Ptr<TStaticSet> data, std::int64_t current, int width, int height)
+    : data_(std::move(data)) {
+  SetName(name);
+  SetCaption(caption);
+  SetBounds(200, 150, width, height);
+  auto* grid = grid_ = new TCoolGrid();
+  grid->SetName("cgRecords");
+  grid->SetParent(this);
+  grid->SetBounds(8, 8, width - 110, height - 20);
+  grid->SetReadOnly(true);
+  grid->SetDataSet(data_.get());
+  NewButton(this, "btOK", "OK", width - 90, 10, mrOk);
+  NewButton(this, "btCancel", "Cancel", width - 90, 40, mrCancel);
+  data_->First();
+  if (current != 0) data_->Locate("ID", Variant(current));
+  OnShow = [this](TControl*) {
+    // Drawing the dialog may show it again: picks and the host once.
+    if (shown_) return;
+    shown_ = true;
+    TakePicks();
+    if (auto& shown = HostHandBookDialogShown()) shown(*this);
+  };
+}
+
+TfHostHandBookSelect::~TfHostHandBookSelect() {
   // The grid lets its dataset go before the dataset goes.
   if (grid_) grid_->SetDataSet(nullptr);
 }
 
-std::int64_t TfOrganizationSelect::Chosen() const {
-  if (!data_ || data_->IsEmpty() || data_->Eof()) return 0;
-  TField* id = data_->FindField("ID");
-  return id && !id->IsNull() ? id->AsVariant().AsInt64() : 0;
+std::int64_t TfHostHandBookSelect::Chosen() const { return IdOf(data_.get()); }
+
+void TfHostHandBookSelect::Pick(TStaticSet& data, const std::string& caption) {
+  std::int64_t id = 0;
+  if (!DialogPicks::Pop(id)) return;
+  if (!data.Locate("ID", Variant(static_cast<long long>(id))))
+    throw Exception(caption + ": нет записи с ID=" + std::to_string(id));
+}
+
+void TfHostHandBookSelect::TakePicks() {
+  if (Query<IModalRunner>(Dialogs())) return;
+  if (data_) Pick(*data_, Caption());
+}
+
+TfOrganizationSelect::TfOrganizationSelect(IHandBookCollection& collection, const std::string& filter,
+                                           std::int64_t current)
+    : TfHostHandBookSelect("fOrganizationSelect", "Выбор организации",
+                           collection.Organizations()->RecordsByFilter(filter), current) {
+  grid_->SetName("cgOrganizations");
+}
+
+TfAccountSelect::TfAccountSelect(IHandBookCollection& collection, const std::string& filter, std::int64_t current)
+    : TfHostHandBookSelect("fAccountSelect", "Выбор счета", collection.Accounts()->RecordsByFilter(filter), current,
+                           640, 300) {
+  grid_->SetName("cgAccounts");
+}
+
+TfClassifierSelect::TfClassifierSelect(IHandBookCollection& collection, const std::string& clsName,
+                                       const std::string& table, std::int64_t current)
+    : TfHostHandBookSelect("fClassifierSelect", "Выбор из классификатора " + clsName,
+                           collection.Classifier(table)->Records(), current, 560, 360) {
+  grid_->SetName("cgClassifier");
+}
+
+TfOrgAccountSelect::TfOrgAccountSelect(IHandBookCollection& collection, const std::string& orgFilter,
+                                       const std::string& accFilter, std::int64_t organization, std::int64_t account)
+    : TfHostHandBookSelect("fOrgAccountSelect", "Выбор организации и счета",
+                           collection.Organizations()->RecordsByFilter(orgFilter), organization, 640, 460),
+      collection_(collection),
+      accFilter_(accFilter) {
+  grid_->SetName("cgOrganizations");
+  grid_->SetBounds(8, 8, 530, 250);
+  auto* label = new TLabel();
+  label->SetName("lbAccounts");
+  label->SetParent(this);
+  label->SetBounds(8, 266, 300, 16);
+  label->SetCaption("Счета организации");
+  accGrid_ = new TCoolGrid();
+  accGrid_->SetName("cgAccounts");
+  accGrid_->SetParent(this);
+  accGrid_->SetBounds(8, 286, 530, 164);
+  accGrid_->SetReadOnly(true);
+  LoadAccounts();
+  if (account > 0 && accounts_) accounts_->Locate("ID", Variant(account));
+  // The accounts follow the current organisation. The grid over the
+  // organisations chains its own cursor hook behind this one.
+  grid_->SetDataSet(nullptr);
+  data_->SetOnCursorMove([this](TStaticSet&) {
+    if (IdOf(data_.get()) != shownFor_) LoadAccounts();
+  });
+  grid_->SetDataSet(data_.get());
+}
+
+TfOrgAccountSelect::~TfOrgAccountSelect() {
+  if (accGrid_) accGrid_->SetDataSet(nullptr);
+  if (grid_) grid_->SetDataSet(nullptr);
+  if (data_) data_->SetOnCursorMove(nullptr);
+}
+
+void TfOrgAccountSelect::LoadAccounts() {
+  const std::int64_t org = IdOf(data_.get());
+  shownFor_ = org;
+  const std::string filter =
+      "(org_ref = " + std::to_string(org) + ")" + (Trim(accFilter_).empty() ? "" : " and " + accFilter_);
+  Ptr<TStaticSet> next = collection_.Accounts()->RecordsByFilter(filter);
+  accGrid_->SetDataSet(next.get());
+  accounts_ = std::move(next);
+}
+
+std::int64_t TfOrgAccountSelect::ChosenAccount() const {
+  const std::int64_t id = IdOf(accounts_.get());
+  return id == 0 ? -1 : id;
+}
+
+void TfOrgAccountSelect::TakePicks() {
+  if (Query<IModalRunner>(Dialogs())) return;
+  if (DialogPicks::Pending() == 0) return;
+  Pick(*data_, Caption());
+  if (IdOf(data_.get()) != shownFor_) LoadAccounts();
+  if (accounts_) Pick(*accounts_, Caption());
 }
 
 bool SelectOrganization(IHandBookCollection& collection, const std::string& filter, std::int64_t& organization) {
@@ -54,6 +166,36 @@ bool SelectOrganization(IHandBookCollection& collection, const std::string& filt
   const std::int64_t chosen = form.Chosen();
   if (chosen == 0) return false;
   organization = chosen;
+  return true;
+}
+
+bool SelectAccount(IHandBookCollection& collection, const std::string& filter, std::int64_t& account) {
+  TfAccountSelect form(collection, filter, account);
+  if (form.ShowModal() != mrOk) return false;
+  const std::int64_t chosen = form.Chosen();
+  if (chosen == 0) return false;
+  account = chosen;
+  return true;
+}
+
+bool SelectOrgAccount(IHandBookCollection& collection, const std::string& orgFilter, const std::string& accFilter,
+                      std::int64_t& organization, std::int64_t& account) {
+  TfOrgAccountSelect form(collection, orgFilter, accFilter, organization, account);
+  if (form.ShowModal() != mrOk) return false;
+  const std::int64_t chosen = form.Chosen();
+  if (chosen == 0) return false;
+  organization = chosen;
+  account = form.ChosenAccount();
+  return true;
+}
+
+bool SelectClassifierRecord(IHandBookCollection& collection, const std::string& clsName, const std::string& table,
+                            std::int64_t& id) {
+  TfClassifierSelect form(collection, clsName, table, id);
+  if (form.ShowModal() != mrOk) return false;
+  const std::int64_t chosen = form.Chosen();
+  if (chosen == 0) return false;
+  id = chosen;
   return true;
 }
 

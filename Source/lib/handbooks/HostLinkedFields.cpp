@@ -2,11 +2,13 @@
 
 #include <set>
 
+#include "lib/handbooks/HostHandBookDialogs.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/db/Database.h"
 #include "platform/expr/ClsMasks.h"
+#include "platform/grid/Grid.h"
 #include "platform/host/Project.h"
 #include "platform/text/Text.h"
 
@@ -33,6 +35,43 @@ const std::string& CheckedName(const std::string& name, const std::string& what)
   if (!IsPlainSqlIdentifier(name))
     throw Exception("Недопустимое имя " + what + " классификатора: \"" + name + "\"");
   return name;
+}
+
+// The dialogs open for the parent and the fields of the link (the
+// customizer gives them all the edit button) while the link shows its
+// handbook at all.
+bool ShowsHandbookFor(TLinkedFieldInfo& info, const std::string& fieldName) {
+  if (!info.IsParentField(fieldName) && !info.GetLinkedFieldByName(fieldName)) return false;
+  return info.CanShowHandbook(info.ParentField());
+}
+
+std::int64_t IdIn(TStaticSet& data, const std::string& fieldName) {
+  TField* f = data.FindField(fieldName);
+  std::int64_t id = 0;
+  if (!f || f->IsNull() || !ParseId(f->AsString(), id)) return 0;
+  return id;
+}
+
+void EnsureEdit(TStaticSet& data) {
+  if (data.State() != TDataSetState::dsEdit && data.State() != TDataSetState::dsInsert) data.Edit();
+}
+
+// A chosen value: the view text of the field's grid column when a grid
+// shows it, else the field's value ("" clears it).
+void WriteChosen(TStaticSet& data, TCoolGrid* grid, const std::string& fieldName, const std::string& text) {
+  if (grid)
+    if (TColumn* column = grid->ColumnByFieldName(fieldName)) {
+      grid->SetSelectedColumn(column);
+      grid->SetCellText(grid->CurrentRow(), column, text);
+      return;
+    }
+  TField* f = data.FindField(fieldName);
+  if (!f) return;
+  EnsureEdit(data);
+  if (text.empty())
+    f->Clear();
+  else
+    f->SetAsString(text);
 }
 
 }  // namespace
@@ -156,8 +195,50 @@ void TOrgLinkedFieldInfo::InnerFullSynchronizeValues(TStaticSet& data) {
   data.GroupData(orgs.get(), mapping);
 }
 
+void TOrgLinkedFieldInfo::ShowHandbook(TStaticSet& data, const std::string& fieldName, TCoolGrid* grid) {
+  if (!collection_ || !ShowsHandbookFor(*this, fieldName)) return;
+  IHandBookCollection& c = *collection_;
+  const std::string orgFilter = c.Organizations()->DefaultFilter() + OrganizationSettingFilter(c);
+  const std::string accFilter = c.Accounts()->DefaultFilter();
+  TFieldLinkInfo* clicked = IsParentField(fieldName) ? nullptr : GetLinkedFieldByName(fieldName);
+  TFieldLinkInfo* accRef = GetLinkedFields("AccRef");
+  std::int64_t org = IdIn(data, parent_);
+  std::int64_t account = accRef ? IdIn(data, accRef->FieldName) : 0;
+  if (clicked && (SameText(clicked->LinkedName, "acc") || SameText(clicked->LinkedName, "accref")) && org != 0) {
+    const std::string filter =
+        "(org_ref=" + std::to_string(org) + ")" + (Trim(accFilter).empty() ? "" : " and " + accFilter);
+    if (!SelectAccount(c, filter, account)) return;
+    EnsureEdit(data);
+    if (!accRef) return;
+    WriteChosen(data, grid, accRef->FieldName, std::to_string(account));
+    const std::string owner =
+        ValueText(c.Accounts()->Lookup({"Org_ref", "Acc"}, {Variant(org), Variant(c.AccountNumber(account))}, "Org_Ref"));
+    WriteChosen(data, grid, parent_, owner);
+    if (TFieldLinkInfo* orgRef = GetLinkedFields("OrgRef")) WriteChosen(data, grid, orgRef->FieldName, owner);
+    return;
+  }
+  if (accRef) {
+    if (!SelectOrgAccount(c, orgFilter, accFilter, org, account)) return;
+    EnsureEdit(data);
+    WriteChosen(data, grid, accRef->FieldName, account == -1 ? std::string() : std::to_string(account));
+    WriteChosen(data, grid, parent_, std::to_string(org));
+    return;
+  }
+  if (!SelectOrganization(c, orgFilter, org)) return;
+  EnsureEdit(data);
+  WriteChosen(data, grid, parent_, std::to_string(org));
+}
+
 // ---------------------------------------------------------------------------
 // Classifiers
+
+void TClsLinkedFieldInfo::ShowHandbook(TStaticSet& data, const std::string& fieldName, TCoolGrid* grid) {
+  if (!collection_ || !ShowsHandbookFor(*this, fieldName)) return;
+  std::int64_t id = IdIn(data, fieldName);
+  if (!SelectClassifierRecord(*collection_, clsName_, CheckedName(GetMapClsName(), "таблицы"), id)) return;
+  EnsureEdit(data);
+  WriteChosen(data, grid, parent_, std::to_string(id));
+}
 
 std::string TClsLinkedFieldInfo::GetMapClsName(const std::string& clsName) {
   static const std::pair<const char*, const char*> kTables[] = {

@@ -15,11 +15,31 @@
 
 namespace vt {
 
+class TCoolGrid;
+
 // The handbook collection a project offers, nil when it offers none.
 Ptr<IHandBookCollection> HandBookCollectionOf(const Ptr<IInterface>& project);
 
-class TOrgLinkedFieldInfo : public TLinkedFieldInfoEx {
+// A link whose handbook is one of the workplace's selection dialogs.
+class IHostHandbookDialog {
  public:
+  virtual ~IHostHandbookDialog() = default;
+  // The dialog for the clicked field (the parent or one of the link's
+  // fields) of data's current record: what is chosen goes into the fields,
+  // or, with a grid, into the cells of the grid's columns of those fields
+  // (a field without a column: into the field). Nothing without the
+  // collection.
+  virtual void ShowHandbook(TStaticSet& data, const std::string& fieldName, TCoolGrid* grid) = 0;
+};
+
+class TOrgLinkedFieldInfo : public TLinkedFieldInfoEx, public IHostHandbookDialog {
+ public:
+  using TLinkedFieldInfoEx::ShowHandbook;
+  // A click on the account ("acc", "accref") of an organisation: the
+  // organisation's accounts; else, with an "AccRef" link, the organisation
+  // and its account; else the organisation. The organisations offered pass
+  // the default filter and the workplace's setting 85.
+  void ShowHandbook(TStaticSet& data, const std::string& fieldName, TCoolGrid* grid) override;
   // "INN"/"KPP" typed: the organisation found by INN (and KPP when the
   // rule has a "KPP" link); none raises "Организация с указанными
   // атрибутами не существует".
@@ -45,8 +65,12 @@ class TOrgLinkedFieldInfo : public TLinkedFieldInfoEx {
   TStaticSet* data_ = nullptr;  // the owner dataset of the lookup under way
 };
 
-class TClsLinkedFieldInfo : public TLinkedFieldInfoEx {
+class TClsLinkedFieldInfo : public TLinkedFieldInfoEx, public IHostHandbookDialog {
  public:
+  using TLinkedFieldInfoEx::ShowHandbook;
+  // The classifier's records, opened on the clicked field's value; the
+  // chosen "ID" goes into the parent field.
+  void ShowHandbook(TStaticSet& data, const std::string& fieldName, TCoolGrid* grid) override;
   void InitInnerData(const std::string& parentValue) override;
   bool InnerGetLinkedValue(const std::string& linkName, const std::string& parentValue, std::string& value) override;
   void InnerFullSynchronizeValues(TStaticSet& data) override;

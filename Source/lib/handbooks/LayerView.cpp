@@ -89,6 +89,8 @@ TfLayerView::TfLayerView() {
   tbLayerView->SetList(true);
   tbLayerView->SetShowCaptions(true);
   tbLayerView->SetButtonSize(76, 22);
+  // A frame narrower than its buttons shows them on further rows.
+  tbLayerView->SetWrapable(true);
   gtbApply = NewControl<TGridToolButton>(tbLayerView, "gtbApply");
   gtbApply->SetCaption("Сохранить");
   gtbApply->SetVisible(false);

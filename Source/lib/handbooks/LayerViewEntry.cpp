@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "lib/foundation/LayerDescriptionItf.h"
+#include "lib/handbooks/ClsTreeHandbook.h"
 #include "lib/handbooks/LayerCalculator.h"
 #include "lib/handbooks/LayerHandbookForm.h"
 #include "lib/handbooks/LayerView.h"
@@ -15,6 +17,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/host/Variables.h"
+#include "platform/text/Text.h"
 
 #define VT_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -74,7 +77,23 @@ VT_EXPORT int VtShowHandbookForm(void* project, int edition, const char* layerAl
     WithHostLayersManager(project, edition, [&](TLayersManager& manager) {
       Ptr<ILayer> layer =
           OpenLayerWhere(manager, layerAlias, EntryTexts(whereFields, whereCount), EntryTexts(whereValues, whereCount));
-      TfLayerHandbookForm form;
+      // The budget-classification tree picks its records in the tree form
+      // over the levels of its key fields.
+      std::unique_ptr<TfLayerHandbookForm> owned;
+      if (SameText(layer->GetAlias(), kClsTreeAlias)) {
+        auto tree = std::make_unique<TfClsTreeHandbookForm>();
+        const std::vector<std::string> keys = ClsTreeKeyList();
+        Ptr<ILayerDescription> description = layer->GetDescription();
+        if (Ptr<ILayerFieldsDescription> fields = description ? description->GetFieldsDescription() : nullptr) {
+          OrderClsTreeKeyColumns(*fields, keys);
+          const TClsTreeFormKeys form = ClsTreeFormKeysOf(*fields, keys);
+          tree->Init(form.KeyFields, form.KeyNameFields, form.KeyMasks);
+        }
+        owned = std::move(tree);
+      } else {
+        owned = std::make_unique<TfLayerHandbookForm>();
+      }
+      TfLayerHandbookForm& form = *owned;
       // The host sees the form as it is shown, before anybody answers.
       const TNotifyEvent shown = form.OnShow;
       bool drawn = false;

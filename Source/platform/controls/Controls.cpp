@@ -686,6 +686,14 @@ void TWinControl::EnableAlign() {
   if (alignDisabled_ == 0 && alignPending_) Realign();
 }
 
+void TWinControl::RealignAgain() {
+  if (aligning_) {
+    alignPending_ = true;
+    return;
+  }
+  Realign();
+}
+
 void TWinControl::Realign() {
   if (alignDisabled_ > 0) {
     alignPending_ = true;
@@ -693,13 +701,17 @@ void TWinControl::Realign() {
   }
   if (aligning_) return;
   aligning_ = true;
-  alignPending_ = false;
   try {
-    ArrangeChildren(ClientRect());
+    for (int pass = 0; pass < 4; ++pass) {
+      alignPending_ = false;
+      ArrangeChildren(ClientRect());
+      if (!alignPending_) break;
+    }
   } catch (...) {
     aligning_ = false;
     throw;
   }
+  alignPending_ = false;
   aligning_ = false;
 }
 

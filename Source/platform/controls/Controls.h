@@ -313,6 +313,10 @@ class TWinControl : public TControl {
   // Docks the children now (also done on every resize and every change of a
   // child's Align, Visible or bounds).
   void Realign();
+  // A child changed its own size while it was being placed (a tool bar
+  // that wraps its buttons onto more rows): the docking under way runs once
+  // more when it ends; without one, docking runs now.
+  void RealignAgain();
   // Brackets in which docking waits for the end.
   void DisableAlign() { ++alignDisabled_; }
   void EnableAlign();

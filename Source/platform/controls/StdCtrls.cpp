@@ -689,19 +689,34 @@ const char* const kOwnHeight = "vtToolBarOwnHeight";
 const char* const kBarGivenHeight = "vtToolBarGivenHeight";
 }  // namespace
 
+void TToolBar::SetWrapable(bool v) {
+  wrapable_ = v;
+  Realign();
+}
+
 void TToolBar::ArrangeChildren(const TBounds& client) {
   // The row starts two pixels down; below it the bar keeps its bottom edge.
   const int top = client.Top + 2;
-  const int room = std::max(client.Top + client.Height - top - (edgeBorders_ & ebBottom ? 2 : 0), 0);
+  const int bottomEdge = edgeBorders_ & ebBottom ? 2 : 0;
+  const int right = client.Left + client.Width;
+  int rowTop = top;
   int x = client.Left + 2;
   for (TControl* c : ChildControls()) {
     if (!c->Visible()) continue;
     int w = c->Width();
-    if (auto b = dynamic_cast<TToolButton*>(c)) {
+    auto b = dynamic_cast<TToolButton*>(c);
+    if (b) {
       if (b->Style() == tbsSeparator || b->Style() == tbsDivider) w = 8;
       else if (showCaptions_ || b->icon().isNull()) w = std::max(buttonWidth_, b->sizeHint().width());
       else w = buttonWidth_;
-      c->Widget()->setGeometry(x, top, w, buttonHeight_);
+    }
+    if (wrapable_ && x > client.Left + 2 && x + w > right) {
+      x = client.Left + 2;
+      rowTop += buttonHeight_;
+    }
+    const int room = std::max(client.Top + client.Height - rowTop - bottomEdge, 0);
+    if (b) {
+      c->Widget()->setGeometry(x, rowTop, w, buttonHeight_);
     } else {
       // Any other control keeps its own height as far as the bar has room
       // for it, centred on the row of the buttons. The bar remembers the
@@ -711,12 +726,25 @@ void TToolBar::ArrangeChildren(const TBounds& client) {
       const QVariant given = cw->property(kBarGivenHeight);
       const int own = given.isValid() && given.toInt() == c->Height() ? cw->property(kOwnHeight).toInt() : c->Height();
       const int h = std::min(own, room);
-      const int y = top + std::clamp((buttonHeight_ - h) / 2, 0, room - h);
+      const int y = rowTop + std::clamp((buttonHeight_ - h) / 2, 0, room - h);
       cw->setProperty(kOwnHeight, own);
       cw->setProperty(kBarGivenHeight, h);
       cw->setGeometry(x, y, w, h);
     }
     x += w;
+  }
+  rows_ = (rowTop - top) / std::max(buttonHeight_, 1) + 1;
+  if (!wrapable_) return;
+  // The bar grows by a row of buttons for each further row; a height set by
+  // anyone else is its own one-row height.
+  const int own = wrapHeight_ >= 0 && Height() == wrapHeight_ ? ownHeight_ : Height();
+  ownHeight_ = own;
+  const int need = rows_ > 1 ? std::max(own, (top - client.Top) + rows_ * buttonHeight_ + 2 + bottomEdge) : own;
+  wrapHeight_ = need == own ? -1 : need;
+  if (Height() != need) {
+    QWidget* w = Widget();
+    w->setGeometry(w->x(), w->y(), w->width(), need);
+    if (TWinControl* p = Parent()) p->RealignAgain();
   }
 }
 

@@ -409,7 +409,10 @@ enum TEdgeStyle : int { esNone = 0, esRaised = 1, esLowered = 2 };
 // Tool bar: its children stand in a row from the left, each as wide as it
 // is; tool buttons are as high as the bar's buttons, any other control keeps
 // its own height as far as the bar has room for it (below the row's top and
-// above a bottom edge), centred on the row of the buttons.
+// above a bottom edge), centred on the row of the buttons. A wrapping bar
+// starts a new row of buttons for a child that would pass its right edge
+// and grows by a row of buttons for each (back to its own height when one
+// row holds them again).
 class TToolBar : public TControlT<QFrame> {
   VT_CONTROL_CLASS(TToolBar)
  public:
@@ -436,6 +439,10 @@ class TToolBar : public TControlT<QFrame> {
   TImageList* Images() const { return images_; }
   // The buttons show the pictures of their image indexes from the new list.
   void SetImages(TImageList* images);
+  bool Wrapable() const { return wrapable_; }
+  void SetWrapable(bool v);
+  // The rows the children take (1 unless the bar wraps).
+  int RowCount() const { return rows_; }
   bool PlacesEveryChild() const override { return true; }
 
  protected:
@@ -449,6 +456,10 @@ class TToolBar : public TControlT<QFrame> {
   unsigned edgeBorders_ = ebTop;
   TEdgeStyle edgeInner_ = esRaised, edgeOuter_ = esLowered;
   bool flat_ = false, list_ = false, autoSize_ = false;
+  bool wrapable_ = false;
+  int rows_ = 1;
+  int ownHeight_ = 0;     // the height the bar has with one row
+  int wrapHeight_ = -1;   // the height wrapping gave it (-1: none)
 };
 
 enum TToolButtonStyle : int { tbsButton = 0, tbsCheck = 1, tbsDropDown = 2, tbsSeparator = 3, tbsDivider = 4 };

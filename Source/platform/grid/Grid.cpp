@@ -1604,6 +1604,7 @@ bool TCoolGrid::handleKey(int key, unsigned shift) {
     OnStandardKey(this, key, shift);
     if (key == 0) return true;
   }
+  if ((shift & ssCtrl) && key == 'S') return KeyMission(gkmSave);
   if ((shift & ssCtrl) && key == 'C') return KeyMission(gkmCopy);
   if ((shift & ssCtrl) && key == 'V') return KeyMission(gkmPaste);
   if ((key == '+' || key == '-') && SelectedColumn() && SelectedColumn()->IsNodeColumn())
@@ -1616,6 +1617,10 @@ bool TCoolGrid::handleKey(int key, unsigned shift) {
 bool TCoolGrid::KeyMission(int action) {
   if (OnKeyMission && OnKeyMission(this, action)) return true;
   switch (action) {
+    case gkmSave:
+      if (!dataSet_ || dataSet_->State() == TDataSetState::dsBrowse) return false;
+      dataSet_->Post();
+      return true;
     case gkmCopy: CopyToClipboard(); return true;
     case gkmPaste: PasteFromClipboard(); return true;
     case gkmExpandNode:

@@ -105,9 +105,11 @@ enum TCoolGridNotification : int {
   gnColumnsFilter = 32,    // the columns' filter changed
 };
 
-// Key actions of the grid (OnKeyMission codes, 0 to 255).
+// Key actions of the grid (OnKeyMission codes, 0 to 255). gkmSave (Ctrl+S)
+// is the one the grid leaves to its owner: without a handler it posts the
+// record being edited.
 enum TGridKeyMission : int {
-  gkmCopy = 1, gkmPaste = 2, gkmCancelEdit = 3, gkmEditButton = 4, gkmExpandNode = 5, gkmCollapseNode = 6,
+  gkmSave = 0, gkmCopy = 1, gkmPaste = 2, gkmCancelEdit = 3, gkmEditButton = 4, gkmExpandNode = 5, gkmCollapseNode = 6,
 };
 
 // What the record-drawing handler may change for a row.

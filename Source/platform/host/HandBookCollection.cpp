@@ -222,6 +222,8 @@ class THostTable : public TBaseObject, public virtual IHostHandBook, public virt
     return FirstValue(*qm_, "select " + column + " from " + table_ + " where ID = ~f0", {Variant(id)});
   }
 
+  Ptr<TStaticSet> Records() override { return RecordsByFilter(""); }
+
   bool RecordExists(std::int64_t id) override {
     return !FirstValue(*qm_, "select ID from " + table_ + " where ID = ~f0", {Variant(id)}).IsNull();
   }

@@ -45,6 +45,8 @@ struct IHostClassifier : virtual IInterface {
   // The value of a column of the record with the identifier; Null when the
   // record is missing. A column that is no plain identifier raises.
   virtual Variant FieldValue(std::int64_t id, const std::string& column) = 0;
+  // Every record of the classifier (by "ID"), a new open dataset.
+  virtual Ptr<TStaticSet> Records() = 0;
 };
 
 // One handbook table with identifiers in "ID".

@@ -592,6 +592,55 @@ TEST_F(ControlsTest, AToolBarControlGrowsBackToItsOwnHeight) {
   EXPECT_EQ(list->Top(), 2);
 }
 
+// A wrapping bar narrower than its buttons puts them on further rows and
+// grows by a row for each, so every button stays within its width; the
+// controls docked below move down with it; wide again, it goes back to one
+// row and its own height. A bar that does not wrap keeps one row.
+TEST_F(ControlsTest, AWrappingToolBarShowsEveryButtonOnFurtherRows) {
+  auto* panel = NewControl<TPanel>(form_.get(), "Panel");
+  panel->SetBevelOuter(bvNone);
+  panel->SetBounds(0, 0, 200, 200);
+  auto* bar = NewControl<TToolBar>(panel, "Bar");
+  bar->SetEdgeBorders(0);
+  bar->SetHeight(29);
+  bar->SetButtonSize(50, 22);
+  auto* below = NewControl<TPanel>(panel, "Below");
+  below->SetAlign(alClient);
+  std::vector<TToolButton*> buttons;
+  for (int i = 0; i < 5; ++i) buttons.push_back(NewControl<TToolButton>(bar, "B" + std::to_string(i)));
+  auto* edit = NewControl<TEdit>(nullptr, "Edit");
+  edit->SetBounds(0, 0, 120, 20);
+  edit->SetParent(bar);
+  EXPECT_EQ(bar->RowCount(), 1);
+  EXPECT_EQ(bar->Height(), 29);
+  EXPECT_GT(edit->Left() + edit->Width(), bar->Width()) << "without wrapping the edit is cut off";
+
+  bar->SetWrapable(true);
+  // 2 + 3 x 50 in the first row, 2 buttons in the second, the edit in the third.
+  EXPECT_EQ(bar->RowCount(), 3);
+  EXPECT_EQ(bar->Height(), 2 + 3 * 22 + 2);
+  for (TToolButton* b : buttons) EXPECT_LE(b->Left() + b->Width(), bar->Width()) << b->Name();
+  EXPECT_EQ(buttons[3]->Left(), 2);
+  EXPECT_EQ(buttons[3]->Top(), 24);
+  EXPECT_EQ(edit->Left(), 2);
+  EXPECT_GE(edit->Top(), 46);
+  EXPECT_LE(edit->Top() + edit->Height(), bar->Height());
+  EXPECT_EQ(below->Top(), bar->Height()) << "the docked panel follows the bar";
+
+  panel->SetWidth(500);
+  EXPECT_EQ(bar->RowCount(), 1);
+  EXPECT_EQ(bar->Height(), 29);
+  EXPECT_EQ(below->Top(), 29);
+  panel->SetWidth(200);
+  EXPECT_EQ(bar->RowCount(), 3);
+  EXPECT_EQ(below->Top(), bar->Height());
+  // A height set by anyone else is the bar's own: it never shrinks below it.
+  bar->SetHeight(100);
+  EXPECT_EQ(bar->Height(), 100);
+  panel->SetWidth(500);
+  EXPECT_EQ(bar->Height(), 100);
+}
+
 // A button's picture follows the bar's image list: an index set before the
 // bar has pictures shows once the list is given, a new list shows its own
 // picture of that index, no list shows none.

@@ -493,6 +493,27 @@ TEST_F(GridTest, ModifyQueryGuardsCellEditsAndAnswersTrueWithoutHandler) {
   EXPECT_EQ(ds_->FieldByName("Name")->AsString(), "Разрешено");
 }
 
+// Ctrl+S is the save action: the owner's handler takes it first; without
+// one the record being edited is posted; in browse state nothing is done.
+TEST_F(GridTest, SaveKeyPostsTheEditedRecordUnlessItsOwnerTakesIt) {
+  EXPECT_FALSE(grid_->KeyDown('S', ssCtrl));
+  ds_->Edit();
+  ds_->FieldByName("Name")->SetAsString("Связь");
+  EXPECT_TRUE(grid_->KeyDown('S', ssCtrl));
+  EXPECT_EQ(ds_->State(), TDataSetState::dsBrowse);
+  EXPECT_EQ(ds_->FieldByName("Name")->AsString(), "Связь");
+  std::vector<int> actions;
+  grid_->OnKeyMission = [&](TCoolGrid*, int action) {
+    actions.push_back(action);
+    return action == gkmSave;
+  };
+  ds_->Edit();
+  EXPECT_TRUE(grid_->KeyDown('S', ssCtrl));
+  EXPECT_EQ(ds_->State(), TDataSetState::dsEdit);  // the owner took it
+  ds_->Cancel();
+  EXPECT_EQ(actions, std::vector<int>{gkmSave});
+}
+
 TEST_F(GridTest, ColumnSetUpMembersAndDropDownHandlers) {
   TColumn* c = col("Name");
   c->Title.Level = 3;
