@@ -2888,6 +2888,22 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
   VALUES (8780054, 8239110, 'Фильтр', 'Фильтр', 'StrField02', 3, 0, 255, 40, 30);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
   VALUES (8780055, 8239110, 'Изменение', 'Изменение', 'IntField01', 1, 0, 50, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8780046, 8239100, 'Просмотр', 'Просмотр', 'IntField02', 1, 0, 60, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8780047, 8239100, 'Прикрепление', 'Прикрепление', 'IntField03', 1, 0, 70, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8780048, 8239100, 'Открепление', 'Открепление', 'IntField04', 1, 0, 80, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8780049, 8239100, 'Отклонение', 'Отклонение', 'IntField05', 1, 0, 90, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8780056, 8239110, 'Просмотр', 'Просмотр', 'IntField02', 1, 0, 60, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8780057, 8239110, 'Прикрепление', 'Прикрепление', 'IntField03', 1, 0, 70, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8780058, 8239110, 'Открепление', 'Открепление', 'IntField04', 1, 0, 80, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8780059, 8239110, 'Отклонение', 'Отклонение', 'IntField05', 1, 0, 90, 8);
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (8780101, 8780000, 'ivanov', 'Иванов Иван Иванович');
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (8780102, 8780000, 'petrov', 'Петров Пётр Петрович');
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (8780103, 8780000, 'sidorova', 'Сидорова Анна Павловна');
@@ -2904,6 +2920,13 @@ INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01) VALUES 
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01) VALUES (8780601, 8239110, 'НСИ.ВидыРасходов', 'Экономисты', 1);
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01) VALUES (8780602, 8239110, 'НСИ.ВидыРасходов', 'Наблюдатели', 0);
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01) VALUES (8780603, 8239110, 'НСИ.Организации', 'Администраторы', 1);
+/* Rights on the budget requests: the economists see only the requests in
+   state 1; petrov may not change them (his record says nothing about
+   viewing). */
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, IntField01, IntField02)
+  VALUES (8780604, 8239110, 'Бюджет.Заявки', 'Экономисты', 'Состояние = 1', 2, 1);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01, IntField02)
+  VALUES (8780503, 8239100, 'Бюджет.Заявки', 'petrov', 0, 2);
 
 /* Edit prohibitions (locks). The five lock layers: lock descriptions
    ("СсылкаНаСлой" the layer a lock belongs to, "Порядок" its default

@@ -11,6 +11,7 @@
 #include "lib/controllers/LayerFilterController.h"
 #include "lib/controllers/LayerFormulaControllers.h"
 #include "lib/controllers/LayerRecordControllers.h"
+#include "lib/controllers/LayerRightsControllers.h"
 #include "lib/controllers/ParamConditionControllers.h"
 #include "lib/controllers/RegisterControllers.h"
 #include "lib/controllers/ReportRegistryErrorControllers.h"
@@ -87,9 +88,9 @@ const std::vector<TLayerControllerRow>& LayerControllerTable() {
        &New<TConvertLayerParamsToConditionWithNull>, A},
       {kFillNullKeysInDetailController, "TFillNullKeysInDetailFromCaption", S,
        &New<TFillNullKeysInDetailFromCaption>, A},
-      {"Платформа.Слои.Права.РазрешитьРедактирование", "TIsBlockedLayer", S, nullptr, A},
-      {"Платформа.Слои.Права.ПодключитьРазрешениеРедактирования", "TAddLockRightToLayer", S, nullptr, A},
-      {"Платформа.Слои.Права.ДобавитьПараметрыДляСлоя", "TGenerateRightParams", S, nullptr, A},
+      {kIsBlockedLayerController, "TIsBlockedLayer", S, &New<TIsBlockedLayer>, A},
+      {kAddLockRightController, "TAddLockRightToLayer", S, &New<TAddLockRightToLayer>, A},
+      {kGenerateRightParamsController, "TGenerateRightParams", S, &New<TGenerateRightParams>, A},
       {"Платформа.Слои.Права.ПроверитьПраваГруппНаОперации", "TCheckOperationRights", S, nullptr, A},
       {kSetHandbookSourceFilterController, "TLayerLinkedFieldSetSourceFilter", S,
        &New<TLayerLinkedFieldSetSourceFilter>, A},
@@ -106,7 +107,7 @@ const std::vector<TLayerControllerRow>& LayerControllerTable() {
       {kFindCaptionsController, "TFindDocumentsCaptions", S, &New<TFindDocumentsCaptions>, A},
       {"Платформа.Слои.ПолучитьСписокПолейОграниченияДетализации", "TGetLinkedFieldsByDetailFieldName", S, nullptr, A},
       {kShowHandbookModalController, "THandbookFormShower", S, &New<THandbookFormShower>, A},
-      {"Платформа.Слои.Права.ПолучитьОграниченияПоПравам", "TGetConditionsByRights", S, nullptr, A},
+      {kConditionsByRightsController, "TGetConditionsByRights", S, &New<TGetConditionsByRights>, A},
       {kRefreshHandbookController, "TRefreshLayerHBO", S, &New<TRefreshLayerHBO>, A},
       {kHandbookSourceLayerController, "TGetSourceLayerHBO", S, &New<TGetSourceLayerHBO>, A},
       {"Платформа.Слои.ВыполнитьКонтрольСсылочнойЦелостности", "TCheckConstrainController", S, nullptr, A},
@@ -171,6 +172,8 @@ void InitModule_uLayerControllers() {
   RegisterLayerControllers(GetSystemType());
   RegisterCalcPipeDescriptionHandler();
   RegisterFixedLineHandlers();
+  // The rights provider of layers, after every name is registered.
+  RegisterLayerRightsProvider();
 }
 
 std::vector<const TLayerControllerRow*> PendingLayerControllers() {

@@ -429,7 +429,8 @@ int CascadeOperationToFieldFlags(int operation) {
 
 void AddRightsCondition(IVariables* variables, const std::string& alias, int rightsType) {
   auto inner = NewParams({{"ТипПрав", Variant(rightsType)}, {"АлиасСлоя", Variant(alias)}});
-  auto bag = NewParams({{"Параметры", Variant(inner)}});
+  // The rights controller reads the alias and the right type beside the bag.
+  auto bag = NewParams({{"Параметры", Variant(inner)}, {"ТипПрав", Variant(rightsType)}, {"АлиасСлоя", Variant(alias)}});
   CreateController(kAddRightsParamsController)->Perform(bag.get());
   if (variables && inner->CheckValue("Condition")) variables->SetValue("Condition", inner->Get_Value("Condition"));
 }

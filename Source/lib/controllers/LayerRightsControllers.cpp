@@ -1,0 +1,315 @@
+#include "lib/controllers/LayerRightsControllers.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "lib/controllers/LayerFormulaControllers.h"
+#include "lib/foundation/ControllersDef.h"
+#include "lib/foundation/EntityItf.h"
+#include "lib/foundation/LayerItf.h"
+#include "lib/foundation/LayerUtils.h"
+#include "lib/foundation/ProjectUtils.h"
+#include "lib/foundation/UserAndGroupsItf.h"
+#include "lib/foundation/VariablesObject.h"
+#include "lib/layer/LayersManager.h"
+#include "lib/workflow/Locks.h"
+#include "platform/conditions/Conditions.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/ObjectFactory.h"
+#include "platform/host/Project.h"
+#include "platform/host/Variables.h"
+#include "platform/text/Text.h"
+
+namespace vt {
+
+namespace {
+
+constexpr const char* kAliasColumn = "АлиасСлоя";
+constexpr const char* kLoginColumn = "ЛогинПользователя";
+constexpr const char* kGroupColumn = "ИмяГруппы";
+constexpr const char* kFilterColumn = "Фильтр";
+constexpr const char* kConditionEntry = "Condition";
+constexpr const char* kResultEntry = "Результат";
+constexpr const char* kChangeRight = "Изменение";
+constexpr const char* kViewRight = "Просмотр";
+constexpr const char* kNoUsersService = "Менеджер пользователей и групп не зарегистрирован в фабрике как сервис";
+
+Ptr<IUserAndGroupsManager> UsersService() {
+  return ObjectFactory().GetObjectAs<IUserAndGroupsManager>(kUserAndGroupsManagerName);
+}
+
+std::string AliasOf(const Variant& object, const char* method) {
+  Ptr<ILayer> layer = object.IsInterface() ? object.AsItf<ILayer>() : nullptr;
+  if (!layer) throw EIllegalArgumentException("TLayerRightSystemInfoProvider", method, "объект не является слоем");
+  return layer->GetAlias();
+}
+
+// The rows of a rights layer whose alias equals the given one (compared,
+// never put into a filter text).
+Ptr<IList> RowsOfLayer(ILayersEntityManager* entities, const char* rightsAlias, const std::string& alias) {
+  Ptr<ILayerEntityListEx> list = entities ? entities->GetEntities(rightsAlias) : nullptr;
+  return list ? list->MatchList(kAliasColumn, alias) : nullptr;
+}
+
+int CountOf(const Ptr<IList>& list) { return list ? list->Count() : 0; }
+
+// The state of one run of the restriction routine.
+struct TRightsCollector {
+  std::string operation;
+  std::vector<std::string> allowed, denied;
+  bool denyAll = false;
+
+  bool known(const std::string& filter) const {
+    return std::find(allowed.begin(), allowed.end(), filter) != allowed.end() ||
+           std::find(denied.begin(), denied.end(), filter) != denied.end();
+  }
+
+  // One record; the first verdict met for a filter text wins.
+  void AppendDef(IEntity& row) {
+    const Variant f = row.Get_AttributeValue(kFilterColumn);
+    const std::string filter = f.IsClear() ? std::string() : f.AsString();
+    if (known(filter)) return;
+    const Variant v = row.Get_AttributeValue(operation);
+    bool allow = false;
+    if (!v.IsClear()) {
+      std::int64_t n = -1;
+      if (v.IsNumeric() ? v.AsDouble() == 2 : (TryTextToInt64(Trim(v.AsString()), n) && n == 2)) return;
+      allow = VarToBoolean(v);
+    }
+    if (allow) {
+      // An allowing record without a filter adds no condition, yet its
+      // verdict on the whole layer is taken: a later record without a
+      // filter (a group's) does not overrule it.
+      allowed.push_back(filter);
+      return;
+    }
+    if (filter.empty())
+      denyAll = true;
+    else
+      denied.push_back(filter);
+  }
+};
+
+// Joins the condition of the text to the bag's "Condition" (AND).
+void AppendCondition(IParamValues* params, const std::string& text) {
+  Ptr<IAdvancedConditionConstructor> constructor = ConditionConstructor();
+  Ptr<IDocCondition> added = constructor->ParseCondition(text);
+  if (!params->CheckValue(kConditionEntry) || params->Get_Value(kConditionEntry).IsClear()) {
+    params->Set_Value(kConditionEntry, Variant(Ptr<IInterface>(added)));
+    return;
+  }
+  const Variant old = params->Get_Value(kConditionEntry);
+  Ptr<IDocCondition> existing = old.IsInterface() ? old.AsItf<IDocCondition>() : nullptr;
+  if (!existing) existing = constructor->ParseCondition(old.AsString());
+  Ptr<IDocCondition> joined =
+      constructor->Operation(coAnd, {Variant(Ptr<IInterface>(existing)), Variant(Ptr<IInterface>(added))});
+  params->Set_Value(kConditionEntry, Variant(Ptr<IInterface>(joined)));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TLayerRightSystemInfoProvider
+
+TLayerRightSystemInfoProvider::TLayerRightSystemInfoProvider()
+    : TCommonRightSystemInfoProvider(kLayerRightsUserLayer, kLayerRightsGroupLayer,
+                                     {"Изменение", "Просмотр", "Прикрепление", "Открепление", "Отклонение"}) {}
+
+Ptr<IStringKeyMap> TLayerRightSystemInfoProvider::GetPrimaryKey(const Variant& object) {
+  Ptr<IStringKeyMap> key(Make<TStringKeyMap>());
+  key->Put(kAliasColumn, Variant(Ptr<IInterface>(Make<TStringValue>(AliasOf(object, "GetPrimaryKey")))));
+  return key;
+}
+
+Ptr<IList> TLayerRightSystemInfoProvider::GetUserRightDefsForObj(const Variant& object) {
+  const std::string alias = AliasOf(object, "GetUserRightDefsForObj");
+  Ptr<IList>& cached = userCache_[alias];
+  if (!cached) cached = TCommonRightSystemInfoProvider::GetUserRightDefsForObj(object);
+  return FilterByLayer(cached.get(), object.AsItf<ILayer>().get());
+}
+
+Ptr<IList> TLayerRightSystemInfoProvider::GetGroupRightDefsForObj(const Variant& object) {
+  const std::string alias = AliasOf(object, "GetGroupRightDefsForObj");
+  Ptr<IList>& cached = groupCache_[alias];
+  if (!cached) cached = TCommonRightSystemInfoProvider::GetGroupRightDefsForObj(object);
+  return FilterByLayer(cached.get(), object.AsItf<ILayer>().get());
+}
+
+Ptr<IList> TLayerRightSystemInfoProvider::GetObjectIds() {
+  throw ENotImplemented(this, "GetObjectIds", "метод не реализован");
+}
+
+void TLayerRightSystemInfoProvider::Refresh() {
+  userCache_.clear();
+  groupCache_.clear();
+}
+
+void TLayerRightSystemInfoProvider::DoFinalize() {
+  Refresh();
+  TCommonRightSystemInfoProvider::DoFinalize();
+}
+
+Ptr<IList> TLayerRightSystemInfoProvider::FilterByLayer(IList* records, ILayer* layer) {
+  auto out = Make<TArrayList>();
+  for (int i = 0; records && i < records->Count(); ++i) {
+    const Variant item = records->Get(i);
+    Ptr<IEntity> row = item.AsItf<IEntity>();
+    if (!row) continue;
+    const Variant f = row->Get_AttributeValue(kFilterColumn);
+    if (f.IsClear() || IsLayerMatch(layer, f.AsString())) out->Add(item);
+  }
+  return Ptr<IList>(out);
+}
+
+bool TLayerRightSystemInfoProvider::IsLayerMatch(ILayer* layer, const std::string& filter) {
+  auto calculator = Make<TLayerExpressionCalculator>(Ptr<ILayer>(layer));
+  Variant value;
+  calculator->CalcExpression(filter, value);
+  return VarToBoolean(value);
+}
+
+// ---------------------------------------------------------------------------
+// The restriction.
+
+std::string CurrentRightsLogin(const char* method) {
+  Ptr<IUserAndGroupsManager> users = UsersService();
+  if (!users) throw EBaseException("uLayerControllers", method, kNoUsersService);
+  Ptr<TLayersManager> manager = FindLayersManager();
+  Ptr<IProject> project = manager ? manager->Project() : GetProjectItf();
+  Ptr<IRightInfo> info = project ? project->RightInfo() : nullptr;
+  // The service keeps the first login it read; the project's rights
+  // information names the user of this moment.
+  if (info) {
+    if (const std::int64_t id = info->UserID(); id != 0) return users->GetUserLoginById(id);
+    if (std::string login = info->Login(); !login.empty()) return login;
+  }
+  return users->GetCurrentUserLogin();
+}
+
+void GenerateRestrictionsByRights(IParamValues* params, const std::string& layerAlias, const std::string& userLogin,
+                                  const std::string& operation) {
+  Ptr<ILayersEntityManager> entities = ObjectFactory().GetObjectAs<ILayersEntityManager>("LayersEntityManager");
+  if (!entities) throw EBaseException("", "GenerateRestriction", "Не могу получить EntityManager");
+  if (IsServerKelv()) return;
+  Ptr<IList> userRows = RowsOfLayer(entities.get(), kLayerRightsUserLayer, layerAlias);
+  Ptr<IList> groupRows = RowsOfLayer(entities.get(), kLayerRightsGroupLayer, layerAlias);
+  if (CountOf(userRows) == 0 && CountOf(groupRows) == 0) return;
+  Ptr<IUserAndGroupsManager> users = UsersService();
+  if (!users) throw EBaseException("", "GenerateRestrictionsByRights", kNoUsersService);
+
+  TRightsCollector rights;
+  rights.operation = operation;
+  for (int i = 0; i < CountOf(userRows); ++i)
+    if (Ptr<IEntity> row = userRows->Get(i).AsItf<IEntity>()) {
+      const Variant who = row->Get_AttributeValue(kLoginColumn);
+      if (!who.IsClear() && SameText(who.AsString(), userLogin)) rights.AppendDef(*row);
+    }
+  if (CountOf(groupRows) > 0 && users->UserExists(userLogin)) {
+    Ptr<IList> groups = users->FindGroupsForUser(userLogin);
+    std::vector<std::string> names;
+    for (int g = 0; g < CountOf(groups); ++g) names.push_back(BoxedText(groups->Get(g)));
+    for (int i = 0; i < CountOf(groupRows); ++i)
+      if (Ptr<IEntity> row = groupRows->Get(i).AsItf<IEntity>()) {
+        const Variant group = row->Get_AttributeValue(kGroupColumn);
+        if (group.IsClear()) continue;
+        const std::string name = group.AsString();
+        if (std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameText(n, name); }))
+          rights.AppendDef(*row);
+      }
+  }
+
+  if (rights.denyAll) {
+    AppendCondition(params, "1=0");
+    return;
+  }
+  for (const std::string& f : rights.denied) AppendCondition(params, "not(" + f + ")");
+  for (const std::string& f : rights.allowed)
+    if (!f.empty()) AppendCondition(params, f);
+}
+
+// ---------------------------------------------------------------------------
+// Controllers.
+
+void TGenerateRightParams::Perform(IParamValues* params) {
+  if (!IsServerKelv()) CheckRequiredParams("TGenerateRightParams", params, {"Параметры", "АлиасСлоя"});
+  if (!UsersService()) throw EBaseException(this, "Perform", kNoUsersService);
+  const Variant target = params->Get_Value("Параметры");
+  Ptr<IParamValues> bag;
+  if (Ptr<IVariables> vars = target.AsItf<IVariables>())
+    bag = Make<TVariablesObject>(vars);
+  else
+    bag = target.AsItf<IParamValues>();
+  if (!bag) return;
+  std::string right = kViewRight;
+  if (ParamPresent(params, "ТипПрав")) {
+    const std::string asked = params->Get_Value("ТипПрав").AsString();
+    if (!asked.empty()) right = asked;
+  }
+  if (right != "Просмотр" && right != "Изменение" && right != "Использование") return;
+  GenerateRestrictionsByRights(bag.get(), params->Get_Value("АлиасСлоя").AsString(), CurrentRightsLogin("Perform"),
+                               right);
+}
+
+void TGetConditionsByRights::Perform(IParamValues* params) {
+  if (IsServerKelv()) return;
+  TConditionController::Perform(params);
+}
+
+void TGetConditionsByRights::GetCondition(IConditionEvent* event, Ptr<IDocCondition>& condition) {
+  condition = nullptr;
+  Ptr<ILayer> layer = event ? Query<ILayer>(event->Get_Sender()) : nullptr;
+  const std::string login = CurrentRightsLogin("Perform");
+  if (!layer) return;
+  Ptr<IParamValues> bag = NewParams();
+  GenerateRestrictionsByRights(bag.get(), layer->GetAlias(), login, kViewRight);
+  const Variant v = bag->Get_Value(kConditionEntry);
+  if (!v.IsClear()) condition = v.AsItf<IDocCondition>();
+}
+
+bool TIsBlockedLayer::IsBlocked(ILayer* layer, ILayer* mainLayer, bool& noCache) {
+  noCache = false;
+  Ptr<IRightSystemInfoManager> rights =
+      ObjectFactory().GetObjectAs<IRightSystemInfoManager>(kRightSystemInfoManagerName);
+  if (!rights) throw EBaseException(this, "Perform", "Не зарегистрирован классRightSystemInfoManager");
+  const std::string login = CurrentRightsLogin("IsBlocked");
+  if (!rights->CheckRights(kLayerObjectType, Variant(static_cast<IInterface*>(layer)), login, kChangeRight))
+    return true;
+  return !rights->CheckRights(kLayerObjectType, Variant(static_cast<IInterface*>(mainLayer)), login, kChangeRight);
+}
+
+void TIsBlockedLayer::Perform(IParamValues* params) {
+  CheckRequiredParams("TIsBlockedLayer", params, {"Слой"});
+  Ptr<ILayer> layer = ItfCast<ILayer>(params->Get_Value("Слой"), "ILayer");
+  bool noCache = false;
+  params->Set_Value(kResultEntry, Variant(IsBlocked(layer.get(), layer.get(), noCache)));
+  if (noCache) params->Set_Value(kLockNoCacheParam, Variant(true));
+}
+
+void TAddLockRightToLayer::Perform(IParamValues* params) {
+  CheckRequiredParams("TAddLockRightToLayer", params, {"СхемаБлокировок", "АлиасСлоя"});
+  Ptr<ILockSchema> schema = ItfCast<ILockSchema>(params->Get_Value("СхемаБлокировок"), "ILockSchema");
+  const std::string alias = params->Get_Value("АлиасСлоя").AsString();
+  Ptr<ILayersEntityManager> entities = SystemEntities();
+  if (CountOf(RowsOfLayer(entities.get(), kLayerRightsUserLayer, alias)) == 0 &&
+      CountOf(RowsOfLayer(entities.get(), kLayerRightsGroupLayer, alias)) == 0)
+    return;
+  for (const char* path : {"", "*"}) {
+    auto actions = Make<TArrayList>();
+    actions->Add(Variant(static_cast<IInterface*>(Make<TSimpleActionInfo>(kLayerActionAll, kLockTypeLock, path).get())));
+    auto ctrls = Make<TLockCtrls>();
+    Ptr<IController> condition = Make<TIsBlockedLayer>();
+    ctrls->ConnectController(kLockFiredEvent, condition);
+    Ptr<ILockInfo> lock = Make<TSimpleLockInfo>(kRightsLockName, kRightsLockOrder, Ptr<IList>(Make<TArrayList>()),
+                                                Ptr<IList>(actions), Ptr<IInterface>(ctrls));
+    schema->AddLockInfo(lock, Variant());
+  }
+}
+
+void RegisterLayerRightsProvider() {
+  Ptr<IRightSystemInfoManager> rights =
+      ObjectFactory().GetObjectAs<IRightSystemInfoManager>(kRightSystemInfoManagerName);
+  if (!rights) throw EClassNotSupported(kRightSystemInfoManagerName);
+  rights->Append(Make<TLayerRightSystemInfoProvider>());
+}
+
+}  // namespace vt
