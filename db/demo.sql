@@ -4065,6 +4065,119 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
   VALUES (8610723, 37032, 8610723, 8610700, '$Layer.Организация', '"Демо.ОграниченияЗаявок.Организация"', 10, 1, 'Фабрика');
 
+/* The parameter panel (system data): parameter assemblies (one per panel),
+   the parameter records of each assembly (by "ИДСборки") and the edit
+   styles the records point to (by "КодСтиля"); the templates assembly with
+   one record per panel value type, and the demo panel "Демо.ПараметрыЗаявок"
+   over the layer "Бюджет.Заявки" (number, date, organisation, state, sum).
+   Flags are stored as -1. Identifiers 8640000-8640299. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8640000, 'Сборки параметров панели', 99000000, 'LayerData', 0, 0, 'Платформа.ПанельПараметров.СборкаПараметров', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8640001, 8640000, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8640002, 8640000, 'Название', 'Название', 'StrField00', 3, 0, 255, 20, 40, 1);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8640010, 'Параметры панели', 99000000, 'LayerData', 0, 0, 'Платформа.ПанельПараметров.ПараметрыОграничений', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8640011, 8640010, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8640012, 8640010, 'ИДСборки', 'Сборка', 'IntField01', 1, 0, 20, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8640013, 8640010, 'Заголовок', 'Заголовок', 'StrField00', 3, 0, 255, 30, 20, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8640014, 8640010, 'Имя', 'Имя', 'StrField01', 3, 0, 255, 40, 20, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8640015, 8640010, 'Значение', 'Значение', 'StrField02', 3, 0, 255, 50, 20, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8640016, 8640010, 'ТипЗначения', 'Тип значения', 'IntField02', 1, 0, 60, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8640017, 8640010, 'Уровень', 'Уровень', 'IntField03', 1, 0, 70, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8640018, 8640010, 'Маска', 'Маска', 'StrField03', 3, 0, 255, 80, 20, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8640019, 8640010, 'Позиция', 'Позиция', 'IntField04', 1, 0, 90, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8640020, 8640010, 'ВключитьОтключить', 'Включён', 'IntField05', 1, 0, 100, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8640021, 8640010, 'Видимость', 'Видимость', 'IntField06', 1, 0, 110, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8640022, 8640010, 'Редактирование', 'Только чтение', 'IntField07', 1, 0, 120, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8640023, 8640010, 'Тэг', 'Тэг', 'IntField08', 1, 0, 130, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8640024, 8640010, 'СписокЗначений', 'Список значений', 'StrField04', 3, 0, 255, 140, 20, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8640025, 8640010, 'КодСтиля', 'Стиль', 'IntField09', 1, 0, 150, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8640026, 8640010, 'ТипОграничения', 'Тип ограничения', 'StrField05', 3, 0, 255, 160, 20, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8640040, 'Стили параметров панели', 99000000, 'LayerData', 0, 0, 'Платформа.ПанельПараметров.СтилиПараметров', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8640041, 8640040, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8640042, 8640040, 'Наименование', 'Наименование', 'StrField00', 3, 0, 255, 20, 20, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8640043, 8640040, 'СтильРедватирования', 'Стиль редактирования', 'StrField01', 3, 0, 255, 30, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8640044, 8640040, 'Опции', 'Опции', 'StrField02', 3, 0, 255, 40, 30, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02)
+  VALUES (8640050, 8640040, 8640050, 'Справочник', 'ebsEllipsis', '');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02)
+  VALUES (8640051, 8640040, 8640051, 'Список', 'ebsPickList', 'poPickListNames');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02)
+  VALUES (8640052, 8640040, 8640052, 'Флаг', 'ebsCheck', '');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02)
+  VALUES (8640053, 8640040, 8640053, 'Дата', 'ebsCalendar', '');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02)
+  VALUES (8640054, 8640040, 8640054, 'Число', 'ebsUpDown', '');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02)
+  VALUES (8640055, 8640040, 8640055, 'Слой', 'ebsEllipsis,ebsPickList', 'poPickListNames');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02)
+  VALUES (8640056, 8640040, 8640056, 'СписокФлагов', 'ebsCheckList', 'poMarkable');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8640100, 8640000, 8640100, 'Платформа.ПанельПараметров.СистемныеШаблоныПараметров');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, StrField03, IntField04, IntField05, IntField06, IntField07, IntField08, StrField04, IntField09)
+  VALUES (8640110, 8640010, 8640110, 8640100, 'Справочник', 'Шаблон.Справочник', NULL, 0, 0, '', 10, -1, -1, 0, 0, '', 8640050);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, StrField03, IntField04, IntField05, IntField06, IntField07, IntField08, StrField04, IntField09)
+  VALUES (8640111, 8640010, 8640111, 8640100, 'Целое', 'Шаблон.Целое', NULL, 1, 0, '', 20, -1, -1, 0, 0, '', 8640054);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, StrField03, IntField04, IntField05, IntField06, IntField07, IntField08, StrField04, IntField09)
+  VALUES (8640112, 8640010, 8640112, 8640100, 'Дробное', 'Шаблон.Дробное', NULL, 2, 0, '', 30, -1, -1, 0, 0, '', NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, StrField03, IntField04, IntField05, IntField06, IntField07, IntField08, StrField04, IntField09)
+  VALUES (8640113, 8640010, 8640113, 8640100, 'Строка', 'Шаблон.Строка', NULL, 3, 0, '', 40, -1, -1, 0, 0, '', NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, StrField03, IntField04, IntField05, IntField06, IntField07, IntField08, StrField04, IntField09)
+  VALUES (8640114, 8640010, 8640114, 8640100, 'Сумма', 'Шаблон.Сумма', NULL, 4, 0, '', 50, -1, -1, 0, 0, '', NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, StrField03, IntField04, IntField05, IntField06, IntField07, IntField08, StrField04, IntField09)
+  VALUES (8640115, 8640010, 8640115, 8640100, 'Дата', 'Шаблон.Дата', NULL, 5, 0, '', 60, -1, -1, 0, 0, '', 8640053);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, StrField03, IntField04, IntField05, IntField06, IntField07, IntField08, StrField04, IntField09)
+  VALUES (8640116, 8640010, 8640116, 8640100, 'Классификатор', 'Шаблон.Классификатор', NULL, 6, 0, '', 70, -1, -1, 0, 0, '', 8640050);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, StrField03, IntField04, IntField05, IntField06, IntField07, IntField08, StrField04, IntField09)
+  VALUES (8640117, 8640010, 8640117, 8640100, 'Флаг', 'Шаблон.Флаг', NULL, 7, 0, '', 80, -1, -1, 0, 0, '', 8640052);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, StrField03, IntField04, IntField05, IntField06, IntField07, IntField08, StrField04, IntField09)
+  VALUES (8640118, 8640010, 8640118, 8640100, 'Перечисление', 'Шаблон.Перечисление', NULL, 8, 0, '', 90, -1, -1, 0, 0, '', 8640056);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, StrField03, IntField04, IntField05, IntField06, IntField07, IntField08, StrField04, IntField09)
+  VALUES (8640119, 8640010, 8640119, 8640100, 'Ссылка', 'Шаблон.Ссылка', NULL, 9, 0, '', 100, -1, -1, 0, 0, '', 8640050);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, StrField03, IntField04, IntField05, IntField06, IntField07, IntField08, StrField04, IntField09)
+  VALUES (8640120, 8640010, 8640120, 8640100, 'СписокРасш', 'Шаблон.СписокРасш', NULL, 13, 0, '', 110, -1, -1, 0, 0, '', 8640051);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, StrField03, IntField04, IntField05, IntField06, IntField07, IntField08, StrField04, IntField09)
+  VALUES (8640121, 8640010, 8640121, 8640100, 'ФлагРасш', 'Шаблон.ФлагРасш', NULL, 14, 0, '', 120, -1, -1, 0, 0, '', 8640051);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, StrField03, IntField04, IntField05, IntField06, IntField07, IntField08, StrField04, IntField09)
+  VALUES (8640122, 8640010, 8640122, 8640100, 'Слой', 'Шаблон.Слой', NULL, 15, 0, '', 130, -1, -1, 0, 0, '', 8640055);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, StrField03, IntField04, IntField05, IntField06, IntField07, IntField08, StrField04, IntField09)
+  VALUES (8640123, 8640010, 8640123, 8640100, 'КлассификаторСтрока', 'Шаблон.КлассификаторСтрока', NULL, 22, 0, '', 140, -1, -1, 0, 0, '', 8640050);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8640200, 8640000, 8640200, 'Демо.ПараметрыЗаявок');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, StrField03, IntField04, IntField05, IntField06, IntField07, IntField08, StrField04, IntField09)
+  VALUES (8640210, 8640010, 8640210, 8640200, 'Номер заявки', '$Layer.Номер', NULL, 3, 0, '', 10, -1, -1, 0, 0, '', NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, StrField03, IntField04, IntField05, IntField06, IntField07, IntField08, StrField04, IntField09)
+  VALUES (8640211, 8640010, 8640211, 8640200, 'Дата заявки', '$Layer.Дата', NULL, 5, 0, '', 20, -1, -1, 0, 0, '', 8640053);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, StrField03, IntField04, IntField05, IntField06, IntField07, IntField08, StrField04, IntField09)
+  VALUES (8640212, 8640010, 8640212, 8640200, 'Организация', '$Layer.Организация', NULL, 9, 0, '', 30, -1, -1, 0, 0, '', 8640050);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, StrField03, IntField04, IntField05, IntField06, IntField07, IntField08, StrField04, IntField09)
+  VALUES (8640213, 8640010, 8640213, 8640200, 'Состояние', '$Layer.Состояние', NULL, 1, 0, '', 40, -1, -1, 0, 0, '', 8640054);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, StrField03, IntField04, IntField05, IntField06, IntField07, IntField08, StrField04, IntField09)
+  VALUES (8640214, 8640010, 8640214, 8640200, 'Сумма', '$Layer.Сумма', NULL, 4, 0, '', 50, -1, -1, 0, 0, '', NULL);
+
 /* The demo wizard "Демо.МастерВыгрузки": one step, the screen
    "Демо.ЭкранВыгрузки", whose parameter model "МодельПараметров" (the
    collection "Демо.ПараметрыВыгрузки") gets, by the screen's init pipeline,

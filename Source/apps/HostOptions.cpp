@@ -213,6 +213,13 @@ const char* HostUsage() {
          "                    through its events, print the panel's condition variables;\n"
          "                    --open: the layer opened with them, its rows' key fields;\n"
          "                    --png: the panel rendered (an interactive run shows it)\n"
+         "  params panel ASSEMBLY [--set NAME=TEXT ...] [--op NAME=OPERATOR ...] [--open ALIAS]\n"
+         "                    build the parameter panel of the assembly ASSEMBLY, give\n"
+         "                    its parameters NAME the texts (empty: NULL) and the\n"
+         "                    operators (such as \"=\", \">=\", \"containing\", \"in\"),\n"
+         "                    print the variables the panel is read into (NAME and\n"
+         "                    NAME.Ограничение); --open: the layer opened with them,\n"
+         "                    its rows' key fields"
          "\n"
          "Commands that run one controller, which run-script runs too by its name:\n"
          "recalc-nk \"Платформа.Слои.ОбновитьНатуральныеКлючиДляСлоя\", recode\n"
@@ -242,6 +249,7 @@ const char* HostUsage() {
          "                    field; empty: NULL)\n"
          "                    params collection: give parameter F the text V\n"
          "                    params layer: type the text V into the parameter F\n"
+         "                    params panel: give the parameter F the text V\n"
          "  --ctx NAME=VALUE  open: put VALUE into the layer's context under NAME\n"
          "                    (repeatable, once per name; --where gives only the\n"
          "                    \"$Layer.\" values of fields); a register alias takes\n"
@@ -269,6 +277,9 @@ const char* HostUsage() {
          "  --pending         info: list the names still to come\n"
          "  --open ALIAS      params collection: the layer opened first\n"
          "                    params layer: the layer opened with the panel's variables\n"
+         "                    params panel: the layer opened with the panel's variables\n"
+         "  --op NAME=OP      params panel: give the parameter NAME the operator OP\n"
+         "                    (repeatable, once per name)\n"
          "  --generate        import-schemes: make the scheme's import controller\n"
          "  --scheme NAME     jump: the workflow scheme (System.Workflows)\n"
          "  --action NAME     jump: the scheme's action to make\n"
@@ -517,6 +528,15 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
         if (SameText(given.first, entry))
           throw std::invalid_argument("--with names the entry \"" + entry + "\" twice");
       o.withLayers.emplace_back(entry, Trim(v.substr(eq + 1)));
+    } else if (a == "--op") {
+      std::string v = value(i, a);
+      auto eq = v.find('=');
+      if (eq == std::string::npos || Trim(v.substr(0, eq)).empty())
+        throw std::invalid_argument("--op needs NAME=OPERATOR, got \"" + v + "\"");
+      const std::string name = Trim(v.substr(0, eq));
+      for (const auto& given : o.ops)
+        if (SameText(given.first, name)) throw std::invalid_argument("--op names the parameter \"" + name + "\" twice");
+      o.ops.emplace_back(name, Trim(v.substr(eq + 1)));
     } else if (a == "--open") {
       o.openAlias = value(i, a);
     } else if (a == "--pending") {

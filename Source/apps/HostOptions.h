@@ -60,6 +60,9 @@ struct HostOptions {
   // the controller under their entries.
   std::vector<std::pair<std::string, std::string>> withLayers;
   std::string openAlias;  // --open ALIAS: params collection opens the layer first
+  // params panel: --op NAME=OPERATOR (repeatable, once per name): the
+  // parameter's comparison operator.
+  std::vector<std::pair<std::string, std::string>> ops;
   bool pending = false;  // info --pending: the registered names still to come
   std::string text;  // --text: open prints the template expanded with the layer's context
   // paint: --fields F,...|* [--bg N] [--color N] [--font FACE] [--style fsBold,...]

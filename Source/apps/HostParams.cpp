@@ -12,6 +12,7 @@
 #include "apps/HostJobs.h"
 #include "apps/HostShow.h"
 #include "lib/params/ParamsEntry.h"
+#include "lib/params/ParamsPanelEntry.h"
 #include "lib/params/SpLayerEntry.h"
 #include "platform/controls/Forms.h"
 #include "platform/grid/Inspector.h"
@@ -115,12 +116,53 @@ int RunParamsLayer(const HostOptions& o, void* vantorHandle) {
   return 0;
 }
 
+int RunParamsPanel(const HostOptions& o, void* vantorHandle) {
+  if (o.args[1].empty()) {
+    std::cerr << "vantor: params panel needs a parameter assembly\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  vt::TProjectConfig config = ProjectConfigOf(o);
+  if (config.Database.Database.empty()) {
+    std::cerr << "vantor: params needs a database (use --db PATH)\n";
+    return 2;
+  }
+  auto fn = reinterpret_cast<VtParamsPanelFn>(dlsym(vantorHandle, "VtParamsPanel"));
+  if (!fn) {
+    std::cerr << "vantor: the Vantor library has no entry point VtParamsPanel\n";
+    return 1;
+  }
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const auto& [name, text] : o.set) pairs.emplace_back(vt::Trim(name), text);
+  WhereArgs values(pairs);
+  WhereArgs ops(o.ops);
+  std::vector<std::string> lines;
+  auto sink = [](const char* text, void* ctx) { static_cast<std::vector<std::string>*>(ctx)->emplace_back(text); };
+  vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
+  char error[1024] = {0};
+  const int rc = fn(static_cast<void*>(project.get()), o.edition, o.args[1].c_str(), values.fields.data(),
+                    values.values.data(), values.Count(), ops.fields.data(), ops.values.data(), ops.Count(),
+                    o.openAlias.c_str(), sink, &lines, error, sizeof error);
+  project = nullptr;  // closes the connection
+  if (rc != 0) {
+    std::cerr << "vantor: " << error << "\n";
+    return 1;
+  }
+  std::cout << "panel: " << o.args[1] << "\n";
+  for (const std::string& line : lines) std::cout << line << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int RunParams(const HostOptions& o, void* vantorHandle) {
+  if (o.args.size() == 2 && o.args[0] == "panel") return RunParamsPanel(o, vantorHandle);
+  if (!o.ops.empty()) {
+    std::cerr << "vantor: only params panel takes --op\nTry 'vantor --help'.\n";
+    return 2;
+  }
   if (o.args.size() == 2 && o.args[0] == "layer") return RunParamsLayer(o, vantorHandle);
   if (o.args.size() != 2 || o.args[0] != "collection") {
-    std::cerr << "vantor: params needs 'collection NAME' or 'layer ALIAS'\nTry 'vantor --help'.\n";
+    std::cerr << "vantor: params needs 'collection NAME', 'layer ALIAS' or 'panel ASSEMBLY'\nTry 'vantor --help'.\n";
     return 2;
   }
   if (o.args[1].empty()) {

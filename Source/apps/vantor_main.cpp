@@ -653,6 +653,7 @@ int main(int argc, char** argv) {
     else if (o.deleteRows && command != "edit") unused = "--delete";
     else if (!o.withLayers.empty() && command != "run-script") unused = "--with";
     else if (!o.openAlias.empty() && command != "params") unused = "--open";
+    else if (!o.ops.empty() && command != "params") unused = "--op";
     if (unused) {
       std::cerr << "vantor: " << command << " takes no " << unused << "\nTry 'vantor --help'.\n";
       return 2;

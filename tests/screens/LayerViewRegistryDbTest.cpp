@@ -252,7 +252,7 @@ const std::vector<Case>& Registry() {
       {"Платформа.Представления.Грид.СброситьСостояние", kShared, "TCoolGridResetState"},
       {"Платформа.Представления.Грид.ОбновитьПредставление", kShared, "TCoolGridRefreshView"},
       {"Платформа.Представления.Грид.ПересчитатьСуммуВыделенныхЗаписей", kShared, "TCoolGridCalcSelectionSumms"},
-      {"Платформа.ПанельПараметров.СчитатьОграничения", kPending, "TReadParamsFromModelVules"},
+      {"Платформа.ПанельПараметров.СчитатьОграничения", kShared, "TReadParamsFromModelVules"},
       {"Платформа.ПанельПараметров.ПредставлениеПостроитьПараметрыПоМодели", kPending, "TBuildParamsViewFromModel"},
       {"Платформа.ПанельПараметров.ПредставлениеПостроитьПараметрПоМодели", kPending, "TBuildParamViewFromModel"},
       {"Платформа.ПанельПараметров.ДобавитьПараметрСлой", kPending, "TAdditionLayerParamController"},
@@ -434,7 +434,7 @@ TEST_F(LayerViewRegistryDb, TheTableIsTheRoutinesControllersAndItsPendingNamesAr
   for (const TPendingName& p : PendingNames())
     if (p.Unit == kLayerViewsUnit) listed.push_back(p.Name + " " + p.ClassName);
   EXPECT_EQ(listed, pending);
-  EXPECT_EQ(pending.size(), 53u);
+  EXPECT_EQ(pending.size(), 52u);
 }
 
 TEST_F(LayerViewRegistryDb, RegistrationsFollowTheViewsDefinitionAndTheTablesOrder) {

@@ -22,7 +22,135 @@
 
 namespace vt {
 
-struct IParamBase : virtual IObject {};
+struct IParamBase;
+struct IParamsConstraint;
+
+// An edit style of a panel parameter: the object inspector's editor button
+// styles and property options, each as a comma list of names.
+struct IParamBaseStyle : virtual IInterface {
+  virtual int Get_ID() = 0;
+  virtual std::string Get_Name() = 0;
+  virtual std::string Get_EditStyle() = 0;
+  virtual std::string Get_Options() = 0;
+};
+
+// The description record of an edit style.
+struct IParamBaseStyleDef : virtual IInterface {
+  virtual int Get_ID() = 0;
+  virtual std::string Get_Name() = 0;
+  virtual void Set_Name(const std::string& v) = 0;
+  virtual std::string Get_EditStyle() = 0;
+  virtual void Set_EditStyle(const std::string& v) = 0;
+  virtual std::string Get_Options() = 0;
+  virtual void Set_Options(const std::string& v) = 0;
+};
+
+// The description record a panel parameter is made from.
+struct IParamBaseDef : virtual IInterface {
+  virtual int Get_ID() = 0;
+  virtual void Set_ID(int v) = 0;
+  virtual std::string Get_Caption() = 0;
+  virtual void Set_Caption(const std::string& v) = 0;
+  virtual std::string Get_Name() = 0;
+  virtual void Set_Name(const std::string& v) = 0;
+  virtual Variant Get_Value() = 0;
+  virtual void Set_Value(const Variant& v) = 0;
+  virtual int Get_ValueType() = 0;
+  virtual void Set_ValueType(int v) = 0;
+  virtual int Get_Level() = 0;
+  virtual void Set_Level(int v) = 0;
+  virtual std::string Get_Mask() = 0;
+  virtual void Set_Mask(const std::string& v) = 0;
+  virtual bool Get_Edit() = 0;
+  virtual void Set_Edit(bool v) = 0;
+  virtual int Get_Position() = 0;
+  virtual void Set_Position(int v) = 0;
+  virtual bool Get_Enabled() = 0;
+  virtual void Set_Enabled(bool v) = 0;
+  virtual bool Get_Visible() = 0;
+  virtual void Set_Visible(bool v) = 0;
+  virtual int Get_Tag() = 0;
+  virtual void Set_Tag(int v) = 0;
+  virtual std::string Get_ListValues() = 0;
+  virtual void Set_ListValues(const std::string& v) = 0;
+  virtual Ptr<IParamBaseStyleDef> Get_ParamStyle() = 0;
+  virtual void Set_ParamStyle(const Ptr<IParamBaseStyleDef>& v) = 0;
+  virtual Ptr<IInterface> Get_Variables() = 0;
+  virtual void Set_Variables(const Ptr<IInterface>& v) = 0;
+  virtual Ptr<IInterface> Get_AssemblyRef() = 0;
+  virtual void Set_AssemblyRef(const Ptr<IInterface>& v) = 0;
+  // The controller connection descriptions of the parameter's events.
+  virtual Ptr<IList> GetConnections() = 0;
+  virtual std::string Get_ConditionType() = 0;
+  virtual void Set_ConditionType(const std::string& v) = 0;
+};
+
+// A parameter assembly: the records one panel is built from.
+struct IParamsAssemblyDef : virtual IInterface {
+  virtual int Get_ID() = 0;
+  virtual void Set_ID(int v) = 0;
+  virtual std::string Get_Name() = 0;
+  virtual void Set_Name(const std::string& v) = 0;
+  // The records of the assembly (IParamBaseDef), in list order.
+  virtual Ptr<IList> Get_Params() = 0;
+};
+
+// The parameter model behind a row of a parameter panel. Setters of the
+// caption, value, operator, switch, pick list and position fire their
+// events; reading the value fires "ПолучитьЗначениеПараметра" every time.
+struct IParamBase : virtual IObject {
+  virtual Ptr<IParamsConstraint> Get_Owner() = 0;
+  virtual std::string Get_Caption() = 0;
+  virtual void Set_Caption(const std::string& v) = 0;
+  virtual std::string Get_Name() = 0;
+  virtual void Set_Name(const std::string& v) = 0;
+  virtual Variant Get_Value() = 0;
+  virtual void Set_Value(const Variant& v) = 0;
+  virtual int Get_ValueType() = 0;
+  virtual void Set_ValueType(int v) = 0;
+  virtual int Get_Level() = 0;
+  virtual void Set_Level(int v) = 0;
+  virtual std::string Get_Mask() = 0;
+  virtual void Set_Mask(const std::string& v) = 0;
+  virtual bool Get_Edit() = 0;
+  virtual int Get_Position() = 0;
+  virtual void Set_Position(int v) = 0;
+  virtual bool Get_Enabled() = 0;
+  virtual void Set_Enabled(bool v) = 0;
+  virtual bool Get_Visible() = 0;
+  virtual int Get_Tag() = 0;
+  virtual void Set_Tag(int v) = 0;
+  virtual std::string Get_ListValues() = 0;
+  virtual void Set_ListValues(const std::string& v) = 0;
+  virtual Ptr<IParamBaseStyle> Get_ParamStyle() = 0;
+  virtual void Set_ParamStyle(const Ptr<IParamBaseStyle>& v) = 0;
+  virtual void Refresh() = 0;
+  virtual Ptr<IList> GetConnections() = 0;
+  virtual std::string Get_TypeConstraint() = 0;
+  virtual void Set_TypeConstraint(const std::string& v) = 0;
+  virtual std::string Get_ConditionType() = 0;
+  virtual void Set_ConditionType(const std::string& v) = 0;
+  virtual void StdEditButtonClick(IParamValues* params) = 0;
+  virtual void StdGetResult(IParamValues* params) = 0;
+  virtual void StdGetValue(IParamValues* params) = 0;
+  virtual void StdSetValue(IParamValues* params) = 0;
+  virtual void StdGetCheckState(IParamValues* params) = 0;
+  virtual void StdSetCheckState(IParamValues* params) = 0;
+  virtual Ptr<IStringKeyMap> Get_ChildParams() = 0;
+  virtual Ptr<IList> Get_History() = 0;
+  virtual void ClearLayerParams() = 0;
+};
+
+// The parameter panel model: parameters in the order of their positions.
+struct IParamsConstraint : virtual IObject {
+  virtual Ptr<IList> Get_Params() = 0;
+  virtual Ptr<IList> Get_ParamsDef() = 0;
+  // A missing record gives no parameter; the new one is appended.
+  virtual void AddParam(const Ptr<IParamBaseDef>& record, Ptr<IParamBase>& param) = 0;
+  virtual void DeleteParam(const Ptr<IParamBase>& param) = 0;
+  // The last parameter of the name (letter case ignored); nil when none.
+  virtual void FindParam(const std::string& name, Ptr<IParamBase>& param) = 0;
+};
 
 // Kinds of value of a constraint parameter.
 enum TParamValueType : int {
@@ -106,5 +234,11 @@ struct IConstraintParams : virtual IObject {
 
 }  // namespace vt
 
+VT_INTERFACE_ID(vt::IParamBase, "{118B1BFE-2207-445C-8F82-15F12532F51D}")
+VT_INTERFACE_ID(vt::IParamsConstraint, "{9AAF9A93-EADF-4BE0-B1EF-D38AF425DD85}")
+VT_INTERFACE_ID(vt::IParamBaseStyle, "{54DF1DD3-1F94-4094-9054-F84C8843F273}")
+VT_INTERFACE_ID(vt::IParamBaseStyleDef, "{D931AE86-1CF0-401F-9C88-357CEE45A13D}")
+VT_INTERFACE_ID(vt::IParamBaseDef, "{9FA4046B-5F68-43D8-A6BB-C3A41D1A3E58}")
+VT_INTERFACE_ID(vt::IParamsAssemblyDef, "{0C69D59E-B2B2-44E7-B347-B80EA978D70B}")
 VT_INTERFACE_ID(vt::IParamDescription, "{74DB9982-23D9-42D8-A3C2-9449AEA8DCA0}")
 VT_INTERFACE_ID(vt::IConstraintParams, "{A011C62A-9829-4B55-9FD6-DDA5835037CC}")

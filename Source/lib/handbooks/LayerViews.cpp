@@ -15,6 +15,7 @@
 #include "lib/handbooks/LayerHandbookForm.h"
 #include "lib/screens/FormView.h"
 #include "lib/handbooks/LayerDataControllers.h"
+#include "lib/handbooks/ReadParamsFromModel.h"
 #include "lib/handbooks/GridBinding.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/ModuleRegistry.h"
@@ -230,7 +231,7 @@ const std::vector<TLayerViewControllerRow>& LayerViewControllerTable() {
       {"Платформа.Представления.Грид.СброситьСостояние", "TCoolGridResetState", kShared, &newOf<TCoolGridResetState>},
       {"Платформа.Представления.Грид.ОбновитьПредставление", "TCoolGridRefreshView", kShared, &newOf<TCoolGridRefreshView>},
       {"Платформа.Представления.Грид.ПересчитатьСуммуВыделенныхЗаписей", "TCoolGridCalcSelectionSumms", kShared, &NewGridTotalsController},
-      {"Платформа.ПанельПараметров.СчитатьОграничения", "TReadParamsFromModelVules", kShared, nullptr},
+      {"Платформа.ПанельПараметров.СчитатьОграничения", "TReadParamsFromModelVules", kShared, &newOf<TReadParamsFromModelVules>},
       {"Платформа.ПанельПараметров.ПредставлениеПостроитьПараметрыПоМодели", "TBuildParamsViewFromModel", kShared, nullptr},
       {"Платформа.ПанельПараметров.ПредставлениеПостроитьПараметрПоМодели", "TBuildParamViewFromModel", kShared, nullptr},
       {"Платформа.ПанельПараметров.ДобавитьПараметрСлой", "TAdditionLayerParamController", kShared, nullptr},
