@@ -12,6 +12,7 @@
 
 #include "lib/com/ComProbe.h"
 #include "lib/com/LayersMan.h"
+#include "lib/com/ReportDereferences.h"
 #include "lib/com/VizaZover.h"
 #include "lib/com/VozadiTypeLib.h"
 #include "platform/automation/ClassRegistry.h"
@@ -35,6 +36,8 @@ void RegisterComClasses() {
   vt::RegisterEncodingModule();
   vt::RegisterLMInstallModule();
   vt::vz::RunComClassRegistrations();
+  // The report dereference object the layers manager makes for GetMapper.
+  vt::RegisterReportDereferences();
 }
 }  // namespace
 
