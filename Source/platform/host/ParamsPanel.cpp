@@ -10,6 +10,17 @@
 
 namespace vt {
 
+std::string CheckedMemberTags(IParam& p) {
+  std::string out;
+  Ptr<IStrings> pick = p.Get_PickList();
+  Ptr<IParamsCollection> coll = p.Get_Collection();
+  for (int i = 0; pick && coll && i < pick->Count(); ++i) {
+    Ptr<IParam> m = coll->ParamByName(p.Get_Name() + "." + PickName(pick->Item(i)));
+    if (m && m->Get_Checked()) out += (out.empty() ? "" : ",") + std::to_string(m->Get_Tag());
+  }
+  return out;
+}
+
 std::string PickName(const std::string& line) {
   const auto eq = line.find('=');
   return eq == std::string::npos ? line : line.substr(0, eq);

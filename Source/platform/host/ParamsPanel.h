@@ -126,6 +126,10 @@ Ptr<IParamsCollection> NewParamsPanel(bool withHostParams = true);
 // "" without "=").
 std::string PickName(const std::string& line);
 std::string PickValue(const std::string& line);
+// The result of an enumeration shown as check items: for each pick-list
+// item in order, the member parameter "<name>.<item's name part>" of the
+// parameter's collection; the tags of the checked ones as comma text.
+std::string CheckedMemberTags(IParam& param);
 
 }  // namespace vt
 
