@@ -6,17 +6,21 @@
 #include <QApplication>
 #include <QLineEdit>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "lib/com/ParamEventsHandlers.h"
 #include "lib/dataaccess/LayersManagerDataAccess.h"
+#include "lib/foundation/ProjectUtils.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/controls/Controls.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/DbFixture.h"
 #include "platform/expr/ClsMasks.h"
 #include "platform/host/DbProject.h"
+#include "platform/host/HostEnvironment.h"
+#include "platform/host/Registry.h"
 #include "platform/host/Project.h"
 #include "platform/host/ParamsPanel.h"
 #include "platform/servers/OleQueryManager.h"
@@ -25,6 +29,8 @@ namespace vt {
 namespace {
 
 using vz::IParamEventsHandler;
+
+const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 class ParamEventsHandlersTest : public ::testing::Test {
  protected:
@@ -251,6 +257,38 @@ TEST_F(ParamEventsHandlersTest, ScriptHandlerRefusesPathsOutsideTheMacroRoot) {
   EXPECT_EQ(Call(h.get(), "OnSetValue", p.get(), text), "набрано");
   AutoVariant r;
   EXPECT_EQ(Call(h.get(), "OnGetResult", p.get(), r), "значение");
+}
+
+TEST_F(ParamEventsHandlersTest, ScriptHandlerRunsTheScriptsOfItsFoldersAndPassesTheRest) {
+  SetProcessCommandLine("/opt/host/tolvar.exe");
+  Ptr<IProject> project = Project();
+  SetProjectItf(project);
+  // Only a get-result script below the folder.
+  project->Registry()->WriteMacro("Толвар\\Обработчики\\Итоги\\ПолучениеРезультата", "Итог",
+                                  "Результат = 'из скрипта: ' + Результат + ' ' + typeof Параметр;");
+  project->Registry()->WriteMacro("Толвар\\Обработчики\\Сбой\\УстановкаЗначения", "Сбой",
+                                  "throw new Error('значение отвергнуто');");
+  Ptr<IDispatch> h = Handler("DravoParamEventsHandler");
+  DispCall(h.get(), "InitPath", {AutoVariant(std::string("Обработчики\\Итоги"))});
+  Ptr<IParam> p = Param("Скрипт");
+  p->Set_Value("значение");
+  AutoVariant r;
+  EXPECT_EQ(Call(h.get(), "OnGetResult", p.get(), r), "из скрипта: значение object");
+  // The other events pass through.
+  AutoVariant text(std::string("набрано"));
+  EXPECT_EQ(Call(h.get(), "OnSetValue", p.get(), text), "набрано");
+  text = AutoVariant();
+  EXPECT_EQ(Call(h.get(), "OnGetValue", p.get(), text), "значение");
+  AutoVariant check(1);
+  EXPECT_EQ(Call(h.get(), "OnSetCheckState", p.get(), check), "1");
+  EXPECT_EQ(ErrorOf(h.get(), "OnEditButtonClick", {AutoVariant(Query<IDispatch>(Ptr<IInterface>(p)))}), "no error");
+  // A script that fails fails the event with its message.
+  DispCall(h.get(), "InitPath", {AutoVariant(std::string("%root%\\Обработчики\\Сбой"))});
+  text = AutoVariant(std::string("x"));
+  EXPECT_NE(ErrorOf(h.get(), "OnSetValue", {AutoVariant(Query<IDispatch>(Ptr<IInterface>(p))), AutoVariant::ByRef(&text)})
+                .find("значение отвергнуто"),
+            std::string::npos);
+  SetProjectItf(nullptr);
 }
 
 }  // namespace
