@@ -259,6 +259,37 @@ TEST_F(ParamEventsHandlersTest, ScriptHandlerRefusesPathsOutsideTheMacroRoot) {
   EXPECT_EQ(Call(h.get(), "OnGetResult", p.get(), r), "значение");
 }
 
+TEST_F(ParamEventsHandlersTest, ThePanelRoutesAParametersEventsToItsHandler) {
+  Ptr<IParam> code = Param("Код");
+  code->Set_EditMask("99.99.99");
+  code->SetEventsHandler(Handler("MaskParamEventsHandler"));
+  code->Set_Value("7");
+  EXPECT_EQ(code->Get_Value(), "00.00.07");
+  EXPECT_EQ(code->Get_Result(), "7");
+  Ptr<IParam> sign = Param("Признак");
+  for (const char* item : {"Да=1", "Нет=0"}) sign->Get_PickList()->Add(item);
+  sign->SetEventsHandler(Handler("PickListValParamEventsHandler"));
+  sign->Set_Value("0");
+  EXPECT_EQ(sign->Get_Value(), "Нет");
+  EXPECT_EQ(sign->Get_Result(), "0");
+  // Another parameter keeps its own events.
+  Ptr<IParam> other = Param("Прочее");
+  other->Set_Value("7");
+  EXPECT_EQ(other->Get_Value(), "7");
+  // The user handler's failure reaches the one who pressed the button.
+  Ptr<IParam> user = Param("Пользователь");
+  user->SetEventsHandler(Handler("UserParamEventHandler"));
+  try {
+    user->EditButtonClick();
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("Не могу получить IModalFormX"), std::string::npos) << e.what();
+  }
+  user->SetEventsHandler(nullptr);
+  user->Set_Value("Очистить");
+  EXPECT_EQ(user->Get_Value(), "Очистить");
+}
+
 TEST_F(ParamEventsHandlersTest, ScriptHandlerRunsTheScriptsOfItsFoldersAndPassesTheRest) {
   SetProcessCommandLine("/opt/host/tolvar.exe");
   Ptr<IProject> project = Project();

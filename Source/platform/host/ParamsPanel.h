@@ -85,6 +85,11 @@ struct IParam : virtual IDispatch {
   virtual void EditButtonClick() = 0;
   // The check state through the get-check-state event.
   virtual int GetCheckState() = 0;
+  // A handler object (IParamEventsHandler face, already initialized) that
+  // gets this parameter's events after the panel's sinks: set value, get
+  // value, edit button, get result and set check state; nil removes it.
+  virtual void SetEventsHandler(Ptr<IDispatch> handler) = 0;
+  virtual Ptr<IDispatch> GetEventsHandler() = 0;
 };
 
 struct IParamsCollection : virtual IInterface {
