@@ -5,9 +5,11 @@
 #include "platform/automation/ClassRegistry.h"
 #include "platform/automation/HostAdapters.h"
 #include "platform/automation/ProjectItem.h"
+#include "platform/automation/ReportEngine.h"
 #include "platform/core/Log.h"
 #include "platform/host/Project.h"
 #include "platform/host/Variables.h"
+#include "lib/layer/LayerServicesItf.h"
 
 namespace vt::host {
 
@@ -21,6 +23,15 @@ TRunning& Running() {
   static TRunning r;
   return r;
 }
+
+// The project's report path provider: kind 4 is the report engine's
+// default dereference object (values answered unchanged).
+class THostReportPather : public TBaseObject, public virtual IReportPather {
+ public:
+  Ptr<IInterface> GetDispatch(int kind) override {
+    return kind == 4 ? Ptr<IInterface>(NewDefaultDereference()) : nullptr;
+  }
+};
 }  // namespace
 
 void RegisterHostClasses() {
@@ -40,6 +51,8 @@ void RegisterHostClasses() {
       return Running().project ? Running().project->GetService("ILayersMan") : nullptr;
     };
     RegisterWorkplaceClass(info);
+    // The report engine's type library (IDereference).
+    RegisterReportEngineLibrary();
 
     TClassInfo v;
     v.serverName = "Vantor";
@@ -55,6 +68,8 @@ void RegisterHostClasses() {
 THostLayersMan::THostLayersMan(Ptr<IProject> project, std::string database) : project_(std::move(project)) {
   RegisterHostClasses();
   if (!project_) return;
+  project_->SetService(kReportPatherService,
+                       Ptr<IInterface>(static_cast<IReportPather*>(Make<THostReportPather>().get())));
   {
     std::lock_guard<std::mutex> g(Running().lock);
     Running().project = project_;
@@ -75,6 +90,7 @@ THostLayersMan::THostLayersMan(Ptr<IProject> project, std::string database) : pr
 }
 
 THostLayersMan::~THostLayersMan() {
+  if (project_) project_->SetService(kReportPatherService, nullptr);
   if (item_) {
     try {
       item_->ExecAction(paDone, AutoVariant());

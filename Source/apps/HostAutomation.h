@@ -2,7 +2,9 @@
 // The host's automation objects: the workplace object (by its class
 // identifier; it answers the running project's LayersMan), the variables
 // class "Vantor.Variables", and the project's own LayersMan item, which
-// the project hands out when asked for ILayersMan.
+// the project hands out when asked for ILayersMan. While it runs, the
+// project also offers the report path provider ("Pather"), whose kind 4
+// is the report engine's default dereference object.
 
 #include <string>
 

@@ -12,6 +12,8 @@
 
 #include "lib/com/ComProbe.h"
 #include "lib/com/LayersMan.h"
+#include "lib/com/ParamEventsHandlers.h"
+#include "lib/com/ReportDereferences.h"
 #include "lib/com/VizaZover.h"
 #include "lib/com/VozadiTypeLib.h"
 #include "platform/automation/ClassRegistry.h"
@@ -25,6 +27,7 @@ bool g_started = false;
 void RegisterComClasses() {
   vt::RegisterComProbe(kServerName, vt::TGuid::Parse("{7D3E1A54-96B4-4C0F-A8E1-3B5F2D9C6A70}"));
   vt::vz::RegisterLayersManClasses();
+  vt::vz::RegisterParamEventsHandlers();
   // The executors ask the modules in this order for the type of an object
   // that comes without a declared one: the version entities of "Versions"
   // (entities of CoreBase's kind with members of their own) before CoreBase.
@@ -35,6 +38,8 @@ void RegisterComClasses() {
   vt::RegisterEncodingModule();
   vt::RegisterLMInstallModule();
   vt::vz::RunComClassRegistrations();
+  // The report dereference object the layers manager makes for GetMapper.
+  vt::RegisterReportDereferences();
 }
 }  // namespace
 

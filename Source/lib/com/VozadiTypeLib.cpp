@@ -44,34 +44,6 @@ constexpr auto Get = MemberKind::PropertyGet;
 constexpr auto RW = MemberKind::Property;
 using T = AutoType;
 
-const DispInterface& ParamEventsHandlerItf() {
-  static const char* s = "обработчик событий параметров";
-  static const DispInterface d(
-      "IParamEventsHandler", TGuid::Parse("{CB82242C-F83D-48D7-A827-2F334ECF6A06}"),
-      {M("OnEditButtonClick", 1, Meth, T::Void, {{"Sender", T::Dispatch}}, s),
-       M("Init", 2, Meth, T::Void, {{"Project", T::Variant}}, s),
-       M("OnGetValue", 3, Meth, T::Void, {{"Prop", T::Dispatch}, Ref("OpenText", T::Variant)}, s),
-       M("OnSetValue", 4, Meth, T::Void, {{"Prop", T::Dispatch}, Ref("OpenText", T::Variant)}, s),
-       M("OnGetResult", 5, Meth, T::Void, {{"Sender", T::Dispatch}, Ref("Result", T::Variant)}, s),
-       M("OnSetCheckState", 6, Meth, T::Void, {{"Prop", T::Dispatch}, Ref("Result", T::Variant)}, s)},
-      nullptr, "Dispatch interface for ParamEventsHandler Object");
-  return d;
-}
-
-const DispInterface& DravoParamEventsHandlerItf() {
-  static const char* s = "обработчик событий параметров на скриптах";
-  static const DispInterface d(
-      "IDravoParamEventsHandler", TGuid::Parse("{4274D90A-8399-4C32-A460-016D946DCEEA}"),
-      {M("OnEditButtonClick", 1, Meth, T::Void, {{"Sender", T::Dispatch}}, s),
-       M("Init", 2, Meth, T::Void, {{"Project", T::Variant}}, s),
-       M("OnGetValue", 3, Meth, T::Void, {{"Prop", T::Dispatch}, Ref("OpenText", T::Variant)}, s),
-       M("OnSetValue", 4, Meth, T::Void, {{"Prop", T::Dispatch}, Ref("OpenText", T::Variant)}, s),
-       M("OnGetResult", 5, Meth, T::Void, {{"Sender", T::Dispatch}, Ref("Result", T::Variant)}, s),
-       M("OnSetCheckState", 6, Meth, T::Void, {{"Prop", T::Dispatch}, Ref("Result", T::Variant)}, s),
-       M("InitPath", 7, Meth, T::Void, {{"Path", T::Text}}, s)});
-  return d;
-}
-
 const DispInterface& WordEventHandlerItf() {
   static const DispInterface d("IWordEventHandler", TGuid::Parse("{61EFF3B5-ADAD-4793-A7F5-B8B9CF177F6B}"),
                                {M("Event", 1, Meth, T::Void, {}, "обработчик событий документа")});
@@ -212,6 +184,32 @@ TTypeLibrary BuildLibrary() {
 }  // namespace
 
 // --- Interfaces implemented by the library -----------------------------------
+
+const DispInterface& ParamEventsHandlerItf() {
+  using I = IParamEventsHandler;
+  static const DispInterface d = DescribeInterfaceWithHelp<I>(
+      "IParamEventsHandler", "Dispatch interface for ParamEventsHandler Object",
+      Method("OnEditButtonClick", 1, &I::OnEditButtonClick, {Arg("Sender")}),
+      Method("Init", 2, &I::Init, {Arg("Project")}),
+      Method("OnGetValue", 3, &I::OnGetValue, {Arg("Prop"), Arg("OpenText")}),
+      Method("OnSetValue", 4, &I::OnSetValue, {Arg("Prop"), Arg("OpenText")}),
+      Method("OnGetResult", 5, &I::OnGetResult, {Arg("Sender"), Arg("Result")}),
+      Method("OnSetCheckState", 6, &I::OnSetCheckState, {Arg("Prop"), Arg("Result")}));
+  return d;
+}
+
+const DispInterface& DravoParamEventsHandlerItf() {
+  using I = IDravoParamEventsHandler;
+  static const DispInterface d = DescribeInterface<I>(
+      "IDravoParamEventsHandler", Method("OnEditButtonClick", 1, &I::OnEditButtonClick, {Arg("Sender")}),
+      Method("Init", 2, &I::Init, {Arg("Project")}),
+      Method("OnGetValue", 3, &I::OnGetValue, {Arg("Prop"), Arg("OpenText")}),
+      Method("OnSetValue", 4, &I::OnSetValue, {Arg("Prop"), Arg("OpenText")}),
+      Method("OnGetResult", 5, &I::OnGetResult, {Arg("Sender"), Arg("Result")}),
+      Method("OnSetCheckState", 6, &I::OnSetCheckState, {Arg("Prop"), Arg("Result")}),
+      Method("InitPath", 7, &I::InitPath, {Arg("Path")}));
+  return d;
+}
 
 const DispInterface& LayersManItf() {
   using I = ILayersMan;

@@ -30,6 +30,20 @@ struct ILayerCalculator;
 struct ILayerRegister;
 struct ILayerBuffer;
 
+// The parameter-event handler objects the host's parameter panel calls
+// (the parameter arrives as the host's IParam dispatch face).
+struct IParamEventsHandler : virtual IDispatch {
+  virtual void OnEditButtonClick(Ptr<IDispatch> sender) = 0;
+  virtual void Init(const AutoVariant& project) = 0;
+  virtual void OnGetValue(Ptr<IDispatch> prop, AutoVariant& openText) = 0;
+  virtual void OnSetValue(Ptr<IDispatch> prop, AutoVariant& openText) = 0;
+  virtual void OnGetResult(Ptr<IDispatch> sender, AutoVariant& result) = 0;
+  virtual void OnSetCheckState(Ptr<IDispatch> prop, AutoVariant& result) = 0;
+};
+struct IDravoParamEventsHandler : virtual IParamEventsHandler {
+  virtual void InitPath(const std::string& path) = 0;
+};
+
 struct ILayersMan : virtual IDispatch {
   virtual Ptr<IDispatch> GetLayerData(const std::string& layerName, Ptr<IDispatch> params) = 0;
   virtual void InsertData(const AutoVariant& layerIdent, Ptr<IDispatch> layerData) = 0;
@@ -284,6 +298,8 @@ const DispInterface& LayerCustomizerItf();
 const DispInterface& LayerCalculatorItf();
 const DispInterface& LayerBufferItf();
 const DispInterface& SpLayerItf();
+const DispInterface& ParamEventsHandlerItf();
+const DispInterface& DravoParamEventsHandlerItf();
 // Classes of the subsystems above this layer that the library registers
 // with its own ("spLayer"): each unit adds its routine when it loads; the
 // library's start runs them after its own classes.
@@ -292,6 +308,8 @@ void RunComClassRegistrations();
 
 }  // namespace vt::vz
 
+VT_INTERFACE_ID(vt::vz::IParamEventsHandler, "{CB82242C-F83D-48D7-A827-2F334ECF6A06}")
+VT_INTERFACE_ID(vt::vz::IDravoParamEventsHandler, "{4274D90A-8399-4C32-A460-016D946DCEEA}")
 VT_INTERFACE_ID(vt::vz::ILayersMan, "{A9E0BDB6-B729-44D0-8BFF-D24315E26536}")
 VT_INTERFACE_ID(vt::vz::ILayersMan_AutoObject, "{9EB1FE0D-A373-477C-8201-5B4AB303C742}")
 VT_INTERFACE_ID(vt::vz::ILayer, "{59F0D5AF-91FF-4EFC-9F84-7BBB95FA3344}")

@@ -415,14 +415,7 @@ class TEnumParamEvents : public TParamEvents {
  public:
   using TParamEvents::TParamEvents;
   void OnGetResult(TspLayer&, IParam& p, AutoVariant& result) override {
-    std::vector<std::string> tags;
-    Ptr<IStrings> pick = p.Get_PickList();
-    Ptr<IParamsCollection> coll = p.Get_Collection();
-    for (int i = 0; pick && coll && i < pick->Count(); ++i) {
-      Ptr<IParam> m = coll->ParamByName(p.Get_Name() + "." + PickName(pick->Item(i)));
-      if (m && m->Get_Checked()) tags.push_back(std::to_string(m->Get_Tag()));
-    }
-    result = AutoVariant(StringsToCommaText(tags));
+    result = AutoVariant(CheckedMemberTags(p));
   }
 };
 

@@ -36,6 +36,8 @@ inline constexpr const char* kModalFormServer = "Mergion";
 
 inline constexpr TGuid Class_fLayerHandbook_Tolvar = TGuid::Parse("{8E2F4C61-3B7A-4D59-A1E8-6C0D2F9B4A17}");
 inline constexpr TGuid Class_fLayerHandbook_Kelv = TGuid::Parse("{8E2F4C62-3B7A-4D59-A1E8-6C0D2F9B4A17}");
+// The user handbook: "ssCaption" with "ID", "FullName", "OrgName".
+inline constexpr TGuid Class_fUserHandbook_Tolvar = TGuid::Parse("{8E2F4C63-3B7A-4D59-A1E8-6C0D2F9B4A17}");
 
 VT_DECLARE_EXCEPTION(EModalFormError, EBaseException)
 

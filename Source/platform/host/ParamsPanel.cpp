@@ -10,6 +10,17 @@
 
 namespace vt {
 
+std::string CheckedMemberTags(IParam& p) {
+  std::string out;
+  Ptr<IStrings> pick = p.Get_PickList();
+  Ptr<IParamsCollection> coll = p.Get_Collection();
+  for (int i = 0; pick && coll && i < pick->Count(); ++i) {
+    Ptr<IParam> m = coll->ParamByName(p.Get_Name() + "." + PickName(pick->Item(i)));
+    if (m && m->Get_Checked()) out += (out.empty() ? "" : ",") + std::to_string(m->Get_Tag());
+  }
+  return out;
+}
+
 std::string PickName(const std::string& line) {
   const auto eq = line.find('=');
   return eq == std::string::npos ? line : line.substr(0, eq);
@@ -98,6 +109,7 @@ class TParamImpl : public TBaseObject,
   void Detach() {
     panel_ = nullptr;
     row_ = nullptr;
+    handler_ = nullptr;
   }
   TParamsProperty* Row() const { return row_; }
 
@@ -210,9 +222,35 @@ class TParamImpl : public TBaseObject,
   }
 
   void Sync();
+  void SetEventsHandler(Ptr<IDispatch> handler) override { handler_ = std::move(handler); }
+  Ptr<IDispatch> GetEventsHandler() override { return handler_; }
 
  private:
-  void Fire(DispId id, std::vector<AutoVariant> args) { point_->FireDispatch(id, std::move(args)); }
+  void Fire(DispId id, std::vector<AutoVariant> args) {
+    point_->FireDispatch(id, args);
+    if (!handler_ || inHandler_) return;
+    // The handler's members answer the same events by name; what the
+    // handler reads of this parameter meanwhile does not come back to it.
+    Ptr<IDispatch> handler = handler_;
+    struct TGuard {
+      bool& flag;
+      ~TGuard() { flag = false; }
+    };
+    inHandler_ = true;
+    TGuard guard{inHandler_};
+    switch (id) {
+      case peSetValue: DispCall(handler.get(), "OnSetValue", args); break;
+      case peGetValue: DispCall(handler.get(), "OnGetValue", args); break;
+      case peEditButton: DispCall(handler.get(), "OnEditButtonClick", args); break;
+      case peGetResult: DispCall(handler.get(), "OnGetResult", args); break;
+      case peSetCheckState: {
+        AutoVariant state = args[1];
+        DispCall(handler.get(), "OnSetCheckState", {args[0], AutoVariant::ByRef(&state)});
+        break;
+      }
+      default: break;
+    }
+  }
 
   TParamsPanelImpl* panel_;
   TParamsProperty* row_;
@@ -222,6 +260,8 @@ class TParamImpl : public TBaseObject,
   bool checked_ = false, choiceOnly_ = false, visible_ = true, locked_ = false;
   int tag_ = 0, level_ = 0, editorKind_ = 3, checkKind_ = 0;
   std::vector<std::pair<std::string, Variant>> props_;
+  Ptr<IDispatch> handler_;
+  bool inHandler_ = false;
 };
 
 class TParamsPanelImpl : public TBaseObject, public virtual IParamsCollection {

@@ -85,6 +85,11 @@ struct IParam : virtual IDispatch {
   virtual void EditButtonClick() = 0;
   // The check state through the get-check-state event.
   virtual int GetCheckState() = 0;
+  // A handler object (IParamEventsHandler face, already initialized) that
+  // gets this parameter's events after the panel's sinks: set value, get
+  // value, edit button, get result and set check state; nil removes it.
+  virtual void SetEventsHandler(Ptr<IDispatch> handler) = 0;
+  virtual Ptr<IDispatch> GetEventsHandler() = 0;
 };
 
 struct IParamsCollection : virtual IInterface {
@@ -126,6 +131,10 @@ Ptr<IParamsCollection> NewParamsPanel(bool withHostParams = true);
 // "" without "=").
 std::string PickName(const std::string& line);
 std::string PickValue(const std::string& line);
+// The result of an enumeration shown as check items: for each pick-list
+// item in order, the member parameter "<name>.<item's name part>" of the
+// parameter's collection; the tags of the checked ones as comma text.
+std::string CheckedMemberTags(IParam& param);
 
 }  // namespace vt
 
