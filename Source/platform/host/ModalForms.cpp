@@ -19,6 +19,21 @@ namespace vt {
 
 namespace {
 
+// The OK and Cancel buttons at the right of a choice form.
+void AddOkCancel(TForm* form) {
+  auto button = [&](const char* name, const char* text, int top, int result) {
+    auto* b = new TButton();
+    b->SetName(name);
+    b->SetParent(form);
+    b->SetBounds(468, top, 80, 25);
+    b->SetCaption(text);
+    b->SetModalResult(result);
+    return b;
+  };
+  button("btOK", "OK", 10, mrOk)->SetDefault(true);
+  button("btCancel", "Отмена", 40, mrCancel)->SetCancel(true);
+}
+
 // The layer handbook: the layer types above, the layers of the current
 // type below.
 class TLayerHandbookHostForm : public TBaseObject, public virtual IModalForm {
@@ -37,17 +52,7 @@ class TLayerHandbookHostForm : public TBaseObject, public virtual IModalForm {
     layers_->SetName("cgLayers");
     layers_->SetParent(form_);
     layers_->SetBounds(8, 136, 450, 270);
-    auto button = [&](const char* name, const char* text, int top, int result) {
-      auto* b = new TButton();
-      b->SetName(name);
-      b->SetParent(form_);
-      b->SetBounds(468, top, 80, 25);
-      b->SetCaption(text);
-      b->SetModalResult(result);
-      return b;
-    };
-    button("btOK", "OK", 10, mrOk)->SetDefault(true);
-    button("btCancel", "Отмена", 40, mrCancel)->SetCancel(true);
+    AddOkCancel(form_);
   }
   ~TLayerHandbookHostForm() override {
     types_->SetDataSet(nullptr);
@@ -126,17 +131,7 @@ class TClsChoiceForm : public TBaseObject, public virtual IModalForm {
     grid_->SetParent(form_);
     grid_->SetBounds(8, 8, 450, 360);
     grid_->SetDataSet(records_);
-    auto button = [&](const char* name, const char* text, int top, int result) {
-      auto* b = new TButton();
-      b->SetName(name);
-      b->SetParent(form_);
-      b->SetBounds(468, top, 80, 25);
-      b->SetCaption(text);
-      b->SetModalResult(result);
-      return b;
-    };
-    button("btOK", "OK", 10, mrOk)->SetDefault(true);
-    button("btCancel", "Отмена", 40, mrCancel)->SetCancel(true);
+    AddOkCancel(form_);
   }
   ~TClsChoiceForm() override {
     grid_->SetDataSet(nullptr);
