@@ -20,6 +20,12 @@
 
 namespace vt {
 
+std::string EntryValueText(const Variant& v) {
+  if (v.IsNull()) return "NULL";
+  if (v.IsEmpty()) return "(unassigned)";
+  return v.AsString();
+}
+
 bool BadEntryFieldList(const char* const* fields, const char* const* values, int count, char* error, int errorSize) {
   if (count >= 0 && (count == 0 || (fields && values))) return false;
   CopyEntryError(error, errorSize, "bad field list");

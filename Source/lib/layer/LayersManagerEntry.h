@@ -46,6 +46,7 @@ typedef int (*VtLayersManagerInfoFn)(void* project, int edition, VtLayerAliasSin
 namespace vt {
 
 class TLayersManager;
+class Variant;
 
 // Shared by the host entry points: the error text copied into the caller's
 // buffer (cut to errorSize, terminated), answering 1.
@@ -53,6 +54,8 @@ int CopyEntryError(char* error, int errorSize, const std::string& text);
 // Whether the caller's field and value arrays of count items are unusable (a
 // negative count, or an array missing); the error text is then copied.
 bool BadEntryFieldList(const char* const* fields, const char* const* values, int count, char* error, int errorSize);
+// A value as the host prints it: "NULL", "(unassigned)" or its text.
+std::string EntryValueText(const Variant& v);
 // The caller's array of count texts (a null item is an empty text).
 std::vector<std::string> EntryTexts(const char* const* items, int count);
 // Runs fn with the layers manager over the host's project (started when none

@@ -20,12 +20,6 @@
 namespace vt {
 namespace {
 
-std::string ValueText(const Variant& v) {
-  if (v.IsNull()) return "NULL";
-  if (v.IsEmpty()) return "(unassigned)";
-  return v.AsString();
-}
-
 // Finalizes the collection (and with it its parameters) however the job ends.
 struct TCollectionGuard {
   Ptr<IConstraintParams> collection;
@@ -69,7 +63,7 @@ void RunCollection(TLayersManager& manager, const std::string& name, const std::
     targets[i]->Set_Value(texts[i].empty() ? Variant::Null() : Variant(texts[i]));
   Ptr<IVariables> result = collection.GetResult();
   const int count = result ? result->Count() : 0;
-  for (int i = 0; i < count; ++i) line(result->NameAt(i) + " = " + ValueText(result->ValueAt(i)));
+  for (int i = 0; i < count; ++i) line(result->NameAt(i) + " = " + EntryValueText(result->ValueAt(i)));
   line("variables: " + std::to_string(count));
 }
 

@@ -21,12 +21,6 @@ namespace {
 
 constexpr const char* kReaderName = "Платформа.ПанельПараметров.СчитатьОграничения";
 
-std::string ValueText(const Variant& v) {
-  if (v.IsNull()) return "NULL";
-  if (v.IsEmpty()) return "(unassigned)";
-  return v.AsString();
-}
-
 // Finalizes the panel (and with it its parameters) however the job ends.
 struct TPanelGuard {
   Ptr<IParamsConstraint> panel;
@@ -60,7 +54,7 @@ void RunPanel(TLayersManager& manager, const std::string& assembly, const std::v
       NewParams({{"Представление", Variant::Null()}, {"Модель", Variant(guard.panel)}});
   CreateController(kReaderName)->Perform(bag.get());
   Ptr<IVariables> vars = ItfCast<IVariables>(bag->Get_Value("Параметры"), "IVariables");
-  for (int i = 0; i < vars->Count(); ++i) line(vars->NameAt(i) + " = " + ValueText(vars->ValueAt(i)));
+  for (int i = 0; i < vars->Count(); ++i) line(vars->NameAt(i) + " = " + EntryValueText(vars->ValueAt(i)));
   line("variables: " + std::to_string(vars->Count()));
   if (openAlias.empty()) return;
   Ptr<ILayer> layer;

@@ -24,12 +24,6 @@
 namespace vt {
 namespace {
 
-std::string ValueText(const Variant& v) {
-  if (v.IsNull()) return "NULL";
-  if (v.IsEmpty()) return "(unassigned)";
-  return v.AsString();
-}
-
 // The job's objects in the project, taken out again however the job ends.
 struct TPanelJob {
   Ptr<IProject> project;
@@ -86,7 +80,7 @@ void RunPanel(TLayersManager& manager, IProject& project, const std::string& ali
   }
   for (std::size_t i = 0; i < targets.size(); ++i) targets[i]->Set_Value(texts[i]);
   Ptr<IVariables> vars = Query<IspLayer>(job.panel)->Get_ConditionFor("$Layer");
-  for (int i = 0; i < vars->Count(); ++i) line(vars->NameAt(i) + " = " + ValueText(vars->ValueAt(i)));
+  for (int i = 0; i < vars->Count(); ++i) line(vars->NameAt(i) + " = " + EntryValueText(vars->ValueAt(i)));
   line("variables: " + std::to_string(vars->Count()));
   if (!openAlias.empty()) {
     Ptr<ILayer> layer;
