@@ -447,6 +447,17 @@ struct ShowContext {
   THostFrameScope* frame = nullptr;
 };
 
+// The exit code of a shown screen: the entry point's own error (-1) or the
+// one the show callback met is printed as one line.
+int ShowOutcome(int rc, const char* error, const ShowContext& ctx) {
+  if (rc == -1) {
+    std::cerr << "vantor: " << error << "\n";
+    return 1;
+  }
+  if (!ctx.error.empty()) std::cerr << "vantor: " << ctx.error << "\n";
+  return rc;
+}
+
 // Builds the view of the name; with --layer the screen's initial values
 // ("Слой", "НаборДанных") come from that layer opened on the --where rows.
 int BuildView(void* vantorHandle, void* project, const HostOptions& o, const std::string& name,
@@ -734,13 +745,8 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
           }
         },
         &ctx, error, sizeof error);
-    project = nullptr;
-    if (rc == -1) {
-      std::cerr << "vantor: " << error << "\n";
-      return 1;
-    }
-    if (!ctx.error.empty()) std::cerr << "vantor: " << ctx.error << "\n";
-    return rc;
+    project = nullptr;  // closes the connection
+    return ShowOutcome(rc, error, ctx);
   }
   if (docLinks) {
     auto showLinks = reinterpret_cast<VtShowDocLinksFn>(dlsym(vantorHandle, "VtShowDocLinks"));
@@ -822,13 +828,8 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
           }
         },
         &ctx, error, sizeof error);
-    project = nullptr;
-    if (rc == -1) {
-      std::cerr << "vantor: " << error << "\n";
-      return 1;
-    }
-    if (!ctx.error.empty()) std::cerr << "vantor: " << ctx.error << "\n";
-    return rc;
+    project = nullptr;  // closes the connection
+    return ShowOutcome(rc, error, ctx);
   }
   if (layerView || layerSums) {
     auto showView = reinterpret_cast<VtShowLayerViewFn>(dlsym(vantorHandle, "VtShowLayerView"));
@@ -857,13 +858,8 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
           }
         },
         &ctx, error, sizeof error);
-    project = nullptr;
-    if (rc == -1) {
-      std::cerr << "vantor: " << error << "\n";
-      return 1;
-    }
-    if (!ctx.error.empty()) std::cerr << "vantor: " << ctx.error << "\n";
-    return rc;
+    project = nullptr;  // closes the connection
+    return ShowOutcome(rc, error, ctx);
   }
   if (fieldHandbook) {
     auto showField = reinterpret_cast<VtShowFieldHandbookFn>(dlsym(vantorHandle, "VtShowFieldHandbook"));
@@ -889,13 +885,8 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
           }
         },
         &ctx, [](const char* line, void*) { std::cout << line << "\n"; }, nullptr, error, sizeof error);
-    project = nullptr;
-    if (rc == -1) {
-      std::cerr << "vantor: " << error << "\n";
-      return 1;
-    }
-    if (!ctx.error.empty()) std::cerr << "vantor: " << ctx.error << "\n";
-    return rc;
+    project = nullptr;  // closes the connection
+    return ShowOutcome(rc, error, ctx);
   }
   if (bkStructure || organisations) {
     auto showDialog = reinterpret_cast<VtShowHandBookDialogFn>(dlsym(vantorHandle, "VtShowHandBookDialog"));
@@ -917,13 +908,8 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
           }
         },
         &ctx, error, sizeof error);
-    project = nullptr;
-    if (rc == -1) {
-      std::cerr << "vantor: " << error << "\n";
-      return 1;
-    }
-    if (!ctx.error.empty()) std::cerr << "vantor: " << ctx.error << "\n";
-    return rc;
+    project = nullptr;  // closes the connection
+    return ShowOutcome(rc, error, ctx);
   }
   std::string uiError;
   if (auto showUi = reinterpret_cast<VtShowUserInterfaceFn>(dlsym(vantorHandle, "VtShowUserInterface"))) {
