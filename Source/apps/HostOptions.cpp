@@ -205,7 +205,8 @@ const char* HostUsage() {
          "                    parameters P the texts (empty: NULL; --open: the layer\n"
          "                    ALIAS opened first, handed to the collection and to its\n"
          "                    parameters as \"Layer\") and print its merged result\n"
-         "  params layer ALIAS [--set NAME=TEXT ...] [--open ALIAS] [--png FILE]\n"
+         "  params layer ALIAS [--set NAME=TEXT ...] [--handler PARAM=PROGID[,PATH] ...]\n"
+         "                    [--open ALIAS] [--png FILE]\n"
          "                    fill the parameter panel from the layer's fields (prefix\n"
          "                    \"$Layer\"), type each text into the parameter NAME (a\n"
          "                    field name stands for \"$Layer.NAME\"; an operator is\n"
@@ -213,6 +214,10 @@ const char* HostUsage() {
          "                    through its events, print the panel's condition variables;\n"
          "                    --open: the layer opened with them, its rows' key fields;\n"
          "                    --png: the panel rendered (an interactive run shows it)\n"
+         "                    --handler: the parameter's events go to the handler\n"
+         "                    object PROGID (such as Vozadi.MaskParamEventsHandler),\n"
+         "                    given the project and, for Vozadi.DravoParamEventsHandler,\n"
+         "                    the macro folder PATH of its scripts\n"
          "  params panel ASSEMBLY [--set NAME=TEXT ...] [--op NAME=OPERATOR ...] [--open ALIAS]\n"
          "                    build the parameter panel of the assembly ASSEMBLY, give\n"
          "                    its parameters NAME the texts (empty: NULL) and the\n"
@@ -280,6 +285,10 @@ const char* HostUsage() {
          "                    params panel: the layer opened with the panel's variables\n"
          "  --op NAME=OP      params panel: give the parameter NAME the operator OP\n"
          "                    (repeatable, once per name)\n"
+         "  --handler PARAM=PROGID[,PATH]\n"
+         "                    params layer: the parameter PARAM's events go to the\n"
+         "                    handler object PROGID (PATH: its macro folder below the\n"
+         "                    macro root; repeatable, once per parameter)\n"
          "  --generate        import-schemes: make the scheme's import controller\n"
          "  --scheme NAME     jump: the workflow scheme (System.Workflows)\n"
          "  --action NAME     jump: the scheme's action to make\n"
@@ -537,6 +546,19 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       for (const auto& given : o.ops)
         if (SameText(given.first, name)) throw std::invalid_argument("--op names the parameter \"" + name + "\" twice");
       o.ops.emplace_back(name, Trim(v.substr(eq + 1)));
+    } else if (a == "--handler") {
+      std::string v = value(i, a);
+      const auto eq = v.find('=');
+      const std::string name = eq == std::string::npos ? std::string() : Trim(v.substr(0, eq));
+      std::string rest = eq == std::string::npos ? std::string() : v.substr(eq + 1);
+      const auto comma = rest.find(',');
+      HostOptions::THandlerArg h{name, Trim(rest.substr(0, comma)),
+                                 comma == std::string::npos ? std::string() : Trim(rest.substr(comma + 1))};
+      if (h.param.empty() || h.progId.empty() || (comma != std::string::npos && h.path.empty()))
+        throw std::invalid_argument("--handler needs PARAM=PROGID[,PATH], got \"" + v + "\"");
+      for (const auto& given : o.handlers)
+        if (SameText(given.param, name)) throw std::invalid_argument("--handler names the parameter \"" + name + "\" twice");
+      o.handlers.push_back(std::move(h));
     } else if (a == "--open") {
       o.openAlias = value(i, a);
     } else if (a == "--pending") {

@@ -63,6 +63,12 @@ struct HostOptions {
   // params panel: --op NAME=OPERATOR (repeatable, once per name): the
   // parameter's comparison operator.
   std::vector<std::pair<std::string, std::string>> ops;
+  // params layer: --handler PARAM=PROGID[,PATH] (repeatable, once per
+  // parameter): the handler object the parameter's events go to.
+  struct THandlerArg {
+    std::string param, progId, path;
+  };
+  std::vector<THandlerArg> handlers;
   bool pending = false;  // info --pending: the registered names still to come
   std::string text;  // --text: open prints the template expanded with the layer's context
   // paint: --fields F,...|* [--bg N] [--color N] [--font FACE] [--style fsBold,...]

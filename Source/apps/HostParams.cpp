@@ -83,8 +83,29 @@ int RunParamsLayer(const HostOptions& o, void* vantorHandle) {
   std::vector<std::string> lines;
   auto sink = [](const char* text, void* ctx) { static_cast<std::vector<std::string>*>(ctx)->emplace_back(text); };
   vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
-  project->SetService(kParamsCollectionService, NewParamsPanel(true));
+  Ptr<IParamsCollection> panel = NewParamsPanel(true);
+  project->SetService(kParamsCollectionService, panel);
   OfferModalForms(*project);
+  // The handler objects of --handler, made and given the project before the
+  // panel is filled; the job hands them to their parameters.
+  for (const HostOptions::THandlerArg& h : o.handlers) {
+    std::string failure;
+    try {
+      Query<IParamsHandlers>(panel)->AssignEventsHandler(
+          h.param, NewParamEventsHandler(h.progId, h.path, static_cast<IInterface*>(project.get())));
+      continue;
+    } catch (const EOleException& e) {
+      failure = e.Description();
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    std::cerr << "vantor: --handler " << h.param << ": " << vt::OneLineMessage(failure) << "\n";
+    panel = nullptr;
+    project->SetService(kModalFormService, nullptr);
+    project->SetService(kParamsCollectionService, nullptr);
+    return 1;
+  }
+  panel = nullptr;
   TShownPanel shown{&o, o.args[1]};
   // Lines are printed before the panel shows; the show callback prints them.
   struct TPrint {
@@ -161,6 +182,10 @@ int RunParams(const HostOptions& o, void* vantorHandle) {
     return 2;
   }
   if (o.args.size() == 2 && o.args[0] == "layer") return RunParamsLayer(o, vantorHandle);
+  if (!o.handlers.empty()) {
+    std::cerr << "vantor: only params layer takes --handler\nTry 'vantor --help'.\n";
+    return 2;
+  }
   if (o.args.size() != 2 || o.args[0] != "collection") {
     std::cerr << "vantor: params needs 'collection NAME', 'layer ALIAS' or 'panel ASSEMBLY'\nTry 'vantor --help'.\n";
     return 2;

@@ -322,5 +322,84 @@ TEST_F(ParamEventsHandlersTest, ScriptHandlerRunsTheScriptsOfItsFoldersAndPasses
   SetProjectItf(nullptr);
 }
 
+TEST_F(ParamEventsHandlersTest, TheHostMakesHandlersByProgIdForItsPanel) {
+  // A dispatch object that is no handler: a parameter of the panel.
+  TClassInfo info;
+  info.serverName = "Тест";
+  info.className = "НеОбработчик";
+  info.create = [] { return Ptr<IInterface>(NewParamsPanel(false)->InsertParam(0)); };
+  ClassRegistry().Register(std::move(info));
+  struct Case {
+    const char* progId;
+    const char* path;
+    const char* error;  // part of the failure; "" for none
+  };
+  const std::vector<Case> cases = {
+      {"Vozadi.MaskParamEventsHandler", "", ""},
+      {"Vozadi.DravoParamEventsHandler", "Обработчики\\Итоги", ""},
+      {"Vozadi.Нет", "", "не зарегистрирован"},
+      {"Тест.НеОбработчик", "", "не является обработчиком событий параметра"},
+      {"Vozadi.StrMaskParamEventsHandler", "Обработчики", "не принимает папку сценариев"},
+      {"Vozadi.DravoParamEventsHandler", "..\\Чужое", "недопустимый путь сценариев"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.progId + std::string(" ") + c.path);
+    std::string error;
+    Ptr<IDispatch> h;
+    try {
+      h = NewParamEventsHandler(c.progId, c.path, Project().get());
+    } catch (const EOleException& e) {
+      error = e.Description();
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    if (!*c.error) {
+      EXPECT_EQ(error, "");
+      auto* handler = dynamic_cast<vz::TParamEventsHandler*>(h.get());
+      ASSERT_TRUE(handler);
+      EXPECT_TRUE(handler->QueryManager());  // Init was called
+    } else {
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+  }
+  // Without a project Init fails as the handler says.
+  try {
+    NewParamEventsHandler("Vozadi.MaskParamEventsHandler", "", nullptr);
+    ADD_FAILURE() << "no error";
+  } catch (const EOleException& e) {
+    EXPECT_EQ(e.Description(), "TParamEventsHandler.Init: Не могу получить интерфейс IQueryManager");
+  }
+  // The panel keeps the assignments by name, in order; nil removes one.
+  Ptr<IParamsHandlers> assigned = Query<IParamsHandlers>(panel_);
+  ASSERT_TRUE(assigned);
+  Ptr<IDispatch> a = Handler("MaskParamEventsHandler"), b = Handler("StrMaskParamEventsHandler");
+  assigned->AssignEventsHandler("Код", a);
+  assigned->AssignEventsHandler("Имя", a);
+  assigned->AssignEventsHandler("КОД", b);
+  auto list = assigned->AssignedEventsHandlers();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].first, "Код");
+  EXPECT_EQ(list[0].second.get(), b.get());
+  assigned->AssignEventsHandler("имя", nullptr);
+  EXPECT_EQ(assigned->AssignedEventsHandlers().size(), 1u);
+}
+
+TEST_F(ParamEventsHandlersTest, ScriptHandlerFindsItsScriptsInTheProjectOfInit) {
+  // No project is the process's yet: InitPath looks in the project given to
+  // Init, and leaves the process without one.
+  SetProcessCommandLine("/opt/host/tolvar.exe");
+  Project()->Registry()->WriteMacro("Толвар\\Обработчики\\Свои\\УстановкаЗначения", "Свой",
+                                    "Текст = '[' + Текст + ']';");
+  ASSERT_FALSE(GetProjectItf());
+  Ptr<IDispatch> h = Handler("DravoParamEventsHandler");
+  DispCall(h.get(), "InitPath", {AutoVariant(std::string("Обработчики\\Свои"))});
+  EXPECT_FALSE(GetProjectItf());
+  SetProjectItf(Project());
+  Ptr<IParam> p = Param("Скрипт");
+  AutoVariant text(std::string("a"));
+  EXPECT_EQ(Call(h.get(), "OnSetValue", p.get(), text), "[a]");
+  SetProjectItf(nullptr);
+}
+
 }  // namespace
 }  // namespace vt

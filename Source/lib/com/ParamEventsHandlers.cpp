@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "lib/foundation/ConditionEvents.h"
+#include "lib/foundation/ProjectUtils.h"
 #include "lib/foundation/ScriptControllers.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
@@ -195,6 +196,20 @@ void TDravoParamEventsHandler::InitPath(const std::string& path) {
                          {&getValue_, "ПолучениеЗначения", "Текст"},
                          {&getResult_, "ПолучениеРезультата", "Результат"},
                          {&setCheck_, "УстановкаЗначенияЧек", "Результат"}};
+  // The scripts are looked up in the macro tree of the project given to
+  // Init while no project is the process's yet (a host calls InitPath
+  // before its layers manager binds the project).
+  struct TScopedProject {
+    bool set = false;
+    ~TScopedProject() {
+      if (set) SetProjectItf(nullptr);
+    }
+  } scoped;
+  if (!GetProjectItf())
+    if (Ptr<IProject> own = Query<IProject>(Project())) {
+      SetProjectItf(own);
+      scoped.set = true;
+    }
   Ptr<TControllerDelegate> made[5];
   for (int i = 0; i < 5; ++i) {
     std::string folder;

@@ -71,12 +71,20 @@ void RunPanel(TLayersManager& manager, IProject& project, const std::string& ali
   sp->AddLayerParam("", at, AutoVariant(alias), true);
   sp->AddParams(AutoVariant(alias), "*", "$Layer", at + 1, 1);
   // Every name is found before any text is typed.
-  std::vector<Ptr<IParam>> targets;
-  for (const std::string& n : names) {
+  auto find = [&](const std::string& n) {
     Ptr<IParam> p = panel->ParamByName(n);
     if (!p && n.rfind("$Layer.", 0) != 0) p = panel->ParamByName("$Layer." + n);
     if (!p) throw Exception("the panel has no parameter \"" + n + "\"");
-    targets.push_back(p);
+    return p;
+  };
+  std::vector<Ptr<IParam>> targets;
+  for (const std::string& n : names) targets.push_back(find(n));
+  // The handlers the host assigned get their parameters' events, the typed
+  // texts included.
+  if (Ptr<IParamsHandlers> handlers = Query<IParamsHandlers>(panel)) {
+    std::vector<std::pair<Ptr<IParam>, Ptr<IDispatch>>> routed;
+    for (const auto& [n, handler] : handlers->AssignedEventsHandlers()) routed.emplace_back(find(n), handler);
+    for (const auto& [p, handler] : routed) p->SetEventsHandler(handler);
   }
   for (std::size_t i = 0; i < targets.size(); ++i) targets[i]->Set_Value(texts[i]);
   Ptr<IVariables> vars = Query<IspLayer>(job.panel)->Get_ConditionFor("$Layer");

@@ -20,7 +20,9 @@ typedef int (*VtPanelShowFn)(void* control, void* context);
 // takes it out again. alias: the layer that fills the panel (its selector
 // "$Layer", read-only, then every field below it under the prefix "$Layer"). names/values: count pairs, each parameter
 // (by its name on the panel, or a field name standing for "$Layer." and
-// the name) typed the text, in order. sink gets "NAME = TEXT" per variable
+// the name) typed the text, in order; the handlers the panel was assigned
+// (IParamsHandlers, names found the same way) get their parameters' events
+// before any text is typed. sink gets "NAME = TEXT" per variable
 // ("NAME = NULL" for Null), then "variables: N"; with openAlias (nil or
 // empty: none) that layer opened with the variables as its context, then
 // "rows: N" and one "row: FIELD=VALUE; ..." per row of its key fields.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/automation/ClassRegistry.h"
 #include "platform/automation/DispatchBinding.h"
 #include "platform/core/BaseObject.h"
 #include "platform/grid/Inspector.h"
@@ -264,7 +265,7 @@ class TParamImpl : public TBaseObject,
   bool inHandler_ = false;
 };
 
-class TParamsPanelImpl : public TBaseObject, public virtual IParamsCollection {
+class TParamsPanelImpl : public TBaseObject, public virtual IParamsCollection, public virtual IParamsHandlers {
  public:
   TParamsPanelImpl() : inspector_(new TParamsObjectInspectorEx()) { inspector_->SetName("ParamsPanel"); }
   ~TParamsPanelImpl() override {
@@ -309,6 +310,18 @@ class TParamsPanelImpl : public TBaseObject, public virtual IParamsCollection {
   }
   TObjectInspector* Inspector() override { return inspector_; }
 
+  void AssignEventsHandler(const std::string& name, Ptr<IDispatch> handler) override {
+    auto at = std::find_if(handlers_.begin(), handlers_.end(), [&](const auto& h) { return SameText(h.first, name); });
+    if (!handler) {
+      if (at != handlers_.end()) handlers_.erase(at);
+    } else if (at != handlers_.end()) {
+      at->second = std::move(handler);
+    } else {
+      handlers_.emplace_back(name, std::move(handler));
+    }
+  }
+  std::vector<std::pair<std::string, Ptr<IDispatch>>> AssignedEventsHandlers() override { return handlers_; }
+
   int IndexOf(const TParamImpl* p) const {
     for (std::size_t i = 0; i < params_.size(); ++i)
       if (params_[i].get() == p) return static_cast<int>(i);
@@ -323,6 +336,7 @@ class TParamsPanelImpl : public TBaseObject, public virtual IParamsCollection {
   }
   TParamsObjectInspectorEx* inspector_;
   std::vector<Ptr<TParamImpl>> params_;
+  std::vector<std::pair<std::string, Ptr<IDispatch>>> handlers_;
 };
 
 TParamImpl::TParamImpl(TParamsPanelImpl* panel, TParamsProperty* row)
@@ -380,6 +394,26 @@ void AddHostParam(IParamsCollection& panel, const std::string& name, const std::
 }
 
 }  // namespace
+
+Ptr<IDispatch> NewParamEventsHandler(const std::string& progId, const std::string& path, IInterface* project) {
+  Ptr<IDispatch> handler = Query<IDispatch>(ClassRegistry().CreateObject(progId));
+  // A handler answers the panel's events and "Init" by name.
+  auto answers = [&](const char* member) {
+    const std::string name = member;
+    DispId id = kDispIdUnknown;
+    return handler && Succeeded(handler->GetIDsOfNames({&name, 1}, {&id, 1})) && id != kDispIdUnknown;
+  };
+  for (const char* member : {"Init", "OnSetValue", "OnGetValue", "OnEditButtonClick", "OnGetResult", "OnSetCheckState"})
+    if (!answers(member))
+      throw EParamsPanelError("", "NewParamEventsHandler",
+                              "Объект класса \"" + progId + "\" не является обработчиком событий параметра");
+  if (!path.empty() && !answers("InitPath"))
+    throw EParamsPanelError("", "NewParamEventsHandler",
+                            "Обработчик \"" + progId + "\" не принимает папку сценариев");
+  DispCall(handler.get(), "Init", {AutoVariant::Unknown(project)});
+  if (!path.empty()) DispCall(handler.get(), "InitPath", {AutoVariant(path)});
+  return handler;
+}
 
 Ptr<IParamsCollection> NewParamsPanel(bool withHostParams) {
   auto panel = Make<TParamsPanelImpl>();

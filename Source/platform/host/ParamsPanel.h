@@ -19,6 +19,7 @@
 // made with them.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/automation/ConnectionPoints.h"
@@ -127,6 +128,24 @@ const DispInterface& ParamItf();
 // An empty panel, or one with the host's own parameters first.
 Ptr<IParamsCollection> NewParamsPanel(bool withHostParams = true);
 
+// Handler objects the host gives parameters by name before the panel is
+// filled (the panel answers this interface): whoever fills the panel hands
+// each one to its parameter (SetEventsHandler) once the parameter is there.
+struct IParamsHandlers : virtual IInterface {
+  // A name given again takes the new handler in its old place; nil removes it.
+  virtual void AssignEventsHandler(const std::string& name, Ptr<IDispatch> handler) = 0;
+  // In the order first assigned.
+  virtual std::vector<std::pair<std::string, Ptr<IDispatch>>> AssignedEventsHandlers() = 0;
+};
+
+// A handler object by its ProgID ("Vozadi.MaskParamEventsHandler", ...),
+// given the project by its member "Init" and, when path is not empty, the
+// macro folder of its scripts by "InitPath". Raises EParamsPanelError for
+// an object that is no handler or a path for a handler without scripts,
+// EClassNotRegistered for an unknown ProgID; Init's and InitPath's
+// failures pass on (EOleException with the handler's message).
+Ptr<IDispatch> NewParamEventsHandler(const std::string& progId, const std::string& path, IInterface* project);
+
 // The name part and value part of a "name=value" line (the whole line and
 // "" without "=").
 std::string PickName(const std::string& line);
@@ -141,3 +160,4 @@ std::string CheckedMemberTags(IParam& param);
 VT_INTERFACE_ID(vt::IStrings, "{EE05DFE2-5549-11D0-9EA9-0020AF3D82DA}")
 VT_INTERFACE_ID(vt::IParam, "{6CFAE097-B17A-11D4-9540-008048C7055B}")
 VT_INTERFACE_ID(vt::IParamsCollection, "{4D3A86C1-7F2E-4B65-9C0A-51E8B1F2A6D4}")
+VT_INTERFACE_ID(vt::IParamsHandlers, "{4D3A86C2-7F2E-4B65-9C0A-51E8B1F2A6D4}")
