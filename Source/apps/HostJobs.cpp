@@ -13,6 +13,7 @@
 #include "platform/dataset/StaticSet.h"
 #include "platform/db/QueryManager.h"
 #include "platform/db/SqlDialect.h"
+#include "platform/host/HostQueryManager.h"
 #include "platform/host/Registry.h"
 #include "platform/text/Text.h"
 
@@ -69,34 +70,6 @@ std::string pad(const std::string& s, std::size_t width) {
   return n >= width ? s + " " : s + std::string(width - n, ' ');
 }
 
-// Where a layer keeps its rows: "[db.][criterion@]table"; the criterion
-// (the LayerRef of its rows) is the layer's own ID unless given.
-struct TLayerStore {
-  std::string Table;
-  std::int64_t Criterion = 0;
-  bool Valid = true;
-};
-
-TLayerStore storeOf(const std::string& tableName, std::int64_t layerID) {
-  TLayerStore st;
-  std::string rest = tableName;
-  if (auto dot = rest.find('.'); dot != std::string::npos) rest = rest.substr(dot + 1);
-  st.Criterion = layerID;
-  if (auto at = rest.find('@'); at != std::string::npos) {
-    try {
-      std::size_t used = 0;
-      st.Criterion = std::stoll(rest.substr(0, at), &used);
-      if (used != at) st.Valid = false;
-    } catch (const std::exception&) {
-      st.Valid = false;
-    }
-    rest = rest.substr(at + 1);
-  }
-  st.Table = rest;
-  if (!IsSqlIdentifier(st.Table)) st.Valid = false;
-  return st;
-}
-
 Ptr<TStaticSet> openSet(const Ptr<TQueryManager>& qm, const std::string& sql) {
   auto ds = Make<TStaticSet>();
   ds->SetQueryManager(qm);
@@ -150,7 +123,7 @@ std::int64_t UserIDOfLogin(TQueryManager& qm, const std::string& login) {
     qm.ResetParams();
     if (!layer || layer->RecordCount() == 0) return 0;
     const std::int64_t layerID = layer->Value(0, "ID").AsInt64();
-    const TLayerStore store = storeOf(layer->Value(0, "TableName").AsString(), layerID);
+    const TLayerStore store = LayerStoreOf(layer->Value(0, "TableName").AsString(), layerID);
     qm.CheckParamData("Layer", TDbFieldType::Integer, 4, static_cast<long long>(layerID));
     qm.CheckParamData("Name", TDbFieldType::String, 255, std::string("ЛогинПользователя"));
     qm.ProcessQuery(true, "select DBName from LayerFields where RecordIndex = ? and FieldName = ?");
@@ -218,7 +191,7 @@ void PrintProjectSummary(IProject& project, std::ostream& out) {
   for (; !layers->Eof(); layers->Next()) {
     const std::int64_t id = layers->FieldByName("ID")->AsLargeInt();
     const std::string tableName = layers->FieldByName("TableName")->AsString();
-    TLayerStore store = storeOf(tableName, id);
+    TLayerStore store = LayerStoreOf(tableName, id);
     std::string rows = "?";
     if (store.Valid) {
       qm->ResetParams();
@@ -256,7 +229,7 @@ void PrintProjectSummary(IProject& project, std::ostream& out) {
   qm->ResetParams();
   if (props->RecordCount() == 0) return;
   const std::int64_t propsID = props->Value(0, "ID").AsInt64();
-  TLayerStore store = storeOf(props->Value(0, "TableName").AsString(), propsID);
+  TLayerStore store = LayerStoreOf(props->Value(0, "TableName").AsString(), propsID);
   qm->CheckParamData("Layer", TDbFieldType::Integer, 4, static_cast<long long>(propsID));
   qm->ProcessQuery(true, "select FieldName, DBName from LayerFields where RecordIndex = ?");
   auto fields = qm->GetSource();

@@ -175,6 +175,43 @@ int RunParamsPanel(const HostOptions& o, void* vantorHandle) {
 
 }  // namespace
 
+int ShowUserHandbook(const HostOptions& o, const Ptr<IProject>& project) {
+  std::string failure;
+  try {
+    Ptr<IDispatch> handler = NewParamEventsHandler("Vozadi.UserParamEventHandler", "", project.get());
+    OfferModalForms(*project);
+    Ptr<IModalFormX> forms = project->GetServiceAs<IModalFormX>(kModalFormService);
+    int rendered = 0;
+    forms->SetBeforeShow([&](IModalForm& f) {
+      if (!o.tree && o.png.empty()) return;
+      f.Form()->Realign();
+      rendered = RenderHostForm(f.Form(), o);
+    });
+    struct TLeave {
+      IProject& project;
+      ~TLeave() { project.SetService(kModalFormService, nullptr); }
+    } leave{*project};
+    Ptr<IParamsCollection> panel = NewParamsPanel(false);
+    Ptr<IParam> user = panel->InsertParam(0);
+    user->Set_Name("Пользователь");
+    user->Set_EditorKind(4);
+    user->SetEventsHandler(handler);
+    user->Set_Value(std::string("Очистить"));
+    user->EditButtonClick();
+    std::cout << "value: " << user->Get_Value() << "\n";
+    std::cout << "result: " << user->Get_Result() << "\n";
+    user->SetEventsHandler(nullptr);
+    forms->SetBeforeShow(nullptr);
+    return rendered;
+  } catch (const EOleException& e) {
+    failure = e.Description();
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  std::cerr << "vantor: " << vt::OneLineMessage(failure) << "\n";
+  return 1;
+}
+
 int RunParams(const HostOptions& o, void* vantorHandle) {
   if (o.args.size() == 2 && o.args[0] == "panel") return RunParamsPanel(o, vantorHandle);
   if (!o.ops.empty()) {

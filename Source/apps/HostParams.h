@@ -4,6 +4,11 @@
 // [--png FILE].
 
 #include "apps/HostOptions.h"
+#include "platform/core/Interface.h"
+
+namespace vt {
+struct IProject;
+}
 
 namespace vt::host {
 
@@ -15,5 +20,13 @@ namespace vt::host {
 // condition variables printed; --open opens a layer with them; --png
 // renders the panel, an interactive run shows it.
 int RunParams(const HostOptions& o, void* vantorHandle);
+
+// show user-handbook: a parameter of the host's panel with the handler
+// "Vozadi.UserParamEventHandler" (cleared first with "Очистить") has its
+// edit button pressed; the handbook is drawn as it is shown (--tree,
+// --png), the dialog service answers for the user (--answer ok with
+// pick=ID chooses); prints the parameter's value and result. Answers the
+// exit code.
+int ShowUserHandbook(const HostOptions& o, const Ptr<IProject>& project);
 
 }  // namespace vt::host

@@ -23,6 +23,7 @@
 
 #include "apps/HostFrame.h"
 #include "apps/HostJobs.h"
+#include "apps/HostParams.h"
 #include "lib/layer/LayersManagerEntry.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/controls/ControlViews.h"
@@ -487,7 +488,8 @@ constexpr const char* kBuiltInForms[][2] = {{"controls", "Элементы уп�
                                             {"record-links", "Связи записей (--layer ALIAS [--where F=V ...])"},
                                             {"bk-structure", "Список колонок для отображения в дереве (--layer ALIAS)"},
                                             {"organisations", "Выбор организации"},
-                                            {"field-handbook", "Справочник поля (--layer ALIAS --fields FIELD)"}};
+                                            {"field-handbook", "Справочник поля (--layer ALIAS --fields FIELD)"},
+                                            {"user-handbook", "Выбор пользователя"}};
 
 // The user interfaces and views the library knows, and the layers with
 // their names; a piece that cannot be read leaves its kind out.
@@ -685,6 +687,10 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
                  "opens the dialog)\nTry 'vantor --help'.\n";
     return 2;
   }
+  // "user-handbook": the user handbook as the edit button of a parameter
+  // with the user handler opens it.
+  const bool userHandbook = SameText(name, "user-handbook");
+  if (userHandbook && !OptionsFit(o, name, "a built-in form", false)) return 2;
   const bool offscreen = o.tree || !o.png.empty();
   if (offscreen) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   if (!ScreensAllowed()) {
@@ -721,6 +727,7 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   if (!offscreen) project->SetService(kProgressService, Ptr<IInterface>(NewWindowProgress()));
   ShowContext ctx{&o, name, {}};
   char error[1024] = {0};
+  if (userHandbook) return ShowUserHandbook(o, project);
   if (layerEditor) {
     auto showLayer = reinterpret_cast<VtShowLayerVisualizerFn>(dlsym(vantorHandle, "VtShowLayerVisualizer"));
     if (!showLayer) {
@@ -1075,5 +1082,7 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
 }
 
 int PresentHostForm(TCustomForm* form, const HostOptions& o) { return Present(form, o); }
+
+int RenderHostForm(TCustomForm* form, const HostOptions& o) { return RenderForm(form, o); }
 
 }  // namespace vt::host

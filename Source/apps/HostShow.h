@@ -22,6 +22,10 @@ int RunShow(const HostOptions& o, void* vantorHandle);
 // Answers the exit code.
 int PresentHostForm(TCustomForm* form, const HostOptions& o);
 
+// Prints the control tree of a form (--tree) and writes its picture (--png)
+// as show does; 1 when the picture cannot be written.
+int RenderHostForm(TCustomForm* form, const HostOptions& o);
+
 // Ends the window show waits on (Ctrl-C, SIGTERM), from any thread; a
 // window opened afterwards ends at once, and so do dialogs waiting for the
 // user meanwhile.

@@ -8,16 +8,19 @@
 # without scripts passes the text. An unknown ProgID, an object that is no
 # handler, a folder for a handler without scripts, a folder outside the
 # macro root and an unknown parameter are one-line errors; malformed
-# options are usage errors.
+# options are usage errors. "show user-handbook" presses the edit button of
+# a parameter with the user handler: the handbook of the demo's users,
+# answered by --answer.
 # Usage: params_handler_test.sh VANTOR WORKDIR CONFIG
 set -u
 vantor=$1
 dir=$2
 config=$3
 db="$dir/params-handler-test-$$.fdb"
+png="$dir/params-handler-test-$$.png"
 mkdir -p "$dir"
-rm -f "$db"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb"' EXIT
+rm -f "$db" "$png"
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$png"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 "$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
@@ -83,4 +86,31 @@ done
 rc=$?
 [ "$rc" -eq 2 ] || fail "params collection --handler exited $rc"
 "$vantor" --help | grep -q -- "--handler PARAM=PROGID" || fail "--help does not tell --handler"
+
+# The user handler's handbook: the demo's users; a pushed identifier
+# chooses (value: the name, result: the user's ID), OK alone the first
+# user, no answer cancels (the cleared parameter stays empty).
+users() { "$vantor" --db "$db" show user-handbook "$@"; }
+out=$(users --tree --png "$png" --answer ok,pick=8780102) || fail "user choice exited $?"
+echo "$out"
+expect '^TForm fUserHandbook_Tolvar "Выбор пользователя"'
+expect '^  \| Пользователь \| Организация \| Логин$'
+expect '^  \| Сидорова Анна Павловна \|  \| sidorova$'
+expect '^value: Петров Пётр Петрович$'
+expect '^result: 8780102$'
+expect "^png: $png "
+[ -s "$png" ] || fail "no picture of the user handbook"
+out=$(users --tree --answer ok) || fail "OK alone exited $?"
+expect '^value: Иванов Иван Иванович$'
+expect '^result: 8780101$'
+out=$(users --tree) || fail "cancel exited $?"
+expect '^value: $'
+expect '^result: $'
+err=$(users --tree --answer ok,pick=5 2>&1 >/dev/null); rc=$?
+[ "$rc" -eq 1 ] || fail "an unknown user exited $rc"
+[ "$(echo "$err" | wc -l)" -eq 1 ] || fail "unknown user error is not one line: $err"
+echo "$err" | grep -q 'нет пользователя с ID=5' || fail "unknown user: $err"
+users --tree --layer НСИ.Организации >/dev/null 2>&1; rc=$?
+[ "$rc" -eq 2 ] || fail "user-handbook --layer exited $rc"
+"$vantor" --db "$db" show --list | grep -Eq '^user-handbook +built-in form +Выбор пользователя$' || fail "not listed"
 echo PASS

@@ -16,10 +16,14 @@
 #include "platform/automation/ClassRegistry.h"
 #include "platform/controls/Controls.h"
 #include "platform/core/Exceptions.h"
+#include "platform/controls/Forms.h"
+#include "platform/dataset/StaticSet.h"
 #include "platform/db/DbFixture.h"
 #include "platform/expr/ClsMasks.h"
 #include "platform/host/DbProject.h"
+#include "platform/host/Dialogs.h"
 #include "platform/host/HostEnvironment.h"
+#include "platform/host/ModalForms.h"
 #include "platform/host/Registry.h"
 #include "platform/host/Project.h"
 #include "platform/host/ParamsPanel.h"
@@ -241,6 +245,67 @@ TEST_F(ParamEventsHandlersTest, UserHandlerClearsAndNeedsTheModalForms) {
   EXPECT_EQ(ErrorOf(h.get(), "OnEditButtonClick", {AutoVariant(Query<IDispatch>(Ptr<IInterface>(p)))}),
             "TUserParamEventsHandler.EditButtonClick: Не могу получить IModalFormX");
   EXPECT_EQ(QApplication::focusWidget(), before);
+}
+
+TEST_F(ParamEventsHandlersTest, UserHandlerChoosesAUserOfTheHandbook) {
+  Ptr<IProject> project = Project();
+  OfferModalForms(*project);
+  Ptr<IModalFormX> forms = project->GetServiceAs<IModalFormX>(kModalFormService);
+  Ptr<IDispatch> h = Handler("UserParamEventHandler");
+  Ptr<IParam> p = Param("Пользователь");
+  p->SetEventsHandler(h);
+  p->Set_Value("Очистить");
+  EXPECT_EQ(p->Get_Result(), "");
+  // The form the handler shows: its caption and the demo's users.
+  std::string caption;
+  std::vector<std::string> users;
+  forms->SetBeforeShow([&](IModalForm& f) {
+    caption = f.Caption();
+    TStaticSet* ss = f.DataSet("ssCaption");
+    ASSERT_TRUE(ss && ss->Active());
+    users.clear();
+    for (ss->First(); !ss->Eof(); ss->Next())
+      users.push_back(ss->FieldByName("ID")->AsString() + " " + ss->FieldByName("FullName")->AsString() + "|" +
+                      ss->FieldByName("OrgName")->AsString());
+    ASSERT_TRUE(ss->Locate("ID", Variant(8780102)));
+  });
+  ScriptedDialogs()->PushAnswer(mrOk);
+  p->EditButtonClick();
+  EXPECT_EQ(caption, "Выбор пользователя");
+  EXPECT_EQ(users, (std::vector<std::string>{"8780101 Иванов Иван Иванович|", "8780102 Петров Пётр Петрович|",
+                                             "8780103 Сидорова Анна Павловна|"}));
+  EXPECT_EQ(p->Get_Value(), "Петров Пётр Петрович");
+  EXPECT_EQ(p->Get_Tag(), 8780102);
+  EXPECT_EQ(p->Get_Result(), "8780102");
+  forms->SetBeforeShow(nullptr);
+  // Cancelled: nothing changes.
+  ScriptedDialogs()->PushAnswer(mrCancel);
+  p->EditButtonClick();
+  EXPECT_EQ(p->Get_Tag(), 8780102);
+  // A pushed identifier chooses without a window; one of no user is an error
+  // and changes nothing.
+  DialogPicks::Push(8780103);
+  ScriptedDialogs()->PushAnswer(mrOk);
+  p->EditButtonClick();
+  EXPECT_EQ(p->Get_Value(), "Сидорова Анна Павловна");
+  EXPECT_EQ(p->Get_Result(), "8780103");
+  DialogPicks::Push(1);
+  ScriptedDialogs()->PushAnswer(mrOk);
+  try {
+    p->EditButtonClick();
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("Выбор пользователя: нет пользователя с ID=1"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(p->Get_Tag(), 8780103);
+  ScriptedDialogs()->Reset();
+  DialogPicks::Clear();
+  // "Очистить" after a choice: the empty result.
+  p->Set_Value("Очистить");
+  EXPECT_EQ(p->Get_Value(), "");
+  EXPECT_EQ(p->Get_Result(), "");
+  p->SetEventsHandler(nullptr);
+  project->SetService(kModalFormService, nullptr);
 }
 
 TEST_F(ParamEventsHandlersTest, ScriptHandlerRefusesPathsOutsideTheMacroRoot) {

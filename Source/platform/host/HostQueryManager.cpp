@@ -5,6 +5,7 @@
 
 #include "platform/core/BaseObject.h"
 #include "platform/core/Exceptions.h"
+#include "platform/db/SqlDialect.h"
 #include "platform/host/DbProject.h"
 #include "platform/host/Project.h"
 #include "platform/text/Text.h"
@@ -92,6 +93,26 @@ void OfferHostQueryManager(IProject& project) {
   Ptr<TQueryManager> own = ProjectQueryManager(&project);
   if (!own || !own->Database()) return;
   project.SetService(kHostQueryManagerService, NewHostQueryManager(*own));
+}
+
+TLayerStore LayerStoreOf(const std::string& tableName, std::int64_t layerID) {
+  TLayerStore st;
+  std::string rest = tableName;
+  if (auto dot = rest.find('.'); dot != std::string::npos) rest = rest.substr(dot + 1);
+  st.Criterion = layerID;
+  if (auto at = rest.find('@'); at != std::string::npos) {
+    try {
+      std::size_t used = 0;
+      st.Criterion = std::stoll(rest.substr(0, at), &used);
+      if (used != at) st.Valid = false;
+    } catch (const std::exception&) {
+      st.Valid = false;
+    }
+    rest = rest.substr(at + 1);
+  }
+  st.Table = rest;
+  if (!IsSqlIdentifier(st.Table)) st.Valid = false;
+  return st;
 }
 
 }  // namespace vt

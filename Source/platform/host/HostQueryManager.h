@@ -68,4 +68,15 @@ Ptr<IQueryManager> NewHostQueryManager(const TQueryManager& over);
 // manager (nothing when the project holds none of ours).
 void OfferHostQueryManager(IProject& project);
 
+// Where a layer keeps its rows, by the layer's "TableName"
+// "[db.][criterion@]table": the table and the LayerRef of its rows (the
+// layer's own ID unless given). Not valid when the criterion is no number
+// or the table no plain identifier.
+struct TLayerStore {
+  std::string Table;
+  std::int64_t Criterion = 0;
+  bool Valid = true;
+};
+TLayerStore LayerStoreOf(const std::string& tableName, std::int64_t layerID);
+
 }  // namespace vt

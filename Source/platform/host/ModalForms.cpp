@@ -7,6 +7,7 @@
 #include "platform/controls/StdCtrls.h"
 #include "platform/core/BaseObject.h"
 #include "platform/db/QueryManager.h"
+#include "platform/db/SqlDialect.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/grid/Grid.h"
 #include "platform/host/Dialogs.h"
@@ -111,6 +112,117 @@ class TLayerHandbookHostForm : public TBaseObject, public virtual IModalForm {
   TForm* form_;
   TCoolGrid *types_, *layers_;
   Ptr<TStaticSet> caption_, detail_;
+  IProject* project_ = nullptr;  // the project outlives its forms
+};
+
+// The user handbook: the users of the layer "Платформа.Права.Пользователи"
+// in "ssCaption" ("ID" the user's record, "FullName" his name, "OrgName"
+// his organisation, which that layer does not keep: empty; "Login").
+// Identifiers pushed to the pickers choose a user when no window is shown.
+class TUserHandbookHostForm : public TBaseObject, public virtual IModalForm {
+ public:
+  TUserHandbookHostForm() : form_(new TForm()) {
+    form_->SetName("fUserHandbook_Tolvar");
+    form_->SetCaption("Пользователи");
+    form_->SetBounds(200, 150, 560, 380);
+    users_ = Make<TStaticSet>();
+    grid_ = new TCoolGrid();
+    grid_->SetName("cgUsers");
+    grid_->SetParent(form_);
+    grid_->SetBounds(8, 8, 450, 360);
+    grid_->AddColumn("FullName", "Пользователь", 220);
+    grid_->AddColumn("OrgName", "Организация", 120);
+    grid_->AddColumn("Login", "Логин", 86);
+    AddOkCancel(form_);
+  }
+  ~TUserHandbookHostForm() override {
+    grid_->SetDataSet(nullptr);
+    delete form_;
+  }
+
+  std::string Caption() override { return form_->Caption(); }
+  void SetCaption(const std::string& caption) override { form_->SetCaption(caption); }
+  TStaticSet* DataSet(const std::string& name) override { return SameText(name, "ssCaption") ? users_.get() : nullptr; }
+  void PerformAction(int action, int) override {
+    if (action == 1) Refresh();
+  }
+  // Reads the users anew from the project's database.
+  void Refresh() override {
+    Ptr<IQueryManager> qm = project_ ? project_->GetServiceAs<IQueryManager>(kHostQueryManagerService) : nullptr;
+    if (!qm) throw EModalFormError("", "Refresh", "Выбор пользователя: у проекта нет доступа к базе данных");
+    grid_->SetDataSet(nullptr);
+    users_->Close();
+    users_->ClearFields();
+    users_->AddFieldDef("ID", TFieldType::ftInteger);
+    users_->AddFieldDef("FullName", TFieldType::ftString, 255);
+    users_->AddFieldDef("OrgName", TFieldType::ftString, 255);
+    users_->AddFieldDef("Login", TFieldType::ftString, 64);
+    users_->Open();
+    const char* labels[][2] = {{"FullName", "Пользователь"}, {"OrgName", "Организация"}, {"Login", "Логин"}};
+    for (const auto& [field, label] : labels) users_->FieldByName(field)->SetDisplayLabel(label);
+    ReadUsers(*qm);
+    users_->First();
+    grid_->SetDataSet(users_.get());
+  }
+  int State() override { return 0; }
+  int ShowModal() override {
+    TakePick();
+    return form_->ShowModal();
+  }
+  TCustomForm* Form() override { return form_; }
+  void SetProject(IProject* project) override { project_ = project; }
+
+ private:
+  // A database without the users' layer (or with a store that is no plain
+  // table) has no users to choose from.
+  void ReadUsers(IQueryManager& qm) {
+    auto select = [&](const std::string& text, std::vector<Variant> values) {
+      auto rows = Make<TStaticSet>();
+      rows->Open();
+      TDataSetLoader loader(*rows);
+      qm.QM_Execute(text, values, &loader);
+      loader.Finish();
+      if (!rows->Active()) rows->Open();
+      return rows;
+    };
+    Ptr<TStaticSet> layer = select("select ID, TableName from Vozadi where upper(Alias) = ?",
+                                   {Variant(UpperCase("Платформа.Права.Пользователи"))});
+    if (layer->RecordCount() == 0) return;
+    const std::int64_t layerID = layer->Value(0, "ID").AsInt64();
+    const TLayerStore store = LayerStoreOf(layer->Value(0, "TableName").AsString(), layerID);
+    Ptr<TStaticSet> fields = select("select FieldName, DBName from LayerFields where RecordIndex = ?",
+                                    {Variant(static_cast<long long>(layerID))});
+    std::string name, login;
+    for (int i = 0; i < fields->RecordCount(); ++i) {
+      const std::string column = Trim(fields->Value(i, "DBName").AsString());
+      if (!IsSqlIdentifier(column)) continue;
+      const std::string field = Trim(fields->Value(i, "FieldName").AsString());
+      if (field == "ИмяПользователя") name = column;
+      if (field == "ЛогинПользователя") login = column;
+    }
+    if (!store.Valid || (name.empty() && login.empty())) return;
+    // A user without a name shows his login.
+    const std::string fullName =
+        name.empty() ? login : login.empty() ? name : "coalesce(" + name + ", " + login + ")";
+    TDataSetLoader loader(*users_);
+    qm.QM_Execute("select ID, " + fullName + " as FullName" + (login.empty() ? "" : ", " + login + " as Login") +
+                      " from " + store.Table + " where LayerRef = ? order by 2, 1",
+                  {Variant(static_cast<long long>(store.Criterion))}, &loader);
+    loader.Finish();
+  }
+  // The next identifier pushed for pickers chooses the user (only when no
+  // window is shown).
+  void TakePick() {
+    if (Query<IModalRunner>(Dialogs()) || DialogPicks::Pending() == 0) return;
+    std::int64_t id = 0;
+    DialogPicks::Pop(id);
+    if (!users_->Active() || !users_->Locate("ID", Variant(static_cast<long long>(id))))
+      throw EModalFormError("", "ShowModal", Caption() + ": нет пользователя с ID=" + std::to_string(id));
+  }
+
+  TForm* form_;
+  TCoolGrid* grid_;
+  Ptr<TStaticSet> users_;
   IProject* project_ = nullptr;  // the project outlives its forms
 };
 
@@ -228,6 +340,8 @@ void RegisterHostModalForms() {
                       [] { return Ptr<IModalForm>(Make<TLayerHandbookHostForm>("fLayerHandbook_Tolvar")); });
     RegisterModalForm("fLayerHandbook_Kelv", Class_fLayerHandbook_Kelv,
                       [] { return Ptr<IModalForm>(Make<TLayerHandbookHostForm>("fLayerHandbook_Kelv")); });
+    RegisterModalForm("fUserHandbook_Tolvar", Class_fUserHandbook_Tolvar,
+                      [] { return Ptr<IModalForm>(Make<TUserHandbookHostForm>()); });
   });
 }
 

@@ -15,7 +15,11 @@
 // The layer handbook forms ("fLayerHandbook_Tolvar", "fLayerHandbook_Kelv")
 // keep the layer types in "ssCaption" (field ID, the type code) and the
 // layers of the current type in "ssDetail" (ID, NAME); their action 1 reads
-// both from the project's database.
+// both from the project's database. The user handbook
+// ("fUserHandbook_Tolvar") keeps the users of "Платформа.Права.Пользователи"
+// in "ssCaption" (ID, FullName, OrgName, Login), read by Refresh or action
+// 1; an identifier pushed for pickers (DialogPicks) chooses a user when no
+// window is shown.
 
 #include <functional>
 #include <string>

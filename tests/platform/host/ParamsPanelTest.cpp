@@ -175,6 +175,14 @@ TEST_F(ParamsPanelTest, ModalFormsByClassNameOrIdentifier) {
   EXPECT_FALSE(byId->DataSet("ssCaption")->Active());
   // Without a database the form cannot read its data.
   EXPECT_THROW(byId->PerformAction(1, 0), EModalFormError);
+  // The user handbook: its users are read on Refresh (or action 1).
+  Ptr<IModalForm> users = forms->CreateForm(Class_fUserHandbook_Tolvar);
+  EXPECT_EQ(users->Form()->Name(), "fUserHandbook_Tolvar");
+  ASSERT_TRUE(users->DataSet("ssCaption"));
+  EXPECT_FALSE(users->DataSet("ssCaption")->Active());
+  EXPECT_FALSE(users->DataSet("ssDetail"));
+  EXPECT_THROW(users->Refresh(), EModalFormError);
+  EXPECT_THROW(users->PerformAction(1, 0), EModalFormError);
   EXPECT_THROW(forms->CreateFormByName("fNoSuchForm"), EModalFormError);
   EXPECT_THROW(forms->CreateForm(TGuid::Parse("{00000000-0000-0000-0000-000000000001}")), EModalFormError);
   // Shown through the dialog service; the hook sees the form first.
