@@ -1,7 +1,7 @@
 #pragma once
 // The host's jobs on parameters: params collection NAME [--set P=TEXT ...]
-// [--open ALIAS]; params layer ALIAS [--set NAME=TEXT ...] [--open ALIAS]
-// [--png FILE].
+// [--open ALIAS]; params layer ALIAS [--set NAME=TEXT ...]
+// [--handler PARAM=PROGID[,PATH] ...] [--open ALIAS] [--png FILE].
 
 #include "apps/HostOptions.h"
 #include "platform/core/Interface.h"
