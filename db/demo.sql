@@ -5060,6 +5060,109 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01, IntField02, StrField02, IntField03, StrField03)
   VALUES (8960452, 8960400, 4, 'Больница № 4', NULL, NULL, NULL, NULL, NULL, NULL);
 
+/* The bind of a constraint parameter and its inspector row
+   "Платформа.ПараметрыОграничений.Параметр.СвязьПредставленияСМоделью":
+   its kind (ends "Модель", the parameter, and "Представление", the row
+   adapter) and the six connections of the row's events to the row
+   controllers of the parameter (value, edit button, drop-down list, check
+   states). Identifiers 8690000-8690199. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8690000, 8150020, 8690000, 'Платформа.ПараметрыОграничений.ПараметрИСтрока');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8690001, 8150040, 8690001, 8690000, 'Модель');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8690002, 8150040, 8690002, 8690000, 'Представление');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8690010, 37038, 8690010, 8690000, 'Платформа.ПараметрыОграничений.Параметр.СвязьПредставленияСМоделью', 'Параметр ограничения и его строка в инспекторе');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690020, 99000300, 8690020, 'Платформа.ПараметрыОграничений.Параметр.ПолучитьЗначение', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690021, 99000301, 8690021, 8690020, 'Объект', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690022, 99000301, 8690022, 8690020, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690023, 99000301, 8690023, 8690020, 'Текст', 'String', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690030, 8150000, 8690030, 8690010, 'Представление', 'ПолучитьЗначение', 8690020);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690031, 8240000, 8690031, 8690030, 8690021, 'Параметры', 'Объект', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690032, 8240000, 8690032, 8690030, 8690022, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690033, 8240000, 8690033, 8690030, 8690023, 'Параметры', 'Текст', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690040, 99000300, 8690040, 'Платформа.ПараметрыОграничений.Параметр.УстановитьЗначение', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690041, 99000301, 8690041, 8690040, 'Объект', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690042, 99000301, 8690042, 8690040, 'Текст', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690043, 99000301, 8690043, 8690040, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690050, 8150000, 8690050, 8690010, 'Представление', 'УстановитьЗначение', 8690040);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690051, 8240000, 8690051, 8690050, 8690041, 'Параметры', 'Объект', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690052, 8240000, 8690052, 8690050, 8690042, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690053, 8240000, 8690053, 8690050, 8690043, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690060, 99000300, 8690060, 'Платформа.ПараметрыОграничений.Параметр.ВызватьСправочник', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690061, 99000301, 8690061, 8690060, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690062, 99000301, 8690062, 8690060, 'Объект', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690070, 8150000, 8690070, 8690010, 'Представление', 'РедактироватьПоКлику', 8690060);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690071, 8240000, 8690071, 8690070, 8690061, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690072, 8240000, 8690072, 8690070, 8690062, 'Параметры', 'Объект', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690080, 99000300, 8690080, 'Платформа.ПараметрыОграничений.Параметр.РаскрытьВыпадающийСписок', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690081, 99000301, 8690081, 8690080, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690082, 99000301, 8690082, 8690080, 'Список', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690090, 8150000, 8690090, 8690010, 'Представление', 'РаскрытьСписок', 8690080);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690091, 8240000, 8690091, 8690090, 8690081, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690092, 8240000, 8690092, 8690090, 8690082, 'Параметры', 'Список', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690100, 99000300, 8690100, 'Платформа.ПараметрыОграничений.Параметр.ПолучитьСостояниеЧек', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690101, 99000301, 8690101, 8690100, 'Объект', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690102, 99000301, 8690102, 8690100, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690103, 99000301, 8690103, 8690100, 'Состояние', 'Integer', 2, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690110, 8150000, 8690110, 8690010, 'Представление', 'ПолучитьСостояниеЧек', 8690100);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690111, 8240000, 8690111, 8690110, 8690101, 'Параметры', 'Объект', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690112, 8240000, 8690112, 8690110, 8690102, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690113, 8240000, 8690113, 8690110, 8690103, 'Параметры', 'Состояние', 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690120, 99000300, 8690120, 'Платформа.ПараметрыОграничений.Параметр.УстановитьСостояниеЧек', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690121, 99000301, 8690121, 8690120, 'Состояние', 'Integer', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690122, 99000301, 8690122, 8690120, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690123, 99000301, 8690123, 8690120, 'Объект', 'Object', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690130, 8150000, 8690130, 8690010, 'Представление', 'УстановитьСостояниеЧек', 8690120);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690131, 8240000, 8690131, 8690130, 8690121, 'Параметры', 'Состояние', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690132, 8240000, 8690132, 8690130, 8690122, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690133, 8240000, 8690133, 8690130, 8690123, 'Параметры', 'Объект', 0);
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;

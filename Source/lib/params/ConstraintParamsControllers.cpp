@@ -4,6 +4,8 @@
 
 #include "lib/foundation/ParamBaseItf.h"
 #include "lib/layer/ModuleRegistry.h"
+#include "lib/params/ConstraintParamRows.h"
+#include "lib/params/ConstraintParamValues.h"
 #include "lib/params/ConstraintParams.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
@@ -86,15 +88,15 @@ TModificationsRoutine& Modifications() {
 const std::vector<TConstraintControllerRow>& ConstraintParamsControllerTable() {
   static const std::vector<TConstraintControllerRow> rows = {
       {kInitConstraintParamsControllerName, "TInitConstraintParamsController", I, &New<TInitConstraintParamsController>},
-      {POP "ОбновитьПанельПараметров", "TUpdateInspectorController", I, nullptr},
-      {PO "ПостроитьПараметрыДляПредставления", "TCustomizeParamsColletcionController", I, nullptr},
-      {POP "ПостроитьПараметрДляПредставления", "TCustomizeParamByModelController", I, nullptr},
-      {POP "ПолучитьЗначение", "TGetValueParamController", I, nullptr},
-      {POP "УстановитьЗначение", "TSetValueParamController", I, nullptr},
-      {POP "ВызватьСправочник", "TEditButtonClickParamController", I, nullptr},
-      {POP "РаскрытьВыпадающийСписок", "TDropDownListParamController", I, nullptr},
-      {POP "ПолучитьСостояниеЧек", "TGetCheckStateParamController", I, nullptr},
-      {POP "УстановитьСостояниеЧек", "TSetCheckStateParamController", I, nullptr},
+      {POP "ОбновитьПанельПараметров", "TUpdateInspectorController", I, &New<TUpdateInspectorController>},
+      {PO "ПостроитьПараметрыДляПредставления", "TCustomizeParamsColletcionController", I, &New<TCustomizeParamsColletcionController>},
+      {POP "ПостроитьПараметрДляПредставления", "TCustomizeParamByModelController", I, &New<TCustomizeParamByModelController>},
+      {POP "ПолучитьЗначение", "TGetValueParamController", I, &New<TGetValueParamController>},
+      {POP "УстановитьЗначение", "TSetValueParamController", I, &New<TSetValueParamController>},
+      {POP "ВызватьСправочник", "TEditButtonClickParamController", I, &New<TEditButtonClickParamController>},
+      {POP "РаскрытьВыпадающийСписок", "TDropDownListParamController", I, &New<TDropDownListParamController>},
+      {POP "ПолучитьСостояниеЧек", "TGetCheckStateParamController", I, &New<TGetCheckStateParamController>},
+      {POP "УстановитьСостояниеЧек", "TSetCheckStateParamController", I, &New<TSetCheckStateParamController>},
       {POP "СвернутьРазвернутьПараметры", "TSetCollapsedParamController", I, nullptr},
       {POP "ПолучитьЗначениеДляФлаг", "TGetValueFlagParamController", I, nullptr},
       {POP "ИнициализироватьПараметрСтрока", "TInitParamStringController", I, nullptr},
@@ -112,8 +114,8 @@ const std::vector<TConstraintControllerRow>& ConstraintParamsControllerTable() {
        &New<TGetValueParamPickListController>},
       {POP "УстановитьЗначениеПоВыпадющемуСписку", "TSetValueParamPickListController", C,
        &New<TSetValueParamPickListController>},
-      {POP "ВызватьСправочникДляСлоя", "TEditButtonClickLayerParamController", I, nullptr},
-      {POP "УстановитьЗначениеДляСлоя", "TSetValueParamLayerPickListController", I, nullptr},
+      {POP "ВызватьСправочникДляСлоя", "TEditButtonClickLayerParamController", I, &New<TEditButtonClickLayerParamController>},
+      {POP "УстановитьЗначениеДляСлоя", "TSetValueParamLayerPickListController", I, &New<TSetValueParamLayerPickListController>},
       {POP "ВызватьСправочникДляКлассификатора", "TEditButtonClickClsParamController", I, nullptr},
       {POP "УстановитьЗначениеДляКлассификатора", "TSetValueClsParamController", I, nullptr},
       {POP "ПолучитьЗначениеДляКлассификатора", "TGetValueClsParamController", I, nullptr},
@@ -121,14 +123,14 @@ const std::vector<TConstraintControllerRow>& ConstraintParamsControllerTable() {
       {POP "ПоказатьСправочникДляПараметра", "TEditButtonClickShowHandbookController", I, nullptr},
       {PO "ДобавитьПараметрВерсия", "TAddVersionParamController", I, nullptr},
       {PO "ДобавитьПараметрСостояние", "TCustomizeParamsStateController", I, nullptr},
-      {PO "СоздатьПараметрПоОписанию", "TCreateParamOnDescriptionController", I, nullptr},
+      {PO "СоздатьПараметрПоОписанию", "TCreateParamOnDescriptionController", I, &New<TCreateParamOnDescriptionController>},
       {POP "ДобавитьПараметрыПоСлою", "TAddLayerParamsController", I, nullptr},
-      {POP "ДобавитьПодчиненныйПараметрВПредставление", "TAddChildParamToViewController", I, nullptr},
-      {POP "УдалитьПодчиненныйПараметрИзПредставления", "TDelChildParamToViewController", I, nullptr},
-      {PO "ДобавитьПараметрВКоллекцию", "TAddParamToViewController", I, nullptr},
-      {PO "УдалитьПараметрИзКоллекции", "TDelParamToViewController", I, nullptr},
+      {POP "ДобавитьПодчиненныйПараметрВПредставление", "TAddChildParamToViewController", I, &New<TAddChildParamToViewController>},
+      {POP "УдалитьПодчиненныйПараметрИзПредставления", "TDelChildParamToViewController", I, &New<TDelChildParamToViewController>},
+      {PO "ДобавитьПараметрВКоллекцию", "TAddParamToViewController", I, &New<TAddParamToViewController>},
+      {PO "УдалитьПараметрИзКоллекции", "TDelParamToViewController", I, &New<TDelParamToViewController>},
       {POP "ДобавитьПараметр", "TAddParamToConstraintPanelController", I, nullptr},
-      {POP "РазорватьСвязьДляПодчиненногоПараметра", "TDisconnectFinalizeBindForChildController", I, nullptr},
+      {POP "РазорватьСвязьДляПодчиненногоПараметра", "TDisconnectFinalizeBindForChildController", I, &New<TDisconnectFinalizeBindForChildController>},
       {POP "СтрокаПолучитьРезультат", "TGetResultParamStringController", I, nullptr},
       {POP "ПеречислениеПолучитьРезультат", "TGetResultParamEnumController", I, nullptr},
       {POP "СлойПолучитьРезультат", "TGetResultParamLayerController", I, nullptr},
