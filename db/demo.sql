@@ -5163,6 +5163,181 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8690133, 8240000, 8690133, 8690130, 8690123, 'Параметры', 'Объект', 0);
 
+/* Constraint-parameter kinds (system data): the descriptions "…Параметр.Строка",
+   "Целое", "Дробное", "Дата", "ДатаСИнтервалом", "Перечисление" and
+   "ВыпадающийСписок", each with its initialiser on "ПослеИнициализации"
+   (condition type for text and numbers, condition type and second date for
+   an interval, one flag per item for an enumeration) or its pick-list pair
+   on its value events; the controller descriptions they use.
+   Identifiers 8690200-8690499. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690200, 99000300, 8690200, 'Платформа.ПараметрыОграничений.Параметр.ИнициализироватьПараметрСтрока', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690201, 99000301, 8690201, 8690200, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690203, 99000300, 8690203, 'Платформа.ПараметрыОграничений.Параметр.ИнициализироватьПараметрДробное', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690204, 99000301, 8690204, 8690203, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690206, 99000300, 8690206, 'Платформа.ПараметрыОграничений.Параметр.ИнициализироватьПараметрДатаИнтервал', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690207, 99000301, 8690207, 8690206, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690209, 99000300, 8690209, 'Платформа.ПараметрыОграничений.Параметр.ИнициализироватьПараметрПеречисление', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690210, 99000301, 8690210, 8690209, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690212, 99000300, 8690212, 'Платформа.ПараметрыОграничений.Параметр.ПолучитьЗначениеПоВыпадющемуСписку', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690213, 99000301, 8690213, 8690212, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690214, 99000301, 8690214, 8690212, 'Текст', 'String', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690216, 99000300, 8690216, 'Платформа.ПараметрыОграничений.Параметр.УстановитьЗначениеПоВыпадющемуСписку', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690217, 99000301, 8690217, 8690216, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690218, 99000301, 8690218, 8690216, 'Текст', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690219, 99000301, 8690219, 8690216, 'Результат', 'Boolean', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField04)
+  VALUES (8690400, 8610510, 8690400, 'Платформа.ПараметрыОграничений.Параметр.Строка', 'Строка', 'Строка', 0, 0, 0, 0, -1, 0, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690230, 8150000, 8690230, 8690400, '', 'ПослеИнициализации', 8690200);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690231, 8240000, 8690231, 8690230, 8690201, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField04)
+  VALUES (8690401, 8610510, 8690401, 'Платформа.ПараметрыОграничений.Параметр.Целое', 'Целое', 'Целое', 0, 0, 0, 0, -1, 1, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690232, 8150000, 8690232, 8690401, '', 'ПослеИнициализации', 8690203);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690233, 8240000, 8690233, 8690232, 8690204, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField04)
+  VALUES (8690402, 8610510, 8690402, 'Платформа.ПараметрыОграничений.Параметр.Дробное', 'Дробное', 'Дробное', 0, 0, 0, 0, -1, 2, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690234, 8150000, 8690234, 8690402, '', 'ПослеИнициализации', 8690203);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690235, 8240000, 8690235, 8690234, 8690204, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField04)
+  VALUES (8690403, 8610510, 8690403, 'Платформа.ПараметрыОграничений.Параметр.Дата', 'Дата', 'Дата', 0, 0, 0, 0, -1, 4, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField04)
+  VALUES (8690404, 8610510, 8690404, 'Платформа.ПараметрыОграничений.Параметр.ДатаСИнтервалом', 'ДатаСИнтервалом', 'Дата', 0, 0, 0, 0, -1, 4, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690236, 8150000, 8690236, 8690404, '', 'ПослеИнициализации', 8690206);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690237, 8240000, 8690237, 8690236, 8690207, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField04)
+  VALUES (8690405, 8610510, 8690405, 'Платформа.ПараметрыОграничений.Параметр.Перечисление', 'Перечисление', 'Перечисление', 0, 0, 0, 0, -1, 0, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690238, 8150000, 8690238, 8690405, '', 'ПослеИнициализации', 8690209);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690239, 8240000, 8690239, 8690238, 8690210, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField04)
+  VALUES (8690406, 8610510, 8690406, 'Платформа.ПараметрыОграничений.Параметр.ВыпадающийСписок', 'ВыпадающийСписок', 'Список', 0, 0, -1, 0, -1, 0, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690240, 8150000, 8690240, 8690406, '', 'ПолучитьЗначение', 8690212);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690241, 8240000, 8690241, 8690240, 8690213, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690242, 8240000, 8690242, 8690240, 8690214, 'Параметры', 'Текст', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690243, 8150000, 8690243, 8690406, '', 'УстановитьЗначение', 8690216);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690244, 8240000, 8690244, 8690243, 8690217, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690245, 8240000, 8690245, 8690243, 8690218, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690246, 8240000, 8690246, 8690243, 8690219, 'Параметры', 'Результат', 1);
+
+/* The screen "Демо.ПараметрыОграничений": the extended parameter inspector
+   over the collection "Демо.ОграниченияЗаявок", which gets here (by the
+   collection's structure) five parameters of the kinds above: the date
+   with an interval, the sum with its comparison, the request kind (three
+   flags), the "own requests only" flag and the order of the list (a pick
+   list), all without values. The screen's init pipeline makes the bind
+   cache "СвязиПараметров", initialises the collection and builds its rows
+   and binds. Identifiers 8690500-8690699. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField04)
+  VALUES (8690500, 8610510, 8690500, 'Демо.ОграниченияЗаявок.Дата', '$Layer.Дата', 'Дата заявки', 0, 0, 0, 0, -1, 4, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690520, 8150000, 8690520, 8690500, '', 'ПослеИнициализации', 8690206);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690521, 8240000, 8690521, 8690520, 8690207, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField04)
+  VALUES (8690501, 8610510, 8690501, 'Демо.ОграниченияЗаявок.Сумма', '$Layer.Сумма', 'Сумма заявки', 0, 0, 0, 0, -1, 2, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690522, 8150000, 8690522, 8690501, '', 'ПослеИнициализации', 8690203);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690523, 8240000, 8690523, 8690522, 8690204, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField04)
+  VALUES (8690502, 8610510, 8690502, 'Демо.ОграниченияЗаявок.ВидЗаявки', 'ВидЗаявки', 'Вид заявки', 0, 0, 0, 0, -1, 0, '"Обычная=1","Срочная=2","Плановая=3"');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690524, 8150000, 8690524, 8690502, '', 'ПослеИнициализации', 8690209);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690525, 8240000, 8690525, 8690524, 8690210, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField04)
+  VALUES (8690503, 8610510, 8690503, 'Демо.ОграниченияЗаявок.ТолькоСвои', 'ТолькоСвои', 'Только свои заявки', 0, 0, 0, 0, -1, 5, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField04)
+  VALUES (8690504, 8610510, 8690504, 'Демо.ОграниченияЗаявок.Порядок', 'Порядок', 'Порядок списка', 0, 0, -1, 0, -1, 0, '"По номеру=Номер","По дате=Дата"');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690526, 8150000, 8690526, 8690504, '', 'ПолучитьЗначение', 8690212);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690527, 8240000, 8690527, 8690526, 8690213, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690528, 8240000, 8690528, 8690526, 8690214, 'Параметры', 'Текст', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690529, 8150000, 8690529, 8690504, '', 'УстановитьЗначение', 8690216);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690530, 8240000, 8690530, 8690529, 8690217, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690531, 8240000, 8690531, 8690529, 8690218, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690532, 8240000, 8690532, 8690529, 8690219, 'Параметры', 'Результат', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8690580, 37032, 8690580, 8610700, '$Layer.Дата', '"Демо.ОграниченияЗаявок.Дата"', 9, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8690581, 37032, 8690581, 8610700, '$Layer.Сумма', '"Демо.ОграниченияЗаявок.Сумма"', 8, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8690582, 37032, 8690582, 8610700, 'ВидЗаявки', '"Демо.ОграниченияЗаявок.ВидЗаявки"', 7, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8690583, 37032, 8690583, 8610700, 'ТолькоСвои', '"Демо.ОграниченияЗаявок.ТолькоСвои"', 6, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8690584, 37032, 8690584, 8610700, 'Порядок', '"Демо.ОграниченияЗаявок.Порядок"', 5, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8690600, 37031, 8690600, 'Демо.ПараметрыОграничений', 8610610);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8690601, 37032, 8690601, 8690600, 'Параметры', '"Демо.ОграниченияЗаявок"', 10, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690610, 99000300, 8690610, 'Платформа.ПараметрыОграничений.ИнициализацияПараметров', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690611, 99000301, 8690611, 8690610, 'ПараметрыОграничений', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690615, 99000300, 8690615, 'Платформа.ПараметрыОграничений.ПостроитьПараметрыДляПредставления', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690616, 99000301, 8690616, 8690615, 'ПараметрыОграничений', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690617, 99000301, 8690617, 8690615, 'Представление', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690618, 99000301, 8690618, 8690615, 'Кэш', 'Object', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8690620, 99000302, 8690620, 8690600, 8151100, 'КэшСвязей', 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690621, 99000303, 8690621, 8690620, 8151101, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690622, 99000303, 8690622, 8690620, 8151102, 'Константа', 'СвязиПараметров', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8690625, 99000302, 8690625, 8690600, 8690610, 'Инициализация', 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690626, 99000303, 8690626, 8690625, 8690611, 'Контейнер', 'Параметры', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8690630, 99000302, 8690630, 8690600, 8690615, 'Строки', 10);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690631, 99000303, 8690631, 8690630, 8690616, 'Контейнер', 'Параметры', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690632, 99000303, 8690632, 8690630, 8690617, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690633, 99000303, 8690633, 8690630, 8690618, 'Контейнер', 'СвязиПараметров', 0);
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;

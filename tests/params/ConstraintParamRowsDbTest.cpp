@@ -10,10 +10,15 @@
 #include <cstdlib>
 #include <functional>
 
+#include "lib/foundation/ConditionEvents.h"
 #include "lib/foundation/ObjectCache.h"
 #include "lib/foundation/ParamBaseItf.h"
 #include "lib/layer/LayersManager.h"
+#include "lib/params/ConstraintParamInit.h"
 #include "lib/params/ConstraintParamRows.h"
+#include "lib/params/ConstraintParamValues.h"
+#include "lib/params/ParamsConstraintAdapter.h"
+#include "lib/params/ParamsPanel.h"
 #include "lib/params/ConstraintParams.h"
 #include "lib/screens/InspectorViews.h"
 #include "platform/controls/Controls.h"
@@ -23,7 +28,12 @@
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
 #include "platform/db/DbFixture.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/host/Dialogs.h"
 #include "platform/host/HostEnvironment.h"
+#include "platform/host/HostQueryManager.h"
+#include "platform/host/ModalForms.h"
+#include "platform/host/Project.h"
 #include "platform/itf/Controller.h"
 #include "platform/itf/EventedObject.h"
 #include "platform/itf/ObjectsBind.h"
@@ -68,8 +78,8 @@ class ConstraintParamRowsDb : public dbtest::DbSuite {
   void SetUp() override {
     EnsureApplication();
     saved_ = LayersManagerHooks();
-    Ptr<IProject> p = layertest::NewFullAccessProject(NewManager());
-    manager_ = GetLayersManager(p);
+    project_ = layertest::NewFullAccessProject(NewManager());
+    manager_ = GetLayersManager(project_);
     manager_->UseManager();
     insp_ = std::make_unique<TParamsObjectInspectorEx>();
     view_ = Make<TParamsObjectInspectorExView>(insp_.get(), false);
@@ -84,8 +94,10 @@ class ConstraintParamRowsDb : public dbtest::DbSuite {
     view_ = nullptr;
     insp_.reset();
     manager_ = nullptr;
+    project_ = nullptr;
     DropManager();
     LayersManagerHooks() = saved_;
+    ScriptedDialogs()->Reset();
   }
   Ptr<IParamDescription> Param(const std::string& name, std::function<void(IParamDescription&)> set = nullptr) {
     auto p = Make<TParamDescription>();
@@ -154,6 +166,7 @@ class ConstraintParamRowsDb : public dbtest::DbSuite {
   }
 
   TLayersManagerHooks saved_;
+  Ptr<IProject> project_;
   Ptr<TLayersManager> manager_;
   std::unique_ptr<TParamsObjectInspectorEx> insp_;
   Ptr<TParamsObjectInspectorExView> view_;
@@ -438,6 +451,316 @@ TEST_F(ConstraintParamRowsDb, LayerPickListSetter) {
     EXPECT_EQ(l->Get_ChildParamsList()->Count() == 1, s.childrenKept) << s.text;
     EXPECT_EQ(row->Collapsed, s.collapsed) << s.text;
   }
+}
+
+// The pick-list pair, registered as classes: captions shown, codes stored;
+// a value or text that is not in the list stands for itself.
+TEST_F(ConstraintParamRowsDb, PickListPairTranslatesCaptionsAndCodes) {
+  EXPECT_NE(Ctl(POP + "ПолучитьЗначениеПоВыпадющемуСписку").get(), Ctl(POP + "ПолучитьЗначениеПоВыпадющемуСписку").get());
+  EXPECT_EQ(Ctl(POP + "ПолучитьЗначение").get(), Ctl(POP + "ПолучитьЗначение").get());
+  Ptr<IParamDescription> p = Param("X", [](IParamDescription& x) { x.Set_PickList("\"Равно==\",\"Больше=>\""); });
+  struct Read {
+    const char* value;
+    const char* caption;
+  } reads[] = {{">", "Больше"}, {"=", "Равно"}, {"<>", "<>"}, {"Меньше", "Меньше"}};
+  for (const Read& r : reads) {
+    p->Set_Value(Variant(r.value));
+    auto bag = NewParams({{"Параметр", V(p)}});
+    Run(POP + "ПолучитьЗначениеПоВыпадющемуСписку", bag.get());
+    EXPECT_EQ(bag->AsString("Текст"), r.caption) << r.value;
+  }
+  struct Write {
+    const char* text;
+    const char* value;
+  } writes[] = {{"Больше", ">"}, {"Равно", "="}, {"<", "<"}, {"Больше\"", "Больше\""}};
+  for (const Write& w : writes) {
+    auto bag = NewParams({{"Параметр", V(p)}, {"Текст", Variant(w.text)}});
+    Run(POP + "УстановитьЗначениеПоВыпадющемуСписку", bag.get());
+    EXPECT_EQ(p->Get_Value().AsString(), w.value) << w.text;
+    EXPECT_TRUE(bag->AsBoolean("Результат")) << w.text;
+  }
+  // Not a parameter: "Результат" false, nothing raised.
+  auto bag = NewParams({{"Параметр", Variant(7)}, {"Текст", Variant("Больше")}});
+  Run(POP + "УстановитьЗначениеПоВыпадющемуСписку", bag.get());
+  EXPECT_FALSE(bag->AsBoolean("Результат"));
+}
+
+// Values through a bound row: shown as text; a handler of the parameter
+// may change the shown text, or set the value itself ("Результат" true);
+// setting a value tells an expanded row (code 2), not a collapsed one.
+TEST_F(ConstraintParamRowsDb, RowValuesGoThroughTheParameter) {
+  Ptr<IParamDescription> p = Param("P");
+  p->Set_Value(Variant(12));
+  BuildAll(Collection({p}));
+  TParamsProperty* row = Row("P");
+  EXPECT_EQ(row->GetValue(), "12");
+  row->SetValue("13");
+  EXPECT_EQ(p->Get_Value().AsString(), "13");
+
+  auto shown = Make<TAnswerWith>(std::vector<std::pair<std::string, Variant>>{{"Текст", Variant("тринадцать")}});
+  Query<IConnectionPoints>(p)->ConnectController("ПолучитьЗначение", shown);
+  EXPECT_EQ(row->GetValue(), "тринадцать");
+  auto handled = Make<TAnswerWith>(std::vector<std::pair<std::string, Variant>>{{"Результат", Variant(true)}});
+  Query<IConnectionPoints>(p)->ConnectController("УстановитьЗначение", handled);
+  row->SetValue("99");
+  EXPECT_EQ(p->Get_Value().AsString(), "13");
+  EXPECT_EQ(handled->Calls, 1);
+  Query<IConnectionPoints>(p)->DisconnectController("УстановитьЗначение", handled);
+  auto declined = Make<TAnswerWith>(std::vector<std::pair<std::string, Variant>>{{"Результат", Variant(false)}});
+  Query<IConnectionPoints>(p)->ConnectController("УстановитьЗначение", declined);
+  row->SetValue("14");
+  EXPECT_EQ(p->Get_Value().AsString(), "14");
+
+  std::vector<int> codes;
+  row->OnCollapse = [&](TProperty*, int code) { codes.push_back(code); };
+  for (bool collapsed : {true, false}) {
+    row->Collapsed = collapsed;
+    auto bag = NewParams({{"Объект", ObjectValue(row)}, {"Текст", Variant("15")}, {"Параметр", V(p)}});
+    Run(POP + "УстановитьЗначение", bag.get());
+  }
+  EXPECT_EQ(codes, (std::vector<int>{2}));
+  // Required entries are checked before anything is fired.
+  auto bag = NewParams({{"Текст", Variant("16")}, {"Параметр", V(p)}});
+  EXPECT_NE(ErrorOf([&] { Run(POP + "УстановитьЗначение", bag.get()); }).find("Объект"), std::string::npos);
+  EXPECT_EQ(p->Get_Value().AsString(), "15");
+}
+
+// Drop-down list, check states both ways and the edit button of a bound
+// row.
+TEST_F(ConstraintParamRowsDb, ListsCheckStatesAndButtons) {
+  Ptr<IParamDescription> p = Param("P", [](IParamDescription& x) {
+    x.Set_PickList("\"Один=1\",\"Два=2\"");
+    x.Set_PropertyValue("ЭтоСписок", Variant(true));
+    x.Set_ValueType(5);
+    x.Set_CheckState(1);
+  });
+  BuildAll(Collection({p}));
+  TParamsProperty* row = Row("P");
+  EXPECT_EQ(row->DropDown()->Items, (std::vector<std::string>{"Один", "Два"}));
+  auto own = Make<TAnswerWith>(std::vector<std::pair<std::string, Variant>>{{"СписокЗначений", Variant("А,Б,\"В Г\"")}});
+  Query<IConnectionPoints>(p)->ConnectController("РаскрытьСписок", own);
+  EXPECT_EQ(row->DropDown()->Items, (std::vector<std::string>{"А", "Б", "В Г"}));
+
+  // Check state: the parameter's, unless a handler answers.
+  EXPECT_EQ(row->GetCheckState(), 1);
+  p->Set_CheckState(0);
+  EXPECT_EQ(row->GetCheckState(), 0);
+  auto state = Make<TAnswerWith>(std::vector<std::pair<std::string, Variant>>{{"Состояние", Variant(2)}});
+  Query<IConnectionPoints>(p)->ConnectController("ПолучитьСостояниеЧек", state);
+  EXPECT_EQ(row->GetCheckState(), 2);
+  // Set from the row: the parameter's state, then its event with the row.
+  std::vector<std::string> seen;
+  class TSeen : public TBaseObject, public virtual IController {
+   public:
+    explicit TSeen(std::vector<std::string>& s) : s_(s) {}
+    void Perform(IParamValues* b) override {
+      s_.push_back(b->AsString("Состояние") + (ObjectOf<TProperty>(b->Get_Value("Объект")) ? "+row" : ""));
+    }
+    std::vector<std::string>& s_;
+  };
+  Query<IConnectionPoints>(p)->ConnectController("УстановитьСостояниеЧек", Make<TSeen>(seen));
+  row->SetCheckState(1);
+  EXPECT_EQ(p->Get_CheckState(), 1);
+  EXPECT_EQ(seen, (std::vector<std::string>{"1+row"}));
+
+  // Edit button: without an answer the value stays; "Значение" sets it.
+  p->Set_Value(Variant("1"));
+  row->ClickButton();
+  EXPECT_EQ(p->Get_Value().AsString(), "1");
+  auto book = Make<TAnswerWith>(std::vector<std::pair<std::string, Variant>>{{"Значение", Variant("Два")}});
+  Query<IConnectionPoints>(p)->ConnectController("ВызватьСправочник", book);
+  ConnectPickListControllers(p.get());
+  row->ClickButton();
+  EXPECT_EQ(p->Get_Value().AsString(), "2");
+  EXPECT_EQ(book->Calls, 1);
+}
+
+// The layer handbook through the project's modal forms: the chosen layer's
+// name comes back and its item joins the pick list once; a cancelled form
+// leaves both; a project without modal forms is refused.
+TEST_F(ConstraintParamRowsDb, LayerChosenInTheLayerHandbook) {
+  Ptr<IParamDescription> l = Param("Слой");
+  auto bag = NewParams({{"Параметр", V(l)}});
+  EXPECT_NE(ErrorOf([&] { Run(POP + "ВызватьСправочникДляСлоя", bag.get()); }).find(kNoModalFormXMessage),
+            std::string::npos);
+  OfferHostQueryManager(*project_);
+  OfferModalForms(*project_);
+  Ptr<IModalFormX> forms = project_->GetServiceAs<IModalFormX>(kModalFormService);
+  ASSERT_TRUE(forms);
+  std::string caption;
+  forms->SetBeforeShow([&](IModalForm& f) {
+    caption = f.Caption();
+    ASSERT_TRUE(f.DataSet("ssCaption")->Locate("ID", Variant(2)));
+    f.Refresh();
+    ASSERT_TRUE(f.DataSet("ssDetail")->Locate("ID", Variant(1100)));
+  });
+  for (int i = 0; i < 2; ++i) {
+    ScriptedDialogs()->PushAnswer(mrOk);
+    bag = NewParams({{"Параметр", V(l)}});
+    Run(POP + "ВызватьСправочникДляСлоя", bag.get());
+    EXPECT_EQ(bag->AsString("Значение"), "Бюджетные заявки");
+  }
+  EXPECT_EQ(caption, "Справочник слоев");
+  EXPECT_EQ(l->Get_PickList(), "\"Бюджетные заявки=1100\"");
+  ScriptedDialogs()->PushAnswer(mrCancel);
+  bag = NewParams({{"Параметр", V(l)}});
+  Run(POP + "ВызватьСправочникДляСлоя", bag.get());
+  EXPECT_EQ(bag->AsString("Значение"), "");
+  EXPECT_EQ(l->Get_PickList(), "\"Бюджетные заявки=1100\"");
+  forms->SetBeforeShow(nullptr);
+}
+
+// Initialisers: the condition-type child of each kind, made once.
+TEST_F(ConstraintParamRowsDb, ConditionTypeChildren) {
+  struct Case {
+    std::string initialiser;
+    std::string value;
+    int choices;
+  } cases[] = {{POP + "ИнициализироватьПараметрСтрока", "containing", 3},
+               {POP + "ИнициализироватьПараметрДробное", "=", 6},
+               {POP + "ИнициализироватьПараметрДатаИнтервал", "=", 6}};
+  for (const Case& c : cases) {
+    Ptr<IParamDescription> x = Param("X", [](IParamDescription& p) { p.Set_Level(1); });
+    for (int i = 0; i < 2; ++i) {
+      auto bag = NewParams({{"Параметр", V(x)}});
+      Run(c.initialiser, bag.get());
+      EXPECT_EQ(bag->GetCount(), 1) << c.initialiser;
+    }
+    ASSERT_EQ(x->Get_ChildParamsList()->Count(), 1) << c.initialiser;
+    Ptr<IParamDescription> op = x->Get_ChildParamsList()->Get(0).AsItf<IParamDescription>();
+    EXPECT_EQ(op->Get_Name(), "X.Ограничение");
+    EXPECT_EQ(op->Get_DisplayName(), "Тип ограничения");
+    EXPECT_EQ(op->Get_Value().AsString(), c.value) << c.initialiser;
+    EXPECT_EQ(op->Get_Level(), 2);
+    EXPECT_TRUE(op->Get_ReadOnly());
+    EXPECT_TRUE(op->Get_IsPickList());
+    EXPECT_EQ(static_cast<int>(CommaTextToStrings(op->Get_PickList()).size()), c.choices) << c.initialiser;
+    // Captions are shown and codes stored through the connected pair.
+    auto bag = NewParams({{"Объект", Variant::Null()}, {"Параметр", V(op)}});
+    Run(POP + "ПолучитьЗначение", bag.get());
+    EXPECT_FALSE(bag->AsString("Текст").empty());
+    EXPECT_NE(bag->AsString("Текст"), c.value) << c.initialiser;
+  }
+}
+
+// A date parameter: choosing "Интервал" adds one ".dateTo" ("и не
+// позднее"), "between" again keeps it, "Ранее" takes it away.
+TEST_F(ConstraintParamRowsDb, DateIntervalAddsAndRemovesTheSecondDate) {
+  Ptr<IParamDescription> d = Param("Д");
+  Run(POP + "ИнициализироватьПараметрДатаИнтервал", NewParams({{"Параметр", V(d)}}).get());
+  Ptr<IParamDescription> op = d->Get_ChildParams()->Get("Д.Ограничение").AsItf<IParamDescription>();
+  ASSERT_TRUE(op);
+  struct Step {
+    const char* text;
+    const char* value;
+    bool second;
+  } steps[] = {{"Интервал", "between", true}, {"between", "between", true}, {"Ранее", "<", false},
+               {"Интервал", "between", true}};
+  for (const Step& s : steps) {
+    auto bag = NewParams({{"Объект", Variant::Null()}, {"Текст", Variant(s.text)}, {"Параметр", V(op)}});
+    Run(POP + "УстановитьЗначение", bag.get());
+    EXPECT_EQ(op->Get_Value().AsString(), s.value) << s.text;
+    EXPECT_EQ(d->Get_ChildParams()->ContainsKey("Д.dateTo"), s.second) << s.text;
+    EXPECT_EQ(d->Get_ChildParamsList()->Count(), s.second ? 2 : 1) << s.text;
+  }
+  Ptr<IParamDescription> to = d->Get_ChildParams()->Get("Д.dateTo").AsItf<IParamDescription>();
+  EXPECT_EQ(to->Get_DisplayName(), "и не позднее");
+  EXPECT_EQ(to->Get_ValueType(), 4);
+  EXPECT_EQ(to->Get_Level(), op->Get_Level());
+}
+
+// Acceptance date (with and without its own pick list), enumeration items
+// and the layer's expandable flag.
+TEST_F(ConstraintParamRowsDb, AcceptanceDateEnumerationAndLayerInitialisers) {
+  for (const std::string& own : {std::string(), std::string("\"Любая=0\",\"Принятия=4\",\"Утверждения=5\"")}) {
+    Ptr<IParamDescription> a = Param("A", [&](IParamDescription& p) { p.Set_PickList(own); });
+    for (int i = 0; i < 2; ++i) Run(PO + "ИнициализироватьПараметрДатаПринятия", NewParams({{"Параметр", V(a)}}).get());
+    Ptr<IList> list = a->Get_ChildParamsList();
+    ASSERT_EQ(list->Count(), 3);
+    const char* names[] = {"КонечнаяДата", "НачальнаяДата", "Даты"};
+    const char* captions[] = {"По", "С", "Тип даты"};
+    for (int i = 0; i < 3; ++i) {
+      Ptr<IParamDescription> c = list->Get(i).AsItf<IParamDescription>();
+      EXPECT_EQ(c->Get_Name(), names[i]);
+      EXPECT_EQ(c->Get_DisplayName(), captions[i]);
+      EXPECT_EQ(c->Get_Level(), 1);
+      EXPECT_EQ(c->Get_ValueType(), i < 2 ? 4 : 1);
+    }
+    Ptr<IParamDescription> types = list->Get(2).AsItf<IParamDescription>();
+    EXPECT_EQ(types->Get_PickList(), own.empty() ? "\"Не ограничивать=0\",\"Дата принятия=4\"" : own);
+    EXPECT_EQ(list->Get(0).AsItf<IParamDescription>()->Get_Mask(), "99/99/9999");
+    auto bag = NewParams({{"Параметр", V(types)}});
+    Run(POP + "ПолучитьЗначениеПоВыпадющемуСписку", bag.get());
+    EXPECT_EQ(bag->AsString("Текст"), own.empty() ? "Не ограничивать" : "Любая");
+  }
+
+  Ptr<IParamDescription> e = Param("E", [](IParamDescription& p) { p.Set_PickList("\"Новая=1\",\"Принята=2\",\"Отклонена=3\""); });
+  Run(POP + "ИнициализироватьПараметрПеречисление", NewParams({{"Параметр", V(e)}}).get());
+  Ptr<IList> items = e->Get_ChildParamsList();
+  ASSERT_EQ(items->Count(), 3);
+  const char* names[] = {"E.Новая", "E.Принята", "E.Отклонена"};
+  for (int i = 0; i < 3; ++i) {
+    Ptr<IParamDescription> c = items->Get(i).AsItf<IParamDescription>();
+    EXPECT_EQ(c->Get_Name(), names[i]);
+    EXPECT_EQ(c->Get_ValueType(), 5);
+    EXPECT_EQ(c->Get_Value().AsInt(), i + 1);
+    EXPECT_TRUE(c->Get_ReadOnly());
+  }
+  // An item whose value is no integer raises; the items before it remain.
+  Ptr<IParamDescription> bad = Param("B", [](IParamDescription& p) { p.Set_PickList("\"Да=1\",\"Нет=нет\""); });
+  EXPECT_NE(ErrorOf([&] { Run(POP + "ИнициализироватьПараметрПеречисление", NewParams({{"Параметр", V(bad)}}).get()); }), "");
+  EXPECT_EQ(bad->Get_ChildParamsList()->Count(), 2);
+
+  Ptr<IParamDescription> l = Param("L");
+  Run(PO + "ИнициализироватьПараметрСлой", NewParams({{"Параметр", V(l)}}).get());
+  EXPECT_TRUE(l->Get_Expandable());
+}
+
+// The panel-parameter adapter relays the panel parameter's edit button and
+// its result question.
+TEST_F(ConstraintParamRowsDb, PanelParameterAdapter) {
+  Ptr<IParamsConstraint> panel = CreateParamsConstraint("Демо.ПараметрыЗаявок");
+  ASSERT_TRUE(panel);
+  Ptr<IParamBase> param = panel->Get_Params()->Get(0).AsItf<IParamBase>();
+  ASSERT_TRUE(param);
+  param->Set_Value(Variant("было"));
+  auto adapter = Make<TParamBaseAdapter>(param);
+  // No handler: the value stays.
+  param->StdEditButtonClick(NewParams().get());
+  EXPECT_EQ(param->Get_Value().AsString(), "было");
+  auto answer = Make<TAnswerWith>(std::vector<std::pair<std::string, Variant>>{{"Значение", Variant("стало")}});
+  adapter->ConnectController("ВызватьСправочник", answer);
+  param->StdEditButtonClick(NewParams().get());
+  EXPECT_EQ(param->Get_Value().AsString(), "стало");
+  adapter->DisconnectController("ВызватьСправочник", answer);
+  adapter->ConnectController("ВызватьСправочник",
+                             Make<TAnswerWith>(std::vector<std::pair<std::string, Variant>>{{"Значение", Variant::Null()}}));
+  param->StdEditButtonClick(NewParams().get());
+  EXPECT_TRUE(param->Get_Value().IsNull());
+  // The result: copied when answered, absent otherwise.
+  auto bag = NewParams({{"ИмяСобытия", Variant("ПолучитьРезультат")}});
+  adapter->Perform(bag.get());
+  EXPECT_FALSE(bag->CheckValue("Результат"));
+  adapter->ConnectController("ПолучитьРезультат",
+                             Make<TAnswerWith>(std::vector<std::pair<std::string, Variant>>{{"Результат", Variant(5)}}));
+  adapter->Perform(bag.get());
+  EXPECT_EQ(bag->AsInteger("Результат"), 5);
+  // Another event name does nothing; the name is required.
+  bag = NewParams({{"ИмяСобытия", Variant("Другое")}});
+  adapter->Perform(bag.get());
+  EXPECT_EQ(bag->GetCount(), 1);
+  EXPECT_NE(ErrorOf([&] { adapter->Perform(NewParams().get()); }).find("ИмяСобытия"), std::string::npos);
+  bool listed = false;
+  Ptr<IList> points = adapter->EnumConnectionPoints();
+  for (int i = 0; i < points->Count(); ++i)
+    listed = listed || points->Get(i).AsItf<IParamValues>()->AsString("Name") == "ВызватьСправочник";
+  EXPECT_TRUE(listed);
+  // Gone, it no longer answers the panel parameter.
+  adapter->Finalize();
+  param->Set_Value(Variant("после"));
+  param->StdEditButtonClick(NewParams().get());
+  EXPECT_EQ(param->Get_Value().AsString(), "после");
+  Query<IObject>(panel)->Finalize();
 }
 
 }  // namespace

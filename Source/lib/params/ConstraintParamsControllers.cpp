@@ -4,6 +4,7 @@
 
 #include "lib/foundation/ParamBaseItf.h"
 #include "lib/layer/ModuleRegistry.h"
+#include "lib/params/ConstraintParamInit.h"
 #include "lib/params/ConstraintParamRows.h"
 #include "lib/params/ConstraintParamValues.h"
 #include "lib/params/ConstraintParams.h"
@@ -99,13 +100,13 @@ const std::vector<TConstraintControllerRow>& ConstraintParamsControllerTable() {
       {POP "УстановитьСостояниеЧек", "TSetCheckStateParamController", I, &New<TSetCheckStateParamController>},
       {POP "СвернутьРазвернутьПараметры", "TSetCollapsedParamController", I, nullptr},
       {POP "ПолучитьЗначениеДляФлаг", "TGetValueFlagParamController", I, nullptr},
-      {POP "ИнициализироватьПараметрСтрока", "TInitParamStringController", I, nullptr},
-      {POP "ИнициализироватьПараметрПеречисление", "TInitParamEnumController", I, nullptr},
-      {POP "ИнициализироватьПараметрДробное", "TInitParamFloatController", I, nullptr},
-      {PO "ИнициализироватьПараметрДатаПринятия", "TInitParamAcceptDateController", I, nullptr},
-      {PO "ИнициализироватьПараметрСлой", "TInitParamLayerController", I, nullptr},
+      {POP "ИнициализироватьПараметрСтрока", "TInitParamStringController", I, &New<TInitParamStringController>},
+      {POP "ИнициализироватьПараметрПеречисление", "TInitParamEnumController", I, &New<TInitParamEnumController>},
+      {POP "ИнициализироватьПараметрДробное", "TInitParamFloatController", I, &New<TInitParamFloatController>},
+      {PO "ИнициализироватьПараметрДатаПринятия", "TInitParamAcceptDateController", I, &New<TInitParamAcceptDateController>},
+      {PO "ИнициализироватьПараметрСлой", "TInitParamLayerController", I, &New<TInitParamLayerController>},
       {POP "ИнициализироватьПараметрПоправкаДокумент", "TInitParamModificationsDocumentController", I, nullptr},
-      {POP "ИнициализироватьПараметрДатаИнтервал", "TInitParamDateRangeController", I, nullptr},
+      {POP "ИнициализироватьПараметрДатаИнтервал", "TInitParamDateRangeController", I, &New<TInitParamDateRangeController>},
       {PO "ИнициализироватьПараметрПоправка", "TInitParamModifController", I, nullptr},
       {POP "ДобавитьПараметрыПоПоправке", "TAddModifParamsController", I, nullptr},
       {POP "ПересчитатьСостояниеЗаявок", "TGetRequestValueController", I, nullptr},
