@@ -302,6 +302,37 @@ TEST_F(ParamsPanelViewDb, EnumerationEventsAndFlagRows) {
   EXPECT_EQ(generic->count, 1);
 }
 
+// The flag rows take the style of the last flag template; without a flag
+// template they get a style of their own with the check button.
+TEST_F(ParamsPanelViewDb, FlagRowsStyleWithAndWithoutAFlagTemplate) {
+  On("ДобавлениеПараметраФлаг", {"ДобавитьПараметрФлаг"});
+  Ptr<IParamBaseDef> flag = Template("Шаблон.Флаг");
+  Ptr<IParamBaseStyleDef> style = Style("Флаг");
+  ASSERT_TRUE(flag && style);
+  const std::string kept = style->Get_EditStyle();
+  Ptr<IParamsConstraint> panel = Panel({{"А", 8, 0, "3000"}, {"Б", 8, 3, "3000"}});
+  auto expand = [&](const char* name) {
+    Perform(P + "Параметр.Перечисление.ПостроитьПараметрыПеречисления",
+            NewParams({{"МодельПараметра", Variant(Param(panel.get(), name))}, {"Представление", Variant(view_)}}));
+  };
+  style->Set_EditStyle("ebsEllipsis");
+  expand("А");
+  flag->Set_ValueType(70);
+  expand("Б");
+  flag->Set_ValueType(7);
+  style->Set_EditStyle(kept);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{">А.Черновик", ">А.Отправлена", ">А.Утверждена", ">Б.Черновик",
+                                              ">Б.Отправлена", ">Б.Утверждена"}));
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(Inspector()->Properties().Items(i)->EditStyle, i < 3 ? 4u : 1u) << Inspector()->Properties().Items(i)->Tab;
+  // A view without connection points is refused.
+  EXPECT_EQ(ErrorOf([&] {
+              Perform(P + "Параметр.Перечисление.ПостроитьПараметрыПеречисления",
+                      NewParams({{"МодельПараметра", Variant(Param(panel.get(), "А"))}, {"Представление", Variant(7)}}));
+            }),
+            "TBuildParamsForEnum.Perform: Не могу получить интерфейс IConnectionPoints");
+}
+
 // "ДобавитьПараметр" makes the parameter from a copy of the template of its
 // type: the template's record and style never change, also when the add
 // fails; the same name twice gives the first parameter unless
