@@ -16,6 +16,7 @@
 
 #include "DemoDbSuite.h"
 #include "lib/controllers/LayerRightsControllers.h"
+#include "lib/dataaccess/RefCheckQueries.h"
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/foundation/LayerItf.h"
 #include "lib/foundation/ProjectUtils.h"
@@ -168,6 +169,25 @@ TEST_F(LayerRightsDbTest, RightTypesAndAnExistingConditionOfTheBag) {
   Ptr<IParamValues> call = NewParams({{"Параметры", Variant(Ptr<IInterface>(vars))}, {"АлиасСлоя", Variant("Бюджет.Заявки")}});
   CreateController(kGenerateRightParamsController)->Perform(call.get());
   EXPECT_TRUE(vars->Value("Condition").AsItf<IDocCondition>());
+}
+
+// The referential checks and the cascade updates ask the registered rights
+// controller through AddRightsCondition with the right type 2, a type the
+// controller does not serve: the variables keep no "Condition", even for a
+// user whose rights restrict the layer, and nothing is raised.
+TEST_F(LayerRightsDbTest, AddRightsConditionAsksTheRegisteredController) {
+  ASSERT_TRUE(ControllerRegistered(kAddRightsParamsController));
+  EXPECT_EQ(std::string(kAddRightsParamsController), kGenerateRightParamsController);
+  for (const char* alias : {"Бюджет.Заявки", "НСИ.ЕдиницыИзмерения", "Нет.ТакогоСлоя"}) {
+    Ptr<IVariables> vars = CoVariables::Create();
+    vars->SetValue("Другое", Variant(1));
+    AddRightsCondition(vars.get(), alias, 2);
+    EXPECT_FALSE(vars->Has("Condition")) << alias;
+    EXPECT_EQ(vars->Value("Другое").AsInt(), 1) << alias;
+  }
+  // The same controller restricts the layer for the types it serves.
+  EXPECT_EQ(ConditionText(Restrict("Бюджет.Заявки", "Изменение").get()), Expected("1=0"));
+  EXPECT_EQ(ConditionText(Restrict("Бюджет.Заявки").get()), Expected("Состояние = 1"));
 }
 
 TEST_F(LayerRightsDbTest, AChangeOfTheCurrentUserChangesTheAnswer) {

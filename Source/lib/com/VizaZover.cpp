@@ -7,6 +7,7 @@
 
 #include "lib/com/ShowInterfaceEntry.h"
 #include "lib/com/VozadiTypeLib.h"
+#include "lib/dataaccess/RefCheckQueries.h"
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/layer/EnumStore.h"
 #include "lib/layer/LayerItf.h"
@@ -493,13 +494,12 @@ namespace {
 // layer). Nil when there are no rights to apply: the layer controllers are
 // not in the process, or nobody has logged in.
 Ptr<IVariables> RightsContext(IProject* project, const std::string& alias) {
-  constexpr const char* kRightParams = "Платформа.Слои.Права.ДобавитьПараметрыДляСлоя";
-  if (!project || !project->RightInfo() || !ControllerRegistered(kRightParams)) return nullptr;
+  if (!project || !project->RightInfo() || !ControllerRegistered(kAddRightsParamsController)) return nullptr;
   Ptr<IVariables> context = CoVariables::Create();
   Ptr<IParamValues> bag = NewParams();
   bag->Set_Value("Параметры", Variant(Ptr<IInterface>(context)));
   bag->Set_Value("АлиасСлоя", Variant(alias));
-  CreateController(kRightParams)->Perform(bag.get());
+  CreateController(kAddRightsParamsController)->Perform(bag.get());
   return context;
 }
 
