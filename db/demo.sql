@@ -2927,6 +2927,42 @@ INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, IntFiel
   VALUES (8780604, 8239110, 'Бюджет.Заявки', 'Экономисты', 'Состояние = 1', 2, 1);
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01, IntField02)
   VALUES (8780503, 8239100, 'Бюджет.Заявки', 'petrov', 0, 2);
+/* Rights on the operations of screens: per group ("ИДГруппы" the group's
+   record) and per user, a control of a user interface ("ИДИнтерфейс" the
+   interface's "ИД"; "Кнопка" a control's name, looked for in the whole
+   tree of the screen's views, or a dotted path from the screen's view) is
+   forbidden when "Запретить" is above 0; the user's own record decides
+   alone (0 shows what his groups forbid). A screen checks them when it is
+   built and hides and disables what its user may not use. The economists
+   may not save on "Демо.Заявки" (its tool button "Сохранить"), ivanov
+   may; the observers may not cancel (nobody is one). Identifiers
+   8780700-8780799. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8780700, 'Права групп на операции', 99000000, 'LayerData', 0, 0, 'Платформа.Права.ПраваГруппНаОперации', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8780710, 'Права пользователей на операции', 99000000, 'LayerData', 0, 0, 'Платформа.Права.ПраваПользователейНаОперации', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8780701, 8780700, 'ИДИнтерфейс', 'Интерфейс', 'IntField00', 1, 1, 10, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8780702, 8780700, 'ИДГруппы', 'Группа', 'IntField01', 1, 1, 20, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8780703, 8780700, 'Кнопка', 'Элемент', 'StrField00', 3, 1, 255, 30, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8780704, 8780700, 'Запретить', 'Запретить', 'IntField02', 1, 0, 40, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8780711, 8780710, 'ИДИнтерфейс', 'Интерфейс', 'IntField00', 1, 1, 10, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8780712, 8780710, 'ЛогинПользователя', 'Логин', 'StrField00', 3, 1, 255, 20, 16);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8780713, 8780710, 'Кнопка', 'Элемент', 'StrField01', 3, 1, 255, 30, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8780714, 8780710, 'Запретить', 'Запретить', 'IntField01', 1, 0, 40, 6);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02)
+  VALUES (8780721, 8780700, 38089, 8780201, 'Сохранить', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02)
+  VALUES (8780722, 8780700, 38089, 8780203, 'panyeltminstrymyentov.Отменить', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01)
+  VALUES (8780731, 8780710, 38089, 'ivanov', 'Сохранить', 0);
 
 /* Edit prohibitions (locks). The five lock layers: lock descriptions
    ("СсылкаНаСлой" the layer a lock belongs to, "Порядок" its default

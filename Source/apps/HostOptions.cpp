@@ -62,6 +62,8 @@ const char* HostUsage() {
          "                    FILE what a screen keeps in the registry is saved to FILE;\n"
          "                    a user interface, wizard or screen with --layer ALIAS [--where\n"
          "                    F=V ...] gets that layer and its dataset as its values;\n"
+         "                    a user interface's layer holds only the rows its --user\n"
+         "                    may see, and the controls he may not use are hidden;\n"
          "                    a registered element that shows data (a grid\n"
          "                    \"Платформа.Представления.Грид\", a data navigator) is\n"
          "                    bound to the --layer through its registered binding;\n"

@@ -149,7 +149,8 @@ expect "^png: .*\(760x520, [0-9]+\+? colours\)$"
 # no title of its own), the group's sum in its own cell, nothing in the
 # columns without a summary; the grouping's own fields are no columns.
 rm -f "$png"
-out=$("$vantor" --db "$db" --user ivanov --config "$config" show Демо.ЗаявкиПоСостояниям --layer Бюджет.Заявки --tree --png "$png") ||
+# (sidorova sees every request: the rights on the requests do not name her.)
+out=$("$vantor" --db "$db" --user sidorova --config "$config" show Демо.ЗаявкиПоСостояниям --layer Бюджет.Заявки --tree --png "$png") ||
   fail "show of the grouped requests exited $?"
 echo "$out" | sed -n '/^grid grid: /,/^  widths: /p'
 expect "^grid grid: 12 columns, 4 rows$"

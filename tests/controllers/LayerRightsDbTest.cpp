@@ -1,22 +1,31 @@
 // Rights on layers over the demo database: the restriction of a layer for
 // the current user, the rights provider filed with the rights manager, the
 // edit lock and its condition, reached through their registered names and
-// the running layers manager.
+// the running layers manager; the rights on the operations of a screen,
+// which hide and disable its controls.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "DemoDbSuite.h"
 #include "lib/controllers/LayerRightsControllers.h"
+#include "lib/dataaccess/RefCheckQueries.h"
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/foundation/LayerItf.h"
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/foundation/UserAndGroupsItf.h"
+#include "lib/screens/UserInterfacesStd.h"
 #include "lib/workflow/Locks.h"
 #include "platform/conditions/Conditions.h"
+#include "platform/controls/ControlViews.h"
+#include "platform/controls/StdCtrls.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/dataset/StaticSet.h"
@@ -26,6 +35,8 @@
 
 namespace vt {
 namespace {
+
+const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 constexpr std::int64_t kIvanov = 8780101;
 constexpr std::int64_t kPetrov = 8780102;  // in "Экономисты" only
@@ -158,6 +169,25 @@ TEST_F(LayerRightsDbTest, RightTypesAndAnExistingConditionOfTheBag) {
   Ptr<IParamValues> call = NewParams({{"Параметры", Variant(Ptr<IInterface>(vars))}, {"АлиасСлоя", Variant("Бюджет.Заявки")}});
   CreateController(kGenerateRightParamsController)->Perform(call.get());
   EXPECT_TRUE(vars->Value("Condition").AsItf<IDocCondition>());
+}
+
+// The referential checks and the cascade updates ask the registered rights
+// controller through AddRightsCondition with the right type 2, a type the
+// controller does not serve: the variables keep no "Condition", even for a
+// user whose rights restrict the layer, and nothing is raised.
+TEST_F(LayerRightsDbTest, AddRightsConditionAsksTheRegisteredController) {
+  ASSERT_TRUE(ControllerRegistered(kAddRightsParamsController));
+  EXPECT_EQ(std::string(kAddRightsParamsController), kGenerateRightParamsController);
+  for (const char* alias : {"Бюджет.Заявки", "НСИ.ЕдиницыИзмерения", "Нет.ТакогоСлоя"}) {
+    Ptr<IVariables> vars = CoVariables::Create();
+    vars->SetValue("Другое", Variant(1));
+    AddRightsCondition(vars.get(), alias, 2);
+    EXPECT_FALSE(vars->Has("Condition")) << alias;
+    EXPECT_EQ(vars->Value("Другое").AsInt(), 1) << alias;
+  }
+  // The same controller restricts the layer for the types it serves.
+  EXPECT_EQ(ConditionText(Restrict("Бюджет.Заявки", "Изменение").get()), Expected("1=0"));
+  EXPECT_EQ(ConditionText(Restrict("Бюджет.Заявки").get()), Expected("Состояние = 1"));
 }
 
 TEST_F(LayerRightsDbTest, AChangeOfTheCurrentUserChangesTheAnswer) {
@@ -312,6 +342,214 @@ TEST_F(LayerRightsDbTest, MissingServicesGiveTheirMessages) {
     EXPECT_EQ(e.MethodName(), "Perform");
   }
   ObjectFactory().RegisterObject(kUserAndGroupsManagerName, users);
+}
+
+// ---------------------------------------------------------------------------
+// Rights on the operations of a screen.
+
+constexpr std::int64_t kEconomists = 8780201;  // ivanov, petrov
+constexpr std::int64_t kAdmins = 8780202;      // ivanov
+
+// A screen of the description's name over a form view: the tool bar
+// "panyeltminstrymyentov" with three buttons, and "stroki" holding
+// "ryedaktortablicy" with the button "Удалить" (two levels down).
+class TRightsScreen {
+ public:
+  explicit TRightsScreen(const std::string& name) {
+    EnsureApplication();
+    auto* panel = new TPanel();
+    panel->SetName("Форма");
+    form_ = Make<TControlCompositeView>(panel, true);
+    auto* bar = NewControl<TPanel>(panel, "panyeltminstrymyentov");
+    Ptr<TControlCompositeView> barView = Make<TControlCompositeView>(bar, false);
+    barView->Set_Name("panyeltminstrymyentov");
+    form_->AddView(barView);
+    for (const char* b : {"Отменить", "Сохранить", "Обновить"}) barView->AddView(Button(bar, b));
+    auto* lines = NewControl<TPanel>(panel, "stroki");
+    Ptr<TControlCompositeView> linesView = Make<TControlCompositeView>(lines, false);
+    linesView->Set_Name("stroki");
+    form_->AddView(linesView);
+    auto* editor = NewControl<TPanel>(lines, "ryedaktortablicy");
+    Ptr<TControlCompositeView> editorView = Make<TControlCompositeView>(editor, false);
+    editorView->Set_Name("ryedaktortablicy");
+    linesView->AddView(editorView);
+    editorView->AddView(Button(editor, "Удалить"));
+    ui_ = Make<TDeclaredUserInterface>(Ptr<IView>(form_), nullptr);
+    ui_->Set_ObjectName(name);
+  }
+  ~TRightsScreen() { ui_->Finalize(); }
+
+  // Runs the registered controller over the screen.
+  void Check() {
+    CreateController(kCheckOperationRightsController)
+        ->Perform(NewParams({{"Интерфейс", Variant(Ptr<IInterface>(static_cast<IUserInterface*>(ui_.get())))},
+                             {"Форма", Variant(Ptr<IInterface>(static_cast<IView*>(form_.get())))}})
+                      .get());
+  }
+  // The buttons hidden (and disabled); a button is either hidden and
+  // disabled or visible and enabled.
+  std::set<std::string> Hidden() const {
+    std::set<std::string> out;
+    for (const auto& [name, button] : buttons_) {
+      EXPECT_EQ(button->Visible(), button->Enabled()) << name;
+      if (!button->Visible()) out.insert(name);
+    }
+    return out;
+  }
+  TControl* ButtonNamed(const std::string& name) { return buttons_.at(name); }
+  Ptr<TControlCompositeView> Form() const { return form_; }
+
+ private:
+  Ptr<IView> Button(TPanel* parent, const char* name) {
+    auto* button = NewControl<TButton>(parent, name);
+    button->SetCaption(name);
+    buttons_[name] = button;
+    Ptr<TControlView> view = NewControlView(button, false);
+    view->Set_Name(name);
+    return Ptr<IView>(view);
+  }
+
+  Ptr<TControlCompositeView> form_;
+  Ptr<TDeclaredUserInterface> ui_;
+  std::map<std::string, TControl*> buttons_;
+};
+
+// A record of operation rights in a test: a group's (by its record) or a
+// user's (by login), the control path and "Запретить".
+struct TOperationRight {
+  std::int64_t group;  // 0: a user's record
+  const char* login;
+  const char* path;
+  int forbid;
+};
+
+struct TOperationCase {
+  const char* name;
+  const char* login;
+  std::int64_t id;
+  std::vector<TOperationRight> rights;
+  std::set<std::string> hidden;
+};
+
+TEST_F(LayerRightsDbTest, OperationRightsHideAndDisableTheForbiddenControls) {
+  const std::vector<TOperationCase> cases = {
+      {"two group votes hide a control",
+       "ivanov", kIvanov, {{kEconomists, "", "Сохранить", 1}, {kAdmins, "", "Сохранить", 2}}, {"Сохранить"}},
+      {"a group verdict 0 is ignored", "petrov", kPetrov, {{kEconomists, "", "Сохранить", 0}}, {}},
+      {"a group the user is not in adds nothing", "petrov", kPetrov, {{kAdmins, "", "Сохранить", 1}}, {}},
+      {"a dotted path and a plain name share one control; the user's 0 shows it",
+       "ivanov", kIvanov,
+       {{kEconomists, "", "panyeltminstrymyentov.Сохранить", 1}, {kAdmins, "", "Сохранить", 1},
+        {0, "ivanov", "Сохранить", 0}},
+       {}},
+      {"the user's 0 on one control leaves the other controls hidden",
+       "ivanov", kIvanov,
+       {{kEconomists, "", "Отменить", 1}, {kEconomists, "", "Обновить", 1}, {0, "IVANOV", "Отменить", 0}},
+       {"Обновить"}},
+      {"the user's own 1 hides what no group forbids, found in the whole tree",
+       "sidorova", kSidorova, {{0, "sidorova", "Удалить", 1}}, {"Удалить"}},
+      {"a dotted path down two levels", "petrov", kPetrov,
+       {{kEconomists, "", "stroki.ryedaktortablicy.Удалить", 1}}, {"Удалить"}},
+      {"paths that reach nothing are skipped", "petrov", kPetrov,
+       {{kEconomists, "", "НетТакого", 1}, {kEconomists, "", "stroki.НетТакого.Удалить", 1},
+        {0, "petrov", "", 1}},
+       {}},
+      {"another user's record adds nothing", "petrov", kPetrov, {{0, "ivanov", "Сохранить", 1}}, {}},
+      {"a group record of no group names nobody's group", "petrov", kPetrov, {{8789999, "", "Сохранить", 1}}, {}},
+  };
+  std::int64_t id = 8781500;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string interfaceId = std::to_string(8781600 + i);
+    Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00) VALUES (" + interfaceId + ", 37031, " +
+         interfaceId + ", 'Тест.Операции." + std::to_string(i) + "')");
+    for (const TOperationRight& r : cases[i].rights) {
+      const std::string path = std::string("'") + r.path + "'";
+      if (r.group)
+        Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02) VALUES (" +
+             std::to_string(++id) + ", 8780700, " + interfaceId + ", " + std::to_string(r.group) + ", " + path +
+             ", " + std::to_string(r.forbid) + ")");
+      else
+        Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01) VALUES (" +
+             std::to_string(++id) + ", 8780710, " + interfaceId + ", '" + r.login + "', " + path + ", " +
+             std::to_string(r.forbid) + ")");
+    }
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    As(cases[i].login, cases[i].id);
+    TRightsScreen screen("Тест.Операции." + std::to_string(i));
+    screen.Check();
+    EXPECT_EQ(screen.Hidden(), cases[i].hidden) << cases[i].name;
+  }
+}
+
+TEST_F(LayerRightsDbTest, TheDemoRequestScreenForTheUserOfTheMoment) {
+  // The economists may not save on "Демо.Заявки"; ivanov may, being asked
+  // himself; a change of user between two calls is seen.
+  for (const auto& [login, id, hidden] : std::vector<std::tuple<std::string, std::int64_t, std::set<std::string>>>{
+           {"petrov", kPetrov, {"Сохранить"}}, {"ivanov", kIvanov, {}}, {"sidorova", kSidorova, {}},
+           {"petrov", kPetrov, {"Сохранить"}}}) {
+    As(login, id);
+    TRightsScreen screen("Демо.Заявки");
+    int clicks = 0;
+    screen.ButtonNamed("Сохранить")->OnClick = [&](TControl*) { ++clicks; };
+    screen.Check();
+    EXPECT_EQ(screen.Hidden(), hidden) << login;
+    // A forbidden control does nothing when clicked by a program either.
+    screen.ButtonNamed("Сохранить")->Click();
+    EXPECT_EQ(clicks, hidden.empty() ? 1 : 0) << login;
+    // A second run hides nothing more and shows nothing again.
+    screen.Check();
+    EXPECT_EQ(screen.Hidden(), hidden) << login;
+  }
+  // A run for nobody (no user logged in) hides nothing.
+  project_->SetRightInfo(nullptr);
+  TRightsScreen screen("Демо.Заявки");
+  screen.Check();
+  EXPECT_TRUE(screen.Hidden().empty());
+}
+
+TEST_F(LayerRightsDbTest, OperationRightsRefuseWhatTheyCannotServe) {
+  {
+    // An interface no description names, a quote in its name included.
+    for (const std::string name : {"Нет.ТакогоИнтерфейса", "Демо.Заявки\" or \"1\"=\"1"}) {
+      TRightsScreen screen(name);
+      try {
+        screen.Check();
+        ADD_FAILURE() << "no error for " << name;
+      } catch (const EBaseException& e) {
+        EXPECT_EQ(e.BareMessage(), "Не найден предоставленный интерфейс " + name);
+        EXPECT_EQ(e.MethodName(), "CheckOperationRights");
+      }
+    }
+  }
+  TRightsScreen screen("Демо.Заявки");
+  Ptr<IController> check = CreateController(kCheckOperationRightsController);
+  // Another kind of object in place of the interface.
+  for (const auto& [value, kind] : std::vector<std::pair<Variant, std::string>>{
+           {Variant(Ptr<IInterface>(static_cast<IView*>(screen.Form().get()))), "TControlCompositeView"},
+           {Variant("Демо.Заявки"), "Демо.Заявки"}}) {
+    try {
+      check->Perform(NewParams({{"Интерфейс", value}, {"Форма", Variant(Ptr<IInterface>(static_cast<IView*>(screen.Form().get())))}}).get());
+      ADD_FAILURE() << "no error for " << kind;
+    } catch (const EBaseException& e) {
+      EXPECT_EQ(e.BareMessage(), "Нельзя вызывать этот обработчик для данного вида объектов: " + kind);
+      EXPECT_EQ(e.MethodName(), "CheckOperationRights");
+    }
+  }
+  EXPECT_THROW(check->Perform(NewParams({{"Форма", Variant(Ptr<IInterface>(static_cast<IView*>(screen.Form().get())))}}).get()),
+               ERequiredParamMissing);
+  // Without the users-and-groups service.
+  Ptr<IInterface> users = ObjectFactory().GetObject(kUserAndGroupsManagerName);
+  ObjectFactory().UnregisterObject(kUserAndGroupsManagerName);
+  try {
+    screen.Check();
+    ADD_FAILURE() << "no error without the service";
+  } catch (const EBaseException& e) {
+    EXPECT_EQ(e.BareMessage(), "Менеджер пользователей и групп не зарегистрирован в фабрике как сервис");
+    EXPECT_EQ(e.MethodName(), "CheckOperationRights");
+  }
+  ObjectFactory().RegisterObject(kUserAndGroupsManagerName, users);
+  EXPECT_TRUE(screen.Hidden().empty());
 }
 
 }  // namespace

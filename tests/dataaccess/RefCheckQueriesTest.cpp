@@ -158,17 +158,8 @@ TEST_F(RefCheckQueriesTest, SmallRoutines) {
   EXPECT_EQ(AggrCondition(-1), "");
   EXPECT_EQ(AggrCondition(0), " ((AggregationType <> 3) and (AggregationType is NOT NULL)) and ");
   EXPECT_EQ(AggrCondition(12), " ((AggregationType & 12)<>0) and");
-
-  RegisterController(kAddRightsParamsController, Make<TFuncController>([](IParamValues* p) {
-                       auto inner = p->AsItf<IParamValues>("Параметры");
-                       if (inner->AsString("АлиасСлоя") == "Тест.Документ" && inner->AsInteger("ТипПрав") == 2)
-                         inner->SetAsString("Condition", "LayerRef = 200");
-                     }));
-  Ptr<IVariables> vars = CoVariables::Create();
-  AddRightsCondition(vars.get(), "Тест.Справочник", 2);
-  EXPECT_FALSE(vars->Has("Condition"));
-  AddRightsCondition(vars.get(), "Тест.Документ", 2);
-  EXPECT_EQ(vars->Value("Condition").AsString(), "LayerRef = 200");
+  // AddRightsCondition asks the registered rights controller of the layer
+  // controllers; it is tested with that controller over the demo data.
 }
 
 // ---- record versions ------------------------------------------------------------------

@@ -7,10 +7,12 @@
 
 #include "lib/com/ShowInterfaceEntry.h"
 #include "lib/com/VozadiTypeLib.h"
+#include "lib/dataaccess/RefCheckQueries.h"
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/layer/EnumStore.h"
 #include "lib/layer/LayerItf.h"
 #include "lib/layer/LayerLinkEntry.h"
+#include "lib/layer/LayerOpenEntry.h"
 #include "lib/layer/LayersManagerEntry.h"
 #include "platform/dataset/StaticSet.h"
 
@@ -21,6 +23,7 @@
 #include "platform/automation/Dispatch.h"
 #include "platform/core/Log.h"
 #include "platform/host/Project.h"
+#include "platform/host/Variables.h"
 #include "platform/host/Dialogs.h"
 #include "platform/itf/Controller.h"
 #include "platform/text/Text.h"
@@ -483,6 +486,26 @@ void TaxVizaZover::DoFinalize() {
 
 }  // namespace vt
 
+namespace vt {
+namespace {
+
+// The context values that keep a layer opened for the current user to the
+// records he may see ("Condition": the restriction of his rights on the
+// layer). Nil when there are no rights to apply: the layer controllers are
+// not in the process, or nobody has logged in.
+Ptr<IVariables> RightsContext(IProject* project, const std::string& alias) {
+  if (!project || !project->RightInfo() || !ControllerRegistered(kAddRightsParamsController)) return nullptr;
+  Ptr<IVariables> context = CoVariables::Create();
+  Ptr<IParamValues> bag = NewParams();
+  bag->Set_Value("Параметры", Variant(Ptr<IInterface>(context)));
+  bag->Set_Value("АлиасСлоя", Variant(alias));
+  CreateController(kAddRightsParamsController)->Perform(bag.get());
+  return context;
+}
+
+}  // namespace
+}  // namespace vt
+
 #define VT_EXPORT extern "C" __attribute__((visibility("default")))
 
 VT_EXPORT int VtShowUserInterface(void* project, int edition, const char* name, const char* layerAlias,
@@ -509,7 +532,9 @@ VT_EXPORT int VtShowUserInterface(void* project, int edition, const char* name, 
           names.emplace_back(fields[i]);
           texts.emplace_back(values[i]);
         }
-        layer = OpenLayerWhere(m, layerAlias, names, texts);
+        // The screen shows the records its user may see.
+        Ptr<IVariables> rights = RightsContext(static_cast<IProject*>(project), layerAlias);
+        layer = OpenWhere(m, layerAlias, names, texts, rights.get());
         init = Make<TParamValues>();
         init->Set_Value("Слой", Variant(layer));
         // The dataset travels as an object value, never as an address.

@@ -91,7 +91,7 @@ const std::vector<TLayerControllerRow>& LayerControllerTable() {
       {kIsBlockedLayerController, "TIsBlockedLayer", S, &New<TIsBlockedLayer>, A},
       {kAddLockRightController, "TAddLockRightToLayer", S, &New<TAddLockRightToLayer>, A},
       {kGenerateRightParamsController, "TGenerateRightParams", S, &New<TGenerateRightParams>, A},
-      {"Платформа.Слои.Права.ПроверитьПраваГруппНаОперации", "TCheckOperationRights", S, nullptr, A},
+      {kCheckOperationRightsController, "TCheckOperationRights", S, &New<TCheckOperationRights>, A},
       {kSetHandbookSourceFilterController, "TLayerLinkedFieldSetSourceFilter", S,
        &New<TLayerLinkedFieldSetSourceFilter>, A},
       {"Платформа.Слои.ПроставитьПоследнийНомерВЗаписиСлоя", "TSetLastNumberInLayer", S, nullptr, A},

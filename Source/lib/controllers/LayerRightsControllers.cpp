@@ -8,12 +8,16 @@
 #include "lib/foundation/EntityItf.h"
 #include "lib/foundation/LayerItf.h"
 #include "lib/foundation/LayerUtils.h"
+#include "lib/foundation/ObjectPaths.h"
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/foundation/UserAndGroupsItf.h"
 #include "lib/foundation/VariablesObject.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/workflow/Locks.h"
 #include "platform/conditions/Conditions.h"
+#include "platform/controls/ControlViews.h"
+#include "platform/controls/UserInterfaceItf.h"
+#include "platform/core/Log.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/host/Project.h"
@@ -27,6 +31,8 @@ namespace {
 constexpr const char* kAliasColumn = "АлиасСлоя";
 constexpr const char* kLoginColumn = "ЛогинПользователя";
 constexpr const char* kGroupColumn = "ИмяГруппы";
+constexpr const char* kGroupsLayer = "Платформа.Права.Группы";
+constexpr const char* kUserInterfacesLayer = "Платформа.Интерфейсы.ОписаниеИнтерфейсов";
 constexpr const char* kFilterColumn = "Фильтр";
 constexpr const char* kConditionEntry = "Condition";
 constexpr const char* kResultEntry = "Результат";
@@ -171,19 +177,39 @@ bool TLayerRightSystemInfoProvider::IsLayerMatch(ILayer* layer, const std::strin
 // ---------------------------------------------------------------------------
 // The restriction.
 
-std::string CurrentRightsLogin(const char* method) {
-  Ptr<IUserAndGroupsManager> users = UsersService();
-  if (!users) throw EBaseException("uLayerControllers", method, kNoUsersService);
+namespace {
+
+// The login the project's rights information names; false without one.
+bool ProjectLogin(IUserAndGroupsManager& users, std::string& login) {
   Ptr<TLayersManager> manager = FindLayersManager();
   Ptr<IProject> project = manager ? manager->Project() : GetProjectItf();
   Ptr<IRightInfo> info = project ? project->RightInfo() : nullptr;
+  if (!info) return false;
+  if (const std::int64_t id = info->UserID(); id != 0) {
+    login = users.GetUserLoginById(id);
+    return true;
+  }
+  login = info->Login();
+  if (login.empty()) login = users.GetCurrentUserLogin();
+  return true;
+}
+
+}  // namespace
+
+std::string CurrentRightsLogin(const char* method) {
+  Ptr<IUserAndGroupsManager> users = UsersService();
+  if (!users) throw EBaseException("uLayerControllers", method, kNoUsersService);
   // The service keeps the first login it read; the project's rights
   // information names the user of this moment.
-  if (info) {
-    if (const std::int64_t id = info->UserID(); id != 0) return users->GetUserLoginById(id);
-    if (std::string login = info->Login(); !login.empty()) return login;
-  }
+  std::string login;
+  if (ProjectLogin(*users, login)) return login;
   return users->GetCurrentUserLogin();
+}
+
+bool CurrentRightsUser(const char* method, std::string& login) {
+  Ptr<IUserAndGroupsManager> users = UsersService();
+  if (!users) throw EBaseException("uLayerControllers", method, kNoUsersService);
+  return ProjectLogin(*users, login);
 }
 
 void GenerateRestrictionsByRights(IParamValues* params, const std::string& layerAlias, const std::string& userLogin,
@@ -258,7 +284,9 @@ void TGetConditionsByRights::Perform(IParamValues* params) {
 void TGetConditionsByRights::GetCondition(IConditionEvent* event, Ptr<IDocCondition>& condition) {
   condition = nullptr;
   Ptr<ILayer> layer = event ? Query<ILayer>(event->Get_Sender()) : nullptr;
-  const std::string login = CurrentRightsLogin("Perform");
+  // A run for nobody sees what no record denies: every record.
+  std::string login;
+  if (!CurrentRightsUser("Perform", login)) return;
   if (!layer) return;
   Ptr<IParamValues> bag = NewParams();
   GenerateRestrictionsByRights(bag.get(), layer->GetAlias(), login, kViewRight);
@@ -302,6 +330,148 @@ void TAddLockRightToLayer::Perform(IParamValues* params) {
     Ptr<ILockInfo> lock = Make<TSimpleLockInfo>(kRightsLockName, kRightsLockOrder, Ptr<IList>(Make<TArrayList>()),
                                                 Ptr<IList>(actions), Ptr<IInterface>(ctrls));
     schema->AddLockInfo(lock, Variant());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Rights on the operations of screens.
+
+namespace {
+
+constexpr const char* kCheckOperationRightsMethod = "CheckOperationRights";
+constexpr const char* kForbidColumn = "Запретить";
+constexpr const char* kControlColumn = "Кнопка";
+constexpr const char* kInterfaceIdColumn = "ИДИнтерфейс";
+
+// The records of a system layer whose field holds the value (compared, never
+// put into a filter text); nil when the store has no such layer.
+Ptr<IList> RecordsWhere(ILayersEntityManager& entities, const char* alias, const char* field, const std::string& value) {
+  Ptr<TLayersManager> manager = FindLayersManager();
+  if (manager && !manager->LayerExistsNow(alias)) return nullptr;
+  Ptr<ILayerEntityListEx> list = entities.GetEntities(alias);
+  return list ? list->MatchList(field, value) : nullptr;
+}
+
+// A field of the first record of the system layer whose field holds the
+// value; null when no record does.
+Variant SingleRecordField(ILayersEntityManager& entities, const char* alias, const char* field,
+                          const std::string& value, const char* resultField) {
+  Ptr<IList> found = RecordsWhere(entities, alias, field, value);
+  Ptr<IEntity> row = CountOf(found) > 0 ? found->Get(0).AsItf<IEntity>() : nullptr;
+  return row ? row->Get_AttributeValue(resultField) : Variant::Null();
+}
+
+// Depth first: the view's own child of the name, then the same search in
+// each child view in turn.
+Ptr<IView> ChildViewHierarchy(IView* view, const std::string& name) {
+  auto* composite = dynamic_cast<TControlCompositeView*>(view);
+  if (!composite) return nullptr;
+  if (Ptr<IView> own = composite->FindView(name)) return own;
+  for (int i = 0; i < composite->ViewCount(); ++i)
+    if (Ptr<IView> found = ChildViewHierarchy(composite->Views(i).get(), name)) return found;
+  return nullptr;
+}
+
+// The control a path names: a dotted path from the form, else a name in the
+// form's tree of views; nil when the path reaches none.
+Ptr<IObject> ControlOfPath(const Ptr<IView>& form, const std::string& path) {
+  if (path.find('.') == std::string::npos) return Query<IObject>(ChildViewHierarchy(form.get(), path));
+  Variant found;
+  try {
+    found = FindValueInObjects(Variant(Ptr<IInterface>(form)), path);
+  } catch (const std::exception& e) {
+    // A path through something that has no such property reaches nothing.
+    LogEvent(std::string("TCheckOperationRights: ") + path + ": " + e.what(), llDebug);
+    return nullptr;
+  }
+  return found.IsInterface() ? Query<IObject>(found.AsInterface()) : nullptr;
+}
+
+// One control and the votes against it.
+struct TControlVotes {
+  Ptr<IObject> control;
+  int count = 0;
+};
+
+TControlVotes& AddButton(std::vector<TControlVotes>& controls, const Ptr<IObject>& control) {
+  for (TControlVotes& entry : controls)
+    if (entry.control->Equals(control.get())) return entry;
+  controls.push_back({control, 0});
+  return controls.back();
+}
+
+// "Запретить" as a number (null and text that is no number: 0).
+double ForbidOf(IEntity& row) {
+  const Variant v = row.Get_AttributeValue(kForbidColumn);
+  if (v.IsClear()) return 0;
+  if (v.IsNumeric()) return v.AsDouble();
+  double d = 0;
+  return TryTextToFloat(Trim(v.AsString()), d) ? d : 0;
+}
+
+}  // namespace
+
+void TCheckOperationRights::Perform(IParamValues* params) {
+  CheckRequiredParams("TCheckOperationRights", params, {"Интерфейс", "Форма"});
+  const Variant uiValue = params->Get_Value("Интерфейс");
+  Ptr<IObject> ui = uiValue.IsInterface() ? Query<IObject>(uiValue.AsInterface()) : nullptr;
+  const std::string kind = ui ? ui->GetClass() : uiValue.AsString();
+  if (!ui || !Query<IUserInterface>(ui) || (kind != "TDeclaredUserInterface" && kind != "TStdUserInterface"))
+    throw EBaseException(this, kCheckOperationRightsMethod,
+                         "Нельзя вызывать этот обработчик для данного вида объектов: " + kind);
+  Ptr<IView> form = ItfCast<IView>(params->Get_Value("Форма"), "IView");
+  const std::string name = ui->Get_ObjectName();
+
+  // The user of this moment and his groups, read on every call.
+  Ptr<IUserAndGroupsManager> users = UsersService();
+  if (!users) throw EBaseException(this, kCheckOperationRightsMethod, kNoUsersService);
+  std::string login;
+  if (!CurrentRightsUser(kCheckOperationRightsMethod, login)) return;
+  std::vector<std::string> groups;
+  if (users->UserExists(login)) {
+    Ptr<IList> list = users->FindGroupsForUser(login);
+    for (int g = 0; g < CountOf(list); ++g) groups.push_back(BoxedText(list->Get(g)));
+  }
+  auto inGroups = [&](const std::string& group) {
+    return std::any_of(groups.begin(), groups.end(), [&](const std::string& g) { return SameText(g, group); });
+  };
+
+  Ptr<ILayersEntityManager> entities = ObjectFactory().GetObjectAs<ILayersEntityManager>("LayersEntityManager");
+  if (!entities) throw EBaseException(this, kCheckOperationRightsMethod, "Не могу получить EntityManager");
+  const Variant id = SingleRecordField(*entities, kUserInterfacesLayer, "Наименование", name, "ИД");
+  if (id.IsClear())
+    throw EBaseException(this, kCheckOperationRightsMethod, "Не найден предоставленный интерфейс " + name);
+  const std::string interfaceId = std::to_string(id.AsInt64());
+
+  std::vector<TControlVotes> controls;
+  // The groups' votes.
+  Ptr<IList> groupRows = RecordsWhere(*entities, kGroupOperationRightsLayer, kInterfaceIdColumn, interfaceId);
+  for (int i = 0; i < CountOf(groupRows); ++i) {
+    Ptr<IEntity> row = groupRows->Get(i).AsItf<IEntity>();
+    if (!row || ForbidOf(*row) <= 0) continue;
+    const Variant groupId = row->Get_AttributeValue("ИДГруппы");
+    const Variant group = groupId.IsClear() ? Variant::Null()
+                                            : SingleRecordField(*entities, kGroupsLayer, "ID",
+                                                                std::to_string(groupId.AsInt64()), kGroupColumn);
+    if (group.IsClear() || !inGroups(group.AsString())) continue;
+    if (Ptr<IObject> control = ControlOfPath(form, row->Get_AttributeValue(kControlColumn).AsString()))
+      ++AddButton(controls, control).count;
+  }
+  // The user's own records decide alone.
+  Ptr<IList> userRows = RecordsWhere(*entities, kUserOperationRightsLayer, kInterfaceIdColumn, interfaceId);
+  for (int i = 0; i < CountOf(userRows); ++i) {
+    Ptr<IEntity> row = userRows->Get(i).AsItf<IEntity>();
+    if (!row) continue;
+    const Variant who = row->Get_AttributeValue(kLoginColumn);
+    if (who.IsClear() || !SameText(who.AsString(), login)) continue;
+    if (Ptr<IObject> control = ControlOfPath(form, row->Get_AttributeValue(kControlColumn).AsString()))
+      AddButton(controls, control).count = ForbidOf(*row) > 0 ? 1 : 0;
+  }
+
+  for (const TControlVotes& entry : controls) {
+    if (entry.count <= 0) continue;
+    entry.control->Set_PropValue("Visible", Variant(false));
+    entry.control->Set_PropValue("Enabled", Variant(false));
   }
 }
 

@@ -20,6 +20,13 @@
 // The current user's login (and groups) are read on every call, so a change
 // of user is seen at once; the rights records themselves stay cached by the
 // provider until Refresh.
+//
+// Rights on the operations of screens: the records of
+// "Платформа.Права.ПраваГруппНаОперации" and
+// "Платформа.Права.ПраваПользователейНаОперации" (an interface of
+// "Платформа.Интерфейсы.ОписаниеИнтерфейсов", a control path, "Запретить")
+// hide and disable the controls the current user may not use
+// ("Платформа.Слои.Права.ПроверитьПраваГруппНаОперации").
 
 #include <map>
 #include <string>
@@ -44,6 +51,9 @@ inline constexpr const char* kIsBlockedLayerController = "Платформа.С�
 inline constexpr const char* kAddLockRightController = "Платформа.Слои.Права.ПодключитьРазрешениеРедактирования";
 inline constexpr const char* kGenerateRightParamsController = "Платформа.Слои.Права.ДобавитьПараметрыДляСлоя";
 inline constexpr const char* kConditionsByRightsController = "Платформа.Слои.Права.ПолучитьОграниченияПоПравам";
+inline constexpr const char* kCheckOperationRightsController = "Платформа.Слои.Права.ПроверитьПраваГруппНаОперации";
+inline constexpr const char* kGroupOperationRightsLayer = "Платформа.Права.ПраваГруппНаОперации";
+inline constexpr const char* kUserOperationRightsLayer = "Платформа.Права.ПраваПользователейНаОперации";
 
 // The right provider of layers: the object is a layer (an ILayer value).
 // The unfiltered records of each alias are cached; the records whose
@@ -85,6 +95,9 @@ void GenerateRestrictionsByRights(IParamValues* params, const std::string& layer
 // The login of the user the process runs for now, read on every call (the
 // user-and-group manager must be filed; its message otherwise, with method).
 std::string CurrentRightsLogin(const char* method);
+// The same; false when the process runs for nobody (the project carries no
+// rights information: no user has logged in).
+bool CurrentRightsUser(const char* method, std::string& login);
 
 // "Платформа.Слои.Права.ДобавитьПараметрыДляСлоя": "Параметры" (a bag or the
 // host's variables), "АлиасСлоя", optional "ТипПрав" ("Просмотр",
@@ -114,6 +127,23 @@ class TIsBlockedLayer : public TBaseObject, public virtual IController, public v
 // "СхемаБлокировок", "АлиасСлоя": two locks "БлокировкаДляПрав" (the main
 // layer, every detail) when the layer has rights records.
 class TAddLockRightToLayer : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
+// "Платформа.Слои.Права.ПроверитьПраваГруппНаОперации", run when a screen's
+// form is built: "Интерфейс" (a user interface, TDeclaredUserInterface or
+// TStdUserInterface; another kind is refused with its class name) and
+// "Форма" (its view). The interface is found by its name; a record's
+// "Кнопка" names a control by a dotted path from the form or by its plain
+// name anywhere in the form's tree of views (two paths reaching one control
+// count as one). Every group record of one of the user's groups with
+// "Запретить" above 0 is a vote against the control; then the user's own
+// record decides alone ("Запретить" 1 hides, 0 shows whatever the groups
+// voted). A control with a vote against it is hidden and disabled, so that
+// neither its shortcut nor a programmatic click reaches it; controls are
+// never shown here. A run for nobody (no current user) hides nothing.
+class TCheckOperationRights : public TBaseObject, public virtual IController {
  public:
   void Perform(IParamValues* params) override;
 };

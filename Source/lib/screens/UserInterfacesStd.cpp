@@ -7,6 +7,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Log.h"
+#include "platform/itf/Controller.h"
 #include "platform/text/Text.h"
 
 namespace vt {
@@ -36,6 +37,9 @@ Variant Probe(const Variant& root, const std::string& path) {
     return Variant::Null();
   }
 }
+
+// The rights of the current user on the controls of a screen.
+constexpr const char* kCheckOperationRightsName = "Платформа.Слои.Права.ПроверитьПраваГруппНаОперации";
 
 bool Nothing(const Variant& v) { return v.IsClear() || (v.IsInterface() && !v.InterfaceRaw()); }
 
@@ -398,6 +402,15 @@ void TDeclaredUserInterface::Build(const Ptr<IUserInterfaceDef>& def) {
     auto bag = Make<TParamValues>();
     pipeline->Perform(bag.get());
     pipeline->Finalize();
+  }
+  // The controls the current user may not use are hidden and disabled, once
+  // the screen is complete (the check belongs to the layer controllers: a
+  // process without them has no rights on operations).
+  if (ControllerRegistered(kCheckOperationRightsName)) {
+    auto bag = Make<TParamValues>();
+    bag->Set_Value("Интерфейс", Variant(Ptr<IInterface>(static_cast<IUserInterface*>(this))));
+    bag->Set_Value("Форма", Variant(Ptr<IInterface>(view_)));
+    CreateController(kCheckOperationRightsName)->Perform(bag.get());
   }
 }
 

@@ -5,7 +5,9 @@
 // TStdUserInterface wraps any view; TDeclaredUserInterface is built from a
 // description of "Платформа.Интерфейсы.ОписаниеИнтерфейсов": its view by
 // name, its inner objects (object-cache filler), its own settings and its
-// init pipeline, all while the view's control sits on "FictiveForm".
+// init pipeline, all while the view's control sits on "FictiveForm"; last
+// "Платформа.Слои.Права.ПроверитьПраваГруппНаОперации" (when registered)
+// hides and disables the controls its user may not use.
 //
 // Controllers (one shared instance each in "System.Controllers"):
 //   "Платформа.Интерфейсы.СоздатьИВыложитьИнтерфейс"       ИмяИнтерфейса, Подложка,
