@@ -21,7 +21,7 @@ unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 "$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
 cp "$src/db/demo-config.xml" "$cfg" || fail "no demo configuration"
 
-out=$("$vantor" --db "$db" --user ivanov --config "$cfg" show Демо.ПанельЗаявок --layer Бюджет.Заявки --png "$png" --tree) ||
+out=$("$vantor" --db "$db" --user sidorova --config "$cfg" show Демо.ПанельЗаявок --layer Бюджет.Заявки --png "$png" --tree) ||
   fail "show exited $?"
 echo "$out"
 expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
