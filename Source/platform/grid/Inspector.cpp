@@ -392,6 +392,25 @@ void TObjectInspector::Refresh() {
   for (int i = 0; i < topLevelItemCount(); ++i) expand(topLevelItem(i));
   filling_ = false;
   if (selected) SetSelected(selected);
+  fitNames();
+}
+
+void TObjectInspector::resizeEvent(QResizeEvent* e) {
+  TControlT<QTreeWidget>::resizeEvent(e);
+  fitNames();
+}
+
+void TObjectInspector::fitNames() {
+  if (splitSet_) return;
+  const int limit = std::max(columnWidth(0), width() * 3 / 5);
+  int wanted = 0;
+  for (QTreeWidgetItemIterator it(this); *it; ++it) {
+    int depth = 1;
+    for (QTreeWidgetItem* up = (*it)->parent(); up; up = up->parent()) ++depth;
+    const int text = QFontMetrics((*it)->font(0)).horizontalAdvance((*it)->text(0));
+    wanted = std::max(wanted, depth * indentation() + text + 12);
+  }
+  if (wanted > columnWidth(0)) setColumnWidth(0, std::min(wanted, limit));
 }
 
 TProperty* TObjectInspector::Selected() const {

@@ -188,9 +188,13 @@ class TObjectInspector : public TControlT<QTreeWidget> {
   // The inspector's option bits (kept for the descriptions that set them).
   unsigned Options() const { return options_; }
   void SetOptions(unsigned v) { options_ = v; }
-  // Width of the name column.
+  // Width of the name column. Until it is set, the column widens to show
+  // the rows' names whole (up to three fifths of the control).
   int SplitSize() const { return columnWidth(0); }
-  void SetSplitSize(int w) { setColumnWidth(0, w); }
+  void SetSplitSize(int w) {
+    splitSet_ = true;
+    setColumnWidth(0, w);
+  }
   // Height of a row in pixels (0 or less: the style's own).
   int RowHeight() const { return rowHeight_; }
   void SetRowHeight(int h);
@@ -204,7 +208,12 @@ class TObjectInspector : public TControlT<QTreeWidget> {
   bool filling_ = false;
   int rowHeight_ = 0;
   bool readOnly_ = false;
+  bool splitSet_ = false;
   unsigned options_ = 0;
+  void fitNames();
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
 };
 
 // The inspector of a parameter bag: one row per entry (key and shown name

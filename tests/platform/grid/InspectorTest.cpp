@@ -133,6 +133,24 @@ TEST(InspectorExTest, RowsAreEighteenHighAndShowTheirCollapseMark) {
   EXPECT_EQ(dynamic_cast<TParamsPropertyEx*>(old.Properties().Add()), nullptr);
 }
 
+TEST_F(InspectorRowsTest, TheNameColumnWidensToShowNamesWholeUntilItIsSet) {
+  insp_->resize(900, 300);
+  TParamsProperty* row = insp_->Properties().Add();
+  row->Tab = "Очень длинное наименование параметра панели";
+  TParamsProperty* child = insp_->Properties().Add();
+  child->Tab = "Ещё более длинное наименование подчинённого параметра";
+  child->Level = 1;
+  insp_->Refresh();
+  const QFontMetrics fm(insp_->font());
+  EXPECT_GE(insp_->SplitSize(), insp_->indentation() * 2 + fm.horizontalAdvance(QString::fromStdString(child->Tab)));
+  EXPECT_LE(insp_->SplitSize(), 900 * 3 / 5) << "the value column keeps two fifths";
+
+  insp_->SetSplitSize(90);
+  insp_->Refresh();
+  insp_->resize(800, 300);
+  EXPECT_EQ(insp_->SplitSize(), 90) << "a width set by the screen stays";
+}
+
 TEST(InspectorExTest, CheckStatesKeepTheirElevenOrdinals) {
   const std::pair<TMultiCheckState, int> states[] = {
       {mcsUnchecked, 0}, {mcsChecked, 1},    {mcsLeftArrow, 2}, {mcsUpArrow, 3},   {mcsHorizontal, 4}, {mcsVertical, 5},
