@@ -573,6 +573,8 @@ void TRunCheckConstraintQuery::DoFinalize() {
   FlushCascadeQueue();
   query_ = nullptr;
   effectiveCondition_ = nullptr;
+  effectiveKept_ = nullptr;
+  effectivePending_ = false;
   fieldNames_ = nullConstraints_ = equalConstraints_ = nullptr;
   refFieldNames_ = linkMap_ = nullptr;
   dataSet_ = nullptr;
@@ -624,18 +626,32 @@ void TRunCheckConstraintQuery::checkBefore(IParamValues* params) {
     return;
   }
 
+  // A record proved with others runs no statement of its own: its condition
+  // is made only when asked for.
+  const auto& fromCache = ConstraintCascadeHooks().GetRecordIDsFromCache;
+  std::string cached;
+  const bool quick = !deleteMode_ && proved(newData, oldData, query_->Get_Condition());
+  if (quick && (!fromCache || !fromCache(*this, newData, oldData, query_->Get_Condition(), cached))) {
+    effectiveCondition_ = nullptr;
+    effectiveOld_ = oldData;
+    effectiveKept_ = query_->Get_Condition();
+    effectivePending_ = true;
+    allow(params);
+    return;
+  }
+
   {
     TConditionRestorer restore(query_.get());
     // The equality parameters read the old values, so the old values decide
     // between equality and null.
+    effectivePending_ = false;
+    effectiveKept_ = nullptr;
     effectiveCondition_ =
         AppendCondition(keyCondition(*fieldNames_, *equalConstraints_, *nullConstraints_, oldData), restore.Kept());
     query_->Set_Condition(effectiveCondition_);
     query_->Set_ProcessorData(nullptr);
 
-    std::string cached;
-    if ((!deleteMode_ && proved(newData, oldData, restore.Kept())) || runCheck(query_.get(), newData, oldData)) {
-      const auto& fromCache = ConstraintCascadeHooks().GetRecordIDsFromCache;
+    if (!quick && runCheck(query_.get(), newData, oldData)) {
       if (!fromCache || !fromCache(*this, newData, oldData, restore.Kept(), cached)) {
         allow(params);
         return;
@@ -661,6 +677,17 @@ void TRunCheckConstraintQuery::checkBefore(IParamValues* params) {
     message += "\r\n" + FormatForeignKey(oldData) + "\r\nID записей: " + ids + "\r\n";
     throw Exception(message);
   }
+}
+
+const Ptr<IDocCondition>& TRunCheckConstraintQuery::EffectiveCondition() const {
+  if (effectivePending_) {
+    effectivePending_ = false;
+    if (fieldNames_ && equalConstraints_ && nullConstraints_)
+      effectiveCondition_ = AppendCondition(
+          keyCondition(*fieldNames_, *equalConstraints_, *nullConstraints_, effectiveOld_), effectiveKept_);
+    effectiveKept_ = nullptr;
+  }
+  return effectiveCondition_;
 }
 
 bool TRunCheckConstraintQuery::referencedFieldChanged(TQueryRecordBuffer newData, TQueryRecordBuffer oldData) {
@@ -877,7 +904,7 @@ std::string TRunCheckConstraintQuery::selectIDs(const std::string& head, const s
     auto params = Make<TArrayList>();
     TSqlOptions options;
     options.positional = true;
-    TSqlCondition condition = effectiveCondition_->GetSQL(options);
+    TSqlCondition condition = EffectiveCondition()->GetSQL(options);
     for (auto& [name, value] : condition.params) {
       if (value.IsInterface()) {
         auto param = value.AsItf<IQueryParam>();
@@ -905,7 +932,7 @@ std::string TRunCheckConstraintQuery::selectIDs(const std::string& head, const s
 }
 
 std::string TRunCheckConstraintQuery::GetRecordIDs(TQueryRecordBuffer data) {
-  if (!query_ || !effectiveCondition_ || !IsValidFieldName(refTableName_)) return "";
+  if (!query_ || !EffectiveCondition() || !IsValidFieldName(refTableName_)) return "";
   const std::string sql = "/*Выборка ИД по слою " + SqlCommentText(refLayerAlias_) +
                           ", ссылающихся на запись проверяемого слоя*/\r\nSELECT ID FROM " + refTableName_ + " WHERE ";
   bool ok = false;
@@ -916,13 +943,13 @@ std::string TRunCheckConstraintQuery::GetRecordIDs(TQueryRecordBuffer data) {
 std::string TRunCheckConstraintQuery::SelectReferringIDs(const std::string& note, const std::string& extra,
                                                          TQueryRecordBuffer data, bool& ok) {
   ok = false;
-  if (!query_ || !effectiveCondition_ || !IsValidFieldName(refTableName_)) return "";
+  if (!query_ || !EffectiveCondition() || !IsValidFieldName(refTableName_)) return "";
   return selectIDs("/*" + SqlCommentText(note) + "*/\r\nSELECT ID FROM " + refTableName_ + " WHERE " + extra + "(", ")",
                    data, ok);
 }
 
 bool TRunCheckConstraintQuery::CheckLinksWithExclusions(TQueryRecordBuffer data, const std::string& excludedIDs) {
-  if (!query_ || !effectiveCondition_ || !IsValidFieldName(refTableName_)) return false;
+  if (!query_ || !EffectiveCondition() || !IsValidFieldName(refTableName_)) return false;
   std::vector<std::int64_t> excluded;
   try {
     excluded = ParseIntegerList(excludedIDs);

@@ -208,7 +208,10 @@ class TRunCheckConstraintQuery : public TBaseObject, public virtual IController 
   void FlushCascadeQueue();
 
   const Ptr<IModifyRecordQuery>& CheckQuery() const { return query_; }
-  const Ptr<IDocCondition>& EffectiveCondition() const { return effectiveCondition_; }
+  // The record's key condition and the query's own condition of the last
+  // check (nil before any record was checked); a record proved with others
+  // gets it made when asked for.
+  const Ptr<IDocCondition>& EffectiveCondition() const;
   bool DeleteMode() const { return deleteMode_; }
   int CascadeFlags() const { return cascadeFlags_; }
   const std::string& RefLayerName() const { return refLayerName_; }
@@ -241,7 +244,12 @@ class TRunCheckConstraintQuery : public TBaseObject, public virtual IController 
   bool proved(TQueryRecordBuffer newData, TQueryRecordBuffer oldData, const Ptr<IDocCondition>& shared);
 
   Ptr<IModifyRecordQuery> query_;
-  Ptr<IDocCondition> effectiveCondition_;
+  mutable Ptr<IDocCondition> effectiveCondition_;
+  // The old data and own condition of a proved record whose effective
+  // condition is not made yet.
+  mutable bool effectivePending_ = false;
+  mutable TQueryRecordBuffer effectiveOld_ = NoBuffer;
+  mutable Ptr<IDocCondition> effectiveKept_;
   Ptr<IStringKeyMap> fieldNames_, nullConstraints_, equalConstraints_;
   Ptr<IVariables> refFieldNames_, linkMap_;
   Ptr<TStaticSet> dataSet_;
