@@ -243,10 +243,13 @@ bool TAbstractSQLQueryProcessor::ProcessQuery(IUpdateQuery* query, TQueryRecordB
     }
     qm->EndExec(UpdateStatus());
 
-    auto bag = NewParams({{kQueryNewData, Variant(newData)},
-                          {kQueryOldData, Variant(oldData)},
-                          {kQueryRowsChanged, Variant(static_cast<long long>(qm->RowsAffected()))}});
-    query->FireEvent(kAfterProcessQueryEvent, bag.get());
+    // An event nobody listens to makes no bag.
+    if (query->GetDelegate(kAfterProcessQueryEvent)) {
+      auto bag = NewParams({{kQueryNewData, Variant(newData)},
+                            {kQueryOldData, Variant(oldData)},
+                            {kQueryRowsChanged, Variant(static_cast<long long>(qm->RowsAffected()))}});
+      query->FireEvent(kAfterProcessQueryEvent, bag.get());
+    }
     return result;
   } catch (...) {
     // Nothing of a bracket in which a query failed may be committed.

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "lib/dataaccess/LayersManagerAccess.h"
 #include "lib/dataaccess/NaturalKeyOnSave.h"
@@ -104,7 +105,129 @@ bool runCheck(IModifyRecordQuery* query, TQueryRecordBuffer newData, TQueryRecor
   return processor->ProcessQuery(query, newData, oldData);
 }
 
+// A condition rendered once with "?" marks: its text and its values, each
+// as the statement of a check processor binds a constant. False when the
+// condition binds a parameter of the record (it cannot serve a batch).
+bool renderFixed(IDocCondition& condition, std::string& text, std::vector<Variant>& values) {
+  TSqlOptions options;
+  options.positional = true;
+  TSqlCondition sql = condition.GetSQL(options);
+  values.clear();
+  for (auto& [name, value] : sql.params) {
+    if (value.IsInterface()) return false;
+    values.push_back(value.IsClear() ? Variant::Null() : value);
+  }
+  text = std::move(sql.text);
+  return true;
+}
+
+// The text of "column = ?" as the condition of a constant renders it.
+std::string equalityText(const std::string& columnText) {
+  std::string text;
+  std::vector<Variant> values;
+  renderFixed(*CreateFieldEqualsConstantCondition(columnText, Variant(0)), text, values);
+  return text;
+}
+
+// The type a constant is bound as (as a value parameter of a condition).
+TDbFieldType valueDbType(const Variant& v) {
+  switch (v.type()) {
+    case VarType::Boolean: return TDbFieldType::Boolean;
+    case VarType::Integer: return TDbFieldType::Integer;
+    case VarType::Float: return TDbFieldType::Float;
+    case VarType::Currency: return TDbFieldType::Numeric;
+    case VarType::Date: return TDbFieldType::DateTime;
+    case VarType::String: return TDbFieldType::String;
+    default: return TDbFieldType::Unknown;
+  }
+}
+
+// "(a AND b) OR (c AND d) ...": the terms of a batch, one per record.
+std::string JoinBatchTerms(const std::vector<std::vector<std::string>>& terms) {
+  std::string where;
+  for (const auto& parts : terms) {
+    if (!where.empty()) where += " OR ";
+    where += '(';
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (i > 0) where += " AND ";
+      where += parts[i];
+    }
+    where += ')';
+  }
+  return where;
+}
+
+// A value of the record compared in a batch: a value the condition
+// constructor refuses as a constant is refused the same way here.
+Variant batchValue(const Variant& value) {
+  if (value.IsInterface() || value.IsArray()) RequireConditionConstructor()->ValueOperand(value);
+  return value.IsClear() ? Variant::Null() : value;
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------- checks of many records
+
+// "select Count(*) cnt from T where (term) OR (term) ...": the text of each
+// batch shape made once and kept (the statement cache of the connection
+// then keeps it prepared), the values of the batch bound per run, as the
+// count processor runs a check query.
+class TBatchCountStatement {
+ public:
+  TBatchCountStatement(Ptr<TImplQueryManager> queryManager, const std::string& table)
+      : qm_(std::move(queryManager)), head_("select Count(*) cnt from " + table + " where ") {}
+
+  // A statement for the table through the manager; nil when the table's
+  // name is no plain identifier (the records are then checked one by one).
+  static std::shared_ptr<TBatchCountStatement> For(Ptr<TImplQueryManager> queryManager, const std::string& table) {
+    if (!queryManager || !IsValidFieldName(table)) return nullptr;
+    return std::make_shared<TBatchCountStatement>(std::move(queryManager), table);
+  }
+
+  const std::string& Text(const std::string& shape, const std::function<std::string()>& make) {
+    auto found = texts_.find(shape);
+    if (found != texts_.end()) return found->second;
+    if (texts_.size() >= kKeptShapes) texts_.clear();
+    return texts_.emplace(shape, head_ + make()).first->second;
+  }
+
+  std::int64_t Count(const std::string& sql, const std::vector<Variant>& values) {
+    Ptr<TImplQueryManager> qm = qm_;
+    try {
+      qm->ResetParams();
+      qm->BeginExec();
+      try {
+        for (std::size_t k = 0; k < values.size(); ++k) {
+          const Variant& v = values[k];
+          qm->CheckParamData("p" + std::to_string(k), valueDbType(v),
+                             v.IsClear() ? 0 : v.IsString() ? static_cast<int>(v.StringRef().size()) : 8, v);
+        }
+        qm->ExecFlag = true;
+        qm->ProcessQuery(true, sql);
+      } catch (...) {
+        qm->EndExec(0);
+        throw;
+      }
+      qm->EndExec(0);
+    } catch (...) {
+      // Nothing of a bracket in which a check failed may be committed.
+      if (qm->UpdatesLevel() > 0) qm->SetUpdateError(true);
+      throw;
+    }
+    Ptr<TStaticSet> result = qm->GetSource();
+    if (!result || result->RecordCount() == 0 || !result->FindField("cnt")) return -1;
+    const Variant cnt = result->Value(0, "cnt");
+    return cnt.IsClear() ? -1 : cnt.AsInt64();
+  }
+
+  const Ptr<TImplQueryManager>& QueryManager() const { return qm_; }
+
+ private:
+  static constexpr std::size_t kKeptShapes = 16;
+  Ptr<TImplQueryManager> qm_;
+  std::string head_;
+  std::unordered_map<std::string, std::string> texts_;
+};
 
 std::string StaleDataMessage(const std::string& layerName) {
   return "Не удалось сохранить данные слоя: " + quotedName(layerName) +
@@ -202,11 +325,7 @@ TRunCheckNaturalKeyQuery::TRunCheckNaturalKeyQuery(Ptr<IModifyRecordQuery> query
       sharedCondition_ = shared.IsInterface() ? shared.AsItf<IDocCondition>() : nullptr;
       excludeOwn_ = data->AsBoolean(kCheckExcludeOwnRecord);
       idParam_ = Make<TSectorQueryParam>(*dataSet_, "ID");
-      auto batch = Make<TModifyRecordQuery>(description_->GetTableName());
-      batch->Set_Note(query_->Get_Note());
-      batch->Set_RowsExpected(0);
-      batch->Set_Processor(Make<TCountRecordsQueryProcessor>(processor->QueryManager()));
-      batchQuery_ = batch;
+      batch_ = TBatchCountStatement::For(processor->QueryManager(), description_->GetTableName());
     }
   }
 }
@@ -216,7 +335,7 @@ void TRunCheckNaturalKeyQuery::DoFinalize() {
   fieldNames_ = nullConstraints_ = equalConstraints_ = nullptr;
   dataSet_ = nullptr;
   description_ = nullptr;
-  batchQuery_ = nullptr;
+  batch_ = nullptr;
   sharedCondition_ = nullptr;
   idParam_ = nullptr;
   proofs_.clear();
@@ -243,7 +362,7 @@ bool TRunCheckNaturalKeyQuery::proved(TQueryRecordBuffer newData) {
     }
   proofs_.clear();
   nextProof_ = 0;
-  if (!batchQuery_ || !dataSet_ || newData == NoBuffer) return false;
+  if (!batch_ || !dataSet_ || newData == NoBuffer) return false;
   // The log read for the last proof serves until a record is not found in it.
   auto find = [&](std::size_t from) {
     for (std::size_t i = from; i < log_.size(); ++i)
@@ -258,48 +377,81 @@ bool TRunCheckNaturalKeyQuery::proved(TQueryRecordBuffer newData) {
   const std::vector<TRelation::TUpdateLogEntry>& log = log_;
   if (at == log.size() || log[at].Kind == ukDeleted) return false;
   logAt_ = at + 1;
-  auto cc = RequireConditionConstructor();
   const std::vector<std::string> names = fieldNames_->Keys();
-  std::vector<Variant> terms;
+  if (!partsRendered_) {
+    // The parts of every record's term, each rendered once.
+    auto cc = RequireConditionConstructor();
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      equalTexts_.push_back(equalityText(keyColumns_[k].first));
+      nullTexts_.emplace_back();
+      nullValues_.emplace_back();
+      if (!renderFixed(*CreateNullCondition(*cc, keyColumns_[k].first, keyColumns_[k].second), nullTexts_.back(),
+                       nullValues_.back()))
+        batch_ = nullptr;
+    }
+    if (sharedCondition_ && !renderFixed(*sharedCondition_, sharedText_, sharedValues_)) batch_ = nullptr;
+    partsRendered_ = true;
+    if (!batch_) return false;
+  }
+  // Per record its shape (per key field "e" compared or "n" empty, "x" when
+  // its own row is left out) and its values in the order of the marks.
+  std::string shape;
+  std::vector<Variant> values;
   std::set<std::string> seen;
   bool clash = false;
   for (std::size_t i = at; i < log.size() && proofs_.size() < static_cast<std::size_t>(kRVersionBatchSize); ++i) {
     if (log[i].Kind == ukDeleted) continue;  // written before all of them
     if (log[i].Kind != log[at].Kind) break;
     const TQueryRecordBuffer after = log[i].After;
-    // The shared condition goes into every record's part, so that each part
-    // is found through the table's indexes.
-    Ptr<IDocCondition> term = sharedCondition_;
     std::string folded;
     for (std::size_t k = 0; k < names.size(); ++k) {
       auto param = fieldNames_->Get(names[k]).AsItf<IQueryParam>();
       const std::string text = valueText(param.get(), after);
-      Ptr<IDocCondition> part;
       if (text.empty()) {
-        part = CreateNullCondition(*cc, keyColumns_[k].first, keyColumns_[k].second);
+        shape += 'n';
+        values.insert(values.end(), nullValues_[k].begin(), nullValues_[k].end());
       } else {
+        shape += 'e';
         int size = 0;
-        part = CreateFieldEqualsConstantCondition(keyColumns_[k].first, param->GetParamValue(after, size));
+        values.push_back(batchValue(param->GetParamValue(after, size)));
       }
-      term = AppendCondition(term, part);
       folded += UpperCase(TrimRight(text)) + '\x1f';
     }
-    if (!seen.insert(folded).second) clash = true;
     if (excludeOwn_ && !valueIsNull(idParam_.get(), after)) {
+      shape += 'x';
       int size = 0;
-      term = AppendCondition(term, cc->Operation(coNotEqual, {Variant(cc->FieldOperand("ID")),
-                                                               Variant(cc->ValueOperand(idParam_->GetParamValue(after, size)))}));
+      values.push_back(batchValue(idParam_->GetParamValue(after, size)));
     }
-    terms.emplace_back(term);
+    // The shared condition goes into every record's term, so that each term
+    // is found through the table's indexes.
+    values.insert(values.end(), sharedValues_.begin(), sharedValues_.end());
+    shape += ';';
+    if (!seen.insert(folded).second) clash = true;
     proofs_.emplace_back(after, true);
   }
-  bool clear = !clash && !terms.empty();
+  bool clear = !clash && !proofs_.empty();
   if (clear) {
-    Ptr<IDocCondition> any = terms.size() == 1 ? terms[0].AsItf<IDocCondition>() : cc->Operation(coOr, terms);
-    batchQuery_->Set_Condition(any);
-    batchQuery_->Set_ProcessorData(nullptr);
-    clear = runCheck(batchQuery_.get(), newData, newData);
-    batchQuery_->Set_Condition(nullptr);
+    const std::string& sql = batch_->Text(shape, [&] {
+      // A term per record: its key parts, its own row left out, the shared
+      // condition.
+      std::vector<std::vector<std::string>> terms(1);
+      std::size_t k = 0;
+      for (char c : shape) {
+        if (c == ';') {
+          if (!sharedText_.empty()) terms.back().push_back("(" + sharedText_ + ")");
+          terms.emplace_back();
+          k = 0;
+        } else if (c == 'x') {
+          terms.back().push_back("ID <> ?");
+        } else {
+          terms.back().push_back(c == 'e' ? equalTexts_[k] : "(" + nullTexts_[k] + ")");
+          ++k;
+        }
+      }
+      terms.pop_back();
+      return JoinBatchTerms(terms);
+    });
+    clear = batch_->Count(sql, values) == 0;
   }
   if (!clear)
     for (auto& p : proofs_) p.second = false;
@@ -408,13 +560,8 @@ TRunCheckConstraintQuery::TRunCheckConstraintQuery(Ptr<IModifyRecordQuery> query
                         (SameText(refTableName_, savedTable) && !SameText(refTableName_, "LayerData"));
   equalColumns_ = data->CheckValue(kCheckEqualColumns) ? data->AsItf<IStringKeyMap>(kCheckEqualColumns) : nullptr;
   if (!deleteMode_ && !fieldOptions_ && processor && equalColumns_ && dataSet_ && dataSet_->FindField("ID") &&
-      !sameRows && (!kept || GetConditionParams(kept.get())->Count() == 0)) {
-    auto batch = Make<TModifyRecordQuery>(refTableName_);
-    batch->Set_Note(query_->Get_Note());
-    batch->Set_RowsExpected(0);
-    batch->Set_Processor(Make<TCountRecordsQueryProcessor>(processor->QueryManager()));
-    batchQuery_ = batch;
-  }
+      !sameRows && (!kept || GetConditionParams(kept.get())->Count() == 0))
+    batch_ = TBatchCountStatement::For(processor->QueryManager(), refTableName_);
 }
 
 TRunCheckConstraintQuery::~TRunCheckConstraintQuery() {
@@ -426,6 +573,8 @@ void TRunCheckConstraintQuery::DoFinalize() {
   FlushCascadeQueue();
   query_ = nullptr;
   effectiveCondition_ = nullptr;
+  effectiveKept_ = nullptr;
+  effectivePending_ = false;
   fieldNames_ = nullConstraints_ = equalConstraints_ = nullptr;
   refFieldNames_ = linkMap_ = nullptr;
   dataSet_ = nullptr;
@@ -433,8 +582,9 @@ void TRunCheckConstraintQuery::DoFinalize() {
   stub_ = nullptr;
   fieldOptions_ = detailFlags_ = nullptr;
   queue_ = nullptr;
-  batchQuery_ = nullptr;
+  batch_ = nullptr;
   equalColumns_ = nullptr;
+  sharedRendered_ = nullptr;
   proofs_.clear();
   log_.clear();
 }
@@ -476,18 +626,32 @@ void TRunCheckConstraintQuery::checkBefore(IParamValues* params) {
     return;
   }
 
+  // A record proved with others runs no statement of its own: its condition
+  // is made only when asked for.
+  const auto& fromCache = ConstraintCascadeHooks().GetRecordIDsFromCache;
+  std::string cached;
+  const bool quick = !deleteMode_ && proved(newData, oldData, query_->Get_Condition());
+  if (quick && (!fromCache || !fromCache(*this, newData, oldData, query_->Get_Condition(), cached))) {
+    effectiveCondition_ = nullptr;
+    effectiveOld_ = oldData;
+    effectiveKept_ = query_->Get_Condition();
+    effectivePending_ = true;
+    allow(params);
+    return;
+  }
+
   {
     TConditionRestorer restore(query_.get());
     // The equality parameters read the old values, so the old values decide
     // between equality and null.
+    effectivePending_ = false;
+    effectiveKept_ = nullptr;
     effectiveCondition_ =
         AppendCondition(keyCondition(*fieldNames_, *equalConstraints_, *nullConstraints_, oldData), restore.Kept());
     query_->Set_Condition(effectiveCondition_);
     query_->Set_ProcessorData(nullptr);
 
-    std::string cached;
-    if ((!deleteMode_ && proved(newData, oldData, restore.Kept())) || runCheck(query_.get(), newData, oldData)) {
-      const auto& fromCache = ConstraintCascadeHooks().GetRecordIDsFromCache;
+    if (!quick && runCheck(query_.get(), newData, oldData)) {
       if (!fromCache || !fromCache(*this, newData, oldData, restore.Kept(), cached)) {
         allow(params);
         return;
@@ -515,6 +679,17 @@ void TRunCheckConstraintQuery::checkBefore(IParamValues* params) {
   }
 }
 
+const Ptr<IDocCondition>& TRunCheckConstraintQuery::EffectiveCondition() const {
+  if (effectivePending_) {
+    effectivePending_ = false;
+    if (fieldNames_ && equalConstraints_ && nullConstraints_)
+      effectiveCondition_ = AppendCondition(
+          keyCondition(*fieldNames_, *equalConstraints_, *nullConstraints_, effectiveOld_), effectiveKept_);
+    effectiveKept_ = nullptr;
+  }
+  return effectiveCondition_;
+}
+
 bool TRunCheckConstraintQuery::referencedFieldChanged(TQueryRecordBuffer newData, TQueryRecordBuffer oldData) {
   for (const std::string& name : fieldNames_->Keys()) {
     if (!refFieldNames_->Has(name)) continue;
@@ -534,9 +709,7 @@ bool TRunCheckConstraintQuery::referencedFieldChanged(TQueryRecordBuffer newData
 bool TRunCheckConstraintQuery::proved(TQueryRecordBuffer newData, TQueryRecordBuffer oldData,
                                       const Ptr<IDocCondition>& shared) {
   // A proof serves only inside the update bracket (the save) that made it.
-  Ptr<TExistSQLQueryProcessor> processor =
-      batchQuery_ ? Query<TExistSQLQueryProcessor>(batchQuery_->Get_Processor()) : nullptr;
-  const Ptr<TImplQueryManager> qm = processor ? processor->QueryManager() : nullptr;
+  const Ptr<TImplQueryManager> qm = batch_ ? batch_->QueryManager() : nullptr;
   const bool inBracket = qm && qm->UpdatesLevel() > 0;
   if (inBracket && qm->UpdatesSerial() == proofBracket_ && nextProof_ < proofs_.size() &&
       proofs_[nextProof_].After == newData && proofs_[nextProof_].Before == oldData)
@@ -557,48 +730,99 @@ bool TRunCheckConstraintQuery::proved(TQueryRecordBuffer newData, TQueryRecordBu
     at = find(0);
   }
   if (at == log_.size()) return false;
-  if (shared && GetConditionParams(shared.get())->Count() > 0) return false;
-  auto cc = RequireConditionConstructor();
   const std::vector<std::string> names = fieldNames_->Keys();
-  std::vector<Variant> terms;
+  if (!partsRendered_) {
+    // The parts of every record's term, each rendered once: the null
+    // condition of a key field and the equality over its column.
+    partsBatchable_ = true;
+    for (const std::string& name : names) {
+      TKeyPart part;
+      part.Name = name;
+      if (auto isNull = nullConstraints_->Get(name).AsItf<IDocCondition>()) {
+        part.HasNull = true;
+        if (!renderFixed(*isNull, part.Null, part.NullValues)) partsBatchable_ = false;
+      }
+      part.Compared = equalConstraints_->ContainsKey(name);
+      if (part.Compared && equalColumns_->ContainsKey(name))
+        part.Equal = equalityText(equalColumns_->Get(name).AsString());
+      parts_.push_back(std::move(part));
+    }
+    partsRendered_ = true;
+  }
+  if (!partsBatchable_ || parts_.size() != names.size()) return false;
+  for (std::size_t k = 0; k < names.size(); ++k)
+    if (parts_[k].Name != names[k]) return false;
+  if (shared != sharedRendered_) {
+    // The query's own condition, rendered again when it changes.
+    sharedRendered_ = shared;
+    sharedBatchable_ = !shared || renderFixed(*shared, sharedText_, sharedValues_);
+    if (!shared) {
+      sharedText_.clear();
+      sharedValues_.clear();
+    }
+  }
+  if (!sharedBatchable_) return false;
+  // Per record its shape (per key field "n" its null condition, "e" its
+  // equality, "-" nothing) and its values in the order of the marks.
+  std::string shape;
+  std::vector<Variant> values;
   bool provable = true;
   for (std::size_t i = at; i < log_.size() && proofs_.size() < static_cast<std::size_t>(kRVersionBatchSize); ++i) {
     const TRelation::TUpdateLogEntry& entry = log_[i];
     if (entry.Kind != ukModified || entry.Before == NoBuffer) continue;
     if (!referencedFieldChanged(entry.After, entry.Before)) continue;  // not checked at all
     // The record's own condition as the check makes it, its old values
-    // bound; the shared condition goes into every part, so that each part
+    // bound; the shared condition goes into every term, so that each term
     // is found through the table's indexes.
-    Ptr<IDocCondition> term = shared;
-    for (const std::string& name : names) {
-      auto param = fieldNames_->Get(name).AsItf<IQueryParam>();
-      Ptr<IDocCondition> part;
+    bool any = !sharedText_.empty();
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      const TKeyPart& part = parts_[k];
+      auto param = fieldNames_->Get(names[k]).AsItf<IQueryParam>();
       if (valueText(param.get(), entry.Before).empty()) {
-        part = nullConstraints_->Get(name).AsItf<IDocCondition>();
-      } else if (equalConstraints_->ContainsKey(name)) {
-        if (!equalColumns_->ContainsKey(name)) {
+        shape += part.HasNull ? 'n' : '-';
+        values.insert(values.end(), part.NullValues.begin(), part.NullValues.end());
+        any = any || part.HasNull;
+      } else if (part.Compared) {
+        if (part.Equal.empty()) {
           provable = false;
+          shape += '-';
           continue;
         }
+        shape += 'e';
         int size = 0;
-        part = CreateFieldEqualsConstantCondition(equalColumns_->Get(name).AsString(),
-                                                  param->GetParamValue(entry.Before, size));
+        values.push_back(batchValue(param->GetParamValue(entry.Before, size)));
+        any = true;
+      } else {
+        shape += '-';
       }
-      if (part) term = AppendCondition(term, part);
     }
-    if (!term) provable = false;  // every row would count
-    terms.emplace_back(term);
+    values.insert(values.end(), sharedValues_.begin(), sharedValues_.end());
+    shape += ';';
+    if (!any) provable = false;  // every row would count
     proofs_.push_back({entry.After, entry.Before, true});
   }
   logAt_ = at + 1;
   if (proofs_.empty()) return false;
   bool clear = false;
   if (provable) {
-    Ptr<IDocCondition> any = terms.size() == 1 ? terms[0].AsItf<IDocCondition>() : cc->Operation(coOr, terms);
-    batchQuery_->Set_Condition(any);
-    batchQuery_->Set_ProcessorData(nullptr);
-    clear = runCheck(batchQuery_.get(), newData, oldData);
-    batchQuery_->Set_Condition(nullptr);
+    const std::string& sql = batch_->Text(shape, [&] {
+      std::vector<std::vector<std::string>> terms(1);
+      std::size_t k = 0;
+      for (char c : shape) {
+        if (c == ';') {
+          if (!sharedText_.empty()) terms.back().push_back("(" + sharedText_ + ")");
+          terms.emplace_back();
+          k = 0;
+          continue;
+        }
+        if (c == 'e') terms.back().push_back(parts_[k].Equal);
+        if (c == 'n') terms.back().push_back("(" + parts_[k].Null + ")");
+        ++k;
+      }
+      terms.pop_back();
+      return JoinBatchTerms(terms);
+    });
+    clear = batch_->Count(sql, values) == 0;
   }
   if (!clear)
     for (TProof& p : proofs_) p.Clear = false;
@@ -680,7 +904,7 @@ std::string TRunCheckConstraintQuery::selectIDs(const std::string& head, const s
     auto params = Make<TArrayList>();
     TSqlOptions options;
     options.positional = true;
-    TSqlCondition condition = effectiveCondition_->GetSQL(options);
+    TSqlCondition condition = EffectiveCondition()->GetSQL(options);
     for (auto& [name, value] : condition.params) {
       if (value.IsInterface()) {
         auto param = value.AsItf<IQueryParam>();
@@ -708,7 +932,7 @@ std::string TRunCheckConstraintQuery::selectIDs(const std::string& head, const s
 }
 
 std::string TRunCheckConstraintQuery::GetRecordIDs(TQueryRecordBuffer data) {
-  if (!query_ || !effectiveCondition_ || !IsValidFieldName(refTableName_)) return "";
+  if (!query_ || !EffectiveCondition() || !IsValidFieldName(refTableName_)) return "";
   const std::string sql = "/*Выборка ИД по слою " + SqlCommentText(refLayerAlias_) +
                           ", ссылающихся на запись проверяемого слоя*/\r\nSELECT ID FROM " + refTableName_ + " WHERE ";
   bool ok = false;
@@ -719,13 +943,13 @@ std::string TRunCheckConstraintQuery::GetRecordIDs(TQueryRecordBuffer data) {
 std::string TRunCheckConstraintQuery::SelectReferringIDs(const std::string& note, const std::string& extra,
                                                          TQueryRecordBuffer data, bool& ok) {
   ok = false;
-  if (!query_ || !effectiveCondition_ || !IsValidFieldName(refTableName_)) return "";
+  if (!query_ || !EffectiveCondition() || !IsValidFieldName(refTableName_)) return "";
   return selectIDs("/*" + SqlCommentText(note) + "*/\r\nSELECT ID FROM " + refTableName_ + " WHERE " + extra + "(", ")",
                    data, ok);
 }
 
 bool TRunCheckConstraintQuery::CheckLinksWithExclusions(TQueryRecordBuffer data, const std::string& excludedIDs) {
-  if (!query_ || !effectiveCondition_ || !IsValidFieldName(refTableName_)) return false;
+  if (!query_ || !EffectiveCondition() || !IsValidFieldName(refTableName_)) return false;
   std::vector<std::int64_t> excluded;
   try {
     excluded = ParseIntegerList(excludedIDs);
@@ -961,12 +1185,7 @@ TRunCheckRVersionQuery::TRunCheckRVersionQuery(Ptr<IModifyRecordQuery> versionQu
   fixedLine_ = IsFixedLineLayer(*layer);
   dataSet_ = Ptr<TStaticSet>(layer->GetData());
   idParam_ = Make<TSectorQueryParam>(*dataSet_, "ID");
-  if (description_) {
-    auto count = Make<TModifyRecordQuery>(description_->GetTableName());
-    count->Set_Note(kRVersionMultipleNote + layer->GetAlias());
-    count->Set_Processor(Make<TCountRecordsQueryProcessor>(queryManagerOf(layer)));
-    countQuery_ = count;
-  }
+  if (description_) batch_ = TBatchCountStatement::For(queryManagerOf(layer), description_->GetTableName());
 }
 
 void TRunCheckRVersionQuery::DoFinalize() {
@@ -975,7 +1194,7 @@ void TRunCheckRVersionQuery::DoFinalize() {
   nullCondition_ = equalCondition_ = nullptr;
   description_ = nullptr;
   dataSet_ = nullptr;
-  countQuery_ = nullptr;
+  batch_ = nullptr;
   proofs_.clear();
   log_.clear();
 }
@@ -984,7 +1203,7 @@ bool TRunCheckRVersionQuery::proved(TQueryRecordBuffer newData, TQueryRecordBuff
   if (nextProof_ < proofs_.size() && proofs_[nextProof_].first == newData) return proofs_[nextProof_++].second;
   proofs_.clear();
   nextProof_ = 0;
-  if (!countQuery_ || !dataSet_ || newData == NoBuffer) return false;
+  if (!batch_ || !dataSet_ || newData == NoBuffer) return false;
   // The save meets the records in the order of the log: the log read for
   // the last proof serves until a record is not found in it.
   auto find = [&](std::size_t from) {
@@ -1002,13 +1221,10 @@ bool TRunCheckRVersionQuery::proved(TQueryRecordBuffer newData, TQueryRecordBuff
   const std::vector<TRelation::TUpdateLogEntry>& log = log_;
   // The records of the slice and the versions their new data hold, each
   // as its own check asks: the row of its ID with that version, or with no
-  // version when the record holds none.
-  auto cc = RequireConditionConstructor();
-  auto equals = [&](const char* column, std::int64_t value) {
-    return cc->Operation(coEqual, {Variant(cc->FieldOperand(column)),
-                                   Variant(cc->ValueOperand(Variant(static_cast<long long>(value))))});
-  };
-  std::vector<Variant> pairs;
+  // version when the record holds none. Per provable record its shape ("v"
+  // a version, "n" none) and its values in the order of the marks.
+  std::string shape;
+  std::vector<Variant> values;
   for (std::size_t i = at; i < log.size() && proofs_.size() < static_cast<std::size_t>(kRVersionBatchSize); ++i) {
     if (log[i].Kind != log[at].Kind) continue;
     const TQueryRecordBuffer after = log[i].After;
@@ -1021,19 +1237,20 @@ bool TRunCheckRVersionQuery::proved(TQueryRecordBuffer newData, TQueryRecordBuff
                           !(fixedLine_ && valueIsNull(idParam_.get(), before));
     proofs_.emplace_back(after, provable);
     if (provable) {
-      Ptr<IDocCondition> versionPart = noVersion ? cc->Operation(coIsNull, {Variant(cc->FieldOperand("RVersion"))})
-                                                 : equals("RVersion", version.AsInt64());
-      pairs.emplace_back(cc->Operation(coAnd, {Variant(versionPart), Variant(equals("ID", id.AsInt64()))}));
+      shape += noVersion ? 'n' : 'v';
+      values.emplace_back(static_cast<long long>(id.AsInt64()));
+      if (!noVersion) values.emplace_back(static_cast<long long>(version.AsInt64()));
     }
   }
   logAt_ = at + 1;
-  if (!pairs.empty()) {
-    countQuery_->Set_Condition(pairs.size() == 1 ? pairs[0].AsItf<IDocCondition>() : cc->Operation(coOr, pairs));
-    countQuery_->Set_RowsExpected(static_cast<int>(pairs.size()));
-    countQuery_->Set_ProcessorData(nullptr);
-    const bool all = runCheck(countQuery_.get(), newData, newData);
-    countQuery_->Set_Condition(nullptr);
-    if (!all)
+  if (!shape.empty()) {
+    // The identifier first: it tells the terms apart.
+    const std::string& sql = batch_->Text(shape, [&] {
+      std::vector<std::vector<std::string>> terms;
+      for (char c : shape) terms.push_back({"ID = ?", c == 'n' ? "RVersion IS NULL" : "RVersion = ?"});
+      return JoinBatchTerms(terms);
+    });
+    if (batch_->Count(sql, values) != static_cast<std::int64_t>(shape.size()))
       for (auto& p : proofs_) p.second = false;
   }
   return proofs_[nextProof_++].second;

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +41,7 @@ struct IDocCondition;
 struct IStringKeyMap;
 struct IVariables;
 class TRunCheckConstraintQuery;
+class TBatchCountStatement;
 
 // Bag entries of the referential check.
 inline constexpr const char* kIgnoreReferencesParam = "ИгнорироватьСсылки";
@@ -114,10 +116,18 @@ class TRunCheckNaturalKeyQuery : public TBaseObject, public virtual IController 
   Ptr<ILayerDescription> description_;
   // The check of many records in one statement (nil when the query's
   // context binds values of the record).
-  Ptr<IModifyRecordQuery> batchQuery_;
+  std::shared_ptr<TBatchCountStatement> batch_;
   Ptr<IDocCondition> sharedCondition_;
   bool excludeOwn_ = false;
   std::vector<std::pair<std::string, bool>> keyColumns_;  // per key field: column text, text field
+  // The parts of a record's term, rendered once: per key field its
+  // equality ("column = ?") and its null condition with its values; the
+  // shared condition with its values.
+  bool partsRendered_ = false;
+  std::vector<std::string> equalTexts_, nullTexts_;
+  std::vector<std::vector<Variant>> nullValues_;
+  std::string sharedText_;
+  std::vector<Variant> sharedValues_;
   Ptr<IQueryParam> idParam_;
   std::vector<std::pair<TQueryRecordBuffer, bool>> proofs_;  // in the order expected
   std::size_t nextProof_ = 0;
@@ -198,7 +208,10 @@ class TRunCheckConstraintQuery : public TBaseObject, public virtual IController 
   void FlushCascadeQueue();
 
   const Ptr<IModifyRecordQuery>& CheckQuery() const { return query_; }
-  const Ptr<IDocCondition>& EffectiveCondition() const { return effectiveCondition_; }
+  // The record's key condition and the query's own condition of the last
+  // check (nil before any record was checked); a record proved with others
+  // gets it made when asked for.
+  const Ptr<IDocCondition>& EffectiveCondition() const;
   bool DeleteMode() const { return deleteMode_; }
   int CascadeFlags() const { return cascadeFlags_; }
   const std::string& RefLayerName() const { return refLayerName_; }
@@ -231,7 +244,12 @@ class TRunCheckConstraintQuery : public TBaseObject, public virtual IController 
   bool proved(TQueryRecordBuffer newData, TQueryRecordBuffer oldData, const Ptr<IDocCondition>& shared);
 
   Ptr<IModifyRecordQuery> query_;
-  Ptr<IDocCondition> effectiveCondition_;
+  mutable Ptr<IDocCondition> effectiveCondition_;
+  // The old data and own condition of a proved record whose effective
+  // condition is not made yet.
+  mutable bool effectivePending_ = false;
+  mutable TQueryRecordBuffer effectiveOld_ = NoBuffer;
+  mutable Ptr<IDocCondition> effectiveKept_;
   Ptr<IStringKeyMap> fieldNames_, nullConstraints_, equalConstraints_;
   Ptr<IVariables> refFieldNames_, linkMap_;
   Ptr<TStaticSet> dataSet_;
@@ -247,8 +265,24 @@ class TRunCheckConstraintQuery : public TBaseObject, public virtual IController 
   // The check of many records in one statement (nil when it cannot serve:
   // deletions, cascades, a condition binding values of the record, a layer
   // referring to itself).
-  Ptr<IModifyRecordQuery> batchQuery_;
+  std::shared_ptr<TBatchCountStatement> batch_;
   Ptr<IStringKeyMap> equalColumns_;
+  // The parts of a record's term, rendered once per key field, and the
+  // query's own condition (rendered again when that condition changes).
+  struct TKeyPart {
+    std::string Name;
+    std::string Equal;  // "column = ?"; "" when the field compares no column
+    bool Compared = false;  // the check compares the field's value
+    bool HasNull = false;   // the field has a null condition
+    std::string Null;
+    std::vector<Variant> NullValues;
+  };
+  std::vector<TKeyPart> parts_;
+  bool partsRendered_ = false, partsBatchable_ = false;
+  Ptr<IDocCondition> sharedRendered_;
+  std::string sharedText_;
+  std::vector<Variant> sharedValues_;
+  bool sharedBatchable_ = false;
   struct TProof {
     TQueryRecordBuffer After, Before;
     bool Clear;
@@ -329,7 +363,7 @@ class TRunCheckRVersionQuery : public TBaseObject, public virtual IController {
   bool fixedLine_ = false;
   Ptr<IQueryParam> idParam_;
   Ptr<TStaticSet> dataSet_;  // keeps the parameters' dataset alive
-  Ptr<IModifyRecordQuery> countQuery_;
+  std::shared_ptr<TBatchCountStatement> batch_;
   std::vector<std::pair<TQueryRecordBuffer, bool>> proofs_;  // in the order expected
   std::size_t nextProof_ = 0;
   std::vector<TRelation::TUpdateLogEntry> log_;  // the update log as last read

@@ -870,17 +870,21 @@ Ptr<IList> TLayer::EnumConnectionPoints() {
 }
 
 void TLayer::FireWithDataSet(const char* eventName, TStaticSet& dataSet) {
+  // An event nobody listens to makes no bag.
+  if (EventsDisabled() || !GetDelegate(eventName)) return;
   Ptr<IParamValues> bag = NewParams({{kDataSetParam, DataSetValue(dataSet)}});
   FireEvent(eventName, bag.get());
 }
 
 void TLayer::StdValidate(TField& field) {
+  if (EventsDisabled() || !GetDelegate(evValidate)) return;
   Ptr<IParamValues> bag = NewParams({{kLayerParam, Variant(static_cast<IInterface*>(static_cast<ILayer*>(this)))},
                                      {kFieldParam, Variant(NewLayerFieldRef(field))}});
   FireEvent(evValidate, bag.get());
 }
 
 void TLayer::StdFieldChange(TField& field) {
+  if (EventsDisabled() || !GetDelegate(evFieldChange)) return;
   Ptr<IParamValues> bag = NewParams({{kLayerParam, Variant(static_cast<IInterface*>(static_cast<ILayer*>(this)))},
                                      {kFieldParam, Variant(NewLayerFieldRef(field))},
                                      {kFieldNameParam, field.FieldName()}});

@@ -4,6 +4,7 @@
 
 #include "platform/dataset/GroupData.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -485,12 +486,22 @@ class TKeyTable {
 };
 
 // The same over raw integers: a key is width values and a word of null
-// bits (the null bits are one more value).
+// bits (the null bits are one more value). A single key whose values lie in
+// a range given beforehand is looked up directly by its value.
 class TIntKeyTable {
  public:
   explicit TIntKeyTable(std::size_t width) : width_(width + 1) { slots_.assign(64, -1); }
 
+  // Non-null values of a single key from lo to hi find their group in a
+  // table indexed by the value; others are hashed.
+  void UseRange(std::int64_t lo, std::int64_t hi) {
+    if (width_ != 2 || hi < lo) return;
+    lo_ = lo;
+    direct_.assign(static_cast<std::size_t>(static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo)) + 1, -1);
+  }
+
   int Find(const std::int64_t* key) const {
+    if (const int* slot = directSlot(key)) return *slot;
     std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hashOf(key) & mask;; i = (i + 1) & mask) {
       int g = slots_[i];
@@ -499,12 +510,21 @@ class TIntKeyTable {
     }
   }
   int FindOrAdd(const std::int64_t* key, bool& added) {
-    if ((count_ + 1) * 2 > slots_.size()) grow();
+    if (int* slot = const_cast<int*>(directSlot(key))) {
+      added = *slot < 0;
+      if (added) {
+        *slot = static_cast<int>(count_++);
+        keys_.insert(keys_.end(), key, key + width_);
+      }
+      return *slot;
+    }
+    if ((hashed_ + 1) * 2 > slots_.size()) grow();
     std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hashOf(key) & mask;; i = (i + 1) & mask) {
       int g = slots_[i];
       if (g < 0) {
         g = static_cast<int>(count_++);
+        ++hashed_;
         slots_[i] = g;
         keys_.insert(keys_.end(), key, key + width_);
         added = true;
@@ -519,6 +539,11 @@ class TIntKeyTable {
   const std::int64_t* Key(int g) const { return keys_.data() + static_cast<std::size_t>(g) * width_; }
 
  private:
+  const int* directSlot(const std::int64_t* key) const {
+    if (direct_.empty() || key[1] != 0) return nullptr;
+    const std::uint64_t i = static_cast<std::uint64_t>(key[0]) - static_cast<std::uint64_t>(lo_);
+    return i < direct_.size() ? &direct_[static_cast<std::size_t>(i)] : nullptr;
+  }
   std::size_t hashOf(const std::int64_t* key) const {
     std::uint64_t h = 0x9e3779b97f4a7c15ULL;
     for (std::size_t i = 0; i < width_; ++i) {
@@ -547,9 +572,12 @@ class TIntKeyTable {
     }
   }
   std::size_t width_;
-  std::size_t count_ = 0;
+  std::size_t count_ = 0;   // groups
+  std::size_t hashed_ = 0;  // groups in the hashed slots
   std::vector<int> slots_;
   std::vector<std::int64_t> keys_;
+  std::int64_t lo_ = 0;
+  std::vector<int> direct_;
 };
 
 // Brackets the target's view maintenance.
@@ -710,9 +738,26 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
   const bool intKeys = !intKeySrc.empty();
   TIntKeyTable intTable(intKeys ? nk : 1);
   std::vector<std::int64_t> ikey(nk + 1);
+  const int nsrc = source->VisibleCount();
+  if (intKeys && nk == 1 && nsrc > 0) {
+    // A key whose values lie close together is looked up by its value.
+    const TSector* ss = intKeySrc[0];
+    std::int64_t lo = 0, hi = -1;
+    bool any = false;
+    for (int r = 0; r < nsrc; ++r) {
+      const TRecordBuffer sb = source->VisibleBuffer(r);
+      if (ss->NullAt(sb)) continue;
+      const std::int64_t v = ss->IntAt(sb);
+      if (!any || v < lo) lo = v;
+      if (!any || v > hi) hi = v;
+      any = true;
+    }
+    const std::uint64_t span = any ? static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo) : 0;
+    if (any && span < std::max<std::uint64_t>(1024, 2 * static_cast<std::uint64_t>(nsrc)) && span < (1u << 22))
+      intTable.UseRange(lo, hi);
+  }
 
   // Pass 1: groups of the source rows of the view, in order of appearance.
-  const int nsrc = source->VisibleCount();
   std::vector<TRecordBuffer> firstRow;
   std::vector<TAcc> accs;
   // Sums of numeric columns, kept apart in a compact array.

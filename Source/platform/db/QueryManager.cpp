@@ -521,14 +521,14 @@ void TQueryManager::run(bool openResult, const std::string& sql, const std::vect
                         TRowSink& sink) {
   auto& s = db_->Session();
   TStatementCache& cache = db_->Statements();
-  const bool dataStatement = isDataStatement(sql);
   std::string key;
   key.reserve(sql.size() + 1);
   key += openResult ? 'R' : 'X';
   key += sql;
-  std::unique_ptr<TPreparedStatement> ps;
-  if (dataStatement) ps = cache.Take(key);
-  else cache.Clear();
+  // Only data statements are kept: one found in the cache is one.
+  std::unique_ptr<TPreparedStatement> ps = cache.Take(key);
+  const bool dataStatement = ps || isDataStatement(sql);
+  if (!dataStatement) cache.Clear();
   rowsAffected_ = 0;
   const auto firstRun = std::chrono::steady_clock::now();
   for (bool delivered = false;;) {

@@ -195,6 +195,31 @@ TEST(GroupData, ReadsOnlyTheSourceView) {
   EXPECT_EQ(Dump(*dst, "Code,Cnt"), "A|1;B|1");
 }
 
+// Integer keys whose values lie close together are looked up by their
+// value, others hashed: either way the same groups in order of appearance,
+// a null key its own group, and target rows whose keys the source lacks
+// (below or above the source's values) left as they were.
+TEST(GroupData, IntegerKeysCloseTogetherOrFarApartGiveTheSameGroups) {
+  struct {
+    const char* title;
+    int spread;
+  } cases[] = {{"close together", 1}, {"far apart", 100000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    auto key = [&](int k) { return Variant(k * c.spread); };
+    auto shown = [&](int k) { return std::to_string(k * c.spread); };
+    Ptr<TStaticSet> src =
+        MakeSet({{"Year", TFieldType::ftInteger}, {"Сумма", TFieldType::ftFloat}},
+                {{key(3), 1.0}, {key(-2), 2.0}, {N, 4.0}, {key(3), 8.0}, {N, 16.0}, {key(0), 32.0}});
+    Ptr<TStaticSet> dst = MakeSet(kTargetFields, {{1, "a", key(-5), N, 100.0, "", 0, 0},
+                                                  {2, "b", key(3), N, 1.0, "", 0, 0},
+                                                  {3, "c", key(7), N, 5.0, "", 0, 0}});
+    dst->GroupData(src.get(), "default=false;keys=Year;Расходы=Sum(Сумма)");
+    EXPECT_EQ(Dump(*dst, "Year,Расходы"), shown(-5) + "|100;" + shown(3) + "|10;" + shown(7) + "|5;" + shown(-2) +
+                                              "|2;~|20;" + shown(0) + "|32");
+  }
+}
+
 TEST(GroupData, RepeatedMergesAccumulate) {
   Ptr<TStaticSet> src = Source();
   Ptr<TStaticSet> dst = MakeSet(kTargetFields, {});
