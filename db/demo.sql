@@ -4310,661 +4310,731 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8745042, 8240000, 8745042, 8745038, 8745005, 'Параметры', 'ИмяПараметра', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745043, 8150000, 8745043, 8745037, 'Модель', 'УстановитьЗначение', 8745007);
+  VALUES (8745043, 8150000, 8745043, 8745037, 'Модель', 'УстановитьЗначениеПараметра', 8745013);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745044, 8240000, 8745044, 8745043, 8745008, 'Контейнер', 'Модель', 0);
+  VALUES (8745044, 8240000, 8745044, 8745043, 8745014, 'Контейнер', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745045, 8240000, 8745045, 8745043, 8745009, 'Параметры', 'Текст', 0);
+  VALUES (8745045, 8240000, 8745045, 8745043, 8745015, 'Параметры', 'Текст', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745046, 8150000, 8745046, 8745037, 'Модель', 'УстановитьЗначениеПараметра', 8745013);
+  VALUES (8745046, 8150000, 8745046, 8745037, 'Модель', 'УстановитьЗаголовокПараметра', 8745016);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745047, 8240000, 8745047, 8745046, 8745014, 'Контейнер', 'Представление', 0);
+  VALUES (8745047, 8240000, 8745047, 8745046, 8745017, 'Контейнер', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745048, 8240000, 8745048, 8745046, 8745015, 'Параметры', 'Текст', 0);
+  VALUES (8745048, 8240000, 8745048, 8745046, 8745018, 'Параметры', 'Текст', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745049, 8150000, 8745049, 8745037, 'Модель', 'УстановитьЗаголовокПараметра', 8745016);
+  VALUES (8745049, 8150000, 8745049, 8745037, 'Модель', 'Разблокировать', 8745025);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745050, 8240000, 8745050, 8745049, 8745017, 'Контейнер', 'Представление', 0);
+  VALUES (8745050, 8240000, 8745050, 8745049, 8745026, 'Контейнер', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745051, 8240000, 8745051, 8745049, 8745018, 'Параметры', 'Текст', 0);
+  VALUES (8745051, 8240000, 8745051, 8745049, 8745027, 'Параметры', 'Значение', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745052, 8150000, 8745052, 8745037, 'Модель', 'Разблокировать', 8745025);
+  VALUES (8745052, 8150000, 8745052, 8745037, 'Модель', 'УстановитьПозицию', 8745022);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745053, 8240000, 8745053, 8745052, 8745026, 'Контейнер', 'Представление', 0);
+  VALUES (8745053, 8240000, 8745053, 8745052, 8745023, 'Параметры', 'Позиция', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745054, 8240000, 8745054, 8745052, 8745027, 'Параметры', 'Значение', 0);
+  VALUES (8745054, 8240000, 8745054, 8745052, 8745024, 'Контейнер', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745055, 8150000, 8745055, 8745037, 'Модель', 'УстановитьПозицию', 8745022);
+  VALUES (8745055, 8150000, 8745055, 8745037, 'Модель', 'УстановитьТипОграниченияПараметра', 8745019);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745056, 8240000, 8745056, 8745055, 8745023, 'Параметры', 'Позиция', 0);
+  VALUES (8745056, 8240000, 8745056, 8745055, 8745020, 'Контейнер', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745057, 8240000, 8745057, 8745055, 8745024, 'Контейнер', 'Представление', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745058, 8150000, 8745058, 8745037, 'Модель', 'УстановитьТипОграниченияПараметра', 8745019);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745059, 8240000, 8745059, 8745058, 8745020, 'Контейнер', 'Представление', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745060, 8240000, 8745060, 8745058, 8745021, 'Параметры', 'ТипОграничения', 0);
-/* The operator row: its chosen caption becomes the parameter's operator. */
+  VALUES (8745057, 8240000, 8745057, 8745055, 8745021, 'Параметры', 'ТипОграничения', 0);
+/* The operator row: its chosen caption becomes the operator of the parameter. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
-  VALUES (8745061, 37038, 8745061, 8745034, 'Платформа.ПанельПараметров.Параметр.Ограничение.СвязьСМоделью', 'Строка типа ограничения и параметр');
+  VALUES (8745058, 37038, 8745058, 8745034, 'Платформа.ПанельПараметров.Параметр.Ограничение.СвязьСМоделью', 'Строка типа ограничения и параметр');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745062, 8150000, 8745062, 8745061, 'Представление', 'УстановитьЗначение', 8745010);
+  VALUES (8745059, 8150000, 8745059, 8745058, 'Представление', 'УстановитьЗначение', 8745010);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745063, 8240000, 8745063, 8745062, 8745011, 'Контейнер', 'Модель', 0);
+  VALUES (8745060, 8240000, 8745060, 8745059, 8745011, 'Контейнер', 'Модель', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745064, 8240000, 8745064, 8745062, 8745012, 'Параметры', 'ИмяПараметра', 0);
+  VALUES (8745061, 8240000, 8745061, 8745059, 8745012, 'Параметры', 'ИмяПараметра', 0);
 /* Classifier and layer rows. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
-  VALUES (8745065, 37038, 8745065, 8745034, 'Платформа.ПанельПараметров.Параметр.Классификатор.СвязьСМоделью', 'Строка классификатора и параметр');
+  VALUES (8745062, 37038, 8745062, 8745034, 'Платформа.ПанельПараметров.Параметр.Классификатор.СвязьСМоделью', 'Строка классификатора и параметр');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745066, 8150000, 8745066, 8745065, 'Представление', 'УстановитьЗначение', 8745001);
+  VALUES (8745063, 8150000, 8745063, 8745062, 'Представление', 'УстановитьЗначение', 8745001);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745067, 8240000, 8745067, 8745066, 8745002, 'Контейнер', 'Модель', 0);
+  VALUES (8745064, 8240000, 8745064, 8745063, 8745002, 'Контейнер', 'Модель', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745068, 8240000, 8745068, 8745066, 8745003, 'Контейнер', 'Представление', 0);
+  VALUES (8745065, 8240000, 8745065, 8745063, 8745003, 'Контейнер', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745069, 8240000, 8745069, 8745066, 8745004, 'Константа', 'УстановитьЗначение', 0);
+  VALUES (8745066, 8240000, 8745066, 8745063, 8745004, 'Константа', 'УстановитьЗначение', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745070, 8240000, 8745070, 8745066, 8745005, 'Параметры', 'ИмяПараметра', 0);
+  VALUES (8745067, 8240000, 8745067, 8745063, 8745005, 'Параметры', 'ИмяПараметра', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745071, 8150000, 8745071, 8745065, 'Модель', 'УстановитьЗначение', 8745007);
+  VALUES (8745068, 8150000, 8745068, 8745062, 'Модель', 'УстановитьЗначениеПараметра', 8745013);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745072, 8240000, 8745072, 8745071, 8745008, 'Контейнер', 'Модель', 0);
+  VALUES (8745069, 8240000, 8745069, 8745068, 8745014, 'Контейнер', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745073, 8240000, 8745073, 8745071, 8745009, 'Параметры', 'Текст', 0);
+  VALUES (8745070, 8240000, 8745070, 8745068, 8745015, 'Параметры', 'Текст', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745074, 8150000, 8745074, 8745065, 'Модель', 'УстановитьЗначениеПараметра', 8745013);
+  VALUES (8745071, 8150000, 8745071, 8745062, 'Модель', 'УстановитьЗаголовокПараметра', 8745016);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745075, 8240000, 8745075, 8745074, 8745014, 'Контейнер', 'Представление', 0);
+  VALUES (8745072, 8240000, 8745072, 8745071, 8745017, 'Контейнер', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745076, 8240000, 8745076, 8745074, 8745015, 'Параметры', 'Текст', 0);
+  VALUES (8745073, 8240000, 8745073, 8745071, 8745018, 'Параметры', 'Текст', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745077, 8150000, 8745077, 8745065, 'Модель', 'УстановитьЗаголовокПараметра', 8745016);
+  VALUES (8745074, 8150000, 8745074, 8745062, 'Модель', 'Разблокировать', 8745025);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745078, 8240000, 8745078, 8745077, 8745017, 'Контейнер', 'Представление', 0);
+  VALUES (8745075, 8240000, 8745075, 8745074, 8745026, 'Контейнер', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745079, 8240000, 8745079, 8745077, 8745018, 'Параметры', 'Текст', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745080, 8150000, 8745080, 8745065, 'Модель', 'Разблокировать', 8745025);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745081, 8240000, 8745081, 8745080, 8745026, 'Контейнер', 'Представление', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745082, 8240000, 8745082, 8745080, 8745027, 'Параметры', 'Значение', 0);
+  VALUES (8745076, 8240000, 8745076, 8745074, 8745027, 'Параметры', 'Значение', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
-  VALUES (8745083, 37038, 8745083, 8745034, 'Платформа.ПанельПараметров.Параметр.Слой.СвязьСМоделью', 'Строка слоя и параметр');
+  VALUES (8745077, 37038, 8745077, 8745034, 'Платформа.ПанельПараметров.Параметр.Слой.СвязьСМоделью', 'Строка слоя и параметр');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745084, 8150000, 8745084, 8745083, 'Представление', 'УстановитьЗначение', 8745001);
+  VALUES (8745078, 8150000, 8745078, 8745077, 'Представление', 'УстановитьЗначение', 8745001);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745085, 8240000, 8745085, 8745084, 8745002, 'Контейнер', 'Модель', 0);
+  VALUES (8745079, 8240000, 8745079, 8745078, 8745002, 'Контейнер', 'Модель', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745086, 8240000, 8745086, 8745084, 8745003, 'Контейнер', 'Представление', 0);
+  VALUES (8745080, 8240000, 8745080, 8745078, 8745003, 'Контейнер', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745087, 8240000, 8745087, 8745084, 8745004, 'Константа', 'УстановитьЗначение', 0);
+  VALUES (8745081, 8240000, 8745081, 8745078, 8745004, 'Константа', 'УстановитьЗначение', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745088, 8240000, 8745088, 8745084, 8745005, 'Параметры', 'ИмяПараметра', 0);
+  VALUES (8745082, 8240000, 8745082, 8745078, 8745005, 'Параметры', 'ИмяПараметра', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745089, 8150000, 8745089, 8745083, 'Модель', 'УстановитьЗначение', 8745007);
+  VALUES (8745083, 8150000, 8745083, 8745077, 'Модель', 'УстановитьЗначениеПараметра', 8745013);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745090, 8240000, 8745090, 8745089, 8745008, 'Контейнер', 'Модель', 0);
+  VALUES (8745084, 8240000, 8745084, 8745083, 8745014, 'Контейнер', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745091, 8240000, 8745091, 8745089, 8745009, 'Параметры', 'Текст', 0);
+  VALUES (8745085, 8240000, 8745085, 8745083, 8745015, 'Параметры', 'Текст', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745092, 8150000, 8745092, 8745083, 'Модель', 'УстановитьЗначениеПараметра', 8745013);
+  VALUES (8745086, 8150000, 8745086, 8745077, 'Модель', 'УстановитьЗаголовокПараметра', 8745016);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745093, 8240000, 8745093, 8745092, 8745014, 'Контейнер', 'Представление', 0);
+  VALUES (8745087, 8240000, 8745087, 8745086, 8745017, 'Контейнер', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745094, 8240000, 8745094, 8745092, 8745015, 'Параметры', 'Текст', 0);
+  VALUES (8745088, 8240000, 8745088, 8745086, 8745018, 'Параметры', 'Текст', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745095, 8150000, 8745095, 8745083, 'Модель', 'УстановитьЗаголовокПараметра', 8745016);
+  VALUES (8745089, 8150000, 8745089, 8745077, 'Модель', 'Разблокировать', 8745025);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745096, 8240000, 8745096, 8745095, 8745017, 'Контейнер', 'Представление', 0);
+  VALUES (8745090, 8240000, 8745090, 8745089, 8745026, 'Контейнер', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745097, 8240000, 8745097, 8745095, 8745018, 'Параметры', 'Текст', 0);
+  VALUES (8745091, 8240000, 8745091, 8745089, 8745027, 'Параметры', 'Значение', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745098, 8150000, 8745098, 8745083, 'Модель', 'Разблокировать', 8745025);
+  VALUES (8745092, 8150000, 8745092, 8745077, 'Модель', 'УстановитьСписокЗначенийПараметра', 8745028);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745099, 8240000, 8745099, 8745098, 8745026, 'Контейнер', 'Представление', 0);
+  VALUES (8745093, 8240000, 8745093, 8745092, 8745029, 'Контейнер', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745100, 8240000, 8745100, 8745098, 8745027, 'Параметры', 'Значение', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745101, 8150000, 8745101, 8745083, 'Модель', 'УстановитьСписокЗначенийПараметра', 8745028);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745102, 8240000, 8745102, 8745101, 8745029, 'Контейнер', 'Представление', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745103, 8240000, 8745103, 8745101, 8745030, 'Параметры', 'СписокЗначений', 0);
-/* The enumeration row: the parameter's value is what its flag rows tick. */
+  VALUES (8745094, 8240000, 8745094, 8745092, 8745030, 'Параметры', 'СписокЗначений', 0);
+/* The enumeration row: its flag rows tick the value of the parameter. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
-  VALUES (8745104, 37038, 8745104, 8745034, 'Платформа.ПанельПараметров.Параметр.Перечисление.СвязьСМоделью', 'Строка перечисления и параметр');
+  VALUES (8745095, 37038, 8745095, 8745034, 'Платформа.ПанельПараметров.Параметр.Перечисление.СвязьСМоделью', 'Строка перечисления и параметр');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745105, 8150000, 8745105, 8745104, 'Модель', 'ПолучитьЗначениеПараметра', 8745031);
+  VALUES (8745096, 8150000, 8745096, 8745095, 'Модель', 'ПолучитьЗначениеПараметра', 8745031);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745106, 8240000, 8745106, 8745105, 8745032, 'Контейнер', 'Представление', 0);
+  VALUES (8745097, 8240000, 8745097, 8745096, 8745032, 'Контейнер', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745107, 8240000, 8745107, 8745105, 8745033, 'Параметры', 'Результат', 2);
+  VALUES (8745098, 8240000, 8745098, 8745096, 8745033, 'Параметры', 'Результат', 2);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745108, 8150000, 8745108, 8745104, 'Модель', 'УстановитьЗаголовокПараметра', 8745016);
+  VALUES (8745099, 8150000, 8745099, 8745095, 'Модель', 'УстановитьЗаголовокПараметра', 8745016);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745109, 8240000, 8745109, 8745108, 8745017, 'Контейнер', 'Представление', 0);
+  VALUES (8745100, 8240000, 8745100, 8745099, 8745017, 'Контейнер', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745110, 8240000, 8745110, 8745108, 8745018, 'Параметры', 'Текст', 0);
+  VALUES (8745101, 8240000, 8745101, 8745099, 8745018, 'Параметры', 'Текст', 0);
 /* Flag rows, extended flags and extended pick lists. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
-  VALUES (8745111, 37038, 8745111, 8745034, 'Платформа.ПанельПараметров.Параметр.ФлагРасш.СвязьСМоделью', 'Строка расширенного флага и параметр');
+  VALUES (8745102, 37038, 8745102, 8745034, 'Платформа.ПанельПараметров.Параметр.ФлагРасш.СвязьСМоделью', 'Строка расширенного флага и параметр');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745112, 8150000, 8745112, 8745111, 'Представление', 'УстановитьЗначение', 8745001);
+  VALUES (8745103, 8150000, 8745103, 8745102, 'Представление', 'УстановитьЗначение', 8745001);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745113, 8240000, 8745113, 8745112, 8745002, 'Контейнер', 'Модель', 0);
+  VALUES (8745104, 8240000, 8745104, 8745103, 8745002, 'Контейнер', 'Модель', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745114, 8240000, 8745114, 8745112, 8745003, 'Контейнер', 'Представление', 0);
+  VALUES (8745105, 8240000, 8745105, 8745103, 8745003, 'Контейнер', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745115, 8240000, 8745115, 8745112, 8745004, 'Константа', 'УстановитьЗначение', 0);
+  VALUES (8745106, 8240000, 8745106, 8745103, 8745004, 'Константа', 'УстановитьЗначение', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745116, 8240000, 8745116, 8745112, 8745005, 'Параметры', 'ИмяПараметра', 0);
+  VALUES (8745107, 8240000, 8745107, 8745103, 8745005, 'Параметры', 'ИмяПараметра', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745117, 8150000, 8745117, 8745111, 'Модель', 'УстановитьЗначение', 8745007);
+  VALUES (8745108, 8150000, 8745108, 8745102, 'Модель', 'УстановитьЗначениеПараметра', 8745013);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745118, 8240000, 8745118, 8745117, 8745008, 'Контейнер', 'Модель', 0);
+  VALUES (8745109, 8240000, 8745109, 8745108, 8745014, 'Контейнер', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745119, 8240000, 8745119, 8745117, 8745009, 'Параметры', 'Текст', 0);
+  VALUES (8745110, 8240000, 8745110, 8745108, 8745015, 'Параметры', 'Текст', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745120, 8150000, 8745120, 8745111, 'Модель', 'УстановитьЗначениеПараметра', 8745013);
+  VALUES (8745111, 8150000, 8745111, 8745102, 'Модель', 'УстановитьЗаголовокПараметра', 8745016);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745121, 8240000, 8745121, 8745120, 8745014, 'Контейнер', 'Представление', 0);
+  VALUES (8745112, 8240000, 8745112, 8745111, 8745017, 'Контейнер', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745122, 8240000, 8745122, 8745120, 8745015, 'Параметры', 'Текст', 0);
+  VALUES (8745113, 8240000, 8745113, 8745111, 8745018, 'Параметры', 'Текст', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745123, 8150000, 8745123, 8745111, 'Модель', 'УстановитьЗаголовокПараметра', 8745016);
+  VALUES (8745114, 8150000, 8745114, 8745102, 'Модель', 'Разблокировать', 8745025);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745124, 8240000, 8745124, 8745123, 8745017, 'Контейнер', 'Представление', 0);
+  VALUES (8745115, 8240000, 8745115, 8745114, 8745026, 'Контейнер', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745125, 8240000, 8745125, 8745123, 8745018, 'Параметры', 'Текст', 0);
+  VALUES (8745116, 8240000, 8745116, 8745114, 8745027, 'Параметры', 'Значение', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745126, 8150000, 8745126, 8745111, 'Модель', 'Разблокировать', 8745025);
+  VALUES (8745117, 8150000, 8745117, 8745102, 'Модель', 'УстановитьСписокЗначенийПараметра', 8745028);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745127, 8240000, 8745127, 8745126, 8745026, 'Контейнер', 'Представление', 0);
+  VALUES (8745118, 8240000, 8745118, 8745117, 8745029, 'Контейнер', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745128, 8240000, 8745128, 8745126, 8745027, 'Параметры', 'Значение', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745129, 8150000, 8745129, 8745111, 'Модель', 'УстановитьСписокЗначенийПараметра', 8745028);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745130, 8240000, 8745130, 8745129, 8745029, 'Контейнер', 'Представление', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745131, 8240000, 8745131, 8745129, 8745030, 'Параметры', 'СписокЗначений', 0);
+  VALUES (8745119, 8240000, 8745119, 8745117, 8745030, 'Параметры', 'СписокЗначений', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
-  VALUES (8745132, 37038, 8745132, 8745034, 'Платформа.ПанельПараметров.Параметр.Флаг.СвязьСМоделью', 'Строка флага и параметр');
+  VALUES (8745120, 37038, 8745120, 8745034, 'Платформа.ПанельПараметров.Параметр.Флаг.СвязьСМоделью', 'Строка флага и параметр');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745133, 8150000, 8745133, 8745132, 'Представление', 'УстановитьСостояниеЧек', 8745001);
+  VALUES (8745121, 8150000, 8745121, 8745120, 'Представление', 'УстановитьСостояниеЧек', 8745001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745122, 8240000, 8745122, 8745121, 8745002, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745123, 8240000, 8745123, 8745121, 8745003, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745124, 8240000, 8745124, 8745121, 8745004, 'Константа', 'УстановитьСостояниеЧек', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745125, 8240000, 8745125, 8745121, 8745005, 'Параметры', 'ИмяПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745126, 8150000, 8745126, 8745120, 'Модель', 'УстановитьЗаголовокПараметра', 8745016);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745127, 8240000, 8745127, 8745126, 8745017, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745128, 8240000, 8745128, 8745126, 8745018, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745129, 8150000, 8745129, 8745120, 'Модель', 'Разблокировать', 8745025);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745130, 8240000, 8745130, 8745129, 8745026, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745131, 8240000, 8745131, 8745129, 8745027, 'Параметры', 'Значение', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8745132, 37038, 8745132, 8745034, 'Платформа.ПанельПараметров.Параметр.ПикЛистРасш.СвязьСМоделью', 'Строка расширенного списка и параметр');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745133, 8150000, 8745133, 8745132, 'Представление', 'УстановитьЗначение', 8745001);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8745134, 8240000, 8745134, 8745133, 8745002, 'Контейнер', 'Модель', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8745135, 8240000, 8745135, 8745133, 8745003, 'Контейнер', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745136, 8240000, 8745136, 8745133, 8745004, 'Константа', 'УстановитьСостояниеЧек', 0);
+  VALUES (8745136, 8240000, 8745136, 8745133, 8745004, 'Константа', 'УстановитьЗначение', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8745137, 8240000, 8745137, 8745133, 8745005, 'Параметры', 'ИмяПараметра', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745138, 8150000, 8745138, 8745132, 'Модель', 'УстановитьЗаголовокПараметра', 8745016);
+  VALUES (8745138, 8150000, 8745138, 8745132, 'Модель', 'УстановитьЗначениеПараметра', 8745013);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745139, 8240000, 8745139, 8745138, 8745017, 'Контейнер', 'Представление', 0);
+  VALUES (8745139, 8240000, 8745139, 8745138, 8745014, 'Контейнер', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745140, 8240000, 8745140, 8745138, 8745018, 'Параметры', 'Текст', 0);
+  VALUES (8745140, 8240000, 8745140, 8745138, 8745015, 'Параметры', 'Текст', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745141, 8150000, 8745141, 8745132, 'Модель', 'Разблокировать', 8745025);
+  VALUES (8745141, 8150000, 8745141, 8745132, 'Модель', 'УстановитьЗаголовокПараметра', 8745016);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745142, 8240000, 8745142, 8745141, 8745026, 'Контейнер', 'Представление', 0);
+  VALUES (8745142, 8240000, 8745142, 8745141, 8745017, 'Контейнер', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745143, 8240000, 8745143, 8745141, 8745027, 'Параметры', 'Значение', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
-  VALUES (8745144, 37038, 8745144, 8745034, 'Платформа.ПанельПараметров.Параметр.ПикЛистРасш.СвязьСМоделью', 'Строка расширенного списка и параметр');
+  VALUES (8745143, 8240000, 8745143, 8745141, 8745018, 'Параметры', 'Текст', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745145, 8150000, 8745145, 8745144, 'Представление', 'УстановитьЗначение', 8745001);
+  VALUES (8745144, 8150000, 8745144, 8745132, 'Модель', 'Разблокировать', 8745025);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745146, 8240000, 8745146, 8745145, 8745002, 'Контейнер', 'Модель', 0);
+  VALUES (8745145, 8240000, 8745145, 8745144, 8745026, 'Контейнер', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745147, 8240000, 8745147, 8745145, 8745003, 'Контейнер', 'Представление', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745148, 8240000, 8745148, 8745145, 8745004, 'Константа', 'УстановитьЗначение', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745149, 8240000, 8745149, 8745145, 8745005, 'Параметры', 'ИмяПараметра', 0);
+  VALUES (8745146, 8240000, 8745146, 8745144, 8745027, 'Параметры', 'Значение', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745150, 8150000, 8745150, 8745144, 'Модель', 'УстановитьЗначение', 8745007);
+  VALUES (8745147, 8150000, 8745147, 8745132, 'Модель', 'УстановитьСписокЗначенийПараметра', 8745028);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745151, 8240000, 8745151, 8745150, 8745008, 'Контейнер', 'Модель', 0);
+  VALUES (8745148, 8240000, 8745148, 8745147, 8745029, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745149, 8240000, 8745149, 8745147, 8745030, 'Параметры', 'СписокЗначений', 0);
+/* The own handler of the parameter records: the text a row sends becomes
+   the value of the parameter (the records of the templates assembly, so that every
+   parameter made from a template has it, and those of "Демо.ПараметрыЗаявок"
+   but its enumeration, whose value its flag rows give). */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745150, 8150000, 8745150, 8640110, '', 'УстановитьЗначение', 8745007);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745151, 8240000, 8745151, 8745150, 8745008, 'Контейнер', '', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8745152, 8240000, 8745152, 8745150, 8745009, 'Параметры', 'Текст', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745153, 8150000, 8745153, 8745144, 'Модель', 'УстановитьЗначениеПараметра', 8745013);
+  VALUES (8745153, 8150000, 8745153, 8640111, '', 'УстановитьЗначение', 8745007);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745154, 8240000, 8745154, 8745153, 8745014, 'Контейнер', 'Представление', 0);
+  VALUES (8745154, 8240000, 8745154, 8745153, 8745008, 'Контейнер', '', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745155, 8240000, 8745155, 8745153, 8745015, 'Параметры', 'Текст', 0);
+  VALUES (8745155, 8240000, 8745155, 8745153, 8745009, 'Параметры', 'Текст', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745156, 8150000, 8745156, 8745144, 'Модель', 'УстановитьЗаголовокПараметра', 8745016);
+  VALUES (8745156, 8150000, 8745156, 8640112, '', 'УстановитьЗначение', 8745007);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745157, 8240000, 8745157, 8745156, 8745017, 'Контейнер', 'Представление', 0);
+  VALUES (8745157, 8240000, 8745157, 8745156, 8745008, 'Контейнер', '', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745158, 8240000, 8745158, 8745156, 8745018, 'Параметры', 'Текст', 0);
+  VALUES (8745158, 8240000, 8745158, 8745156, 8745009, 'Параметры', 'Текст', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745159, 8150000, 8745159, 8745144, 'Модель', 'Разблокировать', 8745025);
+  VALUES (8745159, 8150000, 8745159, 8640113, '', 'УстановитьЗначение', 8745007);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745160, 8240000, 8745160, 8745159, 8745026, 'Контейнер', 'Представление', 0);
+  VALUES (8745160, 8240000, 8745160, 8745159, 8745008, 'Контейнер', '', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745161, 8240000, 8745161, 8745159, 8745027, 'Параметры', 'Значение', 0);
+  VALUES (8745161, 8240000, 8745161, 8745159, 8745009, 'Параметры', 'Текст', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745162, 8150000, 8745162, 8745144, 'Модель', 'УстановитьСписокЗначенийПараметра', 8745028);
+  VALUES (8745162, 8150000, 8745162, 8640114, '', 'УстановитьЗначение', 8745007);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745163, 8240000, 8745163, 8745162, 8745029, 'Контейнер', 'Представление', 0);
+  VALUES (8745163, 8240000, 8745163, 8745162, 8745008, 'Контейнер', '', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745164, 8240000, 8745164, 8745162, 8745030, 'Параметры', 'СписокЗначений', 0);
+  VALUES (8745164, 8240000, 8745164, 8745162, 8745009, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745165, 8150000, 8745165, 8640115, '', 'УстановитьЗначение', 8745007);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745166, 8240000, 8745166, 8745165, 8745008, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745167, 8240000, 8745167, 8745165, 8745009, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745168, 8150000, 8745168, 8640116, '', 'УстановитьЗначение', 8745007);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745169, 8240000, 8745169, 8745168, 8745008, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745170, 8240000, 8745170, 8745168, 8745009, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745171, 8150000, 8745171, 8640119, '', 'УстановитьЗначение', 8745007);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745172, 8240000, 8745172, 8745171, 8745008, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745173, 8240000, 8745173, 8745171, 8745009, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745174, 8150000, 8745174, 8640120, '', 'УстановитьЗначение', 8745007);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745175, 8240000, 8745175, 8745174, 8745008, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745176, 8240000, 8745176, 8745174, 8745009, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745177, 8150000, 8745177, 8640121, '', 'УстановитьЗначение', 8745007);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745178, 8240000, 8745178, 8745177, 8745008, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745179, 8240000, 8745179, 8745177, 8745009, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745180, 8150000, 8745180, 8640122, '', 'УстановитьЗначение', 8745007);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745181, 8240000, 8745181, 8745180, 8745008, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745182, 8240000, 8745182, 8745180, 8745009, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745183, 8150000, 8745183, 8640123, '', 'УстановитьЗначение', 8745007);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745184, 8240000, 8745184, 8745183, 8745008, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745185, 8240000, 8745185, 8745183, 8745009, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745186, 8150000, 8745186, 8640210, '', 'УстановитьЗначение', 8745007);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745187, 8240000, 8745187, 8745186, 8745008, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745188, 8240000, 8745188, 8745186, 8745009, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745189, 8150000, 8745189, 8640211, '', 'УстановитьЗначение', 8745007);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745190, 8240000, 8745190, 8745189, 8745008, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745191, 8240000, 8745191, 8745189, 8745009, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745192, 8150000, 8745192, 8640212, '', 'УстановитьЗначение', 8745007);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745193, 8240000, 8745193, 8745192, 8745008, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745194, 8240000, 8745194, 8745192, 8745009, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745195, 8150000, 8745195, 8640214, '', 'УстановитьЗначение', 8745007);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745196, 8240000, 8745196, 8745195, 8745008, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745197, 8240000, 8745197, 8745195, 8745009, 'Параметры', 'Текст', 0);
 /* The main bind of a panel and its model. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
-  VALUES (8745165, 37038, 8745165, 8745034, 'Платформа.ПанельПараметров.СвязьПредставленияСМоделью', 'Панель параметров и её модель');
+  VALUES (8745198, 37038, 8745198, 8745034, 'Платформа.ПанельПараметров.СвязьПредставленияСМоделью', 'Панель параметров и её модель');
 /* The screen "Демо.ПанельЗаявок": on the left the parameter panel
    "ПанельПараметров" over the panel model "Демо.ПараметрыЗаявок"
    ("МодельПараметров") and the button "Применить" below it, the grid of
    "Бюджет.Заявки" on the right. Its init pipeline opens the layer, hands
-   it to the grid and builds the panel's rows from the model: the panel's
-   add events run the row controllers by kind (the operator row of a
+   it to the grid and builds the rows of the panel from the model: the add events
+   of the panel run the row controllers by kind (the operator row of a
    numeric or string parameter first, then its value row), tie each row to
    its parameter in the main bind "СвязьПанели", and expand an enumeration
    into its flag rows. "Применить" reads the panel into constraint-result
    variables and reopens the layer with them. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
-  VALUES (8745166, 37001, 8745166, 'Платформа.Представления.ПанельПараметров', 0);
+  VALUES (8745199, 37001, 8745199, 'Платформа.Представления.ПанельПараметров', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
-  VALUES (8745167, 37021, 8745167, 'Демо.ПанельЗаявок.Раскладка', 38001);
+  VALUES (8745200, 37021, 8745200, 'Демо.ПанельЗаявок.Раскладка', 38001);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
-  VALUES (8745168, 37021, 8745168, 'Демо.ПанельЗаявок.Слева', 38001);
+  VALUES (8745201, 37021, 8745201, 'Демо.ПанельЗаявок.Слева', 38001);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
-  VALUES (8745169, 37001, 8745169, 'Демо.ПанельЗаявок.Представление', 1, 8745167, NULL);
+  VALUES (8745202, 37001, 8745202, 'Демо.ПанельЗаявок.Представление', 1, 8745200, NULL);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
-  VALUES (8745170, 37004, 8745170, 'Слева', 8745169, 38011, NULL);
+  VALUES (8745203, 37004, 8745203, 'Слева', 8745202, 38011, NULL);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
-  VALUES (8745171, 37004, 8745171, 'ПанельПараметров', 8745169, 8745166, NULL);
+  VALUES (8745204, 37004, 8745204, 'ПанельПараметров', 8745202, 8745199, NULL);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
-  VALUES (8745172, 37004, 8745172, 'Применить', 8745169, 8260001, NULL);
+  VALUES (8745205, 37004, 8745205, 'Применить', 8745202, 8260001, NULL);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
-  VALUES (8745173, 37004, 8745173, 'grid', 8745169, 38017, NULL);
+  VALUES (8745206, 37004, 8745206, 'grid', 8745202, 38017, NULL);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
-  VALUES (8745174, 37005, 8745174, 8745172, 8260013, 'Применить');
+  VALUES (8745207, 37005, 8745207, 8745205, 8260013, 'Применить');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
-  VALUES (8745175, 37003, 8745175, 'РазмерРазделителя', 8745166, NULL);
+  VALUES (8745208, 37003, 8745208, 'РазмерРазделителя', 8745199, NULL);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
-  VALUES (8745176, 37005, 8745176, 8745171, 8745175, '150');
+  VALUES (8745209, 37005, 8745209, 8745204, 8745208, '150');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09)
-  VALUES (8745177, 37022, 8745177, 8745167, 'Слева', 1, '', 'Представление', 8745168, 38008, 280);
+  VALUES (8745210, 37022, 8745210, 8745200, 'Слева', 1, '', 'Представление', 8745201, 38008, 280);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
-  VALUES (8745178, 37022, 8745178, 8745167, 'grid', 0, '', 'Представление', NULL, 38009);
+  VALUES (8745211, 37022, 8745211, 8745200, 'grid', 0, '', 'Представление', NULL, 38009);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
-  VALUES (8745179, 37022, 8745179, 8745168, 'ПанельПараметров', 0, '', 'Представление', NULL, 38009);
+  VALUES (8745212, 37022, 8745212, 8745201, 'ПанельПараметров', 0, '', 'Представление', NULL, 38009);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10)
-  VALUES (8745180, 37022, 8745180, 8745168, 'Применить', 0, '', 'Представление', NULL, 38006, 28);
+  VALUES (8745213, 37022, 8745213, 8745201, 'Применить', 0, '', 'Представление', NULL, 38006, 28);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
-  VALUES (8745181, 37031, 8745181, 'Демо.ПанельЗаявок', 8745169);
+  VALUES (8745214, 37031, 8745214, 'Демо.ПанельЗаявок', 8745202);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
-  VALUES (8745182, 37032, 8745182, 8745181, 'Слой', '"Бюджет.Заявки"', 0, 0, 'Фабрика');
+  VALUES (8745215, 37032, 8745215, 8745214, 'Слой', '"Бюджет.Заявки"', 0, 0, 'Фабрика');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
-  VALUES (8745183, 37032, 8745183, 8745181, 'МодельПараметров', '"System.ParamsConstraint"."Демо.ПараметрыЗаявок".Объект', 30, 1, 'Фабрика');
+  VALUES (8745216, 37032, 8745216, 8745214, 'МодельПараметров', '"System.ParamsConstraint"."Демо.ПараметрыЗаявок".Объект', 30, 1, 'Фабрика');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
-  VALUES (8745184, 37032, 8745184, 8745181, 'СвязьПанели', '"System.ObjectBinds"."Платформа.ПанельПараметров.СвязьПредставленияСМоделью"', 20, 1, 'Фабрика');
+  VALUES (8745217, 37032, 8745217, 8745214, 'СвязьПанели', '"System.ObjectBinds"."Платформа.ПанельПараметров.СвязьПредставленияСМоделью"', 20, 1, 'Фабрика');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
-  VALUES (8745185, 37033, 8745185, 8745181, 'Заголовок', 'Заявки: панель параметров');
-/* The row controllers of the panel's add events and the tie of a row. */
+  VALUES (8745218, 37033, 8745218, 8745214, 'Заголовок', 'Заявки: панель параметров');
+/* The row controllers of the add events of the panel and the tie of a row. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745186, 99000300, 8745186, 'Платформа.ПанельПараметров.ДобавитьПараметрЦелое', 0, 0);
+  VALUES (8745219, 99000300, 8745219, 'Платформа.ПанельПараметров.ДобавитьПараметрЦелое', 0, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745187, 99000301, 8745187, 8745186, 'Представление', 'Object', 0, 1);
+  VALUES (8745220, 99000301, 8745220, 8745219, 'Представление', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745188, 99000301, 8745188, 8745186, 'МодельПараметра', 'Object', 0, 1);
+  VALUES (8745221, 99000301, 8745221, 8745219, 'МодельПараметра', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745189, 99000301, 8745189, 8745186, 'Результат', 'Object', 1, 0);
+  VALUES (8745222, 99000301, 8745222, 8745219, 'Результат', 'Object', 1, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745190, 99000300, 8745190, 'Платформа.ПанельПараметров.ДобавитьПараметрДробное', 0, 0);
+  VALUES (8745223, 99000300, 8745223, 'Платформа.ПанельПараметров.ДобавитьПараметрДробное', 0, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745191, 99000301, 8745191, 8745190, 'Представление', 'Object', 0, 1);
+  VALUES (8745224, 99000301, 8745224, 8745223, 'Представление', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745192, 99000301, 8745192, 8745190, 'МодельПараметра', 'Object', 0, 1);
+  VALUES (8745225, 99000301, 8745225, 8745223, 'МодельПараметра', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745193, 99000301, 8745193, 8745190, 'Результат', 'Object', 1, 0);
+  VALUES (8745226, 99000301, 8745226, 8745223, 'Результат', 'Object', 1, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745194, 99000300, 8745194, 'Платформа.ПанельПараметров.ДобавитьПараметрСтрока', 0, 0);
+  VALUES (8745227, 99000300, 8745227, 'Платформа.ПанельПараметров.ДобавитьПараметрСтрока', 0, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745195, 99000301, 8745195, 8745194, 'Представление', 'Object', 0, 1);
+  VALUES (8745228, 99000301, 8745228, 8745227, 'Представление', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745196, 99000301, 8745196, 8745194, 'МодельПараметра', 'Object', 0, 1);
+  VALUES (8745229, 99000301, 8745229, 8745227, 'МодельПараметра', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745197, 99000301, 8745197, 8745194, 'Результат', 'Object', 1, 0);
+  VALUES (8745230, 99000301, 8745230, 8745227, 'Результат', 'Object', 1, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745198, 99000300, 8745198, 'Платформа.ПанельПараметров.ДобавитьПараметрДата', 0, 0);
+  VALUES (8745231, 99000300, 8745231, 'Платформа.ПанельПараметров.ДобавитьПараметрДата', 0, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745199, 99000301, 8745199, 8745198, 'Представление', 'Object', 0, 1);
+  VALUES (8745232, 99000301, 8745232, 8745231, 'Представление', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745200, 99000301, 8745200, 8745198, 'МодельПараметра', 'Object', 0, 1);
+  VALUES (8745233, 99000301, 8745233, 8745231, 'МодельПараметра', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745201, 99000301, 8745201, 8745198, 'Результат', 'Object', 1, 0);
+  VALUES (8745234, 99000301, 8745234, 8745231, 'Результат', 'Object', 1, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745202, 99000300, 8745202, 'Платформа.ПанельПараметров.ДобавитьПараметрКлассификатор', 0, 0);
+  VALUES (8745235, 99000300, 8745235, 'Платформа.ПанельПараметров.ДобавитьПараметрКлассификатор', 0, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745203, 99000301, 8745203, 8745202, 'Представление', 'Object', 0, 1);
+  VALUES (8745236, 99000301, 8745236, 8745235, 'Представление', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745204, 99000301, 8745204, 8745202, 'МодельПараметра', 'Object', 0, 1);
+  VALUES (8745237, 99000301, 8745237, 8745235, 'МодельПараметра', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745205, 99000301, 8745205, 8745202, 'Результат', 'Object', 1, 0);
+  VALUES (8745238, 99000301, 8745238, 8745235, 'Результат', 'Object', 1, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745206, 99000300, 8745206, 'Платформа.ПанельПараметров.ДобавитьПараметрФлаг', 0, 0);
+  VALUES (8745239, 99000300, 8745239, 'Платформа.ПанельПараметров.ДобавитьПараметрФлаг', 0, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745207, 99000301, 8745207, 8745206, 'Представление', 'Object', 0, 1);
+  VALUES (8745240, 99000301, 8745240, 8745239, 'Представление', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745208, 99000301, 8745208, 8745206, 'МодельПараметра', 'Object', 0, 1);
+  VALUES (8745241, 99000301, 8745241, 8745239, 'МодельПараметра', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745209, 99000301, 8745209, 8745206, 'Результат', 'Object', 1, 0);
+  VALUES (8745242, 99000301, 8745242, 8745239, 'Результат', 'Object', 1, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745210, 99000300, 8745210, 'Платформа.ПанельПараметров.ДобавитьПараметрФлагРасш', 0, 0);
+  VALUES (8745243, 99000300, 8745243, 'Платформа.ПанельПараметров.ДобавитьПараметрФлагРасш', 0, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745211, 99000301, 8745211, 8745210, 'Представление', 'Object', 0, 1);
+  VALUES (8745244, 99000301, 8745244, 8745243, 'Представление', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745212, 99000301, 8745212, 8745210, 'МодельПараметра', 'Object', 0, 1);
+  VALUES (8745245, 99000301, 8745245, 8745243, 'МодельПараметра', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745213, 99000301, 8745213, 8745210, 'Результат', 'Object', 1, 0);
+  VALUES (8745246, 99000301, 8745246, 8745243, 'Результат', 'Object', 1, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745214, 99000300, 8745214, 'Платформа.ПанельПараметров.ДобавитьПараметрСписок', 0, 0);
+  VALUES (8745247, 99000300, 8745247, 'Платформа.ПанельПараметров.ДобавитьПараметрСписок', 0, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745215, 99000301, 8745215, 8745214, 'Представление', 'Object', 0, 1);
+  VALUES (8745248, 99000301, 8745248, 8745247, 'Представление', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745216, 99000301, 8745216, 8745214, 'МодельПараметра', 'Object', 0, 1);
+  VALUES (8745249, 99000301, 8745249, 8745247, 'МодельПараметра', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745217, 99000301, 8745217, 8745214, 'Результат', 'Object', 1, 0);
+  VALUES (8745250, 99000301, 8745250, 8745247, 'Результат', 'Object', 1, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745218, 99000300, 8745218, 'Платформа.ПанельПараметров.ДобавитьПараметрПеречисление', 0, 0);
+  VALUES (8745251, 99000300, 8745251, 'Платформа.ПанельПараметров.ДобавитьПараметрПеречисление', 0, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745219, 99000301, 8745219, 8745218, 'Представление', 'Object', 0, 1);
+  VALUES (8745252, 99000301, 8745252, 8745251, 'Представление', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745220, 99000301, 8745220, 8745218, 'МодельПараметра', 'Object', 0, 1);
+  VALUES (8745253, 99000301, 8745253, 8745251, 'МодельПараметра', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745221, 99000301, 8745221, 8745218, 'Результат', 'Object', 1, 0);
+  VALUES (8745254, 99000301, 8745254, 8745251, 'Результат', 'Object', 1, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745222, 99000300, 8745222, 'Платформа.ПанельПараметров.ДобавитьПараметрСлой', 0, 0);
+  VALUES (8745255, 99000300, 8745255, 'Платформа.ПанельПараметров.ДобавитьПараметрСлой', 0, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745223, 99000301, 8745223, 8745222, 'Представление', 'Object', 0, 1);
+  VALUES (8745256, 99000301, 8745256, 8745255, 'Представление', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745224, 99000301, 8745224, 8745222, 'МодельПараметра', 'Object', 0, 1);
+  VALUES (8745257, 99000301, 8745257, 8745255, 'МодельПараметра', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745225, 99000301, 8745225, 8745222, 'Результат', 'Object', 1, 0);
+  VALUES (8745258, 99000301, 8745258, 8745255, 'Результат', 'Object', 1, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745226, 99000300, 8745226, 'Платформа.ПанельПараметров.ДобавитьПараметрОграничение', 0, 0);
+  VALUES (8745259, 99000300, 8745259, 'Платформа.ПанельПараметров.ДобавитьПараметрОграничение', 0, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745227, 99000301, 8745227, 8745226, 'Представление', 'Object', 0, 1);
+  VALUES (8745260, 99000301, 8745260, 8745259, 'Представление', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745228, 99000301, 8745228, 8745226, 'МодельПараметра', 'Object', 0, 1);
+  VALUES (8745261, 99000301, 8745261, 8745259, 'МодельПараметра', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745229, 99000301, 8745229, 8745226, 'Результат', 'Object', 1, 0);
+  VALUES (8745262, 99000301, 8745262, 8745259, 'Результат', 'Object', 1, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745230, 99000300, 8745230, 'Платформа.ПанельПараметров.Параметр.Перечисление.ПостроитьПараметрыПеречисления', 0, 0);
+  VALUES (8745263, 99000300, 8745263, 'Платформа.ПанельПараметров.Параметр.Перечисление.ПостроитьПараметрыПеречисления', 0, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745231, 99000301, 8745231, 8745230, 'МодельПараметра', 'Object', 0, 1);
+  VALUES (8745264, 99000301, 8745264, 8745263, 'МодельПараметра', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745232, 99000301, 8745232, 8745230, 'Представление', 'Object', 0, 1);
+  VALUES (8745265, 99000301, 8745265, 8745263, 'Представление', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745233, 99000300, 8745233, 'Платформа.ПанельПараметров.СоединитьПодчиненнуюСвзяьСГлавной', 0, 0);
+  VALUES (8745266, 99000300, 8745266, 'Платформа.ПанельПараметров.СоединитьПодчиненнуюСвзяьСГлавной', 0, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745234, 99000301, 8745234, 8745233, 'Модель', 'Object', 0, 1);
+  VALUES (8745267, 99000301, 8745267, 8745266, 'Модель', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745235, 99000301, 8745235, 8745233, 'Представление', 'Object', 0, 1);
+  VALUES (8745268, 99000301, 8745268, 8745266, 'Представление', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745236, 99000301, 8745236, 8745233, 'Связь', 'Object', 0, 1);
+  VALUES (8745269, 99000301, 8745269, 8745266, 'Связь', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745237, 99000300, 8745237, 'Платформа.ПанельПараметров.ПредставлениеПостроитьПараметрыПоМодели', 0, 0);
+  VALUES (8745270, 99000300, 8745270, 'Платформа.ПанельПараметров.ПредставлениеПостроитьПараметрыПоМодели', 0, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745238, 99000301, 8745238, 8745237, 'Модель', 'Object', 0, 1);
+  VALUES (8745271, 99000301, 8745271, 8745270, 'Модель', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745239, 99000301, 8745239, 8745237, 'Представление', 'Object', 0, 1);
+  VALUES (8745272, 99000301, 8745272, 8745270, 'Представление', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745240, 99000300, 8745240, 'Платформа.ПанельПараметров.СчитатьОграничения', 0, 0);
+  VALUES (8745273, 99000300, 8745273, 'Платформа.ПанельПараметров.СчитатьОграничения', 0, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745241, 99000301, 8745241, 8745240, 'Представление', 'Object', 0, 1);
+  VALUES (8745274, 99000301, 8745274, 8745273, 'Представление', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745242, 99000301, 8745242, 8745240, 'Модель', 'Object', 0, 1);
+  VALUES (8745275, 99000301, 8745275, 8745273, 'Модель', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745243, 99000301, 8745243, 8745240, 'Параметры', 'Object', 1, 0);
+  VALUES (8745276, 99000301, 8745276, 8745273, 'Параметры', 'Object', 1, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
-  VALUES (8745244, 8150000, 8745244, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраЦелое', 8745226, 40);
+  VALUES (8745277, 8150000, 8745277, 8745214, 'Представление.ПанельПараметров', 'ДобавлениеПараметраЦелое', 8745259, 40);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745245, 8240000, 8745245, 8745244, 8745227, 'Параметры', 'Представление', 0);
+  VALUES (8745278, 8240000, 8745278, 8745277, 8745260, 'Параметры', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745246, 8240000, 8745246, 8745244, 8745228, 'Параметры', 'МодельПараметра', 0);
+  VALUES (8745279, 8240000, 8745279, 8745277, 8745261, 'Параметры', 'МодельПараметра', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745247, 8240000, 8745247, 8745244, 8745229, 'Параметры', 'ПараметрОграничения', 1);
+  VALUES (8745280, 8240000, 8745280, 8745277, 8745262, 'Параметры', 'ПараметрОграничения', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
-  VALUES (8745248, 8150000, 8745248, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраЦелое', 8745186, 30);
+  VALUES (8745281, 8150000, 8745281, 8745214, 'Представление.ПанельПараметров', 'ДобавлениеПараметраЦелое', 8745219, 30);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745249, 8240000, 8745249, 8745248, 8745187, 'Параметры', 'Представление', 0);
+  VALUES (8745282, 8240000, 8745282, 8745281, 8745220, 'Параметры', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745250, 8240000, 8745250, 8745248, 8745188, 'Параметры', 'МодельПараметра', 0);
+  VALUES (8745283, 8240000, 8745283, 8745281, 8745221, 'Параметры', 'МодельПараметра', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745251, 8240000, 8745251, 8745248, 8745189, 'Параметры', 'ПараметрПредставления', 1);
+  VALUES (8745284, 8240000, 8745284, 8745281, 8745222, 'Параметры', 'ПараметрПредставления', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
-  VALUES (8745252, 8150000, 8745252, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраЦелое', 8745233, 20);
+  VALUES (8745285, 8150000, 8745285, 8745214, 'Представление.ПанельПараметров', 'ДобавлениеПараметраЦелое', 8745266, 20);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745253, 8240000, 8745253, 8745252, 8745234, 'Параметры', 'МодельПараметра', 0);
+  VALUES (8745286, 8240000, 8745286, 8745285, 8745267, 'Параметры', 'МодельПараметра', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745254, 8240000, 8745254, 8745252, 8745235, 'Параметры', 'ПараметрПредставления', 0);
+  VALUES (8745287, 8240000, 8745287, 8745285, 8745268, 'Параметры', 'ПараметрПредставления', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745255, 8240000, 8745255, 8745252, 8745236, 'Контейнер', 'СвязьПанели', 0);
+  VALUES (8745288, 8240000, 8745288, 8745285, 8745269, 'Контейнер', 'СвязьПанели', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
-  VALUES (8745256, 8150000, 8745256, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраДробное', 8745226, 40);
+  VALUES (8745289, 8150000, 8745289, 8745214, 'Представление.ПанельПараметров', 'ДобавлениеПараметраДробное', 8745259, 40);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745257, 8240000, 8745257, 8745256, 8745227, 'Параметры', 'Представление', 0);
+  VALUES (8745290, 8240000, 8745290, 8745289, 8745260, 'Параметры', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745258, 8240000, 8745258, 8745256, 8745228, 'Параметры', 'МодельПараметра', 0);
+  VALUES (8745291, 8240000, 8745291, 8745289, 8745261, 'Параметры', 'МодельПараметра', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745259, 8240000, 8745259, 8745256, 8745229, 'Параметры', 'ПараметрОграничения', 1);
+  VALUES (8745292, 8240000, 8745292, 8745289, 8745262, 'Параметры', 'ПараметрОграничения', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
-  VALUES (8745260, 8150000, 8745260, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраДробное', 8745190, 30);
+  VALUES (8745293, 8150000, 8745293, 8745214, 'Представление.ПанельПараметров', 'ДобавлениеПараметраДробное', 8745223, 30);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745261, 8240000, 8745261, 8745260, 8745191, 'Параметры', 'Представление', 0);
+  VALUES (8745294, 8240000, 8745294, 8745293, 8745224, 'Параметры', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745262, 8240000, 8745262, 8745260, 8745192, 'Параметры', 'МодельПараметра', 0);
+  VALUES (8745295, 8240000, 8745295, 8745293, 8745225, 'Параметры', 'МодельПараметра', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745263, 8240000, 8745263, 8745260, 8745193, 'Параметры', 'ПараметрПредставления', 1);
+  VALUES (8745296, 8240000, 8745296, 8745293, 8745226, 'Параметры', 'ПараметрПредставления', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
-  VALUES (8745264, 8150000, 8745264, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраДробное', 8745233, 20);
+  VALUES (8745297, 8150000, 8745297, 8745214, 'Представление.ПанельПараметров', 'ДобавлениеПараметраДробное', 8745266, 20);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745265, 8240000, 8745265, 8745264, 8745234, 'Параметры', 'МодельПараметра', 0);
+  VALUES (8745298, 8240000, 8745298, 8745297, 8745267, 'Параметры', 'МодельПараметра', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745266, 8240000, 8745266, 8745264, 8745235, 'Параметры', 'ПараметрПредставления', 0);
+  VALUES (8745299, 8240000, 8745299, 8745297, 8745268, 'Параметры', 'ПараметрПредставления', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745267, 8240000, 8745267, 8745264, 8745236, 'Контейнер', 'СвязьПанели', 0);
+  VALUES (8745300, 8240000, 8745300, 8745297, 8745269, 'Контейнер', 'СвязьПанели', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
-  VALUES (8745268, 8150000, 8745268, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраСтрока', 8745226, 40);
+  VALUES (8745301, 8150000, 8745301, 8745214, 'Представление.ПанельПараметров', 'ДобавлениеПараметраСтрока', 8745259, 40);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745269, 8240000, 8745269, 8745268, 8745227, 'Параметры', 'Представление', 0);
+  VALUES (8745302, 8240000, 8745302, 8745301, 8745260, 'Параметры', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745270, 8240000, 8745270, 8745268, 8745228, 'Параметры', 'МодельПараметра', 0);
+  VALUES (8745303, 8240000, 8745303, 8745301, 8745261, 'Параметры', 'МодельПараметра', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745271, 8240000, 8745271, 8745268, 8745229, 'Параметры', 'ПараметрОграничения', 1);
+  VALUES (8745304, 8240000, 8745304, 8745301, 8745262, 'Параметры', 'ПараметрОграничения', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
-  VALUES (8745272, 8150000, 8745272, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраСтрока', 8745194, 30);
+  VALUES (8745305, 8150000, 8745305, 8745214, 'Представление.ПанельПараметров', 'ДобавлениеПараметраСтрока', 8745227, 30);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745273, 8240000, 8745273, 8745272, 8745195, 'Параметры', 'Представление', 0);
+  VALUES (8745306, 8240000, 8745306, 8745305, 8745228, 'Параметры', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745274, 8240000, 8745274, 8745272, 8745196, 'Параметры', 'МодельПараметра', 0);
+  VALUES (8745307, 8240000, 8745307, 8745305, 8745229, 'Параметры', 'МодельПараметра', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745275, 8240000, 8745275, 8745272, 8745197, 'Параметры', 'ПараметрПредставления', 1);
+  VALUES (8745308, 8240000, 8745308, 8745305, 8745230, 'Параметры', 'ПараметрПредставления', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
-  VALUES (8745276, 8150000, 8745276, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраСтрока', 8745233, 20);
+  VALUES (8745309, 8150000, 8745309, 8745214, 'Представление.ПанельПараметров', 'ДобавлениеПараметраСтрока', 8745266, 20);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745277, 8240000, 8745277, 8745276, 8745234, 'Параметры', 'МодельПараметра', 0);
+  VALUES (8745310, 8240000, 8745310, 8745309, 8745267, 'Параметры', 'МодельПараметра', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745278, 8240000, 8745278, 8745276, 8745235, 'Параметры', 'ПараметрПредставления', 0);
+  VALUES (8745311, 8240000, 8745311, 8745309, 8745268, 'Параметры', 'ПараметрПредставления', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745279, 8240000, 8745279, 8745276, 8745236, 'Контейнер', 'СвязьПанели', 0);
+  VALUES (8745312, 8240000, 8745312, 8745309, 8745269, 'Контейнер', 'СвязьПанели', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
-  VALUES (8745280, 8150000, 8745280, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраДата', 8745198, 40);
+  VALUES (8745313, 8150000, 8745313, 8745214, 'Представление.ПанельПараметров', 'ДобавлениеПараметраДата', 8745231, 40);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745281, 8240000, 8745281, 8745280, 8745199, 'Параметры', 'Представление', 0);
+  VALUES (8745314, 8240000, 8745314, 8745313, 8745232, 'Параметры', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745282, 8240000, 8745282, 8745280, 8745200, 'Параметры', 'МодельПараметра', 0);
+  VALUES (8745315, 8240000, 8745315, 8745313, 8745233, 'Параметры', 'МодельПараметра', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745283, 8240000, 8745283, 8745280, 8745201, 'Параметры', 'ПараметрПредставления', 1);
+  VALUES (8745316, 8240000, 8745316, 8745313, 8745234, 'Параметры', 'ПараметрПредставления', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
-  VALUES (8745284, 8150000, 8745284, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраДата', 8745233, 30);
+  VALUES (8745317, 8150000, 8745317, 8745214, 'Представление.ПанельПараметров', 'ДобавлениеПараметраДата', 8745266, 30);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745285, 8240000, 8745285, 8745284, 8745234, 'Параметры', 'МодельПараметра', 0);
+  VALUES (8745318, 8240000, 8745318, 8745317, 8745267, 'Параметры', 'МодельПараметра', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745286, 8240000, 8745286, 8745284, 8745235, 'Параметры', 'ПараметрПредставления', 0);
+  VALUES (8745319, 8240000, 8745319, 8745317, 8745268, 'Параметры', 'ПараметрПредставления', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745287, 8240000, 8745287, 8745284, 8745236, 'Контейнер', 'СвязьПанели', 0);
+  VALUES (8745320, 8240000, 8745320, 8745317, 8745269, 'Контейнер', 'СвязьПанели', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
-  VALUES (8745288, 8150000, 8745288, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраКлассификатор', 8745202, 40);
+  VALUES (8745321, 8150000, 8745321, 8745214, 'Представление.ПанельПараметров', 'ДобавлениеПараметраКлассификатор', 8745235, 40);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745289, 8240000, 8745289, 8745288, 8745203, 'Параметры', 'Представление', 0);
+  VALUES (8745322, 8240000, 8745322, 8745321, 8745236, 'Параметры', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745290, 8240000, 8745290, 8745288, 8745204, 'Параметры', 'МодельПараметра', 0);
+  VALUES (8745323, 8240000, 8745323, 8745321, 8745237, 'Параметры', 'МодельПараметра', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745291, 8240000, 8745291, 8745288, 8745205, 'Параметры', 'ПараметрПредставления', 1);
+  VALUES (8745324, 8240000, 8745324, 8745321, 8745238, 'Параметры', 'ПараметрПредставления', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
-  VALUES (8745292, 8150000, 8745292, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраКлассификатор', 8745233, 30);
+  VALUES (8745325, 8150000, 8745325, 8745214, 'Представление.ПанельПараметров', 'ДобавлениеПараметраКлассификатор', 8745266, 30);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745293, 8240000, 8745293, 8745292, 8745234, 'Параметры', 'МодельПараметра', 0);
+  VALUES (8745326, 8240000, 8745326, 8745325, 8745267, 'Параметры', 'МодельПараметра', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745294, 8240000, 8745294, 8745292, 8745235, 'Параметры', 'ПараметрПредставления', 0);
+  VALUES (8745327, 8240000, 8745327, 8745325, 8745268, 'Параметры', 'ПараметрПредставления', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745295, 8240000, 8745295, 8745292, 8745236, 'Контейнер', 'СвязьПанели', 0);
+  VALUES (8745328, 8240000, 8745328, 8745325, 8745269, 'Контейнер', 'СвязьПанели', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
-  VALUES (8745296, 8150000, 8745296, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраФлаг', 8745206, 40);
+  VALUES (8745329, 8150000, 8745329, 8745214, 'Представление.ПанельПараметров', 'ДобавлениеПараметраФлаг', 8745239, 40);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745297, 8240000, 8745297, 8745296, 8745207, 'Параметры', 'Представление', 0);
+  VALUES (8745330, 8240000, 8745330, 8745329, 8745240, 'Параметры', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745298, 8240000, 8745298, 8745296, 8745208, 'Параметры', 'МодельПараметра', 0);
+  VALUES (8745331, 8240000, 8745331, 8745329, 8745241, 'Параметры', 'МодельПараметра', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745299, 8240000, 8745299, 8745296, 8745209, 'Параметры', 'ПараметрПредставления', 1);
+  VALUES (8745332, 8240000, 8745332, 8745329, 8745242, 'Параметры', 'ПараметрПредставления', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
-  VALUES (8745300, 8150000, 8745300, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраФлаг', 8745233, 30);
+  VALUES (8745333, 8150000, 8745333, 8745214, 'Представление.ПанельПараметров', 'ДобавлениеПараметраФлаг', 8745266, 30);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745301, 8240000, 8745301, 8745300, 8745234, 'Параметры', 'МодельПараметра', 0);
+  VALUES (8745334, 8240000, 8745334, 8745333, 8745267, 'Параметры', 'МодельПараметра', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745302, 8240000, 8745302, 8745300, 8745235, 'Параметры', 'ПараметрПредставления', 0);
+  VALUES (8745335, 8240000, 8745335, 8745333, 8745268, 'Параметры', 'ПараметрПредставления', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745303, 8240000, 8745303, 8745300, 8745236, 'Контейнер', 'СвязьПанели', 0);
+  VALUES (8745336, 8240000, 8745336, 8745333, 8745269, 'Контейнер', 'СвязьПанели', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
-  VALUES (8745304, 8150000, 8745304, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраФлагРасш', 8745210, 40);
+  VALUES (8745337, 8150000, 8745337, 8745214, 'Представление.ПанельПараметров', 'ДобавлениеПараметраФлагРасш', 8745243, 40);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745305, 8240000, 8745305, 8745304, 8745211, 'Параметры', 'Представление', 0);
+  VALUES (8745338, 8240000, 8745338, 8745337, 8745244, 'Параметры', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745306, 8240000, 8745306, 8745304, 8745212, 'Параметры', 'МодельПараметра', 0);
+  VALUES (8745339, 8240000, 8745339, 8745337, 8745245, 'Параметры', 'МодельПараметра', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745307, 8240000, 8745307, 8745304, 8745213, 'Параметры', 'ПараметрПредставления', 1);
+  VALUES (8745340, 8240000, 8745340, 8745337, 8745246, 'Параметры', 'ПараметрПредставления', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
-  VALUES (8745308, 8150000, 8745308, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраФлагРасш', 8745233, 30);
+  VALUES (8745341, 8150000, 8745341, 8745214, 'Представление.ПанельПараметров', 'ДобавлениеПараметраФлагРасш', 8745266, 30);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745309, 8240000, 8745309, 8745308, 8745234, 'Параметры', 'МодельПараметра', 0);
+  VALUES (8745342, 8240000, 8745342, 8745341, 8745267, 'Параметры', 'МодельПараметра', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745310, 8240000, 8745310, 8745308, 8745235, 'Параметры', 'ПараметрПредставления', 0);
+  VALUES (8745343, 8240000, 8745343, 8745341, 8745268, 'Параметры', 'ПараметрПредставления', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745311, 8240000, 8745311, 8745308, 8745236, 'Контейнер', 'СвязьПанели', 0);
+  VALUES (8745344, 8240000, 8745344, 8745341, 8745269, 'Контейнер', 'СвязьПанели', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
-  VALUES (8745312, 8150000, 8745312, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраПикЛистРасш', 8745214, 40);
+  VALUES (8745345, 8150000, 8745345, 8745214, 'Представление.ПанельПараметров', 'ДобавлениеПараметраПикЛистРасш', 8745247, 40);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745313, 8240000, 8745313, 8745312, 8745215, 'Параметры', 'Представление', 0);
+  VALUES (8745346, 8240000, 8745346, 8745345, 8745248, 'Параметры', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745314, 8240000, 8745314, 8745312, 8745216, 'Параметры', 'МодельПараметра', 0);
+  VALUES (8745347, 8240000, 8745347, 8745345, 8745249, 'Параметры', 'МодельПараметра', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745315, 8240000, 8745315, 8745312, 8745217, 'Параметры', 'ПараметрПредставления', 1);
+  VALUES (8745348, 8240000, 8745348, 8745345, 8745250, 'Параметры', 'ПараметрПредставления', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
-  VALUES (8745316, 8150000, 8745316, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраПикЛистРасш', 8745233, 30);
+  VALUES (8745349, 8150000, 8745349, 8745214, 'Представление.ПанельПараметров', 'ДобавлениеПараметраПикЛистРасш', 8745266, 30);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745317, 8240000, 8745317, 8745316, 8745234, 'Параметры', 'МодельПараметра', 0);
+  VALUES (8745350, 8240000, 8745350, 8745349, 8745267, 'Параметры', 'МодельПараметра', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745318, 8240000, 8745318, 8745316, 8745235, 'Параметры', 'ПараметрПредставления', 0);
+  VALUES (8745351, 8240000, 8745351, 8745349, 8745268, 'Параметры', 'ПараметрПредставления', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745319, 8240000, 8745319, 8745316, 8745236, 'Контейнер', 'СвязьПанели', 0);
+  VALUES (8745352, 8240000, 8745352, 8745349, 8745269, 'Контейнер', 'СвязьПанели', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
-  VALUES (8745320, 8150000, 8745320, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраСлой', 8745222, 40);
+  VALUES (8745353, 8150000, 8745353, 8745214, 'Представление.ПанельПараметров', 'ДобавлениеПараметраСлой', 8745255, 40);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745321, 8240000, 8745321, 8745320, 8745223, 'Параметры', 'Представление', 0);
+  VALUES (8745354, 8240000, 8745354, 8745353, 8745256, 'Параметры', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745322, 8240000, 8745322, 8745320, 8745224, 'Параметры', 'МодельПараметра', 0);
+  VALUES (8745355, 8240000, 8745355, 8745353, 8745257, 'Параметры', 'МодельПараметра', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745323, 8240000, 8745323, 8745320, 8745225, 'Параметры', 'ПараметрПредставления', 1);
+  VALUES (8745356, 8240000, 8745356, 8745353, 8745258, 'Параметры', 'ПараметрПредставления', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
-  VALUES (8745324, 8150000, 8745324, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраСлой', 8745233, 30);
+  VALUES (8745357, 8150000, 8745357, 8745214, 'Представление.ПанельПараметров', 'ДобавлениеПараметраСлой', 8745266, 30);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745325, 8240000, 8745325, 8745324, 8745234, 'Параметры', 'МодельПараметра', 0);
+  VALUES (8745358, 8240000, 8745358, 8745357, 8745267, 'Параметры', 'МодельПараметра', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745326, 8240000, 8745326, 8745324, 8745235, 'Параметры', 'ПараметрПредставления', 0);
+  VALUES (8745359, 8240000, 8745359, 8745357, 8745268, 'Параметры', 'ПараметрПредставления', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745327, 8240000, 8745327, 8745324, 8745236, 'Контейнер', 'СвязьПанели', 0);
+  VALUES (8745360, 8240000, 8745360, 8745357, 8745269, 'Контейнер', 'СвязьПанели', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
-  VALUES (8745328, 8150000, 8745328, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметра', 8745218, 40);
+  VALUES (8745361, 8150000, 8745361, 8745214, 'Представление.ПанельПараметров', 'ДобавлениеПараметра', 8745251, 40);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745329, 8240000, 8745329, 8745328, 8745219, 'Параметры', 'Представление', 0);
+  VALUES (8745362, 8240000, 8745362, 8745361, 8745252, 'Параметры', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745330, 8240000, 8745330, 8745328, 8745220, 'Параметры', 'МодельПараметра', 0);
+  VALUES (8745363, 8240000, 8745363, 8745361, 8745253, 'Параметры', 'МодельПараметра', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745331, 8240000, 8745331, 8745328, 8745221, 'Параметры', 'ПараметрПредставления', 1);
+  VALUES (8745364, 8240000, 8745364, 8745361, 8745254, 'Параметры', 'ПараметрПредставления', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
-  VALUES (8745332, 8150000, 8745332, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметра', 8745233, 30);
+  VALUES (8745365, 8150000, 8745365, 8745214, 'Представление.ПанельПараметров', 'ДобавлениеПараметра', 8745266, 30);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745333, 8240000, 8745333, 8745332, 8745234, 'Параметры', 'МодельПараметра', 0);
+  VALUES (8745366, 8240000, 8745366, 8745365, 8745267, 'Параметры', 'МодельПараметра', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745334, 8240000, 8745334, 8745332, 8745235, 'Параметры', 'ПараметрПредставления', 0);
+  VALUES (8745367, 8240000, 8745367, 8745365, 8745268, 'Параметры', 'ПараметрПредставления', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745335, 8240000, 8745335, 8745332, 8745236, 'Контейнер', 'СвязьПанели', 0);
+  VALUES (8745368, 8240000, 8745368, 8745365, 8745269, 'Контейнер', 'СвязьПанели', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
-  VALUES (8745336, 8150000, 8745336, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметра', 8745230, 20);
+  VALUES (8745369, 8150000, 8745369, 8745214, 'Представление.ПанельПараметров', 'ДобавлениеПараметра', 8745263, 20);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745337, 8240000, 8745337, 8745336, 8745232, 'Параметры', 'Представление', 0);
+  VALUES (8745370, 8240000, 8745370, 8745369, 8745265, 'Параметры', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745338, 8240000, 8745338, 8745336, 8745231, 'Параметры', 'МодельПараметра', 0);
-/* The init pipeline: the layer opened and given to the grid, then the panel's rows. */
+  VALUES (8745371, 8240000, 8745371, 8745369, 8745264, 'Параметры', 'МодельПараметра', 0);
+/* The init pipeline: the layer opened and given to the grid, then the rows of the panel. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8745339, 99000302, 8745339, 8745181, 8350001, 'ОткрытьСлой', 50);
+  VALUES (8745372, 99000302, 8745372, 8745214, 8350001, 'ОткрытьСлой', 50);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745340, 99000303, 8745340, 8745339, 8350002, 'Контейнер', 'Слой', 0);
+  VALUES (8745373, 99000303, 8745373, 8745372, 8350002, 'Контейнер', 'Слой', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8745341, 99000302, 8745341, 8745181, 8350003, 'ДанныеВГрид', 40);
+  VALUES (8745374, 99000302, 8745374, 8745214, 8350003, 'ДанныеВГрид', 40);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745342, 99000303, 8745342, 8745341, 8350004, 'Контейнер', 'Представление.grid', 0);
+  VALUES (8745375, 99000303, 8745375, 8745374, 8350004, 'Контейнер', 'Представление.grid', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745343, 99000303, 8745343, 8745341, 8350005, 'Контейнер', 'Слой', 0);
+  VALUES (8745376, 99000303, 8745376, 8745374, 8350005, 'Контейнер', 'Слой', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8745344, 99000302, 8745344, 8745181, 8745237, 'ПостроитьПанель', 30);
+  VALUES (8745377, 99000302, 8745377, 8745214, 8745270, 'ПостроитьПанель', 30);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745345, 99000303, 8745345, 8745344, 8745238, 'Контейнер', 'МодельПараметров', 0);
+  VALUES (8745378, 99000303, 8745378, 8745377, 8745271, 'Контейнер', 'МодельПараметров', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745346, 99000303, 8745346, 8745344, 8745239, 'Контейнер', 'Представление.ПанельПараметров', 0);
+  VALUES (8745379, 99000303, 8745379, 8745377, 8745272, 'Контейнер', 'Представление.ПанельПараметров', 0);
 /* "Применить": the panel read, the layer reopened with what it gave. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745347, 99000300, 8745347, 'Демо.ПанельЗаявок.Применить', 1, 0);
+  VALUES (8745380, 99000300, 8745380, 'Демо.ПанельЗаявок.Применить', 1, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745348, 99000301, 8745348, 8745347, 'Модель', 'Object', 0, 1);
+  VALUES (8745381, 99000301, 8745381, 8745380, 'Модель', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745349, 99000301, 8745349, 8745347, 'Представление', 'Object', 0, 1);
+  VALUES (8745382, 99000301, 8745382, 8745380, 'Представление', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745350, 99000301, 8745350, 8745347, 'Слой', 'Object', 0, 1);
+  VALUES (8745383, 99000301, 8745383, 8745380, 'Слой', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8745351, 99000302, 8745351, 8745347, 8745240, 'СчитатьПанель', 20);
+  VALUES (8745384, 99000302, 8745384, 8745380, 8745273, 'СчитатьПанель', 20);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745352, 99000303, 8745352, 8745351, 8745241, 'Параметры', 'Представление', 0);
+  VALUES (8745385, 99000303, 8745385, 8745384, 8745274, 'Параметры', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745353, 99000303, 8745353, 8745351, 8745242, 'Параметры', 'Модель', 0);
+  VALUES (8745386, 99000303, 8745386, 8745384, 8745275, 'Параметры', 'Модель', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745354, 99000303, 8745354, 8745351, 8745243, 'Параметры', 'Параметры', 1);
+  VALUES (8745387, 99000303, 8745387, 8745384, 8745276, 'Параметры', 'Параметры', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8745355, 99000302, 8745355, 8745347, 8480008, 'ОткрытьСлой', 10);
+  VALUES (8745388, 99000302, 8745388, 8745380, 8480008, 'ОткрытьСлой', 10);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745356, 99000303, 8745356, 8745355, 8480009, 'Параметры', 'Слой', 0);
+  VALUES (8745389, 99000303, 8745389, 8745388, 8480009, 'Параметры', 'Слой', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745357, 99000303, 8745357, 8745355, 8480016, 'Параметры', 'Параметры', 0);
+  VALUES (8745390, 99000303, 8745390, 8745388, 8480016, 'Параметры', 'Параметры', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8745358, 8150000, 8745358, 8745181, 'Представление.Применить', 'Клик', 8745347);
+  VALUES (8745391, 8150000, 8745391, 8745214, 'Представление.Применить', 'Клик', 8745380);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745359, 8240000, 8745359, 8745358, 8745348, 'Контейнер', 'МодельПараметров', 0);
+  VALUES (8745392, 8240000, 8745392, 8745391, 8745381, 'Контейнер', 'МодельПараметров', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745360, 8240000, 8745360, 8745358, 8745349, 'Контейнер', 'Представление.ПанельПараметров', 0);
+  VALUES (8745393, 8240000, 8745393, 8745391, 8745382, 'Контейнер', 'Представление.ПанельПараметров', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745361, 8240000, 8745361, 8745358, 8745350, 'Контейнер', 'Слой', 0);
+  VALUES (8745394, 8240000, 8745394, 8745391, 8745383, 'Контейнер', 'Слой', 0);
 
 /* The demo wizard "Демо.МастерВыгрузки": one step, the screen
    "Демо.ЭкранВыгрузки", whose parameter model "МодельПараметров" (the

@@ -27,8 +27,8 @@
 #include "platform/core/Collections.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
-#include "platform/db/DbFixture.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/db/DbFixture.h"
 #include "platform/grid/Inspector.h"
 #include "platform/host/HostEnvironment.h"
 #include "platform/host/Project.h"
@@ -145,8 +145,8 @@ class ParamsPanelViewDb : public dbtest::DbSuite {
       d->Set_Enabled(true);
       a->records->Add(Variant(Ptr<IParamBaseDef>(d)));
     }
-    return Keep(Ptr<IParamsConstraint>(
-        static_cast<IParamsConstraint*>(NewParamsConstraint(Ptr<IParamsAssemblyDef>(a)).get())));
+    return Keep(
+        Ptr<IParamsConstraint>(static_cast<IParamsConstraint*>(NewParamsConstraint(Ptr<IParamsAssemblyDef>(a)).get())));
   }
   static Ptr<IParamBase> Param(IParamsConstraint* panel, const std::string& name) {
     Ptr<IParamBase> p;
@@ -155,7 +155,8 @@ class ParamsPanelViewDb : public dbtest::DbSuite {
   }
   // The view's add event connected to the registered controllers, in order.
   void On(const std::string& event, std::initializer_list<const char*> controllers) {
-    for (const char* c : controllers) Query<IConnectionPoints>(view_)->ConnectController(event, CreateController(P + c));
+    for (const char* c : controllers)
+      Query<IConnectionPoints>(view_)->ConnectController(event, CreateController(P + c));
   }
   // The rows kinds of the panel: numeric and string parameters get their
   // operator row first, then their value row.
@@ -170,7 +171,7 @@ class ParamsPanelViewDb : public dbtest::DbSuite {
   }
   void Build(const Ptr<IParamsConstraint>& panel) {
     Perform(P + "ПредставлениеПостроитьПараметрыПоМодели",
-        NewParams({{"Модель", Variant(panel)}, {"Представление", Variant(view_)}}));
+            NewParams({{"Модель", Variant(panel)}, {"Представление", Variant(view_)}}));
   }
   TObjectInspector* Inspector() { return dynamic_cast<TObjectInspector*>(Query<IViewControl>(view_)->Get_Control()); }
   std::vector<std::string> Rows() {
@@ -221,9 +222,9 @@ TEST_F(ParamsPanelViewDb, RowsByKindWithTheirOperatorRows) {
   Ptr<IParamsConstraint> panel =
       Panel({{"Ц", 1}, {"Д", 2}, {"С", 3}, {"Деньги", 4}, {"Дата", 5}, {"Ссылка", 9}, {"Кл", 22}, {"$Layer", 1}});
   Build(panel);
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"Ц", ">Ц.Ограничение", "Д", ">Д.Ограничение", "С", ">С.Ограничение",
-                                              "Деньги", ">Деньги.Ограничение", "Дата", "Ссылка", ">Ссылка.Ограничение",
-                                              "Кл"}))
+  EXPECT_EQ(Rows(),
+            (std::vector<std::string>{"Ц", ">Ц.Ограничение", "Д", ">Д.Ограничение", "С", ">С.Ограничение", "Деньги",
+                                      ">Деньги.Ограничение", "Дата", "Ссылка", ">Ссылка.Ограничение", "Кл"}))
       << "no row for a parameter named $Layer";
   struct Case {
     const char* name;
@@ -294,7 +295,8 @@ TEST_F(ParamsPanelViewDb, EnumerationEventsAndFlagRows) {
             (std::vector<std::string>{"Черновик=1", "Отправлена=2", "Утверждена=3"}));
   // One parameter by itself: the enumeration's own event, and the row made
   // is answered.
-  Ptr<IParamValues> bag = NewParams({{"Модель", Variant(Param(panel.get(), "Дата"))}, {"Представление", Variant(view_)}});
+  Ptr<IParamValues> bag =
+      NewParams({{"Модель", Variant(Param(panel.get(), "Дата"))}, {"Представление", Variant(view_)}});
   Perform(P + "ПредставлениеПостроитьПараметрПоМодели", bag);
   bag->Set_Value("Модель", Variant(Param(panel.get(), "Сост")));
   Perform(P + "ПредставлениеПостроитьПараметрПоМодели", bag);
@@ -324,11 +326,13 @@ TEST_F(ParamsPanelViewDb, FlagRowsStyleWithAndWithoutAFlagTemplate) {
   EXPECT_EQ(Rows(), (std::vector<std::string>{">А.Черновик", ">А.Отправлена", ">А.Утверждена", ">Б.Черновик",
                                               ">Б.Отправлена", ">Б.Утверждена"}));
   for (int i = 0; i < 6; ++i)
-    EXPECT_EQ(Inspector()->Properties().Items(i)->EditStyle, i < 3 ? 4u : 1u) << Inspector()->Properties().Items(i)->Tab;
+    EXPECT_EQ(Inspector()->Properties().Items(i)->EditStyle, i < 3 ? 4u : 1u)
+        << Inspector()->Properties().Items(i)->Tab;
   // A view without connection points is refused.
   EXPECT_EQ(ErrorOf([&] {
-              Perform(P + "Параметр.Перечисление.ПостроитьПараметрыПеречисления",
-                      NewParams({{"МодельПараметра", Variant(Param(panel.get(), "А"))}, {"Представление", Variant(7)}}));
+              Perform(
+                  P + "Параметр.Перечисление.ПостроитьПараметрыПеречисления",
+                  NewParams({{"МодельПараметра", Variant(Param(panel.get(), "А"))}, {"Представление", Variant(7)}}));
             }),
             "TBuildParamsForEnum.Perform: Не могу получить интерфейс IConnectionPoints");
 }
@@ -342,14 +346,19 @@ TEST_F(ParamsPanelViewDb, ModelSideAddFromACopyOfTheTemplate) {
   auto deleted = Make<TCount>("МодельПараметра");
   Query<IConnectionPoints>(panel)->ConnectController("УдалениеПараметраИзМодели", deleted);
 
-  Ptr<IParamBase> a = Add(panel, {{"ТипПараметра", Variant(3)}, {"Имя", Variant("А")}, {"Подпись", Variant("Первый")},
-                                  {"Уровень", Variant(2)}, {"Позиция", Variant(5)}, {"ПикЛист", Variant("x=1,y=2")}});
+  Ptr<IParamBase> a = Add(panel, {{"ТипПараметра", Variant(3)},
+                                  {"Имя", Variant("А")},
+                                  {"Подпись", Variant("Первый")},
+                                  {"Уровень", Variant(2)},
+                                  {"Позиция", Variant(5)},
+                                  {"ПикЛист", Variant("x=1,y=2")}});
   ASSERT_TRUE(a);
   EXPECT_EQ(a->Get_Caption(), "Первый");
   EXPECT_EQ(a->Get_Level(), 2);
   EXPECT_EQ(a->Get_ListValues(), "x=1,y=2");
   EXPECT_EQ(a->Get_ParamStyle()->Get_EditStyle(), "ebsPickList");
-  Ptr<IParamBase> again = Add(panel, {{"ТипПараметра", Variant(3)}, {"Имя", Variant("а")}, {"Подпись", Variant("Второй")}});
+  Ptr<IParamBase> again =
+      Add(panel, {{"ТипПараметра", Variant(3)}, {"Имя", Variant("а")}, {"Подпись", Variant("Второй")}});
   EXPECT_EQ(again.get(), a.get());
   EXPECT_EQ(deleted->count, 0);
   Ptr<IParamBase> b = Add(panel, {{"ТипПараметра", Variant(9)}, {"Имя", Variant("Б")}, {"Подпись", Variant("Ссылка")}});
@@ -357,8 +366,11 @@ TEST_F(ParamsPanelViewDb, ModelSideAddFromACopyOfTheTemplate) {
   EXPECT_EQ(b->Get_ListValues(), "") << "no pick list left from the parameter before";
   EXPECT_EQ(b->Get_Level(), 0);
   EXPECT_EQ(b->Get_Position(), -1);
-  Ptr<IParamBase> replaced = Add(panel, {{"ТипПараметра", Variant(1)}, {"Имя", Variant("А")}, {"Подпись", Variant("Новый")},
-                                         {"Перезаписать", Variant(true)}, {"Значение", Variant(7)}});
+  Ptr<IParamBase> replaced = Add(panel, {{"ТипПараметра", Variant(1)},
+                                         {"Имя", Variant("А")},
+                                         {"Подпись", Variant("Новый")},
+                                         {"Перезаписать", Variant(true)},
+                                         {"Значение", Variant(7)}});
   EXPECT_EQ(deleted->count, 1);
   EXPECT_NE(replaced.get(), a.get());
   EXPECT_EQ(replaced->Get_ValueType(), 1);
@@ -384,8 +396,9 @@ TEST_F(ParamsPanelViewDb, ModelSideAddFromACopyOfTheTemplate) {
   int n = 0;
   for (const Case& c : {Case{"", "ebsCalendar"}, Case{"ebsCheck", "ebsCheck,ebsCalendar"}}) {
     dateStyle->Set_EditStyle(c.templateStyle);
-    Ptr<IParamBase> d = Add(panel, {{"ТипПараметра", Variant(5)}, {"Имя", Variant("Дата" + std::to_string(++n))},
-                                    {"Подпись", Variant("Дата")}});
+    Ptr<IParamBase> d = Add(
+        panel,
+        {{"ТипПараметра", Variant(5)}, {"Имя", Variant("Дата" + std::to_string(++n))}, {"Подпись", Variant("Дата")}});
     EXPECT_EQ(d->Get_ParamStyle()->Get_EditStyle(), c.made) << c.templateStyle;
     EXPECT_EQ(dateStyle->Get_EditStyle(), c.templateStyle) << "the template's style is unchanged";
     EXPECT_EQ(Template("Шаблон.Дата")->Get_Caption(), "Дата");
@@ -400,8 +413,10 @@ TEST_F(ParamsPanelViewDb, ModelSideAddFromACopyOfTheTemplate) {
   EXPECT_EQ(Template("Шаблон.Дата")->Get_Position(), 60);
   dateStyle->Set_EditStyle(kept);
   // No panel: nothing made, nothing answered.
-  Ptr<IParamValues> bag = NewParams({{"ТипПараметра", Variant(3)}, {"КоллекцияПараметров", Variant(7)},
-                                     {"Имя", Variant("Н")}, {"Подпись", Variant("Н")}});
+  Ptr<IParamValues> bag = NewParams({{"ТипПараметра", Variant(3)},
+                                     {"КоллекцияПараметров", Variant(7)},
+                                     {"Имя", Variant("Н")},
+                                     {"Подпись", Variant("Н")}});
   Perform(P + "ДобавитьПараметр", bag);
   EXPECT_FALSE(bag->CheckValue("Результат"));
 }
@@ -416,7 +431,9 @@ TEST_F(ParamsPanelViewDb, RedirectedViewEvents) {
   Query<IConnectionPoints>(p)->ConnectController("РаскрытьСписок", dropped);
   Query<IConnectionPoints>(p)->ConnectController("УстановитьЗначение", edited);
   auto bag = [&](const char* event, const Variant& value) {
-    return NewParams({{"Модель", Variant(p)}, {"Представление", Variant(view_)}, {"ИмяСобытия", Variant(event)},
+    return NewParams({{"Модель", Variant(p)},
+                      {"Представление", Variant(view_)},
+                      {"ИмяСобытия", Variant(event)},
                       {"ИмяПараметра", value}});
   };
   Perform(P + "ПеренаправляющийОбработчик", bag("РаскрытьСписок", Variant("x")));
@@ -437,16 +454,19 @@ TEST_F(ParamsPanelViewDb, RedirectedViewEvents) {
 TEST_F(ParamsPanelViewDb, OperatorsAndTheirMarks) {
   Ptr<IParamsConstraint> panel = Panel({{"Ц", 1}});
   Ptr<IParamBase> p = Param(panel.get(), "Ц");
-  for (const auto& [caption, op] : std::vector<std::pair<std::string, std::string>>{
-           {"Равно", "="}, {"больше", ">"}, {"Меньше или равно", "<="}, {"Не равно", "<>"},
-           {"СОДЕРЖИТ СТРОКУ", "containing"}, {"Начинается с", "starting"}}) {
+  for (const auto& [caption, op] : std::vector<std::pair<std::string, std::string>>{{"Равно", "="},
+                                                                                    {"больше", ">"},
+                                                                                    {"Меньше или равно", "<="},
+                                                                                    {"Не равно", "<>"},
+                                                                                    {"СОДЕРЖИТ СТРОКУ", "containing"},
+                                                                                    {"Начинается с", "starting"}}) {
     Perform(P + "Параметр.Ограничение.МодельОбработчикУстановитьТипОграниченияПараметра",
-        NewParams({{"Модель", Variant(p)}, {"Текст", Variant(caption)}}));
+            NewParams({{"Модель", Variant(p)}, {"Текст", Variant(caption)}}));
     EXPECT_EQ(p->Get_ConditionType(), op) << caption;
   }
   EXPECT_EQ(ErrorOf([&] {
               Perform(P + "Параметр.Ограничение.МодельОбработчикУстановитьТипОграниченияПараметра",
-                  NewParams({{"Модель", Variant(p)}, {"Текст", Variant("X")}}));
+                      NewParams({{"Модель", Variant(p)}, {"Текст", Variant("X")}}));
             }),
             "TSetConditionTypeController: операция не поддерживается:X");
 
@@ -459,12 +479,12 @@ TEST_F(ParamsPanelViewDb, OperatorsAndTheirMarks) {
     bool checked;
     int state;
   };
-  for (const Case& c : {Case{"between", true, false, 0}, Case{"", true, false, 0}, Case{"=", false, true, 1},
-                        Case{"in", false, false, 4}, Case{"containing", true, true, 1},
-                        Case{"containing", false, false, 0}}) {
+  for (const Case& c :
+       {Case{"between", true, false, 0}, Case{"", true, false, 0}, Case{"=", false, true, 1},
+        Case{"in", false, false, 4}, Case{"containing", true, true, 1}, Case{"containing", false, false, 0}}) {
     row->Set_Checked(c.before);
     Perform(P + "Параметр.ПредставлениеУстановитьТипОграничения",
-        NewParams({{"Представление", Variant(row)}, {"ТипОграничения", Variant(c.op)}}));
+            NewParams({{"Представление", Variant(row)}, {"ТипОграничения", Variant(c.op)}}));
     EXPECT_EQ(row->Get_Checked(), c.checked) << c.op;
     EXPECT_EQ(row->Get_CheckState(), c.state) << c.op;
   }
@@ -480,62 +500,76 @@ TEST_F(ParamsPanelViewDb, ModelChangesReachTheRow) {
   Ptr<IParamsPropertyItf> row = Row("В");
   auto setValue = Make<TCount>("ИмяПараметра");
   Query<IConnectionPoints>(row)->ConnectController("УстановитьЗначение", setValue);
-  Perform(P + "Параметр.ПредставлениеУстановитьЗначение", NewParams({{"Представление", Variant(row)}, {"Текст", Variant("5")}}));
+  Perform(P + "Параметр.ПредставлениеУстановитьЗначение",
+          NewParams({{"Представление", Variant(row)}, {"Текст", Variant("5")}}));
   EXPECT_EQ(row->Get_Value(), "5");
   EXPECT_EQ(setValue->count, 1);
-  Perform(P + "Параметр.ПредставлениеУстановитьЗаголовок", NewParams({{"Представление", Variant(row)}, {"Текст", Variant("Вэ")}}));
+  Perform(P + "Параметр.ПредставлениеУстановитьЗаголовок",
+          NewParams({{"Представление", Variant(row)}, {"Текст", Variant("Вэ")}}));
   EXPECT_EQ(row->Get_Caption(), "Вэ");
-  Perform(P + "Параметр.ПредставлениеУстановитьПозицию", NewParams({{"Позиция", Variant(0)}, {"Параметр", Variant(row)}}));
+  Perform(P + "Параметр.ПредставлениеУстановитьПозицию",
+          NewParams({{"Позиция", Variant(0)}, {"Параметр", Variant(row)}}));
   EXPECT_EQ(Rows(), (std::vector<std::string>{"В", "А", "Б"}));
   bool focused = false;
   Inspector()->OnSelectProperty = [&](TObjectInspector*, TProperty*) { focused = true; };
-  Perform(P + "Параметр.ПредставлениеРазблокировать", NewParams({{"Параметр", Variant(row)}, {"Значение", Variant(false)}}));
+  Perform(P + "Параметр.ПредставлениеРазблокировать",
+          NewParams({{"Параметр", Variant(row)}, {"Значение", Variant(false)}}));
   EXPECT_FALSE(row->Get_Enabled());
   ASSERT_TRUE(Inspector()->OnSelectProperty) << "the focus handler is back";
   Inspector()->OnSelectProperty(Inspector(), nullptr);
   EXPECT_TRUE(focused);
   Perform(P + "Параметр.ПредставлениеУстановитьСписокЗначений",
-      NewParams({{"Параметр", Variant(row)}, {"СписокЗначений", Variant("a=1,\"b c=2\"")}}));
+          NewParams({{"Параметр", Variant(row)}, {"СписокЗначений", Variant("a=1,\"b c=2\"")}}));
   EXPECT_EQ(row->Get_PickList(), (std::vector<std::string>{"a=1", "b c=2"}));
   Ptr<IParamBase> p = Param(panel.get(), "В");
   p->Set_Caption("Третий");
   p->Set_Level(1);
   p->Set_Position(2);
-  Perform(P + "СинхронизацияСвойствМодельПредставление", NewParams({{"Представление", Variant(row)}, {"Модель", Variant(p)}}));
+  Perform(P + "СинхронизацияСвойствМодельПредставление",
+          NewParams({{"Представление", Variant(row)}, {"Модель", Variant(p)}}));
   EXPECT_EQ(Rows(), (std::vector<std::string>{"А", "Б", ">В"}));
   EXPECT_EQ(row->Get_Caption(), "Третий");
   // The model's value through the value controller.
-  Perform(P + "Параметр.МодельОбработчикУстановитьЗначение", NewParams({{"Модель", Variant(p)}, {"Текст", Variant("9")}}));
+  Perform(P + "Параметр.МодельОбработчикУстановитьЗначение",
+          NewParams({{"Модель", Variant(p)}, {"Текст", Variant("9")}}));
   EXPECT_EQ(p->Get_Value().AsString(), "9");
 }
 
 // Child binds of a row kept in the main bind: a numeric parameter needs its
 // operator row; a string classifier none; a second call for the same
 // parameter adds to its map, and disconnecting visits every key. The binds
-// carry the values both ways.
+// carry the values both ways (the row's text through the parameter's own
+// handler, from its template).
 TEST_F(ParamsPanelViewDb, ChildBindsInTheMainBind) {
   On("ДобавлениеПараметраЦелое", {"ДобавитьПараметрЦелое"});
   On("ДобавлениеПараметраКлассификатор", {"ДобавитьПараметрКлассификатор"});
-  Ptr<IParamsConstraint> panel = Panel({{"Ц", 1}, {"Кл", 22}});
+  // Parameters made from their templates: the template's handler takes a
+  // row's text into the value.
+  Ptr<IParamsConstraint> panel = Panel({});
+  for (const auto& [name, type] : std::vector<std::pair<std::string, int>>{{"Ц", 1}, {"Кл", 22}})
+    ASSERT_TRUE(Add(panel, {{"ТипПараметра", Variant(type)}, {"Имя", Variant(name)}, {"Подпись", Variant(name)}}));
   Build(panel);
   Ptr<IObjectsBind> main = MainBind();
   ASSERT_TRUE(main);
   const Variant bind(main);
   auto child = [&](const char* name, const char* param, const Ptr<IParamsPropertyItf>& row) {
-    Perform(P + name, NewParams({{"Модель", Variant(Param(panel.get(), param))}, {"Представление", Variant(row)},
-                             {"Связь", bind}}));
+    Perform(
+        P + name,
+        NewParams({{"Модель", Variant(Param(panel.get(), param))}, {"Представление", Variant(row)}, {"Связь", bind}}));
   };
   EXPECT_EQ(ErrorOf([&] { child("СоздатьПодчиненнуюСвязь", "Ц", Row("Ц")); }), "CreateChildBind: ParamAdapter");
   EXPECT_EQ(ErrorOf([&] { child("СоздатьПодчиненнуюСвязь", "Ц", nullptr); }), "CreateChildBind: ParamAdapter");
   child("СоздатьПодчиненнуюСвязь", "Кл", Row("Кл"));
-  auto map = [&](const char* name) { return FindValueInObjects(bind, std::string("Кэш[") + name + "]").AsItf<IStringKeyMap>(); };
+  auto map = [&](const char* name) {
+    return FindValueInObjects(bind, std::string("Кэш[") + name + "]").AsItf<IStringKeyMap>();
+  };
   ASSERT_TRUE(map("Кл"));
   EXPECT_EQ(map("Кл")->Keys(), (std::vector<std::string>{"Кэш[" + P + "Параметр.Классификатор.СвязьСМоделью.Кл]"}));
 
   // The operator row first by itself, then the value row with it.
   On("ДобавлениеПараметраЦелое", {"ДобавитьПараметрОграничение"});
   Perform(P + "ПредставлениеПостроитьПараметрПоМодели",
-      NewParams({{"Модель", Variant(Param(panel.get(), "Ц"))}, {"Представление", Variant(view_)}}));
+          NewParams({{"Модель", Variant(Param(panel.get(), "Ц"))}, {"Представление", Variant(view_)}}));
   Query<IParamsPropertyListItf>(view_)->RemoveParam("Ц");  // the second value row made above
   ASSERT_TRUE(Row("Ц.Ограничение"));
   child("СоединитьПодчиненнуюСвзяьСГлавной", "Ц", Row("Ц.Ограничение"));
@@ -570,20 +604,20 @@ TEST_F(ParamsPanelViewDb, ChildBindsInTheMainBind) {
   // No map for the parameter: refused.
   EXPECT_EQ(ErrorOf([&] {
               Perform(P + "Параметр.СвязьРазъединить",
-                  NewParams({{"СвязьПредставления", Variant(MainBind())}, {"МодельПараметра", Variant(p)}}));
+                      NewParams({{"СвязьПредставления", Variant(MainBind())}, {"МодельПараметра", Variant(p)}}));
             }),
             "TDisconnectBindParam: Не могу освоюодить связь");
 
   // Binds for every row at once, cached by the parameter's name.
   Ptr<IObjectsBind> all = MainBind();
   Perform(P + "СоздатьПодчиненныеСвязи",
-      NewParams({{"Модель", Variant(panel)}, {"Представление", Variant(view_)}, {"Связь", Variant(all)}}));
+          NewParams({{"Модель", Variant(panel)}, {"Представление", Variant(view_)}, {"Связь", Variant(all)}}));
   auto allCache = FindValueInObjects(Variant(all), "Кэш").AsItf<IObjectCache>();
   EXPECT_TRUE(allCache->Contains("Кл"));
   EXPECT_TRUE(allCache->Contains("Ц"));
   EXPECT_EQ(ErrorOf([&] {
               Perform(P + "СоздатьПодчиненныеСвязи",
-                  NewParams({{"Модель", Variant(panel)}, {"Представление", Variant(7)}, {"Связь", Variant(all)}}));
+                      NewParams({{"Модель", Variant(panel)}, {"Представление", Variant(7)}, {"Связь", Variant(all)}}));
             }),
             "TCreateChildBindsForParamsController: не могу получить интерфейс: IParamsPropertyListItf");
 }
@@ -621,14 +655,15 @@ TEST_F(ParamsPanelViewDb, FailuresRemovalSearchAndFolding) {
   auto removed = Make<TCount>("Параметр");
   Query<IConnectionPoints>(view_)->ConnectController("УдалениеПараметра", removed);
   Perform(P + "Параметр.УдалитьСПредставления",
-      NewParams({{"Представление", Variant(view_)}, {"МодельПараметра", Variant(Param(panel.get(), "Дата"))}}));
+          NewParams({{"Представление", Variant(view_)}, {"МодельПараметра", Variant(Param(panel.get(), "Дата"))}}));
   EXPECT_EQ(Rows(), (std::vector<std::string>{"С"}));
   EXPECT_EQ(removed->count, 1);
-  EXPECT_EQ(ErrorOf([&] {
-              Perform(P + "Параметр.УдалитьСПредставления",
-                  NewParams({{"Представление", Variant(button)}, {"МодельПараметра", Variant(Param(panel.get(), "С"))}}));
-            }),
-            "TDeleteParmaFromView: Не могу получить интерфейс IParamsPropertyListItf");
+  EXPECT_EQ(
+      ErrorOf([&] {
+        Perform(P + "Параметр.УдалитьСПредставления",
+                NewParams({{"Представление", Variant(button)}, {"МодельПараметра", Variant(Param(panel.get(), "С"))}}));
+      }),
+      "TDeleteParmaFromView: Не могу получить интерфейс IParamsPropertyListItf");
 
   Ptr<IParamValues> find = NewParams({{"Параметры", Variant(panel)}, {"Имя", Variant("с")}});
   Perform(P + "ПоискПараметраПоИмени", find);
@@ -673,10 +708,11 @@ TEST_F(ParamsPanelViewDb, ScreenReadsThePanelAndReopensTheGrid) {
   ASSERT_TRUE(insp);
   std::vector<std::string> shown;
   for (int i = 0; i < insp->Properties().Count(); ++i) shown.push_back(insp->Properties().Items(i)->Tab);
-  EXPECT_EQ(shown, (std::vector<std::string>{"$Layer.Номер", "$Layer.Номер.Ограничение", "$Layer.Дата",
-                                             "$Layer.Организация", "$Layer.Организация.Ограничение", "$Layer.Состояние",
-                                             "$Layer.Состояние.Черновик", "$Layer.Состояние.Отправлена",
-                                             "$Layer.Состояние.Утверждена", "$Layer.Сумма", "$Layer.Сумма.Ограничение"}));
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{"$Layer.Номер", "$Layer.Номер.Ограничение", "$Layer.Дата", "$Layer.Организация",
+                                      "$Layer.Организация.Ограничение", "$Layer.Состояние", "$Layer.Состояние.Черновик",
+                                      "$Layer.Состояние.Отправлена", "$Layer.Состояние.Утверждена", "$Layer.Сумма",
+                                      "$Layer.Сумма.Ограничение"}));
   Ptr<ILayer> layer = FindValueInObjects(screen, "Слой").AsItf<ILayer>();
   ASSERT_TRUE(layer);
   EXPECT_EQ(layer->GetData()->RecordCount(), 2);

@@ -26,11 +26,25 @@ constexpr const char* kLayerParamName = "$Layer";
 
 // Panel value types.
 enum : int {
-  ptHandbook = 0, ptInteger = 1, ptFloat = 2, ptString = 3, ptMoney = 4, ptDate = 5, ptClassifier = 6, ptFlag = 7,
-  ptEnum = 8, ptReference = 9, ptPickListEx = 13, ptFlagEx = 14, ptLayer = 15, ptStringClassifier = 22,
+  ptHandbook = 0,
+  ptInteger = 1,
+  ptFloat = 2,
+  ptString = 3,
+  ptMoney = 4,
+  ptDate = 5,
+  ptClassifier = 6,
+  ptFlag = 7,
+  ptEnum = 8,
+  ptReference = 9,
+  ptPickListEx = 13,
+  ptFlagEx = 14,
+  ptLayer = 15,
+  ptStringClassifier = 22,
 };
 
-bool isNumericOrString(int t) { return t == ptInteger || t == ptFloat || t == ptString || t == ptMoney || t == ptReference; }
+bool isNumericOrString(int t) {
+  return t == ptInteger || t == ptFloat || t == ptString || t == ptMoney || t == ptReference;
+}
 
 // The interface a bag entry holds; nil for anything else.
 Ptr<IInterface> itfOf(IParamValues* params, const char* name) {
@@ -137,7 +151,10 @@ class TKindAddition : public TAdditionParamController {
   using TSettle = void (*)(IParamBase*, TParamsProperty*);
   TKindAddition(const char* className, std::set<int> types, bool noLayer, TSettle settle,
                 const char* failure = "Не могу добавить параметр на Панель")
-      : TAdditionParamController(className), types_(std::move(types)), noLayer_(noLayer), settle_(settle),
+      : TAdditionParamController(className),
+        types_(std::move(types)),
+        noLayer_(noLayer),
+        settle_(settle),
         failure_(failure) {}
 
  protected:
@@ -195,7 +212,8 @@ void settleEnum(IParamBase* p, TParamsProperty* row) {
   row->Options = poPickListNames;
   Ptr<TLayersManager> manager = FindLayersManager();
   if (!manager) throw Exception("не могу получить менеждер слоев");
-  row->PickItems = CommaTextToStrings(manager->GetEnumStore().GetNames(Variant(Variant(p->Get_ListValues()).AsInt()), false));
+  row->PickItems =
+      CommaTextToStrings(manager->GetEnumStore().GetNames(Variant(Variant(p->Get_ListValues()).AsInt()), false));
 }
 void settleLayer(IParamBase*, TParamsProperty* row) {
   row->EditStyle = EditStyleOfText("ebsPickList,ebsEllipsis");
@@ -206,43 +224,56 @@ void settleLayer(IParamBase*, TParamsProperty* row) {
 
 class TAdditionIntParamController : public TKindAddition {
  public:
-  TAdditionIntParamController() : TKindAddition("TAdditionIntParamController", std::set<int>{ptInteger, ptReference}, true, &settleInteger) {}
+  TAdditionIntParamController()
+      : TKindAddition("TAdditionIntParamController", std::set<int>{ptInteger, ptReference}, true, &settleInteger) {}
 };
 class TAdditionFloatParamController : public TKindAddition {
  public:
-  TAdditionFloatParamController() : TKindAddition("TAdditionFloatParamController", std::set<int>{ptFloat, ptMoney}, false, &settleFloat) {}
+  TAdditionFloatParamController()
+      : TKindAddition("TAdditionFloatParamController", std::set<int>{ptFloat, ptMoney}, false, &settleFloat) {}
 };
 class TAdditionStringParamController : public TKindAddition {
  public:
-  TAdditionStringParamController() : TKindAddition("TAdditionStringParamController", std::set<int>{ptString}, false, &settleString) {}
+  TAdditionStringParamController()
+      : TKindAddition("TAdditionStringParamController", std::set<int>{ptString}, false, &settleString) {}
 };
 class TAdditionDateParamController : public TKindAddition {
  public:
-  TAdditionDateParamController() : TKindAddition("TAdditionDateParamController", std::set<int>{ptDate}, false, &settleDate, "Не могу добавить Дата на Панель") {}
+  TAdditionDateParamController()
+      : TKindAddition("TAdditionDateParamController", std::set<int>{ptDate}, false, &settleDate,
+                      "Не могу добавить Дата на Панель") {}
 };
 class TAdditionCLSParamController : public TKindAddition {
  public:
-  TAdditionCLSParamController() : TKindAddition("TAdditionCLSParamController", std::set<int>{ptHandbook, ptClassifier, ptStringClassifier}, false, &settleClassifier) {}
+  TAdditionCLSParamController()
+      : TKindAddition("TAdditionCLSParamController", std::set<int>{ptHandbook, ptClassifier, ptStringClassifier}, false,
+                      &settleClassifier) {}
 };
 class TAdditionFlagParamController : public TKindAddition {
  public:
-  TAdditionFlagParamController() : TKindAddition("TAdditionFlagParamController", std::set<int>{ptFlag}, false, &settleFlag, kFlagFailure) {}
+  TAdditionFlagParamController()
+      : TKindAddition("TAdditionFlagParamController", std::set<int>{ptFlag}, false, &settleFlag, kFlagFailure) {}
 };
 class TAdditionFlagParamControllerEx : public TKindAddition {
  public:
-  TAdditionFlagParamControllerEx() : TKindAddition("TAdditionFlagParamControllerEx", std::set<int>{ptFlagEx}, false, &settleFlagEx, kFlagFailure) {}
+  TAdditionFlagParamControllerEx()
+      : TKindAddition("TAdditionFlagParamControllerEx", std::set<int>{ptFlagEx}, false, &settleFlagEx, kFlagFailure) {}
 };
 class TAdditionPickListExParamController : public TKindAddition {
  public:
-  TAdditionPickListExParamController() : TKindAddition("TAdditionPickListExParamController", std::set<int>{ptPickListEx}, false, &settlePickListEx, kFlagFailure) {}
+  TAdditionPickListExParamController()
+      : TKindAddition("TAdditionPickListExParamController", std::set<int>{ptPickListEx}, false, &settlePickListEx,
+                      kFlagFailure) {}
 };
 class TAdditionEnumParamController : public TKindAddition {
  public:
-  TAdditionEnumParamController() : TKindAddition("TAdditionEnumParamController", std::set<int>{ptEnum}, true, &settleEnum) {}
+  TAdditionEnumParamController()
+      : TKindAddition("TAdditionEnumParamController", std::set<int>{ptEnum}, true, &settleEnum) {}
 };
 class TAdditionLayerParamController : public TKindAddition {
  public:
-  TAdditionLayerParamController() : TKindAddition("TAdditionLayerParamController", std::set<int>{ptLayer}, false, &settleLayer) {}
+  TAdditionLayerParamController()
+      : TKindAddition("TAdditionLayerParamController", std::set<int>{ptLayer}, false, &settleLayer) {}
 };
 
 // The operator row of a numeric or string parameter.
@@ -269,7 +300,8 @@ class TAdditionPickListParamController : public TAdditionParamController {
         row->PickItems = {"Содержит строку=containing", "Начинается с=starting", "Равно=="};
         row->SetValueText("Содержит строку");
       } else {
-        row->PickItems = {"Равно==", "Больше=>", "Меньше=<", "Больше или равно=>=", "Меньше или равно=<=", "Не равно=<>"};
+        row->PickItems = {
+            "Равно==", "Больше=>", "Меньше=<", "Больше или равно=>=", "Меньше или равно=<=", "Не равно=<>"};
         row->SetValueText("Равно");
       }
       std::string op;
@@ -358,8 +390,8 @@ class TAdditionCustomParamController : public TBaseObject, public virtual IContr
   }
 
  private:
-  static Ptr<IParamBase> make(IParamsConstraint* panel, int type, const std::string& name,
-                              const std::string& caption, IParamValues* params) {
+  static Ptr<IParamBase> make(IParamsConstraint* panel, int type, const std::string& name, const std::string& caption,
+                              IParamValues* params) {
     Ptr<IParamBaseDef> tmpl = FindPrototypeForParam(type);
     Ptr<IParamBase> param;
     if (!tmpl) {
@@ -423,8 +455,7 @@ class TBuildParamsForEnum : public TBaseObject, public virtual IController {
     const Variant view = params->Get_Value("Представление");
     Ptr<IParamBaseStyle> flagStyle = FindParamFlag();
     Ptr<TLayersManager> manager = FindLayersManager();
-    if (!manager)
-      throw EIllegalArgumentException("", "TBuildParamsForEnum.Perform", "не могу получить менеждер слоев");
+    if (!manager) throw EIllegalArgumentException("", "TBuildParamsForEnum.Perform", "не могу получить менеждер слоев");
     const std::vector<std::string> items =
         CommaTextToStrings(manager->GetEnumStore().GetNames(Variant(Variant(param->Get_ListValues()).AsInt()), false));
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -474,17 +505,32 @@ class TBuildParamsForEnum : public TBaseObject, public virtual IController {
 
 std::string addEventOf(int type, bool single) {
   switch (type) {
-    case ptHandbook: case ptClassifier: case ptStringClassifier: return "ДобавлениеПараметраКлассификатор";
-    case ptInteger: case ptReference: return "ДобавлениеПараметраЦелое";
-    case ptFloat: case ptMoney: return "ДобавлениеПараметраДробное";
-    case ptString: return "ДобавлениеПараметраСтрока";
-    case ptDate: return "ДобавлениеПараметраДата";
-    case ptFlag: return "ДобавлениеПараметраФлаг";
-    case ptEnum: return single ? "ДобавлениеПараметраПеречисление" : "ДобавлениеПараметра";
-    case ptPickListEx: return "ДобавлениеПараметраПикЛистРасш";
-    case ptFlagEx: return "ДобавлениеПараметраФлагРасш";
-    case ptLayer: return "ДобавлениеПараметраСлой";
-    default: return "ДобавлениеПараметра";
+    case ptHandbook:
+    case ptClassifier:
+    case ptStringClassifier:
+      return "ДобавлениеПараметраКлассификатор";
+    case ptInteger:
+    case ptReference:
+      return "ДобавлениеПараметраЦелое";
+    case ptFloat:
+    case ptMoney:
+      return "ДобавлениеПараметраДробное";
+    case ptString:
+      return "ДобавлениеПараметраСтрока";
+    case ptDate:
+      return "ДобавлениеПараметраДата";
+    case ptFlag:
+      return "ДобавлениеПараметраФлаг";
+    case ptEnum:
+      return single ? "ДобавлениеПараметраПеречисление" : "ДобавлениеПараметра";
+    case ptPickListEx:
+      return "ДобавлениеПараметраПикЛистРасш";
+    case ptFlagEx:
+      return "ДобавлениеПараметраФлагРасш";
+    case ptLayer:
+      return "ДобавлениеПараметраСлой";
+    default:
+      return "ДобавлениеПараметра";
   }
 }
 
@@ -702,7 +748,8 @@ void CreateChildBind(const Variant& mainBind, const Ptr<IParamsPropertyItf>& row
   const std::string name = param->Get_Name();
   if (isNumericOrString(type) && !SameText(row->Get_Name(), name + kOperatorSuffix)) {
     auto list = Query<IParamsPropertyListItf>(Ptr<IInterface>(row->Get_Owner()));
-    if (!list) throw EIllegalArgumentException("", "CreateChildBind", "Не могу получить список параметров представления");
+    if (!list)
+      throw EIllegalArgumentException("", "CreateChildBind", "Не могу получить список параметров представления");
     CreateChildBind(mainBind, list->FindParam(row->Get_Name() + kOperatorSuffix), param);
   }
   Ptr<IParamBase> model = row->Get_Model();
@@ -779,11 +826,13 @@ class TGetResultEnumFromView : public TBaseObject, public virtual IController {
     Ptr<IParamsPropertyItf> row = ItfCast<IParamsPropertyItf>(params->Get_Value("Представление"), "IParamsPropertyItf");
     auto list = Query<IParamsPropertyListItf>(Ptr<IInterface>(row->Get_Owner()));
     if (!list)
-      throw EIllegalArgumentException("", "TGetResultEnumFromView", "Не могу получить интерфейс IParamsPropertyListItf");
+      throw EIllegalArgumentException("", "TGetResultEnumFromView",
+                                      "Не могу получить интерфейс IParamsPropertyListItf");
     std::vector<std::string> values;
     for (const std::string& item : row->Get_PickList()) {
       Ptr<IParamsPropertyItf> flag = list->FindParam(row->Get_Name() + "." + pickName(item));
-      if (flag && flag->Get_Checked()) values.push_back(item.find('=') == std::string::npos ? item : item.substr(item.find('=') + 1));
+      if (flag && flag->Get_Checked())
+        values.push_back(item.find('=') == std::string::npos ? item : item.substr(item.find('=') + 1));
     }
     params->Set_Value("Результат", Variant(StringsToCommaText(values)));
   }
@@ -842,21 +891,33 @@ std::string ParamBindDefName(const std::string& rowKey, int valueType) {
   const std::string prefix = "Платформа.ПанельПараметров.Параметр.";
   if (rowKey.find(kOperatorSuffix) != std::string::npos) return prefix + "Ограничение.СвязьСМоделью";
   switch (valueType) {
-    case ptClassifier: case ptStringClassifier: return prefix + "Классификатор.СвязьСМоделью";
-    case ptLayer: return prefix + "Слой.СвязьСМоделью";
-    case ptEnum: return prefix + "Перечисление.СвязьСМоделью";
-    case ptFlagEx: return prefix + "ФлагРасш.СвязьСМоделью";
-    case ptFlag: return prefix + "Флаг.СвязьСМоделью";
-    case ptPickListEx: return prefix + "ПикЛистРасш.СвязьСМоделью";
-    default: return prefix + "СвязьСМоделью";
+    case ptClassifier:
+    case ptStringClassifier:
+      return prefix + "Классификатор.СвязьСМоделью";
+    case ptLayer:
+      return prefix + "Слой.СвязьСМоделью";
+    case ptEnum:
+      return prefix + "Перечисление.СвязьСМоделью";
+    case ptFlagEx:
+      return prefix + "ФлагРасш.СвязьСМоделью";
+    case ptFlag:
+      return prefix + "Флаг.СвязьСМоделью";
+    case ptPickListEx:
+      return prefix + "ПикЛистРасш.СвязьСМоделью";
+    default:
+      return prefix + "СвязьСМоделью";
   }
 }
 
 bool ConditionTypeOfCaption(const std::string& caption, std::string& op) {
-  static const std::pair<const char*, const char*> kOps[] = {
-      {"Равно", "="},           {"Больше", ">"},           {"Меньше", "<"},
-      {"Больше или равно", ">="}, {"Меньше или равно", "<="}, {"Не равно", "<>"},
-      {"Содержит строку", "containing"}, {"Начинается с", "starting"}};
+  static const std::pair<const char*, const char*> kOps[] = {{"Равно", "="},
+                                                             {"Больше", ">"},
+                                                             {"Меньше", "<"},
+                                                             {"Больше или равно", ">="},
+                                                             {"Меньше или равно", "<="},
+                                                             {"Не равно", "<>"},
+                                                             {"Содержит строку", "containing"},
+                                                             {"Начинается с", "starting"}};
   for (const auto& [c, o] : kOps)
     if (SameText(caption, c)) {
       op = o;
