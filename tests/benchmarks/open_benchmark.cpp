@@ -2,8 +2,10 @@
 // manager, at 10,000 and 100,000 rows: the peak memory the open takes
 // (growth of the process's resident high-water mark) against the bytes of
 // the values the layer then holds (counter x_values: 8 bytes a number, the
-// bytes of the texts), and the time beside a plain SOCI select of the same
-// rows into vectors (x_plain, same run).
+// bytes of the texts; held_MB is what the layer's dataset counts as its
+// own), and the time beside a plain SOCI select of the same rows into
+// vectors (x_plain, same run). show_memory_benchmark.sh measures `show` of
+// the same layer.
 
 #include <benchmark/benchmark.h>
 
@@ -129,7 +131,7 @@ void BM_OpenLayer(benchmark::State& state) {
   auto& b = Bench();
   const int which = static_cast<int>(state.range(0));
   const int expected = which == 0 ? 10000 : 100000;
-  double ours = 0, plain = 0, peak = 0, values = 0;
+  double ours = 0, plain = 0, peak = 0, values = 0, held = 0;
   for (auto _ : state) {
     state.PauseTiming();
     malloc_trim(0);
@@ -154,6 +156,7 @@ void BM_OpenLayer(benchmark::State& state) {
         for (d.First(); !d.Eof(); d.Next()) values += static_cast<double>(f->AsString().size());
       }
     }
+    held = static_cast<double>(d.MemoryUsage());
     layer = nullptr;
     plain += plainSeconds(b, 7300 + which);
     state.ResumeTiming();
@@ -161,6 +164,7 @@ void BM_OpenLayer(benchmark::State& state) {
   state.counters["rows"] = expected;
   state.counters["peak_MB"] = peak / 1e6;
   state.counters["values_MB"] = values / 1e6;
+  state.counters["held_MB"] = held / 1e6;
   state.counters["x_values"] = values > 0 ? peak / values : 0;
   state.counters["x_plain"] = plain > 0 ? ours / plain : 0;
 }

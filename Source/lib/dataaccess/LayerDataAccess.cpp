@@ -32,7 +32,7 @@ const char* const kSender = "TLayerDataAccess";
 // set takes every row.
 class TLayerRowsSink : public TImplQueryManager::TRowSink {
  public:
-  static constexpr int kSliceRows = 4096;
+  static constexpr int kSliceRows = 1024;
 
   TLayerRowsSink(TStaticSet& slice, std::function<bool()> decide, std::function<void()> handOn)
       : slice_(slice), loader_(slice), decide_(std::move(decide)), handOn_(std::move(handOn)) {}

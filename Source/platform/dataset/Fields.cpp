@@ -50,6 +50,123 @@ int SectorDataTypeOf(TFieldType t) noexcept {
 }
 
 // ---------------------------------------------------------------------------
+// TTextColumn
+
+namespace {
+// Shared pages start small (a column of a few texts stays small) and double
+// up to kMaxPage; a text of more than a quarter of that has a page of its own.
+constexpr std::size_t kFirstPage = 256;
+constexpr std::size_t kMaxPage = 64 * 1024;
+
+// Reserves exactly the slots asked for: letting a vector double its capacity
+// on top of the record store's own growth left a third of the columns unused.
+template <class V>
+void resizeExactly(V& v, std::size_t n) {
+  if (v.capacity() < n) v.reserve(n);
+  v.resize(n);
+}
+}  // namespace
+
+char* TTextColumn::allocate(std::size_t n) {
+  if (n > kMaxPage / 4) {
+    pages_.push_back(std::make_unique<char[]>(n));
+    pageBytes_ += n;
+    return pages_.back().get();
+  }
+  if (n > left_) {
+    // The rest of the page is left over for good: count it as dead bytes.
+    dead_ += left_;
+    lastPage_ = std::min(kMaxPage, std::max(kFirstPage, lastPage_ * 2));
+    while (lastPage_ < n) lastPage_ *= 2;
+    pages_.push_back(std::make_unique<char[]>(lastPage_));
+    pageBytes_ += lastPage_;
+    free_ = pages_.back().get();
+    left_ = lastPage_;
+  }
+  char* p = free_;
+  free_ += n;
+  left_ -= n;
+  return p;
+}
+
+void TTextColumn::Set(std::size_t slot, std::string_view v) {
+  Slot& s = slots_[slot];
+  const bool wasLong = static_cast<unsigned char>(s.raw[15]) & kLong;
+  if (wasLong) {
+    const std::string_view old = At(slot);
+    if (v.size() > 15 && v.size() <= old.size()) {
+      // The new text fits where the old one is.
+      char* p = const_cast<char*>(old.data());
+      std::memmove(p, v.data(), v.size());
+      const auto n = static_cast<std::uint32_t>(v.size());
+      std::memcpy(s.raw + sizeof(char*), &n, sizeof n);
+      live_ -= old.size() - v.size();
+      dead_ += old.size() - v.size();
+      return;
+    }
+  }
+  Slot next;
+  if (v.size() <= 15) {
+    if (!v.empty()) std::memcpy(next.raw, v.data(), v.size());
+    next.raw[15] = static_cast<char>(v.size());
+  } else {
+    if (v.size() > UINT32_MAX) throw EDataSetError("TSector", "SetBufString", "text too long");
+    char* p = allocate(v.size());
+    std::memcpy(p, v.data(), v.size());
+    const auto n = static_cast<std::uint32_t>(v.size());
+    std::memcpy(next.raw, &p, sizeof p);
+    std::memcpy(next.raw + sizeof p, &n, sizeof n);
+    next.raw[15] = static_cast<char>(kLong);
+    live_ += v.size();
+  }
+  if (wasLong) {
+    const std::size_t n = At(slot).size();
+    live_ -= n;
+    dead_ += n;
+  }
+  s = next;
+  if (live_ == 0 && !pages_.empty()) {
+    // No long text left: the pages go.
+    pages_.clear();
+    pageBytes_ = lastPage_ = left_ = dead_ = 0;
+    free_ = nullptr;
+  }
+}
+
+void TTextColumn::pack() {
+  std::vector<std::unique_ptr<char[]>> old;
+  old.swap(pages_);
+  pageBytes_ = lastPage_ = left_ = dead_ = 0;
+  free_ = nullptr;
+  for (Slot& s : slots_) {
+    if (!(static_cast<unsigned char>(s.raw[15]) & kLong)) continue;
+    const char* from;
+    std::uint32_t n;
+    std::memcpy(&from, s.raw, sizeof from);
+    std::memcpy(&n, s.raw + sizeof from, sizeof n);
+    char* p = allocate(n);
+    std::memcpy(p, from, n);
+    std::memcpy(s.raw, &p, sizeof p);
+  }
+}
+
+void TTextColumn::Resize(std::size_t slots) {
+  if (slots < slots_.size())
+    for (std::size_t i = slots; i < slots_.size(); ++i) Clear(i);
+  resizeExactly(slots_, slots);
+  if (dead_ > live_ && dead_ > kMaxPage) pack();
+}
+
+void TTextColumn::Release() {
+  std::vector<Slot>().swap(slots_);
+  pages_.clear();
+  pageBytes_ = lastPage_ = left_ = live_ = dead_ = 0;
+  free_ = nullptr;
+}
+
+std::size_t TTextColumn::MemoryUsage() const noexcept { return slots_.capacity() * sizeof(Slot) + pageBytes_; }
+
+// ---------------------------------------------------------------------------
 // TSector
 
 TSector::TSector(TRelation& relation, std::string name, int dataType, int index)
@@ -71,22 +188,20 @@ TSector::TSector(TRelation& relation, std::string name, int dataType, int index)
 TSector::~TSector() = default;
 
 void TSector::Resize(std::size_t slots) {
+  if (nulls_.capacity() < slots) nulls_.reserve(slots);
   nulls_.resize(slots, true);
   switch (store_) {
-    case Store::Int: ints_.resize(slots, 0); break;
-    case Store::Real: reals_.resize(slots, 0.0); break;
-    case Store::Bool: bools_.resize(slots, 0); break;
-    case Store::Text: texts_.resize(slots); break;
-    case Store::Var: vars_.resize(slots); break;
+    case Store::Int: resizeExactly(ints_, slots); break;
+    case Store::Real: resizeExactly(reals_, slots); break;
+    case Store::Bool: resizeExactly(bools_, slots); break;
+    case Store::Text: texts_.Resize(slots); break;
+    case Store::Var: resizeExactly(vars_, slots); break;
   }
 }
 
 std::size_t TSector::MemoryUsage() const {
-  std::size_t n = nulls_.capacity() / 8 + ints_.capacity() * 8 + reals_.capacity() * 8 + bools_.capacity() +
-                  texts_.capacity() * sizeof(std::string) + vars_.capacity() * sizeof(Variant);
-  for (const auto& t : texts_)
-    if (t.capacity() > 15) n += t.capacity() + 1;
-  return n;
+  return nulls_.capacity() / 8 + ints_.capacity() * 8 + reals_.capacity() * 8 + bools_.capacity() +
+         texts_.MemoryUsage() + vars_.capacity() * sizeof(Variant);
 }
 
 bool TSector::BufIsNull(TRecordBuffer buf) const {
@@ -101,14 +216,14 @@ void TSector::BufClear(TRecordBuffer buf) {
     case Store::Int: ints_[buf] = 0; break;
     case Store::Real: reals_[buf] = 0; break;
     case Store::Bool: bools_[buf] = 0; break;
-    case Store::Text: std::string().swap(texts_[buf]); break;
+    case Store::Text: texts_.Clear(buf); break;
     case Store::Var: vars_[buf] = Variant(); break;
   }
 }
 
 std::string TSector::GetBufString(TRecordBuffer buf) const {
   if (BufIsNull(buf)) return {};
-  if (store_ == Store::Text) return texts_[buf];
+  if (store_ == Store::Text) return std::string(texts_.At(buf));
   return GetBufVariant(buf).AsString();
 }
 
@@ -160,7 +275,7 @@ Variant TSector::GetBufVariant(TRecordBuffer buf) const {
       if (dataType_ == sdtDate) return Variant::FromDate(reals_[buf]);
       return Variant(reals_[buf]);
     case Store::Bool: return Variant(bools_[buf] != 0);
-    case Store::Text: return Variant(std::string_view(texts_[buf]));
+    case Store::Text: return Variant(texts_.At(buf));
     case Store::Var: return vars_[buf];
   }
   return Variant::Null();
@@ -169,7 +284,7 @@ Variant TSector::GetBufVariant(TRecordBuffer buf) const {
 void TSector::SetBufString(TRecordBuffer buf, std::string_view v) {
   relation_->Touch();
   if (store_ == Store::Text) {
-    texts_[buf].assign(v);
+    texts_.Set(buf, v);
     nulls_[buf] = false;
     return;
   }
@@ -237,7 +352,7 @@ void TSector::SetBufVariant(TRecordBuffer buf, const Variant& v) {
         reals_[buf] = v.AsDouble();
       break;
     case Store::Bool: bools_[buf] = v.AsBool() ? 1 : 0; break;
-    case Store::Text: texts_[buf] = v.AsString(); break;
+    case Store::Text: texts_.Set(buf, v.AsString()); break;
     case Store::Var: vars_[buf] = v; break;
   }
   nulls_[buf] = false;
@@ -250,7 +365,7 @@ void TSector::CopyBuf(TRecordBuffer from, TRecordBuffer to) {
     case Store::Int: ints_[to] = ints_[from]; break;
     case Store::Real: reals_[to] = reals_[from]; break;
     case Store::Bool: bools_[to] = bools_[from]; break;
-    case Store::Text: texts_[to] = texts_[from]; break;
+    case Store::Text: texts_.Set(to, texts_.At(from)); break;
     case Store::Var: vars_[to] = vars_[from]; break;
   }
 }
@@ -266,14 +381,14 @@ void TSector::CopyTo(TRecordBuffer from, TSector& target, TRecordBuffer to) cons
     case Store::Int: target.ints_[to] = ints_[from]; break;
     case Store::Real: target.reals_[to] = reals_[from]; break;
     case Store::Bool: target.bools_[to] = bools_[from]; break;
-    case Store::Text: target.texts_[to] = texts_[from]; break;
+    case Store::Text: target.texts_.Set(to, texts_.At(from)); break;
     case Store::Var: target.vars_[to] = vars_[from]; break;
   }
 }
 
 std::string_view TSector::GetBufStringView(TRecordBuffer buf) const {
   if (store_ != Store::Text || BufIsNull(buf)) return {};
-  return texts_[buf];
+  return texts_.At(buf);
 }
 
 namespace {
@@ -296,8 +411,8 @@ int TSector::CompareOwn(TRecordBuffer a, TRecordBuffer b) const {
     // Texts are in the order of the Russian collation (ICU), the order
     // filters, GroupData min/max and lookups use; a null text is the empty
     // text, as Locate without an index takes it.
-    std::string_view ta = na ? std::string_view() : std::string_view(texts_[a]);
-    std::string_view tb = nb ? std::string_view() : std::string_view(texts_[b]);
+    std::string_view ta = na ? std::string_view() : texts_.At(a);
+    std::string_view tb = nb ? std::string_view() : texts_.At(b);
     return ta == tb ? 0 : CompareLocale(ta, tb);
   }
   if (na || nb) return na == nb ? 0 : (na ? -1 : 1);
@@ -306,7 +421,7 @@ int TSector::CompareOwn(TRecordBuffer a, TRecordBuffer b) const {
     case Store::Real: return cmp3(reals_[a], reals_[b]);
     case Store::Bool: return cmp3(bools_[a], bools_[b]);
     case Store::Text: {
-      int r = texts_[a].compare(texts_[b]);
+      int r = texts_.At(a).compare(texts_.At(b));
       return r < 0 ? -1 : (r > 0 ? 1 : 0);
     }
     case Store::Var: return compareVariants(vars_[a], vars_[b]);
@@ -390,13 +505,14 @@ TRecordBuffer TRelation::AllocBuffer() {
     b = free_.back();
     free_.pop_back();
   } else {
-    // Slots are added in blocks (half the capacity, at least 16): growing
-    // every column one slot at a time made appending many rows slow. The
-    // new slots go to the free list so that handles keep rising.
+    // Slots are added in blocks (half the capacity, at least 16; a quarter
+    // from 4,096 slots on, so that fewer slots stand unused): growing every
+    // column one slot at a time made appending many rows slow. The new slots
+    // go to the free list so that handles keep rising.
     b = static_cast<TRecordBuffer>(capacity_);
-    const std::size_t grown = capacity_ + std::max<std::size_t>(16, capacity_ / 2);
+    const std::size_t grown = capacity_ + std::max<std::size_t>(16, capacity_ / (capacity_ < 4096 ? 2 : 4));
     for (auto& s : sectors_) s->Resize(grown);
-    inUse_.resize(grown, 0);
+    resizeExactly(inUse_, grown);
     for (std::size_t slot = grown - 1; slot > capacity_; --slot) free_.push_back(static_cast<TRecordBuffer>(slot));
     capacity_ = grown;
   }
@@ -440,8 +556,7 @@ void TRelation::ClearAll() {
     s->reals_.shrink_to_fit();
     s->bools_.clear();
     s->bools_.shrink_to_fit();
-    s->texts_.clear();
-    s->texts_.shrink_to_fit();
+    s->texts_.Release();
     s->vars_.clear();
     s->vars_.shrink_to_fit();
   }

@@ -412,6 +412,10 @@ TRecordBuffer TStaticSet::newBuffer() {
   TRecordBuffer b = relation_->AllocBuffer();
   std::size_t cap = relation_->Capacity();
   if (status_.size() < cap) {
+    // As many as the record store has slots (no doubling on top of its growth).
+    status_.reserve(cap);
+    oldBuf_.reserve(cap);
+    seq_.reserve(cap);
     status_.resize(cap, usUnmodified);
     oldBuf_.resize(cap, NoBuffer);
     seq_.resize(cap, 0);

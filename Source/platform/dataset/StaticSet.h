@@ -7,6 +7,7 @@
 // update log, indexes, views, hooks and the SQL seam of a query manager.
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -143,6 +144,55 @@ using TFilterRecordHook = std::function<bool(TStaticSet& ds, TRecordBuffer buffe
 using TFieldChangeHook = std::function<void(TField& field)>;
 
 // ---------------------------------------------------------------------------
+// TTextColumn: the texts of a text column, one slot of 16 bytes a buffer.
+// A text of up to 15 bytes lives in its slot; a longer one in the column's
+// pages, packed one after another (a slot keeps its address and length).
+// The bytes of a text that is cleared or replaced by a longer one stay in
+// the pages until the column grows (then they are packed together when
+// they outweigh the live texts) or no longer text is left.
+class TTextColumn {
+ public:
+  TTextColumn() = default;
+  TTextColumn(const TTextColumn&) = delete;
+  TTextColumn& operator=(const TTextColumn&) = delete;
+
+  std::string_view At(std::size_t slot) const noexcept {
+    const Slot& s = slots_[slot];
+    if (!(static_cast<unsigned char>(s.raw[15]) & kLong))
+      return {s.raw, static_cast<unsigned char>(s.raw[15])};
+    const char* p;
+    std::uint32_t n;
+    std::memcpy(&p, s.raw, sizeof p);
+    std::memcpy(&n, s.raw + sizeof p, sizeof n);
+    return {p, n};
+  }
+  // v may be a view of any text of this column.
+  void Set(std::size_t slot, std::string_view v);
+  void Clear(std::size_t slot) { Set(slot, {}); }
+  std::size_t Size() const noexcept { return slots_.size(); }
+  void Resize(std::size_t slots);
+  void Release();  // no slots, no pages
+  std::size_t MemoryUsage() const noexcept;
+
+ private:
+  static constexpr unsigned char kLong = 0x80;
+  struct Slot {
+    char raw[16] = {};
+  };
+  char* allocate(std::size_t n);
+  void pack();
+
+  std::vector<Slot> slots_;
+  std::vector<std::unique_ptr<char[]>> pages_;
+  std::size_t pageBytes_ = 0;  // bytes of all pages
+  std::size_t lastPage_ = 0;   // size of the latest shared page
+  char* free_ = nullptr;       // unused end of the latest shared page
+  std::size_t left_ = 0;
+  std::size_t live_ = 0;       // bytes of the long texts in slots
+  std::size_t dead_ = 0;       // bytes no slot refers to any more
+};
+
+// ---------------------------------------------------------------------------
 // TSector: one typed column of the record store.
 class TSector {
  public:
@@ -180,7 +230,7 @@ class TSector {
   // Copies a value into a buffer of another sector of the same data type.
   void CopyTo(TRecordBuffer from, TSector& target, TRecordBuffer to) const;
   // The text of a text sector without a copy ("" for null and other types);
-  // valid until the buffer changes.
+  // valid until the buffer changes or the store grows (new slots).
   std::string_view GetBufStringView(TRecordBuffer buf) const;
 
   // Own order of two buffers (null first, texts by bytes) unless the
@@ -205,7 +255,7 @@ class TSector {
   std::int64_t IntAt(TRecordBuffer b) const { return ints_[static_cast<std::size_t>(b)]; }
   double RealAt(TRecordBuffer b) const { return reals_[static_cast<std::size_t>(b)]; }
   bool BoolAt(TRecordBuffer b) const { return bools_[static_cast<std::size_t>(b)] != 0; }
-  std::string_view TextAt(TRecordBuffer b) const { return texts_[static_cast<std::size_t>(b)]; }
+  std::string_view TextAt(TRecordBuffer b) const { return texts_.At(static_cast<std::size_t>(b)); }
 
  private:
   friend class TRelation;
@@ -219,7 +269,7 @@ class TSector {
   std::vector<std::int64_t> ints_;
   std::vector<double> reals_;
   std::vector<std::uint8_t> bools_;
-  std::vector<std::string> texts_;
+  TTextColumn texts_;
   std::vector<Variant> vars_;
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 
 #include "platform/dataset/StaticSet.h"
@@ -190,6 +191,96 @@ TEST_F(StaticSetTest, RevertRecordUndoesOneRecord) {
   EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3, 4, 5}));
   EXPECT_NE(std::find(ops.begin(), ops.end(), dsoRevert), ops.end());
   ASSERT_EQ(ds->UpdateLog().size(), 1u);  // only record 4 is still changed
+}
+
+// Texts of every length (kept in the record or in the column's pages) read
+// back as written through edits, reverts, deletes, cancelled changes and the
+// growth of the store, also when a text is set from a part of itself or of
+// another record's text.
+TEST_F(StaticSetTest, TextsOfEveryLengthSurviveEditsAndGrowth) {
+  const std::vector<std::string> samples = {"", "я", std::string(15, 'a'), std::string(16, 'b'),
+                                            "Значение 12 34567", std::string(300, 'c'),
+                                            std::string(20000, 'd') + "конец"};
+  auto textOf = [&](int id, int round) {
+    const std::string& base = samples[static_cast<std::size_t>(id + round) % samples.size()];
+    return base.empty() ? base : base + std::to_string(id);
+  };
+  ds = Make<TStaticSet>();
+  ds->AddFieldDef("ID", TFieldType::ftInteger);
+  ds->AddFieldDef("Name", TFieldType::ftMemo);
+  ds->AddFieldDef("Сумма", TFieldType::ftFloat);
+  ds->Open();
+  std::map<int, std::string> model;
+  ds->SetCachedUpdates(false);
+  for (int id = 1; id <= 3000; ++id) {
+    model[id] = textOf(id, 0);
+    ds->AppendRecord({id, model[id], 0});
+  }
+  ds->SetCachedUpdates(true);
+  TField* name = ds->FieldByName("Name");
+  auto check = [&](const char* when) {
+    ASSERT_EQ(ds->RecordCount(), static_cast<int>(model.size())) << when;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+      const int id = Id();
+      ASSERT_EQ(name->AsString(), model.at(id)) << when << ", record " << id;
+    }
+  };
+  check("loaded");
+  for (int round = 1; round <= 3; ++round) {
+    for (int id = round; id <= 3000; id += 3) {
+      Goto(id);
+      if (!model.count(id)) continue;
+      ds->Edit();
+      model[id] = textOf(id, round);
+      name->SetAsString(model[id]);
+      ds->Post();
+    }
+  }
+  check("edited");
+  // A part of the record's own text, and another record's text.
+  for (int id : {7, 14, 21}) {
+    Goto(id);
+    ds->Edit();
+    model[id] = model[id].substr(model[id].size() / 2);
+    name->SetAsString(name->AsString().substr(name->AsString().size() / 2));
+    ds->Post();
+  }
+  Goto(2);
+  const std::string other = name->AsString();
+  Goto(8);
+  ds->Edit();
+  name->SetAsString(other);
+  ds->Post();
+  model[8] = other;
+  check("copied");
+  for (int id : {3, 6, 9}) {
+    Goto(id);
+    ds->RevertRecord();
+    model[id] = textOf(id, 0);
+  }
+  for (int id = 10; id <= 3000; id += 10) {
+    Goto(id);
+    ds->Delete();
+    model.erase(id);
+  }
+  Goto(11);
+  ds->Edit();
+  name->SetAsString(std::string(50, 'z'));
+  ds->Cancel();
+  check("reverted and deleted");
+  ds->CommitUpdates();
+  for (int id = 3001; id <= 9000; ++id) {
+    model[id] = textOf(id, 1);
+    ds->AppendRecord({id, model[id], 0});
+  }
+  check("grown");
+  ds->SetCachedUpdates(false);
+  for (ds->First(); !ds->Eof();) ds->Delete();
+  model.clear();
+  check("emptied");
+  ds->AppendRecord({1, samples.back(), 0});
+  model[1] = samples.back();
+  check("refilled");
 }
 
 TEST_F(StaticSetTest, UpdateRecordTypesChooseVisibleKinds) {
