@@ -5060,6 +5060,21 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01, IntField02, StrField02, IntField03, StrField03)
   VALUES (8960452, 8960400, 4, 'Больница № 4', NULL, NULL, NULL, NULL, NULL, NULL);
 
+/* The group parameter (system data): the descriptions "…Параметр.Группировка"
+   (the group row "$GroupClause", checked, its result computed by
+   "…Группировка.ПолучитьРезультат") and "…Параметр.ГруппировкаПоле" (one
+   row per field: a pick list of the function words). Identifiers
+   8690000-8690099. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8690000, 8610510, 8690000, 'Платформа.ПараметрыОграничений.Параметр.Группировка', '$GroupClause', 'Группировка', 1, -1, 0, 0, -1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField04)
+  VALUES (8690001, 8610510, 8690001, 'Платформа.ПараметрыОграничений.Параметр.ГруппировкаПоле', '$GroupClause.Поле', 'Поле', 0, 0, -1, 0, -1, 0,
+          '"Не группировать=","Ключ=Ключ","Сумма=Сумма","Среднее=Среднее","Максимум=Максимум","Минимум=Минимум","Первое=Первое","Последнее=Последнее","Счетчик=Счетчик","Произведение=Произведение","Через запятую=ЧерезЗапятую"');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690010, 99000300, 8690010, 'Платформа.ПараметрыОграничений.Параметр.Группировка.ПолучитьРезультат', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690011, 8150000, 8690011, 8690000, '', 'ПолучитьРезультат', 8690010);
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;

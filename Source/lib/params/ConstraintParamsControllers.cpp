@@ -4,6 +4,7 @@
 
 #include "lib/foundation/ParamBaseItf.h"
 #include "lib/layer/ModuleRegistry.h"
+#include "lib/params/ConstraintGroupParams.h"
 #include "lib/params/ConstraintParams.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
@@ -145,8 +146,9 @@ const std::vector<TConstraintControllerRow>& ConstraintParamsControllerTable() {
       {kDelParamFromPCControllerName, "TDelParamFromPCController", I, &New<TDelParamFromPCController>},
       {POP "ПользовательУстановитьСостояниеЧек", "TSetCheckStateParamUserController", I, nullptr},
       {POP "ПредставлениеПолучитьЗначение", "TGetValuePropController", I, nullptr},
-      {POP "Группировка.ДобавитьПараметр", "TAddGroupParamController", I, nullptr},
-      {POP "Группировка.ПолучитьРезультат", "TGetResultGroupParamController", I, nullptr},
+      {POP "Группировка.ДобавитьПараметр", "TAddGroupParamController", I, &New<TAddGroupParamController>},
+      {POP "Группировка.ПолучитьРезультат", "TGetResultGroupParamController", I,
+       &New<TGetResultGroupParamController>},
       {PO "ДобавитьПараметрФормыВвода", "TAddBudgetClsParamController", I, nullptr},
       {PO "ФормыВвода.ИнициализироватьПеречень", "TInitBudgetClsParamController", I, nullptr},
       {PO "ФормыВвода.ПолучитьРезультат", "TGetBudgetClsParamController", I, nullptr},
