@@ -5075,6 +5075,51 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8690011, 8150000, 8690011, 8690000, '', 'ПолучитьРезультат', 8690010);
 
+/* The budget-classification parameter of input forms (system data): the
+   description "…Параметр.ФормаВводаКБК" (the row "$BudgetClsFilter"; its
+   children are built by "…ФормыВвода.ИнициализироватьПеречень" when the row
+   is opened, its result is "…ФормыВвода.ПолучитьРезультат"), the
+   classification fields offered per form context
+   ("…ФормыВвода.ПоляФильтрации": the form "Демо.Заявки" filters requests by
+   the expense kind of their lines) and the names those fields
+   have in the detail layers ("…ФормыВвода.ПоляВИсточниках": a row with an
+   empty context serves every form; the row of the form "Демо.Сметы" does not
+   apply to requests). Identifiers 8690100-8690199. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8690100, 'Поля фильтрации форм ввода', 99000000, 'LayerData', 0, 0, 'Платформа.ПараметрыОграничений.ФормыВвода.ПоляФильтрации', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8690101, 8690100, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8690102, 8690100, 'Контекст', 'Контекст формы', 'StrField00', 3, 0, 255, 20, 20, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8690103, 8690100, 'АлиасСлоя', 'Слой', 'StrField01', 3, 0, 255, 30, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8690104, 8690100, 'ИмяПоля', 'Поле', 'StrField02', 3, 0, 255, 40, 20, 1);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8690110, 'Поля форм ввода в источниках', 99000000, 'LayerData', 0, 0, 'Платформа.ПараметрыОграничений.ФормыВвода.ПоляВИсточниках', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8690111, 8690110, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8690112, 8690110, 'АлиасСлоя', 'Слой', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8690113, 8690110, 'ИмяПоля', 'Поле', 'StrField01', 3, 0, 255, 30, 20, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8690114, 8690110, 'ИмяПоляЗам', 'Поле в слое', 'StrField02', 3, 0, 255, 40, 20, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8690115, 8690110, 'Контекст', 'Контекст формы', 'StrField03', 3, 0, 255, 50, 20, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02)
+  VALUES (8690120, 8690100, 8690120, 'Демо.Заявки', 'Бюджет.Заявки.Строки', 'ВидРасходов');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, StrField03)
+  VALUES (8690130, 8690110, 8690130, 'Бюджет.Заявки.Строки', 'ВидРасходов', '', NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, StrField03)
+  VALUES (8690132, 8690110, 8690132, 'Бюджет.Заявки.Строки', 'ВидРасходов', '-', 'Демо.Сметы');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8690140, 8610510, 8690140, 'Платформа.ПараметрыОграничений.Параметр.ФормаВводаКБК', '$BudgetClsFilter', 'Бюджетная классификация', 1, -1, 0, 0, -1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690150, 99000300, 8690150, 'Платформа.ПараметрыОграничений.ФормыВвода.ПолучитьРезультат', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690152, 8150000, 8690152, 8690140, '', 'ПолучитьРезультат', 8690150);
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;

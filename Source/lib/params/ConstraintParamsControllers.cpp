@@ -4,6 +4,7 @@
 
 #include "lib/foundation/ParamBaseItf.h"
 #include "lib/layer/ModuleRegistry.h"
+#include "lib/params/BudgetClsParams.h"
 #include "lib/params/ConstraintGroupParams.h"
 #include "lib/params/ConstraintParams.h"
 #include "platform/core/Exceptions.h"
@@ -149,10 +150,10 @@ const std::vector<TConstraintControllerRow>& ConstraintParamsControllerTable() {
       {POP "Группировка.ДобавитьПараметр", "TAddGroupParamController", I, &New<TAddGroupParamController>},
       {POP "Группировка.ПолучитьРезультат", "TGetResultGroupParamController", I,
        &New<TGetResultGroupParamController>},
-      {PO "ДобавитьПараметрФормыВвода", "TAddBudgetClsParamController", I, nullptr},
+      {PO "ДобавитьПараметрФормыВвода", "TAddBudgetClsParamController", I, &New<TAddBudgetClsParamController>},
       {PO "ФормыВвода.ИнициализироватьПеречень", "TInitBudgetClsParamController", I, nullptr},
-      {PO "ФормыВвода.ПолучитьРезультат", "TGetBudgetClsParamController", I, nullptr},
-      {PO "ФормыВвода.ФильтроватьЗаголовок", "TDoBudgetClsParamController", I, nullptr},
+      {PO "ФормыВвода.ПолучитьРезультат", "TGetBudgetClsParamController", I, &New<TGetBudgetClsParamController>},
+      {PO "ФормыВвода.ФильтроватьЗаголовок", "TDoBudgetClsParamController", I, &New<TDoBudgetClsParamController>},
   };
   return rows;
 }
