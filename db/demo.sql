@@ -4065,6 +4065,15 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
   VALUES (8610723, 37032, 8610723, 8610700, '$Layer.Организация', '"Демо.ОграниченияЗаявок.Организация"', 10, 1, 'Фабрика');
 
+/* Constraint parameters from a layer's fields: the descriptions "…Параметр.Заголовок"
+   (a read-only header row of a layer's register parameters) and
+   "…Параметр.ЗаголовокЗнач" (a header with a check box: a register
+   dimension). Identifiers 8697000-8697099. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8697000, 8610510, 8697000, 'Платформа.ПараметрыОграничений.Параметр.Заголовок', 'Заголовок', 'Заголовок', 0, -1, 0, 0, -1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8697001, 8610510, 8697001, 'Платформа.ПараметрыОграничений.Параметр.ЗаголовокЗнач', 'ЗаголовокЗнач', 'Заголовок со значением', 0, -1, 0, 0, -1, 5);
+
 /* The parameter panel (system data): parameter assemblies (one per panel),
    the parameter records of each assembly (by "ИДСборки") and the edit
    styles the records point to (by "КодСтиля"); the templates assembly with

@@ -5,6 +5,7 @@
 #include "lib/foundation/ParamBaseItf.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/params/BudgetClsParams.h"
+#include "lib/params/ConstraintFieldParams.h"
 #include "lib/params/ConstraintGroupParams.h"
 #include "lib/params/ConstraintParams.h"
 #include "platform/core/Exceptions.h"
@@ -116,15 +117,18 @@ const std::vector<TConstraintControllerRow>& ConstraintParamsControllerTable() {
        &New<TSetValueParamPickListController>},
       {POP "ВызватьСправочникДляСлоя", "TEditButtonClickLayerParamController", I, nullptr},
       {POP "УстановитьЗначениеДляСлоя", "TSetValueParamLayerPickListController", I, nullptr},
-      {POP "ВызватьСправочникДляКлассификатора", "TEditButtonClickClsParamController", I, nullptr},
-      {POP "УстановитьЗначениеДляКлассификатора", "TSetValueClsParamController", I, nullptr},
-      {POP "ПолучитьЗначениеДляКлассификатора", "TGetValueClsParamController", I, nullptr},
-      {POP "ВызватьСправочникДляЛицСчета", "TEditButtonClickFacAccClsParamController", I, nullptr},
-      {POP "ПоказатьСправочникДляПараметра", "TEditButtonClickShowHandbookController", I, nullptr},
+      {POP "ВызватьСправочникДляКлассификатора", "TEditButtonClickClsParamController", I,
+       &New<TEditButtonClickClsParamController>},
+      {POP "УстановитьЗначениеДляКлассификатора", "TSetValueClsParamController", I, &New<TSetValueClsParamController>},
+      {POP "ПолучитьЗначениеДляКлассификатора", "TGetValueClsParamController", I, &New<TGetValueClsParamController>},
+      {POP "ВызватьСправочникДляЛицСчета", "TEditButtonClickFacAccClsParamController", I,
+       &New<TEditButtonClickFacAccClsParamController>},
+      {POP "ПоказатьСправочникДляПараметра", "TEditButtonClickShowHandbookController", I,
+       &New<TEditButtonClickShowHandbookController>},
       {PO "ДобавитьПараметрВерсия", "TAddVersionParamController", I, nullptr},
       {PO "ДобавитьПараметрСостояние", "TCustomizeParamsStateController", I, nullptr},
       {PO "СоздатьПараметрПоОписанию", "TCreateParamOnDescriptionController", I, nullptr},
-      {POP "ДобавитьПараметрыПоСлою", "TAddLayerParamsController", I, nullptr},
+      {POP "ДобавитьПараметрыПоСлою", "TAddLayerParamsController", I, &New<TAddLayerParamsController>},
       {POP "ДобавитьПодчиненныйПараметрВПредставление", "TAddChildParamToViewController", I, nullptr},
       {POP "УдалитьПодчиненныйПараметрИзПредставления", "TDelChildParamToViewController", I, nullptr},
       {PO "ДобавитьПараметрВКоллекцию", "TAddParamToViewController", I, nullptr},
@@ -145,7 +149,8 @@ const std::vector<TConstraintControllerRow>& ConstraintParamsControllerTable() {
       {POP "УстановитьЗначениеПараметраСлойПоАлиасу", "TSetValueParamLayerByAliasController", I, nullptr},
       {PO "ПолучитьРезультат", "TGetResultCPController", I, nullptr},
       {kDelParamFromPCControllerName, "TDelParamFromPCController", I, &New<TDelParamFromPCController>},
-      {POP "ПользовательУстановитьСостояниеЧек", "TSetCheckStateParamUserController", I, nullptr},
+      {POP "ПользовательУстановитьСостояниеЧек", "TSetCheckStateParamUserController", I,
+       &New<TSetCheckStateParamUserController>},
       {POP "ПредставлениеПолучитьЗначение", "TGetValuePropController", I, nullptr},
       {POP "Группировка.ДобавитьПараметр", "TAddGroupParamController", I, &New<TAddGroupParamController>},
       {POP "Группировка.ПолучитьРезультат", "TGetResultGroupParamController", I,
