@@ -5090,7 +5090,7 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
    is opened, its result is "…ФормыВвода.ПолучитьРезультат"), the
    classification fields offered per form context
    ("…ФормыВвода.ПоляФильтрации": the form "Демо.Заявки" filters requests by
-   the expense kind of their lines) and the names those fields
+   the quantity of their lines) and the names those fields
    have in the detail layers ("…ФормыВвода.ПоляВИсточниках": a row with an
    empty context serves every form; the row of the form "Демо.Сметы" does not
    apply to requests). Identifiers 8690100-8690199. */
@@ -5117,17 +5117,24 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
   VALUES (8690115, 8690110, 'Контекст', 'Контекст формы', 'StrField03', 3, 0, 255, 50, 20, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02)
-  VALUES (8690120, 8690100, 8690120, 'Демо.Заявки', 'Бюджет.Заявки.Строки', 'ВидРасходов');
+  VALUES (8690120, 8690100, 8690120, 'Демо.Заявки', 'Бюджет.Заявки.Строки', 'Количество');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, StrField03)
-  VALUES (8690130, 8690110, 8690130, 'Бюджет.Заявки.Строки', 'ВидРасходов', '', NULL);
+  VALUES (8690130, 8690110, 8690130, 'Бюджет.Заявки.Строки', 'Количество', '', NULL);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, StrField03)
-  VALUES (8690132, 8690110, 8690132, 'Бюджет.Заявки.Строки', 'ВидРасходов', '-', 'Демо.Сметы');
+  VALUES (8690132, 8690110, 8690132, 'Бюджет.Заявки.Строки', 'Количество', '-', 'Демо.Сметы');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
   VALUES (8690140, 8610510, 8690140, 'Платформа.ПараметрыОграничений.Параметр.ФормаВводаКБК', '$BudgetClsFilter', 'Бюджетная классификация', 1, -1, 0, 0, -1, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
   VALUES (8690150, 99000300, 8690150, 'Платформа.ПараметрыОграничений.ФормыВвода.ПолучитьРезультат', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690151, 99000300, 8690151, 'Платформа.ПараметрыОграничений.ФормыВвода.ИнициализироватьПеречень', 0, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8690152, 8150000, 8690152, 8690140, '', 'ПолучитьРезультат', 8690150);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690153, 8150000, 8690153, 8690140, '', 'РаскрытьСписок', 8690151);
+/* The parameter a fraction field of the lines becomes. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8690160, 8610510, 8690160, 'Платформа.ПараметрыОграничений.Параметр.Дробное', 'Дробное', 'Дробное', 0, 0, 0, 0, -1, 2);
 
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */

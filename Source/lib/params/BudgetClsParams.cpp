@@ -11,6 +11,7 @@
 #include "lib/layer/LayerCache.h"
 #include "lib/layer/LayerDetails.h"
 #include "lib/layer/LayersManager.h"
+#include "lib/params/ConstraintFieldParams.h"
 #include "lib/params/ConstraintParams.h"
 #include "lib/params/ConstraintParamsDef.h"
 #include "platform/core/Collections.h"
@@ -78,6 +79,62 @@ void TAddBudgetClsParamController::Perform(IParamValues* params) {
   param->Set_Level(0);
   param->Set_Expandable(true);
   collection->AddParam(param);
+}
+
+// ---- TInitBudgetClsParamController -----------------------------------------------
+
+void TInitBudgetClsParamController::Perform(IParamValues* params) {
+  constexpr const char* kSender = "TInitBudgetClsParamController";
+  CheckRequiredParams(kSender, params, {"Параметр"});
+  Ptr<IParamDescription> param = ItfCast<IParamDescription>(params->Get_Value("Параметр"), "IParamDescription");
+  Ptr<IList> built = param->Get_ChildParamsList();
+  if (built && built->Count() > 0) return;
+  Ptr<TLayersManager> manager = Manager(kSender);
+  Ptr<ILayer> list;
+  manager->CreateLayer(Variant(std::string(kInputFormFilterFieldsLayer)), 1, list);
+  if (!list) throw Exception(std::string(kSender) + ": не найден слой " + kInputFormFilterFieldsLayer);
+  Ptr<IVariables> own = param->Get_Context();
+  Ptr<IVariables> listContext = CoVariables::Create();
+  listContext->SetValue("$Layer.Контекст", Variant(ContextText(own.get(), kFormContextEntry)));
+  list->Open(listContext, false);
+  TStaticSet* rows = list->GetData();
+  if (!rows || !rows->Active()) return;
+  rows->SetIndexFieldNames("-АлиасСлоя;-ИмяПоля");
+  TField* aliasField = rows->FieldByName("АлиасСлоя");
+  TField* nameField = rows->FieldByName("ИмяПоля");
+  TAddLayerParamsController::TSwitches all;
+  all.refs = all.details = all.nonKeys = all.calculated = all.derefs = true;
+  std::string previous;
+  bool first = true;
+  Ptr<ILayer> layer;
+  Ptr<ILayerDescription> description;
+  for (rows->First(); !rows->Eof(); rows->Next()) {
+    const std::string alias = TextOf(aliasField->Value());
+    const std::string field = TextOf(nameField->Value());
+    if (first || alias != previous) {
+      first = false;
+      previous = alias;
+      layer = nullptr;
+      manager->CreateLayer(Variant(alias), 0, layer);
+      if (!layer) throw Exception(std::string(kSender) + ": не найден слой " + alias);
+      layer->Customize(0);
+      description = layer->GetDescription();
+      if (!description) throw Exception(std::string(kSender) + ": у слоя " + alias + " нет описания");
+      manager->ChangeAppliedTypesInDescriptor(*description, "-1");
+      if (Ptr<IVariables> context = param->Get_Context()) {
+        context->SetValue("LayerID", Variant(description->GetId()));
+        context->SetValue("Layer", Variant(layer));
+      }
+    }
+    Ptr<ILayerFieldsDescription> fields = description->GetFieldsDescription()->CloneDescription();
+    Ptr<ILayerFieldDescription> entity = fields->Find(field) ? fields->GetCurrentFieldDescription() : nullptr;
+    if (!entity) throw Exception(std::string(kSender) + ": Не найдено поле " + field + " в слое " + alias);
+    try {
+      TAddLayerParamsController::AddFieldParam(*param, *entity, kBudgetClsFieldPrefix, true, all, layer);
+    } catch (const std::exception& e) {
+      throw Exception(std::string(kSender) + ": ошибка при добавлении параметра " + field + "\r\n" + e.what());
+    }
+  }
 }
 
 // ---- TGetBudgetClsParamController ------------------------------------------------

@@ -51,6 +51,11 @@ class TAddBudgetClsParamController : public TBaseObject, public virtual IControl
   void Perform(IParamValues* params) override;
 };
 
+class TInitBudgetClsParamController : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
 class TGetBudgetClsParamController : public TBaseObject, public virtual IController {
  public:
   void Perform(IParamValues* params) override;

@@ -156,7 +156,7 @@ const std::vector<TConstraintControllerRow>& ConstraintParamsControllerTable() {
       {POP "Группировка.ПолучитьРезультат", "TGetResultGroupParamController", I,
        &New<TGetResultGroupParamController>},
       {PO "ДобавитьПараметрФормыВвода", "TAddBudgetClsParamController", I, &New<TAddBudgetClsParamController>},
-      {PO "ФормыВвода.ИнициализироватьПеречень", "TInitBudgetClsParamController", I, nullptr},
+      {PO "ФормыВвода.ИнициализироватьПеречень", "TInitBudgetClsParamController", I, &New<TInitBudgetClsParamController>},
       {PO "ФормыВвода.ПолучитьРезультат", "TGetBudgetClsParamController", I, &New<TGetBudgetClsParamController>},
       {PO "ФормыВвода.ФильтроватьЗаголовок", "TDoBudgetClsParamController", I, &New<TDoBudgetClsParamController>},
   };

@@ -271,9 +271,17 @@ TEST_F(BudgetClsParams, APathOfTwoDetailsAndTheFieldsNameInTheLastOne) {
 // field need not be there; a field of role 4 fails every header; a form
 // context holding a quote is compared as a value.
 TEST_F(BudgetClsParams, FieldNamesPerDetailLayerAndFormContext) {
-  // "Демо.Сметы" has ВидРасходов as "-": no condition, every request stays.
-  EXPECT_EQ(Requests(Kind(Variant(10002), "Демо.Сметы")), kBoth);
-  EXPECT_EQ(Requests(Kind(Variant(10002), "Демо.Заявки")), std::vector<std::string>{});
+  // The demo: "Демо.Сметы" has the quantity as "-" (no condition, every
+  // request stays); for the requests' form the row for every form applies.
+  auto quantity = [](const Variant& q, const std::string& form) {
+    return Vars{{"$BudgetClsFilter", Variant(1)},
+                {"$BudgetClsFilter.ПутьКДетализации", Variant("Строки")},
+                {"$BudgetClsFilter.КонтекстФормВвода", Variant(form)},
+                {"$BudgetClsField.Количество", q}};
+  };
+  EXPECT_EQ(Requests(quantity(Variant(7), "Демо.Сметы")), kBoth);
+  EXPECT_EQ(Requests(quantity(Variant(7), "Демо.Заявки")), std::vector<std::string>{});
+  EXPECT_EQ(Requests(quantity(Variant(12), "Демо.Заявки")), std::vector<std::string>{"З-001"});
   struct Case {
     const char* context;  // of the row
     const char* newName;
@@ -286,8 +294,6 @@ TEST_F(BudgetClsParams, FieldNamesPerDetailLayerAndFormContext) {
       {"Роль4", "НетТакого", "Роль4", {}},                        // not in the layer
       {"", "ВидРасходов", "Любая", {"З-001"}},                     // an empty context serves all
   };
-  // The demo's row for every form serves only the requests' form here.
-  Exec("UPDATE LayerData SET StrField03 = 'Демо.Заявки' WHERE ID = 8690130");
   int id = 8699895;
   for (const Case& c : cases) {
     Exec("DELETE FROM LayerData WHERE ID BETWEEN 8699895 AND 8699899");
@@ -297,7 +303,6 @@ TEST_F(BudgetClsParams, FieldNamesPerDetailLayerAndFormContext) {
     EXPECT_EQ(Requests(Kind(Variant(10001), c.form)), c.expected) << c.context << " " << c.newName << " " << c.form;
   }
   Exec("DELETE FROM LayerData WHERE ID BETWEEN 8699895 AND 8699899");
-  Exec("UPDATE LayerData SET StrField03 = NULL WHERE ID = 8690130");
 }
 
 TEST_F(BudgetClsParams, ProgressShowsTheWalkAndACancelDropsOnlyTheRecordsMarked) {
@@ -430,6 +435,73 @@ TEST_F(BudgetClsParams, ResultCarriesTheChildrensConditionsWithThePathAndTheForm
   h->Open(r, false);
   Filter(h);
   EXPECT_EQ(Texts(h, "Номер"), std::vector<std::string>{"З-001"});
+}
+
+// The children come from the fields listed for the form context, through
+// the parameters of a layer's fields; the whole road: the collection's
+// result opens the requests filtered.
+TEST_F(BudgetClsParams, ChildrenFromTheFormsFieldsAndTheWholeRoad) {
+  const std::string init = "Платформа.ПараметрыОграничений.ФормыВвода.ИнициализироватьПеречень";
+  auto made = Make<TConstraintParams>();
+  Ptr<IConstraintParams> c(made);
+  made_.push_back(Ptr<IObject>(c));
+  Ptr<IParamValues> bag = NewParams({{"КоллекцияПараметров", Variant(c)},
+                                     {"ПутьКДетализации", Variant("Строки")},
+                                     {"Контекст", Variant("Демо.Заявки")}});
+  CreateController(kAdd)->Perform(bag.get());
+  Ptr<IParamDescription> p = c->Get_PropertyValue("$BudgetClsFilter").AsItf<IParamDescription>();
+  ASSERT_TRUE(p);
+  Ptr<IParamValues> initBag = NewParams({{"Параметр", Variant(p)}});
+  CreateController(init)->Perform(initBag.get());
+  ASSERT_EQ(p->Get_ChildParamsList()->Count(), 1);
+  Ptr<IParamDescription> kind = p->Get_ChildParams()->Get("$BudgetClsField.Количество").AsItf<IParamDescription>();
+  ASSERT_TRUE(kind);
+  EXPECT_TRUE(kind->Get_ActiveParam());
+  EXPECT_EQ(p->Get_Context()->Value("LayerID").AsInt(), 1110);
+  EXPECT_TRUE(p->Get_Context()->Value("Layer").AsItf<ILayer>());
+  // Once built, the children stay as they are.
+  CreateController(init)->Perform(initBag.get());
+  EXPECT_EQ(p->Get_ChildParamsList()->Count(), 1);
+  // The row opened on the panel builds them too (the description's handler).
+  Ptr<IParamDescription> fresh = CreateAndCustomizeParam(nullptr, kBudgetClsParamComponent);
+  ASSERT_TRUE(fresh);
+  made_.push_back(Ptr<IObject>(fresh));
+  fresh->Get_Context()->SetValue("Контекст", Variant("Демо.Заявки"));
+  Ptr<IParamValues> open = NewParams({{"Параметр", Variant(fresh)}});
+  Query<IEventedObject>(fresh)->FireEvent("РаскрытьСписок", open.get());
+  EXPECT_EQ(fresh->Get_ChildParamsList()->Count(), 1);
+
+  kind->Set_Value(Variant(2));
+  Ptr<IVariables> result = c->GetResult();
+  EXPECT_EQ(result->Value("$BudgetClsFilter").AsInt(), 1);
+  Ptr<ILayer> h = Layer("Бюджет.Заявки");
+  h->Open(result, false);
+  Filter(h);
+  EXPECT_EQ(Texts(h, "Номер"), std::vector<std::string>{"З-002"});
+}
+
+TEST_F(BudgetClsParams, AListedFieldMissingFromItsLayerIsNamed) {
+  const std::string init = "Платформа.ПараметрыОграничений.ФормыВвода.ИнициализироватьПеречень";
+  Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02) VALUES (8699880, 8690100, "
+       "8699880, 'Ошибка', 'Бюджет.Заявки.Строки', 'Количество')");
+  Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02) VALUES (8699881, 8690100, "
+       "8699881, 'Ошибка', 'Бюджет.Заявки.Строки', 'АбвНет')");
+  Ptr<IParamDescription> p = Bare("$BudgetClsFilter");
+  p->Get_Context()->SetValue("Контекст", Variant("Ошибка"));
+  Ptr<IParamValues> bag = NewParams({{"Параметр", Variant(p)}});
+  EXPECT_EQ(ErrorOf([&] { CreateController(init)->Perform(bag.get()); }),
+            "TInitBudgetClsParamController: Не найдено поле АбвНет в слое Бюджет.Заявки.Строки");
+  // The field listed first stays.
+  EXPECT_EQ(p->Get_ChildParamsList()->Count(), 1);
+  // A form without listed fields gets no child; a missing parameter is named.
+  Ptr<IParamDescription> none = Bare("$BudgetClsFilter");
+  none->Get_Context()->SetValue("Контекст", Variant("Нет такой формы"));
+  Ptr<IParamValues> noneBag = NewParams({{"Параметр", Variant(none)}});
+  CreateController(init)->Perform(noneBag.get());
+  EXPECT_EQ(none->Get_ChildParamsList()->Count(), 0);
+  Ptr<IParamValues> empty = NewParams();
+  EXPECT_NE(ErrorOf([&] { CreateController(init)->Perform(empty.get()); }).find("Параметр"), std::string::npos);
+  Exec("DELETE FROM LayerData WHERE ID IN (8699880, 8699881)");
 }
 
 }  // namespace
