@@ -5136,6 +5136,56 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
   VALUES (8690160, 8610510, 8690160, 'Платформа.ПараметрыОграничений.Параметр.Дробное', 'Дробное', 'Дробное', 0, 0, 0, 0, -1, 2);
 
+/* "Демо.ОграниченияЗаявок" groups and filters its requests: its cache gets
+   the layer parameter "СлойЗаявок" (the requests' layer, 1100), and its init
+   pipeline adds the group parameter "$GroupClause" over that layer (a child
+   per field of the requests), then the input-form parameter
+   "$BudgetClsFilter" of the form "Демо.Заявки" over the detail "Строки", and
+   builds its children ("$BudgetClsField.Количество").
+   Identifiers 8690200-8690299. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField05)
+  VALUES (8690200, 8610510, 8690200, 'Демо.ОграниченияЗаявок.СлойЗаявок', 'СлойЗаявок', 'Слой заявок', 0, -1, 0, 0, -1, 0, '1100');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8690201, 37032, 8690201, 8610700, 'СлойЗаявок', '"Демо.ОграниченияЗаявок.СлойЗаявок"', 50, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690210, 99000300, 8690210, 'Платформа.ПараметрыОграничений.Параметр.Группировка.ДобавитьПараметр', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690211, 99000301, 8690211, 8690210, 'ПараметрСлой', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690212, 99000301, 8690212, 8690210, 'КоллекцияПараметров', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690213, 99000301, 8690213, 8690210, 'Представление', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690220, 99000300, 8690220, 'Платформа.ПараметрыОграничений.ДобавитьПараметрФормыВвода', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690221, 99000301, 8690221, 8690220, 'КоллекцияПараметров', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690222, 99000301, 8690222, 8690220, 'ПутьКДетализации', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690223, 99000301, 8690223, 8690220, 'Контекст', 'String', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690231, 99000301, 8690231, 8690151, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8690240, 99000302, 8690240, 8610700, 8690210, 'Группировка', 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690241, 99000303, 8690241, 8690240, 8690211, 'Контейнер', 'СлойЗаявок', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690242, 99000303, 8690242, 8690240, 8690212, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690243, 99000303, 8690243, 8690240, 8690213, 'Константа', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8690250, 99000302, 8690250, 8610700, 8690220, 'ФормаВвода', 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690251, 99000303, 8690251, 8690250, 8690221, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690252, 99000303, 8690252, 8690250, 8690222, 'Константа', 'Строки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690253, 99000303, 8690253, 8690250, 8690223, 'Константа', 'Демо.Заявки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8690260, 99000302, 8690260, 8610700, 8690151, 'ПереченьФормыВвода', 10);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690261, 99000303, 8690261, 8690260, 8690231, 'Контейнер', '$BudgetClsFilter', 0);
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;

@@ -27,20 +27,23 @@ out=$(params collection "$coll") || fail "plain collection exited $?"
 echo "$out"
 expect "^collection: Демо\.ОграниченияЗаявок$"
 expect '^\$Layer\.Организация = 10102$'
-expect "^variables: 1$"
+# The layer parameter of the requests and the empty grouping go along.
+expect '^СлойЗаявок = 1100$'
+expect '^\$GroupClause = $'
+expect "^variables: 3$"
 
 # Values in the order of the collection; an empty text clears.
 out=$(params collection "$coll" --set '$Layer.Номер=З-001' --set '$Layer.Организация=') || fail "set exited $?"
 echo "$out"
 expect '^\$Layer\.Номер = З-001$'
 absent 'Организация'
-expect "^variables: 1$"
+expect "^variables: 3$"
 
 # Comma texts and odd bytes are values like any other.
 odd=$(printf 'a,"b c",\001x')
 out=$(params collection "$coll" --set "\$Layer.Состояние=$odd" --open Бюджет.Заявки) || fail "odd text exited $?"
 expect '^\$Layer\.Состояние = a,"b c",'
-expect "^variables: 2$"
+expect "^variables: 4$"
 
 # Errors: one line, exit 1.
 for args in "collection Демо.НетТакой" "collection $coll --set \$Layer.Нет=1" "collection $coll --open Нет.Слоя" \

@@ -10,6 +10,7 @@
 #include "lib/layer/LayersManagerEntry.h"
 #include "lib/params/ConstraintParams.h"
 #include "lib/params/ConstraintParamsDef.h"
+#include "platform/core/Collections.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
@@ -27,6 +28,21 @@ struct TCollectionGuard {
     if (collection) collection->Finalize();
   }
 };
+
+// The child parameter of the name among the parameters of the list and
+// their children (a few levels down).
+Ptr<IParamDescription> FindChildParam(const Ptr<IList>& list, const std::string& name, int depth) {
+  if (!list || depth > 8) return nullptr;
+  for (int i = 0; i < list->Count(); ++i) {
+    Ptr<IParamDescription> p = list->Get(i).AsItf<IParamDescription>();
+    Ptr<IStringKeyMap> children = p ? p->Get_ChildParams() : nullptr;
+    if (!children) continue;
+    if (children->ContainsKey(name))
+      if (Ptr<IParamDescription> child = children->Get(name).AsItf<IParamDescription>()) return child;
+    if (Ptr<IParamDescription> deeper = FindChildParam(p->Get_ChildParamsList(), name, depth + 1)) return deeper;
+  }
+  return nullptr;
+}
 
 void RunCollection(TLayersManager& manager, const std::string& name, const std::vector<std::string>& names,
                    const std::vector<std::string>& texts, const std::string& openAlias,
@@ -51,11 +67,14 @@ void RunCollection(TLayersManager& manager, const std::string& name, const std::
       if (Ptr<IParamDescription> p = objects->Get(i).AsItf<IParamDescription>())
         if (Ptr<IVariables> context = p->Get_Context()) context->SetValue("Layer", Variant(layer));
   }
-  // Every name is checked before any value is set.
+  // Every name is checked before any value is set; a name the cache lacks
+  // may be a child of one of its parameters (a group's field row, an input
+  // form's field).
   std::vector<Ptr<IParamDescription>> targets;
   for (const std::string& n : names) {
     const Variant stored = cache && cache->Contains(n) ? cache->Get(n) : Variant();
     Ptr<IParamDescription> p = stored.IsInterface() ? stored.AsItf<IParamDescription>() : nullptr;
+    if (!p && cache) p = FindChildParam(ConvertObjectCasheToList(cache.get()), n, 0);
     if (!p) throw Exception("the collection \"" + name + "\" has no parameter \"" + n + "\"");
     targets.push_back(p);
   }
