@@ -44,6 +44,8 @@ inline constexpr const char* kBudgetClsFieldPrefix = "$BudgetClsField";
 inline constexpr const char* kBudgetClsParamComponent = "Платформа.ПараметрыОграничений.Параметр.ФормаВводаКБК";
 inline constexpr const char* kInputFormFilterFieldsLayer = "Платформа.ПараметрыОграничений.ФормыВвода.ПоляФильтрации";
 inline constexpr const char* kInputFormSourceFieldsLayer = "Платформа.ПараметрыОграничений.ФормыВвода.ПоляВИсточниках";
+inline constexpr const char* kDoBudgetClsParamControllerName =
+    "Платформа.ПараметрыОграничений.ФормыВвода.ФильтроватьЗаголовок";
 inline constexpr const char* kBudgetClsProgressCaption = "Фильтрация данных по бюджетной классификации";
 
 class TAddBudgetClsParamController : public TBaseObject, public virtual IController {

@@ -1,14 +1,18 @@
 #include "lib/params/ParamsEntry.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "lib/foundation/ConditionEvents.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/LayerItf.h"
 #include "lib/foundation/ObjectCache.h"
 #include "lib/foundation/ParamBaseItf.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/LayersManagerEntry.h"
+#include "lib/params/BudgetClsParams.h"
+#include "lib/params/ConstraintGroupParams.h"
 #include "lib/params/ConstraintParams.h"
 #include "lib/params/ConstraintParamsDef.h"
 #include "platform/core/Collections.h"
@@ -16,6 +20,8 @@
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/itf/Controller.h"
+#include "platform/text/Text.h"
 #include "platform/host/Variables.h"
 
 #define VT_EXPORT extern "C" __attribute__((visibility("default")))
@@ -91,11 +97,30 @@ void RunCollection(TLayersManager& manager, const std::string& name, const std::
   // pipeline hands it over: its conditions bind the variables.
   layer->GetData()->Close();
   layer->Open(result ? result : CoVariables::Create(), false);
+  // An input form's parameter keeps the records whose detail rows match.
+  if (result && result->Has(kBudgetClsFilterName)) {
+    Ptr<IParamValues> filter = NewParams({{"Слой", Variant(layer)}});
+    CreateController(kDoBudgetClsParamControllerName)->Perform(filter.get());
+  }
   TStaticSet& rows = *layer->GetData();
   std::vector<std::string> keys;
-  Ptr<ILayerFieldsDescription> fields = layer->GetDescription()->GetFieldsDescription();
-  for (fields->First(); !fields->GetEOF(); fields->Next())
-    if (fields->GetFieldRole() == 1 && rows.FindField(fields->GetFieldName())) keys.push_back(fields->GetFieldName());
+  const std::string grouping = result && result->Has(kGroupParamName) ? EntryValueText(result->Value(kGroupParamName)) : "";
+  if (!Trim(grouping).empty()) {
+    // Regrouped rows show the grouping's keys and aggregated fields.
+    for (const std::string& item : Split(grouping, ';')) {
+      const std::size_t eq = item.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string target = Trim(item.substr(0, eq));
+      const std::vector<std::string> names =
+          target == "keys" ? CommaTextToStrings(item.substr(eq + 1)) : std::vector<std::string>{target};
+      for (const std::string& n : names)
+        if (rows.FindField(n) && std::find(keys.begin(), keys.end(), n) == keys.end()) keys.push_back(n);
+    }
+  } else {
+    Ptr<ILayerFieldsDescription> fields = layer->GetDescription()->GetFieldsDescription();
+    for (fields->First(); !fields->GetEOF(); fields->Next())
+      if (fields->GetFieldRole() == 1 && rows.FindField(fields->GetFieldName())) keys.push_back(fields->GetFieldName());
+  }
   line("rows: " + std::to_string(rows.RecordCount()));
   for (rows.First(); !rows.Eof(); rows.Next()) {
     std::string text;
