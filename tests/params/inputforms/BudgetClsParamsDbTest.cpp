@@ -303,6 +303,16 @@ TEST_F(BudgetClsParams, FieldNamesPerDetailLayerAndFormContext) {
     EXPECT_EQ(Requests(Kind(Variant(10001), c.form)), c.expected) << c.context << " " << c.newName << " " << c.form;
   }
   Exec("DELETE FROM LayerData WHERE ID BETWEEN 8699895 AND 8699899");
+
+  // A field the lines lack is required (every request fails) unless it is
+  // renamed "-" for them (no condition, none required).
+  Vars missing = Kind(Variant(10001), "Любая");
+  missing.emplace_back("$BudgetClsField.НетВСтроках", Variant(1));
+  EXPECT_EQ(Requests(missing), std::vector<std::string>{});
+  Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, StrField03) VALUES "
+       "(8699899, 8690110, 8699899, 'Бюджет.Заявки.Строки', 'НетВСтроках', '-', NULL)");
+  EXPECT_EQ(Requests(missing), std::vector<std::string>{"З-001"});
+  Exec("DELETE FROM LayerData WHERE ID = 8699899");
 }
 
 TEST_F(BudgetClsParams, ProgressShowsTheWalkAndACancelDropsOnlyTheRecordsMarked) {
