@@ -623,15 +623,18 @@ TEST_F(ConstraintParamResults, DemoCollectionMergesItsKinds) {
     return Lines(Run(PO + "ПолучитьРезультат", NewParams({{"ПараметрыОграничений", Variant(c)}}))
                      ->AsItf<IVariables>("Результат"));
   };
-  EXPECT_EQ(merged(), (Strings{"$Layer.Организация=10102"})) << "kinds without a value give nothing";
+  // Besides: the requests' layer parameter and the empty grouping.
+  EXPECT_EQ(merged(), (Strings{"СлойЗаявок=1100", "$Layer.Организация=10102", "$GroupClause="}))
+      << "kinds without a value give nothing";
   param("ИННОрганизации")->Set_Value(Variant("770100000_"));
   param("$Version.ВерсияДанных")->Set_Value(Variant(2));
   Child(param("СостояниеДокумента"), "Черновик", Variant(8890201), 1);
   Child(param("СостояниеДокумента"), "Утверждён", Variant(8890203), 1);
   std::vector<std::string> lines = merged();
   std::sort(lines.begin(), lines.end());
-  EXPECT_EQ(lines, (Strings{"$Layer.Организация=10102", "$Version.ВерсияДанных=2", "ИННОрганизации.Ограничение=LIKE",
-                            "ИННОрганизации=770100000_", "СостояниеДокумента=8890201,8890203"}));
+  EXPECT_EQ(lines, (Strings{"$GroupClause=", "$Layer.Организация=10102", "$Version.ВерсияДанных=2",
+                            "ИННОрганизации.Ограничение=LIKE", "ИННОрганизации=770100000_", "СлойЗаявок=1100",
+                            "СостояниеДокумента=8890201,8890203"}));
   EXPECT_NE(ErrorOf([&] { Run(PO + "ПолучитьРезультат", NewParams({{"Параметры", Variant(c)}})); })
                 .find("ПараметрыОграничений"),
             std::string::npos);
