@@ -3995,6 +3995,53 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField01, IntField03, IntField04)
   VALUES (8490062, 37035, 8490062, 8490060, 8490010, 'ТипСистемы=Кельв', 0, 1);
 
+/* Results of constraint parameters (system data): the parameter
+   descriptions "…Параметр.ВыпадающийСписок" (a pick list; the data-version
+   parameter is made from it), "…Параметр.Классификатор", "…Параметр.Ссылка",
+   "…Параметр.Состояние" and the date-kind parameter "…Параметр.ТипДатыУнивер"
+   (children "Даты", "НачальнаяДата", "КонечнаяДата"), each with the handler
+   connection of its event "ПолучитьРезультат"; the bills layer
+   "Закон.Данные.ПроектыЗаконов" (no rows) that amendment-document
+   parameters list. Identifiers 8612000-8612199. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8612010, 99000300, 8612010, 'Платформа.ПараметрыОграничений.Параметр.КлассификаторПолучитьРезультат', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8612011, 99000300, 8612011, 'Платформа.ПараметрыОграничений.Параметр.СсылкаПолучитьРезультат', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8612012, 99000300, 8612012, 'Платформа.ПараметрыОграничений.Параметр.СостоянияПолучитьРезультат', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8612013, 99000300, 8612013, 'Платформа.ПараметрыОграничений.Параметр.ТипДатыУниверПолучитьРезультат', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, StrField03, StrField04, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8612100, 8610510, 8612100, NULL, 'Платформа.ПараметрыОграничений.Параметр.ВыпадающийСписок', 'Параметр', 'Выпадающий список', NULL, NULL, 0, 0, -1, 0, -1, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, StrField03, StrField04, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8612101, 8610510, 8612101, NULL, 'Платформа.ПараметрыОграничений.Параметр.Классификатор', 'Классификатор', 'Классификатор', NULL, NULL, 0, 0, 0, -1, -1, 6);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, StrField03, StrField04, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8612102, 8610510, 8612102, NULL, 'Платформа.ПараметрыОграничений.Параметр.Ссылка', 'Ссылка', 'Ссылка', NULL, NULL, 0, 0, 0, -1, -1, 9);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, StrField03, StrField04, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8612103, 8610510, 8612103, NULL, 'Платформа.ПараметрыОграничений.Параметр.Состояние', 'Состояние', 'Состояние', NULL, NULL, 0, 0, -1, 0, -1, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, StrField03, StrField04, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8612104, 8610510, 8612104, NULL, 'Платформа.ПараметрыОграничений.Параметр.ТипДатыУнивер', 'ТипДаты', 'Даты', NULL, NULL, 0, 0, 0, 0, -1, 3);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, StrField03, StrField04, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8612105, 8610510, 8612105, 8612104, 'Платформа.ПараметрыОграничений.Параметр.ТипДатыУнивер.Даты', 'Даты', 'Вид даты', NULL, '"Дата документа=Дата"', 0, 0, -1, 0, -1, 3);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, StrField03, StrField04, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8612106, 8610510, 8612106, 8612104, 'Платформа.ПараметрыОграничений.Параметр.ТипДатыУнивер.НачальнаяДата', 'НачальнаяДата', 'С', NULL, NULL, 0, 0, 0, 0, -1, 5);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, StrField03, StrField04, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8612107, 8610510, 8612107, 8612104, 'Платформа.ПараметрыОграничений.Параметр.ТипДатыУнивер.КонечнаяДата', 'КонечнаяДата', 'По', NULL, NULL, 0, 0, 0, 0, -1, 5);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8612110, 8150000, 8612110, 8612101, '', 'ПолучитьРезультат', 8612010);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8612111, 8150000, 8612111, 8612102, '', 'ПолучитьРезультат', 8612011);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8612112, 8150000, 8612112, 8612103, '', 'ПолучитьРезультат', 8612012);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8612113, 8150000, 8612113, 8612104, '', 'ПолучитьРезультат', 8612013);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8612180, 'Проекты законов', 2, 'LayerData', 0, 0, 'Закон.Данные.ПроектыЗаконов', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8612181, 8612180, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8612182, 8612180, 'Документ_Имя', 'Документ', 'StrField00', 3, 0, 255, 20, 40, 0);
+
 /* Constraint parameters (system data): the layer of parameter-collection
    descriptions, the layer of parameter descriptions (a parameter is made by
    its "НаименованиеКомпонента") and the two parameters that screens make
