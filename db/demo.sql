@@ -4042,6 +4042,29 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
   VALUES (8612182, 8612180, 'Документ_Имя', 'Документ', 'StrField00', 3, 0, 255, 20, 40, 0);
 
+/* "Демо.ОграниченияЗаявок" gains three parameters: the text classifier
+   "ИННОрганизации" (codes of ten positions; "_" for a position left open
+   gives a LIKE pattern), the state parameter "СостояниеДокумента" (the
+   states of the scheme "Демо.СогласованиеЗаявок", last first; the ticked
+   ones are its result) and the data version "$Version.ВерсияДанных" (a pick
+   list; its value is its result). Identifiers 8612200-8612299. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, StrField03, StrField04, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8612200, 8610510, 8612200, 'Демо.ОграниченияЗаявок.ИННОрганизации', 'ИННОрганизации', 'ИНН организации', '9999999999', NULL, 0, 0, 0, -1, -1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, StrField03, StrField04, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8612201, 8610510, 8612201, 'Демо.ОграниченияЗаявок.СостояниеДокумента', 'СостояниеДокумента', 'Состояние документа', NULL, '"Отклонён=8890204","Утверждён=8890203","На рассмотрении=8890202","Черновик=8890201"', 0, 0, -1, 0, -1, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, StrField03, StrField04, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8612202, 8610510, 8612202, 'Демо.ОграниченияЗаявок.Версия', '$Version.ВерсияДанных', 'Версия данных', NULL, NULL, 0, 0, -1, 0, -1, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8612210, 8150000, 8612210, 8612200, '', 'ПолучитьРезультат', 8612010);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8612211, 8150000, 8612211, 8612201, '', 'ПолучитьРезультат', 8612012);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8612220, 37032, 8612220, 8610700, 'ИННОрганизации', '"Демо.ОграниченияЗаявок.ИННОрганизации"', 5, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8612221, 37032, 8612221, 8610700, 'СостояниеДокумента', '"Демо.ОграниченияЗаявок.СостояниеДокумента"', 4, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8612222, 37032, 8612222, 8610700, '$Version.ВерсияДанных', '"Демо.ОграниченияЗаявок.Версия"', 3, 1, 'Фабрика');
+
 /* Constraint parameters (system data): the layer of parameter-collection
    descriptions, the layer of parameter descriptions (a parameter is made by
    its "НаименованиеКомпонента") and the two parameters that screens make

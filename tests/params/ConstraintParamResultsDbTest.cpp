@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -62,6 +63,70 @@ class TFixedRights : public TBaseObject, public virtual IFacialAccsRightInfoProv
 
  private:
   std::vector<long long> codes_;
+};
+
+// A running scheme with the states S "1", S2, S3 (codes 1..n), in order.
+class TStateItem : public TBaseObject, public virtual IState {
+ public:
+  TStateItem(std::string name, int code) : name_(std::move(name)), code_(code) {}
+  std::string GetName() override { return name_; }
+  std::string GetPictureName() override { return ""; }
+  int Code() override { return code_; }
+
+ private:
+  std::string name_;
+  int code_;
+};
+class TScheme : public TBaseObject, public virtual IStateWorkflow {
+ public:
+  explicit TScheme(int count = 3) : count_(count) {}
+  std::string GetName() override { return "Схема"; }
+  Ptr<IList> GetStates() override {
+    auto list = Make<TArrayList>();
+    for (int i = 1; i <= count_; ++i)
+      list->Add(Variant(Ptr<IState>(Make<TStateItem>(i == 1 ? "S \"1\"" : "S" + std::to_string(i), i))));
+    return list;
+  }
+  Ptr<IList> GetActions() override { return Make<TArrayList>(); }
+  bool CheckAction(const Ptr<IStatefulDocument>&, const std::string&) override { return false; }
+  bool CheckActionForDocuments(IList*, const std::string&) override { return false; }
+  Ptr<IList> GetAvailableJumps(const Ptr<IStatefulDocument>&) override { return nullptr; }
+  Ptr<IList> GetAllAvailableJumps() override { return nullptr; }
+  Ptr<IList> GetJumps() override { return nullptr; }
+  void MakeAction(const Ptr<IStatefulDocument>&, const std::string&) override {}
+  void MakeActionForDocuments(IList*, const std::string&) override {}
+  Ptr<IState> GetStateByCode(int) override { return nullptr; }
+  Ptr<IAction> GetActionByName(const std::string&) override { return nullptr; }
+  Ptr<IJump> GetJump(int, int) override { return nullptr; }
+  void SetBeginState(const Ptr<IStatefulDocument>&) override {}
+
+ private:
+  int count_;
+};
+// A scheme record with two state records.
+class TStateRecord : public TBaseObject, public virtual IStateDef {
+ public:
+  TStateRecord(int id, std::string name) : id_(id), name_(std::move(name)) {}
+  int GetId() override { return id_; }
+  std::string GetName() override { return name_; }
+  std::string GetPictureName() override { return ""; }
+
+ private:
+  int id_;
+  std::string name_;
+};
+class TSchemeDef : public TBaseObject, public virtual IWorkflowDef {
+ public:
+  std::string GetName() override { return "Схема"; }
+  Ptr<IList> GetStates() override {
+    auto list = Make<TArrayList>();
+    list->Add(Variant(Ptr<IStateDef>(Make<TStateRecord>(8890201, "Черновик"))));
+    list->Add(Variant(Ptr<IStateDef>(Make<TStateRecord>(8890203, "Утверждён"))));
+    return list;
+  }
+  Ptr<IList> GetActions() override { return nullptr; }
+  Ptr<IList> GetJumps() override { return nullptr; }
+  Ptr<IList> GetDocClasses() override { return nullptr; }
 };
 
 class ConstraintParamResults : public layertest::TDemoManagerCase {
@@ -480,27 +545,34 @@ TEST_F(ConstraintParamResults, DataVersionParameterOfALayerParameter) {
 TEST_F(ConstraintParamResults, StateParameterFromAWorkflowScheme) {
   Ptr<IConstraintParams> c = Collection(kDemo);
   ASSERT_TRUE(c);
-  Ptr<IStateWorkflow> scheme;
-  ASSERT_TRUE(ObjectFactory().CreateObjectGetItf<IStateWorkflow>("Демо.СогласованиеЗаявок", scheme));
-  Run(PO + "ДобавитьПараметрСостояние", NewParams({{"СхемаСостояний", Variant(scheme)},
-                                                   {"ПараметраОграничений", Variant(c)},
-                                                   {"ИмяКомпонента", Variant(POP + "Состояние")}}));
-  Ptr<IParamDescription> p = c->Get_PropertyValue("Состояние").AsItf<IParamDescription>();
+  const auto add = [&](const Variant& scheme, const std::string& component) {
+    Run(PO + "ДобавитьПараметрСостояние", NewParams({{"СхемаСостояний", scheme},
+                                                     {"ПараметраОграничений", Variant(c)},
+                                                     {"ИмяКомпонента", Variant(component)}}));
+    return c->Get_PropertyValue("Состояние").AsItf<IParamDescription>();
+  };
+  // The running scheme and its description record: the states, last first.
+  const Variant running(Ptr<IStateWorkflow>(Make<TScheme>()));
+  Ptr<IParamDescription> p = add(running, POP + "Состояние");
   ASSERT_TRUE(p);
-  // The scheme's states, last first.
-  EXPECT_EQ(p->Get_PickList(),
-            "\"Отклонён=8890204\",\"Утверждён=8890203\",\"На рассмотрении=8890202\",\"Черновик=8890201\"");
+  EXPECT_EQ(p->Get_PickList(), "\"S3=3\",\"S2=2\",\"S \"\"1\"\"=1\"");
+  p = add(Variant(Ptr<IWorkflowDef>(Make<TSchemeDef>())), POP + "Состояние");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->Get_PickList(), "\"Утверждён=8890203\",\"Черновик=8890201\"");
+  // A scheme without states leaves the description's list.
+  p = add(Variant(Ptr<IStateWorkflow>(Make<TScheme>(0))), POP + "Состояние");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->Get_PickList(), "");
   // The collection under the other spelling fails the required check.
-  Ptr<IParamValues> misspelt = NewParams({{"СхемаСостояний", Variant(scheme)},
+  Ptr<IParamValues> misspelt = NewParams({{"СхемаСостояний", running},
                                           {"ПараметрыОграничений", Variant(c)},
                                           {"ИмяКомпонента", Variant(POP + "Состояние")}});
   EXPECT_NE(ErrorOf([&] { Run(PO + "ДобавитьПараметрСостояние", misspelt); }).find("ПараметраОграничений"),
             std::string::npos);
-  // An unknown description adds nothing.
-  Run(PO + "ДобавитьПараметрСостояние", NewParams({{"СхемаСостояний", Variant(scheme)},
-                                                   {"ПараметраОграничений", Variant(c)},
-                                                   {"ИмяКомпонента", Variant("Нет.Такого")}}));
-  EXPECT_FALSE(c->Get_PropertyValue("Нет.Такого").AsItf<IParamDescription>());
+  // An unknown description adds nothing; no scheme is a cast error.
+  c->DeleteParam("Состояние");
+  EXPECT_FALSE(add(running, "Нет.Такого"));
+  EXPECT_FALSE(ErrorOf([&] { add(Variant("схема"), POP + "Состояние"); }).empty());
 }
 
 // The descriptions connect their results: parameters made by component
@@ -535,6 +607,34 @@ TEST_F(ConstraintParamResults, DescriptionsConnectTheirResults) {
   Ptr<IParamDescription> pick = made("ВыпадающийСписок");
   ASSERT_TRUE(pick);
   EXPECT_TRUE(pick->Get_IsPickList());
+}
+
+// The demo collection's classifier, state and version parameters answer
+// through its descriptions; the collection's result merges them.
+TEST_F(ConstraintParamResults, DemoCollectionMergesItsKinds) {
+  Ptr<IConstraintParams> c = Collection(kDemo);
+  ASSERT_TRUE(c);
+  const auto param = [&](const std::string& name) { return c->Get_PropertyValue(name).AsItf<IParamDescription>(); };
+  for (const char* name : {"ИННОрганизации", "СостояниеДокумента", "$Version.ВерсияДанных"})
+    ASSERT_TRUE(param(name)) << name;
+  EXPECT_EQ(param("СостояниеДокумента")->Get_PickList(),
+            "\"Отклонён=8890204\",\"Утверждён=8890203\",\"На рассмотрении=8890202\",\"Черновик=8890201\"");
+  const auto merged = [&] {
+    return Lines(Run(PO + "ПолучитьРезультат", NewParams({{"ПараметрыОграничений", Variant(c)}}))
+                     ->AsItf<IVariables>("Результат"));
+  };
+  EXPECT_EQ(merged(), (Strings{"$Layer.Организация=10102"})) << "kinds without a value give nothing";
+  param("ИННОрганизации")->Set_Value(Variant("770100000_"));
+  param("$Version.ВерсияДанных")->Set_Value(Variant(2));
+  Child(param("СостояниеДокумента"), "Черновик", Variant(8890201), 1);
+  Child(param("СостояниеДокумента"), "Утверждён", Variant(8890203), 1);
+  std::vector<std::string> lines = merged();
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (Strings{"$Layer.Организация=10102", "$Version.ВерсияДанных=2", "ИННОрганизации.Ограничение=LIKE",
+                            "ИННОрганизации=770100000_", "СостояниеДокумента=8890201,8890203"}));
+  EXPECT_NE(ErrorOf([&] { Run(PO + "ПолучитьРезультат", NewParams({{"Параметры", Variant(c)}})); })
+                .find("ПараметрыОграничений"),
+            std::string::npos);
 }
 
 // The collapse relay reaches what is connected to the parameter.

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/LayerItf.h"
 #include "lib/foundation/ObjectCache.h"
 #include "lib/foundation/ParamBaseItf.h"
@@ -13,6 +14,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
+#include "platform/dataset/StaticSet.h"
 #include "platform/host/Variables.h"
 
 #define VT_EXPORT extern "C" __attribute__((visibility("default")))
@@ -65,6 +67,22 @@ void RunCollection(TLayersManager& manager, const std::string& name, const std::
   const int count = result ? result->Count() : 0;
   for (int i = 0; i < count; ++i) line(result->NameAt(i) + " = " + EntryValueText(result->ValueAt(i)));
   line("variables: " + std::to_string(count));
+  if (!layer) return;
+  // The layer is read again with the result as its context, as a screen's
+  // pipeline hands it over: its conditions bind the variables.
+  layer->GetData()->Close();
+  layer->Open(result ? result : CoVariables::Create(), false);
+  TStaticSet& rows = *layer->GetData();
+  std::vector<std::string> keys;
+  Ptr<ILayerFieldsDescription> fields = layer->GetDescription()->GetFieldsDescription();
+  for (fields->First(); !fields->GetEOF(); fields->Next())
+    if (fields->GetFieldRole() == 1 && rows.FindField(fields->GetFieldName())) keys.push_back(fields->GetFieldName());
+  line("rows: " + std::to_string(rows.RecordCount()));
+  for (rows.First(); !rows.Eof(); rows.Next()) {
+    std::string text;
+    for (const std::string& k : keys) text += (text.empty() ? "" : "; ") + k + "=" + rows.FieldByName(k)->AsString();
+    line("row: " + text);
+  }
 }
 
 }  // namespace
