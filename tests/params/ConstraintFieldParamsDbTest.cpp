@@ -22,6 +22,7 @@
 #include "lib/foundation/FacialAccRightsItf.h"
 #include "lib/foundation/ParamBaseItf.h"
 #include "lib/foundation/UserAndGroupsItf.h"
+#include "lib/foundation/VariablesObject.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/params/ConstraintFieldParams.h"
 #include "lib/params/ConstraintParams.h"
@@ -392,6 +393,12 @@ TEST_F(ConstraintFieldParamsDb, RegisterGivesDatesStatesAndDimensions) {
   EXPECT_EQ(Names(request),
             (std::vector<std::string>{"$Layer.Заявка.Группировать", "$Layer.ВидРасходов.Группировать"}));
   EXPECT_EQ(Child(request, "$Layer.Заявка.Группировать")->Get_Level(), 3);
+  // The register reads itself again also after its data was closed (the
+  // parameters' siblings do so).
+  Ptr<ILayer> reg = Layer("Демо.Регистр");
+  reg->GetData()->Close();
+  EXPECT_EQ(ErrorOf([&] { reg->Open(CoVariables::Create(), false); }), "");
+  EXPECT_TRUE(reg->GetData()->Active());
 }
 
 // ---- Buttons and texts of classifier rows -------------------------------------------
