@@ -5994,6 +5994,45 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8690133, 8240000, 8690133, 8690130, 8690123, 'Параметры', 'Объект', 0);
 
+/* The bind's connections on its parameter end: a child parameter added to
+   the parameter gets its row just below the parameter's and its bind in the
+   bind's own cache; a child taken away has its bind disconnected. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690150, 99000300, 8690150, 'Платформа.ПараметрыОграничений.Параметр.ДобавитьПодчиненныйПараметрВПредставление', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690151, 99000301, 8690151, 8690150, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690152, 99000301, 8690152, 8690150, 'Владелец', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690153, 99000301, 8690153, 8690150, 'Представление', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690154, 99000301, 8690154, 8690150, 'Кэш', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690160, 8150000, 8690160, 8690010, 'Модель', 'ДобавлениеПодчиненногоПараметра', 8690150);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690161, 8240000, 8690161, 8690160, 8690151, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690162, 8240000, 8690162, 8690160, 8690152, 'Параметры', 'Владелец', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690163, 8240000, 8690163, 8690160, 8690153, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690164, 8240000, 8690164, 8690160, 8690154, 'Контейнер', 'Кэш', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690170, 99000300, 8690170, 'Платформа.ПараметрыОграничений.Параметр.РазорватьСвязьДляПодчиненногоПараметра', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690171, 99000301, 8690171, 8690170, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690172, 99000301, 8690172, 8690170, 'Владелец', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690173, 99000301, 8690173, 8690170, 'Кэш', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690180, 8150000, 8690180, 8690010, 'Модель', 'УдалениеПодчиненногоПараметра', 8690170);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690181, 8240000, 8690181, 8690180, 8690171, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690182, 8240000, 8690182, 8690180, 8690172, 'Параметры', 'Владелец', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690183, 8240000, 8690183, 8690180, 8690173, 'Контейнер', 'Кэш', 0);
 /* Constraint-parameter kinds (system data): the descriptions "…Параметр.Строка",
    "Целое", "Дробное", "Дата", "ДатаСИнтервалом", "Перечисление" and
    "ВыпадающийСписок", each with its initialiser on "ПослеИнициализации"

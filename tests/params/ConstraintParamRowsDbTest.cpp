@@ -760,7 +760,40 @@ TEST_F(ConstraintParamRowsDb, PanelParameterAdapter) {
   param->Set_Value(Variant("после"));
   param->StdEditButtonClick(NewParams().get());
   EXPECT_EQ(param->Get_Value().AsString(), "после");
+  // Let go without finalizing: the panel parameter no longer reaches it.
+  {
+    auto dropped = Make<TParamBaseAdapter>(param);
+    dropped->ConnectController("ВызватьСправочник", answer);
+  }
+  param->StdEditButtonClick(NewParams().get());
+  EXPECT_EQ(param->Get_Value().AsString(), "после");
   Query<IObject>(panel)->Finalize();
+}
+
+// On the shown panel: choosing "Интервал" in a date's condition row adds
+// the second date's row just below the date's, with its bind in the date
+// bind's cache; choosing "Ранее" disconnects that bind.
+TEST_F(ConstraintParamRowsDb, IntervalChoiceAddsTheSecondDateRow) {
+  Ptr<IParamDescription> d = Param("Д", [](IParamDescription& p) { p.Set_ValueType(4); });
+  Run(POP + "ИнициализироватьПараметрДатаИнтервал", NewParams({{"Параметр", V(d)}}).get());
+  BuildAll(Collection({d, Param("После")}));
+  ASSERT_EQ(Tabs(), (std::vector<std::string>{"Д", "Д.Ограничение", "После"}));
+  EXPECT_EQ(Row("Д.Ограничение")->GetValue(), "Равна");
+  Row("Д.Ограничение")->SetValue("Интервал");
+  EXPECT_EQ(Tabs(), (std::vector<std::string>{"Д", "Д.dateTo", "Д.Ограничение", "После"}));
+  EXPECT_EQ(Row("Д.dateTo")->Name, "и не позднее");
+  EXPECT_EQ(Row("Д.dateTo")->Level, 1);
+  EXPECT_EQ(Row("Д.dateTo")->ValueKind, 4);
+  Ptr<IObjectCache> dateBinds = BindCacheOf(binds_.get(), "Д");
+  ASSERT_TRUE(dateBinds);
+  auto bind = dateBinds->Get("DetailBindД.dateTo").AsItf<IObjectsBind>();
+  ASSERT_TRUE(bind);
+  EXPECT_TRUE(bind->Connected());
+  Row("Д.dateTo")->SetValue("31.12.2024");
+  EXPECT_EQ(d->Get_ChildParams()->Get("Д.dateTo").AsItf<IParamDescription>()->Get_Value().AsString(), "31.12.2024");
+  Row("Д.Ограничение")->SetValue("Ранее");
+  EXPECT_EQ(Query<IParamDescription>(Ptr<IInterface>(d))->Get_ChildParams()->ContainsKey("Д.dateTo"), false);
+  EXPECT_FALSE(bind->Connected());
 }
 
 }  // namespace

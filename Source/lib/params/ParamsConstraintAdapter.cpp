@@ -34,9 +34,14 @@ TParamBaseAdapter::TParamBaseAdapter(const Ptr<IParamBase>& param) : param_(para
   if (auto events = Query<IEventedObject>(param_)) events->ConnectController(kEditClick, caller_);
 }
 
-TParamBaseAdapter::~TParamBaseAdapter() = default;
+TParamBaseAdapter::~TParamBaseAdapter() { detach(); }
 
 void TParamBaseAdapter::DoFinalize() {
+  detach();
+  TEventedObject::DoFinalize();
+}
+
+void TParamBaseAdapter::detach() {
   if (caller_) {
     if (auto events = Query<IEventedObject>(param_)) events->DisconnectController(kEditClick, caller_);
     if (auto* caller = dynamic_cast<TStdControllerCaller*>(caller_.get()))
@@ -45,7 +50,6 @@ void TParamBaseAdapter::DoFinalize() {
   }
   caller_ = nullptr;
   param_ = nullptr;
-  TEventedObject::DoFinalize();
 }
 
 Variant TParamBaseAdapter::rowOf() {

@@ -30,6 +30,8 @@ class TParamBaseAdapter : public TEventedObject, public virtual IController {
 
  private:
   Variant rowOf();
+  // Takes the relay off the panel parameter's event.
+  void detach();
   Ptr<IParamBase> param_;
   Ptr<IController> caller_;
 };
