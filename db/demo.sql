@@ -4144,6 +4144,73 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
   VALUES (8697001, 8610510, 8697001, 'Платформа.ПараметрыОграничений.Параметр.ЗаголовокЗнач', 'ЗаголовокЗнач', 'Заголовок со значением', 0, -1, 0, 0, -1, 5);
 
+/* "Демо.ОграниченияЗаявок" gains the layer parameter "СтрокиЗаявок" over the
+   request lines (the layer's identifier 1110): initialised, and again when
+   its row is expanded, it gets one parameter per key and non-key field of
+   the lines under the prefix "$Строки" (the kind of expense a classifier
+   over its handbook, the expense code a classifier-like integer, the
+   quantity and the sum fractions); its own result is only its children's.
+   The classifier parameters get their buttons and texts: the edit button
+   "…ВызватьСправочникДляКлассификатора", the typed text
+   "…УстановитьЗначениеДляКлассификатора" and the shown text
+   "…ПолучитьЗначениеДляКлассификатора". Identifiers 8697010-8697099. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, StrField04, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField05)
+  VALUES (8697010, 8610510, 8697010, 'Демо.ОграниченияЗаявок.СтрокиЗаявок', 'СтрокиЗаявок', 'Строки заявок', '"Строки бюджетной заявки=1110"', 0, 0, 0, 0, -1, 1, '1110');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8697011, 37032, 8697011, 8610700, 'СтрокиЗаявок', '"Демо.ОграниченияЗаявок.СтрокиЗаявок"', 4, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8697020, 99000300, 8697020, 'Платформа.ПараметрыОграничений.Параметр.ДобавитьПараметрыПоСлою', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8697021, 99000301, 8697021, 8697020, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8697022, 99000301, 8697022, 8697020, 'ИмяПрефикса', 'String', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8697023, 99000301, 8697023, 8697020, 'ДобавитьНеКлючи', 'Boolean', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8697025, 99000300, 8697025, 'Платформа.ПараметрыОграничений.Параметр.СлойПолучитьРезультат', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8697026, 99000301, 8697026, 8697025, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8697027, 99000301, 8697027, 8697025, 'НеВозрСобствЗначение', 'Boolean', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8697028, 99000301, 8697028, 8697025, 'Результат', 'Object', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8697030, 8150000, 8697030, 8697010, '', 'ПослеИнициализации', 8697020);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8697031, 8240000, 8697031, 8697030, 8697021, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8697032, 8240000, 8697032, 8697030, 8697022, 'Константа', '$Строки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8697033, 8240000, 8697033, 8697030, 8697023, 'Константа', '1', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8697035, 8150000, 8697035, 8697010, '', 'СвернутьРазвернутьПараметры', 8697020);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8697036, 8240000, 8697036, 8697035, 8697021, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8697037, 8240000, 8697037, 8697035, 8697022, 'Константа', '$Строки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8697038, 8240000, 8697038, 8697035, 8697023, 'Константа', '1', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8697040, 8150000, 8697040, 8697010, '', 'ПолучитьРезультат', 8697025);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8697041, 8240000, 8697041, 8697040, 8697026, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8697042, 8240000, 8697042, 8697040, 8697027, 'Константа', '1', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8697043, 8240000, 8697043, 8697040, 8697028, 'Параметры', 'Результат', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8697050, 99000300, 8697050, 'Платформа.ПараметрыОграничений.Параметр.ВызватьСправочникДляКлассификатора', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8697051, 99000300, 8697051, 'Платформа.ПараметрыОграничений.Параметр.УстановитьЗначениеДляКлассификатора', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8697052, 99000300, 8697052, 'Платформа.ПараметрыОграничений.Параметр.ПолучитьЗначениеДляКлассификатора', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8697055, 8150000, 8697055, 8612101, '', 'ВызватьСправочник', 8697050);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8697056, 8150000, 8697056, 8612101, '', 'УстановитьЗначение', 8697051);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8697057, 8150000, 8697057, 8612101, '', 'ПолучитьЗначение', 8697052);
+
 /* The parameter panel (system data): parameter assemblies (one per panel),
    the parameter records of each assembly (by "ИДСборки") and the edit
    styles the records point to (by "КодСтиля"); the templates assembly with
