@@ -32,10 +32,16 @@ enum : int {
 
 bool isNumericOrString(int t) { return t == ptInteger || t == ptFloat || t == ptString || t == ptMoney || t == ptReference; }
 
-Ptr<IParamBase> paramOf(IParamValues* params, const char* name) { return params->Get_Value(name).AsItf<IParamBase>(); }
+// The interface a bag entry holds; nil for anything else.
+Ptr<IInterface> itfOf(IParamValues* params, const char* name) {
+  const Variant v = params->Get_Value(name);
+  return v.IsInterface() ? v.AsInterface() : nullptr;
+}
+
+Ptr<IParamBase> paramOf(IParamValues* params, const char* name) { return Query<IParamBase>(itfOf(params, name)); }
 
 Ptr<IParamsPropertyItf> rowOf(IParamValues* params, const char* name) {
-  return params->Get_Value(name).AsItf<IParamsPropertyItf>();
+  return Query<IParamsPropertyItf>(itfOf(params, name));
 }
 
 // The inspector row under an adapter (nil when the adapter is of another
@@ -74,7 +80,7 @@ class TAdditionParamController : public TBaseObject, public virtual IController 
   explicit TAdditionParamController(const char* className) : className_(className) {}
   void Perform(IParamValues* params) override {
     CheckRequiredParams(className_, params, {"Представление", "МодельПараметра"});
-    Ptr<IInterface> view = params->Get_Value("Представление").AsItf<IInterface>();
+    Ptr<IInterface> view = itfOf(params, "Представление");
     Ptr<IParamBase> param = paramOf(params, "МодельПараметра");
     if (!param || !Handles(param.get())) return;
     Ptr<IParamsPropertyItf> result = AddParam(view, param);
@@ -334,7 +340,7 @@ class TAdditionCustomParamController : public TBaseObject, public virtual IContr
   void Perform(IParamValues* params) override {
     CheckRequiredParams("TAdditionCustomParamController", params,
                         {"ТипПараметра", "КоллекцияПараметров", "Имя", "Подпись"});
-    Ptr<IParamsConstraint> panel = params->Get_Value("КоллекцияПараметров").AsItf<IParamsConstraint>();
+    Ptr<IParamsConstraint> panel = Query<IParamsConstraint>(itfOf(params, "КоллекцияПараметров"));
     if (!panel) return;
     int type = params->Get_Value("ТипПараметра").AsInt();
     if (flagSet(params, "ЭтоСправочник")) type = ptHandbook;
@@ -422,7 +428,7 @@ class TBuildParamsForEnum : public TBaseObject, public virtual IController {
     const std::vector<std::string> items =
         CommaTextToStrings(manager->GetEnumStore().GetNames(Variant(Variant(param->Get_ListValues()).AsInt()), false));
     for (std::size_t i = 0; i < items.size(); ++i) {
-      auto points = Query<IConnectionPoints>(view.AsItf<IInterface>());
+      auto points = Query<IConnectionPoints>(view.IsInterface() ? view.AsInterface() : nullptr);
       if (!points)
         throw EIllegalArgumentException("", "TBuildParamsForEnum.Perform",
                                         "Не могу получить интерфейс IConnectionPoints");
@@ -485,7 +491,7 @@ std::string addEventOf(int type, bool single) {
 // Fires the parameter's add event on the view; the bag it was fired with
 // (nil when the view has no connection points).
 Ptr<IParamValues> FireAddParamEvent(const Variant& view, const Ptr<IParamBase>& param, bool single) {
-  auto points = Query<IConnectionPoints>(view.AsItf<IInterface>());
+  auto points = Query<IConnectionPoints>(view.IsInterface() ? view.AsInterface() : nullptr);
   if (!points) return nullptr;
   Ptr<IParamValues> bag = NewParams({{"Представление", view}, {"МодельПараметра", Variant(param)}});
   points->FireEvent(addEventOf(param->Get_ValueType(), single), bag.get());
@@ -729,7 +735,7 @@ class TCreateChildBindsForParamsController : public TBaseObject, public virtual 
  public:
   void Perform(IParamValues* params) override {
     CheckRequiredParams("TCreateChildBindsForParamsController", params, {"Модель", "Представление", "Связь"});
-    auto list = Query<IParamsPropertyListItf>(params->Get_Value("Представление").AsItf<IInterface>());
+    auto list = Query<IParamsPropertyListItf>(itfOf(params, "Представление"));
     if (!list)
       throw EIllegalArgumentException("", "TCreateChildBindsForParamsController",
                                       "не могу получить интерфейс: IParamsPropertyListItf");
@@ -790,7 +796,7 @@ class TDeleteParmaFromView : public TBaseObject, public virtual IController {
  public:
   void Perform(IParamValues* params) override {
     CheckRequiredParams("TDeleteParmaFromView", params, {"Представление", "МодельПараметра"});
-    auto list = Query<IParamsPropertyListItf>(params->Get_Value("Представление").AsItf<IInterface>());
+    auto list = Query<IParamsPropertyListItf>(itfOf(params, "Представление"));
     if (!list)
       throw EIllegalArgumentException("", "TDeleteParmaFromView", "Не могу получить интерфейс IParamsPropertyListItf");
     list->RemoveParam(ItfCast<IParamBase>(params->Get_Value("МодельПараметра"), "IParamBase")->Get_Name());
