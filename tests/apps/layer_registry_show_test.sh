@@ -48,7 +48,7 @@ kinds() { echo "$out" | grep "^System.Views " | sed 's/^System.Views *\(view\|co
 # info --pending: the parameter-panel names and the source-string parser.
 out=$("$vantor" info --pending) || fail "info --pending exited $?"
 n=$(echo "$out" | grep -c "^uLayerViews ")
-[ "$n" -eq 52 ] || fail "uLayerViews pending names: $n"
+[ "$n" -eq 19 ] || fail "uLayerViews pending names: $n"
 expect "^uLayerViews +Платформа.Представления.ПарсерСтрокиИсточника +TViewSourceStringParser *$"
 expect "^uLayerViews +Платформа.ПанельПараметров.СоединитьПодчиненнуюСвзяьСГлавной +TCreateChildBindForParamController *$"
 

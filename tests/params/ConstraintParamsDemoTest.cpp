@@ -273,8 +273,10 @@ TEST_F(ConstraintParamsDemo, DescriptionsAnswerTheirIdentifiers) {
   } catch (const ENotImplemented& e) {
     EXPECT_NE(std::string(e.what()).find("Get_ConnectionPoints"), std::string::npos) << e.what();
   }
-  EXPECT_EQ(collection->Get_Properties()->Count(), 7);
-  EXPECT_EQ(collection->Get_InnerObjects()->Count(), 7);
+  // "Слой", three field parameters, the five of the rows screen and the
+  // classifier, state and version parameters.
+  EXPECT_EQ(collection->Get_Properties()->Count(), 12);
+  EXPECT_EQ(collection->Get_InnerObjects()->Count(), 12);
   Ptr<IParamDescriptionDef2> param = FindParamDescriptionDef("Демо.ОграниченияЗаявок.Организация");
   ASSERT_TRUE(param);
   for (const char* iid : {"{0AEA4DA9-2C57-400C-9B6B-2B211A3D5B3A}", "{C363983D-622F-42EC-B5EB-7F6BD92B51D3}"})
