@@ -4065,6 +4065,20 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
   VALUES (8612222, 37032, 8612222, 8610700, '$Version.ВерсияДанных', '"Демо.ОграниченияЗаявок.Версия"', 3, 1, 'Фабрика');
 
+/* The bind of a constraint parameter and its row passes the row's
+   collapsing or expanding on to the parameter: the row's event
+   "СвернутьРазвернутьПараметры" calls
+   "Платформа.ПараметрыОграничений.Параметр.СвернутьРазвернутьПараметры"
+   with "Параметр" := the bind's "Модель". Identifiers 8612300-8612399. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8612300, 99000300, 8612300, 'Платформа.ПараметрыОграничений.Параметр.СвернутьРазвернутьПараметры', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8612301, 99000301, 8612301, 8612300, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8612310, 8150000, 8612310, 8690010, 'Представление', 'СвернутьРазвернутьПараметры', 8612300);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8612311, 8240000, 8612311, 8612310, 8612301, 'Контейнер', 'Модель', 0);
+
 /* Constraint parameters (system data): the layer of parameter-collection
    descriptions, the layer of parameter descriptions (a parameter is made by
    its "НаименованиеКомпонента") and the two parameters that screens make
