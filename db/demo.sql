@@ -4065,6 +4065,20 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
   VALUES (8612222, 37032, 8612222, 8610700, '$Version.ВерсияДанных', '"Демо.ОграниченияЗаявок.Версия"', 3, 1, 'Фабрика');
 
+/* The bind of a constraint parameter and its row passes the row's
+   collapsing or expanding on to the parameter: the row's event
+   "СвернутьРазвернутьПараметры" calls
+   "Платформа.ПараметрыОграничений.Параметр.СвернутьРазвернутьПараметры"
+   with "Параметр" := the bind's "Модель". Identifiers 8612300-8612399. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8612300, 99000300, 8612300, 'Платформа.ПараметрыОграничений.Параметр.СвернутьРазвернутьПараметры', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8612301, 99000301, 8612301, 8612300, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8612310, 8150000, 8612310, 8690010, 'Представление', 'СвернутьРазвернутьПараметры', 8612300);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8612311, 8240000, 8612311, 8612310, 8612301, 'Контейнер', 'Модель', 0);
+
 /* Constraint parameters (system data): the layer of parameter-collection
    descriptions, the layer of parameter descriptions (a parameter is made by
    its "НаименованиеКомпонента") and the two parameters that screens make
@@ -4144,11 +4158,79 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
   VALUES (8697001, 8610510, 8697001, 'Платформа.ПараметрыОграничений.Параметр.ЗаголовокЗнач', 'ЗаголовокЗнач', 'Заголовок со значением', 0, -1, 0, 0, -1, 5);
 
+/* "Демо.ОграниченияЗаявок" gains the layer parameter "СтрокиЗаявок" over the
+   request lines (the layer's identifier 1110): initialised, and again when
+   its row is expanded, it gets one parameter per key and non-key field of
+   the lines under the prefix "$Строки" (the kind of expense a classifier
+   over its handbook, the expense code a classifier-like integer, the
+   quantity and the sum fractions); its own result is only its children's.
+   The classifier parameters get their buttons and texts: the edit button
+   "…ВызватьСправочникДляКлассификатора", the typed text
+   "…УстановитьЗначениеДляКлассификатора" and the shown text
+   "…ПолучитьЗначениеДляКлассификатора". Identifiers 8697010-8697099. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, StrField04, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField05)
+  VALUES (8697010, 8610510, 8697010, 'Демо.ОграниченияЗаявок.СтрокиЗаявок', 'СтрокиЗаявок', 'Строки заявок', '"Строки бюджетной заявки=1110"', 0, 0, 0, 0, -1, 1, '1110');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8697011, 37032, 8697011, 8610700, 'СтрокиЗаявок', '"Демо.ОграниченияЗаявок.СтрокиЗаявок"', 4, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8697020, 99000300, 8697020, 'Платформа.ПараметрыОграничений.Параметр.ДобавитьПараметрыПоСлою', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8697021, 99000301, 8697021, 8697020, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8697022, 99000301, 8697022, 8697020, 'ИмяПрефикса', 'String', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8697023, 99000301, 8697023, 8697020, 'ДобавитьНеКлючи', 'Boolean', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8697025, 99000300, 8697025, 'Платформа.ПараметрыОграничений.Параметр.СлойПолучитьРезультат', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8697026, 99000301, 8697026, 8697025, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8697027, 99000301, 8697027, 8697025, 'НеВозрСобствЗначение', 'Boolean', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8697028, 99000301, 8697028, 8697025, 'Результат', 'Object', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8697030, 8150000, 8697030, 8697010, '', 'ПослеИнициализации', 8697020);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8697031, 8240000, 8697031, 8697030, 8697021, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8697032, 8240000, 8697032, 8697030, 8697022, 'Константа', '$Строки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8697033, 8240000, 8697033, 8697030, 8697023, 'Константа', '1', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8697035, 8150000, 8697035, 8697010, '', 'СвернутьРазвернутьПараметры', 8697020);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8697036, 8240000, 8697036, 8697035, 8697021, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8697037, 8240000, 8697037, 8697035, 8697022, 'Константа', '$Строки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8697038, 8240000, 8697038, 8697035, 8697023, 'Константа', '1', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8697040, 8150000, 8697040, 8697010, '', 'ПолучитьРезультат', 8697025);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8697041, 8240000, 8697041, 8697040, 8697026, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8697042, 8240000, 8697042, 8697040, 8697027, 'Константа', '1', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8697043, 8240000, 8697043, 8697040, 8697028, 'Параметры', 'Результат', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8697050, 99000300, 8697050, 'Платформа.ПараметрыОграничений.Параметр.ВызватьСправочникДляКлассификатора', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8697051, 99000300, 8697051, 'Платформа.ПараметрыОграничений.Параметр.УстановитьЗначениеДляКлассификатора', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8697052, 99000300, 8697052, 'Платформа.ПараметрыОграничений.Параметр.ПолучитьЗначениеДляКлассификатора', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8697055, 8150000, 8697055, 8612101, '', 'ВызватьСправочник', 8697050);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8697056, 8150000, 8697056, 8612101, '', 'УстановитьЗначение', 8697051);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8697057, 8150000, 8697057, 8612101, '', 'ПолучитьЗначение', 8697052);
+
 /* The parameter panel (system data): parameter assemblies (one per panel),
    the parameter records of each assembly (by "ИДСборки") and the edit
    styles the records point to (by "КодСтиля"); the templates assembly with
    one record per panel value type, and the demo panel "Демо.ПараметрыЗаявок"
-   over the layer "Бюджет.Заявки" (number, date, organisation, state, sum).
+   over the layer "Бюджет.Заявки" (number, date, organisation, state as an enumeration of
+   "СостоянияЗаявки", sum).
    Flags are stored as -1. Identifiers 8640000-8640299. */
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (8640000, 'Сборки параметров панели', 99000000, 'LayerData', 0, 0, 'Платформа.ПанельПараметров.СборкаПараметров', 0);
@@ -4253,9 +4335,760 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, StrField03, IntField04, IntField05, IntField06, IntField07, IntField08, StrField04, IntField09)
   VALUES (8640212, 8640010, 8640212, 8640200, 'Организация', '$Layer.Организация', NULL, 9, 0, '', 30, -1, -1, 0, 0, '', 8640050);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, StrField03, IntField04, IntField05, IntField06, IntField07, IntField08, StrField04, IntField09)
-  VALUES (8640213, 8640010, 8640213, 8640200, 'Состояние', '$Layer.Состояние', NULL, 1, 0, '', 40, -1, -1, 0, 0, '', 8640054);
+  VALUES (8640213, 8640010, 8640213, 8640200, 'Состояние', '$Layer.Состояние', NULL, 8, 0, '', 40, -1, -1, 0, 0, '3000', NULL);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, StrField03, IntField04, IntField05, IntField06, IntField07, IntField08, StrField04, IntField09)
   VALUES (8640214, 8640010, 8640214, 8640200, 'Сумма', '$Layer.Сумма', NULL, 4, 0, '', 50, -1, -1, 0, 0, '', NULL);
+
+/* The parameter panel on screen. The descriptions of the panel's
+   controllers that binds and screens connect; the bind kind of a row and
+   its parameter ("Представление", "Модель") and the eight bind
+   definitions a row is tied to its parameter by (the row's events relayed
+   to the parameter, the parameter's changes carried to the row: value,
+   caption, position, availability, operator, pick list; an enumeration
+   row answers its parameter's value with the values of its ticked flag
+   rows); the main bind "Платформа.ПанельПараметров.СвязьПредставленияСМоделью"
+   whose cache keeps the child binds. Identifiers 8745000-8745999. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8745001, 99000300, 8745001, 'Платформа.ПанельПараметров.ПеренаправляющийОбработчик', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745002, 99000301, 8745002, 8745001, 'Модель', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745003, 99000301, 8745003, 8745001, 'Представление', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745004, 99000301, 8745004, 8745001, 'ИмяСобытия', 'String', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745005, 99000301, 8745005, 8745001, 'ИмяПараметра', 'Variant', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745006, 99000301, 8745006, 8745001, 'Результат', 'Variant', 2, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8745007, 99000300, 8745007, 'Платформа.ПанельПараметров.Параметр.МодельОбработчикУстановитьЗначение', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745008, 99000301, 8745008, 8745007, 'Модель', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745009, 99000301, 8745009, 8745007, 'Текст', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8745010, 99000300, 8745010, 'Платформа.ПанельПараметров.Параметр.Ограничение.МодельОбработчикУстановитьТипОграниченияПараметра', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745011, 99000301, 8745011, 8745010, 'Модель', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745012, 99000301, 8745012, 8745010, 'Текст', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8745013, 99000300, 8745013, 'Платформа.ПанельПараметров.Параметр.ПредставлениеУстановитьЗначение', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745014, 99000301, 8745014, 8745013, 'Представление', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745015, 99000301, 8745015, 8745013, 'Текст', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8745016, 99000300, 8745016, 'Платформа.ПанельПараметров.Параметр.ПредставлениеУстановитьЗаголовок', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745017, 99000301, 8745017, 8745016, 'Представление', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745018, 99000301, 8745018, 8745016, 'Текст', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8745019, 99000300, 8745019, 'Платформа.ПанельПараметров.Параметр.ПредставлениеУстановитьТипОграничения', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745020, 99000301, 8745020, 8745019, 'Представление', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745021, 99000301, 8745021, 8745019, 'ТипОграничения', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8745022, 99000300, 8745022, 'Платформа.ПанельПараметров.Параметр.ПредставлениеУстановитьПозицию', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745023, 99000301, 8745023, 8745022, 'Позиция', 'Integer', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745024, 99000301, 8745024, 8745022, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8745025, 99000300, 8745025, 'Платформа.ПанельПараметров.Параметр.ПредставлениеРазблокировать', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745026, 99000301, 8745026, 8745025, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745027, 99000301, 8745027, 8745025, 'Значение', 'Boolean', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8745028, 99000300, 8745028, 'Платформа.ПанельПараметров.Параметр.ПредставлениеУстановитьСписокЗначений', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745029, 99000301, 8745029, 8745028, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745030, 99000301, 8745030, 8745028, 'СписокЗначений', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8745031, 99000300, 8745031, 'Платформа.ПанельПараметров.Параметр.Перечисление.МодельПолучитьЗначениеПараметраИзПредст', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745032, 99000301, 8745032, 8745031, 'Представление', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745033, 99000301, 8745033, 8745031, 'Результат', 'Variant', 2, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8745034, 8150020, 8745034, 'Платформа.ПанельПараметров.ПредставлениеИМодель');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8745035, 8150040, 8745035, 8745034, 'Представление');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8745036, 8150040, 8745036, 8745034, 'Модель');
+/* The value row of a parameter. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8745037, 37038, 8745037, 8745034, 'Платформа.ПанельПараметров.Параметр.СвязьСМоделью', 'Строка параметра и параметр');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745038, 8150000, 8745038, 8745037, 'Представление', 'УстановитьЗначение', 8745001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745039, 8240000, 8745039, 8745038, 8745002, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745040, 8240000, 8745040, 8745038, 8745003, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745041, 8240000, 8745041, 8745038, 8745004, 'Константа', 'УстановитьЗначение', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745042, 8240000, 8745042, 8745038, 8745005, 'Параметры', 'ИмяПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745043, 8150000, 8745043, 8745037, 'Модель', 'УстановитьЗначение', 8745007);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745044, 8240000, 8745044, 8745043, 8745008, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745045, 8240000, 8745045, 8745043, 8745009, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745046, 8150000, 8745046, 8745037, 'Модель', 'УстановитьЗначениеПараметра', 8745013);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745047, 8240000, 8745047, 8745046, 8745014, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745048, 8240000, 8745048, 8745046, 8745015, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745049, 8150000, 8745049, 8745037, 'Модель', 'УстановитьЗаголовокПараметра', 8745016);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745050, 8240000, 8745050, 8745049, 8745017, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745051, 8240000, 8745051, 8745049, 8745018, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745052, 8150000, 8745052, 8745037, 'Модель', 'Разблокировать', 8745025);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745053, 8240000, 8745053, 8745052, 8745026, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745054, 8240000, 8745054, 8745052, 8745027, 'Параметры', 'Значение', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745055, 8150000, 8745055, 8745037, 'Модель', 'УстановитьПозицию', 8745022);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745056, 8240000, 8745056, 8745055, 8745023, 'Параметры', 'Позиция', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745057, 8240000, 8745057, 8745055, 8745024, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745058, 8150000, 8745058, 8745037, 'Модель', 'УстановитьТипОграниченияПараметра', 8745019);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745059, 8240000, 8745059, 8745058, 8745020, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745060, 8240000, 8745060, 8745058, 8745021, 'Параметры', 'ТипОграничения', 0);
+/* The operator row: its chosen caption becomes the parameter's operator. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8745061, 37038, 8745061, 8745034, 'Платформа.ПанельПараметров.Параметр.Ограничение.СвязьСМоделью', 'Строка типа ограничения и параметр');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745062, 8150000, 8745062, 8745061, 'Представление', 'УстановитьЗначение', 8745010);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745063, 8240000, 8745063, 8745062, 8745011, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745064, 8240000, 8745064, 8745062, 8745012, 'Параметры', 'ИмяПараметра', 0);
+/* Classifier and layer rows. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8745065, 37038, 8745065, 8745034, 'Платформа.ПанельПараметров.Параметр.Классификатор.СвязьСМоделью', 'Строка классификатора и параметр');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745066, 8150000, 8745066, 8745065, 'Представление', 'УстановитьЗначение', 8745001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745067, 8240000, 8745067, 8745066, 8745002, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745068, 8240000, 8745068, 8745066, 8745003, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745069, 8240000, 8745069, 8745066, 8745004, 'Константа', 'УстановитьЗначение', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745070, 8240000, 8745070, 8745066, 8745005, 'Параметры', 'ИмяПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745071, 8150000, 8745071, 8745065, 'Модель', 'УстановитьЗначение', 8745007);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745072, 8240000, 8745072, 8745071, 8745008, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745073, 8240000, 8745073, 8745071, 8745009, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745074, 8150000, 8745074, 8745065, 'Модель', 'УстановитьЗначениеПараметра', 8745013);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745075, 8240000, 8745075, 8745074, 8745014, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745076, 8240000, 8745076, 8745074, 8745015, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745077, 8150000, 8745077, 8745065, 'Модель', 'УстановитьЗаголовокПараметра', 8745016);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745078, 8240000, 8745078, 8745077, 8745017, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745079, 8240000, 8745079, 8745077, 8745018, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745080, 8150000, 8745080, 8745065, 'Модель', 'Разблокировать', 8745025);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745081, 8240000, 8745081, 8745080, 8745026, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745082, 8240000, 8745082, 8745080, 8745027, 'Параметры', 'Значение', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8745083, 37038, 8745083, 8745034, 'Платформа.ПанельПараметров.Параметр.Слой.СвязьСМоделью', 'Строка слоя и параметр');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745084, 8150000, 8745084, 8745083, 'Представление', 'УстановитьЗначение', 8745001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745085, 8240000, 8745085, 8745084, 8745002, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745086, 8240000, 8745086, 8745084, 8745003, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745087, 8240000, 8745087, 8745084, 8745004, 'Константа', 'УстановитьЗначение', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745088, 8240000, 8745088, 8745084, 8745005, 'Параметры', 'ИмяПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745089, 8150000, 8745089, 8745083, 'Модель', 'УстановитьЗначение', 8745007);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745090, 8240000, 8745090, 8745089, 8745008, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745091, 8240000, 8745091, 8745089, 8745009, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745092, 8150000, 8745092, 8745083, 'Модель', 'УстановитьЗначениеПараметра', 8745013);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745093, 8240000, 8745093, 8745092, 8745014, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745094, 8240000, 8745094, 8745092, 8745015, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745095, 8150000, 8745095, 8745083, 'Модель', 'УстановитьЗаголовокПараметра', 8745016);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745096, 8240000, 8745096, 8745095, 8745017, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745097, 8240000, 8745097, 8745095, 8745018, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745098, 8150000, 8745098, 8745083, 'Модель', 'Разблокировать', 8745025);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745099, 8240000, 8745099, 8745098, 8745026, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745100, 8240000, 8745100, 8745098, 8745027, 'Параметры', 'Значение', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745101, 8150000, 8745101, 8745083, 'Модель', 'УстановитьСписокЗначенийПараметра', 8745028);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745102, 8240000, 8745102, 8745101, 8745029, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745103, 8240000, 8745103, 8745101, 8745030, 'Параметры', 'СписокЗначений', 0);
+/* The enumeration row: the parameter's value is what its flag rows tick. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8745104, 37038, 8745104, 8745034, 'Платформа.ПанельПараметров.Параметр.Перечисление.СвязьСМоделью', 'Строка перечисления и параметр');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745105, 8150000, 8745105, 8745104, 'Модель', 'ПолучитьЗначениеПараметра', 8745031);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745106, 8240000, 8745106, 8745105, 8745032, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745107, 8240000, 8745107, 8745105, 8745033, 'Параметры', 'Результат', 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745108, 8150000, 8745108, 8745104, 'Модель', 'УстановитьЗаголовокПараметра', 8745016);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745109, 8240000, 8745109, 8745108, 8745017, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745110, 8240000, 8745110, 8745108, 8745018, 'Параметры', 'Текст', 0);
+/* Flag rows, extended flags and extended pick lists. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8745111, 37038, 8745111, 8745034, 'Платформа.ПанельПараметров.Параметр.ФлагРасш.СвязьСМоделью', 'Строка расширенного флага и параметр');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745112, 8150000, 8745112, 8745111, 'Представление', 'УстановитьЗначение', 8745001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745113, 8240000, 8745113, 8745112, 8745002, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745114, 8240000, 8745114, 8745112, 8745003, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745115, 8240000, 8745115, 8745112, 8745004, 'Константа', 'УстановитьЗначение', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745116, 8240000, 8745116, 8745112, 8745005, 'Параметры', 'ИмяПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745117, 8150000, 8745117, 8745111, 'Модель', 'УстановитьЗначение', 8745007);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745118, 8240000, 8745118, 8745117, 8745008, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745119, 8240000, 8745119, 8745117, 8745009, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745120, 8150000, 8745120, 8745111, 'Модель', 'УстановитьЗначениеПараметра', 8745013);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745121, 8240000, 8745121, 8745120, 8745014, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745122, 8240000, 8745122, 8745120, 8745015, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745123, 8150000, 8745123, 8745111, 'Модель', 'УстановитьЗаголовокПараметра', 8745016);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745124, 8240000, 8745124, 8745123, 8745017, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745125, 8240000, 8745125, 8745123, 8745018, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745126, 8150000, 8745126, 8745111, 'Модель', 'Разблокировать', 8745025);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745127, 8240000, 8745127, 8745126, 8745026, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745128, 8240000, 8745128, 8745126, 8745027, 'Параметры', 'Значение', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745129, 8150000, 8745129, 8745111, 'Модель', 'УстановитьСписокЗначенийПараметра', 8745028);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745130, 8240000, 8745130, 8745129, 8745029, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745131, 8240000, 8745131, 8745129, 8745030, 'Параметры', 'СписокЗначений', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8745132, 37038, 8745132, 8745034, 'Платформа.ПанельПараметров.Параметр.Флаг.СвязьСМоделью', 'Строка флага и параметр');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745133, 8150000, 8745133, 8745132, 'Представление', 'УстановитьСостояниеЧек', 8745001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745134, 8240000, 8745134, 8745133, 8745002, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745135, 8240000, 8745135, 8745133, 8745003, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745136, 8240000, 8745136, 8745133, 8745004, 'Константа', 'УстановитьСостояниеЧек', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745137, 8240000, 8745137, 8745133, 8745005, 'Параметры', 'ИмяПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745138, 8150000, 8745138, 8745132, 'Модель', 'УстановитьЗаголовокПараметра', 8745016);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745139, 8240000, 8745139, 8745138, 8745017, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745140, 8240000, 8745140, 8745138, 8745018, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745141, 8150000, 8745141, 8745132, 'Модель', 'Разблокировать', 8745025);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745142, 8240000, 8745142, 8745141, 8745026, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745143, 8240000, 8745143, 8745141, 8745027, 'Параметры', 'Значение', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8745144, 37038, 8745144, 8745034, 'Платформа.ПанельПараметров.Параметр.ПикЛистРасш.СвязьСМоделью', 'Строка расширенного списка и параметр');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745145, 8150000, 8745145, 8745144, 'Представление', 'УстановитьЗначение', 8745001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745146, 8240000, 8745146, 8745145, 8745002, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745147, 8240000, 8745147, 8745145, 8745003, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745148, 8240000, 8745148, 8745145, 8745004, 'Константа', 'УстановитьЗначение', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745149, 8240000, 8745149, 8745145, 8745005, 'Параметры', 'ИмяПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745150, 8150000, 8745150, 8745144, 'Модель', 'УстановитьЗначение', 8745007);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745151, 8240000, 8745151, 8745150, 8745008, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745152, 8240000, 8745152, 8745150, 8745009, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745153, 8150000, 8745153, 8745144, 'Модель', 'УстановитьЗначениеПараметра', 8745013);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745154, 8240000, 8745154, 8745153, 8745014, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745155, 8240000, 8745155, 8745153, 8745015, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745156, 8150000, 8745156, 8745144, 'Модель', 'УстановитьЗаголовокПараметра', 8745016);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745157, 8240000, 8745157, 8745156, 8745017, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745158, 8240000, 8745158, 8745156, 8745018, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745159, 8150000, 8745159, 8745144, 'Модель', 'Разблокировать', 8745025);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745160, 8240000, 8745160, 8745159, 8745026, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745161, 8240000, 8745161, 8745159, 8745027, 'Параметры', 'Значение', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745162, 8150000, 8745162, 8745144, 'Модель', 'УстановитьСписокЗначенийПараметра', 8745028);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745163, 8240000, 8745163, 8745162, 8745029, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745164, 8240000, 8745164, 8745162, 8745030, 'Параметры', 'СписокЗначений', 0);
+/* The main bind of a panel and its model. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8745165, 37038, 8745165, 8745034, 'Платформа.ПанельПараметров.СвязьПредставленияСМоделью', 'Панель параметров и её модель');
+/* The screen "Демо.ПанельЗаявок": on the left the parameter panel
+   "ПанельПараметров" over the panel model "Демо.ПараметрыЗаявок"
+   ("МодельПараметров") and the button "Применить" below it, the grid of
+   "Бюджет.Заявки" on the right. Its init pipeline opens the layer, hands
+   it to the grid and builds the panel's rows from the model: the panel's
+   add events run the row controllers by kind (the operator row of a
+   numeric or string parameter first, then its value row), tie each row to
+   its parameter in the main bind "СвязьПанели", and expand an enumeration
+   into its flag rows. "Применить" reads the panel into constraint-result
+   variables and reopens the layer with them. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8745166, 37001, 8745166, 'Платформа.Представления.ПанельПараметров', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8745167, 37021, 8745167, 'Демо.ПанельЗаявок.Раскладка', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8745168, 37021, 8745168, 'Демо.ПанельЗаявок.Слева', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8745169, 37001, 8745169, 'Демо.ПанельЗаявок.Представление', 1, 8745167, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8745170, 37004, 8745170, 'Слева', 8745169, 38011, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8745171, 37004, 8745171, 'ПанельПараметров', 8745169, 8745166, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8745172, 37004, 8745172, 'Применить', 8745169, 8260001, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8745173, 37004, 8745173, 'grid', 8745169, 38017, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8745174, 37005, 8745174, 8745172, 8260013, 'Применить');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8745175, 37003, 8745175, 'РазмерРазделителя', 8745166, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8745176, 37005, 8745176, 8745171, 8745175, '150');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09)
+  VALUES (8745177, 37022, 8745177, 8745167, 'Слева', 1, '', 'Представление', 8745168, 38008, 280);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8745178, 37022, 8745178, 8745167, 'grid', 0, '', 'Представление', NULL, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8745179, 37022, 8745179, 8745168, 'ПанельПараметров', 0, '', 'Представление', NULL, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10)
+  VALUES (8745180, 37022, 8745180, 8745168, 'Применить', 0, '', 'Представление', NULL, 38006, 28);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8745181, 37031, 8745181, 'Демо.ПанельЗаявок', 8745169);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8745182, 37032, 8745182, 8745181, 'Слой', '"Бюджет.Заявки"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8745183, 37032, 8745183, 8745181, 'МодельПараметров', '"System.ParamsConstraint"."Демо.ПараметрыЗаявок".Объект', 30, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8745184, 37032, 8745184, 8745181, 'СвязьПанели', '"System.ObjectBinds"."Платформа.ПанельПараметров.СвязьПредставленияСМоделью"', 20, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8745185, 37033, 8745185, 8745181, 'Заголовок', 'Заявки: панель параметров');
+/* The row controllers of the panel's add events and the tie of a row. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8745186, 99000300, 8745186, 'Платформа.ПанельПараметров.ДобавитьПараметрЦелое', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745187, 99000301, 8745187, 8745186, 'Представление', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745188, 99000301, 8745188, 8745186, 'МодельПараметра', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745189, 99000301, 8745189, 8745186, 'Результат', 'Object', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8745190, 99000300, 8745190, 'Платформа.ПанельПараметров.ДобавитьПараметрДробное', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745191, 99000301, 8745191, 8745190, 'Представление', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745192, 99000301, 8745192, 8745190, 'МодельПараметра', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745193, 99000301, 8745193, 8745190, 'Результат', 'Object', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8745194, 99000300, 8745194, 'Платформа.ПанельПараметров.ДобавитьПараметрСтрока', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745195, 99000301, 8745195, 8745194, 'Представление', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745196, 99000301, 8745196, 8745194, 'МодельПараметра', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745197, 99000301, 8745197, 8745194, 'Результат', 'Object', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8745198, 99000300, 8745198, 'Платформа.ПанельПараметров.ДобавитьПараметрДата', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745199, 99000301, 8745199, 8745198, 'Представление', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745200, 99000301, 8745200, 8745198, 'МодельПараметра', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745201, 99000301, 8745201, 8745198, 'Результат', 'Object', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8745202, 99000300, 8745202, 'Платформа.ПанельПараметров.ДобавитьПараметрКлассификатор', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745203, 99000301, 8745203, 8745202, 'Представление', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745204, 99000301, 8745204, 8745202, 'МодельПараметра', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745205, 99000301, 8745205, 8745202, 'Результат', 'Object', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8745206, 99000300, 8745206, 'Платформа.ПанельПараметров.ДобавитьПараметрФлаг', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745207, 99000301, 8745207, 8745206, 'Представление', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745208, 99000301, 8745208, 8745206, 'МодельПараметра', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745209, 99000301, 8745209, 8745206, 'Результат', 'Object', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8745210, 99000300, 8745210, 'Платформа.ПанельПараметров.ДобавитьПараметрФлагРасш', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745211, 99000301, 8745211, 8745210, 'Представление', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745212, 99000301, 8745212, 8745210, 'МодельПараметра', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745213, 99000301, 8745213, 8745210, 'Результат', 'Object', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8745214, 99000300, 8745214, 'Платформа.ПанельПараметров.ДобавитьПараметрСписок', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745215, 99000301, 8745215, 8745214, 'Представление', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745216, 99000301, 8745216, 8745214, 'МодельПараметра', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745217, 99000301, 8745217, 8745214, 'Результат', 'Object', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8745218, 99000300, 8745218, 'Платформа.ПанельПараметров.ДобавитьПараметрПеречисление', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745219, 99000301, 8745219, 8745218, 'Представление', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745220, 99000301, 8745220, 8745218, 'МодельПараметра', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745221, 99000301, 8745221, 8745218, 'Результат', 'Object', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8745222, 99000300, 8745222, 'Платформа.ПанельПараметров.ДобавитьПараметрСлой', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745223, 99000301, 8745223, 8745222, 'Представление', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745224, 99000301, 8745224, 8745222, 'МодельПараметра', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745225, 99000301, 8745225, 8745222, 'Результат', 'Object', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8745226, 99000300, 8745226, 'Платформа.ПанельПараметров.ДобавитьПараметрОграничение', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745227, 99000301, 8745227, 8745226, 'Представление', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745228, 99000301, 8745228, 8745226, 'МодельПараметра', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745229, 99000301, 8745229, 8745226, 'Результат', 'Object', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8745230, 99000300, 8745230, 'Платформа.ПанельПараметров.Параметр.Перечисление.ПостроитьПараметрыПеречисления', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745231, 99000301, 8745231, 8745230, 'МодельПараметра', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745232, 99000301, 8745232, 8745230, 'Представление', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8745233, 99000300, 8745233, 'Платформа.ПанельПараметров.СоединитьПодчиненнуюСвзяьСГлавной', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745234, 99000301, 8745234, 8745233, 'Модель', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745235, 99000301, 8745235, 8745233, 'Представление', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745236, 99000301, 8745236, 8745233, 'Связь', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8745237, 99000300, 8745237, 'Платформа.ПанельПараметров.ПредставлениеПостроитьПараметрыПоМодели', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745238, 99000301, 8745238, 8745237, 'Модель', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745239, 99000301, 8745239, 8745237, 'Представление', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8745240, 99000300, 8745240, 'Платформа.ПанельПараметров.СчитатьОграничения', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745241, 99000301, 8745241, 8745240, 'Представление', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745242, 99000301, 8745242, 8745240, 'Модель', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745243, 99000301, 8745243, 8745240, 'Параметры', 'Object', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8745244, 8150000, 8745244, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраЦелое', 8745226, 40);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745245, 8240000, 8745245, 8745244, 8745227, 'Параметры', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745246, 8240000, 8745246, 8745244, 8745228, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745247, 8240000, 8745247, 8745244, 8745229, 'Параметры', 'ПараметрОграничения', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8745248, 8150000, 8745248, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраЦелое', 8745186, 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745249, 8240000, 8745249, 8745248, 8745187, 'Параметры', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745250, 8240000, 8745250, 8745248, 8745188, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745251, 8240000, 8745251, 8745248, 8745189, 'Параметры', 'ПараметрПредставления', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8745252, 8150000, 8745252, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраЦелое', 8745233, 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745253, 8240000, 8745253, 8745252, 8745234, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745254, 8240000, 8745254, 8745252, 8745235, 'Параметры', 'ПараметрПредставления', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745255, 8240000, 8745255, 8745252, 8745236, 'Контейнер', 'СвязьПанели', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8745256, 8150000, 8745256, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраДробное', 8745226, 40);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745257, 8240000, 8745257, 8745256, 8745227, 'Параметры', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745258, 8240000, 8745258, 8745256, 8745228, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745259, 8240000, 8745259, 8745256, 8745229, 'Параметры', 'ПараметрОграничения', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8745260, 8150000, 8745260, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраДробное', 8745190, 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745261, 8240000, 8745261, 8745260, 8745191, 'Параметры', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745262, 8240000, 8745262, 8745260, 8745192, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745263, 8240000, 8745263, 8745260, 8745193, 'Параметры', 'ПараметрПредставления', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8745264, 8150000, 8745264, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраДробное', 8745233, 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745265, 8240000, 8745265, 8745264, 8745234, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745266, 8240000, 8745266, 8745264, 8745235, 'Параметры', 'ПараметрПредставления', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745267, 8240000, 8745267, 8745264, 8745236, 'Контейнер', 'СвязьПанели', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8745268, 8150000, 8745268, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраСтрока', 8745226, 40);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745269, 8240000, 8745269, 8745268, 8745227, 'Параметры', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745270, 8240000, 8745270, 8745268, 8745228, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745271, 8240000, 8745271, 8745268, 8745229, 'Параметры', 'ПараметрОграничения', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8745272, 8150000, 8745272, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраСтрока', 8745194, 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745273, 8240000, 8745273, 8745272, 8745195, 'Параметры', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745274, 8240000, 8745274, 8745272, 8745196, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745275, 8240000, 8745275, 8745272, 8745197, 'Параметры', 'ПараметрПредставления', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8745276, 8150000, 8745276, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраСтрока', 8745233, 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745277, 8240000, 8745277, 8745276, 8745234, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745278, 8240000, 8745278, 8745276, 8745235, 'Параметры', 'ПараметрПредставления', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745279, 8240000, 8745279, 8745276, 8745236, 'Контейнер', 'СвязьПанели', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8745280, 8150000, 8745280, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраДата', 8745198, 40);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745281, 8240000, 8745281, 8745280, 8745199, 'Параметры', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745282, 8240000, 8745282, 8745280, 8745200, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745283, 8240000, 8745283, 8745280, 8745201, 'Параметры', 'ПараметрПредставления', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8745284, 8150000, 8745284, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраДата', 8745233, 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745285, 8240000, 8745285, 8745284, 8745234, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745286, 8240000, 8745286, 8745284, 8745235, 'Параметры', 'ПараметрПредставления', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745287, 8240000, 8745287, 8745284, 8745236, 'Контейнер', 'СвязьПанели', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8745288, 8150000, 8745288, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраКлассификатор', 8745202, 40);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745289, 8240000, 8745289, 8745288, 8745203, 'Параметры', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745290, 8240000, 8745290, 8745288, 8745204, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745291, 8240000, 8745291, 8745288, 8745205, 'Параметры', 'ПараметрПредставления', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8745292, 8150000, 8745292, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраКлассификатор', 8745233, 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745293, 8240000, 8745293, 8745292, 8745234, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745294, 8240000, 8745294, 8745292, 8745235, 'Параметры', 'ПараметрПредставления', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745295, 8240000, 8745295, 8745292, 8745236, 'Контейнер', 'СвязьПанели', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8745296, 8150000, 8745296, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраФлаг', 8745206, 40);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745297, 8240000, 8745297, 8745296, 8745207, 'Параметры', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745298, 8240000, 8745298, 8745296, 8745208, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745299, 8240000, 8745299, 8745296, 8745209, 'Параметры', 'ПараметрПредставления', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8745300, 8150000, 8745300, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраФлаг', 8745233, 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745301, 8240000, 8745301, 8745300, 8745234, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745302, 8240000, 8745302, 8745300, 8745235, 'Параметры', 'ПараметрПредставления', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745303, 8240000, 8745303, 8745300, 8745236, 'Контейнер', 'СвязьПанели', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8745304, 8150000, 8745304, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраФлагРасш', 8745210, 40);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745305, 8240000, 8745305, 8745304, 8745211, 'Параметры', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745306, 8240000, 8745306, 8745304, 8745212, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745307, 8240000, 8745307, 8745304, 8745213, 'Параметры', 'ПараметрПредставления', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8745308, 8150000, 8745308, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраФлагРасш', 8745233, 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745309, 8240000, 8745309, 8745308, 8745234, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745310, 8240000, 8745310, 8745308, 8745235, 'Параметры', 'ПараметрПредставления', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745311, 8240000, 8745311, 8745308, 8745236, 'Контейнер', 'СвязьПанели', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8745312, 8150000, 8745312, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраПикЛистРасш', 8745214, 40);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745313, 8240000, 8745313, 8745312, 8745215, 'Параметры', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745314, 8240000, 8745314, 8745312, 8745216, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745315, 8240000, 8745315, 8745312, 8745217, 'Параметры', 'ПараметрПредставления', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8745316, 8150000, 8745316, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраПикЛистРасш', 8745233, 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745317, 8240000, 8745317, 8745316, 8745234, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745318, 8240000, 8745318, 8745316, 8745235, 'Параметры', 'ПараметрПредставления', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745319, 8240000, 8745319, 8745316, 8745236, 'Контейнер', 'СвязьПанели', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8745320, 8150000, 8745320, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраСлой', 8745222, 40);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745321, 8240000, 8745321, 8745320, 8745223, 'Параметры', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745322, 8240000, 8745322, 8745320, 8745224, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745323, 8240000, 8745323, 8745320, 8745225, 'Параметры', 'ПараметрПредставления', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8745324, 8150000, 8745324, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметраСлой', 8745233, 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745325, 8240000, 8745325, 8745324, 8745234, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745326, 8240000, 8745326, 8745324, 8745235, 'Параметры', 'ПараметрПредставления', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745327, 8240000, 8745327, 8745324, 8745236, 'Контейнер', 'СвязьПанели', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8745328, 8150000, 8745328, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметра', 8745218, 40);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745329, 8240000, 8745329, 8745328, 8745219, 'Параметры', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745330, 8240000, 8745330, 8745328, 8745220, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745331, 8240000, 8745331, 8745328, 8745221, 'Параметры', 'ПараметрПредставления', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8745332, 8150000, 8745332, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметра', 8745233, 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745333, 8240000, 8745333, 8745332, 8745234, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745334, 8240000, 8745334, 8745332, 8745235, 'Параметры', 'ПараметрПредставления', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745335, 8240000, 8745335, 8745332, 8745236, 'Контейнер', 'СвязьПанели', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8745336, 8150000, 8745336, 8745181, 'Представление.ПанельПараметров', 'ДобавлениеПараметра', 8745230, 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745337, 8240000, 8745337, 8745336, 8745232, 'Параметры', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745338, 8240000, 8745338, 8745336, 8745231, 'Параметры', 'МодельПараметра', 0);
+/* The init pipeline: the layer opened and given to the grid, then the panel's rows. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8745339, 99000302, 8745339, 8745181, 8350001, 'ОткрытьСлой', 50);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745340, 99000303, 8745340, 8745339, 8350002, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8745341, 99000302, 8745341, 8745181, 8350003, 'ДанныеВГрид', 40);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745342, 99000303, 8745342, 8745341, 8350004, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745343, 99000303, 8745343, 8745341, 8350005, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8745344, 99000302, 8745344, 8745181, 8745237, 'ПостроитьПанель', 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745345, 99000303, 8745345, 8745344, 8745238, 'Контейнер', 'МодельПараметров', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745346, 99000303, 8745346, 8745344, 8745239, 'Контейнер', 'Представление.ПанельПараметров', 0);
+/* "Применить": the panel read, the layer reopened with what it gave. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8745347, 99000300, 8745347, 'Демо.ПанельЗаявок.Применить', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745348, 99000301, 8745348, 8745347, 'Модель', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745349, 99000301, 8745349, 8745347, 'Представление', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8745350, 99000301, 8745350, 8745347, 'Слой', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8745351, 99000302, 8745351, 8745347, 8745240, 'СчитатьПанель', 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745352, 99000303, 8745352, 8745351, 8745241, 'Параметры', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745353, 99000303, 8745353, 8745351, 8745242, 'Параметры', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745354, 99000303, 8745354, 8745351, 8745243, 'Параметры', 'Параметры', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8745355, 99000302, 8745355, 8745347, 8480008, 'ОткрытьСлой', 10);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745356, 99000303, 8745356, 8745355, 8480009, 'Параметры', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745357, 99000303, 8745357, 8745355, 8480016, 'Параметры', 'Параметры', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8745358, 8150000, 8745358, 8745181, 'Представление.Применить', 'Клик', 8745347);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745359, 8240000, 8745359, 8745358, 8745348, 'Контейнер', 'МодельПараметров', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745360, 8240000, 8745360, 8745358, 8745349, 'Контейнер', 'Представление.ПанельПараметров', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8745361, 8240000, 8745361, 8745358, 8745350, 'Контейнер', 'Слой', 0);
 
 /* The demo wizard "Демо.МастерВыгрузки": one step, the screen
    "Демо.ЭкранВыгрузки", whose parameter model "МодельПараметров" (the
@@ -5143,16 +5976,16 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrFiel
    (the group row "$GroupClause", checked, its result computed by
    "…Группировка.ПолучитьРезультат") and "…Параметр.ГруппировкаПоле" (one
    row per field: a pick list of the function words). Identifiers
-   8690000-8690099. */
+   8693000-8693099. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
-  VALUES (8690000, 8610510, 8690000, 'Платформа.ПараметрыОграничений.Параметр.Группировка', '$GroupClause', 'Группировка', 1, -1, 0, 0, -1, 0);
+  VALUES (8693000, 8610510, 8693000, 'Платформа.ПараметрыОграничений.Параметр.Группировка', '$GroupClause', 'Группировка', 1, -1, 0, 0, -1, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField04)
-  VALUES (8690001, 8610510, 8690001, 'Платформа.ПараметрыОграничений.Параметр.ГруппировкаПоле', '$GroupClause.Поле', 'Поле', 0, 0, -1, 0, -1, 0,
+  VALUES (8693001, 8610510, 8693001, 'Платформа.ПараметрыОграничений.Параметр.ГруппировкаПоле', '$GroupClause.Поле', 'Поле', 0, 0, -1, 0, -1, 0,
           '"Не группировать=","Ключ=Ключ","Сумма=Сумма","Среднее=Среднее","Максимум=Максимум","Минимум=Минимум","Первое=Первое","Последнее=Последнее","Счетчик=Счетчик","Произведение=Произведение","Через запятую=ЧерезЗапятую"');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8690010, 99000300, 8690010, 'Платформа.ПараметрыОграничений.Параметр.Группировка.ПолучитьРезультат', 0, 0);
+  VALUES (8693010, 99000300, 8693010, 'Платформа.ПараметрыОграничений.Параметр.Группировка.ПолучитьРезультат', 0, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8690011, 8150000, 8690011, 8690000, '', 'ПолучитьРезультат', 8690010);
+  VALUES (8693011, 8150000, 8693011, 8693000, '', 'ПолучитьРезультат', 8693010);
 
 /* The budget-classification parameter of input forms (system data): the
    description "…Параметр.ФормаВводаКБК" (the row "$BudgetClsFilter"; its
@@ -5163,48 +5996,48 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
    the quantity of their lines) and the names those fields
    have in the detail layers ("…ФормыВвода.ПоляВИсточниках": a row with an
    empty context serves every form; the row of the form "Демо.Сметы" does not
-   apply to requests). Identifiers 8690100-8690199. */
+   apply to requests). Identifiers 8693100-8693199. */
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (8690100, 'Поля фильтрации форм ввода', 99000000, 'LayerData', 0, 0, 'Платформа.ПараметрыОграничений.ФормыВвода.ПоляФильтрации', 0);
+  VALUES (8693100, 'Поля фильтрации форм ввода', 99000000, 'LayerData', 0, 0, 'Платформа.ПараметрыОграничений.ФормыВвода.ПоляФильтрации', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (8690101, 8690100, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+  VALUES (8693101, 8693100, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (8690102, 8690100, 'Контекст', 'Контекст формы', 'StrField00', 3, 0, 255, 20, 20, 0);
+  VALUES (8693102, 8693100, 'Контекст', 'Контекст формы', 'StrField00', 3, 0, 255, 20, 20, 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (8690103, 8690100, 'АлиасСлоя', 'Слой', 'StrField01', 3, 0, 255, 30, 30, 1);
+  VALUES (8693103, 8693100, 'АлиасСлоя', 'Слой', 'StrField01', 3, 0, 255, 30, 30, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (8690104, 8690100, 'ИмяПоля', 'Поле', 'StrField02', 3, 0, 255, 40, 20, 1);
+  VALUES (8693104, 8693100, 'ИмяПоля', 'Поле', 'StrField02', 3, 0, 255, 40, 20, 1);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (8690110, 'Поля форм ввода в источниках', 99000000, 'LayerData', 0, 0, 'Платформа.ПараметрыОграничений.ФормыВвода.ПоляВИсточниках', 0);
+  VALUES (8693110, 'Поля форм ввода в источниках', 99000000, 'LayerData', 0, 0, 'Платформа.ПараметрыОграничений.ФормыВвода.ПоляВИсточниках', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (8690111, 8690110, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+  VALUES (8693111, 8693110, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (8690112, 8690110, 'АлиасСлоя', 'Слой', 'StrField00', 3, 0, 255, 20, 30, 1);
+  VALUES (8693112, 8693110, 'АлиасСлоя', 'Слой', 'StrField00', 3, 0, 255, 20, 30, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (8690113, 8690110, 'ИмяПоля', 'Поле', 'StrField01', 3, 0, 255, 30, 20, 1);
+  VALUES (8693113, 8693110, 'ИмяПоля', 'Поле', 'StrField01', 3, 0, 255, 30, 20, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (8690114, 8690110, 'ИмяПоляЗам', 'Поле в слое', 'StrField02', 3, 0, 255, 40, 20, 0);
+  VALUES (8693114, 8693110, 'ИмяПоляЗам', 'Поле в слое', 'StrField02', 3, 0, 255, 40, 20, 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (8690115, 8690110, 'Контекст', 'Контекст формы', 'StrField03', 3, 0, 255, 50, 20, 0);
+  VALUES (8693115, 8693110, 'Контекст', 'Контекст формы', 'StrField03', 3, 0, 255, 50, 20, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02)
-  VALUES (8690120, 8690100, 8690120, 'Демо.Заявки', 'Бюджет.Заявки.Строки', 'Количество');
+  VALUES (8693120, 8693100, 8693120, 'Демо.Заявки', 'Бюджет.Заявки.Строки', 'Количество');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, StrField03)
-  VALUES (8690130, 8690110, 8690130, 'Бюджет.Заявки.Строки', 'Количество', '', NULL);
+  VALUES (8693130, 8693110, 8693130, 'Бюджет.Заявки.Строки', 'Количество', '', NULL);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, StrField03)
-  VALUES (8690132, 8690110, 8690132, 'Бюджет.Заявки.Строки', 'Количество', '-', 'Демо.Сметы');
+  VALUES (8693132, 8693110, 8693132, 'Бюджет.Заявки.Строки', 'Количество', '-', 'Демо.Сметы');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
-  VALUES (8690140, 8610510, 8690140, 'Платформа.ПараметрыОграничений.Параметр.ФормаВводаКБК', '$BudgetClsFilter', 'Бюджетная классификация', 1, -1, 0, 0, -1, 0);
+  VALUES (8693140, 8610510, 8693140, 'Платформа.ПараметрыОграничений.Параметр.ФормаВводаКБК', '$BudgetClsFilter', 'Бюджетная классификация', 1, -1, 0, 0, -1, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8690150, 99000300, 8690150, 'Платформа.ПараметрыОграничений.ФормыВвода.ПолучитьРезультат', 0, 0);
+  VALUES (8693150, 99000300, 8693150, 'Платформа.ПараметрыОграничений.ФормыВвода.ПолучитьРезультат', 0, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8690151, 99000300, 8690151, 'Платформа.ПараметрыОграничений.ФормыВвода.ИнициализироватьПеречень', 0, 0);
+  VALUES (8693151, 99000300, 8693151, 'Платформа.ПараметрыОграничений.ФормыВвода.ИнициализироватьПеречень', 0, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8690152, 8150000, 8690152, 8690140, '', 'ПолучитьРезультат', 8690150);
+  VALUES (8693152, 8150000, 8693152, 8693140, '', 'ПолучитьРезультат', 8693150);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8690153, 8150000, 8690153, 8690140, '', 'РаскрытьСписок', 8690151);
+  VALUES (8693153, 8150000, 8693153, 8693140, '', 'РаскрытьСписок', 8693151);
 /* The parameter a fraction field of the lines becomes. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
-  VALUES (8690160, 8610510, 8690160, 'Платформа.ПараметрыОграничений.Параметр.Дробное', 'Дробное', 'Дробное', 0, 0, 0, 0, -1, 2);
+  VALUES (8693160, 8610510, 8693160, 'Платформа.ПараметрыОграничений.Параметр.Дробное', 'Дробное', 'Дробное', 0, 0, 0, 0, -1, 2);
 
 /* "Демо.ОграниченияЗаявок" groups and filters its requests: its cache gets
    the layer parameter "СлойЗаявок" (the requests' layer, 1100), and its init
@@ -5212,49 +6045,366 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrFiel
    per field of the requests), then the input-form parameter
    "$BudgetClsFilter" of the form "Демо.Заявки" over the detail "Строки", and
    builds its children ("$BudgetClsField.Количество").
-   Identifiers 8690200-8690299. */
+   Identifiers 8693200-8693299. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField05)
-  VALUES (8690200, 8610510, 8690200, 'Демо.ОграниченияЗаявок.СлойЗаявок', 'СлойЗаявок', 'Слой заявок', 0, -1, 0, 0, -1, 0, '1100');
+  VALUES (8693200, 8610510, 8693200, 'Демо.ОграниченияЗаявок.СлойЗаявок', 'СлойЗаявок', 'Слой заявок', 0, -1, 0, 0, -1, 0, '1100');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
-  VALUES (8690201, 37032, 8690201, 8610700, 'СлойЗаявок', '"Демо.ОграниченияЗаявок.СлойЗаявок"', 50, 1, 'Фабрика');
+  VALUES (8693201, 37032, 8693201, 8610700, 'СлойЗаявок', '"Демо.ОграниченияЗаявок.СлойЗаявок"', 50, 1, 'Фабрика');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8690210, 99000300, 8690210, 'Платформа.ПараметрыОграничений.Параметр.Группировка.ДобавитьПараметр', 0, 0);
+  VALUES (8693210, 99000300, 8693210, 'Платформа.ПараметрыОграничений.Параметр.Группировка.ДобавитьПараметр', 0, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690211, 99000301, 8690211, 8690210, 'ПараметрСлой', 'Object', 0, 1);
+  VALUES (8693211, 99000301, 8693211, 8693210, 'ПараметрСлой', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690212, 99000301, 8690212, 8690210, 'КоллекцияПараметров', 'Object', 0, 1);
+  VALUES (8693212, 99000301, 8693212, 8693210, 'КоллекцияПараметров', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690213, 99000301, 8690213, 8690210, 'Представление', 'String', 0, 1);
+  VALUES (8693213, 99000301, 8693213, 8693210, 'Представление', 'String', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8690220, 99000300, 8690220, 'Платформа.ПараметрыОграничений.ДобавитьПараметрФормыВвода', 0, 0);
+  VALUES (8693220, 99000300, 8693220, 'Платформа.ПараметрыОграничений.ДобавитьПараметрФормыВвода', 0, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690221, 99000301, 8690221, 8690220, 'КоллекцияПараметров', 'Object', 0, 1);
+  VALUES (8693221, 99000301, 8693221, 8693220, 'КоллекцияПараметров', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690222, 99000301, 8690222, 8690220, 'ПутьКДетализации', 'String', 0, 1);
+  VALUES (8693222, 99000301, 8693222, 8693220, 'ПутьКДетализации', 'String', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690223, 99000301, 8690223, 8690220, 'Контекст', 'String', 0, 0);
+  VALUES (8693223, 99000301, 8693223, 8693220, 'Контекст', 'String', 0, 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690231, 99000301, 8690231, 8690151, 'Параметр', 'Object', 0, 1);
+  VALUES (8693231, 99000301, 8693231, 8693151, 'Параметр', 'Object', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8690240, 99000302, 8690240, 8610700, 8690210, 'Группировка', 30);
+  VALUES (8693240, 99000302, 8693240, 8610700, 8693210, 'Группировка', 30);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8690241, 99000303, 8690241, 8690240, 8690211, 'Контейнер', 'СлойЗаявок', 0);
+  VALUES (8693241, 99000303, 8693241, 8693240, 8693211, 'Контейнер', 'СлойЗаявок', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8690242, 99000303, 8690242, 8690240, 8690212, 'Контейнер', '', 0);
+  VALUES (8693242, 99000303, 8693242, 8693240, 8693212, 'Контейнер', '', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8690243, 99000303, 8690243, 8690240, 8690213, 'Константа', '', 0);
+  VALUES (8693243, 99000303, 8693243, 8693240, 8693213, 'Константа', '', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8690250, 99000302, 8690250, 8610700, 8690220, 'ФормаВвода', 20);
+  VALUES (8693250, 99000302, 8693250, 8610700, 8693220, 'ФормаВвода', 20);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8690251, 99000303, 8690251, 8690250, 8690221, 'Контейнер', '', 0);
+  VALUES (8693251, 99000303, 8693251, 8693250, 8693221, 'Контейнер', '', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8690252, 99000303, 8690252, 8690250, 8690222, 'Константа', 'Строки', 0);
+  VALUES (8693252, 99000303, 8693252, 8693250, 8693222, 'Константа', 'Строки', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8690253, 99000303, 8690253, 8690250, 8690223, 'Константа', 'Демо.Заявки', 0);
+  VALUES (8693253, 99000303, 8693253, 8693250, 8693223, 'Константа', 'Демо.Заявки', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8690260, 99000302, 8690260, 8610700, 8690151, 'ПереченьФормыВвода', 10);
+  VALUES (8693260, 99000302, 8693260, 8610700, 8693151, 'ПереченьФормыВвода', 10);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8690261, 99000303, 8690261, 8690260, 8690231, 'Контейнер', '$BudgetClsFilter', 0);
+  VALUES (8693261, 99000303, 8693261, 8693260, 8693231, 'Контейнер', '$BudgetClsFilter', 0);
+
+/* The bind of a constraint parameter and its inspector row
+   "Платформа.ПараметрыОграничений.Параметр.СвязьПредставленияСМоделью":
+   its kind (ends "Модель", the parameter, and "Представление", the row
+   adapter) and the six connections of the row's events to the row
+   controllers of the parameter (value, edit button, drop-down list, check
+   states). Identifiers 8690000-8690199. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8690000, 8150020, 8690000, 'Платформа.ПараметрыОграничений.ПараметрИСтрока');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8690001, 8150040, 8690001, 8690000, 'Модель');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8690002, 8150040, 8690002, 8690000, 'Представление');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8690010, 37038, 8690010, 8690000, 'Платформа.ПараметрыОграничений.Параметр.СвязьПредставленияСМоделью', 'Параметр ограничения и его строка в инспекторе');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690020, 99000300, 8690020, 'Платформа.ПараметрыОграничений.Параметр.ПолучитьЗначение', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690021, 99000301, 8690021, 8690020, 'Объект', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690022, 99000301, 8690022, 8690020, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690023, 99000301, 8690023, 8690020, 'Текст', 'String', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690030, 8150000, 8690030, 8690010, 'Представление', 'ПолучитьЗначение', 8690020);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690031, 8240000, 8690031, 8690030, 8690021, 'Параметры', 'Объект', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690032, 8240000, 8690032, 8690030, 8690022, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690033, 8240000, 8690033, 8690030, 8690023, 'Параметры', 'Текст', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690040, 99000300, 8690040, 'Платформа.ПараметрыОграничений.Параметр.УстановитьЗначение', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690041, 99000301, 8690041, 8690040, 'Объект', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690042, 99000301, 8690042, 8690040, 'Текст', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690043, 99000301, 8690043, 8690040, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690050, 8150000, 8690050, 8690010, 'Представление', 'УстановитьЗначение', 8690040);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690051, 8240000, 8690051, 8690050, 8690041, 'Параметры', 'Объект', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690052, 8240000, 8690052, 8690050, 8690042, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690053, 8240000, 8690053, 8690050, 8690043, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690060, 99000300, 8690060, 'Платформа.ПараметрыОграничений.Параметр.ВызватьСправочник', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690061, 99000301, 8690061, 8690060, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690062, 99000301, 8690062, 8690060, 'Объект', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690070, 8150000, 8690070, 8690010, 'Представление', 'РедактироватьПоКлику', 8690060);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690071, 8240000, 8690071, 8690070, 8690061, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690072, 8240000, 8690072, 8690070, 8690062, 'Параметры', 'Объект', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690080, 99000300, 8690080, 'Платформа.ПараметрыОграничений.Параметр.РаскрытьВыпадающийСписок', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690081, 99000301, 8690081, 8690080, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690082, 99000301, 8690082, 8690080, 'Список', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690090, 8150000, 8690090, 8690010, 'Представление', 'РаскрытьСписок', 8690080);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690091, 8240000, 8690091, 8690090, 8690081, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690092, 8240000, 8690092, 8690090, 8690082, 'Параметры', 'Список', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690100, 99000300, 8690100, 'Платформа.ПараметрыОграничений.Параметр.ПолучитьСостояниеЧек', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690101, 99000301, 8690101, 8690100, 'Объект', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690102, 99000301, 8690102, 8690100, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690103, 99000301, 8690103, 8690100, 'Состояние', 'Integer', 2, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690110, 8150000, 8690110, 8690010, 'Представление', 'ПолучитьСостояниеЧек', 8690100);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690111, 8240000, 8690111, 8690110, 8690101, 'Параметры', 'Объект', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690112, 8240000, 8690112, 8690110, 8690102, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690113, 8240000, 8690113, 8690110, 8690103, 'Параметры', 'Состояние', 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690120, 99000300, 8690120, 'Платформа.ПараметрыОграничений.Параметр.УстановитьСостояниеЧек', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690121, 99000301, 8690121, 8690120, 'Состояние', 'Integer', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690122, 99000301, 8690122, 8690120, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690123, 99000301, 8690123, 8690120, 'Объект', 'Object', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690130, 8150000, 8690130, 8690010, 'Представление', 'УстановитьСостояниеЧек', 8690120);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690131, 8240000, 8690131, 8690130, 8690121, 'Параметры', 'Состояние', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690132, 8240000, 8690132, 8690130, 8690122, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690133, 8240000, 8690133, 8690130, 8690123, 'Параметры', 'Объект', 0);
+
+/* The bind's connections on its parameter end: a child parameter added to
+   the parameter gets its row just below the parameter's and its bind in the
+   bind's own cache; a child taken away has its bind disconnected. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690150, 99000300, 8690150, 'Платформа.ПараметрыОграничений.Параметр.ДобавитьПодчиненныйПараметрВПредставление', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690151, 99000301, 8690151, 8690150, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690152, 99000301, 8690152, 8690150, 'Владелец', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690153, 99000301, 8690153, 8690150, 'Представление', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690154, 99000301, 8690154, 8690150, 'Кэш', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690160, 8150000, 8690160, 8690010, 'Модель', 'ДобавлениеПодчиненногоПараметра', 8690150);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690161, 8240000, 8690161, 8690160, 8690151, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690162, 8240000, 8690162, 8690160, 8690152, 'Параметры', 'Владелец', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690163, 8240000, 8690163, 8690160, 8690153, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690164, 8240000, 8690164, 8690160, 8690154, 'Контейнер', 'Кэш', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690170, 99000300, 8690170, 'Платформа.ПараметрыОграничений.Параметр.РазорватьСвязьДляПодчиненногоПараметра', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690171, 99000301, 8690171, 8690170, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690172, 99000301, 8690172, 8690170, 'Владелец', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690173, 99000301, 8690173, 8690170, 'Кэш', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690180, 8150000, 8690180, 8690010, 'Модель', 'УдалениеПодчиненногоПараметра', 8690170);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690181, 8240000, 8690181, 8690180, 8690171, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690182, 8240000, 8690182, 8690180, 8690172, 'Параметры', 'Владелец', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690183, 8240000, 8690183, 8690180, 8690173, 'Контейнер', 'Кэш', 0);
+/* Constraint-parameter kinds (system data): the descriptions "…Параметр.Строка",
+   "Целое", "Дробное", "Дата", "ДатаСИнтервалом", "Перечисление" and
+   "ВыпадающийСписок", each with its initialiser on "ПослеИнициализации"
+   (condition type for text and numbers, condition type and second date for
+   an interval, one flag per item for an enumeration) or its pick-list pair
+   on its value events; the controller descriptions they use.
+   Identifiers 8690200-8690499. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690200, 99000300, 8690200, 'Платформа.ПараметрыОграничений.Параметр.ИнициализироватьПараметрСтрока', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690201, 99000301, 8690201, 8690200, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690203, 99000300, 8690203, 'Платформа.ПараметрыОграничений.Параметр.ИнициализироватьПараметрДробное', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690204, 99000301, 8690204, 8690203, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690206, 99000300, 8690206, 'Платформа.ПараметрыОграничений.Параметр.ИнициализироватьПараметрДатаИнтервал', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690207, 99000301, 8690207, 8690206, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690209, 99000300, 8690209, 'Платформа.ПараметрыОграничений.Параметр.ИнициализироватьПараметрПеречисление', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690210, 99000301, 8690210, 8690209, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690212, 99000300, 8690212, 'Платформа.ПараметрыОграничений.Параметр.ПолучитьЗначениеПоВыпадющемуСписку', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690213, 99000301, 8690213, 8690212, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690214, 99000301, 8690214, 8690212, 'Текст', 'String', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690216, 99000300, 8690216, 'Платформа.ПараметрыОграничений.Параметр.УстановитьЗначениеПоВыпадющемуСписку', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690217, 99000301, 8690217, 8690216, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690218, 99000301, 8690218, 8690216, 'Текст', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690219, 99000301, 8690219, 8690216, 'Результат', 'Boolean', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField04)
+  VALUES (8690400, 8610510, 8690400, 'Платформа.ПараметрыОграничений.Параметр.Строка', 'Строка', 'Строка', 0, 0, 0, 0, -1, 0, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690230, 8150000, 8690230, 8690400, '', 'ПослеИнициализации', 8690200);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690231, 8240000, 8690231, 8690230, 8690201, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField04)
+  VALUES (8690401, 8610510, 8690401, 'Платформа.ПараметрыОграничений.Параметр.Целое', 'Целое', 'Целое', 0, 0, 0, 0, -1, 1, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690232, 8150000, 8690232, 8690401, '', 'ПослеИнициализации', 8690203);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690233, 8240000, 8690233, 8690232, 8690204, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField04)
+  VALUES (8690402, 8610510, 8690402, 'Платформа.ПараметрыОграничений.Параметр.Дробное', 'Дробное', 'Дробное', 0, 0, 0, 0, -1, 2, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690234, 8150000, 8690234, 8690402, '', 'ПослеИнициализации', 8690203);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690235, 8240000, 8690235, 8690234, 8690204, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField04)
+  VALUES (8690403, 8610510, 8690403, 'Платформа.ПараметрыОграничений.Параметр.Дата', 'Дата', 'Дата', 0, 0, 0, 0, -1, 4, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField04)
+  VALUES (8690404, 8610510, 8690404, 'Платформа.ПараметрыОграничений.Параметр.ДатаСИнтервалом', 'ДатаСИнтервалом', 'Дата', 0, 0, 0, 0, -1, 4, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690236, 8150000, 8690236, 8690404, '', 'ПослеИнициализации', 8690206);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690237, 8240000, 8690237, 8690236, 8690207, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField04)
+  VALUES (8690405, 8610510, 8690405, 'Платформа.ПараметрыОграничений.Параметр.Перечисление', 'Перечисление', 'Перечисление', 0, 0, 0, 0, -1, 0, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690238, 8150000, 8690238, 8690405, '', 'ПослеИнициализации', 8690209);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690239, 8240000, 8690239, 8690238, 8690210, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField04)
+  VALUES (8690406, 8610510, 8690406, 'Платформа.ПараметрыОграничений.Параметр.ВыпадающийСписок', 'ВыпадающийСписок', 'Список', 0, 0, -1, 0, -1, 0, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690240, 8150000, 8690240, 8690406, '', 'ПолучитьЗначение', 8690212);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690241, 8240000, 8690241, 8690240, 8690213, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690242, 8240000, 8690242, 8690240, 8690214, 'Параметры', 'Текст', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690243, 8150000, 8690243, 8690406, '', 'УстановитьЗначение', 8690216);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690244, 8240000, 8690244, 8690243, 8690217, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690245, 8240000, 8690245, 8690243, 8690218, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690246, 8240000, 8690246, 8690243, 8690219, 'Параметры', 'Результат', 1);
+
+/* The screen "Демо.ПараметрыОграничений": the extended parameter inspector
+   over the collection "Демо.ОграниченияЗаявок", which gets here (by the
+   collection's structure) five parameters of the kinds above: the date
+   with an interval, the sum with its comparison, the request kind (three
+   flags), the "own requests only" flag and the order of the list (a pick
+   list), all without values. The screen's init pipeline makes the bind
+   cache "СвязиПараметров", initialises the collection and builds its rows
+   and binds. Identifiers 8690500-8690699. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField04)
+  VALUES (8690500, 8610510, 8690500, 'Демо.ОграниченияЗаявок.Дата', '$Layer.Дата', 'Дата заявки', 0, 0, 0, 0, -1, 4, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690520, 8150000, 8690520, 8690500, '', 'ПослеИнициализации', 8690206);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690521, 8240000, 8690521, 8690520, 8690207, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField04)
+  VALUES (8690501, 8610510, 8690501, 'Демо.ОграниченияЗаявок.Сумма', '$Layer.Сумма', 'Сумма заявки', 0, 0, 0, 0, -1, 2, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690522, 8150000, 8690522, 8690501, '', 'ПослеИнициализации', 8690203);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690523, 8240000, 8690523, 8690522, 8690204, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField04)
+  VALUES (8690502, 8610510, 8690502, 'Демо.ОграниченияЗаявок.ВидЗаявки', 'ВидЗаявки', 'Вид заявки', 0, 0, 0, 0, -1, 0, '"Обычная=1","Срочная=2","Плановая=3"');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690524, 8150000, 8690524, 8690502, '', 'ПослеИнициализации', 8690209);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690525, 8240000, 8690525, 8690524, 8690210, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField04)
+  VALUES (8690503, 8610510, 8690503, 'Демо.ОграниченияЗаявок.ТолькоСвои', 'ТолькоСвои', 'Только свои заявки', 0, 0, 0, 0, -1, 5, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField04)
+  VALUES (8690504, 8610510, 8690504, 'Демо.ОграниченияЗаявок.Порядок', 'Порядок', 'Порядок списка', 0, 0, -1, 0, -1, 0, '"По номеру=Номер","По дате=Дата"');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690526, 8150000, 8690526, 8690504, '', 'ПолучитьЗначение', 8690212);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690527, 8240000, 8690527, 8690526, 8690213, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690528, 8240000, 8690528, 8690526, 8690214, 'Параметры', 'Текст', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690529, 8150000, 8690529, 8690504, '', 'УстановитьЗначение', 8690216);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690530, 8240000, 8690530, 8690529, 8690217, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690531, 8240000, 8690531, 8690529, 8690218, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690532, 8240000, 8690532, 8690529, 8690219, 'Параметры', 'Результат', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8690580, 37032, 8690580, 8610700, '$Layer.Дата', '"Демо.ОграниченияЗаявок.Дата"', 9, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8690581, 37032, 8690581, 8610700, '$Layer.Сумма', '"Демо.ОграниченияЗаявок.Сумма"', 8, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8690582, 37032, 8690582, 8610700, 'ВидЗаявки', '"Демо.ОграниченияЗаявок.ВидЗаявки"', 7, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8690583, 37032, 8690583, 8610700, 'ТолькоСвои', '"Демо.ОграниченияЗаявок.ТолькоСвои"', 6, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8690584, 37032, 8690584, 8610700, 'Порядок', '"Демо.ОграниченияЗаявок.Порядок"', 5, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8690600, 37031, 8690600, 'Демо.ПараметрыОграничений', 8610610);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8690601, 37032, 8690601, 8690600, 'Параметры', '"Демо.ОграниченияЗаявок"', 10, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690610, 99000300, 8690610, 'Платформа.ПараметрыОграничений.ИнициализацияПараметров', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690611, 99000301, 8690611, 8690610, 'ПараметрыОграничений', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690615, 99000300, 8690615, 'Платформа.ПараметрыОграничений.ПостроитьПараметрыДляПредставления', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690616, 99000301, 8690616, 8690615, 'ПараметрыОграничений', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690617, 99000301, 8690617, 8690615, 'Представление', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8690618, 99000301, 8690618, 8690615, 'Кэш', 'Object', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8690620, 99000302, 8690620, 8690600, 8151100, 'КэшСвязей', 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690621, 99000303, 8690621, 8690620, 8151101, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690622, 99000303, 8690622, 8690620, 8151102, 'Константа', 'СвязиПараметров', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8690625, 99000302, 8690625, 8690600, 8690610, 'Инициализация', 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690626, 99000303, 8690626, 8690625, 8690611, 'Контейнер', 'Параметры', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8690630, 99000302, 8690630, 8690600, 8690615, 'Строки', 10);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690631, 99000303, 8690631, 8690630, 8690616, 'Контейнер', 'Параметры', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690632, 99000303, 8690632, 8690630, 8690617, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8690633, 99000303, 8690633, 8690630, 8690618, 'Контейнер', 'СвязиПараметров', 0);
 
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */

@@ -42,6 +42,7 @@
 #include "platform/host/Registry.h"
 #include "platform/host/Project.h"
 #include "platform/grid/Grid.h"
+#include "platform/grid/Inspector.h"
 #include "platform/text/Text.h"
 
 namespace vt::host {
@@ -272,6 +273,23 @@ void PrintToolBarImages(TControl* c, std::ostream& out) {
     for (TControl* ch : w->ChildControls()) PrintToolBarImages(ch, out);
 }
 
+// The rows of every object inspector of the tree, in order: key, shown
+// name, level, value and, for a row with a check mark, its check state.
+void PrintInspectors(TControl* c, std::ostream& out) {
+  if (auto* insp = dynamic_cast<TObjectInspector*>(c); insp && insp->Properties().Count() > 0) {
+    out << "inspector " << insp->Name() << ": " << insp->Properties().Count() << " rows\n";
+    for (int i = 0; i < insp->Properties().Count(); ++i) {
+      TProperty* p = insp->Properties().Items(i);
+      out << "  " << std::string(static_cast<std::size_t>(std::max(p->Level, 0)) * 2, ' ') << p->Tab << " \""
+          << p->Name << "\" = \"" << p->Value() << "\"";
+      if (p->EditStyle & 1) out << " check " << p->CheckState();
+      out << "\n";
+    }
+  }
+  if (auto* w = dynamic_cast<TWinControl*>(c))
+    for (TControl* ch : w->ChildControls()) PrintInspectors(ch, out);
+}
+
 // Prints the control tree (--tree) and writes the picture (--png) of a
 // form; 1 when the picture cannot be written.
 int RenderForm(TCustomForm* form, const HostOptions& o) {
@@ -285,6 +303,7 @@ int RenderForm(TCustomForm* form, const HostOptions& o) {
     PrintGrids(form, std::cout);
     PrintStatusBars(form, std::cout);
     PrintToolBarImages(form, std::cout);
+    PrintInspectors(form, std::cout);
   }
   if (!o.png.empty()) {
     if (!form->SaveToPng(o.png)) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -20,6 +21,8 @@
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/foundation/FacialAccRightsItf.h"
 #include "lib/foundation/ParamBaseItf.h"
+#include "lib/foundation/UserAndGroupsItf.h"
+#include "lib/foundation/VariablesObject.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/params/ConstraintFieldParams.h"
 #include "lib/params/ConstraintParams.h"
@@ -36,6 +39,8 @@
 #include "platform/host/DataBaseConnect.h"
 #include "platform/host/Dialogs.h"
 #include "platform/host/HandBookCollection.h"
+#include "platform/host/Project.h"
+#include "platform/controls/Forms.h"
 #include "platform/itf/Controller.h"
 #include "support/DemoManagerCase.h"
 
@@ -81,6 +86,15 @@ std::vector<std::string> Fixture() {
       "VALUES (8698000, 'Слой всех видов', 1, 'LayerData', 0, 0, 'Demo.A', 0)",
       "INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget) "
       "VALUES (8698100, 'Слой с плохой ссылкой', 1, 'LayerData', 0, 0, 'Demo.B', 0)",
+      "INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget) "
+      "VALUES (8698200, 'Слой с потерянным родителем', 1, 'LayerData', 0, 0, 'Demo.C', 0)",
+      "INSERT INTO KESRSubCode (ID, Code, Name) VALUES (1011, '1011', 'Первая')",
+      "INSERT INTO KESRSubCode (ID, Code, Name) VALUES (1012, '1012', 'Вторая')",
+      "INSERT INTO KESRSubCode (ID, Code, Name) VALUES (1013, '1013', 'Третья')",
+      "CREATE TABLE FacialAcc_Cls (ID INTEGER NOT NULL PRIMARY KEY, Code VARCHAR(30), Name VARCHAR(255))",
+      "INSERT INTO FacialAcc_Cls (ID, Code, Name) VALUES (1230, '1230', 'Счет 1230')",
+      "INSERT INTO FacialAcc_Cls (ID, Code, Name) VALUES (1235, '1235', 'Счет 1235')",
+      "INSERT INTO FacialAcc_Cls (ID, Code, Name) VALUES (2000, '2000', 'Счет 2000')",
   };
   struct F {
     int id;
@@ -112,6 +126,9 @@ std::vector<std::string> Fixture() {
       {8698101, 8698100, "Ключ", "Ключ", "IntField00", 1, 1, 10, "", ""},
       {8698102, 8698100, "Плохая", "Плохая", "IntField01", 13, 1, 20, ", ClsName", ", 'Нет.ТакогоСлоя'"},
       {8698103, 8698100, "Сумма", "Сумма", "FloatField00", 2, 2, 30, "", ""},
+      {8698201, 8698200, "Код", "Код", "IntField00", 1, 1, 10, "", ""},
+      {8698202, 8698200, "Дочернее", "Дочернее", "StrField00", 3, 1, 20, ", LinkedField, LinkedName",
+       ", 8698299, 'Name'"},
   };
   for (const F& f : fields)
     sql.push_back(std::string("INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, "
@@ -376,6 +393,360 @@ TEST_F(ConstraintFieldParamsDb, RegisterGivesDatesStatesAndDimensions) {
   EXPECT_EQ(Names(request),
             (std::vector<std::string>{"$Layer.Заявка.Группировать", "$Layer.ВидРасходов.Группировать"}));
   EXPECT_EQ(Child(request, "$Layer.Заявка.Группировать")->Get_Level(), 3);
+  // The register reads itself again also after its data was closed (the
+  // parameters' siblings do so).
+  Ptr<ILayer> reg = Layer("Демо.Регистр");
+  reg->GetData()->Close();
+  EXPECT_EQ(ErrorOf([&] { reg->Open(CoVariables::Create(), false); }), "");
+  EXPECT_TRUE(reg->GetData()->Active());
+}
+
+// ---- Buttons and texts of classifier rows -------------------------------------------
+
+// A parameter of the classifier-like kind over a field of a layer, as the
+// expansion makes it.
+Ptr<IParamDescription> ClsParam(std::vector<Ptr<IObject>>& made, const Ptr<ILayer>& layer, const std::string& field,
+                                const std::string& mask, int valueType) {
+  auto p = Make<TParamDescription>();
+  Ptr<IParamDescription> param(p);
+  param->Set_Name("$Layer." + field);
+  param->Set_Mask(mask);
+  param->Set_ValueType(valueType);
+  param->Get_Context()->SetValue("Layer", Variant(layer));
+  param->Get_Context()->SetValue("FieldName", Variant(field));
+  made.push_back(Ptr<IObject>(param));
+  return param;
+}
+
+// Ticks the records of the identifiers (or cancels) in the classifier chooser.
+void ChooseIds(std::vector<std::string> ids, bool confirm, std::vector<std::string>* offered = nullptr) {
+  SetHandBookChooser([ids, confirm, offered](const std::string&, TStaticSet& records) {
+    TField* mark = records.FieldByName("Выбран");
+    for (records.First(); !records.Eof(); records.Next()) {
+      const std::string id = records.FieldByName("ID")->AsString();
+      if (offered) offered->push_back(id);
+      if (std::find(ids.begin(), ids.end(), id) == ids.end()) continue;
+      records.Edit();
+      mark->SetValue(Variant(true));
+      records.Post();
+    }
+    return confirm;
+  });
+}
+
+// Typed classifier text: with Enter (and no Shift) the blanks and "_" become
+// zeros, otherwise blanks become "_"; points go. The text is stored and
+// "Результат" tells the row it is.
+TEST_F(ConstraintFieldParamsDb, TypedClassifierTextIsStoredThroughTheKeys) {
+  struct Case {
+    std::string typed;
+    bool enter, shift;
+    std::string stored;
+  } cases[] = {
+      {"12 3.", true, false, "1203"}, {"12 3.", false, false, "12_3"}, {"12 3.", true, true, "12_3"},
+      {"1_.2 ", true, false, "1020"}, {"", true, false, ""},           {"..", false, false, ""},
+  };
+  for (const Case& c : cases) {
+    auto made = Make<TParamDescription>();
+    Ptr<IParamDescription> p(made);
+    made_.push_back(Ptr<IObject>(p));
+    KeyboardState::Set(c.shift, false);
+    KeyboardState::SetEnter(c.enter);
+    Ptr<IParamValues> bag = NewParams({{"Параметр", Variant(p)}, {"Текст", Variant(c.typed)}});
+    CreateController(kSetCls)->Perform(bag.get());
+    EXPECT_EQ(p->Get_Value().AsString(), c.stored) << c.typed << c.enter << c.shift;
+    EXPECT_EQ(bag->AsString("Текст"), c.stored);
+    EXPECT_TRUE(bag->Get_Value("Результат").AsBool());
+  }
+  EXPECT_NE(ErrorOf([&] {
+              Ptr<IParamValues> bag = NewParams({{"Текст", Variant("1")}});
+              CreateController(kSetCls)->Perform(bag.get());
+            }),
+            "");
+}
+
+// The stored value shown through the mask: codes with "_" and string codes
+// as strings, ranges of kind 5 as they are, other codes as integers; an empty
+// mask shows the value unchanged.
+TEST_F(ConstraintFieldParamsDb, ClassifierValueIsShownThroughTheMask) {
+  struct Case {
+    std::string value, mask;
+    int valueType;
+    std::string shown;
+  } cases[] = {
+      {"1203", "", 1, "1203"},         {"1203,12_3", "", 1, "1203,12_3"}, {"1203", "99.99", 1, "12.03"},
+      {"1203,5", "99.99", 1, "12.03,00.05"}, {"12_3", "99.99", 1, "12._3"}, {"ab", "aa.a", 0, "ab._"},
+      {"10-20,7", "99", 5, "10-20,07"}, {"", "99.99", 1, ""},
+  };
+  for (const Case& c : cases) {
+    auto made = Make<TParamDescription>();
+    Ptr<IParamDescription> p(made);
+    made_.push_back(Ptr<IObject>(p));
+    p->Set_Mask(c.mask);
+    p->Set_ValueType(c.valueType);
+    p->Set_Value(Variant(c.value));
+    Ptr<IParamValues> bag = NewParams({{"Параметр", Variant(p)}});
+    CreateController(kGetCls)->Perform(bag.get());
+    EXPECT_EQ(bag->AsString("Текст"), c.shown) << c.value << " " << c.mask;
+  }
+  // A code that is no integer is refused.
+  auto made = Make<TParamDescription>();
+  Ptr<IParamDescription> p(made);
+  made_.push_back(Ptr<IObject>(p));
+  p->Set_Mask("99");
+  p->Set_ValueType(1);
+  p->Set_Value(Variant("1 or 1=1"));
+  Ptr<IParamValues> bag = NewParams({{"Параметр", Variant(p)}});
+  EXPECT_NE(ErrorOf([&] { CreateController(kGetCls)->Perform(bag.get()); }), "");
+}
+
+// The classifier button over the host's classifier behind a field: several
+// codes are formatted by the 9-mask with the row's state 4, one code of
+// value type 1 is formatted with state 0, of value type 0 kept as chosen; a
+// cancel writes nothing and keeps the value and the row's state.
+TEST_F(ConstraintFieldParamsDb, ClassifierButtonOverTheHostClassifier) {
+  Ptr<ILayer> layer = Layer("Демо.ПлатежиОрганизаций");
+  ASSERT_TRUE(layer);
+  struct Case {
+    std::vector<std::string> ids;
+    int valueType;
+    std::string value;
+    int state;
+  } cases[] = {
+      {{"1011", "1012", "1013"}, 1, "10.11,10.12,10.13", 4},
+      {{"1012"}, 1, "10.12", 0},
+      {{"1012"}, 0, "1012", 0},
+  };
+  for (const Case& c : cases) {
+    Ptr<IParamDescription> p = ClsParam(made_, layer, "КЭСР", "00.00", c.valueType);
+    TProperty row(nullptr);
+    row.SetCheckState(1);
+    ChooseIds(c.ids, true);
+    Ptr<IParamValues> bag = NewParams({{"Параметр", Variant(p)}, {"Объект", ObjectValue(&row)}});
+    CreateController(kClsButton)->Perform(bag.get());
+    EXPECT_EQ(bag->AsString("Значение"), c.value) << c.value;
+    EXPECT_EQ(row.CheckState(), c.state) << c.value;
+  }
+  // Cancelled: nothing written, the value and the row's state stay.
+  Ptr<IParamDescription> p = ClsParam(made_, layer, "КЭСР", "00.00", 1);
+  p->Set_Value(Variant("10.11"));
+  TProperty row(nullptr);
+  row.SetCheckState(4);
+  ChooseIds({"1012"}, false);
+  Ptr<IParamValues> bag = NewParams({{"Параметр", Variant(p)}, {"Объект", ObjectValue(&row)}});
+  CreateController(kClsButton)->Perform(bag.get());
+  EXPECT_FALSE(bag->CheckValue("Значение"));
+  EXPECT_EQ(p->Get_Value().AsString(), "10.11");
+  EXPECT_EQ(row.CheckState(), 4);
+  // A field whose parent field is not exactly one field of the layer.
+  Ptr<IParamDescription> lost = ClsParam(made_, Layer("Demo.C"), "Дочернее", "", 0);
+  bag = NewParams({{"Параметр", Variant(lost)}, {"Объект", Variant::Null()}});
+  EXPECT_EQ(ErrorOf([&] { CreateController(kClsButton)->Perform(bag.get()); }), "Нарушение ссылочной целостности.");
+  // Without the owning layer in the context the button cannot work.
+  auto bare = Make<TParamDescription>();
+  made_.push_back(Ptr<IObject>(Ptr<IParamDescription>(bare)));
+  bag = NewParams({{"Параметр", Variant(Ptr<IParamDescription>(bare))}, {"Объект", Variant::Null()}});
+  EXPECT_NE(ErrorOf([&] { CreateController(kClsButton)->Perform(bag.get()); }), "");
+}
+
+// The current user, in no group (the handbook's rights filter asks).
+struct TOneUser : TBaseObject, virtual IUserAndGroupsManager {
+  std::string GetCurrentUserLogin() override { return "ivanov"; }
+  bool UserExists(const std::string& login) override { return login == "ivanov"; }
+  bool GroupExists(const std::string&) override { return false; }
+  Ptr<IList> GetUsers() override { return nullptr; }
+  Ptr<IList> GetGroups() override { return nullptr; }
+  Ptr<IList> FindUsersInGroup(const std::string&) override { return nullptr; }
+  Ptr<IList> FindGroupsForUser(const std::string&) override { return Ptr<IList>(Make<TArrayList>()); }
+  std::string GetUserLoginById(std::int64_t) override { return {}; }
+  std::string GetGroupNameById(std::int64_t) override { return {}; }
+};
+
+// The classifier button over the handbook layer behind a field: the records
+// ticked in the handbook form give the codes, the linked field's own
+// attribute for the reference itself and the field's attribute for a field
+// linked to it.
+TEST_F(ConstraintFieldParamsDb, ClassifierButtonOverAFieldsHandbook) {
+  struct Case {
+    const char* field;
+    std::string value;
+  } cases[] = {{"ВидРасходов", "10001,10003"}, {"КодВидаРасходов", "1,3"}};
+  ObjectFactory().RegisterObject(kUserAndGroupsManagerName,
+                                 Ptr<IInterface>(static_cast<IUserAndGroupsManager*>(Make<TOneUser>().get())));
+  struct TUnregister {
+    ~TUnregister() { ObjectFactory().UnregisterObject(kUserAndGroupsManagerName); }
+  } unregister;
+  for (const Case& c : cases) {
+    Ptr<IParamDescription> owner = LayerParam(Variant("Бюджет.Заявки.Строки"));
+    Ptr<ILayer> layer = Layer("Бюджет.Заявки.Строки");
+    Ptr<IParamDescription> p = ClsParam(made_, layer, c.field, "", 1);
+    owner->AddChildParam(p);
+    // A sibling whose value is a list restricts nothing.
+    Ptr<IParamDescription> unit = ClsParam(made_, layer, "Единица", "", 1);
+    unit->Set_Value(Variant("1,2"));
+    owner->AddChildParam(unit);
+    DialogPicks::Clear();
+    DialogPicks::Push(10001);
+    DialogPicks::Push(10003);
+    ScriptedDialogs()->PushAnswer(mrOk);
+    TProperty row(nullptr);
+    Ptr<IParamValues> bag = NewParams({{"Параметр", Variant(p)}, {"Объект", ObjectValue(&row)}});
+    CreateController(kClsButton)->Perform(bag.get());
+    ScriptedDialogs()->Reset();
+    DialogPicks::Clear();
+    EXPECT_EQ(bag->AsString("Значение"), c.value) << c.field;
+    EXPECT_EQ(row.CheckState(), 4) << c.field;
+    // The layer's events are on again.
+    for (const char* e : {"ФильтрацияСправочника", "ДоПринятияИзменений", "ПослеПринятияИзменений"})
+      if (Ptr<IControllerDelegate> d = layer->GetDelegate(e)) EXPECT_FALSE(d->Get_Disabled()) << e;
+  }
+}
+
+// The plain handbook button: the chosen record's field under "Значение";
+// a cancel writes nothing; a field the layer lacks is named.
+TEST_F(ConstraintFieldParamsDb, PlainHandbookButtonGivesTheChosenField) {
+  auto made = Make<TParamDescription>();
+  Ptr<IParamDescription> p(made);
+  made_.push_back(Ptr<IObject>(p));
+  auto bag = [&](const std::string& field) {
+    return NewParams({{"Параметр", Variant(p)}, {"Алиас", Variant("НСИ.ВидыРасходов")}, {"ИмяПоля", Variant(field)}});
+  };
+  DialogPicks::Clear();
+  DialogPicks::Push(10003);
+  ScriptedDialogs()->PushAnswer(mrOk);
+  Ptr<IParamValues> chosen = bag("Код");
+  CreateController(kHandbookButton)->Perform(chosen.get());
+  EXPECT_EQ(chosen->AsString("Значение"), "3");
+  ScriptedDialogs()->Reset();
+  DialogPicks::Clear();
+  Ptr<IParamValues> cancelled = bag("Код");
+  CreateController(kHandbookButton)->Perform(cancelled.get());
+  EXPECT_FALSE(cancelled->CheckValue("Значение"));
+  Ptr<IParamValues> wrong = bag("Нет");
+  EXPECT_EQ(ErrorOf([&] { CreateController(kHandbookButton)->Perform(wrong.get()); }),
+            "TEditButtonClickShowHandbookController: не найдено поле Нет в слое НСИ.ВидыРасходов");
+}
+
+// The user's accounts (the rights service of personal accounts).
+class TAccounts : public TBaseObject, public virtual IFacialAccsRightInfoProvider {
+ public:
+  explicit TAccounts(std::vector<long long> codes) : codes_(std::move(codes)) {}
+  Ptr<IList> GetUserRightInfo(const std::string&) override { return GetCurrentUserRightInfo(); }
+  Ptr<IList> GetCurrentUserRightInfo() override {
+    auto list = Make<TArrayList>();
+    for (long long c : codes_) list->Add(Variant(c));
+    return Ptr<IList>(list);
+  }
+  void SetLayerGeneralizeRightInfo(const Ptr<IList>&, const std::string&) override {}
+
+ private:
+  std::vector<long long> codes_;
+};
+
+// A handbook collection that answers a fixed choice (the host's handbook
+// returns ranges of accounts too).
+class TFixedChoice : public TBaseObject, public virtual IHandBookCollection {
+ public:
+  TFixedChoice(Ptr<IHandBookCollection> inner, std::string answer) : inner_(std::move(inner)), answer_(std::move(answer)) {}
+  Ptr<IHostClassifier> Classifier(const std::string& t) override { return inner_->Classifier(t); }
+  Ptr<IHostHandBook> Organizations() override { return inner_->Organizations(); }
+  Ptr<IHostHandBook> Accounts() override { return inner_->Accounts(); }
+  Ptr<IHostHandBook> Banks() override { return inner_->Banks(); }
+  std::string AccountNumber(std::int64_t id) override { return inner_->AccountNumber(id); }
+  Ptr<TStaticSet> SelectFromTable(const std::string& t, const std::string& f) override {
+    return inner_->SelectFromTable(t, f);
+  }
+  Variant Setting(int n, std::int64_t o) override { return inner_->Setting(n, o); }
+  bool ChooseCodes(const std::string&, const std::string&, std::string& codes) override {
+    codes = answer_;
+    return false;
+  }
+  bool ChooseFilteredCodes(const std::string&, const std::string& filter, const std::string&,
+                           std::string& codes) override {
+    filter_ = filter;
+    codes = answer_;
+    return false;
+  }
+  std::string filter_;
+
+ private:
+  Ptr<IHandBookCollection> inner_;
+  std::string answer_;
+};
+
+// The personal-account button offers only the user's accounts (each with its
+// subtree); the answer counts whether or not it was confirmed; ranges stay as
+// the handbook gave them, codes go through the 9-mask.
+TEST_F(ConstraintFieldParamsDb, PersonalAccountButtonOffersTheUsersAccounts) {
+  ObjectFactory().RegisterObject(kFacialAccsRightInfoProviderName,
+                                 Ptr<IInterface>(static_cast<IFacialAccsRightInfoProvider*>(
+                                     Make<TAccounts>(std::vector<long long>{1230}).get())));
+  struct TUnregister {
+    ~TUnregister() { ObjectFactory().UnregisterObject(kFacialAccsRightInfoProviderName); }
+  } unregister;
+  auto made = Make<TParamDescription>();
+  Ptr<IParamDescription> p(made);
+  made_.push_back(Ptr<IObject>(p));
+  p->Set_Mask("00.00");
+  std::vector<std::string> offered;
+  ChooseIds({"1230", "1235"}, true, &offered);
+  TProperty row(nullptr);
+  Ptr<IParamValues> bag = NewParams({{"Параметр", Variant(p)}, {"Объект", ObjectValue(&row)}});
+  CreateController(kFacAccButton)->Perform(bag.get());
+  EXPECT_EQ(offered, (std::vector<std::string>{"1230", "1235"}));
+  EXPECT_EQ(bag->AsString("Значение"), "12.30,12.35");
+  EXPECT_EQ(row.CheckState(), 4);
+
+  Ptr<IHandBookCollection> real = project_->GetServiceAs<IHandBookCollection>(kHandBookCollectionService);
+  ASSERT_TRUE(real);
+  struct Case {
+    std::string answer, value;
+    int state;
+  } cases[] = {{"10-20", "10-20", 0}, {"7", "00.07", 0}, {"10-20,7", "10-20,00.07", 4}};
+  for (const Case& c : cases) {
+    auto fixed = Make<TFixedChoice>(real, c.answer);
+    project_->SetService(kHandBookCollectionService, Ptr<IInterface>(static_cast<IHandBookCollection*>(fixed.get())));
+    Ptr<IParamValues> b = NewParams({{"Параметр", Variant(p)}, {"Объект", ObjectValue(&row)}});
+    CreateController(kFacAccButton)->Perform(b.get());
+    EXPECT_EQ(b->AsString("Значение"), c.value) << c.answer;
+    EXPECT_EQ(row.CheckState(), c.state) << c.answer;
+    EXPECT_EQ(fixed->filter_, "[ID] BETWEEN 1230 AND 1239") << c.answer;
+  }
+  // An item that is neither a range nor an integer: the conversion error,
+  // nothing written.
+  auto bad = Make<TFixedChoice>(real, "1 or 1=1");
+  project_->SetService(kHandBookCollectionService, Ptr<IInterface>(static_cast<IHandBookCollection*>(bad.get())));
+  Ptr<IParamValues> b = NewParams({{"Параметр", Variant(p)}, {"Объект", ObjectValue(&row)}});
+  EXPECT_NE(ErrorOf([&] { CreateController(kFacAccButton)->Perform(b.get()); }), "");
+  EXPECT_FALSE(b->CheckValue("Значение"));
+  project_->SetService(kHandBookCollectionService, Ptr<IInterface>(real));
+}
+
+// The user check box: ticked, the value is the index of the user's login in
+// the pick list and the parameter is read-only; cleared, the value is empty
+// and the parameter a list again.
+TEST_F(ConstraintFieldParamsDb, UserCheckBoxPicksTheCurrentUsersItem) {
+  auto made = Make<TParamDescription>();
+  Ptr<IParamDescription> p(made);
+  made_.push_back(Ptr<IObject>(p));
+  p->Set_PickList("\"petrov=Петров\",\"ivanov=Иванов\"");
+  auto perform = [&](int state) {
+    Ptr<IParamValues> bag = NewParams({{"Параметр", Variant(p)}, {"Состояние", Variant(state)}});
+    CreateController(kUserCheck)->Perform(bag.get());
+  };
+  perform(1);
+  EXPECT_EQ(p->Get_Value().AsInt(), 1);
+  EXPECT_TRUE(p->Get_ReadOnly());
+  EXPECT_EQ(p->Get_CheckState(), 1);
+  EXPECT_FALSE(p->Get_PropertyValue("ЭтоСписок").AsBool());
+  perform(0);
+  EXPECT_EQ(p->Get_Value().AsString(), "");
+  EXPECT_FALSE(p->Get_ReadOnly());
+  EXPECT_TRUE(p->Get_PropertyValue("ЭтоСписок").AsBool());
+  p->Set_PickList("");
+  p->Set_PickList("\"sidorova=Сидорова\"");
+  perform(1);
+  EXPECT_EQ(p->Get_Value().AsInt(), -1);
 }
 
 }  // namespace

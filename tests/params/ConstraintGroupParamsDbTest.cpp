@@ -246,19 +246,19 @@ TEST_F(ConstraintGroupParams, OneChildPerGroupableFieldAndOneGroupPerCollection)
 }
 
 TEST_F(ConstraintGroupParams, MissingDescriptionsSkipTheGroupOrItsChildren) {
-  Exec("UPDATE LayerData SET StrField00 = 'Нет.ГруппировкаПоле' WHERE ID = 8690001");
+  Exec("UPDATE LayerData SET StrField00 = 'Нет.ГруппировкаПоле' WHERE ID = 8693001");
   Restart();
   Ptr<IConstraintParams> c = NewCollection();
   AddGroup(c, Variant(kTestLayerId));
   ASSERT_TRUE(GroupOf(c));
   EXPECT_TRUE(ChildNames(*GroupOf(c)).empty());
-  Exec("UPDATE LayerData SET StrField00 = 'Нет.Группировка' WHERE ID = 8690000");
+  Exec("UPDATE LayerData SET StrField00 = 'Нет.Группировка' WHERE ID = 8693000");
   Restart();
   Ptr<IConstraintParams> d = NewCollection();
   AddGroup(d, Variant(kTestLayerId));
   EXPECT_FALSE(GroupOf(d));
-  Exec("UPDATE LayerData SET StrField00 = 'Платформа.ПараметрыОграничений.Параметр.Группировка' WHERE ID = 8690000");
-  Exec("UPDATE LayerData SET StrField00 = 'Платформа.ПараметрыОграничений.Параметр.ГруппировкаПоле' WHERE ID = 8690001");
+  Exec("UPDATE LayerData SET StrField00 = 'Платформа.ПараметрыОграничений.Параметр.Группировка' WHERE ID = 8693000");
+  Exec("UPDATE LayerData SET StrField00 = 'Платформа.ПараметрыОграничений.Параметр.ГруппировкаПоле' WHERE ID = 8693001");
 }
 
 // The collection's result opens the layer regrouped: the description ties

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "lib/foundation/ParamBaseItf.h"
 #include "lib/foundation/StateItf.h"
 #include "lib/layer/LayersManager.h"
+#include "lib/foundation/ObjectCache.h"
 #include "lib/params/ConstraintParams.h"
 #include "lib/params/ConstraintParamsControllers.h"
 #include "lib/params/FacialAccFilter.h"
@@ -649,6 +651,37 @@ TEST_F(ConstraintParamResults, CollapseIsPassedToTheParameter) {
   ASSERT_EQ(recorder->calls, 1);
   EXPECT_EQ(recorder->bags[0], (Strings{"Параметр"}));
   EXPECT_FALSE(ErrorOf([&] { Run(POP + "СвернутьРазвернутьПараметры", NewParams()); }).empty());
+}
+
+// A row of the extended inspector, tied to its parameter by the demo's bind,
+// passes the user's collapsing on to the parameter; the parameter's own
+// listeners answer.
+TEST_F(ConstraintParamResults, RowCollapseReachesItsParameter) {
+  EnsureApplication();
+  auto inspector = std::make_unique<TParamsObjectInspectorEx>();
+  auto view = Make<TParamsObjectInspectorExView>(inspector.get(), false);
+  auto binds = Make<TObjectCache>();
+  Ptr<IParamDescription> p = Bare("P");
+  p->CreateChildParam("p1");
+  auto c = Make<TConstraintParams>();
+  c->AddParam(p);
+  made_.push_back(Ptr<IObject>(c));
+  Ptr<IParamValues> bag = NewParams({{"ПараметрыОграничений", Variant(Ptr<IInterface>(Ptr<IConstraintParams>(c)))},
+                                     {"Представление", Variant(Ptr<IInterface>(view))},
+                                     {"Кэш", Variant(Ptr<IInterface>(Ptr<IObjectCache>(binds)))}});
+  Run(PO + "ПостроитьПараметрыДляПредставления", bag);
+  TParamsProperty* row = inspector->Properties().FindByTab("P");
+  ASSERT_TRUE(row);
+  ASSERT_TRUE(row->OnCollapse);
+  auto recorder = Make<TRecorder>();
+  Query<IConnectionPoints>(p)->ConnectController("СвернутьРазвернутьПараметры", Ptr<IController>(recorder));
+  row->OnCollapse(row, 1);
+  EXPECT_EQ(recorder->calls, 0) << "only the user's collapsing is passed on";
+  row->OnCollapse(row, 2);
+  ASSERT_EQ(recorder->calls, 1);
+  EXPECT_EQ(recorder->bags[0], (Strings{"Параметр"}));
+  binds->Finalize();
+  view->Finalize();
 }
 
 TEST_F(ConstraintParamResults, BillsOfAnAmendmentDocumentParameter) {

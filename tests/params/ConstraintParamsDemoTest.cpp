@@ -280,8 +280,11 @@ TEST_F(ConstraintParamsDemo, DescriptionsAnswerTheirIdentifiers) {
   } catch (const ENotImplemented& e) {
     EXPECT_NE(std::string(e.what()).find("Get_ConnectionPoints"), std::string::npos) << e.what();
   }
-  EXPECT_EQ(collection->Get_Properties()->Count(), 8);
-  EXPECT_EQ(collection->Get_InnerObjects()->Count(), 8);
+  // "Слой", three field parameters, the five of the rows screen, the three
+  // of the results, the layer parameter of the request lines and the layer
+  // parameter of the requests.
+  EXPECT_EQ(collection->Get_Properties()->Count(), 14);
+  EXPECT_EQ(collection->Get_InnerObjects()->Count(), 14);
   EXPECT_EQ(collection->Get_InitPipeline()->Count(), 3);
   Ptr<IParamDescriptionDef2> param = FindParamDescriptionDef("Демо.ОграниченияЗаявок.Организация");
   ASSERT_TRUE(param);

@@ -390,8 +390,6 @@ TParamBaseStyle::TParamBaseStyle(IParamBaseStyleDef* def) {
   options_ = def->Get_Options();
 }
 
-Ptr<IList> TParamBaseDefImpl::GetConnections() { return Ptr<IList>(Make<TArrayList>()); }
-
 namespace {
 
 struct TNamedBit {
@@ -468,13 +466,6 @@ std::vector<std::string> TParamsConstraintFactory::GetSupportedClassNames() {
   for (int i = 0; list && i < list->Count(); ++i)
     if (auto a = list->Get(i).AsItf<IParamsAssemblyDef>()) names.push_back(a->Get_Name());
   return names;
-}
-
-Ptr<IParamsConstraint> CreateParamsConstraint(const std::string& assembly) {
-  Ptr<IObjectFactory> factory = ObjectFactory().GetFactory(kParamsConstraintFactoryName);
-  if (!factory) throw Exception("Фабрика " + std::string(kParamsConstraintFactoryName) + " не зарегистрирована");
-  Ptr<IObjectFactory> child = Query<IObjectFactory>(factory->GetChild(assembly));
-  return child ? Query<IParamsConstraint>(child->CreateObject(assembly, nullptr)) : nullptr;
 }
 
 void InitModule_uParamsConstraintStd() {

@@ -428,7 +428,7 @@ void TParamsObjectInspectorView::forgetAdapters() {
   for (int i = 0; i < adapters_->Count(); ++i)
     if (auto a = adapters_->Get(i).AsItf<IParamsPropertyItf>())
       if (auto* own = dynamic_cast<TParamsPropertyAdapter*>(a.get()))
-        if (own->Get_Owner().get() == static_cast<IView*>(this)) own->ForgetOwner();
+        if (own->OwnedBy(static_cast<IView*>(this))) own->ForgetOwner();
 }
 
 void TParamsObjectInspectorView::DoFinalize() {

@@ -123,6 +123,9 @@ class TParamsPropertyAdapter : public TEventedObject, public virtual IParamsProp
   TParamsProperty* Property() const;
   // The owning view goes.
   void ForgetOwner() { owner_ = nullptr; }
+  // Whether the view is the owner (no reference taken: the view may be
+  // going).
+  bool OwnedBy(const IView* view) const { return owner_ && owner_ == view; }
 
   int MapPropName(const std::string& name) override;
   Variant Get_PropValue(const std::string& name) override;

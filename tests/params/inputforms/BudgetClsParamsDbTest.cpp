@@ -122,7 +122,7 @@ class BudgetClsParams : public layertest::TDemoManagerCase {
         "100, 1)",
         // The articles name the classification field "КодКБК".
         "INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, StrField03) "
-        "VALUES (8699890, 8690110, 8699890, 'Тест.Формы.Статьи', 'КБК', 'КодКБК', NULL)"};
+        "VALUES (8699890, 8693110, 8699890, 'Тест.Формы.Статьи', 'КБК', 'КодКБК', NULL)"};
     for (const char* s : sql) Exec(s);
     seeded_ = true;
     Restart();
@@ -298,7 +298,7 @@ TEST_F(BudgetClsParams, FieldNamesPerDetailLayerAndFormContext) {
   for (const Case& c : cases) {
     Exec("DELETE FROM LayerData WHERE ID BETWEEN 8699895 AND 8699899");
     Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, StrField03) VALUES (" +
-         std::to_string(id) + ", 8690110, " + std::to_string(id) + ", 'Бюджет.Заявки.Строки', 'ВидРасходов', '" +
+         std::to_string(id) + ", 8693110, " + std::to_string(id) + ", 'Бюджет.Заявки.Строки', 'ВидРасходов', '" +
          c.newName + "', " + (std::string(c.context).empty() ? std::string("''") : Sql(c.context)) + ")");
     EXPECT_EQ(Requests(Kind(Variant(10001), c.form)), c.expected) << c.context << " " << c.newName << " " << c.form;
   }
@@ -310,7 +310,7 @@ TEST_F(BudgetClsParams, FieldNamesPerDetailLayerAndFormContext) {
   missing.emplace_back("$BudgetClsField.НетВСтроках", Variant(1));
   EXPECT_EQ(Requests(missing), std::vector<std::string>{});
   Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, StrField03) VALUES "
-       "(8699899, 8690110, 8699899, 'Бюджет.Заявки.Строки', 'НетВСтроках', '-', NULL)");
+       "(8699899, 8693110, 8699899, 'Бюджет.Заявки.Строки', 'НетВСтроках', '-', NULL)");
   EXPECT_EQ(Requests(missing), std::vector<std::string>{"З-001"});
   Exec("DELETE FROM LayerData WHERE ID = 8699899");
 }
@@ -492,9 +492,9 @@ TEST_F(BudgetClsParams, ChildrenFromTheFormsFieldsAndTheWholeRoad) {
 
 TEST_F(BudgetClsParams, AListedFieldMissingFromItsLayerIsNamed) {
   const std::string init = "Платформа.ПараметрыОграничений.ФормыВвода.ИнициализироватьПеречень";
-  Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02) VALUES (8699880, 8690100, "
+  Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02) VALUES (8699880, 8693100, "
        "8699880, 'Ошибка', 'Бюджет.Заявки.Строки', 'Количество')");
-  Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02) VALUES (8699881, 8690100, "
+  Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02) VALUES (8699881, 8693100, "
        "8699881, 'Ошибка', 'Бюджет.Заявки.Строки', 'АбвНет')");
   Ptr<IParamDescription> p = Bare("$BudgetClsFilter");
   p->Get_Context()->SetValue("Контекст", Variant("Ошибка"));
