@@ -4031,6 +4031,90 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField01, IntField03, IntField04)
   VALUES (8490062, 37035, 8490062, 8490060, 8490010, 'ТипСистемы=Кельв', 0, 1);
 
+/* Results of constraint parameters (system data): the parameter
+   descriptions "…Параметр.ВыпадающийСписок" (a pick list; the data-version
+   parameter is made from it), "…Параметр.Классификатор", "…Параметр.Ссылка",
+   "…Параметр.Состояние" and the date-kind parameter "…Параметр.ТипДатыУнивер"
+   (children "Даты", "НачальнаяДата", "КонечнаяДата"), each with the handler
+   connection of its event "ПолучитьРезультат"; the bills layer
+   "Закон.Данные.ПроектыЗаконов" (no rows) that amendment-document
+   parameters list. Identifiers 8612000-8612199. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8612010, 99000300, 8612010, 'Платформа.ПараметрыОграничений.Параметр.КлассификаторПолучитьРезультат', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8612011, 99000300, 8612011, 'Платформа.ПараметрыОграничений.Параметр.СсылкаПолучитьРезультат', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8612012, 99000300, 8612012, 'Платформа.ПараметрыОграничений.Параметр.СостоянияПолучитьРезультат', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8612013, 99000300, 8612013, 'Платформа.ПараметрыОграничений.Параметр.ТипДатыУниверПолучитьРезультат', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, StrField03, StrField04, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8612100, 8610510, 8612100, NULL, 'Платформа.ПараметрыОграничений.Параметр.ВыпадающийСписок', 'Параметр', 'Выпадающий список', NULL, NULL, 0, 0, -1, 0, -1, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, StrField03, StrField04, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8612101, 8610510, 8612101, NULL, 'Платформа.ПараметрыОграничений.Параметр.Классификатор', 'Классификатор', 'Классификатор', NULL, NULL, 0, 0, 0, -1, -1, 6);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, StrField03, StrField04, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8612102, 8610510, 8612102, NULL, 'Платформа.ПараметрыОграничений.Параметр.Ссылка', 'Ссылка', 'Ссылка', NULL, NULL, 0, 0, 0, -1, -1, 9);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, StrField03, StrField04, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8612103, 8610510, 8612103, NULL, 'Платформа.ПараметрыОграничений.Параметр.Состояние', 'Состояние', 'Состояние', NULL, NULL, 0, 0, -1, 0, -1, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, StrField03, StrField04, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8612104, 8610510, 8612104, NULL, 'Платформа.ПараметрыОграничений.Параметр.ТипДатыУнивер', 'ТипДаты', 'Даты', NULL, NULL, 0, 0, 0, 0, -1, 3);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, StrField03, StrField04, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8612105, 8610510, 8612105, 8612104, 'Платформа.ПараметрыОграничений.Параметр.ТипДатыУнивер.Даты', 'Даты', 'Вид даты', NULL, '"Дата документа=Дата"', 0, 0, -1, 0, -1, 3);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, StrField03, StrField04, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8612106, 8610510, 8612106, 8612104, 'Платформа.ПараметрыОграничений.Параметр.ТипДатыУнивер.НачальнаяДата', 'НачальнаяДата', 'С', NULL, NULL, 0, 0, 0, 0, -1, 5);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, StrField03, StrField04, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8612107, 8610510, 8612107, 8612104, 'Платформа.ПараметрыОграничений.Параметр.ТипДатыУнивер.КонечнаяДата', 'КонечнаяДата', 'По', NULL, NULL, 0, 0, 0, 0, -1, 5);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8612110, 8150000, 8612110, 8612101, '', 'ПолучитьРезультат', 8612010);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8612111, 8150000, 8612111, 8612102, '', 'ПолучитьРезультат', 8612011);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8612112, 8150000, 8612112, 8612103, '', 'ПолучитьРезультат', 8612012);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8612113, 8150000, 8612113, 8612104, '', 'ПолучитьРезультат', 8612013);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8612180, 'Проекты законов', 2, 'LayerData', 0, 0, 'Закон.Данные.ПроектыЗаконов', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8612181, 8612180, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8612182, 8612180, 'Документ_Имя', 'Документ', 'StrField00', 3, 0, 255, 20, 40, 0);
+
+/* "Демо.ОграниченияЗаявок" gains three parameters: the text classifier
+   "ИННОрганизации" (codes of ten positions; "_" for a position left open
+   gives a LIKE pattern), the state parameter "СостояниеДокумента" (the
+   states of the scheme "Демо.СогласованиеЗаявок", last first; the ticked
+   ones are its result) and the data version "$Version.ВерсияДанных" (a pick
+   list; its value is its result). Identifiers 8612200-8612299. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, StrField03, StrField04, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8612200, 8610510, 8612200, 'Демо.ОграниченияЗаявок.ИННОрганизации', 'ИННОрганизации', 'ИНН организации', '9999999999', NULL, 0, 0, 0, -1, -1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, StrField03, StrField04, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8612201, 8610510, 8612201, 'Демо.ОграниченияЗаявок.СостояниеДокумента', 'СостояниеДокумента', 'Состояние документа', NULL, '"Отклонён=8890204","Утверждён=8890203","На рассмотрении=8890202","Черновик=8890201"', 0, 0, -1, 0, -1, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, StrField03, StrField04, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8612202, 8610510, 8612202, 'Демо.ОграниченияЗаявок.Версия', '$Version.ВерсияДанных', 'Версия данных', NULL, NULL, 0, 0, -1, 0, -1, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8612210, 8150000, 8612210, 8612200, '', 'ПолучитьРезультат', 8612010);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8612211, 8150000, 8612211, 8612201, '', 'ПолучитьРезультат', 8612012);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8612220, 37032, 8612220, 8610700, 'ИННОрганизации', '"Демо.ОграниченияЗаявок.ИННОрганизации"', 5, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8612221, 37032, 8612221, 8610700, 'СостояниеДокумента', '"Демо.ОграниченияЗаявок.СостояниеДокумента"', 4, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8612222, 37032, 8612222, 8610700, '$Version.ВерсияДанных', '"Демо.ОграниченияЗаявок.Версия"', 3, 1, 'Фабрика');
+
+/* The bind of a constraint parameter and its row passes the row's
+   collapsing or expanding on to the parameter: the row's event
+   "СвернутьРазвернутьПараметры" calls
+   "Платформа.ПараметрыОграничений.Параметр.СвернутьРазвернутьПараметры"
+   with "Параметр" := the bind's "Модель". Identifiers 8612300-8612399. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8612300, 99000300, 8612300, 'Платформа.ПараметрыОграничений.Параметр.СвернутьРазвернутьПараметры', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8612301, 99000301, 8612301, 8612300, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8612310, 8150000, 8612310, 8690010, 'Представление', 'СвернутьРазвернутьПараметры', 8612300);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8612311, 8240000, 8612311, 8612310, 8612301, 'Контейнер', 'Модель', 0);
+
 /* Constraint parameters (system data): the layer of parameter-collection
    descriptions, the layer of parameter descriptions (a parameter is made by
    its "НаименованиеКомпонента") and the two parameters that screens make
@@ -4100,6 +4184,82 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (8610722, 37032, 8610722, 8610700, '$Layer.Состояние', '"Демо.ОграниченияЗаявок.Состояние"', 20, 1, 'Фабрика');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
   VALUES (8610723, 37032, 8610723, 8610700, '$Layer.Организация', '"Демо.ОграниченияЗаявок.Организация"', 10, 1, 'Фабрика');
+
+/* Constraint parameters from a layer's fields: the descriptions "…Параметр.Заголовок"
+   (a read-only header row of a layer's register parameters) and
+   "…Параметр.ЗаголовокЗнач" (a header with a check box: a register
+   dimension). Identifiers 8697000-8697099. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8697000, 8610510, 8697000, 'Платформа.ПараметрыОграничений.Параметр.Заголовок', 'Заголовок', 'Заголовок', 0, -1, 0, 0, -1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8697001, 8610510, 8697001, 'Платформа.ПараметрыОграничений.Параметр.ЗаголовокЗнач', 'ЗаголовокЗнач', 'Заголовок со значением', 0, -1, 0, 0, -1, 5);
+
+/* "Демо.ОграниченияЗаявок" gains the layer parameter "СтрокиЗаявок" over the
+   request lines (the layer's identifier 1110): initialised, and again when
+   its row is expanded, it gets one parameter per key and non-key field of
+   the lines under the prefix "$Строки" (the kind of expense a classifier
+   over its handbook, the expense code a classifier-like integer, the
+   quantity and the sum fractions); its own result is only its children's.
+   The classifier parameters get their buttons and texts: the edit button
+   "…ВызватьСправочникДляКлассификатора", the typed text
+   "…УстановитьЗначениеДляКлассификатора" and the shown text
+   "…ПолучитьЗначениеДляКлассификатора". Identifiers 8697010-8697099. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, StrField04, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField05)
+  VALUES (8697010, 8610510, 8697010, 'Демо.ОграниченияЗаявок.СтрокиЗаявок', 'СтрокиЗаявок', 'Строки заявок', '"Строки бюджетной заявки=1110"', 0, 0, 0, 0, -1, 1, '1110');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8697011, 37032, 8697011, 8610700, 'СтрокиЗаявок', '"Демо.ОграниченияЗаявок.СтрокиЗаявок"', 4, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8697020, 99000300, 8697020, 'Платформа.ПараметрыОграничений.Параметр.ДобавитьПараметрыПоСлою', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8697021, 99000301, 8697021, 8697020, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8697022, 99000301, 8697022, 8697020, 'ИмяПрефикса', 'String', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8697023, 99000301, 8697023, 8697020, 'ДобавитьНеКлючи', 'Boolean', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8697025, 99000300, 8697025, 'Платформа.ПараметрыОграничений.Параметр.СлойПолучитьРезультат', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8697026, 99000301, 8697026, 8697025, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8697027, 99000301, 8697027, 8697025, 'НеВозрСобствЗначение', 'Boolean', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8697028, 99000301, 8697028, 8697025, 'Результат', 'Object', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8697030, 8150000, 8697030, 8697010, '', 'ПослеИнициализации', 8697020);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8697031, 8240000, 8697031, 8697030, 8697021, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8697032, 8240000, 8697032, 8697030, 8697022, 'Константа', '$Строки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8697033, 8240000, 8697033, 8697030, 8697023, 'Константа', '1', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8697035, 8150000, 8697035, 8697010, '', 'СвернутьРазвернутьПараметры', 8697020);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8697036, 8240000, 8697036, 8697035, 8697021, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8697037, 8240000, 8697037, 8697035, 8697022, 'Константа', '$Строки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8697038, 8240000, 8697038, 8697035, 8697023, 'Константа', '1', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8697040, 8150000, 8697040, 8697010, '', 'ПолучитьРезультат', 8697025);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8697041, 8240000, 8697041, 8697040, 8697026, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8697042, 8240000, 8697042, 8697040, 8697027, 'Константа', '1', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8697043, 8240000, 8697043, 8697040, 8697028, 'Параметры', 'Результат', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8697050, 99000300, 8697050, 'Платформа.ПараметрыОграничений.Параметр.ВызватьСправочникДляКлассификатора', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8697051, 99000300, 8697051, 'Платформа.ПараметрыОграничений.Параметр.УстановитьЗначениеДляКлассификатора', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8697052, 99000300, 8697052, 'Платформа.ПараметрыОграничений.Параметр.ПолучитьЗначениеДляКлассификатора', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8697055, 8150000, 8697055, 8612101, '', 'ВызватьСправочник', 8697050);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8697056, 8150000, 8697056, 8612101, '', 'УстановитьЗначение', 8697051);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8697057, 8150000, 8697057, 8612101, '', 'ПолучитьЗначение', 8697052);
 
 /* The parameter panel (system data): parameter assemblies (one per panel),
    the parameter records of each assembly (by "ИДСборки") and the edit
@@ -5917,6 +6077,123 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrFiel
   VALUES (8960451, 8960400, 1, 'Управление казначейства', 11, '40201810000000000001', 1, 'Заработная плата', 1, '1 01 02010 01 0000 110');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01, IntField02, StrField02, IntField03, StrField03)
   VALUES (8960452, 8960400, 4, 'Больница № 4', NULL, NULL, NULL, NULL, NULL, NULL);
+
+/* The group parameter (system data): the descriptions "…Параметр.Группировка"
+   (the group row "$GroupClause", checked, its result computed by
+   "…Группировка.ПолучитьРезультат") and "…Параметр.ГруппировкаПоле" (one
+   row per field: a pick list of the function words). Identifiers
+   8693000-8693099. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8693000, 8610510, 8693000, 'Платформа.ПараметрыОграничений.Параметр.Группировка', '$GroupClause', 'Группировка', 1, -1, 0, 0, -1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField04)
+  VALUES (8693001, 8610510, 8693001, 'Платформа.ПараметрыОграничений.Параметр.ГруппировкаПоле', '$GroupClause.Поле', 'Поле', 0, 0, -1, 0, -1, 0,
+          '"Не группировать=","Ключ=Ключ","Сумма=Сумма","Среднее=Среднее","Максимум=Максимум","Минимум=Минимум","Первое=Первое","Последнее=Последнее","Счетчик=Счетчик","Произведение=Произведение","Через запятую=ЧерезЗапятую"');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8693010, 99000300, 8693010, 'Платформа.ПараметрыОграничений.Параметр.Группировка.ПолучитьРезультат', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8693011, 8150000, 8693011, 8693000, '', 'ПолучитьРезультат', 8693010);
+
+/* The budget-classification parameter of input forms (system data): the
+   description "…Параметр.ФормаВводаКБК" (the row "$BudgetClsFilter"; its
+   children are built by "…ФормыВвода.ИнициализироватьПеречень" when the row
+   is opened, its result is "…ФормыВвода.ПолучитьРезультат"), the
+   classification fields offered per form context
+   ("…ФормыВвода.ПоляФильтрации": the form "Демо.Заявки" filters requests by
+   the quantity of their lines) and the names those fields
+   have in the detail layers ("…ФормыВвода.ПоляВИсточниках": a row with an
+   empty context serves every form; the row of the form "Демо.Сметы" does not
+   apply to requests). Identifiers 8693100-8693199. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8693100, 'Поля фильтрации форм ввода', 99000000, 'LayerData', 0, 0, 'Платформа.ПараметрыОграничений.ФормыВвода.ПоляФильтрации', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8693101, 8693100, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8693102, 8693100, 'Контекст', 'Контекст формы', 'StrField00', 3, 0, 255, 20, 20, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8693103, 8693100, 'АлиасСлоя', 'Слой', 'StrField01', 3, 0, 255, 30, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8693104, 8693100, 'ИмяПоля', 'Поле', 'StrField02', 3, 0, 255, 40, 20, 1);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8693110, 'Поля форм ввода в источниках', 99000000, 'LayerData', 0, 0, 'Платформа.ПараметрыОграничений.ФормыВвода.ПоляВИсточниках', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8693111, 8693110, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8693112, 8693110, 'АлиасСлоя', 'Слой', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8693113, 8693110, 'ИмяПоля', 'Поле', 'StrField01', 3, 0, 255, 30, 20, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8693114, 8693110, 'ИмяПоляЗам', 'Поле в слое', 'StrField02', 3, 0, 255, 40, 20, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8693115, 8693110, 'Контекст', 'Контекст формы', 'StrField03', 3, 0, 255, 50, 20, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02)
+  VALUES (8693120, 8693100, 8693120, 'Демо.Заявки', 'Бюджет.Заявки.Строки', 'Количество');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, StrField03)
+  VALUES (8693130, 8693110, 8693130, 'Бюджет.Заявки.Строки', 'Количество', '', NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, StrField03)
+  VALUES (8693132, 8693110, 8693132, 'Бюджет.Заявки.Строки', 'Количество', '-', 'Демо.Сметы');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8693140, 8610510, 8693140, 'Платформа.ПараметрыОграничений.Параметр.ФормаВводаКБК', '$BudgetClsFilter', 'Бюджетная классификация', 1, -1, 0, 0, -1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8693150, 99000300, 8693150, 'Платформа.ПараметрыОграничений.ФормыВвода.ПолучитьРезультат', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8693151, 99000300, 8693151, 'Платформа.ПараметрыОграничений.ФормыВвода.ИнициализироватьПеречень', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8693152, 8150000, 8693152, 8693140, '', 'ПолучитьРезультат', 8693150);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8693153, 8150000, 8693153, 8693140, '', 'РаскрытьСписок', 8693151);
+/* The parameter a fraction field of the lines becomes. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8693160, 8610510, 8693160, 'Платформа.ПараметрыОграничений.Параметр.Дробное', 'Дробное', 'Дробное', 0, 0, 0, 0, -1, 2);
+
+/* "Демо.ОграниченияЗаявок" groups and filters its requests: its cache gets
+   the layer parameter "СлойЗаявок" (the requests' layer, 1100), and its init
+   pipeline adds the group parameter "$GroupClause" over that layer (a child
+   per field of the requests), then the input-form parameter
+   "$BudgetClsFilter" of the form "Демо.Заявки" over the detail "Строки", and
+   builds its children ("$BudgetClsField.Количество").
+   Identifiers 8693200-8693299. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField05)
+  VALUES (8693200, 8610510, 8693200, 'Демо.ОграниченияЗаявок.СлойЗаявок', 'СлойЗаявок', 'Слой заявок', 0, -1, 0, 0, -1, 0, '1100');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8693201, 37032, 8693201, 8610700, 'СлойЗаявок', '"Демо.ОграниченияЗаявок.СлойЗаявок"', 50, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8693210, 99000300, 8693210, 'Платформа.ПараметрыОграничений.Параметр.Группировка.ДобавитьПараметр', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8693211, 99000301, 8693211, 8693210, 'ПараметрСлой', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8693212, 99000301, 8693212, 8693210, 'КоллекцияПараметров', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8693213, 99000301, 8693213, 8693210, 'Представление', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8693220, 99000300, 8693220, 'Платформа.ПараметрыОграничений.ДобавитьПараметрФормыВвода', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8693221, 99000301, 8693221, 8693220, 'КоллекцияПараметров', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8693222, 99000301, 8693222, 8693220, 'ПутьКДетализации', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8693223, 99000301, 8693223, 8693220, 'Контекст', 'String', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8693231, 99000301, 8693231, 8693151, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8693240, 99000302, 8693240, 8610700, 8693210, 'Группировка', 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8693241, 99000303, 8693241, 8693240, 8693211, 'Контейнер', 'СлойЗаявок', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8693242, 99000303, 8693242, 8693240, 8693212, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8693243, 99000303, 8693243, 8693240, 8693213, 'Константа', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8693250, 99000302, 8693250, 8610700, 8693220, 'ФормаВвода', 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8693251, 99000303, 8693251, 8693250, 8693221, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8693252, 99000303, 8693252, 8693250, 8693222, 'Константа', 'Строки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8693253, 99000303, 8693253, 8693250, 8693223, 'Константа', 'Демо.Заявки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
+  VALUES (8693260, 99000302, 8693260, 8610700, 8693151, 'ПереченьФормыВвода', 10);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8693261, 99000303, 8693261, 8693260, 8693231, 'Контейнер', '$BudgetClsFilter', 0);
 
 /* The bind of a constraint parameter and its inspector row
    "Платформа.ПараметрыОграничений.Параметр.СвязьПредставленияСМоделью":

@@ -27,10 +27,11 @@ out=$(show --layer Бюджет.Заявки --png "$png" --tree) || fail "show 
 echo "$out"
 expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
 expect "^ +TParamsObjectInspectorEx "
-expect "^inspector .*: 13 rows$"
+expect "^inspector .*: 38 rows$"
 # The rows in order, children indented under their parent.
 rows=$(echo "$out" | sed -n '/^inspector /,/^png:/p' | sed '1d;$d' | sed 's/ ".*//')
-want='  $Layer.Номер
+want='  СлойЗаявок
+  $Layer.Номер
   $Layer.Состояние
   $Layer.Организация
   $Layer.Дата
@@ -42,19 +43,46 @@ want='  $Layer.Номер
     ВидЗаявки.Срочная
     ВидЗаявки.Обычная
   ТолькоСвои
-  Порядок'
+  ИННОрганизации
+  Порядок
+  СостояниеДокумента
+  СтрокиЗаявок
+    $Строки.КодВидаРасходов
+      $Строки.КодВидаРасходов.Ограничение
+    $Строки.КодЕдиницы
+      $Строки.КодЕдиницы.Ограничение
+    $Строки.Количество
+      $Строки.Количество.Ограничение
+    $Строки.Цена
+      $Строки.Цена.Ограничение
+    $Строки.Сумма
+      $Строки.Сумма.Ограничение
+  $Version.ВерсияДанных
+  $GroupClause
+    $GroupClause.Дата
+    $GroupClause.Номер
+    $GroupClause.Организация
+    $GroupClause.Состояние
+    $GroupClause.Строки
+    $GroupClause.Сумма
+  $BudgetClsFilter
+    $BudgetClsField.Количество
+      $BudgetClsField.Количество.Ограничение'
 [ "$rows" = "$want" ] || fail "rows: $rows"
 expect '^    \$Layer\.Сумма\.Ограничение "Тип ограничения" = "="$'
 expect '^    ВидЗаявки\.Срочная "Срочная" = "2" check 0$'
 expect '^  ТолькоСвои "Только свои заявки" = "" check 0$'
 expect '^  \$Layer\.Организация "Организация" = "10102"$'
+# The group parameter and the input form's parameter with their rows.
+expect '^  \$GroupClause "Группировка" = ""$'
+expect '^  \$BudgetClsFilter "Бюджетная классификация" = ""$'
 colours=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
 [ "${colours:-0}" -ge 16 ] || fail "the screen looks blank ($colours colours)"
 [ -s "$png" ] || fail "no PNG written"
 
 # Without --layer the screen is the same; an unknown layer is one line.
 out=$(show --tree) || fail "show without a layer exited $?"
-expect "^inspector .*: 13 rows$"
+expect "^inspector .*: 38 rows$"
 err=$(show --layer Нет.Слоя --tree 2>&1 >/dev/null); rc=$?
 [ "$rc" -ne 0 ] || fail "an unknown layer was accepted"
 [ "$(echo "$err" | wc -l)" -eq 1 ] || fail "the error is not one line: $err"

@@ -3,7 +3,7 @@
 # collection "Демо.ОграниченияЗаявок" by name, gives its parameters the
 # texts of --set and prints the merged result (a parameter without a value
 # gives no variable, a description's value stays until it is set); --open
-# hands an opened layer over; unknown collections, parameters and layers,
+# hands an opened layer over and reads it again with the result; unknown collections, parameters and layers,
 # hostile names and texts are one-line errors or plain values; malformed
 # commands are usage errors.
 # Usage: params_collection_test.sh VANTOR WORKDIR
@@ -27,20 +27,52 @@ out=$(params collection "$coll") || fail "plain collection exited $?"
 echo "$out"
 expect "^collection: Демо\.ОграниченияЗаявок$"
 expect '^\$Layer\.Организация = 10102$'
-expect "^variables: 1$"
+# The layer parameter of the requests and the empty grouping go along.
+expect '^СлойЗаявок = 1100$'
+expect '^\$GroupClause = $'
+expect "^variables: 3$"
 
 # Values in the order of the collection; an empty text clears.
 out=$(params collection "$coll" --set '$Layer.Номер=З-001' --set '$Layer.Организация=') || fail "set exited $?"
 echo "$out"
 expect '^\$Layer\.Номер = З-001$'
 absent 'Организация'
-expect "^variables: 1$"
+expect "^variables: 3$"
 
 # Comma texts and odd bytes are values like any other.
 odd=$(printf 'a,"b c",\001x')
-out=$(params collection "$coll" --set "\$Layer.Состояние=$odd" --open Бюджет.Заявки) || fail "odd text exited $?"
+out=$(params collection "$coll" --set "\$Layer.Состояние=$odd") || fail "odd text exited $?"
 expect '^\$Layer\.Состояние = a,"b c",'
-expect "^variables: 2$"
+expect "^variables: 4$"
+# With --open the layer is read with the result: an odd text on a text field
+# finds nothing; on an enumeration field it is refused in one line.
+out=$(params collection "$coll" --set "\$Layer.Номер=$odd" --open Бюджет.Заявки) || fail "odd text, open exited $?"
+expect '^\$Layer\.Номер = a,"b c",'
+expect "^rows: 0$"
+err=$(params collection "$coll" --set "\$Layer.Состояние=$odd" --open Бюджет.Заявки 2>&1 >/dev/null); rc=$?
+[ "$rc" -eq 1 ] || fail "an odd enumeration value exited $rc"
+[ "$(echo "$err" | wc -l)" -eq 1 ] || fail "the odd enumeration value's error is not one line: $err"
+
+# The merged result opens the layer: the description's organisation, a
+# number, the text classifier's pattern with LIKE, the data version, and
+# the states ticked nowhere give none.
+out=$(params collection "$coll" --open Бюджет.Заявки) || fail "open exited $?"
+echo "$out"
+expect "^rows: 1$"
+expect "^row: Номер=З-001$"
+out=$(params collection "$coll" --set '$Layer.Организация=' --set 'ИННОрганизации=770100000_' \
+  --set '$Version.ВерсияДанных=2' --open Бюджет.Заявки) || fail "classifier exited $?"
+echo "$out"
+expect "^ИННОрганизации = 770100000_$"
+expect "^ИННОрганизации\.Ограничение = LIKE$"
+expect '^\$Version\.ВерсияДанных = 2$'
+expect "^variables: 5$"
+expect "^rows: 2$"
+out=$(params collection "$coll" --set '$Layer.Организация=10103' --set 'СостояниеДокумента=8890202' \
+  --open Бюджет.Заявки) || fail "organisation exited $?"
+expect "^rows: 1$"
+expect "^row: Номер=З-002$"
+absent "СостояниеДокумента ="
 
 # Errors: one line, exit 1.
 for args in "collection Демо.НетТакой" "collection $coll --set \$Layer.Нет=1" "collection $coll --open Нет.Слоя" \

@@ -240,12 +240,19 @@ TEST_F(ConstraintParamsDemo, DemoCollectionIsMadeByNameOverItsLayer) {
   ASSERT_TRUE(number);
   EXPECT_EQ(number->Get_DisplayName(), "Номер заявки");
   // The description's value only; a text value and "Слой" give nothing.
+  // The layer parameter of the requests gives its layer, the grouping that
+  // its init pipeline added an empty text, the input-form parameter nothing.
   Ptr<IVariables> r = c->GetResult();
-  ASSERT_EQ(r->Count(), 1);
-  EXPECT_EQ(r->NameAt(0), "$Layer.Организация");
-  EXPECT_EQ(r->ValueAt(0).AsString(), "10102");
+  ASSERT_EQ(r->Count(), 3);
+  EXPECT_EQ(r->Value("$Layer.Организация").AsString(), "10102");
+  EXPECT_EQ(r->Value("СлойЗаявок").AsString(), "1100");
+  ASSERT_TRUE(r->Has("$GroupClause"));
+  EXPECT_EQ(r->Value("$GroupClause").AsString(), "");
+  EXPECT_TRUE(c->Get_PropertyValue("$BudgetClsFilter").AsItf<IParamDescription>());
   number->Set_Value(Variant("З-001"));
   c->DeleteParam("$Layer.Организация");
+  c->DeleteParam("СлойЗаявок");
+  c->DeleteParam("$GroupClause");
   r = c->GetResult();
   ASSERT_EQ(r->Count(), 1);
   EXPECT_EQ(r->Value("$Layer.Номер").AsString(), "З-001");
@@ -273,9 +280,12 @@ TEST_F(ConstraintParamsDemo, DescriptionsAnswerTheirIdentifiers) {
   } catch (const ENotImplemented& e) {
     EXPECT_NE(std::string(e.what()).find("Get_ConnectionPoints"), std::string::npos) << e.what();
   }
-  // "Слой", three field parameters and the five of the rows screen.
-  EXPECT_EQ(collection->Get_Properties()->Count(), 9);
-  EXPECT_EQ(collection->Get_InnerObjects()->Count(), 9);
+  // "Слой", three field parameters, the five of the rows screen, the three
+  // of the results, the layer parameter of the request lines and the layer
+  // parameter of the requests.
+  EXPECT_EQ(collection->Get_Properties()->Count(), 14);
+  EXPECT_EQ(collection->Get_InnerObjects()->Count(), 14);
+  EXPECT_EQ(collection->Get_InitPipeline()->Count(), 3);
   Ptr<IParamDescriptionDef2> param = FindParamDescriptionDef("Демо.ОграниченияЗаявок.Организация");
   ASSERT_TRUE(param);
   for (const char* iid : {"{0AEA4DA9-2C57-400C-9B6B-2B211A3D5B3A}", "{C363983D-622F-42EC-B5EB-7F6BD92B51D3}"})

@@ -703,6 +703,8 @@ void TLayer_Register::Open(const Ptr<IVariables>& params, bool calculate) {
 
   // 10.
   TStaticSet& d = *data_->GetData();
+  // A caller that closed the data to read the register again gets it open.
+  if (!d.Active()) d.Open();
   d.EmptyDataSet();
   d.PumpData(*storage_->GetData(), usUnmodified);
   unstoredReadValues_.clear();

@@ -176,6 +176,9 @@ void TInitParamEnumController::Perform(IParamValues* params) {
   CheckRequiredParams("TInitParamEnumController", params, {"Параметр"});
   Ptr<IParamDescription> parent = paramOf(params);
   for (const std::string& item : CommaTextToStrings(parent->Get_PickList())) {
+    // The comma that ends a pick list built from an enumeration gives no
+    // item.
+    if (item.empty()) continue;
     const auto eq = item.find('=');
     const std::string caption = eq == std::string::npos ? item : item.substr(0, eq);
     const std::string value = eq == std::string::npos ? std::string() : item.substr(eq + 1);

@@ -4,10 +4,15 @@
 
 #include "lib/foundation/ParamBaseItf.h"
 #include "lib/layer/ModuleRegistry.h"
+#include "lib/params/BudgetClsParams.h"
+#include "lib/params/ConstraintFieldParams.h"
+#include "lib/params/ConstraintGroupParams.h"
 #include "lib/params/ConstraintParamInit.h"
 #include "lib/params/ConstraintParamRows.h"
 #include "lib/params/ConstraintParamValues.h"
 #include "lib/params/ConstraintParams.h"
+#include "lib/params/ConstraintParamResults.h"
+#include "lib/params/ConstraintParamVersions.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 
@@ -98,14 +103,14 @@ const std::vector<TConstraintControllerRow>& ConstraintParamsControllerTable() {
       {POP "РаскрытьВыпадающийСписок", "TDropDownListParamController", I, &New<TDropDownListParamController>},
       {POP "ПолучитьСостояниеЧек", "TGetCheckStateParamController", I, &New<TGetCheckStateParamController>},
       {POP "УстановитьСостояниеЧек", "TSetCheckStateParamController", I, &New<TSetCheckStateParamController>},
-      {POP "СвернутьРазвернутьПараметры", "TSetCollapsedParamController", I, nullptr},
-      {POP "ПолучитьЗначениеДляФлаг", "TGetValueFlagParamController", I, nullptr},
+      {POP "СвернутьРазвернутьПараметры", "TSetCollapsedParamController", I, &New<TSetCollapsedParamController>},
+      {POP "ПолучитьЗначениеДляФлаг", "TGetValueFlagParamController", I, &New<TGetValueFlagParamController>},
       {POP "ИнициализироватьПараметрСтрока", "TInitParamStringController", I, &New<TInitParamStringController>},
       {POP "ИнициализироватьПараметрПеречисление", "TInitParamEnumController", I, &New<TInitParamEnumController>},
       {POP "ИнициализироватьПараметрДробное", "TInitParamFloatController", I, &New<TInitParamFloatController>},
       {PO "ИнициализироватьПараметрДатаПринятия", "TInitParamAcceptDateController", I, &New<TInitParamAcceptDateController>},
       {PO "ИнициализироватьПараметрСлой", "TInitParamLayerController", I, &New<TInitParamLayerController>},
-      {POP "ИнициализироватьПараметрПоправкаДокумент", "TInitParamModificationsDocumentController", I, nullptr},
+      {POP "ИнициализироватьПараметрПоправкаДокумент", "TInitParamModificationsDocumentController", I, &New<TInitParamModificationsDocumentController>},
       {POP "ИнициализироватьПараметрДатаИнтервал", "TInitParamDateRangeController", I, &New<TInitParamDateRangeController>},
       {PO "ИнициализироватьПараметрПоправка", "TInitParamModifController", I, nullptr},
       {POP "ДобавитьПараметрыПоПоправке", "TAddModifParamsController", I, nullptr},
@@ -117,43 +122,44 @@ const std::vector<TConstraintControllerRow>& ConstraintParamsControllerTable() {
        &New<TSetValueParamPickListController>},
       {POP "ВызватьСправочникДляСлоя", "TEditButtonClickLayerParamController", I, &New<TEditButtonClickLayerParamController>},
       {POP "УстановитьЗначениеДляСлоя", "TSetValueParamLayerPickListController", I, &New<TSetValueParamLayerPickListController>},
-      {POP "ВызватьСправочникДляКлассификатора", "TEditButtonClickClsParamController", I, nullptr},
-      {POP "УстановитьЗначениеДляКлассификатора", "TSetValueClsParamController", I, nullptr},
-      {POP "ПолучитьЗначениеДляКлассификатора", "TGetValueClsParamController", I, nullptr},
-      {POP "ВызватьСправочникДляЛицСчета", "TEditButtonClickFacAccClsParamController", I, nullptr},
-      {POP "ПоказатьСправочникДляПараметра", "TEditButtonClickShowHandbookController", I, nullptr},
-      {PO "ДобавитьПараметрВерсия", "TAddVersionParamController", I, nullptr},
-      {PO "ДобавитьПараметрСостояние", "TCustomizeParamsStateController", I, nullptr},
+      {POP "ВызватьСправочникДляКлассификатора", "TEditButtonClickClsParamController", I, &New<TEditButtonClickClsParamController>},
+      {POP "УстановитьЗначениеДляКлассификатора", "TSetValueClsParamController", I, &New<TSetValueClsParamController>},
+      {POP "ПолучитьЗначениеДляКлассификатора", "TGetValueClsParamController", I, &New<TGetValueClsParamController>},
+      {POP "ВызватьСправочникДляЛицСчета", "TEditButtonClickFacAccClsParamController", I, &New<TEditButtonClickFacAccClsParamController>},
+      {POP "ПоказатьСправочникДляПараметра", "TEditButtonClickShowHandbookController", I, &New<TEditButtonClickShowHandbookController>},
+      {PO "ДобавитьПараметрВерсия", "TAddVersionParamController", I, &New<TAddVersionParamController>},
+      {PO "ДобавитьПараметрСостояние", "TCustomizeParamsStateController", I, &New<TCustomizeParamsStateController>},
       {PO "СоздатьПараметрПоОписанию", "TCreateParamOnDescriptionController", I, &New<TCreateParamOnDescriptionController>},
-      {POP "ДобавитьПараметрыПоСлою", "TAddLayerParamsController", I, nullptr},
+      {POP "ДобавитьПараметрыПоСлою", "TAddLayerParamsController", I, &New<TAddLayerParamsController>},
       {POP "ДобавитьПодчиненныйПараметрВПредставление", "TAddChildParamToViewController", I, &New<TAddChildParamToViewController>},
       {POP "УдалитьПодчиненныйПараметрИзПредставления", "TDelChildParamToViewController", I, &New<TDelChildParamToViewController>},
       {PO "ДобавитьПараметрВКоллекцию", "TAddParamToViewController", I, &New<TAddParamToViewController>},
       {PO "УдалитьПараметрИзКоллекции", "TDelParamToViewController", I, &New<TDelParamToViewController>},
       {POP "ДобавитьПараметр", "TAddParamToConstraintPanelController", I, nullptr},
       {POP "РазорватьСвязьДляПодчиненногоПараметра", "TDisconnectFinalizeBindForChildController", I, &New<TDisconnectFinalizeBindForChildController>},
-      {POP "СтрокаПолучитьРезультат", "TGetResultParamStringController", I, nullptr},
-      {POP "ПеречислениеПолучитьРезультат", "TGetResultParamEnumController", I, nullptr},
-      {POP "СлойПолучитьРезультат", "TGetResultParamLayerController", I, nullptr},
-      {POP "ФлагПолучитьРезультат", "TGetResultParamCheckController", I, nullptr},
-      {POP "КлассификаторПолучитьРезультат", "TGetResultParamClsController", I, nullptr},
-      {POP "ТипДатыУниверПолучитьРезультат", "TGetResultParamDateTypeUnivController", I, nullptr},
-      {POP "СостоянияПолучитьРезультат", "TGetResultParamStateController", I, nullptr},
-      {POP "ЛицСчетПолучитьРезультат", "TGetResultParamFacAccClsController", I, nullptr},
-      {POP "СсылкаПолучитьРезультат", "TGetResultParamRefController", I, nullptr},
-      {POP "ПолучитьРезультатПодчиненных", "TGetResultFromChildsController", I, nullptr},
-      {POP "ДатаИнтервалПолучитьРезультат", "TGetResultParamDateRangeController", I, nullptr},
-      {POP "УстановитьЗначениеПараметраСлойПоАлиасу", "TSetValueParamLayerByAliasController", I, nullptr},
-      {PO "ПолучитьРезультат", "TGetResultCPController", I, nullptr},
+      {POP "СтрокаПолучитьРезультат", "TGetResultParamStringController", I, &New<TGetResultParamStringController>},
+      {POP "ПеречислениеПолучитьРезультат", "TGetResultParamEnumController", I, &New<TGetResultParamEnumController>},
+      {POP "СлойПолучитьРезультат", "TGetResultParamLayerController", I, &New<TGetResultParamLayerController>},
+      {POP "ФлагПолучитьРезультат", "TGetResultParamCheckController", I, &New<TGetResultParamCheckController>},
+      {POP "КлассификаторПолучитьРезультат", "TGetResultParamClsController", I, &New<TGetResultParamClsController>},
+      {POP "ТипДатыУниверПолучитьРезультат", "TGetResultParamDateTypeUnivController", I, &New<TGetResultParamDateTypeUnivController>},
+      {POP "СостоянияПолучитьРезультат", "TGetResultParamStateController", I, &New<TGetResultParamStateController>},
+      {POP "ЛицСчетПолучитьРезультат", "TGetResultParamFacAccClsController", I, &New<TGetResultParamFacAccClsController>},
+      {POP "СсылкаПолучитьРезультат", "TGetResultParamRefController", I, &New<TGetResultParamRefController>},
+      {POP "ПолучитьРезультатПодчиненных", "TGetResultFromChildsController", I, &New<TGetResultFromChildsController>},
+      {POP "ДатаИнтервалПолучитьРезультат", "TGetResultParamDateRangeController", I, &New<TGetResultParamDateRangeController>},
+      {POP "УстановитьЗначениеПараметраСлойПоАлиасу", "TSetValueParamLayerByAliasController", I, &New<TSetValueParamLayerByAliasController>},
+      {PO "ПолучитьРезультат", "TGetResultCPController", I, &New<TGetResultCPController>},
       {kDelParamFromPCControllerName, "TDelParamFromPCController", I, &New<TDelParamFromPCController>},
-      {POP "ПользовательУстановитьСостояниеЧек", "TSetCheckStateParamUserController", I, nullptr},
-      {POP "ПредставлениеПолучитьЗначение", "TGetValuePropController", I, nullptr},
-      {POP "Группировка.ДобавитьПараметр", "TAddGroupParamController", I, nullptr},
-      {POP "Группировка.ПолучитьРезультат", "TGetResultGroupParamController", I, nullptr},
-      {PO "ДобавитьПараметрФормыВвода", "TAddBudgetClsParamController", I, nullptr},
-      {PO "ФормыВвода.ИнициализироватьПеречень", "TInitBudgetClsParamController", I, nullptr},
-      {PO "ФормыВвода.ПолучитьРезультат", "TGetBudgetClsParamController", I, nullptr},
-      {PO "ФормыВвода.ФильтроватьЗаголовок", "TDoBudgetClsParamController", I, nullptr},
+      {POP "ПользовательУстановитьСостояниеЧек", "TSetCheckStateParamUserController", I, &New<TSetCheckStateParamUserController>},
+      {POP "ПредставлениеПолучитьЗначение", "TGetValuePropController", I, &New<TGetValuePropController>},
+      {POP "Группировка.ДобавитьПараметр", "TAddGroupParamController", I, &New<TAddGroupParamController>},
+      {POP "Группировка.ПолучитьРезультат", "TGetResultGroupParamController", I,
+       &New<TGetResultGroupParamController>},
+      {PO "ДобавитьПараметрФормыВвода", "TAddBudgetClsParamController", I, &New<TAddBudgetClsParamController>},
+      {PO "ФормыВвода.ИнициализироватьПеречень", "TInitBudgetClsParamController", I, &New<TInitBudgetClsParamController>},
+      {PO "ФормыВвода.ПолучитьРезультат", "TGetBudgetClsParamController", I, &New<TGetBudgetClsParamController>},
+      {PO "ФормыВвода.ФильтроватьЗаголовок", "TDoBudgetClsParamController", I, &New<TDoBudgetClsParamController>},
   };
   return rows;
 }

@@ -1,18 +1,27 @@
 #include "lib/params/ParamsEntry.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "lib/foundation/ConditionEvents.h"
+#include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/LayerItf.h"
 #include "lib/foundation/ObjectCache.h"
 #include "lib/foundation/ParamBaseItf.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/LayersManagerEntry.h"
+#include "lib/params/BudgetClsParams.h"
+#include "lib/params/ConstraintGroupParams.h"
 #include "lib/params/ConstraintParams.h"
 #include "lib/params/ConstraintParamsDef.h"
+#include "platform/core/Collections.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/itf/Controller.h"
+#include "platform/text/Text.h"
 #include "platform/host/Variables.h"
 
 #define VT_EXPORT extern "C" __attribute__((visibility("default")))
@@ -27,6 +36,21 @@ struct TCollectionGuard {
     if (collection) collection->Finalize();
   }
 };
+
+// The child parameter of the name among the parameters of the list and
+// their children (a few levels down).
+Ptr<IParamDescription> FindChildParam(const Ptr<IList>& list, const std::string& name, int depth) {
+  if (!list || depth > 8) return nullptr;
+  for (int i = 0; i < list->Count(); ++i) {
+    Ptr<IParamDescription> p = list->Get(i).AsItf<IParamDescription>();
+    Ptr<IStringKeyMap> children = p ? p->Get_ChildParams() : nullptr;
+    if (!children) continue;
+    if (children->ContainsKey(name))
+      if (Ptr<IParamDescription> child = children->Get(name).AsItf<IParamDescription>()) return child;
+    if (Ptr<IParamDescription> deeper = FindChildParam(p->Get_ChildParamsList(), name, depth + 1)) return deeper;
+  }
+  return nullptr;
+}
 
 void RunCollection(TLayersManager& manager, const std::string& name, const std::vector<std::string>& names,
                    const std::vector<std::string>& texts, const std::string& openAlias,
@@ -51,11 +75,14 @@ void RunCollection(TLayersManager& manager, const std::string& name, const std::
       if (Ptr<IParamDescription> p = objects->Get(i).AsItf<IParamDescription>())
         if (Ptr<IVariables> context = p->Get_Context()) context->SetValue("Layer", Variant(layer));
   }
-  // Every name is checked before any value is set.
+  // Every name is checked before any value is set; a name the cache lacks
+  // may be a child of one of its parameters (a group's field row, an input
+  // form's field).
   std::vector<Ptr<IParamDescription>> targets;
   for (const std::string& n : names) {
     const Variant stored = cache && cache->Contains(n) ? cache->Get(n) : Variant();
     Ptr<IParamDescription> p = stored.IsInterface() ? stored.AsItf<IParamDescription>() : nullptr;
+    if (!p && cache) p = FindChildParam(ConvertObjectCasheToList(cache.get()), n, 0);
     if (!p) throw Exception("the collection \"" + name + "\" has no parameter \"" + n + "\"");
     targets.push_back(p);
   }
@@ -65,6 +92,41 @@ void RunCollection(TLayersManager& manager, const std::string& name, const std::
   const int count = result ? result->Count() : 0;
   for (int i = 0; i < count; ++i) line(result->NameAt(i) + " = " + EntryValueText(result->ValueAt(i)));
   line("variables: " + std::to_string(count));
+  if (!layer) return;
+  // The layer is read again with the result as its context, as a screen's
+  // pipeline hands it over: its conditions bind the variables.
+  layer->GetData()->Close();
+  layer->Open(result ? result : CoVariables::Create(), false);
+  // An input form's parameter keeps the records whose detail rows match.
+  if (result && result->Has(kBudgetClsFilterName)) {
+    Ptr<IParamValues> filter = NewParams({{"Слой", Variant(layer)}});
+    CreateController(kDoBudgetClsParamControllerName)->Perform(filter.get());
+  }
+  TStaticSet& rows = *layer->GetData();
+  std::vector<std::string> keys;
+  const std::string grouping = result && result->Has(kGroupParamName) ? EntryValueText(result->Value(kGroupParamName)) : "";
+  if (!Trim(grouping).empty()) {
+    // Regrouped rows show the grouping's keys and aggregated fields.
+    for (const std::string& item : Split(grouping, ';')) {
+      const std::size_t eq = item.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string target = Trim(item.substr(0, eq));
+      const std::vector<std::string> names =
+          target == "keys" ? CommaTextToStrings(item.substr(eq + 1)) : std::vector<std::string>{target};
+      for (const std::string& n : names)
+        if (rows.FindField(n) && std::find(keys.begin(), keys.end(), n) == keys.end()) keys.push_back(n);
+    }
+  } else {
+    Ptr<ILayerFieldsDescription> fields = layer->GetDescription()->GetFieldsDescription();
+    for (fields->First(); !fields->GetEOF(); fields->Next())
+      if (fields->GetFieldRole() == 1 && rows.FindField(fields->GetFieldName())) keys.push_back(fields->GetFieldName());
+  }
+  line("rows: " + std::to_string(rows.RecordCount()));
+  for (rows.First(); !rows.Eof(); rows.Next()) {
+    std::string text;
+    for (const std::string& k : keys) text += (text.empty() ? "" : "; ") + k + "=" + rows.FieldByName(k)->AsString();
+    line("row: " + text);
+  }
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
 
 #include "platform/controls/Forms.h"
+#include "platform/host/Dialogs.h"
 #include "platform/text/Text.h"
 
 namespace vt {
@@ -259,6 +261,25 @@ class TInspectorDelegate : public QStyledItemDelegate {
       MessageDlg(ex.what(), TMsgDlgType::Error, mbOK);
     }
     insp_.Refresh();
+  }
+  // An edit ended with Enter commits with the Enter key (and Shift as it
+  // is) seen down by the row's handlers.
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return QStyledItemDelegate::eventFilter(object, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+      return QStyledItemDelegate::eventFilter(object, event);
+    const bool shift = KeyboardState::ShiftDown(), ctrl = KeyboardState::CtrlDown();
+    struct TRestore {
+      bool shift, ctrl;
+      ~TRestore() {
+        KeyboardState::SetEnter(false);
+        KeyboardState::Set(shift, ctrl);
+      }
+    } restore{shift, ctrl};
+    KeyboardState::Set((key->modifiers() & Qt::ShiftModifier) != 0, ctrl);
+    KeyboardState::SetEnter(true);
+    return QStyledItemDelegate::eventFilter(object, event);
   }
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QSize size = QStyledItemDelegate::sizeHint(option, index);

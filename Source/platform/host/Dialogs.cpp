@@ -122,7 +122,7 @@ DialogState& dialogState() {
   return *s;
 }
 
-std::atomic<bool> gShift{false}, gCtrl{false};
+std::atomic<bool> gShift{false}, gCtrl{false}, gEnter{false};
 
 }  // namespace
 
@@ -165,6 +165,15 @@ void Set(bool shiftDown, bool ctrlDown) {
   (void)registered;
   gShift = shiftDown;
   gCtrl = ctrlDown;
+}
+bool EnterDown() { return gEnter.load(); }
+void SetEnter(bool enterDown) {
+  static const bool registered = [] {
+    RegisterGlobalReset([] { gEnter = false; });
+    return true;
+  }();
+  (void)registered;
+  gEnter = enterDown;
 }
 }  // namespace KeyboardState
 

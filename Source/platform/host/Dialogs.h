@@ -133,6 +133,10 @@ namespace KeyboardState {
 bool ShiftDown();
 bool CtrlDown();
 void Set(bool shiftDown, bool ctrlDown);
+// The Enter key, down while an edit is ended with it (the grids and the
+// inspector set it around the commit of their editor; tests set it).
+bool EnterDown();
+void SetEnter(bool enterDown);
 }  // namespace KeyboardState
 
 }  // namespace vt

@@ -288,6 +288,11 @@ class THandBookCollection : public TBaseObject, public virtual IHandBookCollecti
   }
 
   bool ChooseCodes(const std::string& tableName, const std::string& start, std::string& codes) override {
+    return ChooseFilteredCodes(tableName, "", start, codes);
+  }
+
+  bool ChooseFilteredCodes(const std::string& tableName, const std::string& recordFilter, const std::string& start,
+                           std::string& codes) override {
     Classifier(tableName);  // a plain name of an existing table
     if (!Chooser()) throw EHandBookError("Выбор из классификатора недоступен: " + tableName);
     Ptr<TStaticSet> rows = Read(*qm_, "select * from " + tableName + " order by ID", {});
@@ -304,6 +309,10 @@ class THandBookCollection : public TBaseObject, public virtual IHandBookCollecti
       const std::string id = rows->FieldByName("ID")->AsString();
       values.push_back(Variant(marked.find("," + id + ",") != std::string::npos));
       data->AppendRecord(values);
+    }
+    if (!recordFilter.empty()) {
+      data->SetFilter(recordFilter);
+      data->SetFiltered(true);
     }
     data->First();
     if (!Chooser()(tableName, *data)) return false;

@@ -85,6 +85,10 @@ struct IHandBookCollection : virtual IInterface {
   // as comma text. start: the identifiers marked at first (comma text).
   // Without a chooser: EHandBookError "Выбор из классификатора недоступен".
   virtual bool ChooseCodes(const std::string& tableName, const std::string& start, std::string& codes) = 0;
+  // The same over the records that pass a filter of the dataset filter
+  // language (empty: every record); the chooser sees only those.
+  virtual bool ChooseFilteredCodes(const std::string& tableName, const std::string& recordFilter,
+                                   const std::string& start, std::string& codes) = 0;
 };
 
 // The chooser of classifier records: gets the table's name and its records
