@@ -27,7 +27,7 @@ out=$(show --layer Бюджет.Заявки --png "$png" --tree) || fail "show 
 echo "$out"
 expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
 expect "^ +TParamsObjectInspectorEx "
-expect "^inspector .*: 13 rows$"
+expect "^inspector .*: 16 rows$"
 # The rows in order, children indented under their parent.
 rows=$(echo "$out" | sed -n '/^inspector /,/^png:/p' | sed '1d;$d' | sed 's/ ".*//')
 want='  $Layer.Номер
@@ -42,7 +42,10 @@ want='  $Layer.Номер
     ВидЗаявки.Срочная
     ВидЗаявки.Обычная
   ТолькоСвои
-  Порядок'
+  Порядок
+  ИННОрганизации
+  СостояниеДокумента
+  $Version.ВерсияДанных'
 [ "$rows" = "$want" ] || fail "rows: $rows"
 expect '^    \$Layer\.Сумма\.Ограничение "Тип ограничения" = "="$'
 expect '^    ВидЗаявки\.Срочная "Срочная" = "2" check 0$'
@@ -54,7 +57,7 @@ colours=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
 
 # Without --layer the screen is the same; an unknown layer is one line.
 out=$(show --tree) || fail "show without a layer exited $?"
-expect "^inspector .*: 13 rows$"
+expect "^inspector .*: 16 rows$"
 err=$(show --layer Нет.Слоя --tree 2>&1 >/dev/null); rc=$?
 [ "$rc" -ne 0 ] || fail "an unknown layer was accepted"
 [ "$(echo "$err" | wc -l)" -eq 1 ] || fail "the error is not one line: $err"

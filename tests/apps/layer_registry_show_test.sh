@@ -50,7 +50,8 @@ out=$("$vantor" info --pending) || fail "info --pending exited $?"
 n=$(echo "$out" | grep -c "^uLayerViews ")
 [ "$n" -eq 19 ] || fail "uLayerViews pending names: $n"
 expect "^uLayerViews +Платформа.Представления.ПарсерСтрокиИсточника +TViewSourceStringParser *$"
-expect "^uLayerViews +Платформа.ПанельПараметров.СоединитьПодчиненнуюСвзяьСГлавной +TCreateChildBindForParamController *$"
+expect "^uLayerViews +Платформа.ПанельПараметров.ЗаменитьМодельИнтерфейса +TReplaceModelInterfaceController *$"
+echo "$out" | grep -q "СоединитьПодчиненнуюСвзяьСГлавной" && fail "the child-bind controller is still listed as pending"
 
 # The grid element over a layer: its columns from the layer's grid set-up.
 out=$("$vantor" --db "$db" show Платформа.Представления.Грид --layer Бюджет.Заявки --png "$png" --tree) ||
