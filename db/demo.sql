@@ -4095,11 +4095,11 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8612211, 8150000, 8612211, 8612201, '', 'ПолучитьРезультат', 8612012);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
-  VALUES (8612220, 37032, 8612220, 8610700, 'ИННОрганизации', '"Демо.ОграниченияЗаявок.ИННОрганизации"', 5, 1, 'Фабрика');
+  VALUES (8612220, 37032, 8612220, 8610700, 'ИННОрганизации', '"Демо.ОграниченияЗаявок.ИННОрганизации"', 4, 1, 'Фабрика');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
-  VALUES (8612221, 37032, 8612221, 8610700, 'СостояниеДокумента', '"Демо.ОграниченияЗаявок.СостояниеДокумента"', 4, 1, 'Фабрика');
+  VALUES (8612221, 37032, 8612221, 8610700, 'СостояниеДокумента', '"Демо.ОграниченияЗаявок.СостояниеДокумента"', 3, 1, 'Фабрика');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
-  VALUES (8612222, 37032, 8612222, 8610700, '$Version.ВерсияДанных', '"Демо.ОграниченияЗаявок.Версия"', 3, 1, 'Фабрика');
+  VALUES (8612222, 37032, 8612222, 8610700, '$Version.ВерсияДанных', '"Демо.ОграниченияЗаявок.Версия"', 2, 1, 'Фабрика');
 
 /* The bind of a constraint parameter and its row passes the row's
    collapsing or expanding on to the parameter: the row's event

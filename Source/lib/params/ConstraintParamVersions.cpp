@@ -8,6 +8,7 @@
 #include "lib/foundation/StateItf.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/params/ConstraintParamResults.h"
+#include "lib/params/ConstraintParamRows.h"
 #include "lib/params/ConstraintParams.h"
 #include "lib/params/ConstraintParamsDef.h"
 #include "platform/core/Exceptions.h"
@@ -105,8 +106,14 @@ void TCustomizeParamsStateController::Perform(IParamValues* params) {
                       {"СхемаСостояний", "ПараметраОграничений", "ИмяКомпонента"});
   Ptr<IConstraintParams> collection =
       ItfCast<IConstraintParams>(params->Get_Value("ПараметраОграничений"), "IConstraintParams");
-  Ptr<IParamDescription> param = CreateAndCustomizeParam(collection.get(), params->AsString("ИмяКомпонента"));
-  if (!param) return;
+  auto create = Make<TCreateParamOnDescriptionController>();
+  Ptr<IParamValues> made = NewParams(
+      {{"ИмяКомпонента", Variant(params->AsString("ИмяКомпонента"))}, {"ПараметрыОграничений", Variant(collection)}});
+  create->Perform(made.get());
+  if (!made->CheckValue("Параметр")) return;
+  const Variant madeParam = made->Get_Value("Параметр");
+  if (madeParam.IsClear()) return;
+  Ptr<IParamDescription> param = ItfCast<IParamDescription>(madeParam, "IParamDescription");
   const Variant schemeValue = params->Get_Value("СхемаСостояний");
   std::string text;
   // The scheme of the running workflow, or its description record.
