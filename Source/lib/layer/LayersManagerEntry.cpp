@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "lib/foundation/ControllersDef.h"
+#include "lib/foundation/LayerDescriptionItf.h"
+#include "lib/foundation/LayerItf.h"
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/foundation/UserAndGroupsItf.h"
 #include "lib/layer/LayersManager.h"
@@ -14,6 +16,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Log.h"
 #include "platform/core/ObjectFactory.h"
+#include "platform/dataset/StaticSet.h"
 #include "platform/host/Project.h"
 
 #define VT_EXPORT extern "C" __attribute__((visibility("default")))
@@ -24,6 +27,25 @@ std::string EntryValueText(const Variant& v) {
   if (v.IsNull()) return "NULL";
   if (v.IsEmpty()) return "(unassigned)";
   return v.AsString();
+}
+
+std::vector<std::string> EntryKeyFields(ILayer& layer) {
+  TStaticSet& rows = *layer.GetData();
+  std::vector<std::string> keys;
+  Ptr<ILayerFieldsDescription> fields = layer.GetDescription()->GetFieldsDescription();
+  for (fields->First(); !fields->GetEOF(); fields->Next())
+    if (fields->GetFieldRole() == 1 && rows.FindField(fields->GetFieldName())) keys.push_back(fields->GetFieldName());
+  return keys;
+}
+
+void PrintEntryRows(TStaticSet& rows, const std::vector<std::string>& keys,
+                    const std::function<void(const std::string&)>& line) {
+  line("rows: " + std::to_string(rows.RecordCount()));
+  for (rows.First(); !rows.Eof(); rows.Next()) {
+    std::string text;
+    for (const std::string& k : keys) text += (text.empty() ? "" : "; ") + k + "=" + rows.FieldByName(k)->AsString();
+    line("row: " + text);
+  }
 }
 
 bool BadEntryFieldList(const char* const* fields, const char* const* values, int count, char* error, int errorSize) {

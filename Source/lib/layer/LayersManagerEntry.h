@@ -45,7 +45,9 @@ typedef int (*VtLayersManagerInfoFn)(void* project, int edition, VtLayerAliasSin
 
 namespace vt {
 
+class ILayer;
 class TLayersManager;
+class TStaticSet;
 class Variant;
 
 // Shared by the host entry points: the error text copied into the caller's
@@ -56,6 +58,11 @@ int CopyEntryError(char* error, int errorSize, const std::string& text);
 bool BadEntryFieldList(const char* const* fields, const char* const* values, int count, char* error, int errorSize);
 // A value as the host prints it: "NULL", "(unassigned)" or its text.
 std::string EntryValueText(const Variant& v);
+// The layer's key fields (role 1) that its rows hold, in description order.
+std::vector<std::string> EntryKeyFields(ILayer& layer);
+// Prints "rows: N", then "row: k=v; …" over the keys for every record.
+void PrintEntryRows(TStaticSet& rows, const std::vector<std::string>& keys,
+                    const std::function<void(const std::string&)>& line);
 // The caller's array of count texts (a null item is an empty text).
 std::vector<std::string> EntryTexts(const char* const* items, int count);
 // Runs fn with the layers manager over the host's project (started when none

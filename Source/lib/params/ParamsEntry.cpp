@@ -117,16 +117,9 @@ void RunCollection(TLayersManager& manager, const std::string& name, const std::
         if (rows.FindField(n) && std::find(keys.begin(), keys.end(), n) == keys.end()) keys.push_back(n);
     }
   } else {
-    Ptr<ILayerFieldsDescription> fields = layer->GetDescription()->GetFieldsDescription();
-    for (fields->First(); !fields->GetEOF(); fields->Next())
-      if (fields->GetFieldRole() == 1 && rows.FindField(fields->GetFieldName())) keys.push_back(fields->GetFieldName());
+    keys = EntryKeyFields(*layer);
   }
-  line("rows: " + std::to_string(rows.RecordCount()));
-  for (rows.First(); !rows.Eof(); rows.Next()) {
-    std::string text;
-    for (const std::string& k : keys) text += (text.empty() ? "" : "; ") + k + "=" + rows.FieldByName(k)->AsString();
-    line("row: " + text);
-  }
+  PrintEntryRows(rows, keys, line);
 }
 
 }  // namespace

@@ -63,16 +63,8 @@ void RunPanel(TLayersManager& manager, const std::string& assembly, const std::v
   // The variables reach the layer as context values its field conditions bind.
   layer->Open(vars, false);
   TStaticSet& rows = *layer->GetData();
-  std::vector<std::string> keys;
-  Ptr<ILayerFieldsDescription> fields = layer->GetDescription()->GetFieldsDescription();
-  for (fields->First(); !fields->GetEOF(); fields->Next())
-    if (fields->GetFieldRole() == 1 && rows.FindField(fields->GetFieldName())) keys.push_back(fields->GetFieldName());
-  line("rows: " + std::to_string(rows.RecordCount()));
-  for (rows.First(); !rows.Eof(); rows.Next()) {
-    std::string text;
-    for (const std::string& k : keys) text += (text.empty() ? "" : "; ") + k + "=" + rows.FieldByName(k)->AsString();
-    line("row: " + text);
-  }
+  const std::vector<std::string> keys = EntryKeyFields(*layer);
+  PrintEntryRows(rows, keys, line);
 }
 
 }  // namespace
