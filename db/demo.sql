@@ -6512,6 +6512,56 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8690633, 99000303, 8690633, 8690630, 8690618, 'Контейнер', 'СвязиПараметров', 0);
 
+/* The two layer parameters of "Демо.ОграниченияЗаявок" ("СлойЗаявок" and
+   "СтрокиЗаявок") hold the layer's identifier and show the layer by its
+   name: each has the pick-list item "name=identifier", its shown text comes
+   from "…ПолучитьЗначениеПоВыпадющемуСписку" and a typed name is stored as
+   the identifier by "…УстановитьЗначениеДляСлоя" (a new layer drops the
+   parameter's children). Identifiers 8699400-8699499. */
+UPDATE LayerData SET StrField04 = '"Бюджетные заявки=1100"' WHERE ID = 8693200;
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8699400, 99000300, 8699400, 'Платформа.ПараметрыОграничений.Параметр.УстановитьЗначениеДляСлоя', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8699401, 99000301, 8699401, 8699400, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8699402, 99000301, 8699402, 8699400, 'Текст', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8699403, 99000301, 8699403, 8699400, 'Объект', 'Object', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
+  VALUES (8699404, 99000301, 8699404, 8699400, 'Результат', 'Boolean', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8699410, 8150000, 8699410, 8693200, '', 'ПолучитьЗначение', 8690212);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8699411, 8240000, 8699411, 8699410, 8690213, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8699412, 8240000, 8699412, 8699410, 8690214, 'Параметры', 'Текст', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8699415, 8150000, 8699415, 8693200, '', 'УстановитьЗначение', 8699400);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8699416, 8240000, 8699416, 8699415, 8699401, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8699417, 8240000, 8699417, 8699415, 8699402, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8699418, 8240000, 8699418, 8699415, 8699403, 'Параметры', 'Объект', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8699419, 8240000, 8699419, 8699415, 8699404, 'Параметры', 'Результат', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8699430, 8150000, 8699430, 8697010, '', 'ПолучитьЗначение', 8690212);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8699431, 8240000, 8699431, 8699430, 8690213, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8699432, 8240000, 8699432, 8699430, 8690214, 'Параметры', 'Текст', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8699435, 8150000, 8699435, 8697010, '', 'УстановитьЗначение', 8699400);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8699436, 8240000, 8699436, 8699435, 8699401, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8699437, 8240000, 8699437, 8699435, 8699402, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8699438, 8240000, 8699438, 8699435, 8699403, 'Параметры', 'Объект', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8699439, 8240000, 8699439, 8699435, 8699404, 'Параметры', 'Результат', 1);
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;

@@ -275,7 +275,9 @@ void PrintToolBarImages(TControl* c, std::ostream& out) {
 }
 
 // The rows of every object inspector of the tree, in order: key, shown
-// name, level, value and, for a row with a check mark, its check state.
+// name, level, value, the text the row shows for it when that is another
+// one (a caption for a code) and, for a row with a check mark, its check
+// state.
 void PrintInspectors(TControl* c, std::ostream& out) {
   if (auto* insp = dynamic_cast<TObjectInspector*>(c); insp && insp->Properties().Count() > 0) {
     out << "inspector " << insp->Name() << ": " << insp->Properties().Count() << " rows\n";
@@ -283,6 +285,8 @@ void PrintInspectors(TControl* c, std::ostream& out) {
       TProperty* p = insp->Properties().Items(i);
       out << "  " << std::string(static_cast<std::size_t>(std::max(p->Level, 0)) * 2, ' ') << p->Tab << " \""
           << p->Name << "\" = \"" << p->Value() << "\"";
+      if (const std::string shown = p->GetValue(); !shown.empty() && shown != p->Value())
+        out << " shows \"" << shown << "\"";
       if (p->EditStyle & 1) out << " check " << p->CheckState();
       out << "\n";
     }

@@ -3,8 +3,8 @@
 # "Демо.ОграниченияЗаявок" as rows of the extended parameter inspector, each
 # parent above its children: the condition types of the date and the sum
 # (initialised on building), the three flags of the request kind, the flag
-# and the pick list; the picture is drawn. An unknown layer is one error
-# line.
+# and the pick list, the layer parameters by the layer's name; the picture
+# is drawn. An unknown layer is one error line.
 # Usage: constraint_rows_show_test.sh VANTOR WORKDIR CONFIG
 set -u
 vantor=$1
@@ -69,10 +69,13 @@ want='  СлойЗаявок
     $BudgetClsField.Количество
       $BudgetClsField.Количество.Ограничение'
 [ "$rows" = "$want" ] || fail "rows: $rows"
-expect '^    \$Layer\.Сумма\.Ограничение "Тип ограничения" = "="$'
+expect '^    \$Layer\.Сумма\.Ограничение "Тип ограничения" = "=" shows "Равно"$'
 expect '^    ВидЗаявки\.Срочная "Срочная" = "2" check 0$'
 expect '^  ТолькоСвои "Только свои заявки" = "" check 0$'
 expect '^  \$Layer\.Организация "Организация" = "10102"$'
+# The layer parameters hold the layer's identifier and show its name.
+expect '^  СлойЗаявок "Слой заявок" = "1100" shows "Бюджетные заявки"$'
+expect '^  СтрокиЗаявок "Строки заявок" = "1110" shows "Строки бюджетной заявки"$'
 # The group parameter and the input form's parameter with their rows.
 expect '^  \$GroupClause "Группировка" = ""$'
 expect '^  \$BudgetClsFilter "Бюджетная классификация" = ""$'

@@ -535,6 +535,57 @@ TEST_F(ConstraintParamsDemo, PickListCaptionsAndValues) {
   EXPECT_FALSE(wrong->Get_Value("Результат").AsBool());
 }
 
+// The demo's layer parameters hold the layer's identifier and answer their
+// rows' value events with the layer's name; the name typed back stores the
+// identifier, so the same layer keeps the parameter's children and the
+// result stays the identifier.
+TEST_F(ConstraintParamsDemo, LayerParamsShowTheLayerByName) {
+  Ptr<IConstraintParams> c = Collection(kDemo);
+  ASSERT_TRUE(c);
+  // What a row's value controllers fire on the parameter.
+  auto shown = [](const Ptr<IParamDescription>& p) {
+    auto bag = NewParams({{"Параметр", Variant(p)}});
+    Query<IEventedObject>(p)->FireEvent("ПолучитьЗначение", bag.get());
+    return bag->CheckValue("Текст") ? bag->AsString("Текст") : std::string("(нет)");
+  };
+  auto type = [](const Ptr<IParamDescription>& p, const char* text) {
+    auto bag = NewParams({{"Параметр", Variant(p)}, {"Текст", Variant(text)}});
+    Query<IEventedObject>(p)->FireEvent("УстановитьЗначение", bag.get());
+    return bag->CheckValue("Результат") && bag->Get_Value("Результат").AsBool();
+  };
+  auto children = [](const Ptr<IParamDescription>& p) {
+    Ptr<IList> list = p->Get_ChildParamsList();
+    return list ? list->Count() : 0;
+  };
+  struct Case {
+    const char* name;
+    const char* value;
+    const char* caption;
+  } cases[] = {{"СлойЗаявок", "1100", "Бюджетные заявки"}, {"СтрокиЗаявок", "1110", "Строки бюджетной заявки"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Ptr<IParamDescription> p = c->Get_PropertyValue(k.name).AsItf<IParamDescription>();
+    ASSERT_TRUE(p);
+    p->Init(nullptr);
+    EXPECT_EQ(p->Get_Value().AsString(), k.value);
+    EXPECT_EQ(shown(p), k.caption);
+    const int before = children(p);
+    EXPECT_TRUE(type(p, k.caption));
+    EXPECT_EQ(p->Get_Value().AsString(), k.value);
+    EXPECT_EQ(shown(p), k.caption);
+    EXPECT_EQ(children(p), before);
+  }
+  EXPECT_EQ(c->GetResult()->Value("СлойЗаявок").AsString(), "1100");
+  // Another layer's identifier, not in the pick list, shows as it is and
+  // drops the children.
+  Ptr<IParamDescription> lines = c->Get_PropertyValue("СтрокиЗаявок").AsItf<IParamDescription>();
+  ASSERT_GT(children(lines), 0);
+  EXPECT_TRUE(type(lines, "1000"));
+  EXPECT_EQ(lines->Get_Value().AsString(), "1000");
+  EXPECT_EQ(shown(lines), "1000");
+  EXPECT_EQ(children(lines), 0);
+}
+
 // ---- Hostile descriptions and texts ---------------------------------------------
 
 // Descriptions that are their own children, a deep chain of children, long
