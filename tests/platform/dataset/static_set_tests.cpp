@@ -193,14 +193,15 @@ TEST_F(StaticSetTest, RevertRecordUndoesOneRecord) {
   ASSERT_EQ(ds->UpdateLog().size(), 1u);  // only record 4 is still changed
 }
 
-// Texts of every length (kept in the record or in the column's pages) read
-// back as written through edits, reverts, deletes, cancelled changes and the
-// growth of the store, also when a text is set from a part of itself or of
-// another record's text.
+// Texts of every length and byte, NUL included (kept in the record or in
+// the column's pages), read back as written through edits, reverts,
+// deletes, cancelled changes and the growth of the store, also when a text
+// is set from a part of itself or of another record's text.
 TEST_F(StaticSetTest, TextsOfEveryLengthSurviveEditsAndGrowth) {
   const std::vector<std::string> samples = {"", "я", std::string(15, 'a'), std::string(16, 'b'),
                                             "Значение 12 34567", std::string(300, 'c'),
-                                            std::string(20000, 'd') + "конец"};
+                                            std::string(20000, 'd') + "конец", std::string("a\0b", 3),
+                                            std::string(40, '\0') + "\xff\xfe"};
   auto textOf = [&](int id, int round) {
     const std::string& base = samples[static_cast<std::size_t>(id + round) % samples.size()];
     return base.empty() ? base : base + std::to_string(id);
