@@ -5,8 +5,11 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+#include <typeinfo>
 
+#include "lib/com/ComProbe.h"
 #include "lib/com/LibraryEntry.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/automation/ConnectionPoints.h"
@@ -84,6 +87,46 @@ TEST_F(BothLibraries, ProbeCallsOfEveryKind) {
   EXPECT_EQ(grid.LowBound(0), 1);
   EXPECT_EQ(grid.At({2, 3}), AutoVariant(23));
   EXPECT_THROW(DispCall(v.get(), "Nope"), EOleException);
+}
+
+// Each library keeps its own copy of the type descriptions of the classes it
+// uses; a type is still one type in the whole process: objects made in a
+// library are seen through the interfaces the caller knows (dynamic_cast),
+// and an error raised inside a library is caught outside by its class and by
+// each of its bases.
+TEST_F(BothLibraries, TypesAreOneAcrossTheLibraries) {
+  for (const char* progId : {"Vozadi.ComProbe", "mirvel.ComProbe"}) {
+    SCOPED_TRACE(progId);
+    auto object = CreateOleObject(progId);
+    Ptr<IComProbe> probe = Query<IComProbe>(object);
+    ASSERT_TRUE(probe);
+    EXPECT_TRUE(Query<IConnectionPointContainer>(probe));
+    EXPECT_TRUE(Query<IProjectItem>(probe));
+    EXPECT_NE(dynamic_cast<IDispatch*>(probe.get()), nullptr);
+    EXPECT_EQ(probe->Add(1, 2, 3), 6);
+    try {
+      probe->Add(std::numeric_limits<int>::max(), 1, 0);
+      FAIL();
+    } catch (const EVariantTypeCast& e) {
+      EXPECT_EQ(e.BareMessage(), "значение 2147483648 вне диапазона 32-битного целого");
+    }
+    try {
+      probe->Grid(-1, 2);
+      FAIL();
+    } catch (const EBaseException& e) {
+      EXPECT_NE(dynamic_cast<const EIllegalArgumentException*>(&e), nullptr);
+      EXPECT_EQ(e.BareMessage(), "отрицательный размер");
+    }
+    try {
+      probe->Raise("сбой");
+      FAIL();
+    } catch (const EIllegalArgumentException&) {
+      FAIL() << "caught as another class";
+    } catch (const std::exception& e) {
+      EXPECT_NE(dynamic_cast<const EBaseException*>(&e), nullptr);
+      EXPECT_EQ(typeid(e), typeid(EBaseException));
+    }
+  }
 }
 
 // A dispatch sink of the probe's events.
