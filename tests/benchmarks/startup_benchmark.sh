@@ -47,6 +47,19 @@ measure() {
     "$ours" "$plain" "$(awk -v a="$ours" -v b="$plain" 'BEGIN { printf "%.2f", a / b }')"
 }
 
+# The part of a start that no database is in: the program with the platform
+# and its libraries (`--version`), then also both deliverables loaded and
+# started (`info --pending`), beside the plain client's own start (`isql -z`).
+measure_start() {
+  local version libraries plain
+  "$BIN" info --pending >/dev/null
+  version=$(median_us "$BIN" --version)
+  libraries=$(median_us "$BIN" info --pending)
+  plain=$(median_us "$ISQL" -z -q -i /dev/null)
+  printf '%-10s version_us=%-8s libraries_us=%-8s isql_start_us=%s\n' start "$version" "$libraries" "$plain"
+}
+measure_start
+
 db="$work/startup.fdb"
 "$BIN" create-demo-db "$db" >/dev/null
 measure "$db" demo
