@@ -68,7 +68,10 @@ std::vector<std::string> EntryTexts(const char* const* items, int count);
 // Runs fn with the layers manager over the host's project (started when none
 // runs, with the edition when one is given), holding a use of it meanwhile;
 // raises for an edition out of 0..3.
-void WithHostLayersManager(void* project, int edition, const std::function<void(TLayersManager&)>& fn);
+// A manager started here only to list the layers (listing) reads no
+// properties.
+void WithHostLayersManager(void* project, int edition, const std::function<void(TLayersManager&)>& fn,
+                           bool listing = false);
 
 }  // namespace vt
 #endif
