@@ -2,7 +2,9 @@
 // Entry point of the Vantor library through which the host program reaches
 // the layers manager without the library's headers: it sets the edition
 // (when no manager exists yet), starts the manager over the host's project,
-// hands every layer alias to a callback and lets the manager go again.
+// hands every layer alias to a callback and lets the manager go again. A
+// manager it starts reads what listing needs only (no properties layer, no
+// block settings).
 
 #ifdef __cplusplus
 extern "C" {
