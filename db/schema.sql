@@ -37,6 +37,8 @@ CREATE TABLE Vozadi (
   CONSTRAINT PK_Vozadi PRIMARY KEY (ID)
 );
 CREATE INDEX IX_Vozadi_Alias ON Vozadi (Alias);
+/* Layers are looked up by their alias in any letter case. */
+CREATE INDEX IX_Vozadi_UpperAlias ON Vozadi COMPUTED BY (Upper(Alias));
 
 /* Field descriptions of layers (RecordIndex: the layer). */
 CREATE TABLE LayerFields (

@@ -428,6 +428,29 @@ TEST_F(ComponentsDbTest, ALayerDescribedAloneIsDescribedAsAmongAllLayers) {
   EXPECT_TRUE(dialogs_->Journal().empty());
 }
 
+TEST_F(ComponentsDbTest, ExtensionsChangedInTheDatabaseCountForEveryLayerAfterARefresh) {
+  manager_->RefreshCache();
+  EXPECT_EQ(FieldsOf(8155100)["К1"].label, "К1");
+  EXPECT_EQ(FieldsOf(8155110)["К1"].label, "К1");
+  // One new record for each layer: every layer described after the
+  // refresh takes its own, the layers of other records keep theirs.
+  FieldExtension(8155137, "Тест.Слой8155100", "К1", "первое", nullptr, nullptr, 1);
+  FieldExtension(8155138, "Тест.Слой8155110", "К1", "второе", nullptr, nullptr, 1);
+  manager_->RefreshCache();
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(FieldsOf(8155110)["К1"].label, "второе") << round;
+    EXPECT_EQ(FieldsOf(8155100)["К1"].label, "первое") << round;
+    EXPECT_EQ(FieldsOf(8155100)["К2"].label, "К2") << round;
+    EXPECT_EQ(FieldsOf(8155120)["Поле"].label, "пять") << round;
+    EXPECT_EQ(FieldsOf(1000)["Наименование"].label, "Статья расходов") << round;
+  }
+  Exec("delete from LayerData where ID in (8155137, 8155138)");
+  manager_->RefreshCache();
+  EXPECT_EQ(FieldsOf(8155100)["К1"].label, "К1");
+  EXPECT_EQ(FieldsOf(8155110)["К1"].label, "К1");
+  EXPECT_TRUE(dialogs_->Journal().empty());
+}
+
 TEST_F(ComponentsDbTest, SystemDataExtensions) {
   // The properties layer got its row when the manager started.
   EXPECT_EQ(SystemProperties::Get("Демо.Расширение"), "Строка добавлена расширением");

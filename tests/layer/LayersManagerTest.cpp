@@ -487,6 +487,33 @@ TEST_F(LayersManagerDbTest, StartUpBindsTheProjectAndLoadsTheProperties) {
   EXPECT_GE(fields->RecordCount(), 4);
 }
 
+TEST_F(LayersManagerDbTest, AManagerStartedForListingReadsThePropertiesWhenAFullStartFindsIt) {
+  Ptr<IProject> project = NewDbProject();
+  Ptr<TLayersManager> m = GetLayersManager(project, TManagerStart::Listing);
+  ASSERT_TRUE(m->GetQueryManager());
+  EXPECT_TRUE(Contains(m->LayerAliases(), "Тест.Организации"));
+  EXPECT_EQ(m->GetLayerIDByAlias("платформа.свойства", false), 5001);
+  EXPECT_EQ(opened_, 0);
+  EXPECT_FALSE(SystemProperties::Has("Установка.Название"));
+  EXPECT_EQ(SystemProperties::Get("ТипСистемы"), "Толвар");
+  // Another listing start finds it as it is.
+  EXPECT_EQ(GetLayersManager(nullptr, TManagerStart::Listing).get(), m.get());
+  EXPECT_EQ(opened_, 0);
+  // A full start finds the same manager and reads what it left, once.
+  EXPECT_EQ(GetLayersManager(nullptr).get(), m.get());
+  EXPECT_EQ(opened_, 1);
+  EXPECT_EQ(SystemProperties::Get("Установка.Название"), "Тестовая база");
+  EXPECT_EQ(GetLayersManager(nullptr).get(), m.get());
+  EXPECT_EQ(opened_, 1);
+  // Let go, the next start is a full one from the beginning.
+  m = nullptr;
+  DropManager();
+  EXPECT_FALSE(SystemProperties::Has("Установка.Название"));
+  m = GetLayersManager(NewDbProject());
+  EXPECT_EQ(opened_, 2);
+  EXPECT_EQ(SystemProperties::Get("Установка.Версия"), "1");
+}
+
 TEST_F(LayersManagerDbTest, AliasLookupIgnoresCase) {
   Ptr<TLayersManager> m = GetLayersManager(NewDbProject());
   EXPECT_EQ(m->GetLayerIDByAlias("платформа.свойства", false), 5001);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -36,10 +38,28 @@ struct TRefRow {
   bool AllowAdding = false, AllowDeleting = false;
 };
 
+// The rows of a select, copied out of its dataset.
+struct TRows {
+  std::vector<std::string> Names;
+  std::vector<std::vector<Variant>> Rows;
+  int RecordCount() const { return static_cast<int>(Rows.size()); }
+  int FieldCount() const { return static_cast<int>(Names.size()); }
+  const Variant& Value(int row, int field) const { return Rows.at(row).at(field); }
+  const Variant& Value(int row, const std::string& name) const {
+    for (std::size_t k = 0; k < Names.size(); ++k)
+      if (SameText(Names[k], name)) return Rows.at(row)[k];
+    throw Exception("в выборке нет поля " + name);
+  }
+};
+
 struct TRefCache {
   std::mutex mu;
   bool loaded = false;
   std::vector<TRefRow> rows;
+  // The extension layers as read by the selects below, by database and
+  // statement with its values: every description read until the cache is
+  // dropped applies the same extensions.
+  std::map<std::string, std::shared_ptr<const TRows>> kept;
 };
 
 TRefCache& RefCache() {
@@ -49,6 +69,7 @@ TRefCache& RefCache() {
       std::lock_guard<std::mutex> g(r->mu);
       r->loaded = false;
       r->rows.clear();
+      r->kept.clear();
     });
     return r;
   }();
@@ -86,14 +107,34 @@ Ptr<TStaticSet> Select(TQueryManager& qm, const std::string& sql, const std::vec
   return r;
 }
 
+// Select, its rows kept in the extension cache until it is dropped.
+std::shared_ptr<const TRows> KeptSelect(TQueryManager& qm, const std::string& sql, const std::vector<Variant>& values) {
+  std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(qm.Database().get())) + '\n' +
+                    (qm.Database() ? qm.Database()->Settings().Database : std::string()) + '\n' + sql;
+  for (const Variant& v : values) key += '\n' + std::string(v.IsString() ? "s" : "i") + v.AsString();
+  auto& c = RefCache();
+  {
+    std::lock_guard<std::mutex> g(c.mu);
+    if (auto it = c.kept.find(key); it != c.kept.end()) return it->second;
+  }
+  Ptr<TStaticSet> r = Select(qm, sql, values);
+  auto rows = std::make_shared<TRows>();
+  for (int k = 0; k < r->FieldCount(); ++k) rows->Names.push_back(r->Fields(k)->FieldName());
+  for (int i = 0; i < r->RecordCount(); ++i) {
+    std::vector<Variant> row;
+    for (int k = 0; k < r->FieldCount(); ++k) row.push_back(r->Value(i, k));
+    rows->Rows.push_back(std::move(row));
+  }
+  std::lock_guard<std::mutex> g(c.mu);
+  return c.kept.emplace(std::move(key), std::move(rows)).first->second;
+}
+
 // The first row of Vozadi of an alias (any case): ID, ReadOnly, TableName.
 std::optional<std::vector<Variant>> LayerRow(TQueryManager& qm, const std::string& alias) {
-  Ptr<TStaticSet> r =
-      Select(qm, "select ID, ReadOnly, TableName from Vozadi where Upper(Alias)=Upper(CAST(? AS VARCHAR(255)))", {Variant(alias)});
+  std::shared_ptr<const TRows> r = KeptSelect(
+      qm, "select ID, ReadOnly, TableName from Vozadi where Upper(Alias)=Upper(CAST(? AS VARCHAR(255)))", {Variant(alias)});
   if (r->RecordCount() == 0) return std::nullopt;
-  std::vector<Variant> row;
-  for (int k = 0; k < r->FieldCount(); ++k) row.push_back(r->Value(0, k));
-  return row;
+  return r->Rows.front();
 }
 
 void LoadRefRows(TQueryManager& qm) {
@@ -317,10 +358,10 @@ bool TExtensionRun::loadFields() {
     if (!row) return false;
     extId_ = (*row)[0];
   }
-  Ptr<TStaticSet> r = Select(*qm_,
-                               "select ID, FieldName, DBName, FieldRole, ValidateValues from LayerFields where "
-                               "RecordIndex=? order by ID",
-                               {extId_});
+  std::shared_ptr<const TRows> r = KeptSelect(*qm_,
+                                              "select ID, FieldName, DBName, FieldRole, ValidateValues from "
+                                              "LayerFields where RecordIndex=? order by ID",
+                                              {extId_});
   for (int i = 0; i < r->RecordCount(); ++i) {
     TExtField f;
     f.ID = Text(r->Value(i, "ID"));
@@ -362,7 +403,7 @@ bool TExtensionRun::loadRecords() {
   const std::string sql = "/*Загрузка расширений слоев*/\nSELECT ID, cast(NULL as integer) MatchingID" +
                           std::string(list.empty() ? "" : ",") + list + " FROM LayerData WHERE \n LayerRef=? AND (" +
                           c + "=0 OR " + c + " is NULL)";
-  Ptr<TStaticSet> r = Select(*qm_, sql, {extId_});
+  std::shared_ptr<const TRows> r = KeptSelect(*qm_, sql, {extId_});
   if (r->RecordCount() == 0) return false;
   for (int i = 0; i < r->RecordCount(); ++i) {
     TExtRecord rec;
@@ -393,7 +434,7 @@ void TExtensionRun::fillLookups() {
   };
   for (auto& l : kLookups) {
     if (!field(l.name) || !field(l.ref)) continue;
-    Ptr<TStaticSet> r = Select(*qm_, l.sql, {});
+    std::shared_ptr<const TRows> r = KeptSelect(*qm_, l.sql, {});
     std::map<std::string, Variant> ids;
     for (int i = 0; i < r->RecordCount(); ++i) {
       const std::string key = FoldCase(Text(r->Value(i, 1)));
@@ -874,6 +915,7 @@ void DropSystemDataExtensionCache() {
   std::lock_guard<std::mutex> g(c.mu);
   c.loaded = false;
   c.rows.clear();
+  c.kept.clear();
 }
 
 void InstallLayerExtensions() {

@@ -37,7 +37,8 @@ namespace vt {
 
 namespace {
 
-constexpr const char* kAliasIndexQuery = "select ID, Upper(Alias) as Alias, Alias as TextAlias from Vozadi";
+// The index folds the aliases itself (UpperCase): the engine is not asked to.
+constexpr const char* kAliasIndexQuery = "select ID, Alias as TextAlias from Vozadi";
 constexpr const char* kDBTypeQuery =
     "/*$T-*/ select case when '' is null then 1 else 0 end DBType from Single /*$T=*/";
 constexpr const char* kLayerConditionsEvent = "ПолучениеОграниченийДляСлоя";
@@ -909,8 +910,18 @@ Ptr<TLayersManager> FindLayersManager() {
   return nullptr;
 }
 
-Ptr<TLayersManager> GetLayersManager(Ptr<IProject> project) {
-  if (Ptr<TLayersManager> m = FindLayersManager()) return m;
+void TLayersManager::loadProperties() {
+  propertiesPending_ = false;
+  loadPropertiesLayer();
+  LoadSystemProperties();
+  addContextualPropertiesSources();
+}
+
+Ptr<TLayersManager> GetLayersManager(Ptr<IProject> project, TManagerStart start) {
+  if (Ptr<TLayersManager> m = FindLayersManager()) {
+    if (m->propertiesPending_ && start == TManagerStart::Full) m->loadProperties();
+    return m;
+  }
   DecideSystemType();
   Ptr<TLayersManager> m = TLayersManager::Create();
   const std::string typeName = SystemTypeName(GetSystemType());
@@ -923,9 +934,10 @@ Ptr<TLayersManager> GetLayersManager(Ptr<IProject> project) {
     m->destroy(false);
     throw;
   }
-  m->loadPropertiesLayer();
-  m->LoadSystemProperties();
-  m->addContextualPropertiesSources();
+  if (start == TManagerStart::Listing)
+    m->propertiesPending_ = true;
+  else
+    m->loadProperties();
   return m;
 }
 

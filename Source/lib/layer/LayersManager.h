@@ -16,7 +16,10 @@
 // properties layer "Платформа.Свойства" into the system properties and
 // publishes the user options. The manager is registered in the object
 // factory under "TLayersManager" (a singleton factory and a named object);
-// later calls answer that one and ignore their project.
+// later calls answer that one and ignore their project. A manager started
+// only to list the layers (TManagerStart::Listing) leaves the properties
+// layer and the block settings unread; a later full GetLayersManager reads
+// them then.
 //
 // Modules built after the manager plug their parts in through
 // LayersManagerHooks(): the system-layers entity manager, the data access,
@@ -56,6 +59,10 @@ struct ILayerFieldsDescription;
 struct IProject;
 struct IDravoScriptExecutor;
 struct ILayersMetadataCache;
+
+// What a starting layers manager reads: everything, or what listing the
+// layers needs (the alias index; no system properties, no block settings).
+enum class TManagerStart { Full, Listing };
 
 // Names the manager uses.
 inline constexpr const char* kLayersManagerName = "TLayersManager";
@@ -269,7 +276,7 @@ class TLayersManager : public TBaseObject, public virtual IEntityManagerLayerSou
   void DoFinalize() override;
 
  private:
-  friend Ptr<TLayersManager> GetLayersManager(Ptr<IProject> project);
+  friend Ptr<TLayersManager> GetLayersManager(Ptr<IProject> project, TManagerStart start);
   friend class TLayersFactory;
   struct TAliasRow {
     int ID;
@@ -288,6 +295,9 @@ class TLayersManager : public TBaseObject, public virtual IEntityManagerLayerSou
   void dropDescriptions();
   void loadPropertiesLayer();
   void addContextualPropertiesSources();
+  // The start-up's reading of the system properties and of the block
+  // settings as sources of contextual properties.
+  void loadProperties();
   // Unregisters and finalizes; with freeGlobals also FreeGlobalVars.
   void destroy(bool freeGlobals);
   int resolveKey(const Variant& key, bool refresh);
@@ -312,6 +322,7 @@ class TLayersManager : public TBaseObject, public virtual IEntityManagerLayerSou
   TUserOptions options_;
   int refreshHandlerId_ = -1;
   bool destroyed_ = false;
+  bool propertiesPending_ = false;  // started for listing only
   Ptr<TEnumStore> enumStore_;
   Ptr<ILayerAppliedType> appliedTypes_;
   std::map<std::string, Ptr<ILayerAppliedTypeDetail>> appliedTypeContexts_;
@@ -364,8 +375,9 @@ class TRefreshableSingletoneBasedLayersManagerFactory : public TSingletoneBasedF
   void Refresh() override;
 };
 
-// The manager, made (with the project) on the first call.
-Ptr<TLayersManager> GetLayersManager(Ptr<IProject> project = nullptr);
+// The manager, made (with the project) on the first call; one started for
+// Listing (its aliases, the identifiers of layers) reads no properties.
+Ptr<TLayersManager> GetLayersManager(Ptr<IProject> project = nullptr, TManagerStart start = TManagerStart::Full);
 // The manager when one exists, else nil (makes nothing).
 Ptr<TLayersManager> FindLayersManager();
 // FreeManager of the existing manager (the facade's Done); nothing without one.

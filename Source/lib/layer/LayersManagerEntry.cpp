@@ -70,11 +70,12 @@ std::vector<std::string> EntryTexts(const char* const* items, int count) {
   return out;
 }
 
-void WithHostLayersManager(void* project, int edition, const std::function<void(TLayersManager&)>& fn) {
+void WithHostLayersManager(void* project, int edition, const std::function<void(TLayersManager&)>& fn,
+                           bool listing) {
   if (edition < 0 || edition > 3) throw Exception("unknown edition " + std::to_string(edition));
   if (edition > 0 && !FindLayersManager()) SetSystemType(static_cast<std::uint8_t>(edition));
   Ptr<IProject> p(static_cast<IProject*>(project));
-  Ptr<TLayersManager> m = GetLayersManager(p);
+  Ptr<TLayersManager> m = GetLayersManager(p, listing ? TManagerStart::Listing : TManagerStart::Full);
   m->UseManager();
   try {
     fn(*m);
@@ -95,7 +96,7 @@ VT_EXPORT int VtLayersManagerAliases(void* project, int edition, VtLayerAliasSin
       if (!sink) return;
       sink(0, SystemTypeName(GetSystemType()).c_str(), context);
       for (const std::string& alias : m.LayerAliases()) sink(1, alias.c_str(), context);
-    });
+    }, true);
     return 0;
   } catch (const std::exception& e) {
     return CopyEntryError(error, errorSize, e.what());

@@ -2,7 +2,9 @@
 // Entry point of the Vantor library through which the host program reaches
 // the layers manager without the library's headers: it sets the edition
 // (when no manager exists yet), starts the manager over the host's project,
-// hands every layer alias to a callback and lets the manager go again.
+// hands every layer alias to a callback and lets the manager go again. A
+// manager it starts reads what listing needs only (no properties layer, no
+// block settings).
 
 #ifdef __cplusplus
 extern "C" {
@@ -68,7 +70,10 @@ std::vector<std::string> EntryTexts(const char* const* items, int count);
 // Runs fn with the layers manager over the host's project (started when none
 // runs, with the edition when one is given), holding a use of it meanwhile;
 // raises for an edition out of 0..3.
-void WithHostLayersManager(void* project, int edition, const std::function<void(TLayersManager&)>& fn);
+// A manager started here only to list the layers (listing) reads no
+// properties.
+void WithHostLayersManager(void* project, int edition, const std::function<void(TLayersManager&)>& fn,
+                           bool listing = false);
 
 }  // namespace vt
 #endif
