@@ -275,11 +275,16 @@ void dropNewRows(TBench& b) {
 }
 
 // New rows: each gets its natural-key check and the re-read of the columns
-// the database fills. The raw way inserts the same rows.
+// the database fills. The raw way inserts rows of the same shape. Every
+// row, ours or raw, of every size and iteration takes an identifier and a
+// code (the same number) no earlier row had: the rows removed between runs
+// stay in the indexes until the database cleans them up, and a new row
+// meeting them (its key check, the unique identifier) would pay for that
+// clean-up.
 void BM_SaveNewRowsThroughTheLayer(benchmark::State& state) {
   auto& b = Bench();
   const int rows = static_cast<int>(state.range(0));
-  int nextID = 2000000;
+  static int nextID = 2000000;
   double ours = 0, raw = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -292,7 +297,7 @@ void BM_SaveNewRowsThroughTheLayer(benchmark::State& state) {
       d.FieldByName("ID")->SetReadOnly(false);
       d.FieldByName("ID")->SetAsInteger(nextID++);
       d.FieldByName("Код")->SetReadOnly(false);
-      d.FieldByName("Код")->SetAsInteger(kCodeShift * 2 + k);
+      d.FieldByName("Код")->SetAsInteger(nextID - 1);
       d.FieldByName("Наименование")->SetAsString("Новый " + std::to_string(k));
       d.Post();
     }
@@ -316,11 +321,12 @@ void BM_SaveNewRowsThroughTheLayer(benchmark::State& state) {
                             soci::use(rid), soci::use(c), soci::use(n));
       for (int k = 0; k < rows; ++k) {
         rid = nextID + k;
-        c = kCodeShift * 2 + k;
+        c = rid;
         n = "Новый " + std::to_string(k);
         st.execute(true);
       }
     });
+    nextID += rows;
     dropNewRows(b);
     state.ResumeTiming();
   }
