@@ -2,14 +2,21 @@
 // natural-key and referential checks, record versions and the re-read of
 // system fields included) beside the raw way of writing the same rows (one
 // prepared statement executed per row, one transaction), in a LayerData of
-// 100,000 rows holding several layers.
+// 141,000 rows holding several layers.
 //
 // Changed rows: each save changes the natural key (and the name) of the
-// first N rows of the layer "Бенч.Виды0", so every row runs its natural-key
-// check and the referential check of the layer that refers to it. New rows:
-// N new rows of "Бенч.Виды1". A document: one new document with N lines of
-// its stored detail. Every row reports wall time and x_plain, its time over
-// the raw way's measured in the same iteration; the sizes show the growth.
+// first N rows of the layer "Бенч.Виды0" (60,000 rows), so every row runs
+// its natural-key check and the referential check of the layer that refers
+// to it. New rows: N new rows of "Бенч.Виды1". A document: one new document
+// with N lines of its stored detail. Every row reports wall time and
+// x_plain, its time over the raw way's measured in the same iteration; the
+// sizes show the growth.
+//
+// The handbook rows are written as a layer's save leaves them, with their
+// natural key in NaturalKey. Rows inserted without it grew when the first
+// save filled the column, and a later rewrite then paid the database's
+// clean-up of the grown rows (about five times the page writes of the
+// others), as a raw statement writing the same values does.
 
 #include <benchmark/benchmark.h>
 
@@ -35,10 +42,14 @@ namespace {
 
 using namespace vt;
 
-constexpr int kLayers = 5;          // handbooks 7000..7004
-constexpr int kRowsPerLayer = 19000;
+constexpr int kLayers = 5;           // handbooks 7000..7004
+constexpr int kFirstLayerRows = 60000;  // the changed rows come from handbook 7000
+constexpr int kRowsPerLayer = 19000;  // handbooks 7001..7004
 constexpr int kReferringRows = 5000;  // layer 7100, referring to handbook 7000
-constexpr int kTotalRows = kLayers * kRowsPerLayer + kReferringRows;
+constexpr int kTotalRows = kFirstLayerRows + (kLayers - 1) * kRowsPerLayer + kReferringRows;
+
+int rowsOfLayer(int l) { return l == 0 ? kFirstLayerRows : kRowsPerLayer; }
+int firstIDOfLayer(int l) { return l == 0 ? 0 : kFirstLayerRows + (l - 1) * kRowsPerLayer; }
 constexpr int kCodeShift = 1000000;
 
 void execute(TQueryManager& qm, const std::string& sql, const std::vector<Variant>& values) {
@@ -102,25 +113,29 @@ struct TBench {
     s.commit();
     s.begin();
     int rid = 0, ref = 0, i0 = 0, i1 = 0;
-    std::string s0;
-    soci::statement st = (s.prepare << "insert into LayerData (ID, LayerRef, IntField00, IntField01, StrField00) "
-                                       "values (:a, :b, :c, :d, :e)",
-                          soci::use(rid), soci::use(ref), soci::use(i0), soci::use(i1), soci::use(s0));
+    std::string s0, key;
+    soci::indicator keyInd = soci::i_ok;
+    soci::statement st = (s.prepare << "insert into LayerData (ID, LayerRef, IntField00, IntField01, StrField00, "
+                                       "NaturalKey) values (:a, :b, :c, :d, :e, :f)",
+                          soci::use(rid), soci::use(ref), soci::use(i0), soci::use(i1), soci::use(s0),
+                          soci::use(key, keyInd));
     for (int l = 0; l < kLayers; ++l)
-      for (int k = 1; k <= kRowsPerLayer; ++k) {
-        rid = l * kRowsPerLayer + k;
+      for (int k = 1; k <= rowsOfLayer(l); ++k) {
+        rid = firstIDOfLayer(l) + k;
         ref = 7000 + l;
         i0 = k;
         i1 = 0;
         s0 = "Вид " + std::to_string(k);
+        key = std::to_string(k);  // the layer's natural key: its code
         st.execute(true);
       }
     // Lines of another layer referring to kinds that the saves never change.
+    keyInd = soci::i_null;
     for (int k = 1; k <= kReferringRows; ++k) {
-      rid = kLayers * kRowsPerLayer + k;
+      rid = kTotalRows - kReferringRows + k;
       ref = 7100;
       i0 = 0;
-      i1 = kRowsPerLayer - k % 1000;
+      i1 = kFirstLayerRows - k % 1000;
       s0 = "Строка";
       st.execute(true);
     }
@@ -213,7 +228,7 @@ void BM_SaveChangedRowsThroughTheLayer(benchmark::State& state) {
     b.manager->CreateLayer(Variant("Бенч.Виды0"), 0, layer);
     layer->Open(nullptr, false);
     TStaticSet& d = *layer->GetData();
-    if (d.RecordCount() != kRowsPerLayer) state.SkipWithError("the layer does not hold its own rows only");
+    if (d.RecordCount() != kFirstLayerRows) state.SkipWithError("the layer does not hold its own rows only");
     TField* id = d.FieldByName("ID");
     TField* code = d.FieldByName("Код");
     TField* name = d.FieldByName("Наименование");
@@ -248,6 +263,7 @@ BENCHMARK(BM_SaveChangedRowsThroughTheLayer)
     ->Arg(1000)
     ->Arg(3000)
     ->Arg(10000)
+    ->Arg(50000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();
@@ -259,11 +275,16 @@ void dropNewRows(TBench& b) {
 }
 
 // New rows: each gets its natural-key check and the re-read of the columns
-// the database fills. The raw way inserts the same rows.
+// the database fills. The raw way inserts rows of the same shape. Every
+// row, ours or raw, of every size and iteration takes an identifier and a
+// code (the same number) no earlier row had: the rows removed between runs
+// stay in the indexes until the database cleans them up, and a new row
+// meeting them (its key check, the unique identifier) would pay for that
+// clean-up.
 void BM_SaveNewRowsThroughTheLayer(benchmark::State& state) {
   auto& b = Bench();
   const int rows = static_cast<int>(state.range(0));
-  int nextID = 2000000;
+  static int nextID = 2000000;
   double ours = 0, raw = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -276,7 +297,7 @@ void BM_SaveNewRowsThroughTheLayer(benchmark::State& state) {
       d.FieldByName("ID")->SetReadOnly(false);
       d.FieldByName("ID")->SetAsInteger(nextID++);
       d.FieldByName("Код")->SetReadOnly(false);
-      d.FieldByName("Код")->SetAsInteger(kCodeShift * 2 + k);
+      d.FieldByName("Код")->SetAsInteger(nextID - 1);
       d.FieldByName("Наименование")->SetAsString("Новый " + std::to_string(k));
       d.Post();
     }
@@ -300,11 +321,12 @@ void BM_SaveNewRowsThroughTheLayer(benchmark::State& state) {
                             soci::use(rid), soci::use(c), soci::use(n));
       for (int k = 0; k < rows; ++k) {
         rid = nextID + k;
-        c = kCodeShift * 2 + k;
+        c = rid;
         n = "Новый " + std::to_string(k);
         st.execute(true);
       }
     });
+    nextID += rows;
     dropNewRows(b);
     state.ResumeTiming();
   }
@@ -313,6 +335,7 @@ void BM_SaveNewRowsThroughTheLayer(benchmark::State& state) {
 BENCHMARK(BM_SaveNewRowsThroughTheLayer)
     ->Arg(1000)
     ->Arg(10000)
+    ->Arg(50000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();
@@ -410,4 +433,4 @@ BENCHMARK(BM_SaveRawPreparedBatchUpdate)
 
 }  // namespace
 
-static_assert(kTotalRows == 100000, "the benchmark's LayerData holds 100,000 rows");
+static_assert(kTotalRows == 141000, "the benchmark's LayerData holds 141,000 rows");
