@@ -13,6 +13,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -39,11 +40,13 @@ struct Data {
   std::unordered_map<std::int64_t, int> byId;
   std::size_t memory = 0;
   // Text keys of the lookups, one per distinct name: as stored, and in
-  // capitals (for the lookups that ignore case); each as a text and as a
-  // variant made once, as a caller holding its keys has them.
+  // capitals (for the lookups that ignore case); each as a variant made
+  // once, as a caller holding its keys has them, and for the typed forms
+  // as a view of the variant's text (so that both read the same bytes).
   int distinct;
   std::vector<std::string> keys, upperKeys;
   std::vector<Variant> keyValues, upperKeyValues;
+  std::vector<std::string_view> keyViews, upperKeyViews;
 
   explicit Data(int n) : rows(n), distinct(std::min(n, kNames)) {
     ds = Make<TStaticSet>();
@@ -79,6 +82,10 @@ struct Data {
       upperKeys.push_back("ЗАПИСЬ" + std::to_string(k));
       keyValues.emplace_back(keys.back());
       upperKeyValues.emplace_back(upperKeys.back());
+    }
+    for (int k = 0; k < distinct; ++k) {
+      keyViews.push_back(keyValues[k].StringRef());
+      upperKeyViews.push_back(upperKeyValues[k].StringRef());
     }
   }
 };
@@ -259,7 +266,7 @@ BENCHMARK(BM_Plain_UnorderedMapFind)->Arg(kSmall)->Arg(kLarge);
 
 void BM_DataSet_FindKeyText(benchmark::State& state) {
   auto& d = data(rowsOf(state));
-  runLookup(state, "Name", [&](std::int64_t i) { return d.ds->FindKeyText(d.keys[textKeyOf(i, d)]); },
+  runLookup(state, "Name", [&](std::int64_t i) { return d.ds->FindKeyText(d.keyViews[textKeyOf(i, d)]); },
             [&](std::int64_t runs) {
               return plainFindNs(runs, plainNames(d, false), [&](std::int64_t i) -> const std::string& { return d.keys[textKeyOf(i, d)]; });
             });
@@ -270,14 +277,14 @@ void BM_DataSet_FindKeyTextVariant(benchmark::State& state) {
   auto& d = data(rowsOf(state));
   runVariantPair(
       state, "Name", [&](std::int64_t i) { return d.ds->FindKey({d.keyValues[textKeyOf(i, d)]}); },
-      [&](std::int64_t i) { return d.ds->FindKeyText(d.keys[textKeyOf(i, d)]); });
+      [&](std::int64_t i) { return d.ds->FindKeyText(d.keyViews[textKeyOf(i, d)]); });
 }
 BENCHMARK(BM_DataSet_FindKeyTextVariant)->Arg(kSmall)->Arg(kLarge)->UseManualTime();
 
 void BM_DataSet_LocateText(benchmark::State& state) {
   auto& d = data(rowsOf(state));
   const std::string field = "Name";
-  runLookup(state, "Name", [&](std::int64_t i) { return d.ds->LocateText(field, d.keys[textKeyOf(i, d)]); },
+  runLookup(state, "Name", [&](std::int64_t i) { return d.ds->LocateText(field, d.keyViews[textKeyOf(i, d)]); },
             [&](std::int64_t runs) {
               return plainFindNs(runs, plainNames(d, false), [&](std::int64_t i) -> const std::string& { return d.keys[textKeyOf(i, d)]; });
             });
@@ -289,7 +296,7 @@ void BM_DataSet_LocateTextVariant(benchmark::State& state) {
   const std::string field = "Name";
   runVariantPair(
       state, "Name", [&](std::int64_t i) { return d.ds->Locate(field, d.keyValues[textKeyOf(i, d)]); },
-      [&](std::int64_t i) { return d.ds->LocateText(field, d.keys[textKeyOf(i, d)]); });
+      [&](std::int64_t i) { return d.ds->LocateText(field, d.keyViews[textKeyOf(i, d)]); });
 }
 BENCHMARK(BM_DataSet_LocateTextVariant)->Arg(kSmall)->Arg(kLarge)->UseManualTime();
 
@@ -297,7 +304,7 @@ void BM_DataSet_LocateTextIgnoringCase(benchmark::State& state) {
   auto& d = data(rowsOf(state));
   const std::string field = "Name";
   runLookup(state, "Name",
-            [&](std::int64_t i) { return d.ds->LocateText(field, d.upperKeys[textKeyOf(i, d)], loCaseInsensitive); },
+            [&](std::int64_t i) { return d.ds->LocateText(field, d.upperKeyViews[textKeyOf(i, d)], loCaseInsensitive); },
             [&](std::int64_t runs) {
               std::string folded;
               return plainFindNs(runs, plainNames(d, true), [&](std::int64_t i) -> const std::string& {
@@ -313,7 +320,7 @@ void BM_DataSet_LocateTextIgnoringCaseVariant(benchmark::State& state) {
   const std::string field = "Name";
   runVariantPair(
       state, "Name", [&](std::int64_t i) { return d.ds->Locate(field, d.upperKeyValues[textKeyOf(i, d)], loCaseInsensitive); },
-      [&](std::int64_t i) { return d.ds->LocateText(field, d.upperKeys[textKeyOf(i, d)], loCaseInsensitive); });
+      [&](std::int64_t i) { return d.ds->LocateText(field, d.upperKeyViews[textKeyOf(i, d)], loCaseInsensitive); });
 }
 BENCHMARK(BM_DataSet_LocateTextIgnoringCaseVariant)->Arg(kSmall)->Arg(kLarge)->UseManualTime();
 
