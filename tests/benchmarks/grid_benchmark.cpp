@@ -1,15 +1,16 @@
 // The layer grid over a dataset of 10,000 and 100,000 records: the time to
 // show the first screen and to jump to the last record, each beside the
 // same work of a plain QTableView over a plain table model of the same rows
-// and columns (x_plain, same run), and the dataset's own navigation. The
-// grid reads the records where they lie, so neither grows with the number
-// of records.
+// and columns (x_plain, same run), and the dataset's own navigation beside
+// a plain cursor. The grid shows a footer with the sum of a column, and so
+// does the plain view (a row under it, summing its column when painted).
 
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
+#include <QPainter>
 #include <QPixmap>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -62,6 +63,11 @@ Screen makeScreen(TStaticSet* ds) {
   s.grid->SetAlign(alClient);
   s.grid->SetDataSet(ds);
   s.grid->SetOptions(s.grid->Options() | cgoShowFooter);
+  for (int i = 0; i < s.grid->ColumnCount(); ++i)
+    if (s.grid->Columns(i)->FieldName == "Сумма") {
+      s.grid->Columns(i)->Summary.Kind = skSum;
+      s.grid->Columns(i)->Summary.DisplayFormat = "0.00";
+    }
   return s;
 }
 
@@ -86,6 +92,9 @@ class TPlainModel : public QAbstractTableModel {
   }
   int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 4; }
   QVariant data(const QModelIndex& index, int role) const override {
+    // Numbers to the right, as the grid shows them.
+    if (role == Qt::TextAlignmentRole)
+      return index.column() == 1 ? QVariant() : QVariant(int(Qt::AlignRight | Qt::AlignVCenter));
     if (role != Qt::DisplayRole) return {};
     const auto r = static_cast<std::size_t>(index.row());
     switch (index.column()) {
@@ -100,6 +109,11 @@ class TPlainModel : public QAbstractTableModel {
     static const char* names[] = {"ID", "Наименование", "ВидРасходов", "Сумма"};
     return QString::fromUtf8(names[section]);
   }
+  double Sum() const {
+    double sum = 0;
+    for (double v : sums_) sum += v;
+    return sum;
+  }
 
  private:
   std::vector<int> ids_;
@@ -108,20 +122,73 @@ class TPlainModel : public QAbstractTableModel {
   std::vector<double> sums_;
 };
 
+// A row under the plain view with the sum of the last column, summed when
+// painted (as the grid's footer sums its column).
+class TPlainFooter : public QWidget {
+ public:
+  TPlainFooter(QTableView* view, const TPlainModel* model, QWidget* parent) : QWidget(parent), view_(view), model_(model) {
+    setFixedHeight(view->verticalHeader()->defaultSectionSize() + 2);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Button));
+    p.setPen(palette().color(QPalette::Dark));
+    p.drawLine(0, 0, width(), 0);
+    QHeaderView* h = view_->horizontalHeader();
+    const int x = view_->verticalHeader()->width() + h->sectionViewportPosition(3) + view_->frameWidth();
+    p.setPen(palette().color(QPalette::ButtonText));
+    p.drawText(QRect(x, 1, h->sectionSize(3), height() - 2).adjusted(2, 0, -4, 0), Qt::AlignVCenter | Qt::AlignRight,
+               QString::number(model_->Sum(), 'f', 2));
+  }
+
+ private:
+  QTableView* view_;
+  const TPlainModel* model_;
+};
+
 struct PlainScreen {
   std::unique_ptr<QWidget> window;
   QTableView* view = nullptr;
 };
 
+// The grid's row height and column widths, which the plain view takes so
+// that both paint the same cells.
+struct Geometry {
+  int rowHeight = 0;
+  std::vector<int> widths;
+};
+
+const Geometry& gridGeometry() {
+  static const Geometry g = [] {
+    Geometry r;
+    auto ds = makeData(10);
+    Screen s = makeScreen(ds.get());
+    s.form->grab();
+    r.rowHeight = s.grid->RowHeight();
+    for (int i = 0; i < 4; ++i) r.widths.push_back(s.grid->View()->columnWidth(i));
+    s.grid->SetDataSet(nullptr);
+    return r;
+  }();
+  return g;
+}
+
 PlainScreen makePlainScreen(TPlainModel* model) {
+  const Geometry& g = gridGeometry();
   PlainScreen s;
   s.window = std::make_unique<QWidget>();
   s.window->setGeometry(0, 0, 800, 500);
   auto* layout = new QVBoxLayout(s.window.get());
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
   s.view = new QTableView(s.window.get());
   layout->addWidget(s.view);
   s.view->setModel(model);
+  s.view->setWordWrap(false);
+  s.view->verticalHeader()->setDefaultSectionSize(g.rowHeight);
+  for (int i = 0; i < 4; ++i) s.view->setColumnWidth(i, g.widths[static_cast<std::size_t>(i)]);
+  layout->addWidget(new TPlainFooter(s.view, model, s.window.get()));
   return s;
 }
 
@@ -212,14 +279,28 @@ void BM_GridJumpToLast(benchmark::State& state) {
 }
 BENCHMARK(BM_GridJumpToLast)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-// The same jump on the dataset alone.
+// The same jump on the dataset alone, beside a plain cursor over the
+// model's rows (moved to the first and to the last row).
 void BM_DataSetJumpToLast(benchmark::State& state) {
-  auto ds = dataOf(static_cast<int>(state.range(0)));
+  const int rows = static_cast<int>(state.range(0));
+  auto ds = dataOf(rows);
+  TPlainModel* model = plainOf(rows);
+  auto t0 = Clock::now();
   for (auto _ : state) {
     ds->First();
     ds->Last();
     benchmark::DoNotOptimize(ds->RecNo());
   }
+  const double ours = secondsSince(t0);
+  t0 = Clock::now();
+  for (std::int64_t i = 0; i < state.iterations(); ++i) {
+    int cursor = 0;
+    benchmark::DoNotOptimize(cursor);
+    cursor = model->rowCount({}) - 1;
+    benchmark::DoNotOptimize(cursor);
+  }
+  const double plain = secondsSince(t0);
+  report(state, ours, plain);
 }
 BENCHMARK(BM_DataSetJumpToLast)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 

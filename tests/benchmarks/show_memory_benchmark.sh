@@ -6,7 +6,8 @@
 # rows (--where ID=0: the libraries, the screen, the fonts) is what the rows
 # take; x_values = that / the bytes of the values the layer holds (8 bytes
 # a field that is not a text, the bytes of the texts), as open_benchmark
-# counts them.
+# counts them. The plain way of holding the rows is their values' bytes, so
+# x_plain is x_values.
 # Usage: tests/benchmarks/show_memory_benchmark.sh [build-dir]
 set -euo pipefail
 BIN=${1:-build}/bin/vantor
@@ -75,6 +76,6 @@ for l in 0 1; do
   empty=$(peak "$alias" --where ID=0)
   full=$(peak "$alias")
   awk -v r="$rows" -v e="$empty" -v f="$full" -v v="$values" 'BEGIN {
-    printf "show layer rows=%-7d empty_MB=%.1f peak_MB=%.1f rows_MB=%.1f values_MB=%.1f x_values=%.2f\n",
-      r, e / 1e6, f / 1e6, (f - e) / 1e6, v / 1e6, (f - e) / v }'
+    printf "show layer rows=%-7d empty_MB=%.1f peak_MB=%.1f rows_MB=%.1f values_MB=%.1f x_values=%.2f x_plain=%.2f\n",
+      r, e / 1e6, f / 1e6, (f - e) / 1e6, v / 1e6, (f - e) / v, (f - e) / v }'
 done

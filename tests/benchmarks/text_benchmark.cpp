@@ -38,13 +38,18 @@ std::string CommaText(int n) {
   return s;
 }
 
-// Every from (one character) as to, by hand.
+// Every from (one character) as to, by hand: the text between two hits
+// copied at once.
 std::string PlainReplace(const std::string& s, char from, const std::string& to) {
   std::string out;
   out.reserve(s.size());
-  for (char c : s)
-    if (c == from) out += to;
-    else out += c;
+  std::size_t start = 0;
+  for (std::size_t hit = s.find(from); hit != std::string::npos; hit = s.find(from, start)) {
+    out.append(s, start, hit - start);
+    out += to;
+    start = hit + 1;
+  }
+  out.append(s, start, std::string::npos);
   return out;
 }
 

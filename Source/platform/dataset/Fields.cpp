@@ -429,6 +429,11 @@ int TSector::CompareOwn(TRecordBuffer a, TRecordBuffer b) const {
   return 0;
 }
 
+int TSector::CompareOwnText(TRecordBuffer a, std::string_view text) const {
+  std::string_view ta = nulls_[a] ? std::string_view() : texts_.At(a);
+  return ta == text ? 0 : CompareLocale(ta, text);
+}
+
 int TSector::Compare(TRecordBuffer a, TRecordBuffer b) const {
   const auto& hook = relation_->DataSet().OnCompareSectors();
   if (hook) {

@@ -1542,9 +1542,9 @@ inline bool textLike(const TSector& s, int mode) {
 std::uint64_t textHash(std::string_view t) { return std::hash<std::string_view>{}(t); }
 
 // Hash of one cell (texts of Locate are hashed by the caller's key text).
+// A null text hashes as the empty text, which it equals in every mode.
 std::uint64_t cellHash(const TSector& s, TRecordBuffer b, int mode, std::string& tmp) {
   if (s.StorageKind() == TSector::Store::Text) {
-    if (mode == lmIndex && s.NullAt(b)) return kNullHash;
     std::string_view t = s.NullAt(b) ? std::string_view() : s.TextAt(b);
     if (mode == lmFold) {
       FoldCaseInto(t, tmp);
@@ -1737,6 +1737,19 @@ struct TStaticSet::LookupCache {
       }
     }
   }
+  // First view position of one text key in a table of one text column
+  // (-1 when none): hashed and compared as find hashes and compares a key
+  // buffer holding the text (lmIndex) or the key text (lmText, and lmFold
+  // with the key folded).
+  int findText(std::string_view key) {
+    const TSector& s = *sectors[0];
+    const std::uint64_t h = mix64(combine(0, textHash(key)));
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+      const Slot& sl = slots[i];
+      if (sl.pos < 0) return -1;
+      if (sl.key == h && (mode == lmIndex ? s.CompareOwnText(sl.buf, key) == 0 : text(s, sl.buf, tmp) == key)) return sl.pos;
+    }
+  }
   std::size_t memory() const { return slotCount * sizeof(Slot); }
 };
 
@@ -1796,13 +1809,24 @@ int TStaticSet::findInIndex(std::size_t nkeys) {
   return lo < hi ? lo : -1;
 }
 
-// The table that answers a lookup of one integer key on field right now:
-// built over the unchanged view, in a state where prepareLookup would do
-// nothing, and for a key that the field's own conversion keeps as it is.
-TStaticSet::LookupCache* TStaticSet::readyIntTable(const TField& field, std::int64_t key, int mode) const noexcept {
+// The table of one sector's lookups in mode that answers right now: built
+// over the unchanged view, in a state where prepareLookup would do nothing.
+TStaticSet::LookupCache* TStaticSet::readyTable(const TSector* s, int mode) const noexcept {
   if (!Active() || onCompare_ || view_.size() < kMinTableRows || ghost_ != NoBuffer || viewUnsorted_ || (!index_.empty() && !pendingSorted_.empty()) ||
       state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)
     return nullptr;
+  const std::uint64_t stamp = relation_->ChangeStamp();
+  for (const auto& c : lookups_) {
+    LookupCache* lc = c.get();
+    if (lc->mode == mode && lc->sectors.size() == 1 && lc->sectors[0] == s)
+      return lc->built && lc->stamp == stamp ? lc : nullptr;
+  }
+  return nullptr;
+}
+
+// The ready table for one integer key on field, for a key that the field's
+// own conversion keeps as it is.
+TStaticSet::LookupCache* TStaticSet::readyIntTable(const TField& field, std::int64_t key, int mode) const noexcept {
   const TSector* s = field.Sector();
   if (!s || s->StorageKind() != TSector::Store::Int) return nullptr;
   if (field.DataType() == TFieldType::ftInteger) {
@@ -1810,13 +1834,28 @@ TStaticSet::LookupCache* TStaticSet::readyIntTable(const TField& field, std::int
   } else if (field.DataType() != TFieldType::ftLargeint) {
     return nullptr;
   }
-  const std::uint64_t stamp = relation_->ChangeStamp();
-  for (const auto& c : lookups_) {
-    LookupCache* lc = c.get();
-    if (lc->mode == mode && lc->sectors.size() == 1 && lc->sectors[0] == s)
-      return lc->built && lc->intKey && lc->stamp == stamp ? lc : nullptr;
-  }
-  return nullptr;
+  LookupCache* lc = readyTable(s, mode);
+  return lc && lc->intKey ? lc : nullptr;
+}
+
+// The ready table for one text key on a text field: the field's conversion
+// keeps a text as it is, and an index lookup writes it unchanged into the
+// key buffer.
+TStaticSet::LookupCache* TStaticSet::readyTextTable(const TField& field, int mode) const noexcept {
+  const TSector* s = field.Sector();
+  if (!s || s->StorageKind() != TSector::Store::Text) return nullptr;
+  const TFieldType t = field.DataType();
+  if (t != TFieldType::ftString && t != TFieldType::ftMemo && t != TFieldType::ftBlob) return nullptr;
+  return readyTable(s, mode);
+}
+
+// The table the general search of Locate over one field would use: the
+// index's for its leading field (texts only when compared exactly), else
+// the one of exact Locate; -1 for partial keys, which have none.
+int TStaticSet::locateMode(const TField& field, bool text, unsigned options) const noexcept {
+  if (!index_.empty() && index_[0].field == &field && !(text && (options & (loCaseInsensitive | loPartialKey)))) return lmIndex;
+  if (options & loPartialKey) return -1;
+  return (options & loCaseInsensitive) ? lmFold : lmText;
 }
 
 // Moves to the position a ready table gave. The view is the one the table
@@ -1838,32 +1877,75 @@ bool TStaticSet::foundAt(int pos) {
 bool TStaticSet::FindKeyInt(std::int64_t key) {
   if (!index_.empty())
     if (LookupCache* lc = readyIntTable(*index_[0].field, key, lmIndex)) return foundAt(lc->findInt(key));
-  return FindKey(std::vector<Variant>{Variant(static_cast<long long>(key))});
+  const Variant v(static_cast<long long>(key));
+  return findKey({&v, 1});
 }
 
 bool TStaticSet::LocateInt(const std::string& field, std::int64_t key, unsigned options) {
   if (Active()) {
     const std::vector<TField*>& fl = locateFields(field, "Locate");
     if (fl.size() == 1) {
-      // The table the general search would use: the index's for its
-      // leading field, else the one of exact Locate (none for partial keys).
-      int mode = -1;
-      if (!index_.empty() && index_[0].field == fl[0])
-        mode = lmIndex;
-      else if (!(options & loPartialKey))
-        mode = (options & loCaseInsensitive) ? lmFold : lmText;
+      const int mode = locateMode(*fl[0], false, options);
       if (mode >= 0)
         if (LookupCache* lc = readyIntTable(*fl[0], key, mode)) return foundAt(lc->findInt(key));
     }
   }
-  return Locate(field, std::vector<Variant>{Variant(static_cast<long long>(key))}, options);
+  const Variant v(static_cast<long long>(key));
+  return locateValues(field, {&v, 1}, options);
 }
 
-bool TStaticSet::FindKey(const std::vector<Variant>& keys) {
-  // One integer key: the table FindKeyInt reads, when it is ready.
-  if (keys.size() == 1 && keys[0].type() == VarType::Integer && !index_.empty())
-    if (LookupCache* lc = readyIntTable(*index_[0].field, keys[0].AsInt64(), lmIndex))
-      return foundAt(lc->findInt(keys[0].AsInt64()));
+bool TStaticSet::findKeyTextReady(std::string_view key, bool& found) {
+  if (index_.empty()) return false;
+  LookupCache* lc = readyTextTable(*index_[0].field, lmIndex);
+  if (!lc) return false;
+  found = foundAt(lc->findText(key));
+  return true;
+}
+
+bool TStaticSet::locateTextReady(const std::string& field, std::string_view key, unsigned options, bool& found) {
+  if (!Active()) return false;
+  const std::vector<TField*>& fl = locateFields(field, "Locate");
+  if (fl.size() != 1) return false;
+  const int mode = locateMode(*fl[0], true, options);
+  if (mode < 0) return false;
+  LookupCache* lc = readyTextTable(*fl[0], mode);
+  if (!lc) return false;
+  if (mode == lmFold) {
+    FoldCaseInto(key, foldedKey_);
+    key = foldedKey_;
+  }
+  found = foundAt(lc->findText(key));
+  return true;
+}
+
+bool TStaticSet::FindKeyText(std::string_view key) {
+  bool found = false;
+  if (findKeyTextReady(key, found)) return found;
+  const Variant v(key);
+  return findKey({&v, 1});
+}
+
+bool TStaticSet::LocateText(const std::string& field, std::string_view key, unsigned options) {
+  bool found = false;
+  if (locateTextReady(field, key, options, found)) return found;
+  const Variant v(key);
+  return locateValues(field, {&v, 1}, options);
+}
+
+bool TStaticSet::FindKey(const std::vector<Variant>& keys) { return findKey(keys); }
+
+bool TStaticSet::findKey(std::span<const Variant> keys) {
+  // One integer or text key: the table FindKeyInt or FindKeyText reads,
+  // when it is ready.
+  if (keys.size() == 1 && !index_.empty()) {
+    if (keys[0].type() == VarType::Integer) {
+      if (LookupCache* lc = readyIntTable(*index_[0].field, keys[0].AsInt64(), lmIndex))
+        return foundAt(lc->findInt(keys[0].AsInt64()));
+    } else if (keys[0].IsString()) {
+      bool found = false;
+      if (findKeyTextReady(keys[0].StringRef(), found)) return found;
+    }
+  }
   foundBuf_ = NoBuffer;
   CheckActive("FindKey");
   if (index_.empty()) Fail("FindKey", "No index field names set");
@@ -1897,7 +1979,7 @@ void TStaticSet::FindNearest(const std::vector<Variant>& keys) {
   bof_ = eof_ = view_.empty();
 }
 
-int TStaticSet::findIndexed(const std::vector<TField*>& fl, const std::vector<Variant>& values, unsigned options) {
+int TStaticSet::findIndexed(const std::vector<TField*>& fl, std::span<const Variant> values, unsigned options) {
   if (index_.empty() || fl.size() > index_.size()) return -2;
   for (TField* f : fl)
     if ((options & (loCaseInsensitive | loPartialKey)) && isTextSector(f->Sector())) return -2;
@@ -1918,7 +2000,7 @@ int TStaticSet::findIndexed(const std::vector<TField*>& fl, const std::vector<Va
   return findInIndex(fl.size());
 }
 
-int TStaticSet::findLinear(const std::vector<TField*>& fl, const std::vector<Variant>& values, unsigned options) {
+int TStaticSet::findLinear(const std::vector<TField*>& fl, std::span<const Variant> values, unsigned options) {
   const bool ci = options & loCaseInsensitive, partial = options & loPartialKey;
   struct Probe {
     TField* field;
@@ -2000,6 +2082,10 @@ const std::vector<TField*>& TStaticSet::locateFields(const std::string& names, c
 }
 
 bool TStaticSet::Locate(const std::string& fields, const std::vector<Variant>& values, unsigned options) {
+  return locateValues(fields, values, options);
+}
+
+bool TStaticSet::locateValues(const std::string& fields, std::span<const Variant> values, unsigned options) {
   foundBuf_ = NoBuffer;
   CheckActive("Locate");
   const std::vector<TField*>& fl = locateFields(fields, "Locate");
@@ -2014,15 +2100,17 @@ bool TStaticSet::Locate(const std::string& fields, const std::vector<Variant>& v
 }
 
 bool TStaticSet::Locate(const std::string& fields, const Variant& values, unsigned options) {
-  // One integer value takes the way of LocateInt (its ready tables, else
-  // the general search with the same value).
+  // One integer or text value takes the way of LocateInt or LocateText
+  // (their ready tables, else the general search with the same value).
   if (values.type() == VarType::Integer) return LocateInt(fields, values.AsInt64(), options);
+  if (values.IsString()) {
+    bool found = false;
+    if (locateTextReady(fields, values.StringRef(), options, found)) return found;
+  }
+  if (!values.IsArray()) return locateValues(fields, {&values, 1}, options);
   std::vector<Variant> v;
-  if (values.IsArray())
-    for (int i = values.ArrayLow(); i <= values.ArrayHigh(); ++i) v.push_back(values.At(i));
-  else
-    v.push_back(values);
-  return Locate(fields, v, options);
+  for (int i = values.ArrayLow(); i <= values.ArrayHigh(); ++i) v.push_back(values.At(i));
+  return locateValues(fields, v, options);
 }
 
 Variant TStaticSet::Lookup(const std::string& keyFields, const std::vector<Variant>& values, const std::string& resultField) {

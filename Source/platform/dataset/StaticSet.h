@@ -11,6 +11,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -237,6 +238,9 @@ class TSector {
   // dataset's compare hook decides.
   int Compare(TRecordBuffer a, TRecordBuffer b) const;
   int CompareOwn(TRecordBuffer a, TRecordBuffer b) const;
+  // The own order of a text sector's buffer against a text, as CompareOwn
+  // against a buffer holding that text.
+  int CompareOwnText(TRecordBuffer a, std::string_view text) const;
   bool BufEquals(TRecordBuffer a, TRecordBuffer b) const { return CompareOwn(a, b) == 0; }
 
   // Raw data of the relation's current record (TRelation::CurrentBuffer).
@@ -749,6 +753,7 @@ class TStaticSet : public TBaseObject {
   // Positions on the first record of the view whose leading index fields
   // equal keys; false (cursor kept) when none.
   bool FindKey(const std::vector<Variant>& keys);
+  bool FindKey(std::initializer_list<Variant> keys) { return findKey({keys.begin(), keys.size()}); }
   // Positions on the first record >= keys in index order.
   void FindNearest(const std::vector<Variant>& keys);
   // Fields separated by ";"; values: one value, or an array of values (one
@@ -762,6 +767,11 @@ class TStaticSet : public TBaseObject {
   // FindKey({key}) and Locate(field, key, options).
   bool FindKeyInt(std::int64_t key);
   bool LocateInt(const std::string& field, std::int64_t key, unsigned options = 0);
+  // The same for one text key (FindKey({text}), Locate(field, text,
+  // options)): a text field's ready table is read with the key as it is,
+  // folded first when case is ignored.
+  bool FindKeyText(std::string_view key);
+  bool LocateText(const std::string& field, std::string_view key, unsigned options = 0);
   // The record's value of resultField (";"-list gives an array) or Null.
   Variant Lookup(const std::string& keyFields, const std::vector<Variant>& values, const std::string& resultField);
   // Range over the leading index fields: from start to end inclusive.
@@ -950,11 +960,20 @@ class TStaticSet : public TBaseObject {
   TRecordBuffer keyBuffer();
   std::pair<int, int> keyRange(std::size_t nkeys) const;
   void prepareLookup();
-  int findIndexed(const std::vector<TField*>& fields, const std::vector<Variant>& values, unsigned options);
-  int findLinear(const std::vector<TField*>& fields, const std::vector<Variant>& values, unsigned options);
+  int findIndexed(const std::vector<TField*>& fields, std::span<const Variant> values, unsigned options);
+  int findLinear(const std::vector<TField*>& fields, std::span<const Variant> values, unsigned options);
   int findInIndex(std::size_t nkeys);
+  bool findKey(std::span<const Variant> keys);
+  bool locateValues(const std::string& fields, std::span<const Variant> values, unsigned options);
   LookupCache* lookupEntry(const std::vector<const TSector*>& sectors, int mode);
+  LookupCache* readyTable(const TSector* sector, int mode) const noexcept;
   LookupCache* readyIntTable(const TField& field, std::int64_t key, int mode) const noexcept;
+  LookupCache* readyTextTable(const TField& field, int mode) const noexcept;
+  int locateMode(const TField& field, bool text, unsigned options) const noexcept;
+  // Answers from a ready table: true with found set, false when the
+  // general search has to run.
+  bool findKeyTextReady(std::string_view key, bool& found);
+  bool locateTextReady(const std::string& field, std::string_view key, unsigned options, bool& found);
   bool foundAt(int pos);
   void noteSearch(LookupCache* lc, std::size_t cost, const std::vector<std::string>* keys);
   const std::vector<TField*>& locateFields(const std::string& names, const char* method);
@@ -1011,6 +1030,7 @@ class TStaticSet : public TBaseObject {
   TRecordBuffer foundBuf_ = NoBuffer;  // buffer of the position a lookup table answered
   std::string locateText_;
   std::vector<TField*> locateFields_;
+  std::string foldedKey_;  // a text key of a lookup ignoring case, folded
 
   std::vector<ViewState> views_;
   int updateCount_ = 0;

@@ -174,6 +174,99 @@ TEST(LookupTables, IntegerKeyFormsAgreeWithTheVariantForms) {
   EXPECT_THROW(fast->LocateInt("NoSuchField", 1), EDataSetError);
 }
 
+// FindKeyText and LocateText, and FindKey and Locate given a text (or a
+// null) as a variant, against a twin that never builds lookup tables (a
+// compare hook that decides nothing keeps it to searching): the same answer
+// or the same failure, the same record, the same cursor events, before and
+// after the tables are built and after a change. Keys differ from the
+// stored names in case only, are empty, null, absent, or are texts looked
+// up on integer fields.
+TEST(LookupTables, TextKeyFormsAgreeWithASearchWithoutTables) {
+  Ptr<TStaticSet> fast = Sample(), plain = Sample();
+  plain->SetOnCompareSectors([](const TSector&, TRecordBuffer, TRecordBuffer, int&) { return false; });
+  struct Events {
+    int moves = 0;
+    std::vector<std::pair<int, bool>> ops;
+  } fastEv, plainEv;
+  auto watch = [](TStaticSet& ds, Events& ev) {
+    ds.SetOnCursorMove([&ev](TStaticSet&) { ++ev.moves; });
+    ds.SetOnOperation([&ev](TStaticSet&, int op, bool after) { ev.ops.emplace_back(op, after); });
+  };
+  watch(*fast, fastEv);
+  watch(*plain, plainEv);
+  // 1 found, 0 not found, -1 raised.
+  auto outcome = [](auto&& call) {
+    try {
+      return call() ? 1 : 0;
+    } catch (const std::exception&) {
+      return -1;
+    }
+  };
+  auto same = [&](const std::string& what, int a, int b) {
+    ASSERT_EQ(a, b) << what;
+    ASSERT_EQ(fast->RecNo(), plain->RecNo()) << what;
+    ASSERT_EQ(fast->Bof(), plain->Bof()) << what;
+    ASSERT_EQ(fast->Eof(), plain->Eof()) << what;
+    ASSERT_EQ(fastEv.moves, plainEv.moves) << what;
+    ASSERT_EQ(fastEv.ops, plainEv.ops) << what;
+  };
+  const std::vector<std::string> keys = {"имя5", "ИМЯ5", "Имя5", "имя4", "ИМЯ4", "", "нет", "ИМ", "5", "x", "имя5 "};
+  const std::vector<unsigned> options = {0u, unsigned(loCaseInsensitive), unsigned(loPartialKey),
+                                         unsigned(loCaseInsensitive | loPartialKey)};
+  auto rounds = [&](const char* order, const char* stage) {
+    auto what = [&](const std::string& call, int round, const std::string& k) {
+      return call + " order '" + order + "' key '" + k + "' round " + std::to_string(round) + " " + stage;
+    };
+    for (int round = 0; round < 30; ++round) {
+      if (*order) {
+        for (const std::string& k : keys) {
+          same(what("FindKeyText", round, k), outcome([&] { return fast->FindKeyText(k); }),
+               outcome([&] { return plain->FindKey({Variant(k)}); }));
+          same(what("FindKey", round, k), outcome([&] { return fast->FindKey({Variant(k)}); }),
+               outcome([&] { return plain->FindKey({Variant(k)}); }));
+        }
+        same(what("FindKey null", round, ""), outcome([&] { return fast->FindKey({N}); }),
+             outcome([&] { return plain->FindKey({N}); }));
+      }
+      for (const char* field : {"Name", "ID", "K"})
+        for (unsigned opt : options) {
+          const std::string call = std::string(" ") + field + " " + std::to_string(opt);
+          for (const std::string& k : keys) {
+            same(what("LocateText" + call, round, k), outcome([&] { return fast->LocateText(field, k, opt); }),
+                 outcome([&] { return plain->Locate(field, Variant(k), opt); }));
+            same(what("Locate" + call, round, k), outcome([&] { return fast->Locate(field, Variant(k), opt); }),
+                 outcome([&] { return plain->Locate(field, Variant(k), opt); }));
+          }
+          same(what("Locate null" + call, round, ""), outcome([&] { return fast->Locate(field, N, opt); }),
+               outcome([&] { return plain->Locate(field, N, opt); }));
+        }
+    }
+  };
+  for (const char* order : {"Name", "Name;ID", "-Name", "ID", ""}) {
+    fast->SetIndexFieldNames(order);
+    plain->SetIndexFieldNames(order);
+    rounds(order, "");
+  }
+  // A name changed in case and one emptied are found as they are now.
+  fast->SetIndexFieldNames("Name");
+  plain->SetIndexFieldNames("Name");
+  for (TStaticSet* ds : {fast.get(), plain.get()}) {
+    ASSERT_TRUE(ds->Locate("ID", Variant(5)));
+    ds->Edit();
+    ds->FieldByName("Name")->SetAsString("Имя4");
+    ds->Post();
+    ASSERT_TRUE(ds->Locate("ID", Variant(7)));
+    ds->Edit();
+    ds->FieldByName("Name")->SetAsString("");
+    ds->Post();
+  }
+  rounds("Name", "after a change");
+  // Without an index FindKeyText fails as FindKey does.
+  fast->SetIndexFieldNames("");
+  EXPECT_THROW(fast->FindKeyText("имя5"), EDataSetError);
+  EXPECT_THROW(fast->LocateText("NoSuchField", "имя5"), EDataSetError);
+}
+
 TEST(LookupTables, IntegerKeyFormsSeeChanges) {
   Ptr<TStaticSet> ds = Sample();
   ds->SetIndexFieldNames("ID");
