@@ -36,12 +36,72 @@ std::string us(const QString& s) { return s.toStdString(); }
 // The glue every engine evaluates once: proxies over host objects and the
 // scope of a run.
 constexpr const char* kGlue = R"JS(
-(function (G, B, METHOD, MISSING, HKEY) {
+(function (G, B, METHOD, MISSING, HKEY, BOX) {
   var reserved = { "Аргументы": 1, "Параметры": 1, "__vt_scope": 1, "__vt_tail": 1, "__vt_tick": 1 };
   var slice = Array.prototype.slice;
   var own = Object.prototype.hasOwnProperty;
-  var Bget = B.get, Bput = B.put, Bhas = B.has, Bremove = B.remove, Bkeys = B.keys, Bcall = B.call;
+  var defineProperty = Object.defineProperty, create = Object.create;
   var H = Symbol("handle");
+  // The bag's entries a run reads and assigns as plain properties of its
+  // scope object (s.P; s.snap: their values as the bag last had them).
+  // Whatever the script assigned goes to the bag before the host is called
+  // (flush), and what the host changed in the bag comes back in the box
+  // (apply): name, value (MISSING: gone) ... The innermost run's is top.
+  var top = null;
+  function uncache(s, i, n) { s.names.splice(i, 1); delete s.snap[n]; }
+  function flush(s) {
+    var names = s.names, P = s.P, snap = s.snap, cn = null, cv = null;
+    for (var i = 0; i < names.length; ) {
+      var n = names[i];
+      if (!own.call(P, n)) { uncache(s, i, n); continue; }
+      var v = P[n], o = snap[n];
+      if (v === o || (v !== v && o !== o)) { ++i; continue; }
+      if (typeof v === "function") {
+        // A function stays the script's own, as assigned to any name.
+        delete P[n];
+        s.t[n] = v;
+        uncache(s, i, n);
+        continue;
+      }
+      if (cn === null) { cn = []; cv = []; }
+      cn.push(n);
+      cv.push(v);
+      ++i;
+    }
+    if (cn === null) return;
+    B.store(s.h, cn, cv);
+    for (var k = 0; k < cn.length; ++k) {
+      var m = cn[k], w = cv[k];
+      // An object becomes the bag's own value: read from the bag from now on.
+      if (w !== null && typeof w === "object") { delete P[m]; uncache(s, names.indexOf(m), m); }
+      else snap[m] = w;
+    }
+  }
+  function apply(s) {
+    var n = BOX.length;
+    if (s !== null) {
+      for (var i = 0; i < n; i += 2) {
+        var k = BOX[i], v = BOX[i + 1];
+        if (own.call(s.snap, k)) {
+          if (v === MISSING) { delete s.P[k]; uncache(s, s.names.indexOf(k), k); }
+          else { s.P[k] = v; s.snap[k] = v; }
+        } else if (v !== MISSING && !(k in G) && !own.call(reserved, k) && !own.call(s.t, k)) {
+          defineProperty(s.P, k, { value: v, writable: true, enumerable: false, configurable: true });
+          s.snap[k] = v;
+          s.names.push(k);
+        }
+      }
+    }
+    BOX.length = 0;
+  }
+  function before() { if (top !== null) flush(top); }
+  function after() { if (BOX.length) apply(top); }
+  function Bget(h, n) { before(); try { return B.get(h, n); } finally { after(); } }
+  function Bput(h, n, v) { before(); try { B.put(h, n, v); } finally { after(); } }
+  function Bhas(h, n) { before(); try { return B.has(h, n); } finally { after(); } }
+  function Bremove(h, n) { before(); try { return B.remove(h, n); } finally { after(); } }
+  function Bkeys(h) { before(); try { return B.keys(h); } finally { after(); } }
+  function Bcall(h, n, a) { before(); try { return B.call(h, n, a); } finally { after(); } }
   function method(h, n) { return function () { return Bcall(h, n, slice.call(arguments)); }; }
   // One handler for every object: the target keeps the handle.
   var objects = {
@@ -100,23 +160,39 @@ constexpr const char* kGlue = R"JS(
   var TAIL = {}, pending;
   function tail(f) { pending = f; return TAIL; }
   function tick() {}
-  function run(fn, args, h) {
+  // The scope of a run: its cached entries first, every other name through
+  // the scope's proxy.
+  function open(h) {
     var t = {};
     t[H] = h;
-    var sc = new Proxy(t, scopes);
+    var s = { h: h, t: t, P: create(new Proxy(t, scopes)), names: [], snap: create(null), done: false };
+    defineProperty(s.P, Symbol.unscopables, { value: undefined, writable: true, enumerable: false, configurable: true });
+    apply(s);
+    return s;
+  }
+  function run(fn, args, s) {
+    var saved = top;
+    top = s;
     try {
+      var sc = s.P;
       var r = fn(args, args[1], sc, tail, tick);
       if (r === TAIL) {
         var f = pending;
         pending = undefined;
         r = typeof f === "function" ? f.apply(sc, slice.call(args, 1)) : undefined;
       }
+      flush(s);
+      s.done = true;
       return [true, r];
     } catch (e) {
+      // The bag keeps what the script assigned before the error.
+      try { flush(s); s.done = true; } catch (e2) {}
       return [false, e];
+    } finally {
+      top = saved;
     }
   }
-  return { wrap: wrap, run: run };
+  return { wrap: wrap, run: run, open: open };
 })
 )JS";
 
@@ -356,6 +432,9 @@ class TScriptBridge : public QObject {
   Q_INVOKABLE bool remove(double h, const QString& name);
   Q_INVOKABLE QJSValue keys(double h);
   Q_INVOKABLE QJSValue call(double h, const QString& name, const QJSValue& args);
+  // Writes the entries the script assigned (names[i] = values[i]) to the
+  // run's bag.
+  Q_INVOKABLE void store(double h, const QJSValue& names, const QJSValue& values);
 
  private:
   TScriptEngine& engine_;
@@ -388,7 +467,38 @@ struct TFrame {
   std::size_t HandleMark;
   std::unordered_map<const void*, QJSValue> Wrapped;
   std::exception_ptr TooDeep;  // a nested run refused below this one
+  // The run's bag when it is a parameter bag or a variables object, and the
+  // entries its scope holds as plain properties, with the values the bag
+  // had when they were last handed over (the script's state: Scope).
+  TScriptObject Bag;
+  std::unordered_map<std::string, Variant> Cached;
+  QJSValue Scope;
 };
+
+// Values a script's scope may hold as they are: those that come back from
+// the script unchanged (kind included) when it assigns them again.
+bool CacheableValue(const Variant& v) {
+  switch (v.type()) {
+    case VarType::Empty:
+    case VarType::Null:
+    case VarType::Boolean:
+    case VarType::String:
+      return true;
+    case VarType::Integer: {
+      const std::int64_t i = v.AsInt64();
+      return i > -9007199254740992LL && i < 9007199254740992LL;
+    }
+    case VarType::Float: {
+      // An integral number comes back as an integer.
+      const double d = v.AsDouble();
+      return !(std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9007199254740992.0);
+    }
+    default:
+      return false;
+  }
+}
+
+bool SameValue(const Variant& a, const Variant& b) { return a.type() == b.type() && a == b; }
 
 // A run refused for nesting too deeply. It passes every run above it
 // unchanged, so that the error reads the same at the top as where it arose.
@@ -441,10 +551,13 @@ class TScriptEngine {
     missing_ = js_.newObject();
     QJSValue glue = js_.evaluate(QString::fromUtf8(kGlue), QStringLiteral("vt-glue"), 1);
     if (glue.isError()) throw Exception("Скриптовая машина: " + us(glue.toString()));
-    QJSValue api = glue.call({js_.globalObject(), js_.newQObject(&bridge_), method_, missing_, QString::fromUtf8(kHandleKey)});
+    box_ = js_.newArray();
+    QJSValue api = glue.call(
+        {js_.globalObject(), js_.newQObject(&bridge_), method_, missing_, QString::fromUtf8(kHandleKey), box_});
     if (api.isError()) throw Exception("Скриптовая машина: " + us(api.toString()));
     wrap_ = api.property(QStringLiteral("wrap"));
     run_ = api.property(QStringLiteral("run"));
+    open_ = api.property(QStringLiteral("open"));
     // Taken before any script runs: a script may assign the global.
     functionCtor_ = js_.globalObject().property(QStringLiteral("Function"));
   }
@@ -845,6 +958,118 @@ class TScriptEngine {
     return ToJs(result);
   }
 
+  // ---- The bag's entries in the scope ----
+
+  // The bag's entries the scope of the run may hold, into the box.
+  void OpenCache(TFrame& f) {
+    if (!f.Bag.Bag && !f.Bag.Vars) return;
+    quint32 at = 0;
+    auto offer = [&](const std::string& name, const Variant& value) {
+      if (!CacheableValue(value) || Shadowed(name)) return;
+      box_.setProperty(at++, qs(name));
+      box_.setProperty(at++, ToJs(value));
+      f.Cached.emplace(name, value);
+    };
+    if (IVariables* vars = f.Bag.Vars) {
+      const int n = vars->Count();
+      for (int i = 0; i < n; ++i) offer(vars->NameAt(i), vars->ValueAt(i));
+    } else {
+      for (const std::string& name : f.Bag.Bag->GetNames()) offer(name, f.Bag.Bag->Get_Value(name));
+    }
+  }
+
+  // A name the modules answer before the bag.
+  bool Shadowed(const std::string& name) const {
+    TMemberRef ref;
+    const Variant* constant = nullptr;
+    int moduleObject = -1;
+    return FindGlobal(name, ref, &constant, moduleObject);
+  }
+
+  // After a call of the host: what changed in the current run's bag goes
+  // into the box for the scope.
+  void NoteBagChanges() {
+    if (frames_.empty()) return;
+    TFrame& f = frames_.back();
+    if (!f.Bag.Bag && !f.Bag.Vars) return;
+    quint32 at = box_.property(QStringLiteral("length")).toUInt();
+    std::size_t seen = 0;
+    auto look = [&](const std::string& name, const Variant& value) {
+      auto it = f.Cached.find(name);
+      if (it == f.Cached.end()) {
+        if (!CacheableValue(value) || Shadowed(name)) return;
+        f.Cached.emplace(name, value);
+      } else {
+        ++seen;
+        if (SameValue(it->second, value)) return;
+        if (!CacheableValue(value)) {
+          f.Cached.erase(it);
+          box_.setProperty(at++, qs(name));
+          box_.setProperty(at++, missing_);
+          return;
+        }
+        it->second = value;
+      }
+      box_.setProperty(at++, qs(name));
+      box_.setProperty(at++, ToJs(value));
+    };
+    if (IVariables* vars = f.Bag.Vars) {
+      const int n = vars->Count();
+      for (int i = 0; i < n; ++i) look(vars->NameAt(i), vars->ValueAt(i));
+    } else {
+      for (const std::string& name : f.Bag.Bag->GetNames()) look(name, f.Bag.Bag->Get_Value(name));
+    }
+    if (seen < f.Cached.size()) {
+      for (auto it = f.Cached.begin(); it != f.Cached.end();) {
+        const bool present = f.Bag.Vars ? f.Bag.Vars->Has(it->first) : f.Bag.Bag->CheckValue(it->first);
+        if (present) {
+          ++it;
+          continue;
+        }
+        box_.setProperty(at++, qs(it->first));
+        box_.setProperty(at++, missing_);
+        it = f.Cached.erase(it);
+      }
+    }
+  }
+
+  void Store(double id, const QJSValue& names, const QJSValue& values) {
+    THandle& h = Lookup(id);
+    TFrame& f = frames_.back();
+    const int n = names.property(QStringLiteral("length")).toInt();
+    for (int i = 0; i < n; ++i) {
+      const std::string name = us(names.property(static_cast<quint32>(i)).toString());
+      Variant value = FromJs(values.property(static_cast<quint32>(i)));
+      ScriptPutMember(h.TargetObject(), name, value);
+      auto it = f.Cached.find(name);
+      if (it == f.Cached.end()) continue;
+      if (CacheableValue(value)) it->second = std::move(value);
+      else f.Cached.erase(it);
+    }
+  }
+
+  // The scope's assignments not yet in the bag, when the run could not hand
+  // them over itself (it was stopped).
+  void FlushStopped(TFrame& f) {
+    if (f.Cached.empty() || f.Scope.isUndefined() || f.Scope.property(QStringLiteral("done")).toBool()) return;
+    QJSValue names = f.Scope.property(QStringLiteral("names"));
+    QJSValue scope = f.Scope.property(QStringLiteral("P"));
+    QJSValue snap = f.Scope.property(QStringLiteral("snap"));
+    const int n = names.property(QStringLiteral("length")).toInt();
+    for (int i = 0; i < n; ++i) {
+      const QString name = names.property(static_cast<quint32>(i)).toString();
+      if (!scope.hasOwnProperty(name)) continue;
+      const QJSValue v = scope.property(name), o = snap.property(name);
+      if (v.strictlyEquals(o) || v.isCallable()) continue;
+      if (v.isNumber() && o.isNumber() && std::isnan(v.toNumber()) && std::isnan(o.toNumber())) continue;
+      try {
+        ScriptPutMember(f.Bag, us(name), FromJs(v));
+      } catch (const std::exception& e) {
+        LogEvent(std::string("Скрипт: ") + e.what(), llDebug);
+      }
+    }
+  }
+
   QJSEngine& Js() { return js_; }
   // Keeps a nesting error raised under the current run's host call.
   void NoteTooDeep(std::exception_ptr e) {
@@ -854,7 +1079,8 @@ class TScriptEngine {
  private:
   QJSEngine js_;
   TScriptBridge bridge_;
-  QJSValue method_, missing_, wrap_, run_, functionCtor_;
+  QJSValue method_, missing_, wrap_, run_, open_, functionCtor_;
+  QJSValue box_;  // changes of the bag on their way to the scope
   std::vector<THandle> handles_;
   std::uint64_t nextId_ = 1;
   std::vector<TFrame> frames_;
@@ -1015,7 +1241,7 @@ Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
                             "скрипты вложены глубже " + std::to_string(kMaxNestedRuns) +
                                 " уровней (скрипт или контроллер вызывает сам себя?)");
   const bool outermost = frames_.empty();
-  frames_.push_back({r.Modules, handles_.size(), {}, nullptr});
+  frames_.push_back({r.Modules, handles_.size(), {}, nullptr, {}, {}, {}});
   // The watch covers the whole run, the compilation included.
   if (outermost) {
     watch_ = TScriptWatchdog::Instance().Begin(&js_, r.TimeLimitMs, r.Owner);
@@ -1059,9 +1285,17 @@ Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
     if (!bag) bag = Ptr<IInterface>(CoVariables::Create());
     handles_.push_back({static_cast<double>(nextId_++), THandleKind::Scope, bag, -1, 0});
     const double scopeId = handles_.back().Id;
+    {
+      TFrame& f = frames_.back();
+      f.Bag = handles_.back().TargetObject();
+      OpenCache(f);
+      f.Scope = open_.call({QJSValue(scopeId)});
+      if (f.Scope.isError()) RaiseScriptError(r, nullptr, f.Scope);
+    }
 
     if (r.Trace) LogEvent("Скрипт \"" + r.Path + "\": начало", llDebug);
-    const QJSValue outcome = run_.call({fn, jsArgs, QJSValue(scopeId)});
+    const QJSValue outcome = run_.call({fn, jsArgs, frames_.back().Scope});
+    FlushStopped(frames_.back());
 
     if (const int stop = stopped(); stop != ssNone) {
       finish();
@@ -1122,23 +1356,57 @@ auto Guard(TScriptEngine& engine, F f) -> decltype(f()) {
   return decltype(f())();
 }
 
+// Each call of the host may change the run's bag, also when it fails: the
+// scope learns of it.
+struct TNoteBagChanges {
+  TScriptEngine& engine;
+  ~TNoteBagChanges() {
+    try {
+      engine.NoteBagChanges();
+    } catch (const std::exception& e) {
+      LogEvent(std::string("Скрипт: ") + e.what(), llDebug);
+    }
+  }
+};
+
 QJSValue TScriptBridge::get(double h, const QString& name) {
-  return Guard(engine_, [&] { return engine_.Get(h, us(name)); });
+  return Guard(engine_, [&] {
+    TNoteBagChanges note{engine_};
+    return engine_.Get(h, us(name));
+  });
 }
 void TScriptBridge::put(double h, const QString& name, const QJSValue& value) {
-  Guard(engine_, [&] { engine_.Put(h, us(name), value); });
+  Guard(engine_, [&] {
+    TNoteBagChanges note{engine_};
+    engine_.Put(h, us(name), value);
+  });
 }
 bool TScriptBridge::has(double h, const QString& name) {
-  return Guard(engine_, [&] { return engine_.Has(h, us(name)); });
+  return Guard(engine_, [&] {
+    TNoteBagChanges note{engine_};
+    return engine_.Has(h, us(name));
+  });
 }
 bool TScriptBridge::remove(double h, const QString& name) {
-  return Guard(engine_, [&] { return engine_.Remove(h, us(name)); });
+  return Guard(engine_, [&] {
+    TNoteBagChanges note{engine_};
+    return engine_.Remove(h, us(name));
+  });
 }
 QJSValue TScriptBridge::keys(double h) {
-  return Guard(engine_, [&] { return engine_.Keys(h); });
+  return Guard(engine_, [&] {
+    TNoteBagChanges note{engine_};
+    return engine_.Keys(h);
+  });
 }
 QJSValue TScriptBridge::call(double h, const QString& name, const QJSValue& args) {
-  return Guard(engine_, [&] { return engine_.Call(h, us(name), args); });
+  return Guard(engine_, [&] {
+    TNoteBagChanges note{engine_};
+    return engine_.Call(h, us(name), args);
+  });
+}
+void TScriptBridge::store(double h, const QJSValue& names, const QJSValue& values) {
+  Guard(engine_, [&] { engine_.Store(h, names, values); });
 }
 
 }  // namespace
