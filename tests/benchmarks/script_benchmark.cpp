@@ -4,15 +4,21 @@
 // reading and writing the bag's entries N times. Each script row reports
 // x_plain: its time over the same work of plain JavaScript (a function of
 // a plain object, compiled once, called from C++ on a plain QJSEngine),
-// measured in the same run. One engine per thread, reused across calls:
-// the first call makes it, the rest reuse it and the compiled macro.
+// measured in the same run. The plain way does the same work: C++ hands
+// the bag's entries to a new plain object, calls the function (which reads
+// the same entries as the macro, the round count included, and assigns the
+// result) and puts the result into the bag; its time is the median of five
+// passes after a warm-up. One engine per thread, reused across calls: the
+// first call makes it, the rest reuse it and the compiled macro.
 
 #include <benchmark/benchmark.h>
 
 #include <QJSEngine>
 #include <QJSValue>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 #include <string>
 #include <unordered_map>
 
@@ -54,29 +60,38 @@ using Clock = std::chrono::steady_clock;
 
 double nsSince(Clock::time_point t0) { return std::chrono::duration<double, std::nano>(Clock::now() - t0).count(); }
 
-// The plain way: one engine, the function compiled once, a plain object
-// with the same five entries.
+// The plain way: one engine, the function compiled once, called from C++
+// with a plain object holding the bag's entries.
 struct TPlainJs {
   QJSEngine js;
   QJSValue fn;
-  QJSValue object;
+  std::vector<std::pair<std::string, QString>> names;  // the bag's and the script's
+  QString result = QString::fromUtf8("Результат");
 
   explicit TPlainJs(const char* source) {
     fn = js.evaluate(QString::fromUtf8(source));
-    object = js.newObject();
-    object.setProperty(QString::fromUtf8("А"), 1);
-    object.setProperty(QString::fromUtf8("Б"), 2.5);
-    object.setProperty(QString::fromUtf8("В"), 3);
-    object.setProperty(QString::fromUtf8("Г"), 4);
-    object.setProperty(QString::fromUtf8("Д"), 5);
+    for (const char* n : {"А", "Б", "В", "Г", "Д", "Круги"}) names.emplace_back(n, QString::fromUtf8(n));
   }
 
-  // Nanoseconds per call over n calls.
-  double nsPerCall(std::int64_t n, int rounds) {
-    const QJSValueList args{object, QJSValue(rounds)};
-    const auto t0 = Clock::now();
-    for (std::int64_t i = 0; i < n; ++i) benchmark::DoNotOptimize(fn.call(args));
-    return nsSince(t0) / static_cast<double>(n);
+  void call(IParamValues* bag) {
+    QJSValue object = js.newObject();
+    for (const auto& [name, qname] : names)
+      if (bag->CheckValue(name)) object.setProperty(qname, bag->AsFloat(name));
+    fn.call({object});
+    bag->Set_Value("Результат", Variant(object.property(result).toNumber()));
+  }
+
+  // Nanoseconds per call over n calls: the median of five passes.
+  double nsPerCall(std::int64_t n, IParamValues* bag) {
+    for (std::int64_t i = 0; i < std::min<std::int64_t>(n, 1000); ++i) call(bag);
+    std::vector<double> passes;
+    for (int pass = 0; pass < 5; ++pass) {
+      const auto t0 = Clock::now();
+      for (std::int64_t i = 0; i < n; ++i) call(bag);
+      passes.push_back(nsSince(t0) / static_cast<double>(n));
+    }
+    std::sort(passes.begin(), passes.end());
+    return passes[2];
   }
 };
 
@@ -102,7 +117,9 @@ void BM_ScriptController(benchmark::State& state) {
   project = nullptr;
   FreeGlobalVars();
   TPlainJs plain("(function (o) { o.Результат = o.А + o.Б + o.В + o.Г + o.Д; })");
-  reportBaseline(state, ours, plain.nsPerCall(state.iterations(), 0));
+  Ptr<IParamValues> plainBag = Bag();
+  reportBaseline(state, ours, plain.nsPerCall(state.iterations(), plainBag.get()));
+  if (plainBag->AsFloat("Результат") != 15.5) state.SkipWithError("wrong plain result");
 }
 BENCHMARK(BM_ScriptController)->Iterations(10000)->Unit(benchmark::kMicrosecond);
 
@@ -124,8 +141,11 @@ void BM_ScriptBagEntries(benchmark::State& state) {
   c = nullptr;
   project = nullptr;
   FreeGlobalVars();
-  TPlainJs plain("(function (o, n) { for (var i = 0; i < n; ++i) o.Результат = o.А + o.Б + o.В + o.Г + o.Д + i; })");
-  reportBaseline(state, ours, plain.nsPerCall(state.iterations(), rounds));
+  TPlainJs plain("(function (o) { for (var i = 0; i < o.Круги; ++i) o.Результат = o.А + o.Б + o.В + o.Г + o.Д + i; })");
+  Ptr<IParamValues> plainBag = Bag();
+  plainBag->Set_Value("Круги", Variant(rounds));
+  reportBaseline(state, ours, plain.nsPerCall(state.iterations(), plainBag.get()));
+  if (plainBag->AsFloat("Результат") != 15.5 + rounds - 1) state.SkipWithError("wrong plain result");
 }
 BENCHMARK(BM_ScriptBagEntries)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
