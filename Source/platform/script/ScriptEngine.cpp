@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/core/BaseObject.h"
 #include "platform/core/Exceptions.h"
@@ -42,55 +43,73 @@ constexpr const char* kGlue = R"JS(
   var own = Object.prototype.hasOwnProperty;
   var defineProperty = Object.defineProperty, create = Object.create;
   var H = Symbol("handle");
-  // The bag's entries a run reads and assigns as plain properties of its
-  // scope object (s.P; s.snap: their values as the bag last had them).
-  // Whatever the script assigned goes to the bag before the host is called
-  // (flush), and what the host changed in the bag comes back in the box
-  // (apply): name, value (MISSING: gone) ... The innermost run's is top.
+  // A run's scope is a plain object (s.P) holding the bag's entries the host
+  // handed over (s.e: name, value as the bag last had it ...; a name left
+  // is null); its
+  // prototype, one proxy for every run, answers every other name for the
+  // run its receiver belongs to (SK). What the script assigned goes to the
+  // bag before the host is called and when the run ends (flush); what the
+  // host changed in the bag comes back in the box (apply): name, value
+  // (MISSING: gone) ... The innermost run's is top.
+  var SK = Symbol("scope"), GONE = {}, flushing = false;
   var top = null;
-  function uncache(s, i, n) { s.names.splice(i, 1); delete s.snap[n]; }
   function flush(s) {
-    var names = s.names, P = s.P, snap = s.snap, cn = null, cv = null;
-    for (var i = 0; i < names.length; ) {
-      var n = names[i];
-      if (!own.call(P, n)) { uncache(s, i, n); continue; }
-      var v = P[n], o = snap[n];
-      if (v === o || (v !== v && o !== o)) { ++i; continue; }
-      if (typeof v === "function") {
-        // A function stays the script's own, as assigned to any name.
-        delete P[n];
-        s.t[n] = v;
-        uncache(s, i, n);
-        continue;
+    var e = s.e, P = s.P, cn = null, cv = null;
+    flushing = true;  // an entry the script deleted reads as GONE
+    try {
+      for (var i = 0; i < e.length; i += 2) {
+        var n = e[i];
+        if (n === null) continue;
+        var v = P[n], o = e[i + 1];
+        if (v === o || (v !== v && o !== o)) continue;
+        if (v === GONE) { e[i] = null; continue; }
+        if (typeof v === "function") {
+          // A function stays the script's own, as assigned to any name.
+          delete P[n];
+          s.t[n] = v;
+          e[i] = null;
+          continue;
+        }
+        if (cn === null) { cn = []; cv = []; }
+        cn.push(i);
+        cv.push(v);
       }
-      if (cn === null) { cn = []; cv = []; }
-      cn.push(n);
-      cv.push(v);
-      ++i;
+    } finally {
+      flushing = false;
     }
     if (cn === null) return;
-    B.store(s.h, cn, cv);
-    for (var k = 0; k < cn.length; ++k) {
-      var m = cn[k], w = cv[k];
+    var names = [];
+    for (var k = 0; k < cn.length; ++k) names.push(e[cn[k]]);
+    B.store(s.h, names, cv);
+    for (k = 0; k < cn.length; ++k) {
+      var at = cn[k], w = cv[k];
       // An object becomes the bag's own value: read from the bag from now on.
-      if (w !== null && typeof w === "object") { delete P[m]; uncache(s, names.indexOf(m), m); }
-      else snap[m] = w;
+      if (w !== null && typeof w === "object") { delete P[e[at]]; e[at] = null; }
+      else e[at + 1] = w;
     }
   }
+  function find(e, k) {
+    for (var i = 0; i < e.length; i += 2) if (e[i] === k) return i;
+    return -1;
+  }
+  var entry = { value: undefined, writable: true, enumerable: true, configurable: true };
   function apply(s) {
     var n = BOX.length;
     if (s !== null) {
+      var e = s.e;
       for (var i = 0; i < n; i += 2) {
-        var k = BOX[i], v = BOX[i + 1];
-        if (own.call(s.snap, k)) {
-          if (v === MISSING) { delete s.P[k]; uncache(s, s.names.indexOf(k), k); }
-          else { s.P[k] = v; s.snap[k] = v; }
-        } else if (v !== MISSING && !(k in G) && !own.call(reserved, k) && !own.call(s.t, k)) {
-          defineProperty(s.P, k, { value: v, writable: true, enumerable: false, configurable: true });
-          s.snap[k] = v;
-          s.names.push(k);
+        var k = BOX[i], v = BOX[i + 1], at = find(e, k);
+        if (at >= 0) {
+          if (v === MISSING) { delete s.P[k]; e[at] = null; continue; }
+          e[at + 1] = v;
+        } else {
+          if (v === MISSING || k in G || own.call(reserved, k) || own.call(s.t, k) || k === "__proto__") continue;
+          e.push(k, v);
         }
+        entry.value = v;
+        defineProperty(s.P, k, entry);
       }
+      entry.value = undefined;
     }
     BOX.length = 0;
   }
@@ -138,36 +157,46 @@ constexpr const char* kGlue = R"JS(
   // The scope of a run: names the script does not declare.
   var scopes = {
     has: function (t, n) { return typeof n === "string" && !(n in G) && !own.call(reserved, n); },
-    get: function (t, n) {
+    get: function (t, n, rcv) {
       if (typeof n !== "string") return undefined;
-      if (own.call(t, n)) return t[n];
-      var h = t[H];
+      if (flushing) return GONE;
+      var s = rcv[SK];
+      if (!s) return undefined;
+      if (own.call(s.t, n)) return s.t[n];
+      var h = s.h;
       var r = Bget(h, n);
       if (r === METHOD) return method(h, n);
       if (r === MISSING) return undefined;
       return r;
     },
-    set: function (t, n, v) {
-      if (typeof n !== "string") return true;
-      if (typeof v === "function" || own.call(t, n)) { t[n] = v; return true; }
-      Bput(t[H], n, v);
+    set: function (t, n, v, rcv) {
+      var s = rcv[SK];
+      if (typeof n !== "string" || !s) return true;
+      if (typeof v === "function" || own.call(s.t, n)) { s.t[n] = v; return true; }
+      Bput(s.h, n, v);
       return true;
-    }
+    },
+    defineProperty: function () { return false; }
   };
+  var SCOPE = new Proxy({}, scopes), setPrototypeOf = Object.setPrototypeOf, UNSCOPABLES = Symbol.unscopables;
   function Ref(v) { this["Значение"] = v; }
   Object.defineProperty(Ref.prototype, "__vt_ref", { value: true });
   G["Ссылка"] = function (v) { return new Ref(v); };
   var TAIL = {}, pending;
   function tail(f) { pending = f; return TAIL; }
   function tick() {}
-  // The scope of a run: its cached entries first, every other name through
-  // the scope's proxy.
-  function open(h) {
-    var t = {};
-    t[H] = h;
-    var s = { h: h, t: t, P: create(new Proxy(t, scopes)), names: [], snap: create(null), done: false };
-    defineProperty(s.P, Symbol.unscopables, { value: undefined, writable: true, enumerable: false, configurable: true });
-    apply(s);
+  // The scope of a run over the handle h: the entries given after h
+  // (name, value ...), every other name through the shared proxy. The
+  // object is made plain and given its prototype last (the engine shares
+  // the layout of such objects between runs).
+  function open(h, ...e) {
+    "use strict";
+    var P = {};
+    var s = { h: h, t: {}, P: P, e: e, done: false };
+    P[SK] = s;
+    P[UNSCOPABLES] = undefined;  // the with statement asks for it on every name
+    for (var i = 0; i < e.length; i += 2) P[e[i]] = e[i + 1];
+    setPrototypeOf(P, SCOPE);
     return s;
   }
   function run(fn, args, s) {
@@ -560,6 +589,11 @@ class TScriptEngine {
     open_ = api.property(QStringLiteral("open"));
     // Taken before any script runs: a script may assign the global.
     functionCtor_ = js_.globalObject().property(QStringLiteral("Function"));
+    const QJSValue names = js_.evaluate(QStringLiteral(
+        "(function (o) { var a = []; for (; o; o = Object.getPrototypeOf(o)) a = a.concat(Object.getOwnPropertyNames(o)); "
+        "return a; })(this)"));
+    const int n = names.property(QStringLiteral("length")).toInt();
+    for (int i = 0; i < n; ++i) globalNames_.insert(us(names.property(static_cast<quint32>(i)).toString()));
   }
 
   Variant Run(const TScriptRunRequest& request, Variant& args);
@@ -960,14 +994,15 @@ class TScriptEngine {
 
   // ---- The bag's entries in the scope ----
 
-  // The bag's entries the scope of the run may hold, into the box.
-  void OpenCache(TFrame& f) {
-    if (!f.Bag.Bag && !f.Bag.Vars) return;
-    quint32 at = 0;
+  // The scope's arguments: the handle, then the bag's entries it may hold
+  // (name, value ...).
+  QJSValueList OpenCache(TFrame& f, double scopeId) {
+    QJSValueList list{QJSValue(scopeId)};
+    if (!f.Bag.Bag && !f.Bag.Vars) return list;
     auto offer = [&](const std::string& name, const Variant& value) {
-      if (!CacheableValue(value) || Shadowed(name)) return;
-      box_.setProperty(at++, qs(name));
-      box_.setProperty(at++, ToJs(value));
+      if (!CacheableValue(value) || !ScopeMayHold(name) || Shadowed(name)) return;
+      list.append(NameValue(name));
+      list.append(ToJs(value));
       f.Cached.emplace(name, value);
     };
     if (IVariables* vars = f.Bag.Vars) {
@@ -976,6 +1011,22 @@ class TScriptEngine {
     } else {
       for (const std::string& name : f.Bag.Bag->GetNames()) offer(name, f.Bag.Bag->Get_Value(name));
     }
+    return list;
+  }
+
+  // The engine's string of a name (kept: runs hand over the same names).
+  QJSValue NameValue(const std::string& name) {
+    auto it = names_.find(name);
+    if (it != names_.end()) return it->second;
+    if (names_.size() >= 4096) names_.clear();
+    return names_.emplace(name, js_.toScriptValue(qs(name))).first->second;
+  }
+
+  // Not a name of the global object (as the engine was made) nor one the
+  // run's function declares.
+  bool ScopeMayHold(const std::string& name) const {
+    return !globalNames_.count(name) && name != "Аргументы" && name != "Параметры" && name != "__proto__" &&
+           name.compare(0, 5, "__vt_") != 0;
   }
 
   // A name the modules answer before the bag.
@@ -1052,14 +1103,15 @@ class TScriptEngine {
   // them over itself (it was stopped).
   void FlushStopped(TFrame& f) {
     if (f.Cached.empty() || f.Scope.isUndefined() || f.Scope.property(QStringLiteral("done")).toBool()) return;
-    QJSValue names = f.Scope.property(QStringLiteral("names"));
+    QJSValue entries = f.Scope.property(QStringLiteral("e"));
     QJSValue scope = f.Scope.property(QStringLiteral("P"));
-    QJSValue snap = f.Scope.property(QStringLiteral("snap"));
-    const int n = names.property(QStringLiteral("length")).toInt();
-    for (int i = 0; i < n; ++i) {
-      const QString name = names.property(static_cast<quint32>(i)).toString();
+    const int n = entries.property(QStringLiteral("length")).toInt();
+    for (int i = 0; i + 1 < n; i += 2) {
+      const QJSValue key = entries.property(static_cast<quint32>(i));
+      if (!key.isString()) continue;
+      const QString name = key.toString();
       if (!scope.hasOwnProperty(name)) continue;
-      const QJSValue v = scope.property(name), o = snap.property(name);
+      const QJSValue v = scope.property(name), o = entries.property(static_cast<quint32>(i + 1));
       if (v.strictlyEquals(o) || v.isCallable()) continue;
       if (v.isNumber() && o.isNumber() && std::isnan(v.toNumber()) && std::isnan(o.toNumber())) continue;
       try {
@@ -1081,6 +1133,8 @@ class TScriptEngine {
   TScriptBridge bridge_;
   QJSValue method_, missing_, wrap_, run_, open_, functionCtor_;
   QJSValue box_;  // changes of the bag on their way to the scope
+  std::unordered_set<std::string> globalNames_;  // the global object's, as made
+  std::unordered_map<std::string, QJSValue> names_;
   std::vector<THandle> handles_;
   std::uint64_t nextId_ = 1;
   std::vector<TFrame> frames_;
@@ -1288,8 +1342,7 @@ Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
     {
       TFrame& f = frames_.back();
       f.Bag = handles_.back().TargetObject();
-      OpenCache(f);
-      f.Scope = open_.call({QJSValue(scopeId)});
+      f.Scope = open_.call(OpenCache(f, scopeId));
       if (f.Scope.isError()) RaiseScriptError(r, nullptr, f.Scope);
     }
 
