@@ -51,7 +51,7 @@ constexpr const char* kGlue = R"JS(
   // bag before the host is called and when the run ends (flush); what the
   // host changed in the bag comes back in the box (apply): name, value
   // (MISSING: gone) ... The innermost run's is top.
-  var SK = Symbol("scope"), GONE = {}, flushing = false;
+  var SK = Symbol("scope"), GONE = {}, flushing = false, STACK = [];
   var top = null;
   function flush(s) {
     var e = s.e, P = s.P, cn = null, cv = null;
@@ -189,8 +189,7 @@ constexpr const char* kGlue = R"JS(
   // (name, value ...), every other name through the shared proxy. The
   // object is made plain and given its prototype last (the engine shares
   // the layout of such objects between runs).
-  function open(h, ...e) {
-    "use strict";
+  function open(h, e) {
     var P = {};
     var s = { h: h, t: {}, P: P, e: e, done: false };
     P[SK] = s;
@@ -199,7 +198,12 @@ constexpr const char* kGlue = R"JS(
     setPrototypeOf(P, SCOPE);
     return s;
   }
-  function run(fn, args, s) {
+  // Runs fn over the scope of h holding the entries e; the scope stays in
+  // the run's place of the stack (depth) for the engine to find.
+  function run(fn, args, depth, h, ...e) {
+    "use strict";
+    var s = open(h, e);
+    STACK[depth] = s;
     var saved = top;
     top = s;
     try {
@@ -221,7 +225,7 @@ constexpr const char* kGlue = R"JS(
       top = saved;
     }
   }
-  return { wrap: wrap, run: run, open: open };
+  return { wrap: wrap, run: run, stack: STACK };
 })
 )JS";
 
@@ -498,10 +502,9 @@ struct TFrame {
   std::exception_ptr TooDeep;  // a nested run refused below this one
   // The run's bag when it is a parameter bag or a variables object, and the
   // entries its scope holds as plain properties, with the values the bag
-  // had when they were last handed over (the script's state: Scope).
+  // had when they were last handed over.
   TScriptObject Bag;
   std::unordered_map<std::string, Variant> Cached;
-  QJSValue Scope;
 };
 
 // Values a script's scope may hold as they are: those that come back from
@@ -586,7 +589,7 @@ class TScriptEngine {
     if (api.isError()) throw Exception("Скриптовая машина: " + us(api.toString()));
     wrap_ = api.property(QStringLiteral("wrap"));
     run_ = api.property(QStringLiteral("run"));
-    open_ = api.property(QStringLiteral("open"));
+    stack_ = api.property(QStringLiteral("stack"));
     // Taken before any script runs: a script may assign the global.
     functionCtor_ = js_.globalObject().property(QStringLiteral("Function"));
     const QJSValue names = js_.evaluate(QStringLiteral(
@@ -695,13 +698,28 @@ class TScriptEngine {
     return proxy;
   }
 
+  // What the engine keeps of the modules of the set it ran last: the
+  // modules that type objects, and which names they answer before a bag.
+  struct TModuleFacts {
+    std::uint64_t Generation = 0;
+    std::vector<std::pair<std::size_t, IDravoObjectTypes*>> Typers;
+    std::unordered_map<std::string, bool> Shadowing;
+  };
+  TModuleFacts& Facts(const TScriptModuleSet& set) {
+    if (facts_.Generation != set.Generation) {
+      facts_ = TModuleFacts();
+      facts_.Generation = set.Generation;
+      for (std::size_t i = 0; i < set.Modules.size(); ++i)
+        if (auto typer = Query<IDravoObjectTypes>(set.Modules[i].Module)) facts_.Typers.emplace_back(i, typer.get());
+    }
+    return facts_;
+  }
+
   // The type a module gives an object that came without a declared type.
-  void TypeOfObject(IInterface* object, int& module, int& type) const {
+  void TypeOfObject(IInterface* object, int& module, int& type) {
     const TScriptModuleSet* set = Modules();
     if (!set || !object) return;
-    for (std::size_t i = 0; i < set->Modules.size(); ++i) {
-      auto typer = Query<IDravoObjectTypes>(set->Modules[i].Module);
-      if (!typer) continue;
+    for (const auto& [i, typer] : Facts(*set).Typers) {
       const int code = typer->DravoTypeOf(object);
       if (code > 0 && set->Modules[i].Decl.FindType(code)) {
         module = static_cast<int>(i);
@@ -994,10 +1012,10 @@ class TScriptEngine {
 
   // ---- The bag's entries in the scope ----
 
-  // The scope's arguments: the handle, then the bag's entries it may hold
-  // (name, value ...).
-  QJSValueList OpenCache(TFrame& f, double scopeId) {
-    QJSValueList list{QJSValue(scopeId)};
+  // The arguments of a run: fn, its argument array, the run's depth, the
+  // scope's handle, then the bag's entries the scope may hold (name,
+  // value ...).
+  QJSValueList OpenCache(TFrame& f, QJSValueList list) {
     if (!f.Bag.Bag && !f.Bag.Vars) return list;
     auto offer = [&](const std::string& name, const Variant& value) {
       if (!CacheableValue(value) || !ScopeMayHold(name) || Shadowed(name)) return;
@@ -1007,9 +1025,12 @@ class TScriptEngine {
     };
     if (IVariables* vars = f.Bag.Vars) {
       const int n = vars->Count();
+      list.reserve(list.size() + 2 * n);
       for (int i = 0; i < n; ++i) offer(vars->NameAt(i), vars->ValueAt(i));
     } else {
-      for (const std::string& name : f.Bag.Bag->GetNames()) offer(name, f.Bag.Bag->Get_Value(name));
+      const std::vector<std::string> names = f.Bag.Bag->GetNames();
+      list.reserve(list.size() + 2 * static_cast<qsizetype>(names.size()));
+      for (const std::string& name : names) offer(name, f.Bag.Bag->Get_Value(name));
     }
     return list;
   }
@@ -1030,11 +1051,19 @@ class TScriptEngine {
   }
 
   // A name the modules answer before the bag.
-  bool Shadowed(const std::string& name) const {
+  bool Shadowed(const std::string& name) {
+    const TScriptModuleSet* set = Modules();
+    if (!set) return false;
+    auto& known = Facts(*set).Shadowing;
+    auto it = known.find(name);
+    if (it != known.end()) return it->second;
     TMemberRef ref;
     const Variant* constant = nullptr;
     int moduleObject = -1;
-    return FindGlobal(name, ref, &constant, moduleObject);
+    const bool shadowed = FindGlobal(name, ref, &constant, moduleObject);
+    if (known.size() >= 4096) known.clear();
+    known.emplace(name, shadowed);
+    return shadowed;
   }
 
   // After a call of the host: what changed in the current run's bag goes
@@ -1102,9 +1131,11 @@ class TScriptEngine {
   // The scope's assignments not yet in the bag, when the run could not hand
   // them over itself (it was stopped).
   void FlushStopped(TFrame& f) {
-    if (f.Cached.empty() || f.Scope.isUndefined() || f.Scope.property(QStringLiteral("done")).toBool()) return;
-    QJSValue entries = f.Scope.property(QStringLiteral("e"));
-    QJSValue scope = f.Scope.property(QStringLiteral("P"));
+    if (f.Cached.empty()) return;
+    const QJSValue state = stack_.property(static_cast<quint32>(frames_.size() - 1));
+    if (!state.isObject() || state.property(QStringLiteral("done")).toBool()) return;
+    QJSValue entries = state.property(QStringLiteral("e"));
+    QJSValue scope = state.property(QStringLiteral("P"));
     const int n = entries.property(QStringLiteral("length")).toInt();
     for (int i = 0; i + 1 < n; i += 2) {
       const QJSValue key = entries.property(static_cast<quint32>(i));
@@ -1131,10 +1162,11 @@ class TScriptEngine {
  private:
   QJSEngine js_;
   TScriptBridge bridge_;
-  QJSValue method_, missing_, wrap_, run_, open_, functionCtor_;
+  QJSValue method_, missing_, wrap_, run_, stack_, functionCtor_;
   QJSValue box_;  // changes of the bag on their way to the scope
   std::unordered_set<std::string> globalNames_;  // the global object's, as made
   std::unordered_map<std::string, QJSValue> names_;
+  TModuleFacts facts_;
   std::vector<THandle> handles_;
   std::uint64_t nextId_ = 1;
   std::vector<TFrame> frames_;
@@ -1162,6 +1194,8 @@ const bool g_interpreter = [] {
 }();
 
 thread_local std::unique_ptr<TScriptEngine> t_engine;
+
+std::atomic<std::uint64_t> g_moduleGeneration{0};
 
 TScriptEngine& ThreadEngine() {
   if (!t_engine) {
@@ -1295,7 +1329,7 @@ Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
                             "скрипты вложены глубже " + std::to_string(kMaxNestedRuns) +
                                 " уровней (скрипт или контроллер вызывает сам себя?)");
   const bool outermost = frames_.empty();
-  frames_.push_back({r.Modules, handles_.size(), {}, nullptr, {}, {}, {}});
+  frames_.push_back({r.Modules, handles_.size(), {}, nullptr, {}, {}});
   // The watch covers the whole run, the compilation included.
   if (outermost) {
     watch_ = TScriptWatchdog::Instance().Begin(&js_, r.TimeLimitMs, r.Owner);
@@ -1329,26 +1363,32 @@ Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
     // The argument array and the scope's bag.
     QJSValue jsArgs = js_.newArray(args.IsArray() ? static_cast<uint>(args.ArrayCount()) : 0);
     Ptr<IInterface> bag;
+    std::vector<QJSValue> proxies(args.IsArray() ? static_cast<std::size_t>(args.ArrayCount()) : 0);
+    std::optional<TScriptObject> target;  // the bag as member lookups see it
     if (args.IsArray()) {
       for (int i = 0; i < args.ArrayCount(); ++i) {
         const Variant& a = args.At(args.ArrayLow() + i);
-        jsArgs.setProperty(static_cast<quint32>(i), ToJs(a));
-        if (i == 1 && a.IsInterface() && ScriptCanHoldNames(a.InterfaceRaw())) bag = a.AsInterface();
+        QJSValue js = ToJs(a);
+        if (a.IsInterface() && a.InterfaceRaw()) proxies[static_cast<std::size_t>(i)] = js;
+        jsArgs.setProperty(static_cast<quint32>(i), js);
+        if (i == 1 && a.IsInterface() && a.InterfaceRaw()) {
+          target.emplace(a.InterfaceRaw());
+          if (target->Bag || target->Vars || ScriptCanHoldNames(a.InterfaceRaw())) bag = a.AsInterface();
+          else target.reset();
+        }
       }
     }
     if (!bag) bag = Ptr<IInterface>(CoVariables::Create());
-    handles_.push_back({static_cast<double>(nextId_++), THandleKind::Scope, bag, -1, 0});
+    handles_.push_back({static_cast<double>(nextId_++), THandleKind::Scope, bag, -1, 0, target});
     const double scopeId = handles_.back().Id;
-    {
-      TFrame& f = frames_.back();
-      f.Bag = handles_.back().TargetObject();
-      f.Scope = open_.call(OpenCache(f, scopeId));
-      if (f.Scope.isError()) RaiseScriptError(r, nullptr, f.Scope);
-    }
+    frames_.back().Bag = handles_.back().TargetObject();
+    QJSValueList call = OpenCache(
+        frames_.back(), {fn, jsArgs, QJSValue(static_cast<int>(frames_.size() - 1)), QJSValue(scopeId)});
 
     if (r.Trace) LogEvent("Скрипт \"" + r.Path + "\": начало", llDebug);
-    const QJSValue outcome = run_.call({fn, jsArgs, frames_.back().Scope});
-    FlushStopped(frames_.back());
+    const QJSValue outcome = run_.call(call);
+    // A run that failed may not have handed its assignments over.
+    if (outcome.isError() || !outcome.property(0).toBool()) FlushStopped(frames_.back());
 
     if (const int stop = stopped(); stop != ssNone) {
       finish();
@@ -1363,10 +1403,14 @@ Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
       RaiseScriptError(r, &compiled, outcome.property(1));
     }
     result = FromJs(outcome.property(1));
-    // Changed elements of the argument array go back to the caller.
+    // Changed elements of the argument array go back to the caller (an
+    // object's element still holding the object's own proxy is unchanged).
     if (args.IsArray()) {
       for (int i = 0; i < args.ArrayCount(); ++i) {
-        Variant v = FromJs(jsArgs.property(static_cast<quint32>(i)));
+        const QJSValue now = jsArgs.property(static_cast<quint32>(i));
+        if (proxies[static_cast<std::size_t>(i)].isObject() && now.strictlyEquals(proxies[static_cast<std::size_t>(i)]))
+          continue;
+        Variant v = FromJs(now);
         if (v != args.At(args.ArrayLow() + i)) changed.emplace_back(args.ArrayLow() + i, std::move(v));
       }
     }
@@ -1465,6 +1509,8 @@ void TScriptBridge::store(double h, const QJSValue& names, const QJSValue& value
 }  // namespace
 
 Variant RunJavaScript(const TScriptRunRequest& request, Variant& args) { return ThreadEngine().Run(request, args); }
+
+std::uint64_t TScriptModuleSet::NextGeneration() { return ++g_moduleGeneration; }
 
 void ReleaseThreadScriptEngine() { t_engine.reset(); }
 
