@@ -53,6 +53,8 @@ Ptr<IProject> MakeProject() {
                                   "Результат = А + Б + В + Г + Д;");
   project->Registry()->WriteMacro("Толвар\\Объекты\\Контроллеры\\Бенч", "Круги",
                                   "for (var i = 0; i < Круги; ++i) Результат = А + Б + В + Г + Д + i;");
+  project->Registry()->WriteMacro("Толвар\\Объекты\\Контроллеры\\Бенч", "ЧерезОбъект",
+                                  "for (var i = 0; i < Круги; ++i) Результат = Параметры.А + Б + i;");
   return project;
 }
 
@@ -148,6 +150,32 @@ void BM_ScriptBagEntries(benchmark::State& state) {
   if (plainBag->AsFloat("Результат") != 15.5 + rounds - 1) state.SkipWithError("wrong plain result");
 }
 BENCHMARK(BM_ScriptBagEntries)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// Calls of the host inside the rounds: each round reads an entry through
+// the bag's object ("Параметры.А", a call of the host), one entry by name
+// and writes one; beside the plain function reading the same entries.
+void BM_ScriptHostCalls(benchmark::State& state) {
+  const int rounds = static_cast<int>(state.range(0));
+  Ptr<IProject> project = MakeProject();
+  Ptr<IController> c = CreateDravoController("Бенч.ЧерезОбъект", {"Результат"}, false);
+  Ptr<IParamValues> bag = Bag();
+  bag->Set_Value("Круги", Variant(rounds));
+  const auto t0 = Clock::now();
+  for (auto _ : state) {
+    c->Perform(bag.get());
+    benchmark::DoNotOptimize(bag->Get_Value("Результат"));
+  }
+  const double ours = nsSince(t0) / static_cast<double>(state.iterations());
+  if (bag->AsFloat("Результат") != 3.5 + rounds - 1) state.SkipWithError("wrong result");
+  c = nullptr;
+  project = nullptr;
+  FreeGlobalVars();
+  TPlainJs plain("(function (o) { for (var i = 0; i < o.Круги; ++i) o.Результат = o.А + o.Б + i; })");
+  Ptr<IParamValues> plainBag = Bag();
+  plainBag->Set_Value("Круги", Variant(rounds));
+  reportBaseline(state, ours, plain.nsPerCall(state.iterations(), plainBag.get()));
+}
+BENCHMARK(BM_ScriptHostCalls)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // A controller found by its name among N registered ones (the name asked
 // in another case than it was registered), then performed; beside a plain
