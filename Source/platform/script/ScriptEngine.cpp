@@ -16,6 +16,7 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/core/BaseObject.h"
 #include "platform/core/Exceptions.h"
@@ -43,6 +44,9 @@ constexpr const char* kGlue = R"JS(
   var own = Object.prototype.hasOwnProperty;
   var defineProperty = Object.defineProperty, create = Object.create;
   var H = Symbol("handle");
+  // The bridge's methods, taken once (reading one makes a new function).
+  var Bget0 = B.get, Bput0 = B.put, Bhas0 = B.has, Bremove0 = B.remove, Bkeys0 = B.keys, Bcall0 = B.call;
+  var Bstore = B.store;
   // A run's scope is a plain object (s.P) holding the bag's entries the host
   // handed over (s.e: name, value as the bag last had it ...; a name left
   // is null); its
@@ -80,7 +84,7 @@ constexpr const char* kGlue = R"JS(
     if (cn === null) return;
     var names = [];
     for (var k = 0; k < cn.length; ++k) names.push(e[cn[k]]);
-    B.store(s.h, names, cv);
+    Bstore(s.h, names, cv);
     for (k = 0; k < cn.length; ++k) {
       var at = cn[k], w = cv[k];
       // An object becomes the bag's own value: read from the bag from now on.
@@ -115,12 +119,12 @@ constexpr const char* kGlue = R"JS(
   }
   function before() { if (top !== null) flush(top); }
   function after() { if (BOX.length) apply(top); }
-  function Bget(h, n) { before(); try { return B.get(h, n); } finally { after(); } }
-  function Bput(h, n, v) { before(); try { B.put(h, n, v); } finally { after(); } }
-  function Bhas(h, n) { before(); try { return B.has(h, n); } finally { after(); } }
-  function Bremove(h, n) { before(); try { return B.remove(h, n); } finally { after(); } }
-  function Bkeys(h) { before(); try { return B.keys(h); } finally { after(); } }
-  function Bcall(h, n, a) { before(); try { return B.call(h, n, a); } finally { after(); } }
+  function Bget(h, n) { before(); try { return Bget0(h, n); } finally { after(); } }
+  function Bput(h, n, v) { before(); try { Bput0(h, n, v); } finally { after(); } }
+  function Bhas(h, n) { before(); try { return Bhas0(h, n); } finally { after(); } }
+  function Bremove(h, n) { before(); try { return Bremove0(h, n); } finally { after(); } }
+  function Bkeys(h) { before(); try { return Bkeys0(h); } finally { after(); } }
+  function Bcall(h, n, a) { before(); try { return Bcall0(h, n, a); } finally { after(); } }
   function method(h, n) { return function () { return Bcall(h, n, slice.call(arguments)); }; }
   // One handler for every object: the target keeps the handle.
   var objects = {
@@ -863,6 +867,7 @@ class TScriptEngine {
   QJSValue Get(double id, const std::string& name) {
     THandle& h = Lookup(id);
     if (h.Kind == THandleKind::Module) {
+      pure_ = true;
       const auto& entry = Modules()->Modules[static_cast<std::size_t>(h.Module)];
       if (const TDravoTypeDecl* g = entry.Decl.Globals())
         if (g->FindMember(name)) return method_;
@@ -875,6 +880,7 @@ class TScriptEngine {
       const Variant* constant = nullptr;
       int moduleObject = -1;
       if (FindGlobal(name, ref, &constant, moduleObject)) {
+        pure_ = true;
         if (ref.Member) return method_;
         if (constant) return ToJs(*constant);
         return MakeProxy({0, THandleKind::Module, nullptr, moduleObject, 0});
@@ -882,6 +888,7 @@ class TScriptEngine {
     } else {
       TMemberRef ref;
       if (FindTypedMember(h, name, ref)) {
+        pure_ = ref.Member->Method;
         if (ref.Member->Method) return method_;
         return CallModule(ref, h.Object.get(), {}, MemberName(ref));
       }
@@ -889,6 +896,7 @@ class TScriptEngine {
     Variant value;
     Ptr<IInterface> object = h.Object;
     const TScriptObject target = h.TargetObject();
+    pure_ = target.Bag || target.Vars;  // reading a bag runs nothing of the host
     switch (ScriptGetMember(target, name, value)) {
       case smValue:
         return ToJs(value);
@@ -921,6 +929,7 @@ class TScriptEngine {
 
   bool Has(double id, const std::string& name) {
     THandle& h = Lookup(id);
+    pure_ = true;
     if (h.Kind == THandleKind::Module) {
       const auto& d = Modules()->Modules[static_cast<std::size_t>(h.Module)].Decl;
       if (const TDravoTypeDecl* g = d.Globals())
@@ -933,6 +942,7 @@ class TScriptEngine {
     if (h.Kind == THandleKind::Object && FindTypedMember(h, name, ref)) return true;
     Variant value;
     const TScriptObject target = h.TargetObject();
+    pure_ = target.Bag || target.Vars;
     return ScriptGetMember(target, name, value, true) != smMissing;
   }
 
@@ -943,6 +953,7 @@ class TScriptEngine {
 
   QJSValue Keys(double id) {
     THandle& h = Lookup(id);
+    pure_ = true;  // names only: nothing of the host runs
     std::vector<std::string> names;
     if (h.Kind == THandleKind::Module) {
       const auto& d = Modules()->Modules[static_cast<std::size_t>(h.Module)].Decl;
@@ -1167,6 +1178,11 @@ class TScriptEngine {
   std::unordered_set<std::string> globalNames_;  // the global object's, as made
   std::unordered_map<std::string, QJSValue> names_;
   TModuleFacts facts_;
+
+ public:
+  // The last call of the bridge only read (a bag, the modules' declarations):
+  // the run's bag cannot have changed.
+  bool pure_ = false;
   std::vector<THandle> handles_;
   std::uint64_t nextId_ = 1;
   std::vector<TFrame> frames_;
@@ -1456,49 +1472,51 @@ auto Guard(TScriptEngine& engine, F f) -> decltype(f()) {
 // Each call of the host may change the run's bag, also when it fails: the
 // scope learns of it.
 struct TNoteBagChanges {
-  TScriptEngine& engine;
+  explicit TNoteBagChanges(TScriptEngine& e) : engine(e) { engine.pure_ = false; }
   ~TNoteBagChanges() {
+    if (std::exchange(engine.pure_, false)) return;
     try {
       engine.NoteBagChanges();
     } catch (const std::exception& e) {
       LogEvent(std::string("Скрипт: ") + e.what(), llDebug);
     }
   }
+  TScriptEngine& engine;
 };
 
 QJSValue TScriptBridge::get(double h, const QString& name) {
   return Guard(engine_, [&] {
-    TNoteBagChanges note{engine_};
+    TNoteBagChanges note(engine_);
     return engine_.Get(h, us(name));
   });
 }
 void TScriptBridge::put(double h, const QString& name, const QJSValue& value) {
   Guard(engine_, [&] {
-    TNoteBagChanges note{engine_};
+    TNoteBagChanges note(engine_);
     engine_.Put(h, us(name), value);
   });
 }
 bool TScriptBridge::has(double h, const QString& name) {
   return Guard(engine_, [&] {
-    TNoteBagChanges note{engine_};
+    TNoteBagChanges note(engine_);
     return engine_.Has(h, us(name));
   });
 }
 bool TScriptBridge::remove(double h, const QString& name) {
   return Guard(engine_, [&] {
-    TNoteBagChanges note{engine_};
+    TNoteBagChanges note(engine_);
     return engine_.Remove(h, us(name));
   });
 }
 QJSValue TScriptBridge::keys(double h) {
   return Guard(engine_, [&] {
-    TNoteBagChanges note{engine_};
+    TNoteBagChanges note(engine_);
     return engine_.Keys(h);
   });
 }
 QJSValue TScriptBridge::call(double h, const QString& name, const QJSValue& args) {
   return Guard(engine_, [&] {
-    TNoteBagChanges note{engine_};
+    TNoteBagChanges note(engine_);
     return engine_.Call(h, us(name), args);
   });
 }
