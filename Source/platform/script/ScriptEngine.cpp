@@ -42,19 +42,19 @@ constexpr const char* kGlue = R"JS(
   var reserved = { "Аргументы": 1, "Параметры": 1, "__vt_scope": 1, "__vt_tail": 1, "__vt_tick": 1 };
   var slice = Array.prototype.slice;
   var own = Object.prototype.hasOwnProperty;
-  var defineProperty = Object.defineProperty, create = Object.create;
+  var defineProperty = Object.defineProperty;
   var H = Symbol("handle");
   // The bridge's methods, taken once (reading one makes a new function).
   var Bget0 = B.get, Bput0 = B.put, Bhas0 = B.has, Bremove0 = B.remove, Bkeys0 = B.keys, Bcall0 = B.call;
   var Bstore = B.store;
   // A run's scope is a plain object (s.P) holding the bag's entries the host
-  // handed over (s.e: name, value as the bag last had it ...; a name left
-  // is null); its
-  // prototype, one proxy for every run, answers every other name for the
-  // run its receiver belongs to (SK). What the script assigned goes to the
-  // bag before the host is called and when the run ends (flush); what the
-  // host changed in the bag comes back in the box (apply): name, value
-  // (MISSING: gone) ... The innermost run's is top.
+  // handed over (s.e: name, value as the bag last had it ...; the name of
+  // an entry the scope no longer holds is null); its prototype, one proxy
+  // for every run, answers every other name for the run its receiver
+  // belongs to (SK). What the script assigned goes to the bag before the
+  // host is called and when the run ends (flush); what the host changed in
+  // the bag comes back in the box (apply): name, value (MISSING: gone) ...
+  // The innermost run's scope is top.
   var SK = Symbol("scope"), GONE = {}, flushing = false, STACK = [];
   var top = null;
   function flush(s) {
@@ -205,7 +205,6 @@ constexpr const char* kGlue = R"JS(
   // Runs fn over the scope of h holding the entries e; the scope stays in
   // the run's place of the stack (depth) for the engine to find.
   function run(fn, args, depth, h, ...e) {
-    "use strict";
     var s = open(h, e);
     STACK[depth] = s;
     var saved = top;
@@ -1164,6 +1163,10 @@ class TScriptEngine {
     }
   }
 
+  // The last call of the bridge only read (a bag, the modules' declarations):
+  // the run's bag cannot have changed.
+  bool pure_ = false;
+
   QJSEngine& Js() { return js_; }
   // Keeps a nesting error raised under the current run's host call.
   void NoteTooDeep(std::exception_ptr e) {
@@ -1178,11 +1181,6 @@ class TScriptEngine {
   std::unordered_set<std::string> globalNames_;  // the global object's, as made
   std::unordered_map<std::string, QJSValue> names_;
   TModuleFacts facts_;
-
- public:
-  // The last call of the bridge only read (a bag, the modules' declarations):
-  // the run's bag cannot have changed.
-  bool pure_ = false;
   std::vector<THandle> handles_;
   std::uint64_t nextId_ = 1;
   std::vector<TFrame> frames_;
