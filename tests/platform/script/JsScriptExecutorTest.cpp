@@ -587,6 +587,23 @@ TEST_F(JsExecutor, TheScriptAndTheHostSeeEachOthersChangesOfTheBag) {
   EXPECT_EQ(other->Value("У").AsInt(), 3);
 }
 
+// Entries named like the engine's globals or the run's own names do not
+// hide them, and names differing only in case are one entry.
+TEST_F(JsExecutor, EntriesNamedLikeGlobalsOrTheRunsOwnNamesHideNothing) {
+  Ptr<IVariables> vars = CoVariables::Create();
+  for (const char* name : {"Math", "toString", "__proto__", "Аргументы", "Параметры", "__vt_scope", "undefined"})
+    vars->SetValue(name, 5);
+  vars->SetValue("Сумма", 1);
+  Macro("Имена",
+        "Т = [Math.max(1, 2), typeof toString, Аргументы.length, Параметры === Аргументы[1], typeof undefined,\n"
+        "     СУММА, Параметры.Math].join(',');\n"
+        "сумма = сумма + 1; Т += ',' + Сумма;");
+  RunWith("Имена", vars);
+  EXPECT_EQ(vars->Value("Т").AsString(), "2,function,2,true,undefined,1,5,2");
+  EXPECT_EQ(vars->Value("Сумма").AsInt(), 2);
+  EXPECT_EQ(vars->Value("Math").AsInt(), 5);
+}
+
 // A run that fails or is stopped leaves the bag with what the script
 // assigned before, also where the host failed after changing the bag.
 TEST_F(JsExecutor, AFailedOrStoppedRunLeavesTheEntriesItAssigned) {
