@@ -4,15 +4,21 @@
 // reading and writing the bag's entries N times. Each script row reports
 // x_plain: its time over the same work of plain JavaScript (a function of
 // a plain object, compiled once, called from C++ on a plain QJSEngine),
-// measured in the same run. One engine per thread, reused across calls:
-// the first call makes it, the rest reuse it and the compiled macro.
+// measured in the same run. The plain way does the same work: C++ hands
+// the bag's entries to a new plain object, calls the function (which reads
+// the same entries as the macro, the round count included, and assigns the
+// result) and puts the result into the bag; its time is the median of five
+// passes after a warm-up. One engine per thread, reused across calls: the
+// first call makes it, the rest reuse it and the compiled macro.
 
 #include <benchmark/benchmark.h>
 
 #include <QJSEngine>
 #include <QJSValue>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 #include <string>
 #include <unordered_map>
 
@@ -47,6 +53,8 @@ Ptr<IProject> MakeProject() {
                                   "Результат = А + Б + В + Г + Д;");
   project->Registry()->WriteMacro("Толвар\\Объекты\\Контроллеры\\Бенч", "Круги",
                                   "for (var i = 0; i < Круги; ++i) Результат = А + Б + В + Г + Д + i;");
+  project->Registry()->WriteMacro("Толвар\\Объекты\\Контроллеры\\Бенч", "ЧерезОбъект",
+                                  "for (var i = 0; i < Круги; ++i) Результат = Параметры.А + Б + i;");
   return project;
 }
 
@@ -54,29 +62,38 @@ using Clock = std::chrono::steady_clock;
 
 double nsSince(Clock::time_point t0) { return std::chrono::duration<double, std::nano>(Clock::now() - t0).count(); }
 
-// The plain way: one engine, the function compiled once, a plain object
-// with the same five entries.
+// The plain way: one engine, the function compiled once, called from C++
+// with a plain object holding the bag's entries.
 struct TPlainJs {
   QJSEngine js;
   QJSValue fn;
-  QJSValue object;
+  std::vector<std::pair<std::string, QString>> names;  // the bag's and the script's
+  QString result = QString::fromUtf8("Результат");
 
   explicit TPlainJs(const char* source) {
     fn = js.evaluate(QString::fromUtf8(source));
-    object = js.newObject();
-    object.setProperty(QString::fromUtf8("А"), 1);
-    object.setProperty(QString::fromUtf8("Б"), 2.5);
-    object.setProperty(QString::fromUtf8("В"), 3);
-    object.setProperty(QString::fromUtf8("Г"), 4);
-    object.setProperty(QString::fromUtf8("Д"), 5);
+    for (const char* n : {"А", "Б", "В", "Г", "Д", "Круги"}) names.emplace_back(n, QString::fromUtf8(n));
   }
 
-  // Nanoseconds per call over n calls.
-  double nsPerCall(std::int64_t n, int rounds) {
-    const QJSValueList args{object, QJSValue(rounds)};
-    const auto t0 = Clock::now();
-    for (std::int64_t i = 0; i < n; ++i) benchmark::DoNotOptimize(fn.call(args));
-    return nsSince(t0) / static_cast<double>(n);
+  void call(IParamValues* bag) {
+    QJSValue object = js.newObject();
+    for (const auto& [name, qname] : names)
+      if (bag->CheckValue(name)) object.setProperty(qname, bag->AsFloat(name));
+    fn.call({object});
+    bag->Set_Value("Результат", Variant(object.property(result).toNumber()));
+  }
+
+  // Nanoseconds per call over n calls: the median of five passes.
+  double nsPerCall(std::int64_t n, IParamValues* bag) {
+    for (std::int64_t i = 0; i < std::min<std::int64_t>(n, 1000); ++i) call(bag);
+    std::vector<double> passes;
+    for (int pass = 0; pass < 5; ++pass) {
+      const auto t0 = Clock::now();
+      for (std::int64_t i = 0; i < n; ++i) call(bag);
+      passes.push_back(nsSince(t0) / static_cast<double>(n));
+    }
+    std::sort(passes.begin(), passes.end());
+    return passes[2];
   }
 };
 
@@ -102,7 +119,9 @@ void BM_ScriptController(benchmark::State& state) {
   project = nullptr;
   FreeGlobalVars();
   TPlainJs plain("(function (o) { o.Результат = o.А + o.Б + o.В + o.Г + o.Д; })");
-  reportBaseline(state, ours, plain.nsPerCall(state.iterations(), 0));
+  Ptr<IParamValues> plainBag = Bag();
+  reportBaseline(state, ours, plain.nsPerCall(state.iterations(), plainBag.get()));
+  if (plainBag->AsFloat("Результат") != 15.5) state.SkipWithError("wrong plain result");
 }
 BENCHMARK(BM_ScriptController)->Iterations(10000)->Unit(benchmark::kMicrosecond);
 
@@ -124,10 +143,39 @@ void BM_ScriptBagEntries(benchmark::State& state) {
   c = nullptr;
   project = nullptr;
   FreeGlobalVars();
-  TPlainJs plain("(function (o, n) { for (var i = 0; i < n; ++i) o.Результат = o.А + o.Б + o.В + o.Г + o.Д + i; })");
-  reportBaseline(state, ours, plain.nsPerCall(state.iterations(), rounds));
+  TPlainJs plain("(function (o) { for (var i = 0; i < o.Круги; ++i) o.Результат = o.А + o.Б + o.В + o.Г + o.Д + i; })");
+  Ptr<IParamValues> plainBag = Bag();
+  plainBag->Set_Value("Круги", Variant(rounds));
+  reportBaseline(state, ours, plain.nsPerCall(state.iterations(), plainBag.get()));
+  if (plainBag->AsFloat("Результат") != 15.5 + rounds - 1) state.SkipWithError("wrong plain result");
 }
 BENCHMARK(BM_ScriptBagEntries)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// Calls of the host inside the rounds: each round reads an entry through
+// the bag's object ("Параметры.А", a call of the host), one entry by name
+// and writes one; beside the plain function reading the same entries.
+void BM_ScriptHostCalls(benchmark::State& state) {
+  const int rounds = static_cast<int>(state.range(0));
+  Ptr<IProject> project = MakeProject();
+  Ptr<IController> c = CreateDravoController("Бенч.ЧерезОбъект", {"Результат"}, false);
+  Ptr<IParamValues> bag = Bag();
+  bag->Set_Value("Круги", Variant(rounds));
+  const auto t0 = Clock::now();
+  for (auto _ : state) {
+    c->Perform(bag.get());
+    benchmark::DoNotOptimize(bag->Get_Value("Результат"));
+  }
+  const double ours = nsSince(t0) / static_cast<double>(state.iterations());
+  if (bag->AsFloat("Результат") != 3.5 + rounds - 1) state.SkipWithError("wrong result");
+  c = nullptr;
+  project = nullptr;
+  FreeGlobalVars();
+  TPlainJs plain("(function (o) { for (var i = 0; i < o.Круги; ++i) o.Результат = o.А + o.Б + i; })");
+  Ptr<IParamValues> plainBag = Bag();
+  plainBag->Set_Value("Круги", Variant(rounds));
+  reportBaseline(state, ours, plain.nsPerCall(state.iterations(), plainBag.get()));
+}
+BENCHMARK(BM_ScriptHostCalls)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // A controller found by its name among N registered ones (the name asked
 // in another case than it was registered), then performed; beside a plain

@@ -147,6 +147,7 @@ const TDravoScriptExecutor::Routine* TDravoScriptExecutor::find(const std::strin
 }
 
 const TDravoScriptExecutor::Routine* TDravoScriptExecutor::resolve(const std::string& full) const {
+  if (routines_.empty()) return nullptr;  // the usual case: no names to fold
   if (const Routine* r = find(scriptKey(full))) return r;
   std::vector<std::string> parts = SplitRegistryPath(full);
   if (!parts.empty())

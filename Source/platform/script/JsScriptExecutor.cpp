@@ -40,9 +40,11 @@ class TJsScriptExecutor : public TDravoScriptExecutor,
       if (SameText(e.ClassName, className)) {
         e.Module->OnDoneProcess();
         e = std::move(entry);
+        modules_.Changed();
         return;
       }
     modules_.Modules.push_back(std::move(entry));
+    modules_.Changed();
   }
 
   std::vector<std::string> ModuleNames() override {
@@ -114,6 +116,7 @@ class TJsScriptExecutor : public TDravoScriptExecutor,
     for (auto& e : modules_.Modules)
       if (e.Module) e.Module->OnDoneProcess();
     modules_.Modules.clear();
+    modules_.Changed();
   }
 
   std::recursive_mutex modulesLock_;

@@ -15,6 +15,8 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 #include "platform/core/BaseObject.h"
 #include "platform/core/Exceptions.h"
@@ -36,12 +38,93 @@ std::string us(const QString& s) { return s.toStdString(); }
 // The glue every engine evaluates once: proxies over host objects and the
 // scope of a run.
 constexpr const char* kGlue = R"JS(
-(function (G, B, METHOD, MISSING, HKEY) {
+(function (G, B, METHOD, MISSING, HKEY, BOX) {
   var reserved = { "Аргументы": 1, "Параметры": 1, "__vt_scope": 1, "__vt_tail": 1, "__vt_tick": 1 };
   var slice = Array.prototype.slice;
   var own = Object.prototype.hasOwnProperty;
-  var Bget = B.get, Bput = B.put, Bhas = B.has, Bremove = B.remove, Bkeys = B.keys, Bcall = B.call;
+  var defineProperty = Object.defineProperty;
   var H = Symbol("handle");
+  // The bridge's methods, taken once (reading one makes a new function).
+  var Bget0 = B.get, Bput0 = B.put, Bhas0 = B.has, Bremove0 = B.remove, Bkeys0 = B.keys, Bcall0 = B.call;
+  var Bstore = B.store;
+  // A run's scope is a plain object (s.P) holding the bag's entries the host
+  // handed over (s.e: name, value as the bag last had it ...; the name of
+  // an entry the scope no longer holds is null); its prototype, one proxy
+  // for every run, answers every other name for the run its receiver
+  // belongs to (SK). What the script assigned goes to the bag before the
+  // host is called and when the run ends (flush); what the host changed in
+  // the bag comes back in the box (apply): name, value (MISSING: gone) ...
+  // The innermost run's scope is top.
+  var SK = Symbol("scope"), GONE = {}, flushing = false, STACK = [];
+  var top = null;
+  function flush(s) {
+    var e = s.e, P = s.P, cn = null, cv = null;
+    flushing = true;  // an entry the script deleted reads as GONE
+    try {
+      for (var i = 0; i < e.length; i += 2) {
+        var n = e[i];
+        if (n === null) continue;
+        var v = P[n], o = e[i + 1];
+        if (v === o || (v !== v && o !== o)) continue;
+        if (v === GONE) { e[i] = null; continue; }
+        if (typeof v === "function") {
+          // A function stays the script's own, as assigned to any name.
+          delete P[n];
+          s.t[n] = v;
+          e[i] = null;
+          continue;
+        }
+        if (cn === null) { cn = []; cv = []; }
+        cn.push(i);
+        cv.push(v);
+      }
+    } finally {
+      flushing = false;
+    }
+    if (cn === null) return;
+    var names = [];
+    for (var k = 0; k < cn.length; ++k) names.push(e[cn[k]]);
+    Bstore(s.h, names, cv);
+    for (k = 0; k < cn.length; ++k) {
+      var at = cn[k], w = cv[k];
+      // An object becomes the bag's own value: read from the bag from now on.
+      if (w !== null && typeof w === "object") { delete P[e[at]]; e[at] = null; }
+      else e[at + 1] = w;
+    }
+  }
+  function find(e, k) {
+    for (var i = 0; i < e.length; i += 2) if (e[i] === k) return i;
+    return -1;
+  }
+  var entry = { value: undefined, writable: true, enumerable: true, configurable: true };
+  function apply(s) {
+    var n = BOX.length;
+    if (s !== null) {
+      var e = s.e;
+      for (var i = 0; i < n; i += 2) {
+        var k = BOX[i], v = BOX[i + 1], at = find(e, k);
+        if (at >= 0) {
+          if (v === MISSING) { delete s.P[k]; e[at] = null; continue; }
+          e[at + 1] = v;
+        } else {
+          if (v === MISSING || k in G || own.call(reserved, k) || own.call(s.t, k) || k === "__proto__") continue;
+          e.push(k, v);
+        }
+        entry.value = v;
+        defineProperty(s.P, k, entry);
+      }
+      entry.value = undefined;
+    }
+    BOX.length = 0;
+  }
+  function before() { if (top !== null) flush(top); }
+  function after() { if (BOX.length) apply(top); }
+  function Bget(h, n) { before(); try { return Bget0(h, n); } finally { after(); } }
+  function Bput(h, n, v) { before(); try { Bput0(h, n, v); } finally { after(); } }
+  function Bhas(h, n) { before(); try { return Bhas0(h, n); } finally { after(); } }
+  function Bremove(h, n) { before(); try { return Bremove0(h, n); } finally { after(); } }
+  function Bkeys(h) { before(); try { return Bkeys0(h); } finally { after(); } }
+  function Bcall(h, n, a) { before(); try { return Bcall0(h, n, a); } finally { after(); } }
   function method(h, n) { return function () { return Bcall(h, n, slice.call(arguments)); }; }
   // One handler for every object: the target keeps the handle.
   var objects = {
@@ -78,45 +161,74 @@ constexpr const char* kGlue = R"JS(
   // The scope of a run: names the script does not declare.
   var scopes = {
     has: function (t, n) { return typeof n === "string" && !(n in G) && !own.call(reserved, n); },
-    get: function (t, n) {
+    get: function (t, n, rcv) {
       if (typeof n !== "string") return undefined;
-      if (own.call(t, n)) return t[n];
-      var h = t[H];
+      if (flushing) return GONE;
+      var s = rcv[SK];
+      if (!s) return undefined;
+      if (own.call(s.t, n)) return s.t[n];
+      var h = s.h;
       var r = Bget(h, n);
       if (r === METHOD) return method(h, n);
       if (r === MISSING) return undefined;
       return r;
     },
-    set: function (t, n, v) {
-      if (typeof n !== "string") return true;
-      if (typeof v === "function" || own.call(t, n)) { t[n] = v; return true; }
-      Bput(t[H], n, v);
+    set: function (t, n, v, rcv) {
+      var s = rcv[SK];
+      if (typeof n !== "string" || !s) return true;
+      if (typeof v === "function" || own.call(s.t, n)) { s.t[n] = v; return true; }
+      Bput(s.h, n, v);
       return true;
-    }
+    },
+    defineProperty: function () { return false; }
   };
+  var SCOPE = new Proxy({}, scopes), setPrototypeOf = Object.setPrototypeOf, UNSCOPABLES = Symbol.unscopables;
   function Ref(v) { this["Значение"] = v; }
   Object.defineProperty(Ref.prototype, "__vt_ref", { value: true });
   G["Ссылка"] = function (v) { return new Ref(v); };
   var TAIL = {}, pending;
   function tail(f) { pending = f; return TAIL; }
   function tick() {}
-  function run(fn, args, h) {
-    var t = {};
-    t[H] = h;
-    var sc = new Proxy(t, scopes);
+  // The scope of a run over the handle h: the entries given after h
+  // (name, value ...), every other name through the shared proxy. The
+  // object is made plain and given its prototype last (the engine shares
+  // the layout of such objects between runs).
+  function open(h, e) {
+    var P = {};
+    var s = { h: h, t: {}, P: P, e: e, done: false };
+    P[SK] = s;
+    P[UNSCOPABLES] = undefined;  // the with statement asks for it on every name
+    for (var i = 0; i < e.length; i += 2) P[e[i]] = e[i + 1];
+    setPrototypeOf(P, SCOPE);
+    return s;
+  }
+  // Runs fn over the scope of h holding the entries e; the scope stays in
+  // the run's place of the stack (depth) for the engine to find.
+  function run(fn, args, depth, h, ...e) {
+    var s = open(h, e);
+    STACK[depth] = s;
+    var saved = top;
+    top = s;
     try {
+      var sc = s.P;
       var r = fn(args, args[1], sc, tail, tick);
       if (r === TAIL) {
         var f = pending;
         pending = undefined;
         r = typeof f === "function" ? f.apply(sc, slice.call(args, 1)) : undefined;
       }
+      flush(s);
+      s.done = true;
       return [true, r];
     } catch (e) {
+      // The bag keeps what the script assigned before the error.
+      try { flush(s); s.done = true; } catch (e2) {}
       return [false, e];
+    } finally {
+      top = saved;
     }
   }
-  return { wrap: wrap, run: run };
+  return { wrap: wrap, run: run, stack: STACK };
 })
 )JS";
 
@@ -356,6 +468,9 @@ class TScriptBridge : public QObject {
   Q_INVOKABLE bool remove(double h, const QString& name);
   Q_INVOKABLE QJSValue keys(double h);
   Q_INVOKABLE QJSValue call(double h, const QString& name, const QJSValue& args);
+  // Writes the entries the script assigned (names[i] = values[i]) to the
+  // run's bag.
+  Q_INVOKABLE void store(double h, const QJSValue& names, const QJSValue& values);
 
  private:
   TScriptEngine& engine_;
@@ -388,7 +503,37 @@ struct TFrame {
   std::size_t HandleMark;
   std::unordered_map<const void*, QJSValue> Wrapped;
   std::exception_ptr TooDeep;  // a nested run refused below this one
+  // The run's bag when it is a parameter bag or a variables object, and the
+  // entries its scope holds as plain properties, with the values the bag
+  // had when they were last handed over.
+  TScriptObject Bag;
+  std::unordered_map<std::string, Variant> Cached;
 };
+
+// Values a script's scope may hold as they are: those that come back from
+// the script unchanged (kind included) when it assigns them again.
+bool CacheableValue(const Variant& v) {
+  switch (v.type()) {
+    case VarType::Empty:
+    case VarType::Null:
+    case VarType::Boolean:
+    case VarType::String:
+      return true;
+    case VarType::Integer: {
+      const std::int64_t i = v.AsInt64();
+      return i > -9007199254740992LL && i < 9007199254740992LL;
+    }
+    case VarType::Float: {
+      // An integral number comes back as an integer.
+      const double d = v.AsDouble();
+      return !(std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9007199254740992.0);
+    }
+    default:
+      return false;
+  }
+}
+
+bool SameValue(const Variant& a, const Variant& b) { return a.type() == b.type() && a == b; }
 
 // A run refused for nesting too deeply. It passes every run above it
 // unchanged, so that the error reads the same at the top as where it arose.
@@ -441,12 +586,20 @@ class TScriptEngine {
     missing_ = js_.newObject();
     QJSValue glue = js_.evaluate(QString::fromUtf8(kGlue), QStringLiteral("vt-glue"), 1);
     if (glue.isError()) throw Exception("Скриптовая машина: " + us(glue.toString()));
-    QJSValue api = glue.call({js_.globalObject(), js_.newQObject(&bridge_), method_, missing_, QString::fromUtf8(kHandleKey)});
+    box_ = js_.newArray();
+    QJSValue api = glue.call(
+        {js_.globalObject(), js_.newQObject(&bridge_), method_, missing_, QString::fromUtf8(kHandleKey), box_});
     if (api.isError()) throw Exception("Скриптовая машина: " + us(api.toString()));
     wrap_ = api.property(QStringLiteral("wrap"));
     run_ = api.property(QStringLiteral("run"));
+    stack_ = api.property(QStringLiteral("stack"));
     // Taken before any script runs: a script may assign the global.
     functionCtor_ = js_.globalObject().property(QStringLiteral("Function"));
+    const QJSValue names = js_.evaluate(QStringLiteral(
+        "(function (o) { var a = []; for (; o; o = Object.getPrototypeOf(o)) a = a.concat(Object.getOwnPropertyNames(o)); "
+        "return a; })(this)"));
+    const int n = names.property(QStringLiteral("length")).toInt();
+    for (int i = 0; i < n; ++i) globalNames_.insert(us(names.property(static_cast<quint32>(i)).toString()));
   }
 
   Variant Run(const TScriptRunRequest& request, Variant& args);
@@ -548,13 +701,28 @@ class TScriptEngine {
     return proxy;
   }
 
+  // What the engine keeps of the modules of the set it ran last: the
+  // modules that type objects, and which names they answer before a bag.
+  struct TModuleFacts {
+    std::uint64_t Generation = 0;
+    std::vector<std::pair<std::size_t, IDravoObjectTypes*>> Typers;
+    std::unordered_map<std::string, bool> Shadowing;
+  };
+  TModuleFacts& Facts(const TScriptModuleSet& set) {
+    if (facts_.Generation != set.Generation) {
+      facts_ = TModuleFacts();
+      facts_.Generation = set.Generation;
+      for (std::size_t i = 0; i < set.Modules.size(); ++i)
+        if (auto typer = Query<IDravoObjectTypes>(set.Modules[i].Module)) facts_.Typers.emplace_back(i, typer.get());
+    }
+    return facts_;
+  }
+
   // The type a module gives an object that came without a declared type.
-  void TypeOfObject(IInterface* object, int& module, int& type) const {
+  void TypeOfObject(IInterface* object, int& module, int& type) {
     const TScriptModuleSet* set = Modules();
     if (!set || !object) return;
-    for (std::size_t i = 0; i < set->Modules.size(); ++i) {
-      auto typer = Query<IDravoObjectTypes>(set->Modules[i].Module);
-      if (!typer) continue;
+    for (const auto& [i, typer] : Facts(*set).Typers) {
       const int code = typer->DravoTypeOf(object);
       if (code > 0 && set->Modules[i].Decl.FindType(code)) {
         module = static_cast<int>(i);
@@ -698,6 +866,7 @@ class TScriptEngine {
   QJSValue Get(double id, const std::string& name) {
     THandle& h = Lookup(id);
     if (h.Kind == THandleKind::Module) {
+      pure_ = true;
       const auto& entry = Modules()->Modules[static_cast<std::size_t>(h.Module)];
       if (const TDravoTypeDecl* g = entry.Decl.Globals())
         if (g->FindMember(name)) return method_;
@@ -710,6 +879,7 @@ class TScriptEngine {
       const Variant* constant = nullptr;
       int moduleObject = -1;
       if (FindGlobal(name, ref, &constant, moduleObject)) {
+        pure_ = true;
         if (ref.Member) return method_;
         if (constant) return ToJs(*constant);
         return MakeProxy({0, THandleKind::Module, nullptr, moduleObject, 0});
@@ -717,6 +887,7 @@ class TScriptEngine {
     } else {
       TMemberRef ref;
       if (FindTypedMember(h, name, ref)) {
+        pure_ = ref.Member->Method;
         if (ref.Member->Method) return method_;
         return CallModule(ref, h.Object.get(), {}, MemberName(ref));
       }
@@ -724,6 +895,7 @@ class TScriptEngine {
     Variant value;
     Ptr<IInterface> object = h.Object;
     const TScriptObject target = h.TargetObject();
+    pure_ = target.Bag || target.Vars;  // reading a bag runs nothing of the host
     switch (ScriptGetMember(target, name, value)) {
       case smValue:
         return ToJs(value);
@@ -756,6 +928,7 @@ class TScriptEngine {
 
   bool Has(double id, const std::string& name) {
     THandle& h = Lookup(id);
+    pure_ = true;
     if (h.Kind == THandleKind::Module) {
       const auto& d = Modules()->Modules[static_cast<std::size_t>(h.Module)].Decl;
       if (const TDravoTypeDecl* g = d.Globals())
@@ -768,6 +941,7 @@ class TScriptEngine {
     if (h.Kind == THandleKind::Object && FindTypedMember(h, name, ref)) return true;
     Variant value;
     const TScriptObject target = h.TargetObject();
+    pure_ = target.Bag || target.Vars;
     return ScriptGetMember(target, name, value, true) != smMissing;
   }
 
@@ -778,6 +952,7 @@ class TScriptEngine {
 
   QJSValue Keys(double id) {
     THandle& h = Lookup(id);
+    pure_ = true;  // names only: nothing of the host runs
     std::vector<std::string> names;
     if (h.Kind == THandleKind::Module) {
       const auto& d = Modules()->Modules[static_cast<std::size_t>(h.Module)].Decl;
@@ -845,6 +1020,153 @@ class TScriptEngine {
     return ToJs(result);
   }
 
+  // ---- The bag's entries in the scope ----
+
+  // The arguments of a run: fn, its argument array, the run's depth, the
+  // scope's handle, then the bag's entries the scope may hold (name,
+  // value ...).
+  QJSValueList OpenCache(TFrame& f, QJSValueList list) {
+    if (!f.Bag.Bag && !f.Bag.Vars) return list;
+    auto offer = [&](const std::string& name, const Variant& value) {
+      if (!CacheableValue(value) || !ScopeMayHold(name) || Shadowed(name)) return;
+      list.append(NameValue(name));
+      list.append(ToJs(value));
+      f.Cached.emplace(name, value);
+    };
+    if (IVariables* vars = f.Bag.Vars) {
+      const int n = vars->Count();
+      list.reserve(list.size() + 2 * n);
+      for (int i = 0; i < n; ++i) offer(vars->NameAt(i), vars->ValueAt(i));
+    } else {
+      const std::vector<std::string> names = f.Bag.Bag->GetNames();
+      list.reserve(list.size() + 2 * static_cast<qsizetype>(names.size()));
+      for (const std::string& name : names) offer(name, f.Bag.Bag->Get_Value(name));
+    }
+    return list;
+  }
+
+  // The engine's string of a name (kept: runs hand over the same names).
+  QJSValue NameValue(const std::string& name) {
+    auto it = names_.find(name);
+    if (it != names_.end()) return it->second;
+    if (names_.size() >= 4096) names_.clear();
+    return names_.emplace(name, js_.toScriptValue(qs(name))).first->second;
+  }
+
+  // Not a name of the global object (as the engine was made) nor one the
+  // run's function declares.
+  bool ScopeMayHold(const std::string& name) const {
+    return !globalNames_.count(name) && name != "Аргументы" && name != "Параметры" && name != "__proto__" &&
+           name.compare(0, 5, "__vt_") != 0;
+  }
+
+  // A name the modules answer before the bag.
+  bool Shadowed(const std::string& name) {
+    const TScriptModuleSet* set = Modules();
+    if (!set) return false;
+    auto& known = Facts(*set).Shadowing;
+    auto it = known.find(name);
+    if (it != known.end()) return it->second;
+    TMemberRef ref;
+    const Variant* constant = nullptr;
+    int moduleObject = -1;
+    const bool shadowed = FindGlobal(name, ref, &constant, moduleObject);
+    if (known.size() >= 4096) known.clear();
+    known.emplace(name, shadowed);
+    return shadowed;
+  }
+
+  // After a call of the host: what changed in the current run's bag goes
+  // into the box for the scope.
+  void NoteBagChanges() {
+    if (frames_.empty()) return;
+    TFrame& f = frames_.back();
+    if (!f.Bag.Bag && !f.Bag.Vars) return;
+    quint32 at = box_.property(QStringLiteral("length")).toUInt();
+    std::size_t seen = 0;
+    auto look = [&](const std::string& name, const Variant& value) {
+      auto it = f.Cached.find(name);
+      if (it == f.Cached.end()) {
+        if (!CacheableValue(value) || Shadowed(name)) return;
+        f.Cached.emplace(name, value);
+      } else {
+        ++seen;
+        if (SameValue(it->second, value)) return;
+        if (!CacheableValue(value)) {
+          f.Cached.erase(it);
+          box_.setProperty(at++, qs(name));
+          box_.setProperty(at++, missing_);
+          return;
+        }
+        it->second = value;
+      }
+      box_.setProperty(at++, qs(name));
+      box_.setProperty(at++, ToJs(value));
+    };
+    if (IVariables* vars = f.Bag.Vars) {
+      const int n = vars->Count();
+      for (int i = 0; i < n; ++i) look(vars->NameAt(i), vars->ValueAt(i));
+    } else {
+      for (const std::string& name : f.Bag.Bag->GetNames()) look(name, f.Bag.Bag->Get_Value(name));
+    }
+    if (seen < f.Cached.size()) {
+      for (auto it = f.Cached.begin(); it != f.Cached.end();) {
+        const bool present = f.Bag.Vars ? f.Bag.Vars->Has(it->first) : f.Bag.Bag->CheckValue(it->first);
+        if (present) {
+          ++it;
+          continue;
+        }
+        box_.setProperty(at++, qs(it->first));
+        box_.setProperty(at++, missing_);
+        it = f.Cached.erase(it);
+      }
+    }
+  }
+
+  void Store(double id, const QJSValue& names, const QJSValue& values) {
+    THandle& h = Lookup(id);
+    TFrame& f = frames_.back();
+    const int n = names.property(QStringLiteral("length")).toInt();
+    for (int i = 0; i < n; ++i) {
+      const std::string name = us(names.property(static_cast<quint32>(i)).toString());
+      Variant value = FromJs(values.property(static_cast<quint32>(i)));
+      ScriptPutMember(h.TargetObject(), name, value);
+      auto it = f.Cached.find(name);
+      if (it == f.Cached.end()) continue;
+      if (CacheableValue(value)) it->second = std::move(value);
+      else f.Cached.erase(it);
+    }
+  }
+
+  // The scope's assignments not yet in the bag, when the run could not hand
+  // them over itself (it was stopped).
+  void FlushStopped(TFrame& f) {
+    if (f.Cached.empty()) return;
+    const QJSValue state = stack_.property(static_cast<quint32>(frames_.size() - 1));
+    if (!state.isObject() || state.property(QStringLiteral("done")).toBool()) return;
+    QJSValue entries = state.property(QStringLiteral("e"));
+    QJSValue scope = state.property(QStringLiteral("P"));
+    const int n = entries.property(QStringLiteral("length")).toInt();
+    for (int i = 0; i + 1 < n; i += 2) {
+      const QJSValue key = entries.property(static_cast<quint32>(i));
+      if (!key.isString()) continue;
+      const QString name = key.toString();
+      if (!scope.hasOwnProperty(name)) continue;
+      const QJSValue v = scope.property(name), o = entries.property(static_cast<quint32>(i + 1));
+      if (v.strictlyEquals(o) || v.isCallable()) continue;
+      if (v.isNumber() && o.isNumber() && std::isnan(v.toNumber()) && std::isnan(o.toNumber())) continue;
+      try {
+        ScriptPutMember(f.Bag, us(name), FromJs(v));
+      } catch (const std::exception& e) {
+        LogEvent(std::string("Скрипт: ") + e.what(), llDebug);
+      }
+    }
+  }
+
+  // The last call of the bridge only read (a bag, the modules' declarations):
+  // the run's bag cannot have changed.
+  bool pure_ = false;
+
   QJSEngine& Js() { return js_; }
   // Keeps a nesting error raised under the current run's host call.
   void NoteTooDeep(std::exception_ptr e) {
@@ -854,7 +1176,11 @@ class TScriptEngine {
  private:
   QJSEngine js_;
   TScriptBridge bridge_;
-  QJSValue method_, missing_, wrap_, run_, functionCtor_;
+  QJSValue method_, missing_, wrap_, run_, stack_, functionCtor_;
+  QJSValue box_;  // changes of the bag on their way to the scope
+  std::unordered_set<std::string> globalNames_;  // the global object's, as made
+  std::unordered_map<std::string, QJSValue> names_;
+  TModuleFacts facts_;
   std::vector<THandle> handles_;
   std::uint64_t nextId_ = 1;
   std::vector<TFrame> frames_;
@@ -882,6 +1208,8 @@ const bool g_interpreter = [] {
 }();
 
 thread_local std::unique_ptr<TScriptEngine> t_engine;
+
+std::atomic<std::uint64_t> g_moduleGeneration{0};
 
 TScriptEngine& ThreadEngine() {
   if (!t_engine) {
@@ -1015,7 +1343,7 @@ Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
                             "скрипты вложены глубже " + std::to_string(kMaxNestedRuns) +
                                 " уровней (скрипт или контроллер вызывает сам себя?)");
   const bool outermost = frames_.empty();
-  frames_.push_back({r.Modules, handles_.size(), {}, nullptr});
+  frames_.push_back({r.Modules, handles_.size(), {}, nullptr, {}, {}});
   // The watch covers the whole run, the compilation included.
   if (outermost) {
     watch_ = TScriptWatchdog::Instance().Begin(&js_, r.TimeLimitMs, r.Owner);
@@ -1049,19 +1377,32 @@ Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
     // The argument array and the scope's bag.
     QJSValue jsArgs = js_.newArray(args.IsArray() ? static_cast<uint>(args.ArrayCount()) : 0);
     Ptr<IInterface> bag;
+    std::vector<QJSValue> proxies(args.IsArray() ? static_cast<std::size_t>(args.ArrayCount()) : 0);
+    std::optional<TScriptObject> target;  // the bag as member lookups see it
     if (args.IsArray()) {
       for (int i = 0; i < args.ArrayCount(); ++i) {
         const Variant& a = args.At(args.ArrayLow() + i);
-        jsArgs.setProperty(static_cast<quint32>(i), ToJs(a));
-        if (i == 1 && a.IsInterface() && ScriptCanHoldNames(a.InterfaceRaw())) bag = a.AsInterface();
+        QJSValue js = ToJs(a);
+        if (a.IsInterface() && a.InterfaceRaw()) proxies[static_cast<std::size_t>(i)] = js;
+        jsArgs.setProperty(static_cast<quint32>(i), js);
+        if (i == 1 && a.IsInterface() && a.InterfaceRaw()) {
+          target.emplace(a.InterfaceRaw());
+          if (target->Bag || target->Vars || ScriptCanHoldNames(a.InterfaceRaw())) bag = a.AsInterface();
+          else target.reset();
+        }
       }
     }
     if (!bag) bag = Ptr<IInterface>(CoVariables::Create());
-    handles_.push_back({static_cast<double>(nextId_++), THandleKind::Scope, bag, -1, 0});
+    handles_.push_back({static_cast<double>(nextId_++), THandleKind::Scope, bag, -1, 0, target});
     const double scopeId = handles_.back().Id;
+    frames_.back().Bag = handles_.back().TargetObject();
+    QJSValueList call = OpenCache(
+        frames_.back(), {fn, jsArgs, QJSValue(static_cast<int>(frames_.size() - 1)), QJSValue(scopeId)});
 
     if (r.Trace) LogEvent("Скрипт \"" + r.Path + "\": начало", llDebug);
-    const QJSValue outcome = run_.call({fn, jsArgs, QJSValue(scopeId)});
+    const QJSValue outcome = run_.call(call);
+    // A run that failed may not have handed its assignments over.
+    if (outcome.isError() || !outcome.property(0).toBool()) FlushStopped(frames_.back());
 
     if (const int stop = stopped(); stop != ssNone) {
       finish();
@@ -1076,10 +1417,14 @@ Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
       RaiseScriptError(r, &compiled, outcome.property(1));
     }
     result = FromJs(outcome.property(1));
-    // Changed elements of the argument array go back to the caller.
+    // Changed elements of the argument array go back to the caller (an
+    // object's element still holding the object's own proxy is unchanged).
     if (args.IsArray()) {
       for (int i = 0; i < args.ArrayCount(); ++i) {
-        Variant v = FromJs(jsArgs.property(static_cast<quint32>(i)));
+        const QJSValue now = jsArgs.property(static_cast<quint32>(i));
+        if (proxies[static_cast<std::size_t>(i)].isObject() && now.strictlyEquals(proxies[static_cast<std::size_t>(i)]))
+          continue;
+        Variant v = FromJs(now);
         if (v != args.At(args.ArrayLow() + i)) changed.emplace_back(args.ArrayLow() + i, std::move(v));
       }
     }
@@ -1122,28 +1467,66 @@ auto Guard(TScriptEngine& engine, F f) -> decltype(f()) {
   return decltype(f())();
 }
 
+// Each call of the host may change the run's bag, also when it fails: the
+// scope learns of it.
+struct TNoteBagChanges {
+  explicit TNoteBagChanges(TScriptEngine& e) : engine(e) { engine.pure_ = false; }
+  ~TNoteBagChanges() {
+    if (std::exchange(engine.pure_, false)) return;
+    try {
+      engine.NoteBagChanges();
+    } catch (const std::exception& e) {
+      LogEvent(std::string("Скрипт: ") + e.what(), llDebug);
+    }
+  }
+  TScriptEngine& engine;
+};
+
 QJSValue TScriptBridge::get(double h, const QString& name) {
-  return Guard(engine_, [&] { return engine_.Get(h, us(name)); });
+  return Guard(engine_, [&] {
+    TNoteBagChanges note(engine_);
+    return engine_.Get(h, us(name));
+  });
 }
 void TScriptBridge::put(double h, const QString& name, const QJSValue& value) {
-  Guard(engine_, [&] { engine_.Put(h, us(name), value); });
+  Guard(engine_, [&] {
+    TNoteBagChanges note(engine_);
+    engine_.Put(h, us(name), value);
+  });
 }
 bool TScriptBridge::has(double h, const QString& name) {
-  return Guard(engine_, [&] { return engine_.Has(h, us(name)); });
+  return Guard(engine_, [&] {
+    TNoteBagChanges note(engine_);
+    return engine_.Has(h, us(name));
+  });
 }
 bool TScriptBridge::remove(double h, const QString& name) {
-  return Guard(engine_, [&] { return engine_.Remove(h, us(name)); });
+  return Guard(engine_, [&] {
+    TNoteBagChanges note(engine_);
+    return engine_.Remove(h, us(name));
+  });
 }
 QJSValue TScriptBridge::keys(double h) {
-  return Guard(engine_, [&] { return engine_.Keys(h); });
+  return Guard(engine_, [&] {
+    TNoteBagChanges note(engine_);
+    return engine_.Keys(h);
+  });
 }
 QJSValue TScriptBridge::call(double h, const QString& name, const QJSValue& args) {
-  return Guard(engine_, [&] { return engine_.Call(h, us(name), args); });
+  return Guard(engine_, [&] {
+    TNoteBagChanges note(engine_);
+    return engine_.Call(h, us(name), args);
+  });
+}
+void TScriptBridge::store(double h, const QJSValue& names, const QJSValue& values) {
+  Guard(engine_, [&] { engine_.Store(h, names, values); });
 }
 
 }  // namespace
 
 Variant RunJavaScript(const TScriptRunRequest& request, Variant& args) { return ThreadEngine().Run(request, args); }
+
+std::uint64_t TScriptModuleSet::NextGeneration() { return ++g_moduleGeneration; }
 
 void ReleaseThreadScriptEngine() { t_engine.reset(); }
 

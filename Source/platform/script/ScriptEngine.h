@@ -52,6 +52,11 @@ struct TScriptModuleSet {
     TDravoModuleDecl Decl;
   };
   std::vector<Entry> Modules;
+  // Unique to this set as it stands: taken anew whenever Modules change,
+  // so that what an engine worked out from the modules can be kept.
+  std::uint64_t Generation = NextGeneration();
+  void Changed() { Generation = NextGeneration(); }
+  static std::uint64_t NextGeneration();
 };
 
 struct TScriptRunRequest {

@@ -515,6 +515,152 @@ TEST_F(JsExecutor, RunsNestedTooDeeplyEndInAnError) {
   EXPECT_EQ(next->Value("Результат").AsString(), "готово");
 }
 
+// Reads "А" of the variables it holds, sets "Б" to ten times it, removes
+// "В" and adds "Г"; or, given "Раз" in its bag, fails after changing them.
+class TTouchVariables : public TBaseObject, public virtual IController {
+ public:
+  explicit TTouchVariables(IVariables* vars) : vars_(vars) {}
+  void Perform(IParamValues* p) override {
+    seen.push_back(vars_->Value("А").AsInt());
+    vars_->SetValue("Б", Variant(vars_->Value("А").AsInt() * 10));
+    vars_->Remove("В");
+    vars_->SetValue("Г", "новое");
+    if (p && p->CheckValue("Раз")) throw Exception("контроллер не справился");
+  }
+  std::vector<int> seen;
+
+ private:
+  IVariables* vars_;  // the test keeps them
+};
+
+// The script and the host see each other's changes of the bag at every
+// call of the host in between, whatever the case of the names.
+TEST_F(JsExecutor, TheScriptAndTheHostSeeEachOthersChangesOfTheBag) {
+  Ptr<IVariables> vars = CoVariables::Create();
+  auto touch = Make<TTouchVariables>(vars.get());
+  vars->SetValue("Контроллер", Variant(Ptr<IController>(touch)));
+  Macro("Обмен",
+        "А = 4;\n"
+        "Контроллер.Выполнить();\n"
+        "var т = [Б, typeof В, Г, 'В' in Параметры].join(',');\n"
+        "а = 6; Б = 'скрипт';\n"
+        "Контроллер.Выполнить();\n"
+        "т += ';' + [А, Б, typeof В].join(',');\n"
+        "б = 1; т += ';' + Б;\n"
+        "В = 'снова'; Параметры.Г = 'через объект'; т += ';' + Г;\n"
+        "Итог = т;");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    touch->seen.clear();
+    vars->SetValue("А", 1);
+    vars->SetValue("Б", 2);
+    vars->SetValue("В", 3);
+    vars->Remove("Г");
+    RunWith("Обмен", vars);
+    EXPECT_EQ(touch->seen, (std::vector<int>{4, 6}));
+    EXPECT_EQ(vars->Value("Итог").AsString(), "40,undefined,новое,false;6,60,undefined;1;через объект");
+    EXPECT_EQ(vars->Value("А").AsInt(), 6);
+    EXPECT_EQ(vars->Value("Б").AsInt(), 1);
+    EXPECT_EQ(vars->Value("В").AsString(), "снова");
+    EXPECT_EQ(vars->Value("Г").AsString(), "через объект");
+  }
+
+  // A bag as the scope, changed by the script and through "Параметры".
+  Ptr<IParamValues> bag = NewParams({{"Х", 1}, {"Дробь", 2.5}, {"Текст", "а"}});
+  Macro("Бак", "Х = Х + 1; Параметры.Х = Х * 10; Дробь = Х + Дробь; Текст += Параметры.Текст + Х;");
+  exec->Exec(Full("Бак"), Variant::ArrayOf({0, Variant(bag)}), dravoRunNormal);
+  EXPECT_EQ(bag->AsInteger("Х"), 20);
+  EXPECT_DOUBLE_EQ(bag->AsFloat("Дробь"), 22.5);
+  EXPECT_EQ(bag->AsString("Текст"), "аа20");
+
+  // Functions and objects assigned to entries, and entries deleted.
+  Ptr<IVariables> other = CoVariables::Create();
+  other->SetValue("Ф", 1);
+  other->SetValue("О", 2);
+  other->SetValue("У", 3);
+  Macro("Виды", "Ф = function () { return 'ф'; }; О = { к: 5 }; delete У;\n"
+                "Итог = [Ф(), О.к, У, Параметры.Ф, typeof Параметры.О].join(',');");
+  RunWith("Виды", other);
+  EXPECT_EQ(other->Value("Итог").AsString(), "ф,5,3,1,object");
+  EXPECT_EQ(other->Value("Ф").AsInt(), 1);
+  EXPECT_EQ(other->Value("О").AsItf<IParamValues>()->AsInteger("к"), 5);
+  EXPECT_EQ(other->Value("У").AsInt(), 3);
+}
+
+// Entries named like the engine's globals or the run's own names do not
+// hide them, and names differing only in case are one entry.
+TEST_F(JsExecutor, EntriesNamedLikeGlobalsOrTheRunsOwnNamesHideNothing) {
+  Ptr<IVariables> vars = CoVariables::Create();
+  for (const char* name : {"Math", "toString", "__proto__", "Аргументы", "Параметры", "__vt_scope", "undefined"})
+    vars->SetValue(name, 5);
+  vars->SetValue("Сумма", 1);
+  Macro("Имена",
+        "Т = [Math.max(1, 2), typeof toString, Аргументы.length, Параметры === Аргументы[1], typeof undefined,\n"
+        "     СУММА, Параметры.Math].join(',');\n"
+        "сумма = сумма + 1; Т += ',' + Сумма;");
+  RunWith("Имена", vars);
+  EXPECT_EQ(vars->Value("Т").AsString(), "2,function,2,true,undefined,1,5,2");
+  EXPECT_EQ(vars->Value("Сумма").AsInt(), 2);
+  EXPECT_EQ(vars->Value("Math").AsInt(), 5);
+}
+
+// A run that fails or is stopped leaves the bag with what the script
+// assigned before, also where the host failed after changing the bag.
+TEST_F(JsExecutor, AFailedOrStoppedRunLeavesTheEntriesItAssigned) {
+  Ptr<IVariables> vars = CoVariables::Create();
+  auto touch = Make<TTouchVariables>(vars.get());
+  vars->SetValue("Контроллер", Variant(Ptr<IController>(touch)));
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"Бросает", "А = 7; Б = 'до';\nthrow new Error('стоп');", "стоп"},
+      {"ХостПадает", "А = 7;\nКонтроллер.Выполнить({ Раз: 1 });", "контроллер не справился"},
+      {"ПослеХоста",
+       "А = 7;\ntry { Контроллер.Выполнить({ Раз: 1 }); } catch (e) { Б = Б + 1; Г += '!'; }\nthrow 'стоп';", "стоп"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    vars->SetValue("А", 1);
+    vars->SetValue("Б", 2);
+    vars->SetValue("В", 3);
+    vars->Remove("Г");
+    Macro(c.name, c.text);
+    try {
+      RunWith(c.name, vars);
+      ADD_FAILURE() << "no error";
+    } catch (const EDravoScriptError& e) {
+      EXPECT_NE(e.ScriptMessage().find(c.message), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(vars->Value("А").AsInt(), 7);
+  }
+  EXPECT_EQ(vars->Value("Б").AsInt(), 71);
+  EXPECT_EQ(vars->Value("Г").AsString(), "новое!");
+  EXPECT_FALSE(vars->Has("В"));
+
+  exec.as<IDravoRunControl>()->SetTimeLimit(200);
+  Macro("Вечно", "Результат = 'начат'; А = 8;\nwhile (true) { А = А + 1; }");
+  EXPECT_THROW(RunWith("Вечно", vars), EDravoScriptInterrupted);
+  EXPECT_EQ(vars->Value("Результат").AsString(), "начат");
+  EXPECT_GT(vars->Value("А").AsInt(), 8);
+}
+
+// A run nested in a host call of another over the same variables sees what
+// the outer one assigned, and the outer one sees its changes afterwards.
+TEST_F(JsExecutor, NestedRunsOverOneBagSeeEachOthersEntries) {
+  Macro("Внешний", "Шаг = 1; Слой = 'внешний';\nКонтроллер.Выполнить({ Переменные: Параметры });\nИтог = Шаг + ',' + Слой + ',' + Внутри;");
+  Macro("Внутренний", "Внутри = Шаг + ':' + Слой; Шаг = Шаг + 1; Слой = 'внутренний';");
+  Ptr<IVariables> vars = CoVariables::Create();
+  vars->SetValue("Контроллер", Variant(Ptr<IController>(Make<TRunAgain>(exec, Full("Внутренний")))));
+  vars->SetValue("Шаг", 0);
+  vars->SetValue("Слой", "");
+  vars->SetValue("Внутри", "");
+  RunWith("Внешний", vars);
+  EXPECT_EQ(vars->Value("Итог").AsString(), "2,внутренний,1:внешний");
+  EXPECT_EQ(vars->Value("Шаг").AsInt(), 2);
+}
+
 TEST_F(JsExecutor, ScriptsGetNoFileProcessOrNetworkAccessAndLeaveNoGlobals) {
   Macro("Окружение",
         "Т = [typeof require, typeof XMLHttpRequest, typeof Qt, typeof print, typeof console, typeof process,\n"
