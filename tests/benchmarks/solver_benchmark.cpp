@@ -1,10 +1,12 @@
-// The layer solver over 100,000 source records: a take-from grouping by key
-// (two sums), a division with its not-zero check and rounding to "0.00",
-// and an expression field over it, run through the layers manager on an
-// embedded database; beside the same arithmetic as a plain C++ loop (hash
-// aggregation in one pass). Goal: the solver within 3x of the loop; the
-// ratio is the counter "ratio" (and "x_plain", as every benchmark names it)
-// of the solver's run.
+// The layer solver over 10,000 source records of 100 keys and 100,000 of
+// 1,000 keys: a take-from grouping by key (two sums), a division with its
+// not-zero check and rounding to "0.00", and an expression field over it,
+// run through the layers manager on an embedded database; beside the same
+// arithmetic as a plain C++ loop (hash aggregation in one pass, the rows in
+// order of their keys' first appearance, as the solver gives them). Each
+// iteration runs both, one after the other; goal: the solver within 3x of
+// the loop, counter "x_plain" (wall time; "x_plain_cpu" the thread's CPU
+// time) of the solver's run.
 //
 // And the calculation of the demo's "Демо.Решатель.РасходыПоВидам" from the
 // request lines stored in the database (10,000 and 100,000 rows added by raw
@@ -14,9 +16,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -41,16 +47,17 @@ namespace {
 
 using namespace vt;
 
-constexpr int kRows = 100000;
-constexpr int kKeys = 1000;
+// A source of rows records with keys 1..keys.
+struct TSource {
+  Ptr<ILayer> layer;
+  std::vector<std::int64_t> codes;
+  std::vector<double> sums, counts;
+};
 
 struct TBench {
   Ptr<TDatabase> db;
   Ptr<TLayersManager> manager;
-  Ptr<ILayer> source;
-  std::vector<std::int64_t> codes;
-  std::vector<double> sums, counts;
-  double plainSeconds = 0;
+  std::map<std::pair<int, int>, TSource> sources;
 
   TBench() {
     db = Make<TDatabase>(dbtest::SettingsFor(dbtest::CopyTemplateDatabase("solver-benchmark")));
@@ -87,27 +94,32 @@ struct TBench {
     p->SetQueryManager(Make<TQueryManager>(db));
     manager = GetLayersManager(p);
     manager->UseManager();
+  }
 
+  const TSource& Source(int rows, int keys) {
+    TSource& src = sources[{rows, keys}];
+    if (src.layer) return src;
     std::mt19937 rng(42);
-    std::uniform_int_distribution<int> dk(1, kKeys);
+    std::uniform_int_distribution<int> dk(1, keys);
     std::uniform_real_distribution<double> dv(1, 1000);
-    manager->CreateLayer(Variant("Бенч.Источник"), 0, source);
-    source->OpenEmpty();
-    TStaticSet& d = *source->GetData();
+    manager->CreateLayer(Variant("Бенч.Источник"), 0, src.layer);
+    src.layer->OpenEmpty();
+    TStaticSet& d = *src.layer->GetData();
     TSector& sk = *d.FieldByName("Код")->Sector();
     TSector& ss = *d.FieldByName("Сумма")->Sector();
     TSector& sc = *d.FieldByName("Кол")->Sector();
     d.BeginUpdate();
-    for (int i = 0; i < kRows; ++i) {
-      codes.push_back(dk(rng));
-      sums.push_back(dv(rng));
-      counts.push_back(std::floor(dv(rng) / 100) + 1);
+    for (int i = 0; i < rows; ++i) {
+      src.codes.push_back(dk(rng));
+      src.sums.push_back(dv(rng));
+      src.counts.push_back(std::floor(dv(rng) / 100) + 1);
       const TRecordBuffer b = d.AppendBuffer(usUnmodified);
-      sk.SetBufInteger(b, codes.back());
-      ss.SetBufFloat(b, sums.back());
-      sc.SetBufFloat(b, counts.back());
+      sk.SetBufInteger(b, src.codes.back());
+      ss.SetBufFloat(b, src.sums.back());
+      sc.SetBufFloat(b, src.counts.back());
     }
     d.EndUpdate();
+    return src;
   }
 };
 
@@ -122,79 +134,103 @@ double RoundHalfAway(double v, int digits) {
 }
 
 struct TPlainRow {
+  std::int64_t code = 0;
   double sum = 0, count = 0, price = 0, total = 0;
 };
 
-// The same arithmetic by hand: one pass of hash aggregation, then the check,
-// the division with rounding and the expression.
-std::unordered_map<std::int64_t, TPlainRow> PlainRun(const TBench& b) {
+// The same arithmetic by hand: one pass of hash aggregation, then the rows
+// in order of their keys' first appearance (as the solver gives them), the
+// check, the division with rounding and the expression.
+std::vector<TPlainRow> PlainRun(const TSource& s) {
   std::unordered_map<std::int64_t, TPlainRow> groups;
-  groups.reserve(kKeys * 2);
-  for (std::size_t i = 0; i < b.codes.size(); ++i) {
-    TPlainRow& r = groups[b.codes[i]];
-    r.sum += b.sums[i];
-    r.count += b.counts[i];
+  std::vector<std::int64_t> order;
+  for (std::size_t i = 0; i < s.codes.size(); ++i) {
+    auto [it, added] = groups.try_emplace(s.codes[i]);
+    if (added) order.push_back(s.codes[i]);
+    it->second.sum += s.sums[i];
+    it->second.count += s.counts[i];
   }
-  for (auto& [code, r] : groups) {
+  std::vector<TPlainRow> rows;
+  rows.reserve(order.size());
+  for (std::int64_t code : order) {
+    TPlainRow& r = rows.emplace_back(groups[code]);
+    r.code = code;
     if (r.count == 0) throw std::runtime_error("деление на ноль");
+  }
+  for (TPlainRow& r : rows) {
     r.price = RoundHalfAway(r.sum / r.count, 2);
     r.total = r.price * 2 + 1;
   }
-  return groups;
+  return rows;
 }
 
-void BM_PlainLoop(benchmark::State& state) {
-  TBench& b = Bench();
-  std::size_t n = 0;
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    auto groups = PlainRun(b);
-    n = groups.size();
-    benchmark::DoNotOptimize(groups);
+// Wall and thread CPU clocks.
+struct TClocks {
+  std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+  double cpu = ThreadCpu();
+  static double ThreadCpu() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
   }
-  b.plainSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                   static_cast<double>(state.iterations());
+  void AddTo(double& wallSum, double& cpuSum) const {
+    wallSum += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+    cpuSum += ThreadCpu() - cpu;
+  }
+};
+
+void BM_PlainLoop(benchmark::State& state) {
+  const TSource& s = Bench().Source(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  std::size_t n = 0;
+  for (auto _ : state) {
+    auto rows = PlainRun(s);
+    n = rows.size();
+    benchmark::DoNotOptimize(rows.data());
+  }
   state.counters["groups"] = static_cast<double>(n);
 }
-BENCHMARK(BM_PlainLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLoop)->Args({10000, 100})->Args({100000, 1000})->Unit(benchmark::kMillisecond);
 
 void BM_Solver(benchmark::State& state) {
   TBench& b = Bench();
+  const TSource& s = b.Source(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   Ptr<ILayer> target;
   b.manager->CreateLayer(Variant("Бенч.Расчёт"), 0, target);
   target->OpenEmpty();
   TLayerSolver& solver = GetLayerSolver();
   Ptr<TLayerSolveInfo> info = solver.GetLayerSolveInfoOfLayer(*target, true);
-  if (b.plainSeconds == 0) {
-    const auto s = std::chrono::steady_clock::now();
-    for (int i = 0; i < 5; ++i) benchmark::DoNotOptimize(PlainRun(b));
-    b.plainSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - s).count() / 5;
-  }
-  const auto start = std::chrono::steady_clock::now();
+  double ours = 0, oursCpu = 0, plain = 0, plainCpu = 0;
   for (auto _ : state) {
+    const TClocks t0;
     Ptr<TLayerSolveContext> context = Make<TLayerSolveContext>();
-    context->AddSourceLayer(b.source, "Бенч.Источник");
+    context->AddSourceLayer(s.layer, "Бенч.Источник");
     solver.ExecOperations(*target, *info, 0, *context);
+    t0.AddTo(ours, oursCpu);
+    state.PauseTiming();
+    const TClocks t1;
+    benchmark::DoNotOptimize(PlainRun(s).data());
+    t1.AddTo(plain, plainCpu);
+    state.ResumeTiming();
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                         static_cast<double>(state.iterations());
-  // The answers agree with the plain loop.
-  auto plain = PlainRun(b);
+  // The answers agree with the plain loop, row by row.
+  const std::vector<TPlainRow> rows = PlainRun(s);
   TStaticSet& d = *target->GetData();
-  if (d.RecordCount() != static_cast<int>(plain.size())) state.SkipWithError("wrong number of rows");
-  for (int i = 0; i < d.VisibleCount(); ++i) {
-    const TPlainRow& r = plain[d.Value(i, "Код").AsInt64()];
-    if (std::fabs(d.Value(i, "Итог").AsDouble() - r.total) > 1e-6) {
+  if (d.VisibleCount() != static_cast<int>(rows.size())) state.SkipWithError("wrong number of rows");
+  for (int i = 0; i < d.VisibleCount() && i < static_cast<int>(rows.size()); ++i) {
+    const TPlainRow& r = rows[static_cast<std::size_t>(i)];
+    if (d.Value(i, "Код").AsInt64() != r.code || d.Value(i, "Сумма").AsDouble() != r.sum ||
+        d.Value(i, "Кол").AsDouble() != r.count || std::fabs(d.Value(i, "Итог").AsDouble() - r.total) > 1e-6) {
       state.SkipWithError("the solver's rows differ from the plain loop");
       break;
     }
   }
-  state.counters["rows"] = d.RecordCount();
+  state.counters["rows"] = static_cast<double>(s.codes.size());
+  state.counters["groups"] = d.RecordCount();
   state.counters["fields"] = d.FieldCount();
-  state.counters["ratio"] = seconds / b.plainSeconds;
-  state.counters["x_plain"] = seconds / b.plainSeconds;
+  state.counters["x_plain"] = plain > 0 ? ours / plain : 0;
+  state.counters["x_plain_cpu"] = plainCpu > 0 ? oursCpu / plainCpu : 0;
 }
-BENCHMARK(BM_Solver)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Solver)->Args({10000, 100})->Args({100000, 1000})->Unit(benchmark::kMillisecond);
 
 // The demo database with request lines added by raw inserts.
 struct TDemoBench {

@@ -510,20 +510,34 @@ TRecordBuffer TRelation::AllocBuffer() {
     b = free_.back();
     free_.pop_back();
   } else {
-    // Slots are added in blocks (half the capacity, at least 16; a quarter
-    // from 4,096 slots on, so that fewer slots stand unused): growing every
-    // column one slot at a time made appending many rows slow. The new slots
-    // go to the free list so that handles keep rising.
     b = static_cast<TRecordBuffer>(capacity_);
-    const std::size_t grown = capacity_ + std::max<std::size_t>(16, capacity_ / (capacity_ < 4096 ? 2 : 4));
-    for (auto& s : sectors_) s->Resize(grown);
-    resizeExactly(inUse_, grown);
-    for (std::size_t slot = grown - 1; slot > capacity_; --slot) free_.push_back(static_cast<TRecordBuffer>(slot));
-    capacity_ = grown;
+    grow(1);
+    free_.pop_back();
   }
   inUse_[b] = 1;
   ++used_;
   return b;
+}
+
+void TRelation::Reserve(std::size_t count) {
+  if (free_.size() < count) grow(count - free_.size());
+}
+
+void TRelation::grow(std::size_t count) {
+  // Slots are added in blocks (half the capacity, at least 16; a quarter
+  // from 4,096 slots on, so that fewer slots stand unused): growing every
+  // column one slot at a time made appending many rows slow. The new slots
+  // go under the free ones in the free list, so that handles keep rising.
+  const std::size_t grown =
+      capacity_ + std::max({count, std::size_t(16), capacity_ / (capacity_ < 4096 ? 2 : 4)});
+  for (auto& s : sectors_) s->Resize(grown);
+  resizeExactly(inUse_, grown);
+  std::vector<TRecordBuffer> slots;
+  slots.reserve(grown - capacity_ + free_.size());
+  for (std::size_t slot = grown; slot-- > capacity_;) slots.push_back(static_cast<TRecordBuffer>(slot));
+  slots.insert(slots.end(), free_.begin(), free_.end());
+  free_.swap(slots);
+  capacity_ = grown;
 }
 
 void TRelation::FreeBuffer(TRecordBuffer buf) {

@@ -220,6 +220,17 @@ Variant ReadBuf(const TField* f, TRecordBuffer buf) {
   return f->GetBufValue(buf);
 }
 
+// The source column whose values a copy into to takes as they are stored:
+// the same kind and type, neither currency (its values are rounded to
+// units on the way through a variant) nor variants; nil when the value
+// goes through a variant.
+const TSector* RawCopySource(const TField& from, const TSector& to) {
+  const TSector* s = from.Sector();
+  if (!s || s->StorageKind() != to.StorageKind() || s->DataType() != to.DataType()) return nullptr;
+  if (s->StorageKind() == TSector::Store::Var || s->DataType() == sdtCurrency) return nullptr;
+  return s;
+}
+
 // Numbers added keeping their kind: integers stay integers, currency stays
 // currency, a date plus days stays a date.
 Variant AddNumbers(const Variant& a, const Variant& b) {
@@ -536,6 +547,24 @@ class TIntKeyTable {
       }
     }
   }
+  // FindOrAdd of a single key: its value v, or null.
+  int FindOrAddOne(std::int64_t v, bool null, bool& added) {
+    if (!null && !direct_.empty()) {
+      const std::uint64_t i = static_cast<std::uint64_t>(v) - static_cast<std::uint64_t>(lo_);
+      if (i < direct_.size()) {
+        int& slot = direct_[static_cast<std::size_t>(i)];
+        added = slot < 0;
+        if (added) {
+          slot = static_cast<int>(count_++);
+          keys_.push_back(v);
+          keys_.push_back(0);
+        }
+        return slot;
+      }
+    }
+    const std::int64_t key[2] = {null ? 0 : v, null ? 1 : 0};
+    return FindOrAdd(key, added);
+  }
   const std::int64_t* Key(int g) const { return keys_.data() + static_cast<std::size_t>(g) * width_; }
 
  private:
@@ -664,7 +693,12 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
   }
 
   // Fields of the same name copied when "default" is on.
-  std::vector<std::pair<TField*, TSector*>> defaults;
+  struct TDefault {
+    TField* from;
+    TSector* to;
+    const TSector* raw;  // the source column when its values go over as stored
+  };
+  std::vector<TDefault> defaults;
   if (source && m.Default) {
     for (int i = 0; i < FieldCount(); ++i) {
       TField* tf = Fields(i);
@@ -672,7 +706,8 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
       bool isKey = false;
       for (TField* kf : keyFields) isKey = isKey || kf == tf;
       if (isKey) continue;
-      if (TField* sf = source->FindField(tf->FieldName())) defaults.emplace_back(sf, tf->Sector());
+      if (TField* sf = source->FindField(tf->FieldName()))
+        defaults.push_back({sf, tf->Sector(), RawCopySource(*sf, *tf->Sector())});
     }
   }
 
@@ -739,15 +774,25 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
   TIntKeyTable intTable(intKeys ? nk : 1);
   std::vector<std::int64_t> ikey(nk + 1);
   const int nsrc = source->VisibleCount();
+  const TRecordBuffer* srcRows = source->VisibleBuffers();
+  // A single integer key is read once, into plain arrays (its values, and
+  // which are null); one whose values lie close together is looked up by
+  // its value.
+  std::vector<std::int64_t> keyValue;
+  std::vector<std::uint8_t> keyNull;
   if (intKeys && nk == 1 && nsrc > 0) {
-    // A key whose values lie close together is looked up by its value.
     const TSector* ss = intKeySrc[0];
+    keyValue.resize(static_cast<std::size_t>(nsrc));
+    keyNull.resize(static_cast<std::size_t>(nsrc));
     std::int64_t lo = 0, hi = -1;
     bool any = false;
     for (int r = 0; r < nsrc; ++r) {
-      const TRecordBuffer sb = source->VisibleBuffer(r);
-      if (ss->NullAt(sb)) continue;
+      const TRecordBuffer sb = srcRows[r];
+      const bool null = ss->NullAt(sb);
+      keyNull[static_cast<std::size_t>(r)] = null;
+      if (null) continue;
       const std::int64_t v = ss->IntAt(sb);
+      keyValue[static_cast<std::size_t>(r)] = v;
       if (!any || v < lo) lo = v;
       if (!any || v > hi) hi = v;
       any = true;
@@ -755,6 +800,25 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
     const std::uint64_t span = any ? static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo) : 0;
     if (any && span < std::max<std::uint64_t>(1024, 2 * static_cast<std::uint64_t>(nsrc)) && span < (1u << 22))
       intTable.UseRange(lo, hi);
+  }
+
+  // Sums of stored float columns are added into plain arrays of their own,
+  // one value a group; the other aggregates into the groups' accumulators.
+  // Float sums raise nothing, so the others keep their order of evaluation.
+  struct TColumnSum {
+    const TSector* column;
+    int slot;
+    std::vector<double> sum;
+    std::vector<std::uint8_t> has;
+  };
+  std::vector<TColumnSum> columnSums;
+  bool rowItems = false;
+  for (const TBoundItem& it : items) {
+    if (it.slot < 0) continue;
+    if (it.numSum && !it.intSum)
+      columnSums.push_back({it.numSum, it.slot, {}, {}});
+    else
+      rowItems = true;
   }
 
   // Pass 1: groups of the source rows of the view, in order of appearance.
@@ -769,14 +833,25 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
   std::vector<TNumAcc> nums;
   TKeyTable table(nk);
   std::vector<Variant> key(nk);
+  auto addGroup = [&](TRecordBuffer sb) {
+    firstRow.push_back(sb);
+    accs.resize(accs.size() + static_cast<std::size_t>(slots));
+    nums.resize(accs.size());
+    for (TColumnSum& c : columnSums) {
+      c.sum.push_back(0.0);
+      c.has.push_back(0);
+    }
+  };
   for (int r = 0; r < nsrc; ++r) {
-    TRecordBuffer sb = source->VisibleBuffer(r);
+    const TRecordBuffer sb = srcRows[r];
     int g;
+    bool added = false;
     if (oneForOne) {
       g = static_cast<int>(firstRow.size());
-      firstRow.push_back(sb);
-      accs.resize(accs.size() + static_cast<std::size_t>(slots));
-      nums.resize(accs.size());
+      added = true;
+    } else if (!keyValue.empty()) {
+      g = intTable.FindOrAddOne(keyValue[static_cast<std::size_t>(r)], keyNull[static_cast<std::size_t>(r)] != 0,
+                                added);
     } else if (intKeys) {
       std::uint64_t nulls = 0;
       for (std::size_t k = 0; k < nk; ++k) {
@@ -789,37 +864,28 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
         }
       }
       ikey[nk] = static_cast<std::int64_t>(nulls);
-      bool added = false;
       g = intTable.FindOrAdd(ikey.data(), added);
-      if (added) {
-        firstRow.push_back(sb);
-        accs.resize(accs.size() + static_cast<std::size_t>(slots));
-        nums.resize(accs.size());
-      nums.resize(accs.size());
-      }
     } else {
       for (std::size_t k = 0; k < nk; ++k) key[k] = NormalizeKey(keyExprs[k].Eval(sb, NoBuffer), keyFields[k]->DataType());
-      bool added = false;
       g = table.FindOrAdd(key.data(), added);
-      if (added) {
-        firstRow.push_back(sb);
-        accs.resize(accs.size() + static_cast<std::size_t>(slots));
-        nums.resize(accs.size());
-      nums.resize(accs.size());
-      }
     }
-    if (slots == 0) continue;
-    TAcc* ga = accs.data() + static_cast<std::size_t>(g) * static_cast<std::size_t>(slots);
-    TNumAcc* gn = nums.data() + static_cast<std::size_t>(g) * static_cast<std::size_t>(slots);
+    if (added) addGroup(sb);
+    const auto gi = static_cast<std::size_t>(g);
+    for (TColumnSum& c : columnSums) {
+      if (c.column->NullAt(sb)) continue;
+      c.sum[gi] += c.column->RealAt(sb);
+      c.has[gi] = 1;
+    }
+    if (!rowItems) continue;
+    TAcc* ga = accs.data() + gi * static_cast<std::size_t>(slots);
+    TNumAcc* gn = nums.data() + gi * static_cast<std::size_t>(slots);
     for (const TBoundItem& it : items) {
       if (it.slot < 0) continue;
       if (it.numSum) {
+        if (!it.intSum) continue;  // a column sum
         if (!it.numSum->NullAt(sb)) {
           TNumAcc& na = gn[it.slot];
-          if (it.intSum)
-            na.i = CheckedAdd(na.i, it.numSum->IntAt(sb), "Sum");
-          else
-            na.d += it.numSum->RealAt(sb);
+          na.i = CheckedAdd(na.i, it.numSum->IntAt(sb), "Sum");
           na.has = true;
         }
         continue;
@@ -834,6 +900,13 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
     }
   }
   const std::size_t ngroups = firstRow.size();
+  for (const TColumnSum& c : columnSums) {
+    for (std::size_t g = 0; g < ngroups; ++g) {
+      TNumAcc& na = nums[g * static_cast<std::size_t>(slots) + static_cast<std::size_t>(c.slot)];
+      na.d = c.sum[g];
+      na.has = c.has[g] != 0;
+    }
+  }
 
   // Pass 2: the target rows of the current view that the groups match: every
   // row with the group's key (owner records sharing a handbook key all take
@@ -939,11 +1012,23 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
     } else {
       BeginBufferChange(tb);
     }
-    for (const auto& d : defaults) d.second->SetBufVariant(tb, ReadBuf(d.first, sb));
+    for (const TDefault& d : defaults) {
+      if (!d.raw)
+        d.to->SetBufVariant(tb, ReadBuf(d.from, sb));
+      else if (d.raw->NullAt(sb))
+        d.to->BufClear(tb);
+      else
+        d.raw->CopyTo(sb, *d.to, tb);
+    }
     for (std::size_t i = 0; i < items.size(); ++i) items[i].target->SetBufVariant(tb, values[i]);
     if (m.HasUpdateStatus && !isNew) SetUpdateStatus(tb, m.UpdateStatus);
     afterWrite(tb);
   };
+  if (m.Insert) {
+    std::size_t added = 0;
+    for (std::size_t g = 0; g < ngroups; ++g) added += head[g] < 0 ? 1 : 0;
+    Relation().Reserve(added);
+  }
   try {
     TUpdateBracket bracket(*this);
     for (std::size_t g = 0; g < ngroups; ++g) {

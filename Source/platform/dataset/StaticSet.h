@@ -194,6 +194,57 @@ class TTextColumn {
 };
 
 // ---------------------------------------------------------------------------
+// TNullBits: the null flags of a column, one bit a slot, read with a plain
+// shift and mask (the columns' fast paths read them once a row).
+class TNullBits {
+ public:
+  class Ref {
+   public:
+    Ref(std::uint64_t& word, std::uint64_t mask) noexcept : word_(word), mask_(mask) {}
+    Ref(const Ref&) = default;
+    Ref& operator=(bool v) noexcept {
+      word_ = v ? word_ | mask_ : word_ & ~mask_;
+      return *this;
+    }
+    Ref& operator=(const Ref& other) noexcept { return *this = static_cast<bool>(other); }
+    operator bool() const noexcept { return (word_ & mask_) != 0; }
+
+   private:
+    std::uint64_t& word_;
+    std::uint64_t mask_;
+  };
+
+  bool operator[](std::size_t i) const noexcept { return ((words_[i >> 6] >> (i & 63)) & 1u) != 0; }
+  Ref operator[](std::size_t i) noexcept { return Ref(words_[i >> 6], std::uint64_t(1) << (i & 63)); }
+  std::size_t size() const noexcept { return size_; }
+  std::size_t capacity() const noexcept { return words_.capacity() * 64; }
+  void reserve(std::size_t n) { words_.reserve((n + 63) / 64); }
+  // Slots added take the value given.
+  void resize(std::size_t n, bool value) {
+    if (n > size_) {
+      if (size_ % 64 != 0) {
+        const std::uint64_t above = ~std::uint64_t(0) << (size_ % 64);
+        std::uint64_t& w = words_[size_ / 64];
+        w = value ? w | above : w & ~above;
+      }
+      words_.resize((n + 63) / 64, value ? ~std::uint64_t(0) : 0);
+    } else {
+      words_.resize((n + 63) / 64);
+    }
+    size_ = n;
+  }
+  void clear() noexcept {
+    words_.clear();
+    size_ = 0;
+  }
+  void shrink_to_fit() { words_.shrink_to_fit(); }
+
+ private:
+  std::vector<std::uint64_t> words_;
+  std::size_t size_ = 0;
+};
+
+// ---------------------------------------------------------------------------
 // TSector: one typed column of the record store.
 class TSector {
  public:
@@ -269,7 +320,7 @@ class TSector {
   int index_;
   bool numericText_ = false;
   Store store_;
-  std::vector<bool> nulls_;
+  TNullBits nulls_;
   std::vector<std::int64_t> ints_;
   std::vector<double> reals_;
   std::vector<std::uint8_t> bools_;
@@ -324,6 +375,9 @@ class TRelation {
   TSector& AddSector(const std::string& name, int dataType);
   void RemoveSector(int index);
   TRecordBuffer AllocBuffer();
+  // Makes room for count more buffers at once (growing by at least a
+  // block, as AllocBuffer does); buffers come in the same order after it.
+  void Reserve(std::size_t count);
   void FreeBuffer(TRecordBuffer buf);
   void CopyBuffer(TRecordBuffer from, TRecordBuffer to);
   void ClearBuffer(TRecordBuffer buf);
@@ -340,6 +394,7 @@ class TRelation {
 
  private:
   friend class TStaticSet;
+  void grow(std::size_t count);  // at least count more free slots
   std::uint64_t stamp_ = 0;
   TStaticSet* owner_;
   std::vector<std::unique_ptr<TSector>> sectors_;
@@ -853,6 +908,9 @@ class TStaticSet : public TBaseObject {
   // ---- fast access for grouping and pumping -----------------------------------
   int VisibleCount() const noexcept { return static_cast<int>(view_.size()); }
   TRecordBuffer VisibleBuffer(int position) const;
+  // The buffers of the view in its order (VisibleCount of them); valid
+  // until the view changes.
+  const TRecordBuffer* VisibleBuffers() const noexcept { return view_.data(); }
   // The value of a field in a row of the view (0-based), the cursor left
   // where it is: raises EDataSetError for a closed dataset, a row out of the
   // view or an unknown field, and EIndexOutOfBoundsException for a field

@@ -220,6 +220,45 @@ TEST(GroupData, IntegerKeysCloseTogetherOrFarApartGiveTheSameGroups) {
   }
 }
 
+// Sums of stored float columns are added apart from the other aggregates
+// of a mapping: whatever the key, the same groups, sums and nulls as the
+// general sum of an expression ("(A)"), beside integer sums and counts, and
+// added to what the rows of the target hold.
+TEST(GroupData, FloatColumnSumsGiveWhatTheGeneralSumGives) {
+  const Fields fields = {{"ID", TFieldType::ftInteger}, {"Code", TFieldType::ftString},
+                         {"Year", TFieldType::ftInteger}, {"Far", TFieldType::ftInteger},
+                         {"A", TFieldType::ftFloat},      {"B", TFieldType::ftFloat},
+                         {"N", TFieldType::ftInteger},    {"Flag", TFieldType::ftInteger}};
+  const Rows source = {{1, "A", 2024, 0, 1.5, N, N, N},          {2, "B", N, 5000000, N, 2.25, N, N},
+                       {3, "A", 2024, 0, 2.5, 4.0, N, N},        {4, "b", 2025, -7000000, N, N, N, N},
+                       {5, N, N, 5000000, 0.125, N, N, N},       {6, "B", 2025, 5000000, 1024.0, 8.0, N, N},
+                       {7, "A ", 2024, 0, -0.5, N, N, N}};
+  struct {
+    const char* keys;
+    const char* expected;  // "" where only the two ways are compared
+  } cases[] = {
+      {"Year", "2024|103.5|4|12|3;~|0.125|2.25|7|1;2025|1024|8|10|2"},
+      {"Far", ""},
+      {"Code", ""},
+      {"Year,Far", ""},
+      {"*", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("keys=") + c.keys);
+    std::string dumps[2];
+    for (int general = 0; general < 2; ++general) {
+      Ptr<TStaticSet> src = MakeSet(fields, source);
+      Ptr<TStaticSet> dst = MakeSet(fields, {{0, "A", 2024, 0, 100.0, N, 1, 0}});
+      const std::string sum = general ? "Sum((A));B=Sum((B))" : "Sum(A);B=sum(B)";
+      dst->GroupData(src.get(), std::string("default=false;keys=") + c.keys + ";A=" + sum + ";N=Sum(ID);Flag=Count(Code)");
+      dumps[general] = Dump(*dst, "Year,A,B,N,Flag");
+    }
+    EXPECT_EQ(dumps[0], dumps[1]);
+    if (*c.expected) EXPECT_EQ(dumps[0], c.expected);
+  }
+}
+
 TEST(GroupData, RepeatedMergesAccumulate) {
   Ptr<TStaticSet> src = Source();
   Ptr<TStaticSet> dst = MakeSet(kTargetFields, {});
