@@ -1185,6 +1185,7 @@ class TScriptEngine {
   std::uint64_t nextId_ = 1;
   std::vector<TFrame> frames_;
   std::unordered_map<std::string, TCompiled> compiled_;
+  std::unordered_map<std::uint64_t, TCompiled> compiledById_;  // the same by the texts' numbers
   std::uint64_t nextToken_ = 1;
 
   friend class TScriptBridge;
@@ -1240,12 +1241,23 @@ int ErrorLine(const QJSValue& error, const std::string& token) {
 }
 
 const TCompiled& TScriptEngine::Compile(const TScriptRunRequest& r) {
+  if (r.TextId != 0 && r.Procedure.empty()) {
+    auto known = compiledById_.find(r.TextId);
+    if (known != compiledById_.end()) return known->second;
+  }
   std::string key = r.Text;
   key += '\x01';
   key += r.Procedure;
   auto it = compiled_.find(key);
-  if (it != compiled_.end()) return it->second;
-  if (compiled_.size() >= 512) compiled_.clear();
+  if (it != compiled_.end()) {
+    if (r.TextId == 0 || !r.Procedure.empty()) return it->second;
+    if (compiledById_.size() >= 1024) compiledById_.clear();  // numbers of texts read again
+    return compiledById_.emplace(r.TextId, it->second).first->second;
+  }
+  if (compiled_.size() >= 512) {
+    compiled_.clear();
+    compiledById_.clear();
+  }
   QString epilogue;
   if (!r.Procedure.empty()) {
     const QString proc = qs(Trim(r.Procedure));
@@ -1270,6 +1282,7 @@ const TCompiled& TScriptEngine::Compile(const TScriptRunRequest& r) {
     const int line = c.Function.property(QStringLiteral("lineNumber")).toInt();
     throw EDravoScriptError(r.Path, line, us(c.Function.toString()));
   }
+  if (r.TextId != 0 && r.Procedure.empty()) compiledById_.emplace(r.TextId, c);
   return compiled_.emplace(std::move(key), std::move(c)).first->second;
 }
 
