@@ -63,6 +63,33 @@ TEST_F(JsExecutor, BagEntriesAreTheScriptsNamesAndResultGoesBack) {
   EXPECT_TRUE(bag->AsBoolean("Результат2"));
 }
 
+// The executor keeps the macros it ran; every change of the registry, in
+// whatever way it comes, is seen by the next run.
+TEST_F(JsExecutor, AMacroChangedInTheRegistryRunsItsNewTextNextTime) {
+  Ptr<IVariables> vars = CoVariables::Create();
+  Macro("Меняется", "Результат = 1;");
+  RunWith("Меняется", vars);
+  EXPECT_EQ(vars->Value("Результат").AsInt(), 1);
+  Macro("Меняется", "Результат = 2;");
+  RunWith("Меняется", vars);
+  EXPECT_EQ(vars->Value("Результат").AsInt(), 2);
+  registry->GetEntry(kFolder, "Меняется")->SetData("Результат = 3;");
+  RunWith("Меняется", vars);
+  EXPECT_EQ(vars->Value("Результат").AsInt(), 3);
+  registry->OpenNode(kFolder)->DeleteEntry("Меняется");
+  EXPECT_THROW(RunWith("Меняется", vars), EDravoScriptNotFound);
+  Macro("Меняется", "Результат = 4;");
+  registry->GetEntry(kFolder, "Меняется")->SetKind(rkText);  // no longer a macro
+  EXPECT_THROW(RunWith("Меняется", vars), EDravoScriptNotFound);
+
+  // Another registry given to the executor answers from then on.
+  Ptr<IRegistry> other = NewRegistry();
+  other->WriteMacro(kFolder, "Меняется", "Результат = 5;");
+  Query<IDravoMacroSource>(exec)->SetRegistry(other);
+  RunWith("Меняется", vars);
+  EXPECT_EQ(vars->Value("Результат").AsInt(), 5);
+}
+
 TEST_F(JsExecutor, TopLevelReturnAndChosenProcedureGiveTheResult) {
   Macro("Итог", "return Аргументы.length * 10 + arguments[2];");
   EXPECT_EQ(exec->Exec(Full("Итог"), Variant::ArrayOf({0, 1, 2}), dravoRunNormal).AsInt(), 32);
