@@ -189,6 +189,7 @@ constexpr const char* kGlue = R"JS(
   var TAIL = {}, pending;
   function tail(f) { pending = f; return TAIL; }
   function tick() {}
+  var reflectApply = Reflect.apply;
   // The scope of a run over the handle h: the entries given after h
   // (name, value ...), every other name through the shared proxy. The
   // object is made plain and given its prototype last (the engine shares
@@ -211,7 +212,9 @@ constexpr const char* kGlue = R"JS(
     top = s;
     try {
       var sc = s.P;
-      var r = fn(args, args[1], sc, tail, tick);
+      // The script's function made over the scope, called with the scope as
+      // "this" and the array's elements as its arguments.
+      var r = reflectApply(fn(args, args[1], sc, tail, tick), sc, args);
       if (r === TAIL) {
         var f = pending;
         pending = undefined;
@@ -1272,10 +1275,12 @@ const TCompiled& TScriptEngine::Compile(const TScriptRunRequest& r) {
   const QString body = qs(marked.Text) + epilogue;
   if (functionCtor_.callAsConstructor({body}).isError()) RaiseSyntaxError(r, body);
   CheckMarks(r, marked);
+  // Makes the script's function over a run's scope (the run calls it): no
+  // name but the script's own is looked up through the scope.
   const QString source = QStringLiteral(
                              "(function (Аргументы, Параметры, __vt_scope, __vt_tail, __vt_tick) { with (__vt_scope) "
-                             "{ return (function () {") +
-                         body + QStringLiteral("\n}).apply(__vt_scope, Аргументы); } })");
+                             "return function () {") +
+                         body + QStringLiteral("\n}; })");
   TCompiled c{QJSValue(), "vtm" + std::to_string(nextToken_++)};
   c.Function = js_.evaluate(source, qs(c.Token), 1);
   if (c.Function.isError()) {
