@@ -1031,8 +1031,10 @@ class TScriptEngine {
   QJSValueList OpenCache(TFrame& f, QJSValueList list) {
     if (!f.Bag.Bag && !f.Bag.Vars) return list;
     auto offer = [&](const std::string& name, const Variant& value) {
-      if (!CacheableValue(value) || !ScopeMayHold(name) || Shadowed(name)) return;
-      list.append(NameValue(name));
+      if (!CacheableValue(value)) return;
+      const TName& facts = NameFacts(name);
+      if (!facts.Holdable) return;
+      list.append(facts.Js);
       list.append(ToJs(value));
       f.Cached.emplace(name, value);
     };
@@ -1048,12 +1050,26 @@ class TScriptEngine {
     return list;
   }
 
-  // The engine's string of a name (kept: runs hand over the same names).
-  QJSValue NameValue(const std::string& name) {
+  // The engine's string of a name and whether a scope may hold it under the
+  // current run's modules (kept: runs hand over the same names).
+  struct TName {
+    QJSValue Js;
+    std::uint64_t Generation = ~std::uint64_t(0);  // of the modules Holdable was found for (0: none)
+    bool Holdable = false;
+  };
+  const TName& NameFacts(const std::string& name) {
     auto it = names_.find(name);
-    if (it != names_.end()) return it->second;
-    if (names_.size() >= 4096) names_.clear();
-    return names_.emplace(name, js_.toScriptValue(qs(name))).first->second;
+    if (it == names_.end()) {
+      if (names_.size() >= 4096) names_.clear();
+      it = names_.emplace(name, TName{js_.toScriptValue(qs(name))}).first;
+    }
+    const TScriptModuleSet* set = Modules();
+    const std::uint64_t generation = set ? set->Generation : 0;
+    if (it->second.Generation != generation) {
+      it->second.Holdable = ScopeMayHold(name) && !Shadowed(name);
+      it->second.Generation = generation;
+    }
+    return it->second;
   }
 
   // Not a name of the global object (as the engine was made) nor one the
@@ -1182,7 +1198,7 @@ class TScriptEngine {
   QJSValue method_, missing_, wrap_, run_, stack_, functionCtor_;
   QJSValue box_;  // changes of the bag on their way to the scope
   std::unordered_set<std::string> globalNames_;  // the global object's, as made
-  std::unordered_map<std::string, QJSValue> names_;
+  std::unordered_map<std::string, TName> names_;
   TModuleFacts facts_;
   std::vector<THandle> handles_;
   std::uint64_t nextId_ = 1;
