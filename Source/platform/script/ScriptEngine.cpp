@@ -190,23 +190,40 @@ constexpr const char* kGlue = R"JS(
   function tail(f) { pending = f; return TAIL; }
   function tick() {}
   var reflectApply = Reflect.apply;
-  // The scope of a run over the handle h: the entries given after h
-  // (name, value ...), every other name through the shared proxy. The
-  // object is made plain and given its prototype last (the engine shares
-  // the layout of such objects between runs).
-  function open(h, e) {
-    var P = {};
-    var s = { h: h, t: {}, P: P, e: e, done: false };
-    P[SK] = s;
-    P[UNSCOPABLES] = undefined;  // the with statement asks for it on every name
-    for (var i = 0; i < e.length; i += 2) P[e[i]] = e[i + 1];
+  // Makers of scopes by the names they hold (the host numbers each list of
+  // names, "shape"): an object literal of those names, made once, sets them
+  // faster than assigning each name.
+  var MAKERS = {}, FunctionCtor = Function, quote = JSON.stringify;
+  function maker(e) {
+    var src = "return {[SK]: s, [UNS]: undefined";
+    for (var i = 0; i < e.length; i += 2) src += ", " + quote(e[i]) + ": e[" + (i + 1) + "]";
+    return new FunctionCtor("SK", "UNS", "s", "e", src + "};");
+  }
+  function forget() { MAKERS = {}; }
+  // The scope of a run over the handle h: the entries e (name, value ...),
+  // of the shape numbered by the host (0: none), every other name through
+  // the shared proxy. The object is made plain and given its prototype last
+  // (the engine shares the layout of such objects between runs).
+  function open(h, shape, e) {
+    var s = { h: h, t: {}, P: null, e: e, done: false }, P;
+    if (shape > 0) {
+      var mk = MAKERS[shape];
+      if (mk === undefined) mk = MAKERS[shape] = maker(e);
+      P = mk(SK, UNSCOPABLES, s, e);
+    } else {
+      P = {};
+      P[SK] = s;
+      P[UNSCOPABLES] = undefined;  // the with statement asks for it on every name
+      for (var i = 0; i < e.length; i += 2) P[e[i]] = e[i + 1];
+    }
+    s.P = P;
     setPrototypeOf(P, SCOPE);
     return s;
   }
   // Runs fn over the scope of h holding the entries e; the scope stays in
   // the run's place of the stack (depth) for the engine to find.
-  function run(fn, args, depth, h, ...e) {
-    var s = open(h, e);
+  function run(fn, args, depth, h, shape, ...e) {
+    var s = open(h, shape, e);
     STACK[depth] = s;
     var saved = top;
     top = s;
@@ -231,7 +248,7 @@ constexpr const char* kGlue = R"JS(
       top = saved;
     }
   }
-  return { wrap: wrap, run: run, stack: STACK };
+  return { wrap: wrap, run: run, stack: STACK, forget: forget };
 })
 )JS";
 
@@ -595,6 +612,7 @@ class TScriptEngine {
     if (api.isError()) throw Exception("Скриптовая машина: " + us(api.toString()));
     wrap_ = api.property(QStringLiteral("wrap"));
     run_ = api.property(QStringLiteral("run"));
+    forgetShapes_ = api.property(QStringLiteral("forget"));
     stack_ = api.property(QStringLiteral("stack"));
     // Taken before any script runs: a script may assign the global.
     functionCtor_ = js_.globalObject().property(QStringLiteral("Function"));
@@ -1026,10 +1044,14 @@ class TScriptEngine {
   // ---- The bag's entries in the scope ----
 
   // The arguments of a run: fn, its argument array, the run's depth, the
-  // scope's handle, then the bag's entries the scope may hold (name,
-  // value ...).
+  // scope's handle, the number of the list of names (0: none), then the
+  // bag's entries the scope may hold (name, value ...).
   QJSValueList OpenCache(TFrame& f, QJSValueList list) {
+    const qsizetype shapeAt = list.size();
+    list.append(QJSValue(0));
     if (!f.Bag.Bag && !f.Bag.Vars) return list;
+    std::string shape;  // the names, each after its length
+    bool plainNames = true;
     auto offer = [&](const std::string& name, const Variant& value) {
       if (!CacheableValue(value)) return;
       const TName& facts = NameFacts(name);
@@ -1037,6 +1059,12 @@ class TScriptEngine {
       list.append(facts.Js);
       list.append(ToJs(value));
       f.Cached.emplace(name, value);
+      const std::uint32_t n = static_cast<std::uint32_t>(name.size());
+      shape.append(reinterpret_cast<const char*>(&n), sizeof n);
+      shape += name;
+      // Line and paragraph separators stay out of the literal's source.
+      plainNames = plainNames && name.find("\xE2\x80\xA8") == std::string::npos &&
+                   name.find("\xE2\x80\xA9") == std::string::npos;
     };
     if (IVariables* vars = f.Bag.Vars) {
       const int n = vars->Count();
@@ -1047,7 +1075,18 @@ class TScriptEngine {
       list.reserve(list.size() + 2 * static_cast<qsizetype>(names.size()));
       for (const std::string& name : names) offer(name, f.Bag.Bag->Get_Value(name));
     }
+    if (!shape.empty() && plainNames) list[shapeAt] = QJSValue(ShapeNumber(shape));
     return list;
+  }
+
+  int ShapeNumber(const std::string& shape) {
+    auto it = shapes_.find(shape);
+    if (it != shapes_.end()) return it->second;
+    if (shapes_.size() >= 256) {
+      shapes_.clear();
+      forgetShapes_.call();
+    }
+    return shapes_.emplace(shape, ++nextShape_).first->second;
   }
 
   // The engine's string of a name and whether a scope may hold it under the
@@ -1195,7 +1234,9 @@ class TScriptEngine {
  private:
   QJSEngine js_;
   TScriptBridge bridge_;
-  QJSValue method_, missing_, wrap_, run_, stack_, functionCtor_;
+  QJSValue method_, missing_, wrap_, run_, forgetShapes_, stack_, functionCtor_;
+  std::unordered_map<std::string, int> shapes_;  // lists of names handed to scopes, numbered
+  int nextShape_ = 0;
   QJSValue box_;  // changes of the bag on their way to the scope
   std::unordered_set<std::string> globalNames_;  // the global object's, as made
   std::unordered_map<std::string, TName> names_;

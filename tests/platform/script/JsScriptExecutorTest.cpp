@@ -90,6 +90,30 @@ TEST_F(JsExecutor, AMacroChangedInTheRegistryRunsItsNewTextNextTime) {
   EXPECT_EQ(vars->Value("Результат").AsInt(), 5);
 }
 
+// Entries whose names no identifier could spell are the scope's all the
+// same, and so are the entries of many bags with different names.
+TEST_F(JsExecutor, EntriesOfAnyNameAndOfManyDifferentBagsReachTheScript) {
+  Macro("Имена", "Итог = this['кав\"ычка'] + this['косая\\\\черта'] + this['7'] + this['раз\\u2028рыв'];");
+  Ptr<IVariables> vars = CoVariables::Create();
+  vars->SetValue("кав\"ычка", 1);
+  vars->SetValue("косая\\черта", 2);
+  vars->SetValue("7", 4);
+  vars->SetValue("раз\xE2\x80\xA8рыв", 8);
+  RunWith("Имена", vars);
+  EXPECT_EQ(vars->Value("Итог").AsInt(), 15);
+
+  Macro("Сумма", "Итог = Один + Два; Один = -Один;");
+  for (int i = 0; i < 700; ++i) {
+    Ptr<IVariables> v = CoVariables::Create();
+    v->SetValue("Лишнее" + std::to_string(i % 350), i);
+    v->SetValue("Один", i);
+    v->SetValue("Два", 1);
+    RunWith("Сумма", v);
+    ASSERT_EQ(v->Value("Итог").AsInt(), i + 1);
+    ASSERT_EQ(v->Value("Один").AsInt(), -i);
+  }
+}
+
 TEST_F(JsExecutor, TopLevelReturnAndChosenProcedureGiveTheResult) {
   Macro("Итог", "return Аргументы.length * 10 + arguments[2];");
   EXPECT_EQ(exec->Exec(Full("Итог"), Variant::ArrayOf({0, 1, 2}), dravoRunNormal).AsInt(), 32);
