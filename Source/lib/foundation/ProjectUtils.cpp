@@ -9,6 +9,7 @@
 #include "platform/core/GlobalState.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
+#include "platform/core/QueryHot.h"
 #include "platform/db/QueryManager.h"
 #include "platform/host/DbProject.h"
 #include "platform/host/Dialogs.h"
@@ -272,7 +273,7 @@ Variant ExecDravo(const std::string& path, const std::string& name, const Varian
   Ptr<IProject> p = GetProjectItf();
   Ptr<IDravoScriptExecutor> executor = p ? p->ScriptExecutor() : nullptr;
   if (!executor) throw Exception("uProjectUtils.ExecDravo: Не могу получить интерфейс IDravoScriptExecutor");
-  auto executor2 = Query<IDravoScriptExecutor2>(executor);
+  IDravoScriptExecutor2* executor2 = QueryHot<IDravoScriptExecutor2>(executor.get());
   if (!executor2) throw Exception("uProjectUtils.ExecDravo: Не могу получить интерфейс IDravoScriptExecutor2");
 
   std::vector<Variant> items{Variant(0)};

@@ -1,14 +1,12 @@
 #include "platform/script/ScriptBinding.h"
 
-#include <cstddef>
-#include <typeinfo>
-
 #include "platform/automation/AutoVariant.h"
 #include "platform/automation/Dispatch.h"
 #include "platform/core/BaseObject.h"
 #include "platform/core/Collections.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
+#include "platform/core/QueryHot.h"
 #include "platform/host/Variables.h"
 #include "platform/itf/Controller.h"
 #include "platform/text/Text.h"
@@ -77,53 +75,10 @@ bool ScriptCanHoldNames(IInterface* object) {
          dynamic_cast<IDispatch*>(object) || dynamic_cast<IObject*>(object);
 }
 
-namespace {
-
-// Where a class's bag or variables object lies from its IInterface (the
-// layout of a complete object is fixed by its class): a cross cast that
-// fails searches the whole hierarchy, and a run asks for each object it
-// hands to a script.
-struct TFacesOfClass {
-  const std::type_info* Class = nullptr;
-  std::ptrdiff_t Bag = 0, Vars = 0;
-  bool HasBag = false, HasVars = false;
-};
-
-std::ptrdiff_t offsetOf(const void* face, const IInterface* object) {
-  return static_cast<const char*>(face) - reinterpret_cast<const char*>(object);
-}
-
-const TFacesOfClass& facesOf(IInterface* object) {
-  thread_local TFacesOfClass known[8];
-  thread_local unsigned next = 0;
-  const std::type_info* type = &typeid(*object);
-  for (const TFacesOfClass& k : known)
-    if (k.Class == type) return k;
-  TFacesOfClass& k = known[next++ % 8];
-  k = TFacesOfClass{type};
-  if (auto* bag = dynamic_cast<IParamValues*>(object)) {
-    k.HasBag = true;
-    k.Bag = offsetOf(bag, object);
-  } else if (auto* vars = dynamic_cast<IVariables*>(object)) {
-    k.HasVars = true;
-    k.Vars = offsetOf(vars, object);
-  }
-  return k;
-}
-
-template <class T>
-T* atOffset(IInterface* object, std::ptrdiff_t offset) {
-  return static_cast<T*>(static_cast<void*>(reinterpret_cast<char*>(object) + offset));
-}
-
-}  // namespace
-
-TScriptObject::TScriptObject(IInterface* object) : Object(object) {
-  if (!object) return;
-  const TFacesOfClass& faces = facesOf(object);
-  if (faces.HasBag) Bag = atOffset<IParamValues>(object, faces.Bag);
-  else if (faces.HasVars) Vars = atOffset<IVariables>(object, faces.Vars);
-}
+// Asked for each object a run hands to a script: a cross cast that fails
+// searches the object's whole hierarchy.
+TScriptObject::TScriptObject(IInterface* object)
+    : Object(object), Bag(QueryHot<IParamValues>(object)), Vars(Bag ? nullptr : QueryHot<IVariables>(object)) {}
 
 TScriptMemberKind ScriptGetMember(IInterface* object, const std::string& name, Variant& value, bool probeOnly) {
   return ScriptGetMember(TScriptObject(object), name, value, probeOnly);
