@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "platform/core/BaseObject.h"
 #include "platform/core/Exceptions.h"
@@ -518,6 +519,51 @@ struct THandle {
   }
 };
 
+// Values by name, in the order they came: a few names are compared one by
+// one (a run hands over the entries of a small bag and drops them at its
+// end), more go through an index.
+class TNamedValues {
+ public:
+  using Items = std::vector<std::pair<std::string, Variant>>;
+  using iterator = Items::iterator;
+  iterator begin() { return items_.begin(); }
+  iterator end() { return items_.end(); }
+  std::size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  iterator find(const std::string& name) {
+    if (index_.empty()) {
+      for (auto it = items_.begin(); it != items_.end(); ++it)
+        if (it->first == name) return it;
+      return items_.end();
+    }
+    auto at = index_.find(name);
+    return at == index_.end() ? items_.end() : items_.begin() + static_cast<std::ptrdiff_t>(at->second);
+  }
+  // Adds the name unless it is there.
+  void emplace(const std::string& name, const Variant& value) {
+    if (find(name) != items_.end()) return;
+    if (!index_.empty()) index_.emplace(name, items_.size());
+    items_.emplace_back(name, value);
+    if (index_.empty() && items_.size() > kScanned) reindex();
+  }
+  iterator erase(iterator it) {
+    const std::ptrdiff_t at = it - items_.begin();
+    items_.erase(it);
+    if (!index_.empty()) reindex();
+    return items_.begin() + at;
+  }
+
+ private:
+  static constexpr std::size_t kScanned = 16;
+  void reindex() {
+    index_.clear();
+    if (items_.size() <= kScanned) return;
+    for (std::size_t i = 0; i < items_.size(); ++i) index_.emplace(items_[i].first, i);
+  }
+  Items items_;
+  std::unordered_map<std::string, std::size_t> index_;  // empty while the names are few
+};
+
 struct TFrame {
   const TScriptModuleSet* Modules;
   std::size_t HandleMark;
@@ -527,7 +573,7 @@ struct TFrame {
   // entries its scope holds as plain properties, with the values the bag
   // had when they were last handed over.
   TScriptObject Bag;
-  std::unordered_map<std::string, Variant> Cached;
+  TNamedValues Cached;
 };
 
 // Values a script's scope may hold as they are: those that come back from
