@@ -9,6 +9,7 @@
 #include "platform/core/GlobalState.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
+#include "platform/core/QueryHot.h"
 #include "platform/db/QueryManager.h"
 #include "platform/host/DbProject.h"
 #include "platform/host/Dialogs.h"
@@ -57,32 +58,38 @@ State& state() {
   return *s;
 }
 
+// Position of the first ASCII word (upper case) in the text ignoring the
+// case of ASCII letters (no other letter folds to one of the words used).
+std::size_t findAsciiIgnoringCase(std::string_view text, std::string_view upperWord) {
+  for (std::size_t i = 0; i + upperWord.size() <= text.size(); ++i) {
+    std::size_t k = 0;
+    while (k < upperWord.size()) {
+      char c = text[i + k];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (c != upperWord[k]) break;
+      ++k;
+    }
+    if (k == upperWord.size()) return i;
+  }
+  return std::string::npos;
+}
+
 // Position of the first "%root%" ignoring case.
-std::size_t findRootMacro(const std::string& path) { return PosText("%root%", path); }
+std::size_t findRootMacro(const std::string& path) { return findAsciiIgnoringCase(path, "%ROOT%"); }
 
 void replaceFirst(std::string& s, const std::string& from, const std::string& to) {
   auto pos = s.find(from);
   if (pos != std::string::npos) s.replace(pos, from.size(), to);
 }
 
-std::vector<std::string> segments(std::string_view path) {
-  std::vector<std::string> r;
-  std::string cur;
-  for (char c : path) {
-    if (c == '\\' || c == '/') {
-      r.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  r.push_back(cur);
-  return r;
-}
-
+// A ".." segment ("\" and "/" separate, blanks around a segment ignored).
 bool hasParentSegment(std::string_view path) {
-  for (const auto& s : segments(path))
-    if (Trim(s) == "..") return true;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i)
+    if (i == path.size() || path[i] == '\\' || path[i] == '/') {
+      if (i - start >= 2 && TrimView(path.substr(start, i - start)) == "..") return true;
+      start = i + 1;
+    }
   return false;
 }
 
@@ -156,7 +163,7 @@ Ptr<IInterface> GetProjectProgress() {
   return p ? p->GetService(kProjectProgressService) : nullptr;
 }
 
-bool IsKelv() { return UpperCase(ProcessCommandLine()).find("QWARTA.EXE") != std::string::npos; }
+bool IsKelv() { return findAsciiIgnoringCase(ProcessCommandLine(), "QWARTA.EXE") != std::string::npos; }
 
 bool IsServerKelv() { return SystemProperties::Get(kSystemTypeProperty) == "СерверКельв"; }
 
@@ -254,7 +261,7 @@ bool IsSafeRegistryPath(std::string_view path) {
 }
 
 bool IsSafeRegistryName(std::string_view name) {
-  if (Trim(name).empty()) return false;
+  if (TrimView(name).empty()) return false;
   if (name.front() == '\\' || name.front() == '/') return false;
   return IsSafeRegistryPath(name);
 }
@@ -266,7 +273,7 @@ Variant ExecDravo(const std::string& path, const std::string& name, const Varian
   Ptr<IProject> p = GetProjectItf();
   Ptr<IDravoScriptExecutor> executor = p ? p->ScriptExecutor() : nullptr;
   if (!executor) throw Exception("uProjectUtils.ExecDravo: Не могу получить интерфейс IDravoScriptExecutor");
-  auto executor2 = Query<IDravoScriptExecutor2>(executor);
+  IDravoScriptExecutor2* executor2 = QueryHot<IDravoScriptExecutor2>(executor.get());
   if (!executor2) throw Exception("uProjectUtils.ExecDravo: Не могу получить интерфейс IDravoScriptExecutor2");
 
   std::vector<Variant> items{Variant(0)};

@@ -17,8 +17,10 @@ std::vector<std::string> splitOutParams(const std::string& text) {
 
 // Copies the outputs the variables object holds into the bag.
 void copyOutputs(IVariables* vars, IParamValues* params, const std::vector<std::string>& names) {
-  for (const std::string& name : names)
-    if (vars->Has(name)) params->Set_Value(name, DispatchTypeToNative(vars->Value(name)));
+  for (const std::string& name : names) {
+    const int at = vars->IndexOf(name);
+    if (at >= 0) params->Set_Value(name, DispatchTypeToNative(vars->ValueAt(at)));
+  }
 }
 
 constexpr std::string_view kRootMacro = "%root%";

@@ -146,8 +146,12 @@ Variant DispatchTypeToNativeEx(const Variant& value, const Variant& existing) {
 Ptr<IVariables> ParamValuesToVariables(IParamValues* bag, Ptr<IVariables> target) {
   if (!target) target = CoVariables::Create();
   if (!bag) return target;
-  for (auto& name : bag->GetNames())
-    target->SetValue(name, NativeTypeToDispatchEx(bag->Get_Value(name), target->Value(name)));
+  for (auto& name : bag->GetNames()) {
+    const Variant value = bag->Get_Value(name);
+    // Only an object converts (with the target's value as the one to fill).
+    if (!value.InterfaceRaw()) target->SetValue(name, value);
+    else target->SetValue(name, NativeTypeToDispatchEx(value, target->Value(name)));
+  }
   return target;
 }
 

@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <atomic>
 #include <cmath>
 #include <sstream>
 
@@ -11,6 +12,13 @@
 #include "platform/text/Text.h"
 
 namespace vt {
+
+namespace {
+std::atomic<std::uint64_t> g_registryChanges{0};
+void changed() { g_registryChanges.fetch_add(1, std::memory_order_relaxed); }
+}  // namespace
+
+std::uint64_t RegistryChangeCount() { return g_registryChanges.load(std::memory_order_relaxed); }
 
 std::vector<std::string> SplitRegistryPath(const std::string& path) {
   return Split(path, '\\', false, true);
@@ -102,7 +110,10 @@ class TRegistryEntry : public TBaseObject, public virtual IRegistryEntry {
 
   std::string Name() override { return name_; }
   int Kind() override { return kind_; }
-  void SetKind(int kind) override { kind_ = kind; }
+  void SetKind(int kind) override {
+    kind_ = kind;
+    changed();
+  }
 
   Variant Value() override {
     switch (kind_) {
@@ -137,6 +148,7 @@ class TRegistryEntry : public TBaseObject, public virtual IRegistryEntry {
     }
     kind_ = kind;
     data_ = std::move(data);
+    changed();
   }
 
   std::string AsString() override { return data_; }
@@ -166,24 +178,29 @@ class TRegistryEntry : public TBaseObject, public virtual IRegistryEntry {
   void SetString(const std::string& value) override {
     kind_ = rkString;
     data_ = value;
+    changed();
   }
   void SetInteger(std::int64_t value) override {
     kind_ = rkInteger;
     data_ = std::to_string(value);
+    changed();
   }
   void SetFloat(double value) override {
     kind_ = rkFloat;
     data_ = FloatToText(value);
+    changed();
   }
   void SetBoolean(bool value) override {
     kind_ = rkBoolean;
     data_ = value ? "-1" : "0";
+    changed();
   }
 
   std::string Data() override { return data_; }
   void SetData(const std::string& bytes) override {
     if (kind_ == rkNone) kind_ = rkStream;
     data_ = bytes;
+    changed();
   }
 
  private:
@@ -240,6 +257,7 @@ class TRegistryNode : public TBaseObject, public virtual IRegistryNode {
       if ((*it)->key_ == key) {
         (*it)->parent_ = nullptr;
         nodes_.erase(it);
+        changed();
         return true;
       }
     return false;
@@ -250,6 +268,7 @@ class TRegistryNode : public TBaseObject, public virtual IRegistryNode {
     if (!create) return nullptr;
     if (name.empty()) throw ERegistryError("TRegistryNode", "GetEntry", "пустое имя элемента в узле \"" + Path() + "\"");
     entries_.push_back(Make<TRegistryEntry>(name));
+    changed();
     return Ptr<IRegistryEntry>(entries_.back().get());
   }
   bool EntryExists(const std::string& name) override { return findEntry(FoldCase(name)) != nullptr; }
@@ -268,6 +287,7 @@ class TRegistryNode : public TBaseObject, public virtual IRegistryNode {
     for (auto it = entries_.begin(); it != entries_.end(); ++it)
       if ((*it)->Key() == key) {
         entries_.erase(it);
+        changed();
         return true;
       }
     return false;
@@ -276,6 +296,7 @@ class TRegistryNode : public TBaseObject, public virtual IRegistryNode {
     detachChildren();
     nodes_.clear();
     entries_.clear();
+    changed();
   }
 
   // Takes over the children of another node (used when a file is loaded).
@@ -286,6 +307,7 @@ class TRegistryNode : public TBaseObject, public virtual IRegistryNode {
     from.nodes_.clear();
     from.entries_.clear();
     for (auto& n : nodes_) n->parent_ = this;
+    changed();
   }
 
   TRegistryNode* child(const std::string& key) {
@@ -295,6 +317,7 @@ class TRegistryNode : public TBaseObject, public virtual IRegistryNode {
   }
   TRegistryNode* addChild(const std::string& name) {
     nodes_.push_back(Make<TRegistryNode>(name, this));
+    changed();
     return nodes_.back().get();
   }
   TRegistryEntry* findEntry(const std::string& key) {
@@ -306,9 +329,11 @@ class TRegistryNode : public TBaseObject, public virtual IRegistryNode {
     for (auto& x : entries_)
       if (x->Key() == e->Key()) {
         x = std::move(e);
+        changed();
         return;
       }
     entries_.push_back(std::move(e));
+    changed();
   }
 
   void WriteXml(pugi::xml_node xml) const {
@@ -388,7 +413,9 @@ class TRegistryNode : public TBaseObject, public virtual IRegistryNode {
 
 class TRegistry : public TBaseObject, public virtual IRegistry {
  public:
-  explicit TRegistry(std::string fileName) : root_(Make<TRegistryNode>("")), fileName_(std::move(fileName)) {}
+  explicit TRegistry(std::string fileName) : root_(Make<TRegistryNode>("")), fileName_(std::move(fileName)) {
+    changed();  // what was read from another registry at the same address no longer holds
+  }
 
   Ptr<IRegistryNode> Root() override { return Ptr<IRegistryNode>(root_.get()); }
   std::string FileName() override { return fileName_; }

@@ -133,6 +133,11 @@ struct IRegistry : virtual IInterface {
 // memory when the name is empty.
 Ptr<IRegistry> NewRegistry(const std::string& fileName = "");
 
+// A count that grows with every change of any registry of the process (an
+// entry's content or kind, an entry or node added or removed, a load): what
+// was read from a registry still holds while the count stays the same.
+std::uint64_t RegistryChangeCount();
+
 // Splits a registry path into its names ("\"-separated; empty parts, such
 // as leading and trailing separators, are dropped).
 std::vector<std::string> SplitRegistryPath(const std::string& path);

@@ -29,23 +29,17 @@ EDravoScriptError::EDravoScriptError(std::string scriptPath, int line, std::stri
       message_(std::move(scriptMessage)) {}
 
 bool IsSafeScriptName(const std::string& fullName) {
-  const std::string name = Trim(fullName);
+  const std::string_view name = TrimView(fullName);
   if (name.empty() || name.front() == '\\' || name.front() == '/') return false;
-  if (name.find(':') != std::string::npos) return false;
-  std::string part;
-  auto badPart = [](const std::string& p) {
-    const std::string t = Trim(p);
-    return t == "." || t == "..";
-  };
-  for (char c : name) {
-    if (c == '\\' || c == '/') {
-      if (badPart(part)) return false;
-      part.clear();
-    } else {
-      part += c;
+  if (name.find(':') != std::string_view::npos) return false;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= name.size(); ++i)
+    if (i == name.size() || name[i] == '\\' || name[i] == '/') {
+      const std::string_view part = TrimView(name.substr(start, i - start));
+      if (part == "." || part == "..") return false;
+      start = i + 1;
     }
-  }
-  return !badPart(part);
+  return true;
 }
 
 // ---- TDravoScriptExecutor -------------------------------------------------------
@@ -157,7 +151,7 @@ const TDravoScriptExecutor::Routine* TDravoScriptExecutor::resolve(const std::st
 
 Variant TDravoScriptExecutor::runNamed(const std::string& full, const std::string& procedure, Variant& args,
                                        int mode) {
-  if (Trim(full).empty()) throw EDravoScriptNotFound("TDravoScriptExecutor", "Run", "скрипт не выбран");
+  if (TrimView(full).empty()) throw EDravoScriptNotFound("TDravoScriptExecutor", "Run", "скрипт не выбран");
   if (!IsSafeScriptName(full))
     throw EIllegalArgumentException("TDravoScriptExecutor", "Run", "недопустимый путь сценария \"" + full + "\"");
   std::string name;

@@ -21,13 +21,15 @@ class TVariables : public TBaseObject, public virtual IVariables {
 
   void SetValue(const std::string& name, const Variant& value) override {
     std::string key = FoldCase(name);
-    auto it = index_.find(key);
-    if (it != index_.end()) {
-      items_[it->second].value = value;
+    const int i = find(key);
+    if (i >= 0) {
+      items_[static_cast<std::size_t>(i)].value = value;
       return;
     }
-    index_.emplace(key, items_.size());
+    if (items_.empty()) items_.reserve(8);
+    if (!index_.empty()) index_.emplace(key, items_.size());
     items_.push_back({name, std::move(key), value});
+    if (index_.empty() && items_.size() > kScanned) reindex();
   }
 
   bool Has(const std::string& name) override { return IndexOf(name) >= 0; }
@@ -47,10 +49,7 @@ class TVariables : public TBaseObject, public virtual IVariables {
 
   int Count() override { return static_cast<int>(items_.size()); }
 
-  int IndexOf(const std::string& name) override {
-    auto it = index_.find(FoldCase(name));
-    return it == index_.end() ? -1 : static_cast<int>(it->second);
-  }
+  int IndexOf(const std::string& name) override { return find(FoldCase(name)); }
 
   std::string NameAt(int index) override { return at("NameAt", index).name; }
   Variant ValueAt(int index) override { return at("ValueAt", index).value; }
@@ -85,13 +84,27 @@ class TVariables : public TBaseObject, public virtual IVariables {
     return items_[index];
   }
 
+  // A few names are compared one by one; more go through the index.
+  static constexpr std::size_t kScanned = 16;
+
+  int find(const std::string& key) const {
+    if (index_.empty()) {
+      for (std::size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].key == key) return static_cast<int>(i);
+      return -1;
+    }
+    auto it = index_.find(key);
+    return it == index_.end() ? -1 : static_cast<int>(it->second);
+  }
+
   void reindex() {
     index_.clear();
+    if (items_.size() <= kScanned) return;
     for (std::size_t i = 0; i < items_.size(); ++i) index_.emplace(items_[i].key, i);
   }
 
   std::vector<Item> items_;
-  std::unordered_map<std::string, std::size_t> index_;
+  std::unordered_map<std::string, std::size_t> index_;  // empty while the names are few
 };
 
 }  // namespace

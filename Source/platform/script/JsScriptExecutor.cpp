@@ -1,7 +1,9 @@
 #include "platform/script/JsScriptExecutor.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include "platform/host/Registry.h"
 #include "platform/script/ScriptEngine.h"
@@ -64,16 +66,16 @@ class TJsScriptExecutor : public TDravoScriptExecutor,
  protected:
   bool RunScript(const std::string& fullName, const std::string& procedure, Variant& args, int mode,
                  Variant& result) override {
-    std::string text;
-    if (!ReadRegistryMacro(registry_.get(), fullName, text)) return false;
+    std::shared_ptr<const TMacro> macro = findMacro(fullName);
+    if (!macro) return false;
     NoteRun(fullName, mode);
-    result = run(Join(SplitRegistryPath(fullName), "\\"), text, procedure, args, mode);
+    result = run(macro->Path, macro->Text, procedure, args, mode, procedure.empty() ? macro->Id : 0);
     return true;
   }
 
   bool RunText(const std::string& text, Variant& args, int mode, Variant& result) override {
     NoteRun("<text>", mode);
-    result = run(kTextScriptPath, text, "", args, mode);
+    result = run(kTextScriptPath, text, "", args, mode, 0);
     return true;
   }
 
@@ -84,12 +86,48 @@ class TJsScriptExecutor : public TDravoScriptExecutor,
   }
 
  private:
+  // A macro read from the registry: its path as errors name it, its text and
+  // the number the engine knows the text by.
+  struct TMacro {
+    std::string Path, Text;
+    std::uint64_t Id;
+  };
+  struct TKnownMacro {
+    IRegistry* Registry;
+    std::uint64_t Changes;  // the registries' change count when it was read
+    std::shared_ptr<const TMacro> Macro;
+  };
+
+  // The macro of the full name; nil when the registry has none. A macro read
+  // before is taken again while no registry of the process has changed
+  // since (scripts run the same controllers over and over).
+  std::shared_ptr<const TMacro> findMacro(const std::string& fullName) {
+    Ptr<IRegistry> registry = registry_;
+    const std::uint64_t changes = RegistryChangeCount();
+    {
+      std::lock_guard<std::mutex> lock(macrosLock_);
+      auto it = macros_.find(fullName);
+      if (it != macros_.end() && it->second.Registry == registry.get() && it->second.Changes == changes)
+        return it->second.Macro;
+    }
+    std::string text;
+    if (!ReadRegistryMacro(registry.get(), fullName, text)) return nullptr;
+    static std::atomic<std::uint64_t> nextId{0};
+    auto macro = std::make_shared<const TMacro>(
+        TMacro{Join(SplitRegistryPath(fullName), "\\"), std::move(text), ++nextId});
+    std::lock_guard<std::mutex> lock(macrosLock_);
+    if (macros_.size() >= 1024) macros_.clear();
+    macros_.insert_or_assign(fullName, TKnownMacro{registry.get(), changes, macro});
+    return macro;
+  }
+
   Variant run(const std::string& path, const std::string& text, const std::string& procedure, Variant& args,
-              int mode) {
+              int mode, std::uint64_t textId) {
     loadModuleClasses();
     TScriptRunRequest request;
     request.Path = path;
     request.Text = text;
+    request.TextId = textId;
     request.Procedure = procedure;
     request.TimeLimitMs = limitMs_;
     request.Owner = this;
@@ -121,6 +159,8 @@ class TJsScriptExecutor : public TDravoScriptExecutor,
 
   std::recursive_mutex modulesLock_;
   Ptr<IRegistry> registry_;
+  std::mutex macrosLock_;
+  std::unordered_map<std::string, TKnownMacro> macros_;
   std::atomic<int> limitMs_{kDefaultScriptTimeLimitMs};
   TScriptModuleSet modules_;
   std::vector<std::string> loadedClasses_;

@@ -6,6 +6,7 @@
 #include "platform/core/Collections.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
+#include "platform/core/QueryHot.h"
 #include "platform/host/Variables.h"
 #include "platform/itf/Controller.h"
 #include "platform/text/Text.h"
@@ -74,10 +75,10 @@ bool ScriptCanHoldNames(IInterface* object) {
          dynamic_cast<IDispatch*>(object) || dynamic_cast<IObject*>(object);
 }
 
+// Asked for each object a run hands to a script: a cross cast that fails
+// searches the object's whole hierarchy.
 TScriptObject::TScriptObject(IInterface* object)
-    : Object(object),
-      Bag(dynamic_cast<IParamValues*>(object)),
-      Vars(Bag ? nullptr : dynamic_cast<IVariables*>(object)) {}
+    : Object(object), Bag(QueryHot<IParamValues>(object)), Vars(Bag ? nullptr : QueryHot<IVariables>(object)) {}
 
 TScriptMemberKind ScriptGetMember(IInterface* object, const std::string& name, Variant& value, bool probeOnly) {
   return ScriptGetMember(TScriptObject(object), name, value, probeOnly);

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "platform/core/BaseObject.h"
 #include "platform/core/Exceptions.h"
@@ -189,29 +190,49 @@ constexpr const char* kGlue = R"JS(
   var TAIL = {}, pending;
   function tail(f) { pending = f; return TAIL; }
   function tick() {}
-  // The scope of a run over the handle h: the entries given after h
-  // (name, value ...), every other name through the shared proxy. The
-  // object is made plain and given its prototype last (the engine shares
-  // the layout of such objects between runs).
-  function open(h, e) {
-    var P = {};
-    var s = { h: h, t: {}, P: P, e: e, done: false };
-    P[SK] = s;
-    P[UNSCOPABLES] = undefined;  // the with statement asks for it on every name
-    for (var i = 0; i < e.length; i += 2) P[e[i]] = e[i + 1];
+  var reflectApply = Reflect.apply;
+  // Makers of scopes by the names they hold (the host numbers each list of
+  // names, "shape"): an object literal of those names, made once, sets them
+  // faster than assigning each name.
+  var MAKERS = {}, FunctionCtor = Function, quote = JSON.stringify;
+  function maker(e) {
+    var src = "return {[SK]: s, [UNS]: undefined";
+    for (var i = 0; i < e.length; i += 2) src += ", " + quote(e[i]) + ": e[" + (i + 1) + "]";
+    return new FunctionCtor("SK", "UNS", "s", "e", src + "};");
+  }
+  function forget() { MAKERS = {}; }
+  // The scope of a run over the handle h: the entries e (name, value ...),
+  // of the shape numbered by the host (0: none), every other name through
+  // the shared proxy. The object is made plain and given its prototype last
+  // (the engine shares the layout of such objects between runs).
+  function open(h, shape, e) {
+    var s = { h: h, t: {}, P: null, e: e, done: false }, P;
+    if (shape > 0) {
+      var mk = MAKERS[shape];
+      if (mk === undefined) mk = MAKERS[shape] = maker(e);
+      P = mk(SK, UNSCOPABLES, s, e);
+    } else {
+      P = {};
+      P[SK] = s;
+      P[UNSCOPABLES] = undefined;  // the with statement asks for it on every name
+      for (var i = 0; i < e.length; i += 2) P[e[i]] = e[i + 1];
+    }
+    s.P = P;
     setPrototypeOf(P, SCOPE);
     return s;
   }
   // Runs fn over the scope of h holding the entries e; the scope stays in
   // the run's place of the stack (depth) for the engine to find.
-  function run(fn, args, depth, h, ...e) {
-    var s = open(h, e);
+  function run(fn, args, depth, h, shape, ...e) {
+    var s = open(h, shape, e);
     STACK[depth] = s;
     var saved = top;
     top = s;
     try {
       var sc = s.P;
-      var r = fn(args, args[1], sc, tail, tick);
+      // The script's function made over the scope, called with the scope as
+      // "this" and the array's elements as its arguments.
+      var r = reflectApply(fn(args, args[1], sc, tail, tick), sc, args);
       if (r === TAIL) {
         var f = pending;
         pending = undefined;
@@ -228,7 +249,7 @@ constexpr const char* kGlue = R"JS(
       top = saved;
     }
   }
-  return { wrap: wrap, run: run, stack: STACK };
+  return { wrap: wrap, run: run, stack: STACK, forget: forget };
 })
 )JS";
 
@@ -498,6 +519,51 @@ struct THandle {
   }
 };
 
+// Values by name, in the order they came: a few names are compared one by
+// one (a run hands over the entries of a small bag and drops them at its
+// end), more go through an index.
+class TNamedValues {
+ public:
+  using Items = std::vector<std::pair<std::string, Variant>>;
+  using iterator = Items::iterator;
+  iterator begin() { return items_.begin(); }
+  iterator end() { return items_.end(); }
+  std::size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  iterator find(const std::string& name) {
+    if (index_.empty()) {
+      for (auto it = items_.begin(); it != items_.end(); ++it)
+        if (it->first == name) return it;
+      return items_.end();
+    }
+    auto at = index_.find(name);
+    return at == index_.end() ? items_.end() : items_.begin() + static_cast<std::ptrdiff_t>(at->second);
+  }
+  // Adds the name unless it is there.
+  void emplace(const std::string& name, const Variant& value) {
+    if (find(name) != items_.end()) return;
+    if (!index_.empty()) index_.emplace(name, items_.size());
+    items_.emplace_back(name, value);
+    if (index_.empty() && items_.size() > kScanned) reindex();
+  }
+  iterator erase(iterator it) {
+    const std::ptrdiff_t at = it - items_.begin();
+    items_.erase(it);
+    if (!index_.empty()) reindex();
+    return items_.begin() + at;
+  }
+
+ private:
+  static constexpr std::size_t kScanned = 16;
+  void reindex() {
+    index_.clear();
+    if (items_.size() <= kScanned) return;
+    for (std::size_t i = 0; i < items_.size(); ++i) index_.emplace(items_[i].first, i);
+  }
+  Items items_;
+  std::unordered_map<std::string, std::size_t> index_;  // empty while the names are few
+};
+
 struct TFrame {
   const TScriptModuleSet* Modules;
   std::size_t HandleMark;
@@ -507,7 +573,7 @@ struct TFrame {
   // entries its scope holds as plain properties, with the values the bag
   // had when they were last handed over.
   TScriptObject Bag;
-  std::unordered_map<std::string, Variant> Cached;
+  TNamedValues Cached;
 };
 
 // Values a script's scope may hold as they are: those that come back from
@@ -592,6 +658,7 @@ class TScriptEngine {
     if (api.isError()) throw Exception("Скриптовая машина: " + us(api.toString()));
     wrap_ = api.property(QStringLiteral("wrap"));
     run_ = api.property(QStringLiteral("run"));
+    forgetShapes_ = api.property(QStringLiteral("forget"));
     stack_ = api.property(QStringLiteral("stack"));
     // Taken before any script runs: a script may assign the global.
     functionCtor_ = js_.globalObject().property(QStringLiteral("Function"));
@@ -1023,15 +1090,27 @@ class TScriptEngine {
   // ---- The bag's entries in the scope ----
 
   // The arguments of a run: fn, its argument array, the run's depth, the
-  // scope's handle, then the bag's entries the scope may hold (name,
-  // value ...).
+  // scope's handle, the number of the list of names (0: none), then the
+  // bag's entries the scope may hold (name, value ...).
   QJSValueList OpenCache(TFrame& f, QJSValueList list) {
+    const qsizetype shapeAt = list.size();
+    list.append(QJSValue(0));
     if (!f.Bag.Bag && !f.Bag.Vars) return list;
+    std::string shape;  // the names, each after its length
+    bool plainNames = true;
     auto offer = [&](const std::string& name, const Variant& value) {
-      if (!CacheableValue(value) || !ScopeMayHold(name) || Shadowed(name)) return;
-      list.append(NameValue(name));
+      if (!CacheableValue(value)) return;
+      const TName& facts = NameFacts(name);
+      if (!facts.Holdable) return;
+      list.append(facts.Js);
       list.append(ToJs(value));
       f.Cached.emplace(name, value);
+      const std::uint32_t n = static_cast<std::uint32_t>(name.size());
+      shape.append(reinterpret_cast<const char*>(&n), sizeof n);
+      shape += name;
+      // Line and paragraph separators stay out of the literal's source.
+      plainNames = plainNames && name.find("\xE2\x80\xA8") == std::string::npos &&
+                   name.find("\xE2\x80\xA9") == std::string::npos;
     };
     if (IVariables* vars = f.Bag.Vars) {
       const int n = vars->Count();
@@ -1042,15 +1121,40 @@ class TScriptEngine {
       list.reserve(list.size() + 2 * static_cast<qsizetype>(names.size()));
       for (const std::string& name : names) offer(name, f.Bag.Bag->Get_Value(name));
     }
+    if (!shape.empty() && plainNames) list[shapeAt] = QJSValue(ShapeNumber(shape));
     return list;
   }
 
-  // The engine's string of a name (kept: runs hand over the same names).
-  QJSValue NameValue(const std::string& name) {
+  int ShapeNumber(const std::string& shape) {
+    auto it = shapes_.find(shape);
+    if (it != shapes_.end()) return it->second;
+    if (shapes_.size() >= 256) {
+      shapes_.clear();
+      forgetShapes_.call();
+    }
+    return shapes_.emplace(shape, ++nextShape_).first->second;
+  }
+
+  // The engine's string of a name and whether a scope may hold it under the
+  // current run's modules (kept: runs hand over the same names).
+  struct TName {
+    QJSValue Js;
+    std::uint64_t Generation = ~std::uint64_t(0);  // of the modules Holdable was found for (0: none)
+    bool Holdable = false;
+  };
+  const TName& NameFacts(const std::string& name) {
     auto it = names_.find(name);
-    if (it != names_.end()) return it->second;
-    if (names_.size() >= 4096) names_.clear();
-    return names_.emplace(name, js_.toScriptValue(qs(name))).first->second;
+    if (it == names_.end()) {
+      if (names_.size() >= 4096) names_.clear();
+      it = names_.emplace(name, TName{js_.toScriptValue(qs(name))}).first;
+    }
+    const TScriptModuleSet* set = Modules();
+    const std::uint64_t generation = set ? set->Generation : 0;
+    if (it->second.Generation != generation) {
+      it->second.Holdable = ScopeMayHold(name) && !Shadowed(name);
+      it->second.Generation = generation;
+    }
+    return it->second;
   }
 
   // Not a name of the global object (as the engine was made) nor one the
@@ -1176,15 +1280,18 @@ class TScriptEngine {
  private:
   QJSEngine js_;
   TScriptBridge bridge_;
-  QJSValue method_, missing_, wrap_, run_, stack_, functionCtor_;
+  QJSValue method_, missing_, wrap_, run_, forgetShapes_, stack_, functionCtor_;
+  std::unordered_map<std::string, int> shapes_;  // lists of names handed to scopes, numbered
+  int nextShape_ = 0;
   QJSValue box_;  // changes of the bag on their way to the scope
   std::unordered_set<std::string> globalNames_;  // the global object's, as made
-  std::unordered_map<std::string, QJSValue> names_;
+  std::unordered_map<std::string, TName> names_;
   TModuleFacts facts_;
   std::vector<THandle> handles_;
   std::uint64_t nextId_ = 1;
   std::vector<TFrame> frames_;
   std::unordered_map<std::string, TCompiled> compiled_;
+  std::unordered_map<std::uint64_t, TCompiled> compiledById_;  // the same by the texts' numbers
   std::uint64_t nextToken_ = 1;
 
   friend class TScriptBridge;
@@ -1240,12 +1347,23 @@ int ErrorLine(const QJSValue& error, const std::string& token) {
 }
 
 const TCompiled& TScriptEngine::Compile(const TScriptRunRequest& r) {
+  if (r.TextId != 0 && r.Procedure.empty()) {
+    auto known = compiledById_.find(r.TextId);
+    if (known != compiledById_.end()) return known->second;
+  }
   std::string key = r.Text;
   key += '\x01';
   key += r.Procedure;
   auto it = compiled_.find(key);
-  if (it != compiled_.end()) return it->second;
-  if (compiled_.size() >= 512) compiled_.clear();
+  if (it != compiled_.end()) {
+    if (r.TextId == 0 || !r.Procedure.empty()) return it->second;
+    if (compiledById_.size() >= 1024) compiledById_.clear();  // numbers of texts read again
+    return compiledById_.emplace(r.TextId, it->second).first->second;
+  }
+  if (compiled_.size() >= 512) {
+    compiled_.clear();
+    compiledById_.clear();
+  }
   QString epilogue;
   if (!r.Procedure.empty()) {
     const QString proc = qs(Trim(r.Procedure));
@@ -1260,16 +1378,19 @@ const TCompiled& TScriptEngine::Compile(const TScriptRunRequest& r) {
   const QString body = qs(marked.Text) + epilogue;
   if (functionCtor_.callAsConstructor({body}).isError()) RaiseSyntaxError(r, body);
   CheckMarks(r, marked);
+  // Makes the script's function over a run's scope (the run calls it): no
+  // name but the script's own is looked up through the scope.
   const QString source = QStringLiteral(
                              "(function (Аргументы, Параметры, __vt_scope, __vt_tail, __vt_tick) { with (__vt_scope) "
-                             "{ return (function () {") +
-                         body + QStringLiteral("\n}).apply(__vt_scope, Аргументы); } })");
+                             "return function () {") +
+                         body + QStringLiteral("\n}; })");
   TCompiled c{QJSValue(), "vtm" + std::to_string(nextToken_++)};
   c.Function = js_.evaluate(source, qs(c.Token), 1);
   if (c.Function.isError()) {
     const int line = c.Function.property(QStringLiteral("lineNumber")).toInt();
     throw EDravoScriptError(r.Path, line, us(c.Function.toString()));
   }
+  if (r.TextId != 0 && r.Procedure.empty()) compiledById_.emplace(r.TextId, c);
   return compiled_.emplace(std::move(key), std::move(c)).first->second;
 }
 

@@ -62,6 +62,9 @@ struct TScriptModuleSet {
 struct TScriptRunRequest {
   std::string Path;       // the macro's registry path (errors name it)
   std::string Text;       // the JavaScript text
+  // A number naming the text for good (never given to another text), so
+  // that the engine finds what it compiled without comparing texts; 0: none.
+  std::uint64_t TextId = 0;
   std::string Procedure;  // a function of the text to call after the body, or empty
   int TimeLimitMs = 0;    // 0: no limit
   const void* Owner = nullptr;  // whose Cancel stops the run

@@ -63,6 +63,57 @@ TEST_F(JsExecutor, BagEntriesAreTheScriptsNamesAndResultGoesBack) {
   EXPECT_TRUE(bag->AsBoolean("Результат2"));
 }
 
+// The executor keeps the macros it ran; every change of the registry, in
+// whatever way it comes, is seen by the next run.
+TEST_F(JsExecutor, AMacroChangedInTheRegistryRunsItsNewTextNextTime) {
+  Ptr<IVariables> vars = CoVariables::Create();
+  Macro("Меняется", "Результат = 1;");
+  RunWith("Меняется", vars);
+  EXPECT_EQ(vars->Value("Результат").AsInt(), 1);
+  Macro("Меняется", "Результат = 2;");
+  RunWith("Меняется", vars);
+  EXPECT_EQ(vars->Value("Результат").AsInt(), 2);
+  registry->GetEntry(kFolder, "Меняется")->SetData("Результат = 3;");
+  RunWith("Меняется", vars);
+  EXPECT_EQ(vars->Value("Результат").AsInt(), 3);
+  registry->OpenNode(kFolder)->DeleteEntry("Меняется");
+  EXPECT_THROW(RunWith("Меняется", vars), EDravoScriptNotFound);
+  Macro("Меняется", "Результат = 4;");
+  registry->GetEntry(kFolder, "Меняется")->SetKind(rkText);  // no longer a macro
+  EXPECT_THROW(RunWith("Меняется", vars), EDravoScriptNotFound);
+
+  // Another registry given to the executor answers from then on.
+  Ptr<IRegistry> other = NewRegistry();
+  other->WriteMacro(kFolder, "Меняется", "Результат = 5;");
+  Query<IDravoMacroSource>(exec)->SetRegistry(other);
+  RunWith("Меняется", vars);
+  EXPECT_EQ(vars->Value("Результат").AsInt(), 5);
+}
+
+// Entries whose names no identifier could spell are the scope's all the
+// same, and so are the entries of many bags with different names.
+TEST_F(JsExecutor, EntriesOfAnyNameAndOfManyDifferentBagsReachTheScript) {
+  Macro("Имена", "Итог = this['кав\"ычка'] + this['косая\\\\черта'] + this['7'] + this['раз\\u2028рыв'];");
+  Ptr<IVariables> vars = CoVariables::Create();
+  vars->SetValue("кав\"ычка", 1);
+  vars->SetValue("косая\\черта", 2);
+  vars->SetValue("7", 4);
+  vars->SetValue("раз\xE2\x80\xA8рыв", 8);
+  RunWith("Имена", vars);
+  EXPECT_EQ(vars->Value("Итог").AsInt(), 15);
+
+  Macro("Сумма", "Итог = Один + Два; Один = -Один;");
+  for (int i = 0; i < 700; ++i) {
+    Ptr<IVariables> v = CoVariables::Create();
+    v->SetValue("Лишнее" + std::to_string(i % 350), i);
+    v->SetValue("Один", i);
+    v->SetValue("Два", 1);
+    RunWith("Сумма", v);
+    ASSERT_EQ(v->Value("Итог").AsInt(), i + 1);
+    ASSERT_EQ(v->Value("Один").AsInt(), -i);
+  }
+}
+
 TEST_F(JsExecutor, TopLevelReturnAndChosenProcedureGiveTheResult) {
   Macro("Итог", "return Аргументы.length * 10 + arguments[2];");
   EXPECT_EQ(exec->Exec(Full("Итог"), Variant::ArrayOf({0, 1, 2}), dravoRunNormal).AsInt(), 32);
