@@ -2,7 +2,7 @@
 // natural-key and referential checks, record versions and the re-read of
 // system fields included) beside the raw way of writing the same rows (one
 // prepared statement executed per row, one transaction), in a LayerData of
-// 141,000 rows holding several layers.
+// 141,000 rows holding several layers (291,000 with the large sizes).
 //
 // Changed rows: each save changes the natural key (and the name) of the
 // first N rows of the layer "Бенч.Виды0" (60,000 rows), so every row runs
@@ -11,6 +11,11 @@
 // with N lines of its stored detail. Every row reports wall time and
 // x_plain, its time over the raw way's measured in the same iteration; the
 // sizes show the growth.
+//
+// VANTOR_BENCH_LARGE=1 adds 200,000 changed and new rows (the handbook of
+// the changed rows then holds 210,000 rows, so every size of that run reads
+// the larger table; compare per_row_us within one run for the growth). The
+// setup and the large sizes take a few minutes.
 //
 // The handbook rows are written as a layer's save leaves them, with their
 // natural key in NaturalKey. Rows inserted without it grew when the first
@@ -21,6 +26,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -42,11 +49,23 @@ namespace {
 
 using namespace vt;
 
-constexpr int kLayers = 5;           // handbooks 7000..7004
-constexpr int kFirstLayerRows = 60000;  // the changed rows come from handbook 7000
+bool largeSizes() {
+  const char* v = std::getenv("VANTOR_BENCH_LARGE");
+  return v && *v && std::strcmp(v, "0") != 0;
+}
+constexpr int kLargeSize = 200000;
+
+constexpr int kLayers = 5;  // handbooks 7000..7004
+// The changed rows come from handbook 7000.
+const int kFirstLayerRows = largeSizes() ? kLargeSize + 10000 : 60000;
 constexpr int kRowsPerLayer = 19000;  // handbooks 7001..7004
 constexpr int kReferringRows = 5000;  // layer 7100, referring to handbook 7000
-constexpr int kTotalRows = kFirstLayerRows + (kLayers - 1) * kRowsPerLayer + kReferringRows;
+const int kTotalRows = kFirstLayerRows + (kLayers - 1) * kRowsPerLayer + kReferringRows;
+
+// The large size, registered on demand only.
+void withLargeSize(benchmark::internal::Benchmark* b) {
+  if (largeSizes()) b->Arg(kLargeSize);
+}
 
 int rowsOfLayer(int l) { return l == 0 ? kFirstLayerRows : kRowsPerLayer; }
 int firstIDOfLayer(int l) { return l == 0 ? 0 : kFirstLayerRows + (l - 1) * kRowsPerLayer; }
@@ -264,6 +283,7 @@ BENCHMARK(BM_SaveChangedRowsThroughTheLayer)
     ->Arg(3000)
     ->Arg(10000)
     ->Arg(50000)
+    ->Apply(withLargeSize)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();
@@ -336,6 +356,7 @@ BENCHMARK(BM_SaveNewRowsThroughTheLayer)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(50000)
+    ->Apply(withLargeSize)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();
@@ -345,7 +366,7 @@ BENCHMARK(BM_SaveNewRowsThroughTheLayer)
 void BM_SaveDocumentWithLines(benchmark::State& state) {
   auto& b = Bench();
   const int rows = static_cast<int>(state.range(0));
-  int nextID = 3000000;
+  int nextID = 4000000;  // above every identifier of the new-row case
   auto set = [](TField* f, const Variant& v) {
     f->SetReadOnly(false);
     f->SetValue(v);
@@ -432,5 +453,3 @@ BENCHMARK(BM_SaveRawPreparedBatchUpdate)
     ->UseManualTime();
 
 }  // namespace
-
-static_assert(kTotalRows == 141000, "the benchmark's LayerData holds 141,000 rows");
