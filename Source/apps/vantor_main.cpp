@@ -551,6 +551,10 @@ void StartSignalWatcher() {
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
+  // A program started in the background by a shell inherits Ctrl-C ignored,
+  // and an ignored signal never reaches sigwait.
+  signal(SIGINT, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);  // before any other thread starts
   std::thread([set] {
     for (;;) {
