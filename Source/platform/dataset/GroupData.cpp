@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Exceptions.h"
@@ -619,6 +621,22 @@ class TUpdateBracket {
   TStaticSet& ds_;
 };
 
+// A mapping text parsed once: the parse depends on the text alone.
+std::shared_ptr<const TGroupMapping> ParsedMapping(const std::string& text) {
+  static std::mutex mu;
+  static std::unordered_map<std::string, std::shared_ptr<const TGroupMapping>> parsed;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    auto it = parsed.find(text);
+    if (it != parsed.end()) return it->second;
+  }
+  auto m = std::make_shared<const TGroupMapping>(ParseGroupMapping(text));
+  std::lock_guard<std::mutex> lock(mu);
+  if (parsed.size() >= 1024) parsed.clear();
+  parsed.emplace(text, m);
+  return m;
+}
+
 bool HooksWanted(TStaticSet& t, bool& pump, bool& create) {
   pump = t.OnPumpRecord() && t.EventsEnabled(ekPumpRecord);
   create = t.OnCreateRecord() && t.EventsEnabled(ekCreateRecord);
@@ -637,7 +655,8 @@ void CheckDataSets(TStaticSet& target, TStaticSet* source, const char* method) {
 
 void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
   static const char* const kMethod = "GroupData";
-  TGroupMapping m = ParseGroupMapping(mapping);
+  const std::shared_ptr<const TGroupMapping> parsed = ParsedMapping(mapping);
+  const TGroupMapping& m = *parsed;
   CheckDataSets(*this, source, kMethod);
 
   // Key fields and the expressions that give their values.
@@ -809,7 +828,7 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
     const TSector* column;
     int slot;
     std::vector<double> sum;
-    std::vector<std::uint8_t> has;
+    std::vector<std::int32_t> has;  // not a byte type: its stores alias nothing else
   };
   std::vector<TColumnSum> columnSums;
   bool rowItems = false;
@@ -842,6 +861,9 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
       c.has.push_back(0);
     }
   };
+  // The group of every row, for the column sums added up after the pass,
+  // one column at a time (each group's values in the order of the rows).
+  std::vector<int> rowGroup(columnSums.empty() ? 0 : static_cast<std::size_t>(nsrc));
   for (int r = 0; r < nsrc; ++r) {
     const TRecordBuffer sb = srcRows[r];
     int g;
@@ -871,11 +893,7 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
     }
     if (added) addGroup(sb);
     const auto gi = static_cast<std::size_t>(g);
-    for (TColumnSum& c : columnSums) {
-      if (c.column->NullAt(sb)) continue;
-      c.sum[gi] += c.column->RealAt(sb);
-      c.has[gi] = 1;
-    }
+    if (!columnSums.empty()) rowGroup[static_cast<std::size_t>(r)] = g;
     if (!rowItems) continue;
     TAcc* ga = accs.data() + gi * static_cast<std::size_t>(slots);
     TNumAcc* gn = nums.data() + gi * static_cast<std::size_t>(slots);
@@ -900,6 +918,18 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
     }
   }
   const std::size_t ngroups = firstRow.size();
+  for (TColumnSum& c : columnSums) {
+    const TSector& column = *c.column;
+    double* sum = c.sum.data();
+    std::int32_t* has = c.has.data();
+    const int* group = rowGroup.data();
+    for (int r = 0; r < nsrc; ++r) {
+      const TRecordBuffer sb = srcRows[r];
+      if (column.NullAt(sb)) continue;
+      sum[group[r]] += column.RealAt(sb);
+      has[group[r]] = 1;
+    }
+  }
   for (const TColumnSum& c : columnSums) {
     for (std::size_t g = 0; g < ngroups; ++g) {
       TNumAcc& na = nums[g * static_cast<std::size_t>(slots) + static_cast<std::size_t>(c.slot)];

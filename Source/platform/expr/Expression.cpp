@@ -32,6 +32,9 @@ struct FuncTable {
   std::mutex mu;
   std::unordered_map<std::string, FuncPtr> map;
   bool initialised = false;
+  // Changes with every change of the table: compiled texts bind the
+  // functions they call, so a text compiled before a change is compiled again.
+  std::uint64_t generation = 0;
 };
 
 FuncTable& Funcs();
@@ -45,6 +48,7 @@ FuncTable& Funcs() {
       std::lock_guard<std::mutex> lock(f.mu);
       f.map.clear();
       f.initialised = false;
+      ++f.generation;
     });
     return t;
   }();
@@ -1323,8 +1327,38 @@ std::shared_ptr<const TCompiledExpr> CompileFilter(std::string_view text) {
   return Compile(text, "CompileFilter", TCompileOptions{});
 }
 
+// Formulas are compiled once per text while the function table stays as it
+// was (a compiled tree holds no state of its own).
 std::shared_ptr<const TCompiledExpr> CompileExpression(std::string_view text) {
-  return Compile(text, "CompileExpression", TCompileOptions{});
+  struct TCache {
+    std::mutex mu;
+    std::uint64_t generation = 0;
+    std::unordered_map<std::string, std::shared_ptr<const TCompiledExpr>> map;
+  };
+  static TCache cache;
+  FuncTable& t = Funcs();
+  std::uint64_t generation = 0;
+  {
+    std::lock_guard<std::mutex> lock(t.mu);
+    generation = t.generation;
+  }
+  std::string key(text);
+  {
+    std::lock_guard<std::mutex> lock(cache.mu);
+    if (cache.generation != generation) {
+      cache.map.clear();
+      cache.generation = generation;
+    }
+    auto it = cache.map.find(key);
+    if (it != cache.map.end()) return it->second;
+  }
+  std::shared_ptr<const TCompiledExpr> compiled = Compile(text, "CompileExpression", TCompileOptions{});
+  std::lock_guard<std::mutex> lock(cache.mu);
+  if (cache.generation == generation) {
+    if (cache.map.size() >= 4096) cache.map.clear();
+    cache.map.emplace(std::move(key), compiled);
+  }
+  return compiled;
 }
 
 std::shared_ptr<const TCompiledExpr> CompileExpression(std::string_view text, const TCompileOptions& options) {
@@ -1342,12 +1376,14 @@ void RegisterExprFunction(std::string_view name, int minArgs, int maxArgs, TExpr
   FuncTable& t = Funcs();
   std::lock_guard<std::mutex> lock(t.mu);
   t.map[FoldCase(name)] = std::move(e);
+  ++t.generation;
 }
 
 bool UnregisterExprFunction(std::string_view name) {
   FindFunc("");
   FuncTable& t = Funcs();
   std::lock_guard<std::mutex> lock(t.mu);
+  ++t.generation;
   return t.map.erase(FoldCase(name)) > 0;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/GroupData.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/expr/Expression.h"
 #include "platform/text/Text.h"
 
 namespace vt {
@@ -264,6 +265,22 @@ TEST(GroupData, RepeatedMergesAccumulate) {
   Ptr<TStaticSet> dst = MakeSet(kTargetFields, {});
   for (int i = 0; i < 3; ++i) dst->GroupData(src.get(), "default=false;keys=Code;Расходы=Sum(Сумма);Cnt=Sum(1)");
   EXPECT_EQ(Dump(*dst, "Code,Расходы,Cnt"), "A|46.5|6;B|21|3");
+}
+
+TEST(GroupData, TheSameMappingCallsAFunctionAsItStandsAtEachCall) {
+  const std::string mapping = "default=false;keys=Code;Расходы=Sum(Наценка(Сумма))";
+  Ptr<TStaticSet> src = Source();
+  RegisterExprFunction("Наценка", 1, 1, [](const std::vector<Variant>& a) { return Variant(a[0].AsDouble() * 2); });
+  Ptr<TStaticSet> dst = MakeSet(kTargetFields, {});
+  dst->GroupData(src.get(), mapping);
+  EXPECT_EQ(Dump(*dst, "Code,Расходы"), "A|31;B|14");
+  RegisterExprFunction("Наценка", 1, 1, [](const std::vector<Variant>& a) { return Variant(a[0].AsDouble() + 1); });
+  dst = MakeSet(kTargetFields, {});
+  dst->GroupData(src.get(), mapping);
+  EXPECT_EQ(Dump(*dst, "Code,Расходы"), "A|17.5;B|8");
+  ASSERT_TRUE(UnregisterExprFunction("Наценка"));
+  dst = MakeSet(kTargetFields, {});
+  EXPECT_THROW(dst->GroupData(src.get(), mapping), EExpressionError);
 }
 
 TEST(GroupData, NoSourceAssignsEveryVisibleRow) {
