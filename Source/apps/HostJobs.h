@@ -27,7 +27,7 @@ std::int64_t UserIDOfLogin(TQueryManager& queryManager, const std::string& login
 // The project configuration of the command line; Database.Database is empty
 // when no database was named anywhere. A job that only reads gets a
 // connection for reading (TDbSettings::ReadOnly). The user's ID is looked
-// up by his login (UserIDOfLogin) once the database is open.
+// up by his login (UserIDOfLogin) when it is first asked.
 TProjectConfig ProjectConfigOf(const HostOptions& options);
 
 // Creates a database file (or server database) from the built-in schema and

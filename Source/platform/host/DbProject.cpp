@@ -69,9 +69,18 @@ Ptr<IProject> OpenDatabaseProject(const TProjectConfig& config) {
   p->SetQueryManager(Ptr<IInterface>(qm));
   p->SetDatabaseKind(config.Database.Dialect == TSqlDialect::Oracle ? 1 : 0);
   const std::string login = config.UserLogin.empty() ? OsLoginName() : config.UserLogin;
-  std::int64_t userID = config.UserID;
-  if (userID == 0 && config.UserIDOfLogin) userID = config.UserIDOfLogin(*qm, login);
-  p->SetRightInfo(Ptr<IRightInfo>(NewRightInfo(login, userID, config.Admin)));
+  if (config.UserID == 0 && config.UserIDOfLogin) {
+    // Most jobs never ask for the user's ID: it is looked up when first
+    // asked, through a query manager of its own over the same connection,
+    // so that no statement under way loses its parameters.
+    auto lookUp = [userIDOfLogin = config.UserIDOfLogin, db, login] {
+      auto own = Make<TQueryManager>(db);
+      return userIDOfLogin(*own, login);
+    };
+    p->SetRightInfo(Ptr<IRightInfo>(NewRightInfoOfLogin(login, lookUp, config.Admin)));
+  } else {
+    p->SetRightInfo(Ptr<IRightInfo>(NewRightInfo(login, config.UserID, config.Admin)));
+  }
   p->SetRegistry(NewRegistry(config.RegistryFile));
   Ptr<IIniFile> ini = config.IniFile.empty() ? GetAppIniFile() : NewIniFile(config.IniFile);
   p->SetIniFile(ini ? ini : NewIniFile(""));

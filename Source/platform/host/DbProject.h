@@ -31,7 +31,7 @@ Ptr<IGEN> NewDatabaseGenerator(Ptr<TQueryManager> queryManager);
 struct TProjectConfig {
   TDbSettings Database;      // connection (the password comes from here, never from a command line)
   std::string UserLogin;     // current user; empty: the process's login name
-  std::int64_t UserID = 0;    // 0: asked of UserIDOfLogin when it is set
+  std::int64_t UserID = 0;    // 0: asked of UserIDOfLogin (when first needed) when it is set
   bool Admin = false;
   // The host's way from the login to the user's ID in the database it
   // opened (0 for an unknown login).

@@ -19,9 +19,20 @@ namespace {
 class TRightInfoImpl : public TBaseObject, public virtual IRightInfoSetup {
  public:
   TRightInfoImpl(std::string login, std::int64_t id, bool admin) : login_(std::move(login)), id_(id), admin_(admin) {}
+  TRightInfoImpl(std::string login, std::function<std::int64_t()> userIDOf, bool admin)
+      : login_(std::move(login)), id_(0), admin_(admin), userIDOf_(std::move(userIDOf)) {}
 
   std::string Login() override { return login_; }
-  std::int64_t UserID() override { return id_; }
+  std::int64_t UserID() override {
+    if (userIDOf_) {
+      // Taken out first: the look-up is made once, and a user set while it
+      // runs is not overwritten.
+      auto userIDOf = std::move(userIDOf_);
+      userIDOf_ = nullptr;
+      id_ = userIDOf();
+    }
+    return id_;
+  }
   bool IsAdmin() override { return admin_; }
   std::vector<std::string> Groups() override { return groups_; }
 
@@ -32,6 +43,7 @@ class TRightInfoImpl : public TBaseObject, public virtual IRightInfoSetup {
   }
 
   void SetUser(const std::string& login, std::int64_t userID) override {
+    userIDOf_ = nullptr;
     login_ = login;
     id_ = userID;
   }
@@ -45,6 +57,7 @@ class TRightInfoImpl : public TBaseObject, public virtual IRightInfoSetup {
   std::string login_;
   std::int64_t id_;
   bool admin_;
+  std::function<std::int64_t()> userIDOf_;  // the user's ID until it is first asked
   std::vector<std::string> groups_;
   std::set<std::tuple<int, std::int64_t, std::int64_t>> grants_;
   TRightCheck check_;
@@ -167,6 +180,11 @@ std::int64_t IProject::CurrentUserID() {
 
 Ptr<IRightInfoSetup> NewRightInfo(const std::string& login, std::int64_t userID, bool admin) {
   return Ptr<IRightInfoSetup>(Make<TRightInfoImpl>(login, userID, admin));
+}
+
+Ptr<IRightInfoSetup> NewRightInfoOfLogin(const std::string& login, std::function<std::int64_t()> userIDOf, bool admin) {
+  if (!userIDOf) return NewRightInfo(login, 0, admin);
+  return Ptr<IRightInfoSetup>(Make<TRightInfoImpl>(login, std::move(userIDOf), admin));
 }
 
 Ptr<IGEN> NewGenerator(TGenFunction gen) {

@@ -47,6 +47,10 @@ struct IRightInfoSetup : virtual IRightInfo {
   virtual void SetRightCheck(TRightCheck check) = 0;
 };
 Ptr<IRightInfoSetup> NewRightInfo(const std::string& login = "", std::int64_t userID = 0, bool admin = false);
+// The same, with the user's ID answered by userIDOf when it is first asked
+// (a user set before that is kept instead).
+Ptr<IRightInfoSetup> NewRightInfoOfLogin(const std::string& login, std::function<std::int64_t()> userIDOf,
+                                        bool admin = false);
 
 // The host's generator of identifiers: count new values of the named
 // generator, answered as a one-dimensional array (the last element is the
