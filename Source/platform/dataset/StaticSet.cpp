@@ -443,28 +443,13 @@ void TStaticSet::rememberOld(TRecordBuffer b) {
   oldBuf_[b] = o;
 }
 
-// Membership of changed_ is kept per buffer, so marking a row changed costs
-// the same whether ten rows or a million are pending.
 void TStaticSet::addChanged(TRecordBuffer b) {
-  const auto i = static_cast<std::size_t>(b);
-  if (i < inChanged_.size() && inChanged_[i]) return;
-  if (i >= inChanged_.size()) inChanged_.resize(std::max(i + 1, relation_->Capacity()), 0);
-  inChanged_[i] = 1;
-  changed_.push_back(b);
+  if (std::find(changed_.begin(), changed_.end(), b) == changed_.end()) changed_.push_back(b);
 }
 
 void TStaticSet::dropChanged(TRecordBuffer b) {
-  const auto i = static_cast<std::size_t>(b);
-  if (i >= inChanged_.size() || !inChanged_[i]) return;
-  inChanged_[i] = 0;
-  // The latest changes are the likeliest to be dropped: search from the end.
-  auto it = std::find(changed_.rbegin(), changed_.rend(), b);
-  if (it != changed_.rend()) changed_.erase(std::next(it).base());
-}
-
-void TStaticSet::clearChanged() {
-  for (TRecordBuffer b : changed_) inChanged_[static_cast<std::size_t>(b)] = 0;
-  changed_.clear();
+  auto it = std::find(changed_.begin(), changed_.end(), b);
+  if (it != changed_.end()) changed_.erase(it);
 }
 
 void TStaticSet::clearRows() {
@@ -474,7 +459,6 @@ void TStaticSet::clearRows() {
   oldBuf_.clear();
   seq_.clear();
   changed_.clear();
-  inChanged_.clear();
   order_.clear();
   sorted_.clear();
   pendingSorted_.clear();
@@ -906,11 +890,7 @@ void TStaticSet::removeMarked(const std::vector<std::uint8_t>& mark) {
   std::erase_if(order_, marked);
   std::erase_if(sorted_, marked);
   std::erase_if(pendingSorted_, marked);
-  std::erase_if(changed_, [&](TRecordBuffer b) {
-    if (!marked(b)) return false;
-    inChanged_[static_cast<std::size_t>(b)] = 0;
-    return true;
-  });
+  std::erase_if(changed_, marked);
   int removedBefore = 0;
   std::vector<TRecordBuffer> nv;
   nv.reserve(view_.size());
@@ -1316,7 +1296,7 @@ void TStaticSet::CommitUpdates() {
       status_[b] = usUnmodified;
     }
   }
-  clearChanged();
+  changed_.clear();
   if (any) removeMarked(mark);
   if (recordTypes_ != rtAll) rebuildView(CurrentBuffer());
 }
@@ -1339,7 +1319,7 @@ void TStaticSet::CancelUpdates() {
     }
     status_[b] = usUnmodified;
   }
-  clearChanged();
+  changed_.clear();
   if (any) removeMarked(mark);
   sortedValid_ = false;
   rebuildView(CurrentBuffer());
@@ -1392,7 +1372,7 @@ TRecordBuffer TStaticSet::AppendBuffer(int updateStatus) {
   seq_[b] = order_.empty() ? 0 : seq_[order_.back()] + kSeqStep;
   order_.push_back(b);
   status_[b] = static_cast<std::uint8_t>(std::clamp(updateStatus, 0, 3));
-  if (status_[b] != usUnmodified) addChanged(b);
+  if (status_[b] != usUnmodified) changed_.push_back(b);
   if (!index_.empty() && sortedValid_) pendingSorted_.push_back(b);
   view_.push_back(b);
   if (!index_.empty() || filtered_ || hasRange_ || !statusVisible(status_[b])) viewUnsorted_ = true;
@@ -2500,7 +2480,7 @@ std::size_t TStaticSet::MemoryUsage() const {
   std::size_t tables = 0;
   for (const auto& lc : lookups_) tables += lc->memory();
   return tables + relation_->MemoryUsage() + status_.capacity() + oldBuf_.capacity() * sizeof(TRecordBuffer) +
-         seq_.capacity() * sizeof(std::int64_t) + inChanged_.capacity() +
+         seq_.capacity() * sizeof(std::int64_t) +
          (order_.capacity() + sorted_.capacity() + view_.capacity() + changed_.capacity()) * sizeof(TRecordBuffer);
 }
 
