@@ -23,10 +23,10 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 "$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
 
-# Sends the signal $1 to $pid after a second and waits at most 30 s for
-# the program to end; its exit code goes to $rc.
+# Sends the signal $1 to $pid after $3 seconds (one by default) and waits
+# at most 30 s for the program to end; its exit code goes to $rc.
 signal_and_wait() {
-  sleep 1
+  sleep "${3:-1}"
   kill -s "$1" $pid
   n=0
   while kill -0 $pid 2>/dev/null; do
@@ -45,17 +45,23 @@ for macro in 'function f(n) { try { return f(n + 1) + 1; } catch (e) { return f(
   sed "s#Сумма = (А [|][|] 0) + (Б [|][|] 0);#$macro#" "$config" > "$macros"
   grep -qF "$macro" "$macros" || fail "no macro made of: $macro"
   for sig in INT TERM; do
-    "$vantor" --db "$db" --config "$macros" run-script 'Сценарии\Итоги' >/dev/null 2>"$err" &
-    pid=$!
-    signal_and_wait $sig "$macro"
-    [ $rc -eq "$(want $sig)" ] || fail "SIG$sig during a retrying script: exit code $rc"
+    # On a slow machine (a sanitizer build under load) the signal can come
+    # before the script runs (the program still starting, the database still
+    # opening): that run is repeated with a longer wait.
+    for delay in 1 3 8; do
+      env --default-signal=INT "$vantor" --db "$db" --config "$macros" run-script 'Сценарии\Итоги' >/dev/null 2>"$err" &
+      pid=$!
+      signal_and_wait $sig "$macro" $delay
+      [ $rc -eq "$(want $sig)" ] || fail "SIG$sig during a retrying script: exit code $rc"
+      grep -q "скрипт прерван по отмене" "$err" && break
+    done
     grep -q "скрипт прерван по отмене" "$err" || fail "SIG$sig: the script was not reported as interrupted"
   done
 done
 
 for target in controls НСИ.ВидыРасходов; do
   for sig in TERM INT; do
-    QT_QPA_PLATFORM=offscreen "$vantor" --db "$db" show "$target" >/dev/null 2>"$err" &
+    QT_QPA_PLATFORM=offscreen env --default-signal=INT "$vantor" --db "$db" show "$target" >/dev/null 2>"$err" &
     pid=$!
     signal_and_wait $sig "show $target"
     [ $rc -eq "$(want $sig)" ] || fail "SIG$sig to the window of $target: exit code $rc"

@@ -52,8 +52,11 @@ done
   isql-fb -q -ch UTF8 -user SYSDBA "$db" || fail "the rows were not added"
 before=$("$vantor" --db "$db" open НСИ.ВидыРасходов) || fail "open exited $?"
 echo "$before" | grep -q "^rows: 20005$" || fail "rows of the long layer"
+# A shell starts a background program with Ctrl-C ignored until the program
+# itself takes the signal over: started with it at its default, a signal
+# that comes before that (a slow start) ends the program with 130 as well.
 for delay in 0.3 1 2 4; do
-  "$vantor" --db "$db" edit НСИ.ВидыРасходов --all --set "Наименование=прервано" >/dev/null 2>"$dir/signal-$$.err" &
+  env --default-signal=INT "$vantor" --db "$db" edit НСИ.ВидыРасходов --all --set "Наименование=прервано" >/dev/null 2>"$dir/signal-$$.err" &
   pid=$!
   sleep $delay
   kill -s INT $pid
