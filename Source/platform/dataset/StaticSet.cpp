@@ -443,13 +443,28 @@ void TStaticSet::rememberOld(TRecordBuffer b) {
   oldBuf_[b] = o;
 }
 
+// Membership of changed_ is kept per buffer, so marking a row changed costs
+// the same whether ten rows or a million are pending.
 void TStaticSet::addChanged(TRecordBuffer b) {
-  if (std::find(changed_.begin(), changed_.end(), b) == changed_.end()) changed_.push_back(b);
+  const auto i = static_cast<std::size_t>(b);
+  if (i < inChanged_.size() && inChanged_[i]) return;
+  if (i >= inChanged_.size()) inChanged_.resize(std::max(i + 1, relation_->Capacity()), 0);
+  inChanged_[i] = 1;
+  changed_.push_back(b);
 }
 
 void TStaticSet::dropChanged(TRecordBuffer b) {
-  auto it = std::find(changed_.begin(), changed_.end(), b);
-  if (it != changed_.end()) changed_.erase(it);
+  const auto i = static_cast<std::size_t>(b);
+  if (i >= inChanged_.size() || !inChanged_[i]) return;
+  inChanged_[i] = 0;
+  // The latest changes are the likeliest to be dropped: search from the end.
+  auto it = std::find(changed_.rbegin(), changed_.rend(), b);
+  if (it != changed_.rend()) changed_.erase(std::next(it).base());
+}
+
+void TStaticSet::clearChanged() {
+  for (TRecordBuffer b : changed_) inChanged_[static_cast<std::size_t>(b)] = 0;
+  changed_.clear();
 }
 
 void TStaticSet::clearRows() {
@@ -459,6 +474,7 @@ void TStaticSet::clearRows() {
   oldBuf_.clear();
   seq_.clear();
   changed_.clear();
+  inChanged_.clear();
   order_.clear();
   sorted_.clear();
   pendingSorted_.clear();
@@ -890,7 +906,11 @@ void TStaticSet::removeMarked(const std::vector<std::uint8_t>& mark) {
   std::erase_if(order_, marked);
   std::erase_if(sorted_, marked);
   std::erase_if(pendingSorted_, marked);
-  std::erase_if(changed_, marked);
+  std::erase_if(changed_, [&](TRecordBuffer b) {
+    if (!marked(b)) return false;
+    inChanged_[static_cast<std::size_t>(b)] = 0;
+    return true;
+  });
   int removedBefore = 0;
   std::vector<TRecordBuffer> nv;
   nv.reserve(view_.size());
@@ -1296,7 +1316,7 @@ void TStaticSet::CommitUpdates() {
       status_[b] = usUnmodified;
     }
   }
-  changed_.clear();
+  clearChanged();
   if (any) removeMarked(mark);
   if (recordTypes_ != rtAll) rebuildView(CurrentBuffer());
 }
@@ -1319,7 +1339,7 @@ void TStaticSet::CancelUpdates() {
     }
     status_[b] = usUnmodified;
   }
-  changed_.clear();
+  clearChanged();
   if (any) removeMarked(mark);
   sortedValid_ = false;
   rebuildView(CurrentBuffer());
@@ -1372,7 +1392,7 @@ TRecordBuffer TStaticSet::AppendBuffer(int updateStatus) {
   seq_[b] = order_.empty() ? 0 : seq_[order_.back()] + kSeqStep;
   order_.push_back(b);
   status_[b] = static_cast<std::uint8_t>(std::clamp(updateStatus, 0, 3));
-  if (status_[b] != usUnmodified) changed_.push_back(b);
+  if (status_[b] != usUnmodified) addChanged(b);
   if (!index_.empty() && sortedValid_) pendingSorted_.push_back(b);
   view_.push_back(b);
   if (!index_.empty() || filtered_ || hasRange_ || !statusVisible(status_[b])) viewUnsorted_ = true;
@@ -2480,7 +2500,7 @@ std::size_t TStaticSet::MemoryUsage() const {
   std::size_t tables = 0;
   for (const auto& lc : lookups_) tables += lc->memory();
   return tables + relation_->MemoryUsage() + status_.capacity() + oldBuf_.capacity() * sizeof(TRecordBuffer) +
-         seq_.capacity() * sizeof(std::int64_t) +
+         seq_.capacity() * sizeof(std::int64_t) + inChanged_.capacity() +
          (order_.capacity() + sorted_.capacity() + view_.capacity() + changed_.capacity()) * sizeof(TRecordBuffer);
 }
 

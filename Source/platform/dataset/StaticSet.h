@@ -988,6 +988,7 @@ class TStaticSet : public TBaseObject {
   void rememberOld(TRecordBuffer b);
   void addChanged(TRecordBuffer b);
   void dropChanged(TRecordBuffer b);
+  void clearChanged();
   void clearRows();
   // fields
   int fieldIndexOf(std::string_view name) const;
@@ -1052,6 +1053,7 @@ class TStaticSet : public TBaseObject {
   std::vector<std::uint8_t> status_;     // per buffer
   std::vector<TRecordBuffer> oldBuf_;    // per buffer: buffer with read values
   std::vector<TRecordBuffer> changed_;   // buffers with pending changes, in order
+  std::vector<std::uint8_t> inChanged_;  // per buffer: 1 while it is in changed_
   std::vector<TRecordBuffer> order_;     // natural order of all records
   std::vector<TRecordBuffer> sorted_;    // all records in index order
   bool sortedValid_ = false;

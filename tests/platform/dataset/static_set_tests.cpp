@@ -193,6 +193,51 @@ TEST_F(StaticSetTest, RevertRecordUndoesOneRecord) {
   ASSERT_EQ(ds->UpdateLog().size(), 1u);  // only record 4 is still changed
 }
 
+// The pending changes keep the order in which records first changed: a
+// reverted record changed again goes last, a changed record deleted keeps
+// its place, a reverted insert leaves nothing behind for the record that
+// takes its slot.
+TEST_F(StaticSetTest, PendingChangesKeepTheirOrderThroughRevertsAndReuse) {
+  LoadFive();
+  for (int id : {1, 2, 3, 4}) {
+    Goto(id);
+    SetName("X");
+  }
+  Goto(2);
+  ds->RevertRecord();
+  Goto(2);
+  SetName("Y");
+  Goto(3);
+  ds->Delete();
+  ds->Append();
+  ds->FieldByName("ID")->SetAsInteger(6);
+  ds->Post();
+  Goto(6);
+  ds->RevertRecord();
+  ds->Append();
+  ds->FieldByName("ID")->SetAsInteger(7);
+  ds->Post();
+  auto logged = [&] {
+    std::vector<std::pair<int, int>> out;  // kind, ID
+    for (const auto& e : ds->UpdateLog())
+      out.emplace_back(e.Kind, ds->Relation().SectorByName("ID").GetBufInteger(e.After));
+    return out;
+  };
+  using P = std::pair<int, int>;
+  EXPECT_EQ(logged(), (std::vector<P>{{ukModified, 1}, {ukDeleted, 3}, {ukModified, 4}, {ukModified, 2}, {ukInserted, 7}}));
+  ds->CancelUpdates();
+  EXPECT_TRUE(logged().empty());
+  Goto(4);
+  SetName("Z");
+  Goto(1);
+  SetName("Z");
+  EXPECT_EQ(logged(), (std::vector<P>{{ukModified, 4}, {ukModified, 1}}));
+  ds->CommitUpdates();
+  Goto(1);
+  SetName("W");
+  EXPECT_EQ(logged(), (std::vector<P>{{ukModified, 1}}));
+}
+
 // Texts of every length and byte, NUL included (kept in the record or in
 // the column's pages), read back as written through edits, reverts,
 // deletes, cancelled changes and the growth of the store, also when a text
