@@ -1138,13 +1138,15 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
     } else {
       BeginBufferChange(tb);
     }
+    // A new row holds nulls until a create handler writes into it.
+    const bool clear = isNew && !createHook;
     for (const TDefault& d : defaults) {
       if (!d.raw)
         d.to->SetBufVariant(tb, ReadBuf(d.from, sb));
-      else if (d.raw->NullAt(sb))
-        d.to->BufClear(tb);
-      else
+      else if (!d.raw->NullAt(sb))
         d.raw->CopyTo(sb, *d.to, tb);
+      else if (!clear)
+        d.to->BufClear(tb);
     }
     for (std::size_t i = 0; i < items.size(); ++i) items[i].target->SetBufVariant(tb, values[i]);
     if (m.HasUpdateStatus && !isNew) SetUpdateStatus(tb, m.UpdateStatus);
