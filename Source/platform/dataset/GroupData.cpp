@@ -543,12 +543,14 @@ class TIntKeyTable {
       }
     }
   }
-  // Group of a single key's value v found in the direct range, -1 when not
-  // there (null, beyond the range or new).
-  int DirectGroup(std::int64_t v, bool null) const {
-    const std::uint64_t i = static_cast<std::uint64_t>(v) - static_cast<std::uint64_t>(lo_);
-    return !null && i < direct_.size() ? direct_[static_cast<std::size_t>(i)] : -1;
-  }
+  // The direct range as it stands: the group of value v is slots[v - lo]
+  // (-1: none yet) where v - lo, taken unsigned, is below size.
+  struct TDirect {
+    std::uint64_t lo;
+    const int* slots;
+    std::uint64_t size;
+  };
+  TDirect Direct() const { return {static_cast<std::uint64_t>(lo_), direct_.data(), direct_.size()}; }
   // FindOrAdd of a single key: its value v, or null.
   int FindOrAddOne(std::int64_t v, bool null, bool& added) {
     if (!null && maxSpan_ > 0) {
@@ -666,33 +668,43 @@ struct TSumColumn {
 };
 
 // The groups of rows by a single integer key, with the float columns' sums
-// added row by row (N columns; 0: any number). A null adds +0.0, which
-// leaves every sum as it is (a sum that starts at +0.0 is never -0.0), so a
-// group's values are still added in the order of its rows. addGroup(row) is
-// called for the first row of each new group and sets the columns' sum
+// added row by row (N columns; 0: any number), nulls skipped. addGroup(row)
+// is called for the first row of each new group and sets the columns' sum
 // arrays for it. Answers whether any of the columns' values was null.
 template <std::size_t N, class AddGroup>
 bool SumByIntKey(const TRecordBuffer* rows, int n, const TSector& keyColumn, TIntKeyTable& table,
                  TSumColumn* columns, std::size_t ncolumns, AddGroup&& addGroup) {
   const std::size_t count = N ? N : ncolumns;
   bool anyNull = false;
-  for (int r = 0; r < n; ++r) {
-    const TRecordBuffer sb = rows[r];
-    const std::int64_t v = keyColumn.IntAt(sb);
-    const bool nullKey = keyColumn.NullAt(sb);
-    int g = table.DirectGroup(v, nullKey);
-    if (g < 0) {
-      bool added = false;
-      g = table.FindOrAddOne(v, nullKey, added);
-      if (added) addGroup(sb);
-    }
-    const auto gi = static_cast<std::size_t>(g);
+  auto add = [&](TRecordBuffer sb, std::size_t g) {
     for (std::size_t c = 0; c < count; ++c) {
       const TSector& column = *columns[c].column;
-      const bool null = column.NullAt(sb);
-      anyNull |= null;
-      columns[c].sum[gi] += null ? 0.0 : column.RealAt(sb);
+      if (column.NullAt(sb))
+        anyNull = true;
+      else
+        columns[c].sum[g] += column.RealAt(sb);
     }
+  };
+  int r = 0;
+  while (r < n) {
+    // Rows whose key lies in the direct range of a known group: nothing is
+    // called, so what the columns are read through stays in registers.
+    const TIntKeyTable::TDirect direct = table.Direct();
+    for (; r < n; ++r) {
+      const TRecordBuffer sb = rows[r];
+      const std::uint64_t i = static_cast<std::uint64_t>(keyColumn.IntAt(sb)) - direct.lo;
+      if (keyColumn.NullAt(sb) || i >= direct.size) break;
+      const int g = direct.slots[i];
+      if (g < 0) break;
+      add(sb, static_cast<std::size_t>(g));
+    }
+    if (r == n) break;
+    // Any other row: a new group, a null key, a key beyond the range.
+    const TRecordBuffer sb = rows[r++];
+    bool added = false;
+    const int g = table.FindOrAddOne(keyColumn.IntAt(sb), keyColumn.NullAt(sb), added);
+    if (added) addGroup(sb);
+    add(sb, static_cast<std::size_t>(g));
   }
   return anyNull;
 }
@@ -929,7 +941,7 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
   };
   if (oneIntKey && !rowItems && !columnSums.empty()) {
     // One integer key and float column sums alone: one pass; which groups
-    // hold a value is found afterwards, where a column holds nulls at all.
+    // hold a value is found afterwards where a column holds nulls at all.
     std::vector<TSumColumn> sums;
     for (TColumnSum& c : columnSums) sums.push_back({c.column, nullptr});
     auto added = [&](TRecordBuffer sb) {
