@@ -944,15 +944,15 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
     // hold a value is found afterwards where a column holds nulls at all.
     std::vector<TSumColumn> sums;
     for (TColumnSum& c : columnSums) sums.push_back({c.column, nullptr});
-    auto added = [&](TRecordBuffer sb) {
+    auto onNewGroup = [&](TRecordBuffer sb) {
       addGroup(sb);
       for (std::size_t c = 0; c < sums.size(); ++c) sums[c].sum = columnSums[c].sum.data();
     };
     bool anyNull;
     switch (sums.size()) {
-      case 1: anyNull = SumByIntKey<1>(srcRows, nsrc, *oneIntKey, intTable, sums.data(), 1, added); break;
-      case 2: anyNull = SumByIntKey<2>(srcRows, nsrc, *oneIntKey, intTable, sums.data(), 2, added); break;
-      default: anyNull = SumByIntKey<0>(srcRows, nsrc, *oneIntKey, intTable, sums.data(), sums.size(), added); break;
+      case 1: anyNull = SumByIntKey<1>(srcRows, nsrc, *oneIntKey, intTable, sums.data(), 1, onNewGroup); break;
+      case 2: anyNull = SumByIntKey<2>(srcRows, nsrc, *oneIntKey, intTable, sums.data(), 2, onNewGroup); break;
+      default: anyNull = SumByIntKey<0>(srcRows, nsrc, *oneIntKey, intTable, sums.data(), sums.size(), onNewGroup); break;
     }
     for (TColumnSum& c : columnSums) {
       if (!anyNull) {
