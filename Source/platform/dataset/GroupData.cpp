@@ -499,18 +499,18 @@ class TKeyTable {
 };
 
 // The same over raw integers: a key is width values and a word of null
-// bits (the null bits are one more value). A single key whose values lie in
-// a range given beforehand is looked up directly by its value.
+// bits (the null bits are one more value). A single key is looked up
+// directly by its value while the values seen lie within a range of at most
+// a given size (the range widens as values come); beyond it every key is
+// hashed.
 class TIntKeyTable {
  public:
   explicit TIntKeyTable(std::size_t width) : width_(width + 1) { slots_.assign(64, -1); }
 
-  // Non-null values of a single key from lo to hi find their group in a
-  // table indexed by the value; others are hashed.
-  void UseRange(std::int64_t lo, std::int64_t hi) {
-    if (width_ != 2 || hi < lo) return;
-    lo_ = lo;
-    direct_.assign(static_cast<std::size_t>(static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo)) + 1, -1);
+  // Non-null values of a single key find their group in a table indexed by
+  // the value while all of them lie within maxSpan values.
+  void UseRange(std::size_t maxSpan) {
+    if (width_ == 2 && maxSpan > 0) maxSpan_ = maxSpan;
   }
 
   int Find(const std::int64_t* key) const {
@@ -522,15 +522,9 @@ class TIntKeyTable {
       if (same(g, key)) return g;
     }
   }
+  // Adds to the hashed slots: a key of several values, a null or one
+  // beyond the direct range.
   int FindOrAdd(const std::int64_t* key, bool& added) {
-    if (int* slot = const_cast<int*>(directSlot(key))) {
-      added = *slot < 0;
-      if (added) {
-        *slot = static_cast<int>(count_++);
-        keys_.insert(keys_.end(), key, key + width_);
-      }
-      return *slot;
-    }
     if ((hashed_ + 1) * 2 > slots_.size()) grow();
     std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hashOf(key) & mask;; i = (i + 1) & mask) {
@@ -549,11 +543,19 @@ class TIntKeyTable {
       }
     }
   }
+  // The direct range as it stands: the group of value v is slots[v - lo]
+  // (-1: none yet) where v - lo, taken unsigned, is below size.
+  struct TDirect {
+    std::uint64_t lo;
+    const int* slots;
+    std::uint64_t size;
+  };
+  TDirect Direct() const { return {static_cast<std::uint64_t>(lo_), direct_.data(), direct_.size()}; }
   // FindOrAdd of a single key: its value v, or null.
   int FindOrAddOne(std::int64_t v, bool null, bool& added) {
-    if (!null && !direct_.empty()) {
-      const std::uint64_t i = static_cast<std::uint64_t>(v) - static_cast<std::uint64_t>(lo_);
-      if (i < direct_.size()) {
+    if (!null && maxSpan_ > 0) {
+      std::uint64_t i = static_cast<std::uint64_t>(v) - static_cast<std::uint64_t>(lo_);
+      if (i < direct_.size() || widen(v, i)) {
         int& slot = direct_[static_cast<std::size_t>(i)];
         added = slot < 0;
         if (added) {
@@ -574,6 +576,53 @@ class TIntKeyTable {
     if (direct_.empty() || key[1] != 0) return nullptr;
     const std::uint64_t i = static_cast<std::uint64_t>(key[0]) - static_cast<std::uint64_t>(lo_);
     return i < direct_.size() ? &direct_[static_cast<std::size_t>(i)] : nullptr;
+  }
+  // Makes the direct range hold v (its index then in i); false, with every
+  // group of the range moved to the hashed slots, when the range would grow
+  // beyond its limit.
+  bool widen(std::int64_t v, std::uint64_t& i) {
+    const std::size_t size = direct_.size();
+    if (size == 0) {
+      // The first value: a range from it up, as values often follow.
+      lo_ = v;
+      direct_.assign(std::min<std::size_t>(64, maxSpan_), -1);
+      i = 0;
+      return true;
+    }
+    const __int128 lo = lo_, hi = static_cast<__int128>(lo_) + static_cast<__int128>(size) - 1;
+    const __int128 needLo = std::min<__int128>(lo, v), needHi = std::max<__int128>(hi, v);
+    const __int128 need = needHi - needLo + 1;
+    if (need > static_cast<__int128>(maxSpan_)) {
+      giveUp();
+      return false;
+    }
+    // Twice the size (within the limit), grown on the side of v.
+    const __int128 span = std::max<__int128>(need, std::min<__int128>(2 * static_cast<__int128>(size), maxSpan_));
+    __int128 newLo = v < lo_ ? needHi - span + 1 : needLo;
+    if (newLo < INT64_MIN) newLo = INT64_MIN;
+    std::vector<int> grown(static_cast<std::size_t>(span), -1);
+    const auto shift = static_cast<std::size_t>(lo - newLo);
+    std::copy(direct_.begin(), direct_.end(), grown.begin() + static_cast<std::ptrdiff_t>(shift));
+    direct_.swap(grown);
+    lo_ = static_cast<std::int64_t>(newLo);
+    i = static_cast<std::uint64_t>(v) - static_cast<std::uint64_t>(lo_);
+    return true;
+  }
+  void giveUp() {
+    std::vector<int> groups;
+    for (int g : direct_)
+      if (g >= 0) groups.push_back(g);
+    direct_.clear();
+    direct_.shrink_to_fit();
+    maxSpan_ = 0;
+    for (int g : groups) {
+      if ((hashed_ + 1) * 2 > slots_.size()) grow();
+      const std::size_t mask = slots_.size() - 1;
+      std::size_t i = hashOf(Key(g)) & mask;
+      while (slots_[i] >= 0) i = (i + 1) & mask;
+      slots_[i] = g;
+      ++hashed_;
+    }
   }
   std::size_t hashOf(const std::int64_t* key) const {
     std::uint64_t h = 0x9e3779b97f4a7c15ULL;
@@ -608,8 +657,57 @@ class TIntKeyTable {
   std::vector<int> slots_;
   std::vector<std::int64_t> keys_;
   std::int64_t lo_ = 0;
+  std::size_t maxSpan_ = 0;  // 0: no direct range
   std::vector<int> direct_;
 };
+
+// A float column summed per group: the column and its sums (one a group).
+struct TSumColumn {
+  const TSector* column;
+  double* sum;
+};
+
+// The groups of rows by a single integer key, with the float columns' sums
+// added row by row (N columns; 0: any number), nulls skipped. addGroup(row)
+// is called for the first row of each new group and sets the columns' sum
+// arrays for it. Answers whether any of the columns' values was null.
+template <std::size_t N, class AddGroup>
+bool SumByIntKey(const TRecordBuffer* rows, int n, const TSector& keyColumn, TIntKeyTable& table,
+                 TSumColumn* columns, std::size_t ncolumns, AddGroup&& addGroup) {
+  const std::size_t count = N ? N : ncolumns;
+  bool anyNull = false;
+  auto add = [&](TRecordBuffer sb, std::size_t g) {
+    for (std::size_t c = 0; c < count; ++c) {
+      const TSector& column = *columns[c].column;
+      if (column.NullAt(sb))
+        anyNull = true;
+      else
+        columns[c].sum[g] += column.RealAt(sb);
+    }
+  };
+  int r = 0;
+  while (r < n) {
+    // Rows whose key lies in the direct range of a known group: nothing is
+    // called, so what the columns are read through stays in registers.
+    const TIntKeyTable::TDirect direct = table.Direct();
+    for (; r < n; ++r) {
+      const TRecordBuffer sb = rows[r];
+      const std::uint64_t i = static_cast<std::uint64_t>(keyColumn.IntAt(sb)) - direct.lo;
+      if (keyColumn.NullAt(sb) || i >= direct.size) break;
+      const int g = direct.slots[i];
+      if (g < 0) break;
+      add(sb, static_cast<std::size_t>(g));
+    }
+    if (r == n) break;
+    // Any other row: a new group, a null key, a key beyond the range.
+    const TRecordBuffer sb = rows[r++];
+    bool added = false;
+    const int g = table.FindOrAddOne(keyColumn.IntAt(sb), keyColumn.NullAt(sb), added);
+    if (added) addGroup(sb);
+    add(sb, static_cast<std::size_t>(g));
+  }
+  return anyNull;
+}
 
 // Brackets the target's view maintenance.
 class TUpdateBracket {
@@ -794,32 +892,12 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
   std::vector<std::int64_t> ikey(nk + 1);
   const int nsrc = source->VisibleCount();
   const TRecordBuffer* srcRows = source->VisibleBuffers();
-  // A single integer key is read once, into plain arrays (its values, and
-  // which are null); one whose values lie close together is looked up by
-  // its value.
-  std::vector<std::int64_t> keyValue;
-  std::vector<std::uint8_t> keyNull;
-  if (intKeys && nk == 1 && nsrc > 0) {
-    const TSector* ss = intKeySrc[0];
-    keyValue.resize(static_cast<std::size_t>(nsrc));
-    keyNull.resize(static_cast<std::size_t>(nsrc));
-    std::int64_t lo = 0, hi = -1;
-    bool any = false;
-    for (int r = 0; r < nsrc; ++r) {
-      const TRecordBuffer sb = srcRows[r];
-      const bool null = ss->NullAt(sb);
-      keyNull[static_cast<std::size_t>(r)] = null;
-      if (null) continue;
-      const std::int64_t v = ss->IntAt(sb);
-      keyValue[static_cast<std::size_t>(r)] = v;
-      if (!any || v < lo) lo = v;
-      if (!any || v > hi) hi = v;
-      any = true;
-    }
-    const std::uint64_t span = any ? static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo) : 0;
-    if (any && span < std::max<std::uint64_t>(1024, 2 * static_cast<std::uint64_t>(nsrc)) && span < (1u << 22))
-      intTable.UseRange(lo, hi);
-  }
+  // A single integer key is looked up by its value while its values lie
+  // close together.
+  const TSector* oneIntKey = intKeys && nk == 1 ? intKeySrc[0] : nullptr;
+  if (oneIntKey)
+    intTable.UseRange(static_cast<std::size_t>(
+        std::min<std::uint64_t>(std::max<std::uint64_t>(1024, 2 * static_cast<std::uint64_t>(nsrc)), 1u << 22)));
 
   // Sums of stored float columns are added into plain arrays of their own,
   // one value a group; the other aggregates into the groups' accumulators.
@@ -861,75 +939,105 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
       c.has.push_back(0);
     }
   };
-  // The group of every row, for the column sums added up after the pass,
-  // one column at a time (each group's values in the order of the rows).
-  std::vector<int> rowGroup(columnSums.empty() ? 0 : static_cast<std::size_t>(nsrc));
-  for (int r = 0; r < nsrc; ++r) {
-    const TRecordBuffer sb = srcRows[r];
-    int g;
-    bool added = false;
-    if (oneForOne) {
-      g = static_cast<int>(firstRow.size());
-      added = true;
-    } else if (!keyValue.empty()) {
-      g = intTable.FindOrAddOne(keyValue[static_cast<std::size_t>(r)], keyNull[static_cast<std::size_t>(r)] != 0,
-                                added);
-    } else if (intKeys) {
-      std::uint64_t nulls = 0;
-      for (std::size_t k = 0; k < nk; ++k) {
-        const TSector* ss = intKeySrc[k];
-        if (ss->NullAt(sb)) {
-          nulls |= std::uint64_t(1) << (k % 64);
-          ikey[k] = 0;
-        } else {
-          ikey[k] = ss->IntAt(sb);
-        }
-      }
-      ikey[nk] = static_cast<std::int64_t>(nulls);
-      g = intTable.FindOrAdd(ikey.data(), added);
-    } else {
-      for (std::size_t k = 0; k < nk; ++k) key[k] = NormalizeKey(keyExprs[k].Eval(sb, NoBuffer), keyFields[k]->DataType());
-      g = table.FindOrAdd(key.data(), added);
+  if (oneIntKey && !rowItems && !columnSums.empty()) {
+    // One integer key and float column sums alone: one pass; which groups
+    // hold a value is found afterwards where a column holds nulls at all.
+    std::vector<TSumColumn> sums;
+    for (TColumnSum& c : columnSums) sums.push_back({c.column, nullptr});
+    auto onNewGroup = [&](TRecordBuffer sb) {
+      addGroup(sb);
+      for (std::size_t c = 0; c < sums.size(); ++c) sums[c].sum = columnSums[c].sum.data();
+    };
+    bool anyNull;
+    switch (sums.size()) {
+      case 1: anyNull = SumByIntKey<1>(srcRows, nsrc, *oneIntKey, intTable, sums.data(), 1, onNewGroup); break;
+      case 2: anyNull = SumByIntKey<2>(srcRows, nsrc, *oneIntKey, intTable, sums.data(), 2, onNewGroup); break;
+      default: anyNull = SumByIntKey<0>(srcRows, nsrc, *oneIntKey, intTable, sums.data(), sums.size(), onNewGroup); break;
     }
-    if (added) addGroup(sb);
-    const auto gi = static_cast<std::size_t>(g);
-    if (!columnSums.empty()) rowGroup[static_cast<std::size_t>(r)] = g;
-    if (!rowItems) continue;
-    TAcc* ga = accs.data() + gi * static_cast<std::size_t>(slots);
-    TNumAcc* gn = nums.data() + gi * static_cast<std::size_t>(slots);
-    for (const TBoundItem& it : items) {
-      if (it.slot < 0) continue;
-      if (it.numSum) {
-        if (!it.intSum) continue;  // a column sum
-        if (!it.numSum->NullAt(sb)) {
-          TNumAcc& na = gn[it.slot];
-          na.i = CheckedAdd(na.i, it.numSum->IntAt(sb), "Sum");
-          na.has = true;
+    for (TColumnSum& c : columnSums) {
+      if (!anyNull) {
+        std::fill(c.has.begin(), c.has.end(), 1);
+        continue;
+      }
+      const TSector& column = *c.column;
+      for (int r = 0; r < nsrc; ++r) {
+        const TRecordBuffer sb = srcRows[r];
+        if (column.NullAt(sb)) continue;
+        bool added = false;
+        c.has[static_cast<std::size_t>(
+            intTable.FindOrAddOne(oneIntKey->IntAt(sb), oneIntKey->NullAt(sb), added))] = 1;
+      }
+    }
+  } else {
+    // The group of every row, for the column sums added up after the pass,
+    // one column at a time (each group's values in the order of the rows).
+    std::vector<int> rowGroup(columnSums.empty() ? 0 : static_cast<std::size_t>(nsrc));
+    for (int r = 0; r < nsrc; ++r) {
+      const TRecordBuffer sb = srcRows[r];
+      int g;
+      bool added = false;
+      if (oneForOne) {
+        g = static_cast<int>(firstRow.size());
+        added = true;
+      } else if (oneIntKey) {
+        g = intTable.FindOrAddOne(oneIntKey->IntAt(sb), oneIntKey->NullAt(sb), added);
+      } else if (intKeys) {
+        std::uint64_t nulls = 0;
+        for (std::size_t k = 0; k < nk; ++k) {
+          const TSector* ss = intKeySrc[k];
+          if (ss->NullAt(sb)) {
+            nulls |= std::uint64_t(1) << (k % 64);
+            ikey[k] = 0;
+          } else {
+            ikey[k] = ss->IntAt(sb);
+          }
         }
-        continue;
+        ikey[nk] = static_cast<std::int64_t>(nulls);
+        g = intTable.FindOrAdd(ikey.data(), added);
+      } else {
+        for (std::size_t k = 0; k < nk; ++k) key[k] = NormalizeKey(keyExprs[k].Eval(sb, NoBuffer), keyFields[k]->DataType());
+        g = table.FindOrAdd(key.data(), added);
       }
-      TAcc& acc = ga[it.slot];
-      if (it.countRows) {
-        ++acc.count;
-        if (it.agg == TGroupAggregate::Sum) acc.value = Variant(static_cast<long long>(acc.count));
-        continue;
+      if (added) addGroup(sb);
+      const auto gi = static_cast<std::size_t>(g);
+      if (!columnSums.empty()) rowGroup[static_cast<std::size_t>(r)] = g;
+      if (!rowItems) continue;
+      TAcc* ga = accs.data() + gi * static_cast<std::size_t>(slots);
+      TNumAcc* gn = nums.data() + gi * static_cast<std::size_t>(slots);
+      for (const TBoundItem& it : items) {
+        if (it.slot < 0) continue;
+        if (it.numSum) {
+          if (!it.intSum) continue;  // a column sum
+          if (!it.numSum->NullAt(sb)) {
+            TNumAcc& na = gn[it.slot];
+            na.i = CheckedAdd(na.i, it.numSum->IntAt(sb), "Sum");
+            na.has = true;
+          }
+          continue;
+        }
+        TAcc& acc = ga[it.slot];
+        if (it.countRows) {
+          ++acc.count;
+          if (it.agg == TGroupAggregate::Sum) acc.value = Variant(static_cast<long long>(acc.count));
+          continue;
+        }
+        Accumulate(it, acc, it.expr.Eval(sb, NoBuffer));
       }
-      Accumulate(it, acc, it.expr.Eval(sb, NoBuffer));
+    }
+    for (TColumnSum& c : columnSums) {
+      const TSector& column = *c.column;
+      double* sum = c.sum.data();
+      std::int32_t* has = c.has.data();
+      const int* group = rowGroup.data();
+      for (int r = 0; r < nsrc; ++r) {
+        const TRecordBuffer sb = srcRows[r];
+        if (column.NullAt(sb)) continue;
+        sum[group[r]] += column.RealAt(sb);
+        has[group[r]] = 1;
+      }
     }
   }
   const std::size_t ngroups = firstRow.size();
-  for (TColumnSum& c : columnSums) {
-    const TSector& column = *c.column;
-    double* sum = c.sum.data();
-    std::int32_t* has = c.has.data();
-    const int* group = rowGroup.data();
-    for (int r = 0; r < nsrc; ++r) {
-      const TRecordBuffer sb = srcRows[r];
-      if (column.NullAt(sb)) continue;
-      sum[group[r]] += column.RealAt(sb);
-      has[group[r]] = 1;
-    }
-  }
   for (const TColumnSum& c : columnSums) {
     for (std::size_t g = 0; g < ngroups; ++g) {
       TNumAcc& na = nums[g * static_cast<std::size_t>(slots) + static_cast<std::size_t>(c.slot)];
@@ -1042,13 +1150,15 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
     } else {
       BeginBufferChange(tb);
     }
+    // A new row holds nulls until a create handler writes into it.
+    const bool clear = isNew && !createHook;
     for (const TDefault& d : defaults) {
       if (!d.raw)
         d.to->SetBufVariant(tb, ReadBuf(d.from, sb));
-      else if (d.raw->NullAt(sb))
-        d.to->BufClear(tb);
-      else
+      else if (!d.raw->NullAt(sb))
         d.raw->CopyTo(sb, *d.to, tb);
+      else if (!clear)
+        d.to->BufClear(tb);
     }
     for (std::size_t i = 0; i < items.size(); ++i) items[i].target->SetBufVariant(tb, values[i]);
     if (m.HasUpdateStatus && !isNew) SetUpdateStatus(tb, m.UpdateStatus);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -257,6 +260,71 @@ TEST(GroupData, FloatColumnSumsGiveWhatTheGeneralSumGives) {
     }
     EXPECT_EQ(dumps[0], dumps[1]);
     if (*c.expected) EXPECT_EQ(dumps[0], c.expected);
+  }
+}
+
+// A single integer key with float column sums and nothing else: the same
+// groups, the same sums to the bit (values of every sign and size, -0.0,
+// nulls, a group without values) and the same target rows matched as the
+// general sum of an expression, wherever the key's values lie (widening
+// their range either way, far apart, at the ends of the integers).
+TEST(GroupData, OneIntegerKeyWithFloatSumsAloneGivesWhatTheGeneralSumGives) {
+  const std::int64_t top = std::numeric_limits<std::int64_t>::max(), bottom = std::numeric_limits<std::int64_t>::min();
+  auto k = [](std::int64_t v) { return Variant(static_cast<long long>(v)); };
+  // Rows 0 and 3 share their key, and rows 1 and 9, so that no group sums
+  // -0.0 alone (the general sum keeps it, a column sum starts at +0.0); rows
+  // 2 and 6 make a group without values.
+  const std::vector<Variant> a = {1.5, 2.0, N, -0.0, 0.1, -1e300, N, 0.25, 0.2, -0.0, -2.5, 1e300};
+  const std::vector<Variant> b = {N, -3.0, 2.25, N, 5.0, N, 5.0, 1e-310, N, -0.0, N, -4.0};
+  struct {
+    const char* title;
+    std::vector<Variant> keys;  // one a row
+  } cases[] = {
+      {"close together", {k(3), k(-2), N, k(3), k(5), N, k(0), k(4), k(3), k(-2), k(70), k(-60)}},
+      {"widening either way", {k(100), k(50), N, k(100), k(400), k(-300), N, k(700), k(-900), k(50), k(0), k(200)}},
+      {"far apart", {k(3), k(9000000), N, k(3), k(-9000000), k(5), N, k(7), k(5), k(9000000), k(1), k(2)}},
+      {"at the top",
+       {k(top), k(top - 1), N, k(top), k(top - 5), k(top - 200), N, k(1), k(top), k(top - 1), k(top - 5), k(top)}},
+      {"at the bottom",
+       {k(bottom), k(bottom + 1), N, k(bottom), k(bottom + 7), k(bottom + 100), N, k(-1), k(bottom), k(bottom + 1),
+        k(bottom + 2), k(bottom)}},
+      {"at both ends", {k(top), k(bottom), N, k(top), k(0), k(1), N, k(-1), k(top), k(bottom), k(-1), k(0)}},
+  };
+  auto bits = [](TStaticSet& ds) {
+    std::string out;
+    for (int i = 0; i < ds.VisibleCount(); ++i) {
+      const TRecordBuffer buf = ds.VisibleBuffer(i);
+      for (const char* name : {"K", "A", "B"}) {
+        const Variant v = ds.FieldByName(name)->GetBufValue(buf);
+        if (v.IsClear())
+          out += "~";
+        else if (*name == 'K')
+          out += v.AsString();
+        else
+          out += std::to_string(std::bit_cast<std::uint64_t>(v.AsDouble()));
+        out += "|";
+      }
+      out += ";";
+    }
+    return out;
+  };
+  const Fields fields = {{"K", TFieldType::ftLargeint}, {"A", TFieldType::ftFloat}, {"B", TFieldType::ftFloat}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    Rows rows;
+    for (std::size_t i = 0; i < c.keys.size(); ++i) rows.push_back({c.keys[i], a[i], b[i]});
+    // Target rows: one whose key the source holds, one it lacks, one of a
+    // null key.
+    const Rows held = {{c.keys[0], 100.0, N}, {k(12345), 1.0, 2.0}, {N, N, 8.0}};
+    std::string dumps[2];
+    for (int general = 0; general < 2; ++general) {
+      Ptr<TStaticSet> src = MakeSet(fields, rows);
+      Ptr<TStaticSet> dst = MakeSet(fields, held);
+      dst->GroupData(src.get(), general ? "default=false;keys=K;A=Sum((A));B=Sum((B))"
+                                        : "default=false;keys=K;A=Sum(A);B=Sum(B)");
+      dumps[general] = bits(*dst);
+    }
+    EXPECT_EQ(dumps[0], dumps[1]);
   }
 }
 
