@@ -58,17 +58,19 @@ constexpr const char* kGlue = R"JS(
   // The innermost run's scope is top.
   var SK = Symbol("scope"), GONE = {}, flushing = false, STACK = [];
   var top = null;
-  // The first s.nv entries are variables of the script's function (s.a(k)
-  // reads the k-th, s.a(k, v, true) sets it), the rest the scope's
-  // properties.
+  // The first s.nv entries are variables of the script's function (s.a(a)
+  // copies them into the array a, s.a(k, v, true) sets the k-th), the rest
+  // the scope's properties.
+  var VARS = [];
   function flush(s) {
     var e = s.e, P = s.P, cn = null, cv = null, nv = s.nv;
+    if (nv > 0) s.a(VARS);
     flushing = true;  // an entry the script deleted reads as GONE
     try {
       for (var i = 0; i < e.length; i += 2) {
         var n = e[i];
         if (n === null) continue;
-        var v = (i >> 1) < nv ? s.a(i >> 1) : P[n], o = e[i + 1];
+        var v = (i >> 1) < nv ? VARS[i >> 1] : P[n], o = e[i + 1];
         if (v === o || (v !== v && o !== o)) continue;
         if (v === GONE) { e[i] = null; continue; }
         if (typeof v === "function") {
@@ -1226,8 +1228,9 @@ class TScriptEngine {
   // as its variables (of a block inside the scope's with, where only
   // "this" reaches the run): called like the text's own function, as a
   // method of the run's state, it sets the variables from the state's
-  // entries, gives the state their accessor (a: (k) reads the k-th,
-  // (k, v, true) sets it) and answers the script's function.
+  // entries, gives the state their accessor (a: (array) copies them into
+  // the array, (k, v, true) sets the k-th) and answers the script's
+  // function.
   // Undefined when a name is no plain identifier.
   QJSValue MakeOverNames(const TCompiled& c, TFrame& f, const std::vector<int>& at) {
     std::vector<QString> names;
@@ -1243,14 +1246,14 @@ class TScriptEngine {
         "(function (Аргументы, Параметры, __vt_scope, __vt_tail, __vt_tick) { with (__vt_scope) { let ");
     for (std::size_t k = 0; k < names.size(); ++k)
       src += names[k] + QStringLiteral(" = this.e[") + QString::number(2 * k + 1) + QStringLiteral("], ");
-    src += QStringLiteral("__vt_a = function (__vt_k, __vt_v, __vt_w) { if (__vt_w) switch (__vt_k) {");
+    src += QStringLiteral("__vt_a = function (__vt_k, __vt_v, __vt_w) { if (__vt_w) { switch (__vt_k) {");
     for (std::size_t k = 0; k < names.size(); ++k)
       src += QStringLiteral(" case ") + QString::number(k) + QStringLiteral(": ") + names[k] +
              QStringLiteral(" = __vt_v; return;");
-    src += QStringLiteral(" } switch (__vt_k) {");
+    src += QStringLiteral(" } return; }");
     for (std::size_t k = 0; k < names.size(); ++k)
-      src += QStringLiteral(" case ") + QString::number(k) + QStringLiteral(": return ") + names[k] + QStringLiteral(";");
-    src += QStringLiteral(" } }; this.a = __vt_a; return function () {") + c.Names->Body +
+      src += QStringLiteral(" __vt_k[") + QString::number(k) + QStringLiteral("] = ") + names[k] + QStringLiteral(";");
+    src += QStringLiteral(" }; this.a = __vt_a; return function () {") + c.Names->Body +
            QStringLiteral("\n}; } })");
     QJSValue fn = js_.evaluate(src, qs(c.Token), 1);
     return fn.isCallable() ? fn : QJSValue();
@@ -1391,7 +1394,7 @@ class TScriptEngine {
       if (interrupted) js_.setInterrupted(false);
       if (access.isCallable()) {
         values = js_.newArray(static_cast<uint>(vars));
-        for (int k = 0; k < vars; ++k) values.setProperty(static_cast<quint32>(k), access.call({QJSValue(k)}));
+        access.call({values});
       }
       if (interrupted) js_.setInterrupted(true);
     }
