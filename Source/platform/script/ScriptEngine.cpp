@@ -58,19 +58,24 @@ constexpr const char* kGlue = R"JS(
   // The innermost run's scope is top.
   var SK = Symbol("scope"), GONE = {}, flushing = false, STACK = [];
   var top = null;
+  // The first s.nv entries are variables of the script's function (s.a(a)
+  // copies them into the array a, s.a(k, v, true) sets the k-th), the rest
+  // the scope's properties.
+  var VARS = [];
   function flush(s) {
-    var e = s.e, P = s.P, cn = null, cv = null;
+    var e = s.e, P = s.P, cn = null, cv = null, nv = s.nv;
+    if (nv > 0) s.a(VARS);
     flushing = true;  // an entry the script deleted reads as GONE
     try {
       for (var i = 0; i < e.length; i += 2) {
         var n = e[i];
         if (n === null) continue;
-        var v = P[n], o = e[i + 1];
+        var v = (i >> 1) < nv ? VARS[i >> 1] : P[n], o = e[i + 1];
         if (v === o || (v !== v && o !== o)) continue;
         if (v === GONE) { e[i] = null; continue; }
         if (typeof v === "function") {
           // A function stays the script's own, as assigned to any name.
-          delete P[n];
+          if ((i >> 1) >= nv) delete P[n];
           s.t[n] = v;
           e[i] = null;
           continue;
@@ -89,7 +94,7 @@ constexpr const char* kGlue = R"JS(
     for (k = 0; k < cn.length; ++k) {
       var at = cn[k], w = cv[k];
       // An object becomes the bag's own value: read from the bag from now on.
-      if (w !== null && typeof w === "object") { delete P[e[at]]; e[at] = null; }
+      if (w !== null && typeof w === "object") { if ((at >> 1) >= s.nv) delete P[e[at]]; e[at] = null; }
       else e[at + 1] = w;
     }
   }
@@ -105,8 +110,9 @@ constexpr const char* kGlue = R"JS(
       for (var i = 0; i < n; i += 2) {
         var k = BOX[i], v = BOX[i + 1], at = find(e, k);
         if (at >= 0) {
-          if (v === MISSING) { delete s.P[k]; e[at] = null; continue; }
+          if (v === MISSING) { if ((at >> 1) >= s.nv) delete s.P[k]; e[at] = null; continue; }
           e[at + 1] = v;
+          if ((at >> 1) < s.nv) { s.a(at >> 1, v, true); continue; }
         } else {
           if (v === MISSING || k in G || own.call(reserved, k) || own.call(s.t, k) || k === "__proto__") continue;
           e.push(k, v);
@@ -202,11 +208,13 @@ constexpr const char* kGlue = R"JS(
   }
   function forget() { MAKERS = {}; }
   // The scope of a run over the handle h: the entries e (name, value ...),
-  // of the shape numbered by the host (0: none), every other name through
-  // the shared proxy. The object is made plain and given its prototype last
-  // (the engine shares the layout of such objects between runs).
+  // of the shape numbered by the host (0: none; -1: the entries are the
+  // script function's variables, the scope holds none), every other name
+  // through the shared proxy. The object is made plain and given its
+  // prototype last (the engine shares the layout of such objects between
+  // runs).
   function open(h, shape, e) {
-    var s = { h: h, t: {}, P: null, e: e, done: false }, P;
+    var s = { h: h, t: {}, P: null, e: e, done: false, nv: shape < 0 ? e.length >> 1 : 0, a: null }, P;
     if (shape > 0) {
       var mk = MAKERS[shape];
       if (mk === undefined) mk = MAKERS[shape] = maker(e);
@@ -215,7 +223,7 @@ constexpr const char* kGlue = R"JS(
       P = {};
       P[SK] = s;
       P[UNSCOPABLES] = undefined;  // the with statement asks for it on every name
-      for (var i = 0; i < e.length; i += 2) P[e[i]] = e[i + 1];
+      for (var i = 0; shape === 0 && i < e.length; i += 2) P[e[i]] = e[i + 1];
     }
     s.P = P;
     setPrototypeOf(P, SCOPE);
@@ -230,9 +238,13 @@ constexpr const char* kGlue = R"JS(
     top = s;
     try {
       var sc = s.P;
-      // The script's function made over the scope, called with the scope as
-      // "this" and the array's elements as its arguments.
-      var r = reflectApply(fn(args, args[1], sc, tail, tick), sc, args);
+      // The script's function made over the scope (and over the entries as
+      // its variables for the number -1), called with the scope as "this"
+      // and the array's elements as its arguments.
+      var made;
+      if (shape < 0) { s.a = fn; made = s.a(args, args[1], sc, tail, tick); }  // it sets s.a anew
+      else made = fn(args, args[1], sc, tail, tick);
+      var r = reflectApply(made, sc, args);
       if (r === TAIL) {
         var f = pending;
         pending = undefined;
@@ -292,6 +304,11 @@ struct TMarkedText {
   std::string Text;
   std::vector<std::size_t> Marks;      // positions in the original text
   std::vector<std::size_t> CodeWords;  // starts of the words read as code
+  // The words read as code that name something (no member after a point),
+  // and those among them the text declares for its whole body: after
+  // "var" or "function" outside any block, after "let" or "const" outside
+  // any block and parenthesis.
+  std::vector<std::string_view> Names, Declared;
 };
 
 // Strings, template texts, regular expressions and comments are passed over
@@ -304,6 +321,7 @@ TMarkedText MarkHandlers(const std::string& s) {
   std::vector<int> catchParens;     // paren depth outside each catch's "("
   std::vector<bool> controlParens;  // per open "(": does a statement's head (if, while …) close with it
   std::string_view lastWord;        // the last token when it was a word
+  char beforeLastWord = 0;          // the token before the last word (as in last)
   int braces = 0, parens = 0;
   bool regexAllowed = true;
   char last = 0;        // the last significant punctuator or 'a' for a word or value
@@ -430,9 +448,19 @@ TMarkedText MarkHandlers(const std::string& s) {
       while (i < n && IsWordByte(static_cast<unsigned char>(s[i]))) i += s[i] == '\\' ? 2 : 1;
       const std::string_view word(s.data() + start, std::min(i, n) - start);
       const bool member = last == '.';
+      const char beforeWord = beforeLastWord;  // before wordBefore, when that was the last token
+      beforeLastWord = last;
       if (word == "catch" || word == "finally") {
         result.CodeWords.push_back(start);
         if (!member) handlerWord = word == "catch" ? 1 : 2;
+      }
+      if (!member) {
+        result.Names.push_back(word);
+        const bool declared =
+            braces == 0 && templates.empty() &&
+            (wordBefore == "var" || (parens == 0 && (wordBefore == "let" || wordBefore == "const")) ||
+             (wordBefore == "function" && parens == 0 && (beforeWord == 0 || beforeWord == ';' || beforeWord == '}')));
+        if (declared) result.Declared.push_back(word);
       }
       regexAllowed = !member && WordPrecedesExpression(word);
       lastWord = member ? std::string_view() : word;
@@ -608,9 +636,25 @@ class EDravoScriptTooDeep : public EDravoScriptError {
   using EDravoScriptError::EDravoScriptError;
 };
 
+// The names a text uses without declaring them, for runs that hand it the
+// bag's entries as variables of their own (TScriptEngine::UseNames).
+struct TTextNames {
+  std::unordered_set<std::string> Free;  // neither keywords nor the engine's globals
+  QString Body;                          // the function's body as compiled
+  // By the list of names (each after its length): the text's function made
+  // over them as variables (undefined: it cannot be).
+  std::unordered_map<std::string, QJSValue> Made;
+  // The last run's entries (their names in the scope's order) and what was
+  // found for them: where the text's names are among them and the function.
+  std::vector<std::string> LastNames;
+  std::vector<int> LastAt;
+  QJSValue LastMade;
+};
+
 struct TCompiled {
   QJSValue Function;
   std::string Token;  // the file name the engine knows the text by
+  std::shared_ptr<TTextNames> Names;  // nil: the text always looks names up through the scope
 };
 
 // The call context handed to a module.
@@ -1125,6 +1169,96 @@ class TScriptEngine {
     return list;
   }
 
+  // A text whose every undeclared name (keywords and the engine's globals
+  // aside) is an entry the scope holds gets those entries as variables of
+  // a function made over them: the script reads and assigns them as the
+  // engine's own variables instead of looking each up through the scope.
+  // Such a text cannot reach its scope otherwise, so the run hands over
+  // only those entries (the list's number -1); what is assigned goes to the
+  // bag as from the scope.
+  void UseNames(const TCompiled& c, TFrame& f, QJSValueList& list) {
+    constexpr qsizetype kFirst = 5;  // fn, arguments, depth, handle, number of the list
+    if (!c.Names || list.size() != kFirst + 2 * static_cast<qsizetype>(f.Cached.size())) return;
+    TTextNames& names = *c.Names;
+    const std::size_t want = names.Free.size();
+    if (f.Cached.size() < want) return;
+    bool same = names.LastNames.size() == f.Cached.size();
+    for (auto item = f.Cached.begin(); same && item != f.Cached.end(); ++item)
+      same = item->first == names.LastNames[static_cast<std::size_t>(item - f.Cached.begin())];
+    if (!same) {
+      names.LastNames.clear();
+      names.LastAt.clear();
+      names.LastMade = QJSValue();
+      std::string key;
+      int i = kFirst;
+      for (const auto& item : f.Cached) {
+        names.LastNames.push_back(item.first);
+        if (names.Free.count(item.first)) {
+          const std::uint32_t n = static_cast<std::uint32_t>(item.first.size());
+          key.append(reinterpret_cast<const char*>(&n), sizeof n);
+          key += item.first;
+          names.LastAt.push_back(i);
+        }
+        i += 2;
+      }
+      if (names.LastAt.size() == want) {
+        auto made = names.Made.find(key);
+        if (made == names.Made.end()) {
+          if (names.Made.size() >= 64) names.Made.clear();
+          made = names.Made.emplace(key, MakeOverNames(c, f, names.LastAt)).first;
+        }
+        names.LastMade = made->second;
+      }
+    }
+    if (!names.LastMade.isCallable()) return;
+    list[0] = names.LastMade;
+    list[kFirst - 1] = QJSValue(-1);
+    qsizetype to = kFirst;
+    for (qsizetype p : names.LastAt) {
+      if (p != to) {
+        list[to] = std::move(list[p]);
+        list[to + 1] = std::move(list[p + 1]);
+      }
+      to += 2;
+    }
+    list.resize(to);
+  }
+
+  // The text's function over the entries at the places at of a run's list
+  // as its variables (of a block inside the scope's with, where only
+  // "this" reaches the run): called like the text's own function, as a
+  // method of the run's state, it sets the variables from the state's
+  // entries, gives the state their accessor (a: (array) copies them into
+  // the array, (k, v, true) sets the k-th) and answers the script's
+  // function.
+  // Undefined when a name is no plain identifier.
+  QJSValue MakeOverNames(const TCompiled& c, TFrame& f, const std::vector<int>& at) {
+    std::vector<QString> names;
+    names.reserve(at.size());
+    auto item = f.Cached.begin();
+    int i = 5;
+    for (int p : at) {
+      for (; i < p; i += 2) ++item;
+      names.push_back(qs(item->first));
+      if (!IsIdentifier(names.back())) return QJSValue();
+    }
+    QString src = QStringLiteral(
+        "(function (Аргументы, Параметры, __vt_scope, __vt_tail, __vt_tick) { with (__vt_scope) { let ");
+    for (std::size_t k = 0; k < names.size(); ++k)
+      src += names[k] + QStringLiteral(" = this.e[") + QString::number(2 * k + 1) + QStringLiteral("], ");
+    src += QStringLiteral("__vt_a = function (__vt_k, __vt_v, __vt_w) { if (__vt_w) { switch (__vt_k) {");
+    for (std::size_t k = 0; k < names.size(); ++k)
+      src += QStringLiteral(" case ") + QString::number(k) + QStringLiteral(": ") + names[k] +
+             QStringLiteral(" = __vt_v; return;");
+    src += QStringLiteral(" } return; }");
+    for (std::size_t k = 0; k < names.size(); ++k)
+      src += QStringLiteral(" __vt_k[") + QString::number(k) + QStringLiteral("] = ") + names[k] + QStringLiteral(";");
+    src += QStringLiteral(" }; this.a = __vt_a; return function () {") + c.Names->Body +
+           QStringLiteral("\n}; } })");
+    QJSValue fn = js_.evaluate(src, qs(c.Token), 1);
+    return fn.isCallable() ? fn : QJSValue();
+  }
+
   int ShapeNumber(const std::string& shape) {
     auto it = shapes_.find(shape);
     if (it != shapes_.end()) return it->second;
@@ -1250,13 +1384,29 @@ class TScriptEngine {
     if (!state.isObject() || state.property(QStringLiteral("done")).toBool()) return;
     QJSValue entries = state.property(QStringLiteral("e"));
     QJSValue scope = state.property(QStringLiteral("P"));
+    // The entries the text has as variables come first: their accessor
+    // reads them (a stopped engine runs nothing until it is let go on).
+    const int vars = state.property(QStringLiteral("nv")).toInt();
+    QJSValue values;
+    if (vars > 0) {
+      const QJSValue access = state.property(QStringLiteral("a"));
+      const bool interrupted = js_.isInterrupted();
+      if (interrupted) js_.setInterrupted(false);
+      if (access.isCallable()) {
+        values = js_.newArray(static_cast<uint>(vars));
+        access.call({values});
+      }
+      if (interrupted) js_.setInterrupted(true);
+    }
     const int n = entries.property(QStringLiteral("length")).toInt();
     for (int i = 0; i + 1 < n; i += 2) {
       const QJSValue key = entries.property(static_cast<quint32>(i));
       if (!key.isString()) continue;
       const QString name = key.toString();
-      if (!scope.hasOwnProperty(name)) continue;
-      const QJSValue v = scope.property(name), o = entries.property(static_cast<quint32>(i + 1));
+      const bool var = i / 2 < vars;
+      if (var ? !values.isArray() : !scope.hasOwnProperty(name)) continue;
+      const QJSValue v = var ? values.property(static_cast<quint32>(i / 2)) : scope.property(name),
+                    o = entries.property(static_cast<quint32>(i + 1));
       if (v.strictlyEquals(o) || v.isCallable()) continue;
       if (v.isNumber() && o.isNumber() && std::isnan(v.toNumber()) && std::isnan(o.toNumber())) continue;
       try {
@@ -1299,6 +1449,7 @@ class TScriptEngine {
   [[noreturn]] void RaiseScriptError(const TScriptRunRequest& r, const TCompiled* c, const QJSValue& error);
   [[noreturn]] void RaiseSyntaxError(const TScriptRunRequest& r, const QString& body);
   void CheckMarks(const TScriptRunRequest& r, const TMarkedText& marked);
+  std::shared_ptr<TTextNames> TextNames(const TMarkedText& marked, const QString& body) const;
   EDravoScriptInterrupted Interrupted(const TScriptRunRequest& r, int stop) const;
   std::uint64_t watch_ = 0;  // the watchdog's token of the outermost run
   int watchLimitMs_ = 0;     // and its time limit
@@ -1390,8 +1541,36 @@ const TCompiled& TScriptEngine::Compile(const TScriptRunRequest& r) {
     const int line = c.Function.property(QStringLiteral("lineNumber")).toInt();
     throw EDravoScriptError(r.Path, line, us(c.Function.toString()));
   }
+  c.Names = TextNames(marked, body);
   if (r.TextId != 0 && r.Procedure.empty()) compiledById_.emplace(r.TextId, c);
   return compiled_.emplace(std::move(key), std::move(c)).first->second;
+}
+
+// The names of a text that may get the bag's entries as variables: every
+// name it uses and does not declare, keywords and the engine's globals
+// aside. None when the text could reach its scope in another way (this,
+// eval, delete, arguments, the run's own names) or spells a name with an
+// escape.
+std::shared_ptr<TTextNames> TScriptEngine::TextNames(const TMarkedText& marked, const QString& body) const {
+  static const std::unordered_set<std::string_view> kKeywords = {
+      "break", "case",     "catch",  "class",      "const",  "continue", "debugger", "default", "do",
+      "else",  "export",   "extends", "false",     "finally", "for",     "function", "if",      "import",
+      "in",    "instanceof", "new",  "null",       "return", "super",    "switch",   "throw",   "true",
+      "try",   "typeof",   "var",    "void",       "while",  "with",     "yield",    "let",     "static",
+      "await", "async",    "of",     "get",        "set"};
+  const std::unordered_set<std::string_view> declared(marked.Declared.begin(), marked.Declared.end());
+  auto names = std::make_shared<TTextNames>();
+  for (std::string_view w : marked.Names) {
+    if (w == "this" || w == "delete" || w == "eval" || w == "arguments" || w.substr(0, 5) == "__vt_" ||
+        w.find('\\') != std::string_view::npos)
+      return nullptr;
+    if (kKeywords.count(w) || declared.count(w)) continue;
+    std::string name(w);
+    if (!globalNames_.count(name)) names->Free.insert(std::move(name));
+  }
+  if (names->Free.empty() || names->Free.size() > 64) return nullptr;
+  names->Body = body;
+  return names;
 }
 
 // The error of a text that is no function body, with its line: the text
@@ -1519,6 +1698,7 @@ Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
     frames_.back().Bag = handles_.back().TargetObject();
     QJSValueList call = OpenCache(
         frames_.back(), {fn, jsArgs, QJSValue(static_cast<int>(frames_.size() - 1)), QJSValue(scopeId)});
+    UseNames(compiled, frames_.back(), call);
 
     if (r.Trace) LogEvent("Скрипт \"" + r.Path + "\": начало", llDebug);
     const QJSValue outcome = run_.call(call);

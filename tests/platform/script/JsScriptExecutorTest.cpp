@@ -638,6 +638,59 @@ TEST_F(JsExecutor, TheScriptAndTheHostSeeEachOthersChangesOfTheBag) {
   EXPECT_EQ(other->Value("У").AsInt(), 3);
 }
 
+// A text naming nothing but entries of its bag (besides its own
+// declarations and the engine's globals) reads and assigns them as any
+// other: functions stay its own, objects become the bag's, what it assigned
+// before an error or a stop reaches the bag, over lists of names in any
+// order.
+TEST_F(JsExecutor, ATextNamingOnlyItsEntriesWorksOnThemAsOnAnyScope) {
+  Macro("Формула", "var к = 0; for (var i = 0; i < Круги; ++i) к += Б * i;\nИтог = А + к; Текст = 'н' + Итог; Б = 0.5;");
+  for (int round = 0; round < 2; ++round) {
+    Ptr<IVariables> vars = CoVariables::Create();
+    if (round == 1) vars->SetValue("Текст", "");
+    vars->SetValue("Б", 2.5);
+    vars->SetValue("А", 1);
+    vars->SetValue("Круги", 3);
+    vars->SetValue("Итог", 0);
+    if (round == 0) vars->SetValue("Текст", "");
+    RunWith("Формула", vars);
+    RunWith("Формула", vars);
+    EXPECT_EQ(vars->Value("Итог").type(), VarType::Float);
+    EXPECT_DOUBLE_EQ(vars->Value("Итог").AsDouble(), 2.5);
+    EXPECT_EQ(vars->Value("Текст").AsString(), "н2.5");
+    EXPECT_DOUBLE_EQ(vars->Value("Б").AsDouble(), 0.5);
+    EXPECT_FALSE(vars->Has("к"));
+    EXPECT_FALSE(vars->Has("i"));
+  }
+
+  Ptr<IVariables> vars = CoVariables::Create();
+  vars->SetValue("Ф", 1);
+  vars->SetValue("О", 2);
+  vars->SetValue("Итог", "");
+  Macro("Виды", "Ф = function () { return 'ф'; }; О = { 'к': 5 };\nИтог = Ф() + О.к;");
+  RunWith("Виды", vars);
+  EXPECT_EQ(vars->Value("Итог").AsString(), "ф5");
+  EXPECT_EQ(vars->Value("Ф").AsInt(), 1);
+  EXPECT_EQ(vars->Value("О").AsItf<IParamValues>()->AsInteger("к"), 5);
+
+  vars->SetValue("А", 1);
+  Macro("Ошибка", "Итог = 'до';\nА = undefined.поле;");
+  try {
+    RunWith("Ошибка", vars);
+    ADD_FAILURE() << "no error";
+  } catch (const EDravoScriptError& e) {
+    EXPECT_EQ(e.Line(), 2) << e.what();
+  }
+  EXPECT_EQ(vars->Value("Итог").AsString(), "до");
+  EXPECT_EQ(vars->Value("А").AsInt(), 1);
+
+  exec.as<IDravoRunControl>()->SetTimeLimit(200);
+  Macro("Вечно", "Итог = 'начат'; А = 8;\nwhile (true) { А = А + 1; }");
+  EXPECT_THROW(RunWith("Вечно", vars), EDravoScriptInterrupted);
+  EXPECT_EQ(vars->Value("Итог").AsString(), "начат");
+  EXPECT_GT(vars->Value("А").AsInt(), 8);
+}
+
 // Entries named like the engine's globals or the run's own names do not
 // hide them, and names differing only in case are one entry.
 TEST_F(JsExecutor, EntriesNamedLikeGlobalsOrTheRunsOwnNamesHideNothing) {
