@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <set>
+#include <vector>
 
 #include "lib/foundation/GeneralUtils.h"
 #include "platform/core/Collections.h"
@@ -39,6 +41,44 @@ INSTANTIATE_TEST_SUITE_P(
         RoundToACase{2, 1.2349999999, 1e-6, 1.24}, RoundToACase{2, 1.2349, 1e-6, 1.23}, RoundToACase{2, 0, 0, 0},
         // relative tolerance: 10^-15 of the value is kept, 10^-1 is dropped
         RoundToACase{2, 1000.005, -15, 1000.01}, RoundToACase{2, 1000.005, -1, 1000.0}));
+
+// The shortcut for doubles gives RoundToA's double bit for bit: halves and
+// their neighbours, both signs, tiny and huge values, every digit count.
+TEST(RoundDoubleToATest, GivesRoundToAsDoubleBitForBit) {
+  std::vector<double> values = {0.0, -0.0, 2.675, -2.675, 1.005, 0.125, -0.0001, 1e-320, 5e-324, 1e300, -1e300,
+                                std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+  std::uint64_t seed = 88172645463325252ull;
+  auto next = [&seed] {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed;
+  };
+  for (int d = 1; d <= 3; ++d) {
+    const double p = std::pow(10.0, d);
+    for (int i = 0; i < 3000; ++i) {
+      const double half = (static_cast<double>(static_cast<std::int64_t>(next() >> (next() % 64))) + 0.5) / p;
+      for (double x : {half, std::nextafter(half, 0.0), std::nextafter(half, 1e308)}) {
+        values.push_back(x);
+        values.push_back(-x);
+      }
+      values.push_back(std::ldexp(static_cast<double>(next() >> 11), -static_cast<int>(next() % 80)));
+      values.push_back(std::ldexp(1.0, 53) / p * (1 + static_cast<double>(static_cast<int>(next() % 1000) - 500) * 1e-6));
+    }
+  }
+  for (int d = -2; d <= 5; ++d)
+    for (long double tolerance : {0.000001L, 0.0L, 0.4999L, -15.0L})
+      for (double x : values) {
+        const double expected = static_cast<double>(RoundToA(static_cast<std::int8_t>(d), x, tolerance));
+        const double got = RoundDoubleToA(static_cast<std::int8_t>(d), x, tolerance);
+        if (std::isnan(expected)) {
+          EXPECT_TRUE(std::isnan(got));
+          continue;
+        }
+        ASSERT_EQ(std::signbit(expected), std::signbit(got)) << x << " to " << d;
+        ASSERT_EQ(expected, got) << x << " to " << d;
+      }
+}
 
 TEST(FMul10Test, StepsByTen) {
   EXPECT_EQ(FMul10(0, 1.25L), 1.25L);

@@ -35,8 +35,9 @@ void CheckCalculatedNumbers(TStaticSet& data, const std::string& fieldNames) {
     TField* field = data.FindField(name);
     TSector* sector = field ? field->Sector() : nullptr;
     if (!sector || sector->DataType() != sdtFloat) continue;
+    const TRecordBuffer* rows = data.VisibleBuffers();
     for (int i = 0; i < data.VisibleCount(); ++i) {
-      const TRecordBuffer b = data.VisibleBuffer(i);
+      const TRecordBuffer b = rows[i];
       if (sector->NullAt(b) || std::isfinite(sector->RealAt(b))) continue;
       throw Exception("Значение поля " + name + " вычислено как " +
                       (std::isnan(sector->RealAt(b)) ? "не число" : "бесконечность"));
@@ -111,12 +112,13 @@ void TLayerSolver::RoundExpressionFields(TLayerSolveInfo& info, TStaticSet& data
     mapped.emplace_back(field->Sector(), GetScale(f.second));
   }
   if (mapped.empty()) return;
+  const TRecordBuffer* rows = data.VisibleBuffers();
   for (int i = 0; i < data.VisibleCount(); ++i) {
-    const TRecordBuffer b = data.VisibleBuffer(i);
+    const TRecordBuffer b = rows[i];
     for (const auto& m : mapped) {
       if (m.first->NullAt(b)) continue;
       const double v = m.first->RealAt(b);
-      const double r = static_cast<double>(RoundToA(static_cast<std::int8_t>(m.second), v, 0.000001L));
+      const double r = RoundDoubleToA(static_cast<std::int8_t>(m.second), v, 0.000001L);
       if (r != v) m.first->SetBufFloat(b, r);
     }
   }

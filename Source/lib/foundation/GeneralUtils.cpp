@@ -90,6 +90,23 @@ long double RoundToA(std::int8_t digits, long double value, long double toleranc
   return FMul10(static_cast<std::int8_t>(-digits), r);
 }
 
+double RoundDoubleToA(std::int8_t digits, double value, long double tolerance) noexcept {
+  if (digits >= 1 && digits <= 3 && tolerance >= 0) {
+    // A double times 10, 100 or 1000 is exact in extended precision, as is
+    // each step of ten RoundToA takes. Divided back, an integer r below 2^53
+    // gives r / 10^digits, which is never halfway between two doubles and
+    // lies farther from such a point than the steps of ten (each rounded to
+    // 64 bits) can move it: the division by 10^digits rounded once to a
+    // double gives the same double.
+    static constexpr long double kUp[] = {1.0L, 10.0L, 100.0L, 1000.0L};
+    static constexpr double kDown[] = {1.0, 10.0, 100.0, 1000.0};
+    const long double v = value * kUp[digits];
+    const long double r = std::trunc(v + Sgn(v) * (tolerance + 0.5L));
+    if (std::fabs(r) < 0x1p53L) return static_cast<double>(r) / kDown[digits];
+  }
+  return static_cast<double>(RoundToA(digits, value, tolerance));
+}
+
 // ---- Bits ------------------------------------------------------------------
 
 bool GetBitFlag(std::uint32_t value, int bit) noexcept {

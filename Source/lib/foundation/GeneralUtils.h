@@ -46,6 +46,10 @@ int Sgn(long double x) noexcept;
 // more. RoundToA(2, 2.675, 0) is 2.67 (the double lies below the half);
 // RoundToA(2, 2.675, 1e-6) is 2.68.
 long double RoundToA(std::int8_t digits, long double value, long double tolerance) noexcept;
+// The double nearest RoundToA(digits, value, tolerance), bit for bit; one to
+// three decimals of a value below 2^53 units of the last decimal take one
+// multiplication and one division instead of a step per decimal each way.
+double RoundDoubleToA(std::int8_t digits, double value, long double tolerance) noexcept;
 
 // ---- Bits ------------------------------------------------------------------
 

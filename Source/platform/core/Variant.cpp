@@ -68,7 +68,7 @@ Variant::Variant(IInterface* p) noexcept : type_(VarType::Interface) {
   if (p) p->AddRef();
 }
 
-Variant::Variant(const Variant& o) noexcept : type_(o.type_), u_(o.u_) {
+void Variant::addRef() noexcept {
   switch (type_) {
     case VarType::String: u_.s->refs.fetch_add(1, std::memory_order_relaxed); break;
     case VarType::Array: u_.arr->refs.fetch_add(1, std::memory_order_relaxed); break;
@@ -83,17 +83,6 @@ Variant& Variant::operator=(const Variant& o) noexcept {
   if (this != &o) {
     Variant tmp(o);
     swap(tmp);
-  }
-  return *this;
-}
-
-Variant& Variant::operator=(Variant&& o) noexcept {
-  if (this != &o) {
-    clear();
-    type_ = o.type_;
-    u_ = o.u_;
-    o.type_ = VarType::Empty;
-    o.u_.i = 0;
   }
   return *this;
 }

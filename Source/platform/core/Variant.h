@@ -45,14 +45,29 @@ class Variant {
   Variant(const Ptr<T>& p) noexcept : Variant(static_cast<IInterface*>(p.get())) {}
   Variant(std::nullptr_t) = delete;
 
-  Variant(const Variant& o) noexcept;
+  // Only texts, interfaces and arrays hold a reference; the other kinds are
+  // copied and dropped here without a call.
+  Variant(const Variant& o) noexcept : type_(o.type_), u_(o.u_) {
+    if (type_ >= VarType::String) addRef();
+  }
   Variant(Variant&& o) noexcept : type_(o.type_), u_(o.u_) {
     o.type_ = VarType::Empty;
     o.u_.i = 0;
   }
   Variant& operator=(const Variant& o) noexcept;
-  Variant& operator=(Variant&& o) noexcept;
-  ~Variant() { clear(); }
+  Variant& operator=(Variant&& o) noexcept {
+    if (this != &o) {
+      if (type_ >= VarType::String) clear();
+      type_ = o.type_;
+      u_ = o.u_;
+      o.type_ = VarType::Empty;
+      o.u_.i = 0;
+    }
+    return *this;
+  }
+  ~Variant() {
+    if (type_ >= VarType::String) clear();
+  }
 
   static Variant Null() noexcept {
     Variant v;
@@ -124,6 +139,7 @@ class Variant {
 
  private:
   void clear() noexcept;
+  void addRef() noexcept;
   void ensureUniqueArray();
   [[noreturn]] void castError(VarType to) const;
 

@@ -356,6 +356,24 @@ const char* OpName(Op op) {
 
 Variant EvalArith(const ArithStep& n, const Variant& a, const Variant& b) {
   if (IsClearV(a) || IsClearV(b)) return Variant::Null();
+  {
+    // A float with a float or an integer: the double operation the steps
+    // below come to, taken at once (a zero divisor goes on to the message).
+    const VarType ta = a.type(), tb = b.type();
+    const bool af = ta == VarType::Float, bf = tb == VarType::Float;
+    if ((af || bf) && (af || ta == VarType::Integer) && (bf || tb == VarType::Integer)) {
+      const double x = a.AsDouble(), y = b.AsDouble();
+      switch (n.op) {
+        case Op::Add: return Variant(x + y);
+        case Op::Sub: return Variant(x - y);
+        case Op::Mul: return Variant(x * y);
+        case Op::Div:
+          if (y != 0) return Variant(x / y);
+          break;
+        default: break;
+      }
+    }
+  }
   const int pos = n.pos;
   const char* name = OpName(n.op);
   switch (n.op) {
