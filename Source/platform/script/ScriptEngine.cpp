@@ -196,9 +196,11 @@ constexpr const char* kGlue = R"JS(
   // faster than assigning each name.
   var MAKERS = {}, FunctionCtor = Function, quote = JSON.stringify;
   function maker(e) {
-    var src = "return {[SK]: s, [UNS]: undefined";
-    for (var i = 0; i < e.length; i += 2) src += ", " + quote(e[i]) + ": e[" + (i + 1) + "]";
-    return new FunctionCtor("SK", "UNS", "s", "e", src + "};");
+    // Named keys first: the engine builds a literal's leading plain keys
+    // from a layout made once, and every key after a computed one by hand.
+    var src = "return {";
+    for (var i = 0; i < e.length; i += 2) src += quote(e[i]) + ": e[" + (i + 1) + "], ";
+    return new FunctionCtor("SK", "UNS", "s", "e", src + "[SK]: s, [UNS]: undefined};");
   }
   function forget() { MAKERS = {}; }
   // The scope of a run over the handle h: the entries e (name, value ...),
