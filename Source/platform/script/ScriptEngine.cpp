@@ -532,6 +532,7 @@ class TNamedValues {
   iterator end() { return items_.end(); }
   std::size_t size() const { return items_.size(); }
   bool empty() const { return items_.empty(); }
+  void reserve(std::size_t n) { items_.reserve(n); }
   iterator find(const std::string& name) {
     if (index_.empty()) {
       for (auto it = items_.begin(); it != items_.end(); ++it)
@@ -1117,7 +1118,12 @@ class TScriptEngine {
     if (IVariables* vars = f.Bag.Vars) {
       const int n = vars->Count();
       list.reserve(list.size() + 2 * n);
+      f.Cached.reserve(static_cast<std::size_t>(n));
+      if (OpenFromMemo(f, vars, n, list, shapeAt)) return list;
       for (int i = 0; i < n; ++i) offer(vars->NameAt(i), vars->ValueAt(i));
+      if (!shape.empty() && plainNames) list[shapeAt] = QJSValue(ShapeNumber(shape));
+      Remember(vars, n, list[shapeAt].toInt());
+      return list;
     } else {
       const std::vector<std::string> names = f.Bag.Bag->GetNames();
       list.reserve(list.size() + 2 * static_cast<qsizetype>(names.size()));
@@ -1125,6 +1131,86 @@ class TScriptEngine {
     }
     if (!shape.empty() && plainNames) list[shapeAt] = QJSValue(ShapeNumber(shape));
     return list;
+  }
+
+  // The last list of a variables object's names handed to a scope, with
+  // what was found for each name and the number of the names it offered:
+  // a controller called again hands over the same names, and nothing needs
+  // looking up.
+  struct TListMemo {
+    std::uint64_t Generation = ~std::uint64_t(0);  // of the modules the facts were found for
+    std::vector<std::string> Names;
+    std::vector<QJSValue> Js;
+    std::vector<char> Holdable, Plain;
+    std::vector<char> Offered;  // the names whose values were offered, for Shape
+    int Shape = 0;
+  };
+
+  std::uint64_t ModulesGeneration() const {
+    const TScriptModuleSet* set = Modules();
+    return set ? set->Generation : 0;
+  }
+
+  // Records the names of vars after OpenCache offered them the long way
+  // (shape: the number it gave them).
+  void Remember(IVariables* vars, int n, int shape) {
+    TListMemo& m = memo_;
+    m = TListMemo();
+    m.Generation = ModulesGeneration();
+    m.Offered.assign(static_cast<std::size_t>(n), 0);
+    for (int i = 0; i < n; ++i) {
+      std::string name = vars->NameAt(i);
+      const TName& facts = NameFacts(name);
+      m.Js.push_back(facts.Js);
+      m.Holdable.push_back(facts.Holdable);
+      m.Plain.push_back(name.find("\xE2\x80\xA8") == std::string::npos &&
+                        name.find("\xE2\x80\xA9") == std::string::npos);
+      m.Offered[static_cast<std::size_t>(i)] = facts.Holdable && CacheableValue(vars->ValueAt(i));
+      m.Names.push_back(std::move(name));
+    }
+    m.Shape = shape;
+  }
+
+  // OpenCache over the names remembered last: false (and nothing handed
+  // over) when vars holds other names or the modules changed.
+  bool OpenFromMemo(TFrame& f, IVariables* vars, int n, QJSValueList& list, qsizetype shapeAt) {
+    TListMemo& m = memo_;
+    if (m.Generation != ModulesGeneration() || m.Names.size() != static_cast<std::size_t>(n)) return false;
+    bool sameOffer = true;
+    for (int i = 0; i < n; ++i) {
+      const std::size_t k = static_cast<std::size_t>(i);
+      std::string name = vars->NameAt(i);
+      if (name != m.Names[k]) {
+        list.resize(shapeAt + 1);
+        f.Cached = TNamedValues();
+        f.Cached.reserve(static_cast<std::size_t>(n));
+        return false;
+      }
+      Variant value = vars->ValueAt(i);
+      const bool offered = m.Holdable[k] && CacheableValue(value);
+      sameOffer = sameOffer && offered == static_cast<bool>(m.Offered[k]);
+      if (!offered) continue;
+      list.append(m.Js[k]);
+      list.append(ToJs(value));
+      f.Cached.emplace(name, value);
+    }
+    if (!sameOffer) {
+      // Other values held, other names offered: their list's number.
+      std::string shape;
+      bool plainNames = true;
+      for (int i = 0; i < n; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        m.Offered[k] = f.Cached.find(m.Names[k]) != f.Cached.end();
+        if (!m.Offered[k]) continue;
+        const std::uint32_t size = static_cast<std::uint32_t>(m.Names[k].size());
+        shape.append(reinterpret_cast<const char*>(&size), sizeof size);
+        shape += m.Names[k];
+        plainNames = plainNames && m.Plain[k];
+      }
+      m.Shape = !shape.empty() && plainNames ? ShapeNumber(shape) : 0;
+    }
+    list[shapeAt] = QJSValue(m.Shape);
+    return true;
   }
 
   int ShapeNumber(const std::string& shape) {
@@ -1288,6 +1374,7 @@ class TScriptEngine {
   QJSValue box_;  // changes of the bag on their way to the scope
   std::unordered_set<std::string> globalNames_;  // the global object's, as made
   std::unordered_map<std::string, TName> names_;
+  TListMemo memo_;
   TModuleFacts facts_;
   std::vector<THandle> handles_;
   std::uint64_t nextId_ = 1;
