@@ -1606,8 +1606,10 @@ Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
     handles_.push_back({static_cast<double>(nextId_++), THandleKind::Scope, bag, -1, 0, target});
     const double scopeId = handles_.back().Id;
     frames_.back().Bag = handles_.back().TargetObject();
-    QJSValueList call = OpenCache(
-        frames_.back(), {fn, jsArgs, QJSValue(static_cast<int>(frames_.size() - 1)), QJSValue(scopeId)});
+    QJSValueList head;  // room for the entries OpenCache adds
+    head.reserve(5 + 2 * (frames_.back().Bag.Vars ? frames_.back().Bag.Vars->Count() : 0));
+    head << fn << jsArgs << QJSValue(static_cast<int>(frames_.size() - 1)) << QJSValue(scopeId);
+    QJSValueList call = OpenCache(frames_.back(), std::move(head));
 
     if (r.Trace) LogEvent("Скрипт \"" + r.Path + "\": начало", llDebug);
     const QJSValue outcome = run_.call(call);
