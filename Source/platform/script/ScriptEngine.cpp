@@ -1613,15 +1613,16 @@ Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
 
     if (r.Trace) LogEvent("Скрипт \"" + r.Path + "\": начало", llDebug);
     const QJSValue outcome = run_.call(call);
+    const bool succeeded = !outcome.isError() && outcome.property(0).toBool();
     // A run that failed may not have handed its assignments over.
-    if (outcome.isError() || !outcome.property(0).toBool()) FlushStopped(frames_.back());
+    if (!succeeded) FlushStopped(frames_.back());
 
     if (const int stop = stopped(); stop != ssNone) {
       finish();
       throw Interrupted(r, stop);
     }
     if (outcome.isError()) RaiseScriptError(r, &compiled, outcome);  // stopped by the engine itself
-    if (!outcome.property(0).toBool()) {
+    if (!succeeded) {
       if (std::exception_ptr tooDeep = frames_.back().TooDeep) {
         finish();
         std::rethrow_exception(tooDeep);
