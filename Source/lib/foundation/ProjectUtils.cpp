@@ -289,17 +289,22 @@ Variant ExecDravo(const std::string& path, const std::string& name, const Varian
     items.push_back(args);
   }
   // Controllers run the same script over and over: the full name last
-  // built from a path without "%root%" (which alone depends on the edition)
-  // and found safe is kept for the thread.
-  thread_local std::string lastPath, lastName, lastFull;
-  if (lastFull.empty() || path != lastPath || name != lastName) {
+  // built and found safe is kept for the thread, with the edition's root
+  // that "%root%" stood for (the one thing it depends on).
+  thread_local std::string lastPath, lastName, lastRoot, lastFull;
+  thread_local bool lastHasRoot = false;
+  if (lastFull.empty() || path != lastPath || name != lastName ||
+      (lastHasRoot && lastRoot != GetRemoteReestrRootName())) {
+    lastFull.clear();  // nothing kept while the name is checked
+    lastHasRoot = findRootMacro(path) != std::string::npos;
+    lastRoot = lastHasRoot ? GetRemoteReestrRootName() : std::string();
     std::string folder = ReplaceRegRoot(path);
     if (!IsSafeRegistryPath(folder) || !IsSafeRegistryName(name)) refusePath("ExecDravo", folder, name);
     std::string full = folder + "\\" + name;
-    if (findRootMacro(path) != std::string::npos) return execDravo(executor2, full, std::move(items), debug);
     lastPath = path;
     lastName = name;
-    lastFull = full;
+    // Kept only when the root did not change while the name was built.
+    lastFull = !lastHasRoot || lastRoot == GetRemoteReestrRootName() ? full : std::string();
     return execDravo(executor2, full, std::move(items), debug);
   }
   const std::string full = lastFull;  // a nested run may change the kept one
