@@ -268,6 +268,12 @@ bool IsSafeRegistryName(std::string_view name) {
 
 // ---- Scripts and macros -------------------------------------------------------
 
+namespace {
+Variant execDravo(IDravoScriptExecutor2* executor, const std::string& full, std::vector<Variant> items, bool debug) {
+  return executor->Exec(full, Variant::ArrayOf(std::move(items)), debug ? dravoRunDebug : dravoRunNormal);
+}
+}  // namespace
+
 Variant ExecDravo(const std::string& path, const std::string& name, const Variant& args, bool debug) {
   debug = debug || (KeyboardState::ShiftDown() && KeyboardState::CtrlDown());
   Ptr<IProject> p = GetProjectItf();
@@ -282,9 +288,27 @@ Variant ExecDravo(const std::string& path, const std::string& name, const Varian
   } else if (!args.IsClear()) {
     items.push_back(args);
   }
-  std::string folder = ReplaceRegRoot(path);
-  if (!IsSafeRegistryPath(folder) || !IsSafeRegistryName(name)) refusePath("ExecDravo", folder, name);
-  return executor2->Exec(folder + "\\" + name, Variant::ArrayOf(std::move(items)), debug ? dravoRunDebug : dravoRunNormal);
+  // Controllers run the same script over and over: the full name last
+  // built and found safe is kept for the thread, with the edition's root
+  // that "%root%" stood for (the one thing it depends on).
+  thread_local std::string lastPath, lastName, lastRoot, lastFull;
+  thread_local bool lastHasRoot = false;
+  if (lastFull.empty() || path != lastPath || name != lastName ||
+      (lastHasRoot && lastRoot != GetRemoteReestrRootName())) {
+    lastFull.clear();  // nothing kept while the name is checked
+    lastHasRoot = findRootMacro(path) != std::string::npos;
+    lastRoot = lastHasRoot ? GetRemoteReestrRootName() : std::string();
+    std::string folder = ReplaceRegRoot(path);
+    if (!IsSafeRegistryPath(folder) || !IsSafeRegistryName(name)) refusePath("ExecDravo", folder, name);
+    std::string full = folder + "\\" + name;
+    lastPath = path;
+    lastName = name;
+    // Kept only when the root did not change while the name was built.
+    lastFull = !lastHasRoot || lastRoot == GetRemoteReestrRootName() ? full : std::string();
+    return execDravo(executor2, full, std::move(items), debug);
+  }
+  const std::string full = lastFull;  // a nested run may change the kept one
+  return execDravo(executor2, full, std::move(items), debug);
 }
 
 Ptr<IRegistryEntry> CheckMacrosInReg(const std::string& path, const std::string& name, IController* controller) {

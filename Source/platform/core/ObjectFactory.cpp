@@ -572,9 +572,16 @@ SystemPropertyStore& SysProps() {
 
 namespace SystemProperties {
 std::string Get(const std::string& name) {
+  // The same few names are asked over and over (a controller asks for the
+  // system's type on every call): the last one's folded form is kept.
+  thread_local std::string lastName, lastKey;
+  if (name != lastName) {
+    lastKey = FoldCase(name);
+    lastName = name;
+  }
   auto& s = SysProps();
   std::lock_guard<std::mutex> g(s.mu);
-  auto it = s.values.find(FoldCase(name));
+  auto it = s.values.find(lastKey);
   return it == s.values.end() ? std::string() : it->second;
 }
 void Set(const std::string& name, const std::string& value) {

@@ -152,8 +152,12 @@ const TDravoScriptExecutor::Routine* TDravoScriptExecutor::resolve(const std::st
 Variant TDravoScriptExecutor::runNamed(const std::string& full, const std::string& procedure, Variant& args,
                                        int mode) {
   if (TrimView(full).empty()) throw EDravoScriptNotFound("TDravoScriptExecutor", "Run", "скрипт не выбран");
-  if (!IsSafeScriptName(full))
-    throw EIllegalArgumentException("TDravoScriptExecutor", "Run", "недопустимый путь сценария \"" + full + "\"");
+  thread_local std::string lastSafe;  // the name last found safe: scripts run by the same name over and over
+  if (full != lastSafe) {
+    if (!IsSafeScriptName(full))
+      throw EIllegalArgumentException("TDravoScriptExecutor", "Run", "недопустимый путь сценария \"" + full + "\"");
+    lastSafe = full;
+  }
   std::string name;
   TScriptRoutine routine;  // a copy: the routine may re-register names
   {

@@ -202,9 +202,11 @@ constexpr const char* kGlue = R"JS(
   // faster than assigning each name.
   var MAKERS = {}, FunctionCtor = Function, quote = JSON.stringify;
   function maker(e) {
-    var src = "return {[SK]: s, [UNS]: undefined";
-    for (var i = 0; i < e.length; i += 2) src += ", " + quote(e[i]) + ": e[" + (i + 1) + "]";
-    return new FunctionCtor("SK", "UNS", "s", "e", src + "};");
+    // Named keys first: the engine builds a literal's leading plain keys
+    // from a layout made once, and every key after a computed one by hand.
+    var src = "return {";
+    for (var i = 0; i < e.length; i += 2) src += quote(e[i]) + ": e[" + (i + 1) + "], ";
+    return new FunctionCtor("SK", "UNS", "s", "e", src + "[SK]: s, [UNS]: undefined};");
   }
   function forget() { MAKERS = {}; }
   // The scope of a run over the handle h: the entries e (name, value ...),
@@ -558,6 +560,7 @@ class TNamedValues {
   iterator end() { return items_.end(); }
   std::size_t size() const { return items_.size(); }
   bool empty() const { return items_.empty(); }
+  void reserve(std::size_t n) { items_.reserve(n); }
   iterator find(const std::string& name) {
     if (index_.empty()) {
       for (auto it = items_.begin(); it != items_.end(); ++it)
@@ -1159,7 +1162,12 @@ class TScriptEngine {
     if (IVariables* vars = f.Bag.Vars) {
       const int n = vars->Count();
       list.reserve(list.size() + 2 * n);
+      f.Cached.reserve(static_cast<std::size_t>(n));
+      if (OpenFromMemo(f, vars, n, list, shapeAt)) return list;
       for (int i = 0; i < n; ++i) offer(vars->NameAt(i), vars->ValueAt(i));
+      if (!shape.empty() && plainNames) list[shapeAt] = QJSValue(ShapeNumber(shape));
+      Remember(vars, n, list[shapeAt].toInt());
+      return list;
     } else {
       const std::vector<std::string> names = f.Bag.Bag->GetNames();
       list.reserve(list.size() + 2 * static_cast<qsizetype>(names.size()));
@@ -1257,6 +1265,86 @@ class TScriptEngine {
            QStringLiteral("\n}; } })");
     QJSValue fn = js_.evaluate(src, qs(c.Token), 1);
     return fn.isCallable() ? fn : QJSValue();
+  }
+
+  // The last list of a variables object's names handed to a scope, with
+  // what was found for each name and the number of the names it offered:
+  // a controller called again hands over the same names, and nothing needs
+  // looking up.
+  struct TListMemo {
+    std::uint64_t Generation = ~std::uint64_t(0);  // of the modules the facts were found for
+    std::vector<std::string> Names;
+    std::vector<QJSValue> Js;
+    std::vector<char> Holdable, Plain;
+    std::vector<char> Offered;  // the names whose values were offered, for Shape
+    int Shape = 0;
+  };
+
+  std::uint64_t ModulesGeneration() const {
+    const TScriptModuleSet* set = Modules();
+    return set ? set->Generation : 0;
+  }
+
+  // Records the names of vars after OpenCache offered them the long way
+  // (shape: the number it gave them).
+  void Remember(IVariables* vars, int n, int shape) {
+    TListMemo& m = memo_;
+    m = TListMemo();
+    m.Generation = ModulesGeneration();
+    m.Offered.assign(static_cast<std::size_t>(n), 0);
+    for (int i = 0; i < n; ++i) {
+      std::string name = vars->NameAt(i);
+      const TName& facts = NameFacts(name);
+      m.Js.push_back(facts.Js);
+      m.Holdable.push_back(facts.Holdable);
+      m.Plain.push_back(name.find("\xE2\x80\xA8") == std::string::npos &&
+                        name.find("\xE2\x80\xA9") == std::string::npos);
+      m.Offered[static_cast<std::size_t>(i)] = facts.Holdable && CacheableValue(vars->ValueAt(i));
+      m.Names.push_back(std::move(name));
+    }
+    m.Shape = shape;
+  }
+
+  // OpenCache over the names remembered last: false (and nothing handed
+  // over) when vars holds other names or the modules changed.
+  bool OpenFromMemo(TFrame& f, IVariables* vars, int n, QJSValueList& list, qsizetype shapeAt) {
+    TListMemo& m = memo_;
+    if (m.Generation != ModulesGeneration() || m.Names.size() != static_cast<std::size_t>(n)) return false;
+    bool sameOffer = true;
+    for (int i = 0; i < n; ++i) {
+      const std::size_t k = static_cast<std::size_t>(i);
+      std::string name = vars->NameAt(i);
+      if (name != m.Names[k]) {
+        list.resize(shapeAt + 1);
+        f.Cached = TNamedValues();
+        f.Cached.reserve(static_cast<std::size_t>(n));
+        return false;
+      }
+      Variant value = vars->ValueAt(i);
+      const bool offered = m.Holdable[k] && CacheableValue(value);
+      sameOffer = sameOffer && offered == static_cast<bool>(m.Offered[k]);
+      if (!offered) continue;
+      list.append(m.Js[k]);
+      list.append(ToJs(value));
+      f.Cached.emplace(name, value);
+    }
+    if (!sameOffer) {
+      // Other values held, other names offered: their list's number.
+      std::string shape;
+      bool plainNames = true;
+      for (int i = 0; i < n; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        m.Offered[k] = f.Cached.find(m.Names[k]) != f.Cached.end();
+        if (!m.Offered[k]) continue;
+        const std::uint32_t size = static_cast<std::uint32_t>(m.Names[k].size());
+        shape.append(reinterpret_cast<const char*>(&size), sizeof size);
+        shape += m.Names[k];
+        plainNames = plainNames && m.Plain[k];
+      }
+      m.Shape = !shape.empty() && plainNames ? ShapeNumber(shape) : 0;
+    }
+    list[shapeAt] = QJSValue(m.Shape);
+    return true;
   }
 
   int ShapeNumber(const std::string& shape) {
@@ -1436,6 +1524,7 @@ class TScriptEngine {
   QJSValue box_;  // changes of the bag on their way to the scope
   std::unordered_set<std::string> globalNames_;  // the global object's, as made
   std::unordered_map<std::string, TName> names_;
+  TListMemo memo_;
   TModuleFacts facts_;
   std::vector<THandle> handles_;
   std::uint64_t nextId_ = 1;
@@ -1696,21 +1785,24 @@ Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
     handles_.push_back({static_cast<double>(nextId_++), THandleKind::Scope, bag, -1, 0, target});
     const double scopeId = handles_.back().Id;
     frames_.back().Bag = handles_.back().TargetObject();
-    QJSValueList call = OpenCache(
-        frames_.back(), {fn, jsArgs, QJSValue(static_cast<int>(frames_.size() - 1)), QJSValue(scopeId)});
+    QJSValueList head;  // room for the entries OpenCache adds
+    head.reserve(5 + 2 * (frames_.back().Bag.Vars ? frames_.back().Bag.Vars->Count() : 0));
+    head << fn << jsArgs << QJSValue(static_cast<int>(frames_.size() - 1)) << QJSValue(scopeId);
+    QJSValueList call = OpenCache(frames_.back(), std::move(head));
     UseNames(compiled, frames_.back(), call);
 
     if (r.Trace) LogEvent("Скрипт \"" + r.Path + "\": начало", llDebug);
     const QJSValue outcome = run_.call(call);
+    const bool succeeded = !outcome.isError() && outcome.property(0).toBool();
     // A run that failed may not have handed its assignments over.
-    if (outcome.isError() || !outcome.property(0).toBool()) FlushStopped(frames_.back());
+    if (!succeeded) FlushStopped(frames_.back());
 
     if (const int stop = stopped(); stop != ssNone) {
       finish();
       throw Interrupted(r, stop);
     }
     if (outcome.isError()) RaiseScriptError(r, &compiled, outcome);  // stopped by the engine itself
-    if (!outcome.property(0).toBool()) {
+    if (!succeeded) {
       if (std::exception_ptr tooDeep = frames_.back().TooDeep) {
         finish();
         std::rethrow_exception(tooDeep);

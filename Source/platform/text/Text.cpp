@@ -70,28 +70,31 @@ std::string LowerCase(std::string_view s) {
 }
 
 void FoldCaseInto(std::string_view s, std::string& out) {
-  out.clear();
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
+  // Latin and Cyrillic letters fold to as many bytes as they take: the text
+  // is written in place and cut to its length at the end.
+  const std::size_t n = s.size();
+  out.resize(n);
+  char* o = out.data();
+  for (std::size_t i = 0; i < n; ++i) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
-      out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : static_cast<char>(c);
+      *o++ = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : static_cast<char>(c);
       continue;
     }
-    if ((c == 0xD0 || c == 0xD1) && i + 1 < s.size()) {
+    if ((c == 0xD0 || c == 0xD1) && i + 1 < n) {
       unsigned char d = static_cast<unsigned char>(s[i + 1]);
       if (c == 0xD0 && d >= 0x80 && d <= 0x8F) {  // Ѐ..Џ -> ѐ..џ
-        out += static_cast<char>(0xD1);
-        out += static_cast<char>(d + 0x10);
+        *o++ = static_cast<char>(0xD1);
+        *o++ = static_cast<char>(d + 0x10);
       } else if (c == 0xD0 && d >= 0x90 && d <= 0x9F) {  // А..П -> а..п
-        out += static_cast<char>(0xD0);
-        out += static_cast<char>(d + 0x20);
+        *o++ = static_cast<char>(0xD0);
+        *o++ = static_cast<char>(d + 0x20);
       } else if (c == 0xD0 && d >= 0xA0 && d <= 0xAF) {  // Р..Я -> р..я
-        out += static_cast<char>(0xD1);
-        out += static_cast<char>(d - 0x20);
+        *o++ = static_cast<char>(0xD1);
+        *o++ = static_cast<char>(d - 0x20);
       } else if ((c == 0xD0 && d >= 0xB0 && d <= 0xBF) || (c == 0xD1 && d >= 0x80 && d <= 0x9F)) {
-        out += static_cast<char>(c);
-        out += static_cast<char>(d);
+        *o++ = static_cast<char>(c);
+        *o++ = static_cast<char>(d);
       } else {
         out = MapUtf8(s, ucasemap_utf8FoldCase);
         return;
@@ -104,6 +107,7 @@ void FoldCaseInto(std::string_view s, std::string& out) {
     out = MapUtf8(s, ucasemap_utf8FoldCase);
     return;
   }
+  out.resize(static_cast<std::size_t>(o - out.data()));
 }
 
 std::string FoldCase(std::string_view s) {

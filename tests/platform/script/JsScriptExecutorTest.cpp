@@ -114,6 +114,29 @@ TEST_F(JsExecutor, EntriesOfAnyNameAndOfManyDifferentBagsReachTheScript) {
   }
 }
 
+// Runs over bags of the same names (a controller called again and again)
+// see each run's values, whatever kind they change to between runs; a bag
+// of as many names, one of them another, shows only its own.
+TEST_F(JsExecutor, RunsOverTheSameNamesSeeEachRunsValues) {
+  Macro("Удвоить", "Итог = typeof Число + ':' + (Число * 2) + ':' + Текст;");
+  const std::pair<Variant, std::string> cases[] = {
+      {Variant(1.5), "number:3:т"},  {Variant(2.0), "number:4:т"}, {Variant(std::string("3")), "string:6:т"},
+      {Variant(7), "number:14:т"},   {Variant(1.5), "number:3:т"}, {Variant::Null(), "object:0:т"},
+      {Variant(0.25), "number:0.5:т"}};
+  for (const auto& [value, expected] : cases) {
+    Ptr<IVariables> vars = CoVariables::Create();
+    vars->SetValue("Текст", std::string("т"));
+    vars->SetValue("Число", value);
+    RunWith("Удвоить", vars);
+    EXPECT_EQ(vars->Value("Итог").AsString(), expected);
+  }
+  Ptr<IVariables> other = CoVariables::Create();
+  other->SetValue("Текст", std::string("т"));
+  other->SetValue("Иное", 5);
+  RunWith("Удвоить", other);
+  EXPECT_EQ(other->Value("Итог").AsString(), "undefined:NaN:т");
+}
+
 TEST_F(JsExecutor, TopLevelReturnAndChosenProcedureGiveTheResult) {
   Macro("Итог", "return Аргументы.length * 10 + arguments[2];");
   EXPECT_EQ(exec->Exec(Full("Итог"), Variant::ArrayOf({0, 1, 2}), dravoRunNormal).AsInt(), 32);
