@@ -707,6 +707,7 @@ class TScriptEngine {
     run_ = api.property(QStringLiteral("run"));
     forgetShapes_ = api.property(QStringLiteral("forget"));
     stack_ = api.property(QStringLiteral("stack"));
+    noArgs_ = js_.evaluate(QStringLiteral("Object.freeze([])"));
     // Taken before any script runs: a script may assign the global.
     functionCtor_ = js_.globalObject().property(QStringLiteral("Function"));
     const QJSValue names = js_.evaluate(QStringLiteral(
@@ -1184,12 +1185,13 @@ class TScriptEngine {
   // Such a text cannot reach its scope otherwise, so the run hands over
   // only those entries (the list's number -1); what is assigned goes to the
   // bag as from the scope.
-  void UseNames(const TCompiled& c, TFrame& f, QJSValueList& list) {
+  // True when the run is to call that function.
+  bool UseNames(const TCompiled& c, TFrame& f, QJSValueList& list) {
     constexpr qsizetype kFirst = 5;  // fn, arguments, depth, handle, number of the list
-    if (!c.Names || list.size() != kFirst + 2 * static_cast<qsizetype>(f.Cached.size())) return;
+    if (!c.Names || list.size() != kFirst + 2 * static_cast<qsizetype>(f.Cached.size())) return false;
     TTextNames& names = *c.Names;
     const std::size_t want = names.Free.size();
-    if (f.Cached.size() < want) return;
+    if (f.Cached.size() < want) return false;
     bool same = names.LastNames.size() == f.Cached.size();
     for (auto item = f.Cached.begin(); same && item != f.Cached.end(); ++item)
       same = item->first == names.LastNames[static_cast<std::size_t>(item - f.Cached.begin())];
@@ -1218,7 +1220,7 @@ class TScriptEngine {
         names.LastMade = made->second;
       }
     }
-    if (!names.LastMade.isCallable()) return;
+    if (!names.LastMade.isCallable()) return false;
     list[0] = names.LastMade;
     list[kFirst - 1] = QJSValue(-1);
     qsizetype to = kFirst;
@@ -1230,6 +1232,7 @@ class TScriptEngine {
       to += 2;
     }
     list.resize(to);
+    return true;
   }
 
   // The text's function over the entries at the places at of a run's list
@@ -1519,6 +1522,7 @@ class TScriptEngine {
   QJSEngine js_;
   TScriptBridge bridge_;
   QJSValue method_, missing_, wrap_, run_, forgetShapes_, stack_, functionCtor_;
+  QJSValue noArgs_;  // the argument array of a run that cannot reach it
   std::unordered_map<std::string, int> shapes_;  // lists of names handed to scopes, numbered
   int nextShape_ = 0;
   QJSValue box_;  // changes of the bag on their way to the scope
@@ -1763,22 +1767,16 @@ Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
   try {
     const TCompiled compiled = Compile(r);  // a copy: nested runs may empty the cache
     QJSValue fn = compiled.Function;
-    // The argument array and the scope's bag.
-    QJSValue jsArgs = js_.newArray(args.IsArray() ? static_cast<uint>(args.ArrayCount()) : 0);
+    // The scope's bag: the second argument when it is one.
+    const int argCount = args.IsArray() ? args.ArrayCount() : 0;
     Ptr<IInterface> bag;
-    std::vector<QJSValue> proxies(args.IsArray() ? static_cast<std::size_t>(args.ArrayCount()) : 0);
     std::optional<TScriptObject> target;  // the bag as member lookups see it
-    if (args.IsArray()) {
-      for (int i = 0; i < args.ArrayCount(); ++i) {
-        const Variant& a = args.At(args.ArrayLow() + i);
-        QJSValue js = ToJs(a);
-        if (a.IsInterface() && a.InterfaceRaw()) proxies[static_cast<std::size_t>(i)] = js;
-        jsArgs.setProperty(static_cast<quint32>(i), js);
-        if (i == 1 && a.IsInterface() && a.InterfaceRaw()) {
-          target.emplace(a.InterfaceRaw());
-          if (target->Bag || target->Vars || ScriptCanHoldNames(a.InterfaceRaw())) bag = a.AsInterface();
-          else target.reset();
-        }
+    if (argCount > 1) {
+      const Variant& a = args.At(args.ArrayLow() + 1);
+      if (a.IsInterface() && a.InterfaceRaw()) {
+        target.emplace(a.InterfaceRaw());
+        if (target->Bag || target->Vars || ScriptCanHoldNames(a.InterfaceRaw())) bag = a.AsInterface();
+        else target.reset();
       }
     }
     if (!bag) bag = Ptr<IInterface>(CoVariables::Create());
@@ -1787,9 +1785,27 @@ Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
     frames_.back().Bag = handles_.back().TargetObject();
     QJSValueList head;  // room for the entries OpenCache adds
     head.reserve(5 + 2 * (frames_.back().Bag.Vars ? frames_.back().Bag.Vars->Count() : 0));
-    head << fn << jsArgs << QJSValue(static_cast<int>(frames_.size() - 1)) << QJSValue(scopeId);
+    head << fn << QJSValue() << QJSValue(static_cast<int>(frames_.size() - 1)) << QJSValue(scopeId);
     QJSValueList call = OpenCache(frames_.back(), std::move(head));
-    UseNames(compiled, frames_.back(), call);
+    // A text that has the bag's entries as its variables names neither its
+    // arguments nor "this": it gets no argument array (nor proxies for the
+    // objects among the arguments).
+    const bool sealed = UseNames(compiled, frames_.back(), call);
+    QJSValue jsArgs;
+    std::vector<QJSValue> proxies;
+    if (sealed) {
+      call[1] = noArgs_;
+    } else {
+      jsArgs = js_.newArray(static_cast<uint>(argCount));
+      proxies.resize(static_cast<std::size_t>(argCount));
+      for (int i = 0; i < argCount; ++i) {
+        const Variant& a = args.At(args.ArrayLow() + i);
+        QJSValue js = ToJs(a);
+        if (a.IsInterface() && a.InterfaceRaw()) proxies[static_cast<std::size_t>(i)] = js;
+        jsArgs.setProperty(static_cast<quint32>(i), js);
+      }
+      call[1] = jsArgs;
+    }
 
     if (r.Trace) LogEvent("Скрипт \"" + r.Path + "\": начало", llDebug);
     const QJSValue outcome = run_.call(call);
@@ -1812,8 +1828,8 @@ Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
     result = FromJs(outcome.property(1));
     // Changed elements of the argument array go back to the caller (an
     // object's element still holding the object's own proxy is unchanged).
-    if (args.IsArray()) {
-      for (int i = 0; i < args.ArrayCount(); ++i) {
+    if (!sealed) {
+      for (int i = 0; i < argCount; ++i) {
         const QJSValue now = jsArgs.property(static_cast<quint32>(i));
         if (proxies[static_cast<std::size_t>(i)].isObject() && now.strictlyEquals(proxies[static_cast<std::size_t>(i)]))
           continue;
