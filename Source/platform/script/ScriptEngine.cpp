@@ -62,6 +62,10 @@ constexpr const char* kGlue = R"JS(
   // copies them into the array a, s.a(k, v, true) sets the k-th), the rest
   // the scope's properties.
   var VARS = [];
+  // The functions of a run that has none assigned yet.
+  var NO_T = Object.freeze({});
+  // What a run that failed answers (its error in FAILED.e).
+  var FAILED = {};
   function flush(s) {
     var e = s.e, P = s.P, cn = null, cv = null, nv = s.nv;
     if (nv > 0) s.a(VARS);
@@ -76,6 +80,7 @@ constexpr const char* kGlue = R"JS(
         if (typeof v === "function") {
           // A function stays the script's own, as assigned to any name.
           if ((i >> 1) >= nv) delete P[n];
+          if (s.t === NO_T) s.t = {};
           s.t[n] = v;
           e[i] = null;
           continue;
@@ -118,6 +123,7 @@ constexpr const char* kGlue = R"JS(
           e.push(k, v);
         }
         entry.value = v;
+        if (s.P === null) s.P = {};  // a run without a scope keeps what it cannot see
         defineProperty(s.P, k, entry);
       }
       entry.value = undefined;
@@ -183,7 +189,11 @@ constexpr const char* kGlue = R"JS(
     set: function (t, n, v, rcv) {
       var s = rcv[SK];
       if (typeof n !== "string" || !s) return true;
-      if (typeof v === "function" || own.call(s.t, n)) { s.t[n] = v; return true; }
+      if (typeof v === "function" || own.call(s.t, n)) {
+        if (s.t === NO_T) s.t = {};
+        s.t[n] = v;
+        return true;
+      }
       Bput(s.h, n, v);
       return true;
     },
@@ -210,13 +220,12 @@ constexpr const char* kGlue = R"JS(
   }
   function forget() { MAKERS = {}; }
   // The scope of a run over the handle h: the entries e (name, value ...),
-  // of the shape numbered by the host (0: none; -1: the entries are the
-  // script function's variables, the scope holds none), every other name
-  // through the shared proxy. The object is made plain and given its
+  // of the shape numbered by the host (0: none), every other name through
+  // the shared proxy. The object is made plain and given its
   // prototype last (the engine shares the layout of such objects between
   // runs).
   function open(h, shape, e) {
-    var s = { h: h, t: {}, P: null, e: e, done: false, nv: shape < 0 ? e.length >> 1 : 0, a: null }, P;
+    var s = { h: h, t: {}, P: null, e: e, done: false, nv: 0, a: null }, P;
     if (shape > 0) {
       var mk = MAKERS[shape];
       if (mk === undefined) mk = MAKERS[shape] = maker(e);
@@ -232,38 +241,49 @@ constexpr const char* kGlue = R"JS(
     return s;
   }
   // Runs fn over the scope of h holding the entries e; the scope stays in
-  // the run's place of the stack (depth) for the engine to find.
+  // the run's place of the stack (depth) for the engine to find. Answers
+  // what the script returned, or FAILED with the error in FAILED.e.
   function run(fn, args, depth, h, shape, ...e) {
-    var s = open(h, shape, e);
+    var s;
+    if (shape < 0) {
+      // The entries are the variables of the script's own function, which
+      // reaches no scope: called as a method of the run's state, it sets
+      // the state's accessor of its variables (s.a) and runs the script.
+      s = { h: h, t: NO_T, P: null, e: e, done: false, nv: e.length >> 1, a: null };
+    } else {
+      s = open(h, shape, e);
+    }
     STACK[depth] = s;
     var saved = top;
     top = s;
     try {
-      var sc = s.P;
-      // The script's function made over the scope (and over the entries as
-      // its variables for the number -1), called with the scope as "this"
-      // and the array's elements as its arguments.
-      var made;
-      if (shape < 0) { s.a = fn; made = s.a(args, args[1], sc, tail, tick); }  // it sets s.a anew
-      else made = fn(args, args[1], sc, tail, tick);
-      var r = reflectApply(made, sc, args);
-      if (r === TAIL) {
-        var f = pending;
-        pending = undefined;
-        r = typeof f === "function" ? f.apply(sc, slice.call(args, 1)) : undefined;
+      var r;
+      if (shape < 0) {
+        r = fn.call(s, args, args[1], undefined, tail, tick);
+      } else {
+        // The script's function made over the scope, called with the scope
+        // as "this" and the array's elements as its arguments.
+        var sc = s.P;
+        r = reflectApply(fn(args, args[1], sc, tail, tick), sc, args);
+        if (r === TAIL) {
+          var f = pending;
+          pending = undefined;
+          r = typeof f === "function" ? f.apply(sc, slice.call(args, 1)) : undefined;
+        }
       }
       flush(s);
       s.done = true;
-      return [true, r];
+      return r;
     } catch (e) {
       // The bag keeps what the script assigned before the error.
       try { flush(s); s.done = true; } catch (e2) {}
-      return [false, e];
+      FAILED.e = e;
+      return FAILED;
     } finally {
       top = saved;
     }
   }
-  return { wrap: wrap, run: run, stack: STACK, forget: forget };
+  return { wrap: wrap, run: run, stack: STACK, forget: forget, failed: FAILED };
 })
 )JS";
 
@@ -277,6 +297,28 @@ bool IsIdentifier(const QString& name) {
     if (!ok) return false;
   }
   return true;
+}
+
+// Whether the first thing of a text, after white space and comments, is a
+// string literal (a directive such as "use strict" may be).
+bool StartsWithString(const QString& text) {
+  const qsizetype n = text.size();
+  qsizetype i = 0;
+  while (i < n) {
+    const QChar c = text[i];
+    if (c.isSpace() || c == QChar(0xFEFF)) {
+      ++i;
+    } else if (c == u'/' && i + 1 < n && text[i + 1] == u'/') {
+      while (i < n && text[i] != u'\n' && text[i] != u'\r' && text[i] != QChar(0x2028) && text[i] != QChar(0x2029)) ++i;
+    } else if (c == u'/' && i + 1 < n && text[i + 1] == u'*') {
+      const qsizetype end = text.indexOf(QStringLiteral("*/"), i + 2);
+      if (end < 0) return false;
+      i = end + 2;
+    } else {
+      return c == u'"' || c == u'\'';
+    }
+  }
+  return false;
 }
 
 // What a script's catch and finally blocks start with: a call of the run's
@@ -707,6 +749,7 @@ class TScriptEngine {
     run_ = api.property(QStringLiteral("run"));
     forgetShapes_ = api.property(QStringLiteral("forget"));
     stack_ = api.property(QStringLiteral("stack"));
+    failed_ = api.property(QStringLiteral("failed"));
     noArgs_ = js_.evaluate(QStringLiteral("Object.freeze([])"));
     // Taken before any script runs: a script may assign the global.
     functionCtor_ = js_.globalObject().property(QStringLiteral("Function"));
@@ -1236,13 +1279,14 @@ class TScriptEngine {
   }
 
   // The text's function over the entries at the places at of a run's list
-  // as its variables (of a block inside the scope's with, where only
-  // "this" reaches the run): called like the text's own function, as a
-  // method of the run's state, it sets the variables from the state's
-  // entries, gives the state their accessor (a: (array) copies them into
-  // the array, (k, v, true) sets the k-th) and answers the script's
-  // function.
-  // Undefined when a name is no plain identifier.
+  // as its variables: called as a method of the run's state, it sets the
+  // variables from the state's entries, gives the state their accessor (a:
+  // (array) copies them into the array, (k, v, true) sets the k-th) and
+  // runs the text. It has no scope: every name the text does not declare
+  // is one of those variables or one of the engine's globals, which a
+  // scope would not answer either.
+  // Undefined when a name is no plain identifier or the text opens with a
+  // directive (which only counts at the start of a function's body).
   QJSValue MakeOverNames(const TCompiled& c, TFrame& f, const std::vector<int>& at) {
     std::vector<QString> names;
     names.reserve(at.size());
@@ -1253,8 +1297,9 @@ class TScriptEngine {
       names.push_back(qs(item->first));
       if (!IsIdentifier(names.back())) return QJSValue();
     }
-    QString src = QStringLiteral(
-        "(function (Аргументы, Параметры, __vt_scope, __vt_tail, __vt_tick) { with (__vt_scope) { let ");
+    // A directive prologue ("use strict") must open the function's body.
+    if (StartsWithString(c.Names->Body)) return QJSValue();
+    QString src = QStringLiteral("(function (Аргументы, Параметры, __vt_scope, __vt_tail, __vt_tick) { var ");
     for (std::size_t k = 0; k < names.size(); ++k)
       src += names[k] + QStringLiteral(" = this.e[") + QString::number(2 * k + 1) + QStringLiteral("], ");
     src += QStringLiteral("__vt_a = function (__vt_k, __vt_v, __vt_w) { if (__vt_w) { switch (__vt_k) {");
@@ -1264,8 +1309,7 @@ class TScriptEngine {
     src += QStringLiteral(" } return; }");
     for (std::size_t k = 0; k < names.size(); ++k)
       src += QStringLiteral(" __vt_k[") + QString::number(k) + QStringLiteral("] = ") + names[k] + QStringLiteral(";");
-    src += QStringLiteral(" }; this.a = __vt_a; return function () {") + c.Names->Body +
-           QStringLiteral("\n}; } })");
+    src += QStringLiteral(" }; this.a = __vt_a; ") + c.Names->Body + QStringLiteral("\n})");
     QJSValue fn = js_.evaluate(src, qs(c.Token), 1);
     return fn.isCallable() ? fn : QJSValue();
   }
@@ -1523,6 +1567,7 @@ class TScriptEngine {
   TScriptBridge bridge_;
   QJSValue method_, missing_, wrap_, run_, forgetShapes_, stack_, functionCtor_;
   QJSValue noArgs_;  // the argument array of a run that cannot reach it
+  QJSValue failed_;  // what a failed run answers
   std::unordered_map<std::string, int> shapes_;  // lists of names handed to scopes, numbered
   int nextShape_ = 0;
   QJSValue box_;  // changes of the bag on their way to the scope
@@ -1809,7 +1854,12 @@ Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
 
     if (r.Trace) LogEvent("Скрипт \"" + r.Path + "\": начало", llDebug);
     const QJSValue outcome = run_.call(call);
-    const bool succeeded = !outcome.isError() && outcome.property(0).toBool();
+    const bool succeeded = !outcome.isError() && !outcome.strictlyEquals(failed_);
+    QJSValue error;
+    if (!outcome.isError() && !succeeded) {
+      error = failed_.property(QStringLiteral("e"));
+      failed_.setProperty(QStringLiteral("e"), QJSValue());
+    }
     // A run that failed may not have handed its assignments over.
     if (!succeeded) FlushStopped(frames_.back());
 
@@ -1823,9 +1873,9 @@ Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
         finish();
         std::rethrow_exception(tooDeep);
       }
-      RaiseScriptError(r, &compiled, outcome.property(1));
+      RaiseScriptError(r, &compiled, error);
     }
-    result = FromJs(outcome.property(1));
+    result = FromJs(outcome);
     // Changed elements of the argument array go back to the caller (an
     // object's element still holding the object's own proxy is unchanged).
     if (!sealed) {

@@ -707,6 +707,26 @@ TEST_F(JsExecutor, ATextNamingOnlyItsEntriesWorksOnThemAsOnAnyScope) {
   EXPECT_EQ(vars->Value("Итог").AsString(), "до");
   EXPECT_EQ(vars->Value("А").AsInt(), 1);
 
+  // A directive opening the text holds for it; a function it declares is
+  // there before its declaration.
+  Macro("Строго", "/* строгий */ 'use strict';\nИтог = 'до'; А = вперёд(); var о = Object.freeze({});\n"
+                  "о.к = 2;\nИтог = 'после';\nfunction вперёд() { return 3; }");
+  Macro("Нестрого", "Итог = 'до'; А = вперёд(); var о = Object.freeze({});\n"
+                    "о.к = 2;\nИтог = 'после';\nfunction вперёд() { return 4; }");
+  for (int round = 0; round < 2; ++round) {
+    try {
+      RunWith("Строго", vars);
+      ADD_FAILURE() << "no error";
+    } catch (const EDravoScriptError& e) {
+      EXPECT_EQ(e.Line(), 3) << e.what();
+    }
+    EXPECT_EQ(vars->Value("Итог").AsString(), "до");
+    EXPECT_EQ(vars->Value("А").AsInt(), 3);
+    RunWith("Нестрого", vars);
+    EXPECT_EQ(vars->Value("Итог").AsString(), "после");
+    EXPECT_EQ(vars->Value("А").AsInt(), 4);
+  }
+
   exec.as<IDravoRunControl>()->SetTimeLimit(200);
   Macro("Вечно", "Итог = 'начат'; А = 8;\nwhile (true) { А = А + 1; }");
   EXPECT_THROW(RunWith("Вечно", vars), EDravoScriptInterrupted);
