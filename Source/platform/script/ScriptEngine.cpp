@@ -59,8 +59,9 @@ constexpr const char* kGlue = R"JS(
   var SK = Symbol("scope"), GONE = {}, flushing = false, STACK = [];
   var top = null;
   // The first s.nv entries are variables of the script's function (s.a(a)
-  // copies them into the array a, s.a(k, v, true) sets the k-th), the rest
-  // the scope's properties.
+  // copies them into the array a, s.a(k, v, true) sets the k-th, s.a(null)
+  // tells whether each still holds the value of its entry), the rest the
+  // scope's properties.
   var VARS = [];
   // The functions of a run that has none assigned yet.
   var NO_T = Object.freeze({});
@@ -68,7 +69,10 @@ constexpr const char* kGlue = R"JS(
   var FAILED = {};
   function flush(s) {
     var e = s.e, P = s.P, cn = null, cv = null, nv = s.nv;
-    if (nv > 0) s.a(VARS);
+    if (nv > 0) {
+      if (e.length === nv << 1 && s.a(null)) return;
+      s.a(VARS);
+    }
     flushing = true;  // an entry the script deleted reads as GONE
     try {
       for (var i = 0; i < e.length; i += 2) {
@@ -259,7 +263,7 @@ constexpr const char* kGlue = R"JS(
     try {
       var r;
       if (shape < 0) {
-        r = fn.call(s, args, args[1], undefined, tail, tick);
+        r = fn.call(s);
       } else {
         // The script's function made over the scope, called with the scope
         // as "this" and the array's elements as its arguments.
@@ -750,7 +754,6 @@ class TScriptEngine {
     forgetShapes_ = api.property(QStringLiteral("forget"));
     stack_ = api.property(QStringLiteral("stack"));
     failed_ = api.property(QStringLiteral("failed"));
-    noArgs_ = js_.evaluate(QStringLiteral("Object.freeze([])"));
     // Taken before any script runs: a script may assign the global.
     functionCtor_ = js_.globalObject().property(QStringLiteral("Function"));
     const QJSValue names = js_.evaluate(QStringLiteral(
@@ -1281,8 +1284,9 @@ class TScriptEngine {
   // The text's function over the entries at the places at of a run's list
   // as its variables: called as a method of the run's state, it sets the
   // variables from the state's entries, gives the state their accessor (a:
-  // (array) copies them into the array, (k, v, true) sets the k-th) and
-  // runs the text. It has no scope: every name the text does not declare
+  // (array) copies them into the array, (k, v, true) sets the k-th, (null)
+  // answers whether every one still holds its entry's value) and runs the
+  // text. It has no scope: every name the text does not declare
   // is one of those variables or one of the engine's globals, which a
   // scope would not answer either.
   // Undefined when a name is no plain identifier or the text opens with a
@@ -1299,14 +1303,20 @@ class TScriptEngine {
     }
     // A directive prologue ("use strict") must open the function's body.
     if (StartsWithString(c.Names->Body)) return QJSValue();
-    QString src = QStringLiteral("(function (Аргументы, Параметры, __vt_scope, __vt_tail, __vt_tick) { var ");
-    for (std::size_t k = 0; k < names.size(); ++k)
-      src += names[k] + QStringLiteral(" = this.e[") + QString::number(2 * k + 1) + QStringLiteral("], ");
+    QString src =
+        QStringLiteral("(function (Аргументы, Параметры, __vt_scope, __vt_tail, __vt_tick) { var __vt_e = this.e, ");
+    auto old = [](std::size_t k) { return QStringLiteral("__vt_e[") + QString::number(2 * k + 1) + u']'; };
+    for (std::size_t k = 0; k < names.size(); ++k) src += names[k] + QStringLiteral(" = ") + old(k) + QStringLiteral(", ");
     src += QStringLiteral("__vt_a = function (__vt_k, __vt_v, __vt_w) { if (__vt_w) { switch (__vt_k) {");
     for (std::size_t k = 0; k < names.size(); ++k)
       src += QStringLiteral(" case ") + QString::number(k) + QStringLiteral(": ") + names[k] +
              QStringLiteral(" = __vt_v; return;");
-    src += QStringLiteral(" } return; }");
+    src += QStringLiteral(" } return; } if (__vt_k === null) return ");
+    for (std::size_t k = 0; k < names.size(); ++k)
+      src += (k ? QStringLiteral(" && (") : QStringLiteral("(")) + names[k] + QStringLiteral(" === ") + old(k) +
+             QStringLiteral(" || ") + names[k] + QStringLiteral(" !== ") + names[k] + QStringLiteral(" && ") + old(k) +
+             QStringLiteral(" !== ") + old(k) + u')';
+    src += u';';
     for (std::size_t k = 0; k < names.size(); ++k)
       src += QStringLiteral(" __vt_k[") + QString::number(k) + QStringLiteral("] = ") + names[k] + QStringLiteral(";");
     src += QStringLiteral(" }; this.a = __vt_a; ") + c.Names->Body + QStringLiteral("\n})");
@@ -1566,7 +1576,6 @@ class TScriptEngine {
   QJSEngine js_;
   TScriptBridge bridge_;
   QJSValue method_, missing_, wrap_, run_, forgetShapes_, stack_, functionCtor_;
-  QJSValue noArgs_;  // the argument array of a run that cannot reach it
   QJSValue failed_;  // what a failed run answers
   std::unordered_map<std::string, int> shapes_;  // lists of names handed to scopes, numbered
   int nextShape_ = 0;
@@ -1838,9 +1847,7 @@ Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
     const bool sealed = UseNames(compiled, frames_.back(), call);
     QJSValue jsArgs;
     std::vector<QJSValue> proxies;
-    if (sealed) {
-      call[1] = noArgs_;
-    } else {
+    if (!sealed) {
       jsArgs = js_.newArray(static_cast<uint>(argCount));
       proxies.resize(static_cast<std::size_t>(argCount));
       for (int i = 0; i < argCount; ++i) {
