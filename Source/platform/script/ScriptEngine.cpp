@@ -623,6 +623,12 @@ class TNamedValues {
     items_.emplace_back(name, value);
     if (index_.empty() && items_.size() > kScanned) reindex();
   }
+  // Adds a name known not to be there.
+  void append(std::string name, Variant value) {
+    if (!index_.empty()) index_.emplace(name, items_.size());
+    items_.emplace_back(std::move(name), std::move(value));
+    if (index_.empty() && items_.size() > kScanned) reindex();
+  }
   iterator erase(iterator it) {
     const std::ptrdiff_t at = it - items_.begin();
     items_.erase(it);
@@ -1383,7 +1389,7 @@ class TScriptEngine {
       if (!offered) continue;
       list.append(m.Js[k]);
       list.append(ToJs(value));
-      f.Cached.emplace(name, value);
+      f.Cached.append(std::move(name), std::move(value));  // the object's names are distinct
     }
     if (!sameOffer) {
       // Other values held, other names offered: their list's number.
