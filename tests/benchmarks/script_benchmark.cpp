@@ -8,8 +8,10 @@
 // the bag's entries to a new plain object, calls the function (which reads
 // the same entries as the macro, the round count included, and assigns the
 // result) and puts the result into the bag; its time is the median of five
-// passes after a warm-up. One engine per thread, reused across calls: the
-// first call makes it, the rest reuse it and the compiled macro.
+// passes after a warm-up. One engine per thread, reused across calls: a
+// first call outside the measure makes it and compiles the macro (as the
+// plain way's engine and function are made before it is measured), the
+// measured calls reuse them.
 
 #include <benchmark/benchmark.h>
 
@@ -108,6 +110,7 @@ void BM_ScriptController(benchmark::State& state) {
   Ptr<IProject> project = MakeProject();
   Ptr<IController> c = CreateDravoController("Бенч.Сумма", {"Результат"}, false);
   Ptr<IParamValues> bag = Bag();
+  c->Perform(bag.get());
   const auto t0 = Clock::now();
   for (auto _ : state) {
     c->Perform(bag.get());
@@ -133,6 +136,7 @@ void BM_ScriptBagEntries(benchmark::State& state) {
   Ptr<IController> c = CreateDravoController("Бенч.Круги", {"Результат"}, false);
   Ptr<IParamValues> bag = Bag();
   bag->Set_Value("Круги", Variant(rounds));
+  c->Perform(bag.get());
   const auto t0 = Clock::now();
   for (auto _ : state) {
     c->Perform(bag.get());
@@ -160,6 +164,7 @@ void BM_ScriptHostCalls(benchmark::State& state) {
   Ptr<IController> c = CreateDravoController("Бенч.ЧерезОбъект", {"Результат"}, false);
   Ptr<IParamValues> bag = Bag();
   bag->Set_Value("Круги", Variant(rounds));
+  c->Perform(bag.get());
   const auto t0 = Clock::now();
   for (auto _ : state) {
     c->Perform(bag.get());
