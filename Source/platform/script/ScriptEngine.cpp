@@ -253,7 +253,7 @@ constexpr const char* kGlue = R"JS(
       // The entries are the variables of the script's own function, which
       // reaches no scope: called as a method of the run's state, it sets
       // the state's accessor of its variables (s.a) and runs the script.
-      s = { h: h, t: NO_T, P: null, e: e, done: false, nv: e.length >> 1, a: null };
+      s = { h: h, t: NO_T, P: null, e: e, done: false, nv: e.length >> 1, a: null, f: fn };
     } else {
       s = open(h, shape, e);
     }
@@ -263,7 +263,10 @@ constexpr const char* kGlue = R"JS(
     try {
       var r;
       if (shape < 0) {
-        r = fn.call(s);
+        r = s.f();
+        // Nothing to hand over when no variable changed (and the host
+        // added no entry).
+        if (e.length !== s.nv << 1 || !s.a(null)) flush(s);
       } else {
         // The script's function made over the scope, called with the scope
         // as "this" and the array's elements as its arguments.
@@ -274,8 +277,8 @@ constexpr const char* kGlue = R"JS(
           pending = undefined;
           r = typeof f === "function" ? f.apply(sc, slice.call(args, 1)) : undefined;
         }
+        flush(s);
       }
-      flush(s);
       s.done = true;
       return r;
     } catch (e) {
