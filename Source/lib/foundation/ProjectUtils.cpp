@@ -163,9 +163,29 @@ Ptr<IInterface> GetProjectProgress() {
   return p ? p->GetService(kProjectProgressService) : nullptr;
 }
 
-bool IsKelv() { return findAsciiIgnoringCase(ProcessCommandLine(), "QWARTA.EXE") != std::string::npos; }
+// Both are asked on every controller call: each answer is kept per thread
+// until what it was worked out from changes.
+bool IsKelv() {
+  thread_local std::uint64_t seen = ~std::uint64_t(0);
+  thread_local bool kelv = false;
+  const std::uint64_t changes = ProcessCommandLineChanges();
+  if (changes != seen) {
+    kelv = findAsciiIgnoringCase(ProcessCommandLine(), "QWARTA.EXE") != std::string::npos;
+    seen = changes;
+  }
+  return kelv;
+}
 
-bool IsServerKelv() { return SystemProperties::Get(kSystemTypeProperty) == "СерверКельв"; }
+bool IsServerKelv() {
+  thread_local std::uint64_t seen = ~std::uint64_t(0);
+  thread_local bool server = false;
+  const std::uint64_t changes = SystemProperties::Changes();
+  if (changes != seen) {
+    server = SystemProperties::Get(kSystemTypeProperty) == "СерверКельв";
+    seen = changes;
+  }
+  return server;
+}
 
 void SetSystemType(std::uint8_t type) {
   auto& s = state();
@@ -282,11 +302,16 @@ Variant ExecDravo(const std::string& path, const std::string& name, const Varian
   IDravoScriptExecutor2* executor2 = QueryHot<IDravoScriptExecutor2>(executor.get());
   if (!executor2) throw Exception("uProjectUtils.ExecDravo: Не могу получить интерфейс IDravoScriptExecutor2");
 
-  std::vector<Variant> items{Variant(0)};
+  std::vector<Variant> items;
   if (args.IsArray()) {
-    for (int i = args.ArrayLow(); i <= args.ArrayHigh(); ++i) items.push_back(args.At(i));
-  } else if (!args.IsClear()) {
-    items.push_back(args);
+    const int low = args.ArrayLow(), high = args.ArrayHigh();
+    items.reserve(high >= low ? static_cast<std::size_t>(high - low) + 2 : 1);
+    items.emplace_back(0);
+    for (int i = low; i <= high; ++i) items.push_back(args.At(i));
+  } else {
+    items.reserve(2);
+    items.emplace_back(0);
+    if (!args.IsClear()) items.push_back(args);
   }
   // Controllers run the same script over and over: the full name last
   // built and found safe is kept for the thread, with the edition's root
