@@ -114,7 +114,7 @@ void TDravoController::Perform(IParamValues* params) {
     ParamValuesToVariables(params, vars);
     vars->SetValue(kDravoControllerVar, controller);
   }
-  ExecDravo(path_, node_, Variant::ArrayOf({Variant(vars)}), trace_);
+  ExecDravo(path_, node_, Variant(vars), trace_);  // the only argument
   copyOutputs(vars.get(), params, outputs_, names);
   // Kept only when no one else holds it (a script that stored it, a call
   // still running with it), and emptied, so that it keeps nothing alive
