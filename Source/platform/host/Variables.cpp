@@ -84,10 +84,14 @@ class TVariables : public TBaseObject, public virtual IVariables {
     Variant value;
   };
 
+  // Taken by every access by index: the raising stays out of line.
   Item& at(const char* method, int index) {
-    if (index < 0 || index >= static_cast<int>(items_.size()))
-      throw EIndexOutOfBoundsException("TVariables", method, "индекс " + std::to_string(index) + " вне границ");
-    return items_[index];
+    if (index < 0 || index >= static_cast<int>(items_.size())) [[unlikely]]
+      outOfBounds(method, index);
+    return items_[static_cast<std::size_t>(index)];
+  }
+  [[noreturn, gnu::noinline, gnu::cold]] static void outOfBounds(const char* method, int index) {
+    throw EIndexOutOfBoundsException("TVariables", method, "индекс " + std::to_string(index) + " вне границ");
   }
 
   // A few names are compared one by one; more go through the index.
