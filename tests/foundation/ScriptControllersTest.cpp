@@ -109,6 +109,96 @@ TEST_F(ScriptControllersTest, ScriptRunsWithTheBagAndCopiesBackDeclaredOutputsOn
   EXPECT_EQ(Runs().back().mode, dravoRunDebug);
 }
 
+// Every call sees exactly its own bag, whatever the calls before did with
+// their variables objects: entries removed, added or changed, the object
+// kept by the script, the controller called again from its own script.
+TEST_F(ScriptControllersTest, EveryCallSeesExactlyItsBag) {
+  // The names and values of a variables object ("*" for an object).
+  auto entries = [](IVariables* vars) {
+    std::string s;
+    for (int i = 0; i < vars->Count(); ++i) {
+      const Variant v = vars->ValueAt(i);
+      s += vars->NameAt(i) + "=" + (v.IsInterface() ? std::string("*") : v.AsString()) + ";";
+    }
+    return s;
+  };
+  std::vector<std::string> seen;
+  std::vector<Ptr<IVariables>> kept;
+  std::vector<IVariables*> objects;
+  IController* self = nullptr;
+  Script("Толвар\\Объекты\\Контроллеры\\Каждый", [&](IVariables* vars) {
+    seen.push_back(entries(vars));
+    objects.push_back(vars);
+    EXPECT_EQ(vars->Value("$Controller").AsItf<IController>().get(), self);
+    const std::string what = vars->Value("Что").AsString();
+    if (what == "правка") {
+      vars->Remove("А");
+      vars->SetValue("Новое", Variant(7));
+      vars->SetValue("Б", Variant("изменено"));
+      vars->SetValue("Выход", Variant(1));
+    } else if (what == "хранить") {
+      kept.push_back(vars);
+      vars->SetValue("Выход", Variant(2));
+    } else if (what == "вглубь" && vars->Value("Глубина").AsInt() > 0) {
+      const std::string before = entries(vars);
+      auto inner = NewParams({{"Что", "вглубь"}, {"Глубина", vars->Value("Глубина").AsInt() - 1}, {"А", 0}});
+      vars->Value("$Controller").AsItf<IController>()->Perform(inner.get());
+      EXPECT_EQ(inner->AsInteger("Выход"), vars->Value("Глубина").AsInt() - 1);
+      EXPECT_EQ(entries(vars), before);  // the nested call had its own object
+      vars->SetValue("Выход", vars->Value("Глубина"));
+    } else if (what == "вглубь") {
+      vars->SetValue("Выход", Variant(0));
+    }
+  });
+  Ptr<IController> c = CreateDravoController("Каждый", {"Выход"}, false);
+  self = c.get();
+  auto call = [&](Ptr<IParamValues> bag) {
+    c->Perform(bag.get());
+    return bag;
+  };
+
+  auto nested = NewParams({{"Поле", 1}});
+  call(NewParams({{"Что", "правка"}, {"А", 1}, {"Б", "б"}}));
+  auto same = call(NewParams({{"Что", "правка"}, {"А", 2}, {"Б", Variant(nested)}}));
+  EXPECT_EQ(same->AsInteger("Выход"), 1);
+  EXPECT_EQ(same->AsInteger("А"), 2);
+  call(NewParams({{"Б", 3}, {"Что", ""}, {"А", Variant::Null()}}));
+  call(NewParams({{"Что", "хранить"}, {"А", 4}}));
+  EXPECT_EQ(call(NewParams({{"Что", "хранить"}, {"А", 5}}))->AsInteger("Выход"), 2);
+  call(NewParams({{"Что", ""}, {"А", 6}}));
+  EXPECT_EQ(call(NewParams({{"Что", "вглубь"}, {"Глубина", 2}, {"А", 7}}))->AsInteger("Выход"), 2);
+  call(NewParams({{"Что", "вглубь"}, {"Глубина", 0}, {"А", 8}}));
+  call(NewParams());
+
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "Что=правка;А=1;Б=б;$Controller=*;",
+                      "Что=правка;А=2;Б=*;$Controller=*;",
+                      "Б=3;Что=;А=;$Controller=*;",
+                      "Что=хранить;А=4;$Controller=*;",
+                      "Что=хранить;А=5;$Controller=*;",
+                      "Что=;А=6;$Controller=*;",
+                      "Что=вглубь;Глубина=2;А=7;$Controller=*;",
+                      "Что=вглубь;Глубина=1;А=0;$Controller=*;",
+                      "Что=вглубь;Глубина=0;А=0;$Controller=*;",
+                      "Что=вглубь;Глубина=0;А=8;$Controller=*;",
+                      "$Controller=*;",
+                  }));
+  // Objects the script kept stay as it left them, and later calls had others.
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_NE(kept[0], kept[1]);
+  EXPECT_EQ(entries(kept[0].get()), "Что=хранить;А=4;$Controller=*;Выход=2;");
+  EXPECT_EQ(entries(kept[1].get()), "Что=хранить;А=5;$Controller=*;Выход=2;");
+  for (std::size_t i = 5; i < objects.size(); ++i) {
+    EXPECT_NE(objects[i], kept[0].get()) << i;
+    EXPECT_NE(objects[i], kept[1].get()) << i;
+  }
+  // Nested calls ran with objects of their own.
+  EXPECT_NE(objects[6], objects[7]);
+  EXPECT_NE(objects[7], objects[8]);
+  EXPECT_NE(objects[6], objects[8]);
+  for (auto& vars : kept) vars->Clear();  // they hold the controller
+}
+
 TEST_F(ScriptControllersTest, ScriptErrorsPassAndNothingIsCopied) {
   Executor()->RegisterRoutine("Толвар\\Объекты\\Контроллеры\\Сбой", [](Variant& args) -> Variant {
     args.At(1).AsItf<IVariables>()->SetValue("Выход", Variant(1));

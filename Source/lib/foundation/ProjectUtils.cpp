@@ -1,6 +1,7 @@
 #include "lib/foundation/ProjectUtils.h"
 
 #include <cctype>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -163,9 +164,29 @@ Ptr<IInterface> GetProjectProgress() {
   return p ? p->GetService(kProjectProgressService) : nullptr;
 }
 
-bool IsKelv() { return findAsciiIgnoringCase(ProcessCommandLine(), "QWARTA.EXE") != std::string::npos; }
+// Both are asked on every controller call: each answer is kept per thread
+// until what it was worked out from changes.
+bool IsKelv() {
+  thread_local std::uint64_t seen = ~std::uint64_t(0);
+  thread_local bool kelv = false;
+  const std::uint64_t changes = ProcessCommandLineChanges();
+  if (changes != seen) {
+    kelv = findAsciiIgnoringCase(ProcessCommandLine(), "QWARTA.EXE") != std::string::npos;
+    seen = changes;
+  }
+  return kelv;
+}
 
-bool IsServerKelv() { return SystemProperties::Get(kSystemTypeProperty) == "СерверКельв"; }
+bool IsServerKelv() {
+  thread_local std::uint64_t seen = ~std::uint64_t(0);
+  thread_local bool server = false;
+  const std::uint64_t changes = SystemProperties::Changes();
+  if (changes != seen) {
+    server = SystemProperties::Get(kSystemTypeProperty) == "СерверКельв";
+    seen = changes;
+  }
+  return server;
+}
 
 void SetSystemType(std::uint8_t type) {
   auto& s = state();
@@ -282,33 +303,39 @@ Variant ExecDravo(const std::string& path, const std::string& name, const Varian
   IDravoScriptExecutor2* executor2 = QueryHot<IDravoScriptExecutor2>(executor.get());
   if (!executor2) throw Exception("uProjectUtils.ExecDravo: Не могу получить интерфейс IDravoScriptExecutor2");
 
-  std::vector<Variant> items{Variant(0)};
+  std::vector<Variant> items;
   if (args.IsArray()) {
-    for (int i = args.ArrayLow(); i <= args.ArrayHigh(); ++i) items.push_back(args.At(i));
-  } else if (!args.IsClear()) {
-    items.push_back(args);
+    const int low = args.ArrayLow(), high = args.ArrayHigh();
+    items.reserve(high >= low ? static_cast<std::size_t>(high - low) + 2 : 1);
+    items.emplace_back(0);
+    for (int i = low; i <= high; ++i) items.push_back(args.At(i));
+  } else {
+    items.reserve(2);
+    items.emplace_back(0);
+    if (!args.IsClear()) items.push_back(args);
   }
   // Controllers run the same script over and over: the full name last
-  // built and found safe is kept for the thread, with the edition's root
-  // that "%root%" stood for (the one thing it depends on).
-  thread_local std::string lastPath, lastName, lastRoot, lastFull;
-  thread_local bool lastHasRoot = false;
-  if (lastFull.empty() || path != lastPath || name != lastName ||
-      (lastHasRoot && lastRoot != GetRemoteReestrRootName())) {
-    lastFull.clear();  // nothing kept while the name is checked
+  // built and found safe is kept for the thread, with the edition that
+  // "%root%" stood for (the one thing it depends on: its root's name). The
+  // name is shared, so that a nested run may replace it while it is used.
+  thread_local std::string lastPath, lastName;
+  thread_local std::shared_ptr<const std::string> lastFull;
+  thread_local bool lastHasRoot = false, lastKelv = false;
+  if (!lastFull || path != lastPath || name != lastName || (lastHasRoot && lastKelv != IsKelv())) {
+    lastFull.reset();  // nothing kept while the name is checked
     lastHasRoot = findRootMacro(path) != std::string::npos;
-    lastRoot = lastHasRoot ? GetRemoteReestrRootName() : std::string();
+    lastKelv = lastHasRoot && IsKelv();
     std::string folder = ReplaceRegRoot(path);
     if (!IsSafeRegistryPath(folder) || !IsSafeRegistryName(name)) refusePath("ExecDravo", folder, name);
     std::string full = folder + "\\" + name;
     lastPath = path;
     lastName = name;
-    // Kept only when the root did not change while the name was built.
-    lastFull = !lastHasRoot || lastRoot == GetRemoteReestrRootName() ? full : std::string();
+    // Kept only when the edition did not change while the name was built.
+    if (!lastHasRoot || lastKelv == IsKelv()) lastFull = std::make_shared<const std::string>(full);
     return execDravo(executor2, full, std::move(items), debug);
   }
-  const std::string full = lastFull;  // a nested run may change the kept one
-  return execDravo(executor2, full, std::move(items), debug);
+  const std::shared_ptr<const std::string> full = lastFull;
+  return execDravo(executor2, *full, std::move(items), debug);
 }
 
 Ptr<IRegistryEntry> CheckMacrosInReg(const std::string& path, const std::string& name, IController* controller) {

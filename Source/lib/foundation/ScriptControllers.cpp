@@ -1,5 +1,7 @@
 #include "lib/foundation/ScriptControllers.h"
 
+#include <memory>
+
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/foundation/VariablesObject.h"
 #include "platform/core/Exceptions.h"
@@ -15,12 +17,40 @@ std::vector<std::string> splitOutParams(const std::string& text) {
   return Split(text, ',', true, true);
 }
 
-// Copies the outputs the variables object holds into the bag.
-void copyOutputs(IVariables* vars, IParamValues* params, const std::vector<std::string>& names) {
+// Copies the outputs the variables object holds into the bag. A name is
+// looked for first where the bag had it (names are unique ignoring case, so
+// the same name there is the one IndexOf finds), then last, where a script
+// puts a new one.
+void copyOutputs(IVariables* vars, IParamValues* params, const std::vector<std::string>& names,
+                 const std::vector<std::string>& bagNames) {
+  const int count = vars->Count();
   for (const std::string& name : names) {
-    const int at = vars->IndexOf(name);
+    int at = -1;
+    for (std::size_t i = 0; i < bagNames.size() && at < 0; ++i)
+      if (bagNames[i] == name && vars->NameIs(static_cast<int>(i), name)) at = static_cast<int>(i);
+    if (at < 0 && vars->NameIs(count - 1, name)) at = count - 1;
+    if (at < 0) at = vars->IndexOf(name);
     if (at >= 0) params->Set_Value(name, DispatchTypeToNative(vars->ValueAt(at)));
   }
+}
+
+// Fills a variables object that holds exactly the bag's names in the bag's
+// order followed by "$Controller" (what filling a new one leaves) by
+// position, with what filling a new one would set; false, changing
+// nothing, when it holds other names.
+bool refillByPosition(IVariables* vars, IParamValues* params, const std::vector<std::string>& names,
+                      const Variant& controller) {
+  const int n = static_cast<int>(names.size());
+  if (vars->Count() != n + 1 || !vars->NameIs(n, kDravoControllerVar)) return false;
+  for (int i = 0; i < n; ++i)
+    if (!vars->NameIs(i, names[static_cast<std::size_t>(i)])) return false;
+  for (int i = 0; i < n; ++i) {
+    const Variant value = params->Get_Value(names[static_cast<std::size_t>(i)]);
+    // An object converts as into a new variables object (nothing to fill).
+    vars->SetValueAt(i, value.InterfaceRaw() ? NativeTypeToDispatch(value) : value);
+  }
+  vars->SetValueAt(n, controller);
+  return true;
 }
 
 constexpr std::string_view kRootMacro = "%root%";
@@ -56,14 +86,46 @@ void TDravoController::SplitControllerName(const std::string& name, std::string&
 
 void TDravoController::SetOutParams(const std::string& text) { outputs_ = splitOutParams(text); }
 
+struct TDravoController::TSpare {
+  Ptr<IVariables> vars;
+  const IObject* object = nullptr;  // vars as an object, for Finalized
+};
+
+TDravoController::~TDravoController() { delete spare_.exchange(nullptr); }
+
 void TDravoController::Perform(IParamValues* params) {
   if (IsServerKelv()) return;
   Ptr<IParamValues> own;
   if (!params) params = (own = NewParams()).get();
-  Ptr<IVariables> vars = ParamValuesToVariables(params);
-  vars->SetValue(kDravoControllerVar, Variant(Ptr<IController>(this)));
-  ExecDravo(path_, node_, Variant::ArrayOf({Variant(vars)}), trace_);
-  copyOutputs(vars.get(), params, outputs_);
+  const std::vector<std::string> names = params->GetNames();
+  const Variant controller(Ptr<IController>(this));
+  // What an earlier call kept (nothing while another call of this
+  // controller runs with it).
+  std::unique_ptr<TSpare> spare(spare_.exchange(nullptr));
+  if (!spare) spare = std::make_unique<TSpare>();
+  Ptr<IVariables>& vars = spare->vars;
+  if (!vars || !refillByPosition(vars.get(), params, names, controller)) {
+    if (vars) {
+      vars->Clear();
+    } else {
+      vars = CoVariables::Create();
+      spare->object = dynamic_cast<const IObject*>(vars.get());
+    }
+    ParamValuesToVariables(params, vars);
+    vars->SetValue(kDravoControllerVar, controller);
+  }
+  ExecDravo(path_, node_, Variant(vars), trace_);  // the only argument
+  copyOutputs(vars.get(), params, outputs_, names);
+  // Kept only when no one else holds it (a script that stored it, a call
+  // still running with it), and emptied, so that it keeps nothing alive
+  // (the controller itself included) until the next call.
+  if (vars->RefCount() == 1 && spare->object && !spare->object->Finalized()) {
+    const int n = vars->Count();
+    for (int i = 0; i < n; ++i) vars->SetValueAt(i, Variant());
+  } else {
+    vars = nullptr;
+  }
+  delete spare_.exchange(spare.release());
 }
 
 Ptr<IController> CreateDravoController(const std::string& name, const std::vector<std::string>& outputNames,

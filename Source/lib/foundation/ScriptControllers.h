@@ -6,12 +6,15 @@
 // folder to one event. "Платформа.ВыполнитьДраво" runs a script named by
 // path and node.
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "platform/itf/EventedObject.h"
 
 namespace vt {
+
+struct IVariables;
 
 // Registry folder under which the scripts of described controllers live.
 inline constexpr const char* kDravoControllersRoot = "%root%\\Объекты\\Контроллеры";
@@ -47,12 +50,16 @@ class TDravoController : public TEventedController, public virtual IController {
   void SetOutParams(const std::string& text);
   void SetOutParams(const std::vector<std::string>& names) { outputs_ = names; }
 
+  ~TDravoController() override;
+
   // Does nothing in the server edition. Otherwise the bag is copied into a
   // new variables object, "$Controller" is set to this controller, the
   // script runs with the variables object as its only argument, and every
   // output name the variables object holds is copied back (converted from
   // the script's form). Errors of the script pass unchanged; outputs are
-  // then not copied.
+  // then not copied. A variables object that no one but the controller
+  // holds after the run is emptied and kept for the next call, which fills
+  // it as a new one would be filled.
   void Perform(IParamValues* params) override;
 
   const std::string& Path() const { return path_; }
@@ -62,9 +69,13 @@ class TDravoController : public TEventedController, public virtual IController {
   void SetTrace(bool trace) { trace_ = trace; }
 
  private:
+  // A call's variables object, kept for the next call.
+  struct TSpare;
+
   std::string path_, node_;
   std::vector<std::string> outputs_;
   bool trace_ = false;
+  std::atomic<TSpare*> spare_{nullptr};  // owned; nil while a call runs with it
 };
 
 // Connects every script of a registry folder to one event. Each script

@@ -107,6 +107,8 @@ class TDispVariables : public TBaseObject,
   int IndexOf(const std::string& name) override { return inner_->IndexOf(name); }
   std::string NameAt(int index) override { return inner_->NameAt(index); }
   Variant ValueAt(int index) override { return inner_->ValueAt(index); }
+  void SetValueAt(int index, const Variant& value) override { inner_->SetValueAt(index, value); }
+  bool NameIs(int index, std::string_view name) override { return inner_->NameIs(index, name); }
   void Assign(IVariables* source) override { inner_->Assign(source); }
   std::string ToString() override { return Query<IObject>(inner_) ? Query<IObject>(inner_)->ToString() : ""; }
 

@@ -1,5 +1,6 @@
 #include "platform/core/ObjectFactory.h"
 
+#include <atomic>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -556,6 +557,7 @@ namespace {
 struct SystemPropertyStore {
   std::mutex mu;
   std::unordered_map<std::string, std::string> values;  // folded name -> text
+  std::atomic<std::uint64_t> changes{0};                 // raised under mu after each change
 };
 SystemPropertyStore& SysProps() {
   static SystemPropertyStore* s = [] {
@@ -563,6 +565,7 @@ SystemPropertyStore& SysProps() {
     RegisterGlobalReset([r] {
       std::lock_guard<std::mutex> g(r->mu);
       r->values.clear();
+      r->changes.fetch_add(1, std::memory_order_release);
     });
     return r;
   }();
@@ -588,6 +591,7 @@ void Set(const std::string& name, const std::string& value) {
   auto& s = SysProps();
   std::lock_guard<std::mutex> g(s.mu);
   s.values[FoldCase(name)] = value;
+  s.changes.fetch_add(1, std::memory_order_release);
 }
 bool Has(const std::string& name) {
   auto& s = SysProps();
@@ -598,7 +602,9 @@ void Clear() {
   auto& s = SysProps();
   std::lock_guard<std::mutex> g(s.mu);
   s.values.clear();
+  s.changes.fetch_add(1, std::memory_order_release);
 }
+std::uint64_t Changes() { return SysProps().changes.load(std::memory_order_acquire); }
 }  // namespace SystemProperties
 
 // ---- ContextualProperties ------------------------------------------------------

@@ -2,6 +2,7 @@
 // The process-wide object factory: named factories, named objects,
 // prototypes and creation of objects by class name.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -250,6 +251,9 @@ std::string Get(const std::string& name);
 void Set(const std::string& name, const std::string& value);
 bool Has(const std::string& name);
 void Clear();
+// A number that changes whenever a property is set or the properties are
+// cleared: what was worked out from them holds while it stays the same.
+std::uint64_t Changes();
 }  // namespace SystemProperties
 
 // Contextual properties: values by name that may differ per context. A

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@ struct Overrides {
   std::mutex lock;
   std::string program, commandLine, login;
   bool hasProgram = false, hasCommandLine = false, hasLogin = false;
+  std::atomic<std::uint64_t> commandLineChanges{0};  // raised under lock after each change
 };
 
 Overrides& overrides() {
@@ -31,6 +33,7 @@ Overrides& overrides() {
     RegisterGlobalReset([p] {
       std::lock_guard<std::mutex> g(p->lock);
       p->hasProgram = p->hasCommandLine = p->hasLogin = false;
+      p->commandLineChanges.fetch_add(1, std::memory_order_release);
     });
     return p;
   }();
@@ -100,6 +103,11 @@ void SetProcessCommandLine(const std::string& commandLine) {
   std::lock_guard<std::mutex> g(o.lock);
   o.commandLine = commandLine;
   o.hasCommandLine = !commandLine.empty();
+  o.commandLineChanges.fetch_add(1, std::memory_order_release);
+}
+
+std::uint64_t ProcessCommandLineChanges() {
+  return overrides().commandLineChanges.load(std::memory_order_acquire);
 }
 
 std::string OsLoginName() {

@@ -4,6 +4,7 @@
 // the host's stores share. Each value can be set by tests (an empty setting
 // goes back to the system's value).
 
+#include <cstdint>
 #include <string>
 
 namespace vt {
@@ -15,6 +16,10 @@ void SetProgramFilePath(const std::string& path);
 // The command line of the process, arguments separated by blanks.
 std::string ProcessCommandLine();
 void SetProcessCommandLine(const std::string& commandLine);
+// A number that changes whenever the command line is set (or the settings
+// are reset): what was worked out from the command line holds while it
+// stays the same.
+std::uint64_t ProcessCommandLineChanges();
 
 // Login name of the process's user (the operating system's account name);
 // empty when the system does not give one.

@@ -53,6 +53,12 @@ class TVariables : public TBaseObject, public virtual IVariables {
 
   std::string NameAt(int index) override { return at("NameAt", index).name; }
   Variant ValueAt(int index) override { return at("ValueAt", index).value; }
+  void SetValueAt(int index, const Variant& value) override {
+    at("SetValueAt", index).value = value;
+  }
+  bool NameIs(int index, std::string_view name) override {
+    return index >= 0 && index < static_cast<int>(items_.size()) && items_[static_cast<std::size_t>(index)].name == name;
+  }
 
   void Assign(IVariables* source) override {
     if (!source || source == static_cast<IVariables*>(this)) return;
@@ -78,10 +84,14 @@ class TVariables : public TBaseObject, public virtual IVariables {
     Variant value;
   };
 
-  const Item& at(const char* method, int index) const {
-    if (index < 0 || index >= static_cast<int>(items_.size()))
-      throw EIndexOutOfBoundsException("TVariables", method, "индекс " + std::to_string(index) + " вне границ");
-    return items_[index];
+  // Taken by every access by index: the raising stays out of line.
+  Item& at(const char* method, int index) {
+    if (index < 0 || index >= static_cast<int>(items_.size())) [[unlikely]]
+      outOfBounds(method, index);
+    return items_[static_cast<std::size_t>(index)];
+  }
+  [[noreturn, gnu::noinline, gnu::cold]] static void outOfBounds(const char* method, int index) {
+    throw EIndexOutOfBoundsException("TVariables", method, "индекс " + std::to_string(index) + " вне границ");
   }
 
   // A few names are compared one by one; more go through the index.

@@ -4,6 +4,7 @@
 // values through it; the framework's parameter bags convert to and from it.
 
 #include <string>
+#include <string_view>
 
 #include "platform/core/Interface.h"
 #include "platform/core/Variant.h"
@@ -25,6 +26,12 @@ struct IVariables : virtual IInterface {
   // By index in [0, Count): EIndexOutOfBoundsException otherwise.
   virtual std::string NameAt(int index) = 0;
   virtual Variant ValueAt(int index) = 0;
+  // Replaces the value at an index in [0, Count) (the name keeps its place):
+  // EIndexOutOfBoundsException otherwise.
+  virtual void SetValueAt(int index, const Variant& value) = 0;
+  // True when the name at index is exactly name (no case folding); false
+  // for another name and for an index outside [0, Count).
+  virtual bool NameIs(int index, std::string_view name) = 0;
   // Copies every value of another variables object into this one (replacing
   // values of equal names); the other is left unchanged.
   virtual void Assign(IVariables* source) = 0;

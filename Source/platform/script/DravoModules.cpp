@@ -1,5 +1,6 @@
 #include "platform/script/DravoModules.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "platform/core/BaseObject.h"
@@ -57,6 +58,7 @@ class TDeclarationRecorder : public TBaseObject, public virtual IDravoRegistrar 
 };
 
 std::mutex g_classesMutex;
+std::atomic<std::uint64_t> g_classesChanges{0};  // raised under g_classesMutex after each change
 std::vector<std::pair<std::string, TDravoModuleFactory>>& classes() {
   static std::vector<std::pair<std::string, TDravoModuleFactory>> list;
   return list;
@@ -93,9 +95,11 @@ void RegisterDravoModuleClass(const std::string& className, TDravoModuleFactory 
   for (auto& c : classes())
     if (SameText(c.first, className)) {
       c.second = std::move(factory);
+      g_classesChanges.fetch_add(1, std::memory_order_release);
       return;
     }
   classes().emplace_back(className, std::move(factory));
+  g_classesChanges.fetch_add(1, std::memory_order_release);
 }
 
 bool UnregisterDravoModuleClass(const std::string& className) {
@@ -104,6 +108,7 @@ bool UnregisterDravoModuleClass(const std::string& className) {
   for (auto it = list.begin(); it != list.end(); ++it)
     if (SameText(it->first, className)) {
       list.erase(it);
+      g_classesChanges.fetch_add(1, std::memory_order_release);
       return true;
     }
   return false;
@@ -113,5 +118,7 @@ std::vector<std::pair<std::string, TDravoModuleFactory>> DravoModuleClasses() {
   std::lock_guard<std::mutex> lock(g_classesMutex);
   return classes();
 }
+
+std::uint64_t DravoModuleClassesChanges() { return g_classesChanges.load(std::memory_order_acquire); }
 
 }  // namespace vt

@@ -162,5 +162,7 @@ using TDravoModuleFactory = std::function<Ptr<IDravoModule>()>;
 void RegisterDravoModuleClass(const std::string& className, TDravoModuleFactory factory);
 bool UnregisterDravoModuleClass(const std::string& className);
 std::vector<std::pair<std::string, TDravoModuleFactory>> DravoModuleClasses();
+// A number that changes whenever a class is registered or unregistered.
+std::uint64_t DravoModuleClassesChanges();
 
 }  // namespace vt
