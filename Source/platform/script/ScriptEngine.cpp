@@ -1379,8 +1379,7 @@ class TScriptEngine {
     bool sameOffer = true;
     for (int i = 0; i < n; ++i) {
       const std::size_t k = static_cast<std::size_t>(i);
-      std::string name = vars->NameAt(i);
-      if (name != m.Names[k]) {
+      if (!vars->NameIs(i, m.Names[k])) {
         list.resize(shapeAt + 1);
         f.Cached = TNamedValues();
         f.Cached.reserve(static_cast<std::size_t>(n));
@@ -1392,7 +1391,7 @@ class TScriptEngine {
       if (!offered) continue;
       list.append(m.Js[k]);
       list.append(ToJs(value));
-      f.Cached.append(std::move(name), std::move(value));  // the object's names are distinct
+      f.Cached.append(m.Names[k], std::move(value));  // the object's names are distinct
     }
     if (!sameOffer) {
       // Other values held, other names offered: their list's number.
