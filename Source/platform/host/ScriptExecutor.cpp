@@ -178,21 +178,10 @@ Variant TDravoScriptExecutor::runNamed(const std::string& full, const std::strin
 
 void TDravoScriptExecutor::NoteRun(const std::string& script, int mode) {
   // The journal keeps the latest runs only: a long-lived project runs
-  // scripts without end. The names of the runs it drops keep their
-  // storage for the names of the next ones.
+  // scripts without end.
+  TScriptRun run{script, mode};
   std::lock_guard<std::mutex> lock(lock_);
-  if (runs_.size() >= kJournalSize) {
-    const auto dropped = runs_.begin() + kJournalSize / 2;
-    for (auto it = runs_.begin(); it != dropped; ++it) spareNames_.push_back(std::move(it->script));
-    runs_.erase(runs_.begin(), dropped);
-  }
-  TScriptRun run;
-  if (!spareNames_.empty()) {
-    run.script = std::move(spareNames_.back());
-    spareNames_.pop_back();
-  }
-  run.script.assign(script);
-  run.mode = mode;
+  if (runs_.size() >= kJournalSize) runs_.erase(runs_.begin(), runs_.begin() + kJournalSize / 2);
   runs_.push_back(std::move(run));
 }
 

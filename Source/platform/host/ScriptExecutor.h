@@ -187,7 +187,6 @@ class TDravoScriptExecutor : public TBaseObject,
   bool hasText_ = false;
   Variant params_, result_;
   std::vector<TScriptRun> runs_;
-  std::vector<std::string> spareNames_;  // storage of dropped runs' names
   std::vector<std::string> edits_;
   std::function<void(const std::string&, const std::string&, int)> editor_;
 };

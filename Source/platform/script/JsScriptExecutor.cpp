@@ -3,9 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <unordered_map>
-#include <vector>
 
 #include "platform/host/Registry.h"
 #include "platform/script/ScriptEngine.h"
@@ -127,7 +125,8 @@ class TJsScriptExecutor : public TDravoScriptExecutor,
               int mode, std::uint64_t textId) {
     loadModuleClasses();
     TScriptRunRequest request;
-    TRequestTexts texts(request, path, text);
+    request.Path = path;
+    request.Text = text;
     request.TextId = textId;
     request.Procedure = procedure;
     request.TimeLimitMs = limitMs_;
@@ -137,45 +136,6 @@ class TJsScriptExecutor : public TDravoScriptExecutor,
     Ptr<IDravoScriptExecutor> keep(this);  // a script may drop the caller's reference
     return RunJavaScript(request, args);
   }
-
-  // The path and text of a run's request in strings of the thread's
-  // earlier runs (a controller called over and over copies the same ones),
-  // handed back when the run ends.
-  class TRequestTexts {
-   public:
-    TRequestTexts(TScriptRunRequest& request, const std::string& path, const std::string& text)
-        : request_(request), spare_(spare()) {
-      request.Path = take(path);
-      request.Text = take(text);
-    }
-    ~TRequestTexts() {
-      give(std::move(request_.Text));
-      give(std::move(request_.Path));
-    }
-    TRequestTexts(const TRequestTexts&) = delete;
-    TRequestTexts& operator=(const TRequestTexts&) = delete;
-
-   private:
-    static std::vector<std::string>& spare() {
-      thread_local std::vector<std::string> strings;
-      return strings;
-    }
-    std::string take(const std::string& from) {
-      std::string s;
-      if (!spare_.empty()) {
-        s = std::move(spare_.back());
-        spare_.pop_back();
-      }
-      s.assign(from);
-      return s;
-    }
-    // A few are kept, none of a long text.
-    void give(std::string&& s) {
-      if (spare_.size() < 8 && s.capacity() <= 64 * 1024) spare_.push_back(std::move(s));
-    }
-    TScriptRunRequest& request_;
-    std::vector<std::string>& spare_;
-  };
 
   // The process's module classes, created once per executor. Nothing to
   // do while neither the classes nor the modules changed since the last

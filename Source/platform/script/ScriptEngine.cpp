@@ -621,10 +621,7 @@ class TNamedValues {
   }
   // Adds the name unless it is there.
   void emplace(const std::string& name, const Variant& value) {
-    if (find(name) != items_.end()) return;
-    if (!index_.empty()) index_.emplace(name, items_.size());
-    items_.emplace_back(name, value);
-    if (index_.empty() && items_.size() > kScanned) reindex();
+    if (find(name) == items_.end()) append(name, value);
   }
   // Adds a name known not to be there.
   void append(std::string name, Variant value) {
