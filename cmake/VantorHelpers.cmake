@@ -40,6 +40,7 @@ function(vantor_subsystem name)
   add_library(${name} STATIC ${_src})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/Source)
   target_link_libraries(${name} PUBLIC vtplatform ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  vantor_selective_archive(${name})
   set_property(GLOBAL APPEND PROPERTY VANTOR_SUBSYSTEMS ${name})
 endfunction()
 
@@ -57,4 +58,36 @@ function(vantor_subsystem_tests name)
     endif()
   endforeach()
   vantor_test(${name} SOURCES ${_src} DEPS ${A_DEPS})
+endfunction()
+
+# vantor_selective_archive(target): a subsystem archive that programs link
+# piece by piece (the tests take only the objects they need, and with them
+# only the registrations those objects make). Its sources are compiled file
+# by file even in a unity build, since a batch would bring every file of it
+# into a program that needs one; the headers most of them read come from one
+# precompiled header shared by all such archives.
+set(VANTOR_PCH_HEADERS
+    <algorithm> <functional> <map> <memory> <set> <string> <unordered_map> <vector>
+    "${PROJECT_SOURCE_DIR}/Source/platform/core/Exceptions.h"
+    "${PROJECT_SOURCE_DIR}/Source/platform/core/Collections.h"
+    "${PROJECT_SOURCE_DIR}/Source/platform/core/ObjectFactory.h"
+    "${PROJECT_SOURCE_DIR}/Source/platform/core/ParamValues.h"
+    "${PROJECT_SOURCE_DIR}/Source/platform/text/Text.h"
+    "${PROJECT_SOURCE_DIR}/Source/platform/dataset/StaticSet.h"
+    "${PROJECT_SOURCE_DIR}/Source/platform/host/Variables.h"
+    "${PROJECT_SOURCE_DIR}/Source/platform/host/Project.h"
+    "${PROJECT_SOURCE_DIR}/Source/platform/itf/Controller.h")
+option(VANTOR_PRECOMPILED_HEADERS "A precompiled header for the subsystem archives" ON)
+function(vantor_selective_archive target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+  if(NOT VANTOR_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  get_property(_owner GLOBAL PROPERTY VANTOR_PCH_OWNER)
+  if(_owner)
+    target_precompile_headers(${target} REUSE_FROM ${_owner})
+  else()
+    target_precompile_headers(${target} PRIVATE ${VANTOR_PCH_HEADERS})
+    set_property(GLOBAL PROPERTY VANTOR_PCH_OWNER ${target})
+  endif()
 endfunction()

@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# Configures and builds everything into build/ (Release with light debug info).
+# Configures and builds into build/ (Release with light debug info).
+# With arguments, builds only those targets (and what they need), e.g.
+#   scripts/build.sh vantor_host      the libraries and the host program
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 JOBS=${JOBS:-$(nproc)}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$BUILD_DIR" -j "$JOBS"
+if [ $# -gt 0 ]; then
+  cmake --build "$BUILD_DIR" -j "$JOBS" --target "$@"
+else
+  cmake --build "$BUILD_DIR" -j "$JOBS"
+fi

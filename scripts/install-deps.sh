@@ -5,7 +5,7 @@ export DEBIAN_FRONTEND=noninteractive
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 PKGS=(
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache mold pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libpcre2-dev libpugixml-dev libcurl4-openssl-dev
   libsoci-dev firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils

@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-./scripts/build.sh
+# Only what the main job runs: the two libraries and the host program.
+./scripts/build.sh vantor_host
 BUILD_DIR=${BUILD_DIR:-build}
 DEMO_DB="$(pwd)/$BUILD_DIR/demo.fdb"
 # The demo database is made anew on every run.

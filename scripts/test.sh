@@ -1,24 +1,23 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test; then builds the
 # tests once more under AddressSanitizer and UndefinedBehaviorSanitizer
-# (build-asan/, no benchmarks) and runs them there too.
-#   VANTOR_SANITIZE=0          leaves the second run out;
-#   VANTOR_SANITIZE_BUDGET=N   seconds: when the first run took longer (a slow
-#                              machine), the second is left out with a note,
-#                              so the whole stays inside CI's time (default
-#                              2100: the second run costs about the first).
+# (build-asan/, no benchmarks) and runs them there too. Both runs belong to
+# the test: VANTOR_SANITIZE=0 leaves the second out on a developer's machine
+# only; under CI (CI=true) that is an error, never a quiet pass.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${VANTOR_SANITIZE:-1}" = 0 ] && [ "${CI:-}" = true ]; then
+  echo "test.sh: the sanitizer run cannot be left out under CI (VANTOR_SANITIZE=0)" >&2
+  exit 1
+fi
 ./scripts/install-deps.sh
 ./scripts/build.sh
 BUILD_DIR=${BUILD_DIR:-build}
+echo "== tests (${BUILD_DIR}), ${SECONDS} s since the start"
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "${JOBS:-$(nproc)}"
 
 if [ "${VANTOR_SANITIZE:-1}" = 0 ]; then
-  exit 0
-fi
-if [ "$SECONDS" -gt "${VANTOR_SANITIZE_BUDGET:-2100}" ]; then
-  echo "NOTE: the first run took ${SECONDS} s; the sanitizer run is left out on this machine (VANTOR_SANITIZE_BUDGET)."
+  echo "NOTE: the sanitizer run was left out (VANTOR_SANITIZE=0)."
   exit 0
 fi
 ASAN_DIR=${ASAN_BUILD_DIR:-build-asan}
@@ -32,6 +31,7 @@ cmake -S . -B "$ASAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_BU
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
 cmake --build "$ASAN_DIR" -j "${JOBS:-$(nproc)}"
+echo "== tests under the sanitizers (${ASAN_DIR}), ${SECONDS} s since the start"
 # Leaks are checked too; those inside outside libraries (the database
 # client, Qt, fonts) are theirs (tests/lsan.supp). The checker's own record
 # of dynamic thread-local blocks (intercept_tls_get_addr) goes wrong on this

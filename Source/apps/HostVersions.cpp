@@ -15,7 +15,7 @@ namespace vt::host {
 namespace {
 
 template <class Fn>
-Fn entry(void* handle, const char* name) {
+Fn entryHostVersions(void* handle, const char* name) {
   auto fn = reinterpret_cast<Fn>(dlsym(handle, name));
   if (!fn) std::cerr << "vantor: the Vantor library has no entry point " << name << "\n";
   return fn;
@@ -95,7 +95,7 @@ int RunOpenInVersion(const HostOptions& o, void* vantorHandle) {
   }
   if (o.allVersions) values.emplace_back("$Version.ВыбратьБезОграничений", "1");
   // An assembly or a version that does not exist is an error.
-  auto fn = entry<VtLayerOpenRowsInVersionFn>(vantorHandle, "VtLayerOpenRowsInVersion");
+  auto fn = entryHostVersions<VtLayerOpenRowsInVersionFn>(vantorHandle, "VtLayerOpenRowsInVersion");
   if (!fn) return 1;
   WhereArgs w(o);
   std::vector<const char*> names, texts;
@@ -135,7 +135,7 @@ int RunVersions(const HostOptions& o, void* vantorHandle) {
       std::cerr << "vantor: --copy-assembly needs an assembly code, got \"" << o.copyAssembly << "\"\n";
       return 2;
     }
-    auto fn = entry<VtVersionsCopyAssemblyFn>(vantorHandle, "VtVersionsCopyAssembly");
+    auto fn = entryHostVersions<VtVersionsCopyAssemblyFn>(vantorHandle, "VtVersionsCopyAssembly");
     if (!fn) return 1;
     const int options = (o.withChildren ? 1 : 0) | (o.withVersions ? 2 : 0);
     Ptr<IProject> project = OpenDatabaseProject(config);
@@ -146,7 +146,7 @@ int RunVersions(const HostOptions& o, void* vantorHandle) {
       std::cerr << "vantor: --register needs --base ALIAS\n";
       return 2;
     }
-    auto fn = entry<VtVersionsRegisterFn>(vantorHandle, "VtVersionsRegister");
+    auto fn = entryHostVersions<VtVersionsRegisterFn>(vantorHandle, "VtVersionsRegister");
     if (!fn) return 1;
     Ptr<IProject> project = OpenDatabaseProject(config);
     rc = fn(static_cast<void*>(project.get()), o.edition, o.registerAlias.c_str(), o.baseAlias.c_str(), &Out::Sink,
@@ -156,7 +156,7 @@ int RunVersions(const HostOptions& o, void* vantorHandle) {
       std::cerr << "vantor: versions needs one argument, the layer alias\nTry 'vantor --help'.\n";
       return 2;
     }
-    auto fn = entry<VtLayerVersionsFn>(vantorHandle, "VtLayerVersions");
+    auto fn = entryHostVersions<VtLayerVersionsFn>(vantorHandle, "VtLayerVersions");
     if (!fn) return 1;
     Ptr<IProject> project = OpenDatabaseProject(config);
     rc = fn(static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), &Out::Sink, &out, error, sizeof error);
@@ -182,7 +182,7 @@ void PrintAtOnce(int kind, const char* text, void* ctx) {
 int RunRecalcNaturalKeys(const HostOptions& o, void* vantorHandle) {
   TProjectConfig config;
   if (!NeedAliasAndDatabase(o, "recalc-nk", config)) return 2;
-  auto fn = entry<VtRecalcNaturalKeysFn>(vantorHandle, "VtRecalcNaturalKeys");
+  auto fn = entryHostVersions<VtRecalcNaturalKeysFn>(vantorHandle, "VtRecalcNaturalKeys");
   if (!fn) return 1;
   Out out;
   std::cout << "layer: " << o.args[0] << "\n" << std::flush;
@@ -205,7 +205,7 @@ int RunRecode(const HostOptions& o, void* vantorHandle) {
     std::cerr << "vantor: recode needs --table ALIAS2, --fields F,... and --classifiers C,...\n";
     return 2;
   }
-  auto fn = entry<VtRecodeClassifiersFn>(vantorHandle, "VtRecodeClassifiers");
+  auto fn = entryHostVersions<VtRecodeClassifiersFn>(vantorHandle, "VtRecodeClassifiers");
   if (!fn) return 1;
   WhereArgs w(o);
   Out out;
@@ -227,7 +227,7 @@ int RunRecode(const HostOptions& o, void* vantorHandle) {
 int RunTransition(const HostOptions& o, void* vantorHandle) {
   TProjectConfig config;
   if (!NeedAliasAndDatabase(o, "transition", config)) return 2;
-  auto fn = entry<VtExecuteTransitionFn>(vantorHandle, "VtExecuteTransition");
+  auto fn = entryHostVersions<VtExecuteTransitionFn>(vantorHandle, "VtExecuteTransition");
   if (!fn) return 1;
   WhereArgs w(o);
   Out out;

@@ -28,7 +28,7 @@
 namespace vt {
 namespace {
 
-constexpr const char* kLines = "Бюджет.Заявки.Строки";
+constexpr const char* kLinesLayerCheckerTest = "Бюджет.Заявки.Строки";
 constexpr const char* kKinds = "НСИ.ВидыРасходов";
 constexpr const char* kControl = "Демо.Контроль.РасходыПоВидам";
 
@@ -89,7 +89,7 @@ TEST_F(LayerCheckerTest, ALayerWithoutRulesPassesWithEmptyResults) {
 }
 
 TEST_F(LayerCheckerTest, TheDemoRulesMarkEveryLineAndAHardBreakFailsTheLayer) {
-  Ptr<ILayer> lines = Opened(kLines);
+  Ptr<ILayer> lines = Opened(kLinesLayerCheckerTest);
   EXPECT_TRUE(HasControlRules(*lines));
   EXPECT_FALSE(lines->CheckData());
   EXPECT_EQ(Results(*lines), (std::vector<std::string>{"11101:3:Сумма строки больше 100 000",
@@ -109,7 +109,7 @@ TEST_F(LayerCheckerTest, TheDemoRulesMarkEveryLineAndAHardBreakFailsTheLayer) {
 // Rules given as any dataset, each evaluated on one line (Количество 12,
 // Сумма 30000, Примечание "Абонентская плата").
 TEST_F(LayerCheckerTest, OnlyAValueOfOneKeepsARule) {
-  Ptr<ILayer> lines = Opened(kLines);
+  Ptr<ILayer> lines = Opened(kLinesLayerCheckerTest);
   lines->GetData()->SetFilter("ID = 11102");
   lines->GetData()->SetFiltered(true);
   struct Case {
@@ -149,7 +149,7 @@ TEST_F(LayerCheckerTest, OnlyAValueOfOneKeepsARule) {
 }
 
 TEST_F(LayerCheckerTest, AnUnknownFieldOrAMissingLayerIsRefused) {
-  Ptr<ILayer> lines = Opened(kLines);
+  Ptr<ILayer> lines = Opened(kLinesLayerCheckerTest);
   TLayerControlRulesExecuter executer;
   try {
     executer.CheckData(lines, Rules({{1, "Сумма > 0", "", 0}, {2, "НетТакого > 0", "", 0}}).get());
@@ -209,11 +209,11 @@ TEST_F(LayerCheckerTest, TheRulesAreCachedUntilTheManagerRefreshes) {
 // Only the records under control decide unless the context asks for all.
 TEST_F(LayerCheckerTest, TheAnswerLooksAtAllRecordsOnlyWhenAskedTo) {
   for (const bool all : {false, true}) {
-    Ptr<ILayer> lines = Opened(kLines);
+    Ptr<ILayer> lines = Opened(kLinesLayerCheckerTest);
     auto context = Make<TLayerSolveContext>();
     context->SetConsistAnalizeMode(true);
     TStaticSet* sources = context->GetRecordsSources();
-    sources->AppendRecord({Variant(kLines), Variant(11104), Variant(11104), Variant(1)});
+    sources->AppendRecord({Variant(kLinesLayerCheckerTest), Variant(11104), Variant(11104), Variant(1)});
     lines->SetSolveContext(Ptr<ILayerSolveContext>(context));
     if (all) lines->GetContextParams()->SetValue(kControlAllRecordsParam, Variant(1));
     // 11101 breaks a hard rule but is not under control.
@@ -232,7 +232,7 @@ TEST_F(LayerCheckerTest, TheControlLayerRunsOverTheCheckedLinesAndTheirSources) 
   TLayerChecker& checker = GetLayerChecker();
   // One line of kind 10005 (12 000): the kind holds.
   auto one = [&] {
-    Ptr<ILayer> lines = Layer(kLines);
+    Ptr<ILayer> lines = Layer(kLinesLayerCheckerTest);
     Ptr<IVariables> ctx = CoVariables::Create();
     lines->Open(ctx, true);
     lines->GetData()->SetFilter("ID = 11104");
@@ -260,7 +260,7 @@ TEST_F(LayerCheckerTest, TheControlLayerRunsOverTheCheckedLinesAndTheirSources) 
   // A source of the lines' alias stands for the database: its other line of
   // the kind counts.
   lines = one();
-  Ptr<ILayer> given = Layer(kLines);
+  Ptr<ILayer> given = Layer(kLinesLayerCheckerTest);
   given->OpenEmpty();
   TStaticSet& g = *given->GetData();
   g.Append();
@@ -269,7 +269,7 @@ TEST_F(LayerCheckerTest, TheControlLayerRunsOverTheCheckedLinesAndTheirSources) 
   g.FieldByName("Сумма")->SetAsFloat(140000);
   g.Post();
   auto sources = Make<TInterfaceMap>();
-  sources->Put(kLines, given);
+  sources->Put(kLinesLayerCheckerTest, given);
   EXPECT_FALSE(checker.DoControl(false, lines, Layer(kControl), sources));
   EXPECT_TRUE(checker.DoControl(false, lines, Layer(kControl), nullptr));
 }

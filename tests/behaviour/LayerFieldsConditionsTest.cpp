@@ -18,7 +18,7 @@
 namespace vt {
 namespace {
 
-struct TFieldSpec {
+struct TFieldSpecLayerFieldsConditionsTest {
   const char* Name;
   int Type;
   int Role;
@@ -26,7 +26,7 @@ struct TFieldSpec {
   const char* DbName = "";
 };
 
-Ptr<ILayer> NewLayer(const std::vector<TFieldSpec>& fields) {
+Ptr<ILayer> NewLayerLayerFieldsConditionsTest(const std::vector<TFieldSpecLayerFieldsConditionsTest>& fields) {
   auto d = Make<TLayerDescription>();
   TStaticSet& ds = d->DataSet();
   ds.Open();
@@ -60,7 +60,7 @@ class LayerFieldsConditionsTest : public ::testing::Test {
   void SetUp() override {
     FreeGlobalVars();
     RegisterConditionConstructor();
-    layer = NewLayer({{"Сумма", 2, 2},
+    layer = NewLayerLayerFieldsConditionsTest({{"Сумма", 2, 2},
                       {"Состояние", 8, 0},
                       {"Код", 6, 1, "99.99.99"},
                       {"Шифр", 22, 1, "AA.AA"},

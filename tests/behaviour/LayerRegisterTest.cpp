@@ -50,9 +50,9 @@ class TFail : public TBaseObject, public virtual IController {
 };
 
 // Counts its runs.
-class TCount : public TBaseObject, public virtual IController {
+class TCountLayerRegisterTest : public TBaseObject, public virtual IController {
  public:
-  explicit TCount(int& n) : n_(n) {}
+  explicit TCountLayerRegisterTest(int& n) : n_(n) {}
   void Perform(IParamValues*) override { ++n_; }
 
  private:
@@ -228,7 +228,7 @@ TEST_F(LayerRegisterTest, TheLayerFactoryNamesItsComponentsAndCarriesAViewsCusto
     // A register is customized through its storage layer.
     Ptr<ILayer> customized = Query<TLayer_Register>(layer) ? Query<TLayer_Register>(layer)->StorageLayer() : layer;
     int runs = 0;
-    customized->ConnectController("ПослеНастройкиСлоя", Ptr<IController>(Make<TCount>(runs)));
+    customized->ConnectController("ПослеНастройкиСлоя", Ptr<IController>(Make<TCountLayerRegisterTest>(runs)));
     views->Customize(Ptr<IInterface>(layer));
     views->Customize(Ptr<IInterface>(layer));
     EXPECT_TRUE(views->Applied());
@@ -249,7 +249,7 @@ TEST_F(LayerRegisterTest, TheDefinitionConnectsItsControllersToTheRegister) {
   int runs = 0;
   auto controllers = ObjectFactory().GetFactoryAs<IDynamicObjectFactory>("System.Controllers");
   ASSERT_TRUE(controllers);
-  controllers->GetClassRegistrator()->RegisterInstance("Тест.Регистр.ПослеОткрытия", Make<TCount>(runs));
+  controllers->GetClassRegistrator()->RegisterInstance("Тест.Регистр.ПослеОткрытия", Make<TCountLayerRegisterTest>(runs));
   {
     Ptr<TLayer_Register> reg = Register();
     reg->Open(nullptr, false);

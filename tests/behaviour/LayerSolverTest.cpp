@@ -26,7 +26,7 @@ namespace {
 constexpr const char* kSource = "Тест.Решатель.Источник";
 constexpr const char* kTarget = "Тест.Решатель.Расчёт";
 
-void Insert(TQueryManager& qm, const std::string& sql) { qm.ProcessQuery(false, sql); }
+void InsertLayerSolverTest(TQueryManager& qm, const std::string& sql) { qm.ProcessQuery(false, sql); }
 
 // Layers (identifiers 8229001...):
 //   8229001 Источник (LayerData): Код, Сумма, Кол
@@ -41,12 +41,12 @@ class LayerSolverTest : public ManagerDbSuite {
     DbSuite::SetUpTestSuite();
     auto qm = NewManager();
     auto layer = [&](int id, const char* name, const char* table, const char* alias) {
-      Insert(*qm, "insert into Vozadi (ID, Name, LayerType, TableName, Alias) values (" + std::to_string(id) + ", '" +
+      InsertLayerSolverTest(*qm, "insert into Vozadi (ID, Name, LayerType, TableName, Alias) values (" + std::to_string(id) + ", '" +
                       name + "', 1, '" + table + "', '" + alias + "')");
     };
     auto field = [&](int id, int layerId, const char* name, const char* db, int type, int role, const char* mask,
                      const std::string& formula) {
-      Insert(*qm, "insert into LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, Mask, Formula1, "
+      InsertLayerSolverTest(*qm, "insert into LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, Mask, Formula1, "
                   "FieldPosition) values (" +
                       std::to_string(id) + ", " + std::to_string(layerId) + ", '" + name + "', '" + db + "', " +
                       std::to_string(type) + ", " + std::to_string(role) + ", " +
@@ -94,7 +94,7 @@ class LayerSolverTest : public ManagerDbSuite {
       const int id = 822900602 + i;
       field(id, 8229006, kNames[i], ("FloatField0" + std::to_string(i)).c_str(), 2, 2, nullptr, "");
       qm->SetParam("formula", Variant(withNul[i]));
-      Insert(*qm, "update LayerFields set Formula1 = ~formula where ID = " + std::to_string(id));
+      InsertLayerSolverTest(*qm, "update LayerFields set Formula1 = ~formula where ID = " + std::to_string(id));
     }
   }
   void SetUp() override {

@@ -35,7 +35,7 @@ namespace {
 
 using behaviourtest::Row;
 
-constexpr const char* kSource = "Тест.Чтение.Источник";
+constexpr const char* kSourceSolverSourceReadTest = "Тест.Чтение.Источник";
 constexpr const char* kByText = "Тест.Чтение.ПоТексту";
 constexpr const char* kByCode = "Тест.Чтение.ПоКоду";
 constexpr const char* kWithFilter = "Тест.Чтение.СФильтром";
@@ -169,7 +169,7 @@ class SolverSourceReadTest : public ::testing::Test {
 
   // The SELECT the calculation ran for its source.
   static std::string SourceSelect(ILayer& layer) {
-    Ptr<ILayer> source = layer.GetSolveContext()->GetSourceLayer(UpperCase(kSource));
+    Ptr<ILayer> source = layer.GetSolveContext()->GetSourceLayer(UpperCase(kSourceSolverSourceReadTest));
     return source && source->GetData() ? source->GetData()->GetSQL(0, 0) : std::string("(no source)");
   }
 
@@ -221,7 +221,7 @@ TEST_F(SolverSourceReadTest, GroupedByTheDatabaseTheRowsAreThoseOfTheWholeRead) 
 }
 
 TEST_F(SolverSourceReadTest, UnsavedRowsOfASourceTheCallerGivesAreCalculated) {
-  Ptr<ILayer> source = Layer(kSource);
+  Ptr<ILayer> source = Layer(kSourceSolverSourceReadTest);
   source->Open(nullptr, false);
   TStaticSet& d = *source->GetData();
   ASSERT_TRUE(d.Locate("Текст", Variant("A")));
@@ -234,7 +234,7 @@ TEST_F(SolverSourceReadTest, UnsavedRowsOfASourceTheCallerGivesAreCalculated) {
   d.Post();
   ASSERT_TRUE(source->GetUpdatesPending());
   auto sources = Make<TInterfaceMap>();
-  sources->Put(kSource, Ptr<IInterface>(source));
+  sources->Put(kSourceSolverSourceReadTest, Ptr<IInterface>(source));
   for (bool whole : {false, true}) {
     SCOPED_TRACE(whole ? "whole" : "narrowed");
     Ptr<ILayer> layer = Calculate(kByText, {}, whole, sources);

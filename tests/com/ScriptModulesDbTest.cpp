@@ -62,7 +62,7 @@ std::int64_t count(const std::string& path, const std::string& sql) {
   db->Close();
   return n;
 }
-std::string errorOf(const std::function<void()>& f) {
+std::string errorOfScriptModulesDbTest(const std::function<void()>& f) {
   try {
     f();
   } catch (const std::exception& e) {
@@ -194,9 +194,9 @@ TEST_F(ScriptModulesDbTest, VersionsHelpersLookUpsAndErrors) {
   EXPECT_EQ(call(*versions_, vtVersionsHelper, 3, {text("Тест.В3")}, a).AsInt(), 2);
   EXPECT_EQ(call(*versions_, vtVersionsHelper, 3, {text("Тест.В3")}, b).AsInt(), 2);
   // The helper's errors pass unchanged.
-  const std::string direct = errorOf([] { Make<TVersionsHelper>()->GetCurrentVersion("Тест.ДваТекущих"); });
+  const std::string direct = errorOfScriptModulesDbTest([] { Make<TVersionsHelper>()->GetCurrentVersion("Тест.ДваТекущих"); });
   EXPECT_NE(direct, "(no error)");
-  EXPECT_EQ(errorOf([&] { call(*versions_, vtVersionsHelper, 3, {text("Тест.ДваТекущих")}, a); }), direct);
+  EXPECT_EQ(errorOfScriptModulesDbTest([&] { call(*versions_, vtVersionsHelper, 3, {text("Тест.ДваТекущих")}, a); }), direct);
   // An argument count outside the declared range answers False.
   struct Count {
     int type, id;
@@ -278,7 +278,7 @@ TEST_F(ScriptModulesDbTest, CopyOptionsAndTheNotCopiedFlag) {
   EXPECT_FALSE(assign(*versions_, vtAssembly, 1, Variant(5), child));
   EXPECT_FALSE(assign(*versions_, vtVersionsHelper, 1, Variant(5), helper));
   // An entity value that is no assembly is refused.
-  EXPECT_NE(errorOf([&] { assign(*versions_, vtChildAssembly, 1, Variant(helper), entries->Get(0).AsInterface()); }),
+  EXPECT_NE(errorOfScriptModulesDbTest([&] { assign(*versions_, vtChildAssembly, 1, Variant(helper), entries->Get(0).AsInterface()); }),
             "(no error)");
 }
 
@@ -295,12 +295,12 @@ TEST_F(ScriptModulesDbTest, VetritsaIsTheLayersManagerAndConnectionsAreChosenByA
   EXPECT_FALSE(flow(2, {}).AsBool());  // the bracket was rolled back
   EXPECT_EQ(count(path_, "select count(*) from LayerData where ID = 8179901"), 0);
   // A database the pool does not know: the pool's own error.
-  EXPECT_NE(errorOf([&] { flow(1, {text("НетТакой")}); }).find("Невозможно создать адаптер"), std::string::npos);
+  EXPECT_NE(errorOfScriptModulesDbTest([&] { flow(1, {text("НетТакой")}); }).find("Невозможно создать адаптер"), std::string::npos);
   // A web connection has no query manager.
-  EXPECT_EQ(errorOf([&] { flow(1, {text("ДемоВеб")}); }), "Отсутствует объект менеджера запросов");
+  EXPECT_EQ(errorOfScriptModulesDbTest([&] { flow(1, {text("ДемоВеб")}); }), "Отсутствует объект менеджера запросов");
   // A plain connection cannot lock: the project's and the workplace's.
-  EXPECT_EQ(errorOf([&] { flow(7, {text("LayerData"), text("1")}); }), "Тип подключения не поддерживает данный метод (1)");
-  EXPECT_EQ(errorOf([&] { flow(7, {text("LayerData"), text("1"), text("ДемоСкрипт")}); }),
+  EXPECT_EQ(errorOfScriptModulesDbTest([&] { flow(7, {text("LayerData"), text("1")}); }), "Тип подключения не поддерживает данный метод (1)");
+  EXPECT_EQ(errorOfScriptModulesDbTest([&] { flow(7, {text("LayerData"), text("1"), text("ДемоСкрипт")}); }),
             "Тип подключения не поддерживает данный метод (1)");
   // An empty table bound to the chosen connection.
   Ptr<IInterface> table = flow(4, {text("ДемоВторая")}).AsInterface();
@@ -357,7 +357,7 @@ TEST_F(ScriptModulesDbTest, RecordLocksBetweenTwoConnections) {
   const std::string first = ids.substr(0, ids.find(','));
   const std::string last = ids.substr(ids.rfind(',') + 1);
   // Outside a bracket there is no transaction to lock in.
-  EXPECT_NE(errorOf([&] { flow(7, {text("LayerData"), text(first), text(second)}); }).find("открытой транзакции"),
+  EXPECT_NE(errorOfScriptModulesDbTest([&] { flow(7, {text("LayerData"), text(first), text(second)}); }).find("открытой транзакции"),
             std::string::npos);
   // Another connection holds the first row.
   Ptr<IAppServer> other = otherConnection();
@@ -365,19 +365,19 @@ TEST_F(ScriptModulesDbTest, RecordLocksBetweenTwoConnections) {
   Query<IRecordLocker>(other)->LockRecords("LayerData", first, "ID", "UpdateDate");
 
   EXPECT_TRUE(flow(1, {text(second)}).AsBool());
-  const std::string conflict = errorOf([&] { flow(7, {text("LayerData"), Variant(ids), text(second)}); });
+  const std::string conflict = errorOfScriptModulesDbTest([&] { flow(7, {text("LayerData"), Variant(ids), text(second)}); });
   EXPECT_EQ(conflict.rfind(kLocked, 0), 0u) << conflict;
   EXPECT_NE(conflict.find("lock"), std::string::npos) << conflict;
   // Rows nobody else holds lock, again and again within the transaction.
-  EXPECT_EQ(errorOf([&] { flow(7, {text("LayerData"), Variant(last), text(second)}); }), "(no error)");
-  EXPECT_EQ(errorOf([&] { flow(7, {text("layerdata"), Variant(" " + last + " , " + last), text(second)}); }),
+  EXPECT_EQ(errorOfScriptModulesDbTest([&] { flow(7, {text("LayerData"), Variant(last), text(second)}); }), "(no error)");
+  EXPECT_EQ(errorOfScriptModulesDbTest([&] { flow(7, {text("layerdata"), Variant(" " + last + " , " + last), text(second)}); }),
             "(no error)");
   // Now the other connection meets this one's lock.
-  const std::string back = errorOf([&] { Query<IRecordLocker>(other)->LockRecords("LayerData", last, "ID", "UpdateDate"); });
+  const std::string back = errorOfScriptModulesDbTest([&] { Query<IRecordLocker>(other)->LockRecords("LayerData", last, "ID", "UpdateDate"); });
   EXPECT_NE(back.find("lock"), std::string::npos) << back;
   // Once the other lets go, the first row locks here too.
   other->AS_EndTransaction(false);
-  EXPECT_EQ(errorOf([&] { flow(7, {text("LayerData"), Variant(ids), text(second)}); }), "(no error)");
+  EXPECT_EQ(errorOfScriptModulesDbTest([&] { flow(7, {text("LayerData"), Variant(ids), text(second)}); }), "(no error)");
   EXPECT_TRUE(flow(6, {text(second)}).AsBool());
   EXPECT_FALSE(flow(2, {text(second)}).AsBool());
   // The rows are as they were.
@@ -410,7 +410,7 @@ TEST_F(ScriptModulesDbTest, LockArgumentsAreRefusedBeforeAnyStatement) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table + std::string(" / ") + c.ids);
-    const std::string error = errorOf([&] { flow(7, {text(c.table), text(c.ids), text(second)}); });
+    const std::string error = errorOfScriptModulesDbTest([&] { flow(7, {text(c.table), text(c.ids), text(second)}); });
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
     EXPECT_EQ(error.find("уже заблокированы"), std::string::npos) << error;
   }
@@ -430,15 +430,15 @@ TEST_F(ScriptModulesDbTest, TheHostQueryManagerLocksInItsConnectionsTransaction)
   ASSERT_TRUE(locker);
   auto ole = Make<TOleQueryManager>(host);
   ASSERT_TRUE(ole->BeginUpdates());
-  EXPECT_EQ(errorOf([&] { locker->LockRecords("LayerData", "8179011,8179012", "ID", "UpdateDate"); }), "(no error)");
+  EXPECT_EQ(errorOfScriptModulesDbTest([&] { locker->LockRecords("LayerData", "8179011,8179012", "ID", "UpdateDate"); }), "(no error)");
   // A connection of its own to the file meets the lock.
   auto db = Make<TDatabase>(dbtest::SettingsFor(path_));
   db->Open();
   auto qm = Make<TQueryManager>(db);
   qm->BeginUpdates();
-  const std::string conflict = errorOf([&] { qm->LockRows("LayerData", "ID", {8179012}); });
+  const std::string conflict = errorOfScriptModulesDbTest([&] { qm->LockRows("LayerData", "ID", {8179012}); });
   EXPECT_NE(conflict.find("lock"), std::string::npos) << conflict;
-  EXPECT_EQ(errorOf([&] { qm->LockRows("LayerData", "ID", {8179013}); }), "(no error)");
+  EXPECT_EQ(errorOfScriptModulesDbTest([&] { qm->LockRows("LayerData", "ID", {8179013}); }), "(no error)");
   qm->SetUpdateError(true);
   qm->EndUpdates();
   qm->Finalize();

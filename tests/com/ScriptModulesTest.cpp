@@ -94,7 +94,7 @@ bool assign(IDravoModule& m, int type, int id, const Variant& value, Ptr<IInterf
             std::vector<Variant> params = {}) {
   return dravotest::Assign(m, type, id, value, std::move(self), std::move(params));
 }
-Variant text(const char* s) { return Variant(std::string(s)); }
+Variant textScriptModulesTest(const char* s) { return Variant(std::string(s)); }
 
 // ---------------------------------------------------------------------------
 // Declarations, transcribed from the modules' descriptions
@@ -310,7 +310,7 @@ TEST(ScriptModules, MissingObjectsNameTypeAndMember) {
   }
   // An assignment to a missing object names the property.
   Ptr<IDravoModule> versions = moduleNamed("Versions");
-  EXPECT_EQ(errorOf([&] { assign(*versions, 1020, 4, text("x"), nullptr); }),
+  EXPECT_EQ(errorOf([&] { assign(*versions, 1020, 4, textScriptModulesTest("x"), nullptr); }),
             "Драво: попытка вызвать метод у несуществующего объекта [Сборка.Примечание]");
 }
 
@@ -372,14 +372,14 @@ TEST(ScriptModules, Base64LinesOfStreamsAndStrings) {
   // Strings travel as windows-1251 bytes: "Ж" is the byte C6.
   EXPECT_EQ(encodeText(*m, coder, ""), "");
   EXPECT_EQ(encodeText(*m, coder, "Ж"), "xg==");
-  EXPECT_EQ(call(*m, kEncoderType, 4, {text("xg==")}, coder).AsString(), "Ж");
-  EXPECT_EQ(call(*m, kEncoderType, 4, {text("")}, coder).AsString(), "");
+  EXPECT_EQ(call(*m, kEncoderType, 4, {textScriptModulesTest("xg==")}, coder).AsString(), "Ж");
+  EXPECT_EQ(call(*m, kEncoderType, 4, {textScriptModulesTest("")}, coder).AsString(), "");
   const std::string russian = "Съешь же ещё этих мягких французских булок, да выпей чаю. №5";
   EXPECT_EQ(call(*m, kEncoderType, 4, {Variant(encodeText(*m, coder, russian))}, coder).AsString(), russian);
   // A character outside the code page is an error.
   EXPECT_NE(errorOf([&] { encodeText(*m, coder, "漢"); }).find("windows-1251"), std::string::npos);
   // Bytes that are no windows-1251 text (0x98) are refused on decoding.
-  EXPECT_NE(errorOf([&] { call(*m, kEncoderType, 4, {text("mA==")}, coder); }).find("windows-1251"),
+  EXPECT_NE(errorOf([&] { call(*m, kEncoderType, 4, {textScriptModulesTest("mA==")}, coder); }).find("windows-1251"),
             std::string::npos);
   // Not a stream: the cast error.
   EXPECT_NE(errorOf([&] {
@@ -447,19 +447,19 @@ TEST(ScriptModules, ViewsNamesControlsAndItems) {
   Ptr<IInterface> self(static_cast<IView*>(composite.get()));
   Ptr<IInterface> itemItf(static_cast<IView*>(item.get()));
   // Type 1020 id 1 is "Элемент"; the composite's name is served under 1010.
-  EXPECT_TRUE(call(*m, kCompositeViewType, 1, {text("Надпись")}, self).IsNull());
+  EXPECT_TRUE(call(*m, kCompositeViewType, 1, {textScriptModulesTest("Надпись")}, self).IsNull());
   call(*m, kCompositeViewType, 2, {Variant(itemItf)}, self);
-  EXPECT_EQ(call(*m, kCompositeViewType, 1, {text("надпись")}, self).AsInterface(), itemItf);
+  EXPECT_EQ(call(*m, kCompositeViewType, 1, {textScriptModulesTest("надпись")}, self).AsInterface(), itemItf);
   EXPECT_EQ(call(*m, kViewType, 1, {}, self).AsString(), "Панель");
   // Ids above 3 of the composite go to the view's handler: none there.
   bool served = true;
   call(*m, kCompositeViewType, 4, {}, self, &served);
   EXPECT_FALSE(served);
   // The name is assigned under 1010 id 1 only.
-  EXPECT_TRUE(assign(*m, kViewType, 1, text("Другое"), self));
+  EXPECT_TRUE(assign(*m, kViewType, 1, textScriptModulesTest("Другое"), self));
   EXPECT_EQ(composite->Get_Name(), "Другое");
-  EXPECT_FALSE(assign(*m, kViewType, 2, text("x"), self));
-  EXPECT_FALSE(assign(*m, kCompositeViewType, 1, text("x"), self));
+  EXPECT_FALSE(assign(*m, kViewType, 2, textScriptModulesTest("x"), self));
+  EXPECT_FALSE(assign(*m, kCompositeViewType, 1, textScriptModulesTest("x"), self));
   // The component of a view with a control is the host's adapter of it.
   Ptr<IInterface> adapter = call(*m, kViewType, 3, {}, itemItf).AsInterface();
   ASSERT_TRUE(Query<IDispatch>(adapter));
@@ -468,11 +468,11 @@ TEST(ScriptModules, ViewsNamesControlsAndItems) {
   call(*m, kViewType, 2, {}, itemItf, &served);
   EXPECT_TRUE(served);
   call(*m, kCompositeViewType, 3, {Variant(itemItf)}, self);
-  EXPECT_TRUE(call(*m, kCompositeViewType, 1, {text("Надпись")}, self).IsNull());
+  EXPECT_TRUE(call(*m, kCompositeViewType, 1, {textScriptModulesTest("Надпись")}, self).IsNull());
   // A plain view is no composite; an argument that is no view is refused.
-  EXPECT_NE(errorOf([&] { call(*m, kCompositeViewType, 1, {text("x")}, itemItf); }).find("ICompositeView"),
+  EXPECT_NE(errorOf([&] { call(*m, kCompositeViewType, 1, {textScriptModulesTest("x")}, itemItf); }).find("ICompositeView"),
             std::string::npos);
-  EXPECT_NE(errorOf([&] { call(*m, kCompositeViewType, 2, {text("x")}, self); }).find("IView"), std::string::npos);
+  EXPECT_NE(errorOf([&] { call(*m, kCompositeViewType, 2, {textScriptModulesTest("x")}, self); }).find("IView"), std::string::npos);
   composite->Finalize();
   item->Finalize();
   bare->Finalize();

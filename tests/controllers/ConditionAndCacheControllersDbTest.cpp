@@ -32,7 +32,7 @@
 namespace vt {
 namespace {
 
-std::string ErrorOf(const std::function<void()>& fn) {
+std::string ErrorOfConditionAndCacheControllersDbTest(const std::function<void()>& fn) {
   try {
     fn();
   } catch (const std::exception& e) {
@@ -148,10 +148,10 @@ TEST_F(ConditionAndCacheControllersDbTest, LayerParametersBecomeOneConditionThat
   Ptr<IVariables> bad = CoVariables::Create();
   bad->SetValue("Condition", "текст");
   bad->SetValue("$Layer.КБК", "01");
-  EXPECT_NE(ErrorOf([&] { Convert(layer, bad); }), "<no error>");
+  EXPECT_NE(ErrorOfConditionAndCacheControllersDbTest([&] { Convert(layer, bad); }), "<no error>");
   // Both entries are required.
   auto noParams = NewParams({{"Слой", Variant(layer)}});
-  EXPECT_NE(ErrorOf([&] { CreateController(kConvertParamsToConditionController)->Perform(noParams.get()); })
+  EXPECT_NE(ErrorOfConditionAndCacheControllersDbTest([&] { CreateController(kConvertParamsToConditionController)->Perform(noParams.get()); })
                 .find("ПараметрыСлоя"),
             std::string::npos);
 }
@@ -287,7 +287,7 @@ TEST_F(CacheResetDbTest, WithoutTheLibrarysLayersManTheResetFailsAfterEmptyingTh
   ASSERT_TRUE(impl);
   ASSERT_EQ(impl->FindCache("Тест.Параметры")->LayerCount(), 1);
   CountRefreshes();
-  EXPECT_EQ(ErrorOf([] { CreateController(kCacheThrowDownController)->Perform(nullptr); }), kNoLayersManMessage);
+  EXPECT_EQ(ErrorOfConditionAndCacheControllersDbTest([] { CreateController(kCacheThrowDownController)->Perform(nullptr); }), kNoLayersManMessage);
   EXPECT_EQ(impl->FindCache("Тест.Параметры")->LayerCount(), 0);
   EXPECT_GE(refreshes_, 1);  // the manager itself was refreshed
 }
@@ -322,7 +322,7 @@ TEST_F(CacheResetDbTest, AFailingRefreshOfTheManagerIsRaisedAfterTheLayersManWas
   ASSERT_GE(perReset, 2);
   refreshes_ = 0;
   failing_ = perReset - 1;
-  EXPECT_EQ(ErrorOf([] { CreateController(kCacheThrowDownController)->Perform(nullptr); }),
+  EXPECT_EQ(ErrorOfConditionAndCacheControllersDbTest([] { CreateController(kCacheThrowDownController)->Perform(nullptr); }),
             "справочник описаний недоступен");
   EXPECT_EQ(refreshes_, perReset);
 }

@@ -41,7 +41,7 @@
 namespace vt {
 namespace {
 
-std::string ErrorOf(const std::function<void()>& fn) {
+std::string ErrorOfDataFormingDbTest(const std::function<void()>& fn) {
   try {
     fn();
   } catch (const std::exception& e) {
@@ -312,7 +312,7 @@ TEST_F(DataFormingDbTest, StoredHandbookFieldsComeByNaturalKey) {
   // An unknown handbook fails and changes nothing; an empty alias does nothing.
   Ptr<ILayer> unknown = Create("Пайп.Копия");
   unknown->Open(context("Пайп.НетТакого"), false);
-  EXPECT_NE(ErrorOf([&] { step(*unknown); }), "<no error>");
+  EXPECT_NE(ErrorOfDataFormingDbTest([&] { step(*unknown); }), "<no error>");
   EXPECT_EQ(SystemFieldsOf(*unknown), (Steps{"а:-:-:-", "в:-:-:-"}));
   unknown->GetContextParams()->SetValue(kStoredHandbookContextVar, Variant(""));
   step(*unknown);
@@ -447,7 +447,7 @@ TEST_F(DataFormingDbTest, InnerGroupingKeepsTheRowsWhenItFails) {
     if (!remove.IsClear()) bag->Set_Value("Удалять", remove);
     CreateController(kInnerGroupControllerName)->Perform(bag.get());
   };
-  EXPECT_NE(ErrorOf([&] { group("keys=НетТакогоПоля;Номер=Номер", Variant()); }), "<no error>");
+  EXPECT_NE(ErrorOfDataFormingDbTest([&] { group("keys=НетТакогоПоля;Номер=Номер", Variant()); }), "<no error>");
   EXPECT_EQ(data.RecordCount(), before);
   // Appending: the grouped rows come beside the rows there.
   group("default=false;insert=true;update=false;keys=Номер;Номер=Номер", Variant(false));
@@ -652,7 +652,7 @@ TEST_F(DetailContentDbTest, TheLayerBehindAnAdapterOrANamedVariable) {
   chain.top->GetContextParams()->SetValue("$DetailContent::Строки", Variant(5));
   Run(*chain.bottom, false, "Мои.Строки");
   chain.top->GetContextParams()->SetValue("Мои.Строки", Variant("текст"));
-  EXPECT_EQ(ErrorOf([&] { Run(*chain.bottom, false, "Мои.Строки"); }),
+  EXPECT_EQ(ErrorOfDataFormingDbTest([&] { Run(*chain.bottom, false, "Мои.Строки"); }),
             "TLayerCalculateFromCaptionParam: у Мои.Строки неправильный тип значения");
 }
 
@@ -661,7 +661,7 @@ TEST_F(DetailContentDbTest, WithoutCaptionOrWithAWrongValue) {
   Run(*alone, false);  // no caption, no creation: nothing
   EXPECT_EQ(alone->GetData()->RecordCount(), 2);
   Ptr<ILayer> top = Open("Кап.Источник");
-  EXPECT_EQ(ErrorOf([&] { Run(*top, true); }),
+  EXPECT_EQ(ErrorOfDataFormingDbTest([&] { Run(*top, true); }),
             "TLayerCalculateFromCaptionParam: У слоя отсутствует заголовок, а в описании слоя Кап.Источник "
             "отсуствует владелец");
   Ptr<ILayer> middle = Open("Кап.Сред");
@@ -670,7 +670,7 @@ TEST_F(DetailContentDbTest, WithoutCaptionOrWithAWrongValue) {
   Run(*middle, true);
   EXPECT_EQ(middle->GetData()->RecordCount(), rows);
   alone->GetContextParams()->SetValue("$DetailContent::Строки", Variant(5));
-  EXPECT_EQ(ErrorOf([&] { Run(*alone, true); }),
+  EXPECT_EQ(ErrorOfDataFormingDbTest([&] { Run(*alone, true); }),
             "TLayerCalculateFromCaptionParam: у $DetailContent::Строки неправильный тип значения");
 }
 

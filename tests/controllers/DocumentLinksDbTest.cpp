@@ -22,7 +22,7 @@
 namespace vt {
 namespace {
 
-std::string ErrorOf(const std::function<void()>& fn) {
+std::string ErrorOfDocumentLinksDbTest(const std::function<void()>& fn) {
   try {
     fn();
   } catch (const std::exception& e) {
@@ -306,11 +306,11 @@ TEST_F(DocumentLinksDbTest, TheDocumentParameter) {
   // A record adapter is not a layer: a plain value or another object is refused.
   for (const Variant& v : {Variant(std::string("Тест.Док")), Variant(1), Variant(Ptr<IInterface>(NewParams()))}) {
     Ptr<IParamValues> bag = NewParams({{"Документ", v}});
-    EXPECT_NE(ErrorOf([&] { Run(kFindLinksController, bag.get()); }).find("Неверный формат параметра \"Документ\""),
+    EXPECT_NE(ErrorOfDocumentLinksDbTest([&] { Run(kFindLinksController, bag.get()); }).find("Неверный формат параметра \"Документ\""),
               std::string::npos);
   }
   Ptr<IParamValues> none = NewParams();
-  EXPECT_NE(ErrorOf([&] { Run(kFindLinksController, none.get()); }).find("Документ"), std::string::npos);
+  EXPECT_NE(ErrorOfDocumentLinksDbTest([&] { Run(kFindLinksController, none.get()); }).find("Документ"), std::string::npos);
 }
 
 TEST_F(DocumentLinksDbTest, LinksWrittenIntoALayer) {
@@ -331,7 +331,7 @@ TEST_F(DocumentLinksDbTest, LinksWrittenIntoALayer) {
   EXPECT_EQ(data.FieldByName("КодВидСвязи")->AsInteger(), 1);
 
   Ptr<IParamValues> bad = NewParams({{"Линки", Variant(1)}, {"Слой", Variant(Ptr<IInterface>(target))}});
-  EXPECT_NE(ErrorOf([&] { Run(kFillLinksController, bad.get()); }).find("Линки"), std::string::npos);
+  EXPECT_NE(ErrorOfDocumentLinksDbTest([&] { Run(kFillLinksController, bad.get()); }).find("Линки"), std::string::npos);
 }
 
 TEST_F(DocumentLinksDbTest, OnlyRejectedLinksShowNothing) {
@@ -348,7 +348,7 @@ TEST_F(DocumentLinksDbTest, OnlyRejectedLinksShowNothing) {
   EXPECT_FALSE(bag->CheckValue("Результат"));
   // With the rejected shown the interface is asked for, and its absence is an error.
   bag->Set_Value("ПоказатьОтклоненные", Variant(true));
-  EXPECT_NE(ErrorOf([&] { Run(kShowLinksController, bag.get()); }), "<no error>");
+  EXPECT_NE(ErrorOfDocumentLinksDbTest([&] { Run(kShowLinksController, bag.get()); }), "<no error>");
 }
 
 Ptr<IDocLinkInfo> LinkTo(const std::string& alias, int id, int code = 0) {
@@ -438,11 +438,11 @@ TEST_F(DocumentLinksDbTest, CaptionsThatCannotBeFound) {
   };
   for (const Case& c : cases) {
     Ptr<IParamValues> bag = NewParams({{"Линки", ListOf({c.link})}});
-    const std::string e = ErrorOf([&] { Run(kFindCaptionsController, bag.get()); });
+    const std::string e = ErrorOfDocumentLinksDbTest([&] { Run(kFindCaptionsController, bag.get()); });
     EXPECT_NE(e.find(c.message), std::string::npos) << e;
   }
   Ptr<IParamValues> cycle = NewParams({{"Линки", ListOf({LinkTo("Тест.ЦиклА", 8977875)})}});
-  EXPECT_NE(ErrorOf([&] { Run(kFindCaptionsController, cycle.get()); }).find("дважды"), std::string::npos);
+  EXPECT_NE(ErrorOfDocumentLinksDbTest([&] { Run(kFindCaptionsController, cycle.get()); }).find("дважды"), std::string::npos);
 }
 
 }  // namespace

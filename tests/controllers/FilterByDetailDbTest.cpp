@@ -24,7 +24,7 @@
 namespace vt {
 namespace {
 
-std::string ErrorOf(const std::function<void()>& fn) {
+std::string ErrorOfFilterByDetailDbTest(const std::function<void()>& fn) {
   try {
     fn();
   } catch (const std::exception& e) {
@@ -172,14 +172,14 @@ TEST_F(FilterByDetailDbTest, RefusedConditions) {
   };
   for (const Case& c : cases) {
     Ptr<ILayer> layer = Open("НСИ.ВидыРасходов");
-    const std::string e = ErrorOf([&] { Filter(layer, c.vars); });
+    const std::string e = ErrorOfFilterByDetailDbTest([&] { Filter(layer, c.vars); });
     EXPECT_NE(e.find(c.message), std::string::npos) << e;
     EXPECT_NE(e.find("TSetLayerFilterByDetail"), std::string::npos) << e;
     EXPECT_EQ(layer->GetData()->RecordCount(), 5);
   }
   Ptr<ILayer> dynamic = Open("Тест.Динамика");
   const std::string e =
-      ErrorOf([&] { Filter(dynamic, Vars({{"$Filter.Д", Variant(Ptr<IInterface>(Vars({{"$Filter.Д.Сумма", Variant(1)}})))}})); });
+      ErrorOfFilterByDetailDbTest([&] { Filter(dynamic, Vars({{"$Filter.Д", Variant(Ptr<IInterface>(Vars({{"$Filter.Д.Сумма", Variant(1)}})))}})); });
   EXPECT_NE(e.find("Фильтрация по полям динамической детализации не поддерживается: имя детализации Д , слой "
                    "Тест.Динамика"),
             std::string::npos)

@@ -42,7 +42,7 @@ constexpr const char* kFixedLines = "Демо.ФиксированныеСтро
 constexpr const char* kKinds = "НСИ.ВидыРасходов";
 constexpr int kKindsId = 1000;
 
-std::string ErrorOf(const std::function<void()>& fn) {
+std::string ErrorOfFormulaRecordFixedLineDbTest(const std::function<void()>& fn) {
   try {
     fn();
   } catch (const std::exception& e) {
@@ -225,7 +225,7 @@ TEST_F(FormulaRecordFixedLineDbTest, HostileFormulasFailReadablyOrGiveANumber) {
   };
   for (const Case& c : cases) {
     Ptr<IParamValues> bag = NewParams({{kParserValueParam, c.formula}});
-    const std::string error = ErrorOf([&] { CreateController(kCalcFormulaInLayersName)->Perform(bag.get()); });
+    const std::string error = ErrorOfFormulaRecordFixedLineDbTest([&] { CreateController(kCalcFormulaInLayersName)->Perform(bag.get()); });
     if (c.error) {
       EXPECT_TRUE(Contains(error, c.error)) << c.formula.substr(0, 40) << ": " << error;
     } else {
@@ -238,15 +238,15 @@ TEST_F(FormulaRecordFixedLineDbTest, HostileFormulasFailReadablyOrGiveANumber) {
 TEST_F(FormulaRecordFixedLineDbTest, VirtualFieldOfTheCurrentRecordAndItsNameForOneCallOnly) {
   Ptr<IController> calc = CreateController(kCalcFormulaCalcFieldName);
   EXPECT_EQ(calc.get(), CreateController(kCalcFormulaCalcFieldName).get());  // shared
-  EXPECT_EQ(ErrorOf([&] { Run(kCalcFormulaCalcFieldName, {{kParserValueParam, "1"}}); }),
+  EXPECT_EQ(ErrorOfFormulaRecordFixedLineDbTest([&] { Run(kCalcFormulaCalcFieldName, {{kParserValueParam, "1"}}); }),
             "TCalcFormulaCalcField.ParseValue: ИсходныйОбъект(SourceObject) должен иметь значение");
   Ptr<IInterface> notALayer(NewParams());
-  EXPECT_EQ(ErrorOf([&] {
+  EXPECT_EQ(ErrorOfFormulaRecordFixedLineDbTest([&] {
               Run(kCalcFormulaCalcFieldName, {{kParserValueParam, "1"}, {kParserSourceParam, Variant(notALayer)}});
             }),
             "TCalcFormulaCalcField.ParseValue: В параметрах должен быть задан слой");
   Ptr<IParamValues> none = NewParams();
-  EXPECT_TRUE(Contains(ErrorOf([&] { calc->Perform(none.get()); }), "Значение"));
+  EXPECT_TRUE(Contains(ErrorOfFormulaRecordFixedLineDbTest([&] { calc->Perform(none.get()); }), "Значение"));
 
   Ptr<ILayer> kinds = Opened(kKinds);
   ASSERT_TRUE(kinds->GetData()->Locate("Код", Variant(3)));
@@ -289,14 +289,14 @@ TEST_F(FormulaRecordFixedLineDbTest, ExpressionOverTheCurrentRecord) {
     if (!c.value.IsClear()) EXPECT_EQ(v.AsString(), c.value.AsString()) << c.expression;
   }
   Variant v;
-  EXPECT_EQ(ErrorOf([&] { calc->CalcExpression("Код + X", v); }),
+  EXPECT_EQ(ErrorOfFormulaRecordFixedLineDbTest([&] { calc->CalcExpression("Код + X", v); }),
             "TLayerExpressionCalculator: Ошибка вычисления выражения: поле с именем X не найдено в слое");
   std::string deep(5000, '(');
   for (const std::string& hostile : {deep + "1" + std::string(5000, ')'), std::string("\xff\xfe"),
                                      std::string("Код +"), std::string("Код ++* 2"), std::string()})
-    EXPECT_NE(ErrorOf([&] { calc->CalcExpression(hostile, v); }), "<no error>") << hostile.substr(0, 20);
+    EXPECT_NE(ErrorOfFormulaRecordFixedLineDbTest([&] { calc->CalcExpression(hostile, v); }), "<no error>") << hostile.substr(0, 20);
   // A NUL byte is an odd character of the text, never the end of the buffer read.
-  ErrorOf([&] { calc->CalcExpression(std::string("Код\0+1", 6), v); });
+  ErrorOfFormulaRecordFixedLineDbTest([&] { calc->CalcExpression(std::string("Код\0+1", 6), v); });
   calc->Finalize();
 }
 
@@ -336,9 +336,9 @@ TEST_F(FormulaRecordFixedLineDbTest, StandardInitialisationOfARecord) {
   }
   // Without "Слой": the framework's required-parameter error; the date
   // controller does nothing.
-  const std::string missing = ErrorOf([&] { Run(kInitLayerRecordControllerName, {}); });
+  const std::string missing = ErrorOfFormulaRecordFixedLineDbTest([&] { Run(kInitLayerRecordControllerName, {}); });
   EXPECT_TRUE(Contains(missing, "TInitLayerRecordController") && Contains(missing, "\"Слой\"")) << missing;
-  EXPECT_EQ(ErrorOf([&] { Run(kSetCreateDateControllerName, {}); }), "<no error>");
+  EXPECT_EQ(ErrorOfFormulaRecordFixedLineDbTest([&] { Run(kSetCreateDateControllerName, {}); }), "<no error>");
 }
 
 TEST_F(FormulaRecordFixedLineDbTest, FilterCheckOfTheCurrentRecord) {
@@ -362,7 +362,7 @@ TEST_F(FormulaRecordFixedLineDbTest, FilterCheckOfTheCurrentRecord) {
   SetStoredValue(*d.FieldByName("Код"), Variant(1));
   EXPECT_EQ(check({}).type(), VarType::Boolean);
   EXPECT_FALSE(check({}).AsBool());
-  EXPECT_EQ(ErrorOf([&] { check({{"СообщениеОбОшибке", "Код должен быть больше 2"}}); }), "Код должен быть больше 2");
+  EXPECT_EQ(ErrorOfFormulaRecordFixedLineDbTest([&] { check({{"СообщениеОбОшибке", "Код должен быть больше 2"}}); }), "Код должен быть больше 2");
   SetStoredValue(*d.FieldByName("Код"), Variant(7));
   EXPECT_EQ(check({{"СообщениеОбОшибке", "не нужно"}}).AsString(), "как было");
   d.Cancel();
@@ -373,7 +373,7 @@ TEST_F(FormulaRecordFixedLineDbTest, FilterCheckOfTheCurrentRecord) {
   Ptr<IParamValues> bag = NewParams({{kLayerParam, Itf(empty.get())}});
   CreateController(kCheckRecordForFilterControllerName)->Perform(bag.get());
   EXPECT_TRUE(bag->Get_Value(kResultParam).AsBool());
-  EXPECT_TRUE(Contains(ErrorOf([&] { Run(kCheckRecordForFilterControllerName, {}); }), "\"Слой\""));
+  EXPECT_TRUE(Contains(ErrorOfFormulaRecordFixedLineDbTest([&] { Run(kCheckRecordForFilterControllerName, {}); }), "\"Слой\""));
 }
 
 TEST_F(FormulaRecordFixedLineDbTest, ContextValuesAndLayersMadeByName) {
@@ -397,9 +397,9 @@ TEST_F(FormulaRecordFixedLineDbTest, ContextValuesAndLayersMadeByName) {
   }
   EXPECT_FALSE(context->Has(""));
   EXPECT_FALSE(context->Has("без значения"));
-  EXPECT_TRUE(Contains(ErrorOf([&] { Run(kAddContextParamsControllerName, {{"Значения", "A=1"}}); }), "\"Слой\""));
+  EXPECT_TRUE(Contains(ErrorOfFormulaRecordFixedLineDbTest([&] { Run(kAddContextParamsControllerName, {{"Значения", "A=1"}}); }), "\"Слой\""));
 
-  EXPECT_EQ(ErrorOf([&] { Run(kLayerConstructorControllerName, {}); }),
+  EXPECT_EQ(ErrorOfFormulaRecordFixedLineDbTest([&] { Run(kLayerConstructorControllerName, {}); }),
             "TLayerConstructorController.Perform : Не задан идентификатор слоя");
   for (const Variant& id : {Variant(std::string(kKinds)), Variant(kKindsId), Variant(std::string("1000"))}) {
     Ptr<IParamValues> made = Run(kLayerConstructorControllerName, {{"Идентификатор", id}, {"Опции", 0}});
@@ -408,7 +408,7 @@ TEST_F(FormulaRecordFixedLineDbTest, ContextValuesAndLayersMadeByName) {
     EXPECT_EQ(layer->GetAlias(), kKinds);
     EXPECT_NE(layer.get(), kinds.get());
   }
-  EXPECT_NE(ErrorOf([&] { Run(kLayerConstructorControllerName, {{"Идентификатор", "Нет.ТакогоСлоя"}}); }),
+  EXPECT_NE(ErrorOfFormulaRecordFixedLineDbTest([&] { Run(kLayerConstructorControllerName, {{"Идентификатор", "Нет.ТакогоСлоя"}}); }),
             "<no error>");
 }
 
@@ -506,7 +506,7 @@ TEST_F(FormulaRecordFixedLineDbTest, LockCalcEmptiesTheFieldListOfALinkAggregate
   Run(kFixedLineLockCalcControllerName, {{kLayerParam, Itf(lines.get())}});
   EXPECT_EQ(context->Count(), count);
   EXPECT_FALSE(context->Has("СписокПолейДляВыборки"));
-  EXPECT_TRUE(Contains(ErrorOf([&] { Run(kFixedLineLockCalcControllerName, {}); }), "\"Слой\""));
+  EXPECT_TRUE(Contains(ErrorOfFormulaRecordFixedLineDbTest([&] { Run(kFixedLineLockCalcControllerName, {}); }), "\"Слой\""));
 
   // A detail whose caption's field aggregates it by its links (aggregation
   // type 2) selects no fields; one aggregated otherwise keeps its list.

@@ -29,7 +29,7 @@ namespace {
 // The forms are made offscreen.
 const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
-std::string ErrorOf(const std::function<void()>& fn) {
+std::string ErrorOfHandbookControllersDbTest(const std::function<void()>& fn) {
   try {
     fn();
   } catch (const std::exception& e) {
@@ -117,7 +117,7 @@ TEST_F(HandbookControllersDbTest, AFieldReachesItsHandbookItselfOrThroughItsMast
   EXPECT_TRUE(units->OpenedSourceLayer());
   // A field without a handbook is no error.
   EXPECT_NO_THROW(Ask(kRefreshHandbookController, lines, "Примечание"));
-  EXPECT_NE(ErrorOf([&] { CreateController(kRefreshHandbookController)->Perform(NewParams({{"Слой", Variant(lines)}}).get()); })
+  EXPECT_NE(ErrorOfHandbookControllersDbTest([&] { CreateController(kRefreshHandbookController)->Perform(NewParams({{"Слой", Variant(lines)}}).get()); })
                 .find("ИмяПоля"),
             std::string::npos);
 }
@@ -145,8 +145,8 @@ TEST_F(HandbookControllersDbTest, TheSourceFilterIsSetForTheNamedFieldInAnyLette
   for (const auto& [name, info] : customizer->GetLinkedFieldsList())
     if (!dynamic_cast<TLayerHandbookObject*>(info.get()))
       EXPECT_NO_THROW(filter(Variant(Ptr<IInterface>(static_cast<IObject*>(info.get()))), name.c_str())) << name;
-  EXPECT_NE(ErrorOf([&] { filter(Variant(lines), "ВидРасходов"); }), "<no error>");
-  EXPECT_NE(ErrorOf([&] { filter(Variant(5), "ВидРасходов"); }), "<no error>");
+  EXPECT_NE(ErrorOfHandbookControllersDbTest([&] { filter(Variant(lines), "ВидРасходов"); }), "<no error>");
+  EXPECT_NE(ErrorOfHandbookControllersDbTest([&] { filter(Variant(5), "ВидРасходов"); }), "<no error>");
 }
 
 TEST_F(HandbookControllersDbTest, TheModalHandbookLeavesTheLayerEditableWhateverTheFormDid) {
@@ -182,7 +182,7 @@ TEST_F(HandbookControllersDbTest, TheModalHandbookLeavesTheLayerEditableWhatever
   // An answer the form does not offer makes the form fail; the layer is
   // put back all the same.
   dialogs->PushAnswer(mrYes);
-  EXPECT_NE(ErrorOf([&] { show(true); }), "<no error>");
+  EXPECT_NE(ErrorOfHandbookControllersDbTest([&] { show(true); }), "<no error>");
   EXPECT_FALSE(lines->GetData()->ReadOnly());
   EXPECT_EQ(customizer->GetEditMode(), 1);
   lines->GetData()->Edit();  // editable again
@@ -201,7 +201,7 @@ TEST_F(HandbookControllersDbTest, TheModalHandbookLeavesTheLayerEditableWhatever
   EXPECT_EQ(show(true).AsInt(), mrOk);
   EXPECT_EQ(TTrialForm::shownCaption, "Виды расходов");
   fails = true;
-  EXPECT_EQ(ErrorOf([&] { show(std::nullopt); }), "форма не открылась");
+  EXPECT_EQ(ErrorOfHandbookControllersDbTest([&] { show(std::nullopt); }), "форма не открылась");
   EXPECT_EQ(controlAsked, (std::vector<bool>{true, false}));
   EXPECT_FALSE(lines->GetData()->ReadOnly());
   EXPECT_EQ(customizer->GetEditMode(), 1);

@@ -33,7 +33,7 @@
 namespace vt {
 namespace {
 
-std::string ErrorOf(const std::function<void()>& fn) {
+std::string ErrorOfJoinedRegisterBufferDbTest(const std::function<void()>& fn) {
   try {
     fn();
   } catch (const std::exception& e) {
@@ -49,7 +49,7 @@ class TFail : public TBaseObject, public virtual IController {
 };
 
 // Counts its runs.
-class TCount : public TBaseObject, public virtual IController {
+class TCountJoinedRegisterBufferDbTest : public TBaseObject, public virtual IController {
  public:
   void Perform(IParamValues*) override { ++runs; }
   int runs = 0;
@@ -210,7 +210,7 @@ TEST_F(JoinedRegisterBufferDbTest, JoinedLayersAreKeptByAliasTheFirstOneStaying)
   EXPECT_EQ(d->Get_Value("Слой").AsItf<ILayer>().get(), created.get());
   EXPECT_EQ(joined->Count(), 2);
   // An alias no factory makes fails and changes nothing.
-  EXPECT_NE(ErrorOf([&] {
+  EXPECT_NE(ErrorOfJoinedRegisterBufferDbTest([&] {
               add(NewParams({{"СоздатьСлой", Variant(true)}, {"АлиасСлоя", "Тест.НетТакого"}, {"Заголовок", Variant(caption)}}));
             }),
             "<no error>");
@@ -228,21 +228,21 @@ TEST_F(JoinedRegisterBufferDbTest, JoinedLayersAreKeptByAliasTheFirstOneStaying)
   EXPECT_EQ(joined->Count(), 1);
   EXPECT_FALSE(joined->Has("Тест.Приемник"));
   // Required entries.
-  EXPECT_NE(ErrorOf([&] { add(NewParams({{"Заголовок", Variant(caption)}})); }).find("Слой"), std::string::npos);
-  EXPECT_NE(ErrorOf([&] { add(NewParams({{"СоздатьСлой", Variant(true)}, {"Заголовок", Variant(caption)}})); })
+  EXPECT_NE(ErrorOfJoinedRegisterBufferDbTest([&] { add(NewParams({{"Заголовок", Variant(caption)}})); }).find("Слой"), std::string::npos);
+  EXPECT_NE(ErrorOfJoinedRegisterBufferDbTest([&] { add(NewParams({{"СоздатьСлой", Variant(true)}, {"Заголовок", Variant(caption)}})); })
                 .find("АлиасСлоя"),
             std::string::npos);
 }
 
 TEST_F(JoinedRegisterBufferDbTest, JoinedLayersAreSettledByTheOperationOneByOne) {
-  auto setUp = [&](Ptr<ILayer>& caption, Ptr<ILayer>& joined, Ptr<TCount>& after) {
+  auto setUp = [&](Ptr<ILayer>& caption, Ptr<ILayer>& joined, Ptr<TCountJoinedRegisterBufferDbTest>& after) {
     caption = Made("Тест.Источник");
     joined = Made("Тест.Приемник");
     Perform(kAddLayerToJoinedController, NewParams({{"Слой", Variant(joined)}, {"Заголовок", Variant(caption)}}));
     // A value that is no layer is passed over.
     caption->GetContextParams()->Value(kJoinedLayersVariable).AsItf<IVariables>()->SetValue("Прочее", 5);
     Set(*joined->GetData(), 9, "Сумма", Variant(99));
-    after = Make<TCount>();
+    after = Make<TCountJoinedRegisterBufferDbTest>();
     caption->ConnectController(kAfterCancelChangesEvent, Ptr<IController>(after.get()));
   };
   struct Case {
@@ -266,7 +266,7 @@ TEST_F(JoinedRegisterBufferDbTest, JoinedLayersAreSettledByTheOperationOneByOne)
     SCOPED_TRACE(c.what);
     Exec("update LayerData set FloatField00 = 90 where ID = 8673119");
     Ptr<ILayer> caption, joined;
-    Ptr<TCount> after;
+    Ptr<TCountJoinedRegisterBufferDbTest> after;
     setUp(caption, joined, after);
     if (c.captionChanged) Set(*caption->GetData(), 1, "Наименование", Variant("тоже"));
     auto bag = NewParams({{"Слой", Variant(caption)}});
@@ -293,7 +293,7 @@ TEST_F(JoinedRegisterBufferDbTest, JoinedLayersAreSettledByTheOperationOneByOne)
   }
   // Without any joined set an unchanged caption still fires the event.
   Ptr<ILayer> alone = Made("Тест.Источник");
-  auto after = Make<TCount>();
+  auto after = Make<TCountJoinedRegisterBufferDbTest>();
   alone->ConnectController(kAfterCancelChangesEvent, Ptr<IController>(after.get()));
   Perform(kCommitJoinedLayersController, NewParams({{"Слой", Variant(alone)}}));
   EXPECT_EQ(after->runs, 1);
@@ -315,9 +315,9 @@ TEST_F(JoinedRegisterBufferDbTest, JoinedLayersAreSavedWithoutATransaction) {
   joined->SetValue("первый", Variant(first));
   joined->SetValue("сбойный", Variant(failing));
   joined->SetValue("последний", Variant(last));
-  auto after = Make<TCount>();
+  auto after = Make<TCountJoinedRegisterBufferDbTest>();
   caption->ConnectController(kAfterCancelChangesEvent, Ptr<IController>(after.get()));
-  EXPECT_EQ(ErrorOf([&] { Perform(kCommitJoinedLayersController, NewParams({{"Слой", Variant(caption)}})); }),
+  EXPECT_EQ(ErrorOfJoinedRegisterBufferDbTest([&] { Perform(kCommitJoinedLayersController, NewParams({{"Слой", Variant(caption)}})); }),
             "сбой сохранения");
   EXPECT_EQ(Stored(8673010)[9], "91/1");
   EXPECT_EQ(Stored(8673000)[2], "20/1");
@@ -335,7 +335,7 @@ TEST_F(JoinedRegisterBufferDbTest, TheDescriptionQueryIsPutIntoTheDataset) {
   Perform(kLayerDescriptionQueryController,
           NewParams({{"Данные", Variant(adapter)}, {"AllDescr", Variant(true)}}));
   EXPECT_NE(data->GetSQL().find("from Vozadi}"), std::string::npos) << data->GetSQL();
-  EXPECT_NE(ErrorOf([&] { Perform(kLayerDescriptionQueryController, NewParams({{"Данные", 5}})); }), "<no error>");
+  EXPECT_NE(ErrorOfJoinedRegisterBufferDbTest([&] { Perform(kLayerDescriptionQueryController, NewParams({{"Данные", 5}})); }), "<no error>");
 }
 
 // ---- registers ------------------------------------------------------------------
@@ -344,20 +344,20 @@ TEST_F(JoinedRegisterBufferDbTest, RegisterControllersCheckTheirRegister) {
   Ptr<ILayer> requests = Made("Бюджет.Заявки");
   Ptr<ILayer> plain = Made("Тест.Приемник");
   for (const Variant& notRegister : {Variant(plain), Variant(5), Variant("Демо.РегистрРасходов")}) {
-    EXPECT_EQ(ErrorOf([&] {
+    EXPECT_EQ(ErrorOfJoinedRegisterBufferDbTest([&] {
                 Perform(kRegisterImportDataController,
                         NewParams({{"Слой", Variant(requests)}, {"Регистр", notRegister}}));
               }),
               "TLayerRegisterImportData: Переданный параметр не является регистром!");
   }
-  EXPECT_EQ(ErrorOf([&] {
+  EXPECT_EQ(ErrorOfJoinedRegisterBufferDbTest([&] {
               Perform(kRegisterRecalcIndexesController, NewParams({{"АлиасРегистра", "Тест.Приемник"}}));
             }),
             "Слой Тест.Приемник не является регистром!");
-  EXPECT_NE(ErrorOf([&] { Perform(kRegisterCollapseController, NewParams({{"АлиасРегистра", "Демо.РегистрРасходов"}})); })
+  EXPECT_NE(ErrorOfJoinedRegisterBufferDbTest([&] { Perform(kRegisterCollapseController, NewParams({{"АлиасРегистра", "Демо.РегистрРасходов"}})); })
                 .find("ДатаПо"),
             std::string::npos);
-  EXPECT_NE(ErrorOf([&] { Perform(kRegisterCollapseController, NewParams({{"ДатаПо", 20240101}})); })
+  EXPECT_NE(ErrorOfJoinedRegisterBufferDbTest([&] { Perform(kRegisterCollapseController, NewParams({{"ДатаПо", 20240101}})); })
                 .find("АлиасРегистра"),
             std::string::npos);
 }
@@ -482,7 +482,7 @@ TEST_F(JoinedRegisterBufferDbTest, DuplicateKeysAmongTheChangesLeaveTheTargetUnc
   Add(s, 5, "пять", 50);
   Add(s, 5, "тоже пять", 55);
   Ptr<ILayer> target = Made("Тест.Приемник");
-  EXPECT_EQ(ErrorOf([&] {
+  EXPECT_EQ(ErrorOfJoinedRegisterBufferDbTest([&] {
               Perform(kGroupDataAndSaveController,
                       NewParams({{"Слой", Variant(source)}, {"Приемник", Variant(target)}, {"СохранитьВБД", 1}}));
             }),
@@ -593,7 +593,7 @@ TEST_F(JoinedRegisterBufferDbTest, TheInputFormControllersOfTheServer) {
       EXPECT_EQ(target->Count(), 0);
     }
   }
-  EXPECT_NE(ErrorOf([&] {
+  EXPECT_NE(ErrorOfJoinedRegisterBufferDbTest([&] {
               Perform(kAssignParamsToInputFormsController, NewParams({{"ВариантПрисвоения", 5}, {"Слой", Variant(form)}}));
             }).find("ПараметрыИсточника"),
             std::string::npos);
@@ -608,7 +608,7 @@ TEST_F(JoinedRegisterBufferDbTest, TheInputFormControllersOfTheServer) {
   Ptr<ILayer> plain = Made("Тест.Приемник");
   Perform(kSetYearOfAccountToDetailController, NewParams({{"Layer", Variant(plain)}}));
   EXPECT_FALSE(plain->GetData()->UpdatesPending());
-  EXPECT_NE(ErrorOf([&] { Perform(kSetYearOfAccountToDetailController, NewParams()); }).find("Layer"),
+  EXPECT_NE(ErrorOfJoinedRegisterBufferDbTest([&] { Perform(kSetYearOfAccountToDetailController, NewParams()); }).find("Layer"),
             std::string::npos);
 }
 

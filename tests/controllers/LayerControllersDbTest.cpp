@@ -35,7 +35,7 @@
 namespace vt {
 namespace {
 
-std::string ErrorOf(const std::function<void()>& fn) {
+std::string ErrorOfLayerControllersDbTest(const std::function<void()>& fn) {
   try {
     fn();
   } catch (const std::exception& e) {
@@ -45,9 +45,9 @@ std::string ErrorOf(const std::function<void()>& fn) {
 }
 
 // A parameter panel with fixed variables, or one that fails.
-class TPanel : public TBaseObject, public virtual IspLayer {
+class TPanelLayerControllersDbTest : public TBaseObject, public virtual IspLayer {
  public:
-  explicit TPanel(bool fails = false) : fails_(fails) {}
+  explicit TPanelLayerControllersDbTest(bool fails = false) : fails_(fails) {}
   Ptr<IVariables> Get_ConditionFor(const std::string& name) override {
     asked.push_back(name);
     if (fails_) throw Exception("панель недоступна");
@@ -253,10 +253,10 @@ TEST_F(LayerControllersDbTest, RaisedErrorCarriesExactlyItsText) {
   Ptr<IController> c = CreateController(kThrowExceptionControllerName);
   for (const char* text : {"X", "Второй текст", "", "строка 1\nстрока 2"}) {
     auto bag = NewParams({{kErrorTextParam, text}});
-    EXPECT_EQ(ErrorOf([&] { c->Perform(bag.get()); }), text);
+    EXPECT_EQ(ErrorOfLayerControllersDbTest([&] { c->Perform(bag.get()); }), text);
   }
   auto none = NewParams();
-  EXPECT_NE(ErrorOf([&] { c->Perform(none.get()); }).find("ТекстОшибки"), std::string::npos);
+  EXPECT_NE(ErrorOfLayerControllersDbTest([&] { c->Perform(none.get()); }).find("ТекстОшибки"), std::string::npos);
 }
 
 TEST_F(LayerControllersDbTest, RegistryValuesByKindAndPlaceholder) {
@@ -287,12 +287,12 @@ TEST_F(LayerControllersDbTest, RegistryValuesByKindAndPlaceholder) {
     if (!k.expected.IsNull()) EXPECT_EQ(got.AsString(), k.expected.AsString()) << k.branch << " " << k.name;
   }
   auto missing = NewParams({{kRegistryBranchParam, "%ПРОЕКТ%"}});
-  EXPECT_NE(ErrorOf([&] { c->Perform(missing.get()); }).find("Имя"), std::string::npos);
+  EXPECT_NE(ErrorOfLayerControllersDbTest([&] { c->Perform(missing.get()); }).find("Имя"), std::string::npos);
 }
 
 TEST_F(LayerControllersDbTest, ReportPanelContextRenamesOnlyWhenAsked) {
   Ptr<IController> c = CreateController(kReportPanelContextControllerName);
-  auto panel = Make<TPanel>();
+  auto panel = Make<TPanelLayerControllersDbTest>();
   {
     auto bag = NewParams({{kPanelPrefixParam, "Отчет"}, {kPanelParam, Variant(Ptr<IInterface>(panel))}});
     c->Perform(bag.get());
@@ -337,14 +337,14 @@ TEST_F(LayerControllersDbTest, ReportPanelContextNeverFailsSilently) {
   // Something that is no panel, and a panel that fails: the cause is told.
   for (Variant notPanel : {Variant(5LL), Variant("панель"), Variant(Ptr<IInterface>(NewParams()))}) {
     auto bag = NewParams({{kPanelPrefixParam, "Отчет"}, {kPanelParam, notPanel}});
-    const std::string e = ErrorOf([&] { c->Perform(bag.get()); });
+    const std::string e = ErrorOfLayerControllersDbTest([&] { c->Perform(bag.get()); });
     EXPECT_EQ(e.rfind(place, 0), 0u) << e;
     EXPECT_FALSE(bag->CheckValue(kPanelContextParam));
   }
-  auto failing = NewParams({{kPanelPrefixParam, "Отчет"}, {kPanelParam, Variant(Ptr<IInterface>(Make<TPanel>(true)))}});
-  EXPECT_EQ(ErrorOf([&] { c->Perform(failing.get()); }), place + "панель недоступна");
+  auto failing = NewParams({{kPanelPrefixParam, "Отчет"}, {kPanelParam, Variant(Ptr<IInterface>(Make<TPanelLayerControllersDbTest>(true)))}});
+  EXPECT_EQ(ErrorOfLayerControllersDbTest([&] { c->Perform(failing.get()); }), place + "панель недоступна");
   auto missing = NewParams({{kPanelPrefixParam, "Отчет"}});
-  EXPECT_NE(ErrorOf([&] { c->Perform(missing.get()); }).find("SPLayer"), std::string::npos);
+  EXPECT_NE(ErrorOfLayerControllersDbTest([&] { c->Perform(missing.get()); }).find("SPLayer"), std::string::npos);
 }
 
 TEST_F(LayerControllersDbTest, NewOperationGetsItsSystemFieldsFromTheHostProject) {
@@ -376,12 +376,12 @@ TEST_F(LayerControllersDbTest, NewOperationGetsItsSystemFieldsFromTheHostProject
   TStaticSet& data = *layer->GetData();
   data.First();
   auto bag = NewParams({{kOperationsLayerParam, Variant(Ptr<IInterface>(layer))}});
-  EXPECT_EQ(ErrorOf([&] { c->Perform(bag.get()); }),
+  EXPECT_EQ(ErrorOfLayerControllersDbTest([&] { c->Perform(bag.get()); }),
             "TFillSystemFieldsForNewOper: не могу получить интерфейс IDataBaseConnect");
   EXPECT_TRUE(data.FieldByName("ТипОперации")->IsNull());
   EXPECT_TRUE(data.FieldByName("Автор")->IsNull());
   auto wrong = NewParams({{kOperationsLayerParam, 1}});
-  EXPECT_NE(ErrorOf([&] { c->Perform(wrong.get()); }).find("СлойОпераций"), std::string::npos);
+  EXPECT_NE(ErrorOfLayerControllersDbTest([&] { c->Perform(wrong.get()); }).find("СлойОпераций"), std::string::npos);
 }
 
 TEST_F(LayerControllersDbTest, ServerFillsNoSystemFieldsAndPassesTheAssembly) {
@@ -412,7 +412,7 @@ TEST_F(LayerControllersDbTest, ServerFillsNoSystemFieldsAndPassesTheAssembly) {
     EXPECT_EQ(source->Count(), 0);
   }
   auto missing = NewParams({{kAssignVariantParam, 5}});
-  EXPECT_NE(ErrorOf([&] { c->Perform(missing.get()); }).find("ПараметрыИсточника"), std::string::npos);
+  EXPECT_NE(ErrorOfLayerControllersDbTest([&] { c->Perform(missing.get()); }).find("ПараметрыИсточника"), std::string::npos);
 }
 
 TEST_F(LayerControllersDbTest, NaturalKeysOfTheCurrentRecord) {
@@ -441,7 +441,7 @@ TEST_F(LayerControllersDbTest, NaturalKeysOfTheCurrentRecord) {
   Variant empty = GetNaturalKeyValues(none.get());
   ASSERT_TRUE(empty.IsArray());
   EXPECT_EQ(empty.ArrayCount(), 0);
-  EXPECT_NE(ErrorOf([] { GetDocName(nullptr); }), "<no error>");
+  EXPECT_NE(ErrorOfLayerControllersDbTest([] { GetDocName(nullptr); }), "<no error>");
 }
 
 TEST_F(LayerControllersDbTest, VersionsOfALayerBuiltFromASourceVersion) {
@@ -454,7 +454,7 @@ TEST_F(LayerControllersDbTest, VersionsOfALayerBuiltFromASourceVersion) {
   EXPECT_EQ(numbers(GetVersionListForLayer("Тест.Отчет", "Тест.Ист", 3)), (std::vector<std::int64_t>{2}));
   EXPECT_TRUE(numbers(GetVersionListForLayer("Тест.Отчет", "Тест.Другой", 2)).empty());
   EXPECT_TRUE(numbers(GetVersionListForLayer("Тест.НетВерсий", "Тест.Ист", 2)).empty());
-  EXPECT_EQ(ErrorOf([] { GetVersionListForLayer("Тест.БезСборки", "Тест.Ист", 2); }),
+  EXPECT_EQ(ErrorOfLayerControllersDbTest([] { GetVersionListForLayer("Тест.БезСборки", "Тест.Ист", 2); }),
             "Не задана сборка для источников в версии 2 слоя Тест.БезСборки");
 }
 

@@ -78,7 +78,7 @@ Ptr<TStaticSet> PlainLayerData() {
 }
 
 // Rows of a dataset as "v1|v2|..." of the named fields.
-std::vector<std::string> Rows(TStaticSet& ds, const std::vector<std::string>& fields) {
+std::vector<std::string> RowsLayerSelectTest(TStaticSet& ds, const std::vector<std::string>& fields) {
   std::vector<std::string> out;
   for (ds.First(); !ds.Eof(); ds.Next()) {
     std::string row;
@@ -309,7 +309,7 @@ TEST_F(LayerOpenDb, OpensRowsOfTheFilterWithItsValuesBound) {
   access_.OpenData(d.get(), data.get(), Where("LayerRef = 7 and IntField00 = 5"), nullptr, TSqlCondition{}, "", "",
                    false, nullptr);
   ASSERT_TRUE(data->Active());
-  EXPECT_EQ(Rows(*data, {"ID", "Name", "Amount", "Code", "LayerRef"}),
+  EXPECT_EQ(RowsLayerSelectTest(*data, {"ID", "Name", "Amount", "Code", "LayerRef"}),
             (std::vector<std::string>{"1|a'b|1.5|5|7", "2|x|2.5|5|7"}));
   // The dataset keeps the select.
   EXPECT_EQ(data->GetSQL(), TLayerDataAccess::BuildSelectScript(d.get(), nullptr, "", "", false));
@@ -320,7 +320,7 @@ TEST_F(LayerOpenDb, OpensRowsOfTheFilterWithItsValuesBound) {
   EXPECT_EQ(data->RecordCount(), 0);
   access_.OpenData(d.get(), data.get(), Where("StrField00 = 'a''b'"), nullptr, TSqlCondition{}, "", "", false,
                    nullptr);
-  EXPECT_EQ(Rows(*data, {"ID"}), std::vector<std::string>{"1"});
+  EXPECT_EQ(RowsLayerSelectTest(*data, {"ID"}), std::vector<std::string>{"1"});
 }
 
 TEST_F(LayerOpenDb, JoinsSelectDistinctRows) {
@@ -331,7 +331,7 @@ TEST_F(LayerOpenDb, JoinsSelectDistinctRows) {
   joins.text = " left join LayerTasks lt on (ld.LayerRef = lt.LayerRef)";
   TSqlCondition filter = Where("ld.ID < 3");
   access_.OpenData(d.get(), data.get(), filter, nullptr, joins, "", "", false, nullptr);
-  EXPECT_EQ(Rows(*data, {"ID"}), (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(RowsLayerSelectTest(*data, {"ID"}), (std::vector<std::string>{"1", "2"}));
   // Without distinct the same join doubles the rows.
   auto raw = Make<TStaticSet>();
   raw->SetQueryManager(NewManager());
@@ -348,11 +348,11 @@ TEST_F(LayerOpenDb, AggregatesAndGroupFieldsRunAsGroupedSelects) {
   aggregates->SetValue("Amount", Variant("sum"));
   access_.OpenData(d.get(), data.get(), Where("LayerRef = 7"), aggregates, TSqlCondition{}, "", "Code", false, nullptr);
   data->SetIndexFieldNames("Code");
-  EXPECT_EQ(Rows(*data, {"Code", "Amount", "ID"}), (std::vector<std::string>{"5|4|2", "6|4|3"}));
+  EXPECT_EQ(RowsLayerSelectTest(*data, {"Code", "Amount", "ID"}), (std::vector<std::string>{"5|4|2", "6|4|3"}));
 
   access_.OpenData(d.get(), data.get(), Where("LayerRef = 7"), nullptr, TSqlCondition{}, "", "", true, nullptr);
   data->SetIndexFieldNames("ID");
-  EXPECT_EQ(Rows(*data, {"ID", "Code", "Amount"}), (std::vector<std::string>{"1|5|1.5", "2|5|2.5", "3|6|4"}));
+  EXPECT_EQ(RowsLayerSelectTest(*data, {"ID", "Code", "Amount"}), (std::vector<std::string>{"1|5|1.5", "2|5|2.5", "3|6|4"}));
 }
 
 // More rows than the data access reads at a time: every row arrives once,
@@ -398,7 +398,7 @@ TEST_F(LayerOpenDb, ResultWithoutIdIsNumberedInOrder) {
                    "ld.StrField00, ld.IntField00", "", true, nullptr);
   // Grouped by the list: three groups, numbered 1 to 3 in the order of the
   // result; only mapped fields are filled.
-  EXPECT_EQ(Rows(*data, {"ID", "Name", "Code", "LayerRef", "Amount"}),
+  EXPECT_EQ(RowsLayerSelectTest(*data, {"ID", "Name", "Code", "LayerRef", "Amount"}),
             (std::vector<std::string>{"1|a'b|5|7|", "2|x|5|7|", "3|x|6|7|"}));
 }
 
@@ -408,7 +408,7 @@ TEST_F(LayerOpenDb, BlobsComeFromLayerBlobs) {
   auto data = LayerData({{"ID", TFieldType::ftInteger}, {"Picture", TFieldType::ftMemo}, {"Memo", TFieldType::ftMemo}});
   access_.OpenData(d.get(), data.get(), TSqlCondition{}, nullptr, TSqlCondition{}, "", "", false, nullptr);
   data->SetIndexFieldNames("ID");
-  EXPECT_EQ(Rows(*data, {"ID", "Picture", "Memo"}), (std::vector<std::string>{"1|picture one|memo one", "2||"}));
+  EXPECT_EQ(RowsLayerSelectTest(*data, {"ID", "Picture", "Memo"}), (std::vector<std::string>{"1|picture one|memo one", "2||"}));
 }
 
 TEST_F(LayerOpenDb, MissingColumnIsReadAsTypedNullWithOneWarning) {
@@ -511,14 +511,14 @@ TEST_F(SystemLayerDb, LayersOfOneTableAreReadOnceFromOneCache) {
   auto dataA = LayerData({{"ID", TFieldType::ftInteger}, {"Имя", TFieldType::ftString}});
   access.OpenSystemData(a.get(), dataA.get());
   dataA->SetIndexFieldNames("ID");
-  EXPECT_EQ(Rows(*dataA, {"ID", "Имя"}), (std::vector<std::string>{"1001|one", "1002|two"}));
+  EXPECT_EQ(RowsLayerSelectTest(*dataA, {"ID", "Имя"}), (std::vector<std::string>{"1001|one", "1002|two"}));
   // The columns of all system layers of the table.
   EXPECT_EQ(access.CacheFieldList(), "ID,INTFIELD00,LAYERREF,STRFIELD00,STRFIELD01,STRFIELD02");
 
   auto b = DescribeB();
   auto dataB = LayerData({{"ID", TFieldType::ftInteger}, {"Код", TFieldType::ftInteger}, {"Длинное", TFieldType::ftString}});
   access.OpenSystemData(b.get(), dataB.get());
-  EXPECT_EQ(Rows(*dataB, {"ID", "Код", "Длинное"}), std::vector<std::string>{"1003|3|abcd"});
+  EXPECT_EQ(RowsLayerSelectTest(*dataB, {"ID", "Код", "Длинное"}), std::vector<std::string>{"1003|3|abcd"});
 
   // Later opens take the cache: a change in the database shows after Refresh.
   Db()->ExecuteImmediate("UPDATE LayerData SET StrField00 = 'changed' WHERE ID = 1001");
@@ -553,7 +553,7 @@ TEST(PumpWithFillID, NumbersNewRowsAndKeepsTheCreateHandler) {
   bag->SetAsObject("Приемник", target.get());
   bag->SetAsString("Маппинг", "keys=*;Name=N");
   pump->Perform(bag.get());
-  EXPECT_EQ(Rows(*target, {"ID", "Name"}), (std::vector<std::string>{"1|c", "2|a", "3|b"}));
+  EXPECT_EQ(RowsLayerSelectTest(*target, {"ID", "Name"}), (std::vector<std::string>{"1|c", "2|a", "3|b"}));
   EXPECT_EQ(created, 3);
   ASSERT_TRUE(target->OnCreateRecord());
   EXPECT_THROW(pump->Perform(NewParams().get()), ERequiredParamMissing);

@@ -13,7 +13,7 @@ namespace {
 
 using savecheck::Describe;
 
-void SetValue(TStaticSet& ds, const std::string& name, const Variant& value) {
+void SetValueNaturalKeyOnSaveTest(TStaticSet& ds, const std::string& name, const Variant& value) {
   TField* f = ds.FieldByName(name);
   const bool readOnly = f->ReadOnly();
   f->SetReadOnly(false);
@@ -22,10 +22,10 @@ void SetValue(TStaticSet& ds, const std::string& name, const Variant& value) {
 }
 
 // A record of the layer's dataset with the values; its buffer.
-TRecordBuffer Record(ILayer& layer, std::vector<std::pair<std::string, Variant>> values) {
+TRecordBuffer RecordNaturalKeyOnSaveTest(ILayer& layer, std::vector<std::pair<std::string, Variant>> values) {
   TStaticSet* ds = layer.GetData();
   ds->Append();
-  for (auto& [name, value] : values) SetValue(*ds, name, value);
+  for (auto& [name, value] : values) SetValueNaturalKeyOnSaveTest(*ds, name, value);
   ds->Post();
   return ds->CurrentBuffer();
 }
@@ -155,7 +155,7 @@ TEST_F(NaturalKeyOnSaveTest, QueryComputesTheKeyInKeyOrder) {
       {Variant("A"), Variant::Null(), Variant(1), "A,,Один"},
   };
   for (const auto& c : cases) {
-    TRecordBuffer b = Record(*layer, {{"Title", c.title}, {"Code", c.code}, {"Kind", c.kind}});
+    TRecordBuffer b = RecordNaturalKeyOnSaveTest(*layer, {{"Title", c.title}, {"Code", c.code}, {"Kind", c.kind}});
     EXPECT_TRUE(q->Get_Processor()->ProcessQuery(q.get(), b, -1));
     EXPECT_EQ(KeyOf(*layer, b), c.key);
   }
@@ -166,8 +166,8 @@ TEST_F(NaturalKeyOnSaveTest, ModifyRecomputesOnlyWhenAStoredKeyFieldChanged) {
   auto q = KeyQuery(layer.get(), kSaveStatusModify);
   ASSERT_TRUE(q);
   EXPECT_GT(Query<ICalculateNauralKeyQuery>(q)->GetStoredKeyFields()->Count(), 0);
-  TRecordBuffer oldData = Record(*layer, {{"Title", Variant("T")}, {"Code", Variant(1)}, {"Other", Variant("x")}});
-  TRecordBuffer newData = Record(*layer, {{"Title", Variant("T")}, {"Code", Variant(1)}, {"Other", Variant("y")}});
+  TRecordBuffer oldData = RecordNaturalKeyOnSaveTest(*layer, {{"Title", Variant("T")}, {"Code", Variant(1)}, {"Other", Variant("x")}});
+  TRecordBuffer newData = RecordNaturalKeyOnSaveTest(*layer, {{"Title", Variant("T")}, {"Code", Variant(1)}, {"Other", Variant("y")}});
   TSector& key = layer->GetData()->Relation().SectorByName("NaturalKey");
   key.SetBufString(newData, "прежний");
   q->Get_Processor()->ProcessQuery(q.get(), newData, oldData);
@@ -180,7 +180,7 @@ TEST_F(NaturalKeyOnSaveTest, ModifyRecomputesOnlyWhenAStoredKeyFieldChanged) {
   Ptr<TLayer> always = Keyed(kLayerOptionRecalcKeyOnEveryModify);
   auto q2 = KeyQuery(always.get(), kSaveStatusModify);
   EXPECT_EQ(Query<ICalculateNauralKeyQuery>(q2)->GetStoredKeyFields()->Count(), 0);
-  TRecordBuffer b = Record(*always, {{"Title", Variant("T")}, {"Code", Variant(3)}});
+  TRecordBuffer b = RecordNaturalKeyOnSaveTest(*always, {{"Title", Variant("T")}, {"Code", Variant(3)}});
   always->GetData()->Relation().SectorByName("NaturalKey").SetBufString(b, "прежний");
   q2->Get_Processor()->ProcessQuery(q2.get(), b, b);
   EXPECT_EQ(KeyOf(*always, b), "T,3,");
@@ -202,8 +202,8 @@ TEST_F(NaturalKeyOnSaveTest, RequiredEntries) {
 
 TEST_F(NaturalKeyOnSaveTest, PumpingComputesEveryRecord) {
   Ptr<TLayer> layer = Keyed();
-  TRecordBuffer a = Record(*layer, {{"Title", Variant("A")}, {"Code", Variant(1)}});
-  TRecordBuffer b = Record(*layer, {{"Title", Variant("B")}, {"Code", Variant(2)}});
+  TRecordBuffer a = RecordNaturalKeyOnSaveTest(*layer, {{"Title", Variant("A")}, {"Code", Variant(1)}});
+  TRecordBuffer b = RecordNaturalKeyOnSaveTest(*layer, {{"Title", Variant("B")}, {"Code", Variant(2)}});
   auto bag = NewParams({{kSaveLayerEntry, Variant(Ptr<IInterface>(Ptr<ILayer>(layer)))}});
   Make<TCalculateNaturalKeyOnPumpRecord>()->Perform(bag.get());
   EXPECT_EQ(KeyOf(*layer, a), "A,1,");
@@ -217,7 +217,7 @@ TEST_F(NaturalKeyOnSaveTest, ReferenceTakesTheHandbookKey) {
   Ptr<TLayer> handbook = savecheck::NewLayer(
       Describe(100, "SB_Handbook", "Тест.Справочник", {{.Name = "ID", .Type = 1}, {.Name = "Code", .Type = 1, .Role = 1}}),
       qm);
-  Record(*handbook, {{"ID", Variant(1)}, {"Code", Variant(7)}, {"NaturalKey", Variant("H 7")}});
+  RecordNaturalKeyOnSaveTest(*handbook, {{"ID", Variant(1)}, {"Code", Variant(7)}, {"NaturalKey", Variant("H 7")}});
   TLinkedCustomizer::Handbook = handbook;
 
   Ptr<TLayer> doc = savecheck::NewLayer(
@@ -229,15 +229,15 @@ TEST_F(NaturalKeyOnSaveTest, ReferenceTakesTheHandbookKey) {
   auto param = Make<TLinkedFieldQueryParam>(*doc, "Орг");
   EXPECT_EQ(param->KeyNames(), "Code");
 
-  TRecordBuffer none = Record(*doc, {});
+  TRecordBuffer none = RecordNaturalKeyOnSaveTest(*doc, {});
   TLinkedCustomizer::Asked = 0;
   EXPECT_EQ(param->GetValueAsString(none), "");  // no key values: no look-up
   EXPECT_EQ(TLinkedCustomizer::Asked, 0);
 
-  TRecordBuffer found = Record(*doc, {{"Орг.Code", Variant(7)}});
+  TRecordBuffer found = RecordNaturalKeyOnSaveTest(*doc, {{"Орг.Code", Variant(7)}});
   EXPECT_EQ(param->GetValueAsString(found), "H 7");
 
-  TRecordBuffer missing = Record(*doc, {{"Орг.Code", Variant(8)}});
+  TRecordBuffer missing = RecordNaturalKeyOnSaveTest(*doc, {{"Орг.Code", Variant(8)}});
   try {
     param->GetValueAsString(missing);
     FAIL() << "no error";

@@ -29,10 +29,10 @@ using savecheck::TStandInManager;
 constexpr const char* kSortStandIn = "Платформа.Слои.СортировкаСлоевПоЗависимостям";
 
 // A layer whose caption is set by the test.
-class TCaptionedLayer : public TLayer {
+class TCaptionedLayerSaveChecksTest : public TLayer {
  public:
-  static Ptr<TCaptionedLayer> New(const Ptr<TLayerDescription>& d, const Ptr<TQueryManager>& qm) {
-    Ptr<TCaptionedLayer> layer(new TCaptionedLayer());
+  static Ptr<TCaptionedLayerSaveChecksTest> New(const Ptr<TLayerDescription>& d, const Ptr<TQueryManager>& qm) {
+    Ptr<TCaptionedLayerSaveChecksTest> layer(new TCaptionedLayerSaveChecksTest());
     layer->InitFromDescription(d, 0, false);
     if (auto c = Query<TMinimalLayerCustomizer>(layer->GetCustomizer())) c->SetQueryManager(qm);
     layer->OpenEmpty();
@@ -375,7 +375,7 @@ TEST_F(SaveChecksTest, RecordVersionOfOneRecord) {
 
 TEST_F(SaveChecksTest, CaptionChainIsCheckedFromTheNearestCaptionUp) {
   auto level = [&](int id, const char* table, const char* alias) {
-    return TCaptionedLayer::New(Describe(id, table, alias, {{.Name = "Code"}}), qm);
+    return TCaptionedLayerSaveChecksTest::New(Describe(id, table, alias, {{.Name = "Code"}}), qm);
   };
   auto detail = level(10, "LayerData", "Тест.Строки");
   auto header = level(11, "LayerData1", "Тест.Шапка");

@@ -20,9 +20,9 @@ using dbtest::DbSuite;
 const char* const kTable = "UQ_Items";
 
 // A controller running a function over the bag.
-class TFuncController : public TBaseObject, public virtual IController {
+class TFuncControllerUpdateQueryTest : public TBaseObject, public virtual IController {
  public:
-  explicit TFuncController(std::function<void(IParamValues*)> f) : f_(std::move(f)) {}
+  explicit TFuncControllerUpdateQueryTest(std::function<void(IParamValues*)> f) : f_(std::move(f)) {}
   void Perform(IParamValues* params) override {
     ++Calls;
     f_(params);
@@ -33,8 +33,8 @@ class TFuncController : public TBaseObject, public virtual IController {
   std::function<void(IParamValues*)> f_;
 };
 
-Ptr<TFuncController> Answering(bool allow) {
-  return Make<TFuncController>([allow](IParamValues* p) { p->Set_Value(kCanProcessQueryResult, Variant(allow)); });
+Ptr<TFuncControllerUpdateQueryTest> Answering(bool allow) {
+  return Make<TFuncControllerUpdateQueryTest>([allow](IParamValues* p) { p->Set_Value(kCanProcessQueryResult, Variant(allow)); });
 }
 
 class UpdateQueryTest : public DbSuite {
@@ -443,7 +443,7 @@ TEST_F(UpdateQueryTest, EventsOfAQuery) {
   mod->DisconnectController(kCanProcessQueryEvent, ask);
   EXPECT_FALSE(mod->CanProcessQuery(r, r)) << "no answer: not allowed";
   Variant seenNew, seenOld;
-  mod->ConnectController(kCanProcessQueryEvent, Make<TFuncController>([&](IParamValues* p) {
+  mod->ConnectController(kCanProcessQueryEvent, Make<TFuncControllerUpdateQueryTest>([&](IParamValues* p) {
                            seenNew = p->Get_Value(kQueryNewData);
                            seenOld = p->Get_Value(kQueryOldData);
                            p->Set_Value(kCanProcessQueryResult, Variant(true));
@@ -457,7 +457,7 @@ TEST_F(UpdateQueryTest, EventsOfAQuery) {
 
   // Errors of every controller are gathered and raised together.
   auto failing = [](const char* msg) {
-    return Make<TFuncController>([msg](IParamValues*) { throw Exception(msg); });
+    return Make<TFuncControllerUpdateQueryTest>([msg](IParamValues*) { throw Exception(msg); });
   };
   auto q2 = ModifyQuery();
   q2->Set_AskCanProcess(true);
@@ -475,7 +475,7 @@ TEST_F(UpdateQueryTest, EventsOfAQuery) {
   // After the statement, whatever the check answered.
   std::vector<long long> changed;
   std::vector<int> records;
-  auto after = Make<TFuncController>([&](IParamValues* p) {
+  auto after = Make<TFuncControllerUpdateQueryTest>([&](IParamValues* p) {
     changed.push_back(p->AsInt64(kQueryRowsChanged));
     records.push_back(p->AsInteger(kQueryNewData));
   });
@@ -632,7 +632,7 @@ TEST_F(UpdateQueryTest, RunInOneBracketCommitsAllOrNothing) {
   // A check that raises (not a database error) undoes the bracket too.
   auto checked = InsertQuery();
   checked->Set_AskCanProcess(true);
-  checked->ConnectController(kCanProcessQueryEvent, Make<TFuncController>([&](IParamValues* p) {
+  checked->ConnectController(kCanProcessQueryEvent, Make<TFuncControllerUpdateQueryTest>([&](IParamValues* p) {
                                if (p->AsInteger(kQueryNewData) == r2) throw Exception("проверка не пройдена");
                                p->Set_Value(kCanProcessQueryResult, Variant(true));
                              }));
@@ -650,7 +650,7 @@ TEST_F(UpdateQueryTest, RunInOneBracketCommitsAllOrNothing) {
   // An error in the after-event of an executed statement.
   auto after = InsertQuery();
   after->ConnectController(kAfterProcessQueryEvent,
-                           Make<TFuncController>([](IParamValues*) { throw Exception("после запроса"); }));
+                           Make<TFuncControllerUpdateQueryTest>([](IParamValues*) { throw Exception("после запроса"); }));
   EXPECT_THROW(ProcessUpdatesInBracket(*qm, {{ListOf({after}), r1, NoBuffer}}), Exception);
   EXPECT_EQ(Rows(), 0);
 

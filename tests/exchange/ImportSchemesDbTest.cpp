@@ -19,11 +19,11 @@ namespace vt {
 namespace {
 
 // What an error says, and where.
-struct TError {
+struct TErrorImportSchemesDbTest {
   std::string method, bare;
 };
 template <class F>
-TError ErrorOf(F f) {
+TErrorImportSchemesDbTest ErrorOfImportSchemesDbTest(F f) {
   try {
     f();
   } catch (const EBaseException& e) {
@@ -224,7 +224,7 @@ TEST_F(ImportSchemesDbTest, OwnersOfAreas) {
   // An owner that is nowhere.
   Ptr<IDocAreaParityDef> a204 = Area(204);
   ASSERT_TRUE(a204);
-  TError e = ErrorOf([&] { a204->Get_CaptionParity(); });
+  TErrorImportSchemesDbTest e = ErrorOfImportSchemesDbTest([&] { a204->Get_CaptionParity(); });
   EXPECT_EQ(e.method, "Get_CaptionParity");
   EXPECT_EQ(e.bare, "Невозможно найти заглавное соответствие");
 }
@@ -250,7 +250,7 @@ TEST_F(ImportSchemesDbTest, NamesFoundIgnoringCaseAndMissingOnes) {
     SCOPED_TRACE(c.message);
     Ptr<IObjectFactory> f = ObjectFactory().GetFactory(c.factory);
     ASSERT_TRUE(f);
-    TError e = ErrorOf([&] { f->GetChild(c.name); });
+    TErrorImportSchemesDbTest e = ErrorOfImportSchemesDbTest([&] { f->GetChild(c.name); });
     EXPECT_EQ(e.method, "GetChild");
     EXPECT_EQ(e.bare, c.message);
   }
@@ -258,7 +258,7 @@ TEST_F(ImportSchemesDbTest, NamesFoundIgnoringCaseAndMissingOnes) {
   Ptr<IImportSchemeDef> broken = Scheme("Сломанная");
   ASSERT_TRUE(broken);
   EXPECT_EQ(broken->GetParitiesInSchemes()->Count(), 1);
-  TError e = ErrorOf([&] { broken->GetParities(); });
+  TErrorImportSchemesDbTest e = ErrorOfImportSchemesDbTest([&] { broken->GetParities(); });
   EXPECT_EQ(e.method, "GetParity");
   EXPECT_EQ(e.bare, "Невозможно найти соответствие ID=5");
 }
@@ -304,7 +304,7 @@ TEST_F(ImportSchemesEmptyDbTest, OnlyTheFactorysOwnNames) {
   EXPECT_TRUE(f->GetSupportedClassNames().empty());
   f->RegisterClass("Собственная", [](IParamValues*) { return Ptr<IInterface>(); });
   EXPECT_EQ(f->GetSupportedClassNames(), (std::vector<std::string>{"Собственная"}));
-  TError e = ErrorOf([&] { f->GetChild("Импорт.Сметы"); });
+  TErrorImportSchemesDbTest e = ErrorOfImportSchemesDbTest([&] { f->GetChild("Импорт.Сметы"); });
   EXPECT_EQ(e.bare, "Схема импорта под названием Импорт.Сметы отсутствует");
 }
 

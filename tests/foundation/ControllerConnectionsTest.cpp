@@ -80,7 +80,7 @@ class TFakeDynamicContainer : public TBaseObject, public virtual IDynamicObjects
   }
 };
 
-Ptr<IControllerConnectionDef> Def(const std::string& path, const std::string& point, const std::string& controller,
+Ptr<IControllerConnectionDef> DefControllerConnectionsTest(const std::string& path, const std::string& point, const std::string& controller,
                                   const std::string& mapping = "", const std::string& condition = "",
                                   bool disabled = false) {
   auto d = Make<TControllerConnectionDefImpl>();
@@ -132,9 +132,9 @@ class ControllerConnectionsTest : public ::testing::Test {
 
 TEST_F(ControllerConnectionsTest, DescriptionsConnectCallersToTheTargetsEvents) {
   auto owner = NewParams({{"Имя", "владелец"}});
-  auto defs = ListOf({Def("Форма", "ПриОткрытии", "Тест.Запись"),
-                      Def("Кнопка", "ПриНажатии", "Тест.Запись", "", "", true),  // disabled
-                      Def("Нет", "ПриНажатии", "Тест.Запись")});                 // path yields null
+  auto defs = ListOf({DefControllerConnectionsTest("Форма", "ПриОткрытии", "Тест.Запись"),
+                      DefControllerConnectionsTest("Кнопка", "ПриНажатии", "Тест.Запись", "", "", true),  // disabled
+                      DefControllerConnectionsTest("Нет", "ПриНажатии", "Тест.Запись")});                 // path yields null
   Ptr<IList> conns = ConnectControllers(root, owner, defs.get());
   ASSERT_EQ(conns->Count(), 1);
   auto c = conns->Get(0).AsItf<IControllerConnection>();
@@ -167,7 +167,7 @@ TEST_F(ControllerConnectionsTest, DescriptionsConnectCallersToTheTargetsEvents) 
 }
 
 TEST_F(ControllerConnectionsTest, PrefixesDisconnectionAndReconnection) {
-  auto defs = ListOf({Def("Форма", "Е", "Тест.Запись"), Def("Кнопка", "Е", "Тест.Запись")});
+  auto defs = ListOf({DefControllerConnectionsTest("Форма", "Е", "Тест.Запись"), DefControllerConnectionsTest("Кнопка", "Е", "Тест.Запись")});
   EXPECT_EQ(ConnectControllers(root, nullptr, defs.get(), false, "Кно")->Count(), 1);
   EXPECT_FALSE(form->GetDelegate("Е"));
   button->GetDelegate("Е")->ClearListeners();
@@ -193,12 +193,12 @@ TEST_F(ControllerConnectionsTest, PrefixesDisconnectionAndReconnection) {
 }
 
 TEST_F(ControllerConnectionsTest, ErrorsOfDescriptions) {
-  EXPECT_EQ(ExceptionText([&] { ConnectControllers(root, nullptr, ListOf({Def("Число", "Е", "Тест.Запись")}).get()); }),
+  EXPECT_EQ(ExceptionText([&] { ConnectControllers(root, nullptr, ListOf({DefControllerConnectionsTest("Число", "Е", "Тест.Запись")}).get()); }),
             "Объект \"Число\" не поддерживает интерфейс подключения обработчиков");
-  EXPECT_THROW(ConnectControllers(root, nullptr, ListOf({Def("Форма", "Е", "Тест.Нет")}).get()), EClassNotSupported);
+  EXPECT_THROW(ConnectControllers(root, nullptr, ListOf({DefControllerConnectionsTest("Форма", "Е", "Тест.Нет")}).get()), EClassNotSupported);
   // An error leaves what was connected before it connected.
   EXPECT_THROW(ConnectControllers(root, nullptr,
-                                  ListOf({Def("Форма", "Е", "Тест.Запись"), Def("Кнопка", "Е", "Тест.Нет")}).get()),
+                                  ListOf({DefControllerConnectionsTest("Форма", "Е", "Тест.Запись"), DefControllerConnectionsTest("Кнопка", "Е", "Тест.Нет")}).get()),
                EClassNotSupported);
   EXPECT_EQ(form->GetDelegate("Е")->ListenerCount(), 1);
 }
@@ -242,7 +242,7 @@ TEST_F(ControllerConnectionsTest, MappingDirectionsCopyValuesInAndOut) {
 }
 
 TEST_F(ControllerConnectionsTest, ConvertersAndConditions) {
-  auto def = Def("Форма", "Е", "Тест.Запись", "Флаг<Параметры:Ф", "%Можно");
+  auto def = DefControllerConnectionsTest("Форма", "Е", "Тест.Запись", "Флаг<Параметры:Ф", "%Можно");
   def->Get_ParamsMapping()->Get(0).AsItf<ICallerParamMappingDef>()->Set_Converter("Тест.Отрицание");
   Ptr<IList> conns = ConnectControllers(root, nullptr, ListOf({def}).get());
   ASSERT_EQ(conns->Count(), 1);
@@ -254,7 +254,7 @@ TEST_F(ControllerConnectionsTest, ConvertersAndConditions) {
   EXPECT_EQ(recorder->calls[0]->Get_Value("Флаг"), Variant(false));
 
   // A converter name that is no converter.
-  auto bad = Def("Форма", "Ж", "Тест.Запись", "Флаг<Параметры:Ф");
+  auto bad = DefControllerConnectionsTest("Форма", "Ж", "Тест.Запись", "Флаг<Параметры:Ф");
   bad->Get_ParamsMapping()->Get(0).AsItf<ICallerParamMappingDef>()->Set_Converter("Тест.Запись");
   ConnectControllers(root, nullptr, ListOf({bad}).get());
   EXPECT_THROW(form->FireEvent("Ж", NewParams({{"Ф", true}}).get()), EBaseException);
@@ -295,7 +295,7 @@ TEST_F(ControllerConnectionsTest, DetailPathMakesADelayedConnection) {
   auto owner = NewParams({{"Имя", "форма"}});
   Ptr<IList> conns = ConnectControllers(
       root, owner,
-      ListOf({Def("Слой.ДинДетализация[*].Кнопка", "ПриНажатии", "Тест.Запись", "Х<Контейнер:Имя")}).get());
+      ListOf({DefControllerConnectionsTest("Слой.ДинДетализация[*].Кнопка", "ПриНажатии", "Тест.Запись", "Х<Контейнер:Имя")}).get());
   EXPECT_EQ(conns->Count(), 0);  // no direct connection
   ASSERT_EQ(layer->added.size(), 1u);
   auto delayed = layer->added[0];
@@ -316,7 +316,7 @@ TEST_F(ControllerConnectionsTest, DetailPathMakesADelayedConnection) {
 }
 
 TEST_F(ControllerConnectionsTest, DelayedConnectionErrorsAndKeptDescriptions) {
-  auto def = Def("Слой.ДинДетализация[*].Кнопка", "Е", "Тест.Запись");
+  auto def = DefControllerConnectionsTest("Слой.ДинДетализация[*].Кнопка", "Е", "Тест.Запись");
   auto defs = ListOf({def});
   EXPECT_EQ(ExceptionText([&] { ConnectControllers(root, nullptr, defs.get()); }),
             "Не определён объект для отложенного подключения к объекту по пути: Слой.ДинДетализация[*].Кнопка");
@@ -347,7 +347,7 @@ TEST_F(ControllerConnectionsTest, DelayedConnectionErrorsAndKeptDescriptions) {
 
 TEST_F(ControllerConnectionsTest, DynamicObjectConnectionsGoToTheContainer) {
   auto container = Make<TFakeDynamicContainer>();
-  auto defs = ListOf({Def("ДинОбъект[Окно].Кнопка", "Е", "Тест.Запись")});
+  auto defs = ListOf({DefControllerConnectionsTest("ДинОбъект[Окно].Кнопка", "Е", "Тест.Запись")});
   // No container at the path: the first of owner and root that is one.
   ConnectControllers(root, container, defs.get());
   ASSERT_EQ(container->added.size(), 1u);
@@ -365,7 +365,7 @@ TEST_F(ControllerConnectionsTest, DynamicObjectConnectionsGoToTheContainer) {
   objectButton->FireEvent("Е", nullptr);
   EXPECT_EQ(recorder->calls.size(), 1u);
 
-  auto withPath = ListOf({Def("Контейнер.ДинОбъект[Окно].Кнопка", "Е", "Тест.Запись")});
+  auto withPath = ListOf({DefControllerConnectionsTest("Контейнер.ДинОбъект[Окно].Кнопка", "Е", "Тест.Запись")});
   EXPECT_EQ(ExceptionText([&] { ConnectControllers(nullptr, nullptr, withPath.get()); }),
             "Не возможно найти объект по пути Контейнер для отложенного подключения. Исходный объект отсутствует.");
   EXPECT_EQ(ExceptionText([&] { ConnectControllers(root, nullptr, withPath.get()); }),
@@ -408,7 +408,7 @@ TEST_F(ControllerConnectionsTest, ConnectingControllersAtRunTime) {
 
   // The std caller connection: the given description stays as it was.
   TConnectStdCallerController std;
-  auto given = Def("", "", "Тест.Запись");
+  auto given = DefControllerConnectionsTest("", "", "Тест.Запись");
   std.Perform(NewParams({{"Объект", Variant(root)},
                          {"ТочкаПодключения", "З"},
                          {"Путь", "Кнопка"},

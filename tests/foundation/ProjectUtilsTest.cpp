@@ -38,7 +38,7 @@ class ProjectUtilsTest : public ::testing::Test {
   Ptr<IProject> project;
 };
 
-std::string ExceptionText(const std::function<void()>& f) {
+std::string ExceptionTextProjectUtilsTest(const std::function<void()>& f) {
   try {
     f();
   } catch (const std::exception& e) {
@@ -313,7 +313,7 @@ TEST_F(ProjectUtilsTest, ScriptIteratorListsTheMacrosOfAFolder) {
   EXPECT_EQ(names("Толвар\\Сценарии"), std::vector<std::string>{});
 
   auto it = Make<TDravoScriptIterator>("x");
-  EXPECT_EQ(ExceptionText([&] { it->Remove(); }), "TDravoScriptIterator: Remove");
+  EXPECT_EQ(ExceptionTextProjectUtilsTest([&] { it->Remove(); }), "TDravoScriptIterator: Remove");
 }
 
 TEST_F(ProjectUtilsTest, ExecDravoRunsTheScriptWithItsArguments) {
@@ -350,7 +350,7 @@ TEST_F(ProjectUtilsTest, ExecDravoRunsTheScriptWithItsArguments) {
   EXPECT_EQ(journal->Runs().size(), 4u);
 
   project->SetScriptExecutor(nullptr);
-  EXPECT_EQ(ExceptionText([] { ExecDravo("a", "b", Variant(), false); }),
+  EXPECT_EQ(ExceptionTextProjectUtilsTest([] { ExecDravo("a", "b", Variant(), false); }),
             "uProjectUtils.ExecDravo: Не могу получить интерфейс IDravoScriptExecutor");
 }
 
@@ -386,14 +386,14 @@ TEST_F(ProjectUtilsTest, MacrosAreMadeSavedAndOpenedForEditing) {
   EditDravoMacros("%root%\\Макросы", "  ", "ignored", nullptr, true);
   EXPECT_EQ(opened, std::vector<std::string>{"Толвар\\Макросы|Ещё|1"});
   EXPECT_TRUE(Reg()->EntryExists("Толвар\\Макросы", "Ещё"));
-  EXPECT_EQ(ExceptionText([] { EditDravoMacros("%root%\\Макросы", "Сломанный", "", nullptr, false); }),
+  EXPECT_EQ(ExceptionTextProjectUtilsTest([] { EditDravoMacros("%root%\\Макросы", "Сломанный", "", nullptr, false); }),
             "Не найден указанный макрос: \"Толвар\\Макросы\\Сломанный\": [редактор недоступен]");
   EXPECT_FALSE(Reg()->EntryExists("Толвар\\Макросы", "Сломанный"));
 
   project->SetRegistry(nullptr);
-  EXPECT_EQ(ExceptionText([] { SaveMacroToRegistry("a", "b", "c"); }),
+  EXPECT_EQ(ExceptionTextProjectUtilsTest([] { SaveMacroToRegistry("a", "b", "c"); }),
             "uProjectUtils.EditDravoMacros: Не могу получить интерфейс IRegistry");
-  EXPECT_EQ(ExceptionText([] { CheckMacrosInReg("a", "b", nullptr); }),
+  EXPECT_EQ(ExceptionTextProjectUtilsTest([] { CheckMacrosInReg("a", "b", nullptr); }),
             "uProjectUtils.EditDravoMacros: Не могу получить интерфейс IRegistry");
 }
 
@@ -442,14 +442,14 @@ TEST_F(ProjectUtilsTest, GenerateIdentifierAsksTheProjectsGenerator) {
 
   const std::string prefix = "uProjectUtils.GenerateIdentifier: ошибка получения значения генератора G_Shared. ";
   project->SetGenerator(nullptr);
-  EXPECT_EQ(ExceptionText([] { GenerateIdentifier(); }), prefix + "Не могу получить интерфейс IGEN");
+  EXPECT_EQ(ExceptionTextProjectUtilsTest([] { GenerateIdentifier(); }), prefix + "Не могу получить интерфейс IGEN");
   project->SetGenerator(NewGenerator([](const std::string&, int) -> Variant { throw Exception("нет связи"); }));
-  EXPECT_EQ(ExceptionText([] { GenerateIdentifier(); }), prefix + "нет связи");
+  EXPECT_EQ(ExceptionTextProjectUtilsTest([] { GenerateIdentifier(); }), prefix + "нет связи");
 
   // The remote workplace draws from the database; without a query manager it fails the same way.
   SetProcessCommandLine("qwarta.exe");
   project->SetGenerator(NewMemoryGenerator());
-  EXPECT_EQ(ExceptionText([] { GenerateIdentifier(); }).rfind(prefix, 0), 0u);
+  EXPECT_EQ(ExceptionTextProjectUtilsTest([] { GenerateIdentifier(); }).rfind(prefix, 0), 0u);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@
 namespace vt {
 namespace {
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenClsTreeStructureTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 const std::string kDefragment = "Платформа.СтруктураБК.ДефрагментироватьДерево";
 const std::string kQuestion =
     "Будет произведена дефрагментация, в результате данные об исключенных классификаторах будут удалены.\r\n"

@@ -20,7 +20,7 @@
 namespace vt {
 namespace {
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenGroupingManagerTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 constexpr const char* kCreate = "Платформа.Представления.Грид.Группировка.СоздатьМенеджерГруппировок";
 constexpr const char* kFree = "Платформа.Представления.Грид.Группировка.УдалитьМенеджерГруппировок";
 constexpr const char* kSort = "Платформа.Представления.Грид.Группировка.СортировкаПоКолонкам";
@@ -29,7 +29,7 @@ constexpr const char* kFilterList = "Платформа.Представлени
 class GroupingManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(kOffscreen);
+    ASSERT_TRUE(kOffscreenGroupingManagerTest);
     EnsureApplication();
     ScriptedDialogs()->Reset();
     // The controllers come from the unit's row of the start-up table.

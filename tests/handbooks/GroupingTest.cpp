@@ -19,7 +19,7 @@
 namespace vt {
 namespace {
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenGroupingTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 struct TRow {
   const char* State;
@@ -30,7 +30,7 @@ struct TRow {
 class GroupingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(kOffscreen);
+    ASSERT_TRUE(kOffscreenGroupingTest);
     EnsureApplication();
     ds_ = Make<TStaticSet>();
     ds_->AddFieldDef("ID", TFieldType::ftInteger);

@@ -27,7 +27,7 @@
 namespace vt {
 namespace {
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenHostLinkedFieldsTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 class HostHandBooks : public layertest::TDemoManagerCase {
  protected:

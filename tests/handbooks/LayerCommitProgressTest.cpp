@@ -41,7 +41,7 @@
 namespace vt {
 namespace {
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenLayerCommitProgressTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 using layertest::DropManager;
 using layertest::SetAny;

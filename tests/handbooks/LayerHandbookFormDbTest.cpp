@@ -39,7 +39,7 @@
 namespace vt {
 namespace {
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenLayerHandbookFormDbTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 using layertest::DropManager;
 

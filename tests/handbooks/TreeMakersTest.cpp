@@ -17,7 +17,7 @@
 namespace vt {
 namespace {
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenTreeMakersTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 class TreeMakers : public ::testing::Test {
  protected:

@@ -26,9 +26,9 @@ using desctest::AddField;
 using desctest::MakeDescription;
 
 // Writes its tag into a shared log and keeps the last bag it saw.
-class TRecorder : public TBaseObject, public virtual IController {
+class TRecorderLayerTest : public TBaseObject, public virtual IController {
  public:
-  TRecorder(std::vector<std::string>* log, std::string tag) : log_(log), tag_(std::move(tag)) {}
+  TRecorderLayerTest(std::vector<std::string>* log, std::string tag) : log_(log), tag_(std::move(tag)) {}
   void Perform(IParamValues* params) override {
     log_->push_back(tag_);
     last = params ? params->CloneBag() : nullptr;
@@ -44,7 +44,7 @@ class LayerTest : public ::testing::Test {
  protected:
   void TearDown() override {
     // A recorder's last bag holds the layer that holds the recorder.
-    for (const Ptr<TRecorder>& r : recorders) {
+    for (const Ptr<TRecorderLayerTest>& r : recorders) {
       r->last = nullptr;
     }
     recorders.clear();
@@ -60,13 +60,13 @@ class LayerTest : public ::testing::Test {
     return d;
   }
   static Ptr<TLayer> NewLayer(TLayerOptions options = 0) { return TLayer::Create(Description(), options); }
-  Ptr<TRecorder> Recorder(const std::string& tag) {
-    recorders.push_back(Make<TRecorder>(&log, tag));
+  Ptr<TRecorderLayerTest> Recorder(const std::string& tag) {
+    recorders.push_back(Make<TRecorderLayerTest>(&log, tag));
     return recorders.back();
   }
 
   std::vector<std::string> log;
-  std::vector<Ptr<TRecorder>> recorders;
+  std::vector<Ptr<TRecorderLayerTest>> recorders;
 };
 
 TEST_F(LayerTest, CreateRefusesMissingDescriptionOrPrototype) {

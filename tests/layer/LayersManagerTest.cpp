@@ -33,7 +33,7 @@ namespace {
 
 using layertest::DropManager;
 
-desctest::TFieldSpec Spec(const std::string& name, int type) {
+desctest::TFieldSpec SpecLayersManagerTest(const std::string& name, int type) {
   desctest::TFieldSpec f;
   f.Name = name;
   f.Type = type;
@@ -224,7 +224,7 @@ TEST_F(LayersManagerStartTest, RegisteredPrototypesWithoutDatabase) {
   Ptr<TLayersManager> m = GetLayersManager(nullptr);
   const int id = TLayersManager::GenPrototypeID();
   auto d = desctest::MakeDescription(id, "LayerData", false, 0, "Сводный.Слой");
-  desctest::AddField(*d, Spec("Сумма", 4));
+  desctest::AddField(*d, SpecLayersManagerTest("Сумма", 4));
   Ptr<ILayer> first, second;
   m->RegisterPrototype(d, false, true, first);
   ASSERT_TRUE(first);
@@ -232,7 +232,7 @@ TEST_F(LayersManagerStartTest, RegisteredPrototypesWithoutDatabase) {
 
   // Again without replace: refused, with the identifier.
   auto again = desctest::MakeDescription(id, "LayerData", false, 0, "Сводный.Слой");
-  desctest::AddField(*again, Spec("Сумма", 4));
+  desctest::AddField(*again, SpecLayersManagerTest("Сумма", 4));
   try {
     m->RegisterPrototype(again, false, true, second);
     FAIL() << "no error";
@@ -292,13 +292,13 @@ TEST_F(LayersManagerStartTest, ReplacedPrototypeIsTheOneCreatedByAlias) {
   Ptr<TLayersManager> m = GetLayersManager(nullptr);
   const int oldId = TLayersManager::GenPrototypeID();
   auto first = desctest::MakeDescription(oldId, "LayerData", false, 0, "Сводный.Замена");
-  desctest::AddField(*first, Spec("Старое", 4));
+  desctest::AddField(*first, SpecLayersManagerTest("Старое", 4));
   Ptr<ILayer> registered;
   m->RegisterPrototype(first, false, true, registered);
   // The same alias under a new identifier.
   const int newId = TLayersManager::GenPrototypeID();
   auto second = desctest::MakeDescription(newId, "LayerData", false, 0, "Сводный.Замена");
-  desctest::AddField(*second, Spec("Новое", 4));
+  desctest::AddField(*second, SpecLayersManagerTest("Новое", 4));
   m->RegisterPrototype(second, true, true, registered);
   EXPECT_EQ(m->GetLayerIDByAlias("СВОДНЫЙ.ЗАМЕНА", false), newId);
   EXPECT_EQ(m->PrototypeCount(), 1);
@@ -338,7 +338,7 @@ TEST_F(LayersManagerStartTest, UnknownAliasCannotBeCreated) {
 TEST_F(LayersManagerStartTest, LayerOverAGivenDescription) {
   Ptr<TLayersManager> m = GetLayersManager(nullptr);
   auto d = desctest::MakeDescription(77, "LayerData", false, 0, "Свой.Слой");
-  desctest::AddField(*d, Spec("Имя", 3));
+  desctest::AddField(*d, SpecLayersManagerTest("Имя", 3));
   int connected = 0;
   bool asSystem = true;
   LayersManagerHooks().ConnectConditionControllers = [&](ILayer&, bool systemLayer) {
@@ -617,7 +617,7 @@ TEST_F(LayersManagerDbTest, GeneralizedLayerGetsAFieldPerChild) {
   // of another; the alias is compared as a value, quotes and all.
   auto d = desctest::MakeDescription(-1, "LayerData", false, 0, "Платформа.Слои.ОписаниеПодключенияСлоевПотомков");
   for (const char* name : {"АлиасСлоя", "АлиасСлояПотомка", "Ключи", "Маппинг", "Фильтр"})
-    desctest::AddField(*d, Spec(name, 3));
+    desctest::AddField(*d, SpecLayersManagerTest(name, 3));
   Ptr<ILayer> children = TLayer::Create(Ptr<ILayerDescription>(d), 0);
   children->OpenEmpty();
   TStaticSet& data = *children->GetData();

@@ -751,3 +751,5 @@ TEST_F(ConstraintFieldParamsDb, UserCheckBoxPicksTheCurrentUsersItem) {
 
 }  // namespace
 }  // namespace vt
+
+#undef POP

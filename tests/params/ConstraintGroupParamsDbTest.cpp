@@ -29,7 +29,7 @@
 namespace vt {
 namespace {
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenConstraintGroupParamsDbTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 const std::string kAdd = "Платформа.ПараметрыОграничений.Параметр.Группировка.ДобавитьПараметр";
 const std::string kResult = "Платформа.ПараметрыОграничений.Параметр.Группировка.ПолучитьРезультат";
 constexpr int kTestLayerId = 8699900;

@@ -36,7 +36,7 @@
 namespace vt {
 namespace {
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenConstraintParamResultsDbTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 const std::string PO = "Платформа.ПараметрыОграничений.";
 const std::string POP = "Платформа.ПараметрыОграничений.Параметр.";
 const std::string kDemo = "Демо.ОграниченияЗаявок";

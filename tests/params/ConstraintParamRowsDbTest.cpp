@@ -46,9 +46,9 @@ namespace {
 
 using layertest::DropManager;
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
-const std::string PO = "Платформа.ПараметрыОграничений.";
-const std::string POP = "Платформа.ПараметрыОграничений.Параметр.";
+const bool kOffscreenConstraintParamRowsDbTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const std::string POConstraintParamRowsDbTest = "Платформа.ПараметрыОграничений.";
+const std::string POPConstraintParamRowsDbTest = "Платформа.ПараметрыОграничений.Параметр.";
 
 // Answers the event with fixed entries.
 class TAnswerWith : public TBaseObject, public virtual IController {
@@ -131,7 +131,7 @@ class ConstraintParamRowsDb : public dbtest::DbSuite {
   void BuildAll(const Ptr<IConstraintParams>& c, bool withBinds = true) {
     auto bag = NewParams({{"ПараметрыОграничений", Variant(Ptr<IInterface>(c))}, {"Представление", ViewValue()}});
     if (withBinds) bag->Set_Value("Кэш", Variant(Ptr<IInterface>(Ptr<IObjectCache>(binds_))));
-    Run(PO + "ПостроитьПараметрыДляПредставления", bag.get());
+    Run(POConstraintParamRowsDbTest + "ПостроитьПараметрыДляПредставления", bag.get());
   }
   Ptr<IConstraintParams> Collection(std::initializer_list<Ptr<IParamDescription>> params) {
     auto c = Make<TConstraintParams>();
@@ -259,7 +259,7 @@ TEST_F(ConstraintParamRowsDb, RowsAreCustomisedFromTheirParameters) {
     p->Set_Value(Variant("v"));
     p->Set_ReadOnly(std::string(c.name) == "date");
     auto bag = NewParams({{"МодельПараметра", V(p)}, {"Представление", ViewValue()}});
-    Run(POP + "ПостроитьПараметрДляПредставления", bag.get());
+    Run(POPConstraintParamRowsDbTest + "ПостроитьПараметрДляПредставления", bag.get());
     ASSERT_TRUE(bag->Get_Value("ПредставлениеПараметра").AsItf<IObject>()) << c.name;
     TParamsProperty* row = Row(c.name);
     ASSERT_TRUE(row) << c.name;
@@ -277,7 +277,7 @@ TEST_F(ConstraintParamRowsDb, RowsAreCustomisedFromTheirParameters) {
   p->Set_ValueType(4);
   auto bag = NewParams({{"МодельПараметра", V(p)}, {"Объект", ObjectValue(Row("text"))}});
   const int count = insp_->Properties().Count();
-  Run(POP + "ПостроитьПараметрДляПредставления", bag.get());
+  Run(POPConstraintParamRowsDbTest + "ПостроитьПараметрДляПредставления", bag.get());
   EXPECT_EQ(insp_->Properties().Count(), count);
   EXPECT_FALSE(bag->CheckValue("ПредставлениеПараметра"));
   EXPECT_EQ(Row("text")->ValueKind, 4);
@@ -311,7 +311,7 @@ TEST_F(ConstraintParamRowsDb, NewRowUnderACollapsedParentStaysHidden) {
   Ptr<IParamDescription> c = Param("c");
   auto bag = NewParams({{"МодельПараметра", V(c)}, {"Представление", ViewValue()}, {"Уровень", Variant(1)},
                         {"Позиция", Variant(1)}});
-  Run(POP + "ПостроитьПараметрДляПредставления", bag.get());
+  Run(POPConstraintParamRowsDbTest + "ПостроитьПараметрДляПредставления", bag.get());
   EXPECT_EQ(Tabs(), (std::vector<std::string>{"P", "c", "Q"}));
   EXPECT_TRUE(Row("P")->Collapsed);
   EXPECT_TRUE(HiddenUnderCollapsed(*insp_, Row("c")));
@@ -346,7 +346,7 @@ TEST_F(ConstraintParamRowsDb, MissingBindDescriptionIsReported) {
     auto bag = NewParams({{"Параметр", V(Param("C"))},
                           {"Представление", ViewValue()},
                           {"Кэш", Variant(Ptr<IInterface>(Ptr<IObjectCache>(binds_)))}});
-    Run(PO + "ДобавитьПараметрВКоллекцию", bag.get());
+    Run(POConstraintParamRowsDbTest + "ДобавитьПараметрВКоллекцию", bag.get());
   });
   EXPECT_NE(e2.find(kNoParamViewBindMessage), std::string::npos) << e2;
 }
@@ -363,7 +363,7 @@ TEST_F(ConstraintParamRowsDb, RowsAndBindsOnDemand) {
   Child(n, "n2");
   const Variant cache{Ptr<IInterface>(Ptr<IObjectCache>(binds_))};
   auto bag = NewParams({{"Параметр", V(n)}, {"Представление", ViewValue()}, {"Кэш", cache}});
-  Run(PO + "ДобавитьПараметрВКоллекцию", bag.get());
+  Run(POConstraintParamRowsDbTest + "ДобавитьПараметрВКоллекцию", bag.get());
   EXPECT_EQ(Row("N")->Index(), 5);
   EXPECT_EQ(Row("n1")->Index(), 6);
   EXPECT_EQ(Row("n2")->Index(), 7);
@@ -375,7 +375,7 @@ TEST_F(ConstraintParamRowsDb, RowsAndBindsOnDemand) {
   Ptr<IParamDescription> off = Param("Off", [](IParamDescription& p) { p.Set_ActiveParam(false); });
   Child(off, "off1");
   bag = NewParams({{"Параметр", V(off)}, {"Представление", ViewValue()}, {"Кэш", cache}});
-  Run(PO + "ДобавитьПараметрВКоллекцию", bag.get());
+  Run(POConstraintParamRowsDbTest + "ДобавитьПараметрВКоллекцию", bag.get());
   EXPECT_FALSE(Row("Off"));
   EXPECT_FALSE(Row("off1"));
   EXPECT_FALSE(binds_->Contains("DetailBindOff"));
@@ -388,7 +388,7 @@ TEST_F(ConstraintParamRowsDb, RowsAndBindsOnDemand) {
     Ptr<IParamDescription> c = Child(r3, name);
     bag = NewParams({{"Параметр", V(c)}, {"Владелец", V(r3)}, {"Представление", Variant(ownerRow)},
                      {"Кэш", Variant(Ptr<IInterface>(r3binds))}});
-    Run(POP + "ДобавитьПодчиненныйПараметрВПредставление", bag.get());
+    Run(POPConstraintParamRowsDbTest + "ДобавитьПодчиненныйПараметрВПредставление", bag.get());
   }
   EXPECT_EQ(Row("c2")->Index(), 4);
   EXPECT_EQ(Row("c1")->Index(), 5);
@@ -407,19 +407,19 @@ TEST_F(ConstraintParamRowsDb, RemovingBinds) {
   auto bind = binds_->Get("DetailBindA").AsItf<IObjectsBind>();
   ASSERT_TRUE(bind && bind->Connected());
   auto bag = NewParams({{"Параметр", V(a)}, {"Кэш", cache}});
-  Run(PO + "УдалитьПараметрИзКоллекции", bag.get());
+  Run(POConstraintParamRowsDbTest + "УдалитьПараметрИзКоллекции", bag.get());
   EXPECT_FALSE(bind->Connected());
   a->Set_Value(Variant("после"));
   EXPECT_NE(Row("A")->GetValue(), "после");
 
   Ptr<IParamDescription> never = Param("Никогда");
   bag = NewParams({{"Параметр", V(never)}, {"Кэш", cache}});
-  const std::string e = ErrorOf([&] { Run(PO + "УдалитьПараметрИзКоллекции", bag.get()); });
+  const std::string e = ErrorOf([&] { Run(POConstraintParamRowsDbTest + "УдалитьПараметрИзКоллекции", bag.get()); });
   EXPECT_NE(e.find("\"Никогда\""), std::string::npos) << e;
   bag = NewParams({{"Параметр", V(never)}, {"Владелец", V(a)}, {"Кэш", cache}});
-  EXPECT_EQ(ErrorOf([&] { Run(POP + "РазорватьСвязьДляПодчиненногоПараметра", bag.get()); }), "");
+  EXPECT_EQ(ErrorOf([&] { Run(POPConstraintParamRowsDbTest + "РазорватьСвязьДляПодчиненногоПараметра", bag.get()); }), "");
   bag = NewParams({{"Параметр", V(never)}, {"Владелец", V(a)}});
-  EXPECT_NE(ErrorOf([&] { Run(POP + "УдалитьПодчиненныйПараметрИзПредставления", bag.get()); }).find("Представление"),
+  EXPECT_NE(ErrorOf([&] { Run(POPConstraintParamRowsDbTest + "УдалитьПодчиненныйПараметрИзПредставления", bag.get()); }).find("Представление"),
             std::string::npos);
 }
 
@@ -445,7 +445,7 @@ TEST_F(ConstraintParamRowsDb, LayerPickListSetter) {
     refill();
     row->Collapsed = false;
     auto bag = NewParams({{"Параметр", V(l)}, {"Текст", Variant(s.text)}, {"Объект", ObjectValue(row)}});
-    Run(POP + "УстановитьЗначениеДляСлоя", bag.get());
+    Run(POPConstraintParamRowsDbTest + "УстановитьЗначениеДляСлоя", bag.get());
     EXPECT_EQ(l->Get_Value().AsString(), s.value) << s.text;
     EXPECT_TRUE(bag->AsBoolean("Результат")) << s.text;
     EXPECT_EQ(l->Get_ChildParamsList()->Count() == 1, s.childrenKept) << s.text;
@@ -456,8 +456,8 @@ TEST_F(ConstraintParamRowsDb, LayerPickListSetter) {
 // The pick-list pair, registered as classes: captions shown, codes stored;
 // a value or text that is not in the list stands for itself.
 TEST_F(ConstraintParamRowsDb, PickListPairTranslatesCaptionsAndCodes) {
-  EXPECT_NE(Ctl(POP + "ПолучитьЗначениеПоВыпадющемуСписку").get(), Ctl(POP + "ПолучитьЗначениеПоВыпадющемуСписку").get());
-  EXPECT_EQ(Ctl(POP + "ПолучитьЗначение").get(), Ctl(POP + "ПолучитьЗначение").get());
+  EXPECT_NE(Ctl(POPConstraintParamRowsDbTest + "ПолучитьЗначениеПоВыпадющемуСписку").get(), Ctl(POPConstraintParamRowsDbTest + "ПолучитьЗначениеПоВыпадющемуСписку").get());
+  EXPECT_EQ(Ctl(POPConstraintParamRowsDbTest + "ПолучитьЗначение").get(), Ctl(POPConstraintParamRowsDbTest + "ПолучитьЗначение").get());
   Ptr<IParamDescription> p = Param("X", [](IParamDescription& x) { x.Set_PickList("\"Равно==\",\"Больше=>\""); });
   struct Read {
     const char* value;
@@ -466,7 +466,7 @@ TEST_F(ConstraintParamRowsDb, PickListPairTranslatesCaptionsAndCodes) {
   for (const Read& r : reads) {
     p->Set_Value(Variant(r.value));
     auto bag = NewParams({{"Параметр", V(p)}});
-    Run(POP + "ПолучитьЗначениеПоВыпадющемуСписку", bag.get());
+    Run(POPConstraintParamRowsDbTest + "ПолучитьЗначениеПоВыпадющемуСписку", bag.get());
     EXPECT_EQ(bag->AsString("Текст"), r.caption) << r.value;
   }
   struct Write {
@@ -475,13 +475,13 @@ TEST_F(ConstraintParamRowsDb, PickListPairTranslatesCaptionsAndCodes) {
   } writes[] = {{"Больше", ">"}, {"Равно", "="}, {"<", "<"}, {"Больше\"", "Больше\""}};
   for (const Write& w : writes) {
     auto bag = NewParams({{"Параметр", V(p)}, {"Текст", Variant(w.text)}});
-    Run(POP + "УстановитьЗначениеПоВыпадющемуСписку", bag.get());
+    Run(POPConstraintParamRowsDbTest + "УстановитьЗначениеПоВыпадющемуСписку", bag.get());
     EXPECT_EQ(p->Get_Value().AsString(), w.value) << w.text;
     EXPECT_TRUE(bag->AsBoolean("Результат")) << w.text;
   }
   // Not a parameter: "Результат" false, nothing raised.
   auto bag = NewParams({{"Параметр", Variant(7)}, {"Текст", Variant("Больше")}});
-  Run(POP + "УстановитьЗначениеПоВыпадющемуСписку", bag.get());
+  Run(POPConstraintParamRowsDbTest + "УстановитьЗначениеПоВыпадющемуСписку", bag.get());
   EXPECT_FALSE(bag->AsBoolean("Результат"));
 }
 
@@ -516,12 +516,12 @@ TEST_F(ConstraintParamRowsDb, RowValuesGoThroughTheParameter) {
   for (bool collapsed : {true, false}) {
     row->Collapsed = collapsed;
     auto bag = NewParams({{"Объект", ObjectValue(row)}, {"Текст", Variant("15")}, {"Параметр", V(p)}});
-    Run(POP + "УстановитьЗначение", bag.get());
+    Run(POPConstraintParamRowsDbTest + "УстановитьЗначение", bag.get());
   }
   EXPECT_EQ(codes, (std::vector<int>{2}));
   // Required entries are checked before anything is fired.
   auto bag = NewParams({{"Текст", Variant("16")}, {"Параметр", V(p)}});
-  EXPECT_NE(ErrorOf([&] { Run(POP + "УстановитьЗначение", bag.get()); }).find("Объект"), std::string::npos);
+  EXPECT_NE(ErrorOf([&] { Run(POPConstraintParamRowsDbTest + "УстановитьЗначение", bag.get()); }).find("Объект"), std::string::npos);
   EXPECT_EQ(p->Get_Value().AsString(), "15");
 }
 
@@ -581,7 +581,7 @@ TEST_F(ConstraintParamRowsDb, ListsCheckStatesAndButtons) {
 TEST_F(ConstraintParamRowsDb, LayerChosenInTheLayerHandbook) {
   Ptr<IParamDescription> l = Param("Слой");
   auto bag = NewParams({{"Параметр", V(l)}});
-  EXPECT_NE(ErrorOf([&] { Run(POP + "ВызватьСправочникДляСлоя", bag.get()); }).find(kNoModalFormXMessage),
+  EXPECT_NE(ErrorOf([&] { Run(POPConstraintParamRowsDbTest + "ВызватьСправочникДляСлоя", bag.get()); }).find(kNoModalFormXMessage),
             std::string::npos);
   OfferHostQueryManager(*project_);
   OfferModalForms(*project_);
@@ -597,14 +597,14 @@ TEST_F(ConstraintParamRowsDb, LayerChosenInTheLayerHandbook) {
   for (int i = 0; i < 2; ++i) {
     ScriptedDialogs()->PushAnswer(mrOk);
     bag = NewParams({{"Параметр", V(l)}});
-    Run(POP + "ВызватьСправочникДляСлоя", bag.get());
+    Run(POPConstraintParamRowsDbTest + "ВызватьСправочникДляСлоя", bag.get());
     EXPECT_EQ(bag->AsString("Значение"), "Бюджетные заявки");
   }
   EXPECT_EQ(caption, "Справочник слоев");
   EXPECT_EQ(l->Get_PickList(), "\"Бюджетные заявки=1100\"");
   ScriptedDialogs()->PushAnswer(mrCancel);
   bag = NewParams({{"Параметр", V(l)}});
-  Run(POP + "ВызватьСправочникДляСлоя", bag.get());
+  Run(POPConstraintParamRowsDbTest + "ВызватьСправочникДляСлоя", bag.get());
   EXPECT_EQ(bag->AsString("Значение"), "");
   EXPECT_EQ(l->Get_PickList(), "\"Бюджетные заявки=1100\"");
   forms->SetBeforeShow(nullptr);
@@ -616,9 +616,9 @@ TEST_F(ConstraintParamRowsDb, ConditionTypeChildren) {
     std::string initialiser;
     std::string value;
     int choices;
-  } cases[] = {{POP + "ИнициализироватьПараметрСтрока", "containing", 3},
-               {POP + "ИнициализироватьПараметрДробное", "=", 6},
-               {POP + "ИнициализироватьПараметрДатаИнтервал", "=", 6}};
+  } cases[] = {{POPConstraintParamRowsDbTest + "ИнициализироватьПараметрСтрока", "containing", 3},
+               {POPConstraintParamRowsDbTest + "ИнициализироватьПараметрДробное", "=", 6},
+               {POPConstraintParamRowsDbTest + "ИнициализироватьПараметрДатаИнтервал", "=", 6}};
   for (const Case& c : cases) {
     Ptr<IParamDescription> x = Param("X", [](IParamDescription& p) { p.Set_Level(1); });
     for (int i = 0; i < 2; ++i) {
@@ -637,7 +637,7 @@ TEST_F(ConstraintParamRowsDb, ConditionTypeChildren) {
     EXPECT_EQ(static_cast<int>(CommaTextToStrings(op->Get_PickList()).size()), c.choices) << c.initialiser;
     // Captions are shown and codes stored through the connected pair.
     auto bag = NewParams({{"Объект", Variant::Null()}, {"Параметр", V(op)}});
-    Run(POP + "ПолучитьЗначение", bag.get());
+    Run(POPConstraintParamRowsDbTest + "ПолучитьЗначение", bag.get());
     EXPECT_FALSE(bag->AsString("Текст").empty());
     EXPECT_NE(bag->AsString("Текст"), c.value) << c.initialiser;
   }
@@ -647,7 +647,7 @@ TEST_F(ConstraintParamRowsDb, ConditionTypeChildren) {
 // позднее"), "between" again keeps it, "Ранее" takes it away.
 TEST_F(ConstraintParamRowsDb, DateIntervalAddsAndRemovesTheSecondDate) {
   Ptr<IParamDescription> d = Param("Д");
-  Run(POP + "ИнициализироватьПараметрДатаИнтервал", NewParams({{"Параметр", V(d)}}).get());
+  Run(POPConstraintParamRowsDbTest + "ИнициализироватьПараметрДатаИнтервал", NewParams({{"Параметр", V(d)}}).get());
   Ptr<IParamDescription> op = d->Get_ChildParams()->Get("Д.Ограничение").AsItf<IParamDescription>();
   ASSERT_TRUE(op);
   struct Step {
@@ -658,7 +658,7 @@ TEST_F(ConstraintParamRowsDb, DateIntervalAddsAndRemovesTheSecondDate) {
                {"Интервал", "between", true}};
   for (const Step& s : steps) {
     auto bag = NewParams({{"Объект", Variant::Null()}, {"Текст", Variant(s.text)}, {"Параметр", V(op)}});
-    Run(POP + "УстановитьЗначение", bag.get());
+    Run(POPConstraintParamRowsDbTest + "УстановитьЗначение", bag.get());
     EXPECT_EQ(op->Get_Value().AsString(), s.value) << s.text;
     EXPECT_EQ(d->Get_ChildParams()->ContainsKey("Д.dateTo"), s.second) << s.text;
     EXPECT_EQ(d->Get_ChildParamsList()->Count(), s.second ? 2 : 1) << s.text;
@@ -674,7 +674,7 @@ TEST_F(ConstraintParamRowsDb, DateIntervalAddsAndRemovesTheSecondDate) {
 TEST_F(ConstraintParamRowsDb, AcceptanceDateEnumerationAndLayerInitialisers) {
   for (const std::string& own : {std::string(), std::string("\"Любая=0\",\"Принятия=4\",\"Утверждения=5\"")}) {
     Ptr<IParamDescription> a = Param("A", [&](IParamDescription& p) { p.Set_PickList(own); });
-    for (int i = 0; i < 2; ++i) Run(PO + "ИнициализироватьПараметрДатаПринятия", NewParams({{"Параметр", V(a)}}).get());
+    for (int i = 0; i < 2; ++i) Run(POConstraintParamRowsDbTest + "ИнициализироватьПараметрДатаПринятия", NewParams({{"Параметр", V(a)}}).get());
     Ptr<IList> list = a->Get_ChildParamsList();
     ASSERT_EQ(list->Count(), 3);
     const char* names[] = {"КонечнаяДата", "НачальнаяДата", "Даты"};
@@ -690,12 +690,12 @@ TEST_F(ConstraintParamRowsDb, AcceptanceDateEnumerationAndLayerInitialisers) {
     EXPECT_EQ(types->Get_PickList(), own.empty() ? "\"Не ограничивать=0\",\"Дата принятия=4\"" : own);
     EXPECT_EQ(list->Get(0).AsItf<IParamDescription>()->Get_Mask(), "99/99/9999");
     auto bag = NewParams({{"Параметр", V(types)}});
-    Run(POP + "ПолучитьЗначениеПоВыпадющемуСписку", bag.get());
+    Run(POPConstraintParamRowsDbTest + "ПолучитьЗначениеПоВыпадющемуСписку", bag.get());
     EXPECT_EQ(bag->AsString("Текст"), own.empty() ? "Не ограничивать" : "Любая");
   }
 
   Ptr<IParamDescription> e = Param("E", [](IParamDescription& p) { p.Set_PickList("\"Новая=1\",\"Принята=2\",\"Отклонена=3\""); });
-  Run(POP + "ИнициализироватьПараметрПеречисление", NewParams({{"Параметр", V(e)}}).get());
+  Run(POPConstraintParamRowsDbTest + "ИнициализироватьПараметрПеречисление", NewParams({{"Параметр", V(e)}}).get());
   Ptr<IList> items = e->Get_ChildParamsList();
   ASSERT_EQ(items->Count(), 3);
   const char* names[] = {"E.Новая", "E.Принята", "E.Отклонена"};
@@ -708,11 +708,11 @@ TEST_F(ConstraintParamRowsDb, AcceptanceDateEnumerationAndLayerInitialisers) {
   }
   // An item whose value is no integer raises; the items before it remain.
   Ptr<IParamDescription> bad = Param("B", [](IParamDescription& p) { p.Set_PickList("\"Да=1\",\"Нет=нет\""); });
-  EXPECT_NE(ErrorOf([&] { Run(POP + "ИнициализироватьПараметрПеречисление", NewParams({{"Параметр", V(bad)}}).get()); }), "");
+  EXPECT_NE(ErrorOf([&] { Run(POPConstraintParamRowsDbTest + "ИнициализироватьПараметрПеречисление", NewParams({{"Параметр", V(bad)}}).get()); }), "");
   EXPECT_EQ(bad->Get_ChildParamsList()->Count(), 2);
 
   Ptr<IParamDescription> l = Param("L");
-  Run(PO + "ИнициализироватьПараметрСлой", NewParams({{"Параметр", V(l)}}).get());
+  Run(POConstraintParamRowsDbTest + "ИнициализироватьПараметрСлой", NewParams({{"Параметр", V(l)}}).get());
   EXPECT_TRUE(l->Get_Expandable());
 }
 
@@ -775,7 +775,7 @@ TEST_F(ConstraintParamRowsDb, PanelParameterAdapter) {
 // bind's cache; choosing "Ранее" disconnects that bind.
 TEST_F(ConstraintParamRowsDb, IntervalChoiceAddsTheSecondDateRow) {
   Ptr<IParamDescription> d = Param("Д", [](IParamDescription& p) { p.Set_ValueType(4); });
-  Run(POP + "ИнициализироватьПараметрДатаИнтервал", NewParams({{"Параметр", V(d)}}).get());
+  Run(POPConstraintParamRowsDbTest + "ИнициализироватьПараметрДатаИнтервал", NewParams({{"Параметр", V(d)}}).get());
   BuildAll(Collection({d, Param("После")}));
   ASSERT_EQ(Tabs(), (std::vector<std::string>{"Д", "Д.Ограничение", "После"}));
   EXPECT_EQ(Row("Д.Ограничение")->GetValue(), "Равна");

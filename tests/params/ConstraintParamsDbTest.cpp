@@ -33,7 +33,7 @@ namespace {
 
 using layertest::DropManager;
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenConstraintParamsDbTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 const std::string kFlag = "Платформа.ПараметрыОграничений.Параметр.Флаг";
 const std::string kEmpty = "Платформа.ПараметрыОграничений.Параметр.ПустойПараметр";
 

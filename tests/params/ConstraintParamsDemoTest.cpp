@@ -36,8 +36,8 @@
 namespace vt {
 namespace {
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
-const std::string kDemo = "Демо.ОграниченияЗаявок";
+const bool kOffscreenConstraintParamsDemoTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const std::string kDemoConstraintParamsDemoTest = "Демо.ОграниченияЗаявок";
 const std::string kPickRowGet = "Платформа.ПараметрыОграничений.Параметр.ПолучитьЗначениеПоВыпадющемуСписку";
 const std::string kPickRowSet = "Платформа.ПараметрыОграничений.Параметр.УстановитьЗначениеПоВыпадющемуСписку";
 const std::string kInitRow = "Платформа.ПараметрыОграничений.ИнициализацияПараметров";
@@ -233,7 +233,7 @@ TEST_F(ConstraintParamsDemo, ServerTypeRegistersNoneOfTheUnit) {
 // ---- Descriptions and factories ---------------------------------------------------
 
 TEST_F(ConstraintParamsDemo, DemoCollectionIsMadeByNameOverItsLayer) {
-  Ptr<IConstraintParams> c = Collection(kDemo);
+  Ptr<IConstraintParams> c = Collection(kDemoConstraintParamsDemoTest);
   ASSERT_TRUE(c);
   EXPECT_EQ(c->Get_PropertyValue("Слой").AsString(), "Бюджет.Заявки");
   Ptr<IParamDescription> number = c->Get_PropertyValue("$Layer.Номер").AsItf<IParamDescription>();
@@ -263,15 +263,15 @@ TEST_F(ConstraintParamsDemo, DemoCollectionIsMadeByNameOverItsLayer) {
   const auto find = [&](const std::vector<std::string>& v, const std::string& n) {
     return std::find(v.begin(), v.end(), n) - v.begin();
   };
-  EXPECT_LT(find(names, "Демо.ПараметрыВыгрузки"), find(names, kDemo));
-  EXPECT_LT(find(names, kDemo), static_cast<long>(names.size()));
+  EXPECT_LT(find(names, "Демо.ПараметрыВыгрузки"), find(names, kDemoConstraintParamsDemoTest));
+  EXPECT_LT(find(names, kDemoConstraintParamsDemoTest), static_cast<long>(names.size()));
   const auto components = ObjectFactory().GetFactory(kParamDescriptionFactoryName)->GetSupportedClassNames();
   EXPECT_LT(find(components, "Демо.ОграниченияЗаявок.Номер"), static_cast<long>(components.size()));
   EXPECT_EQ(find(components, "$Layer.Номер"), static_cast<long>(components.size()));
 }
 
 TEST_F(ConstraintParamsDemo, DescriptionsAnswerTheirIdentifiers) {
-  Ptr<IConstraintParamsDef> collection = FindConstraintParamsDef(kDemo);
+  Ptr<IConstraintParamsDef> collection = FindConstraintParamsDef(kDemoConstraintParamsDemoTest);
   ASSERT_TRUE(collection);
   EXPECT_TRUE(SupportsGuid(collection.get(), TGuid::Parse("{5F7C4309-2740-4834-9D91-53B724072D39}")));
   try {
@@ -481,7 +481,7 @@ TEST_F(ConstraintParamsDemo, PropertiesAndEventsAreListedInOrder) {
     EXPECT_EQ(Query<TDirectControllerDelegate>(d) != nullptr, !plain) << e;
   }
 
-  Ptr<IConstraintParams> c = Collection(kDemo);
+  Ptr<IConstraintParams> c = Collection(kDemoConstraintParamsDemoTest);
   ASSERT_TRUE(c);
   Ptr<IList> cprops = Query<IObject>(c)->EnumProps();
   Ptr<IParamValues> last = cprops->Get(cprops->Count() - 1).AsItf<IParamValues>();
@@ -540,7 +540,7 @@ TEST_F(ConstraintParamsDemo, PickListCaptionsAndValues) {
 // identifier, so the same layer keeps the parameter's children and the
 // result stays the identifier.
 TEST_F(ConstraintParamsDemo, LayerParamsShowTheLayerByName) {
-  Ptr<IConstraintParams> c = Collection(kDemo);
+  Ptr<IConstraintParams> c = Collection(kDemoConstraintParamsDemoTest);
   ASSERT_TRUE(c);
   // What a row's value controllers fire on the parameter.
   auto shown = [](const Ptr<IParamDescription>& p) {
@@ -633,7 +633,7 @@ TEST_F(ConstraintParamsDemo, HostileDescriptionsAreReadFlat) {
     EXPECT_NE(error.find("создаётся при создании самой себя"), std::string::npos) << name << ": " << error;
   }
   // The failed makings leave nothing in the way of a good one.
-  EXPECT_TRUE(Collection(kDemo));
+  EXPECT_TRUE(Collection(kDemoConstraintParamsDemoTest));
 
   Ptr<IParamDescriptionDef2> self = FindParamDescriptionDef("Тест.Сам");
   ASSERT_TRUE(self);

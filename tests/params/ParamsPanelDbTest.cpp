@@ -33,10 +33,10 @@ namespace {
 
 using layertest::DropManager;
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenParamsPanelDbTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 // Counts the events it gets and keeps the last bag's entries it is told.
-class TCount : public TBaseObject, public virtual IController {
+class TCountParamsPanelDbTest : public TBaseObject, public virtual IController {
  public:
   void Perform(IParamValues* p) override {
     ++count;
@@ -88,7 +88,7 @@ class TAssembly : public TBaseObject, public virtual IParamsAssemblyDef {
   Ptr<IList> records = Ptr<IList>(Make<TArrayList>());
 };
 
-std::string ErrorOf(const std::function<void()>& fn) {
+std::string ErrorOfParamsPanelDbTest(const std::function<void()>& fn) {
   try {
     fn();
   } catch (const std::exception& e) {
@@ -151,7 +151,7 @@ TEST_F(ParamsPanelDb, OrderAddFindAndDelete) {
   EXPECT_EQ(Names(panel.get()), (std::vector<std::string>{"b1", "d2", "a3", "c3"}));
   EXPECT_EQ(panel->Get_ParamsDef()->Count(), 4);
 
-  auto added = Make<TCount>();
+  auto added = Make<TCountParamsPanelDbTest>();
   added->key = "МодельПараметра";
   Ptr<IEventedObject> events = Query<IEventedObject>(panel);
   events->ConnectController("ДобавлениеПараметраВМодель", Ptr<IController>(added));
@@ -180,7 +180,7 @@ TEST_F(ParamsPanelDb, OrderAddFindAndDelete) {
   EXPECT_EQ(panel->Get_PropValue("d2").AsItf<IParamBase>().get(), Find(panel.get(), "d2").get());
 
   // Deleting by name: the listed entry goes, the object given is finalized.
-  auto deleted = Make<TCount>();
+  auto deleted = Make<TCountParamsPanelDbTest>();
   deleted->key = "МодельПараметра";
   events->ConnectController("УдалениеПараметраИзМодели", Ptr<IController>(deleted));
   Ptr<IParamBase> stranger = Panel({Record("D2", 5)})->Get_Params()->Get(0).AsItf<IParamBase>();
@@ -216,7 +216,7 @@ TEST_F(ParamsPanelDb, SettersFireAndReadingAsksHandlers) {
       {"УстановитьПозицию", "Позиция", [&] { p->Set_Position(7); }, Variant(7)},
   };
   for (const Row& r : rows) {
-    auto c = Make<TCount>();
+    auto c = Make<TCountParamsPanelDbTest>();
     c->key = r.key;
     events->ConnectController(r.event, Ptr<IController>(c));
     r.set();
@@ -235,11 +235,11 @@ TEST_F(ParamsPanelDb, SettersFireAndReadingAsksHandlers) {
   EXPECT_EQ(p->Get_PropValue("Value").AsInt(), 12);
 
   // View events: the parameter's name entry is required.
-  auto v = Make<TCount>();
+  auto v = Make<TCountParamsPanelDbTest>();
   events->ConnectController("УстановитьЗначение", Ptr<IController>(v));
-  EXPECT_EQ(ErrorOf([&] { p->StdSetValue(NewParams().get()); }),
+  EXPECT_EQ(ErrorOfParamsPanelDbTest([&] { p->StdSetValue(NewParams().get()); }),
             "TParamBase.StdSetValue: не задано значение параметра: ИмяПараметра");
-  EXPECT_NE(ErrorOf([&] { p->StdSetCheckState(NewParams().get()); }).find("TParamBase.StdSetCheckState"),
+  EXPECT_NE(ErrorOfParamsPanelDbTest([&] { p->StdSetCheckState(NewParams().get()); }).find("TParamBase.StdSetCheckState"),
             std::string::npos);
   p->StdSetValue(NewParams({{"ИмяПараметра", Variant(5)}}).get());
   EXPECT_EQ(v->count, 1);
@@ -255,7 +255,7 @@ TEST_F(ParamsPanelDb, SettersFireAndReadingAsksHandlers) {
 
 // A connection whose path runs through the value follows a new value.
 TEST_F(ParamsPanelDb, ConnectionsFollowTheValue) {
-  auto counter = Make<TCount>();
+  auto counter = Make<TCountParamsPanelDbTest>();
   RegisterController("Тест.Панель.Счёт", Ptr<IController>(counter));
   auto rec = Make<TRecordWithConnections>();
   rec->Set_Name("п");
@@ -293,10 +293,10 @@ TEST_F(ParamsPanelDb, StyleNamesConvert) {
     if (r.error.empty())
       EXPECT_EQ(ConvParamStyletoEditStyle(r.names), r.edit) << r.names;
     else
-      EXPECT_EQ(ErrorOf([&] { ConvParamStyletoEditStyle(r.names); }), r.error);
+      EXPECT_EQ(ErrorOfParamsPanelDbTest([&] { ConvParamStyletoEditStyle(r.names); }), r.error);
   }
   EXPECT_EQ(ConvParamStyletoOptions("poLocked,poUseDefault"), 17);
-  EXPECT_EQ(ErrorOf([] { ConvParamStyletoOptions("ebsCheck"); }),
+  EXPECT_EQ(ErrorOfParamsPanelDbTest([] { ConvParamStyletoOptions("ebsCheck"); }),
             "ConvParamStyletoOptions: Значение ebsCheck не поддерживается объктом TPropOptions");
   auto def = Make<TParamBaseStyleDefImpl>();
   EXPECT_EQ(def->Get_EditStyle(), "");
@@ -310,7 +310,7 @@ TEST_F(ParamsPanelDb, StyleNamesConvert) {
 // The factory builds a new panel per request from the layers; a missing
 // assembly is told by name.
 TEST_F(ParamsPanelDb, FactoryBuildsPanelsFromTheLayers) {
-  EXPECT_EQ(ErrorOf([] { CreateParamsConstraint("Нет такой"); }),
+  EXPECT_EQ(ErrorOfParamsPanelDbTest([] { CreateParamsConstraint("Нет такой"); }),
             "TParamsConstraintFactory.GetChild: Сборка параметров под названием Нет такой отсутствует");
   Ptr<IParamsConstraint> a = Keep(CreateParamsConstraint("Демо.ПараметрыЗаявок"));
   Ptr<IParamsConstraint> b = Keep(CreateParamsConstraint("Демо.ПараметрыЗаявок"));
@@ -374,7 +374,7 @@ TEST_F(ParamsPanelDb, ReaderWritesConstraintVariables) {
   Ptr<IVariables> empty = read(Panel({}));
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->Count(), 0);
-  EXPECT_NE(ErrorOf([&] { reader->Perform(NewParams({{"Модель", Variant(Panel({}))}}).get()); }).find("Представление"),
+  EXPECT_NE(ErrorOfParamsPanelDbTest([&] { reader->Perform(NewParams({{"Модель", Variant(Panel({}))}}).get()); }).find("Представление"),
             std::string::npos);
 
   struct Row {

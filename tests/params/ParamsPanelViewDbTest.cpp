@@ -44,14 +44,14 @@ namespace {
 
 using layertest::DropManager;
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenParamsPanelViewDbTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 const std::string P = "Платформа.ПанельПараметров.";
 
 // Counts the events it gets and keeps the last value of one bag entry.
-class TCount : public TBaseObject, public virtual IController {
+class TCountParamsPanelViewDbTest : public TBaseObject, public virtual IController {
  public:
-  explicit TCount(std::string key = "") : key_(std::move(key)) {}
+  explicit TCountParamsPanelViewDbTest(std::string key = "") : key_(std::move(key)) {}
   void Perform(IParamValues* p) override {
     ++count;
     if (!key_.empty()) last = p->CheckValue(key_) ? p->Get_Value(key_) : Variant();
@@ -64,7 +64,7 @@ class TCount : public TBaseObject, public virtual IController {
 };
 
 // An assembly of in-memory records.
-class TAssembly : public TBaseObject, public virtual IParamsAssemblyDef {
+class TAssemblyParamsPanelViewDbTest : public TBaseObject, public virtual IParamsAssemblyDef {
  public:
   int Get_ID() override { return 0; }
   void Set_ID(int) override {}
@@ -94,7 +94,7 @@ struct TRec {
   std::string list;
 };
 
-std::string ErrorOf(const std::function<void()>& fn) {
+std::string ErrorOfParamsPanelViewDbTest(const std::function<void()>& fn) {
   try {
     fn();
   } catch (const std::exception& e) {
@@ -134,7 +134,7 @@ class ParamsPanelViewDb : public dbtest::DbSuite {
     return obj;
   }
   Ptr<IParamsConstraint> Panel(const std::vector<TRec>& recs) {
-    auto a = Make<TAssembly>();
+    auto a = Make<TAssemblyParamsPanelViewDbTest>();
     for (const TRec& r : recs) {
       auto d = Make<TParamBaseDefImpl>();
       d->Set_Name(r.name);
@@ -272,7 +272,7 @@ TEST_F(ParamsPanelViewDb, PositionOfTheNewRow) {
 // rows right after the enumeration's row, and the enumeration's position
 // moves to the last of them.
 TEST_F(ParamsPanelViewDb, EnumerationEventsAndFlagRows) {
-  auto generic = Make<TCount>(), own = Make<TCount>();
+  auto generic = Make<TCountParamsPanelViewDbTest>(), own = Make<TCountParamsPanelViewDbTest>();
   Query<IConnectionPoints>(view_)->ConnectController("ДобавлениеПараметра", generic);
   Query<IConnectionPoints>(view_)->ConnectController("ДобавлениеПараметраПеречисление", own);
   ConnectKinds();
@@ -329,7 +329,7 @@ TEST_F(ParamsPanelViewDb, FlagRowsStyleWithAndWithoutAFlagTemplate) {
     EXPECT_EQ(Inspector()->Properties().Items(i)->EditStyle, i < 3 ? 4u : 1u)
         << Inspector()->Properties().Items(i)->Tab;
   // A view without connection points is refused.
-  EXPECT_EQ(ErrorOf([&] {
+  EXPECT_EQ(ErrorOfParamsPanelViewDbTest([&] {
               Perform(
                   P + "Параметр.Перечисление.ПостроитьПараметрыПеречисления",
                   NewParams({{"МодельПараметра", Variant(Param(panel.get(), "А"))}, {"Представление", Variant(7)}}));
@@ -343,7 +343,7 @@ TEST_F(ParamsPanelViewDb, FlagRowsStyleWithAndWithoutAFlagTemplate) {
 // "Перезаписать", which deletes it first.
 TEST_F(ParamsPanelViewDb, ModelSideAddFromACopyOfTheTemplate) {
   Ptr<IParamsConstraint> panel = Panel({});
-  auto deleted = Make<TCount>("МодельПараметра");
+  auto deleted = Make<TCountParamsPanelViewDbTest>("МодельПараметра");
   Query<IConnectionPoints>(panel)->ConnectController("УдалениеПараметраИзМодели", deleted);
 
   Ptr<IParamBase> a = Add(panel, {{"ТипПараметра", Variant(3)},
@@ -404,7 +404,7 @@ TEST_F(ParamsPanelViewDb, ModelSideAddFromACopyOfTheTemplate) {
     EXPECT_EQ(Template("Шаблон.Дата")->Get_Caption(), "Дата");
   }
   // A failing add leaves the template as it was.
-  const std::string error = ErrorOf([&] {
+  const std::string error = ErrorOfParamsPanelViewDbTest([&] {
     Add(Ptr<IInterface>(static_cast<IParamsConstraint*>(Make<TRefusingPanel>().get())),
         {{"ТипПараметра", Variant(5)}, {"Имя", Variant("Х")}, {"Подпись", Variant("Х")}});
   });
@@ -427,7 +427,7 @@ TEST_F(ParamsPanelViewDb, ModelSideAddFromACopyOfTheTemplate) {
 TEST_F(ParamsPanelViewDb, RedirectedViewEvents) {
   Ptr<IParamsConstraint> panel = Panel({{"Ц", 1}});
   Ptr<IParamBase> p = Param(panel.get(), "Ц");
-  auto dropped = Make<TCount>("ТипОграничения"), edited = Make<TCount>("Текст");
+  auto dropped = Make<TCountParamsPanelViewDbTest>("ТипОграничения"), edited = Make<TCountParamsPanelViewDbTest>("Текст");
   Query<IConnectionPoints>(p)->ConnectController("РаскрытьСписок", dropped);
   Query<IConnectionPoints>(p)->ConnectController("УстановитьЗначение", edited);
   auto bag = [&](const char* event, const Variant& value) {
@@ -464,7 +464,7 @@ TEST_F(ParamsPanelViewDb, OperatorsAndTheirMarks) {
             NewParams({{"Модель", Variant(p)}, {"Текст", Variant(caption)}}));
     EXPECT_EQ(p->Get_ConditionType(), op) << caption;
   }
-  EXPECT_EQ(ErrorOf([&] {
+  EXPECT_EQ(ErrorOfParamsPanelViewDbTest([&] {
               Perform(P + "Параметр.Ограничение.МодельОбработчикУстановитьТипОграниченияПараметра",
                       NewParams({{"Модель", Variant(p)}, {"Текст", Variant("X")}}));
             }),
@@ -498,7 +498,7 @@ TEST_F(ParamsPanelViewDb, ModelChangesReachTheRow) {
   Ptr<IParamsConstraint> panel = Panel({{"А", 1}, {"Б", 1}, {"В", 1}});
   Build(panel);
   Ptr<IParamsPropertyItf> row = Row("В");
-  auto setValue = Make<TCount>("ИмяПараметра");
+  auto setValue = Make<TCountParamsPanelViewDbTest>("ИмяПараметра");
   Query<IConnectionPoints>(row)->ConnectController("УстановитьЗначение", setValue);
   Perform(P + "Параметр.ПредставлениеУстановитьЗначение",
           NewParams({{"Представление", Variant(row)}, {"Текст", Variant("5")}}));
@@ -557,8 +557,8 @@ TEST_F(ParamsPanelViewDb, ChildBindsInTheMainBind) {
         P + name,
         NewParams({{"Модель", Variant(Param(panel.get(), param))}, {"Представление", Variant(row)}, {"Связь", bind}}));
   };
-  EXPECT_EQ(ErrorOf([&] { child("СоздатьПодчиненнуюСвязь", "Ц", Row("Ц")); }), "CreateChildBind: ParamAdapter");
-  EXPECT_EQ(ErrorOf([&] { child("СоздатьПодчиненнуюСвязь", "Ц", nullptr); }), "CreateChildBind: ParamAdapter");
+  EXPECT_EQ(ErrorOfParamsPanelViewDbTest([&] { child("СоздатьПодчиненнуюСвязь", "Ц", Row("Ц")); }), "CreateChildBind: ParamAdapter");
+  EXPECT_EQ(ErrorOfParamsPanelViewDbTest([&] { child("СоздатьПодчиненнуюСвязь", "Ц", nullptr); }), "CreateChildBind: ParamAdapter");
   child("СоздатьПодчиненнуюСвязь", "Кл", Row("Кл"));
   auto map = [&](const char* name) {
     return FindValueInObjects(bind, std::string("Кэш[") + name + "]").AsItf<IStringKeyMap>();
@@ -602,7 +602,7 @@ TEST_F(ParamsPanelViewDb, ChildBindsInTheMainBind) {
   Row("Ц")->Set_Value("44");
   EXPECT_EQ(p->Get_Value().AsString(), "43") << "unbound";
   // No map for the parameter: refused.
-  EXPECT_EQ(ErrorOf([&] {
+  EXPECT_EQ(ErrorOfParamsPanelViewDbTest([&] {
               Perform(P + "Параметр.СвязьРазъединить",
                       NewParams({{"СвязьПредставления", Variant(MainBind())}, {"МодельПараметра", Variant(p)}}));
             }),
@@ -615,7 +615,7 @@ TEST_F(ParamsPanelViewDb, ChildBindsInTheMainBind) {
   auto allCache = FindValueInObjects(Variant(all), "Кэш").AsItf<IObjectCache>();
   EXPECT_TRUE(allCache->Contains("Кл"));
   EXPECT_TRUE(allCache->Contains("Ц"));
-  EXPECT_EQ(ErrorOf([&] {
+  EXPECT_EQ(ErrorOfParamsPanelViewDbTest([&] {
               Perform(P + "СоздатьПодчиненныеСвязи",
                       NewParams({{"Модель", Variant(panel)}, {"Представление", Variant(7)}, {"Связь", Variant(all)}}));
             }),
@@ -639,7 +639,7 @@ TEST_F(ParamsPanelViewDb, FailuresRemovalSearchAndFolding) {
                         Case{"ДобавитьПараметрОграничение", "С", "не могу добавить параметр"}}) {
     Ptr<IParamValues> bag =
         NewParams({{"Представление", Variant(button)}, {"МодельПараметра", Variant(Param(panel.get(), c.param))}});
-    EXPECT_EQ(ErrorOf([&] { Perform(P + c.controller, bag); }),
+    EXPECT_EQ(ErrorOfParamsPanelViewDbTest([&] { Perform(P + c.controller, bag); }),
               ClassNameOf(CreateController(P + c.controller).get()) + ".AddParam: " + c.error);
     EXPECT_FALSE(bag->CheckValue("Результат"));
   }
@@ -652,14 +652,14 @@ TEST_F(ParamsPanelViewDb, FailuresRemovalSearchAndFolding) {
   On("ДобавлениеПараметраДата", {"ДобавитьПараметрДата"});
   On("ДобавлениеПараметраСтрока", {"ДобавитьПараметрСтрока"});
   Build(panel);
-  auto removed = Make<TCount>("Параметр");
+  auto removed = Make<TCountParamsPanelViewDbTest>("Параметр");
   Query<IConnectionPoints>(view_)->ConnectController("УдалениеПараметра", removed);
   Perform(P + "Параметр.УдалитьСПредставления",
           NewParams({{"Представление", Variant(view_)}, {"МодельПараметра", Variant(Param(panel.get(), "Дата"))}}));
   EXPECT_EQ(Rows(), (std::vector<std::string>{"С"}));
   EXPECT_EQ(removed->count, 1);
   EXPECT_EQ(
-      ErrorOf([&] {
+      ErrorOfParamsPanelViewDbTest([&] {
         Perform(P + "Параметр.УдалитьСПредставления",
                 NewParams({{"Представление", Variant(button)}, {"МодельПараметра", Variant(Param(panel.get(), "С"))}}));
       }),

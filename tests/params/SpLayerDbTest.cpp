@@ -59,7 +59,7 @@ void exec(const std::string& path, const std::string& sql) {
   db->Close();
 }
 
-std::string ErrorOf(const std::function<void()>& f) {
+std::string ErrorOfSpLayerDbTest(const std::function<void()>& f) {
   try {
     f();
   } catch (const EOleException& e) {
@@ -105,7 +105,7 @@ const char* kPanelLayer[] = {
 };
 
 // The current user, in no group (the handbooks' rights filter asks).
-struct TOneUser : TBaseObject, virtual IUserAndGroupsManager {
+struct TOneUserSpLayerDbTest : TBaseObject, virtual IUserAndGroupsManager {
   std::string GetCurrentUserLogin() override { return "ivanov"; }
   bool UserExists(const std::string& login) override { return login == "ivanov"; }
   bool GroupExists(const std::string&) override { return false; }
@@ -139,7 +139,7 @@ class SpLayerDbTest : public ::testing::Test {
     config.UserLogin = "ivanov";
     project_ = OpenDatabaseProject(config);
     ObjectFactory().RegisterObject(kUserAndGroupsManagerName,
-                                   Ptr<IInterface>(static_cast<IUserAndGroupsManager*>(Make<TOneUser>().get())));
+                                   Ptr<IInterface>(static_cast<IUserAndGroupsManager*>(Make<TOneUserSpLayerDbTest>().get())));
     ScriptedDialogs()->Reset();
     DialogPicks::Clear();
     Attach(project_, true);
@@ -333,14 +333,14 @@ TEST_F(SpLayerDbTest, LayerParameterAndTheMissingPieces) {
   EXPECT_EQ(named->Get_EditorKind(), 0);
   EXPECT_EQ(named->Get_Result(), "8610");
   // No layer for the id.
-  EXPECT_NE(ErrorOf([&] { sp_->AddParams(AutoVariant(987654), "*", "$Layer", 0, 1); }).find("987654"),
+  EXPECT_NE(ErrorOfSpLayerDbTest([&] { sp_->AddParams(AutoVariant(987654), "*", "$Layer", 0, 1); }).find("987654"),
             std::string::npos);
 }
 
 TEST_F(SpLayerDbTest, APanelWithoutTheLayerTypeParameterSaysSo) {
   Detach();
   Attach(project_, false);
-  EXPECT_EQ(ErrorOf([&] { sp_->AddParams(AutoVariant("Тест.Панель"), "*", "$Layer", 0, 1); }),
+  EXPECT_EQ(ErrorOfSpLayerDbTest([&] { sp_->AddParams(AutoVariant("Тест.Панель"), "*", "$Layer", 0, 1); }),
             "LayerParamEvents.GetLayerTypeParam: Параметр с табом СлоиТип на найден");
   // A project without the panel or the LayersMan names what it lacks.
   Detach();
@@ -349,10 +349,10 @@ TEST_F(SpLayerDbTest, APanelWithoutTheLayerTypeParameterSaysSo) {
   item->Set_Project(project_);
   item->ExecAction(paInit, AutoVariant());
   auto sp = Query<vz::IspLayer>(item);
-  EXPECT_NE(ErrorOf([&] { sp->AddParams(AutoVariant("Тест.Панель"), "*", "", 0, 1); }).find("(ILayersMan)"),
+  EXPECT_NE(ErrorOfSpLayerDbTest([&] { sp->AddParams(AutoVariant("Тест.Панель"), "*", "", 0, 1); }).find("(ILayersMan)"),
             std::string::npos);
-  EXPECT_NE(ErrorOf([&] { sp->ClearParams(); }).find("(IParamsCollection)"), std::string::npos);
-  EXPECT_NE(ErrorOf([&] { Query<IspLayer>(item)->Get_ConditionFor("$Layer"); }).find("$Layer"), std::string::npos);
+  EXPECT_NE(ErrorOfSpLayerDbTest([&] { sp->ClearParams(); }).find("(IParamsCollection)"), std::string::npos);
+  EXPECT_NE(ErrorOfSpLayerDbTest([&] { Query<IspLayer>(item)->Get_ConditionFor("$Layer"); }).find("$Layer"), std::string::npos);
   item->ExecAction(paDone, AutoVariant());
 }
 
@@ -555,7 +555,7 @@ TEST_F(SpLayerDbTest, ConditionVariables) {
   version->Set_Value("2");
   sp_->AddChildParam(version);
   EXPECT_EQ(Text(conditions_->Get_ConditionFor("$Layer")->Value("$Version.ВерсияДанных")), "2");
-  EXPECT_NE(ErrorOf([&] { sp_->AddChildParam(Ptr<IDispatch>(Query<IDispatch>(CoVariables::Create()))); }), "(no error)");
+  EXPECT_NE(ErrorOfSpLayerDbTest([&] { sp_->AddChildParam(Ptr<IDispatch>(Query<IDispatch>(CoVariables::Create()))); }), "(no error)");
   for (int i = 0; i < v->Count(); ++i) {
     const std::string n = v->NameAt(i);
     const bool panelWide = n == "ТипДатыУнивер" || n == "НачальнаяДата" || n == "КонечнаяДата";
@@ -609,7 +609,7 @@ TEST_F(SpLayerDbTest, ScriptHandlersRunInOrderAndOnlyBelowTheMacroRoot) {
   ex->RegisterRoutine("ПриОчистке", routine("clear"));
   ex->RegisterRoutine("ПриЗаполнении", routine("add"));
   for (const char* bad : {"..\\Чужое", "\\Корень", "C:\\Чужое", "Обработчики\\..\\..\\x"})
-    EXPECT_NE(ErrorOf([&] { sp_->ConnectEventHandler(1, bad, "ПриОчистке", AutoVariant()); })
+    EXPECT_NE(ErrorOfSpLayerDbTest([&] { sp_->ConnectEventHandler(1, bad, "ПриОчистке", AutoVariant()); })
                   .find("недопустимое имя обработчика"),
               std::string::npos)
         << bad;
@@ -625,7 +625,7 @@ TEST_F(SpLayerDbTest, ScriptHandlersRunInOrderAndOnlyBelowTheMacroRoot) {
   // A handler that fails ends the run.
   ex->RegisterRoutine("Сбой", [](Variant&) -> Variant { throw Exception("сбой обработчика"); });
   sp_->ConnectEventHandler(vz::txhClearParams, "Обработчики", "Сбой", AutoVariant());
-  EXPECT_NE(ErrorOf([&] { sp_->ClearParams(); }).find("сбой обработчика"), std::string::npos);
+  EXPECT_NE(ErrorOfSpLayerDbTest([&] { sp_->ClearParams(); }).find("сбой обработчика"), std::string::npos);
 }
 
 TEST_F(SpLayerDbTest, ConnectionScriptsRegisterTheHandlersOfTheLayerParameter) {
@@ -664,7 +664,7 @@ TEST_F(SpLayerDbTest, ConnectionScriptsRegisterTheHandlersOfTheLayerParameter) {
   EXPECT_EQ(layer->Get_Index(), 2);
   EXPECT_EQ(layer->Get_EditorKind(), 0);
   // No variables: a failing result; nil: no prefix, index 0, no layer.
-  EXPECT_NE(ErrorOf([&] { DispCall(Query<IDispatch>(item_).get(), "AddLayerParamEx", {AutoVariant(Query<IDispatch>(item_))}); }),
+  EXPECT_NE(ErrorOfSpLayerDbTest([&] { DispCall(Query<IDispatch>(item_).get(), "AddLayerParamEx", {AutoVariant(Query<IDispatch>(item_))}); }),
             "(no error)");
   sp_->ClearParams();
   log.clear();

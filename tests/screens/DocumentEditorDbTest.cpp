@@ -51,7 +51,7 @@ namespace {
 using layertest::DropManager;
 using layertest::SetAny;
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenDocumentEditorDbTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 constexpr const char* kDocAlias = "Тест.Документ";
 constexpr const char* kTotalsAlias = "Тест.ИтогиДокумента";
@@ -126,7 +126,7 @@ class DocumentEditorDb : public dbtest::DbSuite {
   }
 
   void SetUp() override {
-    ASSERT_TRUE(kOffscreen);
+    ASSERT_TRUE(kOffscreenDocumentEditorDbTest);
     EnsureApplication();
     saved_ = LayersManagerHooks();
     project_ = layertest::NewFullAccessProject(NewManager());

@@ -51,10 +51,10 @@ namespace {
 
 using layertest::DropManager;
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenFormsDbTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 // Records the bags it gets.
-class TRecorder : public TBaseObject, public virtual IController {
+class TRecorderFormsDbTest : public TBaseObject, public virtual IController {
  public:
   std::vector<Ptr<IParamValues>> bags;
   void Perform(IParamValues* p) override { bags.push_back(p->CloneBag()); }
@@ -201,13 +201,13 @@ TEST_F(FormsDb, FormEventsFollowTheFramesAndReplaceTheFormsHandlers) {
   auto* form = view->Get_Obj();
   bool oldRan = false;
   form->OnCloseQuery = [&](TControl*, bool&) { oldRan = true; };
-  auto rec = Make<TRecorder>();
+  auto rec = Make<TRecorderFormsDbTest>();
   view->ConnectController("ЗапросНаЗакрытие", rec);
   EXPECT_TRUE(form->CloseQuery());
   EXPECT_FALSE(oldRan);
   EXPECT_EQ(rec->bags.size(), 1u);
   // A name the frame handles still takes controllers.
-  auto wheel = Make<TRecorder>();
+  auto wheel = Make<TRecorderFormsDbTest>();
   EXPECT_NO_THROW(view->ConnectController("КолесоМыши", wheel));
 }
 
@@ -652,7 +652,7 @@ TEST_F(FormsDb, ModalWindowShowsAUserInterfaceWithItsAspects) {
     Ptr<IUserInterface> ui = content();
     ASSERT_TRUE(ui);
     TControl* shown = Query<IViewControl>(ui->Get_View())->Get_Control();
-    auto refreshed = Make<TRecorder>(), removed = Make<TRecorder>();
+    auto refreshed = Make<TRecorderFormsDbTest>(), removed = Make<TRecorderFormsDbTest>();
     Query<IEventedObject>(ui)->ConnectController(kUiEventRefresh, refreshed);
     Query<IEventedObject>(ui)->ConnectController(kUiEventAfterUninstall, removed);
     std::string caption, parentCaption;

@@ -46,7 +46,7 @@ namespace {
 
 using layertest::DropManager;
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenGridSetUpDbTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 constexpr const char* kGridAlias = "Тест.Грид";
 
@@ -59,7 +59,7 @@ constexpr const char* kGridAlias = "Тест.Грид";
 // own ИмяС, which comes from "Тест.СправочникС" through its reference).
 // "Тест.СДеталью" has one visible detail, "Тест.СоСкрытойДеталью" one hidden.
 template <class Db>
-void AddTestLayers(Db& db) {
+void AddTestLayersGridSetUpDbTest(Db& db) {
   std::string sql;
   const char* layers[] = {
       "(8870000, 'Грид', 2, 'LayerData', 0, 0, 'Тест.Грид', 0)",
@@ -109,9 +109,9 @@ void AddTestLayers(Db& db) {
   db.ExecuteScript(sql);
 }
 
-class TFuncController : public TBaseObject, public virtual IController {
+class TFuncControllerGridSetUpDbTest : public TBaseObject, public virtual IController {
  public:
-  explicit TFuncController(std::function<void(IParamValues*)> f) : f_(std::move(f)) {}
+  explicit TFuncControllerGridSetUpDbTest(std::function<void(IParamValues*)> f) : f_(std::move(f)) {}
   void Perform(IParamValues* p) override { f_(p); }
 
  private:
@@ -123,11 +123,11 @@ class GridSetUpDb : public dbtest::DbSuite {
   static void SetUpTestSuite() {
     DbSuite::SetUpTestSuite();
     Db()->ExecuteScript(ReadTextFile(VANTOR_DB_DEMO));
-    AddTestLayers(*Db());
+    AddTestLayersGridSetUpDbTest(*Db());
   }
 
   void SetUp() override {
-    ASSERT_TRUE(kOffscreen);
+    ASSERT_TRUE(kOffscreenGridSetUpDbTest);
     EnsureApplication();
     saved_ = LayersManagerHooks();
     programPath_ = ProgramFilePath();
@@ -202,7 +202,7 @@ class GridSetUpDb : public dbtest::DbSuite {
     return hint;
   }
   void Register(const std::string& name, std::function<void(IParamValues*)> f) {
-    RegisterController(name, Make<TFuncController>(std::move(f)));
+    RegisterController(name, Make<TFuncControllerGridSetUpDbTest>(std::move(f)));
     registered_.push_back(name);
   }
 

@@ -40,7 +40,7 @@ namespace {
 
 using layertest::DropManager;
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenGridStateDbTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 template <class T>
 Variant ViewValue(const Ptr<T>& view) {
@@ -56,7 +56,7 @@ constexpr const char* kExactLine =
 class GridStateText : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(kOffscreen);
+    ASSERT_TRUE(kOffscreenGridStateDbTest);
     EnsureApplication();
     grid_ = std::make_unique<TCoolGrid>();
   }

@@ -22,13 +22,13 @@
 namespace vt {
 namespace {
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenGridViewTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 long long refOf(const void* p) { return static_cast<long long>(reinterpret_cast<std::intptr_t>(p)); }
 
-class TRecorder : public TBaseObject, public virtual IController {
+class TRecorderGridViewTest : public TBaseObject, public virtual IController {
  public:
-  explicit TRecorder(std::vector<std::string>* journal = nullptr, std::string tag = {})
+  explicit TRecorderGridViewTest(std::vector<std::string>* journal = nullptr, std::string tag = {})
       : journal_(journal), tag_(std::move(tag)) {}
   std::vector<Ptr<IParamValues>> bags;
   std::function<void(IParamValues*)> answer;
@@ -54,7 +54,7 @@ std::map<std::string, Variant> RowsOf(IList* props) {
 class GridViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(kOffscreen);
+    ASSERT_TRUE(kOffscreenGridViewTest);
     EnsureApplication();
     ds_ = Make<TStaticSet>();
     ds_->AddFieldDef("ID", TFieldType::ftInteger);
@@ -78,9 +78,9 @@ class GridViewTest : public ::testing::Test {
     ds_->First();
     view_->Set_PropValue("Dataset", Variant(static_cast<IInterface*>(static_cast<IObject*>(ds_.get()))));
   }
-  Ptr<TRecorder> connect(const std::string& event, std::vector<std::string>* journal = nullptr,
+  Ptr<TRecorderGridViewTest> connect(const std::string& event, std::vector<std::string>* journal = nullptr,
                          const std::string& tag = {}) {
-    auto r = Make<TRecorder>(journal, tag);
+    auto r = Make<TRecorderGridViewTest>(journal, tag);
     view_->ConnectController(event, r);
     return r;
   }
@@ -364,7 +364,7 @@ TEST_F(GridViewTest, ImageIndexSilencesTheLogBelowLevel4) {
 
 TEST_F(GridViewTest, ImageIndexDoesNothingWithoutControllers) {
   attach();
-  view_->ConnectController("ПолучениеИндексаКартинки", Make<TRecorder>());
+  view_->ConnectController("ПолучениеИндексаКартинки", Make<TRecorderGridViewTest>());
   auto d = view_->GetDelegate("ПолучениеИндексаКартинки");
   d->ClearListeners();
   bool called = false;
@@ -515,7 +515,7 @@ TEST_F(GridViewTest, AViewGivesBackEveryHandlerItReplaced) {
   auto view = Make<TCoolGridView>(grid_, false);
   for (const char* e : {"ВыборКолонки", "ДействиеГрида", "ПолучениеИндексаКартинки", "СортировкаПоКолонкам",
                         "ОтрисовкаСтроки", "ПоказХинта", "ДвойнойКлик", "УстановитьФильтрПоКолонкам"})
-    view->ConnectController(e, Make<TRecorder>());
+    view->ConnectController(e, Make<TRecorderGridViewTest>());
   int key = 'Q';
   grid_->OnKeyDown(grid_, key, 0);
   EXPECT_EQ(oldKeys, 1) << "an unhandled key goes on while the view lives";

@@ -16,10 +16,10 @@
 namespace vt {
 namespace {
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenInspectorViewsTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 // Records the bags it gets and answers through a function.
-class TRecorder : public TBaseObject, public virtual IController {
+class TRecorderInspectorViewsTest : public TBaseObject, public virtual IController {
  public:
   std::vector<Ptr<IParamValues>> bags;
   std::function<void(IParamValues*)> answer;
@@ -29,8 +29,8 @@ class TRecorder : public TBaseObject, public virtual IController {
   }
 };
 
-Ptr<TRecorder> Answering(std::function<void(IParamValues*)> answer) {
-  auto r = Make<TRecorder>();
+Ptr<TRecorderInspectorViewsTest> Answering(std::function<void(IParamValues*)> answer) {
+  auto r = Make<TRecorderInspectorViewsTest>();
   r->answer = std::move(answer);
   return r;
 }
@@ -64,19 +64,19 @@ struct Panel {
     row->Name = caption;
     return view->AddParamtoList(row, nullptr, Ptr<IInterface>(static_cast<IView*>(view.get())));
   }
-  Ptr<TRecorder> Listen(IEventedObject* target, const std::string& event) {
-    auto r = Make<TRecorder>();
+  Ptr<TRecorderInspectorViewsTest> Listen(IEventedObject* target, const std::string& event) {
+    auto r = Make<TRecorderInspectorViewsTest>();
     target->ConnectController(event, r);
     recorders.push_back(r);
     return r;
   }
   TParamsObjectInspector* insp;
   Ptr<TParamsObjectInspectorView> view;
-  std::vector<Ptr<TRecorder>> recorders;
+  std::vector<Ptr<TRecorderInspectorViewsTest>> recorders;
 };
 
 TEST(ParamsPanelView, FindIsExactRemoveIgnoresCaseAndFiresItsEvent) {
-  ASSERT_TRUE(kOffscreen);
+  ASSERT_TRUE(kOffscreenInspectorViewsTest);
   Panel p;
   Ptr<IParamsPropertyItf> year = p.Add("Год", "Год бюджета");
   Ptr<IParamsPropertyItf> items = p.Add("Год.Первый");
@@ -220,7 +220,7 @@ TEST(ParamsPanelView, CloseUpAnswersTrueWhenAnyControllerHandledIt) {
       });
       adapter->ConnectController("ЗакрытьСписок", r);
     }
-    if (c.answers.empty()) adapter->ConnectController("ЗакрытьСписок", Make<TRecorder>());
+    if (c.answers.empty()) adapter->ConnectController("ЗакрытьСписок", Make<TRecorderInspectorViewsTest>());
     adapter->GetDelegate("ЗакрытьСписок")->SetDisabled(c.disabled);
     row->DropDown();
     EXPECT_EQ(row->CloseUp(1), c.handled);
@@ -245,7 +245,7 @@ TEST(ParamsPanelView, CollapseIsWrittenAndNeverRead) {
   parent->Set_Index(1);
   EXPECT_EQ(parent->Get_Index(), 1);
   parent->Get_ValueItems().Strings.push_back("x");
-  parent->Get_ValueItems().Objects.push_back(Make<TRecorder>());
+  parent->Get_ValueItems().Objects.push_back(Make<TRecorderInspectorViewsTest>());
 }
 
 // ---------------------------------------------------------------------------
@@ -355,7 +355,7 @@ TEST(PropertyAccessAdapter, RowsByKeyWithTheirNames) {
   // Writes to the view are ignored; its events have no delegate.
   p.view->Set_PropValue("Имя", Variant("другое"));
   EXPECT_NE(p.view->Get_PropValue("Имя").AsString(), "другое");
-  EXPECT_THROW(p.view->ConnectController("Клик", Make<TRecorder>()), EIllegalArgumentException);
+  EXPECT_THROW(p.view->ConnectController("Клик", Make<TRecorderInspectorViewsTest>()), EIllegalArgumentException);
   // A borrowed row stays when its adapter goes.
   year = nullptr;
   EXPECT_EQ(p.insp->Properties().Count(), 3);
@@ -366,11 +366,11 @@ TEST(PropertyAccessAdapter, TwelveRowEventsWithTheirBags) {
   Ptr<IObject> flag = p.Row("Флаг");
   auto* adapter = dynamic_cast<TPropertyAccessAdapter*>(flag.get());
   TParamsProperty* row = adapter->Property();
-  std::map<std::string, Ptr<TRecorder>> rec;
+  std::map<std::string, Ptr<TRecorderInspectorViewsTest>> rec;
   for (const char* e : {"ПолучитьРезультат", "РаскрытьСписок", "ЗакрытьСписок", "ПолучитьСостояниеЧек",
                         "УстановитьСостояниеЧек", "ПолучитьМетку", "УстановитьМетку", "ПолучитьЗначение",
                         "УстановитьЗначение", "РедактироватьПоКлику", "Редактировать", "СвернутьРазвернутьПараметры"}) {
-    rec[e] = Make<TRecorder>();
+    rec[e] = Make<TRecorderInspectorViewsTest>();
     adapter->ConnectController(e, rec[e]);
     EXPECT_TRUE(HasPoint(adapter->EnumConnectionPoints().get(), e)) << e;
   }
@@ -465,7 +465,7 @@ TEST(ButtonEditView, CheckListKeepsTheTextAsTheCommaListOfCheckedItems) {
   b.view->Set_PropValue("Стиль", Variant(",выпадающийсписок,списокчек,"));
   b.view->Set_PropValue("Items", Variant("Доходы,Расходы,Источники"));
   // Unanswered: every item unchecked.
-  auto asked = Make<TRecorder>();
+  auto asked = Make<TRecorderInspectorViewsTest>();
   b.view->ConnectController("ПолучитьЧекВСписке", asked);
   b.edit->DropDown();
   ASSERT_EQ(asked->bags.size(), 3u);

@@ -50,11 +50,11 @@ namespace {
 
 using layertest::DropManager;
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenLayerScreenDbTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
-class TFuncController : public TBaseObject, public virtual IController {
+class TFuncControllerLayerScreenDbTest : public TBaseObject, public virtual IController {
  public:
-  explicit TFuncController(std::function<void(IParamValues*)> f) : f_(std::move(f)) {}
+  explicit TFuncControllerLayerScreenDbTest(std::function<void(IParamValues*)> f) : f_(std::move(f)) {}
   void Perform(IParamValues* p) override { f_(p); }
 
  private:
@@ -450,7 +450,7 @@ TEST_F(LayerScreenDb, MenusAndButtonsComeFromTheirDescriptions) {
   // The refresh item reaches the screen.
   int refreshed = 0;
   Ptr<IUserInterface> ui = section_->Current();
-  Query<IEventedObject>(ui)->ConnectController(kUiEventRefresh, Make<TFuncController>([&](IParamValues*) { ++refreshed; }));
+  Query<IEventedObject>(ui)->ConnectController(kUiEventRefresh, Make<TFuncControllerLayerScreenDbTest>([&](IParamValues*) { ++refreshed; }));
   main->Items().Items(0)->Items(0)->Click();
   EXPECT_EQ(refreshed, 1);
   main->Items().Items(0)->Items(1)->Click();

@@ -30,7 +30,7 @@
 namespace vt {
 namespace {
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenLayerViewRegistryDbTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 enum Kind {
   kLayout,        // a layout manager of "System.Layouts"

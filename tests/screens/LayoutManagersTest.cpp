@@ -15,7 +15,7 @@
 namespace vt {
 namespace {
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenLayoutManagersTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 Ptr<TLayoutControl> Button(TWinControl* parent, const std::string& name, double alignX) {
   auto* b = NewControl<TToolButton>(parent, name);

@@ -33,7 +33,7 @@ namespace {
 
 using layertest::DropManager;
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenMasterDlgDbTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 const std::string kMaster = "Платформа.Мастера.";
 
 // Records the event names and bags it gets.

@@ -30,7 +30,7 @@ namespace {
 
 using layertest::DropManager;
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenMenusDbTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 class TClicks : public TBaseObject, public virtual IController {
  public:

@@ -17,7 +17,7 @@
 namespace vt {
 namespace {
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenMultiNumericFormTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 class MultiNumericForm : public ::testing::Test {
  protected:
@@ -76,7 +76,7 @@ TEST_F(MultiNumericForm, BadTextsFailBeforeTheFormIsShown) {
   } cases[] = {{"1 4", nullptr}, {"a", nullptr}, {"1,x", nullptr}, {"5", "abc"}};
   for (const auto& c : cases) {
     TfMultiNumericForm form;
-    TCharSet allowed;
+    TByteSet allowed;
     if (c.allowed)
       for (const char* p = c.allowed; *p; ++p) allowed.set(static_cast<unsigned char>(*p));
     std::string text = c.text;
@@ -117,7 +117,7 @@ TEST_F(MultiNumericForm, UpDownStepsWholeNumbersAboveZeroOnly) {
   }
   // A step whose text holds a character outside the set does nothing.
   TfMultiNumericForm form;
-  TCharSet nine;
+  TByteSet nine;
   nine.set('9');
   std::string text = "9";
   ScriptedDialogs()->SetAnswerer([&](const TDialogRecord&) {

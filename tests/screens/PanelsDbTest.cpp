@@ -31,11 +31,11 @@ namespace {
 
 using layertest::DropManager;
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenPanelsDbTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
-class TClicks : public TBaseObject, public virtual IController {
+class TClicksPanelsDbTest : public TBaseObject, public virtual IController {
  public:
-  explicit TClicks(std::string tag, std::string* log) : tag_(std::move(tag)), log_(log) {}
+  explicit TClicksPanelsDbTest(std::string tag, std::string* log) : tag_(std::move(tag)), log_(log) {}
   void Perform(IParamValues*) override { *log_ += tag_ + ";"; }
 
  private:
@@ -43,9 +43,9 @@ class TClicks : public TBaseObject, public virtual IController {
   std::string* log_;
 };
 
-class TAnswer : public TBaseObject, public virtual IController {
+class TAnswerPanelsDbTest : public TBaseObject, public virtual IController {
  public:
-  explicit TAnswer(std::function<void(IParamValues*)> f) : f_(std::move(f)) {}
+  explicit TAnswerPanelsDbTest(std::function<void(IParamValues*)> f) : f_(std::move(f)) {}
   void Perform(IParamValues* p) override { f_(p); }
 
  private:
@@ -176,7 +176,7 @@ TEST_F(PanelsDb, PropertyWritesCheckTheirValueReplaceSilentlyAppendWithAnEvent) 
   Ptr<IComponentsPanels> m = Model("Тест.Группа");
   auto obj = Query<IEventedObject>(m);
   int inserted = 0;
-  obj->ConnectController(kAfterInsertEvent, Make<TAnswer>([&](IParamValues* b) {
+  obj->ConnectController(kAfterInsertEvent, Make<TAnswerPanelsDbTest>([&](IParamValues* b) {
     ++inserted;
     EXPECT_TRUE(b->Get_Value("Модель").AsItf<IComponentsPanels>());
     EXPECT_TRUE(b->Get_Value("Панель").AsItf<IComponentsPanel>());
@@ -206,7 +206,7 @@ TEST_F(PanelsDb, PropertyWritesCheckTheirValueReplaceSilentlyAppendWithAnEvent) 
 TEST_F(PanelsDb, InjectionPlacesElementsAndSeparatorsAndReusesTheCache) {
   Ptr<IComponentsPanels> m = Model("Тест.Группа");
   int customized = 0;
-  Query<IEventedObject>(m)->ConnectController(kCustomizeButtonEvent, Make<TAnswer>([&](IParamValues* b) {
+  Query<IEventedObject>(m)->ConnectController(kCustomizeButtonEvent, Make<TAnswerPanelsDbTest>([&](IParamValues* b) {
     ++customized;
     if (b->Get_Value("Имя").AsString() == "Два") b->Set_Value("Видимость", Variant(false));
     if (b->Get_Value("Имя").AsString() == "Пять") throw Exception("отказ обработчика");
@@ -249,7 +249,7 @@ TEST_F(PanelsDb, ContainerOutsideAFormHangsOnTheHiddenFormDuringTheRun) {
   Ptr<IInterface> bar = Bar(false);
   TControl* fictive = ObjectFactory().GetObjectAs<IViewControl>("FictiveForm")->Get_Control();
   int seen = 0;
-  Query<IEventedObject>(m)->ConnectController(kCustomizeButtonEvent, Make<TAnswer>([&](IParamValues*) {
+  Query<IEventedObject>(m)->ConnectController(kCustomizeButtonEvent, Make<TAnswerPanelsDbTest>([&](IParamValues*) {
     seen += host_->Parent() == fictive ? 1 : 0;
   }));
   auto bag = NewParams({{"Модель", Variant(Ptr<IInterface>(m))}, {"Подложка", Variant(bar)}});
@@ -266,8 +266,8 @@ TEST_F(PanelsDb, ContainerOutsideAFormHangsOnTheHiddenFormDuringTheRun) {
 TEST_F(PanelsDb, ReplacementReachesTheElementInBothPanels) {
   Ptr<IComponentsPanels> m = Model("Тест.Группа");
   std::string log;
-  RegisterController("Тест.Старый", Make<TClicks>("старый", &log));
-  RegisterController("Тест.Новый", Make<TClicks>("новый", &log));
+  RegisterController("Тест.Старый", Make<TClicksPanelsDbTest>("старый", &log));
+  RegisterController("Тест.Новый", Make<TClicksPanelsDbTest>("новый", &log));
   for (auto& p : m->GetPanels())
     for (auto& e : p->GetComponents())
       e->ConnectController("Клик", Make<TStdControllerCaller>(nullptr, CreateController("Тест.Старый")));

@@ -34,7 +34,7 @@ namespace {
 
 using layertest::DropManager;
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenParamModelDbTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 const std::string kPO = "Платформа.ПараметрыОграничений.";
 const std::string kAdd = kPO + "Параметр.ДобавитьПараметрВМодель";
 const std::string kTie = kPO + "ИнициализацияИСвязьМоделиИПредставленияПараметров";

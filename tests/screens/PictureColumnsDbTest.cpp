@@ -36,11 +36,11 @@ namespace {
 
 using layertest::DropManager;
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenPictureColumnsDbTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 constexpr const char* kPath = "%root%\\Ресурсы\\Наборы картинок\\Номера";
 constexpr const char* kMany = "%root%\\Ресурсы\\Наборы картинок\\Сотня";
 
-std::string Bitmap(int rgb) {
+std::string BitmapPictureColumnsDbTest(int rgb) {
   QImage image(16, 16, QImage::Format_RGB32);
   image.fill(QColor::fromRgb(rgb));
   image.setPixel(0, 15, qRgb(255, 255, 255));
@@ -62,11 +62,11 @@ class PictureColumnsDb : public dbtest::DbSuite {
     Ptr<IProject> p = layertest::NewFullAccessProject(NewManager());
     Ptr<IRegistry> registry = NewRegistry();
     // The request numbers are the picture names of the demo collection.
-    registry->WriteData("Толвар\\Ресурсы\\Наборы картинок\\Номера", "З-001", Bitmap(0xC00000));
-    registry->WriteData("Толвар\\Ресурсы\\Наборы картинок\\Номера", "З-002", Bitmap(0x00C000));
-    registry->WriteData("Толвар\\Ресурсы\\Наборы картинок\\Номера", "З-099", Bitmap(0x0000C0));
+    registry->WriteData("Толвар\\Ресурсы\\Наборы картинок\\Номера", "З-001", BitmapPictureColumnsDbTest(0xC00000));
+    registry->WriteData("Толвар\\Ресурсы\\Наборы картинок\\Номера", "З-002", BitmapPictureColumnsDbTest(0x00C000));
+    registry->WriteData("Толвар\\Ресурсы\\Наборы картинок\\Номера", "З-099", BitmapPictureColumnsDbTest(0x0000C0));
     for (int i = 0; i < 100; ++i)
-      registry->WriteData("Толвар\\Ресурсы\\Наборы картинок\\Сотня", "К" + std::to_string(i), Bitmap(i * 2000));
+      registry->WriteData("Толвар\\Ресурсы\\Наборы картинок\\Сотня", "К" + std::to_string(i), BitmapPictureColumnsDbTest(i * 2000));
     p->SetRegistry(registry);
     manager_ = GetLayersManager(p);
     manager_->UseManager();

@@ -46,7 +46,7 @@ namespace {
 
 using layertest::DropManager;
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenRecordLinksDbTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 // Records A 8882001, B 8882002, C 8882003, D 8882004 linked A-B (type 2),
 // B-C (1), C-A (3: a cycle) and D-B (6).
@@ -72,7 +72,7 @@ class RecordLinksDb : public dbtest::DbSuite {
     AddLinks(*Db());
   }
   void SetUp() override {
-    ASSERT_TRUE(kOffscreen);
+    ASSERT_TRUE(kOffscreenRecordLinksDbTest);
     EnsureApplication();
     saved_ = LayersManagerHooks();
     project_ = layertest::NewFullAccessProject(NewManager());

@@ -38,10 +38,10 @@ namespace {
 
 using layertest::DropManager;
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenSidePicturesDbTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 const std::string kEditor = "Платформа.Интерфейсы.РедакторДокументов.";
 
-std::string Bitmap() {
+std::string BitmapSidePicturesDbTest() {
   QImage image(16, 16, QImage::Format_RGB32);
   image.fill(QColor(0, 120, 0));
   QByteArray bytes;
@@ -78,7 +78,7 @@ class SidePicturesDb : public dbtest::DbSuite {
     Ptr<IProject> p = layertest::NewFullAccessProject(NewManager());
     Ptr<IRegistry> registry = NewRegistry();
     for (const char* name : {"Отклонен", "Принят"})
-      registry->WriteData("Толвар\\Ресурсы\\Наборы картинок\\Состояния", name, Bitmap());
+      registry->WriteData("Толвар\\Ресурсы\\Наборы картинок\\Состояния", name, BitmapSidePicturesDbTest());
     p->SetRegistry(registry);
     manager_ = GetLayersManager(p);
     manager_->UseManager();

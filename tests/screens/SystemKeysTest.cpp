@@ -20,7 +20,7 @@
 namespace vt {
 namespace {
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenSystemKeysTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 // A layer screen inside the section's client panel:
 //   Y > Z > W > { E "ryedaktortablicy" > { T "panyeltminstrymyentov" > B, M "grid" },

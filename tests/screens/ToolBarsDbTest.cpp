@@ -29,11 +29,11 @@ namespace {
 
 using layertest::DropManager;
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenToolBarsDbTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
-class TClicks : public TBaseObject, public virtual IController {
+class TClicksToolBarsDbTest : public TBaseObject, public virtual IController {
  public:
-  explicit TClicks(std::string tag, std::string* log) : tag_(std::move(tag)), log_(log) {}
+  explicit TClicksToolBarsDbTest(std::string tag, std::string* log) : tag_(std::move(tag)), log_(log) {}
   void Perform(IParamValues*) override { *log_ += tag_ + ";"; }
 
  private:
@@ -150,7 +150,7 @@ TEST_F(ToolBarsDb, ButtonsArePlacedByIndexWithTheirDescribedState) {
   std::string log;
   auto view = FindValueInObjects(Variant(Ptr<IInterface>(holder)), "Элемент[Двадцать]").AsItf<IEventedObject>();
   ASSERT_TRUE(view);
-  view->ConnectController("Клик", Make<TClicks>("20", &log));
+  view->ConnectController("Клик", Make<TClicksToolBarsDbTest>("20", &log));
   BarControl(bar)->ChildControls()[1]->Click();
   EXPECT_EQ(log, "20;");
   EXPECT_TRUE(FindValueInObjects(Variant(Ptr<IInterface>(holder)), "Элемент[Нет]").IsNull());

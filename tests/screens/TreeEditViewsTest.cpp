@@ -18,11 +18,11 @@
 namespace vt {
 namespace {
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenTreeEditViewsTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 // Records the bags it gets (and the node of a tree event as it reads while
 // the event runs) and answers through a function.
-class TRecorder : public TBaseObject, public virtual IController {
+class TRecorderTreeEditViewsTest : public TBaseObject, public virtual IController {
  public:
   std::vector<Ptr<IParamValues>> bags;
   std::vector<TTreeView::TTreeNode*> nodes;
@@ -37,7 +37,7 @@ class TRecorder : public TBaseObject, public virtual IController {
 // Drops a recorder's bags when the test ends: a bag of a model's event holds
 // the model, and the model holds the recorder through its delegate.
 struct TForgetBags {
-  Ptr<TRecorder> recorder;
+  Ptr<TRecorderTreeEditViewsTest> recorder;
   ~TForgetBags() { recorder->bags.clear(); }
 };
 
@@ -66,8 +66,8 @@ struct Tree {
 
 TEST(StdTreeView, ChangeIsRefusedWhenAnyControllerRefuses) {
   Tree t;
-  auto first = Make<TRecorder>();
-  auto second = Make<TRecorder>();
+  auto first = Make<TRecorderTreeEditViewsTest>();
+  auto second = Make<TRecorderTreeEditViewsTest>();
   second->answer = [](IParamValues* p) { p->Set_Value("РазрешитьДействие", Variant(false)); };
   t.view->ConnectController("ЗапросНаСменуУзла", first);
   t.view->ConnectController("ЗапросНаСменуУзла", second);
@@ -85,7 +85,7 @@ TEST(StdTreeView, ChangeIsAllowedWithoutControllersAndByADisabledDelegate) {
   EXPECT_EQ(t.tree->Selected(), t.b);
   // A disabled delegate answers nothing: the action stays allowed and the
   // typed text stays.
-  auto refuse = Make<TRecorder>();
+  auto refuse = Make<TRecorderTreeEditViewsTest>();
   refuse->answer = [](IParamValues* p) {
     p->Set_Value("РазрешитьДействие", Variant(false));
     p->Set_Value("Текст", Variant("чужой"));
@@ -102,19 +102,19 @@ TEST(StdTreeView, ChangeIsAllowedWithoutControllersAndByADisabledDelegate) {
 
 TEST(StdTreeView, EditedTextIsReplacedByTheLastControllerThatWritesIt) {
   Tree t;
-  auto silent = Make<TRecorder>();
+  auto silent = Make<TRecorderTreeEditViewsTest>();
   t.view->ConnectController("ИменениеТекстаУзла", silent);
   EXPECT_TRUE(t.tree->EditNodeText(t.a, "typed"));
   EXPECT_EQ(TTreeView::NodeText(t.a), "typed");
   ASSERT_EQ(silent->bags.size(), 1u);
   EXPECT_EQ(silent->bags[0]->AsString("Текст"), "typed");
-  auto writer = Make<TRecorder>();
+  auto writer = Make<TRecorderTreeEditViewsTest>();
   writer->answer = [](IParamValues* p) { p->Set_Value("Текст", Variant(p->AsString("Текст") + "!")); };
   t.view->ConnectController("ИменениеТекстаУзла", writer);
   EXPECT_TRUE(t.tree->EditNodeText(t.a, "x"));
   EXPECT_EQ(TTreeView::NodeText(t.a), "x!");
   // Editing refused.
-  auto no = Make<TRecorder>();
+  auto no = Make<TRecorderTreeEditViewsTest>();
   no->answer = [](IParamValues* p) { p->Set_Value("РазрешитьДействие", Variant(false)); };
   t.view->ConnectController("ЗапросНаРедактирование", no);
   EXPECT_FALSE(t.tree->EditNodeText(t.a, "y"));
@@ -123,9 +123,9 @@ TEST(StdTreeView, EditedTextIsReplacedByTheLastControllerThatWritesIt) {
 
 TEST(StdTreeView, ExpandCollapseDeleteAndChangeEvents) {
   Tree t;
-  auto log = Make<TRecorder>();
+  auto log = Make<TRecorderTreeEditViewsTest>();
   for (const char* e : {"РаскрытиеУзла", "ЗакрытиеУзла", "УдалениеУзла", "СменаУзла"}) t.view->ConnectController(e, log);
-  auto veto = Make<TRecorder>();
+  auto veto = Make<TRecorderTreeEditViewsTest>();
   veto->answer = [](IParamValues* p) { p->Set_Value("РазрешитьДействие", Variant(false)); };
   EXPECT_TRUE(t.tree->ExpandNode(t.a));
   EXPECT_TRUE(t.a->isExpanded());
@@ -147,7 +147,7 @@ TEST(StdTreeView, ExpandCollapseDeleteAndChangeEvents) {
 
 TEST(StdTreeView, CustomDrawPassesTheRectangleAsTopBottomLeftRight) {
   Tree t;
-  auto draw = Make<TRecorder>();
+  auto draw = Make<TRecorderTreeEditViewsTest>();
   draw->answer = [](IParamValues* p) { p->Set_Value("РазрешитьДействие", Variant(false)); };
   t.view->ConnectController("ПрорисовкаДерева", draw);
   bool defaultDraw = true;
@@ -195,7 +195,7 @@ TEST(BlockTreeView, ClickOnABlockAndTheCurrentBlock) {
   auto view = Make<TBlockTreeView>(tree, true);
   auto* first = tree->AddNode(nullptr, "Первый", 1);
   auto* second = tree->AddNode(nullptr, "Второй", 2);
-  auto clicks = Make<TRecorder>();
+  auto clicks = Make<TRecorderTreeEditViewsTest>();
   view->ConnectController("Клик", clicks);
   tree->ClickBlock(second);
   ASSERT_EQ(clicks->bags.size(), 1u);
@@ -247,7 +247,7 @@ TEST(TreeModel, EventsOfNodeChanges) {
   auto c1 = root->Add();
   auto c2 = root->Add();
   model->SetRoot(root);
-  auto log = Make<TRecorder>();
+  auto log = Make<TRecorderTreeEditViewsTest>();
   TForgetBags forget{log};
   model->ConnectController("ИзменениеУзла", log);
 
@@ -323,7 +323,7 @@ TEST(CheckBoxListView, NoCurrentItemReadsZero) {
   cl->SetItemIndex(1);
   EXPECT_TRUE(view->Get_PropValue("ItemIndexChecked").AsBool());
   EXPECT_EQ(view->Get_PropValue("ItemIndexState").AsInt(), 1);
-  auto clicks = Make<TRecorder>();
+  auto clicks = Make<TRecorderTreeEditViewsTest>();
   view->ConnectController("КликЧек", clicks);
   cl->SetChecked(0, true);
   EXPECT_EQ(clicks->bags.size(), 1u);

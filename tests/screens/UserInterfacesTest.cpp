@@ -47,7 +47,7 @@ namespace {
 
 using layertest::DropManager;
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenUserInterfacesTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 // Counts its runs and keeps the last bag's "Интерфейс".
 class TCounter : public TBaseObject, public virtual IController {

@@ -194,7 +194,7 @@ TEST_F(ViewControllers, BindToModelGivesTheBindItsEndsAndConnectsIt) {
   view->Finalize();
 }
 
-Ptr<IParamValues> Names(std::initializer_list<std::pair<const char*, const char*>> items) {
+Ptr<IParamValues> NamesViewControllersTest(std::initializer_list<std::pair<const char*, const char*>> items) {
   auto b = Make<TParamValues>();
   for (auto& [k, v] : items) b->Set_Value(k, Variant(v));
   return b;
@@ -213,7 +213,7 @@ int Choose(const char* controller, IParamValues* bag, const char* path) {
 
 TEST_F(ViewControllers, MenuOfStringsStopsAtTheFirstMissingNumber) {
   const char* name = "Платформа.Представления.Меню.СоздатьИПоказатьМенюСНаборомСтрок";
-  auto bag = Bag({{"СписокИмен", Variant(Names({{"0", "Первый"}, {"1", "Второй"}, {"3", "Четвертый"}}))}});
+  auto bag = Bag({{"СписокИмен", Variant(NamesViewControllersTest({{"0", "Первый"}, {"1", "Второй"}, {"3", "Четвертый"}}))}});
   struct Case {
     const char* path;
     int expected;
@@ -226,9 +226,9 @@ TEST_F(ViewControllers, MenuOfStringsStopsAtTheFirstMissingNumber) {
 
 TEST_F(ViewControllers, ExtendedMenuGroupsByDottedPaths) {
   const char* name = "Платформа.Представления.Меню.СоздатьИПоказатьМенюРасширенное";
-  auto bag = Bag({{"СписокИмен", Variant(Names({{"0", "Первый"}, {"1", "Второй"}, {"2", "Третий"}, {"3", "Б.В"},
+  auto bag = Bag({{"СписокИмен", Variant(NamesViewControllersTest({{"0", "Первый"}, {"1", "Второй"}, {"2", "Третий"}, {"3", "Б.В"},
                                                 {"4", "Первый"}}))},
-                  {"НастройкаГрупп", Variant(Names({{"0", "А"}, {"1", "А"}, {"2", ""}, {"4", "А"}}))}});
+                  {"НастройкаГрупп", Variant(NamesViewControllersTest({{"0", "А"}, {"1", "А"}, {"2", ""}, {"4", "А"}}))}});
   struct Case {
     const char* path;
     int expected;

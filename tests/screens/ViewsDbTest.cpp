@@ -43,7 +43,7 @@ namespace {
 
 using layertest::DropManager;
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenViewsDbTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 class ViewsDb : public dbtest::DbSuite {
  protected:

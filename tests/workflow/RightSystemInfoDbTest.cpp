@@ -19,9 +19,9 @@
 namespace vt {
 namespace {
 
-constexpr std::int64_t kIvanov = 8780101;
+constexpr std::int64_t kIvanovRightSystemInfoDbTest = 8780101;
 constexpr std::int64_t kPetrov = 8780102;
-constexpr std::int64_t kSidorova = 8780103;
+constexpr std::int64_t kSidorovaRightSystemInfoDbTest = 8780103;
 constexpr std::int64_t kObservers = 8780203;  // "Наблюдатели", no members
 
 // The layer provider of the tests: layers keyed by "АлиасСлоя", the object
@@ -138,11 +138,11 @@ class RightSystemInfoDbTest : public demotest::DemoDbSuite {
 };
 
 // What an error of a question says, and where.
-struct TError {
+struct TErrorRightSystemInfoDbTest {
   std::string method, bare;
 };
 template <class F>
-TError ErrorOf(F f) {
+TErrorRightSystemInfoDbTest ErrorOf(F f) {
   try {
     f();
   } catch (const EBaseException& e) {
@@ -197,7 +197,7 @@ TEST_F(RightSystemInfoDbTest, RightCheckOfUserRowsThenGroupRows) {
 
 TEST_F(RightSystemInfoDbTest, UnknownLoginsTypesAndServices) {
   // An unknown login without a user row: the groups are asked.
-  TError e = ErrorOf([&] { Check("Т.5", "nobody"); });
+  TErrorRightSystemInfoDbTest e = ErrorOf([&] { Check("Т.5", "nobody"); });
   EXPECT_EQ(e.method, "");
   EXPECT_EQ(e.bare, "Пользователь nobody не существует");
   e = ErrorOf([&] { users_->FindGroupsForUser("nobody"); });
@@ -279,7 +279,7 @@ TEST_F(RightSystemInfoDbTest, UsersGroupsAndLookups) {
   ASSERT_TRUE(empty) << "a group without members gives an empty list";
   EXPECT_EQ(empty->Count(), 0);
   EXPECT_FALSE(users_->FindUsersInGroup("Бухгалтеры")) << "an unknown group gives no list";
-  EXPECT_EQ(users_->GetUserLoginById(kSidorova), "sidorova");
+  EXPECT_EQ(users_->GetUserLoginById(kSidorovaRightSystemInfoDbTest), "sidorova");
   EXPECT_EQ(users_->GetGroupNameById(kObservers), "Наблюдатели");
   EXPECT_TRUE(IsUserInGroup(*users_, "Ivanov", "администраторы"));
   EXPECT_FALSE(IsUserInGroup(*users_, "petrov", "Администраторы"));
@@ -302,7 +302,7 @@ TEST_F(RightSystemInfoDbTest, UsersGroupsAndLookups) {
 
 TEST_F(RightSystemInfoDbTest, CurrentLoginIsReadOnceFromTheRightInfo) {
   project_->SetRightInfo(nullptr);
-  TError e = ErrorOf([&] { users_->GetCurrentUserLogin(); });
+  TErrorRightSystemInfoDbTest e = ErrorOf([&] { users_->GetCurrentUserLogin(); });
   EXPECT_EQ(e.method, "GetCurrentUserLogin");
   EXPECT_EQ(e.bare, "Не удалось получить объект IRightInfo");
 
@@ -330,7 +330,7 @@ TEST_F(RightSystemInfoDbTest, BoundProjectGivesTheCurrentUsersLogin) {
   demotest::DropManager();
   Ptr<IProject> project = NewProject();
   project->SetQueryManager(NewManager());
-  project->SetRightInfo(Ptr<IRightInfo>(NewRightInfo("не тот", kIvanov, false)));
+  project->SetRightInfo(Ptr<IRightInfo>(NewRightInfo("не тот", kIvanovRightSystemInfoDbTest, false)));
   Ptr<TLayersManager> m = GetLayersManager(project);
   m->UseManager();
   Ptr<IUserAndGroupsManager> users = ObjectFactory().GetObjectAs<IUserAndGroupsManager>(kUserAndGroupsManagerName);
@@ -348,7 +348,7 @@ TEST_F(RightSystemInfoDbTest, MembershipsAfterRefreshAndBrokenLinks) {
   EXPECT_EQ(users_->FindGroupsForUser("sidorova")->Count(), 0);
   EXPECT_EQ(users_->FindUsersInGroup("Наблюдатели")->Count(), 0);
   Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01) VALUES (8789101, 8780020, " +
-       std::to_string(kSidorova) + ", " + std::to_string(kObservers) + ")");
+       std::to_string(kSidorovaRightSystemInfoDbTest) + ", " + std::to_string(kObservers) + ")");
   // Kept until refreshed.
   EXPECT_EQ(users_->FindGroupsForUser("sidorova")->Count(), 0);
   ObjectFactory().Refresh();
@@ -364,7 +364,7 @@ TEST_F(RightSystemInfoDbTest, MembershipsAfterRefreshAndBrokenLinks) {
   Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01) VALUES (8789102, 8780020, " +
        std::to_string(kPetrov) + ", 999)");
   ObjectFactory().Refresh();
-  TError e = ErrorOf([&] { users_->FindGroupsForUser("petrov"); });
+  TErrorRightSystemInfoDbTest e = ErrorOf([&] { users_->FindGroupsForUser("petrov"); });
   EXPECT_EQ(e.method, "Get_Group");
   EXPECT_EQ(e.bare, "Не найдена группа по ссылке");
   e = ErrorOf([&] { users_->UserExists("ivanov"); });

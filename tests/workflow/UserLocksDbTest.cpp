@@ -33,7 +33,7 @@
 namespace vt {
 namespace {
 
-constexpr std::int64_t kIvanov = 8780101;
+constexpr std::int64_t kIvanovUserLocksDbTest = 8780101;
 
 void Force(TStaticSet& data, const char* field, const Variant& v) {
   TField* f = data.FieldByName(field);
@@ -117,7 +117,7 @@ class UserLocksDbTest : public demotest::DemoDbSuite {
     InstallLayerSaveAccess();
     InstallSaveBuilders();
     DemoDbSuite::SetUp();
-    project_->SetRightInfo(Ptr<IRightInfo>(NewRightInfo("ivanov", kIvanov, false)));
+    project_->SetRightInfo(Ptr<IRightInfo>(NewRightInfo("ivanov", kIvanovUserLocksDbTest, false)));
   }
   void TearDown() override {
     DemoDbSuite::TearDown();

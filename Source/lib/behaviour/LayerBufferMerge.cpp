@@ -16,11 +16,11 @@ namespace vt {
 
 namespace {
 
-constexpr unsigned kOptionConstraints = 32;
+constexpr unsigned kOptionConstraintsLayerBufferMerge = 32;
 constexpr const char* kRecordNumberController = "Платформа.Слои.ПроставитьПоследнийНомерВЗаписиСлоя";
 
-bool IsBlank(const Variant& v) { return v.IsClear() || (v.IsString() && v.StringRef().empty()); }
-std::string Text(const Variant& v) { return v.IsClear() ? std::string() : v.AsString(); }
+bool IsBlankLayerBufferMerge(const Variant& v) { return v.IsClear() || (v.IsString() && v.StringRef().empty()); }
+std::string TextLayerBufferMerge(const Variant& v) { return v.IsClear() ? std::string() : v.AsString(); }
 
 bool IsFloat(const TField* f) {
   return f->DataType() == TFieldType::ftFloat || f->DataType() == TFieldType::ftCurrency;
@@ -175,7 +175,7 @@ void TLayerBuffer::GroupDataFromBuffer(const Ptr<ILayer>& layerPtr, int flags) {
       }
     }
   } restore{target, savedOptions, (flags & lbmConstraintsOff) != 0};
-  if (flags & lbmConstraintsOff) target->SetOptions(savedOptions & ~kOptionConstraints);
+  if (flags & lbmConstraintsOff) target->SetOptions(savedOptions & ~kOptionConstraintsLayerBufferMerge);
   target->ResetView(vrAll);
   target->SetIndexFieldNames(index);
 
@@ -247,8 +247,8 @@ void TLayerBuffer::GroupDataFromBuffer(const Ptr<ILayer>& layerPtr, int flags) {
             bool isNew = false;
             for (std::size_t k = 0; k < keyNames_.size(); ++k) {
               Variant v = keyFields_[k] ? keyFields_[k]->Value() : Variant();
-              if (IsBlank(v) && !keyDefaults_[k].empty()) v = Variant(keyDefaults_[k]);
-              if (IsBlank(v) && numberKeys[k]) isNew = true;
+              if (IsBlankLayerBufferMerge(v) && !keyDefaults_[k].empty()) v = Variant(keyDefaults_[k]);
+              if (IsBlankLayerBufferMerge(v) && numberKeys[k]) isNew = true;
               keyValues.push_back(v);
             }
             found = !isNew && target->FindKey(keyValues);
@@ -275,9 +275,9 @@ void TLayerBuffer::GroupDataFromBuffer(const Ptr<ILayer>& layerPtr, int flags) {
           Variant bv = p.source->Value();
           Variant tv = p.target->Value();
           bool change = false;
-          if (IsBlank(bv)) {
-            change = FieldClears(p.source->FieldName()) && !IsBlank(tv);
-          } else if (IsBlank(tv)) {
+          if (IsBlankLayerBufferMerge(bv)) {
+            change = FieldClears(p.source->FieldName()) && !IsBlankLayerBufferMerge(tv);
+          } else if (IsBlankLayerBufferMerge(tv)) {
             change = true;
           } else if (IsFloat(p.source)) {
             change = std::fabs(bv.AsDouble() - tv.AsDouble()) > 1e-7;
@@ -287,7 +287,7 @@ void TLayerBuffer::GroupDataFromBuffer(const Ptr<ILayer>& layerPtr, int flags) {
           if (!change) continue;
           if (rights && !rights->CanModify(p.target->FieldName())) continue;
           editTarget();
-          p.target->SetValue(IsBlank(bv) ? Variant::Null() : bv);
+          p.target->SetValue(IsBlankLayerBufferMerge(bv) ? Variant::Null() : bv);
         }
         if (target->State() == TDataSetState::dsEdit || target->State() == TDataSetState::dsInsert) target->Post();
       } else {
@@ -297,7 +297,7 @@ void TLayerBuffer::GroupDataFromBuffer(const Ptr<ILayer>& layerPtr, int flags) {
         target->Append();
         if (!byId) {
           for (std::size_t k = 0; k < keyNames_.size() && k < keyValues.size(); ++k)
-            if (!IsBlank(keyValues[k])) target->FieldByName(keyNames_[k])->SetValue(keyValues[k]);
+            if (!IsBlankLayerBufferMerge(keyValues[k])) target->FieldByName(keyNames_[k])->SetValue(keyValues[k]);
           if (keyValues.empty())
             for (std::size_t k = 0; k < keyNames_.size(); ++k)
               if (keyFields_[k] && !keyFields_[k]->IsNull())
@@ -307,7 +307,7 @@ void TLayerBuffer::GroupDataFromBuffer(const Ptr<ILayer>& layerPtr, int flags) {
         }
         for (const TFieldPair& p : pairs) {
           Variant bv = p.source->Value();
-          if (!IsBlank(bv))
+          if (!IsBlankLayerBufferMerge(bv))
             p.target->SetValue(bv);
           else if (FieldClears(p.source->FieldName()))
             p.target->SetValue(Variant::Null());

@@ -131,23 +131,23 @@ TColumn* AddGridColumn(TCoolGrid& grid, const std::shared_ptr<TLayerColumns>& ke
 }
 
 // Keeps the position of a fields description.
-class TKeepPosition {
+class TKeepPositionLayerCustomizerView {
  public:
-  explicit TKeepPosition(ILayerFieldsDescription* f) : ds_(f ? f->GetData() : nullptr) {
+  explicit TKeepPositionLayerCustomizerView(ILayerFieldsDescription* f) : ds_(f ? f->GetData() : nullptr) {
     if (ds_ && ds_->Active()) mark_ = ds_->GetBookmark();
   }
-  ~TKeepPosition() {
+  ~TKeepPositionLayerCustomizerView() {
     if (ds_ && ds_->Active() && mark_ != NoBuffer && ds_->BookmarkValid(mark_)) ds_->GotoBookmark(mark_);
   }
-  TKeepPosition(const TKeepPosition&) = delete;
-  TKeepPosition& operator=(const TKeepPosition&) = delete;
+  TKeepPositionLayerCustomizerView(const TKeepPositionLayerCustomizerView&) = delete;
+  TKeepPositionLayerCustomizerView& operator=(const TKeepPositionLayerCustomizerView&) = delete;
 
  private:
   TStaticSet* ds_;
   TBookmark mark_ = NoBuffer;
 };
 
-bool LocateField(ILayerFieldsDescription& f, const std::string& name) {
+bool LocateFieldLayerCustomizerView(ILayerFieldsDescription& f, const std::string& name) {
   return f.GetData() && f.GetData()->Active() && f.Locate("FieldName", Variant(name), loCaseInsensitive);
 }
 
@@ -238,7 +238,7 @@ void TLayerCustomizer::CustomizeGrid(TCoolGrid& grid) {
   std::vector<TFieldSpec> specs;
   std::set<std::string> described;
   if (rows && rows->Active()) {
-    TKeepPosition keep(fields.get());
+    TKeepPositionLayerCustomizerView keep(fields.get());
     for (rows->First(); !rows->Eof(); rows->Next()) {
       TFieldSpec spec{fields->GetFieldPosition(), ReadLayerFieldAttrs(*rows), fields->GetHiddenColumn(),
                       fields->GetFormula()};
@@ -345,9 +345,9 @@ void TLayerCustomizer::CustomizeGrid(TCoolGrid& grid) {
     const bool admin = !login.empty() && std::any_of(admins.begin(), admins.end(),
                                                      [&](const std::string& a) { return SameText(a, login); });
     if (admin && fields) {
-      TKeepPosition keep(fields.get());
+      TKeepPositionLayerCustomizerView keep(fields.get());
       for (const char* name : {"ID", "ИД"}) {
-        if (!LocateField(*fields, name) || !fields->GetHidden() || !hasField(name)) continue;
+        if (!LocateFieldLayerCustomizerView(*fields, name) || !fields->GetHidden() || !hasField(name)) continue;
         const bool own = std::string(name) == "ИД";
         TColumn* column = systemColumn(name, own ? fields->GetFieldType() : 1, 70, name);
         // Kept out of sight until the administrator shows it.

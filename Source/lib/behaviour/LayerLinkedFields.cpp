@@ -18,7 +18,7 @@ namespace vt {
 
 namespace {
 
-constexpr int kReferenceType = 13;
+constexpr int kReferenceTypeLayerLinkedFields = 13;
 constexpr int kRoleNotStored = 4;
 constexpr const char* kLinkedCondition = "FieldType = 13 or HandlerName <> ''";
 
@@ -86,7 +86,7 @@ int TLayerLinkedFields::CreateSpecifiedLinkedFields(const std::string& fieldList
     TKeep keep(fields.get());
     for (fields->First(); !fields->GetEOF(); fields->Next()) {
       if (!wanted.count(UpperCase(fields->GetFieldName()))) continue;
-      if (fields->GetFieldType() == kReferenceType || !Trim(fields->GetHandlerName()).empty())
+      if (fields->GetFieldType() == kReferenceTypeLayerLinkedFields || !Trim(fields->GetHandlerName()).empty())
         ids.insert(std::to_string(fields->GetId()));
       if (fields->GetLinkedField() != 0 && fields->GetFieldRole() == kRoleNotStored)
         ids.insert(std::to_string(fields->GetLinkedField()));
@@ -114,13 +114,13 @@ Ptr<TLinkedFieldInfo> TLayerLinkedFields::GetLinkedFieldInfo(const std::string& 
     if (SameText(n, name)) return info;
   const int type = fields->GetFieldType();
   const std::string handler = Trim(fields->GetHandlerName());
-  if (type != kReferenceType && handler.empty()) return nullptr;
+  if (type != kReferenceTypeLayerLinkedFields && handler.empty()) return nullptr;
   const int ownId = fields->GetId();
 
   Ptr<TLinkedFieldInfo> info;
   std::vector<TClearFieldsMap*> clearMaps;
-  if (type == kReferenceType || IsHandbookKind(handler)) {
-    if (type != kReferenceType && !FindLayersManager())
+  if (type == kReferenceTypeLayerLinkedFields || IsHandbookKind(handler)) {
+    if (type != kReferenceTypeLayerLinkedFields && !FindLayersManager())
       throw Exception("TLayerCustomizer.CreateLinkedFields: менеджер слоев не определен");
     Ptr<TLayerHandbookObject> link = NewHandbookLinkForField(*layer_, name);
     if (!link) return nullptr;

@@ -27,6 +27,8 @@
 #include "platform/host/Variables.h"
 #include "platform/itf/Delegates.h"
 #include "platform/text/Text.h"
+#include "lib/behaviour/StandardConditions.h"
+#include "lib/layer/LayerJoins.h"
 
 namespace vt {
 
@@ -42,10 +44,8 @@ constexpr const char* kSetDefaults = "$Solver.ПроставитьЗначени
 constexpr const char* kAllowUnaccepted = "$Solver.РазрешитьВыборНепринятых";
 constexpr const char* kDontRegisterExternal = "$Solver.НеРегистрироватьВнешнийСлой";
 constexpr const char* kAliasUsed = "$Solver.AliasUsed";
-constexpr const char* kStateParam = "$Layer.Сотояние";
 constexpr const char* kGetSourceEvent = "ПолучениеИсточникаДляВычисления";
 constexpr const char* kSetUpSourceEvent = "НастройкаСлояИсточника";
-constexpr const char* kPassParamsEvent = "ПередачаПараметров";
 
 std::string TextOf(const Variant& v) { return v.IsClear() ? std::string() : v.AsString(); }
 

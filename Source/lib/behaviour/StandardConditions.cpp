@@ -20,7 +20,7 @@ namespace vt {
 
 namespace {
 
-std::string textOf(const Variant& v) {
+std::string textOfStandardConditions(const Variant& v) {
   if (v.IsClear() || v.IsInterface() || v.IsArray()) return "";
   return v.AsString();
 }
@@ -32,7 +32,7 @@ Variant fieldOp(IAdvancedConditionConstructor& cc, const char* name) { return Va
 Variant dateValue(IVariables& params, const char* name) {
   const Variant v = params.Value(name);
   if (v.type() == VarType::Date) return v;
-  return Variant::FromDate(IntDateToDayNumber(StringToDateEx(Trim(textOf(v)))));
+  return Variant::FromDate(IntDateToDayNumber(StringToDateEx(Trim(textOfStandardConditions(v)))));
 }
 
 Ptr<IDocCondition> joinAnd(IAdvancedConditionConstructor& cc, const Ptr<IDocCondition>& a, const Ptr<IDocCondition>& b) {
@@ -116,7 +116,7 @@ void TStatesGetTaskCondition::GetCondition(IConditionEvent* event, Ptr<IDocCondi
   if (!CheckParam(params.get(), kStateCodesParam)) return;
   auto cc = ConditionConstructor();
   Ptr<IDocCondition> result;
-  for (const std::string& item : CommaTextToStrings(textOf(params->Value(kStateCodesParam)))) {
+  for (const std::string& item : CommaTextToStrings(textOfStandardConditions(params->Value(kStateCodesParam)))) {
     std::int64_t code = 0;
     if (!TryTextToInt64(Trim(item), code)) continue;
     Ptr<IDocCondition> single =
@@ -202,12 +202,12 @@ void TConstantConditionController::GetCondition(IConditionEvent* event, Ptr<IDoc
   for (int i = 0; i < list->Count(); ++i) {
     Ptr<IEntity> entity = list->Get(i).AsItf<IEntity>();
     if (!entity) continue;
-    const std::string owner = textOf(entity->Get_AttributeValue("АлиасСлоя"));
+    const std::string owner = textOfStandardConditions(entity->Get_AttributeValue("АлиасСлоя"));
     if (UpperCase(Trim(owner)) != alias) continue;
     const Variant kind = entity->Get_AttributeValue("ТипФильтра");
     std::int64_t k = -1;
     if (kind.IsClear() || !TryTextToInt64(Trim(kind.AsString()), k) || k != mode) continue;
-    const std::string filter = textOf(entity->Get_AttributeValue("Фильтр"));
+    const std::string filter = textOfStandardConditions(entity->Get_AttributeValue("Фильтр"));
     try {
       Ptr<IDocCondition> c = ParseConditionText(filter);
       result = result ? cc->Operation(coAnd, {Variant(result), Variant(c)}) : c;

@@ -16,7 +16,7 @@
 namespace vt {
 
 namespace {
-constexpr int I = dtInteger, S = dtString, O = dtObject;
+constexpr int ILayersDataFlowModule = dtInteger, SLayersDataFlowModule = dtString, OLayersDataFlowModule = dtObject;
 constexpr const char* kLockedMessage = "Одна или несколько записей уже заблокированы для изменения другим пользователем";
 
 TLayersManager& managerOf(IDravoCallContext& c) {
@@ -33,14 +33,14 @@ const std::vector<TDravoTypeRow>& LayersDataFlowDeclaration() {
        kVetritsaType,
        -1,
        {
-           {1, "НачатьИзменения", I, DravoArgCounts(0, 1), {{"[АлиасПодключения]", S}}},
-           {2, "ЗавершитьИзменения", I, DravoArgCounts(0, 1), {{"[АлиасПодключения]", S}}},
-           {6, "ОтменитьИзменения", I, DravoArgCounts(0, 1), {{"[АлиасПодключения]", S}}},
-           {5, "ЕстьОшибкиВТранзакции", I, DravoArgCounts(0, 1), {{"[АлиасПодключения]", S}}, dravoAssignable},
-           {3, "ОработатьЗапрос", I, DravoArgCounts(1, 2), {{"ТекстЗапроса", S}, {"[АлиасПодключения]", S}}},
-           {4, "СоздатьТаблицу", O, DravoArgCounts(0, 1), {{"[АлиасПодключения]", S}}},
-           {7, "ЗаблокироватьЗаписи", O, DravoArgCounts(2, 3),
-            {{"ТаблицаБД", S}, {"ПереченьID", S}, {"[АлиасПодключения]", S}}},
+           {1, "НачатьИзменения", ILayersDataFlowModule, DravoArgCounts(0, 1), {{"[АлиасПодключения]", SLayersDataFlowModule}}},
+           {2, "ЗавершитьИзменения", ILayersDataFlowModule, DravoArgCounts(0, 1), {{"[АлиасПодключения]", SLayersDataFlowModule}}},
+           {6, "ОтменитьИзменения", ILayersDataFlowModule, DravoArgCounts(0, 1), {{"[АлиасПодключения]", SLayersDataFlowModule}}},
+           {5, "ЕстьОшибкиВТранзакции", ILayersDataFlowModule, DravoArgCounts(0, 1), {{"[АлиасПодключения]", SLayersDataFlowModule}}, dravoAssignable},
+           {3, "ОработатьЗапрос", ILayersDataFlowModule, DravoArgCounts(1, 2), {{"ТекстЗапроса", SLayersDataFlowModule}, {"[АлиасПодключения]", SLayersDataFlowModule}}},
+           {4, "СоздатьТаблицу", OLayersDataFlowModule, DravoArgCounts(0, 1), {{"[АлиасПодключения]", SLayersDataFlowModule}}},
+           {7, "ЗаблокироватьЗаписи", OLayersDataFlowModule, DravoArgCounts(2, 3),
+            {{"ТаблицаБД", SLayersDataFlowModule}, {"ПереченьID", SLayersDataFlowModule}, {"[АлиасПодключения]", SLayersDataFlowModule}}},
        }},
   };
   return d;

@@ -19,7 +19,7 @@ namespace vt::vz {
 
 namespace {
 
-Ptr<IVariables> VariablesOf(const Ptr<IDispatch>& params) {
+Ptr<IVariables> VariablesOfLayersMan(const Ptr<IDispatch>& params) {
   if (!params) return nullptr;
   return QueryOrRaise<IVariables>(params.get());
 }
@@ -76,7 +76,7 @@ class TLayersMan : public TProjectAutoObject, public virtual ILayersMan {
     auto& m = M();
     Ptr<vt::ILayer> layer;
     m.CreateLayer(Variant(layerName), layer);
-    layer->Open(VariablesOf(params), true);
+    layer->Open(VariablesOfLayersMan(params), true);
     Ptr<TStaticSet> copy = CopyRows(*layer->GetData());
     return Query<IDispatch>(NewDataSetAdapter(copy, nullptr, true, m.Project()));
   }
@@ -112,7 +112,7 @@ class TLayersMan : public TProjectAutoObject, public virtual ILayersMan {
     auto& m = M();
     Ptr<vt::ILayer> layer;
     m.CreateLayer(Variant(layerName), layer);
-    layer->Open(VariablesOf(params), true);
+    layer->Open(VariablesOfLayersMan(params), true);
     auto* t = dynamic_cast<TLayer*>(layer.get());
     if (!t) throw EIntfCastError("", "", "GetLayerNamedData: слой не поддерживает CalcEnums");
     auto named = Make<TStaticSet>();
@@ -156,7 +156,7 @@ class TLayersMan : public TProjectAutoObject, public virtual ILayersMan {
   }
   void PerformController(const std::string& name, Ptr<IDispatch> params) override {
     M();
-    Perform(name, VariablesOf(params));
+    Perform(name, VariablesOfLayersMan(params));
   }
   std::string SystemProperties(const std::string& key) override {
     M();

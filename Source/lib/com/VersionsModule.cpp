@@ -10,7 +10,7 @@
 namespace vt {
 
 namespace {
-constexpr int V = dtVariant, I = dtInteger, S = dtString, O = dtObject;
+constexpr int VVersionsModule = dtVariant, IVersionsModule = dtInteger, SVersionsModule = dtString, OVersionsModule = dtObject;
 constexpr int kEntity = DravoForeignType(20000, 3010);
 constexpr int kCollection = DravoForeignType(20000, 2020);
 constexpr int kList = DravoForeignType(20000, 2021);
@@ -64,23 +64,23 @@ int IntToCopyAssemblyOptions(int value) {
 const std::vector<TDravoTypeRow>& VersionsDeclaration() {
   static const std::vector<TDravoTypeRow> d = {
       {"", 0, -1, {{1, "Версионность", vtVersionsHelper, 0, {}}, {2, "БлокировщикВерсий", vtVersionLocker, 0, {}}}},
-      {"ТипСборки", vtAssemblyType, kEntity, {prop(1, "Код", I, true), prop(2, "Наименование", S, true)}},
+      {"ТипСборки", vtAssemblyType, kEntity, {prop(1, "Код", IVersionsModule, true), prop(2, "Наименование", SVersionsModule, true)}},
       {"Сборка",
        vtAssembly,
        kEntity,
-       {prop(1, "Код", I, false), prop(2, "ТипСборки", vtAssemblyType, true), prop(3, "Номер", I, true),
-        prop(4, "Примечание", S, true), prop(5, "Версии", kList, false), prop(6, "СобственныеВерсии", kList, false),
-        prop(7, "ПодчиненныеСборки", kList, false), prop(8, "Контекст", S, false)}},
+       {prop(1, "Код", IVersionsModule, false), prop(2, "ТипСборки", vtAssemblyType, true), prop(3, "Номер", IVersionsModule, true),
+        prop(4, "Примечание", SVersionsModule, true), prop(5, "Версии", kList, false), prop(6, "СобственныеВерсии", kList, false),
+        prop(7, "ПодчиненныеСборки", kList, false), prop(8, "Контекст", SVersionsModule, false)}},
       {"Версия",
        vtVersion,
        kEntity,
-       {prop(1, "ИмяОбъекта", S, true), prop(2, "Номер", I, true), prop(3, "Наименование", S, true),
-        prop(4, "ЭтоТекущаяВерсия", I, true), prop(5, "СборкаДляИсточников", vtAssembly, true),
-        prop(6, "Контекст", O, true)}},
+       {prop(1, "ИмяОбъекта", SVersionsModule, true), prop(2, "Номер", IVersionsModule, true), prop(3, "Наименование", SVersionsModule, true),
+        prop(4, "ЭтоТекущаяВерсия", IVersionsModule, true), prop(5, "СборкаДляИсточников", vtAssembly, true),
+        prop(6, "Контекст", OVersionsModule, true)}},
       {"ВерсияВСборке",
        vtVersionInAssembly,
        kEntity,
-       {prop(1, "Сборка", vtAssembly, true), prop(2, "Версия", vtVersion, true), prop(3, "Некопируемая", I, true)}},
+       {prop(1, "Сборка", vtAssembly, true), prop(2, "Версия", vtVersion, true), prop(3, "Некопируемая", IVersionsModule, true)}},
       {"ПодчиненнаяСборка",
        vtChildAssembly,
        kEntity,
@@ -89,32 +89,32 @@ const std::vector<TDravoTypeRow>& VersionsDeclaration() {
        vtVersionsHelper,
        -1,
        {
-           {1, "ПолучитьВерсиюИзСборки", I, DravoArgCounts(2, 2), {{"ИмяОбъекта", S}, {"ИДСборки", I}}},
-           {2, "ПолучитьСписокВерсий", kCollection, DravoArgCounts(1, 1), {{"ИмяОбъекта", S}}},
-           {3, "ПолучитьТекущуюВерсию", I, DravoArgCounts(1, 1), {{"ИмяОбъекта", S}}},
-           {4, "ПолучитьОписаниеВерсии", vtVersion, DravoArgCounts(2, 2), {{"ИмяОбъекта", S}, {"НомерВерсии", I}}},
+           {1, "ПолучитьВерсиюИзСборки", IVersionsModule, DravoArgCounts(2, 2), {{"ИмяОбъекта", SVersionsModule}, {"ИДСборки", IVersionsModule}}},
+           {2, "ПолучитьСписокВерсий", kCollection, DravoArgCounts(1, 1), {{"ИмяОбъекта", SVersionsModule}}},
+           {3, "ПолучитьТекущуюВерсию", IVersionsModule, DravoArgCounts(1, 1), {{"ИмяОбъекта", SVersionsModule}}},
+           {4, "ПолучитьОписаниеВерсии", vtVersion, DravoArgCounts(2, 2), {{"ИмяОбъекта", SVersionsModule}, {"НомерВерсии", IVersionsModule}}},
            {5, "НайтиВерсииОбъектаПоПодчиненнойВерсии", kList, DravoArgCounts(3, 3),
-            {{"ИмяОбъекта", S}, {"ИмяПодчиненногоОбъекта", S}, {"НомерВерсииПодчиненногоОбъекта", I}}},
-           {6, "ПолучитьОписаниеСборки", vtAssembly, DravoArgCounts(1, 1), {{"НомерСборки", I}}},
+            {{"ИмяОбъекта", SVersionsModule}, {"ИмяПодчиненногоОбъекта", SVersionsModule}, {"НомерВерсииПодчиненногоОбъекта", IVersionsModule}}},
+           {6, "ПолучитьОписаниеСборки", vtAssembly, DravoArgCounts(1, 1), {{"НомерСборки", IVersionsModule}}},
            {7, "КопироватьВерсиюСНовымНомером", vtVersion, DravoArgCounts(2, 3),
-            {{"ИмяОбъекта", S}, {"НомерВерсии", I}, {"[ИмяНовойВерсии]", S}}},
+            {{"ИмяОбъекта", SVersionsModule}, {"НомерВерсии", IVersionsModule}, {"[ИмяНовойВерсии]", SVersionsModule}}},
            {8, "КопироватьСборкуСНовымНомером", vtAssembly, DravoArgCounts(1, 3),
-            {{"НомерСборки", I}, {"[Примечание]", S}, {"[ОпцииКопирования]", I}}},
+            {{"НомерСборки", IVersionsModule}, {"[Примечание]", SVersionsModule}, {"[ОпцииКопирования]", IVersionsModule}}},
            {9, "ЗаменитьВерсиюВСборке", vtVersion, DravoArgCounts(2, 3),
-            {{"НомерСборки", I}, {"ИмяОбъекта", S}, {"[НомерНовойВерсии]", I}}},
+            {{"НомерСборки", IVersionsModule}, {"ИмяОбъекта", SVersionsModule}, {"[НомерНовойВерсии]", IVersionsModule}}},
            {10, "ПолучитьВсеСборки", kList, 0, {}},
            {11, "НайтиСборкиПоПодчиненной", kList, DravoArgCounts(1, 4),
-            {{"НомерПодчиненнойСборки", I}, {"[КонтекстныеПараметры]", S}, {"[ТипСборок]", I}, {"[РекурсивныйПоиск]", I}}},
+            {{"НомерПодчиненнойСборки", IVersionsModule}, {"[КонтекстныеПараметры]", SVersionsModule}, {"[ТипСборок]", IVersionsModule}, {"[РекурсивныйПоиск]", IVersionsModule}}},
            {12, "НайтиПодчиненнуюСборкуПоТипу", vtAssembly, DravoArgCounts(2, 3),
-            {{"НомерЗаглавнойСборки", I}, {"ТипПодчиненнойСборки", I}, {"[РекурсивныйПоиск]", I}}},
+            {{"НомерЗаглавнойСборки", IVersionsModule}, {"ТипПодчиненнойСборки", IVersionsModule}, {"[РекурсивныйПоиск]", IVersionsModule}}},
        }},
       {"БлокировкиВерсий",
        vtVersionLocker,
        -1,
        {
-           {1, "ВерсияЗаблокированна", I, DravoArgCounts(2, 2), {{"Алиас", S}, {"Версия", I}}},
-           {2, "ПолучитьСписокЗаблокированныхВерсий", S, DravoArgCounts(1, 1), {{"Алиас", S}}},
-           {3, "УстановитьБлокировкуВерсииСлоя", V, DravoArgCounts(3, 3), {{"Алиас", S}, {"Версия", I}, {"Блокировать", I}}},
+           {1, "ВерсияЗаблокированна", IVersionsModule, DravoArgCounts(2, 2), {{"Алиас", SVersionsModule}, {"Версия", IVersionsModule}}},
+           {2, "ПолучитьСписокЗаблокированныхВерсий", SVersionsModule, DravoArgCounts(1, 1), {{"Алиас", SVersionsModule}}},
+           {3, "УстановитьБлокировкуВерсииСлоя", VVersionsModule, DravoArgCounts(3, 3), {{"Алиас", SVersionsModule}, {"Версия", IVersionsModule}, {"Блокировать", IVersionsModule}}},
        }},
   };
   return d;

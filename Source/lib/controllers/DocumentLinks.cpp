@@ -426,10 +426,10 @@ std::string TextParam(IParamValues* params, const char* name) {
 
 // ---- captions --------------------------------------------------------------
 
-const std::string kCrLf = "\r\n";
+const std::string kCrLfDocumentLinks = "\r\n";
 
 std::string DetailLine(const std::string& caption, const std::string& docName, const std::string& below) {
-  return kCrLf + "-> Детализация: \"" + caption + "\" Документ: " + docName + " " + below;
+  return kCrLfDocumentLinks + "-> Детализация: \"" + caption + "\" Документ: " + docName + " " + below;
 }
 
 std::string GetDetailName(ILayer* owner, ILayer* detail, const std::string& detailAlias) {

@@ -417,7 +417,7 @@ void InitModule_uFilterByDetail() {
 }
 
 namespace {
-const bool kRoutineSet = (SetModuleInitRoutine(kFilterByDetailUnit, &InitModule_uFilterByDetail), true);
+const bool kRoutineSetFilterByDetail = (SetModuleInitRoutine(kFilterByDetailUnit, &InitModule_uFilterByDetail), true);
 }  // namespace
 
 }  // namespace vt

@@ -247,7 +247,7 @@ std::string GetDocName(ILayer* layer) {
 }
 
 namespace {
-const bool kRoutineSet = (SetModuleInitRoutine(kLayerControllersUnit, &InitModule_uLayerControllers),
+const bool kRoutineSetLayerControllers = (SetModuleInitRoutine(kLayerControllersUnit, &InitModule_uLayerControllers),
                           SetPendingNamesSource(kLayerControllersUnit,
                                                 [] {
                                                   std::vector<TPendingName> r;

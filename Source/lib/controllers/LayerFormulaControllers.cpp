@@ -32,7 +32,7 @@ constexpr const char* kDescrDataMessage = "TCalcFormulaInLayers.ParseValue: в D
 
 enum : int { kPropFieldType = 1001, kPropAgrFunc = 1002 };
 
-Ptr<TLayersManager> RequireManager(const char* sender) {
+Ptr<TLayersManager> RequireManagerLayerFormulaControllers(const char* sender) {
   Ptr<TLayersManager> manager = FindLayersManager();
   if (!manager) throw EBaseException(sender, "ParseValue", "менеджер слоёв не создан");
   return manager;
@@ -138,7 +138,7 @@ Ptr<IObject> TCalcFormulaInLayers::Clone() {
 }
 
 void TCalcFormulaInLayers::ParseValue(const std::string& formula, IInterface* source, Variant& result) {
-  Ptr<TLayersManager> manager = RequireManager("TCalcFormulaInLayers");
+  Ptr<TLayersManager> manager = RequireManagerLayerFormulaControllers("TCalcFormulaInLayers");
   const std::string alias = AliasFor(formula);
   Ptr<ILayer> prototype = manager->GetPrototypeByID(Variant(alias));
   if (!prototype) {
@@ -248,7 +248,7 @@ void TCalcFormulaCalcField::parse(const std::string& formula, IInterface* source
   if (!sourceLayer) throw Exception("TCalcFormulaCalcField.ParseValue: В параметрах должен быть задан слой");
   if (Trim(fieldName).empty())
     throw EIllegalArgumentException("TCalcFormulaCalcField", "ParseValue", "не задано имя поля формулы");
-  Ptr<TLayersManager> manager = RequireManager("TCalcFormulaCalcField");
+  Ptr<TLayersManager> manager = RequireManagerLayerFormulaControllers("TCalcFormulaCalcField");
   const std::string alias = kAutoFormulaLayerPrefix + sourceLayer->GetAlias();
 
   Ptr<ILayer> previous = manager->GetPrototypeByID(Variant(alias));

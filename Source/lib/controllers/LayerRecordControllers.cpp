@@ -23,7 +23,7 @@ namespace {
 
 // The layer of the bag; a bag without "Слой" is refused by the framework's
 // required-parameter check under the class name.
-Ptr<ILayer> LayerOf(IParamValues* params, const char* sender) {
+Ptr<ILayer> LayerOfLayerRecordControllers(IParamValues* params, const char* sender) {
   if (!params) throw EIllegalArgumentException(sender, "Perform", "не задан набор параметров");
   CheckRequiredParams(sender, params, {kLayerParam});
   return ItfCast<ILayer>(params->Get_Value(kLayerParam), "ILayer");
@@ -41,7 +41,7 @@ TStaticSet& DataOf(ILayer& layer, const char* sender) {
 
 void TInitLayerRecordController::Perform(IParamValues* params) {
   constexpr const char* kSender = "TInitLayerRecordController";
-  Ptr<ILayer> layer = LayerOf(params, kSender);
+  Ptr<ILayer> layer = LayerOfLayerRecordControllers(params, kSender);
   TStaticSet& data = DataOf(*layer, kSender);
   Ptr<ILayerDescription> description = layer->GetDescription();
   if (!description) throw Exception(std::string(kSender) + ".Perform: у слоя нет описания");
@@ -82,7 +82,7 @@ void TSetCreateDateInNewRecord::Perform(IParamValues* params) {
 
 void TLayerCheckRecordForFilterOnPost::Perform(IParamValues* params) {
   constexpr const char* kSender = "TLayerCheckRecordForFilterOnPost";
-  Ptr<ILayer> layer = LayerOf(params, kSender);
+  Ptr<ILayer> layer = LayerOfLayerRecordControllers(params, kSender);
   const std::string filter = layer->GetInnerFilter();
   if (Trim(filter).empty()) {
     params->Set_Value(kResultParam, true);
@@ -105,7 +105,7 @@ void TLayerCheckRecordForFilterOnPost::Perform(IParamValues* params) {
 // ---- TAddContextParamsController --------------------------------------------------
 
 void TAddContextParamsController::Perform(IParamValues* params) {
-  Ptr<ILayer> layer = LayerOf(params, "TAddContextParamsController");
+  Ptr<ILayer> layer = LayerOfLayerRecordControllers(params, "TAddContextParamsController");
   const Variant values = params->Get_Value("Значения");
   if (values.IsClear()) return;
   Ptr<IVariables> context = layer->GetContextParams();

@@ -7,7 +7,7 @@ namespace vt {
 void InitModule_uNoActionController() { RegisterController(kNoActionController, Make<TNoActionController>()); }
 
 namespace {
-const bool kRoutineSet = (SetModuleInitRoutine(kLastModule, &InitModule_uNoActionController), true);
+const bool kRoutineSetNoActionController = (SetModuleInitRoutine(kLastModule, &InitModule_uNoActionController), true);
 }  // namespace
 
 }  // namespace vt

@@ -24,7 +24,7 @@ constexpr const char* kCheckClass = "TRunCheckHasCaptionQuery";
 
 // The customizer's query manager, else the layers manager's: the one the
 // save's update bracket runs in.
-Ptr<TImplQueryManager> queryManagerOf(ILayer& layer) { return LayerQueryManager(layer); }
+Ptr<TImplQueryManager> queryManagerOfDetailSaveBuilders(ILayer& layer) { return LayerQueryManager(layer); }
 
 std::string formatCaptionError(const char* what, const std::string& alias) {
   return std::string("\"") + kCheckClass + "\": " + what + " \"" + alias + "\"";
@@ -98,7 +98,7 @@ Ptr<IModifyRecordQuery> TRunCheckHasCaptionQuery::GetQuery(ILayer& detail,
   q->Set_Note(kCaptionCheckNote + alias);
   q->Set_RowsExpected(1);
   q->Set_AskCanProcess(false);
-  q->Set_Processor(Make<TExistSQLQueryProcessor>(queryManagerOf(detail)));
+  q->Set_Processor(Make<TExistSQLQueryProcessor>(queryManagerOfDetailSaveBuilders(detail)));
 
   auto cc = RequireConditionConstructor();
   auto fieldNames = Make<TStringKeyMap>();

@@ -20,6 +20,7 @@
 #include "platform/db/SqlDialect.h"
 #include "platform/host/Variables.h"
 #include "platform/text/Text.h"
+#include "lib/dataaccess/NaturalKeyQueries.h"
 
 namespace vt {
 
@@ -28,7 +29,6 @@ namespace {
 constexpr const char* kLayerVersionField = "LayerVersion";
 constexpr const char* kLayerVersionVar = "$Layer.LayerVersion";
 constexpr const char* kTaskRefVar = "$Layer.TaskRef";
-constexpr const char* kControlLayerAliasVar = "$System.ControlLayerAlias";
 
 // A value read as its text converted to an integer; a text that is no
 // integer raises the conversion error.

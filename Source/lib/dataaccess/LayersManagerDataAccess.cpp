@@ -48,7 +48,7 @@ void InstallLayersManagerDataAccess() {
 
 namespace {
 // Installed when the library is loaded.
-const bool kInstalled = (InstallLayersManagerDataAccess(), true);
+const bool kInstalledLayersManagerDataAccess = (InstallLayersManagerDataAccess(), true);
 }  // namespace
 
 }  // namespace vt

@@ -20,7 +20,7 @@ namespace vt {
 namespace {
 
 constexpr int kEnumFieldType = 8;
-constexpr int kReferenceFieldType = 13;
+constexpr int kReferenceFieldTypeNaturalKeyOnSave = 13;
 
 bool needsQuotes(const std::string& text) {
   return text.find(' ') != std::string::npos || text.find(',') != std::string::npos;
@@ -232,7 +232,7 @@ void TCreateInsertQueryCreateNaturalKeyForLayer::Perform(IParamValues* params) {
                         "перечисление " + std::to_string(f.enumId) + " поля " + f.name + " не получить");
       }
       param = Make<TEnumSectorQueryParam>(*data, values, f.name);
-    } else if (f.type == kReferenceFieldType) {
+    } else if (f.type == kReferenceFieldTypeNaturalKeyOnSave) {
       param = Make<TLinkedFieldQueryParam>(*layer, f.name);
     } else {
       param = Make<TSectorQueryParamWithQuote>(*data, f.name);

@@ -21,8 +21,8 @@ namespace vt {
 
 namespace {
 
-constexpr int kReferenceFieldType = 13;
-constexpr int kStringFieldType = 3;
+constexpr int kReferenceFieldTypeNaturalKeyQueries = 13;
+constexpr int kStringFieldTypeNaturalKeyQueries = 3;
 
 bool isKeyRole(int role) { return role == 1 || role == 2; }
 
@@ -127,7 +127,7 @@ void CheckFieldForNaturalKey(ILayer* layer, ILayerFieldsDescription* field, std:
   if (!field) throw EIllegalArgumentException("", "CheckFieldForNaturalKey", "Field = nil");
   const int aggregation = field->GetAggregateType();
   if (field->GetNaturalKey() == 0 && aggregation != 3 && aggregation != 4) return;
-  if (field->GetFieldType() == kReferenceFieldType) {
+  if (field->GetFieldType() == kReferenceFieldTypeNaturalKeyQueries) {
     Ptr<IList> linked = field->GetLinkedFieldList("");
     for (int i = 0; linked && i < linked->Count(); ++i) {
       auto entry = linked->Get(i).AsItf<ILayerFieldDescription>();
@@ -259,7 +259,7 @@ Ptr<IModifyRecordQuery> GetUniqueNaturalKeyQuery(ILayer* layer, const std::vecto
   for (const std::string& name : keyFields) {
     Ptr<ILayerFieldsDescription> field = fields->FindByName(name);
     const std::string column = ColumnText(field->GetDbName());
-    const bool isString = field->GetFieldType() == kStringFieldType;
+    const bool isString = field->GetFieldType() == kStringFieldTypeNaturalKeyQueries;
     equalConstraints->Put(name, Variant(CreateFieldEqualsCondition(data, name, column, false)));
     nullConstraints->Put(name, Variant(CreateNullCondition(*cc, column, isString)));
     fieldNames->Put(name, Variant(Ptr<IQueryParam>(Make<TSectorQueryParam>(data, name, false))));

@@ -245,7 +245,7 @@ void InitModule_uInsertNaturalKeyObject() {
 }
 
 namespace {
-const bool kRoutineSet = (SetModuleInitRoutine("uInsertNaturalKeyObject", &InitModule_uInsertNaturalKeyObject), true);
+const bool kRoutineSetNaturalKeyRecalc = (SetModuleInitRoutine("uInsertNaturalKeyObject", &InitModule_uInsertNaturalKeyObject), true);
 }  // namespace
 
 }  // namespace vt

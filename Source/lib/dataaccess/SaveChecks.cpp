@@ -33,7 +33,7 @@ namespace vt {
 namespace {
 
 constexpr int kReferenceFieldType = 13;
-constexpr int kStringFieldType = 3;
+constexpr int kStringFieldTypeSaveChecks = 3;
 
 TQueryRecordBuffer bufferOf(IParamValues* params, const char* name) {
   if (!params || !params->CheckValue(name)) return NoBuffer;
@@ -62,7 +62,7 @@ std::string layerNameOf(const Ptr<ILayerDescription>& description) {
 
 std::string layerNameOf(ILayer* layer) { return layer ? layerNameOf(layer->GetDescription()) : std::string(); }
 
-Ptr<TImplQueryManager> queryManagerOf(ILayer* layer) { return layer ? LayerQueryManager(*layer) : nullptr; }
+Ptr<TImplQueryManager> queryManagerOfSaveChecks(ILayer* layer) { return layer ? LayerQueryManager(*layer) : nullptr; }
 
 Ptr<IStringKeyMap> requireMap(IParamValues* data, const char* name, const char* sender) {
   Ptr<IStringKeyMap> map = data ? data->AsItf<IStringKeyMap>(name) : nullptr;
@@ -318,7 +318,7 @@ TRunCheckNaturalKeyQuery::TRunCheckNaturalKeyQuery(Ptr<IModifyRecordQuery> query
         columns = false;
         break;
       }
-      keyColumns_.emplace_back(ColumnText(fields->GetDbName()), fields->GetFieldType() == kStringFieldType);
+      keyColumns_.emplace_back(ColumnText(fields->GetDbName()), fields->GetFieldType() == kStringFieldTypeSaveChecks);
     }
     if (columns && !keyColumns_.empty()) {
       const Variant shared = data->Get_Value(kCheckSharedCondition);
@@ -1090,7 +1090,7 @@ void TRunCheckReferencedRecords::Check(ILayer& layer) {
   if (fields.empty()) return;
   Ptr<TLayersManager> manager = Query<TLayersManager>(layer.GetManager());
   if (!manager) manager = FindLayersManager();
-  Ptr<TImplQueryManager> qm = queryManagerOf(&layer);
+  Ptr<TImplQueryManager> qm = queryManagerOfSaveChecks(&layer);
   if (!manager || !qm) return;
 
   // The values to prove, in the order of the log and of the fields.
@@ -1185,7 +1185,7 @@ TRunCheckRVersionQuery::TRunCheckRVersionQuery(Ptr<IModifyRecordQuery> versionQu
   fixedLine_ = IsFixedLineLayer(*layer);
   dataSet_ = Ptr<TStaticSet>(layer->GetData());
   idParam_ = Make<TSectorQueryParam>(*dataSet_, "ID");
-  if (description_) batch_ = TBatchCountStatement::For(queryManagerOf(layer), description_->GetTableName());
+  if (description_) batch_ = TBatchCountStatement::For(queryManagerOfSaveChecks(layer), description_->GetTableName());
 }
 
 void TRunCheckRVersionQuery::DoFinalize() {
@@ -1309,7 +1309,7 @@ TRunCheckRVersionMultipleQuery::TRunCheckRVersionMultipleQuery(ITableRecordUpdat
   auto count = Make<TModifyRecordQuery>(guardedQuery->Get_TableName());
   count->Set_AskCanProcess(true);
   count->Set_Note(kRVersionMultipleNote + layer->GetAlias());
-  count->Set_Processor(Make<TCountRecordsQueryProcessor>(queryManagerOf(layer)));
+  count->Set_Processor(Make<TCountRecordsQueryProcessor>(queryManagerOfSaveChecks(layer)));
   countQuery_ = count;
   stub_ = layer->GetLayerStub();
   if (CommaTextToStrings(ids).size() != CommaTextToStrings(versions).size())

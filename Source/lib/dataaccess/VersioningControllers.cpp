@@ -298,7 +298,7 @@ void InitModule_uVersioningController() {
 }
 
 namespace {
-const bool kRoutineSet = (SetModuleInitRoutine("uVersioningController", &InitModule_uVersioningController), true);
+const bool kRoutineSetVersioningControllers = (SetModuleInitRoutine("uVersioningController", &InitModule_uVersioningController), true);
 }  // namespace
 
 }  // namespace vt

@@ -199,7 +199,7 @@ int TVersionsHelper::GetCurrentVersion(const std::string& layerAlias) {
           layerAlias));
     current = v;
   }
-  if (!current) throw ECurrentVersionNotFound(Format1("Не определена текущая версия данных для слоя %s", layerAlias));
+  if (!current) throw ECurrentVersionNotFound("", "", Format1("Не определена текущая версия данных для слоя %s", layerAlias));
   return current->Get_Number();
 }
 

@@ -20,6 +20,7 @@
 
 #include "lib/foundation/VersionsDef.h"
 #include "lib/layer/LayerItf.h"
+#include "lib/layer/LayerJoins.h"  // ECurrentVersionNotFound
 #include "platform/core/Exceptions.h"
 
 namespace vt {
@@ -38,7 +39,6 @@ void WriteLayerField(TField& field, const Variant& value);
 void AppendLayerRecord(TStaticSet& data);
 
 // Errors of the helper (their text is the message alone).
-VT_DECLARE_EXCEPTION(ECurrentVersionNotFound, Exception)
 VT_DECLARE_EXCEPTION(EDoubleCurrentVersion, Exception)
 VT_DECLARE_EXCEPTION(EDoubleVersionInAssembly, Exception)
 

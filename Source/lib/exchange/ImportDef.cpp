@@ -211,7 +211,7 @@ void InitModule_uImportDef() {
 }
 
 namespace {
-const bool kRoutineSet = (SetModuleInitRoutine("uImportDef", &InitModule_uImportDef), true);
+const bool kRoutineSetImportDef = (SetModuleInitRoutine("uImportDef", &InitModule_uImportDef), true);
 }  // namespace
 
 }  // namespace vt

@@ -143,7 +143,7 @@ void InitModule_uLayerRecordImportControl() {
 }
 
 namespace {
-const bool kRoutineSet =
+const bool kRoutineSetLayerRecordImportControl =
     (SetModuleInitRoutine("uLayerRecordImportControl", &InitModule_uLayerRecordImportControl), true);
 }  // namespace
 

@@ -197,7 +197,7 @@ void InitModule_uSynchronizationDef() {
 }
 
 namespace {
-const bool kRoutineSet = (SetModuleInitRoutine("uSynchronizationDef", &InitModule_uSynchronizationDef), true);
+const bool kRoutineSetSynchronizationDef = (SetModuleInitRoutine("uSynchronizationDef", &InitModule_uSynchronizationDef), true);
 }  // namespace
 
 }  // namespace vt

@@ -21,7 +21,7 @@ namespace {
 constexpr const char* kObjectElement = "Объект";
 constexpr const char* kNullFieldsAttribute = "Internal_NullFields";
 constexpr const char* kNonCopyableProperty = "Платформа.НастройкаНекопируемыхПолей";
-constexpr int kReferenceType = 13;
+constexpr int kReferenceTypeSynchronizationManager = 13;
 
 bool IsBlob(const TField& f) { return f.DataType() == TFieldType::ftBlob || f.DataType() == TFieldType::ftMemo; }
 
@@ -94,12 +94,12 @@ std::string TSynchronizationManager::GetRecordID(IXmlElement* element, ILayer* l
     const int type = known ? fields->GetFieldType() : 0;
     Ptr<IXmlNode> parent = element->ParentNode();
     Ptr<IXmlElement> grandparent = parent ? Query<IXmlElement>(parent->ParentNode()) : nullptr;
-    if (type == kReferenceType && fields->GetAggregateType() == 3 && caption &&
+    if (type == kReferenceTypeSynchronizationManager && fields->GetAggregateType() == 3 && caption &&
         SameText(fields->GetSubTypeName(), captionAlias) && grandparent) {
       value = GetRecordID(grandparent.get(), caption.get());
     } else {
       value = element->GetAttribute(name);
-      if (type != kReferenceType && value.find_first_of(" ,") != std::string::npos) value = "\"" + value + "\"";
+      if (type != kReferenceTypeSynchronizationManager && value.find_first_of(" ,") != std::string::npos) value = "\"" + value + "\"";
     }
     if (!result.empty()) result += ",";
     result += value;
@@ -359,7 +359,7 @@ void InitModule_uSynchronizationManager() {
 }
 
 namespace {
-const bool kRoutineSet = (SetModuleInitRoutine("uSynchronizationManager", &InitModule_uSynchronizationManager), true);
+const bool kRoutineSetSynchronizationManager = (SetModuleInitRoutine("uSynchronizationManager", &InitModule_uSynchronizationManager), true);
 }  // namespace
 
 }  // namespace vt

@@ -17,7 +17,7 @@ namespace {
 const char* const kPathError = "Неверно задан путь к объекту ";
 
 // The object a value holds, nil for every other value.
-Ptr<IInterface> ObjectOf(const Variant& v) {
+Ptr<IInterface> ObjectOfObjectPaths(const Variant& v) {
   return v.IsInterface() ? Ptr<IInterface>(v.InterfaceRaw()) : nullptr;
 }
 
@@ -41,10 +41,10 @@ Ptr<IPropsAccessor> AccessorOfValue(IPropsAccessor* accessor, const std::string&
 // The accessor behind a wrapped object: the object its GetObject gives, when
 // that is another object that answers IPropsAccessor.
 Ptr<IPropsAccessor> WrappedAccessor(const Variant& value) {
-  Ptr<IInterface> own = ObjectOf(value);
+  Ptr<IInterface> own = ObjectOfObjectPaths(value);
   Ptr<IImplementator> wrapper = Query<IImplementator>(own);
   if (!wrapper) return nullptr;
-  Ptr<IInterface> inner = ObjectOf(wrapper->GetObject());
+  Ptr<IInterface> inner = ObjectOfObjectPaths(wrapper->GetObject());
   if (!inner || inner == own) return nullptr;
   return Query<IPropsAccessor>(inner);
 }
@@ -125,7 +125,7 @@ void SplitIndexedAttr(const std::string& head, std::string& index, std::string& 
 }
 
 Ptr<IPropsAccessor> GetDefaultPropsAccessor(const Variant& value) {
-  Ptr<IInterface> obj = ObjectOf(value);
+  Ptr<IInterface> obj = ObjectOfObjectPaths(value);
   if (!obj) return nullptr;
   if (auto factory = Query<IObjectFactory>(obj)) return Make<TObjectFactoryAccessor>(factory);
   if (auto accessor = Query<IPropsAccessor>(obj)) return accessor;
@@ -166,7 +166,7 @@ Variant FindValueInObjects(const Variant& value, const std::string& path, IProps
 
 void SetValueInObjects(const Variant& targetIn, const std::string& path, const Variant& value,
                        IPropsAccessor* accessor) {
-  if (!accessor && !ObjectOf(targetIn)) return;
+  if (!accessor && !ObjectOfObjectPaths(targetIn)) return;
 
   Ptr<IPropsAccessor> current(accessor);
   if (!current) current = GetDefaultPropsAccessor(targetIn);
@@ -194,7 +194,7 @@ void SetValueInObjects(const Variant& targetIn, const std::string& path, const V
   }
 }
 
-Ptr<IConnectionPoints> FindHostForTarget(const Variant& value) { return Query<IConnectionPoints>(ObjectOf(value)); }
+Ptr<IConnectionPoints> FindHostForTarget(const Variant& value) { return Query<IConnectionPoints>(ObjectOfObjectPaths(value)); }
 
 Ptr<IObjectFactory> ObjectFactoryItf() { return Make<TProcessObjectFactory>(); }
 

@@ -43,7 +43,7 @@ bool Contains(const std::vector<std::string>& list, const std::string& name) {
   return std::any_of(list.begin(), list.end(), [&](const std::string& s) { return SameText(s, name); });
 }
 
-std::string Join(const std::vector<std::string>& items, const char* sep) {
+std::string JoinClsTreeStructure(const std::vector<std::string>& items, const char* sep) {
   std::string r;
   for (const std::string& s : items) r += (r.empty() ? "" : sep) + s;
   return r;
@@ -62,14 +62,14 @@ Ptr<ILayer> NewLayer(const std::string& alias) {
   return layer;
 }
 
-Ptr<ILayerFieldsDescription> FieldsOf(ILayer* layer) {
+Ptr<ILayerFieldsDescription> FieldsOfClsTreeStructure(ILayer* layer) {
   Ptr<ILayerDescription> d = layer ? layer->GetDescription() : nullptr;
   return d ? d->GetFieldsDescription() : nullptr;
 }
 
 Ptr<ILayerFieldsDescription> TreePrototypeFields() {
   Ptr<ILayer> prototype = Manager()->GetLayerPrototype(Variant(std::string(kClsTreeAlias)));
-  Ptr<ILayerFieldsDescription> fields = FieldsOf(prototype.get());
+  Ptr<ILayerFieldsDescription> fields = FieldsOfClsTreeStructure(prototype.get());
   if (!fields) throw Exception("Слой " + std::string(kClsTreeAlias) + " не найден");
   return fields;
 }
@@ -158,7 +158,7 @@ std::string GetKeysInClsTree() {
         }
     }
   }
-  const std::string result = Join(keys, ",");
+  const std::string result = JoinClsTreeStructure(keys, ",");
   ContextualProperties::Set(kClsTreeKeysProperty, Variant(), Variant(result));
   return result;
 }
@@ -174,7 +174,7 @@ std::string GetHiddenColumnsInClsTree() {
     for (tree->First(); !tree->GetEOF(); tree->Next())
       if (tree->GetFieldRole() == 1 && !Contains(keys, tree->GetFieldName())) hidden.push_back(tree->GetFieldName());
   }
-  const std::string result = Join(hidden, ",");
+  const std::string result = JoinClsTreeStructure(hidden, ",");
   ContextualProperties::Set(kClsTreeHiddenProperty, Variant(), Variant(result));
   return result;
 }
@@ -241,7 +241,7 @@ void DefragmentClsTree(bool silent, ILayer& layer) {
   std::map<std::string, std::string> defaults;
   std::vector<std::string> conditions;
   {
-    Ptr<ILayerFieldsDescription> fields = FieldsOf(tree.get());
+    Ptr<ILayerFieldsDescription> fields = FieldsOfClsTreeStructure(tree.get());
     TKeepPosition keep(fields.get());
     for (const std::string& n : hidden) {
       if (!fields || !fields->Find(n))
@@ -260,7 +260,7 @@ void DefragmentClsTree(bool silent, ILayer& layer) {
       }
     }
   }
-  rows.SetFilter("not (" + Join(conditions, " and ") + ")");
+  rows.SetFilter("not (" + JoinClsTreeStructure(conditions, " and ") + ")");
   rows.SetFiltered(true);
   const bool any = !rows.IsEmpty();
   rows.SetFiltered(false);
@@ -280,9 +280,9 @@ void DefragmentClsTree(bool silent, ILayer& layer) {
     std::map<std::int64_t, std::int64_t> moved;
     std::vector<std::string> order = keys;
     order.insert(order.end(), hidden.begin(), hidden.end());
-    rows.SetIndexFieldNames(Join(order, ";"));
+    rows.SetIndexFieldNames(JoinClsTreeStructure(order, ";"));
     std::vector<std::string> minusOnes(keys.size(), "-1");
-    std::string previous = Join(minusOnes, ",");
+    std::string previous = JoinClsTreeStructure(minusOnes, ",");
     std::int64_t keptID = 0;
     rows.First();
     while (!rows.Eof()) {
@@ -292,7 +292,7 @@ void DefragmentClsTree(bool silent, ILayer& layer) {
       }
       std::vector<std::string> values;
       for (const std::string& k : keys) values.push_back(FieldText(rows, k));
-      const std::string combination = Join(values, ",");
+      const std::string combination = JoinClsTreeStructure(values, ",");
       const std::int64_t id = rows.FieldByName("ID")->AsVariant().AsInt64();
       if (SameText(combination, previous)) {
         moved[id] = keptID;
@@ -452,7 +452,7 @@ void THideColumnsInTree::Perform(IParamValues* params) {
   const std::vector<std::string> hidden = List(GetHiddenColumnsInClsTree());
   if (hidden.empty()) return;
   const std::vector<std::string> keys = List(GetKeysInClsTree());
-  Ptr<ILayerFieldsDescription> fields = FieldsOf(layer.get());
+  Ptr<ILayerFieldsDescription> fields = FieldsOfClsTreeStructure(layer.get());
   if (!fields) return;
   TKeepPosition keep(fields.get());
   TStaticSet* ds = fields->GetData();
@@ -526,7 +526,7 @@ void TSetNameField::Perform(IParamValues* params) {
   CheckRequiredParams("TSetNameField", params, {"Слой"});
   Ptr<ILayer> layer = LayerParam(params);
   TStaticSet* data = layer->GetData();
-  Ptr<ILayerFieldsDescription> fields = FieldsOf(layer.get());
+  Ptr<ILayerFieldsDescription> fields = FieldsOfClsTreeStructure(layer.get());
   if (!data || !fields || !data->FindField("_Name")) return;
   const std::vector<std::string> keys = List(GetKeysInClsTree());
   const auto names = ClsTreeNameMap(*fields);
@@ -598,7 +598,7 @@ std::string TConnectHintControllerToColumns::HintFor(const std::string& fieldNam
   // The classifier names stand in the tree record of the current codes.
   Ptr<ILayer> layer = layer_ && !layer_->LayerGone() ? layer_->GetLayer() : nullptr;
   TStaticSet* data = layer ? layer->GetData() : nullptr;
-  Ptr<ILayerFieldsDescription> fields = FieldsOf(layer.get());
+  Ptr<ILayerFieldsDescription> fields = FieldsOfClsTreeStructure(layer.get());
   if (!data || !fields || data->IsEmpty()) return {};
   for (const auto& [code, name] : ClsTreeNameMap(*fields)) {
     if (!SameText(code, fieldName) || !data->FindField(name)) continue;

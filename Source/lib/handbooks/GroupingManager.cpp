@@ -544,7 +544,7 @@ void InitModule_uAutoGroupOnGrid() {
 }
 
 namespace {
-const bool kRoutineSet = (SetModuleInitRoutine("uAutoGroupOnGrid", &InitModule_uAutoGroupOnGrid), true);
+const bool kRoutineSetGroupingManager = (SetModuleInitRoutine("uAutoGroupOnGrid", &InitModule_uAutoGroupOnGrid), true);
 }  // namespace
 
 }  // namespace vt

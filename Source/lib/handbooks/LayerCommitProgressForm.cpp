@@ -213,7 +213,7 @@ void InstallLayerCommitProgressForm() {
 
 namespace {
 // Installed when the library is loaded.
-const bool kInstalled = (InstallLayerCommitProgressForm(), true);
+const bool kInstalledLayerCommitProgressForm = (InstallLayerCommitProgressForm(), true);
 }  // namespace
 
 }  // namespace vt

@@ -136,7 +136,7 @@ void InitModule_uLayerEntityControllers() {
 }
 
 namespace {
-const bool kRoutineSet =
+const bool kRoutineSetLayerCache =
     (SetModuleInitRoutine("uLayerEntityControllers", &InitModule_uLayerEntityControllers), true);
 }  // namespace
 

@@ -19,14 +19,14 @@
 namespace vt {
 
 namespace {
-Variant layerValue(ILayer* layer) { return Variant(static_cast<IInterface*>(layer)); }
+Variant layerValueLayerCaption(ILayer* layer) { return Variant(static_cast<IInterface*>(layer)); }
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // The caption of a detail
 
 Ptr<ILayer> TLayer::GetCaption() {
-  Ptr<IParamValues> bag = NewParams({{kDetailParam, layerValue(this)}});
+  Ptr<IParamValues> bag = NewParams({{kDetailParam, layerValueLayerCaption(this)}});
   FireEvent("ПолучитьСлойЗаголовка", bag.get());
   if (!bag->CheckValue(kCaptionParam)) return nullptr;
   return bag->AsItf<ILayer>(kCaptionParam);
@@ -44,7 +44,7 @@ void TLayerRoleController::Perform(IParamValues* params) {
 }
 
 void TGetCaptionLayerListener::Run(IParamValues* params) {
-  if (params && layer_) params->Set_Value(kCaptionParam, layerValue(layer_));
+  if (params && layer_) params->Set_Value(kCaptionParam, layerValueLayerCaption(layer_));
 }
 
 // ---------------------------------------------------------------------------
@@ -136,7 +136,7 @@ void TLayer::FilterDetailForCaption(ILayer& detail, const std::string& name) {
   FireEvent("ПередачаПараметров",
             NewParams({{kAssignParamsEventParam, Variant(Ptr<IAssignParamsEvent>(assign.get()))}}).get());
   if (Ptr<IController> condition = GetDetailConditionController()) {
-    Ptr<IParamValues> p = NewParams({{kLayerParam, layerValue(&detail)},
+    Ptr<IParamValues> p = NewParams({{kLayerParam, layerValueLayerCaption(&detail)},
                                      {kLayerContextParam, Variant(static_cast<IInterface*>(context.get()))},
                                      {kLinkInfoParam, Variant(static_cast<IInterface*>(links.get()))},
                                      {kByOldValuesParam, false},
@@ -157,7 +157,7 @@ void TLayer::FilterDetailForCaption(ILayer& detail, const std::string& name) {
   } catch (const EControllerNotRegistered&) {
     apply = nullptr;
   }
-  Ptr<IParamValues> bag = NewParams({{"Layer", layerValue(&detail)}, {"НеОчищать", true}});
+  Ptr<IParamValues> bag = NewParams({{"Layer", layerValueLayerCaption(&detail)}, {"НеОчищать", true}});
   if (apply) apply->Perform(bag.get());
   if (bag->CheckValue("Фильтр")) {
     ds->SetFilter(bag->AsString("Фильтр"));

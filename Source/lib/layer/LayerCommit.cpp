@@ -44,7 +44,7 @@ const char* queryEventOf(int kind) {
   }
 }
 
-Variant layerValue(ILayer* layer) { return Variant(static_cast<IInterface*>(layer)); }
+Variant layerValueLayerCommit(ILayer* layer) { return Variant(static_cast<IInterface*>(layer)); }
 
 bool gatherAllErrors() {
   const auto& hooks = LayerSaveHooks();
@@ -217,7 +217,7 @@ Ptr<IList> TLayer::GetUpdateQueryList(int kind) {
   if (cache && cache->Count() > 0) return cache;
   Ptr<IParamValues> queries = NewParams();
   Ptr<IParamValues> bag =
-      NewParams({{kLayerParam, layerValue(this)},
+      NewParams({{kLayerParam, layerValueLayerCommit(this)},
                  {kQueriesParam, Variant(queries)},
                  {kRecordStatusParam, Variant(kind)},
                  {kLayerObjectParam, Variant(static_cast<long long>(reinterpret_cast<std::intptr_t>(this)))}});
@@ -251,13 +251,13 @@ void TLayer::Commit(bool onlyThis) {
   data_->BeginUpdate();
   try {
     data_->ResetView(vrAll);
-    FireEvent(evBeforeSave, NewParams({{kLayerParam, layerValue(this)}}).get());
+    FireEvent(evBeforeSave, NewParams({{kLayerParam, layerValueLayerCommit(this)}}).get());
     data_->ResetView(vrAll);
     // Handlers of cursor moves do not run for every saved record.
     TCursorMoveHook cursorMove = data_->SetOnCursorMove(nullptr);
     try {
       InternalCommit();
-      FireEvent(evBeforeCloseTransaction, NewParams({{kLayerParam, layerValue(this)}}).get());
+      FireEvent(evBeforeCloseTransaction, NewParams({{kLayerParam, layerValueLayerCommit(this)}}).get());
     } catch (...) {
       data_->SetOnCursorMove(cursorMove);
       throw;

@@ -22,8 +22,8 @@ const char* const kColumnNames[lfcCount] = {
 // Formula columns are split after this many characters.
 constexpr std::size_t kFormulaPart = 512;
 
-int toInt(const Variant& v) { return v.IsClear() ? 0 : static_cast<int>(v.AsInt64()); }
-std::string toStr(const Variant& v) { return v.IsClear() ? std::string() : v.AsString(); }
+int toIntLayerFieldsDescription(const Variant& v) { return v.IsClear() ? 0 : static_cast<int>(v.AsInt64()); }
+std::string toStrLayerFieldsDescription(const Variant& v) { return v.IsClear() ? std::string() : v.AsString(); }
 
 // Rules shared by the cursor and the entity, over a reader and a writer of
 // one record's columns.
@@ -31,7 +31,7 @@ struct TRecordRules {
   std::function<Variant(int)> get;
   std::function<void(int, const Variant&)> set;
 
-  int Int(int c) const { return toInt(get(c)); }
+  int Int(int c) const { return toIntLayerFieldsDescription(get(c)); }
   bool ReadOnlyManual() const {
     const int code = Int(lfcReadOnly);
     if (code == 1 || code == 2) return true;
@@ -51,7 +51,7 @@ struct TRecordRules {
     if (code == 1) return;
     set(lfcReadOnly, Variant(Int(lfcFieldRole) == 4 ? 3 : 0));
   }
-  std::string Formula() const { return toStr(get(lfcFormula1)) + toStr(get(lfcFormula2)); }
+  std::string Formula() const { return toStrLayerFieldsDescription(get(lfcFormula1)) + toStrLayerFieldsDescription(get(lfcFormula2)); }
   void SetFormula(const std::string& text) const {
     if (Utf8Length(text) <= kFormulaPart) {
       set(lfcFormula1, Variant(text));
@@ -373,8 +373,8 @@ Variant TLayerFieldsDescription::cur(int column) const {
   return f->GetBufValue(b);
 }
 
-int TLayerFieldsDescription::curInt(int column) const { return toInt(cur(column)); }
-std::string TLayerFieldsDescription::curStr(int column) const { return toStr(cur(column)); }
+int TLayerFieldsDescription::curInt(int column) const { return toIntLayerFieldsDescription(cur(column)); }
+std::string TLayerFieldsDescription::curStr(int column) const { return toStrLayerFieldsDescription(cur(column)); }
 
 void TLayerFieldsDescription::setCur(int column, const Variant& v) {
   TField* f = cols_[column];
@@ -474,11 +474,11 @@ std::string TLayerFieldsDescription::GetSubTypeStoredName() { return curStr(lfcC
 void TLayerFieldsDescription::SetSubTypeStoredName(const std::string& v) { setCur(lfcClsStoredName, textValue(v)); }
 void TLayerFieldsDescription::SetAggregateType(int v) {
   const Variant old = cur(lfcAggregationType);
-  if (old.IsClear() || toInt(old) != v) setCur(lfcAggregationType, Variant(v));
+  if (old.IsClear() || toIntLayerFieldsDescription(old) != v) setCur(lfcAggregationType, Variant(v));
 }
 void TLayerFieldsDescription::SetNaturalKey(int v) {
   const Variant old = cur(lfcNaturalKey);
-  if (old.IsClear() || toInt(old) != v) setCur(lfcNaturalKey, Variant(v));
+  if (old.IsClear() || toIntLayerFieldsDescription(old) != v) setCur(lfcNaturalKey, Variant(v));
 }
 int TLayerFieldsDescription::GetAggregateType() { return curInt(lfcAggregationType); }
 int TLayerFieldsDescription::GetNaturalKey() { return curInt(lfcNaturalKey); }
@@ -649,8 +649,8 @@ Variant TLayerFieldDescription::get(int column) const {
   if (!f || !f->Sector()) return Variant::Null();
   return f->Sector()->GetBufVariant(buf_);
 }
-int TLayerFieldDescription::getInt(int column) const { return toInt(get(column)); }
-std::string TLayerFieldDescription::getStr(int column) const { return toStr(get(column)); }
+int TLayerFieldDescription::getInt(int column) const { return toIntLayerFieldsDescription(get(column)); }
+std::string TLayerFieldDescription::getStr(int column) const { return toStrLayerFieldsDescription(get(column)); }
 
 void TLayerFieldDescription::set(int column, const Variant& v) {
   if (!owner_) throw EBaseException("TLayerFieldDescription", "Set", "описание поля освобождено");

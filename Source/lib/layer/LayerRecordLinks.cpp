@@ -35,7 +35,7 @@ constexpr const char* kLinksConditionParam = "Condition";
 constexpr const char* kNoLeftFilter = "(__LeftCNT__=0) or (__LeftCNT__ is null)";
 
 
-std::vector<std::string> splitComma(const std::string& text) {
+std::vector<std::string> splitCommaLayerRecordLinks(const std::string& text) {
   std::vector<std::string> out;
   std::size_t start = 0;
   while (true) {
@@ -80,7 +80,7 @@ Ptr<TStaticSet> idBuffer(const std::string& ids, const std::string& layer, const
   auto buffer = Make<TStaticSet>();
   for (const char* name : {"ID", "LayerRef", "LayerVersion"}) buffer->AddFieldDef(name, TFieldType::ftInteger);
   buffer->Open();
-  for (const std::string& id : splitComma(ids)) {
+  for (const std::string& id : splitCommaLayerRecordLinks(ids)) {
     buffer->Append();
     buffer->FieldByName("ID")->SetAsString(id);
     buffer->FieldByName("LayerRef")->SetAsString(layer);
@@ -110,7 +110,7 @@ void removeFiltered(TStaticSet& set, const std::string& filter, bool hidden) {
 }  // namespace
 
 void CheckIntegerList(const std::string& text, const char* what) {
-  for (const std::string& item : splitComma(text))
+  for (const std::string& item : splitCommaLayerRecordLinks(text))
     if (!isInteger(item))
       throw Exception(std::string("TLayer::LinkRecord: ") + what + " должен быть целым числом: \"" + item + "\"");
 }
@@ -348,7 +348,7 @@ bool TLayer::LinkRecord(const Ptr<IInterface>& other, int linkType, std::uint8_t
         byKey->GroupData(rSet, "keys=" + k + "; default=false; " + m + "; " + rightItems + "; __LeftCNT__=count(*);");
         std::string keyFields = k;
         std::replace(keyFields.begin(), keyFields.end(), ',', ';');
-        const std::vector<std::string> keyNames = splitComma(k);
+        const std::vector<std::string> keyNames = splitCommaLayerRecordLinks(k);
         for (work->First(); !work->Eof(); work->Next()) {
           std::vector<Variant> values;
           for (const std::string& n : keyNames) values.push_back(work->FieldByName(n)->Value());

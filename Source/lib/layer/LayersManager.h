@@ -69,7 +69,12 @@ inline constexpr const char* kLayersManagerName = "TLayersManager";
 inline constexpr const char* kLayersFactoryName = "System.Vozadi";
 inline constexpr const char* kLayersFactoryCaption = "Слои";
 inline constexpr const char* kQueryManagerObjectName = "TQueryManager";
+// Named by LayersManager.h and PropertiesStoredInLayer.h alike: one
+// definition, from whichever comes first.
+#ifndef VT_PROPERTIES_LAYER_ALIAS_DEFINED
+#define VT_PROPERTIES_LAYER_ALIAS_DEFINED
 inline constexpr const char* kPropertiesLayerAlias = "Платформа.Свойства";
+#endif
 inline constexpr const char* kBlockDescriptorsAlias = "Платформа.ДескрипторыБлоков";
 inline constexpr const char* kChildLayersAlias = "Платформа.Слои.ОписаниеПодключенияСлоевПотомков";
 inline constexpr const char* kBudgetsLayerAlias = "Платформа.СправочникБюджетов";

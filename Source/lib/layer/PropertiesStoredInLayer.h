@@ -20,7 +20,12 @@ namespace vt {
 
 class TField;
 
+// Named by LayersManager.h and PropertiesStoredInLayer.h alike: one
+// definition, from whichever comes first.
+#ifndef VT_PROPERTIES_LAYER_ALIAS_DEFINED
+#define VT_PROPERTIES_LAYER_ALIAS_DEFINED
 inline constexpr const char* kPropertiesLayerAlias = "Платформа.Свойства";
+#endif
 inline constexpr const char* kPropertyKeyField = "Ключ";
 inline constexpr const char* kPropertyValueField = "Значение";
 inline constexpr const char* kPropertyContextField = "Контекст";

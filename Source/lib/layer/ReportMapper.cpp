@@ -11,12 +11,9 @@
 #include "platform/core/ParamValues.h"
 #include "platform/host/Project.h"
 #include "platform/host/Variables.h"
+#include "lib/layer/LayerJoins.h"
 
 namespace vt {
-
-namespace {
-constexpr const char* kPassParamsEvent = "ПередачаПараметров";
-}  // namespace
 
 Ptr<IInterface> TLayersManager::GetMapper(ILayer* layer) {
   Ptr<IProject> project = Project();

@@ -34,11 +34,11 @@ namespace vt {
 
 namespace {
 
-constexpr const char* kLayerPrefix = "$Layer";
+constexpr const char* kLayerPrefixConstraintFieldParams = "$Layer";
 constexpr const char* kFilterPrefix = "$Filter";
 
 // The text of a value; "" for Null and Empty.
-std::string TextOf(const Variant& v) { return v.IsNull() || v.IsClear() ? std::string() : v.AsString(); }
+std::string TextOfConstraintFieldParams(const Variant& v) { return v.IsNull() || v.IsClear() ? std::string() : v.AsString(); }
 
 // The whole text is an integer (an optional sign and digits, nothing else).
 bool WholeInteger(const std::string& text, std::int64_t& out) {
@@ -69,7 +69,7 @@ std::string NineMask(std::string mask) {
   return mask;
 }
 
-Ptr<TLayersManager> Manager(const char* place) {
+Ptr<TLayersManager> ManagerConstraintFieldParams(const char* place) {
   Ptr<TLayersManager> manager = FindLayersManager();
   if (!manager) throw Exception(std::string(place) + ": нет менеджера слоёв");
   return manager;
@@ -105,7 +105,7 @@ Ptr<IParamDescription> AddPlainParam(IParamDescription& owner, ILayerFieldDescri
 // The enumeration's items from the last record to the first, each followed
 // by a comma.
 std::string BuildEnumString(ILayerFieldDescription& field) {
-  Ptr<TStaticSet> data = Manager("TAddLayerParamsController")->GetEnumStore().GetEnum(field.GetEnumId());
+  Ptr<TStaticSet> data = ManagerConstraintFieldParams("TAddLayerParamsController")->GetEnumStore().GetEnum(field.GetEnumId());
   std::string text;
   if (!data) return text;
   for (data->First(); !data->Eof(); data->Next())
@@ -141,11 +141,11 @@ void AddRefParam(IParamDescription& owner, ILayerFieldDescription& field, const 
   Ptr<IParamDescription> p = NewParam("Ссылка");
   if (!p) return;
   std::string name = prefix + "." + field.GetFieldName();
-  if (!stored && StartsWithText(prefix, kLayerPrefix)) name = ReplaceAll(name, kLayerPrefix, kFilterPrefix);
+  if (!stored && StartsWithText(prefix, kLayerPrefixConstraintFieldParams)) name = ReplaceAll(name, kLayerPrefixConstraintFieldParams, kFilterPrefix);
   p->Set_Name(name);
   p->Set_Level(owner.Get_Level() + 1);
   p->Set_DisplayName(field.GetFieldType() == 14 ? "Детализация: " + field.GetDisplayLabel() : field.GetDisplayLabel());
-  Ptr<TLayersManager> manager = Manager("TAddLayerParamsController");
+  Ptr<TLayersManager> manager = ManagerConstraintFieldParams("TAddLayerParamsController");
   const int id = manager->GetLayerIDByAlias(field.GetSubTypeName(), true);
   p->Set_Value(Variant(id));
   Ptr<ILayer> target;
@@ -173,7 +173,7 @@ bool CheckAddRefParam(ILayerFieldDescription& field, ILayer& layer) {
 
 // The layer of a detail field is stored (not calculated).
 bool IsStoredDetail(ILayerFieldDescription& field) {
-  Ptr<ILayer> prototype = Manager("TAddLayerParamsController")->GetLayerPrototype(Variant(field.GetClsName()));
+  Ptr<ILayer> prototype = ManagerConstraintFieldParams("TAddLayerParamsController")->GetLayerPrototype(Variant(field.GetClsName()));
   return prototype && !prototype->IsCalculatedLayer();
 }
 
@@ -301,7 +301,7 @@ void TAddLayerParamsController::AddRegisterParams(IParamDescription& owner, ILay
         Ptr<IEntity> state = states->Get(i).AsItf<IEntity>();
         if (!state) continue;
         const Variant code = state->Get_AttributeValue("Код");
-        list += "," + PickItem(TextOf(state->Get_AttributeValue("Название")),
+        list += "," + PickItem(TextOfConstraintFieldParams(state->Get_AttributeValue("Название")),
                                std::to_string(code.IsNull() || code.IsClear() ? 0 : code.AsInt64()));
       }
       for (const auto& [name, caption] : {std::pair<const char*, const char*>{"$Register.States.Max", "Не более"},
@@ -325,7 +325,7 @@ void TAddLayerParamsController::AddRegisterParams(IParamDescription& owner, ILay
 void TAddLayerParamsController::Perform(IParamValues* params) {
   CheckRequiredParams("TAddLayerParamsController", params, {"Параметр"});
   Ptr<IParamDescription> param = ItfCast<IParamDescription>(params->Get_Value("Параметр"), "IParamDescription");
-  const std::string prefix = params->CheckValue("ИмяПрефикса") ? params->AsString("ИмяПрефикса") : kLayerPrefix;
+  const std::string prefix = params->CheckValue("ИмяПрефикса") ? params->AsString("ИмяПрефикса") : kLayerPrefixConstraintFieldParams;
   const bool pass = params->CheckValue("ПередаватьПараметрыПотомкам") &&
                     !params->Get_Value("ПередаватьПараметрыПотомкам").IsNull() &&
                     params->Get_Value("ПередаватьПараметрыПотомкам").AsBool();
@@ -339,12 +339,12 @@ void TAddLayerParamsController::Perform(IParamValues* params) {
   Ptr<IList> children = param->Get_ChildParamsList();
   if (children && children->Count() > 0) return;
   const Variant value = param->Get_Value();
-  const std::string text = TextOf(value);
+  const std::string text = TextOfConstraintFieldParams(value);
   if (text.empty()) return;
 
   // An identifier only when the whole text is an integer: an alias that
   // begins with a digit or a letter A-F is still an alias.
-  Ptr<TLayersManager> manager = Manager("TAddLayerParamsController");
+  Ptr<TLayersManager> manager = ManagerConstraintFieldParams("TAddLayerParamsController");
   Ptr<ILayer> layer;
   std::int64_t id = 0;
   if (WholeInteger(text, id))
@@ -453,7 +453,7 @@ void ChooseFromHandbook(IParamDescription& param, ILayer& layer, TLayerDataLinke
     const std::string name = "$Layer." + f->GetFieldName();
     if (!children->ContainsKey(name)) continue;
     Ptr<IParamDescription> child = children->Get(name).AsItf<IParamDescription>();
-    const std::string text = child ? TextOf(child->Get_Value()) : "";
+    const std::string text = child ? TextOfConstraintFieldParams(child->Get_Value()) : "";
     if (text.empty() || text.find(',') != std::string::npos || text.find('_') != std::string::npos ||
         f->GetFieldRole() == 5)
       continue;
@@ -477,7 +477,7 @@ void ChooseFromHandbook(IParamDescription& param, ILayer& layer, TLayerDataLinke
       Ptr<IEntity> record = chosen->Get(i).AsItf<IEntity>();
       if (!record) continue;
       if (siblings && siblings->GetRecordCount() > 0 && fields->Find(fieldName)) {
-        codes.push_back(TextOf(record->Get_AttributeValue(fields->GetLinkedName())));
+        codes.push_back(TextOfConstraintFieldParams(record->Get_AttributeValue(fields->GetLinkedName())));
         data->Insert();
         for (int j = 0; all && j < all->Count(); ++j) {
           try {
@@ -492,7 +492,7 @@ void ChooseFromHandbook(IParamDescription& param, ILayer& layer, TLayerDataLinke
         }
         data->Post();
       } else if (TFieldLinkInfo* link = info.GetLinkedFieldByName(key)) {
-        codes.push_back(TextOf(record->Get_AttributeValue(link->LinkedName)));
+        codes.push_back(TextOfConstraintFieldParams(record->Get_AttributeValue(link->LinkedName)));
       }
     }
   }
@@ -543,7 +543,7 @@ bool TEditButtonClickClsParamController::EditButtonClickProc(IParamDescription& 
   const Variant layerValue = context && context->Has("Layer") ? context->Value("Layer") : Variant();
   Ptr<ILayer> layer = layerValue.IsInterface() ? layerValue.AsItf<ILayer>() : nullptr;
   if (!layer) throw Exception(std::string(ClassName()) + ": у параметра " + param.Get_Name() + " нет слоя");
-  const std::string fieldName = TextOf(context->Value("FieldName"));
+  const std::string fieldName = TextOfConstraintFieldParams(context->Value("FieldName"));
 
   // The layer as a scratch record: nothing required, nothing validated.
   Ptr<ILayerDescription> description = layer->GetDescription();
@@ -634,7 +634,7 @@ bool TEditButtonClickShowHandbookController::EditButtonClickProc(IParamDescripti
                                                                  const std::string& fieldName,
                                                                  const std::string& alias) {
   Ptr<ILayer> layer;
-  Manager("TEditButtonClickShowHandbookController")->CreateLayer(Variant(alias), 0, layer);
+  ManagerConstraintFieldParams("TEditButtonClickShowHandbookController")->CreateLayer(Variant(alias), 0, layer);
   layer->Open(nullptr, false);
   layer->Calculate();
   Ptr<ILayerFieldsDescription> fields = layer->GetDescription()->GetFieldsDescription();
@@ -678,7 +678,7 @@ void TSetValueClsParamController::Perform(IParamValues* params) {
 void TGetValueClsParamController::Perform(IParamValues* params) {
   CheckRequiredParams("TGetValueClsParamController", params, {"Параметр"});
   Ptr<IParamDescription> param = ItfCast<IParamDescription>(params->Get_Value("Параметр"), "IParamDescription");
-  std::vector<std::string> items = CommaTextToStrings(TextOf(param->Get_Value()));
+  std::vector<std::string> items = CommaTextToStrings(TextOfConstraintFieldParams(param->Get_Value()));
   const std::string mask = param->Get_Mask();
   if (!mask.empty())
     for (std::string& item : items) {

@@ -22,7 +22,7 @@ namespace vt {
 namespace {
 
 constexpr const char* kLayerParamEntry = "ПараметрСлой";
-constexpr const char* kCollectionEntry = "КоллекцияПараметров";
+constexpr const char* kCollectionEntryConstraintGroupParams = "КоллекцияПараметров";
 constexpr const char* kViewEntry = "Представление";
 constexpr const char* kFieldTypeContext = "FieldType";
 
@@ -34,7 +34,7 @@ Ptr<IParamDescription> NewParamOf(const char* component) {
   return param;
 }
 
-bool Missing(const Variant& v) { return v.IsClear() || v.IsNull() || (v.IsInterface() && !v.InterfaceRaw()); }
+bool MissingConstraintGroupParams(const Variant& v) { return v.IsClear() || v.IsNull() || (v.IsInterface() && !v.InterfaceRaw()); }
 
 // The aggregate item of a function word for the field f; empty for a key or
 // for a word that produces nothing. `numericOnly` tells the words that need
@@ -60,22 +60,22 @@ constexpr const char* kKeyWord = "Ключ";
 // ---- TAddGroupParamController ------------------------------------------------
 
 void TAddGroupParamController::Perform(IParamValues* params) {
-  CheckRequiredParams("TAddGroupParamController", params, {kLayerParamEntry, kCollectionEntry, kViewEntry});
+  CheckRequiredParams("TAddGroupParamController", params, {kLayerParamEntry, kCollectionEntryConstraintGroupParams, kViewEntry});
   Ptr<IConstraintParams> collection =
-      ItfCast<IConstraintParams>(params->Get_Value(kCollectionEntry), "IConstraintParams");
+      ItfCast<IConstraintParams>(params->Get_Value(kCollectionEntryConstraintGroupParams), "IConstraintParams");
   Ptr<IParamDescription> layerParam =
       ItfCast<IParamDescription>(params->Get_Value(kLayerParamEntry), "IParamDescription");
   const Variant view = params->Get_Value(kViewEntry);
 
   collection->DeleteParam(kGroupParamName);
   const Variant layerId = layerParam->Get_Value();
-  if (Missing(layerId) || Trim(layerId.AsString()).empty()) return;
+  if (MissingConstraintGroupParams(layerId) || Trim(layerId.AsString()).empty()) return;
   Ptr<IParamDescription> group = NewParamOf(kGroupParamComponent);
   if (!group) return;
   group->Set_Name(kGroupParamName);
   group->Set_DisplayName("Группировка");
   if (Ptr<IVariables> context = group->Get_Context()) {
-    context->SetValue(kCollectionEntry, Variant(collection));
+    context->SetValue(kCollectionEntryConstraintGroupParams, Variant(collection));
     context->SetValue("ПараметрСлой", Variant(layerParam));
     context->SetValue(kViewEntry, view);
   }

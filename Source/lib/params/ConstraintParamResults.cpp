@@ -23,14 +23,14 @@ namespace vt {
 namespace {
 
 constexpr const char* kParam = "Параметр";
-constexpr const char* kOperatorSuffix = ".Ограничение";
+constexpr const char* kOperatorSuffixConstraintParamResults = ".Ограничение";
 
 Ptr<IParamDescription> ParamOf(IParamValues* params, const char* sender) {
   CheckRequiredParams(sender, params, {kParam});
   return ItfCast<IParamDescription>(params->Get_Value(kParam), "IParamDescription");
 }
 
-std::string TextOf(const Variant& v) { return v.IsClear() ? std::string() : v.AsString(); }
+std::string TextOfConstraintParamResults(const Variant& v) { return v.IsClear() ? std::string() : v.AsString(); }
 
 void Store(IParamValues* params, const Ptr<IVariables>& result) { params->Set_Value(kResultParam, Variant(result)); }
 
@@ -98,12 +98,12 @@ std::string Between(const std::string& name, std::int64_t lo, std::int64_t hi) {
 void TGetResultParamStringController::Perform(IParamValues* params) {
   Ptr<IParamDescription> param = ParamOf(params, "TGetResultParamStringController");
   Ptr<IVariables> result = CoVariables::Create();
-  const std::string text = TextOf(param->Get_Value());
+  const std::string text = TextOfConstraintParamResults(param->Get_Value());
   if (!text.empty()) {
     const std::string name = param->Get_Name();
     result->SetValue(name, Variant(text));
-    if (Ptr<IParamDescription> op = ChildOf(*param, name + kOperatorSuffix))
-      result->SetValue(name + kOperatorSuffix,
+    if (Ptr<IParamDescription> op = ChildOf(*param, name + kOperatorSuffixConstraintParamResults))
+      result->SetValue(name + kOperatorSuffixConstraintParamResults,
                        text.find(',') == std::string::npos ? op->Get_Value() : Variant(std::string("in")));
   }
   Store(params, result);
@@ -114,11 +114,11 @@ void TGetResultParamEnumController::Perform(IParamValues* params) {
   Ptr<IVariables> result = CoVariables::Create();
   std::vector<std::string> ticked;
   for (const Ptr<IParamDescription>& child : ChildrenOf(*param))
-    if (child->Get_CheckState() > 0) ticked.push_back(TextOf(child->Get_Value()));
+    if (child->Get_CheckState() > 0) ticked.push_back(TextOfConstraintParamResults(child->Get_Value()));
   if (!ticked.empty()) {
     const std::string name = param->Get_Name();
     result->SetValue(name, Variant(StringsToCommaText(ticked)));
-    result->SetValue(name + kOperatorSuffix, Variant(std::string("in")));
+    result->SetValue(name + kOperatorSuffixConstraintParamResults, Variant(std::string("in")));
   }
   Store(params, result);
 }
@@ -179,9 +179,9 @@ void TGetResultParamClsController::Perform(IParamValues* params) {
   Ptr<IParamDescription> param = ParamOf(params, "TGetResultParamClsController");
   Ptr<IVariables> result = CoVariables::Create();
   const Variant value = param->Get_Value();
-  const std::string text = TextOf(value);
+  const std::string text = TextOfConstraintParamResults(value);
   if (text.empty()) return Store(params, result);
-  const std::string name = param->Get_Name(), op = name + kOperatorSuffix, mask = param->Get_Mask();
+  const std::string name = param->Get_Name(), op = name + kOperatorSuffixConstraintParamResults, mask = param->Get_Mask();
   const bool textCodes = param->Get_ValueType() == 0;
   result->SetValue(name, value);
   const int state = param->Get_CheckState();
@@ -204,7 +204,7 @@ void TGetResultParamClsController::Perform(IParamValues* params) {
 void TGetResultParamLayerController::Perform(IParamValues* params) {
   Ptr<IParamDescription> param = ParamOf(params, "TGetResultParamLayerController");
   Ptr<IVariables> result = CoVariables::Create();
-  const std::string text = TextOf(param->Get_Value());
+  const std::string text = TextOfConstraintParamResults(param->Get_Value());
   if (!text.empty()) {
     if (!OptionOn(params, "НеВозрСобствЗначение"))
       result->SetValue(param->Get_Name(), Variant(static_cast<long long>(IntegerOf(text))));
@@ -217,7 +217,7 @@ void TGetResultParamRefController::Perform(IParamValues* params) {
   Ptr<IParamDescription> param = ParamOf(params, "TGetResultParamRefController");
   Ptr<IVariables> result = CoVariables::Create();
   Ptr<IVariables> nested = CoVariables::Create();
-  if (!TextOf(param->Get_Value()).empty()) AddChildrenResults(*param, *nested);
+  if (!TextOfConstraintParamResults(param->Get_Value()).empty()) AddChildrenResults(*param, *nested);
   if (nested->Count() > 0) result->SetValue(param->Get_Name(), Variant(nested));
   Store(params, result);
 }
@@ -237,7 +237,7 @@ void TGetResultFromChildsController::Perform(IParamValues* params) {
 void TGetResultParamFacAccClsController::Perform(IParamValues* params) {
   Ptr<IParamDescription> param = ParamOf(params, "TGetResultParamFacAccClsController");
   Ptr<IVariables> result = CoVariables::Create();
-  const std::string text = TextOf(param->Get_Value());
+  const std::string text = TextOfConstraintParamResults(param->Get_Value());
   if (text.empty()) return Store(params, result);
   const std::string n = param->Get_Name(), mask = param->Get_Mask();
   std::string c;
@@ -262,7 +262,7 @@ void TGetResultParamFacAccClsController::Perform(IParamValues* params) {
       c = Between(n, IntegerOf(t.substr(0, dash)), IntegerOf(t.substr(dash + 1)));
     } else if (t.find('_') != std::string::npos) {
       result->SetValue("$Layer." + n, Variant(PatternOf(t)));
-      result->SetValue("$Layer." + n + kOperatorSuffix, Variant(std::string("LIKE")));
+      result->SetValue("$Layer." + n + kOperatorSuffixConstraintParamResults, Variant(std::string("LIKE")));
     } else {
       const std::int64_t lo = IntegerOf(t);
       c = Between(n, lo, UpLastNullsClsVal(lo, mask));
@@ -278,18 +278,18 @@ void TGetResultParamDateRangeController::Perform(IParamValues* params) {
   Ptr<IParamDescription> param = ParamOf(params, "TGetResultParamDateRangeController");
   const Variant value = param->Get_Value();
   // An empty date leaves the parameter's own default result.
-  if (TextOf(value).empty()) return;
+  if (TextOfConstraintParamResults(value).empty()) return;
   Ptr<IVariables> result = CoVariables::Create();
   const std::string n = param->Get_Name();
   result->SetValue(n, value);
-  if (Ptr<IParamDescription> op = ChildOf(*param, n + kOperatorSuffix)) {
+  if (Ptr<IParamDescription> op = ChildOf(*param, n + kOperatorSuffixConstraintParamResults)) {
     const Variant operation = op->Get_Value();
-    result->SetValue(n + kOperatorSuffix, operation);
-    if (TextOf(operation) == "between") {
+    result->SetValue(n + kOperatorSuffixConstraintParamResults, operation);
+    if (TextOfConstraintParamResults(operation) == "between") {
       Ptr<IParamDescription> to = ChildOf(*param, n + ".dateTo");
-      const std::string second = to ? TextOf(to->Get_Value()) : std::string();
+      const std::string second = to ? TextOfConstraintParamResults(to->Get_Value()) : std::string();
       if (Trim(second).empty()) throw Exception("Не задана вторая дата в ограничении по параметру " + n);
-      result->SetValue(n, Variant(TextOf(value) + "," + second));
+      result->SetValue(n, Variant(TextOfConstraintParamResults(value) + "," + second));
     }
   }
   Store(params, result);
@@ -315,7 +315,7 @@ void TGetResultParamVersionController::Perform(IParamValues* params) {
     if (own && own->Has(kSelectAllVersionsParamName)) {
       const Variant v = own->Value(kSelectAllVersionsParamName);
       std::int64_t one = 0;
-      const bool isOne = v.IsNumeric() ? v.AsDouble() == 1.0 : TryTextToInt64(Trim(TextOf(v)), one) && one == 1;
+      const bool isOne = v.IsNumeric() ? v.AsDouble() == 1.0 : TryTextToInt64(Trim(TextOfConstraintParamResults(v)), one) && one == 1;
       if (isOne) result->Assign(own.get());
     }
   }
@@ -327,7 +327,7 @@ void TGetResultParamStateController::Perform(IParamValues* params) {
   Ptr<IVariables> result = CoVariables::Create();
   std::string text;
   for (const Ptr<IParamDescription>& child : ChildrenOf(*param))
-    if (child->Get_CheckState() != 0) text += TextOf(child->Get_Value()) + ",";
+    if (child->Get_CheckState() != 0) text += TextOfConstraintParamResults(child->Get_Value()) + ",";
   if (!text.empty()) {
     text.pop_back();
     if (!text.empty()) result->SetValue(param->Get_Name(), Variant(text));

@@ -19,7 +19,7 @@ namespace {
 
 std::string valueText(const Variant& v) { return v.IsClear() ? std::string() : v.AsString(); }
 
-Ptr<IParamDescription> paramOf(IParamValues* params, const char* name) {
+Ptr<IParamDescription> paramOfConstraintParamRows(IParamValues* params, const char* name) {
   return ItfCast<IParamDescription>(params->Get_Value(name), "IParamDescription");
 }
 
@@ -85,7 +85,7 @@ void TUpdateInspectorController::Perform(IParamValues* params) {
 
 void TCustomizeParamByModelController::Perform(IParamValues* params) {
   CheckRequiredParams("TCustomizeParamByModelController", params, {"МодельПараметра"});
-  Ptr<IParamDescription> param = paramOf(params, "МодельПараметра");
+  Ptr<IParamDescription> param = paramOfConstraintParamRows(params, "МодельПараметра");
   if (!param->Get_ActiveParam()) return;
 
   TParamsProperty* row = nullptr;
@@ -253,7 +253,7 @@ Ptr<IObjectsBind> TParamToViewControllerBase::CreateBind(IObjectCache* cache, IP
 
 void TAddParamToViewController::Perform(IParamValues* params) {
   CheckRequiredParams("TAddParamToViewController", params, {"Параметр", "Представление", "Кэш"});
-  Ptr<IParamDescription> param = paramOf(params, "Параметр");
+  Ptr<IParamDescription> param = paramOfConstraintParamRows(params, "Параметр");
   Variant view = params->Get_Value("Представление");
   if (!isControlView(view)) view = params->Get_Value("Инспектор");
   TParamsObjectInspectorEx* insp = inspectorOf(view);
@@ -278,8 +278,8 @@ void TAddParamToViewController::Perform(IParamValues* params) {
 
 void TAddChildParamToViewController::Perform(IParamValues* params) {
   CheckRequiredParams("TAddChildParamToViewController", params, {"Параметр", "Владелец", "Представление", "Кэш"});
-  Ptr<IParamDescription> child = paramOf(params, "Параметр");
-  Ptr<IParamDescription> owner = paramOf(params, "Владелец");
+  Ptr<IParamDescription> child = paramOfConstraintParamRows(params, "Параметр");
+  Ptr<IParamDescription> owner = paramOfConstraintParamRows(params, "Владелец");
   for (Ptr<IParamDescription> p = owner; p; p = p->GetOwnerParam()) {
     Ptr<IParamValues> bag = NewParams({{"Параметр", Variant(Ptr<IInterface>(child))},
                                        {"Родитель", Variant(Ptr<IInterface>(owner))}});
@@ -308,7 +308,7 @@ void TAddChildParamToViewController::Perform(IParamValues* params) {
 
 void TDelParamToViewController::Perform(IParamValues* params) {
   CheckRequiredParams("TDelParamToViewController", params, {"Параметр", "Кэш"});
-  Ptr<IParamDescription> param = paramOf(params, "Параметр");
+  Ptr<IParamDescription> param = paramOfConstraintParamRows(params, "Параметр");
   auto cache = ItfCast<IObjectCache>(params->Get_Value("Кэш"), "IObjectCache");
   // A parameter whose bind was never stored is refused by name.
   const std::string key = DetailBindKey(param->Get_Name());
@@ -322,7 +322,7 @@ void TDelParamToViewController::Perform(IParamValues* params) {
 
 void TDisconnectFinalizeBindForChildController::Perform(IParamValues* params) {
   CheckRequiredParams("TDisconnectFinalizeBindForChildController", params, {"Параметр", "Владелец", "Кэш"});
-  Ptr<IParamDescription> param = paramOf(params, "Параметр");
+  Ptr<IParamDescription> param = paramOfConstraintParamRows(params, "Параметр");
   auto cache = ItfCast<IObjectCache>(params->Get_Value("Кэш"), "IObjectCache");
   const std::string key = DetailBindKey(param->Get_Name());
   if (!cache->Contains(key)) return;
@@ -334,13 +334,13 @@ void TDisconnectFinalizeBindForChildController::Perform(IParamValues* params) {
 
 void TDelChildParamToViewController::Perform(IParamValues* params) {
   CheckRequiredParams("TDelChildParamToViewController", params, {"Параметр", "Владелец", "Представление"});
-  paramOf(params, "Параметр");
-  paramOf(params, "Владелец");
+  paramOfConstraintParamRows(params, "Параметр");
+  paramOfConstraintParamRows(params, "Владелец");
 }
 
 void TSetValueParamLayerPickListController::Perform(IParamValues* params) {
   CheckRequiredParams("TSetValueParamLayerPickListController", params, {"Параметр", "Текст"});
-  Ptr<IParamDescription> param = paramOf(params, "Параметр");
+  Ptr<IParamDescription> param = paramOfConstraintParamRows(params, "Параметр");
   const Variant before = param->Get_Value();
   TSetValueParamPickListController::Perform(params);
   const Variant after = param->Get_Value();

@@ -15,9 +15,9 @@ namespace vt {
 
 namespace {
 
-std::string valueText(const Variant& v) { return v.IsClear() ? std::string() : v.AsString(); }
+std::string valueTextConstraintParamValues(const Variant& v) { return v.IsClear() ? std::string() : v.AsString(); }
 
-Ptr<IParamDescription> paramOf(IParamValues* params) {
+Ptr<IParamDescription> paramOfConstraintParamValues(IParamValues* params) {
   return ItfCast<IParamDescription>(params->Get_Value("Параметр"), "IParamDescription");
 }
 
@@ -35,22 +35,22 @@ Variant paramValue(const Ptr<IParamDescription>& p) { return Variant(Ptr<IInterf
 
 void TGetValueParamController::Perform(IParamValues* params) {
   CheckRequiredParams("TGetValueParamController", params, {"Объект", "Параметр"});
-  Ptr<IParamDescription> param = paramOf(params);
-  params->SetAsString("Текст", valueText(param->Get_Value()));
+  Ptr<IParamDescription> param = paramOfConstraintParamValues(params);
+  params->SetAsString("Текст", valueTextConstraintParamValues(param->Get_Value()));
   Ptr<IParamValues> bag = fire(param, "ПолучитьЗначение", {{"Параметр", paramValue(param)}});
   if (bag->CheckValue("Текст")) params->Set_Value("Текст", bag->Get_Value("Текст"));
 }
 
 void TSetValueParamController::Perform(IParamValues* params) {
   CheckRequiredParams("TSetValueParamController", params, {"Объект", "Текст", "Параметр"});
-  Ptr<IParamDescription> param = paramOf(params);
+  Ptr<IParamDescription> param = paramOfConstraintParamValues(params);
   const Variant text = params->Get_Value("Текст");
   const Variant row = params->Get_Value("Объект");
   Ptr<IParamValues> bag =
       fire(param, "УстановитьЗначение", {{"Параметр", paramValue(param)}, {"Текст", text}, {"Объект", row}});
   const bool handled = bag->CheckValue("Результат") && !bag->Get_Value("Результат").IsClear() &&
                        bag->Get_Value("Результат").AsBool();
-  if (!handled) param->Set_Value(Variant(valueText(text)));
+  if (!handled) param->Set_Value(Variant(valueTextConstraintParamValues(text)));
   // An expanded row rebuilds its children for the new value.
   if (TProperty* r = ObjectOf<TProperty>(row))
     if (!r->Collapsed && r->OnCollapse) r->OnCollapse(r, 2);
@@ -58,22 +58,22 @@ void TSetValueParamController::Perform(IParamValues* params) {
 
 void TEditButtonClickParamController::Perform(IParamValues* params) {
   CheckRequiredParams("TEditButtonClickParamController", params, {"Параметр", "Объект"});
-  Ptr<IParamDescription> param = paramOf(params);
+  Ptr<IParamDescription> param = paramOfConstraintParamValues(params);
   const Variant row = params->Get_Value("Объект");
   Ptr<IParamValues> bag = fire(param, "ВызватьСправочник", {{"Параметр", paramValue(param)}, {"Объект", row}});
   if (!bag->CheckValue("Значение")) return;
-  if (TProperty* r = ObjectOf<TProperty>(row)) r->SetValue(valueText(bag->Get_Value("Значение")));
+  if (TProperty* r = ObjectOf<TProperty>(row)) r->SetValue(valueTextConstraintParamValues(bag->Get_Value("Значение")));
 }
 
 void TDropDownListParamController::Perform(IParamValues* params) {
   CheckRequiredParams("TDropDownListParamController", params, {"Параметр", "Список"});
-  Ptr<IParamDescription> param = paramOf(params);
+  Ptr<IParamDescription> param = paramOfConstraintParamValues(params);
   TPickList* list = ObjectOf<TPickList>(params->Get_Value("Список"));
   if (!list) throw EVariantTypeCast("", "", "Объект не поддерживает интерфейс TStrings");
   list->Items.clear();
   Ptr<IParamValues> bag = fire(param, "РаскрытьСписок", {{"Параметр", paramValue(param)}});
   if (bag->CheckValue("СписокЗначений")) {
-    list->Items = CommaTextToStrings(valueText(bag->Get_Value("СписокЗначений")));
+    list->Items = CommaTextToStrings(valueTextConstraintParamValues(bag->Get_Value("СписокЗначений")));
     return;
   }
   for (const std::string& item : CommaTextToStrings(param->Get_PickList())) {
@@ -84,17 +84,17 @@ void TDropDownListParamController::Perform(IParamValues* params) {
 
 void TGetCheckStateParamController::Perform(IParamValues* params) {
   CheckRequiredParams("TGetCheckStateParamController", params, {"Объект", "Параметр", "Состояние"});
-  Ptr<IParamDescription> param = paramOf(params);
+  Ptr<IParamDescription> param = paramOfConstraintParamValues(params);
   Ptr<IParamValues> bag = fire(param, "ПолучитьСостояниеЧек", {{"Параметр", paramValue(param)}});
   if (bag->CheckValue("Состояние"))
-    params->SetAsString("Состояние", valueText(bag->Get_Value("Состояние")));
+    params->SetAsString("Состояние", valueTextConstraintParamValues(bag->Get_Value("Состояние")));
   else
     params->SetAsInteger("Состояние", param->Get_CheckState());
 }
 
 void TSetCheckStateParamController::Perform(IParamValues* params) {
   CheckRequiredParams("TSetCheckStateParamController", params, {"Состояние", "Параметр"});
-  Ptr<IParamDescription> param = paramOf(params);
+  Ptr<IParamDescription> param = paramOfConstraintParamValues(params);
   param->Set_CheckState(params->AsInteger("Состояние"));
   fire(param, "УстановитьСостояниеЧек",
        {{"Параметр", paramValue(param)}, {"Состояние", params->Get_Value("Состояние")},
@@ -127,7 +127,7 @@ std::string TEditButtonClickLayerParamController::EditButtonClickProc(IParamDesc
 
 void TEditButtonClickLayerParamController::Perform(IParamValues* params) {
   CheckRequiredParams("TEditButtonClickLayerParamController", params, {"Параметр"});
-  Ptr<IParamDescription> param = paramOf(params);
+  Ptr<IParamDescription> param = paramOfConstraintParamValues(params);
   params->SetAsString("Значение", EditButtonClickProc(param.get()));
 }
 

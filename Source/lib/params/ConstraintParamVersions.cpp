@@ -35,7 +35,7 @@ Ptr<IParamDescription> ParamFromDescription(const char* component, const std::st
 }
 
 // A pick item "caption=value" in double quotes, inner quotes doubled.
-std::string PickItem(const std::string& caption, const std::string& value) {
+std::string PickItemConstraintParamVersions(const std::string& caption, const std::string& value) {
   std::string item = "\"";
   for (char ch : caption + "=" + value) {
     if (ch == '"') item += '"';
@@ -88,10 +88,10 @@ void TAddVersionParamController::Perform(IParamValues* params) {
     if (!version) continue;
     const int number = version->Get_Number();
     if (version->Get_IsCurrentVersion()) {
-      versionParam->Set_PickList(PickItem("Текущая версия: " + version->Get_Name(), std::to_string(number)));
+      versionParam->Set_PickList(PickItemConstraintParamVersions("Текущая версия: " + version->Get_Name(), std::to_string(number)));
       versionParam->Set_Value(Variant(number));
     } else {
-      versionParam->Set_PickList(PickItem(version->Get_Name() + " - " + std::to_string(number), std::to_string(number)));
+      versionParam->Set_PickList(PickItemConstraintParamVersions(version->Get_Name() + " - " + std::to_string(number), std::to_string(number)));
     }
   }
   collection->AddParam(versionParam);
@@ -121,13 +121,13 @@ void TCustomizeParamsStateController::Perform(IParamValues* params) {
     Ptr<IList> states = scheme->GetStates();
     for (int i = 0; states && i < states->Count(); ++i)
       if (Ptr<IState> state = states->Get(i).AsItf<IState>())
-        text = PickItem(state->GetName(), std::to_string(state->Code())) + "," + text;
+        text = PickItemConstraintParamVersions(state->GetName(), std::to_string(state->Code())) + "," + text;
   } else {
     Ptr<IWorkflowDef> def = ItfCast<IWorkflowDef>(schemeValue, "IStateWorkflow");
     Ptr<IList> states = def->GetStates();
     for (int i = 0; states && i < states->Count(); ++i)
       if (Ptr<IStateDef> state = states->Get(i).AsItf<IStateDef>())
-        text = PickItem(state->GetName(), std::to_string(state->GetId())) + "," + text;
+        text = PickItemConstraintParamVersions(state->GetName(), std::to_string(state->GetId())) + "," + text;
   }
   if (!text.empty()) text.pop_back();
   if (!text.empty()) param->Set_PickList(text);

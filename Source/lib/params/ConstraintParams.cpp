@@ -57,7 +57,7 @@ constexpr const char* kHideOnKelv = "СкрытьНаКельв";
 constexpr const char* kCacheProp = "Кэш";
 
 Ptr<IObject> ObjectIn(const Variant& v) { return v.IsInterface() ? Query<IObject>(v.AsInterface()) : nullptr; }
-bool Missing(const Variant& v) { return v.IsClear() || (v.IsInterface() && !v.InterfaceRaw()); }
+bool MissingConstraintParams(const Variant& v) { return v.IsClear() || (v.IsInterface() && !v.InterfaceRaw()); }
 
 Ptr<IParamValues> ParamBag(IParamDescription* param) {
   return NewParams({{"Параметр", Variant(Ptr<IParamDescription>(param))}});
@@ -250,7 +250,7 @@ void TParamDescription::Set_Value(const Variant& v) {
   Ptr<IVariables> context = Get_Context();
   if (!context || !context->Has("Layer")) return;
   const Variant layerValue = context->Value("Layer");
-  if (Missing(layerValue) || layerValue.IsNull()) return;
+  if (MissingConstraintParams(layerValue) || layerValue.IsNull()) return;
   Ptr<ILayer> layer = ItfCast<ILayer>(layerValue, "ILayer");
   TStaticSet* data = layer->GetData();
   if (!data || !data->Active()) return;
@@ -560,7 +560,7 @@ Ptr<IParamDescription> TConstraintParams::liveParam(const std::string& name) {
 void TConstraintParams::AddParam(const Ptr<IParamDescription>& param) {
   if (!param || !cache_) return;
   const std::string name = param->Get_Name();
-  if (cache_->Contains(name) && !Missing(cache_->Get(name))) DeleteParam(name);
+  if (cache_->Contains(name) && !MissingConstraintParams(cache_->Get(name))) DeleteParam(name);
   cache_->Put(name, Variant(param), true);
   Ptr<IParamValues> bag = NewParams({{"Параметр", Variant(param)}});
   FireEvent("ДобавлениеПараметра", bag.get());
@@ -569,7 +569,7 @@ void TConstraintParams::AddParam(const Ptr<IParamDescription>& param) {
 void TConstraintParams::DeleteParam(const std::string& name) {
   if (!cache_ || !cache_->Contains(name)) return;
   const Variant stored = cache_->Get(name);
-  if (Missing(stored)) return;
+  if (MissingConstraintParams(stored)) return;
   Ptr<IParamValues> bag = NewParams({{"Параметр", stored}});
   FireEvent("УдалениеПараметра", bag.get());
   cache_->Remove(name);

@@ -225,3 +225,6 @@ const bool kRoutineSet =
 }  // namespace
 
 }  // namespace vt
+
+#undef PO
+#undef POP

@@ -195,7 +195,7 @@ void InitModule_uConstraintParamsDef() {
 }
 
 namespace {
-const bool kRoutineSet = (SetModuleInitRoutine("uConstraintParamsDef", &InitModule_uConstraintParamsDef), true);
+const bool kRoutineSetConstraintParamsDef = (SetModuleInitRoutine("uConstraintParamsDef", &InitModule_uConstraintParamsDef), true);
 }
 
 }  // namespace vt

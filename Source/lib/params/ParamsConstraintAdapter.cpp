@@ -10,7 +10,7 @@ namespace vt {
 namespace {
 constexpr const char* kEditClick = "РедактироватьПоКлику";
 constexpr const char* kCallHandbook = "ВызватьСправочник";
-constexpr const char* kGetResult = "ПолучитьРезультат";
+constexpr const char* kGetResultParamsConstraintAdapter = "ПолучитьРезультат";
 
 // The caller holds the adapter without a count: the panel parameter holds
 // the caller, the adapter holds the parameter.
@@ -65,9 +65,9 @@ void TParamBaseAdapter::Perform(IParamValues* params) {
     Ptr<IParamValues> bag = NewParams({{"Объект", rowOf()}});
     FireEvent(kCallHandbook, bag.get());
     if (bag->CheckValue("Значение") && param_) param_->Set_Value(bag->Get_Value("Значение"));
-  } else if (event == kGetResult) {
+  } else if (event == kGetResultParamsConstraintAdapter) {
     Ptr<IParamValues> bag = NewParams({{"Параметр", rowOf()}});
-    FireEvent(kGetResult, bag.get());
+    FireEvent(kGetResultParamsConstraintAdapter, bag.get());
     if (bag->CheckValue("Результат")) params->Set_Value("Результат", bag->Get_Value("Результат"));
   }
 }
@@ -79,7 +79,7 @@ Ptr<IList> TParamBaseAdapter::EnumConnectionPoints() {
 }
 
 Ptr<IControllerDelegate> TParamBaseAdapter::CreateDelegateForEvent(const std::string& eventName) {
-  if (SameText(eventName, kCallHandbook) || SameText(eventName, kGetResult))
+  if (SameText(eventName, kCallHandbook) || SameText(eventName, kGetResultParamsConstraintAdapter))
     return Make<TDirectControllerDelegate>(eventName, 1);
   return TEventedObject::CreateDelegateForEvent(eventName);
 }

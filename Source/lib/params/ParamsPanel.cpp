@@ -15,7 +15,7 @@ namespace vt {
 namespace {
 
 // Events of a parameter, in the order of its connection points.
-const char* const kParamEvents[] = {"ДобавлениеПараметраСлой",
+const char* const kParamEventsParamsPanel[] = {"ДобавлениеПараметраСлой",
                                     "ДобавлениеПараметраКлассификатор",
                                     "ДобавлениеПараметраЦелое",
                                     "ДобавлениеПараметраДробное",
@@ -44,7 +44,7 @@ constexpr const char* kEnableEvent = "Разблокировать";
 constexpr const char* kParamAdded = "ДобавлениеПараметраВМодель";
 constexpr const char* kParamDeleted = "УдалениеПараметраИзМодели";
 
-constexpr const char* kCacheProp = "Кэш";
+constexpr const char* kCachePropParamsPanel = "Кэш";
 constexpr const char* kEnableProp = "Разблокировать";
 constexpr const char* kParamNameKey = "ИмяПараметра";
 // The value, for object paths that run through it.
@@ -205,14 +205,14 @@ Ptr<IObjectCache> TParamBase::Cache() {
 }
 
 int TParamBase::MapPropName(const std::string& name) {
-  if (SameText(name, kCacheProp)) return 1;
+  if (SameText(name, kCachePropParamsPanel)) return 1;
   if (SameText(name, kEnableProp)) return 2;
   if (SameText(name, kValueProp)) return 3;
   return TEventedObject::MapPropName(name);
 }
 
 Variant TParamBase::Get_PropValue(const std::string& name) {
-  if (SameText(name, kCacheProp)) return Variant(Cache());
+  if (SameText(name, kCachePropParamsPanel)) return Variant(Cache());
   if (SameText(name, kEnableProp)) return Variant(enabled_);
   if (SameText(name, kValueProp)) return value_;
   return TEventedObject::Get_PropValue(name);
@@ -225,20 +225,20 @@ void TParamBase::Set_PropValue(const std::string& name, const Variant& value) {
 
 Ptr<IList> TParamBase::EnumProps() {
   Ptr<IList> list = TEventedObject::EnumProps();
-  AddPropRow(list.get(), kCacheProp, pkVariant, Variant(Cache()));
+  AddPropRow(list.get(), kCachePropParamsPanel, pkVariant, Variant(Cache()));
   AddPropRow(list.get(), kEnableProp, pkBoolean, Variant(enabled_));
   return list;
 }
 
 Ptr<IList> TParamBase::EnumConnectionPoints() {
   Ptr<IList> list = TEventedObject::EnumConnectionPoints();
-  for (const char* e : kParamEvents) AddConnectionPointRow(list.get(), e);
+  for (const char* e : kParamEventsParamsPanel) AddConnectionPointRow(list.get(), e);
   return list;
 }
 
 Ptr<IControllerDelegate> TParamBase::CreateDelegateForEvent(const std::string& eventName) {
   if (eventName == kSetValueEvent || eventName == kSetPositionEvent) return Make<TControllerDelegate>(eventName, 1);
-  for (const char* e : kParamEvents)
+  for (const char* e : kParamEventsParamsPanel)
     if (eventName == e) return Make<TDirectControllerDelegate>(eventName, 3);
   return TEventedObject::CreateDelegateForEvent(eventName);
 }
@@ -474,7 +474,7 @@ void InitModule_uParamsConstraintStd() {
 }
 
 namespace {
-const bool kRoutineSet =
+const bool kRoutineSetParamsPanel =
     (SetModuleInitRoutine("uParamsConstraintStd", &InitModule_uParamsConstraintStd), true);
 }
 

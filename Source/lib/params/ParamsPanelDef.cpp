@@ -11,14 +11,14 @@ namespace vt {
 
 namespace {
 
-int IntOf(IEntity* record, const char* column) {
+int IntOfParamsPanelDef(IEntity* record, const char* column) {
   const Variant v = record->Get_AttributeValue(column);
   return v.IsClear() ? 0 : v.AsInt();
 }
 
 // Flags are kept as the dataset's (true as -1) and read as not zero.
-bool BoolOf(IEntity* record, const char* column) { return IntOf(record, column) != 0; }
-Variant BoolValue(bool v) { return Variant(v ? -1 : 0); }
+bool BoolOfParamsPanelDef(IEntity* record, const char* column) { return IntOfParamsPanelDef(record, column) != 0; }
+Variant BoolValueParamsPanelDef(bool v) { return Variant(v ? -1 : 0); }
 
 Ptr<IList> DetailOrEmpty(TRecordAdapter* record, const char* alias, const char* link) {
   Ptr<IList> found = record->GetDetail(alias, link, RecordText(record, "ИД"));
@@ -29,7 +29,7 @@ Ptr<IList> DetailOrEmpty(TRecordAdapter* record, const char* alias, const char* 
 
 // ---- Assemblies -------------------------------------------------------------------
 
-int TParamsAssemblyDef::Get_ID() { return IntOf(this, "ИД"); }
+int TParamsAssemblyDef::Get_ID() { return IntOfParamsPanelDef(this, "ИД"); }
 void TParamsAssemblyDef::Set_ID(int v) { Set_AttributeValue("ИД", Variant(v)); }
 std::string TParamsAssemblyDef::Get_Name() { return RecordText(this, "Название"); }
 void TParamsAssemblyDef::Set_Name(const std::string& v) { Set_AttributeValue("Название", Variant(v)); }
@@ -37,7 +37,7 @@ Ptr<IList> TParamsAssemblyDef::Get_Params() { return DetailOrEmpty(this, kParamB
 
 // ---- Parameter records ------------------------------------------------------------
 
-int TParamBaseDef::Get_ID() { return IntOf(this, "ИД"); }
+int TParamBaseDef::Get_ID() { return IntOfParamsPanelDef(this, "ИД"); }
 void TParamBaseDef::Set_ID(int v) { Set_AttributeValue("ИД", Variant(v)); }
 std::string TParamBaseDef::Get_Caption() { return RecordText(this, "Заголовок"); }
 void TParamBaseDef::Set_Caption(const std::string& v) { Set_AttributeValue("Заголовок", Variant(v)); }
@@ -45,21 +45,21 @@ std::string TParamBaseDef::Get_Name() { return RecordText(this, "Имя"); }
 void TParamBaseDef::Set_Name(const std::string& v) { Set_AttributeValue("Имя", Variant(v)); }
 Variant TParamBaseDef::Get_Value() { return Get_AttributeValue("Значение"); }
 void TParamBaseDef::Set_Value(const Variant& v) { Set_AttributeValue("Значение", v); }
-int TParamBaseDef::Get_ValueType() { return IntOf(this, "ТипЗначения"); }
+int TParamBaseDef::Get_ValueType() { return IntOfParamsPanelDef(this, "ТипЗначения"); }
 void TParamBaseDef::Set_ValueType(int v) { Set_AttributeValue("ТипЗначения", Variant(v)); }
-int TParamBaseDef::Get_Level() { return IntOf(this, "Уровень"); }
+int TParamBaseDef::Get_Level() { return IntOfParamsPanelDef(this, "Уровень"); }
 void TParamBaseDef::Set_Level(int v) { Set_AttributeValue("Уровень", Variant(v)); }
 std::string TParamBaseDef::Get_Mask() { return RecordText(this, "Маска"); }
 void TParamBaseDef::Set_Mask(const std::string& v) { Set_AttributeValue("Маска", Variant(v)); }
-bool TParamBaseDef::Get_Edit() { return BoolOf(this, "Редактирование"); }
-void TParamBaseDef::Set_Edit(bool v) { Set_AttributeValue("Редактирование", BoolValue(v)); }
-int TParamBaseDef::Get_Position() { return IntOf(this, "Позиция"); }
+bool TParamBaseDef::Get_Edit() { return BoolOfParamsPanelDef(this, "Редактирование"); }
+void TParamBaseDef::Set_Edit(bool v) { Set_AttributeValue("Редактирование", BoolValueParamsPanelDef(v)); }
+int TParamBaseDef::Get_Position() { return IntOfParamsPanelDef(this, "Позиция"); }
 void TParamBaseDef::Set_Position(int v) { Set_AttributeValue("Позиция", Variant(v)); }
-bool TParamBaseDef::Get_Enabled() { return BoolOf(this, "ВключитьОтключить"); }
-void TParamBaseDef::Set_Enabled(bool v) { Set_AttributeValue("ВключитьОтключить", BoolValue(v)); }
-bool TParamBaseDef::Get_Visible() { return BoolOf(this, "Видимость"); }
-void TParamBaseDef::Set_Visible(bool v) { Set_AttributeValue("Видимость", BoolValue(v)); }
-int TParamBaseDef::Get_Tag() { return IntOf(this, "Тэг"); }
+bool TParamBaseDef::Get_Enabled() { return BoolOfParamsPanelDef(this, "ВключитьОтключить"); }
+void TParamBaseDef::Set_Enabled(bool v) { Set_AttributeValue("ВключитьОтключить", BoolValueParamsPanelDef(v)); }
+bool TParamBaseDef::Get_Visible() { return BoolOfParamsPanelDef(this, "Видимость"); }
+void TParamBaseDef::Set_Visible(bool v) { Set_AttributeValue("Видимость", BoolValueParamsPanelDef(v)); }
+int TParamBaseDef::Get_Tag() { return IntOfParamsPanelDef(this, "Тэг"); }
 void TParamBaseDef::Set_Tag(int v) { Set_AttributeValue("Тэг", Variant(v)); }
 std::string TParamBaseDef::Get_ListValues() { return RecordText(this, "СписокЗначений"); }
 void TParamBaseDef::Set_ListValues(const std::string& v) { Set_AttributeValue("СписокЗначений", Variant(v)); }
@@ -95,7 +95,7 @@ void TParamBaseDef::DoFinalize() {
 
 // ---- Styles -----------------------------------------------------------------------
 
-int TParamBaseStyleDef::Get_ID() { return IntOf(this, "ИД"); }
+int TParamBaseStyleDef::Get_ID() { return IntOfParamsPanelDef(this, "ИД"); }
 std::string TParamBaseStyleDef::Get_Name() { return RecordText(this, "Наименование"); }
 void TParamBaseStyleDef::Set_Name(const std::string& v) { Set_AttributeValue("Наименование", Variant(v)); }
 std::string TParamBaseStyleDef::Get_EditStyle() { return RecordText(this, "СтильРедватирования"); }
@@ -120,7 +120,7 @@ void InitModule_uParamsConstraintDef() {
 }
 
 namespace {
-const bool kRoutineSet = (SetModuleInitRoutine("uParamsConstraintDef", &InitModule_uParamsConstraintDef), true);
+const bool kRoutineSetParamsPanelDef = (SetModuleInitRoutine("uParamsConstraintDef", &InitModule_uParamsConstraintDef), true);
 }
 
 }  // namespace vt

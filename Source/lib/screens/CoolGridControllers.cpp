@@ -25,14 +25,14 @@ TCoolGrid* GridOf(IParamValues* params, const char* entry) {
   return grid;
 }
 
-std::string NameOf(const std::string& line) {
+std::string NameOfCoolGridControllers(const std::string& line) {
   const auto eq = line.find('=');
   return eq == std::string::npos ? std::string() : line.substr(0, eq);
 }
 
 std::string ValueOf(const std::vector<std::string>& lines, const std::string& name, bool& found) {
   for (const std::string& l : lines)
-    if (SameText(NameOf(l), name)) {
+    if (SameText(NameOfCoolGridControllers(l), name)) {
       found = true;
       return l.substr(l.find('=') + 1);
     }
@@ -42,7 +42,7 @@ std::string ValueOf(const std::vector<std::string>& lines, const std::string& na
 
 void SetValue(std::vector<std::string>& lines, const std::string& name, const std::string& value) {
   for (std::string& l : lines)
-    if (SameText(NameOf(l), name)) {
+    if (SameText(NameOfCoolGridControllers(l), name)) {
       l = name + "=" + value;
       return;
     }
@@ -235,7 +235,7 @@ void InitModule_uCoolGridControllers() {
 }
 
 namespace {
-const bool kRoutineSet = (SetModuleInitRoutine("uCoolGridControllers", &InitModule_uCoolGridControllers), true);
+const bool kRoutineSetCoolGridControllers = (SetModuleInitRoutine("uCoolGridControllers", &InitModule_uCoolGridControllers), true);
 }
 
 }  // namespace vt

@@ -15,13 +15,13 @@ namespace {
 
 // The position of a name in a table of Russian and control names; -1 when
 // absent.
-int lookup(const std::vector<std::pair<const char*, const char*>>& table, const std::string& name) {
+int lookupEditViews(const std::vector<std::pair<const char*, const char*>>& table, const std::string& name) {
   for (std::size_t i = 0; i < table.size(); ++i)
     if (SameText(name, table[i].first) || SameText(name, table[i].second)) return static_cast<int>(i);
   return -1;
 }
 
-constexpr int kOwnBase = 2000;
+constexpr int kOwnBaseEditViews = 2000;
 
 // The nine events every list-like view offers, then the change event.
 const std::vector<std::string> kInputEvents = {"Клик",          "НажатиеКнопкиМыши", "ОтпусканиеКнопкиМыши",
@@ -65,12 +65,12 @@ const char* const kScrollWords[] = {"Нет", "Горизонтальная", "�
 std::vector<std::string> TMemoView::EventNames() { return withChange(kInputEvents); }
 
 int TMemoView::MapPropName(const std::string& name) {
-  const int i = lookup(kMemoProps, name);
-  return i >= 0 ? kOwnBase + i : TControlView::MapPropName(name);
+  const int i = lookupEditViews(kMemoProps, name);
+  return i >= 0 ? kOwnBaseEditViews + i : TControlView::MapPropName(name);
 }
 
 Variant TMemoView::Get_PropValue(const std::string& name) {
-  const int i = lookup(kMemoProps, name);
+  const int i = lookupEditViews(kMemoProps, name);
   if (i < 0) return TControlView::Get_PropValue(name);
   TMemo* m = Get_Obj();
   switch (i) {
@@ -92,7 +92,7 @@ Variant TMemoView::Get_PropValue(const std::string& name) {
 }
 
 void TMemoView::Set_PropValue(const std::string& name, const Variant& value) {
-  const int i = lookup(kMemoProps, name);
+  const int i = lookupEditViews(kMemoProps, name);
   if (i < 0 || (i == 0 && !value.IsString())) return TControlView::Set_PropValue(name, value);
   TMemo* m = Get_Obj();
   switch (i) {
@@ -160,12 +160,12 @@ std::string TListBoxView::SelectedString() {
 }
 
 int TListBoxView::MapPropName(const std::string& name) {
-  const int i = lookup(kListProps, name);
-  return i >= 0 ? kOwnBase + i : TControlView::MapPropName(name);
+  const int i = lookupEditViews(kListProps, name);
+  return i >= 0 ? kOwnBaseEditViews + i : TControlView::MapPropName(name);
 }
 
 Variant TListBoxView::Get_PropValue(const std::string& name) {
-  const int i = lookup(kListProps, name);
+  const int i = lookupEditViews(kListProps, name);
   if (i < 0) return TControlView::Get_PropValue(name);
   if (i == 0) return ObjectValue(Get_Control());
   if (i == 1) return Variant(SelectedString());
@@ -173,7 +173,7 @@ Variant TListBoxView::Get_PropValue(const std::string& name) {
 }
 
 void TListBoxView::Set_PropValue(const std::string& name, const Variant& value) {
-  const int i = lookup(kListProps, name);
+  const int i = lookupEditViews(kListProps, name);
   if (i < 0) return TControlView::Set_PropValue(name, value);
   TListBox* lb = Get_Obj();
   if (i == 0) {
@@ -252,8 +252,8 @@ Ptr<IControllerDelegate> TCheckBoxListView::CreateDelegateForEvent(const std::st
 }
 
 int TCheckBoxListView::MapPropName(const std::string& name) {
-  if (SameText(name, "ItemIndexChecked")) return kOwnBase + 100;
-  if (SameText(name, "ItemIndexState")) return kOwnBase + 101;
+  if (SameText(name, "ItemIndexChecked")) return kOwnBaseEditViews + 100;
+  if (SameText(name, "ItemIndexState")) return kOwnBaseEditViews + 101;
   return TListBoxView::MapPropName(name);
 }
 
@@ -309,8 +309,8 @@ std::vector<std::string> TButtonEditView::EventNames() {
 }
 
 int TButtonEditView::MapPropName(const std::string& name) {
-  if (SameText(name, "Стиль") || SameText(name, "EditStyle")) return kOwnBase;
-  if (SameText(name, "Items")) return kOwnBase + 1;
+  if (SameText(name, "Стиль") || SameText(name, "EditStyle")) return kOwnBaseEditViews;
+  if (SameText(name, "Items")) return kOwnBaseEditViews + 1;
   return TControlView::MapPropName(name);
 }
 
@@ -386,19 +386,19 @@ std::vector<std::string> TComboBoxView::EventNames() {
 }
 
 int TComboBoxView::MapPropName(const std::string& name) {
-  const int i = lookup(kComboProps, name);
-  return i >= 0 ? kOwnBase + i : TControlView::MapPropName(name);
+  const int i = lookupEditViews(kComboProps, name);
+  return i >= 0 ? kOwnBaseEditViews + i : TControlView::MapPropName(name);
 }
 
 Variant TComboBoxView::Get_PropValue(const std::string& name) {
-  const int i = lookup(kComboProps, name);
+  const int i = lookupEditViews(kComboProps, name);
   if (i < 0) return TControlView::Get_PropValue(name);
   if (i == 0) return ObjectValue(Get_Control());
   return Variant(Get_Obj()->ItemIndex());
 }
 
 void TComboBoxView::Set_PropValue(const std::string& name, const Variant& value) {
-  const int i = lookup(kComboProps, name);
+  const int i = lookupEditViews(kComboProps, name);
   if (i < 0) return TControlView::Set_PropValue(name, value);
   if (i == 0) Get_Obj()->SetItems(ItemsOfValue(value));
   else Get_Obj()->SetItemIndex(value.AsInt());
@@ -415,7 +415,7 @@ Ptr<IList> TComboBoxView::EnumProps() {
 // Picture button
 
 namespace {
-const std::vector<std::pair<const char*, const char*>> kButtonProps = {
+const std::vector<std::pair<const char*, const char*>> kButtonPropsEditViews = {
     {"ИндексКартинки", "ImageIndex"}, {"НаборКартинок", "Images"},    {"Плоская", "Flat"},
     {"АвтоРазмер", "AutoSize"},       {"Подпись", "Caption"},         {"Прозрачность", "Transparent"},
     {"ПоложениеГлифа", "Layout"}};
@@ -453,12 +453,12 @@ void TSpeedButtonView::updateWidth() {
 }
 
 int TSpeedButtonView::MapPropName(const std::string& name) {
-  const int i = lookup(kButtonProps, name);
-  return i >= 0 ? kOwnBase + i : TControlView::MapPropName(name);
+  const int i = lookupEditViews(kButtonPropsEditViews, name);
+  return i >= 0 ? kOwnBaseEditViews + i : TControlView::MapPropName(name);
 }
 
 Variant TSpeedButtonView::Get_PropValue(const std::string& name) {
-  const int i = lookup(kButtonProps, name);
+  const int i = lookupEditViews(kButtonPropsEditViews, name);
   if (i < 0) return TControlView::Get_PropValue(name);
   TSpeedButton* b = Get_Obj();
   switch (i) {
@@ -473,7 +473,7 @@ Variant TSpeedButtonView::Get_PropValue(const std::string& name) {
 }
 
 void TSpeedButtonView::Set_PropValue(const std::string& name, const Variant& value) {
-  const int i = lookup(kButtonProps, name);
+  const int i = lookupEditViews(kButtonPropsEditViews, name);
   if (i < 0) return TControlView::Set_PropValue(name, value);
   TSpeedButton* b = Get_Obj();
   switch (i) {
@@ -519,19 +519,19 @@ const std::vector<std::pair<const char*, const char*>> kFramerProps = {
 }
 
 int TFramerView::MapPropName(const std::string& name) {
-  const int i = lookup(kFramerProps, name);
-  return i >= 0 ? kOwnBase + i : TControlView::MapPropName(name);
+  const int i = lookupEditViews(kFramerProps, name);
+  return i >= 0 ? kOwnBaseEditViews + i : TControlView::MapPropName(name);
 }
 
 Variant TFramerView::Get_PropValue(const std::string& name) {
-  const int i = lookup(kFramerProps, name);
+  const int i = lookupEditViews(kFramerProps, name);
   auto* f = dynamic_cast<TFramerControl*>(Get_Control());
   if (i < 0 || !f) return TControlView::Get_PropValue(name);
   return Variant(i == 0 ? f->Titlebar() : i == 1 ? f->Menubar() : f->Toolbars());
 }
 
 void TFramerView::Set_PropValue(const std::string& name, const Variant& value) {
-  const int i = lookup(kFramerProps, name);
+  const int i = lookupEditViews(kFramerProps, name);
   auto* f = dynamic_cast<TFramerControl*>(Get_Control());
   if (i < 0 || !f) return TControlView::Set_PropValue(name, value);
   if (i == 0) f->SetTitlebar(value.AsBool());

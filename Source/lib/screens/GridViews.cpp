@@ -15,8 +15,8 @@ namespace vt {
 namespace {
 
 // Objects travel as object values.
-Variant refOf(TControl* p) { return ObjectValue(p); }
-Variant refOf(TTrackedObject* p) { return ObjectValue(p); }
+Variant refOfGridViews(TControl* p) { return ObjectValue(p); }
+Variant refOfGridViews(TTrackedObject* p) { return ObjectValue(p); }
 
 // ---- The property table -------------------------------------------------------
 // Russian name, English name and the kind code of its property-list row
@@ -374,7 +374,7 @@ Variant TCoolGridView::Get_PropValue(const std::string& name) {
     case gpTitleSize: return Variant(grid->TitleHeight());
     case gpRowHeight: return Variant(v->verticalHeader()->defaultSectionSize());
     case gpButtonSize: return Variant(v->verticalHeader()->defaultSectionSize());
-    case gpRecordImages: return Variant(refOf(grid->RecordImages()));
+    case gpRecordImages: return Variant(refOfGridViews(grid->RecordImages()));
     case gpSelectionCount: return Variant(grid->SelectionCount());
     case gpOptions: return Variant(static_cast<long long>(grid->Options()));
     case gpSelectedColumnName: {
@@ -546,7 +546,7 @@ Ptr<IControllerDelegate> TCoolGridView::CreateDelegateForEvent(const std::string
             if (keep->ListenerCount() == 0) return;
             auto list = Make<TArrayList>();
             Ptr<IParamValues> bag =
-                NewParams({{"Объект", Variant(refOf(static_cast<TControl*>(sender)))}, {"СписокИндексов", Variant(Ptr<IList>(list))}});
+                NewParams({{"Объект", Variant(refOfGridViews(static_cast<TControl*>(sender)))}, {"СписокИндексов", Variant(Ptr<IList>(list))}});
             keep->Perform(bag.get());
             std::vector<int> indexes;
             std::vector<std::string> hints;
@@ -568,7 +568,7 @@ Ptr<IControllerDelegate> TCoolGridView::CreateDelegateForEvent(const std::string
       auto d = Make<TStdGridEventWrapper>(name, this);
       Ptr<IControllerDelegate> keep(d);
       std::function<void(TCoolGrid*, const std::string&)> h = [this, keep](TCoolGrid* sender, const std::string& index) {
-        Ptr<IParamValues> bag = NewParams({{"Объект", Variant(refOf(static_cast<TControl*>(sender)))}, {"Индекс", Variant(index)}});
+        Ptr<IParamValues> bag = NewParams({{"Объект", Variant(refOfGridViews(static_cast<TControl*>(sender)))}, {"Индекс", Variant(index)}});
         FireEvent(kSortIndexEvent, bag.get());
         keep->Perform(bag.get());
       };
@@ -580,7 +580,7 @@ Ptr<IControllerDelegate> TCoolGridView::CreateDelegateForEvent(const std::string
       Ptr<IControllerDelegate> keep(d);
       TDataSource* source = Get_DataSource();
       std::function<void(TDataSource*)> h = [this, keep, name](TDataSource*) {
-        Ptr<IParamValues> bag = NewParams({{"Sender", Variant(refOf(Get_Control()))},
+        Ptr<IParamValues> bag = NewParams({{"Sender", Variant(refOfGridViews(Get_Control()))},
                                            {"View", Variant(Ptr<IInterface>(static_cast<IView*>(this)))},
                                            {"Event", Variant(name)}});
         keep->Perform(bag.get());
@@ -592,7 +592,7 @@ Ptr<IControllerDelegate> TCoolGridView::CreateDelegateForEvent(const std::string
       auto d = Make<TGridKeyMissionEventWrapper>(name, 1);
       Ptr<IControllerDelegate> keep(d);
       std::function<bool(TCoolGrid*, int)> h = [keep](TCoolGrid* sender, int action) {
-        Ptr<IParamValues> bag = NewParams({{"Объект", Variant(refOf(static_cast<TControl*>(sender)))}, {"Действие", Variant(action & 0xFF)}});
+        Ptr<IParamValues> bag = NewParams({{"Объект", Variant(refOfGridViews(static_cast<TControl*>(sender)))}, {"Действие", Variant(action & 0xFF)}});
         keep->Perform(bag.get());
         const Variant v = bag->Get_Value("Обработано");
         return !v.IsNull() && !v.IsEmpty() && v.AsBool();
@@ -606,8 +606,8 @@ Ptr<IControllerDelegate> TCoolGridView::CreateDelegateForEvent(const std::string
       std::function<bool(TCoolGrid*, TColumn*, std::vector<std::string>&)> h =
           [keep](TCoolGrid* sender, TColumn* column, std::vector<std::string>& items) {
             Ptr<IList> list = stringsToList(items);
-            Ptr<IParamValues> bag = NewParams({{"Объект", Variant(refOf(static_cast<TControl*>(sender)))},
-                                               {"Колонка", Variant(refOf(column))},
+            Ptr<IParamValues> bag = NewParams({{"Объект", Variant(refOfGridViews(static_cast<TControl*>(sender)))},
+                                               {"Колонка", Variant(refOfGridViews(column))},
                                                {"Поле", Variant(column ? column->FieldName : std::string())},
                                                {"Список", Variant(list)}});
             keep->Perform(bag.get());
@@ -623,8 +623,8 @@ Ptr<IControllerDelegate> TCoolGridView::CreateDelegateForEvent(const std::string
       std::function<bool(TCoolGrid*, TColumn*, std::vector<std::string>&, int)> h =
           [keep](TCoolGrid* sender, TColumn* column, std::vector<std::string>& items, int index) {
             Ptr<IList> list = stringsToList(items);
-            Ptr<IParamValues> bag = NewParams({{"Объект", Variant(refOf(static_cast<TControl*>(sender)))},
-                                               {"Колонка", Variant(refOf(column))},
+            Ptr<IParamValues> bag = NewParams({{"Объект", Variant(refOfGridViews(static_cast<TControl*>(sender)))},
+                                               {"Колонка", Variant(refOfGridViews(column))},
                                                {"Поле", Variant(column ? column->FieldName : std::string())},
                                                {"Список", Variant(list)},
                                                {"Индекс", Variant(index)}});
@@ -639,7 +639,7 @@ Ptr<IControllerDelegate> TCoolGridView::CreateDelegateForEvent(const std::string
       auto d = Make<TStdGridEventWrapper>(name, this);
       Ptr<IControllerDelegate> keep(d);
       std::function<void(TCoolGrid*, const std::string&)> h = [keep](TCoolGrid* sender, const std::string& filter) {
-        Ptr<IParamValues> bag = NewParams({{"Объект", Variant(refOf(static_cast<TControl*>(sender)))}, {"Фильтр", Variant(filter)}});
+        Ptr<IParamValues> bag = NewParams({{"Объект", Variant(refOfGridViews(static_cast<TControl*>(sender)))}, {"Фильтр", Variant(filter)}});
         keep->Perform(bag.get());
       };
       replaceHandler(grid->OnFilterByColumns, h);
@@ -649,7 +649,7 @@ Ptr<IControllerDelegate> TCoolGridView::CreateDelegateForEvent(const std::string
       auto d = Make<TGridEventWrapper>(name, 1);
       Ptr<IControllerDelegate> keep(d);
       std::function<void(TCoolGrid*, TRecordDrawInfo&)> h = [keep](TCoolGrid* sender, TRecordDrawInfo& info) {
-        Ptr<IParamValues> bag = NewParams({{"Объект", Variant(refOf(static_cast<TControl*>(sender)))},
+        Ptr<IParamValues> bag = NewParams({{"Объект", Variant(refOfGridViews(static_cast<TControl*>(sender)))},
                                            {"Состояние", Variant(info.State)},
                                            {"Шрифт", Variant(static_cast<long long>(info.FontStyle))},
                                            {"Цвет", Variant(info.Color)},
@@ -668,7 +668,7 @@ Ptr<IControllerDelegate> TCoolGridView::CreateDelegateForEvent(const std::string
       Ptr<IControllerDelegate> keep(d);
       std::function<void(TCoolGrid*, int, int, std::string&)> h = [this, keep, name](TCoolGrid* sender, int x, int y,
                                                                                      std::string& hint) {
-        Ptr<IParamValues> bag = NewParams({{"Sender", Variant(refOf(static_cast<TControl*>(sender)))},
+        Ptr<IParamValues> bag = NewParams({{"Sender", Variant(refOfGridViews(static_cast<TControl*>(sender)))},
                                            {"View", Variant(Ptr<IInterface>(static_cast<IView*>(this)))},
                                            {"Event", Variant(name)},
                                            {"X", Variant(x)},

@@ -41,13 +41,13 @@ unsigned applyTokens(const std::string& value, unsigned current, const TToken (&
 }
 
 // The property names of the row adapters.
-int lookup(const std::vector<std::pair<const char*, const char*>>& table, const std::string& name) {
+int lookupInspectorViews(const std::vector<std::pair<const char*, const char*>>& table, const std::string& name) {
   for (std::size_t i = 0; i < table.size(); ++i)
     if (SameText(name, table[i].first) || SameText(name, table[i].second)) return static_cast<int>(i);
   return -1;
 }
 
-constexpr int kOwnBase = 2000;
+constexpr int kOwnBaseInspectorViews = 2000;
 
 Variant rowValue(TProperty* row) { return ObjectValue(static_cast<TTrackedObject*>(row)); }
 
@@ -152,7 +152,7 @@ void TParamsPropertyAdapter::DoFinalize() {
 }
 
 int TParamsPropertyAdapter::MapPropName(const std::string& name) {
-  if (SameText(name, "Свернуть") || SameText(name, "Collapsed")) return kOwnBase;
+  if (SameText(name, "Свернуть") || SameText(name, "Collapsed")) return kOwnBaseInspectorViews;
   return TEventedObject::MapPropName(name);
 }
 
@@ -349,12 +349,12 @@ Ptr<IControllerDelegate> TParamsObjectInspectorView::CreateDelegateForEvent(cons
 }
 
 int TParamsObjectInspectorView::MapPropName(const std::string& name) {
-  const int i = lookup(kPanelProps, name);
-  return i >= 0 ? kOwnBase + i : TControlView::MapPropName(name);
+  const int i = lookupInspectorViews(kPanelProps, name);
+  return i >= 0 ? kOwnBaseInspectorViews + i : TControlView::MapPropName(name);
 }
 
 Variant TParamsObjectInspectorView::Get_PropValue(const std::string& name) {
-  const int i = lookup(kPanelProps, name);
+  const int i = lookupInspectorViews(kPanelProps, name);
   if (i < 0) return TControlView::Get_PropValue(name);
   TParamsObjectInspector* insp = Get_Obj();
   if (i == 0) return Variant(insp->ReadOnly());
@@ -363,7 +363,7 @@ Variant TParamsObjectInspectorView::Get_PropValue(const std::string& name) {
 }
 
 void TParamsObjectInspectorView::Set_PropValue(const std::string& name, const Variant& value) {
-  const int i = lookup(kPanelProps, name);
+  const int i = lookupInspectorViews(kPanelProps, name);
   if (i < 0) return TControlView::Set_PropValue(name, value);
   TParamsObjectInspector* insp = Get_Obj();
   if (i == 0) insp->SetReadOnly(value.AsBool());
@@ -513,12 +513,12 @@ TPropertyAccessAdapter::~TPropertyAccessAdapter() {
 TParamsProperty* TPropertyAccessAdapter::Property() const { return liveRow(row_, rowLife_); }
 
 int TPropertyAccessAdapter::MapPropName(const std::string& name) {
-  const int i = lookup(kAccessProps, name);
-  return i >= 0 ? kOwnBase + i : TEventedObject::MapPropName(name);
+  const int i = lookupInspectorViews(kAccessProps, name);
+  return i >= 0 ? kOwnBaseInspectorViews + i : TEventedObject::MapPropName(name);
 }
 
 Variant TPropertyAccessAdapter::Get_PropValue(const std::string& name) {
-  const int i = lookup(kAccessProps, name);
+  const int i = lookupInspectorViews(kAccessProps, name);
   switch (i) {
     case apEditStyle:
     case apMultiCheckSet:
@@ -550,7 +550,7 @@ Variant TPropertyAccessAdapter::Get_PropValue(const std::string& name) {
 }
 
 void TPropertyAccessAdapter::Set_PropValue(const std::string& name, const Variant& value) {
-  const int i = lookup(kAccessProps, name);
+  const int i = lookupInspectorViews(kAccessProps, name);
   if (i < 0 || i == apInspector || i == apSelf) return TEventedObject::Set_PropValue(name, value);
   if (i == apMultiCheckSet) return;
   TParamsProperty* r = Property();
@@ -728,7 +728,7 @@ TParamsObjectInspectorEx* TParamsObjectInspectorExView::Get_Obj() {
 }
 
 int TParamsObjectInspectorExView::MapPropName(const std::string& name) {
-  if (SameText(name, "Параметры") || SameText(name, "Properties")) return kOwnBase;
+  if (SameText(name, "Параметры") || SameText(name, "Properties")) return kOwnBaseInspectorViews;
   return TControlView::MapPropName(name);
 }
 

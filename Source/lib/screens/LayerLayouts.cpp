@@ -681,7 +681,7 @@ void InitModule_uLayerLayouts() {
 }
 
 namespace {
-const bool kRoutineSet = (SetModuleInitRoutine("uLayerLayouts", &InitModule_uLayerLayouts), true);
+const bool kRoutineSetLayerLayouts = (SetModuleInitRoutine("uLayerLayouts", &InitModule_uLayerLayouts), true);
 }
 
 }  // namespace vt

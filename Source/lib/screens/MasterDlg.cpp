@@ -992,7 +992,7 @@ void InitModule_uMasterDlg() {
 }
 
 namespace {
-const bool kRoutineSet = (SetModuleInitRoutine("uMasterDlg", &InitModule_uMasterDlg), true);
+const bool kRoutineSetMasterDlg = (SetModuleInitRoutine("uMasterDlg", &InitModule_uMasterDlg), true);
 }
 
 }  // namespace vt

@@ -5,7 +5,7 @@
 namespace vt {
 
 int EditMultiNumericValue(std::string& text, const std::function<bool(char)>& allowed) {
-  TCharSet chars;
+  TByteSet chars;
   if (allowed)
     for (int c = 1; c < 256; ++c)
       if (allowed(static_cast<char>(c))) chars.set(static_cast<std::size_t>(c));

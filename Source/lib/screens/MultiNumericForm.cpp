@@ -195,7 +195,7 @@ void TfMultiNumericForm::FillMultiValue(const std::string& text) {
   rbMulti->SetChecked(true);
 }
 
-int TfMultiNumericForm::EditValue(std::string& text, const TCharSet& allowed) {
+int TfMultiNumericForm::EditValue(std::string& text, const TByteSet& allowed) {
   if (allowed.any()) AllowedChars = allowed;
   ssMulti->EmptyDataSet();
   const std::string trimmed = Trim(text);

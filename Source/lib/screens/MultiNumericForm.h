@@ -20,7 +20,7 @@ namespace vt {
 class TCoolGrid;
 class TStaticSet;
 
-using TCharSet = std::bitset<256>;
+using TByteSet = std::bitset<256>;
 
 class TfMultiNumericForm : public TForm {
  public:
@@ -32,7 +32,7 @@ class TfMultiNumericForm : public TForm {
   // text is the chosen mode's canonical text. An empty set of allowed
   // characters means the digits. A text that cannot be filled raises
   // "Неверный формат строки: " and the text before the form is shown.
-  int EditValue(std::string& text, const TCharSet& allowed);
+  int EditValue(std::string& text, const TByteSet& allowed);
 
   enum TMode { mdSingle, mdRange, mdMulti };
   TMode Mode() const;
@@ -52,7 +52,7 @@ class TfMultiNumericForm : public TForm {
   // The canonical text of the current mode.
   std::string ResultText();
 
-  TCharSet AllowedChars;
+  TByteSet AllowedChars;
   TPanel *Panel4, *Panel1, *Panel2, *Panel3;
   TRadioButton *rbSingle, *rbRange, *rbMulti;
   TButtonEdit *edSingle, *edRangeFirst, *edRangeLast;

@@ -57,7 +57,7 @@ void InitModule_uPainterControllers() {
 }
 
 namespace {
-const bool kRoutineSet = (SetModuleInitRoutine("uPainterControllers", &InitModule_uPainterControllers), true);
+const bool kRoutineSetPainterControllers = (SetModuleInitRoutine("uPainterControllers", &InitModule_uPainterControllers), true);
 }
 
 }  // namespace vt

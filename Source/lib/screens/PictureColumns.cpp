@@ -155,7 +155,7 @@ void InitModule_uPictureColumns() {
 }
 
 namespace {
-const bool kRoutineSet = (SetModuleInitRoutine("uPictureColumns", &InitModule_uPictureColumns), true);
+const bool kRoutineSetPictureColumns = (SetModuleInitRoutine("uPictureColumns", &InitModule_uPictureColumns), true);
 }
 
 }  // namespace vt

@@ -418,7 +418,7 @@ void InitModule_uSidePictures() {
 }
 
 namespace {
-const bool kRoutineSet = (SetModuleInitRoutine("uSidePictures", &InitModule_uSidePictures), true);
+const bool kRoutineSetSidePictures = (SetModuleInitRoutine("uSidePictures", &InitModule_uSidePictures), true);
 }
 
 }  // namespace vt

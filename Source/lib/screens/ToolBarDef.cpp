@@ -175,7 +175,7 @@ void InitModule_UToolBarDef() {
 }
 
 namespace {
-const bool kRoutineSet = (SetModuleInitRoutine("UToolBarDef", &InitModule_UToolBarDef), true);
+const bool kRoutineSetToolBarDef = (SetModuleInitRoutine("UToolBarDef", &InitModule_UToolBarDef), true);
 }  // namespace
 
 }  // namespace vt

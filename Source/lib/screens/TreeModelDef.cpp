@@ -71,7 +71,7 @@ void InitModule_uTreeModelDef() {
 }
 
 namespace {
-const bool kRoutineSet = (SetModuleInitRoutine("uTreeModelDef", &InitModule_uTreeModelDef), true);
+const bool kRoutineSetTreeModelDef = (SetModuleInitRoutine("uTreeModelDef", &InitModule_uTreeModelDef), true);
 }
 
 }  // namespace vt

@@ -150,7 +150,7 @@ void InitModule_uUserInterfacesStd() {
 }
 
 namespace {
-const bool kRoutineSet = (SetModuleInitRoutine("uUserInterfacesStd", &InitModule_uUserInterfacesStd), true);
+const bool kRoutineSetUserInterfaceControllers = (SetModuleInitRoutine("uUserInterfacesStd", &InitModule_uUserInterfacesStd), true);
 }
 
 }  // namespace vt

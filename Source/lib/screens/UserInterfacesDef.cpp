@@ -171,7 +171,7 @@ void InitModule_uUserInterfacesDef() {
 }
 
 namespace {
-const bool kRoutineSet = (SetModuleInitRoutine("uUserInterfacesDef", &InitModule_uUserInterfacesDef), true);
+const bool kRoutineSetUserInterfacesDef = (SetModuleInitRoutine("uUserInterfacesDef", &InitModule_uUserInterfacesDef), true);
 }
 
 }  // namespace vt

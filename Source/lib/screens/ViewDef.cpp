@@ -391,7 +391,7 @@ void InitModule_uViewDef() {
 }
 
 namespace {
-const bool kRoutineSet = (SetModuleInitRoutine("uViewDef", &InitModule_uViewDef), true);
+const bool kRoutineSetViewDef = (SetModuleInitRoutine("uViewDef", &InitModule_uViewDef), true);
 }
 
 }  // namespace vt

@@ -246,7 +246,7 @@ void InitModule_ULocks() {
 }
 
 namespace {
-const bool kRoutineSet = (SetModuleInitRoutine("ULocks", &InitModule_ULocks), true);
+const bool kRoutineSetLockDefs = (SetModuleInitRoutine("ULocks", &InitModule_ULocks), true);
 }  // namespace
 
 }  // namespace vt

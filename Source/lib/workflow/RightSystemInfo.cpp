@@ -18,12 +18,12 @@ namespace vt {
 
 namespace {
 
-constexpr const char* kLoginColumn = "ЛогинПользователя";
+constexpr const char* kLoginColumnRightSystemInfo = "ЛогинПользователя";
 constexpr const char* kUserNameColumn = "ИмяПользователя";
 constexpr const char* kGroupNameColumn = "ИмяГруппы";
 constexpr const char* kUserLinkColumn = "СсылкаНаПользователя";
 constexpr const char* kGroupLinkColumn = "СсылкаНаГруппу";
-constexpr const char* kNoUsersService = "Менеджер пользователей и групп не зарегистрирован в фабрике как сервис";
+constexpr const char* kNoUsersServiceRightSystemInfo = "Менеджер пользователей и групп не зарегистрирован в фабрике как сервис";
 
 Variant Boxed(const std::string& text) { return Variant(Ptr<IInterface>(Make<TStringValue>(text))); }
 
@@ -76,7 +76,7 @@ std::string RowText(IEntity& row, const char* column) {
 
 std::string TUserDef::Get_Name() { return RecordText(this, kUserNameColumn); }
 void TUserDef::Set_Name(const std::string& v) { Set_AttributeValue(kUserNameColumn, Variant(v)); }
-std::string TUserDef::Get_Login() { return RecordText(this, kLoginColumn); }
+std::string TUserDef::Get_Login() { return RecordText(this, kLoginColumnRightSystemInfo); }
 
 Ptr<IList> TUserDef::Get_Groups() {
   auto out = Make<TArrayList>();
@@ -115,8 +115,8 @@ Ptr<IUserDef> TUserAndGroupDef::Get_User() {
 Ptr<IEntity> TUserDefList::NewRecordAdapter(TRecordBuffer buffer) { return Ptr<IEntity>(Make<TUserDef>(this, buffer)); }
 void TUserDefList::InitSectors(const std::string& alias) {
   TLayerEntityList::InitSectors(alias);
-  for (const char* c : {"ID", kLoginColumn, kUserNameColumn}) DataSet()->FieldByName(c);
-  DataSet()->SetIndexFieldNames(kLoginColumn);
+  for (const char* c : {"ID", kLoginColumnRightSystemInfo, kUserNameColumn}) DataSet()->FieldByName(c);
+  DataSet()->SetIndexFieldNames(kLoginColumnRightSystemInfo);
 }
 
 Ptr<IEntity> TUserGroupDefList::NewRecordAdapter(TRecordBuffer buffer) {
@@ -372,7 +372,7 @@ bool TCommonRightSystemInfoProvider::findUser(IList* rows, const std::string& lo
   bool found = false;
   for (int i = 0; rows && allowed && i < rows->Count(); ++i) {
     Ptr<IEntity> row = rows->Get(i).AsItf<IEntity>();
-    if (!row || !SameText(RowText(*row, kLoginColumn), login)) continue;
+    if (!row || !SameText(RowText(*row, kLoginColumnRightSystemInfo), login)) continue;
     const Variant v = row->Get_AttributeValue(right);
     if (v.IsClear()) {
       found = true;
@@ -418,7 +418,7 @@ bool TCommonRightSystemInfoProvider::CheckRights(const Variant& object, const st
   // A user's own row overrides every group.
   if (findUser(userRows.get(), login, right, allowed)) return allowed;
   Ptr<IUserAndGroupsManager> users = ObjectFactory().GetObjectAs<IUserAndGroupsManager>(kUserAndGroupsManagerName);
-  if (!users) throw EBaseException(this, "CheckRights", kNoUsersService);
+  if (!users) throw EBaseException(this, "CheckRights", kNoUsersServiceRightSystemInfo);
   Ptr<IList> groups = users->FindGroupsForUser(login);
   if (!groups || groups->Count() == 0) return false;
   return checkGroups(groupRows.get(), groups.get(), right);
@@ -485,7 +485,7 @@ void InitModule_uRightSystemInfo() {
 }
 
 namespace {
-const bool kRoutineSet = (SetModuleInitRoutine("uRightSystemInfo", &InitModule_uRightSystemInfo), true);
+const bool kRoutineSetRightSystemInfo = (SetModuleInitRoutine("uRightSystemInfo", &InitModule_uRightSystemInfo), true);
 }  // namespace
 
 }  // namespace vt

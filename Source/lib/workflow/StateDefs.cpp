@@ -15,17 +15,17 @@ namespace vt {
 
 namespace {
 
-constexpr const char* kIdColumn = "ИД";
+constexpr const char* kIdColumnStateDefs = "ИД";
 constexpr const char* kNameColumn = "Название";
 constexpr const char* kSchemeIdColumn = "ИДСхемы";
-constexpr const char* kHeaderIdColumn = "ИДЗаголовка";
+constexpr const char* kHeaderIdColumnStateDefs = "ИДЗаголовка";
 constexpr const char* kJumpIdColumn = "ИДПерехода";
 constexpr const char* kActionIdColumn = "ИДДействия";
 constexpr const char* kLinkIdColumn = "ИДСвязи";
 constexpr const char* kDocClassLinkColumn = "ИДЗаписиОСлое";
 constexpr const char* kFirstStateColumn = "ИДНачальногоСстояния";
 constexpr const char* kSecondStateColumn = "ИДКонечногоСостояния";
-constexpr const char* kOrderColumn = "Порядок";
+constexpr const char* kOrderColumnStateDefs = "Порядок";
 
 // The records of alias whose column holds the value (given as text; an
 // empty text selects the records where it is null). An empty list without
@@ -39,7 +39,7 @@ Ptr<IList> Select(TRecordAdapter* record, const char* alias, const char* column,
 
 // The records of alias whose column holds this record's "ИД".
 Ptr<IList> SelectByOwnId(TRecordAdapter* record, const char* alias, const char* column) {
-  return Select(record, alias, column, RecordText(record, kIdColumn));
+  return Select(record, alias, column, RecordText(record, kIdColumnStateDefs));
 }
 
 // The first record of alias whose "ИД" (or the column given) holds the
@@ -66,7 +66,7 @@ Ptr<IList> FollowLinks(const Ptr<IList>& links, Ptr<Target> (Link::*get)()) {
 // The locks on a record (a jump, or a jump for one layer): the link
 // records, or their lock descriptions (links without one left out).
 Ptr<IList> LocksOf(TRecordAdapter* record, bool records) {
-  Ptr<IList> links = SelectByOwnId(record, kLocksForJumpDefsAlias, kHeaderIdColumn);
+  Ptr<IList> links = SelectByOwnId(record, kLocksForJumpDefsAlias, kHeaderIdColumnStateDefs);
   if (records) return links;
   auto out = Make<TArrayList>();
   for (int i = 0; i < links->Count(); ++i)
@@ -75,7 +75,7 @@ Ptr<IList> LocksOf(TRecordAdapter* record, bool records) {
   return Ptr<IList>(out);
 }
 
-void BindColumns(TStaticSet* data, std::initializer_list<const char*> columns) {
+void BindColumnsStateDefs(TStaticSet* data, std::initializer_list<const char*> columns) {
   for (const char* c : columns) data->FieldByName(c);
 }
 
@@ -92,30 +92,30 @@ Ptr<IList> TWorkflowDef::GetDocClasses() {
   return SelectByOwnId(this, kWorkflowInDocClassDefsAlias, kSchemeIdColumn);
 }
 
-int TStateDef::GetId() { return RecordInt(this, kIdColumn); }
+int TStateDef::GetId() { return RecordInt(this, kIdColumnStateDefs); }
 std::string TStateDef::GetName() { return RecordText(this, kNameColumn); }
 std::string TStateDef::GetPictureName() { return RecordText(this, "ИмяКартинки"); }
 
 Ptr<IList> TJumpDef::GetLocks(bool records) { return LocksOf(this, records); }
-int TJumpDef::GetId() { return RecordInt(this, kIdColumn); }
+int TJumpDef::GetId() { return RecordInt(this, kIdColumnStateDefs); }
 std::string TJumpDef::GetName() { return RecordText(this, kNameColumn); }
 Ptr<IStateDef> TJumpDef::GetFirstState() {
-  return FirstRecord<IStateDef>(this, kStateDefsAlias, kIdColumn, RecordText(this, kFirstStateColumn), "GetFirstState",
+  return FirstRecord<IStateDef>(this, kStateDefsAlias, kIdColumnStateDefs, RecordText(this, kFirstStateColumn), "GetFirstState",
                                 "Не удалось получить начальное состояние");
 }
 Ptr<IStateDef> TJumpDef::GetSecondState() {
-  return FirstRecord<IStateDef>(this, kStateDefsAlias, kIdColumn, RecordText(this, kSecondStateColumn),
+  return FirstRecord<IStateDef>(this, kStateDefsAlias, kIdColumnStateDefs, RecordText(this, kSecondStateColumn),
                                 "GetSecondState", "Не удалось получить конечное состояние");
 }
 Ptr<IList> TJumpDef::GetActions() {
   return FollowLinks(SelectByOwnId(this, kActionOfJumpDefsAlias, kJumpIdColumn), &IActionOfJumpDef::GetAction);
 }
-Ptr<IList> TJumpDef::GetConnections() { return SelectByOwnId(this, kHandlerConnectionDefAlias, kHeaderIdColumn); }
+Ptr<IList> TJumpDef::GetConnections() { return SelectByOwnId(this, kHandlerConnectionDefAlias, kHeaderIdColumnStateDefs); }
 Ptr<IList> TJumpDef::GetDocClasses() { return SelectByOwnId(this, kJumpInDocClassDefsAlias, kJumpIdColumn); }
 
 Ptr<IWorkflowDef> TWorkflowInDocClassDef::GetWorkflow() {
   return FirstRecord<IWorkflowDef>(
-      this, kWorkflowDefsAlias, kIdColumn, RecordText(this, kSchemeIdColumn), "GetWorkflow",
+      this, kWorkflowDefsAlias, kIdColumnStateDefs, RecordText(this, kSchemeIdColumn), "GetWorkflow",
       "Не удалось получить схему документооборота через связь типа документа со схемой документооборота");
 }
 std::string TWorkflowInDocClassDef::GetDocClassName() { return RecordText(this, "АлиасСлоя"); }
@@ -130,14 +130,14 @@ std::string TActionDef::GetIconName() { return RecordText(this, "ИмяИкон�
 Ptr<IList> TActionDef::GetJumps() {
   return FollowLinks(SelectByOwnId(this, kActionOfJumpDefsAlias, kActionIdColumn), &IActionOfJumpDef::GetJump);
 }
-Ptr<IList> TActionDef::GetConnections() { return SelectByOwnId(this, kHandlerConnectionDefAlias, kHeaderIdColumn); }
+Ptr<IList> TActionDef::GetConnections() { return SelectByOwnId(this, kHandlerConnectionDefAlias, kHeaderIdColumnStateDefs); }
 
 Ptr<IActionDef> TActionOfJumpDef::GetAction() {
-  return FirstRecord<IActionDef>(this, kActionDefsAlias, kIdColumn, RecordText(this, kActionIdColumn), "GetAction",
+  return FirstRecord<IActionDef>(this, kActionDefsAlias, kIdColumnStateDefs, RecordText(this, kActionIdColumn), "GetAction",
                                  "Не удалось получить действие через связь действия с переходом");
 }
 Ptr<IJumpDef> TActionOfJumpDef::GetJump() {
-  return FirstRecord<IJumpDef>(this, kJumpDefsAlias, kIdColumn, RecordText(this, kJumpIdColumn), "GetJump",
+  return FirstRecord<IJumpDef>(this, kJumpDefsAlias, kIdColumnStateDefs, RecordText(this, kJumpIdColumn), "GetJump",
                                "Не удалось получить переход через связь действия с переходом");
 }
 
@@ -148,22 +148,22 @@ Ptr<IWorkflowInDocClassDef> TJumpInDocClassDef::GetDocClassDef() {
       "Не удалось получить связь схемы документооборота с типом документа через связь перехода с типом документа");
 }
 Ptr<IJumpDef> TJumpInDocClassDef::GetJumpDef() {
-  return FirstRecord<IJumpDef>(this, kJumpDefsAlias, kIdColumn, RecordText(this, kJumpIdColumn), "GetJumpDef",
+  return FirstRecord<IJumpDef>(this, kJumpDefsAlias, kIdColumnStateDefs, RecordText(this, kJumpIdColumn), "GetJumpDef",
                                "Не удалось получить переход через связь перехода с тппом документа");
 }
 Ptr<IList> TJumpInDocClassDef::GetConnections() {
-  return SelectByOwnId(this, kHandlerConnectionDefAlias, kHeaderIdColumn);
+  return SelectByOwnId(this, kHandlerConnectionDefAlias, kHeaderIdColumnStateDefs);
 }
 
 Ptr<ILockMetaRec> TLocksForJumpDef::GetLock() {
-  Ptr<IList> found = Select(this, kLockDefsAlias, kIdColumn, RecordText(this, "ИДБлокировки"));
+  Ptr<IList> found = Select(this, kLockDefsAlias, kIdColumnStateDefs, RecordText(this, "ИДБлокировки"));
   return found->Count() > 0 ? found->Get(0).AsItf<ILockMetaRec>() : nullptr;
 }
 
 int TLocksForJumpDef::GetOrder() {
   // The column is optional; an empty value leaves the lock its own order.
-  if (HasAttribute(kOrderColumn) && !IsNull(kOrderColumn) && !Trim(RecordText(this, kOrderColumn)).empty())
-    return RecordInt(this, kOrderColumn);
+  if (HasAttribute(kOrderColumnStateDefs) && !IsNull(kOrderColumnStateDefs) && !Trim(RecordText(this, kOrderColumnStateDefs)).empty())
+    return RecordInt(this, kOrderColumnStateDefs);
   Ptr<ILockMetaRec> lock = GetLock();
   return lock ? lock->GetOrder() : 0;
 }
@@ -176,7 +176,7 @@ Ptr<IEntity> TWorkflowDefList::NewRecordAdapter(TRecordBuffer buffer) {
 }
 void TWorkflowDefList::InitSectors(const std::string& alias) {
   TIDIndexedLayerEntityList::InitSectors(alias);
-  BindColumns(DataSet(), {kNameColumn});
+  BindColumnsStateDefs(DataSet(), {kNameColumn});
 }
 
 Ptr<IEntity> TStateDefList::NewRecordAdapter(TRecordBuffer buffer) {
@@ -184,7 +184,7 @@ Ptr<IEntity> TStateDefList::NewRecordAdapter(TRecordBuffer buffer) {
 }
 void TStateDefList::InitSectors(const std::string& alias) {
   TIDIndexedLayerEntityList::InitSectors(alias);
-  BindColumns(DataSet(), {kNameColumn, kSchemeIdColumn, "ИмяКартинки"});
+  BindColumnsStateDefs(DataSet(), {kNameColumn, kSchemeIdColumn, "ИмяКартинки"});
 }
 
 Ptr<IEntity> TJumpDefList::NewRecordAdapter(TRecordBuffer buffer) {
@@ -192,7 +192,7 @@ Ptr<IEntity> TJumpDefList::NewRecordAdapter(TRecordBuffer buffer) {
 }
 void TJumpDefList::InitSectors(const std::string& alias) {
   TIDIndexedLayerEntityList::InitSectors(alias);
-  BindColumns(DataSet(), {kNameColumn, kFirstStateColumn, kSecondStateColumn});
+  BindColumnsStateDefs(DataSet(), {kNameColumn, kFirstStateColumn, kSecondStateColumn});
 }
 
 Ptr<IEntity> TWorkflowInDocClassDefList::NewRecordAdapter(TRecordBuffer buffer) {
@@ -200,7 +200,7 @@ Ptr<IEntity> TWorkflowInDocClassDefList::NewRecordAdapter(TRecordBuffer buffer) 
 }
 void TWorkflowInDocClassDefList::InitSectors(const std::string& alias) {
   TIndexedLayerEntityList::InitSectors(alias);
-  BindColumns(DataSet(), {kSchemeIdColumn, "АлиасСлоя", "ИмяПоляССостоянием", kLinkIdColumn});
+  BindColumnsStateDefs(DataSet(), {kSchemeIdColumn, "АлиасСлоя", "ИмяПоляССостоянием", kLinkIdColumn});
 }
 
 Ptr<IEntity> TActionDefList::NewRecordAdapter(TRecordBuffer buffer) {
@@ -208,7 +208,7 @@ Ptr<IEntity> TActionDefList::NewRecordAdapter(TRecordBuffer buffer) {
 }
 void TActionDefList::InitSectors(const std::string& alias) {
   TIDIndexedLayerEntityList::InitSectors(alias);
-  BindColumns(DataSet(), {kNameColumn, "Примечание", "ИмяИконки", "ПозицияКнопки", "БезКнопки", "ИмяМакроса",
+  BindColumnsStateDefs(DataSet(), {kNameColumn, "Примечание", "ИмяИконки", "ПозицияКнопки", "БезКнопки", "ИмяМакроса",
                           "Обратное", "ПринадлежитБюджету", "СобытиеНаФормированиеПараметров", kSchemeIdColumn});
   // The actions come in button order.
   DataSet()->SetIndexFieldNames("ПозицияКнопки");
@@ -219,7 +219,7 @@ Ptr<IEntity> TActionOfJumpDefList::NewRecordAdapter(TRecordBuffer buffer) {
 }
 void TActionOfJumpDefList::InitSectors(const std::string& alias) {
   TIndexedLayerEntityList::InitSectors(alias);
-  BindColumns(DataSet(), {kActionIdColumn, kJumpIdColumn});
+  BindColumnsStateDefs(DataSet(), {kActionIdColumn, kJumpIdColumn});
 }
 
 Ptr<IEntity> TJumpInDocClassDefList::NewRecordAdapter(TRecordBuffer buffer) {
@@ -227,7 +227,7 @@ Ptr<IEntity> TJumpInDocClassDefList::NewRecordAdapter(TRecordBuffer buffer) {
 }
 void TJumpInDocClassDefList::InitSectors(const std::string& alias) {
   TIDIndexedLayerEntityList::InitSectors(alias);
-  BindColumns(DataSet(), {kDocClassLinkColumn, kJumpIdColumn});
+  BindColumnsStateDefs(DataSet(), {kDocClassLinkColumn, kJumpIdColumn});
 }
 
 Ptr<IEntity> TLocksForJumpDefList::NewRecordAdapter(TRecordBuffer buffer) {
@@ -235,7 +235,7 @@ Ptr<IEntity> TLocksForJumpDefList::NewRecordAdapter(TRecordBuffer buffer) {
 }
 void TLocksForJumpDefList::InitSectors(const std::string& alias) {
   TIDIndexedLayerEntityList::InitSectors(alias);
-  BindColumns(DataSet(), {"ИДБлокировки"});
+  BindColumnsStateDefs(DataSet(), {"ИДБлокировки"});
 }
 
 // ---------------------------------------------------------------------------
@@ -259,7 +259,7 @@ void InitModule_uStateDef() {
 }
 
 namespace {
-const bool kRoutineSet = (SetModuleInitRoutine("uStateDef", &InitModule_uStateDef), true);
+const bool kRoutineSetStateDefs = (SetModuleInitRoutine("uStateDef", &InitModule_uStateDef), true);
 }  // namespace
 
 }  // namespace vt

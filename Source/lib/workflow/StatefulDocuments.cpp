@@ -178,7 +178,7 @@ void InitModule_uStateForLayers() {
 }
 
 namespace {
-const bool kRoutineSet = (SetModuleInitRoutine("uStateForLayers", &InitModule_uStateForLayers), true);
+const bool kRoutineSetStatefulDocuments = (SetModuleInitRoutine("uStateForLayers", &InitModule_uStateForLayers), true);
 }  // namespace
 
 }  // namespace vt

@@ -31,7 +31,7 @@ namespace {
 
 constexpr const char* kStatusField = "LockStatus";
 constexpr const char* kInfoField = "LockInfo";
-constexpr const char* kNoUsersService = "Менеджер пользователей и групп не зарегистрирован в фабрике как сервис";
+constexpr const char* kNoUsersServiceUserLocks = "Менеджер пользователей и групп не зарегистрирован в фабрике как сервис";
 // Header chains are short; a longer one is a loop.
 constexpr int kMaxHeaderDepth = 64;
 
@@ -128,7 +128,7 @@ bool HasRightsOnLock(ILayer& layer) {
 
 std::string CurrentUserLogin(const IInterface* sender) {
   Ptr<IUserAndGroupsManager> users = ObjectFactory().GetObjectAs<IUserAndGroupsManager>(kUserAndGroupsManagerName);
-  if (!users) throw EBaseException(sender, "Perform", kNoUsersService);
+  if (!users) throw EBaseException(sender, "Perform", kNoUsersServiceUserLocks);
   return users->GetCurrentUserLogin();
 }
 
@@ -325,7 +325,7 @@ void SetEnd(IObjectsBind& bind, const std::string& name, const Ptr<IInterface>& 
     }
 }
 
-Ptr<IInterface> Boxed(const std::string& text) { return Ptr<IInterface>(Make<TStringValue>(text)); }
+Ptr<IInterface> BoxedUserLocks(const std::string& text) { return Ptr<IInterface>(Make<TStringValue>(text)); }
 
 // Keys of the detail binds: a process-wide counter never repeats.
 std::atomic<long long> gDetailBindCounter{0};
@@ -361,7 +361,7 @@ void TAddSidePicturesMetaData::Perform(IParamValues* params) {
   SetEnd(*bind, "Объект", Ptr<IInterface>(picture));
   SetEnd(*bind, "Слой", Ptr<IInterface>(layer));
   SetEnd(*bind, "КоллекцияКартинок", Ptr<IInterface>(pictures));
-  SetEnd(*bind, "ПутьВРеестре", Boxed(userlocks::kSidePicturesPath));
+  SetEnd(*bind, "ПутьВРеестре", BoxedUserLocks(userlocks::kSidePicturesPath));
   bind->Connect();
 }
 
@@ -426,7 +426,7 @@ void InitModule_uUserLocks() {
 }
 
 namespace {
-const bool kRoutineSet = (SetModuleInitRoutine("uUserLocks", &InitModule_uUserLocks), true);
+const bool kRoutineSetUserLocks = (SetModuleInitRoutine("uUserLocks", &InitModule_uUserLocks), true);
 }  // namespace
 
 }  // namespace vt

@@ -17,7 +17,7 @@
 namespace vt {
 
 namespace {
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qsForms(const std::string& s) { return QString::fromStdString(s); }
 
 void collectButtons(TWinControl* w, unsigned& buttons) {
   for (TControl* c : w->ChildControls()) {
@@ -43,7 +43,7 @@ TCustomForm::~TCustomForm() {
 
 void TCustomForm::SetCaption(const std::string& text) {
   TControl::SetCaption(text);
-  setWindowTitle(qs(text));
+  setWindowTitle(qsForms(text));
 }
 
 bool TCustomForm::Visible() const { return isVisible(); }
@@ -192,7 +192,7 @@ bool TCustomForm::SaveToPng(const std::string& path) {
     hide();
     setAttribute(Qt::WA_DontShowOnScreen, false);
   }
-  return !pm.isNull() && pm.save(qs(path), "PNG");
+  return !pm.isNull() && pm.save(qsForms(path), "PNG");
 }
 
 bool TCustomForm::event(QEvent* e) {
@@ -240,7 +240,7 @@ QMessageBox::StandardButton qtButton(unsigned b) {
 
 // A filter of the class library ("Texts|*.txt|All|*.*") as Qt writes it.
 QString qtFilter(const std::string& filter) {
-  QStringList parts = qs(filter).split('|');
+  QStringList parts = qsForms(filter).split('|');
   QStringList out;
   for (int i = 0; i + 1 < parts.size(); i += 2) {
     QString name = parts[i], mask = parts[i + 1];
@@ -255,8 +255,8 @@ class TInteractiveDialogs : public TBaseObject, public virtual IDialogs, public 
   int MessageDlg(const std::string& text, TMsgDlgType type, unsigned buttons, const std::string& caption) override {
     EnsureApplication();
     QMessageBox box;
-    box.setText(qs(text));
-    box.setWindowTitle(qs(caption));
+    box.setText(qsForms(text));
+    box.setWindowTitle(qsForms(caption));
     switch (type) {
       case TMsgDlgType::Warning: box.setIcon(QMessageBox::Warning); break;
       case TMsgDlgType::Error: box.setIcon(QMessageBox::Critical); break;
@@ -296,15 +296,15 @@ class TInteractiveDialogs : public TBaseObject, public virtual IDialogs, public 
   }
 
   bool ChooseFile(bool save, const std::string& title, const std::string& filter, std::string& fileName) override {
-    QString f = save ? QFileDialog::getSaveFileName(nullptr, qs(title), qs(fileName), qtFilter(filter))
-                     : QFileDialog::getOpenFileName(nullptr, qs(title), qs(fileName), qtFilter(filter));
+    QString f = save ? QFileDialog::getSaveFileName(nullptr, qsForms(title), qsForms(fileName), qtFilter(filter))
+                     : QFileDialog::getOpenFileName(nullptr, qsForms(title), qsForms(fileName), qtFilter(filter));
     if (f.isEmpty()) return false;
     fileName = f.toStdString();
     return true;
   }
 
   bool ChooseFolder(const std::string& title, std::string& folder) override {
-    QString f = QFileDialog::getExistingDirectory(nullptr, qs(title), qs(folder));
+    QString f = QFileDialog::getExistingDirectory(nullptr, qsForms(title), qsForms(folder));
     if (f.isEmpty()) return false;
     folder = f.toStdString();
     return true;
@@ -312,7 +312,7 @@ class TInteractiveDialogs : public TBaseObject, public virtual IDialogs, public 
 
   bool InputText(const std::string& caption, const std::string& prompt, std::string& value) override {
     bool ok = false;
-    QString v = QInputDialog::getText(nullptr, qs(caption), qs(prompt), QLineEdit::Normal, qs(value), &ok);
+    QString v = QInputDialog::getText(nullptr, qsForms(caption), qsForms(prompt), QLineEdit::Normal, qsForms(value), &ok);
     if (ok) value = v.toStdString();
     return ok;
   }

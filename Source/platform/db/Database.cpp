@@ -259,6 +259,7 @@ Ptr<TDatabase> TDatabase::CreateFromScript(const TDbSettings& settings, std::str
   try {
     db->Open();
     db->ExecuteScript(script);
+    SetFirebirdForcedWrites(settings, true);  // whole now: durable from here on
   } catch (...) {
     try {
       db->Close();

@@ -219,10 +219,25 @@ void CreateFirebirdDatabase(const TDbSettings& settings) {
   if (!settings.CharSet.empty()) dpb.Text(isc_dpb_set_db_charset, settings.CharSet);
   dpb.Int(isc_dpb_sql_dialect, 3);
   if (settings.PageSize > 0) dpb.Int(isc_dpb_page_size, settings.PageSize);
+  // Filled without a synchronous write a page; SetFirebirdForcedWrites makes
+  // it durable when it is whole.
+  dpb.Int(isc_dpb_force_write, 0);
   ISC_STATUS_ARRAY st{};
   isc_db_handle db = 0;
   if (isc_create_database(st, 0, settings.Database.c_str(), &db, dpb.size(), dpb.data(), 0))
     throw EDatabaseError("", "CreateFirebirdDatabase", settings.Database + ": " + FirebirdStatusText(st));
+  isc_detach_database(st, &db);
+}
+
+void SetFirebirdForcedWrites(const TDbSettings& settings, bool on) {
+  PrepareFirebirdEnvironment();
+  checkPath(settings, "SetFirebirdForcedWrites");
+  TDpb dpb = connectDpb(settings);
+  dpb.Int(isc_dpb_force_write, on ? 1 : 0);
+  ISC_STATUS_ARRAY st{};
+  isc_db_handle db = 0;
+  if (isc_attach_database(st, 0, settings.Database.c_str(), &db, dpb.size(), dpb.data()))
+    throw EDatabaseError("", "SetFirebirdForcedWrites", settings.Database + ": " + FirebirdStatusText(st));
   isc_detach_database(st, &db);
 }
 

@@ -35,6 +35,10 @@ std::string FirebirdConfigDir();
 // spliced into SQL. Raises EDatabaseError when the file exists or the engine
 // refuses.
 void CreateFirebirdDatabase(const TDbSettings& settings);
+// A database made by CreateFirebirdDatabase is written without waiting for
+// the disk (forced writes off) until this switches it back (on = true): the
+// file is filled first, then made durable once.
+void SetFirebirdForcedWrites(const TDbSettings& settings, bool on);
 // Drops (deletes) a database; raises EDatabaseError on failure.
 void DropFirebirdDatabase(const TDbSettings& settings);
 

@@ -17,7 +17,7 @@
 namespace vt {
 
 namespace {
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qsInspector(const std::string& s) { return QString::fromStdString(s); }
 
 unsigned bitsOf(const std::string& text, const std::vector<std::pair<const char*, unsigned>>& table) {
   unsigned bits = 0;
@@ -207,7 +207,7 @@ class TInspectorDelegate : public QStyledItemDelegate {
     if (p->EditStyle & ebsPickList) {
       auto* combo = new QComboBox(parent);
       combo->setEditable(!(p->Options & poLocked));
-      for (const auto& n : p->DropDown()->Items) combo->addItem(qs(n));
+      for (const auto& n : p->DropDown()->Items) combo->addItem(qsInspector(n));
       return combo;
     }
     if (p->EditStyle & ebsCalendar) {
@@ -217,7 +217,7 @@ class TInspectorDelegate : public QStyledItemDelegate {
       return d;
     }
     auto* edit = new QLineEdit(parent);
-    if (!p->EditMask.empty()) edit->setInputMask(qs(p->EditMask));
+    if (!p->EditMask.empty()) edit->setInputMask(qsInspector(p->EditMask));
     if (p->EditStyle & ebsEllipsis) {
       QAction* a = edit->addAction(edit->style()->standardIcon(QStyle::SP_FileDialogDetailedView),
                                    QLineEdit::TrailingPosition);
@@ -229,7 +229,7 @@ class TInspectorDelegate : public QStyledItemDelegate {
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
     TProperty* p = propOf(index);
     if (!p) return;
-    const QString v = qs(p->GetValue());
+    const QString v = qsInspector(p->GetValue());
     if (auto* c = qobject_cast<QComboBox*>(editor)) c->setCurrentText(v);
     else if (auto* d = qobject_cast<QDateEdit*>(editor)) d->setDate(QDate::fromString(v, "dd.MM.yyyy"));
     else if (auto* e = qobject_cast<QLineEdit*>(editor)) e->setText(v);
@@ -374,14 +374,14 @@ void TObjectInspector::Refresh() {
     for (int l = std::min(level, static_cast<int>(parents.size())) - 1; l >= 0 && !parent; --l)
       parent = parents[static_cast<std::size_t>(l)];
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
-    item->setText(0, qs(p->Name.empty() ? p->Tab : p->Name));
+    item->setText(0, qsInspector(p->Name.empty() ? p->Tab : p->Name));
     item->setData(0, kPropertyRole, QVariant::fromValue(static_cast<void*>(p)));
     std::string shown = p->GetValue();
     if ((p->Options & poPickListNames) && (p->EditStyle & ebsPickList))
       for (const auto& line : p->PickItems)
         if (auto eq = line.find('='); eq != std::string::npos && line.substr(eq + 1) == shown)
           shown = line.substr(0, eq);
-    item->setText(1, qs(shown));
+    item->setText(1, qsInspector(shown));
     Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     if (!p->ReadOnly && p->Enabled) flags |= Qt::ItemIsEditable;
     if (p->EditStyle & ebsCheck) {

@@ -8,7 +8,7 @@ namespace vt {
 
 namespace {
 
-bool SameObject(const IInterface* a, const IInterface* b) {
+bool SameObjectEventedObject(const IInterface* a, const IInterface* b) {
   return dynamic_cast<const IInterface*>(a) == dynamic_cast<const IInterface*>(b);
 }
 
@@ -115,7 +115,7 @@ void TEventedObject::ClearConnectionPoints() {
 void TEventedObject::AddAspect(const Ptr<IInterface>& aspect) {
   if (!aspect) throw EIllegalArgumentException(this, "AddAspect", "аспект не задан");
   for (auto& a : aspects_)
-    if (SameObject(a.get(), aspect.get())) return;
+    if (SameObjectEventedObject(a.get(), aspect.get())) return;
   aspects_.push_back(aspect);
   if (auto a = Query<IAspect>(aspect)) {
     try {
@@ -129,7 +129,7 @@ void TEventedObject::AddAspect(const Ptr<IInterface>& aspect) {
 
 void TEventedObject::RemoveAspect(const Ptr<IInterface>& aspect) {
   for (auto it = aspects_.begin(); it != aspects_.end(); ++it)
-    if (SameObject(it->get(), aspect.get())) {
+    if (SameObjectEventedObject(it->get(), aspect.get())) {
       Ptr<IInterface> kept = *it;
       aspects_.erase(it);
       if (auto a = Query<IAspect>(kept)) a->Disconnect(this);

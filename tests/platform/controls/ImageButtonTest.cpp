@@ -17,7 +17,7 @@
 namespace vt {
 namespace {
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenImageButtonTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 QIcon Solid(QColor color) {
   QPixmap pix(16, 16);

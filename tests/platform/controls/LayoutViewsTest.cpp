@@ -17,7 +17,7 @@
 namespace vt {
 namespace {
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenLayoutViewsTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 // A controller that keeps the bags it was given and may answer.
 class TRecorder : public TBaseObject, public virtual IController {
@@ -50,7 +50,7 @@ class TAlignNameLayout : public TLayoutManager {
 class LayoutViewsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(kOffscreen);
+    ASSERT_TRUE(kOffscreenLayoutViewsTest);
     EnsureApplication();
     form_ = std::make_unique<TForm>();
     form_->SetBounds(0, 0, 300, 200);

@@ -15,7 +15,7 @@
 namespace vt {
 namespace {
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenMenuVariantTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 struct ItemCase {
   const char* name;

@@ -16,7 +16,7 @@
 namespace vt {
 namespace {
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenProgressWindowTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 TEST(ProgressWindowTest, FollowsTheWorkAndCanBeCancelled) {
   Ptr<IProgress> p = NewWindowProgress();

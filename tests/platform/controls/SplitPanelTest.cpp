@@ -12,7 +12,7 @@
 namespace vt {
 namespace {
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenSplitPanelTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 // Upper control 'upperHeight' high, the bar, the lower control filling a
 // 400 x 300 holder.

@@ -21,9 +21,9 @@ namespace {
 
 using Fields = std::vector<std::pair<std::string, TFieldType>>;
 using Rows = std::vector<std::vector<Variant>>;
-const Variant N = Variant::Null();
+const Variant NGroup_tests = Variant::Null();
 
-Ptr<TStaticSet> MakeSet(const Fields& fields, const Rows& rows, bool cached = false) {
+Ptr<TStaticSet> MakeSetgrouptests(const Fields& fields, const Rows& rows, bool cached = false) {
   Ptr<TStaticSet> ds = Make<TStaticSet>();
   for (const auto& f : fields) ds->AddFieldDef(f.first, f.second, f.second == TFieldType::ftString ? 100 : 0);
   ds->Open();
@@ -35,7 +35,7 @@ Ptr<TStaticSet> MakeSet(const Fields& fields, const Rows& rows, bool cached = fa
 
 // Rows of the view: values of the fields joined by "|", rows by ";"; null
 // shows as "~".
-std::string Dump(TStaticSet& ds, const std::string& fieldList) {
+std::string DumpGroup_tests(TStaticSet& ds, const std::string& fieldList) {
   std::vector<std::string> names = Split(fieldList, ',', true, true);
   std::string out;
   for (int i = 0; i < ds.VisibleCount(); ++i) {
@@ -50,7 +50,7 @@ std::string Dump(TStaticSet& ds, const std::string& fieldList) {
   return out;
 }
 
-std::string Statuses(TStaticSet& ds) {
+std::string StatusesGroup_tests(TStaticSet& ds) {
   std::string out;
   for (int i = 0; i < ds.VisibleCount(); ++i) out += std::to_string(ds.UpdateStatusOf(ds.VisibleBuffer(i)));
   return out;
@@ -58,12 +58,12 @@ std::string Statuses(TStaticSet& ds) {
 
 // Source: three rows, two of code "A".
 Ptr<TStaticSet> Source() {
-  return MakeSet({{"ID", TFieldType::ftInteger},
+  return MakeSetgrouptests({{"ID", TFieldType::ftInteger},
                   {"Code", TFieldType::ftString},
                   {"Year", TFieldType::ftInteger},
                   {"Сумма", TFieldType::ftFloat},
                   {"Name", TFieldType::ftString}},
-                 {{1, "A", 2024, 10.0, "x"}, {2, "A", 2024, 5.5, "y"}, {3, "B", 2025, 7.0, N}});
+                 {{1, "A", 2024, 10.0, "x"}, {2, "A", 2024, 5.5, "y"}, {3, "B", 2025, 7.0, NGroup_tests}});
 }
 
 const Fields kTargetFields = {{"ID", TFieldType::ftInteger},   {"Code", TFieldType::ftString},
@@ -88,9 +88,9 @@ class GroupMappingTest : public ::testing::TestWithParam<GroupCase> {};
 TEST_P(GroupMappingTest, GivesTheStatedRows) {
   const GroupCase& c = GetParam();
   Ptr<TStaticSet> src = Source();
-  Ptr<TStaticSet> dst = MakeSet(kTargetFields, c.before);
+  Ptr<TStaticSet> dst = MakeSetgrouptests(kTargetFields, c.before);
   dst->GroupData(src.get(), c.mapping);
-  EXPECT_EQ(Dump(*dst, c.fields), c.expected) << c.title << ": " << c.mapping;
+  EXPECT_EQ(DumpGroup_tests(*dst, c.fields), c.expected) << c.title << ": " << c.mapping;
 }
 
 const Rows kOneA = {{9, "A", 2024, 1.0, 100.0, "old", 0, 1}};
@@ -181,22 +181,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GroupData, MatchesOnlyRowsInTheCurrentView) {
   Ptr<TStaticSet> src = Source();
-  Ptr<TStaticSet> dst = MakeSet(kTargetFields, {{9, "A", 0, 0.0, 100.0, "", 0, 0}, {8, "B", 0, 0.0, 50.0, "", 0, 0}});
+  Ptr<TStaticSet> dst = MakeSetgrouptests(kTargetFields, {{9, "A", 0, 0.0, 100.0, "", 0, 0}, {8, "B", 0, 0.0, 50.0, "", 0, 0}});
   dst->SetFilter("Code = 'B'");
   dst->SetFiltered(true);
   dst->GroupData(src.get(), "keys=Code;default=false;Расходы=Sum(Сумма)");
   dst->SetFiltered(false);
   // The hidden "A" row is untouched; "A" comes again as a new row.
-  EXPECT_EQ(Dump(*dst, "ID,Code,Расходы"), "9|A|100;8|B|57;~|A|15.5");
+  EXPECT_EQ(DumpGroup_tests(*dst, "ID,Code,Расходы"), "9|A|100;8|B|57;~|A|15.5");
 }
 
 TEST(GroupData, ReadsOnlyTheSourceView) {
   Ptr<TStaticSet> src = Source();
   src->SetFilter("ID > 1");
   src->SetFiltered(true);
-  Ptr<TStaticSet> dst = MakeSet(kTargetFields, {});
+  Ptr<TStaticSet> dst = MakeSetgrouptests(kTargetFields, {});
   dst->GroupData(src.get(), "keys=Code;default=false;Cnt=Sum(1)");
-  EXPECT_EQ(Dump(*dst, "Code,Cnt"), "A|1;B|1");
+  EXPECT_EQ(DumpGroup_tests(*dst, "Code,Cnt"), "A|1;B|1");
 }
 
 // Integer keys whose values lie close together are looked up by their
@@ -213,13 +213,13 @@ TEST(GroupData, IntegerKeysCloseTogetherOrFarApartGiveTheSameGroups) {
     auto key = [&](int k) { return Variant(k * c.spread); };
     auto shown = [&](int k) { return std::to_string(k * c.spread); };
     Ptr<TStaticSet> src =
-        MakeSet({{"Year", TFieldType::ftInteger}, {"Сумма", TFieldType::ftFloat}},
-                {{key(3), 1.0}, {key(-2), 2.0}, {N, 4.0}, {key(3), 8.0}, {N, 16.0}, {key(0), 32.0}});
-    Ptr<TStaticSet> dst = MakeSet(kTargetFields, {{1, "a", key(-5), N, 100.0, "", 0, 0},
-                                                  {2, "b", key(3), N, 1.0, "", 0, 0},
-                                                  {3, "c", key(7), N, 5.0, "", 0, 0}});
+        MakeSetgrouptests({{"Year", TFieldType::ftInteger}, {"Сумма", TFieldType::ftFloat}},
+                {{key(3), 1.0}, {key(-2), 2.0}, {NGroup_tests, 4.0}, {key(3), 8.0}, {NGroup_tests, 16.0}, {key(0), 32.0}});
+    Ptr<TStaticSet> dst = MakeSetgrouptests(kTargetFields, {{1, "a", key(-5), NGroup_tests, 100.0, "", 0, 0},
+                                                  {2, "b", key(3), NGroup_tests, 1.0, "", 0, 0},
+                                                  {3, "c", key(7), NGroup_tests, 5.0, "", 0, 0}});
     dst->GroupData(src.get(), "default=false;keys=Year;Расходы=Sum(Сумма)");
-    EXPECT_EQ(Dump(*dst, "Year,Расходы"), shown(-5) + "|100;" + shown(3) + "|10;" + shown(7) + "|5;" + shown(-2) +
+    EXPECT_EQ(DumpGroup_tests(*dst, "Year,Расходы"), shown(-5) + "|100;" + shown(3) + "|10;" + shown(7) + "|5;" + shown(-2) +
                                               "|2;~|20;" + shown(0) + "|32");
   }
 }
@@ -233,10 +233,10 @@ TEST(GroupData, FloatColumnSumsGiveWhatTheGeneralSumGives) {
                          {"Year", TFieldType::ftInteger}, {"Far", TFieldType::ftInteger},
                          {"A", TFieldType::ftFloat},      {"B", TFieldType::ftFloat},
                          {"N", TFieldType::ftInteger},    {"Flag", TFieldType::ftInteger}};
-  const Rows source = {{1, "A", 2024, 0, 1.5, N, N, N},          {2, "B", N, 5000000, N, 2.25, N, N},
-                       {3, "A", 2024, 0, 2.5, 4.0, N, N},        {4, "b", 2025, -7000000, N, N, N, N},
-                       {5, N, N, 5000000, 0.125, N, N, N},       {6, "B", 2025, 5000000, 1024.0, 8.0, N, N},
-                       {7, "A ", 2024, 0, -0.5, N, N, N}};
+  const Rows source = {{1, "A", 2024, 0, 1.5, NGroup_tests, NGroup_tests, NGroup_tests},          {2, "B", NGroup_tests, 5000000, NGroup_tests, 2.25, NGroup_tests, NGroup_tests},
+                       {3, "A", 2024, 0, 2.5, 4.0, NGroup_tests, NGroup_tests},        {4, "b", 2025, -7000000, NGroup_tests, NGroup_tests, NGroup_tests, NGroup_tests},
+                       {5, NGroup_tests, NGroup_tests, 5000000, 0.125, NGroup_tests, NGroup_tests, NGroup_tests},       {6, "B", 2025, 5000000, 1024.0, 8.0, NGroup_tests, NGroup_tests},
+                       {7, "A ", 2024, 0, -0.5, NGroup_tests, NGroup_tests, NGroup_tests}};
   struct {
     const char* keys;
     const char* expected;  // "" where only the two ways are compared
@@ -252,11 +252,11 @@ TEST(GroupData, FloatColumnSumsGiveWhatTheGeneralSumGives) {
     SCOPED_TRACE(std::string("keys=") + c.keys);
     std::string dumps[2];
     for (int general = 0; general < 2; ++general) {
-      Ptr<TStaticSet> src = MakeSet(fields, source);
-      Ptr<TStaticSet> dst = MakeSet(fields, {{0, "A", 2024, 0, 100.0, N, 1, 0}});
+      Ptr<TStaticSet> src = MakeSetgrouptests(fields, source);
+      Ptr<TStaticSet> dst = MakeSetgrouptests(fields, {{0, "A", 2024, 0, 100.0, NGroup_tests, 1, 0}});
       const std::string sum = general ? "Sum((A));B=Sum((B))" : "Sum(A);B=sum(B)";
       dst->GroupData(src.get(), std::string("default=false;keys=") + c.keys + ";A=" + sum + ";N=Sum(ID);Flag=Count(Code)");
-      dumps[general] = Dump(*dst, "Year,A,B,N,Flag");
+      dumps[general] = DumpGroup_tests(*dst, "Year,A,B,N,Flag");
     }
     EXPECT_EQ(dumps[0], dumps[1]);
     if (*c.expected) EXPECT_EQ(dumps[0], c.expected);
@@ -274,21 +274,21 @@ TEST(GroupData, OneIntegerKeyWithFloatSumsAloneGivesWhatTheGeneralSumGives) {
   // Rows 0 and 3 share their key, and rows 1 and 9, so that no group sums
   // -0.0 alone (the general sum keeps it, a column sum starts at +0.0); rows
   // 2 and 6 make a group without values.
-  const std::vector<Variant> a = {1.5, 2.0, N, -0.0, 0.1, -1e300, N, 0.25, 0.2, -0.0, -2.5, 1e300};
-  const std::vector<Variant> b = {N, -3.0, 2.25, N, 5.0, N, 5.0, 1e-310, N, -0.0, N, -4.0};
+  const std::vector<Variant> a = {1.5, 2.0, NGroup_tests, -0.0, 0.1, -1e300, NGroup_tests, 0.25, 0.2, -0.0, -2.5, 1e300};
+  const std::vector<Variant> b = {NGroup_tests, -3.0, 2.25, NGroup_tests, 5.0, NGroup_tests, 5.0, 1e-310, NGroup_tests, -0.0, NGroup_tests, -4.0};
   struct {
     const char* title;
     std::vector<Variant> keys;  // one a row
   } cases[] = {
-      {"close together", {k(3), k(-2), N, k(3), k(5), N, k(0), k(4), k(3), k(-2), k(70), k(-60)}},
-      {"widening either way", {k(100), k(50), N, k(100), k(400), k(-300), N, k(700), k(-900), k(50), k(0), k(200)}},
-      {"far apart", {k(3), k(9000000), N, k(3), k(-9000000), k(5), N, k(7), k(5), k(9000000), k(1), k(2)}},
+      {"close together", {k(3), k(-2), NGroup_tests, k(3), k(5), NGroup_tests, k(0), k(4), k(3), k(-2), k(70), k(-60)}},
+      {"widening either way", {k(100), k(50), NGroup_tests, k(100), k(400), k(-300), NGroup_tests, k(700), k(-900), k(50), k(0), k(200)}},
+      {"far apart", {k(3), k(9000000), NGroup_tests, k(3), k(-9000000), k(5), NGroup_tests, k(7), k(5), k(9000000), k(1), k(2)}},
       {"at the top",
-       {k(top), k(top - 1), N, k(top), k(top - 5), k(top - 200), N, k(1), k(top), k(top - 1), k(top - 5), k(top)}},
+       {k(top), k(top - 1), NGroup_tests, k(top), k(top - 5), k(top - 200), NGroup_tests, k(1), k(top), k(top - 1), k(top - 5), k(top)}},
       {"at the bottom",
-       {k(bottom), k(bottom + 1), N, k(bottom), k(bottom + 7), k(bottom + 100), N, k(-1), k(bottom), k(bottom + 1),
+       {k(bottom), k(bottom + 1), NGroup_tests, k(bottom), k(bottom + 7), k(bottom + 100), NGroup_tests, k(-1), k(bottom), k(bottom + 1),
         k(bottom + 2), k(bottom)}},
-      {"at both ends", {k(top), k(bottom), N, k(top), k(0), k(1), N, k(-1), k(top), k(bottom), k(-1), k(0)}},
+      {"at both ends", {k(top), k(bottom), NGroup_tests, k(top), k(0), k(1), NGroup_tests, k(-1), k(top), k(bottom), k(-1), k(0)}},
   };
   auto bits = [](TStaticSet& ds) {
     std::string out;
@@ -315,11 +315,11 @@ TEST(GroupData, OneIntegerKeyWithFloatSumsAloneGivesWhatTheGeneralSumGives) {
     for (std::size_t i = 0; i < c.keys.size(); ++i) rows.push_back({c.keys[i], a[i], b[i]});
     // Target rows: one whose key the source holds, one it lacks, one of a
     // null key.
-    const Rows held = {{c.keys[0], 100.0, N}, {k(12345), 1.0, 2.0}, {N, N, 8.0}};
+    const Rows held = {{c.keys[0], 100.0, NGroup_tests}, {k(12345), 1.0, 2.0}, {NGroup_tests, NGroup_tests, 8.0}};
     std::string dumps[2];
     for (int general = 0; general < 2; ++general) {
-      Ptr<TStaticSet> src = MakeSet(fields, rows);
-      Ptr<TStaticSet> dst = MakeSet(fields, held);
+      Ptr<TStaticSet> src = MakeSetgrouptests(fields, rows);
+      Ptr<TStaticSet> dst = MakeSetgrouptests(fields, held);
       dst->GroupData(src.get(), general ? "default=false;keys=K;A=Sum((A));B=Sum((B))"
                                         : "default=false;keys=K;A=Sum(A);B=Sum(B)");
       dumps[general] = bits(*dst);
@@ -330,36 +330,36 @@ TEST(GroupData, OneIntegerKeyWithFloatSumsAloneGivesWhatTheGeneralSumGives) {
 
 TEST(GroupData, RepeatedMergesAccumulate) {
   Ptr<TStaticSet> src = Source();
-  Ptr<TStaticSet> dst = MakeSet(kTargetFields, {});
+  Ptr<TStaticSet> dst = MakeSetgrouptests(kTargetFields, {});
   for (int i = 0; i < 3; ++i) dst->GroupData(src.get(), "default=false;keys=Code;Расходы=Sum(Сумма);Cnt=Sum(1)");
-  EXPECT_EQ(Dump(*dst, "Code,Расходы,Cnt"), "A|46.5|6;B|21|3");
+  EXPECT_EQ(DumpGroup_tests(*dst, "Code,Расходы,Cnt"), "A|46.5|6;B|21|3");
 }
 
 TEST(GroupData, TheSameMappingCallsAFunctionAsItStandsAtEachCall) {
   const std::string mapping = "default=false;keys=Code;Расходы=Sum(Наценка(Сумма))";
   Ptr<TStaticSet> src = Source();
   RegisterExprFunction("Наценка", 1, 1, [](const std::vector<Variant>& a) { return Variant(a[0].AsDouble() * 2); });
-  Ptr<TStaticSet> dst = MakeSet(kTargetFields, {});
+  Ptr<TStaticSet> dst = MakeSetgrouptests(kTargetFields, {});
   dst->GroupData(src.get(), mapping);
-  EXPECT_EQ(Dump(*dst, "Code,Расходы"), "A|31;B|14");
+  EXPECT_EQ(DumpGroup_tests(*dst, "Code,Расходы"), "A|31;B|14");
   RegisterExprFunction("Наценка", 1, 1, [](const std::vector<Variant>& a) { return Variant(a[0].AsDouble() + 1); });
-  dst = MakeSet(kTargetFields, {});
+  dst = MakeSetgrouptests(kTargetFields, {});
   dst->GroupData(src.get(), mapping);
-  EXPECT_EQ(Dump(*dst, "Code,Расходы"), "A|17.5;B|8");
+  EXPECT_EQ(DumpGroup_tests(*dst, "Code,Расходы"), "A|17.5;B|8");
   ASSERT_TRUE(UnregisterExprFunction("Наценка"));
-  dst = MakeSet(kTargetFields, {});
+  dst = MakeSetgrouptests(kTargetFields, {});
   EXPECT_THROW(dst->GroupData(src.get(), mapping), EExpressionError);
 }
 
 TEST(GroupData, NoSourceAssignsEveryVisibleRow) {
-  Ptr<TStaticSet> dst = MakeSet(kTargetFields, {{1, "A", 0, 2.0, 0.0, "", 0, 0},
+  Ptr<TStaticSet> dst = MakeSetgrouptests(kTargetFields, {{1, "A", 0, 2.0, 0.0, "", 0, 0},
                                                 {2, "B", 0, 3.0, 0.0, "", 0, 0},
                                                 {3, "C", 0, 4.0, 0.0, "", 0, 0}});
   dst->SetFilter("ID <> 2");
   dst->SetFiltered(true);
   dst->GroupData(nullptr, "keys=ID;ControlResult=1;Flag=7;Name=\"ok\";Расходы=Сумма*2");
   dst->SetFiltered(false);
-  EXPECT_EQ(Dump(*dst, "ID,Flag,Name,Расходы"), "1|7|ok|4;2|0||0;3|7|ok|8");
+  EXPECT_EQ(DumpGroup_tests(*dst, "ID,Flag,Name,Расходы"), "1|7|ok|4;2|0||0;3|7|ok|8");
 }
 
 struct StatusCase {
@@ -371,10 +371,10 @@ class GroupStatusTest : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(GroupStatusTest, MarksWrittenRows) {
   Ptr<TStaticSet> src = Source();
-  Ptr<TStaticSet> dst = MakeSet(kTargetFields, {{9, "A", 0, 0.0, 0.0, "", 0, 0}, {8, "C", 0, 0.0, 0.0, "", 0, 0}}, true);
+  Ptr<TStaticSet> dst = MakeSetgrouptests(kTargetFields, {{9, "A", 0, 0.0, 0.0, "", 0, 0}, {8, "C", 0, 0.0, 0.0, "", 0, 0}}, true);
   dst->SetUpdateRecordTypes(rtAll);
   dst->GroupData(src.get(), GetParam().mapping);
-  EXPECT_EQ(Statuses(*dst), GetParam().expected) << GetParam().mapping;
+  EXPECT_EQ(StatusesGroup_tests(*dst), GetParam().expected) << GetParam().mapping;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -390,7 +390,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GroupData, PumpHookSeesEachWrittenRowAsCurrent) {
   Ptr<TStaticSet> src = Source();
-  Ptr<TStaticSet> dst = MakeSet(kTargetFields, {{9, "A", 0, 0.0, 0.0, "", 0, 0}});
+  Ptr<TStaticSet> dst = MakeSetgrouptests(kTargetFields, {{9, "A", 0, 0.0, 0.0, "", 0, 0}});
   std::vector<std::string> seen;
   dst->SetOnPumpRecord([&](TStaticSet& ds, TRecordBuffer buf) {
     EXPECT_EQ(ds.CurrentBuffer(), buf);
@@ -404,7 +404,7 @@ TEST(GroupData, PumpHookSeesEachWrittenRowAsCurrent) {
 
 TEST(GroupData, UpdateFalseFiresNoHookForMatchedRows) {
   Ptr<TStaticSet> src = Source();
-  Ptr<TStaticSet> dst = MakeSet(kTargetFields, {{9, "A", 0, 0.0, 0.0, "", 0, 0}});
+  Ptr<TStaticSet> dst = MakeSetgrouptests(kTargetFields, {{9, "A", 0, 0.0, 0.0, "", 0, 0}});
   int calls = 0;
   dst->SetOnPumpRecord([&](TStaticSet&, TRecordBuffer) { ++calls; });
   dst->GroupData(src.get(), "keys=Code;update=false;default=false;Cnt=Count(ID)");
@@ -413,7 +413,7 @@ TEST(GroupData, UpdateFalseFiresNoHookForMatchedRows) {
 
 TEST(GroupData, CreateHandlerNumbersNewRowsAndCanBeSwappedForTheCall) {
   Ptr<TStaticSet> src = Source();
-  Ptr<TStaticSet> dst = MakeSet(kTargetFields, {{9, "A", 0, 0.0, 0.0, "", 0, 0}});
+  Ptr<TStaticSet> dst = MakeSetgrouptests(kTargetFields, {{9, "A", 0, 0.0, 0.0, "", 0, 0}});
   int original = 0;
   dst->SetOnCreateRecord([&](TStaticSet&, TStaticSet*, TRecordBuffer) { ++original; });
   // A caller swaps in its own handler that numbers the rows and chains.
@@ -427,7 +427,7 @@ TEST(GroupData, CreateHandlerNumbersNewRowsAndCanBeSwappedForTheCall) {
   });
   dst->GroupData(src.get(), "keys=*;default=false;Code=Code");
   dst->SetOnCreateRecord(saved);
-  EXPECT_EQ(Dump(*dst, "ID,Code"), "9|A;1|A;2|A;3|B");
+  EXPECT_EQ(DumpGroup_tests(*dst, "ID,Code"), "9|A;1|A;2|A;3|B");
   EXPECT_EQ(original, 3);
   // Every key is present now: rows are matched, none is created.
   dst->GroupData(src.get(), "keys=Code;default=false;Cnt=Count(ID)");
@@ -441,17 +441,17 @@ TEST(GroupData, NamesWithUnderscoresDollarsAndCyrillic) {
               {"_DeleteRecord_", TFieldType::ftInteger},
               {"$NSI_CaptionContext", TFieldType::ftString},
               {"ИмяПоля", TFieldType::ftString}};
-  Ptr<TStaticSet> src = MakeSet(f, {{1, 0, "c", "Поле"}, {2, 0, "c", "Поле"}});
-  Ptr<TStaticSet> dst = MakeSet(f, {{1, 0, "c", "Поле"}, {3, 0, "d", "Другое"}});
+  Ptr<TStaticSet> src = MakeSetgrouptests(f, {{1, 0, "c", "Поле"}, {2, 0, "c", "Поле"}});
+  Ptr<TStaticSet> dst = MakeSetgrouptests(f, {{1, 0, "c", "Поле"}, {3, 0, "d", "Другое"}});
   dst->GroupData(src.get(), "keys=__BUF_ID__; default=false; _DeleteRecord_=147;");
-  EXPECT_EQ(Dump(*dst, "__BUF_ID__,_DeleteRecord_"), "1|147;3|0;2|147");
+  EXPECT_EQ(DumpGroup_tests(*dst, "__BUF_ID__,_DeleteRecord_"), "1|147;3|0;2|147");
   dst->GroupData(src.get(), "keys=ИмяПоля,$NSI_CaptionContext; insert=false; default=false; _DeleteRecord_=count(ИмяПоля)");
-  EXPECT_EQ(Dump(*dst, "__BUF_ID__,_DeleteRecord_"), "1|2;3|0;2|147");
+  EXPECT_EQ(DumpGroup_tests(*dst, "__BUF_ID__,_DeleteRecord_"), "1|2;3|0;2|147");
 }
 
 TEST(GroupData, Errors) {
   Ptr<TStaticSet> src = Source();
-  Ptr<TStaticSet> dst = MakeSet(kTargetFields, {});
+  Ptr<TStaticSet> dst = MakeSetgrouptests(kTargetFields, {});
   EXPECT_THROW(dst->GroupData(src.get(), "keys=Nowhere;"), EDataSetError);
   EXPECT_THROW(dst->GroupData(src.get(), "keys=Code;Cnt=Nowhere"), EDataSetError);
   EXPECT_THROW(dst->GroupData(src.get(), "keys=Code;insert=maybe"), EIllegalArgumentException);
@@ -467,7 +467,7 @@ TEST(GroupData, Errors) {
 
 TEST(PumpData, AppendsEveryRowByNameWithTheStatus) {
   Ptr<TStaticSet> src = Source();
-  Ptr<TStaticSet> dst = MakeSet({{"Name", TFieldType::ftString}, {"ID", TFieldType::ftInteger}, {"Other", TFieldType::ftString}},
+  Ptr<TStaticSet> dst = MakeSetgrouptests({{"Name", TFieldType::ftString}, {"ID", TFieldType::ftInteger}, {"Other", TFieldType::ftString}},
                                 {}, true);
   int hooks = 0;
   dst->SetOnPumpRecord([&](TStaticSet& ds, TRecordBuffer buf) {
@@ -475,24 +475,24 @@ TEST(PumpData, AppendsEveryRowByNameWithTheStatus) {
     ++hooks;
   });
   dst->PumpData(*src, usUnmodified);
-  EXPECT_EQ(Dump(*dst, "ID,Name,Other"), "1|x|~;2|y|~;3|~|~");
-  EXPECT_EQ(Statuses(*dst), "000");
+  EXPECT_EQ(DumpGroup_tests(*dst, "ID,Name,Other"), "1|x|~;2|y|~;3|~|~");
+  EXPECT_EQ(StatusesGroup_tests(*dst), "000");
   EXPECT_FALSE(dst->UpdatesPending());
   EXPECT_EQ(hooks, 3);
   dst->PumpData(*src, usInserted);
-  EXPECT_EQ(Statuses(*dst), "000222");
+  EXPECT_EQ(StatusesGroup_tests(*dst), "000222");
 }
 
 TEST(PumpMappedData, CopiesMappedFields) {
   Ptr<TStaticSet> src = Source();
-  Ptr<TStaticSet> dst = MakeSet({{"Name", TFieldType::ftString}, {"ID", TFieldType::ftInteger}, {"Cnt", TFieldType::ftInteger}},
+  Ptr<TStaticSet> dst = MakeSetgrouptests({{"Name", TFieldType::ftString}, {"ID", TFieldType::ftInteger}, {"Cnt", TFieldType::ftInteger}},
                                 {}, true);
   dst->PumpMappedData(*src, "Cnt=ID;*=-", -1, usInserted);
-  EXPECT_EQ(Dump(*dst, "ID,Name,Cnt"), "~|~|1;~|~|2;~|~|3");
-  EXPECT_EQ(Statuses(*dst), "222");
+  EXPECT_EQ(DumpGroup_tests(*dst, "ID,Name,Cnt"), "~|~|1;~|~|2;~|~|3");
+  EXPECT_EQ(StatusesGroup_tests(*dst), "222");
   dst->EmptyDataSet();
   dst->PumpMappedData(*src, "Cnt=ID", -1, usInserted);
-  EXPECT_EQ(Dump(*dst, "ID,Name,Cnt"), "1|x|1;2|y|2;3|~|3");
+  EXPECT_EQ(DumpGroup_tests(*dst, "ID,Name,Cnt"), "1|x|1;2|y|2;3|~|3");
 }
 
 // ---------------------------------------------------------------------------

@@ -18,12 +18,12 @@
 namespace vt {
 namespace {
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenControlAdaptersTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 class ControlAdaptersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(kOffscreen);
+    ASSERT_TRUE(kOffscreenControlAdaptersTest);
     EnsureApplication();
     ds_ = Make<TStaticSet>();
     ds_->AddFieldDef("ID", TFieldType::ftInteger);

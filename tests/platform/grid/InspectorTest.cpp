@@ -14,7 +14,7 @@
 namespace vt {
 namespace {
 
-const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const bool kOffscreenInspectorTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 TEST(InspectorTest, EditStylesAndOptionsFromTheirNames) {
   EXPECT_EQ(EditStyleOfText("ebsEllipsis,ebsCheck"), 5u);
@@ -26,7 +26,7 @@ TEST(InspectorTest, EditStylesAndOptionsFromTheirNames) {
 class InspectorRowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(kOffscreen);
+    ASSERT_TRUE(kOffscreenInspectorTest);
     EnsureApplication();
     insp_ = std::make_unique<TParamsObjectInspector>();
   }
@@ -107,7 +107,7 @@ namespace {
 
 // The new panel's inspector: rows of its own class, 18 pixels high.
 TEST(InspectorExTest, RowsAreEighteenHighAndShowTheirCollapseMark) {
-  ASSERT_TRUE(kOffscreen);
+  ASSERT_TRUE(kOffscreenInspectorTest);
   EnsureApplication();
   TParamsObjectInspectorEx insp;
   EXPECT_EQ(insp.RowHeight(), 18);
