@@ -144,7 +144,11 @@ namespace {
 const bool g_scriptAppMaker = (SetQtApplicationMaker([] { EnsureDrawingApplication(); }), true);
 }  // namespace
 
-bool ApplicationCreated() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+// An application object that only draws pictures (a run without a screen)
+// carries no controls and does not count.
+bool ApplicationCreated() {
+  return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr && ScreensAllowed();
+}
 
 void ProcessMessages() {
   if (QApplication::instance()) QApplication::processEvents();
