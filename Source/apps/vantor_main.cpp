@@ -41,6 +41,7 @@
 #include "apps/HostVersions.h"
 #include "apps/ScriptCommand.h"
 #include "lib/com/LibraryEntry.h"
+#include "platform/controls/DrawingApplication.h"
 #include "platform/controls/Forms.h"
 #include "lib/layer/LayerInfoEntry.h"
 #include "lib/dataaccess/LayerLinksEntry.h"
@@ -713,6 +714,12 @@ int main(int argc, char** argv) {
   // The outside servers the multi-database pool reaches (database server,
   // data service, script workplace with this configuration's macros).
   vt::RegisterOutsideServers(o.config);
+  // Jobs that run scripts and controllers may reach pictures: the
+  // application object that draws them is made first, on this thread
+  // (offscreen without a display; none in the server edition).
+  static const char* const kDrawingJobs[] = {"run-script", "call", "call-script", "jump", "pool"};
+  if (o.edition != 3 && std::find(std::begin(kDrawingJobs), std::end(kDrawingJobs), command) != std::end(kDrawingJobs))
+    vt::EnsureDrawingApplication();
   LoadedLibrary vantor, layers;
   int rc = 1;
   try {

@@ -6,7 +6,9 @@
 # limit, and so is one that keeps catching its own stack overflow; a text
 # that closes its function is refused before any of it runs; a controller
 # whose script performs it again ends in one clear error; a time limit that
-# is no number above 0 is refused.
+# is no number above 0 is refused; built-ins that recurse in native code
+# end in one line of error; a wizard's name below the wizards' caption and
+# pictures without a display end normally.
 # Usage: run_script_test.sh VANTOR WORKDIR CONFIG
 set -u
 vantor=$1
@@ -82,6 +84,16 @@ for macro in 'function f(n) { try { return f(n + 1) + 1; } catch (e) { return f(
   test $rc -eq 1 || fail "retrying script exited $rc"
   expect "прерван: превышен предел времени 2000 мс"
 done
+# Built-ins that recurse in native code end in the engine's own error, in
+# one line, not in a signal.
+for macro in 'function* g(){ yield* g(); } g().next();' \
+             '(function () { var a = []; for (var i = 100000; i--;) a = [a]; String(a); })();' \
+             "new RegExp('('.repeat(100000) + ')'.repeat(100000));"; do
+  run_macro "$macro" 20000
+  test $rc -eq 1 || fail "macro exited $rc: $macro"
+  test "$(echo "$out" | wc -l)" -eq 1 || fail "more than one line: $macro"
+  expect '^vantor: Скрипт "Толвар\\Сценарии\\Итоги", строка [0-9]+: (RangeError|SyntaxError)'
+done
 run_macro '}).apply(__vt_scope, Аргументы); } }); while (true) {} (function (Аргументы, Параметры, __vt_scope, __vt_tail, __vt_tick) { with (__vt_scope) { return (function () {' 2000
 test $rc -eq 1 || fail "escaping script exited $rc"
 expect 'Скрипт "Толвар\\Сценарии\\Итоги", строка [0-9]+: SyntaxError'
@@ -96,6 +108,18 @@ echo "$out"
 test $rc -eq 1 || fail "self-calling controller exited $rc"
 expect '^vantor: Скрипт "Толвар\\Объекты\\Контроллеры\\Демо\\Удвоить": скрипты вложены глубже 32 уровней'
 test "$(echo "$out" | grep -o 'Скрипт "' | wc -l)" -eq 1 || fail "the nesting error is told more than once"
+
+# A wizard's name below the wizards' caption reaches their factory; the
+# pictures of a collection are drawn without a display.
+out=$("$vantor" --db "$db" --config "$config" run-script Платформа.СоздатьОбъект ИмяОбъекта=Мастера.Демо.МастерАнкеты 2>&1) ||
+  fail "a wizard's name below the wizards' caption exited $?"
+echo "$out"
+expect "^Объект = <TMasterDlgFactory>$"
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$vantor" --db "$db" --config "$config" run-script \
+  Платформа.Интерфейсы.РедакторДокументов.ПолучитьКартинкиИзРеестра 'ПутьВРеестре=%root%\Ресурсы\Наборы картинок\Грид' 2>&1) ||
+  fail "pictures without a display exited $?"
+echo "$out"
+expect "^Результат = <TObjectRef>$"
 
 for limit in 0 -5 abc 12abc "" 99999999999; do
   out=$(VANTOR_SCRIPT_TIME_LIMIT=$limit "$vantor" --db "$db" --config "$config" run-script Демо.Удвоить Число=2 2>&1)

@@ -2,7 +2,8 @@
 # The host program shows screens offscreen: a layer of the demo database in
 # a form with its grid, rendered into a PNG that is not blank, and its
 # control tree; the built-in controls form; bad input is refused, and the
-# server edition has no screens.
+# server edition has no screens; screens holding a main menu close without
+# a fault.
 # Usage: show_test.sh VANTOR WORKDIR CONFIG (the demo configuration)
 set -u
 vantor=$1
@@ -34,6 +35,11 @@ expect "^png: .*show-test-.*\.png \(760x420, [0-9]+\+? colours\)$"
 colours=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
 [ "${colours:-0}" -ge 16 ] || fail "the picture looks blank ($colours colours)"
 [ -s "$png" ] || fail "no PNG written"
+
+# Screens holding a main menu close without a fault.
+for screen in Платформа.Представления.ГлавноеМеню Демо.Заявки.Представление; do
+  "$vantor" --db "$db" --config "$config" show "$screen" --tree >/dev/null || fail "show $screen exited $?"
+done
 
 # A view described in the demo database, built by "System.Views".
 rm -f "$png"

@@ -497,5 +497,38 @@ TEST_F(LayerViewRegistryDb, ServerTypeRegistersNoneOfIt) {
   EXPECT_FALSE(views && views->ClassSupported("_Платформа.Представления.Грид"));
 }
 
+// Every registered factory asked for a child it does not know gives its
+// not-found answer: nothing, an error, or (a wizard factory) itself; a name
+// below a factory's caption reaches that factory the same way.
+TEST_F(LayerViewRegistryDb, EveryFactoryAnswersAnUnknownChild) {
+  const std::string unknown = "НетТакого.Имени";
+  const std::vector<std::string> factories = ObjectFactory().GetFactoryNames();
+  ASSERT_GT(factories.size(), 10u);
+  for (const std::string& name : factories) {
+    SCOPED_TRACE(name);
+    Ptr<IObjectFactory> f = ObjectFactory().GetFactory(name);
+    ASSERT_TRUE(f);
+    std::vector<Ptr<IInterface>> answers;
+    try {
+      answers.push_back(f->GetChild(unknown));
+    } catch (const std::exception&) {
+    }
+    if (auto dynamic = Query<IDynamicObjectFactory>(f)) {
+      try {
+        answers.push_back(dynamic->FindChild(unknown));
+      } catch (const std::exception&) {
+      }
+    }
+    for (const Ptr<IInterface>& a : answers)
+      if (a && !Query<IObjectFactory>(a)) ADD_FAILURE() << "made " << ClassNameOf(a.get()) << " for an unknown name";
+    EXPECT_NO_THROW(ObjectFactory().GetObject(name + "." + unknown));
+  }
+  // The wizard's name below the wizards' caption: the wizard factory.
+  Ptr<IObjectFactory> wizards = ObjectFactory().GetFactory("System.MasterDlg");
+  ASSERT_TRUE(wizards);
+  EXPECT_EQ(Query<IObjectFactory>(ObjectFactory().GetObject("Мастера.Демо.МастерАнкеты")).get(), wizards.get());
+  EXPECT_EQ(Query<IObjectFactory>(ObjectFactory().CreateObject("Мастера.Демо.МастерАнкеты")).get(), wizards.get());
+}
+
 }  // namespace
 }  // namespace vt

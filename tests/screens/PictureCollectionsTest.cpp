@@ -6,13 +6,17 @@
 #include <QBuffer>
 #include <QIcon>
 #include <QImage>
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/screens/PictureCollections.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Log.h"
 #include "platform/host/HostEnvironment.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/host/Project.h"
@@ -159,21 +163,49 @@ TEST_F(PictureCollections, SizesFittingAndIndexes) {
   EXPECT_EQ(qAlpha(first.pixel(20, 10)), 255);
 }
 
-// Refusals: unknown collections, unreadable pictures, paths that leave the
-// edition root, a project without registry.
+// Refusals: unknown collections, sizes past what an image list holds,
+// paths that leave the edition root, a project without registry. An
+// unreadable picture goes without its picture (a warning in the log); the
+// others of its collection are there.
 TEST_F(PictureCollections, RefusalsNameTheListPath) {
   const std::string c = std::string(kList) + "\\";
   Picture("Грид", "Добавить");
   registry_->WriteData(c + "Битая", "Хорошая", Bitmap(16, 16));
   registry_->WriteData(c + "Битая", "Плохая", "это не картинка");
+  registry_->WriteData(c + "Битая", "Пустая", "");
+  registry_->WriteData(c + "Битая", "Вторая", Bitmap(16, 16));
+  std::vector<std::string> warnings;
+  SetLogSink([&](const std::string& text, int level, int) {
+    if (level <= llWarning) warnings.push_back(text);
+  });
+  TPictureResource* broken = PictureCollection(c + "Битая");
+  SetLogSink(nullptr);
+  EXPECT_EQ(broken->Images()->Count(), 2);
+  EXPECT_EQ(broken->GetImageIndexByName("Вторая"), 1);
+  EXPECT_EQ(broken->GetImageIndexByName("Плохая"), -1);
   const std::string bad = "Ошибка чтения картинки \"Плохая. Возможно ее размер не корректен\"";
-  EXPECT_EQ(Error(c + "Битая"), bad);
-  EXPECT_EQ(Error(c + "Битая"), bad) << "a collection that failed is read again, and fails again";
-  TPicturesListResource list(kList, nullptr);
-  list.LoadResource();
-  ASSERT_EQ(list.Collections().size(), 2u);
-  EXPECT_THROW(list.GetPicturesByName("Битая"), Exception);
-  EXPECT_FALSE(list.Collections()[0]->PicturesLoaded() && list.Collections()[1]->PicturesLoaded());
+  EXPECT_NE(std::find_if(warnings.begin(), warnings.end(),
+                         [&](const std::string& w) { return w.find(bad) != std::string::npos; }),
+            warnings.end());
+  // Sizes are checked before anything is allocated.
+  for (const std::int64_t side : {std::int64_t(0), std::int64_t(-16), std::int64_t(1025), std::int64_t(65536),
+                                  std::int64_t(4294967312)}) {
+    registry_->WriteInteger(c + "Огромная", "Высота", side);
+    registry_->WriteData(c + "Огромная", "Одна", Bitmap(16, 16));
+    TPicturesListResource list(kList, nullptr);
+    list.LoadResource();
+    const std::string e = [&] {
+      try {
+        list.GetPicturesByName("Огромная");
+      } catch (const std::exception& x) {
+        return std::string(x.what());
+      }
+      return std::string("(no error)");
+    }();
+    EXPECT_NE(e.find("Недопустимый размер картинок набора \"Огромная\": Высота = " + std::to_string(side)),
+              std::string::npos)
+        << e;
+  }
 
   const std::string notFound = "В реестре не найдены ресурсы картинок по пути: ";
   struct TCase {

@@ -515,7 +515,9 @@ bool TMasterDlgFactory::ClassSupported(const std::string& className) {
 }
 
 Ptr<IInterface> TMasterDlgFactory::GetChild(const std::string& name) {
-  if (Ptr<IInterface> child = TDynamicObjectFactory::FindChild(name)) return child;
+  // The registered names only: the inherited lookup of what is not
+  // registered comes back here.
+  if (TDynamicObjectFactory::ClassSupported(name)) return TDynamicObjectFactory::CreateObject(name, nullptr);
   return Ptr<IInterface>(static_cast<IObjectFactory*>(this));
 }
 

@@ -8,8 +8,10 @@
 #include "lib/foundation/GeneralUtils.h"
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/layer/ModuleRegistry.h"
+#include "platform/controls/DrawingApplication.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Log.h"
 #include "platform/host/Project.h"
 #include "platform/host/Registry.h"
 #include "platform/text/Text.h"
@@ -24,9 +26,15 @@ bool isSizeOrComment(const std::string& name) {
   return SameText(name, "Высота") || SameText(name, "Ширина") || SameText(name, "Комментарий");
 }
 
-[[noreturn]] void badPicture(const std::string& name) {
-  throw Exception("Ошибка чтения картинки \"" + name + ". Возможно ее размер не корректен\"");
+// A picture that cannot be read goes without its picture: the others of
+// its collection are there all the same.
+void badPicture(const std::string& name) {
+  LogEvent("Ошибка чтения картинки \"" + name + ". Возможно ее размер не корректен\"", llWarning, 0);
 }
+
+// The largest side of a collection's pictures: the image list is sized
+// before any picture is read.
+constexpr int kMaxPictureSide = 1024;
 
 // The picture of a bitmap: its transparent colour (that of the lower-left
 // pixel) taken out; a picture of another size is cut or padded from its
@@ -80,10 +88,17 @@ void TPictureResource::LoadResource() {
   if (!node_) return;
   auto readSize = [&](const char* entry) {
     Ptr<IRegistryEntry> e = node_->GetEntry(entry);
-    return e ? static_cast<int>(e->AsInteger()) : 16;
+    if (!e) return 16;
+    const auto side = e->AsInteger();
+    if (side < 1 || side > kMaxPictureSide)
+      throw Exception("Недопустимый размер картинок набора \"" + name_ + "\": " + std::string(entry) + " = " +
+                      std::to_string(side) + " (допустимо от 1 до " + std::to_string(kMaxPictureSide) + ")");
+    return static_cast<int>(side);
   };
   height_ = readSize("Высота");
   width_ = readSize("Ширина");
+  if (!EnsureDrawingApplication())
+    throw Exception("Картинки набора \"" + name_ + "\" недоступны: в этом запуске нечем рисовать");
   images_->Clear();
   imageNames_.clear();
   images_->SetSize(width_, height_);
@@ -94,8 +109,10 @@ void TPictureResource::LoadResource() {
     QImage bitmap;
     if (bytes.empty() ||
         !bitmap.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), "BMP") ||
-        bitmap.isNull())
+        bitmap.isNull()) {
       badPicture(entry->Name());
+      continue;
+    }
     const int index = images_->Add(QIcon(maskedPicture(bitmap, width_, height_)));
     imageNames_.insert(imageNames_.begin() + std::min<std::size_t>(index, imageNames_.size()), entry->Name());
   }

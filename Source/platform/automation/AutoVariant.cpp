@@ -139,8 +139,10 @@ AutoVariant AutoVariant::Dispatch(IDispatch* p) {
 }
 
 namespace {
-// The most elements an array holds: as many 16-byte variants as 2 GiB hold.
-constexpr std::size_t kMaxArrayItems = 0x7FFFFFFF / 16;
+// The memory an array's elements may take, and so the most elements it
+// holds: the size is checked before anything is allocated.
+constexpr std::size_t kMaxArrayBytes = std::size_t(1) << 30;
+constexpr std::size_t kMaxArrayItems = kMaxArrayBytes / sizeof(AutoVariant);
 }  // namespace
 
 AutoVariant AutoVariant::Array(std::vector<ArrayBound> bounds) {
@@ -159,7 +161,8 @@ AutoVariant AutoVariant::Array(std::vector<ArrayBound> bounds) {
       for (auto& d : bounds) sizes += (sizes.empty() ? "" : " x ") + std::to_string(d.count);
       throw EIllegalArgumentException("AutoVariant", "Array",
                                       "массив " + sizes + " больше наибольшего (" +
-                                          std::to_string(kMaxArrayItems) + " элементов)");
+                                          std::to_string(kMaxArrayItems) + " элементов, " +
+                                          std::to_string(kMaxArrayBytes >> 20) + " МБ)");
     }
     n *= count;
   }

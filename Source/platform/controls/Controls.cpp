@@ -11,11 +11,13 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <sstream>
 
+#include "platform/controls/DrawingApplication.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/core/Log.h"
@@ -77,16 +79,10 @@ bool ScreensAllowed() {
   return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
-void EnsureApplication() {
-  if (QCoreApplication* existing = QCoreApplication::instance()) {
-    // An application object made by other code without widgets (scripts)
-    // cannot carry controls.
-    if (!qobject_cast<QApplication*>(existing))
-      throw EControlError("", "EnsureApplication", "объект приложения создан без поддержки экранов");
-    return;
-  }
-  if (!ScreensAllowed())
-    throw EControlError("", "EnsureApplication", "экраны в этом запуске недоступны (нет дисплея или серверная редакция)");
+namespace {
+bool serverEdition() { return SystemProperties::Get("ТипСистемы") == "СерверКельв"; }
+
+void installMessageHandler() {
   // Messages of the toolkit go to the framework's log: its warnings about
   // the environment (no runtime folder, no window raising offscreen) are
   // not the user's business.
@@ -94,17 +90,65 @@ void EnsureApplication() {
     const int level = type == QtCriticalMsg || type == QtFatalMsg ? llError : llDebug;
     LogEvent("Qt: " + text.toStdString(), level);
   });
+}
+}  // namespace
+
+void EnsureApplication() {
+  // The server edition and a run without a screen have no controls, even
+  // where an application object draws pictures offscreen.
+  if (!ScreensAllowed())
+    throw EControlError("", "EnsureApplication", "экраны в этом запуске недоступны (нет дисплея или серверная редакция)");
+  if (QCoreApplication* existing = QCoreApplication::instance()) {
+    // An application object made by other code without widgets (scripts)
+    // cannot carry controls.
+    if (!qobject_cast<QApplication*>(existing))
+      throw EControlError("", "EnsureApplication", "объект приложения создан без поддержки экранов");
+    return;
+  }
+  installMessageHandler();
   g_app = new QApplication(g_argc, g_argv);
+}
+
+bool EnsureDrawingApplication() {
+  static std::mutex mutex;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (QCoreApplication* existing = QCoreApplication::instance()) return qobject_cast<QGuiApplication*>(existing);
+  if (serverEdition()) return false;
+  // The application object sets the C library's locale from the
+  // environment; numbers must keep being read and written with a point.
+  const char* current = std::setlocale(LC_ALL, nullptr);
+  const std::string saved = current ? current : "C";
+  struct Restore {
+    const std::string& locale;
+    ~Restore() { std::setlocale(LC_ALL, locale.c_str()); }
+  } restore{saved};
+  if (ScreensAllowed()) {
+    EnsureApplication();
+    return true;
+  }
+  // No display: the same application object, drawing offscreen. The run
+  // still counts as one without a screen (ScreensAllowed stays false).
+  static int argc = 3;
+  static char platformOption[] = "-platform";
+  static char offscreen[] = "offscreen";
+  static char* argv[] = {g_arg0, platformOption, offscreen, nullptr};
+  installMessageHandler();
+  g_app = new QApplication(argc, argv);
+  return true;
 }
 
 // Scripts need an application object too: when they come first, they make
 // the widget application where screens are allowed, so controls made later
 // find one they can carry.
 namespace {
-const bool g_scriptAppMaker = (SetQtApplicationMaker(&EnsureApplication), true);
+const bool g_scriptAppMaker = (SetQtApplicationMaker([] { EnsureDrawingApplication(); }), true);
 }  // namespace
 
-bool ApplicationCreated() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+// An application object that only draws pictures (a run without a screen)
+// carries no controls and does not count.
+bool ApplicationCreated() {
+  return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr && ScreensAllowed();
+}
 
 void ProcessMessages() {
   if (QApplication::instance()) QApplication::processEvents();

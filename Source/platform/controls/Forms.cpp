@@ -34,6 +34,11 @@ TCustomForm::TCustomForm() {
 }
 
 TCustomForm::~TCustomForm() {
+  releasing_ = true;
+  auto releases = std::move(releases_);
+  releases_.clear();
+  for (auto& [owner, fn] : releases)
+    if (owner) fn();
   if (OnDestroy) {
     auto fn = std::move(OnDestroy);
     fn(this);
@@ -166,7 +171,11 @@ void TCustomForm::SetMenu(TMainMenu* menu) {
     bar->setGeometry(0, 0, width(), bar->sizeHint().height());
     bar->show();
   }
-  Realign();
+  if (!releasing_) Realign();
+}
+
+void TCustomForm::OnRelease(QObject* owner, std::function<void()> fn) {
+  if (owner && fn && !releasing_) releases_.emplace_back(owner, std::move(fn));
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle s) {

@@ -5,6 +5,7 @@
 // (Cancel, else No) and no window is shown; only the interactive service
 // (IModalRunner) shows a real modal window.
 
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <string>
@@ -68,6 +69,11 @@ class TCustomForm : public TControlT<QWidget> {
   void SetActiveControl(TControl* c);
   TMainMenu* Menu() const { return menu_; }
   void SetMenu(TMainMenu* menu);
+  // Runs fn once when the form starts going away: first thing in its
+  // destructor, while the form and all its controls are whole, unless owner
+  // is gone by then. What a control handed to its form (a menu) is taken
+  // back here: no control calls its form from its own destructor.
+  void OnRelease(QObject* owner, std::function<void()> fn);
   TFormBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TFormBorderStyle s);
   TPosition Position() const { return position_; }
@@ -94,6 +100,8 @@ class TCustomForm : public TControlT<QWidget> {
   int modalResult_ = 0;
   bool modal_ = false;
   bool closing_ = false;
+  bool releasing_ = false;
+  std::vector<std::pair<QPointer<QObject>, std::function<void()>>> releases_;
   TMainMenu* menu_ = nullptr;
   TFormBorderStyle borderStyle_ = bsSizeable;
   TPosition position_ = poDesigned;

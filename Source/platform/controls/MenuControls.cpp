@@ -26,7 +26,15 @@ void TMainMenuControl::detach() {
 bool TMainMenuControl::AttachToForm() {
   TCustomForm* form = GetParentForm();
   if (form && form->Name() == "FictiveForm") form = nullptr;
-  if (form_.data() != form) detach();
+  if (form_.data() != form) {
+    detach();
+    // The menu leaves the form when the form starts going, before any of
+    // its controls (this one among them) is destroyed.
+    if (form)
+      form->OnRelease(this, [this, form] {
+        if (form_.data() == form) detach();
+      });
+  }
   if (!form) return false;
   form_ = form;
   TMainMenu* own = form->Menu();

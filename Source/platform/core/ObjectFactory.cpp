@@ -136,6 +136,15 @@ std::vector<TDynamicObjectFactory::TRegisteredName> TDynamicObjectFactory::GetRe
 
 Ptr<IInterface> TDynamicObjectFactory::FindChild(const std::string& name) {
   if (find(name)) return CreateObject(name, nullptr);
+  // A GetChild that asks FindChild again for the same name gets the
+  // not-found answer instead of going round for ever.
+  thread_local std::vector<std::pair<const TDynamicObjectFactory*, std::string>> asking;
+  for (const auto& [factory, asked] : asking)
+    if (factory == this && asked == name) return nullptr;
+  asking.emplace_back(this, name);
+  struct Done {
+    ~Done() { asking.pop_back(); }
+  } done;
   return GetChild(name);
 }
 

@@ -294,6 +294,81 @@ constexpr const char* kGlue = R"JS(
 })
 )JS";
 
+// The built-ins that recurse in native code without the engine counting
+// it (a generator's steps, an array's text, a regular expression's groups)
+// would overflow the native stack on a self-recursive generator, an array
+// nested a million deep or a pattern of a hundred thousand nested groups.
+// Each is wrapped in a script function: every nested step is then a call
+// the engine counts, and past its call depth it raises its own RangeError.
+// A pattern is refused when its groups nest deeper than the same bound the
+// script texts have (kMaxGroupNesting).
+constexpr const char* kDepthGuards = R"JS(
+(function (global, MAX_GROUPS) {
+  "use strict";
+  var apply = Reflect.apply, construct = Reflect.construct, defineProperty = Object.defineProperty;
+  function guard(owner, name, check) {
+    var inner = owner[name];
+    if (typeof inner !== "function") return;
+    var wrapped = {
+      [name](...args) {
+        if (check) check(args[0]);
+        return apply(inner, this, args);
+      }
+    }[name];
+    defineProperty(owner, name, { value: wrapped, writable: true, configurable: true, enumerable: false });
+  }
+  // The depth of nested groups of a pattern (escapes and classes aside).
+  function checkPattern(p) {
+    if (typeof p !== "string" || p.length <= MAX_GROUPS) return;
+    var depth = 0, inClass = false;
+    for (var i = 0; i < p.length; ++i) {
+      var c = p.charCodeAt(i);
+      if (c === 92) ++i;                                   // backslash
+      else if (inClass) { if (c === 93) inClass = false; }  // ]
+      else if (c === 91) inClass = true;                   // [
+      else if (c === 40) {                                 // (
+        if (++depth > MAX_GROUPS)
+          throw new SyntaxError("Invalid regular expression: groups nested deeper than " + MAX_GROUPS);
+      } else if (c === 41 && depth > 0) --depth;           // )
+    }
+  }
+  var generator = Object.getPrototypeOf(function* () {}).prototype;
+  ["next", "return", "throw"].forEach(function (n) { guard(generator, n); });
+  ["toString", "toLocaleString", "join"].forEach(function (n) { guard(Array.prototype, n); });
+  ["match", "matchAll", "search"].forEach(function (n) { guard(String.prototype, n, checkPattern); });
+  guard(RegExp.prototype, "compile", checkPattern);
+  // The constructor: the same prototype (instanceof, subclasses), the
+  // native one's statics inherited.
+  var NativeRegExp = global.RegExp;
+  var Guarded = function RegExp(pattern, flags) {
+    checkPattern(pattern);
+    return new.target ? construct(NativeRegExp, arguments, new.target === Guarded ? NativeRegExp : new.target)
+                      : apply(NativeRegExp, undefined, arguments);
+  };
+  defineProperty(Guarded, "prototype", { value: NativeRegExp.prototype, writable: false });
+  Object.setPrototypeOf(Guarded, NativeRegExp);
+  defineProperty(global, "RegExp", { value: Guarded, writable: true, configurable: true, enumerable: false });
+})
+)JS";
+
+// The deepest nesting of groups a script text or a pattern may have.
+constexpr int kMaxGroupNesting = 1000;
+
+// True when the text's round brackets nest deeper than kMaxGroupNesting
+// (a backslash takes the next character out): the engine's parsers would
+// recurse once per level on the native stack.
+bool NestedTooDeep(const std::string& text) {
+  if (text.size() <= static_cast<std::size_t>(kMaxGroupNesting)) return false;
+  int depth = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\') ++i;
+    else if (c == '(' && ++depth > kMaxGroupNesting) return true;
+    else if (c == ')' && depth > 0) --depth;
+  }
+  return false;
+}
+
 constexpr const char* kHandleKey = "\x01vt-handle";
 
 bool IsIdentifier(const QString& name) {
@@ -760,6 +835,9 @@ class TScriptEngine {
     forgetShapes_ = api.property(QStringLiteral("forget"));
     stack_ = api.property(QStringLiteral("stack"));
     failed_ = api.property(QStringLiteral("failed"));
+    QJSValue guards = js_.evaluate(QString::fromUtf8(kDepthGuards), QStringLiteral("vt-guards"), 1);
+    if (!guards.isError()) guards = guards.call({js_.globalObject(), kMaxGroupNesting});
+    if (guards.isError()) throw Exception("Скриптовая машина: " + us(guards.toString()));
     // Taken before any script runs: a script may assign the global.
     functionCtor_ = js_.globalObject().property(QStringLiteral("Function"));
     const QJSValue names = js_.evaluate(QStringLiteral(
@@ -1677,6 +1755,9 @@ const TCompiled& TScriptEngine::Compile(const TScriptRunRequest& r) {
   // The text must be a function body on its own: the engine's Function
   // constructor only parses it, so a text that would close the wrapper
   // below (and run at once) is refused before anything of it runs.
+  if (NestedTooDeep(r.Text))
+    throw EDravoScriptError(r.Path, 0,
+                            "SyntaxError: скобки текста вложены глубже " + std::to_string(kMaxGroupNesting) + " уровней");
   const TMarkedText marked = MarkHandlers(r.Text);
   const QString body = qs(marked.Text) + epilogue;
   if (functionCtor_.callAsConstructor({body}).isError()) RaiseSyntaxError(r, body);

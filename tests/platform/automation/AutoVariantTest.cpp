@@ -71,7 +71,9 @@ TEST(AutoVariantArrays, TwoDimensionsWithLowBoundOne) {
   EXPECT_EQ(a.At({1, 1}), AutoVariant(11));
 }
 
+// An array's elements take at most 1 GiB, whatever their number.
 TEST(AutoVariantArrays, SizesBeyondWhatAnArrayHoldsAreRefused) {
+  const std::size_t kMaxItems = (std::size_t(1) << 30) / sizeof(AutoVariant);
   struct Case {
     std::vector<ArrayBound> bounds;
     bool holds;
@@ -79,6 +81,8 @@ TEST(AutoVariantArrays, SizesBeyondWhatAnArrayHoldsAreRefused) {
       {{{1, 100000}, {1, 100000}}, false},           // 10^10 elements
       {{{0, 0x7FFFFFFF}, {0, 0x7FFFFFFF}, {0, 0x7FFFFFFF}}, false},  // past 64 bits when multiplied
       {{{0, 0x7FFFFFFF / 16 + 1}}, false},
+      {{{1, 11585}, {1, 11585}}, false},  // fewer than 2^27 elements, but gigabytes of variants
+      {{{0, static_cast<int>(kMaxItems + 1)}}, false},
       {{{0, 0}, {0, 0x7FFFFFFF}}, true},               // no elements at all
       {{{0, 0x7FFFFFFF}, {0, 0}}, true},
       {{{0, 1000}, {1, 1000}}, true},
@@ -92,7 +96,7 @@ TEST(AutoVariantArrays, SizesBeyondWhatAnArrayHoldsAreRefused) {
       AutoVariant::Array(c.bounds);
       ADD_FAILURE() << "an array of " << c.bounds.size() << " dimensions was made";
     } catch (const EIllegalArgumentException& e) {
-      EXPECT_NE(std::string(e.what()).find("больше наибольшего (134217727 элементов)"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("больше наибольшего (" + std::to_string(kMaxItems) + " элементов, 1024 МБ)"), std::string::npos) << e.what();
     }
   }
 }

@@ -18,6 +18,7 @@
 
 #include "platform/controls/ControlViews.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/MenuControls.h"
 #include "platform/controls/ObjectRefs.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/core/ObjectFactory.h"
@@ -718,6 +719,36 @@ TEST_F(ControlsTest, MenusRunTheirItems) {
   QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(3, 3), panel->mapToGlobal(QPoint(3, 3)));
   QApplication::sendEvent(panel, &e);
   EXPECT_TRUE(asked);
+}
+
+// A form going away with a main menu among its controls: the menu leaves
+// the form's bar before any control goes, whether it is the form's own menu
+// or merged into the window's menu; a menu control going alone takes its
+// menu out of the bar of the form that stays.
+TEST_F(ControlsTest, FormGoesWithItsMainMenuInside) {
+  for (bool nested : {false, true}) {
+    for (bool windowMenu : {false, true}) {
+      SCOPED_TRACE(std::string(nested ? "in a panel" : "on the form") + (windowMenu ? ", window menu" : ""));
+      TMainMenu own;
+      own.Items().Add("Окно");
+      auto form = std::make_unique<TForm>();
+      form->SetBounds(0, 0, 300, 200);
+      if (windowMenu) form->SetMenu(&own);
+      TWinControl* holder = nested ? static_cast<TWinControl*>(NewControl<TPanel>(form.get(), "Хозяин")) : form.get();
+      auto* menu = NewControl<TMainMenuControl>(holder, "Меню");
+      menu->Items().Add("Данные");
+      ASSERT_TRUE(menu->AttachToForm());
+      EXPECT_EQ(form->Menu(), windowMenu ? &own : menu->Menu());
+      form->ShowForm();
+      form.reset();
+      EXPECT_TRUE(own.Merged().empty()) << "the window's menu forgets the screen's items";
+    }
+  }
+  auto* menu = NewControl<TMainMenuControl>(form_.get(), "Меню");
+  ASSERT_TRUE(menu->AttachToForm());
+  EXPECT_EQ(form_->Menu(), menu->Menu());
+  delete menu;
+  EXPECT_EQ(form_->Menu(), nullptr);
 }
 
 TEST_F(ControlsTest, FormRendersIntoAPng) {

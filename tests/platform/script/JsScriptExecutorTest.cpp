@@ -589,6 +589,45 @@ TEST_F(JsExecutor, RunsNestedTooDeeplyEndInAnError) {
   EXPECT_EQ(next->Value("Результат").AsString(), "готово");
 }
 
+// One-line macros whose built-ins would recurse in native code past the
+// native stack (a self-delegating generator, an array nested a hundred
+// thousand deep, a hundred thousand nested groups) fail with the engine's own error
+// in one line; what stays within bounds works as before.
+TEST_F(JsExecutor, NativelyRecursiveBuiltInsEndInAnErrorNotACrash) {
+  const std::string groups = "var s = '('.repeat(100000) + ')'.repeat(100000); ";
+  struct Case {
+    std::string text, message;
+  } cases[] = {
+      {"function* g(){ yield* g(); } g().next();", "RangeError"},
+      {"function* g(){ for (const x of g()) yield x; } for (const y of g()) {}", "RangeError"},
+      {"(function () { var a = []; for (var i = 0; i < 100000; ++i) a = [a]; String(a); })();", "RangeError"},
+      {groups + "new RegExp(s);", "SyntaxError"},
+      {groups + "RegExp(s);", "SyntaxError"},
+      {groups + "'x'.match(s);", "SyntaxError"},
+      {"var r = /" + std::string(100000, '(') + std::string(100000, ')') + "/;", "SyntaxError"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 80));
+    Macro("Глубоко", c.text);
+    try {
+      RunWith("Глубоко", CoVariables::Create());
+      ADD_FAILURE() << "no error";
+    } catch (const EDravoScriptError& e) {
+      EXPECT_NE(e.ScriptMessage().find(c.message), std::string::npos) << e.what();
+      EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos) << e.what();
+    }
+  }
+  Macro("Можно",
+        "function* g(n) { if (n) yield* g(n - 1); yield n; }\n"
+        "var a = [1]; for (var i = 0; i < 50; ++i) a = [a, 2];\n"
+        "class R extends RegExp {}\n"
+        "Результат = [[...g(100)].length, String(a).length, new RegExp('(a)').exec('a')[1], /x/ instanceof RegExp,\n"
+        "  RegExp('y', 'g').flags, new R('q').test('q'), 'aXb'.split(/x/i).join('-')].join(' ');");
+  Ptr<IVariables> vars = CoVariables::Create();
+  RunWith("Можно", vars);
+  EXPECT_EQ(vars->Value("Результат").AsString(), "101 101 a true g true a-b");
+}
+
 // Reads "А" of the variables it holds, sets "Б" to ten times it, removes
 // "В" and adds "Г"; or, given "Раз" in its bag, fails after changing them.
 class TTouchVariables : public TBaseObject, public virtual IController {
