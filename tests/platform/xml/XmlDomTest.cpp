@@ -173,6 +173,61 @@ TEST(XmlDomTree, HostileTextsAreRefused) {
   }
 }
 
+// Malformed documents are refused with where they break: the line and the
+// column (in characters) of the fault. None of them leaves a value cut
+// short or an entity kept as text.
+TEST(XmlDomTree, MalformedDocumentsAreRefusedWithLineAndColumn) {
+  struct Case {
+    std::string text;
+    const char* where;
+  } cases[] = {
+      {"<a/>\n<b/>", "строка 2, столбец 1"},                        // two root elements
+      {"<a/>\nтекст", "строка 2, столбец 1"},                       // text after the root
+      {"<a>\n  x\x01</a>", "строка 2, столбец 4"},                  // a raw control character
+      {"<a v=\"x\x1F\"/>", "строка 1, столбец 8"},                  // ... in an attribute
+      {"<!-- \x02 --><a/>", "строка 1, столбец 6"},                 // ... in a comment
+      {std::string("<a>я\0</a>", 10), "строка 1, столбец 5"},       // NUL
+      {"<a v=\"&#0;\"/>", "строка 1, столбец 7"},                   // a reference to NUL
+      {"<a>\n&#x1;</a>", "строка 2, столбец 1"},                    // ... to a control character
+      {"<a>&#xD800;</a>", "строка 1, столбец 4"},                   // ... to a surrogate
+      {"<a>&#1114112;</a>", "строка 1, столбец 4"},                 // ... beyond Unicode
+      {"<a>&#xFFFE;</a>", "строка 1, столбец 4"},                   // ... to a non-character
+      {"<a>&#12</a>", "строка 1, столбец 4"},                       // a reference not closed
+      {"<Объект>&nbsp;</Объект>", "строка 1, столбец 9"},           // an undefined entity
+      {"<a v=\"&x;\"/>", "строка 1, столбец 7"},                    // ... in an attribute
+      {"<a>AT&T</a>", "строка 1, столбец 6"},                       // a bare ampersand
+      {"<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>", "строка 1, столбец 34"},  // declared entities are not read
+      {"<a v=\"<!--\" w=\"&#0;\" z=\"-->\"/>", "строка 1, столбец 7"},          // "<" in an attribute value
+      {"<a>\xC0\xAF</a>", "строка 1, столбец 4"},                   // an overlong UTF-8 sequence
+      {"<a>\xED\xA0\x80</a>", "строка 1, столбец 4"},               // a surrogate in UTF-8
+      {"<a>\n<b></a>", "строка 2"},                                  // the parser's own faults have a place too
+      {"<a x=\"1\" x=\"2\"/>", "строка 1, столбец 1"},              // an attribute twice
+  };
+  for (const Case& c : cases) {
+    Ptr<IXmlDocument> doc = NewXmlDocument();
+    EXPECT_FALSE(doc->LoadXML(c.text)) << c.text;
+    EXPECT_NE(doc->ParseError().find(c.where), std::string::npos) << c.text << ": " << doc->ParseError();
+    EXPECT_FALSE(doc->DocumentElement()) << c.text;
+  }
+  // What only looks like them is read.
+  Ptr<IXmlDocument> doc = Parse(
+      "<?xml version=\"1.0\"?>\n<!-- & &#0; -->\n<?pi & ?><a v=\"&lt;&#x41F;&#1103;\">&amp;&quot;&apos;&gt;"
+      "<![CDATA[&nbsp; <b>]]>\t\r\n</a>\n<!-- after -->\n");
+  EXPECT_EQ(doc->DocumentElement()->GetAttribute("v"), "<Пя");
+  EXPECT_EQ(doc->DocumentElement()->Text(), "&\"'>&nbsp; <b>");
+}
+
+// One element of many attributes: each name is compared once, not with
+// every other.
+TEST(XmlDomTree, ManyAttributesOfOneElementAreReadOnce) {
+  std::string text = "<a";
+  for (int i = 0; i < 20000; ++i) text += " n" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+  Ptr<IXmlDocument> doc = Parse(text + "/>");
+  EXPECT_EQ(doc->DocumentElement()->AttributeCount(), 20000);
+  EXPECT_FALSE(doc->LoadXML(text + " n19999=\"x\"/>"));
+  EXPECT_NE(doc->ParseError().find("\"n19999\""), std::string::npos) << doc->ParseError();
+}
+
 TEST(XmlDomTree, DeepTreesFromOutsideDoNotExhaustTheStack) {
   const int depth = 200000;
   std::string text;
@@ -264,6 +319,10 @@ TEST(XmlDomText, CharacterReferencesOnlyForWhatTheCodePageLacks) {
   EXPECT_EQ(Utf8ToCp1251WithReferences("Ая"), "\xC0\xFF");
   EXPECT_EQ(Utf8ToCp1251WithReferences("a中b😀"), "a&#20013;b&#128512;");
   EXPECT_EQ(Utf8ToCp1251WithReferences("\xD0"), "&#65533;");  // a broken sequence
+  // What follows a broken sequence is kept: markup stays markup.
+  EXPECT_EQ(Utf8ToCp1251WithReferences("\xD0\"/>"), "&#65533;\"/>");
+  EXPECT_EQ(Utf8ToCp1251WithReferences("a\xE2\x82<b"), "a&#65533;&#65533;<b");
+  EXPECT_EQ(Utf8ToCp1251WithReferences("\xF0\x9F\x98x\xFF\x80"), "&#65533;&#65533;&#65533;x&#65533;&#65533;");
 }
 
 }  // namespace
