@@ -1742,7 +1742,7 @@ void TScriptEngine::RaiseSyntaxError(const TScriptRunRequest& r, const QString& 
 // "finally" the scan passed over as text is text to the engine too: a text
 // written to make the scan take code for a string (or the reverse) would
 // otherwise hide a handler from its mark. The engine tells code from text,
-// all places at once in one compile of the text with a probe at each:
+// all places at once in one parse of the text with a probe at each:
 // - before a word read as text, "@": an error in code, a plain character
 //   in a string, template text, regular expression or comment;
 // - at a mark, kCodeProbe: in code (a block's first statement) a template
@@ -1777,7 +1777,13 @@ void TScriptEngine::CheckMarks(const TScriptRunRequest& r, const TMarkedText& ma
       from = probes[k].At;
     }
     probe.append(r.Text, from, std::string::npos);
-    return !functionCtor_.callAsConstructor({qs(probe)}).isError();
+    // Parsed only: the statement before it throws first. (A body that
+    // passed the constructor stays one with its probes in place; one out
+    // of place puts an "@" into code and nothing of the script runs.)
+    if (js_.isInterrupted()) throw EDravoScriptInterrupted(r.Path, 0, "скрипт прерван");
+    return !js_.evaluate(QStringLiteral("throw 0; (function () {") + qs(probe) + QStringLiteral("\n})"),
+                         QStringLiteral("vt-check"), 1)
+                .isError();
   };
   if (compiles(probes.size())) return;
   std::size_t good = 0, bad = probes.size();
