@@ -127,10 +127,13 @@ struct TTextFault {
   std::string Why;
 };
 
-TTextFault CheckXmlText(std::string_view s) {
+// brokenUtf8: a byte that is no UTF-8 passes (the writer turns it into a
+// character reference of U+FFFD).
+TTextFault CheckXmlText(std::string_view s, bool brokenUtf8 = false) {
   const std::size_t n = s.size();
   auto charAt = [&](std::size_t i, TTextFault& f) -> std::size_t {  // length; 0 with f set when forbidden
     const auto [cp, len] = DecodeUtf8(s, i);
+    if (cp < 0 && brokenUtf8) return 1;
     if (cp < 0) {
       f = {i, "байт " + std::to_string(static_cast<unsigned char>(s[i])) + " не является символом UTF-8"};
       return 0;
@@ -189,7 +192,10 @@ TTextFault CheckXmlText(std::string_view s) {
     const char c = s[i];
     if (c == '<') {
       if (s.compare(i, 4, "<!--") == 0) {
-        i = passTo(i + 4, "-->", f);
+        const std::size_t start = i + 4;
+        i = passTo(start, "-->", f);
+        if (const std::size_t dashes = s.substr(start, i - start).find("--"); f.Why.empty() && dashes != std::string_view::npos && dashes + 3 < i - start)
+          f = {start + dashes, "два дефиса подряд внутри комментария"};
       } else if (s.compare(i, 9, "<![CDATA[") == 0) {
         i = passTo(i + 9, "]]>", f);
       } else if (s.compare(i, 2, "<?") == 0) {
@@ -348,7 +354,8 @@ class TXmlDocument : public TInterfacedObject, public virtual IXmlDocument {
     return nullptr;
   }
   Ptr<IXmlElement> CreateElement(const std::string& name) override {
-    if (name.empty()) throw EIllegalArgumentException("TXmlDocument", "CreateElement", "пустое имя элемента");
+    if (!IsXmlName(name))
+      throw EIllegalArgumentException("TXmlDocument", "CreateElement", "\"" + name + "\" не может быть именем элемента");
     pugi::xml_node n = MakeNode(pugi::node_element);
     n.set_name(name.c_str());
     return Query<IXmlElement>(Wrap(this, n));
@@ -592,7 +599,8 @@ class TXmlElementImpl : public TXmlNodeImpl, public virtual IXmlElement {
   bool HasAttribute(const std::string& name) override { return static_cast<bool>(Node().attribute(name.c_str())); }
   std::string GetAttribute(const std::string& name) override { return Node().attribute(name.c_str()).value(); }
   void SetAttribute(const std::string& name, const std::string& value) override {
-    if (name.empty()) throw EIllegalArgumentException("TXmlElement", "SetAttribute", "пустое имя атрибута");
+    if (!IsXmlName(name))
+      throw EIllegalArgumentException("TXmlElement", "SetAttribute", "\"" + name + "\" не может быть именем атрибута");
     pugi::xml_node n = Node();
     pugi::xml_attribute a = n.attribute(name.c_str());
     if (!a) a = n.append_attribute(name.c_str());
@@ -920,6 +928,10 @@ std::string TXmlDocument::SaveToText() {
   text = "<?xml " + decl + "?>\r\n";
   for (pugi::xml_node c : doc_.children())
     if (!Hidden(c) && c.type() != pugi::node_declaration) text += PrintNode(c);
+  // Nothing is written that a reader refuses: the text passes the reader's
+  // own check first.
+  if (const TTextFault f = CheckXmlText(text, true); !f.Why.empty())
+    throw Exception(XmlError("Save", "документ не записан: " + f.Why + LineAndColumn(text, f.At)));
   return Utf8ToCp1251WithReferences(text);
 }
 
@@ -928,6 +940,29 @@ std::string TXmlDocument::SaveToText() {
 Ptr<IXmlDocument> NewXmlDocument() { return Ptr<IXmlDocument>(new TXmlDocument()); }
 
 bool SameXmlName(std::string_view a, std::string_view b) { return a == b || SameText(a, b); }
+
+bool IsXmlName(std::string_view name) {
+  auto start = [](long c) {
+    return c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xD6) ||
+           (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+           (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+           (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+  };
+  auto rest = [&](long c) {
+    return start(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 || (c >= 0x300 && c <= 0x36F) ||
+           (c >= 0x203F && c <= 0x2040);
+  };
+  if (name.empty()) return false;
+  for (std::size_t i = 0; i < name.size();) {
+    const auto [cp, len] = DecodeUtf8(name, i);
+    if (cp < 0 || !(i == 0 ? start(cp) : rest(cp))) return false;
+    i += len;
+  }
+  // A character reference is no part of a name.
+  std::string ansi;
+  return Utf8ToCp1251(name, ansi);
+}
 
 std::string Utf8ToCp1251WithReferences(std::string_view utf8) {
   std::string out, piece;

@@ -108,7 +108,9 @@ struct IXmlDocument : virtual IXmlNode {
   virtual bool Load(const std::string& path) = 0;
   virtual std::string ParseError() = 0;
   // Writes the document in windows-1251 (see above); raises when the file
-  // cannot be written.
+  // cannot be written or the document holds what no reader takes (a
+  // character XML forbids, a second root), writing nothing then. A byte
+  // that is no UTF-8 is written as U+FFFD.
   virtual void Save(const std::string& path) = 0;
   // The bytes Save writes.
   virtual std::string SaveToText() = 0;
@@ -135,6 +137,12 @@ Ptr<IXmlDocument> NewXmlDocument();
 
 // Element names as readers compare them: ignoring letter case.
 bool SameXmlName(std::string_view a, std::string_view b);
+
+// Whether the UTF-8 text is a name of XML 1.0 (Cyrillic letters included;
+// no blank, no leading digit) that a file in windows-1251 can hold (a name
+// cannot be written as character references). CreateElement and
+// SetAttribute raise for any other name.
+bool IsXmlName(std::string_view name);
 
 // UTF-8 text as windows-1251 bytes, a character the code page lacks as a
 // character reference (&#N;).

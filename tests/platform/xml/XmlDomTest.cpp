@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "TempDir.h"
 #include "platform/core/Exceptions.h"
+#include "platform/text/Text.h"
 #include "platform/xml/XmlDom.h"
 
 namespace vt {
@@ -323,6 +325,137 @@ TEST(XmlDomText, CharacterReferencesOnlyForWhatTheCodePageLacks) {
   EXPECT_EQ(Utf8ToCp1251WithReferences("\xD0\"/>"), "&#65533;\"/>");
   EXPECT_EQ(Utf8ToCp1251WithReferences("a\xE2\x82<b"), "a&#65533;&#65533;<b");
   EXPECT_EQ(Utf8ToCp1251WithReferences("\xF0\x9F\x98x\xFF\x80"), "&#65533;&#65533;&#65533;x&#65533;&#65533;");
+}
+
+
+// The writer and the reader agree, on documents made of hostile names and
+// texts (fixed seed, bounded sizes): a name XML does not allow is refused
+// when the node is made; a document holding a character XML forbids is
+// refused when written; every document written reads back with its names
+// and texts, a byte that is no UTF-8 as U+FFFD. And whatever the reader
+// takes from mangled bytes it writes back and takes again.
+TEST(XmlDomFuzz, WrittenDocumentsReadBackAndAcceptedOnesWriteBack) {
+  std::mt19937 rng(20261216);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const std::vector<std::string> pieces = {"a", "Я", "ё", "中", "😀", "€", " ", "\t", "\n", "\r", "&", "<", ">", "\"",
+                                           "'", "]]>", "--", "&#0;", "&amp;", "\x01", "\x1F", "\x7F", "\xD0", "\xFF",
+                                           "\xE2\x82", "\xC0\xAF", "-", ".", "1", ":", "_", "?>", "\xEF\xBF\xBE"};
+  auto text = [&](int max) {
+    std::string t;
+    for (int k = pick(max); k > 0; --k) t += pieces[static_cast<std::size_t>(pick(static_cast<int>(pieces.size())))];
+    return t;
+  };
+  // What a text reads back as: U+FFFD for a byte that is no UTF-8.
+  auto readBack = [](const std::string& t) {
+    std::string out;
+    for (std::size_t i = 0; i < t.size();) {
+      const unsigned char c = static_cast<unsigned char>(t[i]);
+      std::size_t len = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+      bool ok = len > 0 && i + len <= t.size();
+      for (std::size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(t[i + k]) & 0xC0) == 0x80;
+      if (ok && len == 2 && c == 0xC0) ok = false;
+      if (ok && len == 3 && c == 0xE0 && static_cast<unsigned char>(t[i + 1]) < 0xA0) ok = false;
+      if (ok && len == 3 && c == 0xED && static_cast<unsigned char>(t[i + 1]) >= 0xA0) ok = false;
+      if (ok && len == 4 && c == 0xF0 && static_cast<unsigned char>(t[i + 1]) < 0x90) ok = false;
+      if (ok && len == 4 && c == 0xF4 && static_cast<unsigned char>(t[i + 1]) >= 0x90) ok = false;
+      out += ok ? t.substr(i, len) : std::string("\xEF\xBF\xBD");
+      i += ok ? len : 1;
+    }
+    return out;
+  };
+  auto forbidden = [](const std::string& t) {
+    for (const char ch : t) {
+      const unsigned char c = static_cast<unsigned char>(ch);
+      if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return true;
+    }
+    return t.find("\xEF\xBF\xBE") != std::string::npos;
+  };
+  int written = 0, refusedNames = 0, refusedTexts = 0;
+  for (int round = 0; round < 600; ++round) {
+    Ptr<IXmlDocument> doc = NewXmlDocument();
+    ASSERT_TRUE(doc->LoadXML("<Компонент/>"));
+    Ptr<IXmlElement> root = doc->DocumentElement();
+    std::vector<std::pair<std::string, std::string>> attributes;
+    std::string body;
+    bool bad = false;
+    for (int k = pick(4); k >= 0; --k) {
+      const std::string name = text(3), value = text(6);
+      if (!IsXmlName(name)) {
+        EXPECT_THROW(root->SetAttribute(name, value), EIllegalArgumentException) << name;
+        EXPECT_THROW(doc->CreateElement(name), EIllegalArgumentException) << name;
+        ++refusedNames;
+        continue;
+      }
+      if (root->HasAttribute(name)) continue;
+      root->SetAttribute(name, value);
+      attributes.emplace_back(name, value);
+      bad = bad || forbidden(value);
+      Ptr<IXmlElement> child = doc->CreateElement(name);
+      const std::string inner = text(6);
+      child->SetText(inner);
+      root->AppendChild(child);
+      body += inner;
+      bad = bad || forbidden(inner);
+    }
+    std::string bytes;
+    try {
+      bytes = doc->SaveToText();
+    } catch (const Exception&) {
+      EXPECT_TRUE(bad) << doc->Xml();
+      ++refusedTexts;
+      continue;
+    }
+    ASSERT_FALSE(bad) << doc->Xml();
+    ++written;
+    const std::string path = ::testing::TempDir() + "vt-xml-fuzz.xml";
+    WriteBytes(path, bytes);
+    Ptr<IXmlDocument> back = NewXmlDocument();
+    back->SetPreserveWhiteSpace(true);
+    ASSERT_TRUE(back->Load(path)) << back->ParseError() << "\n" << doc->Xml();
+    Ptr<IXmlElement> e = back->DocumentElement();
+    ASSERT_EQ(e->AttributeCount(), static_cast<int>(attributes.size()));
+    for (std::size_t k = 0; k < attributes.size(); ++k) {
+      EXPECT_EQ(e->AttributeName(static_cast<int>(k)), attributes[k].first);
+      EXPECT_EQ(e->AttributeValue(static_cast<int>(k)), readBack(attributes[k].second)) << doc->Xml();
+    }
+    // Text nodes: a line break read back is a line feed.
+    std::string want = ReplaceAll(ReplaceAll(readBack(body), "\r\n", "\n"), "\r", "\n");
+    EXPECT_EQ(e->Text(), want) << doc->Xml();
+    std::remove(path.c_str());
+  }
+  EXPECT_GT(written, 100) << refusedNames << " " << refusedTexts;
+  EXPECT_GT(refusedNames, 50);
+  EXPECT_GT(refusedTexts, 20);
+
+  // Mangled bytes: accepted or refused, never a crash; what is accepted is
+  // written and read again.
+  const std::string seed =
+      "<?xml version=\"1.0\"?>\n<Компонент Класс=\"А\" v=\"&lt;&#1103;\"><!-- к --><Объект a=\"1\">т&amp;x"
+      "<![CDATA[<c>]]></Объект><?pi d?></Компонент>";
+  int accepted = 0;
+  for (int round = 0; round < 2000; ++round) {
+    std::string mangled = seed;
+    for (int k = pick(3); k >= 0; --k) {
+      const std::size_t at = static_cast<std::size_t>(pick(static_cast<int>(mangled.size())));
+      switch (pick(3)) {
+        case 0: mangled.erase(at, 1 + pick(3)); break;
+        case 1: mangled.insert(at, pieces[static_cast<std::size_t>(pick(static_cast<int>(pieces.size())))]); break;
+        default: mangled.insert(at, mangled.substr(static_cast<std::size_t>(pick(static_cast<int>(mangled.size()))), 4));
+      }
+    }
+    Ptr<IXmlDocument> doc = NewXmlDocument();
+    if (!doc->LoadXML(mangled)) {
+      EXPECT_FALSE(doc->ParseError().empty());
+      continue;
+    }
+    ++accepted;
+    std::string utf8;
+    ASSERT_NO_THROW(utf8 = doc->Xml()) << mangled;
+    Ptr<IXmlDocument> again = NewXmlDocument();
+    EXPECT_TRUE(again->LoadXML(utf8)) << again->ParseError() << "\n" << mangled;
+    EXPECT_NO_THROW(doc->SaveToText()) << mangled;
+  }
+  EXPECT_GT(accepted, 100);
 }
 
 }  // namespace
