@@ -96,6 +96,8 @@ const char* const kTestLayers[] = {
     "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, FieldSize, FieldPosition) "
     "VALUES (9603, 9600, '1Код', 'StrField02', 3, 1, 20, 30)",
     "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, FieldSize, FieldPosition) "
+    "VALUES (9606, 9600, 'Код:1', 'StrField05', 3, 1, 20, 60)",
+    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, FieldSize, FieldPosition) "
     "VALUES (9604, 9600, 'Знак中', 'StrField03', 3, 1, 20, 40)",
     "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, FieldSize, FieldPosition) "
     "VALUES (9605, 9600, 'Код', 'StrField04', 3, 1, 20, 50)",
@@ -347,7 +349,7 @@ TEST_F(SynchronizationExportDbTest, AmountsAsDecimalsAndNotesOfWhatWasChanged) {
 TEST_F(SynchronizationExportDbTest, FieldNamesAreCheckedAsXmlNames) {
   Ptr<ILayer> layer = Open("Тест.Имена");
   ASSERT_EQ(layer->GetData()->RecordCount(), 1);
-  for (const char* name : {"Имя с пробелом", "Internal_NullFields", "1Код", "Знак中", "Код,Код"}) {
+  for (const char* name : {"Имя с пробелом", "Internal_NullFields", "1Код", "Знак中", "Код:1", "Код,Код"}) {
     SCOPED_TRACE(name);
     TExportRun run;
     run.Fields(name);

@@ -293,9 +293,10 @@ void TSynchronizationManager::ExportLayerRecord(IXmlElement* element, ILayer* la
     for (const std::string& n : nonCopyable) skip = skip || SameText(n, name);
     if (skip || !fields || !fields->Find(name) || fields->GetFieldRole() == 3) continue;
     // A field is written under its name as an attribute, a child element
-    // or an entry of the null list: the name must be one a reader takes,
-    // and no other field's nor the null list's.
-    if (!IsXmlName(name))
+    // or an entry of the null list: the name must be one a reader takes
+    // (readers that know namespaces refuse a colon), and no other field's
+    // nor the null list's.
+    if (!IsXmlName(name) || name.find(':') != std::string::npos)
       throw EBaseException(this, "ExportLayerRecord",
                            "поле \"" + name + "\" слоя \"" + layer->GetAlias() +
                                "\" не выгружается: его имя не может быть именем XML");
