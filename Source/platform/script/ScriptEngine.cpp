@@ -1793,7 +1793,8 @@ void TScriptEngine::CheckMarks(const TScriptRunRequest& r, const TMarkedText& ma
   }
   const std::size_t at = probes[bad - 1].At;
   const int line = 1 + static_cast<int>(std::count(r.Text.begin(), r.Text.begin() + static_cast<long>(at), '\n'));
-  throw EDravoScriptError(r.Path, line, "SyntaxError: текст неоднозначен: не понять, где код, а где строка или выражение");
+  throw EDravoScriptError(r.Path, line,
+                          "SyntaxError: текст неоднозначен: не понять, где код, а где строка или выражение");
 }
 
 void TScriptEngine::RaiseScriptError(const TScriptRunRequest& r, const TCompiled* c, const QJSValue& error) {

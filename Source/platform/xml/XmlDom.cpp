@@ -194,7 +194,8 @@ TTextFault CheckXmlText(std::string_view s, bool brokenUtf8 = false) {
       if (s.compare(i, 4, "<!--") == 0) {
         const std::size_t start = i + 4;
         i = passTo(start, "-->", f);
-        if (const std::size_t dashes = s.substr(start, i - start).find("--"); f.Why.empty() && dashes != std::string_view::npos && dashes + 3 < i - start)
+        const std::size_t dashes = s.substr(start, i - start).find("--");
+        if (f.Why.empty() && dashes != std::string_view::npos && dashes + 3 < i - start)
           f = {start + dashes, "два дефиса подряд внутри комментария"};
       } else if (s.compare(i, 9, "<![CDATA[") == 0) {
         i = passTo(i + 9, "]]>", f);
@@ -234,7 +235,8 @@ TTextFault CheckXmlText(std::string_view s, bool brokenUtf8 = false) {
     } else if (c == '&') {
       i += reference(i, f);
     } else {
-      const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n' || (i == 0 && s.compare(0, 3, "\xEF\xBB\xBF") == 0);
+      const bool blank =
+          c == ' ' || c == '\t' || c == '\r' || c == '\n' || (i == 0 && s.compare(0, 3, "\xEF\xBB\xBF") == 0);
       if (depth <= 0 && !blank) f = {i, rootSeen ? "текст после корневого элемента" : "текст до корневого элемента"};
       else if (const std::size_t len = charAt(i, f)) i += len;
     }
