@@ -102,7 +102,11 @@ struct IXmlElement : virtual IXmlNode {
 struct IXmlDocument : virtual IXmlNode {
   // Replaces the content by the text (UTF-8; the declaration's encoding is
   // not applied to it). False when it is no well-formed XML: the document
-  // is then empty and ParseError tells why.
+  // is then empty and ParseError tells why and where ("(строка L, столбец
+  // C)", the column in characters). Refused besides what breaks the
+  // structure: a character XML forbids, raw or by reference (&#0;), an
+  // entity other than the five predefined ones, a second root element or
+  // text beside the root, an attribute given twice.
   virtual bool LoadXML(const std::string& text) = 0;
   // Reads a file in its declared encoding; false as LoadXML.
   virtual bool Load(const std::string& path) = 0;
