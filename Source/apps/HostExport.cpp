@@ -65,7 +65,11 @@ int RunExport(const HostOptions& o, void* vantorHandle) {
       [](const char* data, long long size, void* ctx) {
         static_cast<std::string*>(ctx)->assign(data, static_cast<std::size_t>(size));
       },
-      &bytes, &records, error, sizeof error);
+      &bytes, &records, error, sizeof error,
+      [](const char* data, long long size, void*) {
+        std::cerr << "vantor: export: " << std::string(data, static_cast<std::size_t>(size)) << "\n";
+      },
+      nullptr);
   project = nullptr;  // closes the connection
   if (rc != 0) {
     std::cerr << "vantor: " << error << "\n";

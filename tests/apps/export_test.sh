@@ -4,6 +4,8 @@
 # xml.etree): the declaration names windows-1251, CR LF stands between the
 # elements, Cyrillic and a character the code page lacks come back intact.
 # Bad input fails with a clear error and leaves the file as it was.
+# Hostile values and field names: what is written is read back by the
+# parser, or the export fails naming the field.
 # Usage: export_test.sh VANTOR WORKDIR
 set -u
 vantor=$1
@@ -12,6 +14,9 @@ mkdir -p "$dir"
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 db="$dir/demo.fdb"
+. "$(dirname "$0")/fb_lock_helpers.sh"
+fb_env "$dir"
+mkdir -p "$VANTOR_FIREBIRD_DIR"
 out="$dir/out.xml"
 
 "$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
@@ -89,4 +94,67 @@ echo "$err" | grep -q 'cannot be written' || fail "a file that cannot be written
 "$vantor" --db "$db" export Бюджет.Заявки --out 2>/dev/null
 [ $? = 2 ] || fail "--out without a file: exit not 2"
 ls "$dir" | grep -q 'tmp-' && fail "a temporary file was left behind"
+
+isql() {
+  FIREBIRD="$VANTOR_FIREBIRD_DIR" FIREBIRD_LOCK="$VANTOR_FIREBIRD_DIR/lock" FIREBIRD_TMP="$VANTOR_FIREBIRD_DIR/tmp" \
+    isql-fb -q -ch UTF8 -user SYSDBA "$db" || fail "isql exited $?"
+}
+# Hostile values, each read back by the XML parser: markup characters stay
+# text, a control character becomes a blank (and the export says so). (A
+# byte that is no UTF-8 is refused by edit and never reaches a record.) The
+# value field of the properties is made one the export writes.
+printf "update LayerFields set FieldRole = 1 where ID = 2902;\ncommit;\n" | isql
+new_value() {  # KEY VALUE
+  "$vantor" --db "$db" edit Платформа.Свойства --new --set "Ключ=$1" --set "Значение=$2" >/dev/null 2>&1 ||
+    fail "edit --new of $1 exited $?"
+}
+new_value v1 '<a href="x">&amp; ]]> '"'"'q'"'"'</a>'
+new_value v2 "$(printf 'a\001b\037c')"
+new_value v4 "$(printf 'таб\tи 中 €')"
+"$vantor" --db "$db" export Платформа.Свойства --out "$dir/values.xml" >/dev/null 2>"$dir/values.err" ||
+  fail "export of the values exited $?: $(cat "$dir/values.err")"
+grep -q 'поле "Значение" записи ID=[0-9]*: управляющие символы заменены пробелами' "$dir/values.err" ||
+  fail "no note of the control characters: $(cat "$dir/values.err")"
+python3 - "$dir/values.xml" '<a href="x">&amp; ]]> '"'"'q'"'"'</a>' 'a b c' "$(printf 'таб\tи 中 €')" <<'PY' ||
+import sys
+import xml.etree.ElementTree as ET
+values = {o.get("Ключ"): o.get("Значение") for o in ET.parse(sys.argv[1]).getroot()}
+for key, want in zip(("v1", "v2", "v4"), sys.argv[2:]):
+    assert values.get(key) == want, (key, values.get(key), want)
+PY
+  fail "the XML parser disagrees with the values"
+
+# Amounts are decimals.
+"$vantor" --db "$db" edit Бюджет.Заявки --where Номер=З-001 --set Сумма=500000 >/dev/null || fail "edit of Сумма exited $?"
+"$vantor" --db "$db" export Бюджет.Заявки --where Номер=З-001 --out "$dir/sum.xml" >/dev/null 2>&1 || fail "export of Сумма exited $?"
+grep -q 'Сумма="500000"' "$(iconv -f windows-1251 -t utf-8 "$dir/sum.xml" >"$dir/sum.utf8"; echo "$dir/sum.utf8")" ||
+  fail "amount: $(grep -o 'Сумма="[^"]*"' "$dir/sum.utf8")"
+
+# Field names no XML reader takes (a field added to the layer's
+# description under each name in turn): the export fails with one line naming the field, the file is left as it
+# was. A name that is one still goes through the parser.
+printf "%s\n%s\ncommit;\n" \
+  "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)" \
+  "VALUES (2990, 99000010, 'Третье', 'Третье', 'StrField02', 3, 1, 255, 30, 40);" | isql
+rename_field() { printf "update LayerFields set FieldName = '%s' where ID = 2990;\ncommit;\n" "$1" | isql; }
+cp "$out" "$dir/before.xml"
+for name in 'Зна чение' 'ID' 'Internal_NullFields' '1Значение' 'a:b:c:'; do
+  rename_field "$name"
+  err=$("$vantor" --db "$db" export Платформа.Свойства --where Ключ=v1 --out "$out" 2>&1 >/dev/null)
+  rc=$?
+  [ $rc = 1 ] || fail "field named '$name': exit $rc"
+  [ "$(echo "$err" | wc -l)" = 1 ] || fail "field named '$name': error of more than one line: $err"
+  echo "$err" | grep -qF "поле \"$name\" слоя \"Платформа.Свойства\" не выгружается" || fail "field named '$name': $err"
+  cmp -s "$out" "$dir/before.xml" || fail "field named '$name': the file changed"
+done
+rename_field 'Третье.Новое-2'
+"$vantor" --db "$db" edit Платформа.Свойства --where Ключ=v1 --set 'Третье.Новое-2=<&>' >/dev/null || fail "edit of the new field exited $?"
+"$vantor" --db "$db" export Платформа.Свойства --where Ключ=v1 --out "$dir/renamed.xml" >/dev/null 2>&1 ||
+  fail "export under a good new name exited $?"
+python3 - "$dir/renamed.xml" <<'PY' || fail "the XML parser disagrees with the renamed field"
+import sys
+import xml.etree.ElementTree as ET
+o = list(ET.parse(sys.argv[1]).getroot())[0]
+assert o.get("Третье.Новое-2") == "<&>", o.attrib
+PY
 echo "PASS"

@@ -42,6 +42,7 @@ struct TExportRun {
   std::vector<THandedOver> Docs;
   int RootNameAsked = 0;
   std::vector<std::pair<bool, std::string>> After;  // "Статус", "СообщениеОбОшибке"
+  std::vector<std::string> Notes;                     // "Замечания" of each export
 
   explicit TExportRun(const std::string& rootName = "Компонент") {
     ObjectFactory().CreateObjectGetItf(kSynchronizationManagerName, Manager);
@@ -60,6 +61,7 @@ struct TExportRun {
     }));
     Manager->ConnectController("ПослеЭкспорта", Fn([this](IParamValues* p) {
       After.emplace_back(p->AsBoolean("Статус"), p->AsString("СообщениеОбОшибке"));
+      Notes.push_back(p->CheckValue("Замечания") ? p->AsString("Замечания") : std::string("<none>"));
     }));
   }
   // The field list answered as given.

@@ -12,6 +12,7 @@
 #include "platform/core/Collections.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/text/Text.h"
 #include "support/LayerTestSupport.h"
 
 namespace vt {
@@ -84,6 +85,24 @@ const char* const kTestLayers[] = {
     "VALUES (9502, 9500, 'Итог', 'FloatField00', 2, 2, 20)",
     "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, FieldSize, FieldPosition, "
     "NaturalKey) VALUES (9401, 9400, 'Код', 'StrField00', 3, 1, 20, 10, 1)",
+    // A layer whose field names no XML reader takes, or that stand for the
+    // null list.
+    "INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget) "
+    "VALUES (9600, 'Слой с трудными именами', 1, 'LayerData', 0, 0, 'Тест.Имена', 0)",
+    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, FieldSize, FieldPosition) "
+    "VALUES (9601, 9600, 'Имя с пробелом', 'StrField00', 3, 1, 20, 10)",
+    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, FieldSize, FieldPosition) "
+    "VALUES (9602, 9600, 'Internal_NullFields', 'StrField01', 3, 1, 20, 20)",
+    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, FieldSize, FieldPosition) "
+    "VALUES (9603, 9600, '1Код', 'StrField02', 3, 1, 20, 30)",
+    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, FieldSize, FieldPosition) "
+    "VALUES (9606, 9600, 'Код:1', 'StrField05', 3, 1, 20, 60)",
+    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, FieldSize, FieldPosition) "
+    "VALUES (9604, 9600, 'Знак中', 'StrField03', 3, 1, 20, 40)",
+    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, FieldSize, FieldPosition) "
+    "VALUES (9605, 9600, 'Код', 'StrField04', 3, 1, 20, 50)",
+    "INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, StrField03, StrField04) "
+    "VALUES (99601, 9600, 'a', 'b', 'c', 'd', 'e')",
     // One document with three lines (two of one position).
     "INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, IntField01, FloatField00) "
     "VALUES (99001, 9100, 'Т-1', 10102, NULL, 10)",
@@ -294,6 +313,63 @@ TEST_F(SynchronizationExportDbTest, FieldValuesAsTheyAreWritten) {
   ASSERT_EQ(run.After.size(), 1u);
   EXPECT_FALSE(run.After[0].first);
   EXPECT_EQ(run.After[0].second, "");
+}
+
+// Amounts are decimals, never with an exponent; what the export changed or
+// left out without failing is noted after it.
+TEST_F(SynchronizationExportDbTest, AmountsAsDecimalsAndNotesOfWhatWasChanged) {
+  Ptr<ILayer> layer = Requests({
+      {{"Номер", Variant("a\x01" "b")}, {"Сумма", Variant(500000.0)}, {"NaturalKey", Variant("К-1")}},
+      {{"Сумма", Variant(1234567.891)}, {"NaturalKey", Variant("К-1")}},
+  });
+  TExportRun run;
+  run.Fields("Номер,Сумма");
+  run.Export(layer, {{"ЭкспортироватьВОдинФайл", Variant(true)}});
+  ASSERT_EQ(run.Docs.size(), 1u);
+  EXPECT_NE(run.Root().find("Номер=\"a b\" Сумма=\"500000\""), std::string::npos) << run.Root();
+  ASSERT_EQ(run.Notes.size(), 1u);
+  EXPECT_NE(run.Notes[0].find("поле \"Номер\""), std::string::npos) << run.Notes[0];
+  EXPECT_NE(run.Notes[0].find("управляющие символы заменены пробелами"), std::string::npos) << run.Notes[0];
+  EXPECT_NE(run.Notes[0].find("натуральный ключ \"К-1\""), std::string::npos) << run.Notes[0];
+  EXPECT_NE(run.Notes[0].find("повторяется, запись пропущена"), std::string::npos) << run.Notes[0];
+
+  Ptr<ILayer> keyless = Requests({{{"Сумма", Variant(1234567.891)}}, {{"Сумма", Variant(0.000001)}}});
+  TExportRun plain;
+  plain.Fields("Сумма");
+  plain.Export(keyless, {{"ЭкспортироватьВОдинФайл", Variant(true)}});
+  EXPECT_NE(plain.Root().find("Сумма=\"1234567.891\""), std::string::npos) << plain.Root();
+  EXPECT_NE(plain.Root().find("Сумма=\"0.000001\""), std::string::npos) << plain.Root();
+  ASSERT_EQ(plain.Notes.size(), 1u);
+  EXPECT_EQ(plain.Notes[0], "записей без натурального ключа: 2");
+}
+
+// A field name no reader takes, or one that stands for another field or the
+// null list, fails the record with the field named; the file never holds
+// such a name.
+TEST_F(SynchronizationExportDbTest, FieldNamesAreCheckedAsXmlNames) {
+  Ptr<ILayer> layer = Open("Тест.Имена");
+  ASSERT_EQ(layer->GetData()->RecordCount(), 1);
+  for (const char* name : {"Имя с пробелом", "Internal_NullFields", "1Код", "Знак中", "Код:1", "Код,Код"}) {
+    SCOPED_TRACE(name);
+    TExportRun run;
+    run.Fields(name);
+    const std::string error = ErrorOf([&] { run.Export(layer, {{"ОстановитьсяНаОшибку", Variant(true)}}); });
+    EXPECT_NE(error.find(std::string("поле \"") + Split(name, ',')[0] + "\" слоя \"Тест.Имена\" не выгружается"),
+              std::string::npos)
+        << error;
+    TExportRun gathered;
+    gathered.Fields(name);
+    gathered.Export(layer, {{"ЭкспортироватьВОдинФайл", Variant(true)}});
+    ASSERT_EQ(gathered.After.size(), 1u);
+    EXPECT_TRUE(gathered.After[0].first);
+    ASSERT_EQ(gathered.Docs.size(), 1u);
+    EXPECT_EQ(gathered.Docs[0].Doc->SelectNodes("//Объект").size(), 0u);
+  }
+  TExportRun good;
+  good.Fields("Код");
+  good.Export(layer);
+  ASSERT_EQ(good.Docs.size(), 1u);
+  EXPECT_EQ(good.Docs[0].Doc->DocumentElement()->FirstChild()->Xml(), "<Объект Код=\"e\"/>");
 }
 
 TEST_F(SynchronizationExportDbTest, AllEmptyRecordCarriesOnlyTheNullList) {

@@ -10,6 +10,7 @@
 #include "lib/layer/LayersManagerEntry.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
+#include "platform/text/Text.h"
 
 #define VT_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -31,7 +32,7 @@ Ptr<IController> Handler(std::function<void(IParamValues*)> fn) { return Make<TE
 
 // The formatted document of the rows found, as it goes to a file.
 std::string ExportRows(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
-                       const std::vector<std::string>& texts, int& records) {
+                       const std::vector<std::string>& texts, int& records, std::string& notes) {
   Ptr<ILayer> layer = OpenLayerWhere(manager, alias, names, texts);
   Ptr<ISynchronizationManager> exporter;
   if (!ObjectFactory().CreateObjectGetItf(kSynchronizationManagerName, exporter))
@@ -46,6 +47,9 @@ std::string ExportRows(TLayersManager& manager, const std::string& alias, const 
   }));
   exporter->ConnectController("ЭкспортХМЛДокумента", Handler([&document](IParamValues* p) {
     document = p->AsItf<IXmlDocument>("ХМЛДокумент");
+  }));
+  exporter->ConnectController("ПослеЭкспорта", Handler([&notes](IParamValues* p) {
+    notes = p->CheckValue("Замечания") ? p->AsString("Замечания") : std::string();
   }));
   try {
     exporter->ExportData(NewParams({{"Слой", Variant(static_cast<IInterface*>(layer.get()))},
@@ -76,18 +80,23 @@ std::string ExportRows(TLayersManager& manager, const std::string& alias, const 
 
 VT_EXPORT int VtLayerExport(void* project, int edition, const char* alias, const char* const* fields,
                             const char* const* values, int whereCount, VtBytesSink sink, void* context, int* records,
-                            char* error, int errorSize) {
+                            char* error, int errorSize, VtBytesSink notes, void* notesContext) {
   using namespace vt;
   try {
     if (!alias || !*alias) return CopyEntryError(error, errorSize, "no layer alias given");
     if (whereCount < 0 || (whereCount > 0 && (!fields || !values)))
       return CopyEntryError(error, errorSize, "bad field values");
-    std::string bytes;
+    std::string bytes, noteText;
     int count = 0;
     WithHostLayersManager(project, edition, [&](TLayersManager& m) {
-      bytes = ExportRows(m, alias, EntryTexts(fields, whereCount), EntryTexts(values, whereCount), count);
+      bytes = ExportRows(m, alias, EntryTexts(fields, whereCount), EntryTexts(values, whereCount), count, noteText);
     });
     if (records) *records = count;
+    if (notes)
+      for (const std::string& line : Split(noteText, '\n', true, true)) {
+        const std::string one = line.back() == '\r' ? line.substr(0, line.size() - 1) : line;
+        if (!one.empty()) notes(one.data(), static_cast<long long>(one.size()), notesContext);
+      }
     if (sink) sink(bytes.data(), static_cast<long long>(bytes.size()), context);
     return 0;
   } catch (const EBaseException& e) {

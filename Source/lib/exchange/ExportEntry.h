@@ -16,10 +16,13 @@ typedef void (*VtBytesSink)(const char* data, long long size, void* context);
 // VtLayersManagerAliases. records gets the number of "Объект" elements
 // written. Answers 0, or 1 with the error's text in error (cut to
 // errorSize, terminated); a record that cannot be written fails the whole
-// export and the sink gets nothing.
+// export and the sink gets nothing. notes (may be null) gets, before the
+// document, each thing the export changed or left out without failing (a
+// control character replaced, a natural key missing or repeated), one
+// line each, with notesContext.
 typedef int (*VtLayerExportFn)(void* project, int edition, const char* alias, const char* const* fields,
                                const char* const* values, int whereCount, VtBytesSink sink, void* context,
-                               int* records, char* error, int errorSize);
+                               int* records, char* error, int errorSize, VtBytesSink notes, void* notesContext);
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,8 @@
 #include "lib/exchange/SynchronizationManager.h"
 
+#include <charconv>
+#include <cmath>
+
 #include "lib/exchange/BlobText.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/layer/EnumStore.h"
@@ -32,14 +35,35 @@ bool SkippedFixedLine(ILayer& layer, TStaticSet& data) {
   return id && id->IsNull();
 }
 
+constexpr int kMostNotes = 100;
+
 // Every character below 32 but tab, line feed and carriage return becomes
-// a blank.
-std::string PlainText(std::string text) {
+// a blank (no XML file can hold it); replaced tells whether one did.
+std::string PlainText(std::string text, bool& replaced) {
   for (char& c : text) {
     const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 32 && u != 9 && u != 10 && u != 13) c = ' ';
+    if (u < 32 && u != 9 && u != 10 && u != 13) {
+      c = ' ';
+      replaced = true;
+    }
   }
   return text;
+}
+
+// A number as a decimal that reads back as the same value, never with an
+// exponent ("500000", not "5e+05").
+std::string DecimalText(double v) {
+  if (!std::isfinite(v)) return FloatToText(v);
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  return r.ec == std::errc() ? std::string(buf, r.ptr) : FloatToText(v);
+}
+
+// The record named in a note: its identifier when it has one.
+std::string RecordName(ILayer& layer) {
+  TStaticSet* data = layer.GetData();
+  TField* id = data ? data->FindField("ID") : nullptr;
+  return id && !id->IsNull() ? "записи ID=" + id->AsString() : "записи без ID";
 }
 
 Ptr<ILayer> LayerParam(IParamValues* params, const char* name) {
@@ -139,6 +163,9 @@ void TSynchronizationManager::ExportData(IParamValues* params) {
   enums_.clear();
   errorText_.clear();
   exportedKeys_.clear();
+  notes_.clear();
+  notesLeftOut_ = 0;
+  keyless_ = 0;
   if (params->CheckValue("ОстановитьсяНаОшибку")) stopOnError_ = params->AsBoolean("ОстановитьсяНаОшибку");
   deepExport_ = params->CheckValue("ТипЭкспорта") && params->AsBoolean("ТипЭкспорта");
   excludeNonCopyable_ = params->CheckValue("ИсключитьНекопируемыеПоля") && params->AsBoolean("ИсключитьНекопируемыеПоля");
@@ -149,8 +176,11 @@ void TSynchronizationManager::ExportData(IParamValues* params) {
     enumStore_ = nullptr;
     enums_.clear();
     paramCache_->Clear();
+    if (keyless_ > 0) Note("записей без натурального ключа: " + std::to_string(keyless_));
+    if (notesLeftOut_ > 0) notes_.push_back("и ещё замечаний: " + std::to_string(notesLeftOut_));
     Ptr<IParamValues> after = NewParams({{"Статус", Variant(!errorText_.empty())},
-                                         {"СообщениеОбОшибке", Variant(errorText_)}});
+                                         {"СообщениеОбОшибке", Variant(errorText_)},
+                                         {"Замечания", Variant(Join(notes_, "\r\n"))}});
     FireOperation("ПослеЭкспорта", after.get());
   };
   try {
@@ -210,9 +240,12 @@ void TSynchronizationManager::InternalExport(ILayer* layer, bool oneFile) {
       key = GetRecordID(record.get());
       const std::string exported = alias + ";" + key;
       if (!key.empty() && exportedKeys_.count(exported)) {
+        Note("слой \"" + alias + "\": натуральный ключ \"" + key + "\" " + RecordName(*record) +
+             " повторяется, запись пропущена");
         root->RemoveChild(element);
         continue;
       }
+      if (key.empty()) ++keyless_;
       exportedKeys_.insert(exported);
       ExportLayerRecord(element.get(), record.get());
       written = true;
@@ -254,10 +287,23 @@ void TSynchronizationManager::ExportLayerRecord(IXmlElement* element, ILayer* la
     }
     names.swap(kept);
   }
+  std::set<std::string> written;
   for (const std::string& name : names) {
     bool skip = false;
     for (const std::string& n : nonCopyable) skip = skip || SameText(n, name);
     if (skip || !fields || !fields->Find(name) || fields->GetFieldRole() == 3) continue;
+    // A field is written under its name as an attribute, a child element
+    // or an entry of the null list: the name must be one a reader takes
+    // (readers that know namespaces refuse a colon), and no other field's
+    // nor the null list's.
+    if (!IsXmlName(name) || name.find(':') != std::string::npos)
+      throw EBaseException(this, "ExportLayerRecord",
+                           "поле \"" + name + "\" слоя \"" + layer->GetAlias() +
+                               "\" не выгружается: его имя не может быть именем XML");
+    if (SameText(name, kNullFieldsAttribute) || !written.insert(name).second)
+      throw EBaseException(this, "ExportLayerRecord",
+                           "поле \"" + name + "\" слоя \"" + layer->GetAlias() +
+                               "\" не выгружается: имя уже занято другим полем или служебным атрибутом");
     ExportLayerRecordField(element, layer, name, fields->GetEnumId());
   }
   if (element->HasAttribute(kNullFieldsAttribute)) {
@@ -305,9 +351,16 @@ void TSynchronizationManager::ExportLayerRecordField(IXmlElement* element, ILaye
     }
     return;
   }
+  bool replaced = false;
+  auto noteReplaced = [&] {
+    if (replaced)
+      Note("слой \"" + layer->GetAlias() + "\", поле \"" + name + "\" " + RecordName(*layer) +
+           ": управляющие символы заменены пробелами");
+  };
   if (Ptr<ILayer> reference = LayerParam(bag.get(), "Ссылка")) {
     FireOperation("ПроверитьСвязанныйДокумент", bag.get());
-    element->SetAttribute(name, GetRecordID(reference.get()));
+    element->SetAttribute(name, PlainText(GetRecordID(reference.get()), replaced));
+    noteReplaced();
     return;
   }
   TField* field = layer->GetData() ? layer->GetData()->FindField(name) : nullptr;
@@ -329,10 +382,22 @@ void TSynchronizationManager::ExportLayerRecordField(IXmlElement* element, ILaye
     return;
   }
   if (enumId > 0) {
-    element->SetAttribute(name, EnumName(enumId, *field));
+    element->SetAttribute(name, PlainText(EnumName(enumId, *field), replaced));
+    noteReplaced();
     return;
   }
-  element->SetAttribute(name, PlainText(field->AsString()));
+  const Variant value = field->Value();
+  if (value.type() == VarType::Float || value.type() == VarType::Currency) {
+    element->SetAttribute(name, DecimalText(value.AsDouble()));
+    return;
+  }
+  element->SetAttribute(name, PlainText(field->AsString(), replaced));
+  noteReplaced();
+}
+
+void TSynchronizationManager::Note(const std::string& text) {
+  if (static_cast<int>(notes_.size()) < kMostNotes) notes_.push_back(text);
+  else ++notesLeftOut_;
 }
 
 void TSynchronizationManager::ExportLayer(IXmlElement* element, ILayer* layer) {

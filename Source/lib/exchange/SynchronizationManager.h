@@ -68,10 +68,16 @@ class TSynchronizationManager : public TEventedObject, public virtual ISynchroni
   void ExportLayer(IXmlElement* element, ILayer* layer);
   std::string EnumName(int enumId, TField& field);
   void HandOver(const Ptr<IXmlDocument>& doc, const std::string* key);
+  // What the export changed or left out without failing, for the notes
+  // handed over after it ("Замечания", one a line).
+  void Note(const std::string& text);
 
   Ptr<IParamValues> paramCache_;
   std::set<std::string> exportedKeys_;
   std::string errorText_;
+  std::vector<std::string> notes_;
+  int notesLeftOut_ = 0;
+  int keyless_ = 0;  // records written without a natural key
   bool stopOnError_ = false;
   bool deepExport_ = false;
   bool excludeNonCopyable_ = false;

@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <atomic>
+#include <unordered_map>
 #include <cmath>
 #include <sstream>
 
@@ -252,15 +253,14 @@ class TRegistryNode : public TBaseObject, public virtual IRegistryNode {
     return r;
   }
   bool DeleteNode(const std::string& name) override {
-    std::string key = FoldCase(name);
-    for (auto it = nodes_.begin(); it != nodes_.end(); ++it)
-      if ((*it)->key_ == key) {
-        (*it)->parent_ = nullptr;
-        nodes_.erase(it);
-        changed();
-        return true;
-      }
-    return false;
+    const auto found = nodeIndex_.find(FoldCase(name));
+    if (found == nodeIndex_.end()) return false;
+    const auto it = nodes_.begin() + static_cast<std::ptrdiff_t>(found->second);
+    (*it)->parent_ = nullptr;
+    nodes_.erase(it);
+    reindex(nodeIndex_, nodes_);
+    changed();
+    return true;
   }
 
   Ptr<IRegistryEntry> GetEntry(const std::string& name, bool create) override {
@@ -268,6 +268,7 @@ class TRegistryNode : public TBaseObject, public virtual IRegistryNode {
     if (!create) return nullptr;
     if (name.empty()) throw ERegistryError("TRegistryNode", "GetEntry", "пустое имя элемента в узле \"" + Path() + "\"");
     entries_.push_back(Make<TRegistryEntry>(name));
+    entryIndex_.emplace(entries_.back()->Key(), entries_.size() - 1);
     changed();
     return Ptr<IRegistryEntry>(entries_.back().get());
   }
@@ -283,19 +284,19 @@ class TRegistryNode : public TBaseObject, public virtual IRegistryNode {
     return r;
   }
   bool DeleteEntry(const std::string& name) override {
-    std::string key = FoldCase(name);
-    for (auto it = entries_.begin(); it != entries_.end(); ++it)
-      if ((*it)->Key() == key) {
-        entries_.erase(it);
-        changed();
-        return true;
-      }
-    return false;
+    const auto found = entryIndex_.find(FoldCase(name));
+    if (found == entryIndex_.end()) return false;
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(found->second));
+    reindex(entryIndex_, entries_);
+    changed();
+    return true;
   }
   void Clear() override {
     detachChildren();
     nodes_.clear();
     entries_.clear();
+    nodeIndex_.clear();
+    entryIndex_.clear();
     changed();
   }
 
@@ -304,35 +305,34 @@ class TRegistryNode : public TBaseObject, public virtual IRegistryNode {
     Clear();
     nodes_ = std::move(from.nodes_);
     entries_ = std::move(from.entries_);
+    nodeIndex_ = std::move(from.nodeIndex_);
+    entryIndex_ = std::move(from.entryIndex_);
     from.nodes_.clear();
     from.entries_.clear();
+    from.nodeIndex_.clear();
+    from.entryIndex_.clear();
     for (auto& n : nodes_) n->parent_ = this;
     changed();
   }
 
   TRegistryNode* child(const std::string& key) {
-    for (auto& n : nodes_)
-      if (n->key_ == key) return n.get();
-    return nullptr;
+    const auto found = nodeIndex_.find(key);
+    return found == nodeIndex_.end() ? nullptr : nodes_[found->second].get();
   }
   TRegistryNode* addChild(const std::string& name) {
     nodes_.push_back(Make<TRegistryNode>(name, this));
+    nodeIndex_.emplace(nodes_.back()->key_, nodes_.size() - 1);
     changed();
     return nodes_.back().get();
   }
   TRegistryEntry* findEntry(const std::string& key) {
-    for (auto& e : entries_)
-      if (e->Key() == key) return e.get();
-    return nullptr;
+    const auto found = entryIndex_.find(key);
+    return found == entryIndex_.end() ? nullptr : entries_[found->second].get();
   }
   void putEntry(Ptr<TRegistryEntry> e) {
-    for (auto& x : entries_)
-      if (x->Key() == e->Key()) {
-        x = std::move(e);
-        changed();
-        return;
-      }
-    entries_.push_back(std::move(e));
+    const auto [at, added] = entryIndex_.emplace(e->Key(), entries_.size());
+    if (added) entries_.push_back(std::move(e));
+    else entries_[at->second] = std::move(e);
     changed();
   }
 
@@ -403,10 +403,19 @@ class TRegistryNode : public TBaseObject, public virtual IRegistryNode {
     for (auto& n : nodes_) n->parent_ = nullptr;
   }
 
+  // The position of each child by its folded name; remade after a
+  // deletion (which moves the ones after it anyway).
+  template <class T>
+  static void reindex(std::unordered_map<std::string, std::size_t>& index, const std::vector<Ptr<T>>& items) {
+    index.clear();
+    for (std::size_t i = 0; i < items.size(); ++i) index.emplace(items[i]->Key(), i);
+  }
+
   std::string name_, key_;
   TRegistryNode* parent_;
   std::vector<Ptr<TRegistryNode>> nodes_;
   std::vector<Ptr<TRegistryEntry>> entries_;
+  std::unordered_map<std::string, std::size_t> nodeIndex_, entryIndex_;
 };
 
 // ---- the registry ----

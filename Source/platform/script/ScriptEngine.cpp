@@ -1822,25 +1822,60 @@ void TScriptEngine::RaiseSyntaxError(const TScriptRunRequest& r, const QString& 
 // The marks went where the engine reads code, and every "catch" and
 // "finally" the scan passed over as text is text to the engine too: a text
 // written to make the scan take code for a string (or the reverse) would
-// otherwise hide a handler from its mark. The engine tells code from text:
-// a "@" put in code is an error, in a string, template text, regular
-// expression or comment it is not.
+// otherwise hide a handler from its mark. The engine tells code from text,
+// all places at once in one parse of the text with a probe at each:
+// - before a word read as text, "@": an error in code, a plain character
+//   in a string, template text, regular expression or comment;
+// - at a mark, kCodeProbe: in code (a block's first statement) a template
+//   text and an empty statement, while in a string, a regular expression
+//   or a line comment its line break, in a block comment its "*/" and in a
+//   template text its "`" lets an "@" into code.
+// A probe in its place leaves the reading of what follows as it was, so
+// the text compiles exactly when every probe is in its place. When it does
+// not, the first probe out of place is found by halving: the text with the
+// probes before it compiles, with it too does not.
 void TScriptEngine::CheckMarks(const TScriptRunRequest& r, const TMarkedText& marked) {
-  auto isCode = [&](std::size_t at) {
-    std::string probe = r.Text;
-    probe.insert(at, 1, '@');
-    return functionCtor_.callAsConstructor({qs(probe)}).isError();
+  static constexpr std::string_view kCodeProbe = "`*/@\n@`;";
+  struct TProbe {
+    std::size_t At;
+    bool Code;
   };
-  auto refuse = [&](std::size_t at) {
-    const int line = 1 + static_cast<int>(std::count(r.Text.begin(), r.Text.begin() + static_cast<long>(at), '\n'));
-    throw EDravoScriptError(r.Path, line,
-                            "SyntaxError: текст неоднозначен: не понять, где код, а где строка или выражение");
-  };
-  for (std::size_t at : marked.Marks)
-    if (!isCode(at)) refuse(at);
+  std::vector<TProbe> probes;
+  probes.reserve(marked.Marks.size());
+  for (std::size_t at : marked.Marks) probes.push_back({at, true});
+  // CodeWords come in the order of the text.
   for (std::size_t at : HandlerWords(r.Text))
-    if (std::find(marked.CodeWords.begin(), marked.CodeWords.end(), at) == marked.CodeWords.end() && isCode(at))
-      refuse(at);
+    if (!std::binary_search(marked.CodeWords.begin(), marked.CodeWords.end(), at)) probes.push_back({at, false});
+  if (probes.empty()) return;
+  std::sort(probes.begin(), probes.end(), [](const TProbe& a, const TProbe& b) { return a.At < b.At; });
+  auto compiles = [&](std::size_t count) {
+    std::string probe;
+    probe.reserve(r.Text.size() + count * kCodeProbe.size());
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      probe.append(r.Text, from, probes[k].At - from);
+      probe.append(probes[k].Code ? kCodeProbe : std::string_view("@"));
+      from = probes[k].At;
+    }
+    probe.append(r.Text, from, std::string::npos);
+    // Parsed only: the statement before it throws first. (A body that
+    // passed the constructor stays one with its probes in place; one out
+    // of place puts an "@" into code and nothing of the script runs.)
+    if (js_.isInterrupted()) throw EDravoScriptInterrupted(r.Path, 0, "скрипт прерван");
+    return !js_.evaluate(QStringLiteral("throw 0; (function () {") + qs(probe) + QStringLiteral("\n})"),
+                         QStringLiteral("vt-check"), 1)
+                .isError();
+  };
+  if (compiles(probes.size())) return;
+  std::size_t good = 0, bad = probes.size();
+  while (bad - good > 1) {
+    const std::size_t mid = good + (bad - good) / 2;
+    (compiles(mid) ? good : bad) = mid;
+  }
+  const std::size_t at = probes[bad - 1].At;
+  const int line = 1 + static_cast<int>(std::count(r.Text.begin(), r.Text.begin() + static_cast<long>(at), '\n'));
+  throw EDravoScriptError(r.Path, line,
+                          "SyntaxError: текст неоднозначен: не понять, где код, а где строка или выражение");
 }
 
 void TScriptEngine::RaiseScriptError(const TScriptRunRequest& r, const TCompiled* c, const QJSValue& error) {

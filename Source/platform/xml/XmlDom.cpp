@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/core/Exceptions.h"
 #include "platform/text/Text.h"
@@ -73,6 +74,174 @@ void CollectText(pugi::xml_node node, std::string& out) {
     if (c == node) break;
     c = c.next_sibling();
   }
+}
+
+// The code point of the UTF-8 sequence at s[i] and its length; -1 and 1
+// for a byte that starts no well-formed sequence (overlong forms and
+// surrogates included).
+std::pair<long, std::size_t> DecodeUtf8(std::string_view s, std::size_t i) {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) return {c, 1};
+  std::size_t len = 0;
+  long cp = 0, min = 0;
+  if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F, min = 0x80;
+  else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F, min = 0x800;
+  else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07, min = 0x10000;
+  else return {-1, 1};
+  if (i + len > s.size()) return {-1, 1};
+  for (std::size_t k = 1; k < len; ++k) {
+    const unsigned char t = static_cast<unsigned char>(s[i + k]);
+    if ((t & 0xC0) != 0x80) return {-1, 1};
+    cp = (cp << 6) | (t & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {-1, 1};
+  return {cp, len};
+}
+
+bool IsXmlChar(long cp) {
+  return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
+         (cp >= 0x10000 && cp <= 0x10FFFF);
+}
+
+// " (строка L, столбец C)" of a byte offset of UTF-8 text; the column
+// counts characters.
+std::string LineAndColumn(std::string_view s, std::size_t at) {
+  at = std::min(at, s.size());
+  std::size_t line = 1, lineStart = 0;
+  for (std::size_t i = 0; i < at; ++i)
+    if (s[i] == '\n') ++line, lineStart = i + 1;
+  std::size_t column = 1;
+  for (std::size_t i = lineStart; i < at; ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) ++column;
+  return " (строка " + std::to_string(line) + ", столбец " + std::to_string(column) + ")";
+}
+
+// What the parser below lets pass and a document must not hold, with the
+// offset of the first: a character XML forbids (raw or by reference), a
+// byte that is no UTF-8, an entity other than the five predefined ones (no
+// declared entity is read), a bare "&", "<" in an attribute value, text or
+// a second element beside the root. One pass over the text; the parser
+// itself tells the faults of structure.
+struct TTextFault {
+  std::size_t At = std::string_view::npos;
+  std::string Why;
+};
+
+// brokenUtf8: a byte that is no UTF-8 passes (the writer turns it into a
+// character reference of U+FFFD).
+TTextFault CheckXmlText(std::string_view s, bool brokenUtf8 = false) {
+  const std::size_t n = s.size();
+  auto charAt = [&](std::size_t i, TTextFault& f) -> std::size_t {  // length; 0 with f set when forbidden
+    const auto [cp, len] = DecodeUtf8(s, i);
+    if (cp < 0 && brokenUtf8) return 1;
+    if (cp < 0) {
+      f = {i, "байт " + std::to_string(static_cast<unsigned char>(s[i])) + " не является символом UTF-8"};
+      return 0;
+    }
+    if (!IsXmlChar(cp)) {
+      f = {i, "недопустимый символ с кодом " + std::to_string(cp)};
+      return 0;
+    }
+    return len;
+  };
+  // Characters up to the end mark (or the end of the text); answers the
+  // offset after the mark.
+  auto passTo = [&](std::size_t i, std::string_view end, TTextFault& f) -> std::size_t {
+    while (i < n) {
+      if (s.compare(i, end.size(), end) == 0) return i + end.size();
+      const std::size_t len = charAt(i, f);
+      if (!len) return n;
+      i += len;
+    }
+    return n;
+  };
+  // A reference at s[i] == '&'; answers its length, 0 with f set.
+  auto reference = [&](std::size_t i, TTextFault& f) -> std::size_t {
+    const std::size_t semi = s.find(';', i + 1);
+    const std::size_t stop = s.find_first_of("<>&\"' \t\r\n", i + 1);
+    if (semi == std::string_view::npos || (stop != std::string_view::npos && stop < semi)) {
+      f = {i, "символ & не начинает ссылку (ожидается &amp;)"};
+      return 0;
+    }
+    const std::string_view body = s.substr(i + 1, semi - i - 1);
+    if (body == "lt" || body == "gt" || body == "amp" || body == "apos" || body == "quot") return semi - i + 1;
+    if (body.size() > 1 && body[0] == '#') {
+      const bool hex = body[1] == 'x';
+      const std::string_view digits = body.substr(hex ? 2 : 1);
+      long cp = 0;
+      bool ok = !digits.empty() && digits.size() <= 8;
+      for (char d : digits) {
+        int v = d >= '0' && d <= '9' ? d - '0' : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10
+                                                : hex && d >= 'A' && d <= 'F' ? d - 'A' + 10 : -1;
+        if (v < 0) ok = false;
+        else cp = cp * (hex ? 16 : 10) + v;
+      }
+      if (ok && IsXmlChar(cp)) return semi - i + 1;
+      f = {i, "ссылка &" + std::string(body.substr(0, 20)) + "; не указывает на допустимый символ"};
+      return 0;
+    }
+    f = {i, "сущность &" + std::string(body.substr(0, 40)) + "; не определена"};
+    return 0;
+  };
+
+  TTextFault f;
+  std::size_t i = 0;
+  int depth = 0;
+  bool rootSeen = false;
+  while (i < n && f.Why.empty()) {
+    const char c = s[i];
+    if (c == '<') {
+      if (s.compare(i, 4, "<!--") == 0) {
+        const std::size_t start = i + 4;
+        i = passTo(start, "-->", f);
+        const std::size_t dashes = s.substr(start, i - start).find("--");
+        if (f.Why.empty() && dashes != std::string_view::npos && dashes + 3 < i - start)
+          f = {start + dashes, "два дефиса подряд внутри комментария"};
+      } else if (s.compare(i, 9, "<![CDATA[") == 0) {
+        i = passTo(i + 9, "]]>", f);
+      } else if (s.compare(i, 2, "<?") == 0) {
+        i = passTo(i + 2, "?>", f);
+      } else if (s.compare(i, 2, "<!") == 0) {
+        // A document type: its internal subset up to "]", then ">".
+        const std::size_t gt = s.find('>', i), open = s.find('[', i);
+        i = open != std::string_view::npos && open < gt ? passTo(passTo(i + 2, "]", f), ">", f) : passTo(i + 2, ">", f);
+      } else {
+        // A tag: attribute values are checked as text; "<" is refused in them.
+        const bool closing = i + 1 < n && s[i + 1] == '/';
+        if (!closing && depth == 0 && rootSeen) f = {i, "второй корневой элемент"};
+        ++i;
+        char quote = 0, last = 0;
+        while (i < n && f.Why.empty()) {
+          const char t = s[i];
+          if (quote) {
+            if (t == quote) quote = 0, ++i;
+            else if (t == '<') f = {i, "символ < в значении атрибута"};
+            else if (t == '&') i += reference(i, f);
+            else if (const std::size_t len = charAt(i, f)) i += len;
+            continue;
+          }
+          if (t == '>') break;
+          if (t == '"' || t == '\'') quote = t;
+          else if (t != ' ' && t != '\t' && t != '\r' && t != '\n') last = t;
+          if (const std::size_t len = charAt(i, f)) i += len;
+        }
+        if (i < n && f.Why.empty()) {
+          ++i;
+          rootSeen = rootSeen || !closing;
+          if (closing) --depth;
+          else if (last != '/') ++depth;
+        }
+      }
+    } else if (c == '&') {
+      i += reference(i, f);
+    } else {
+      const bool blank =
+          c == ' ' || c == '\t' || c == '\r' || c == '\n' || (i == 0 && s.compare(0, 3, "\xEF\xBB\xBF") == 0);
+      if (depth <= 0 && !blank) f = {i, rootSeen ? "текст после корневого элемента" : "текст до корневого элемента"};
+      else if (const std::size_t len = charAt(i, f)) i += len;
+    }
+  }
+  return f;
 }
 
 std::string PrintNode(pugi::xml_node node) {
@@ -166,7 +335,7 @@ class TXmlDocument : public TInterfacedObject, public virtual IXmlDocument {
   }
 
   // -- IXmlDocument
-  bool LoadXML(const std::string& text) override { return parse(text.data(), text.size(), pugi::encoding_utf8); }
+  bool LoadXML(const std::string& text) override { return parse(text); }
   bool Load(const std::string& path) override;
   std::string ParseError() override { return error_; }
   void Save(const std::string& path) override {
@@ -187,7 +356,8 @@ class TXmlDocument : public TInterfacedObject, public virtual IXmlDocument {
     return nullptr;
   }
   Ptr<IXmlElement> CreateElement(const std::string& name) override {
-    if (name.empty()) throw EIllegalArgumentException("TXmlDocument", "CreateElement", "пустое имя элемента");
+    if (!IsXmlName(name))
+      throw EIllegalArgumentException("TXmlDocument", "CreateElement", "\"" + name + "\" не может быть именем элемента");
     pugi::xml_node n = MakeNode(pugi::node_element);
     n.set_name(name.c_str());
     return Query<IXmlElement>(Wrap(this, n));
@@ -223,20 +393,29 @@ class TXmlDocument : public TInterfacedObject, public virtual IXmlDocument {
     limbo_ = doc_.append_child(kLimboName);
     ++generation_;
   }
-  bool parse(const void* data, std::size_t size, pugi::xml_encoding encoding) {
+  // Reads UTF-8 text.
+  bool parse(std::string_view text) {
     unsigned options = pugi::parse_default | pugi::parse_declaration | pugi::parse_pi | pugi::parse_comments;
     if (preserve_) options |= pugi::parse_ws_pcdata;
     ++generation_;
     pending_.clear();
-    pugi::xml_parse_result res = doc_.load_buffer(data, size, options, encoding);
-    if (!res || !hasElement()) {
-      error_ = res ? std::string("нет корневого элемента") : std::string(res.description()) + " (позиция " +
-                                                                   std::to_string(res.offset) + ")";
+    if (const TTextFault f = CheckXmlText(text); !f.Why.empty()) {
+      error_ = f.Why + LineAndColumn(text, f.At);
       reset();
       return false;
     }
-    if (const std::string dup = duplicateAttribute(doc_); !dup.empty()) {
-      error_ = "атрибут \"" + dup + "\" задан в элементе дважды";
+    pugi::xml_parse_result res = doc_.load_buffer(text.data(), text.size(), options, pugi::encoding_utf8);
+    if (!res || !hasElement()) {
+      error_ = res ? std::string("нет корневого элемента")
+                   : std::string(res.description()) + LineAndColumn(text, static_cast<std::size_t>(res.offset));
+      reset();
+      return false;
+    }
+    if (const auto [dup, name] = duplicateAttribute(doc_); dup) {
+      error_ = "атрибут \"" + std::string(name) + "\" задан в элементе дважды";
+      // The element's place: its name stands just after its "<".
+      if (const std::ptrdiff_t at = dup.offset_debug(); at > 0)
+        error_ += LineAndColumn(text, static_cast<std::size_t>(at - 1));
       reset();
       return false;
     }
@@ -244,23 +423,34 @@ class TXmlDocument : public TInterfacedObject, public virtual IXmlDocument {
     limbo_ = doc_.append_child(kLimboName);
     return true;
   }
-  // The first attribute name that an element of the tree carries twice.
-  static std::string duplicateAttribute(pugi::xml_node root) {
+  // The first element of the tree that carries an attribute name twice,
+  // and the name. Few attributes are compared in place, many
+  // through a set: each name is looked at once.
+  static std::pair<pugi::xml_node, std::string_view> duplicateAttribute(pugi::xml_node root) {
     std::vector<pugi::xml_node> stack{root};
     std::vector<std::string_view> names;
+    std::unordered_set<std::string_view> seen;
     while (!stack.empty()) {
       pugi::xml_node n = stack.back();
       stack.pop_back();
       names.clear();
+      seen.clear();
       for (pugi::xml_attribute a : n.attributes()) {
-        for (std::string_view seen : names)
-          if (seen == a.name()) return a.name();
-        names.push_back(a.name());
+        const std::string_view name = a.name();
+        bool twice = false;
+        if (names.size() < 16) {
+          for (std::string_view s : names) twice = twice || s == name;
+          names.push_back(name);
+          if (names.size() == 16) seen.insert(names.begin(), names.end());
+        } else {
+          twice = !seen.insert(name).second;
+        }
+        if (twice) return {n, name};
       }
       for (pugi::xml_node c : n.children())
         if (c.type() == pugi::node_element) stack.push_back(c);
     }
-    return {};
+    return {pugi::xml_node(), {}};
   }
   bool hasElement() {
     for (pugi::xml_node c : doc_.children())
@@ -411,7 +601,8 @@ class TXmlElementImpl : public TXmlNodeImpl, public virtual IXmlElement {
   bool HasAttribute(const std::string& name) override { return static_cast<bool>(Node().attribute(name.c_str())); }
   std::string GetAttribute(const std::string& name) override { return Node().attribute(name.c_str()).value(); }
   void SetAttribute(const std::string& name, const std::string& value) override {
-    if (name.empty()) throw EIllegalArgumentException("TXmlElement", "SetAttribute", "пустое имя атрибута");
+    if (!IsXmlName(name))
+      throw EIllegalArgumentException("TXmlElement", "SetAttribute", "\"" + name + "\" не может быть именем атрибута");
     pugi::xml_node n = Node();
     pugi::xml_attribute a = n.attribute(name.c_str());
     if (!a) a = n.append_attribute(name.c_str());
@@ -619,6 +810,49 @@ std::string LowerAscii(std::string s) {
   return s;
 }
 
+void AppendUtf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// UTF-16 bytes (after the byte order mark) as UTF-8; false for an odd
+// length or an unpaired surrogate.
+bool Utf16ToUtf8(std::string_view bytes, bool littleEndian, std::string& out) {
+  if (bytes.size() % 2 != 0) return false;
+  auto unit = [&](std::size_t i) -> std::uint32_t {
+    const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+    return littleEndian ? (b << 8 | a) : (a << 8 | b);
+  };
+  out.clear();
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); i += 2) {
+    std::uint32_t cp = unit(i);
+    if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      if (i + 2 >= bytes.size()) return false;
+      const std::uint32_t low = unit(i + 2);
+      if (low < 0xDC00 || low > 0xDFFF) return false;
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+      i += 2;
+    }
+    AppendUtf8(out, cp);
+  }
+  return true;
+}
+
 // The encoding the declaration at the start of the bytes names ("" when
 // none).
 std::string DeclaredEncoding(const std::string& bytes) {
@@ -645,20 +879,29 @@ bool TXmlDocument::Load(const std::string& path) {
     reset();
     return false;
   };
-  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return parse(bytes.data() + 3, bytes.size() - 3, pugi::encoding_utf8);
-  if (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)
-    return parse(bytes.data(), bytes.size(), pugi::encoding_auto);
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return parse(std::string_view(bytes).substr(3));
+  if (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0) {
+    std::string utf8;
+    if (!Utf16ToUtf8(std::string_view(bytes).substr(2), bytes[0] == '\xFF', utf8))
+      return fail("файл \"" + path + "\" не в кодировке UTF-16");
+    return parse(utf8);
+  }
   const std::string encoding = DeclaredEncoding(bytes);
   if (encoding.empty() || encoding == "utf-8" || encoding == "utf8") {
     if (!IsValidUtf8(bytes)) return fail("файл \"" + path + "\" не в кодировке UTF-8");
-    return parse(bytes.data(), bytes.size(), pugi::encoding_utf8);
+    return parse(bytes);
   }
   if (encoding == "windows-1251" || encoding == "cp1251") {
     std::string utf8;
     if (!Cp1251ToUtf8(bytes, utf8)) return fail("файл \"" + path + "\" не в кодировке windows-1251");
-    return parse(utf8.data(), utf8.size(), pugi::encoding_utf8);
+    return parse(utf8);
   }
-  if (encoding == "iso-8859-1" || encoding == "latin1") return parse(bytes.data(), bytes.size(), pugi::encoding_latin1);
+  if (encoding == "iso-8859-1" || encoding == "latin1") {
+    std::string utf8;
+    utf8.reserve(bytes.size());
+    for (const char b : bytes) AppendUtf8(utf8, static_cast<unsigned char>(b));
+    return parse(utf8);
+  }
   return fail("кодировка \"" + encoding + "\" файла \"" + path + "\" не поддерживается");
 }
 
@@ -687,6 +930,10 @@ std::string TXmlDocument::SaveToText() {
   text = "<?xml " + decl + "?>\r\n";
   for (pugi::xml_node c : doc_.children())
     if (!Hidden(c) && c.type() != pugi::node_declaration) text += PrintNode(c);
+  // Nothing is written that a reader refuses: the text passes the reader's
+  // own check first.
+  if (const TTextFault f = CheckXmlText(text, true); !f.Why.empty())
+    throw Exception(XmlError("Save", "документ не записан: " + f.Why + LineAndColumn(text, f.At)));
   return Utf8ToCp1251WithReferences(text);
 }
 
@@ -695,6 +942,29 @@ std::string TXmlDocument::SaveToText() {
 Ptr<IXmlDocument> NewXmlDocument() { return Ptr<IXmlDocument>(new TXmlDocument()); }
 
 bool SameXmlName(std::string_view a, std::string_view b) { return a == b || SameText(a, b); }
+
+bool IsXmlName(std::string_view name) {
+  auto start = [](long c) {
+    return c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xD6) ||
+           (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+           (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+           (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+  };
+  auto rest = [&](long c) {
+    return start(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 || (c >= 0x300 && c <= 0x36F) ||
+           (c >= 0x203F && c <= 0x2040);
+  };
+  if (name.empty()) return false;
+  for (std::size_t i = 0; i < name.size();) {
+    const auto [cp, len] = DecodeUtf8(name, i);
+    if (cp < 0 || !(i == 0 ? start(cp) : rest(cp))) return false;
+    i += len;
+  }
+  // A character reference is no part of a name.
+  std::string ansi;
+  return Utf8ToCp1251(name, ansi);
+}
 
 std::string Utf8ToCp1251WithReferences(std::string_view utf8) {
   std::string out, piece;
@@ -709,20 +979,11 @@ std::string Utf8ToCp1251WithReferences(std::string_view utf8) {
       ++i;
       continue;
     }
-    std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    if (i + len > utf8.size()) len = utf8.size() - i;
-    const std::string_view one = utf8.substr(i, len);
-    if (Utf8ToCp1251(one, piece)) {
-      out += piece;
-    } else {
-      // The code point by hand; a broken sequence gives U+FFFD.
-      std::uint32_t cp = 0xFFFD;
-      if (len == 2 && (c & 0xE0) == 0xC0) cp = ((c & 0x1Fu) << 6) | (one[1] & 0x3Fu);
-      else if (len == 3 && (c & 0xF0) == 0xE0) cp = ((c & 0x0Fu) << 12) | ((one[1] & 0x3Fu) << 6) | (one[2] & 0x3Fu);
-      else if (len == 4 && (c & 0xF8) == 0xF0)
-        cp = ((c & 0x07u) << 18) | ((one[1] & 0x3Fu) << 12) | ((one[2] & 0x3Fu) << 6) | (one[3] & 0x3Fu);
-      out += "&#" + std::to_string(cp) + ";";
-    }
+    // A byte that starts no well-formed sequence is U+FFFD on its own:
+    // what follows it is read again, so that no markup is swallowed.
+    const auto [cp, len] = DecodeUtf8(utf8, i);
+    if (cp < 0 || !Utf8ToCp1251(utf8.substr(i, len), piece)) out += "&#" + std::to_string(cp < 0 ? 0xFFFD : cp) + ";";
+    else out += piece;
     i += len;
   }
   return out;

@@ -102,13 +102,19 @@ struct IXmlElement : virtual IXmlNode {
 struct IXmlDocument : virtual IXmlNode {
   // Replaces the content by the text (UTF-8; the declaration's encoding is
   // not applied to it). False when it is no well-formed XML: the document
-  // is then empty and ParseError tells why.
+  // is then empty and ParseError tells why and where ("(строка L, столбец
+  // C)", the column in characters). Refused besides what breaks the
+  // structure: a character XML forbids, raw or by reference (&#0;), an
+  // entity other than the five predefined ones, a second root element or
+  // text beside the root, an attribute given twice.
   virtual bool LoadXML(const std::string& text) = 0;
   // Reads a file in its declared encoding; false as LoadXML.
   virtual bool Load(const std::string& path) = 0;
   virtual std::string ParseError() = 0;
   // Writes the document in windows-1251 (see above); raises when the file
-  // cannot be written.
+  // cannot be written or the document holds what no reader takes (a
+  // character XML forbids, a second root), writing nothing then. A byte
+  // that is no UTF-8 is written as U+FFFD.
   virtual void Save(const std::string& path) = 0;
   // The bytes Save writes.
   virtual std::string SaveToText() = 0;
@@ -135,6 +141,12 @@ Ptr<IXmlDocument> NewXmlDocument();
 
 // Element names as readers compare them: ignoring letter case.
 bool SameXmlName(std::string_view a, std::string_view b);
+
+// Whether the UTF-8 text is a name of XML 1.0 (Cyrillic letters included;
+// no blank, no leading digit) that a file in windows-1251 can hold (a name
+// cannot be written as character references). CreateElement and
+// SetAttribute raise for any other name.
+bool IsXmlName(std::string_view name);
 
 // UTF-8 text as windows-1251 bytes, a character the code page lacks as a
 // character reference (&#N;).

@@ -194,6 +194,44 @@ TEST(Registry, EnumerationDeletionAndDetachedNodes) {
   EXPECT_FALSE(r->NodeExists("Толвар\\Макросы\\Под"));
 }
 
+// Many siblings: each name is found by lookup, not by walking the ones
+// before it. A repeated name (in any letter case) replaces the entry or
+// joins the node read before, in its place; the lookup stays right after
+// deletions and additions.
+TEST_F(RegistryFile, ManySiblingEntriesAndNodesReadInOnePass) {
+  const int count = 4000;
+  std::string text = "<registry version=\"1\">";
+  for (int i = 0; i < count; ++i) {
+    text += "<entry name=\"e" + std::to_string(i) + "\" kind=\"1\">" + std::to_string(i) + "</entry>";
+    text += "<node name=\"n" + std::to_string(i) + "\"><entry name=\"a\" kind=\"1\">" + std::to_string(i) +
+            "</entry></node>";
+  }
+  text += "<entry name=\"E7\" kind=\"1\">seven</entry><node name=\"N7\"><entry name=\"b\" kind=\"1\">x</entry></node>";
+  text += "</registry>";
+  const std::string file = Path("many.xml");
+  { std::ofstream(file) << text; }
+  Ptr<IRegistry> r = NewRegistry(file);
+  Ptr<IRegistryNode> root = r->Root();
+  EXPECT_EQ(root->EntryCount(), count);
+  EXPECT_EQ(root->NodeCount(), count);
+  EXPECT_EQ(root->EntryAt(7)->Name(), "E7");
+  EXPECT_EQ(r->ReadString("", "e7"), "seven");
+  EXPECT_EQ(r->ReadString("n7", "a"), "7");
+  EXPECT_EQ(r->ReadString("N7", "b"), "x");
+  EXPECT_EQ(r->ReadString("n3999", "a"), "3999");
+  EXPECT_TRUE(root->DeleteEntry("e0"));
+  EXPECT_TRUE(root->DeleteNode("N0"));
+  EXPECT_EQ(r->ReadString("", "E3999"), "3999");
+  EXPECT_EQ(r->ReadString("", "e0", "none"), "none");
+  EXPECT_FALSE(r->NodeExists("n0"));
+  r->WriteString("", "e0", "again");
+  r->WriteString("n0", "a", "again");
+  EXPECT_EQ(root->EntryAt(count - 1)->Name(), "e0");
+  EXPECT_EQ(r->ReadString("", "E0"), "again");
+  EXPECT_EQ(r->ReadString("N0", "A"), "again");
+  EXPECT_EQ(root->NodeAt(count - 1)->Name(), "n0");
+}
+
 TEST_F(RegistryFile, LoadReplacesTreeAndKeepsRoot) {
   std::string file = Path("r.xml");
   Ptr<IRegistry> r = NewRegistry(file);

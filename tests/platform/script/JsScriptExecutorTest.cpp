@@ -490,6 +490,22 @@ TEST_F(JsExecutor, HandlerBlocksWorkAndLookAlikesStayAsWritten) {
     EXPECT_EQ(e.Line(), 1);
     EXPECT_NE(e.ScriptMessage().find("неоднозначен"), std::string::npos) << e.what();
   }
+  // Many handlers: all are checked together and the text runs; one hidden
+  // among them is refused with its line.
+  std::string many = "var n = 0;\n";
+  for (int i = 0; i < 1000; ++i) many += "try { n++; throw 1; } catch (e) { n++; } finally { n++; }\n";
+  Macro("Много", many + "Т = n;");
+  Ptr<IVariables> vars = CoVariables::Create();
+  RunWith("Много", vars);
+  EXPECT_EQ(vars->Value("Т").AsInt(), 3000);
+  Macro("ПрячетСреди", many + "var x = {} / 1; try { } catch (e) { } /x/;\nТ = n;");
+  try {
+    RunWith("ПрячетСреди", CoVariables::Create());
+    ADD_FAILURE() << "no error";
+  } catch (const EDravoScriptError& e) {
+    EXPECT_EQ(e.Line(), 1002);
+    EXPECT_NE(e.ScriptMessage().find("неоднозначен"), std::string::npos) << e.what();
+  }
 }
 
 // A handler that goes straight back into the recursion that failed: the

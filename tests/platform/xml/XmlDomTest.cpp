@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "TempDir.h"
 #include "platform/core/Exceptions.h"
+#include "platform/text/Text.h"
 #include "platform/xml/XmlDom.h"
 
 namespace vt {
@@ -173,6 +175,61 @@ TEST(XmlDomTree, HostileTextsAreRefused) {
   }
 }
 
+// Malformed documents are refused with where they break: the line and the
+// column (in characters) of the fault. None of them leaves a value cut
+// short or an entity kept as text.
+TEST(XmlDomTree, MalformedDocumentsAreRefusedWithLineAndColumn) {
+  struct Case {
+    std::string text;
+    const char* where;
+  } cases[] = {
+      {"<a/>\n<b/>", "строка 2, столбец 1"},                        // two root elements
+      {"<a/>\nтекст", "строка 2, столбец 1"},                       // text after the root
+      {"<a>\n  x\x01</a>", "строка 2, столбец 4"},                  // a raw control character
+      {"<a v=\"x\x1F\"/>", "строка 1, столбец 8"},                  // ... in an attribute
+      {"<!-- \x02 --><a/>", "строка 1, столбец 6"},                 // ... in a comment
+      {std::string("<a>я\0</a>", 10), "строка 1, столбец 5"},       // NUL
+      {"<a v=\"&#0;\"/>", "строка 1, столбец 7"},                   // a reference to NUL
+      {"<a>\n&#x1;</a>", "строка 2, столбец 1"},                    // ... to a control character
+      {"<a>&#xD800;</a>", "строка 1, столбец 4"},                   // ... to a surrogate
+      {"<a>&#1114112;</a>", "строка 1, столбец 4"},                 // ... beyond Unicode
+      {"<a>&#xFFFE;</a>", "строка 1, столбец 4"},                   // ... to a non-character
+      {"<a>&#12</a>", "строка 1, столбец 4"},                       // a reference not closed
+      {"<Объект>&nbsp;</Объект>", "строка 1, столбец 9"},           // an undefined entity
+      {"<a v=\"&x;\"/>", "строка 1, столбец 7"},                    // ... in an attribute
+      {"<a>AT&T</a>", "строка 1, столбец 6"},                       // a bare ampersand
+      {"<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>", "строка 1, столбец 34"},  // declared entities are not read
+      {"<a v=\"<!--\" w=\"&#0;\" z=\"-->\"/>", "строка 1, столбец 7"},          // "<" in an attribute value
+      {"<a>\xC0\xAF</a>", "строка 1, столбец 4"},                   // an overlong UTF-8 sequence
+      {"<a>\xED\xA0\x80</a>", "строка 1, столбец 4"},               // a surrogate in UTF-8
+      {"<a>\n<b></a>", "строка 2"},                                  // the parser's own faults have a place too
+      {"<a x=\"1\" x=\"2\"/>", "строка 1, столбец 1"},              // an attribute twice
+  };
+  for (const Case& c : cases) {
+    Ptr<IXmlDocument> doc = NewXmlDocument();
+    EXPECT_FALSE(doc->LoadXML(c.text)) << c.text;
+    EXPECT_NE(doc->ParseError().find(c.where), std::string::npos) << c.text << ": " << doc->ParseError();
+    EXPECT_FALSE(doc->DocumentElement()) << c.text;
+  }
+  // What only looks like them is read.
+  Ptr<IXmlDocument> doc = Parse(
+      "<?xml version=\"1.0\"?>\n<!-- & &#0; -->\n<?pi & ?><a v=\"&lt;&#x41F;&#1103;\">&amp;&quot;&apos;&gt;"
+      "<![CDATA[&nbsp; <b>]]>\t\r\n</a>\n<!-- after -->\n");
+  EXPECT_EQ(doc->DocumentElement()->GetAttribute("v"), "<Пя");
+  EXPECT_EQ(doc->DocumentElement()->Text(), "&\"'>&nbsp; <b>");
+}
+
+// One element of many attributes: each name is compared once, not with
+// every other.
+TEST(XmlDomTree, ManyAttributesOfOneElementAreReadOnce) {
+  std::string text = "<a";
+  for (int i = 0; i < 20000; ++i) text += " n" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+  Ptr<IXmlDocument> doc = Parse(text + "/>");
+  EXPECT_EQ(doc->DocumentElement()->AttributeCount(), 20000);
+  EXPECT_FALSE(doc->LoadXML(text + " n19999=\"x\"/>"));
+  EXPECT_NE(doc->ParseError().find("\"n19999\""), std::string::npos) << doc->ParseError();
+}
+
 TEST(XmlDomTree, DeepTreesFromOutsideDoNotExhaustTheStack) {
   const int depth = 200000;
   std::string text;
@@ -264,6 +321,141 @@ TEST(XmlDomText, CharacterReferencesOnlyForWhatTheCodePageLacks) {
   EXPECT_EQ(Utf8ToCp1251WithReferences("Ая"), "\xC0\xFF");
   EXPECT_EQ(Utf8ToCp1251WithReferences("a中b😀"), "a&#20013;b&#128512;");
   EXPECT_EQ(Utf8ToCp1251WithReferences("\xD0"), "&#65533;");  // a broken sequence
+  // What follows a broken sequence is kept: markup stays markup.
+  EXPECT_EQ(Utf8ToCp1251WithReferences("\xD0\"/>"), "&#65533;\"/>");
+  EXPECT_EQ(Utf8ToCp1251WithReferences("a\xE2\x82<b"), "a&#65533;&#65533;<b");
+  EXPECT_EQ(Utf8ToCp1251WithReferences("\xF0\x9F\x98x\xFF\x80"), "&#65533;&#65533;&#65533;x&#65533;&#65533;");
+}
+
+
+// The writer and the reader agree, on documents made of hostile names and
+// texts (fixed seed, bounded sizes): a name XML does not allow is refused
+// when the node is made; a document holding a character XML forbids is
+// refused when written; every document written reads back with its names
+// and texts, a byte that is no UTF-8 as U+FFFD. And whatever the reader
+// takes from mangled bytes it writes back and takes again.
+TEST(XmlDomFuzz, WrittenDocumentsReadBackAndAcceptedOnesWriteBack) {
+  std::mt19937 rng(20261216);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const std::vector<std::string> pieces = {"a", "Я", "ё", "中", "😀", "€", " ", "\t", "\n", "\r", "&", "<", ">", "\"",
+                                           "'", "]]>", "--", "&#0;", "&amp;", "\x01", "\x1F", "\x7F", "\xD0", "\xFF",
+                                           "\xE2\x82", "\xC0\xAF", "-", ".", "1", ":", "_", "?>", "\xEF\xBF\xBE"};
+  auto text = [&](int max) {
+    std::string t;
+    for (int k = pick(max); k > 0; --k) t += pieces[static_cast<std::size_t>(pick(static_cast<int>(pieces.size())))];
+    return t;
+  };
+  // What a text reads back as: U+FFFD for a byte that is no UTF-8.
+  auto readBack = [](const std::string& t) {
+    std::string out;
+    for (std::size_t i = 0; i < t.size();) {
+      const unsigned char c = static_cast<unsigned char>(t[i]);
+      std::size_t len = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+      bool ok = len > 0 && i + len <= t.size();
+      for (std::size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(t[i + k]) & 0xC0) == 0x80;
+      if (ok && len == 2 && c == 0xC0) ok = false;
+      if (ok && len == 3 && c == 0xE0 && static_cast<unsigned char>(t[i + 1]) < 0xA0) ok = false;
+      if (ok && len == 3 && c == 0xED && static_cast<unsigned char>(t[i + 1]) >= 0xA0) ok = false;
+      if (ok && len == 4 && c == 0xF0 && static_cast<unsigned char>(t[i + 1]) < 0x90) ok = false;
+      if (ok && len == 4 && c == 0xF4 && static_cast<unsigned char>(t[i + 1]) >= 0x90) ok = false;
+      out += ok ? t.substr(i, len) : std::string("\xEF\xBF\xBD");
+      i += ok ? len : 1;
+    }
+    return out;
+  };
+  auto forbidden = [](const std::string& t) {
+    for (const char ch : t) {
+      const unsigned char c = static_cast<unsigned char>(ch);
+      if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return true;
+    }
+    return t.find("\xEF\xBF\xBE") != std::string::npos;
+  };
+  int written = 0, refusedNames = 0, refusedTexts = 0;
+  for (int round = 0; round < 600; ++round) {
+    Ptr<IXmlDocument> doc = NewXmlDocument();
+    ASSERT_TRUE(doc->LoadXML("<Компонент/>"));
+    Ptr<IXmlElement> root = doc->DocumentElement();
+    std::vector<std::pair<std::string, std::string>> attributes;
+    std::string body;
+    bool bad = false;
+    for (int k = pick(4); k >= 0; --k) {
+      const std::string name = text(3), value = text(6);
+      if (!IsXmlName(name)) {
+        EXPECT_THROW(root->SetAttribute(name, value), EIllegalArgumentException) << name;
+        EXPECT_THROW(doc->CreateElement(name), EIllegalArgumentException) << name;
+        ++refusedNames;
+        continue;
+      }
+      if (root->HasAttribute(name)) continue;
+      root->SetAttribute(name, value);
+      attributes.emplace_back(name, value);
+      bad = bad || forbidden(value);
+      Ptr<IXmlElement> child = doc->CreateElement(name);
+      const std::string inner = text(6);
+      child->SetText(inner);
+      root->AppendChild(child);
+      body += inner;
+      bad = bad || forbidden(inner);
+    }
+    std::string bytes;
+    try {
+      bytes = doc->SaveToText();
+    } catch (const Exception&) {
+      EXPECT_TRUE(bad) << doc->Xml();
+      ++refusedTexts;
+      continue;
+    }
+    ASSERT_FALSE(bad) << doc->Xml();
+    ++written;
+    const std::string path = ::testing::TempDir() + "vt-xml-fuzz.xml";
+    WriteBytes(path, bytes);
+    Ptr<IXmlDocument> back = NewXmlDocument();
+    back->SetPreserveWhiteSpace(true);
+    ASSERT_TRUE(back->Load(path)) << back->ParseError() << "\n" << doc->Xml();
+    Ptr<IXmlElement> e = back->DocumentElement();
+    ASSERT_EQ(e->AttributeCount(), static_cast<int>(attributes.size()));
+    for (std::size_t k = 0; k < attributes.size(); ++k) {
+      EXPECT_EQ(e->AttributeName(static_cast<int>(k)), attributes[k].first);
+      EXPECT_EQ(e->AttributeValue(static_cast<int>(k)), readBack(attributes[k].second)) << doc->Xml();
+    }
+    // Text nodes: a line break read back is a line feed.
+    std::string want = ReplaceAll(ReplaceAll(readBack(body), "\r\n", "\n"), "\r", "\n");
+    EXPECT_EQ(e->Text(), want) << doc->Xml();
+    std::remove(path.c_str());
+  }
+  EXPECT_GT(written, 100) << refusedNames << " " << refusedTexts;
+  EXPECT_GT(refusedNames, 50);
+  EXPECT_GT(refusedTexts, 20);
+
+  // Mangled bytes: accepted or refused, never a crash; what is accepted is
+  // written and read again.
+  const std::string seed =
+      "<?xml version=\"1.0\"?>\n<Компонент Класс=\"А\" v=\"&lt;&#1103;\"><!-- к --><Объект a=\"1\">т&amp;x"
+      "<![CDATA[<c>]]></Объект><?pi d?></Компонент>";
+  int accepted = 0;
+  for (int round = 0; round < 2000; ++round) {
+    std::string mangled = seed;
+    for (int k = pick(3); k >= 0; --k) {
+      const std::size_t at = static_cast<std::size_t>(pick(static_cast<int>(mangled.size())));
+      switch (pick(3)) {
+        case 0: mangled.erase(at, 1 + pick(3)); break;
+        case 1: mangled.insert(at, pieces[static_cast<std::size_t>(pick(static_cast<int>(pieces.size())))]); break;
+        default: mangled.insert(at, mangled.substr(static_cast<std::size_t>(pick(static_cast<int>(mangled.size()))), 4));
+      }
+    }
+    Ptr<IXmlDocument> doc = NewXmlDocument();
+    if (!doc->LoadXML(mangled)) {
+      EXPECT_FALSE(doc->ParseError().empty());
+      continue;
+    }
+    ++accepted;
+    std::string utf8;
+    ASSERT_NO_THROW(utf8 = doc->Xml()) << mangled;
+    Ptr<IXmlDocument> again = NewXmlDocument();
+    EXPECT_TRUE(again->LoadXML(utf8)) << again->ParseError() << "\n" << mangled;
+    EXPECT_NO_THROW(doc->SaveToText()) << mangled;
+  }
+  EXPECT_GT(accepted, 100);
 }
 
 }  // namespace
