@@ -93,7 +93,7 @@ expect_error "a status bar panel of 2147483647 points" \
   $settings ИД=8260075 'Значение=0=120,1=2147483647'
 # Calls asking for more than a value holds.
 expect_error "an array of 10^10 elements" \
-  'массив 100000 x 100000 больше наибольшего (134217727 элементов)' "call Vozadi.ComProbe Grid 100000 100000"
+  'массив 100000 x 100000 больше наибольшего (13421772 элементов, 1024 МБ)' "call Vozadi.ComProbe Grid 100000 100000"
 expect_error "a sum past 32 bits" \
   'значение 2147483648 вне диапазона 32-битного целого' "call Vozadi.ComProbe Add 2147483647 1"
 expect_error "a sum below 32 bits" \
