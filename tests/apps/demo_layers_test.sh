@@ -1,10 +1,15 @@
 #!/bin/sh
 # Every layer of the demo database opens through the host; a document shows
 # the lines of its detail after its own rows.
-# Usage: demo_layers_test.sh VANTOR WORKDIR
+# Usage: demo_layers_test.sh VANTOR WORKDIR [PART PARTS]
+# With PART and PARTS the layers are opened a share at a time (every PARTS-th
+# layer from the PART-th), so that several processes share the work; the
+# document checks run with the first share.
 set -u
 vantor=$1
 dir=$2
+part=${3:-1}
+parts=${4:-1}
 db="$dir/demo-layers-test-$$.fdb"
 mkdir -p "$dir"
 rm -f "$db"
@@ -14,11 +19,15 @@ fail() { echo "FAIL: $*"; exit 1; }
 "$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
 aliases=$("$vantor" --db "$db" layers | sed -n 's/^  //p') || fail "layers exited $?"
 [ -n "$aliases" ] || fail "no layers"
+n=0
 for alias in $aliases; do
+  n=$((n + 1))
+  [ $(( (n - 1) % parts + 1 )) -eq "$part" ] || continue
   out=$("$vantor" --db "$db" --user ivanov open "$alias" 2>&1) || fail "open $alias: $out"
   echo "$out" | grep -q "^layer: $alias$" || fail "open $alias printed no layer"
   echo "$out" | grep -q "^rows: " || fail "open $alias printed no rows"
 done
+[ "$part" -eq 1 ] || { echo "demo layers: ok"; exit 0; }
 
 out=$("$vantor" --db "$db" open Бюджет.Заявки) || fail "open Бюджет.Заявки exited $?"
 echo "$out"
