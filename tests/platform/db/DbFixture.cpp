@@ -64,6 +64,8 @@ std::string TemplateDatabasePath() {
       auto db = TDatabase::CreateFromScript(SettingsFor(tmp), script);
       db->Close();
     }
+    // A test's copy is scratch: no synchronous write a page.
+    SetFirebirdForcedWrites(SettingsFor(tmp), false);
     fs::rename(tmp, target);
   }
   path = target;
@@ -83,9 +85,11 @@ std::string CreateDemoDatabase(const std::string& name) {
   fs::remove(dst);
   auto db = TDatabase::CreateFromScript(SettingsFor(dst), script);
   db->Close();
+  SetFirebirdForcedWrites(SettingsFor(dst), false);
   // The second database of the multi-database pool, beside it; its suite
   // removes the first, the second goes when the process ends.
   CreateSecondDemoDatabase(SettingsFor(dst), ReadTextFile(VANTOR_DB_SCHEMA), ReadTextFile(VANTOR_DB_DEMO_SECOND));
+  SetFirebirdForcedWrites(SettingsFor(SecondDemoDatabasePath(dst)), false);
   static struct TSecondFiles {
     std::vector<std::string> paths;
     ~TSecondFiles() {
