@@ -38,7 +38,11 @@ echo "== tests under the sanitizers (${ASAN_DIR}), ${SECONDS} s since the start"
 # C library for a thread of the database client, and the checker then
 # crashes reading the bogus block; left off, it still scans every thread's
 # TLS and what that holds.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0}
+# Reports name addresses only (symbolize=0): reading the libraries' symbols
+# at the end of every process took about a third of a host command's time.
+# The leak suppressions match by library and need no names. A failed test is
+# run once more with names, for its report (the run fails all the same).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0:symbolize=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ASAN_LOG="$ASAN_DIR/sanitized-tests.log"
@@ -60,4 +64,7 @@ if [ "${failed:-0}" -gt 0 ] && [ "${crashes:-0}" -ge "$failed" ] &&
   ctest --test-dir "$ASAN_DIR" --rerun-failed --output-on-failure -j "${JOBS:-$(nproc)}"
   exit 0
 fi
+echo "== the failed tests once more, their reports with function names"
+ASAN_OPTIONS="${ASAN_OPTIONS//symbolize=0/symbolize=1}" \
+  ctest --test-dir "$ASAN_DIR" --rerun-failed --output-on-failure -j "${JOBS:-$(nproc)}" || true
 exit "$rc"

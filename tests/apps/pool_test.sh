@@ -11,7 +11,8 @@ db="$dir/pool-test-$$.fdb"
 second="$dir/pool-test-$$.second.fdb"
 mkdir -p "$dir"
 rm -f "$db" "$second"
-trap 'rm -f "$db" "$second"' EXIT
+copy="$dir/pool-copy-$$"
+trap 'rm -rf "$db" "$second" "$copy"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 out=$("$vantor" create-demo-db "$db") || fail "create-demo-db exited $?"
@@ -36,4 +37,15 @@ echo "$out" | grep -qi "masterkey\|парол" && fail "a password is shown"
 
 out=$("$vantor" --db "$db" --user petrov open Демо.Валюты 2>&1) && fail "a user without record opened the layer"
 echo "$out" | grep -q "Невозможно создать адаптер" || fail "unexpected error: $out"
+# The second file is found beside the main one, not by the path it was made
+# with: a copy of both files in another folder, opened by a relative path
+# from there, reads its own second file even with the original gone.
+mkdir -p "$copy"
+cp "$db" "$second" "$copy/" || fail "copy failed"
+mv "$second" "$second.aside"
+out=$(cd "$copy" && "$vantor" --db "$(basename "$db")" --user ivanov open Демо.Валюты 2>&1)
+rc=$?
+mv "$second.aside" "$second"
+[ $rc -eq 0 ] || fail "the copy did not open its second file: $out"
+echo "$out" | grep -q "^rows: 3$" || fail "the copy's second file: $out"
 echo "PASS"

@@ -1,9 +1,12 @@
 #include "lib/dataaccess/MultiDb.h"
 
+#include <filesystem>
+
 #include "lib/dataaccess/LayerDataAccess.h"
 #include "lib/dataaccess/ServiceQueryManagers.h"
 #include "lib/dataaccess/ServiceQueryText.h"
 #include "lib/dataaccess/WebDataAccess.h"
+#include "lib/foundation/ConditionEvents.h"
 #include "lib/foundation/EntityLists.h"
 #include "lib/layer/LayerItf.h"
 #include "lib/layer/LayersManager.h"
@@ -44,6 +47,46 @@ std::string str(TStaticSet& ds, const char* name) {
   TField* f = ds.FindField(name);
   return f && !f->IsNull() ? f->AsString() : std::string();
 }
+// A database file named by a relative path in a connection's parameters
+// lies beside the project's own database file: it is taken against that
+// file's folder, never the current directory, so that a database copied
+// together with its neighbours works on its own copies. Absolute paths and
+// server addresses ("host:path") stay as they are.
+std::string besideMainDatabase(const std::string& path) {
+  if (path.empty() || path.front() == '/' || path.find(':') != std::string::npos) return path;
+  Ptr<TLayersManager> manager = FindLayersManager();
+  Ptr<TQueryManager> qm = manager ? manager->GetQueryManager() : nullptr;
+  const std::string main = qm ? qm->ConnectionName() : std::string();
+  if (main.empty() || main.find(':') != std::string::npos) return path;
+  std::error_code ec;
+  const std::filesystem::path dir = std::filesystem::absolute(std::filesystem::path(main), ec).parent_path();
+  if (ec) return path;
+  return (dir / path).lexically_normal().string();
+}
+
+// The connection's parameters with the paths of its database files resolved.
+std::string resolvedDbParams(const std::string& driverName, const std::string& dbType, const std::string& params) {
+  switch (MDbKindOf(driverName, dbType)) {
+    case TMDbKind::Dravo:
+    case TMDbKind::ServicePort: return besideMainDatabase(params);  // the parameter is the file itself
+    case TMDbKind::Web: return params;
+    default: break;
+  }
+  std::vector<std::string> items = CommaTextToStrings(params);
+  bool changed = false;
+  for (std::string& item : items) {
+    const auto eq = item.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string name = Trim(item.substr(0, eq));
+    if (!SameText(name, "SERVER NAME") && !SameText(name, "PATH")) continue;
+    const std::string path = besideMainDatabase(item.substr(eq + 1));
+    if (path == item.substr(eq + 1)) continue;
+    item = item.substr(0, eq + 1) + path;
+    changed = true;
+  }
+  return changed ? StringsToCommaText(items) : params;
+}
+
 int integer(TStaticSet& ds, const char* name) {
   TField* f = ds.FindField(name);
   return f && !f->IsNull() ? f->AsInteger() : 0;
@@ -197,9 +240,9 @@ TMDbInfo* TDataBasePool::loadInfo(const std::string& lowerName) {
     info = std::make_unique<TMDbInfo>();
     info->DbName = str(*rows, "ИмяБазыДанных");
     info->DriverName = str(*rows, "ИмяДрайвера");
-    info->DbParams = str(*rows, "ПараметрыБД");
     info->Comments = str(*rows, "Примечание");
     info->DbType = str(*rows, "ТипБазыДанных");
+    info->DbParams = resolvedDbParams(info->DriverName, info->DbType, str(*rows, "ПараметрыБД"));
     id = integer(*rows, "ИД");
     break;
   }

@@ -25,8 +25,11 @@ std::string CreateSecondDemoDatabase(const TDbSettings& main, std::string_view s
   db->Open();
   auto qm = Make<TQueryManager>(db);
   qm->ResetParams();
-  qm->CheckParamData("second", TDbFieldType::String, 0, Variant(second.Database));
-  qm->CheckParamData("main", TDbFieldType::String, 0, Variant(main.Database));
+  // Stored by name: the pool takes a relative path against the folder of the
+  // main file, so a copy of the two files works on its own second file.
+  const auto fileName = [](const std::string& path) { return std::filesystem::path(path).filename().string(); };
+  qm->CheckParamData("second", TDbFieldType::String, 0, Variant(fileName(second.Database)));
+  qm->CheckParamData("main", TDbFieldType::String, 0, Variant(fileName(main.Database)));
   qm->ProcessQuery(false,
                    "update LayerData set StrField02 = replace(replace(StrField02, '{ВТОРАЯБАЗА}', ?), "
                    "'{ОСНОВНАЯБАЗА}', ?) where LayerRef = 8170000");
