@@ -336,11 +336,11 @@ INSERT INTO LayerData (ID, LayerRef, StrField20, StrField21)
 INSERT INTO LayerData (ID, LayerRef, StrField20, StrField21)
   VALUES (19102, 99000103, 'Организации', 'НСИ.Организации');
 INSERT INTO LayerData (ID, LayerRef, IntField20, StrField20, StrField21, StrField22)
-  VALUES (19103, 99000104, 1, 'Демо.Регистр', 'Бюджет.Заявки.Строки', 'Сумма');
+  VALUES (19103, 99000104, 1, 'Демо.Регистр', 'Демо.Регистр.Хранение', 'Сумма');
 INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21, StrField20, StrField21, StrField22, IntField22)
   VALUES (19104, 99000105, 1, 1, 'ВидРасходов', NULL, 'ВидРасходов', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21, StrField20, StrField21, StrField22, IntField22)
-  VALUES (19105, 99000105, 2, 1, 'Заявка', 'Заявка', 'Заявка,ВидРасходов', 0);
+  VALUES (19105, 99000105, 2, 1, 'Заявка', 'ИндексЗаявки', 'Заявка,ВидРасходов', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21, IntField22, StrField20)
   VALUES (19106, 99000106, 1, 1, 3, 'Утверждено');
 INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21, IntField22, StrField20)
@@ -2571,6 +2571,26 @@ INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, IntField01) VALUES 
 INSERT INTO Enums (ID, Name) VALUES (8420200, 'Платформа.Контексты');
 INSERT INTO EnumValues (ID, EnumRef, Val, Name) VALUES (8420201, 8420200, 1, 'Планирование');
 INSERT INTO EnumValues (ID, EnumRef, Val, Name) VALUES (8420202, 8420200, 2, 'Исполнение');
+/* The host's rights on objects: a row grants its user (login, letter case
+   ignored) the right "Право" on the object "Объект" of the class "Класс"
+   (0: on every object of the class). The host answers its rights query
+   from these rows; right 4 on the class 13000000 is the right on a budget:
+   ivanov may work with the budgets of the city and of the district, the
+   others with none. Identifiers 8420300-8420399. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8420300, 'Права пользователей на объекты', 99000000, 'LayerData', 0, 0, 'Платформа.Права.ПраваПользователейНаОбъекты', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8420301, 8420300, 'ЛогинПользователя', 'Логин', 'StrField00', 3, 1, 255, 10, 16, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8420302, 8420300, 'Право', 'Право', 'IntField00', 1, 1, 20, 6, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8420303, 8420300, 'Класс', 'Класс', 'IntField01', 1, 1, 30, 10, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8420304, 8420300, 'Объект', 'Объект', 'IntField02', 1, 1, 40, 10);
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, IntField01, IntField02)
+  VALUES (8420311, 8420300, 'ivanov', 4, 13000000, 8420102);
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, IntField01, IntField02)
+  VALUES (8420312, 8420300, 'ivanov', 4, 13000000, 8420103);
 
 /* The request form "Демо.ФормаЗаявки": a user interface whose view is the
    form view, captioned, centred on the screen and sized, with the view
@@ -5408,6 +5428,26 @@ INSERT INTO LayerData (ID, LayerRef, DocStateRef, IntField00, IntField01, IntFie
   VALUES (19212, 1200, 2, 20240201, 10001, 10102, 1, 1, 50000.00);
 INSERT INTO LayerData (ID, LayerRef, DocStateRef, IntField00, IntField01, IntField02, IntField03, IntField04, FloatField00)
   VALUES (19213, 1200, 1, 20240201, 10004, 10103, 2, 2, 42000.00);
+
+/* The storage of the register "Демо.Регистр" (its journal is empty): the
+   accounting date, the two dimensions' fields, the index of the request
+   dimension and the fields its import schemes fill. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (1210, 'Регистр заявок (хранение)', 2, 'LayerData', 0, 0, 'Демо.Регистр.Хранение', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (2211, 1210, 'REG_DATE', 'Учётная дата', 'IntField00', 1, 0, 10, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (2212, 1210, 'ВидРасходов', 'Вид расходов', 'IntField01', 1, 0, 20, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (2213, 1210, 'Заявка', 'Заявка', 'IntField02', 1, 0, 30, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (2214, 1210, 'ИндексЗаявки', 'Индекс заявки', 'IntField03', 1, 0, 40, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
+  VALUES (2215, 1210, 'Сумма', 'Сумма, руб.', 'FloatField00', 2, 2, 'sum', '# ##0.00', 50, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, FieldPosition, Width)
+  VALUES (2216, 1210, 'Количество', 'Количество', 'FloatField01', 2, 2, 'sum', 60, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (2217, 1210, 'Единица', 'Единица', 'StrField00', 3, 0, 32, 70, 8);
 
 /* Sums of a layer's money fields: "Демо.СметыПоСтатьям" has the column
    group "Расходы" (position 1000) over the money fields "Оплата труда"

@@ -46,6 +46,10 @@ int RunCheck(const HostOptions& o, void* vantorHandle) {
   std::cout << "layer: " << o.args[0] << " (checked)\n";
   PrintTable(out.header, out.rows, std::cout);
   std::cout << "check: " << (passed ? "passed" : "failed") << "\n";
+  if (!passed) {
+    std::cerr << "vantor: check of " << o.args[0] << " failed: a row breaks a hard rule\n";
+    return 1;
+  }
   return 0;
 }
 

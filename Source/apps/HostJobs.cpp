@@ -113,37 +113,77 @@ bool IsReadOnlyJob(const HostOptions& o) {
   return false;
 }
 
-std::int64_t UserIDOfLogin(TQueryManager& qm, const std::string& login) {
-  if (login.empty()) return 0;
-  try {
-    qm.ResetParams();
-    qm.CheckParamData("Alias", TDbFieldType::String, 255, UpperCase("Платформа.Права.Пользователи"));
-    qm.ProcessQuery(true, "select ID, TableName from Vozadi where upper(Alias) = ?");
-    Ptr<TStaticSet> layer = qm.GetSource();
-    qm.ResetParams();
-    if (!layer || layer->RecordCount() == 0) return 0;
-    const std::int64_t layerID = layer->Value(0, "ID").AsInt64();
-    const TLayerStore store = LayerStoreOf(layer->Value(0, "TableName").AsString(), layerID);
+namespace {
+
+// The rows of a layer of the database read as the columns of the named
+// fields (C0, C1 ...), ordered by ID; nil when the layer, its store or a
+// field is missing. Every outside value is a bound parameter; the column
+// names come from the layer's description and must be identifiers.
+Ptr<TStaticSet> LayerColumns(TQueryManager& qm, const std::string& alias, const std::vector<std::string>& fieldNames) {
+  qm.ResetParams();
+  qm.CheckParamData("Alias", TDbFieldType::String, 255, UpperCase(alias));
+  qm.ProcessQuery(true, "select ID, TableName from Vozadi where upper(Alias) = ?");
+  Ptr<TStaticSet> layer = qm.GetSource();
+  qm.ResetParams();
+  if (!layer || layer->RecordCount() == 0) return nullptr;
+  const std::int64_t layerID = layer->Value(0, "ID").AsInt64();
+  const TLayerStore store = LayerStoreOf(layer->Value(0, "TableName").AsString(), layerID);
+  if (!store.Valid) return nullptr;
+  std::string columns;
+  for (std::size_t i = 0; i < fieldNames.size(); ++i) {
     qm.CheckParamData("Layer", TDbFieldType::Integer, 4, static_cast<long long>(layerID));
-    qm.CheckParamData("Name", TDbFieldType::String, 255, std::string("ЛогинПользователя"));
+    qm.CheckParamData("Name", TDbFieldType::String, 255, fieldNames[i]);
     qm.ProcessQuery(true, "select DBName from LayerFields where RecordIndex = ? and FieldName = ?");
     Ptr<TStaticSet> field = qm.GetSource();
     qm.ResetParams();
-    if (!store.Valid || !field || field->RecordCount() == 0) return 0;
+    if (!field || field->RecordCount() == 0) return nullptr;
     const std::string column = field->Value(0, "DBName").AsString();
-    if (!IsSqlIdentifier(column)) return 0;
-    qm.CheckParamData("LayerRef", TDbFieldType::Integer, 4, static_cast<long long>(store.Criterion));
-    qm.ProcessQuery(true, "select ID, " + column + " L from " + store.Table + " where LayerRef = ? order by ID");
-    Ptr<TStaticSet> users = qm.GetSource();
-    qm.ResetParams();
+    if (!IsSqlIdentifier(column)) return nullptr;
+    columns += ", " + column + " C" + std::to_string(i);
+  }
+  qm.CheckParamData("LayerRef", TDbFieldType::Integer, 4, static_cast<long long>(store.Criterion));
+  qm.ProcessQuery(true, "select ID" + columns + " from " + store.Table + " where LayerRef = ? order by ID");
+  Ptr<TStaticSet> rows = qm.GetSource();
+  qm.ResetParams();
+  return rows;
+}
+
+}  // namespace
+
+std::int64_t UserIDOfLogin(TQueryManager& qm, const std::string& login) {
+  if (login.empty()) return 0;
+  try {
+    Ptr<TStaticSet> users = LayerColumns(qm, "Платформа.Права.Пользователи", {"ЛогинПользователя"});
     // Logins compare ignoring letter case; the first user of the login wins.
     for (int i = 0; users && i < users->RecordCount(); ++i)
-      if (SameText(users->Value(i, "L").AsString(), login)) return users->Value(i, "ID").AsInt64();
+      if (SameText(users->Value(i, "C0").AsString(), login)) return users->Value(i, "ID").AsInt64();
   } catch (const std::exception&) {
     // A store without users knows no login.
     qm.ResetParams();
   }
   return 0;
+}
+
+std::vector<TRightGrant> RightGrantsOfLogin(TQueryManager& qm, const std::string& login) {
+  std::vector<TRightGrant> grants;
+  if (login.empty()) return grants;
+  try {
+    Ptr<TStaticSet> rows =
+        LayerColumns(qm, kUserRightsOnObjectsAlias, {"ЛогинПользователя", "Право", "Класс", "Объект"});
+    for (int i = 0; rows && i < rows->RecordCount(); ++i) {
+      if (!SameText(rows->Value(i, "C0").AsString(), login) || rows->Value(i, "C1").IsNull() ||
+          rows->Value(i, "C2").IsNull())
+        continue;
+      const Variant object = rows->Value(i, "C3");
+      grants.push_back({static_cast<int>(rows->Value(i, "C1").AsInt64()), rows->Value(i, "C2").AsInt64(),
+                        object.IsNull() ? 0 : object.AsInt64()});
+    }
+  } catch (const std::exception&) {
+    // A store without the layer grants nothing.
+    qm.ResetParams();
+    grants.clear();
+  }
+  return grants;
 }
 
 TProjectConfig ProjectConfigOf(const HostOptions& o) {
@@ -152,6 +192,7 @@ TProjectConfig ProjectConfigOf(const HostOptions& o) {
   c.Database.ReadOnly = IsReadOnlyJob(o);
   c.UserLogin = o.user;
   c.UserIDOfLogin = &UserIDOfLogin;
+  c.RightGrantsOfLogin = &RightGrantsOfLogin;
   c.RegistryFile = o.config;
   c.ProjectName = "Vantor";
   return c;

@@ -24,10 +24,17 @@ bool IsReadOnlyJob(const HostOptions& options);
 // The "ID" of the user of the login (letter case ignored) in the layer
 // "Платформа.Права.Пользователи" of the database; 0 when there is none.
 std::int64_t UserIDOfLogin(TQueryManager& queryManager, const std::string& login);
+// The host's rights on objects: the layer whose rows grant a login (letter
+// case ignored) a right on an object of a class (0: on every object).
+inline constexpr const char* kUserRightsOnObjectsAlias = "Платформа.Права.ПраваПользователейНаОбъекты";
+// The rights the rows of that layer grant the login; none when the
+// database has no such layer.
+std::vector<TRightGrant> RightGrantsOfLogin(TQueryManager& queryManager, const std::string& login);
 // The project configuration of the command line; Database.Database is empty
 // when no database was named anywhere. A job that only reads gets a
 // connection for reading (TDbSettings::ReadOnly). The user's ID is looked
-// up by his login (UserIDOfLogin) when it is first asked.
+// up by his login (UserIDOfLogin) when it is first asked, his rights on
+// objects (RightGrantsOfLogin) when the first is asked about.
 TProjectConfig ProjectConfigOf(const HostOptions& options);
 
 // Creates a database file (or server database) from the built-in schema and

@@ -52,11 +52,16 @@ int RunJump(const HostOptions& o, void* vantorHandle) {
                     where.values.data(), where.Count(), o.scheme.c_str(), o.action.c_str(), sink, &lines, error,
                     sizeof error);
   project = nullptr;  // closes the connection
-  if (rc != 0) {
+  if (rc == 1) {
     std::cerr << "vantor: " << error << "\n";
     return 1;
   }
   for (const std::string& line : lines) std::cout << line << "\n";
+  // The moves made are saved; a document left where it was fails the job.
+  if (rc != 0) {
+    std::cerr << "vantor: " << error << "\n";
+    return 1;
+  }
   return 0;
 }
 

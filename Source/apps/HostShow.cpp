@@ -39,6 +39,7 @@
 #include "lib/screens/ShowViewEntry.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/MenuControls.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/Log.h"
 #include "platform/host/Registry.h"
 #include "platform/host/Project.h"
@@ -976,6 +977,14 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
           if (urc == 0) urc = 1;
         }
       }
+    if (urc == -3) {
+      // The section went on without its screen and was shown so; the
+      // message it showed is the job's error.
+      project = nullptr;
+      if (!ctx.error.empty()) std::cerr << "vantor: " << ctx.error << "\n";
+      std::cerr << "vantor: " << OneLineMessage(error) << "\n";
+      return 1;
+    }
     if (urc == -1) {
       // A user interface that cannot be built: a view of the same name is
       // shown instead, when there is one; else the interface's error stands.

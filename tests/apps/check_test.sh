@@ -2,8 +2,8 @@
 # Control relations through the host program: check runs a layer's rules of
 # the table LayerControlRules over its rows (the demo's request lines: one
 # hard break, two soft ones, one line that keeps all), --where narrows the
-# rows, a layer without rules passes with every row at 0, nothing is saved
-# and bad input is refused.
+# rows, a broken hard rule fails the job (exit 1), a layer without rules
+# passes with every row at 0, nothing is saved and bad input is refused.
 # Usage: check_test.sh VANTOR WORKDIR
 set -u
 vantor=$1
@@ -16,8 +16,13 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 "$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
 
-out=$("$vantor" --db "$db" check Бюджет.Заявки.Строки) || fail "check exited $?"
+out=$("$vantor" --db "$db" check Бюджет.Заявки.Строки 2>"$dir/check-err-$$")
+rc=$?
+err=$(cat "$dir/check-err-$$")
+rm -f "$dir/check-err-$$"
 echo "$out"
+[ $rc -eq 1 ] || fail "a failed check exited $rc"
+[ "$err" = "vantor: check of Бюджет.Заявки.Строки failed: a row breaks a hard rule" ] || fail "failed check: $err"
 expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
 expect "^layer: Бюджет.Заявки.Строки \(checked\)$"
 expect "^11101 +3 +Сумма строки больше 100 000$"

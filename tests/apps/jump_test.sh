@@ -3,9 +3,10 @@
 # "Демо.СогласованиеЗаявок" for the requests found, saves DocStateRef and
 # prints each request's state before and after; documents without a state
 # first get the start state; a request the action cannot move keeps its
-# state with the reason; unknown schemes, actions and fields and hostile
-# values are one-line errors that change nothing; malformed commands are
-# usage errors.
+# state with the reason and fails the job (the moves made are saved); a
+# layer the scheme is not bound to is refused with its tables unchanged;
+# unknown schemes, actions and fields and hostile values are one-line
+# errors that change nothing; malformed commands are usage errors.
 # Usage: jump_test.sh VANTOR WORKDIR
 set -u
 vantor=$1
@@ -40,9 +41,22 @@ expect "^  Номер=З-001: - -> Черновик \(start state\)$"
 expect "^moved: 0, start states given: 1, not moved: 0$"
 [ "$(in_state $draft)" = "З-001 " ] || fail "start state not saved: $(in_state $draft)"
 
+# jump_not_moved TEXT ARGS...: the job exits 1 with TEXT on its one error
+# line; its lines go to $out.
+jump_not_moved() {
+  text=$1
+  shift
+  out=$(jump "$@" 2>"$dir/jump-err-$$")
+  rc=$?
+  err=$(cat "$dir/jump-err-$$")
+  rm -f "$dir/jump-err-$$"
+  echo "$out"
+  [ $rc -eq 1 ] || fail "'$*' exited $rc with a document not moved"
+  [ "$err" = "vantor: $text" ] || fail "'$*': $err"
+}
+
 # Every request: one without a state holds the others back for this run.
-out=$(jump --action "$send" --all) || fail "second jump exited $?"
-echo "$out"
+jump_not_moved "1 document not moved" --action "$send" --all
 expect "^documents: 2$"
 expect "^  Номер=З-001: Черновик -> Черновик, not moved: start states were given first$"
 expect "^  Номер=З-002: - -> Черновик \(start state\)$"
@@ -56,8 +70,7 @@ expect "^moved: 2, start states given: 0, not moved: 0$"
 [ "$(in_state $review)" = "З-001 З-002 " ] || fail "review not saved: $(in_state $review)"
 
 # No jump of the action leaves the state.
-out=$(jump --action "$send" --where Номер=З-002) || fail "fourth jump exited $?"
-echo "$out"
+jump_not_moved "1 document not moved" --action "$send" --where Номер=З-002
 expect "^  Номер=З-002: На рассмотрении -> На рассмотрении, not moved: Не доступен ни один переход$"
 expect "^moved: 0, start states given: 0, not moved: 1$"
 
@@ -69,6 +82,15 @@ expect "^  Номер=З-002: На рассмотрении -> Утверждё�
 # Nothing found: nothing to do.
 out=$(jump --action Утвердить --where Номер=З-999) || fail "empty jump exited $?"
 expect "^documents: 0$"
+
+# A layer the scheme is not bound to: refused, no state written.
+before=$("$vantor" --db "$db" open Демо.Сметы) || fail "open of the estimates exited $?"
+err=$("$vantor" --db "$db" jump Демо.Сметы --scheme "$scheme" --action "$send" --all 2>&1 >/dev/null)
+[ $? -eq 1 ] || fail "a jump on the estimates was not refused: $err"
+[ "$err" = "vantor: слой Демо.Сметы не следует схеме состояний $scheme" ] || fail "estimates: $err"
+[ "$("$vantor" --db "$db" open Демо.Сметы)" = "$before" ] || fail "the estimates changed"
+[ -z "$("$vantor" --db "$db" open Демо.Сметы --where DocStateRef=$draft | grep '^rows: [1-9]')" ] ||
+  fail "an estimate got a state"
 
 # Errors: one line, exit 1, nothing changed.
 check_error() {

@@ -5,8 +5,10 @@
 # deltas, a dimension switched off, a date or state range); register import
 # turns the rows found of the requests into changes of the totals and with
 # --save stores them as delta records (read back); register recalc-indexes
-# renumbers nothing on consistent indexes; bad input is refused and changes
-# nothing.
+# renumbers nothing on consistent indexes and writes only a register's own
+# storage (a register over the request lines, or with an index in a field
+# that is not an integer field of its own, is refused and nothing changes);
+# bad input is refused and changes nothing.
 # Usage: register_test.sh VANTOR WORKDIR
 set -u
 vantor=$1
@@ -79,6 +81,30 @@ expect "^[0-9]{8} +10005 +10103 +4 +2 +12 000.00$"
 out=$("$vantor" --db "$db" register recalc-indexes Демо.РегистрРасходов) || fail "recalc-indexes exited $?"
 echo "$out"
 expect "^indexes changed: 0$"
+
+# The other demo register has a storage of its own, with nothing to renumber.
+out=$("$vantor" --db "$db" register recalc-indexes Демо.Регистр) || fail "recalc-indexes of Демо.Регистр exited $?"
+expect "^indexes changed: 0$"
+# Put over the request lines, with a dimension's index in their quantity:
+# a description error, and the lines stay as they were.
+lines=$("$vantor" --db "$db" open Бюджет.Заявки.Строки) || fail "open of the lines exited $?"
+set_register() {  # set_register LAYER ИД FIELD=VALUE
+  "$vantor" --db "$db" edit "Платформа.Слои.Регистры.$1" --where "ИД=$2" --set "$3" >/dev/null ||
+    fail "the edit of $1 exited $?"
+}
+set_register Регистры 1 СлойХранения=Бюджет.Заявки.Строки
+set_register Измерения 2 ПолеИндекса=Количество
+refuse 1 "vantor: Регистр Демо.Регистр: слой Бюджет.Заявки.Строки не является слоем хранения регистра (в нём нет целого поля REG_DATE)" \
+  register recalc-indexes Демо.Регистр
+[ "$("$vantor" --db "$db" open Бюджет.Заявки.Строки)" = "$lines" ] || fail "the request lines changed"
+# Its own storage again: the index may be neither a fraction nor a field
+# the register keeps data in.
+set_register Регистры 1 СлойХранения=Демо.Регистр.Хранение
+refuse 1 "vantor: Регистр Демо.Регистр: поле индекса Количество измерения Заявка слоя Демо.Регистр.Хранение не годится (оно не целое)" \
+  register recalc-indexes Демо.Регистр
+set_register Измерения 2 ПолеИндекса=Заявка
+refuse 1 "поле индекса Заявка измерения Заявка слоя Демо.Регистр.Хранение не годится (оно занято данными регистра)" \
+  open Демо.Регистр
 
 # Bad input: refused, nothing stored.
 refuse 2 "register import needs --type N" register import Демо.РегистрРасходов Бюджет.Заявки

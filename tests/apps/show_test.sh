@@ -101,10 +101,11 @@ expect "^  row 1 images 1: Документ принят$"
 expect "^  row 2 images 0: Документ отклонен$"
 [ "$(echo "$out" | grep -c '^  record images: ')" -eq 1 ] || fail "only the requests grid has side pictures"
 # Without the configuration registry the screen's picture collection is
-# not there: one line naming the list path.
+# not there: the section's Init fails, it goes on without the screen, and
+# the one line names the list path.
 err=$("$vantor" --db "$db" show Демо.Заявки --tree 2>&1 >/dev/null); rc=$?
 [ $rc -eq 1 ] || fail "the screen without its pictures should exit 1, not $rc"
-[ "$err" = "vantor: В реестре не найдены ресурсы картинок по пути: Толвар\Ресурсы\Наборы картинок" ] ||
+[ "$err" = "vantor: Ошибка инициализации интерфейса: В реестре не найдены ресурсы картинок по пути: Толвар\Ресурсы\Наборы картинок" ] ||
   fail "unexpected error: $err"
 # The grids are set up by the layers' customizers: the columns of the
 # layer's fields in field order with their labels, the hidden system

@@ -205,6 +205,47 @@ TEST_F(LayerRegisterTest, FactoryNamesNumbersAndRefusedDefinitions) {
   EXPECT_FALSE(factory->ClassSupported("Тест.\" or 1=1 or \""));
 }
 
+// A register writes only into a storage made for it: one over a document's
+// lines, or whose index field is not an integer field of its own, is not
+// made; the error names the register, the storage and the field.
+TEST_F(LayerRegisterTest, AStorageOrIndexFieldNotARegistersIsADescriptionError) {
+  struct Case {
+    const char* alias;
+    const char* storage;
+    const char* index;
+    std::string error;
+  } cases[] = {
+      {"Тест.ПоСтрокам", "Бюджет.Заявки.Строки", "Количество",
+       "Регистр Тест.ПоСтрокам: слой Бюджет.Заявки.Строки не является слоем хранения регистра (в нём нет целого поля "
+       "REG_DATE)"},
+      {"Тест.Дробный", kStorage, "Сумма",
+       std::string("Регистр Тест.Дробный: поле индекса Сумма измерения Вид слоя ") + kStorage + " не годится (оно не целое)"},
+      {"Тест.ПоИзмерению", kStorage, "ВидРасходов",
+       std::string("Регистр Тест.ПоИзмерению: поле индекса ВидРасходов измерения Вид слоя ") + kStorage +
+           " не годится (оно занято данными регистра)"},
+      {"Тест.ПоДате", kStorage, "REG_DATE",
+       std::string("Регистр Тест.ПоДате: поле индекса REG_DATE измерения Вид слоя ") + kStorage +
+           " не годится (оно занято данными регистра)"},
+      {"Тест.БезПоля", kStorage, "Нет",
+       std::string("Регистр Тест.БезПоля: поле индекса Нет измерения Вид слоя ") + kStorage +
+           " не годится (его нет в слое хранения)"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string id = std::to_string(30 + n), row = std::to_string(19902001 + 2 * n);
+    Exec("insert into LayerData (ID, LayerRef, IntField20, StrField20, StrField21, StrField22) values (" + row +
+         ", 99000104, " + id + ", '" + c.alias + "', '" + c.storage + "', 'Сумма')");
+    Exec("insert into LayerData (ID, LayerRef, IntField20, IntField21, StrField20, StrField21, StrField22, IntField22) "
+         "values (" + std::to_string(19902002 + 2 * n) + ", 99000105, " + id + ", " + id + ", 'Вид', '" + c.index +
+         "', 'ВидРасходов', 1)");
+    ++n;
+  }
+  Restart();
+  for (const auto& c : cases) ExpectError([&] { Create(c.alias); }, c.error);
+  // The demo's registers keep their journals in storages of their own.
+  for (const char* alias : {kRegister, "Демо.Регистр"}) EXPECT_TRUE(Query<ILayerRegister>(Create(alias))) << alias;
+}
+
 TEST_F(LayerRegisterTest, TheLayerFactoryNamesItsComponentsAndCarriesAViewsCustomizer) {
   Ptr<IObjectFactory> factory = ObjectFactory().GetFactory(kLayersFactoryName);
   auto named = Query<ILayerBackedFactory>(factory);

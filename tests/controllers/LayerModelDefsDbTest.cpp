@@ -237,7 +237,7 @@ TEST_F(LayerModelDefsDbTest, RegistersListTheirStatesDimensionsAndImportSchemes)
   Ptr<ILayerRegisterDef> reg = Find<ILayerRegisterDef>(kLayerRegistersAlias, {Variant(1)});
   ASSERT_TRUE(reg);
   EXPECT_EQ(reg->Get_Alias(), "Демо.Регистр");
-  EXPECT_EQ(reg->Get_StoreLayerAlias(), "Бюджет.Заявки.Строки");
+  EXPECT_EQ(reg->Get_StoreLayerAlias(), "Демо.Регистр.Хранение");
   EXPECT_EQ(Attrs(*reg->Get_States(), "Название"),
             (std::vector<std::string>{"Черновик", "Утверждено повторно", "Утверждено"}));
   EXPECT_EQ(reg->Get_StateCodeByName("черновик"), 1);
@@ -249,7 +249,7 @@ TEST_F(LayerModelDefsDbTest, RegistersListTheirStatesDimensionsAndImportSchemes)
     const char* names;
     bool index;
     const char* fields;
-  } cases[] = {{"", true, "ВидРасходов,Заявка"}, {"", false, "ВидРасходов,Заявка"}, {"заявка", false, "Заявка,ВидРасходов"}};
+  } cases[] = {{"", true, "ВидРасходов,ИндексЗаявки"}, {"", false, "ВидРасходов,Заявка"}, {"заявка", false, "Заявка,ВидРасходов"}};
   for (const auto& c : cases) EXPECT_EQ(reg->Get_DimensionKeyFields(c.names, c.index), c.fields) << c.names;
   Ptr<ILayerRegisterDef> empty = Find<ILayerRegisterDef>(kLayerRegistersAlias, {Variant(2)});
   try {

@@ -281,6 +281,7 @@ void TLayer_Register::init(const Ptr<ILayerRegisterDef>& definition, TLayerOptio
                               Ptr<IController>(Make<TAbstractControllerCaller>(
                                   Ptr<IController>(Make<TNamedControllerRef>(kErrorController)),
                                   std::string("ТекстОшибки=Константа:") + kGuardText)));
+  checkStorage();
   fire("НастройкаСлояИсточника",
        bag({{"Регистр", self()}, {"Источник", Variant(Ptr<IInterface>(storage_))}, {"Тип", Variant(1)}}).get());
 
@@ -362,6 +363,40 @@ std::vector<Ptr<TLayerRegisterDimensionImpl>> TLayer_Register::dimensions() {
   for (int i = 0; list && i < list->Count(); ++i)
     if (auto d = Query<TLayerRegisterDimensionImpl>(list->Get(i).AsInterface())) out.push_back(d);
   return out;
+}
+
+// A register writes its deltas and renumbers its indexes in the storage
+// layer: a layer made for it, keeping the accounting date, whose index
+// fields are integer fields of their own. Any other layer (a document's
+// lines, say) is a description error, before anything is read or written.
+void TLayer_Register::checkStorage() {
+  const std::string alias = definition_->Get_Alias();
+  const std::string storage = definition_->Get_StoreLayerAlias();
+  Ptr<ILayerFieldsDescription> fields = storage_->GetDescription()->GetFieldsDescription();
+  if (!fields->Find(kRegDate) || fields->GetFieldType() != 1)
+    throw Exception("Регистр " + alias + ": слой " + storage +
+                    " не является слоем хранения регистра (в нём нет целого поля " + kRegDate + ")");
+  // Fields a dimension's index may not take over.
+  std::vector<std::string> taken = {"ID", "LayerRef", "RVersion", "DocStateRef", "BudgetRef", "NaturalKey", "FUID",
+                                    "LayerVersion", "CreaterUser", "UpdaterUser", kRegDate};
+  for (const std::string& f : sumFields()) taken.push_back(f);
+  for (const auto& dim : dimensions())
+    for (const std::string& f : Items(dim->Get_FieldNames())) taken.push_back(f);
+  for (const auto& dim : dimensions()) {
+    const std::string index = Trim(dim->Get_IndexField());
+    if (index.empty()) continue;
+    std::string reason;
+    if (!fields->Find(index))
+      reason = "его нет в слое хранения";
+    else if (fields->GetFieldType() != 1)
+      reason = "оно не целое";
+    else if (HasText(taken, index))
+      reason = "оно занято данными регистра";
+    else
+      continue;
+    throw Exception("Регистр " + alias + ": поле индекса " + index + " измерения " + dim->Get_Name() + " слоя " +
+                    storage + " не годится (" + reason + ")");
+  }
 }
 
 std::vector<std::string> TLayer_Register::sumFields() { return Items(definition_->Get_SumFields()); }

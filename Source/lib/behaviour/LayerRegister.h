@@ -202,6 +202,7 @@ class TLayer_Register : public TEventedObject,
  private:
   void init(const Ptr<ILayerRegisterDef>& definition, TLayerOptions options);
   std::vector<Ptr<TLayerRegisterDimensionImpl>> dimensions();
+  void checkStorage();
   std::vector<std::string> sumFields();
   Ptr<IParamValues> bag(std::initializer_list<std::pair<std::string, Variant>> entries);
   Variant self();

@@ -15,7 +15,10 @@ typedef int (*VtSectionCallback)(void* control, const char* name, void* context)
 // reach the database as parameters), handed to the new screen as {"Слой":
 // the layer, "НаборДанных": its dataset}. Answers the callback's answer;
 // -2 when "System.UserInterfaces" knows no screen of the name; -1 with the
-// error's text in error when the screen cannot be shown.
+// error's text in error when the screen cannot be shown; -3 when the
+// section's Init failed: the section went on without the screen (shown to
+// the callback as it is) and error holds the message the section showed
+// ("Ошибка инициализации интерфейса: " and the cause).
 typedef int (*VtShowUserInterfaceFn)(void* project, int edition, const char* name, const char* layerAlias,
                                      const char* const* fields, const char* const* values, int whereCount,
                                      VtSectionCallback callback, void* context, char* error, int errorSize);

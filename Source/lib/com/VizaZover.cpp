@@ -549,11 +549,18 @@ VT_EXPORT int VtShowUserInterface(void* project, int edition, const char* name, 
         section->ExecAction(vzSetScreenName, AutoVariant(std::string(name)));
         section->SetInitialValues(init);
         section->ExecAction(paInit, AutoVariant());
-        if (!section->Current()) throw Exception(section->InitError());
+        // An Init that failed has shown its error to the user; the section
+        // goes on without its screen, as the workplace keeps it.
+        const std::string initError = section->Current() ? std::string() : section->InitError();
+        if (!section->Current() && initError.empty()) throw Exception("Интерфейс " + std::string(name) + " не создан");
         section->ExecAction(paActivate, AutoVariant());
         rc = callback ? callback(section->Control(), name, context) : 0;
         section->ExecAction(paDeActivate, AutoVariant());
         section->ExecAction(paDone, AutoVariant());
+        if (!initError.empty()) {
+          CopyEntryError(error, errorSize, "Ошибка инициализации интерфейса: " + initError);
+          rc = -3;
+        }
       } catch (...) {
         section->Finalize();
         throw;

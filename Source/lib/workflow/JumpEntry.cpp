@@ -8,11 +8,13 @@
 #include "lib/layer/LayerLinkEntry.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/LayersManagerEntry.h"
+#include "lib/workflow/StateDefs.h"
 #include "lib/workflow/StateWorkflow.h"
 #include "lib/workflow/StatefulDocuments.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/itf/Controller.h"
+#include "platform/text/Text.h"
 
 #define VT_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -51,7 +53,20 @@ std::string KeyText(ILayer& layer, const Ptr<IStatefulDocument>& document) {
   return text;
 }
 
-void Jump(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
+// Whether the scheme's records bind it to the layer (letter case ignored,
+// as a jump finds its handlers for one layer).
+bool SchemeBindsLayer(const std::string& schemeName, const std::string& alias) {
+  Ptr<IWorkflowDef> def = FindWorkflowDef(schemeName);
+  Ptr<IList> bindings = def ? def->GetDocClasses() : nullptr;
+  for (int i = 0; bindings && i < bindings->Count(); ++i)
+    if (Ptr<IWorkflowInDocClassDef> b = bindings->Get(i).AsItf<IWorkflowInDocClassDef>();
+        b && SameText(b->GetDocClassName(), alias))
+      return true;
+  return false;
+}
+
+// Answers how many documents the action did not move.
+int Jump(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
           const std::vector<std::string>& texts, const std::string& schemeName, const std::string& actionName,
           const std::function<void(const std::string&)>& line) {
   Ptr<IStateWorkflow> scheme = GetStateWorkflow(schemeName);
@@ -59,12 +74,16 @@ void Jump(TLayersManager& manager, const std::string& alias, const std::vector<s
   // An action the scheme lacks: the scheme's own error.
   if (!action) scheme->MakeActionForDocuments(Make<TArrayList>().get(), actionName);
   Ptr<ILayer> layer = OpenLayerWhere(manager, alias, names, texts);
+  // Only the documents of a layer that follows the scheme move by it.
+  const std::string layerAlias = layer->GetDescription()->GetAlias();
+  if (!SchemeBindsLayer(schemeName, layerAlias))
+    throw Exception("слой " + layerAlias + " не следует схеме состояний " + scheme->GetName());
   Ptr<IList> documents = GetAllStatefulDocumentsForLayer(layer, scheme.get());
   line("layer: " + alias);
   line("scheme: " + scheme->GetName());
   line("action: " + action->GetName());
   line("documents: " + std::to_string(documents->Count()));
-  if (documents->Count() == 0) return;
+  if (documents->Count() == 0) return 0;
 
   std::vector<Ptr<IStatefulDocument>> docs;
   std::vector<std::string> keys;
@@ -123,8 +142,10 @@ void Jump(TLayersManager& manager, const std::string& alias, const std::vector<s
   }
   if (layer->GetUpdatesPending()) layer->Commit(false);
   for (const std::string& text : out) line(text);
+  const int notMoved = static_cast<int>(docs.size()) - moved - started;
   line("moved: " + std::to_string(moved) + ", start states given: " + std::to_string(started) +
-       ", not moved: " + std::to_string(docs.size() - moved - started));
+       ", not moved: " + std::to_string(notMoved));
+  return notMoved;
 }
 
 }  // namespace
@@ -143,9 +164,15 @@ VT_EXPORT int VtWorkflowJump(void* project, int edition, const char* alias, cons
     auto line = [&](const std::string& text) {
       if (sink) sink(3, text.c_str(), context);
     };
+    int notMoved = 0;
     WithHostLayersManager(project, edition, [&](TLayersManager& m) {
-      Jump(m, alias, EntryTexts(fields, whereCount), EntryTexts(values, whereCount), scheme, action, line);
+      notMoved = Jump(m, alias, EntryTexts(fields, whereCount), EntryTexts(values, whereCount), scheme, action, line);
     });
+    if (notMoved > 0) {
+      CopyEntryError(error, errorSize,
+                     std::to_string(notMoved) + (notMoved == 1 ? " document" : " documents") + " not moved");
+      return 2;
+    }
     return 0;
   } catch (const EBaseException& e) {
     return CopyEntryError(error, errorSize, e.BareMessage().empty() ? std::string(e.what()) : e.BareMessage());

@@ -12,8 +12,11 @@ extern "C" {
 
 // alias: the layer; fields/values: whereCount pairs "field" = "value" (as
 // VtLayerOpenRows takes them); scheme: the scheme's name in
-// "System.Workflows"; action: the action's name. Answers 0, or 1 with the
-// error's text in error (nothing is saved then).
+// "System.Workflows"; action: the action's name. The layer must follow the
+// scheme (a record of "Платформа.Состояния.СхемыДокументооборотаВСлоях").
+// Answers 0; 1 with the error's text in error (nothing is saved then); or
+// 2 when the moves were saved but some documents did not move (error says
+// how many; the lines were sent).
 typedef int (*VtWorkflowJumpFn)(void* project, int edition, const char* alias, const char* const* fields,
                                 const char* const* values, int whereCount, const char* scheme, const char* action,
                                 VtLayerRowSink sink, void* context, char* error, int errorSize);

@@ -1,5 +1,8 @@
 #include "platform/host/DbProject.h"
 
+#include <memory>
+#include <optional>
+
 #include "platform/core/BaseObject.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/QueryManager.h"
@@ -81,6 +84,23 @@ Ptr<IProject> OpenDatabaseProject(const TProjectConfig& config) {
   } else {
     p->SetRightInfo(Ptr<IRightInfo>(NewRightInfo(login, config.UserID, config.Admin)));
   }
+  if (config.RightGrantsOfLogin)
+    if (auto setup = Query<IRightInfoSetup>(p->RightInfo())) {
+      // Read once, when the first question comes, like the user's ID.
+      auto grants = std::make_shared<std::optional<std::vector<TRightGrant>>>();
+      setup->SetRightCheck([grantsOf = config.RightGrantsOfLogin, db, login, admin = config.Admin, grants](
+                               int right, const Variant&, std::int64_t objectID, std::int64_t classID, int) {
+        if (admin) return true;
+        if (!*grants) {
+          auto own = Make<TQueryManager>(db);
+          *grants = grantsOf(*own, login);
+        }
+        for (const TRightGrant& g : **grants)
+          if (g.Right == right && g.ClassID == classID && (g.ObjectID == 0 || (objectID != 0 && g.ObjectID == objectID)))
+            return true;
+        return false;
+      });
+    }
   p->SetRegistry(NewRegistry(config.RegistryFile));
   Ptr<IIniFile> ini = config.IniFile.empty() ? GetAppIniFile() : NewIniFile(config.IniFile);
   p->SetIniFile(ini ? ini : NewIniFile(""));

@@ -7,6 +7,7 @@
 #include <functional>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/db/DbSettings.h"
 #include "platform/host/Project.h"
@@ -28,6 +29,14 @@ std::int64_t NextGeneratorValue(TQueryManager& queryManager, const std::string& 
 // EIllegalArgumentException.
 Ptr<IGEN> NewDatabaseGenerator(Ptr<TQueryManager> queryManager);
 
+// One right the host grants a user: the right on one object of a class, or
+// (ObjectID 0) on every object of it.
+struct TRightGrant {
+  int Right = 0;
+  std::int64_t ClassID = 0;
+  std::int64_t ObjectID = 0;
+};
+
 struct TProjectConfig {
   TDbSettings Database;      // connection (the password comes from here, never from a command line)
   std::string UserLogin;     // current user; empty: the process's login name
@@ -36,6 +45,11 @@ struct TProjectConfig {
   // The host's way from the login to the user's ID in the database it
   // opened (0 for an unknown login).
   std::function<std::int64_t(TQueryManager& queryManager, const std::string& login)> UserIDOfLogin;
+  // The host's way from the login to the rights it grants him in that
+  // database. When set, the rights query of the project's rights
+  // information answers from them (read when first asked; an administrator
+  // has every right); otherwise it answers from the grants made on it.
+  std::function<std::vector<TRightGrant>(TQueryManager& queryManager, const std::string& login)> RightGrantsOfLogin;
   std::string RegistryFile;  // configuration registry file; empty: kept in memory
   std::string IniFile;       // INI file; empty: the application's "<program>.ini"
   std::string ProjectName;
