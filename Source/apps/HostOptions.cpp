@@ -270,7 +270,8 @@ const char* HostUsage() {
          "                    params panel: give the parameter F the text V\n"
          "  --ctx NAME=VALUE  open: put VALUE into the layer's context under NAME\n"
          "                    (repeatable, once per name; --where gives only the\n"
-         "                    \"$Layer.\" values of fields); a register alias takes\n"
+         "                    \"$Layer.\" values of fields; a rights parameter such as\n"
+         "                    \"$FacialAccRights.Disable\" is refused); a register alias takes\n"
          "                    \"$Register.Dim.X\", \"$Register.Date.From\" and the like\n"
          "  --out FILE        export: the file the document is written to\n"
          "  --all             edit, jump: every row of the layer (without --where they\n"
@@ -328,6 +329,12 @@ const char* HostUsage() {
          "\n"
          "Exit codes: 0 success, 1 the job failed, 2 bad command line, 130 and 143\n"
          "interrupted by Ctrl-C or SIGTERM (nothing of the running save is kept).\n";
+}
+
+bool IsRightsContextName(const std::string& name) {
+  constexpr std::string_view kRightsPrefix = "$FacialAccRights.";
+  return name.size() >= kRightsPrefix.size() &&
+         SameText(name.substr(0, kRightsPrefix.size()), std::string(kRightsPrefix));
 }
 
 int ParseEdition(const std::string& name) {
@@ -471,6 +478,9 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       if (eq == std::string::npos || Trim(v.substr(0, eq)).empty())
         throw std::invalid_argument("--ctx needs NAME=VALUE, got \"" + v + "\"");
       const std::string name = Trim(v.substr(0, eq));
+      // Rights are the engine's: the command line cannot switch them off.
+      if (IsRightsContextName(name))
+        throw std::invalid_argument("--ctx cannot set the rights parameter \"" + name + "\"");
       for (const auto& given : o.ctx)
         if (given.first == name) throw std::invalid_argument("--ctx names \"" + name + "\" twice");
       o.ctx.emplace_back(name, v.substr(eq + 1));
