@@ -364,6 +364,16 @@ std::string VisibleDocumentsCondition(const std::string& field, const std::strin
   return text.empty() ? "1=0" : text;
 }
 
+// Whether the document layer has a record of the ID, whoever may see it.
+bool DocumentExists(const std::string& alias, const std::string& id) {
+  Ptr<TLayersManager> manager = FindLayersManager();
+  if (!manager) return false;
+  TRightsBusy busy;
+  Ptr<ILayer> document = OpenWhere(*manager, alias, {"ID"}, {id});
+  TStaticSet* rows = document ? document->GetData() : nullptr;
+  return rows && rows->RecordCount() > 0;
+}
+
 }  // namespace
 
 void TGetConditionsByRights::GetCondition(IConditionEvent* event, Ptr<IDocCondition>& condition) {
@@ -460,7 +470,9 @@ void TLayerRightsSaveCheck::Perform(IParamValues* params) {
           rows->First();
           it->second = mayChange(document.get());
         } else {
-          it->second = false;
+          // A document that is not there at all is the reference check's
+          // to refuse; one that is there but hidden from him is refused.
+          it->second = !DocumentExists(alias, id);
         }
       }
       if (!it->second) throw Exception(NoChangeRightMessage(alias));
