@@ -2859,8 +2859,8 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
    host's user ID names), the groups and the memberships; the right schemas
    of "System.RightSchema"; the rights of users and of groups on layers,
    keyed by "АлиасСлоя" ("Использование" and "Фильтр" restrict a handbook's
-   records, "Изменение" is a right: null refuses, 2 does not decide, 0
-   refuses, 1 grants). Identifiers 8780000-8789999 (the two right layers
+   records, "Изменение" and "Просмотр" are rights: null refuses, 2 does not
+   decide, 0 refuses, 1 grants; every road to a layer holds them). Identifiers 8780000-8789999 (the two right layers
    keep 8239100 and 8239110). */
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (8780000, 'Пользователи', 99000000, 'LayerData', 0, 0, 'Платформа.Права.Пользователи', 0);
@@ -2935,11 +2935,11 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01) VALUES (8780302, 87
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01) VALUES (8780303, 8780020, 8780102, 8780201);
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (8780401, 8780030, 'Права на слои', 'Права пользователей и групп на слои');
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (8780402, 8780030, 'Права на переходы', 'Права пользователей и групп на переходы');
-INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01) VALUES (8780501, 8239100, 'НСИ.ВидыРасходов', 'sidorova', 1);
-INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01) VALUES (8780502, 8239100, 'НСИ.Организации', 'petrov', 2);
-INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01) VALUES (8780601, 8239110, 'НСИ.ВидыРасходов', 'Экономисты', 1);
-INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01) VALUES (8780602, 8239110, 'НСИ.ВидыРасходов', 'Наблюдатели', 0);
-INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01) VALUES (8780603, 8239110, 'НСИ.Организации', 'Администраторы', 1);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01, IntField02) VALUES (8780501, 8239100, 'НСИ.ВидыРасходов', 'sidorova', 1, 1);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01, IntField02) VALUES (8780502, 8239100, 'НСИ.Организации', 'petrov', 2, 1);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01, IntField02) VALUES (8780601, 8239110, 'НСИ.ВидыРасходов', 'Экономисты', 1, 1);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01, IntField02) VALUES (8780602, 8239110, 'НСИ.ВидыРасходов', 'Наблюдатели', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01, IntField02) VALUES (8780603, 8239110, 'НСИ.Организации', 'Администраторы', 1, 1);
 /* Rights on the budget requests: the economists see only the requests in
    state 1; petrov may not change them (his record says nothing about
    viewing). */

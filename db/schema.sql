@@ -472,15 +472,17 @@ CREATE INDEX IX_CalcData_LayerRef ON CalcData (LayerRef);
 
 /* The database keeps the bookkeeping columns of layer data: the author and
    date of creation and of the last change, and the row version, which
-   changes whenever the row is written. */
+   changes whenever the row is written. The author is the login the program
+   bound its connection to (the session's VANTOR_LOGIN), else the database
+   user. */
 SET TERM ^ ;
 
 CREATE TRIGGER LayerData_BI FOR LayerData ACTIVE BEFORE INSERT POSITION 0 AS
 BEGIN
   NEW.CreateDate = CURRENT_TIMESTAMP;
-  NEW.CreaterUser = CURRENT_USER;
+  NEW.CreaterUser = COALESCE(LEFT(RDB$GET_CONTEXT('USER_SESSION', 'VANTOR_LOGIN'), 31), CURRENT_USER);
   NEW.UpdateDate = CURRENT_TIMESTAMP;
-  NEW.UpdaterUser = CURRENT_USER;
+  NEW.UpdaterUser = COALESCE(LEFT(RDB$GET_CONTEXT('USER_SESSION', 'VANTOR_LOGIN'), 31), CURRENT_USER);
 END^
 
 CREATE TRIGGER LayerData_BU FOR LayerData ACTIVE BEFORE UPDATE POSITION 0 AS
@@ -488,7 +490,7 @@ BEGIN
   NEW.CreateDate = OLD.CreateDate;
   NEW.CreaterUser = OLD.CreaterUser;
   NEW.UpdateDate = CURRENT_TIMESTAMP;
-  NEW.UpdaterUser = CURRENT_USER;
+  NEW.UpdaterUser = COALESCE(LEFT(RDB$GET_CONTEXT('USER_SESSION', 'VANTOR_LOGIN'), 31), CURRENT_USER);
   NEW.RVersion = COALESCE(OLD.RVersion, 0) + 1;
 END^
 

@@ -148,20 +148,76 @@ Ptr<TStaticSet> LayerColumns(TQueryManager& qm, const std::string& alias, const 
   return rows;
 }
 
-}  // namespace
-
-std::int64_t UserIDOfLogin(TQueryManager& qm, const std::string& login) {
-  if (login.empty()) return 0;
+// The "ID" of the login's user; 0 for a login the users layer does not
+// know, -1 when the database keeps no users at all.
+std::int64_t LookUpLogin(TQueryManager& qm, const std::string& login) {
   try {
     Ptr<TStaticSet> users = LayerColumns(qm, "Платформа.Права.Пользователи", {"ЛогинПользователя"});
+    if (!users || users->RecordCount() == 0) return -1;
     // Logins compare ignoring letter case; the first user of the login wins.
-    for (int i = 0; users && i < users->RecordCount(); ++i)
+    for (int i = 0; i < users->RecordCount(); ++i)
       if (SameText(users->Value(i, "C0").AsString(), login)) return users->Value(i, "ID").AsInt64();
+    return 0;
   } catch (const std::exception&) {
     // A store without users knows no login.
     qm.ResetParams();
   }
-  return 0;
+  return -1;
+}
+
+// Where the database keeps its edition (HostSettings of the whole database).
+constexpr std::int64_t kDatabaseSettingsObject = -1;
+constexpr std::int64_t kEditionSetting = 100;
+
+const char* EditionName(int edition) {
+  switch (edition) {
+    case 2: return "kelv";
+    case 3: return "server";
+    default: return "tolvar";
+  }
+}
+
+}  // namespace
+
+std::int64_t UserIDOfLogin(TQueryManager& qm, const std::string& login) {
+  if (login.empty()) return 0;
+  return std::max<std::int64_t>(0, LookUpLogin(qm, login));
+}
+
+std::string CheckBinding(const HostOptions& o) {
+  if (o.user.empty() && o.edition == 0) return {};
+  TDbSettings settings = DbSettingsOf(o);
+  if (settings.Database.empty()) return {};
+  settings.ReadOnly = true;
+  try {
+    auto db = Make<TDatabase>(settings);
+    db->Open();
+    auto qm = Make<TQueryManager>(db);
+    std::string refusal;
+    if (!o.user.empty() && LookUpLogin(*qm, o.user) == 0)
+      refusal = "--user " + o.user + ": the database has no such user";
+    // Listing what the engine is made of (info, layers) reads no rows: any
+    // edition may be shown.
+    const std::string command = o.command.empty() ? "info" : o.command;
+    if (refusal.empty() && o.edition != 0 && command != "info" && command != "layers") {
+      qm->ResetParams();
+      qm->CheckParamData("Object", TDbFieldType::Integer, 4, static_cast<long long>(kDatabaseSettingsObject));
+      qm->CheckParamData("No", TDbFieldType::Integer, 4, static_cast<long long>(kEditionSetting));
+      qm->ProcessQuery(true, "select SettingValue from HostSettings where ObjectID = ? and SettingNo = ?");
+      Ptr<TStaticSet> r = qm->GetSource();
+      qm->ResetParams();
+      if (r && r->RecordCount() > 0) {
+        const std::string kept = Trim(r->Value(0, "SettingValue").AsString());
+        if (!kept.empty() && !SameText(kept, EditionName(o.edition)))
+          refusal = std::string("--edition ") + EditionName(o.edition) + ": the database belongs to the edition " + kept;
+      }
+    }
+    db->Close();
+    return refusal;
+  } catch (const std::exception&) {
+    // The job itself says why the database cannot be used.
+    return {};
+  }
 }
 
 std::vector<TRightGrant> RightGrantsOfLogin(TQueryManager& qm, const std::string& login) {
@@ -198,10 +254,19 @@ TProjectConfig ProjectConfigOf(const HostOptions& o) {
   return c;
 }
 
-void CreateDemoDatabase(const TDbSettings& settings, std::ostream& out) {
+void CreateDemoDatabase(const TDbSettings& settings, int edition, std::ostream& out) {
   std::string script = std::string(kSchemaScript) + "\n" + kDemoScript;
   auto db = TDatabase::CreateFromScript(settings, script);
   auto qm = Make<TQueryManager>(db);
+  // The edition belongs to the database: a run may not take another one.
+  qm->ResetParams();
+  qm->CheckParamData("Object", TDbFieldType::Integer, 4, static_cast<long long>(kDatabaseSettingsObject));
+  qm->CheckParamData("No", TDbFieldType::Integer, 4, static_cast<long long>(kEditionSetting));
+  qm->CheckParamData("Value", TDbFieldType::String, 255, std::string(EditionName(edition)));
+  qm->BeginUpdates();
+  qm->ProcessQuery(false, "insert into HostSettings (ObjectID, SettingNo, SettingValue) values (?, ?, ?)");
+  qm->EndUpdates();
+  qm->ResetParams();
   qm->ProcessQuery(true, "select (select count(*) from Vozadi), (select count(*) from LayerData) from Single");
   auto r = qm->GetSource();
   out << "demo database created: " << settings.Database << " (" << r->Value(0, 0).AsInt64() << " layers, "

@@ -38,9 +38,17 @@ std::vector<TRightGrant> RightGrantsOfLogin(TQueryManager& queryManager, const s
 TProjectConfig ProjectConfigOf(const HostOptions& options);
 
 // Creates a database file (or server database) from the built-in schema and
-// demo scripts; raises EDatabaseError when it exists already or the engine
-// refuses. Writes one line about the result to out.
-void CreateDemoDatabase(const TDbSettings& settings, std::ostream& out);
+// demo scripts, keeping the edition (1 tolvar, 2 kelv, 3 server) with it;
+// raises EDatabaseError when it exists already or the engine refuses.
+// Writes one line about the result to out.
+void CreateDemoDatabase(const TDbSettings& settings, int edition, std::ostream& out);
+
+// What binds a run to its database: a --user the users layer does not know
+// (when the database has users) and an --edition other than the one the
+// database keeps are refused (info and layers, which read no rows, may
+// show any edition). Empty when the binding holds (or the database
+// cannot be asked: the job reports that itself); else the one-line reason.
+std::string CheckBinding(const HostOptions& options);
 
 // Writes what the project's database holds: the layers (ID, alias, name,
 // table, number of fields and of data rows) and the installation properties

@@ -252,7 +252,9 @@ const char* HostUsage() {
          "Options:\n"
          "  --db PATH         database: an embedded file path or host:path of a server\n"
          "  --user LOGIN      login of the current user (his ID comes from the layer\n"
-         "                    Платформа.Права.Пользователи; unknown: 0)\n"
+         "                    Платформа.Права.Пользователи; a login it does not know\n"
+         "                    is refused when the database has users); what he saves\n"
+         "                    carries his login as its author (\"Изменил\")\n"
          "  --config FILE     configuration registry file (its node Database may name\n"
          "                    Path, User, Role, CharSet and Dialect)\n"
          "  --lib-dir DIR     directory of libvantor.so and liblayers.so\n"
@@ -270,7 +272,8 @@ const char* HostUsage() {
          "                    params panel: give the parameter F the text V\n"
          "  --ctx NAME=VALUE  open: put VALUE into the layer's context under NAME\n"
          "                    (repeatable, once per name; --where gives only the\n"
-         "                    \"$Layer.\" values of fields); a register alias takes\n"
+         "                    \"$Layer.\" values of fields; a rights parameter such as\n"
+         "                    \"$FacialAccRights.Disable\" is refused); a register alias takes\n"
          "                    \"$Register.Dim.X\", \"$Register.Date.From\" and the like\n"
          "  --out FILE        export: the file the document is written to\n"
          "  --all             edit, jump: every row of the layer (without --where they\n"
@@ -307,7 +310,9 @@ const char* HostUsage() {
          "  --scheme NAME     jump: the workflow scheme (System.Workflows)\n"
          "  --action NAME     jump: the scheme's action to make\n"
          "  --edition NAME    edition of the system: tolvar, kelv or server (default:\n"
-         "                    kelv when the command line names qwarta.exe, else tolvar)\n"
+         "                    kelv when the command line names qwarta.exe, else tolvar);\n"
+         "                    create-demo-db keeps it with the database, and another\n"
+         "                    edition is then refused (info and layers aside)\n"
          "  -h, --help        show this text\n"
          "  --version         show the version\n"
          "\n"
@@ -328,6 +333,12 @@ const char* HostUsage() {
          "\n"
          "Exit codes: 0 success, 1 the job failed, 2 bad command line, 130 and 143\n"
          "interrupted by Ctrl-C or SIGTERM (nothing of the running save is kept).\n";
+}
+
+bool IsRightsContextName(const std::string& name) {
+  constexpr std::string_view kRightsPrefix = "$FacialAccRights.";
+  return name.size() >= kRightsPrefix.size() &&
+         SameText(name.substr(0, kRightsPrefix.size()), std::string(kRightsPrefix));
 }
 
 int ParseEdition(const std::string& name) {
@@ -471,6 +482,9 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       if (eq == std::string::npos || Trim(v.substr(0, eq)).empty())
         throw std::invalid_argument("--ctx needs NAME=VALUE, got \"" + v + "\"");
       const std::string name = Trim(v.substr(0, eq));
+      // Rights are the engine's: the command line cannot switch them off.
+      if (IsRightsContextName(name))
+        throw std::invalid_argument("--ctx cannot set the rights parameter \"" + name + "\"");
       for (const auto& given : o.ctx)
         if (given.first == name) throw std::invalid_argument("--ctx names \"" + name + "\" twice");
       o.ctx.emplace_back(name, v.substr(eq + 1));

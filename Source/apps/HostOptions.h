@@ -105,6 +105,9 @@ struct HostOptions {
 // Parses argv; raises std::invalid_argument with a message for bad input.
 HostOptions ParseHostOptions(int argc, const char* const* argv);
 const char* HostUsage();
+// Whether a context name is a rights parameter ("$FacialAccRights." and
+// what follows, letter case aside), which no command line may set.
+bool IsRightsContextName(const std::string& name);
 // The edition code of a name ("tolvar" 1, "kelv" 2, "server" 3; any letter
 // case); raises std::invalid_argument for another.
 int ParseEdition(const std::string& name);

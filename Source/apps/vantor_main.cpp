@@ -518,7 +518,7 @@ int RunCreateDemoDb(const vt::host::HostOptions& o) {
   vt::host::HostOptions withPath = o;
   withPath.database = o.args[0];
   try {
-    vt::host::CreateDemoDatabase(vt::host::DbSettingsOf(withPath), std::cout);
+    vt::host::CreateDemoDatabase(vt::host::DbSettingsOf(withPath), o.edition, std::cout);
   } catch (const std::exception& e) {
     std::cerr << "vantor: " << vt::OneLineMessage(e.what()) << "\n";
     return 1;
@@ -665,6 +665,11 @@ int main(int argc, char** argv) {
     }
   }
   if (command == "create-demo-db") return ExitCodeAfterSignal(RunCreateDemoDb(o));
+  // The user and the edition are the database's before any job runs.
+  if (const std::string refusal = vt::host::CheckBinding(o); !refusal.empty()) {
+    std::cerr << "vantor: " << refusal << "\n";
+    return 2;
+  }
   // Every command the host knows, with the job it runs once both libraries
   // are loaded.
   using Job = std::function<int(LoadedLibrary&, LoadedLibrary&)>;

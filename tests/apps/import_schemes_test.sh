@@ -4,8 +4,8 @@
 # refused in one line, and --generate: the scheme's controller described
 # once however often it is generated, its macro printed and kept in the
 # --config file, from where the controller runs (and fails on the first
-# parity controller, which nobody generated). The server edition has no
-# import schemes.
+# parity controller, which nobody generated). The server edition, which has
+# no import schemes, is not the demo database's.
 # Usage: import_schemes_test.sh VANTOR WORKDIR
 set -u
 vantor=$1
@@ -47,7 +47,7 @@ check_refusal 1 "vantor: Схема импорта под названием Н�
 check_refusal 2 "import-schemes needs one argument" --db "$db" import-schemes
 check_refusal 2 "import-schemes needs one argument" --db "$db" import-schemes А Б
 check_refusal 2 "layers takes no --generate" --db "$db" layers --generate
-check_refusal 1 "фабрика System.ImportSchemes не зарегистрирована" --db "$db" --edition server import-schemes Импорт.Сметы
+check_refusal 2 "the database belongs to the edition tolvar" --db "$db" --edition server import-schemes Импорт.Сметы
 
 # Generated twice: one description, the macro printed and kept in the file.
 for pass in 1 2; do

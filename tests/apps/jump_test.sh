@@ -111,11 +111,13 @@ expect "^documents: 0$"
 [ "$(in_state $review)" = "З-001 " ] || fail "states changed: $(in_state $review)"
 [ "$(in_state $approved)" = "З-002 " ] || fail "states changed: $(in_state $approved)"
 
-# The workflow units register in every edition, the server's too.
-out=$("$vantor" --edition server --db "$db" jump Бюджет.Заявки --scheme "$scheme" --action Утвердить --where Номер=З-001) ||
-  fail "server edition exited $?"
+# Another edition than the database's is refused; the database's moves.
+"$vantor" --edition server --db "$db" jump Бюджет.Заявки --scheme "$scheme" --action Утвердить --where Номер=З-001 \
+  >/dev/null 2>&1
+[ $? -eq 2 ] || fail "the server edition was not refused"
+out=$(jump --action Утвердить --where Номер=З-001) || fail "approval exited $?"
 expect "^  Номер=З-001: На рассмотрении -> Утверждён$"
-[ "$(in_state $approved)" = "З-001 З-002 " ] || fail "server edition not saved: $(in_state $approved)"
+[ "$(in_state $approved)" = "З-001 З-002 " ] || fail "approval not saved: $(in_state $approved)"
 
 # Every row only when asked for; --where and --all not both.
 err=$("$vantor" --db "$db" jump Бюджет.Заявки --scheme "$scheme" --action Утвердить 2>&1 >/dev/null)

@@ -47,14 +47,11 @@ for name in Нет.Такой "x' or '1'='1" '%' 'Демо.Блокировки�
 done
 "$vantor" --db "$db" locks schemas | grep -q "^  Демо\.БлокировкиЗаявок (5 locks)$" || fail "schemas changed"
 
-# The server edition registers no locks.
-for args in "locks schemas" "locks schemas Демо.БлокировкиЗаявок"; do
-  # shellcheck disable=SC2086
-  err=$("$vantor" --edition server --db "$db" $args 2>&1 >/dev/null)
-  rc=$?
-  [ $rc -eq 1 ] || fail "server edition '$args' exited $rc"
-  [ "$err" = "vantor: фабрика System.LockSchemas не зарегистрирована" ] || fail "server edition '$args': $err"
-done
+# The server edition, which registers no locks, is not the database's.
+err=$("$vantor" --edition server --db "$db" locks schemas 2>&1 >/dev/null)
+rc=$?
+[ $rc -eq 2 ] || fail "server edition exited $rc"
+[ "$err" = "vantor: --edition server: the database belongs to the edition tolvar" ] || fail "server edition: $err"
 
 # Malformed commands.
 for args in "locks" "locks list" "locks schemas a b"; do

@@ -3,7 +3,7 @@
 # "Демо.Заявки" hide (and disable) the tool button "Сохранить" for the
 # economists, but not for ivanov, whose own record allows it; the rights on
 # "Бюджет.Заявки" keep the economists to the requests in state 1. A user no
-# record names, a run without --user and a hostile login see everything.
+# record names and a run without --user see everything.
 # Usage: operation_rights_show_test.sh VANTOR WORKDIR CONFIG
 set -u
 vantor=$1
@@ -58,7 +58,6 @@ PETROV petrov-upper 1 1 З-002
 ivanov ivanov 0 1 З-002
 sidorova sidorova 0 2 З-001
 - none 0 2 З-001
-petrov'or'1'='1 hostile 0 2 З-001
 TABLE
 
 # The restricted user's picture is not the unrestricted one.

@@ -41,24 +41,22 @@ out=$(toggle kovrat "") || fail "unlock by the administrator exited $?"
 echo "$out" | grep -q "^  8840204: unlocked$" || fail "administrator unlock: $out"
 
 # A locked record refuses a change of its stored fields through "edit", in
-# both workplace editions, and nothing is saved; once unlocked the same
-# change goes through. The server edition has no user locks: there the
-# record opens and may be changed whatever its lock.
+# the workplace, and nothing is saved; once unlocked the same change goes
+# through. The server edition, which has no user locks, is refused on a
+# workplace's database.
 edit() { "$vantor" --db "$db" --user petrov $2 edit Демо.Сметы --where "Наименование=Общая смета" --set "Сумма=$1"; }
 summa() { "$vantor" --db "$db" open Демо.Сметы --where "Наименование=Общая смета" | grep -q "^Общая смета  *$1$"; }
 toggle petrov "" >/dev/null || fail "lock before edit exited $?"
-for edition in "" "--edition KELV"; do
-  err=$(edit 1.5 "$edition" 2>&1 >/dev/null)
-  [ $? -eq 1 ] || fail "edit of a locked record did not fail ($edition)"
-  [ "$err" = "vantor: запись Общая смета слоя Демо.Сметы: поле Сумма изменять нельзя" ] ||
-    fail "edit of a locked record ($edition): $err"
-done
+err=$(edit 1.5 "" 2>&1 >/dev/null)
+[ $? -eq 1 ] || fail "edit of a locked record did not fail"
+[ "$err" = "vantor: запись Общая смета слоя Демо.Сметы: поле Сумма изменять нельзя" ] ||
+  fail "edit of a locked record: $err"
+# The server edition, which has no user locks, is not the database's.
+err=$(edit 2.5 "--edition server" 2>&1 >/dev/null)
+[ $? -eq 2 ] || fail "edit in the server edition was not refused"
+[ "$err" = "vantor: --edition server: the database belongs to the edition tolvar" ] ||
+  fail "edit in the server edition: $err"
 summa "50 000.00" || fail "a refused edit changed the record"
-out=$("$vantor" --db "$db" --edition server open Демо.Сметы) || fail "open in the server edition exited $?"
-echo "$out" | grep -q "^rows: 4$" || fail "open in the server edition: $out"
-out=$(edit 2.5 "--edition server") || fail "edit in the server edition exited $?"
-echo "$out" | grep -q "^saved rows: 1$" || fail "edit in the server edition: $out"
-summa "2.50" || fail "the edit in the server edition was not saved"
 out=$(toggle petrov "") || fail "unlock before edit exited $?"
 echo "$out" | grep -q "^  8840204: unlocked$" || fail "unlock before edit: $out"
 out=$(edit 1.5 "") || fail "edit of an unlocked record exited $?"

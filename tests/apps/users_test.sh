@@ -2,7 +2,7 @@
 # The current user: --user gives the project the user's ID from the users
 # layer (letter case ignored), and info names him, his name and his groups
 # as the users-and-groups service knows them; an unknown or hostile login
-# keeps the ID 0 and info says why nobody is known.
+# is refused with one line.
 # Usage: users_test.sh VANTOR WORKDIR
 set -u
 vantor=$1
@@ -27,9 +27,10 @@ out=$("$vantor" --db "$db" --user sidorova info) || fail "info --user sidorova e
 echo "$out" | grep -q "^current user: sidorova (Сидорова Анна Павловна)$" || fail "sidorova: no current user line"
 echo "$out" | grep -q "^user groups: 0$" || fail "sidorova: groups"
 
+# A login the users layer does not know is refused before anything runs.
 for login in nobody "ivanov' or '1'='1" 'ivanov" or "1"="1' '%'; do
-  out=$("$vantor" --db "$db" --user "$login" info) || fail "info --user '$login' exited $?"
-  echo "$out" | grep -q "^current user: none (.*Не удалось найти пользователя с ИД=0)$" ||
-    fail "'$login' taken for a user: $(echo "$out" | grep '^current user')"
+  out=$("$vantor" --db "$db" --user "$login" info 2>&1)
+  [ $? -eq 2 ] || fail "info --user '$login' was not refused"
+  [ "$out" = "vantor: --user $login: the database has no such user" ] || fail "'$login': $out"
 done
 echo PASS

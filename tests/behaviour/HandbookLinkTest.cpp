@@ -57,7 +57,8 @@ class HandbookLinkTest : public ::testing::Test {
     InstallLayersManagerDataAccess();
     TProjectConfig config;
     config.Database = dbtest::SettingsFor(path_);
-    config.UserLogin = "ivanov";
+    // sidorova, in no group, sees both requests and all their lines.
+    config.UserLogin = "sidorova";
     project_ = OpenDatabaseProject(config);
     manager_ = GetLayersManager(project_);
     manager_->UseManager();
@@ -472,22 +473,23 @@ TEST_F(HandbookLinkTest, RightsFilterOfUsersAndGroups) {
   // The demo's rights layers with a user record (1/X), a group record (0/Y), a group
   // record of no effect ("Использование" 2), records of another login, of
   // another group and of an alias holding quotes, a group record without
-  // "Использование".
+  // "Использование". None decides "Просмотр" (2): the later cases of the
+  // suite see every programme.
   const char* sql[] = {
-      "INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, StrField02) VALUES "
-      "(8239120, 8239100, 'НСИ.Программы', 'ivanov', 1, 'Код < 4')",
-      "INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, StrField02) VALUES "
-      "(8239121, 8239100, 'НСИ.Программы', 'petrov', 1, 'Код = 5')",
-      "INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, StrField02) VALUES "
-      "(8239122, 8239100, 'НСИ.Программы\" or \"1\"=\"1', 'ivanov', 1, 'Код = 9')",
-      "INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, StrField02) VALUES "
-      "(8239123, 8239110, 'НСИ.Программы', 'Экономисты', 0, 'Код = 2')",
-      "INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, StrField02) VALUES "
-      "(8239124, 8239110, 'НСИ.Программы', 'Экономисты', 2, 'Код = 3')",
-      "INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, StrField02) VALUES "
-      "(8239125, 8239110, 'НСИ.Программы', 'Бухгалтеры', 1, 'Код = 1')",
-      "INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, StrField02) VALUES "
-      "(8330010, 8239110, 'НСИ.Программы', 'Экономисты', NULL, 'Код = 4')",
+      "INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, StrField02, IntField02) VALUES "
+      "(8239120, 8239100, 'НСИ.Программы', 'ivanov', 1, 'Код < 4', 2)",
+      "INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, StrField02, IntField02) VALUES "
+      "(8239121, 8239100, 'НСИ.Программы', 'petrov', 1, 'Код = 5', 2)",
+      "INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, StrField02, IntField02) VALUES "
+      "(8239122, 8239100, 'НСИ.Программы\" or \"1\"=\"1', 'ivanov', 1, 'Код = 9', 2)",
+      "INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, StrField02, IntField02) VALUES "
+      "(8239123, 8239110, 'НСИ.Программы', 'Экономисты', 0, 'Код = 2', 2)",
+      "INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, StrField02, IntField02) VALUES "
+      "(8239124, 8239110, 'НСИ.Программы', 'Экономисты', 2, 'Код = 3', 2)",
+      "INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, StrField02, IntField02) VALUES "
+      "(8239125, 8239110, 'НСИ.Программы', 'Бухгалтеры', 1, 'Код = 1', 2)",
+      "INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, StrField02, IntField02) VALUES "
+      "(8330010, 8239110, 'НСИ.Программы', 'Экономисты', NULL, 'Код = 4', 2)",
   };
   for (const char* q : sql) Exec(q);
   manager_->RefreshCache();

@@ -36,7 +36,10 @@ class LayerCheckerTest : public layertest::TDemoManagerCase {
  protected:
   static void SetUpTestSuite() { path_ = dbtest::CreateDemoDatabase("layer-checker"); }
   static void TearDownTestSuite() { std::remove(path_.c_str()); }
-  void SetUp() override { Start(path_, VANTOR_DEMO_CONFIG); }
+  void SetUp() override {
+    user_ = "sidorova";  // the rules are checked over every line of both requests
+    Start(path_, VANTOR_DEMO_CONFIG);
+  }
   Ptr<ILayer> Opened(const char* alias) {
     Ptr<ILayer> layer = Layer(alias);
     layer->Open(CoVariables::Create(), true);

@@ -67,6 +67,7 @@ class LayerRegisterTest : public layertest::TDemoManagerCase {
   void SetUp() override {
     path_ = template_ + "." + std::to_string(++counter_) + ".fdb";
     std::filesystem::copy_file(template_, path_, std::filesystem::copy_options::overwrite_existing);
+    user_ = "sidorova";  // the imports read both requests
     Start(path_, VANTOR_DEMO_CONFIG, [] {
       RegisterConditionConstructor();
       InstallLayerSaveAccess();

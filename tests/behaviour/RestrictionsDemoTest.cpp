@@ -50,7 +50,7 @@ class RestrictionsDemoTest : public ::testing::Test {
   void Start(const std::string& registryFile = "") {
     TProjectConfig config;
     config.Database = dbtest::SettingsFor(path_);
-    config.UserLogin = "ivanov";
+    config.UserLogin = login_;
     config.RegistryFile = registryFile;
     project_ = OpenDatabaseProject(config);
     manager_ = GetLayersManager(project_);
@@ -82,6 +82,7 @@ class RestrictionsDemoTest : public ::testing::Test {
   }
 
   static std::string path_;
+  std::string login_ = "ivanov";
   Ptr<IProject> project_;
   Ptr<TLayersManager> manager_;
   TLayersManagerHooks manager_hooks_;
@@ -94,6 +95,7 @@ std::string RestrictionsDemoTest::path_;
 using S = std::vector<std::string>;
 
 TEST_F(RestrictionsDemoTest, DetailLinesBelongToTheirCaptionRow) {
+  login_ = "sidorova";  // in no group: she sees both requests
   Start();
   Ptr<ILayer> all = Open("Бюджет.Заявки.Строки");
   const std::size_t total = all->GetData()->RecordCount();

@@ -139,8 +139,9 @@ TEST_F(FormulaRecordFixedLineDbTest, OneFormulaBuildsOnePrototypePerFieldTypeAnd
   EXPECT_EQ(a.type(), VarType::Float);
   EXPECT_DOUBLE_EQ(a.AsDouble(), b.AsDouble());
   // The layer the solver calculates takes the source's lines one for one
-  // (no keys): the first line's sum.
-  EXPECT_DOUBLE_EQ(a.AsDouble(), 120000.0);
+  // (no keys): the first line's sum, of the lines ivanov sees (those of
+  // the request in state 1).
+  EXPECT_DOUBLE_EQ(a.AsDouble(), 30000.0);
   Ptr<ILayerDescription> d = proto->GetDescription();
   EXPECT_EQ(d->GetTableName(), "CalcData");
   EXPECT_TRUE(d->GetUseVersions());

@@ -245,8 +245,11 @@ TEST_F(LayerRightsDbTest, ConditionHandlerOfALayer) {
 }
 
 TEST_F(LayerRightsDbTest, ProviderFiledWithTheRightsManager) {
+  // Both requests are read as sidorova sees them (she is in no group).
+  As("sidorova", kSidorova);
   Ptr<ILayer> requests = Layer("Бюджет.Заявки");
   Ptr<ILayer> kinds = Layer("НСИ.ВидыРасходов");
+  As("petrov", kPetrov);
   ASSERT_TRUE(Rights());
   EXPECT_FALSE(Rights()->CheckRights("Слой", Variant(static_cast<IInterface*>(requests.get())), "petrov", "Изменение"));
   EXPECT_TRUE(Rights()->CheckRights("Слой", Variant(static_cast<IInterface*>(requests.get())), "ivanov", "Изменение"));

@@ -165,18 +165,19 @@ TEST_F(DemoDatabaseTest, EveryLayerOpensAndSaves) {
   EXPECT_GE(saved, 8);
 }
 
+// ivanov, an economist, sees the request in state 1 (З-002).
 TEST_F(DemoDatabaseTest, DocumentShowsItsDetailLines) {
   Ptr<ILayer> requests = Open("Бюджет.Заявки");
-  ASSERT_TRUE(requests->GetData()->Locate("Номер", Variant("З-001")));
+  ASSERT_TRUE(requests->GetData()->Locate("Номер", Variant("З-002")));
   EXPECT_EQ(requests->GetDetailsNames(), std::vector<std::string>{"Строки"});
   Ptr<ILayer> lines = requests->GetDetail("Строки");
   ASSERT_TRUE(lines);
   std::vector<std::int64_t> ids;
   TStaticSet& d = *lines->GetData();
   for (d.First(); !d.Eof(); d.Next())
-    if (d.FieldByName("Заявка")->AsInteger() == 11001) ids.push_back(d.FieldByName("ID")->AsLargeInt());
+    if (d.FieldByName("Заявка")->AsInteger() == 11002) ids.push_back(d.FieldByName("ID")->AsLargeInt());
   std::sort(ids.begin(), ids.end());
-  EXPECT_EQ(ids, (std::vector<std::int64_t>{11101, 11102}));
+  EXPECT_EQ(ids, (std::vector<std::int64_t>{11103, 11104}));
 }
 
 // The lines' natural key (kind of expenses and unit) is unique within one
@@ -220,11 +221,11 @@ TEST_F(DemoDatabaseTest, LineKeyIsUniqueWithinItsRequestOnly) {
 
 TEST_F(DemoDatabaseTest, PathsReachFieldsDetailsAndHandbooksOfALayer) {
   Ptr<ILayer> requests = Open("Бюджет.Заявки");
-  ASSERT_TRUE(requests->GetData()->Locate("Номер", Variant("З-001")));
+  ASSERT_TRUE(requests->GetData()->Locate("Номер", Variant("З-002")));
   const Variant self(static_cast<IInterface*>(requests.get()));
   // Fields of the current record, by either name of the property.
-  EXPECT_EQ(FindValueInObjects(self, "Поле.Номер").AsString(), "З-001");
-  EXPECT_EQ(FindValueInObjects(self, "Field.Номер").AsString(), "З-001");
+  EXPECT_EQ(FindValueInObjects(self, "Поле.Номер").AsString(), "З-002");
+  EXPECT_EQ(FindValueInObjects(self, "Field.Номер").AsString(), "З-002");
   EXPECT_TRUE(FindValueInObjects(self, "Поле.НетТакого").IsNull());
   // Details by name.
   const Variant detail = FindValueInObjects(self, "Детализация.Строки");
@@ -232,15 +233,16 @@ TEST_F(DemoDatabaseTest, PathsReachFieldsDetailsAndHandbooksOfALayer) {
   Ptr<ILayer> lines = detail.AsItf<ILayer>();
   ASSERT_TRUE(lines);
   EXPECT_EQ(lines, requests->GetDetail("Строки"));
-  ASSERT_TRUE(lines->GetData()->Locate("ID", Variant(11101LL)));
+  ASSERT_TRUE(lines->GetData()->Locate("ID", Variant(11104LL)));
 
   // Handbooks of reference fields, positioned on the record referred to:
   // as dotted attributes and as paths.
-  EXPECT_EQ(lines->Get_Attribute("ВидРасходов.Наименование").AsString(), "Оплата труда");
-  EXPECT_EQ(lines->Get_Attribute("Единица.Сокращение").AsString(), "руб");
-  EXPECT_EQ(lines->Get_Attribute("КодВидаРасходов.Наименование").AsString(), "Оплата труда");
-  EXPECT_EQ(FindValueInObjects(detail, "Справочник.ВидРасходов.Поле.Наименование").AsString(), "Оплата труда");
-  EXPECT_EQ(FindValueInObjects(self, "Детализация.Строки.Справочник.Единица.Поле.Код").AsInt(), 383);
+  EXPECT_EQ(lines->Get_Attribute("ВидРасходов.Наименование").AsString(), "Приобретение основных средств");
+  EXPECT_EQ(lines->Get_Attribute("Единица.Сокращение").AsString(), "шт");
+  EXPECT_EQ(lines->Get_Attribute("КодВидаРасходов.Наименование").AsString(), "Приобретение основных средств");
+  EXPECT_EQ(FindValueInObjects(detail, "Справочник.ВидРасходов.Поле.Наименование").AsString(),
+            "Приобретение основных средств");
+  EXPECT_EQ(FindValueInObjects(self, "Детализация.Строки.Справочник.Единица.Поле.Код").AsInt(), 796);
   // A field without a handbook: the accessor says so.
   try {
     lines->Get_Attribute("Примечание.Наименование");
@@ -252,7 +254,7 @@ TEST_F(DemoDatabaseTest, PathsReachFieldsDetailsAndHandbooksOfALayer) {
   // Writing through the fields accessor edits the current record (of the
   // lines opened for editing: a document's detail is read-only here).
   lines = Open("Бюджет.Заявки.Строки");
-  ASSERT_TRUE(lines->GetData()->Locate("ID", Variant(11101LL)));
+  ASSERT_TRUE(lines->GetData()->Locate("ID", Variant(11104LL)));
   lines->GetData()->FieldByName("Примечание")->SetReadOnly(false);
   lines->GetData()->FieldByName("Единица")->SetReadOnly(false);
   lines->GetData()->FieldByName("КодЕдиницы")->SetReadOnly(false);
@@ -505,7 +507,15 @@ TEST_F(DemoDatabaseTest, NewLineTakesTheValuesItsRequestAndKeyAreBuiltFrom) {
   } catch (const std::exception& e) {
     EXPECT_NE(std::string(e.what()).find("Нарушена уникальность натурального ключа"), std::string::npos) << e.what();
   }
-  // A line moved to another request goes with its number.
+  // A line moved to another request goes with its number. ivanov, an
+  // economist, sees requests in state 1 only: З-001 is put there meanwhile.
+  auto stateOfFirst = [&](int state) {
+    Ptr<TQueryManager> qm = manager_->GetQueryManager();
+    qm->BeginUpdates();
+    qm->ProcessQuery(false, "UPDATE LayerData SET IntField01 = " + std::to_string(state) + " WHERE ID = 11001");
+    qm->EndUpdates();
+  };
+  stateOfFirst(1);
   Ptr<ILayer> lines = Open("Бюджет.Заявки.Строки");
   TStaticSet& d = *lines->GetData();
   ASSERT_TRUE(d.Locate("ID", Variant(static_cast<long long>(first))));
@@ -521,6 +531,7 @@ TEST_F(DemoDatabaseTest, NewLineTakesTheValuesItsRequestAndKeyAreBuiltFrom) {
     d.Delete();
   }
   lines->Commit(false);
+  stateOfFirst(2);
 }
 
 // Whether a macro's "LayerData" reaches the layer's data: the solver hands

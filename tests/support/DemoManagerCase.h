@@ -1,6 +1,7 @@
 #pragma once
-// A case over a demo database file: a project on it as the demo user with
-// the demo configuration, and that project's layers manager in use; both end
+// A case over a demo database file: a project on it as the demo user (user_,
+// ivanov unless the suite names another before Start) with the demo
+// configuration, and that project's layers manager in use; both end
 // with the case, and the manager hooks the case changed are put back.
 // A suite makes its database once (SetUpTestSuite) and calls Start in SetUp.
 
@@ -30,7 +31,7 @@ class TDemoManagerCase : public ::testing::Test {
     install();
     InstallLayersManagerDataAccess();
     config_.Database = dbtest::SettingsFor(path);
-    config_.UserLogin = "ivanov";
+    config_.UserLogin = user_;
     config_.RegistryFile = registryFile;
     Restart();
   }
@@ -55,6 +56,10 @@ class TDemoManagerCase : public ::testing::Test {
     return layer;
   }
 
+  // The demo's rights hold for this user: ivanov, an economist, sees only
+  // the requests in state 1; sidorova, in no group, sees every request but
+  // may change none.
+  std::string user_ = "ivanov";
   TProjectConfig config_;
   TLayersManagerHooks hooks_;
   Ptr<IProject> project_;

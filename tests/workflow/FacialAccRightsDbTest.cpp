@@ -83,6 +83,10 @@ class FacialAccRightsDbTest : public demotest::DemoDbSuite {
     for (const Row& r : rows)
       Exec("INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00) VALUES (" + std::to_string(r.id) +
            ", 8840000, '" + r.login + "', " + r.account + ")");
+    // acc_late, in no group, may change the requests (and says nothing of
+    // viewing them): the layer's own rights leave the accounts to decide.
+    Exec("INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01, IntField02) "
+         "VALUES (8849201, 8239100, 'Бюджет.Заявки', 'acc_late', 1, 2)");
   }
 
   void SetUp() override {

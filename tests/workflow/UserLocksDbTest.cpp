@@ -148,7 +148,7 @@ class UserLocksDbTest : public demotest::DemoDbSuite {
 TEST_F(UserLocksDbTest, EditAnswersAlongTheHeaderChain) {
   Ptr<ILayer> requests = Open("Бюджет.Заявки");
   TStaticSet* head = requests->GetData();
-  ASSERT_TRUE(head->Locate("Номер", Variant(std::string("З-001"))));
+  ASSERT_TRUE(head->Locate("Номер", Variant(std::string("З-002"))));
   Ptr<ILayer> lines = requests->GetDetail("Строки");
   ASSERT_TRUE(lines);
   TStaticSet* rows = lines->GetData();
@@ -278,7 +278,7 @@ TEST_F(UserLocksDbTest, GridSetUpMenuAndKeys) {
 TEST_F(UserLocksDbTest, LockImageIndexAndHint) {
   Ptr<ILayer> requests = Open("Бюджет.Заявки");
   TStaticSet* head = requests->GetData();
-  ASSERT_TRUE(head->Locate("Номер", Variant(std::string("З-001"))));
+  ASSERT_TRUE(head->Locate("Номер", Variant(std::string("З-002"))));
   Ptr<ILayer> lines = requests->GetDetail("Строки");
   TStaticSet* rows = lines->GetData();
   rows->First();
@@ -333,7 +333,7 @@ TEST_F(UserLocksDbTest, LockImageIndexAndHint) {
 TEST_F(UserLocksDbTest, DetailPicturesBindGivesGridRowsTheirLockPicture) {
   Ptr<ILayer> requests = Open("Бюджет.Заявки");
   TStaticSet* head = requests->GetData();
-  ASSERT_TRUE(head->Locate("Номер", Variant(std::string("З-001"))));
+  ASSERT_TRUE(head->Locate("Номер", Variant(std::string("З-002"))));
   Ptr<ILayer> lines = requests->GetDetail("Строки");
   TStaticSet* rows = lines->GetData();
   rows->First();
@@ -481,7 +481,7 @@ Answers LayerAnswers(ILayer& layer, const char* field, const char* role0Field) {
 TEST_F(UserLocksDbTest, DetailBindTiesTheDetailToItsHeadersLock) {
   Ptr<ILayer> requests = Open("Бюджет.Заявки");
   TStaticSet* head = requests->GetData();
-  ASSERT_TRUE(head->Locate("Номер", Variant(std::string("З-001"))));
+  ASSERT_TRUE(head->Locate("Номер", Variant(std::string("З-002"))));
   Ptr<ILayer> lines = requests->GetDetail("Строки");
   ASSERT_TRUE(lines);
   ASSERT_FALSE(lines->GetData()->IsEmpty());

@@ -172,8 +172,10 @@ void InitModule_uLayerControllers() {
   RegisterLayerControllers(GetSystemType());
   RegisterCalcPipeDescriptionHandler();
   RegisterFixedLineHandlers();
-  // The rights provider of layers, after every name is registered.
+  // The rights provider of layers, after every name is registered, and the
+  // check of saved changes the layers manager connects to every layer.
   RegisterLayerRightsProvider();
+  RegisterController(kRightsSaveCheckController, Make<TLayerRightsSaveCheck>());
 }
 
 std::vector<const TLayerControllerRow*> PendingLayerControllers() {

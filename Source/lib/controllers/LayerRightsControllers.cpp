@@ -1,17 +1,21 @@
 #include "lib/controllers/LayerRightsControllers.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "lib/controllers/LayerFormulaControllers.h"
 #include "lib/foundation/ControllersDef.h"
 #include "lib/foundation/EntityItf.h"
+#include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/LayerItf.h"
 #include "lib/foundation/LayerUtils.h"
 #include "lib/foundation/ObjectPaths.h"
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/foundation/UserAndGroupsItf.h"
 #include "lib/foundation/VariablesObject.h"
+#include "lib/layer/LayerOpenEntry.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/workflow/Locks.h"
 #include "platform/conditions/Conditions.h"
@@ -21,6 +25,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/host/Project.h"
+#include "platform/dataset/StaticSet.h"
 #include "platform/host/Variables.h"
 #include "platform/text/Text.h"
 
@@ -39,6 +44,25 @@ constexpr const char* kResultEntry = "Результат";
 constexpr const char* kChangeRight = "Изменение";
 constexpr const char* kViewRight = "Просмотр";
 constexpr const char* kNoUsersService = "Менеджер пользователей и групп не зарегистрирован в фабрике как сервис";
+// A field naming the document (the header record) its record belongs to.
+constexpr int kDocumentPartFieldType = 13;
+// A field of a document naming one of its details.
+constexpr int kDetailFieldType = 14;
+
+// Set while the rights of a layer are worked out: the layers read for it
+// (users, groups, rights records) answer without rights.
+thread_local bool rightsBusy = false;
+struct TRightsBusy {
+  TRightsBusy() { rightsBusy = true; }
+  ~TRightsBusy() { rightsBusy = false; }
+  TRightsBusy(const TRightsBusy&) = delete;
+  TRightsBusy& operator=(const TRightsBusy&) = delete;
+};
+
+// The rights layers themselves are read to answer every other layer.
+bool IsRightsLayer(const std::string& alias) {
+  return SameText(alias, kLayerRightsUserLayer) || SameText(alias, kLayerRightsGroupLayer);
+}
 
 Ptr<IUserAndGroupsManager> UsersService() {
   return ObjectFactory().GetObjectAs<IUserAndGroupsManager>(kUserAndGroupsManagerName);
@@ -281,17 +305,179 @@ void TGetConditionsByRights::Perform(IParamValues* params) {
   TConditionController::Perform(params);
 }
 
+namespace {
+
+// Whether the document layer has the layer as one of its details (a field
+// of type 14 whose class is the detail's alias).
+bool DeclaresDetail(const std::string& document, const std::string& detail) {
+  Ptr<TLayersManager> manager = FindLayersManager();
+  // Rights records may name a layer the store no longer has.
+  if (!manager || manager->GetLayerIDByAlias(document, false) == -1) return false;
+  Ptr<ILayer> prototype = manager->GetLayerPrototype(Variant(document));
+  Ptr<ILayerDescription> description = prototype ? prototype->GetDescription() : nullptr;
+  Ptr<ILayerFieldsDescription> fields = description ? description->GetFieldsDescription() : nullptr;
+  Ptr<IList> list = fields ? fields->GetEntityList("") : nullptr;
+  for (int i = 0; list && i < list->Count(); ++i) {
+    Ptr<ILayerFieldDescription> field = list->Get(i).AsItf<ILayerFieldDescription>();
+    if (field && field->GetFieldType() == kDetailFieldType && SameText(Trim(field->GetClsName()), detail)) return true;
+  }
+  return false;
+}
+
+// The fields of a layer that name the document a record belongs to (type 13,
+// the document's alias as the field's class) when that document's layer has
+// rights records: field name and document alias.
+std::vector<std::pair<std::string, std::string>> ProtectedDocumentFields(ILayer& layer) {
+  std::vector<std::pair<std::string, std::string>> out;
+  Ptr<ILayerDescription> description = layer.GetDescription();
+  Ptr<ILayerFieldsDescription> fields = description ? description->GetFieldsDescription() : nullptr;
+  Ptr<IList> list = fields ? fields->GetEntityList("") : nullptr;
+  Ptr<ILayersEntityManager> entities;
+  for (int i = 0; list && i < list->Count(); ++i) {
+    Ptr<ILayerFieldDescription> field = list->Get(i).AsItf<ILayerFieldDescription>();
+    if (!field || field->GetFieldType() != kDocumentPartFieldType) continue;
+    const std::string alias = Trim(field->GetClsName());
+    if (alias.empty() || Trim(field->GetDbName()).empty() || IsRightsLayer(alias) ||
+        SameText(alias, layer.GetAlias()))
+      continue;
+    if (!entities) entities = SystemEntities();
+    if (CountOf(RowsOfLayer(entities.get(), kLayerRightsUserLayer, alias)) == 0 &&
+        CountOf(RowsOfLayer(entities.get(), kLayerRightsGroupLayer, alias)) == 0)
+      continue;
+    if (!DeclaresDetail(alias, layer.GetAlias())) continue;
+    out.emplace_back(field->GetFieldName(), alias);
+  }
+  return out;
+}
+
+// The condition keeping the records whose document (the field) is one the
+// current user sees: the document layer is opened as he may see it.
+std::string VisibleDocumentsCondition(const std::string& field, const std::string& alias) {
+  Ptr<TLayersManager> manager = FindLayersManager();
+  Ptr<ILayer> documents = manager ? OpenWhere(*manager, alias, {}, {}) : nullptr;
+  TStaticSet* rows = documents ? documents->GetData() : nullptr;
+  TField* id = rows ? rows->FindField("ID") : nullptr;
+  std::string text;
+  if (id)
+    for (rows->First(); !rows->Eof(); rows->Next())
+      if (!id->IsNull()) text += (text.empty() ? "(" : " or (") + field + " = " + std::to_string(id->AsLargeInt()) + ")";
+  return text.empty() ? "1=0" : text;
+}
+
+// Whether the document layer has a record of the ID, whoever may see it.
+bool DocumentExists(const std::string& alias, const std::string& id) {
+  Ptr<TLayersManager> manager = FindLayersManager();
+  if (!manager) return false;
+  TRightsBusy busy;
+  Ptr<ILayer> document = OpenWhere(*manager, alias, {"ID"}, {id});
+  TStaticSet* rows = document ? document->GetData() : nullptr;
+  return rows && rows->RecordCount() > 0;
+}
+
+}  // namespace
+
 void TGetConditionsByRights::GetCondition(IConditionEvent* event, Ptr<IDocCondition>& condition) {
   condition = nullptr;
   Ptr<ILayer> layer = event ? Query<ILayer>(event->Get_Sender()) : nullptr;
-  // A run for nobody sees what no record denies: every record.
-  std::string login;
-  if (!CurrentRightsUser("Perform", login)) return;
-  if (!layer) return;
+  // The layers read to answer (users, groups, rights) are not asked again.
+  if (!layer || IsRightsLayer(layer->GetAlias()) || rightsBusy) return;
   Ptr<IParamValues> bag = NewParams();
-  GenerateRestrictionsByRights(bag.get(), layer->GetAlias(), login, kViewRight);
+  std::vector<std::pair<std::string, std::string>> documents;
+  {
+    TRightsBusy busy;
+    // A run for nobody sees what no record denies: every record.
+    std::string login;
+    if (!CurrentRightsUser("Perform", login)) return;
+    GenerateRestrictionsByRights(bag.get(), layer->GetAlias(), login, kViewRight);
+    // Lines opened on their own: only those of the documents the user sees.
+    if (!layer->GetCaption()) documents = ProtectedDocumentFields(*layer);
+  }
+  for (const auto& [field, alias] : documents) AppendCondition(bag.get(), VisibleDocumentsCondition(field, alias));
   const Variant v = bag->Get_Value(kConditionEntry);
   if (!v.IsClear()) condition = v.AsItf<IDocCondition>();
+}
+
+
+std::string NoChangeRightMessage(const std::string& alias) {
+  return "Нет прав на изменение данных слоя " + alias;
+}
+
+void TLayerRightsSaveCheck::Perform(IParamValues* params) {
+  if (!params || IsServerKelv()) return;
+  const Variant value = params->Get_Value("Слой");
+  Ptr<ILayer> layer = value.IsInterface() ? Query<ILayer>(value.AsInterface()) : nullptr;
+  if (!layer || IsRightsLayer(layer->GetAlias()) || rightsBusy) return;
+  TStaticSet* data = layer->GetData();
+  if (!data || !data->Active() || !data->UpdatesPending()) return;
+  std::string login;
+  if (!CurrentRightsUser("Perform", login)) return;
+  // A login the users layer does not know (a run bound to no user: the
+  // host refuses an unknown --user) is held by no record, as when reading.
+  Ptr<IUserAndGroupsManager> users = UsersService();
+  if (!users || !users->UserExists(login)) return;
+  Ptr<IRightSystemInfoManager> rights =
+      ObjectFactory().GetObjectAs<IRightSystemInfoManager>(kRightSystemInfoManagerName);
+  if (!rights) throw EBaseException(this, "Perform", "Не зарегистрирован классRightSystemInfoManager");
+  auto asObject = [](ILayer* l) { return Variant(static_cast<IInterface*>(l)); };
+  auto mayChange = [&](ILayer* l) { return rights->CheckRights(kLayerObjectType, asObject(l), login, kChangeRight); };
+
+  // A detail is the document's: its header's right at the header's record.
+  Ptr<ILayer> header = TopmostHeader(*layer);
+  if (header && header.get() != layer.get() && rights->Supports(kLayerObjectType, asObject(header.get())) &&
+      !mayChange(header.get()))
+    throw Exception(NoChangeRightMessage(header->GetAlias()));
+  // Lines opened on their own: each changed line's document.
+  std::vector<std::pair<TField*, std::string>> documents;
+  if (!header || header.get() == layer.get())
+    for (const auto& [name, alias] : ProtectedDocumentFields(*layer))
+      if (TField* column = data->FindField(name)) documents.emplace_back(column, alias);
+  const bool own = rights->Supports(kLayerObjectType, asObject(layer.get()));
+  if (!own && documents.empty()) return;
+
+  // Every changed record, deleted ones included, as the filters see it.
+  const TBookmark current = data->GetBookmark();
+  data->PushView();
+  data->BeginUpdate();
+  struct TRestore {
+    TStaticSet& ds;
+    TBookmark bm;
+    ~TRestore() {
+      try {
+        ds.PopView();
+        ds.EndUpdate();
+        if (bm && ds.BookmarkValid(bm)) ds.GotoBookmark(bm);
+      } catch (...) {
+      }
+    }
+  } restore{*data, current};
+  data->ResetView(vrAll);
+  data->SetUpdateRecordTypes(rtModified | rtInserted | rtDeleted);
+  std::map<std::string, bool> documentVerdicts;
+  for (data->First(); !data->Eof(); data->Next()) {
+    if (data->UpdateStatus() == usUnmodified) continue;
+    if (own && !mayChange(layer.get())) throw Exception(NoChangeRightMessage(layer->GetAlias()));
+    for (const auto& [field, alias] : documents) {
+      if (field->IsNull()) continue;
+      const std::string id = field->AsString();
+      auto [it, fresh] = documentVerdicts.emplace(alias + "\n" + id, true);
+      if (fresh) {
+        // The document as the user sees it: one he may not see he may not
+        // change either.
+        Ptr<TLayersManager> manager = FindLayersManager();
+        Ptr<ILayer> document = manager ? OpenWhere(*manager, alias, {"ID"}, {id}) : nullptr;
+        TStaticSet* rows = document ? document->GetData() : nullptr;
+        if (rows && rows->RecordCount() > 0) {
+          rows->First();
+          it->second = mayChange(document.get());
+        } else {
+          // A document that is not there at all is the reference check's
+          // to refuse; one that is there but hidden from him is refused.
+          it->second = !DocumentExists(alias, id);
+        }
+      }
+      if (!it->second) throw Exception(NoChangeRightMessage(alias));
+    }
+  }
 }
 
 bool TIsBlockedLayer::IsBlocked(ILayer* layer, ILayer* mainLayer, bool& noCache) {

@@ -51,6 +51,7 @@ inline constexpr const char* kIsBlockedLayerController = "Платформа.С�
 inline constexpr const char* kAddLockRightController = "Платформа.Слои.Права.ПодключитьРазрешениеРедактирования";
 inline constexpr const char* kGenerateRightParamsController = "Платформа.Слои.Права.ДобавитьПараметрыДляСлоя";
 inline constexpr const char* kConditionsByRightsController = "Платформа.Слои.Права.ПолучитьОграниченияПоПравам";
+inline constexpr const char* kRightsSaveCheckController = "Платформа.Слои.Права.ПроверитьПравоИзменения";
 inline constexpr const char* kCheckOperationRightsController = "Платформа.Слои.Права.ПроверитьПраваГруппНаОперации";
 inline constexpr const char* kGroupOperationRightsLayer = "Платформа.Права.ПраваГруппНаОперации";
 inline constexpr const char* kUserOperationRightsLayer = "Платформа.Права.ПраваПользователейНаОперации";
@@ -122,6 +123,21 @@ class TIsBlockedLayer : public TBaseObject, public virtual IController, public v
   void Perform(IParamValues* params) override;
   bool IsBlocked(ILayer* layer, ILayer* mainLayer, bool& noCache) override;
 };
+
+// "Платформа.Слои.Права.ПроверитьПравоИзменения", connected to
+// "ДоСохраненияИзменений" of every layer the layers manager makes: refuses
+// the save of "Слой" when the current user may not change it ("Изменение"
+// of the rights provider, asked for each inserted, changed or deleted
+// record, so that a "Фильтр" speaks about that record) or, for a detail,
+// the topmost header at its current record. Layers without rights records
+// and a run for nobody pass; nothing is saved after a refusal.
+class TLayerRightsSaveCheck : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
+// The message of a refused change of the layer.
+std::string NoChangeRightMessage(const std::string& alias);
 
 // "Платформа.Слои.Права.ПодключитьРазрешениеРедактирования":
 // "СхемаБлокировок", "АлиасСлоя": two locks "БлокировкаДляПрав" (the main

@@ -253,6 +253,10 @@ void ConnectHelpers(ILayer &layer) {
                "TCreateInsertQueryCreateNaturalKeyForLayer");
     if (systemType == 1 || systemType == 2 || systemType == 4)
       connectNamed(layer, ev::kBeforeSave, kFacialAccRightsCheckController);
+    // Rights on layers hold for every layer the manager makes, whichever
+    // road opens or saves it.
+    connectNamed(layer, ev::kConditions, kLayerRightsConditionController);
+    connectNamed(layer, ev::kBeforeSave, kLayerRightsSaveCheckController);
   }
 
   // Budgets of a multi-budget system.

@@ -65,6 +65,12 @@ inline constexpr const char *kBeforeDeleteRecord = "ДоУдаленияЗапи
 // Names of controllers created by name and of the layers the handlers ask for.
 inline constexpr const char *kFacialAccRightsCheckController =
     "Платформа.Права.ПроверитьПраваНаЛицевыеСчета";
+// The rights on layers: the restriction of the records the current user may
+// see, and the check of the changes he saves against his right "Изменение".
+inline constexpr const char *kLayerRightsConditionController =
+    "Платформа.Слои.Права.ПолучитьОграниченияПоПравам";
+inline constexpr const char *kLayerRightsSaveCheckController =
+    "Платформа.Слои.Права.ПроверитьПравоИзменения";
 inline constexpr const char *kChangesAuditController =
     "Платформа.РезервноеКопирование.АудитИзменений_Сохранить";
 inline constexpr const char *kChangesAuditLayer =

@@ -62,6 +62,15 @@ Ptr<IGEN> NewDatabaseGenerator(Ptr<TQueryManager> queryManager) {
   return Ptr<IGEN>(Make<TDatabaseGenerator>(std::move(queryManager)));
 }
 
+void BindSessionLogin(TQueryManager& queryManager, const std::string& login) {
+  // Only Firebird keeps session values; another server keeps its own user.
+  if (queryManager.GetDialect() == TSqlDialect::Oracle) return;
+  queryManager.ResetParams();
+  queryManager.CheckParamData("Login", TDbFieldType::String, 255, login);
+  queryManager.ProcessQuery(true, "select rdb$set_context('USER_SESSION', 'VANTOR_LOGIN', ?) from rdb$database");
+  queryManager.ResetParams();
+}
+
 Ptr<IProject> OpenDatabaseProject(const TProjectConfig& config) {
   auto db = Make<TDatabase>(config.Database);
   db->Open();
@@ -72,6 +81,8 @@ Ptr<IProject> OpenDatabaseProject(const TProjectConfig& config) {
   p->SetQueryManager(Ptr<IInterface>(qm));
   p->SetDatabaseKind(config.Database.Dialect == TSqlDialect::Oracle ? 1 : 0);
   const std::string login = config.UserLogin.empty() ? OsLoginName() : config.UserLogin;
+  // The rows this connection writes carry the bound login as their author.
+  if (!config.UserLogin.empty()) BindSessionLogin(*qm, config.UserLogin);
   if (config.UserID == 0 && config.UserIDOfLogin) {
     // Most jobs never ask for the user's ID: it is looked up when first
     // asked, through a query manager of its own over the same connection,

@@ -63,6 +63,11 @@ struct TProjectConfig {
 // Oracle dialect, else 0.
 Ptr<IProject> OpenDatabaseProject(const TProjectConfig& config);
 
+// Names the login as the author of what the connection writes from now on
+// (the session value VANTOR_LOGIN the bookkeeping triggers read); the
+// project of a configuration with a user login is bound so when opened.
+void BindSessionLogin(TQueryManager& queryManager, const std::string& login);
+
 // The query manager a project holds, nil when it holds none of ours.
 Ptr<TQueryManager> ProjectQueryManager(IProject* project);
 

@@ -74,6 +74,7 @@ class BudgetClsParams : public layertest::TDemoManagerCase {
     seeded_ = false;
   }
   void SetUp() override {
+    user_ = "sidorova";  // the headers filtered are both requests
     Start(path_, VANTOR_DEMO_CONFIG);
     if (seeded_) return;
     // A header with sections, the sections with articles; the header of
