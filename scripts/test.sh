@@ -24,7 +24,17 @@ ASAN_DIR=${ASAN_BUILD_DIR:-build-asan}
 # -O1 keeps the build lean; vptr checks need the type information of classes
 # that outside libraries only name, and misaligned access is no fault on the
 # machines we run on: both left out.
+# An undefined-behaviour check that fails stops the process at an illegal
+# instruction, and the address checker reports it with its stack ("ILL"); the
+# checks are the same as with the reporting library, which would add a
+# described record for each of the millions of checks: the address checker
+# then guards each record as a global of ours, which doubled the compile time
+# and made every process start by relocating over 100 MB of them.
+# VANTOR_UBSAN_MESSAGES=1 builds with the library, for the text of a finding.
 SAN="-fsanitize=address,undefined -fno-sanitize=vptr,alignment -fno-sanitize-recover=all -fno-omit-frame-pointer"
+if [ "${VANTOR_UBSAN_MESSAGES:-0}" != 1 ]; then
+  SAN="$SAN -fsanitize-undefined-trap-on-error"
+fi
 cmake -S . -B "$ASAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_BUILD_BENCHMARKS=OFF \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DCMAKE_CXX_FLAGS="$SAN" -DCMAKE_C_FLAGS="$SAN" \
@@ -42,7 +52,7 @@ echo "== tests under the sanitizers (${ASAN_DIR}), ${SECONDS} s since the start"
 # at the end of every process took about a third of a host command's time.
 # The leak suppressions match by library and need no names. A failed test is
 # run once more with names, for its report (the run fails all the same).
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0:symbolize=0}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0:handle_sigill=1:symbolize=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ASAN_LOG="$ASAN_DIR/sanitized-tests.log"

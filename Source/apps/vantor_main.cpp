@@ -219,8 +219,10 @@ int RunLayers(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
   return 0;
 }
 
-// Opens a layer through the layers manager of the Vantor library and
-// prints its rows; --where values reach the database as parameters.
+// Opens layers through the layers manager of the Vantor library and prints
+// their rows, one after another on one connection; --where values reach the
+// database as parameters. A layer that cannot be opened is reported and the
+// others are still printed (exit 1).
 int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
   if (!o.ctx.empty() && (o.recordLinks || !o.text.empty() || o.deref || vt::host::HasVersionOptions(o))) {
     std::cerr << "vantor: open --ctx goes with --where only\nTry 'vantor --help'.\n";
@@ -230,7 +232,15 @@ int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
   if (o.deref) return vt::host::RunOpenDeref(o, vantor.handle);
   if (vt::host::HasVersionOptions(o)) return vt::host::RunOpenInVersion(o, vantor.handle);
   vt::TProjectConfig config;
-  if (!vt::host::NeedAliasAndDatabase(o, "open", config)) return 2;
+  if (o.args.empty()) {
+    std::cerr << "vantor: open needs the layer alias\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  {
+    vt::host::HostOptions one = o;
+    one.args.resize(1);
+    if (!vt::host::NeedAliasAndDatabase(one, "open", config)) return 2;
+  }
   auto open = reinterpret_cast<VtLayerOpenRowsFn>(dlsym(vantor.handle, "VtLayerOpenRows"));
   if (!open) throw HostError("the Vantor library has no layer open entry point");
   std::vector<const char*> fields, values;
@@ -246,7 +256,7 @@ int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
   struct Out {
     std::vector<Section> sections{1};
     std::vector<std::string> row;
-  } out;
+  };
   VtLayerRowSink sink = [](int kind, const char* text, void* ctx) {
     auto* r = static_cast<Out*>(ctx);
     if (kind == 3) r->sections.push_back({text, {}, {}});
@@ -262,24 +272,32 @@ int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
                     : reinterpret_cast<VtLayerOpenRowsInContextFn>(dlsym(vantor.handle, "VtLayerOpenRowsInContext"));
   if (!o.ctx.empty() && !openInContext) throw HostError("the Vantor library has no layer open entry point");
   vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
-  char error[1024] = {0};
-  int rc = openInContext
-               ? openInContext(static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), fields.data(),
-                               values.data(), static_cast<int>(fields.size()), ctx.fields.data(), ctx.values.data(),
-                               ctx.Count(), sink, &out, error, sizeof error)
-               : open(static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), fields.data(), values.data(),
-                      static_cast<int>(fields.size()), sink, &out, error, sizeof error);
+  int result = 0;
+  for (std::size_t i = 0; i < o.args.size(); ++i) {
+    const std::string& alias = o.args[i];
+    Out out;
+    char error[1024] = {0};
+    int rc = openInContext
+                 ? openInContext(static_cast<void*>(project.get()), o.edition, alias.c_str(), fields.data(),
+                                 values.data(), static_cast<int>(fields.size()), ctx.fields.data(), ctx.values.data(),
+                                 ctx.Count(), sink, &out, error, sizeof error)
+                 : open(static_cast<void*>(project.get()), o.edition, alias.c_str(), fields.data(), values.data(),
+                        static_cast<int>(fields.size()), sink, &out, error, sizeof error);
+    if (rc != 0) {
+      std::cout.flush();
+      std::cerr << "vantor: " << (o.args.size() > 1 ? alias + ": " : std::string()) << error << "\n";
+      result = 1;
+      continue;
+    }
+    if (i > 0) std::cout << "\n";
+    std::cout << "layer: " << alias << "\n";
+    for (const auto& section : out.sections) {
+      if (!section.title.empty()) std::cout << "\ndetail: " << section.title << "\n";
+      vt::host::PrintTable(section.header, section.rows, std::cout);
+    }
+  }
   project = nullptr;  // closes the connection
-  if (rc != 0) {
-    std::cerr << "vantor: " << error << "\n";
-    return 1;
-  }
-  std::cout << "layer: " << o.args[0] << "\n";
-  for (const auto& section : out.sections) {
-    if (!section.title.empty()) std::cout << "\ndetail: " << section.title << "\n";
-    vt::host::PrintTable(section.header, section.rows, std::cout);
-  }
-  return 0;
+  return result;
 }
 
 // Output of the information entry points: a table and note lines.

@@ -19,14 +19,20 @@ fail() { echo "FAIL: $*"; exit 1; }
 "$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
 aliases=$("$vantor" --db "$db" layers | sed -n 's/^  //p') || fail "layers exited $?"
 [ -n "$aliases" ] || fail "no layers"
+# This share of the layers, opened by one command: each layer in turn.
+share=
 n=0
 for alias in $aliases; do
   n=$((n + 1))
-  [ $(( (n - 1) % parts + 1 )) -eq "$part" ] || continue
-  out=$("$vantor" --db "$db" --user ivanov open "$alias" 2>&1) || fail "open $alias: $out"
-  echo "$out" | grep -q "^layer: $alias$" || fail "open $alias printed no layer"
-  echo "$out" | grep -q "^rows: " || fail "open $alias printed no rows"
+  [ $(( (n - 1) % parts + 1 )) -eq "$part" ] && share="$share $alias"
 done
+# shellcheck disable=SC2086
+out=$("$vantor" --db "$db" --user ivanov open $share 2>&1) || fail "open: $(echo "$out" | grep '^vantor:')"
+for alias in $share; do
+  echo "$out" | grep -q "^layer: $alias$" || fail "open $alias printed no layer"
+done
+[ "$(echo "$out" | grep -c '^layer: ')" -eq "$(echo $share | wc -w)" ] || fail "a layer printed twice"
+[ "$(echo "$out" | grep -c '^rows: ')" -ge "$(echo $share | wc -w)" ] || fail "a layer printed no rows"
 [ "$part" -eq 1 ] || { echo "demo layers: ok"; exit 0; }
 
 out=$("$vantor" --db "$db" open Бюджет.Заявки) || fail "open Бюджет.Заявки exited $?"
