@@ -1,6 +1,7 @@
 #include "lib/layer/LayerOpenEntry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -184,8 +185,19 @@ void SendRows(ILayer& layer, VtLayerRowSink sink, void* sinkContext) {
   }
 }
 
+std::atomic<TUserLockRefusal> userLockRefusal{nullptr};
+
+// The user lock's message for the current record, else the given one.
+std::string RefusalText(ILayer& layer, const std::string& field, const std::string& otherwise) {
+  const TUserLockRefusal refusal = userLockRefusal.load();
+  const std::string text = refusal ? refusal(layer, field) : std::string();
+  return text.empty() ? otherwise : text;
+}
+
+}  // namespace
+
 // The text naming a caption row: its key fields (role 1), else its ID.
-std::string RowTitle(ILayer& layer) {
+std::string RecordTitle(ILayer& layer) {
   std::string title;
   Ptr<ILayerDescription> d = layer.GetDescription();
   Ptr<ILayerFieldsDescription> fields = d ? d->GetFieldsDescription() : nullptr;
@@ -201,6 +213,12 @@ std::string RowTitle(ILayer& layer) {
     if (TField* id = data.FindField("ID")) title = "ID " + id->AsString();
   return title;
 }
+
+void SetUserLockRefusal(TUserLockRefusal refusal) { userLockRefusal.store(refusal); }
+
+namespace {
+
+std::string RowTitle(ILayer& layer) { return RecordTitle(layer); }
 
 void OpenRows(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
               const std::vector<std::string>& texts, VtLayerRowSink sink, void* sinkContext,
@@ -251,8 +269,9 @@ int EditRows(TLayersManager& manager, const std::string& alias, const std::vecto
     if (asked)
       for (auto& change : changes)
         if (!asked->CanModifyField(change.first->FieldName(), true))
-          throw Exception("запись " + RowTitle(*layer) + " слоя " + alias + ": поле " + change.first->FieldName() +
-                          " изменять нельзя");
+          throw Exception(RefusalText(*layer, change.first->FieldName(),
+                                      "запись " + RowTitle(*layer) + " слоя " + alias + ": поле " +
+                                          change.first->FieldName() + " изменять нельзя"));
     data.Edit();
     try {
       // Fields the grid shows read-only are still the layer's stored data.
@@ -312,7 +331,7 @@ int DeleteRows(TLayersManager& manager, const std::string& alias, const std::vec
   if (services)
     for (data.First(); !data.Eof(); data.Next())
       if (!services->CanDeleteRecords())
-        throw Exception("запись " + RowTitle(*layer) + " слоя " + alias + " удалять нельзя");
+        throw Exception(RefusalText(*layer, "", "запись " + RowTitle(*layer) + " слоя " + alias + " удалять нельзя"));
   int count = 0;
   data.First();
   while (!data.IsEmpty() && !data.Eof()) {
