@@ -84,14 +84,5 @@ void SendFieldRows(TStaticSet& data, const std::vector<TField*>& columns, VtLaye
 // Adds the dataset's field of that name to the columns, once; no such
 // field adds nothing.
 void AddFieldColumn(TStaticSet& data, std::vector<TField*>& columns, const std::string& name);
-// The text naming the layer's current record: its key fields (role 1), else
-// its ID.
-std::string RecordTitle(ILayer& layer);
-// Why a user's lock refuses the change of a field of the layer's current
-// record (field given) or its deletion (field empty): the message naming
-// the locker, empty when no such lock is the reason. Filled by the user-lock
-// unit; empty while it is not there.
-using TUserLockRefusal = std::string (*)(ILayer& layer, const std::string& field);
-void SetUserLockRefusal(TUserLockRefusal refusal);
 }  // namespace vt
 #endif

@@ -19,6 +19,7 @@
 #include "lib/layer/LayerServicesItf.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/ModuleRegistry.h"
+#include "lib/layer/UserEdits.h"
 #include "lib/layer/UserOptions.h"
 #include "lib/screens/PictureCollections.h"
 #include "lib/screens/SidePictures.h"
@@ -304,10 +305,15 @@ std::string UserLockRefusal(ILayer& layer, const std::string& field) {
   if (!data || !data->Active() || data->IsEmpty() || !data->FindField(kStatusField) || !SupportsUserLocks(layer))
     return {};
   const std::string what = field.empty() ? std::string("удалять нельзя") : "поле " + field + " изменять нельзя";
-  if (Ptr<ILayer> header = HeaderLockedWithDetails(layer, false))
-    return LockedText(*header, HolderOf(*header->GetData(), false)) + ": " +
-           (field.empty() ? "записи слоя " + layer.GetAlias() + " удалять нельзя"
-                          : "поле " + field + " слоя " + layer.GetAlias() + " изменять нельзя");
+  if (Ptr<ILayer> header = HeaderLockedWithDetails(layer, false)) {
+    std::string detailWhat = "поле " + field + " слоя " + layer.GetAlias() + " изменять нельзя";
+    if (field.empty())
+      detailWhat = "записи слоя " + layer.GetAlias() + " удалять нельзя";
+    // A field of a record being added: the addition is what is refused.
+    else if (data->State() == TDataSetState::dsInsert)
+      detailWhat = "в слой " + layer.GetAlias() + " добавлять записи нельзя";
+    return LockedText(*header, HolderOf(*header->GetData(), false)) + ": " + detailWhat;
+  }
   const TLockHolder own = HolderOf(*data, false);
   if (field.empty() ? own.Status == 0 : own.Status <= 0) return {};
   return LockedText(layer, own) + ": " + what;

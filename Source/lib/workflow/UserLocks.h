@@ -84,8 +84,10 @@ bool SupportsUserLocks(ILayer& layer);
 // "слой ALIAS не поддерживает пользовательские блокировки".
 std::string NoUserLocksMessage(const std::string& alias);
 // The message of a change refused by a user's lock of the layer's current
-// record (field given: its change; empty: the deletion), naming the locker
-// and the time of the record's lock; empty when no user lock refuses it.
+// record (field given: its change, or its addition for a record being added
+// under a header locked with its details; empty: the deletion), naming the
+// locker and the time of the record's lock; empty when no user lock
+// refuses it. The user-edit checks ask it (SetUserLockRefusal).
 std::string UserLockRefusal(ILayer& layer, const std::string& field);
 
 // "Платформа.ПользовательскиеБлокировки.ПроверитьПриСохранении", connected to
