@@ -74,7 +74,6 @@ send="Отправить на рассмотрение"
 while IFS='|' read -r who road what; do
   case $road in
     edit) eval "set -- $what"; err=$(as "$who" edit "$@" 2>&1 >/dev/null) ;;
-    lock) err=$(as "$who" locks toggle Бюджет.Заявки --where "Номер=$what" 2>&1 >/dev/null) ;;
     jump) err=$(as "$who" jump Бюджет.Заявки --scheme Демо.СогласованиеЗаявок --action "$send" --where "Номер=$what" 2>&1 >/dev/null) ;;
     script) script "$what"; err=$(as "$who" call-script Vozadi.LayersMan "$calls" 2>&1 >/dev/null) ;;
   esac
@@ -89,7 +88,6 @@ petrov|edit|Бюджет.Заявки --new --set Номер=З-009 --set Дат
 petrov|edit|Бюджет.Заявки.Строки --where Заявка=11002 --where ВидРасходов=10005 --set Количество=9
 petrov|edit|Бюджет.Заявки.Строки --new --set Заявка=11002 --set ВидРасходов=10004 --set Количество=1
 petrov|edit|Бюджет.Заявки.Строки --where Заявка=11002 --where ВидРасходов=10005 --delete
-petrov|lock|З-002
 petrov|jump|З-002
 petrov|script|@data.Locate Номер З-002 \n@data.FieldValue Сумма = 5 \n@data.Post \n@layer.Commit
 petrov|script|@data.Locate Номер З-002 \n@data.Delete \n@layer.Commit

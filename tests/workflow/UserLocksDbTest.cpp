@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -544,6 +545,80 @@ TEST_F(UserLocksDbTest, EstimatesAnswerFromTheirLock) {
     data->Post();
     EXPECT_EQ(LayerAnswers(*estimates, "Сумма", "LockInfo"), c.answers);
   }
+}
+
+// Only the layers the handbook gives the bind keep user locks; on them every
+// save checks the records as the database holds them, whatever asked or did
+// not ask the layer's questions before: another workplace's change of a
+// locked record's field, its deletion and the clearing of another user's
+// lock are refused naming the locker, and nothing reaches the database.
+TEST_F(UserLocksDbTest, SavesOfLockedRecordsAreRefusedWhateverTheRoad) {
+  EXPECT_TRUE(CarriesUserLockBind("Демо.Сметы"));
+  EXPECT_FALSE(CarriesUserLockBind("Бюджет.Заявки"));
+  EXPECT_FALSE(CarriesUserLockBind("Бюджет.Заявки.Строки"));
+  Ptr<ILayer> organizations = Open("НСИ.Организации");
+  organizations->SetEditMode(1);
+  ASSERT_FALSE(organizations->GetData()->IsEmpty());
+  EXPECT_FALSE(SupportsUserLocks(*organizations));
+  try {
+    ToggleUserLock(*organizations, 1);
+    ADD_FAILURE() << "a lock on a layer without the bind";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "слой НСИ.Организации не поддерживает пользовательские блокировки");
+  }
+  EXPECT_EQ(organizations->GetData()->FieldByName("LockStatus")->AsInteger(), 0);
+
+  // petrov's lock, as his workplace saved it; ivanov works on.
+  const Variant name(std::string("Общая смета"));
+  Ptr<ILayer> locker = Open("Демо.Сметы");
+  locker->SetEditMode(1);
+  ASSERT_TRUE(locker->GetData()->Locate("Наименование", name));
+  SetLockStatusAndInfo(*locker->GetData(), 1, "petrov", [] { return true; });
+  locker->Commit(true);
+
+  auto refusal = [&](const std::function<void(TStaticSet&)>& change) {
+    Ptr<ILayer> other = Open("Демо.Сметы");
+    TStaticSet& data = *other->GetData();
+    EXPECT_TRUE(data.Locate("Наименование", name));
+    change(data);
+    try {
+      other->Commit(true);
+    } catch (const std::exception& e) {
+      return std::string(e.what());
+    }
+    return std::string();
+  };
+  const std::string locked = "запись Общая смета слоя Демо.Сметы заблокирована пользователем petrov ";
+  std::string error = refusal([](TStaticSet& d) {
+    d.Edit();
+    d.FieldByName("Сумма")->SetAsFloat(1.5);
+    d.Post();
+  });
+  EXPECT_EQ(error.rfind(locked, 0), 0u) << error;
+  EXPECT_NE(error.find(": поле Сумма изменять нельзя"), std::string::npos) << error;
+  error = refusal([](TStaticSet& d) { d.Delete(); });
+  EXPECT_EQ(error.rfind(locked, 0), 0u) << error;
+  EXPECT_NE(error.find(": удалять нельзя"), std::string::npos) << error;
+  error = refusal([](TStaticSet& d) {
+    d.Edit();
+    Force(d, "LockStatus", Variant(0));
+    Force(d, "LockInfo", Variant(std::string()));
+    d.Post();
+  });
+  EXPECT_EQ(error, "Вы не можете снять блокировку, т.к. не вы заблокировали");
+
+  Ptr<ILayer> stored = Open("Демо.Сметы");
+  TStaticSet& data = *stored->GetData();
+  ASSERT_TRUE(data.Locate("Наименование", name));
+  EXPECT_DOUBLE_EQ(data.FieldByName("Сумма")->AsFloat(), 50000.0);
+  EXPECT_EQ(data.FieldByName("LockStatus")->AsInteger(), 1);
+  EXPECT_EQ(data.FieldByName("LockInfo")->AsString(), "petrov");
+  // An administrator login removes it.
+  const std::vector<std::string> admins = BudgetAdminLogins();
+  SetBudgetAdminLogins({"ivanov"});
+  SetLockStatusAndInfo(data, 1, "ivanov", [] { return true; });
+  EXPECT_NO_THROW(stored->Commit(true));
+  SetBudgetAdminLogins(admins);
 }
 
 }  // namespace

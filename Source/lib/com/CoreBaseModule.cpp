@@ -9,15 +9,18 @@
 #include "lib/foundation/ObjectPaths.h"
 #include "lib/foundation/VariablesObject.h"
 #include "lib/layer/LayerItf.h"
+#include "lib/layer/UserEdits.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/automation/HostAdapters.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/host/DataSetAdapter.h"
 #include "platform/host/Variables.h"
 #include "platform/itf/Controller.h"
 #include "platform/itf/EventedObject.h"
+#include "platform/text/Text.h"
 
 namespace vt {
 
@@ -113,6 +116,17 @@ Ptr<T> needArg(IDravoCallContext& c, int index, const char* member, const char* 
     throw EBaseException("", "", std::string("Драво: ") + member + ": не задан объект (аргумент " +
                                      std::to_string(index + 1) + ")");
   return need<T>(p.get(), what);
+}
+
+// A path whose last segment is a plain name (no brackets, no quotes in the
+// whole path): the path before it (empty for a single name) and that name.
+bool SplitPlainLastSegment(const std::string& path, std::string& owner, std::string& name) {
+  const std::string p = Trim(path);
+  if (p.empty() || p.find_first_of("[]\"") != std::string::npos) return false;
+  const std::size_t dot = p.rfind('.');
+  owner = dot == std::string::npos ? std::string() : Trim(p.substr(0, dot));
+  name = Trim(dot == std::string::npos ? p : p.substr(dot + 1));
+  return !name.empty();
 }
 
 Ptr<IList> listOfKeys(const std::vector<Variant>& keys) {
@@ -307,7 +321,15 @@ bool TMainImpl::setProperty(IDravoCallContext& c, int id, int typeCode, int) {
   CheckObjectExist(c, id, typeCode);
   if (typeCode != cbEntity || id != 1) return false;
   Ptr<IEntity> e = need<IEntity>(c.SelfObject(), "IEntity");
-  e->Set_AttributeValue(c.ParamAsString(0), c.Value());
+  SetEntityAttributeByUser(*e, c.ParamAsString(0), c.Value());
+  return true;
+}
+
+bool TMainImpl::PutProperty(IInterface* object, int typeCode, const std::string& name, const Variant& value) {
+  if (typeCode != cbEntity) return false;
+  Ptr<IEntity> e = Query<IEntity>(Ptr<IInterface>(object));
+  if (!e || !e->HasAttribute(name)) return false;
+  SetEntityAttributeByUser(*e, name, value);
   return true;
 }
 
@@ -321,23 +343,36 @@ bool TMainImpl::global(IDravoCallContext& c, int id, int argCount) {
       if (!em)
         throw EBaseException("", "", id == 2 ? "Не могу получить EntityManager для сохранения Entity-объекта"
                                              : "Не могу получить EntityManager для удаления Entity-объекта");
+      // The attributes were checked as they were written; the save runs the
+      // layer's save checks, a deletion is asked of the layer first.
       if (id == 2) SaveEntity(e, em.get(), c.ParamAsString(1));
-      else DeleteEntity(e, em.get(), c.ParamAsString(1));
+      else DeleteEntityByUser(e, em.get(), c.ParamAsString(1));
       return true;
     }
     case 4: c.SetValue(Variant(Ptr<IInterface>(Make<TArrayList>()))); return true;
     case 5: {
       Ptr<IInterface> arg = c.ParamAsInterface(0);
       if (!arg) throw EBaseException("", "", "Драво: СоздатьАдаптерЗаписиСлоя: не задан объект \"ЗаписьСлоя\"");
+      auto currentOf = [&c](ILayer& layer) {
+        Ptr<ILayerEntityList> list = layer.GetEntityList();
+        Ptr<ILayerEntityListEx> ex = Query<ILayerEntityListEx>(list);
+        c.SetValue(ex ? Variant(Ptr<IInterface>(ex->GetCurrentRecordAdapter())) : Variant::Null());
+      };
       if (Ptr<IImplementator> impl = Query<IImplementator>(arg)) {
         const Variant obj = impl->GetObject();
         if (Ptr<ILayer> layer = obj.IsInterface() ? obj.AsItf<ILayer>() : nullptr) {
-          Ptr<ILayerEntityList> list = layer->GetEntityList();
-          Ptr<ILayerEntityListEx> ex = Query<ILayerEntityListEx>(list);
-          c.SetValue(ex ? Variant(Ptr<IInterface>(ex->GetCurrentRecordAdapter())) : Variant::Null());
+          currentOf(*layer);
           return true;
         }
       }
+      // A layer's own data: the layer's entity of the record, so that what
+      // a script writes into it is checked as the layer's data.
+      if (auto* adapter = dynamic_cast<TDataSetAdapter*>(arg.get()))
+        if (Ptr<ILayer> layer = Query<ILayer>(adapter->KeepAlive());
+            layer && adapter->DataSet() && layer->GetData() == adapter->DataSet()) {
+          currentOf(*layer);
+          return true;
+        }
       if (TStaticSet* ds = DataSetOfAdapter(arg.get())) {
         c.SetValue(Variant(Ptr<IInterface>(static_cast<IEntity*>(Make<TRecordAdapter>(ds, -1).get()))));
         return true;
@@ -395,7 +430,19 @@ bool TMainImpl::global(IDravoCallContext& c, int id, int argCount) {
       Variant target = c.Param(0);
       if (target.IsInterface())
         if (Ptr<IImplementator> impl = target.AsItf<IImplementator>()) target = impl->GetObject();
-      SetValueInObjects(target, c.ParamAsString(1), c.Param(2));
+      const std::string path = c.ParamAsString(1);
+      // An entity's attribute at the end of the path is the user's edit of
+      // its record, as "Атрибут" writes it.
+      std::string owner, attribute;
+      if (SplitPlainLastSegment(path, owner, attribute)) {
+        const Variant holder = owner.empty() ? target : FindValueInObjects(target, owner);
+        Ptr<IEntity> e = holder.IsInterface() ? holder.AsItf<IEntity>() : nullptr;
+        if (e && e->HasAttribute(attribute)) {
+          SetEntityAttributeByUser(*e, attribute, c.Param(2));
+          return true;
+        }
+      }
+      SetValueInObjects(target, path, c.Param(2));
       return true;
     }
     default: return false;

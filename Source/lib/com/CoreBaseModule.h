@@ -55,12 +55,15 @@ Ptr<IListIterator> NewListIterator(Ptr<IList> list, int start = 0);
 // The declaration of the module, in order.
 const std::vector<TDravoTypeRow>& CoreBaseDeclaration();
 
-class TMainImpl : public TBaseImpl, public virtual IDravoObjectTypes {
+class TMainImpl : public TBaseImpl, public virtual IDravoObjectTypes, public virtual IDravoPropertyPuts {
  public:
   // The module's type of an object a script receives without a declared
   // type: list iterators, iterators, lists, other collections, entities,
   // maps by their keys and the contextual-properties service.
   int DravoTypeOf(IInterface* object) override;
+  // An entity's attribute assigned as a property is written as "Атрибут"
+  // writes it: the user's edit of the record.
+  bool PutProperty(IInterface* object, int typeCode, const std::string& name, const Variant& value) override;
 
  protected:
   std::uint16_t GetModuleID() override { return kCoreBaseModule; }

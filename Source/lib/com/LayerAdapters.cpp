@@ -17,6 +17,7 @@
 #include "lib/layer/SolveContext.h"
 #include "lib/layer/SystemFields.h"
 #include "lib/layer/UnsetSlots.h"
+#include "lib/layer/UserEdits.h"
 #include "platform/automation/HostAdapters.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
@@ -245,11 +246,12 @@ class TLayerAdapter : public TLayersAdapter, public virtual ILayer, public virtu
     Ptr<IInterface> project;
     if (auto m = FindLayersManager()) project = m->Project();
     // A script writes the layer's fields as the host's --set does: system
-    // and read-only fields refused, the other fields it describes written
-    // although the grid shows them read-only.
+    // and read-only fields refused, the layer asked whether the record's
+    // field may change, the other fields it describes written although the
+    // grid shows them read-only.
     vt::ILayer* layer = layer_.get();  // kept alive by the adapter
     auto setValue = [layer](TField& field, const Variant& value) {
-      CheckSettableField(*layer, layer->GetAlias(), field.FieldName());
+      CheckUserFieldChange(*layer, layer->GetAlias(), field);
       Ptr<vt::ILayerDescription> d = layer->GetDescription();
       Ptr<vt::ILayerFieldsDescription> fields = d ? d->GetFieldsDescription() : nullptr;
       if (fields && fields->Find(field.FieldName()))

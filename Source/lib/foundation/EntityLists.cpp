@@ -405,7 +405,7 @@ Ptr<IEntity> TLayerEntityList::GetCurrent() {
 }
 
 void TLayerEntityList::FreeCurrent() {
-  if (!dataSet_ || dataSet_->State() == TDataSetState::dsInsert) return;
+  if (!dataSet_ || keep_ > 0 || dataSet_->State() == TDataSetState::dsInsert) return;
   reconcile();
   TRecordBuffer b = dataSet_->CurrentBuffer();
   TSector* s = EntitySector();
@@ -623,23 +623,22 @@ bool CheckEntityState(const Ptr<IInterface>& entity) {
 
 bool EntityListDataChanged(ILayerEntityList* list) { return list && list->DataChangesCount() > 0; }
 
-namespace {
-// The list of the alias that holds the entity: the entity's own list when
-// its layer has that alias (the manager's list, or another copy of the
-// layer, such as one a script opened: its change would otherwise be lost
-// while the save reports success), else the manager's list of the alias.
-Ptr<ILayerEntityListEx> ListHolding(const Ptr<IInterface>& entity, ILayersEntityManager* manager,
-                                    const std::string& alias) {
+Ptr<ILayerEntityListEx> EntityListHolding(const Ptr<IInterface>& entity, ILayersEntityManager* manager,
+                                          const std::string& alias) {
+  // The entity's own list when its layer has that alias (the manager's
+  // list, or another copy of the layer, such as one a script opened: its
+  // change would otherwise be lost while the save reports success).
   if (auto* adapter = dynamic_cast<TRecordAdapter*>(entity.get()))
     if (TLayerEntityList* own = adapter->List())
       if (ILayer* layer = own->GetLayer(); layer && SameText(layer->GetAlias(), alias))
         return Ptr<ILayerEntityListEx>(static_cast<ILayerEntityListEx*>(own));
-  return manager->GetEntities(alias);
+  return manager ? manager->GetEntities(alias) : nullptr;
 }
 
+namespace {
 void StoreEntity(const Ptr<IInterface>& entity, ILayersEntityManager* manager, const std::string& alias, bool remove) {
   if (!entity || !manager) return;
-  Ptr<ILayerEntityListEx> list = ListHolding(entity, manager, alias);
+  Ptr<ILayerEntityListEx> list = EntityListHolding(entity, manager, alias);
   if (!list || !list->LocateEntityData(entity)) return;
   ILayer* layer = list->GetLayer();
   if (!layer) return;

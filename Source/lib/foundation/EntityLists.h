@@ -156,8 +156,21 @@ class TLayerEntityList : public TAbstractList, public virtual ILayerEntityListEx
   // The entity of a record of the dataset, made and kept when missing.
   Ptr<IEntity> EntityOf(TRecordBuffer buffer);
   // Finalizes and drops the entity of the current record (not while a
-  // record is being inserted).
+  // record is being inserted, nor while a TKeepEntities of the list lives).
   void FreeCurrent();
+  // While it lives, a record posted keeps its entity: a script that writes
+  // an entity's attribute through the record's edit goes on holding the
+  // same object.
+  class TKeepEntities {
+   public:
+    explicit TKeepEntities(TLayerEntityList& list) : list_(list) { ++list_.keep_; }
+    ~TKeepEntities() { --list_.keep_; }
+    TKeepEntities(const TKeepEntities&) = delete;
+    TKeepEntities& operator=(const TKeepEntities&) = delete;
+
+   private:
+    TLayerEntityList& list_;
+  };
   // The Required flag of the field in the layer's description.
   bool FieldMustFill(const std::string& fieldName);
   // Adds one to DataChangesCount.
@@ -206,6 +219,7 @@ class TLayerEntityList : public TAbstractList, public virtual ILayerEntityListEx
   bool stampValid_ = false;
   Ptr<TRefreshRecordInEntityList> refresh_;
   bool connected_ = false;
+  int keep_ = 0;
   std::unordered_map<std::int64_t, Held> handles_;
   std::unordered_map<const void*, std::int64_t> byIdentity_;
   std::shared_ptr<TLayerEntityList*> anchor_;
@@ -252,6 +266,11 @@ class TRefreshRecordInEntityList : public TBaseObject, public virtual IControlle
 // while it is not finalized.
 bool CheckEntityState(const Ptr<IInterface>& entity);
 bool EntityListDataChanged(ILayerEntityList* list);
+// The list of the alias that holds the entity: the entity's own list when
+// its layer has that alias, else the manager's list of the alias (nil
+// without one).
+Ptr<ILayerEntityListEx> EntityListHolding(const Ptr<IInterface>& entity, ILayersEntityManager* manager,
+                                          const std::string& alias);
 // The layer of the alias takes the entity's record as changed (or deletes
 // it) and commits it as a user's save. Nothing when the entity is not found.
 void SaveEntity(const Ptr<IInterface>& entity, ILayersEntityManager* manager, const std::string& alias);

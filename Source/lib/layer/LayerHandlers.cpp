@@ -257,6 +257,11 @@ void ConnectHelpers(ILayer &layer) {
     // road opens or saves it.
     connectNamed(layer, ev::kConditions, kLayerRightsConditionController);
     connectNamed(layer, ev::kBeforeSave, kLayerRightsSaveCheckController);
+    // User locks hold on every road too; their unit is not there in the
+    // server edition, which has none.
+    if (!IsServerKelv() && ControllerRegistered(kUserLocksSaveCheckController))
+      layer.ConnectController(ev::kBeforeSave,
+                              CreateController(kUserLocksSaveCheckController));
   }
 
   // Budgets of a multi-budget system.
@@ -382,6 +387,40 @@ void ConnectFixedLineController(ILayer &layer) {
 // ---------------------------------------------------------------------------
 // Handlers described in system layers
 
+namespace {
+
+// The aspect connections of a layers-handbook record (never nil).
+Ptr<IList> aspectConnectionsOf(ILayersEntityManager &entities,
+                               const Ptr<IEntity> &entry) {
+  Ptr<ILayersHandbookLCDef> def = Query<ILayersHandbookLCDef>(entry);
+  Ptr<IList> aspects;
+  if (def) {
+    aspects = def->Get_AspectConnections();
+  } else if (Ptr<ILayerEntityListEx> aspectDefs =
+                 entities.GetEntities(kAspectConnectionDefAlias)) {
+    const Variant id = entry->Get_AttributeValue("ID");
+    aspects = aspectDefs->MatchList(
+        "ИДЗаголовка", id.IsClear() ? std::string() : std::to_string(id.AsInt64()));
+  }
+  return aspects ? aspects : Ptr<IList>(Make<TArrayList>());
+}
+
+} // namespace
+
+Ptr<IList> DescribedAspectConnections(const std::string &alias) {
+  Ptr<TLayersManager> manager = FindLayersManager();
+  if (!manager || manager->GetLayerIDByAlias(kLayersHandbookAlias, false) == -1)
+    return Ptr<IList>(Make<TArrayList>());
+  Ptr<ILayersEntityManager> entities = SystemLayersEntityManager();
+  Ptr<ILayerEntityListEx> handbook =
+      entities ? entities->GetEntities(kLayersHandbookAlias) : nullptr;
+  Ptr<IEntity> entry;
+  if (!handbook ||
+      !handbook->FindEntity("АлиасСлоя", {Variant(alias)}, entry) || !entry)
+    return Ptr<IList>(Make<TArrayList>());
+  return aspectConnectionsOf(*entities, entry);
+}
+
 void ConnectLayerHandlers(TLayersManager &manager, ILayer &layer) {
   if (manager.GetLayerIDByAlias(kConnectionDefAlias, false) == -1)
     return;
@@ -432,13 +471,7 @@ void ConnectLayerHandlers(TLayersManager &manager, ILayer &layer) {
     ConnectControllers(self, nullptr, described.get());
   }
   if (ControllerRegistered(kConnectAspectsController)) {
-    Ptr<ILayerEntityListEx> aspectDefs =
-        def ? nullptr : entities->GetEntities(kAspectConnectionDefAlias);
-    Ptr<IList> aspects = def ? def->Get_AspectConnections()
-                         : aspectDefs
-                             ? aspectDefs->MatchList("ИДЗаголовка", idText)
-                             : Ptr<IList>(Make<TArrayList>());
-    if (!aspects) aspects = Ptr<IList>(Make<TArrayList>());
+    Ptr<IList> aspects = aspectConnectionsOf(*entities, entry);
     Ptr<IParamValues> bag = NewParams();
     bag->Set_Value("Аспекты", Variant(aspects));
     bag->Set_Value("Объект", Variant(self));

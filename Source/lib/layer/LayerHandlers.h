@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "platform/core/BaseObject.h"
+#include "platform/core/Collections.h"
 #include "platform/core/Variant.h"
 #include "platform/itf/Controller.h"
 
@@ -71,6 +72,11 @@ inline constexpr const char *kLayerRightsConditionController =
     "Платформа.Слои.Права.ПолучитьОграниченияПоПравам";
 inline constexpr const char *kLayerRightsSaveCheckController =
     "Платформа.Слои.Права.ПроверитьПравоИзменения";
+// The user-lock check of a save: records locked by a user, and the lines of
+// documents locked with their details, are not changed, deleted or added
+// to, whichever road saves them (registered only where user locks are).
+inline constexpr const char *kUserLocksSaveCheckController =
+    "Платформа.ПользовательскиеБлокировки.ПроверитьПриСохранении";
 inline constexpr const char *kChangesAuditController =
     "Платформа.РезервноеКопирование.АудитИзменений_Сохранить";
 inline constexpr const char *kChangesAuditLayer =
@@ -164,6 +170,11 @@ void ConnectFixedLineController(ILayer &layer);
 // not exist, or for layer types 9900xxxx to 9902xxxx. The manager's
 // connectPrototypeHandlers keeps the guard around it.
 void ConnectLayerHandlers(TLayersManager &manager, ILayer &layer);
+
+// The aspect connections (IAspectConnectDef) of the alias's record in the
+// layers handbook, the ones ConnectLayerHandlers attaches to its layers;
+// empty when the handbook or the record is not there.
+Ptr<IList> DescribedAspectConnections(const std::string &alias);
 
 // The answer of the fixed-line scan.
 struct TFixedLineScan {

@@ -16,6 +16,7 @@
 #include "lib/layer/LayerServicesItf.h"
 #include "lib/layer/SolveContext.h"
 #include "lib/layer/SystemFields.h"
+#include "lib/layer/UserEdits.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/FieldWrite.h"
@@ -184,24 +185,6 @@ void SendRows(ILayer& layer, VtLayerRowSink sink, void* sinkContext) {
   }
 }
 
-// The text naming a caption row: its key fields (role 1), else its ID.
-std::string RowTitle(ILayer& layer) {
-  std::string title;
-  Ptr<ILayerDescription> d = layer.GetDescription();
-  Ptr<ILayerFieldsDescription> fields = d ? d->GetFieldsDescription() : nullptr;
-  TStaticSet& data = *layer.GetData();
-  if (fields)
-    for (fields->First(); !fields->GetEOF(); fields->Next()) {
-      if (fields->GetFieldRole() != 1) continue;
-      TField* f = data.FindField(fields->GetFieldName());
-      if (!f || f->IsNull()) continue;
-      title += (title.empty() ? "" : ", ") + f->DisplayText();
-    }
-  if (title.empty())
-    if (TField* id = data.FindField("ID")) title = "ID " + id->AsString();
-  return title;
-}
-
 void OpenRows(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
               const std::vector<std::string>& texts, VtLayerRowSink sink, void* sinkContext,
               IVariables* extra = nullptr) {
@@ -215,7 +198,7 @@ void OpenRows(TLayersManager& manager, const std::string& alias, const std::vect
   Ptr<ILayerFieldsDescription> fields = d ? d->GetFieldsDescription() : nullptr;
   TStaticSet& data = *layer->GetData();
   for (data.First(); !data.Eof(); data.Next()) {
-    const std::string row = RowTitle(*layer);
+    const std::string row = RecordTitle(*layer);
     for (const std::string& name : details) {
       std::string label = name;
       if (fields && fields->Find(name) && !Trim(fields->GetDisplayLabel()).empty()) label = fields->GetDisplayLabel();
@@ -243,25 +226,11 @@ int EditRows(TLayersManager& manager, const std::string& alias, const std::vecto
     CheckSettableField(*layer, alias, field.FieldName());
     changes.emplace_back(&field, setTexts[i].empty() ? Variant::Null() : TypedValue(field, setTexts[i]));
   }
-  auto* asked = dynamic_cast<TLayer*>(layer.get());
   int count = 0;
   for (data.First(); !data.Eof(); data.Next()) {
-    // The layer's own question, as a grid asks it before an edit (a record
-    // locked by a user, a version shown read-only): a refusal changes nothing.
-    if (asked)
-      for (auto& change : changes)
-        if (!asked->CanModifyField(change.first->FieldName(), true))
-          throw Exception("запись " + RowTitle(*layer) + " слоя " + alias + ": поле " + change.first->FieldName() +
-                          " изменять нельзя");
-    data.Edit();
-    try {
-      // Fields the grid shows read-only are still the layer's stored data.
-      for (auto& [field, value] : changes) SetStoredValue(*field, value);
-    } catch (...) {
-      data.Cancel();
-      throw;
-    }
-    data.Post();
+    // Checked and written as every road writes for a user: a refusal
+    // changes nothing.
+    WriteUserRecord(*layer, alias, changes);
     ++count;
   }
   if (count > 0) layer->Commit(false);
@@ -307,12 +276,8 @@ int DeleteRows(TLayersManager& manager, const std::string& alias, const std::vec
   const bool fixedLine = IsFixedLineLayer(*layer);
   if (fixedLine) layer->Calculate();
   TStaticSet& data = *layer->GetData();
-  Ptr<ILayerCustomizerServices> services = Query<ILayerCustomizerServices>(layer->GetCustomizer());
   // Every row is asked before any goes: a refusal deletes nothing.
-  if (services)
-    for (data.First(); !data.Eof(); data.Next())
-      if (!services->CanDeleteRecords())
-        throw Exception("запись " + RowTitle(*layer) + " слоя " + alias + " удалять нельзя");
+  for (data.First(); !data.Eof(); data.Next()) CheckUserRecordDelete(*layer, alias);
   int count = 0;
   data.First();
   while (!data.IsEmpty() && !data.Eof()) {

@@ -96,6 +96,8 @@ void ToggleLocks(TLayersManager& manager, const std::string& alias, const std::v
                  const std::vector<std::string>& texts, int status,
                  const std::function<void(const std::string&)>& line) {
   Ptr<ILayer> layer = OpenWhere(manager, alias, names, texts);
+  // Only a layer that answers from its locks keeps them.
+  if (!SupportsUserLocks(*layer)) throw Exception(NoUserLocksMessage(alias));
   // The job edits the layer: its edit checks decide the right to lock.
   layer->SetEditMode(1);
   TStaticSet& data = *layer->GetData();

@@ -1,7 +1,10 @@
 #include "lib/workflow/UserLocks.h"
 
 #include <atomic>
+#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "lib/foundation/ControllersDef.h"
 #include "lib/foundation/EntityItf.h"
@@ -9,9 +12,14 @@
 #include "lib/foundation/ObjectPaths.h"
 #include "lib/foundation/ObjectsBindDef.h"
 #include "lib/foundation/ObjectCache.h"
+#include "lib/foundation/ProjectUtils.h"
 #include "lib/foundation/UserAndGroupsItf.h"
+#include "lib/layer/LayerHandlers.h"
+#include "lib/layer/LayerOpenEntry.h"
 #include "lib/layer/LayerServicesItf.h"
+#include "lib/layer/LayersManager.h"
 #include "lib/layer/ModuleRegistry.h"
+#include "lib/layer/UserEdits.h"
 #include "lib/layer/UserOptions.h"
 #include "lib/screens/PictureCollections.h"
 #include "lib/screens/SidePictures.h"
@@ -135,8 +143,269 @@ std::string CurrentUserLogin(const IInterface* sender) {
 void ToggleUserLock(ILayer& layer, int status) {
   TStaticSet* data = layer.GetData();
   if (!data) throw EIllegalArgumentException("TUserLocks", "ToggleUserLock", "у слоя нет данных");
+  // A lock nothing would answer from is no lock: refused before it is set.
+  if (!SupportsUserLocks(layer)) throw Exception(NoUserLocksMessage(layer.GetAlias()));
   const std::string login = CurrentUserLogin(nullptr);
   SetLockStatusAndInfo(*data, status, login, [&layer] { return HasRightsOnLock(layer); });
+}
+
+// ---------------------------------------------------------------------------
+// Layers with user locks, and the refusals they give
+
+namespace {
+
+constexpr const char* kUpdateDateField = "UpdateDate";
+// Field types of a description: a reference naming the document a record
+// belongs to, and a detail of a document.
+constexpr int kReferenceFieldType = 13;
+constexpr int kDetailFieldType = 14;
+
+// The stored record's lock: its status, locker and the time the record
+// was last written (the lock's own time: a locked record changes only in
+// its fields of role 0). old: as the database holds it.
+struct TLockHolder {
+  int Status = 0;
+  std::string Locker;
+  std::string Time;
+};
+
+Variant ValueOf(TField* f, bool old) { return !f ? Variant() : old ? f->OldValue() : f->AsVariant(); }
+
+TLockHolder HolderOf(TStaticSet& data, bool old) {
+  TLockHolder h;
+  const Variant status = ValueOf(data.FindField(kStatusField), old);
+  h.Status = status.IsNull() || status.IsEmpty() ? 0 : static_cast<int>(status.AsInt64());
+  const Variant locker = ValueOf(data.FindField(kInfoField), old);
+  if (!locker.IsNull() && !locker.IsEmpty()) h.Locker = Trim(locker.AsString());
+  const Variant time = ValueOf(data.FindField(kUpdateDateField), old);
+  if (!time.IsNull() && !time.IsEmpty()) {
+    try {
+      h.Time = DateToText(time.AsDate());
+    } catch (const std::exception&) {
+      h.Time.clear();
+    }
+  }
+  return h;
+}
+
+// "запись TITLE слоя ALIAS заблокирована [вместе с детализациями]
+// пользователем LOGIN TIME".
+std::string LockedText(ILayer& layer, const TLockHolder& h) {
+  std::string text = "запись " + RecordTitle(layer) + " слоя " + layer.GetAlias() + " заблокирована " +
+                     (h.Status == 2 ? "вместе с детализациями " : "") + "пользователем " +
+                     (h.Locker.empty() ? std::string("(не указан)") : h.Locker);
+  if (!h.Time.empty()) text += " " + h.Time;
+  return text;
+}
+
+// The first layer up the header chain (not the layer itself) whose current
+// record has LockStatus 2; old: as the database holds it.
+Ptr<ILayer> HeaderLockedWithDetails(ILayer& layer, bool old) {
+  Ptr<ILayer> header = layer.GetCaption();
+  for (int depth = 0; header && depth < kMaxHeaderDepth; ++depth, header = header->GetCaption()) {
+    TStaticSet* data = header->GetData();
+    if (!data || !data->Active() || data->IsEmpty() || !data->FindField(kStatusField)) continue;
+    if (HolderOf(*data, old).Status == 2) return header;
+  }
+  return nullptr;
+}
+
+std::vector<Ptr<ILayerFieldDescription>> FieldDescriptions(ILayer& layer) {
+  std::vector<Ptr<ILayerFieldDescription>> out;
+  Ptr<ILayerDescription> d = layer.GetDescription();
+  Ptr<ILayerFieldsDescription> fields = d ? d->GetFieldsDescription() : nullptr;
+  Ptr<IList> list = fields ? fields->GetEntityList("") : nullptr;
+  for (int i = 0; list && i < list->Count(); ++i)
+    if (Ptr<ILayerFieldDescription> f = list->Get(i).AsItf<ILayerFieldDescription>()) out.push_back(f);
+  return out;
+}
+
+// Whether the document layer has the detail as a part of the document
+// (a detail field of aggregate type 2).
+bool HasDocumentPart(const std::string& document, const std::string& detail) {
+  Ptr<TLayersManager> manager = FindLayersManager();
+  if (!manager || manager->GetLayerIDByAlias(document, false) == -1) return false;
+  Ptr<ILayer> prototype = manager->GetLayerPrototype(Variant(document));
+  if (!prototype) return false;
+  for (const Ptr<ILayerFieldDescription>& f : FieldDescriptions(*prototype))
+    if (f->GetFieldType() == kDetailFieldType && f->GetAggregateType() == 2 &&
+        SameText(Trim(f->GetClsName()), detail))
+      return true;
+  return false;
+}
+
+// The first stored field of role 1 or 2 whose value the record changed.
+std::string ChangedDataField(TStaticSet& data, const std::vector<Ptr<ILayerFieldDescription>>& fields) {
+  for (const Ptr<ILayerFieldDescription>& d : fields) {
+    const int role = d->GetFieldRole();
+    if ((role != 1 && role != 2) || Trim(d->GetDbName()).empty()) continue;
+    TField* f = data.FindField(d->GetFieldName());
+    if (f && f->OldValue() != f->AsVariant()) return d->GetFieldName();
+  }
+  return {};
+}
+
+// The view of every changed record, deleted ones included, put back as it
+// was (with the current record) when the check ends.
+class TChangedRecordsView {
+ public:
+  explicit TChangedRecordsView(TStaticSet& data) : data_(data), current_(data.GetBookmark()) {
+    data_.PushView();
+    data_.BeginUpdate();
+    data_.ResetView(vrAll);
+    data_.SetUpdateRecordTypes(rtModified | rtInserted | rtDeleted);
+  }
+  ~TChangedRecordsView() {
+    try {
+      data_.PopView();
+      data_.EndUpdate();
+      if (current_ && data_.BookmarkValid(current_)) data_.GotoBookmark(current_);
+    } catch (...) {
+    }
+  }
+  TChangedRecordsView(const TChangedRecordsView&) = delete;
+  TChangedRecordsView& operator=(const TChangedRecordsView&) = delete;
+
+ private:
+  TStaticSet& data_;
+  TBookmark current_;
+};
+
+}  // namespace
+
+bool CarriesUserLockBind(const std::string& alias) {
+  Ptr<IList> aspects = DescribedAspectConnections(alias);
+  for (int i = 0; aspects && i < aspects->Count(); ++i) {
+    Ptr<IAspectConnectDef> a = aspects->Get(i).AsItf<IAspectConnectDef>();
+    if (!a || a->Get_Disconnect() || !IsAllowContext(a->Get_Context())) continue;
+    Ptr<IObjectsBindDef> def;
+    try {
+      def = a->Get_Aspect();
+    } catch (const std::exception&) {
+      continue;  // a connection naming no bind connects nothing either
+    }
+    if (def && SameText(Trim(def->Get_Name()), userlocks::kAspectToLayerBind)) return true;
+  }
+  return false;
+}
+
+bool SupportsUserLocks(ILayer& layer) {
+  Ptr<ILayer> at(&layer);
+  for (int depth = 0; at && depth < kMaxHeaderDepth; ++depth, at = at->GetCaption())
+    if (CarriesUserLockBind(at->GetAlias())) return true;
+  return false;
+}
+
+std::string NoUserLocksMessage(const std::string& alias) {
+  return "слой " + alias + " не поддерживает пользовательские блокировки";
+}
+
+std::string UserLockRefusal(ILayer& layer, const std::string& field) {
+  TStaticSet* data = layer.GetData();
+  if (!data || !data->Active() || data->IsEmpty() || !data->FindField(kStatusField) || !SupportsUserLocks(layer))
+    return {};
+  const std::string what = field.empty() ? std::string("удалять нельзя") : "поле " + field + " изменять нельзя";
+  if (Ptr<ILayer> header = HeaderLockedWithDetails(layer, false)) {
+    std::string detailWhat = "поле " + field + " слоя " + layer.GetAlias() + " изменять нельзя";
+    if (field.empty())
+      detailWhat = "записи слоя " + layer.GetAlias() + " удалять нельзя";
+    // A field of a record being added: the addition is what is refused.
+    else if (data->State() == TDataSetState::dsInsert)
+      detailWhat = "в слой " + layer.GetAlias() + " добавлять записи нельзя";
+    return LockedText(*header, HolderOf(*header->GetData(), false)) + ": " + detailWhat;
+  }
+  const TLockHolder own = HolderOf(*data, false);
+  if (field.empty() ? own.Status == 0 : own.Status <= 0) return {};
+  return LockedText(layer, own) + ": " + what;
+}
+
+void TUserLocksSaveCheck::Perform(IParamValues* params) {
+  if (!params || IsServerKelv()) return;
+  Ptr<ILayer> layer = LayerOf(params, kLayerParam);
+  TStaticSet* data = layer ? layer->GetData() : nullptr;
+  if (!data || !data->Active() || !data->UpdatesPending() || !data->FindField(kStatusField)) return;
+  const std::string alias = layer->GetAlias();
+  const bool own = SupportsUserLocks(*layer);
+  const std::vector<Ptr<ILayerFieldDescription>> fields = FieldDescriptions(*layer);
+  // Lines opened on their own: the fields naming their document, when the
+  // document's layer locks its lines with it.
+  std::vector<std::pair<TField*, std::string>> documents;
+  if (!layer->GetCaption())
+    for (const Ptr<ILayerFieldDescription>& f : fields) {
+      const std::string document = Trim(f->GetClsName());
+      if (f->GetFieldType() != kReferenceFieldType || document.empty() || SameText(document, alias)) continue;
+      if (!CarriesUserLockBind(document) || !HasDocumentPart(document, alias)) continue;
+      if (TField* column = data->FindField(f->GetFieldName())) documents.emplace_back(column, document);
+    }
+  if (!own && documents.empty()) return;
+
+  // The header as the database holds it: its lock with details covers every
+  // record of this detail.
+  Ptr<ILayer> header = own ? HeaderLockedWithDetails(*layer, true) : nullptr;
+  const TLockHolder headerLock = header ? HolderOf(*header->GetData(), true) : TLockHolder();
+  std::string login;
+  bool loginKnown = false;
+  auto currentLogin = [&]() -> const std::string& {
+    if (!loginKnown) {
+      login = CurrentUserLogin(this);
+      loginKnown = true;
+    }
+    return login;
+  };
+  // The documents' locks, each read once, as the user sees the document.
+  std::map<std::string, std::string> documentRefusals;
+  auto documentRefusal = [&](const std::string& document, const std::string& id) -> const std::string& {
+    auto [it, fresh] = documentRefusals.emplace(document + "\n" + id, std::string());
+    if (fresh) {
+      Ptr<TLayersManager> manager = FindLayersManager();
+      Ptr<ILayer> opened = manager ? OpenWhere(*manager, document, {"ID"}, {id}) : nullptr;
+      TStaticSet* rows = opened ? opened->GetData() : nullptr;
+      if (rows && rows->RecordCount() > 0 && rows->FindField(kStatusField)) {
+        rows->First();
+        const TLockHolder h = HolderOf(*rows, true);
+        if (h.Status == 2) it->second = LockedText(*opened, h);
+      }
+    }
+    return it->second;
+  };
+
+  TChangedRecordsView view(*data);
+  for (data->First(); !data->Eof(); data->Next()) {
+    const int status = data->UpdateStatus();
+    if (status == usUnmodified) continue;
+    const std::string changed = status == usModified ? ChangedDataField(*data, fields) : std::string();
+    // What the change does, said of a record of this layer.
+    auto detailWhat = [&]() {
+      if (status == usInserted) return "в слой " + alias + " добавлять записи нельзя";
+      if (status == usDeleted) return "записи слоя " + alias + " удалять нельзя";
+      return "поле " + changed + " слоя " + alias + " изменять нельзя";
+    };
+    const bool counts = status != usModified || !changed.empty();
+    if (header && counts) throw Exception(LockedText(*header, headerLock) + ": " + detailWhat());
+    if (own && status != usInserted) {
+      const TLockHolder stored = HolderOf(*data, true);
+      if (status == usDeleted && stored.Status != 0) throw Exception(LockedText(*layer, stored) + ": удалять нельзя");
+      if (status == usModified && stored.Status > 0) {
+        if (!changed.empty())
+          throw Exception(LockedText(*layer, stored) + ": поле " + changed + " изменять нельзя");
+        // The lock itself is the locker's (or an administrator's) to change.
+        const TLockHolder now = HolderOf(*data, false);
+        if ((now.Status != stored.Status || !SameText(now.Locker, stored.Locker)) &&
+            !SameText(Trim(currentLogin()), stored.Locker) && !IsLockAdministrator(currentLogin()))
+          throw Exception(now.Status == 0 ? "Вы не можете снять блокировку, т.к. не вы заблокировали"
+                                          : "Вы не можете изменить тип блокировки, т.к. не вы заблокировали");
+      }
+    }
+    if (!counts) continue;
+    for (const auto& [column, document] : documents) {
+      const Variant id = status == usModified ? column->OldValue() : column->AsVariant();
+      for (const Variant& which : {id, column->AsVariant()}) {
+        if (which.IsNull() || which.IsEmpty()) continue;
+        const std::string& refusal = documentRefusal(document, which.AsString());
+        if (!refusal.empty()) throw Exception(refusal + ": " + detailWhat());
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -423,6 +692,8 @@ void InitModule_uUserLocks() {
   RegisterControllerPrototype(userlocks::kSetUpGrid, Make<TAddPopupMenuElementController>());
   RegisterController(userlocks::kConnectImagesToDetail, Make<TConnectImagesToDetail>());
   RegisterController(userlocks::kGetLockImageIndex, Make<TGetLockImageIndex>());
+  RegisterController(kUserLocksSaveCheckController, Make<TUserLocksSaveCheck>());
+  SetUserLockRefusal(&UserLockRefusal);
 }
 
 namespace {

@@ -70,8 +70,39 @@ bool HasRightsOnLock(ILayer& layer);
 // The current user's login from "UserAndGroupsManager"; raises when the
 // service is missing.
 std::string CurrentUserLogin(const IInterface* sender);
-// Toggles the lock of the layer's current record for the current user.
+// Toggles the lock of the layer's current record for the current user;
+// refuses a layer that does not support user locks.
 void ToggleUserLock(ILayer& layer, int status);
+
+// Whether the layers handbook attaches the user-lock bind to the layers of
+// the alias (an aspect connection to "…АспектКСлою" this edition allows).
+bool CarriesUserLockBind(const std::string& alias);
+// Whether the layer answers its edit questions from user locks: it carries
+// the bind, or a header up its chain does (its details then get the bind
+// when they are made).
+bool SupportsUserLocks(ILayer& layer);
+// "слой ALIAS не поддерживает пользовательские блокировки".
+std::string NoUserLocksMessage(const std::string& alias);
+// The message of a change refused by a user's lock of the layer's current
+// record (field given: its change, or its addition for a record being added
+// under a header locked with its details; empty: the deletion), naming the
+// locker and the time of the record's lock; empty when no user lock
+// refuses it. The user-edit checks ask it (SetUserLockRefusal).
+std::string UserLockRefusal(ILayer& layer, const std::string& field);
+
+// "Платформа.ПользовательскиеБлокировки.ПроверитьПриСохранении", connected to
+// "ДоСохраненияИзменений" of every layer-data layer the layers manager
+// makes: on a layer that supports user locks, refuses a change of a field
+// of other than role 0 and the deletion of a record locked as the database
+// holds it, the change, deletion or insertion of a detail's records under a
+// header locked with its details, and a change of another user's lock
+// (unless by an administrator login); on lines opened on their own, the
+// change, deletion or insertion of lines of a document locked with its
+// details. Nothing is saved after a refusal.
+class TUserLocksSaveCheck : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
 
 class TCanModifyField : public TBaseObject, public virtual IController {
  public:

@@ -107,6 +107,14 @@ struct IDravoObjectTypes : virtual IInterface {
   virtual int DravoTypeOf(IInterface* object) = 0;
 };
 
+// Optional face of a module: an assignment to a property that the type of
+// the object does not declare (an entity's attribute named as a property).
+// True when the module wrote it; false leaves it to the object's own
+// properties. The executor asks the module that typed the object.
+struct IDravoPropertyPuts : virtual IInterface {
+  virtual bool PutProperty(IInterface* object, int typeCode, const std::string& name, const Variant& value) = 0;
+};
+
 // ---- Declarations as the executor keeps them ----------------------------------
 
 struct TDravoParamDecl {

@@ -1165,6 +1165,11 @@ class TScriptEngine {
           throw Exception("Драво: модуль " + entry.ClassName + " не присвоил \"" + MemberName(ref) + "\"");
         return;
       }
+      // A property the type does not declare: the module that typed the
+      // object may write it its own way.
+      if (h.Module >= 0)
+        if (auto puts = Query<IDravoPropertyPuts>(Modules()->Modules[static_cast<std::size_t>(h.Module)].Module))
+          if (puts->PutProperty(h.Object.get(), h.Type, name, FromJs(js))) return;
     }
     Ptr<IInterface> object = h.Object;
     const TScriptObject target = h.TargetObject();
