@@ -24,6 +24,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
+#include "platform/dataset/ViewScope.h"
 #include "platform/host/Project.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/host/Variables.h"
@@ -435,22 +436,7 @@ void TLayerRightsSaveCheck::Perform(IParamValues* params) {
   if (!own && documents.empty()) return;
 
   // Every changed record, deleted ones included, as the filters see it.
-  const TBookmark current = data->GetBookmark();
-  data->PushView();
-  data->BeginUpdate();
-  struct TRestore {
-    TStaticSet& ds;
-    TBookmark bm;
-    ~TRestore() {
-      try {
-        ds.PopView();
-        ds.EndUpdate();
-        if (bm && ds.BookmarkValid(bm)) ds.GotoBookmark(bm);
-      } catch (...) {
-      }
-    }
-  } restore{*data, current};
-  data->ResetView(vrAll);
+  TViewScope scope(*data);
   data->SetUpdateRecordTypes(rtModified | rtInserted | rtDeleted);
   std::map<std::string, bool> documentVerdicts;
   for (data->First(); !data->Eof(); data->Next()) {

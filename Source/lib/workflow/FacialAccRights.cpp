@@ -14,6 +14,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/dataset/ViewScope.h"
 #include "platform/host/Project.h"
 #include "platform/host/Variables.h"
 #include "platform/text/Text.h"
@@ -267,22 +268,7 @@ void TFacialAccRightsCheckController::Perform(IParamValues* params) {
   const std::string text = FacialAccRangesFilter(accounts.get());
   if (text == "0" || !data->FindField(kAccountField)) return;
 
-  const TBookmark current = data->GetBookmark();
-  data->PushView();
-  data->BeginUpdate();
-  struct TRestore {
-    TStaticSet& ds;
-    TBookmark bm;
-    ~TRestore() {
-      try {
-        ds.PopView();
-        ds.EndUpdate();
-        if (bm && ds.BookmarkValid(bm)) ds.GotoBookmark(bm);
-      } catch (...) {
-      }
-    }
-  } restore{*data, current};
-  data->ResetView(vrAll);
+  TViewScope scope(*data);
   data->SetFilter("not (" + text + ")");
   data->SetFiltered(true);
   TField* account = data->FieldByName(kAccountField);

@@ -30,6 +30,7 @@
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/dataset/ViewScope.h"
 #include "platform/grid/Grid.h"
 #include "platform/text/Text.h"
 
@@ -247,28 +248,11 @@ std::string ChangedDataField(TStaticSet& data, const std::vector<Ptr<ILayerField
 
 // The view of every changed record, deleted ones included, put back as it
 // was (with the current record) when the check ends.
-class TChangedRecordsView {
+class TChangedRecordsView : public TViewScope {
  public:
-  explicit TChangedRecordsView(TStaticSet& data) : data_(data), current_(data.GetBookmark()) {
-    data_.PushView();
-    data_.BeginUpdate();
-    data_.ResetView(vrAll);
-    data_.SetUpdateRecordTypes(rtModified | rtInserted | rtDeleted);
+  explicit TChangedRecordsView(TStaticSet& data) : TViewScope(data) {
+    data.SetUpdateRecordTypes(rtModified | rtInserted | rtDeleted);
   }
-  ~TChangedRecordsView() {
-    try {
-      data_.PopView();
-      data_.EndUpdate();
-      if (current_ && data_.BookmarkValid(current_)) data_.GotoBookmark(current_);
-    } catch (...) {
-    }
-  }
-  TChangedRecordsView(const TChangedRecordsView&) = delete;
-  TChangedRecordsView& operator=(const TChangedRecordsView&) = delete;
-
- private:
-  TStaticSet& data_;
-  TBookmark current_;
 };
 
 }  // namespace
