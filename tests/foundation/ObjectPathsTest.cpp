@@ -134,6 +134,27 @@ TEST(SplitPathTest, SegmentsAndErrors) {
   } catch (const Exception& e) {
     EXPECT_STREQ(e.what(), "Неверно задан путь к объекту [ожидается закрывающая скобка в конце]: a[b]c");
   }
+
+  struct LastCase {
+    const char* path;
+    const char* owner;
+    const char* name;
+    const char* index;
+  } lastCases[] = {
+      {"Поле", "", "Поле", ""},
+      {" a . b ", "a", "b", ""},
+      {"a.\"b.c\"", "a", "b.c", ""},
+      {"\"x.y\".z[w.v]", "\"x.y\"", "z", "w.v"},
+      {"a[b.c].d[e]", "a[b.c]", "d", "e"},
+      {" \"ID\" ", "", "ID", ""},
+  };
+  for (const auto& c : lastCases) {
+    std::string owner = "?", lastName = "?", lastIndex = "?";
+    SplitLastSegment(c.path, owner, lastName, lastIndex);
+    EXPECT_EQ(owner, c.owner) << c.path;
+    EXPECT_EQ(lastName, c.name) << c.path;
+    EXPECT_EQ(lastIndex, c.index) << c.path;
+  }
 }
 
 TEST_F(ObjectPathsTest, ReadingPaths) {

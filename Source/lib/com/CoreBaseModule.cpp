@@ -118,17 +118,6 @@ Ptr<T> needArg(IDravoCallContext& c, int index, const char* member, const char* 
   return need<T>(p.get(), what);
 }
 
-// A path whose last segment is a plain name (no brackets, no quotes in the
-// whole path): the path before it (empty for a single name) and that name.
-bool SplitPlainLastSegment(const std::string& path, std::string& owner, std::string& name) {
-  const std::string p = Trim(path);
-  if (p.empty() || p.find_first_of("[]\"") != std::string::npos) return false;
-  const std::size_t dot = p.rfind('.');
-  owner = dot == std::string::npos ? std::string() : Trim(p.substr(0, dot));
-  name = Trim(dot == std::string::npos ? p : p.substr(dot + 1));
-  return !name.empty();
-}
-
 Ptr<IList> listOfKeys(const std::vector<Variant>& keys) {
   auto l = Make<TArrayList>();
   for (const auto& k : keys) l->Add(k);
@@ -432,15 +421,18 @@ bool TMainImpl::global(IDravoCallContext& c, int id, int argCount) {
         if (Ptr<IImplementator> impl = target.AsItf<IImplementator>()) target = impl->GetObject();
       const std::string path = c.ParamAsString(1);
       // An entity's attribute at the end of the path is the user's edit of
-      // its record, as "Атрибут" writes it.
-      std::string owner, attribute;
-      if (SplitPlainLastSegment(path, owner, attribute)) {
-        const Variant holder = owner.empty() ? target : FindValueInObjects(target, owner);
-        Ptr<IEntity> e = holder.IsInterface() ? holder.AsItf<IEntity>() : nullptr;
-        if (e && e->HasAttribute(attribute)) {
-          SetEntityAttributeByUser(*e, attribute, c.Param(2));
-          return true;
-        }
+      // its record, as "Атрибут" writes it, however the path is written
+      // (quoted segments, a bracket index).
+      std::string owner, name, index;
+      SplitLastSegment(path, owner, name, index);
+      std::string holderPath = owner;
+      if (!index.empty()) holderPath = owner.empty() ? name : owner + "." + name;
+      const std::string attribute = index.empty() ? name : index;
+      const Variant holder = holderPath.empty() ? target : FindValueInObjects(target, holderPath);
+      Ptr<IEntity> e = holder.IsInterface() ? holder.AsItf<IEntity>() : nullptr;
+      if (e && e->HasAttribute(attribute)) {
+        SetEntityAttributeByUser(*e, attribute, c.Param(2));
+        return true;
       }
       SetValueInObjects(target, path, c.Param(2));
       return true;

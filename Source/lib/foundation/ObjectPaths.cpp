@@ -124,6 +124,22 @@ void SplitIndexedAttr(const std::string& head, std::string& index, std::string& 
   index = head.substr(open + 1, head.size() - open - 2);
 }
 
+void SplitLastSegment(const std::string& pathIn, std::string& owner, std::string& name, std::string& index) {
+  const std::string path = Trim(pathIn);
+  std::string current = path, rest, head;
+  for (;;) {
+    SplitPath(current, rest, head);
+    if (rest.empty()) break;
+    current = rest;
+  }
+  // The remainder is a suffix of the trimmed path; the owner is what stands
+  // before it, without the separating ".".
+  std::string before = Trim(std::string_view(path).substr(0, path.size() - current.size()));
+  if (!before.empty() && before.back() == '.') before.pop_back();
+  owner = Trim(before);
+  SplitIndexedAttr(head, index, name);
+}
+
 Ptr<IPropsAccessor> GetDefaultPropsAccessor(const Variant& value) {
   Ptr<IInterface> obj = ObjectOfObjectPaths(value);
   if (!obj) return nullptr;

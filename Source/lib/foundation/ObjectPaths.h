@@ -42,6 +42,13 @@ void SplitPath(const std::string& path, std::string& rest, std::string& head);
 // Name and bracket index of a segment ("a[b]" gives name a, index b; no
 // brackets: the name is the head, the index empty).
 void SplitIndexedAttr(const std::string& head, std::string& index, std::string& name);
+// The path before its last segment (owner, as written; empty for a single
+// segment) and that last segment's name and bracket index as
+// SplitIndexedAttr gives them: "a.\"b.c\"" gives owner a and name b.c,
+// "a.b[c]" owner a, name b and index c. Writing at the path writes the
+// index (or, without one, the name) of the object the owner path, followed
+// by the name when there is an index, yields.
+void SplitLastSegment(const std::string& path, std::string& owner, std::string& name, std::string& index);
 
 // The accessor through which a path reads the value, nil when it has none:
 //  - an object factory: a TObjectFactoryAccessor over it;
