@@ -25,32 +25,32 @@ INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias
    (a detail). */
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required, NaturalKey)
   VALUES (2001, 1000, 'Код', 'Код', 'IntField00', 1, 1, NULL, 10, 8, 1, 1);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (2002, 1000, 'Наименование', 'Наименование', 'StrField00', 3, 0, 255, 20, 40, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required, AggregateFunc)
+  VALUES (2002, 1000, 'Наименование', 'Наименование', 'StrField00', 3, 2, 255, 20, 40, 1, 'max');
 
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required, NaturalKey)
   VALUES (2011, 1010, 'ИНН', 'ИНН', 'StrField00', 3, 1, 12, 10, 12, 1, 1);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (2012, 1010, 'Наименование', 'Наименование', 'StrField01', 3, 0, 255, 20, 40, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required, AggregateFunc)
+  VALUES (2012, 1010, 'Наименование', 'Наименование', 'StrField01', 3, 2, 255, 20, 40, 1, 'max');
 
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required, NaturalKey)
   VALUES (2021, 1020, 'Код', 'Код ОКЕИ', 'IntField00', 1, 1, NULL, 10, 8, 1, 1);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
-  VALUES (2022, 1020, 'Наименование', 'Наименование', 'StrField00', 3, 0, 255, 20, 30);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
-  VALUES (2023, 1020, 'Сокращение', 'Сокращение', 'StrField01', 3, 0, 20, 30, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, AggregateFunc)
+  VALUES (2022, 1020, 'Наименование', 'Наименование', 'StrField00', 3, 2, 255, 20, 30, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, AggregateFunc)
+  VALUES (2023, 1020, 'Сокращение', 'Сокращение', 'StrField01', 3, 2, 20, 30, 10, 'max');
 
 /* The request's fields in three groups, in their order (FieldPosition:
    group × 10000000 + order): number and date, organization and state, sum
    and lines. */
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required, NaturalKey)
   VALUES (2101, 1100, 'Номер', 'Номер', 'StrField00', 12, 1, 20, 10000010, 10, 1, 1);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
-  VALUES (2102, 1100, 'Дата', 'Дата', 'DateField00', 5, 0, 10000020, 10, 1);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Width, Required)
-  VALUES (2103, 1100, 'Организация', 'Организация', 'IntField00', 9, 0, 'НСИ.Организации', 20000030, 30, 1);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, EnumRef, FieldPosition, Width)
-  VALUES (2104, 1100, 'Состояние', 'Состояние', 'IntField01', 8, 0, 3000, 20000040, 12);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required, AggregateFunc)
+  VALUES (2102, 1100, 'Дата', 'Дата', 'DateField00', 5, 2, 10000020, 10, 1, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Width, Required, AggregateFunc)
+  VALUES (2103, 1100, 'Организация', 'Организация', 'IntField00', 9, 2, 'НСИ.Организации', 20000030, 30, 1, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, EnumRef, FieldPosition, Width, AggregateFunc)
+  VALUES (2104, 1100, 'Состояние', 'Состояние', 'IntField01', 8, 2, 3000, 20000040, 12, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
   VALUES (2105, 1100, 'Сумма', 'Сумма, руб.', 'FloatField00', 2, 2, 'sum', '# ##0.00', 30000050, 15);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, LinkedName, AggregationType, FieldPosition, Hidden)
@@ -62,12 +62,12 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
   VALUES (2112, 1110, 'ВидРасходов', 'Вид расходов', 'IntField01', 9, 1, 'НСИ.ВидыРасходов', 20, 30, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, FieldPosition, Width)
   VALUES (2113, 1110, 'Количество', 'Количество', 'FloatField00', 2, 2, 'sum', 30, 10);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Width)
-  VALUES (2114, 1110, 'Единица', 'Единица', 'IntField02', 9, 0, 'НСИ.ЕдиницыИзмерения', 40, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Width, AggregateFunc)
+  VALUES (2114, 1110, 'Единица', 'Единица', 'IntField02', 9, 2, 'НСИ.ЕдиницыИзмерения', 40, 10, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
   VALUES (2115, 1110, 'Сумма', 'Сумма, руб.', 'FloatField01', 2, 2, 'sum', '# ##0.00', 50, 15);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
-  VALUES (2116, 1110, 'Примечание', 'Примечание', 'StrField00', 3, 0, 255, 60, 40);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, AggregateFunc)
+  VALUES (2116, 1110, 'Примечание', 'Примечание', 'StrField00', 3, 2, 255, 60, 40, 'max');
 
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
   VALUES (2901, 99000010, 'Ключ', 'Ключ', 'StrField00', 3, 1, 255, 10, 40, 1);
@@ -154,19 +154,19 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00) VALUES (10003, 1000
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00) VALUES (10004, 1000, 4, 'Коммунальные услуги');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00) VALUES (10005, 1000, 5, 'Приобретение основных средств');
 
-INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (10101, 1010, '7701000001', 'Департамент финансов');
-INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (10102, 1010, '7701000002', 'Управление образования');
-INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (10103, 1010, '7701000003', 'Управление здравоохранения');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, NaturalKey) VALUES (10101, 1010, '7701000001', 'Департамент финансов', '7701000001');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, NaturalKey) VALUES (10102, 1010, '7701000002', 'Управление образования', '7701000002');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, NaturalKey) VALUES (10103, 1010, '7701000003', 'Управление здравоохранения', '7701000003');
 
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01) VALUES (10201, 1020, 796, 'Штука', 'шт');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01) VALUES (10202, 1020, 539, 'Человеко-час', 'чел.ч');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01) VALUES (10203, 1020, 383, 'Рубль', 'руб');
 
 /* Two requests and their lines. */
-INSERT INTO LayerData (ID, LayerRef, StrField00, DateField00, IntField00, IntField01, FloatField00)
-  VALUES (11001, 1100, 'З-001', '2024-01-15', 10102, 2, 150000.00);
-INSERT INTO LayerData (ID, LayerRef, StrField00, DateField00, IntField00, IntField01, FloatField00)
-  VALUES (11002, 1100, 'З-002', '2024-02-01', 10103, 1, 42000.00);
+INSERT INTO LayerData (ID, LayerRef, StrField00, DateField00, IntField00, IntField01, FloatField00, NaturalKey)
+  VALUES (11001, 1100, 'З-001', '2024-01-15', 10102, 2, 150000.00, 'З-001');
+INSERT INTO LayerData (ID, LayerRef, StrField00, DateField00, IntField00, IntField01, FloatField00, NaturalKey)
+  VALUES (11002, 1100, 'З-002', '2024-02-01', 10103, 1, 42000.00, 'З-002');
 
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, FloatField00, IntField02, FloatField01, StrField00)
   VALUES (11101, 1110, 11001, 10001, 1, 10203, 120000.00, 'Фонд оплаты труда');
@@ -411,22 +411,22 @@ UPDATE LayerData SET IntField03 = 5 WHERE ID = 11104;
    one step runs that controller on the caller's "Значение"; the script
    controller "Демо.Сценарии.Приветствие" with its out parameter
    "Приветствие". */
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (19301, 99000300, 9101, 'Платформа.КонтроллерОтрицания', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (19302, 99000300, 9102, 'Демо.Отрицание', 1, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (19303, 99000300, 9103, 'Демо.Сценарии.Приветствие', 2, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (19311, 99000301, 9111, 9101, 'Значение', 'Boolean', 2, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (19312, 99000301, 9112, 9103, 'Имя', 'String', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (19313, 99000301, 9113, 9103, 'Приветствие', 'String', 1, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (19321, 99000302, 9121, 9102, 9101, 'Отрицание', 10);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (19331, 99000303, 9131, 9121, 9111, 'Параметры', 'Значение', 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (19301, 99000300, 9101, 'Платформа.КонтроллерОтрицания', 0, 0, '9101');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (19302, 99000300, 9102, 'Демо.Отрицание', 1, 0, '9102');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (19303, 99000300, 9103, 'Демо.Сценарии.Приветствие', 2, 0, '9103');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (19311, 99000301, 9111, 9101, 'Значение', 'Boolean', 2, 1, '9111');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (19312, 99000301, 9112, 9103, 'Имя', 'String', 0, 0, '9112');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (19313, 99000301, 9113, 9103, 'Приветствие', 'String', 1, 0, '9113');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (19321, 99000302, 9121, 9102, 9101, 'Отрицание', 10, '9121');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (19331, 99000303, 9131, 9121, 9111, 'Параметры', 'Значение', 2, '9131');
 
 
 /* The demo script controller "Демо.Удвоить" (kind 2, output "Результат"
@@ -1205,28 +1205,28 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntFiel
   VALUES (8250070, 37022, 8250070, 8250055, 'grid', 0, '', 'Представление', NULL, 38009);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
   VALUES (8250031, 37005, 8250031, 8250012, 8260011, 'Строки');
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8250080, 99000300, 8250080, 'Платформа.ЗаписатьОбъект', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8250081, 99000301, 8250081, 8250080, 'ИсходныйОбъект', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8250082, 99000301, 8250082, 8250080, 'Маршрут', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8250083, 99000301, 8250083, 8250080, 'Значение', 'Variant', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8250084, 99000302, 8250084, 38089, 8350003, 'ДанныеВГрид', 30);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8250085, 99000302, 8250085, 38089, 8250080, 'СлойВГрид', 10);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8250086, 99000303, 8250086, 8250084, 8350004, 'Контейнер', 'Представление.grid', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8250087, 99000303, 8250087, 8250084, 8350005, 'Контейнер', 'Слой', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8250089, 99000303, 8250089, 8250085, 8250081, 'Контейнер', 'Представление', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8250090, 99000303, 8250090, 8250085, 8250082, 'Константа', 'grid.Слой', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8250091, 99000303, 8250091, 8250085, 8250083, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8250080, 99000300, 8250080, 'Платформа.ЗаписатьОбъект', 0, 0, '8250080');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8250081, 99000301, 8250081, 8250080, 'ИсходныйОбъект', 'Object', 0, 1, '8250081');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8250082, 99000301, 8250082, 8250080, 'Маршрут', 'String', 0, 1, '8250082');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8250083, 99000301, 8250083, 8250080, 'Значение', 'Variant', 0, 1, '8250083');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8250084, 99000302, 8250084, 38089, 8350003, 'ДанныеВГрид', 30, '8250084');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8250085, 99000302, 8250085, 38089, 8250080, 'СлойВГрид', 10, '8250085');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8250086, 99000303, 8250086, 8250084, 8350004, 'Контейнер', 'Представление.grid', 0, '8250086');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8250087, 99000303, 8250087, 8250084, 8350005, 'Контейнер', 'Слой', 0, '8250087');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8250089, 99000303, 8250089, 8250085, 8250081, 'Контейнер', 'Представление', 0, '8250089');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8250090, 99000303, 8250090, 8250085, 8250082, 'Константа', 'grid.Слой', 0, '8250090');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8250091, 99000303, 8250091, 8250085, 8250083, 'Контейнер', 'Слой', 0, '8250091');
 
 /* The menus and buttons of "Демо.Заявки": the main menu "Демо.ГлавноеМеню"
    ("glavnoyemenyu"; its item "Данные.Обновить" refreshes the screen), the
@@ -1254,30 +1254,30 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (8450308, 8150000, 8450308, 38089, 'Представление.glavnoyemenyu.Элемент[Данные.Обновить]', 'Клик', 8530065);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8450309, 8240000, 8450309, 8450308, 8530066, 'Контейнер', '', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8450320, 99000300, 8450320, 'Платформа.Интерфейсы.Грид.ВызовКонтекстногоМенюКолонки', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8450321, 99000301, 8450321, 8450320, 'Грид', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8450322, 99000301, 8450322, 8450320, 'Меню', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8450323, 99000302, 8450323, 38089, 8450320, 'МенюКолонок', 2);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8450324, 99000303, 8450324, 8450323, 8450321, 'Контейнер', 'Представление.grid', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8450325, 99000303, 8450325, 8450323, 8450322, 'Контейнер', 'Представление.menyukolonok', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8450330, 99000300, 8450330, 'Платформа.Представления.ПанелиКнопок.УстановитьПанелиКнопок', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8450331, 99000301, 8450331, 8450330, 'Источник', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8450332, 99000301, 8450332, 8450330, 'Назначение', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8450333, 99000302, 8450333, 38089, 8450330, 'КнопкиЗаявок', 3);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8450334, 99000303, 8450334, 8450333, 8450331, 'Фабрика', '"System.ToolBars.Демо.КнопкиЗаявок"', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8450335, 99000303, 8450335, 8450333, 8450332, 'Контейнер', 'Представление.panyeltminstrymyentov', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8450320, 99000300, 8450320, 'Платформа.Интерфейсы.Грид.ВызовКонтекстногоМенюКолонки', 0, 0, '8450320');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8450321, 99000301, 8450321, 8450320, 'Грид', 'Object', 0, 1, '8450321');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8450322, 99000301, 8450322, 8450320, 'Меню', 'Object', 0, 1, '8450322');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8450323, 99000302, 8450323, 38089, 8450320, 'МенюКолонок', 2, '8450323');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8450324, 99000303, 8450324, 8450323, 8450321, 'Контейнер', 'Представление.grid', 0, '8450324');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8450325, 99000303, 8450325, 8450323, 8450322, 'Контейнер', 'Представление.menyukolonok', 0, '8450325');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8450330, 99000300, 8450330, 'Платформа.Представления.ПанелиКнопок.УстановитьПанелиКнопок', 0, 0, '8450330');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8450331, 99000301, 8450331, 8450330, 'Источник', 'Object', 0, 1, '8450331');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8450332, 99000301, 8450332, 8450330, 'Назначение', 'Object', 0, 1, '8450332');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8450333, 99000302, 8450333, 38089, 8450330, 'КнопкиЗаявок', 3, '8450333');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8450334, 99000303, 8450334, 8450333, 8450331, 'Фабрика', '"System.ToolBars.Демо.КнопкиЗаявок"', 0, '8450334');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8450335, 99000303, 8450335, 8450333, 8450332, 'Контейнер', 'Представление.panyeltminstrymyentov', 0, '8450335');
 /* The component panels of "Демо.Заявки": a second tool bar
    ("panyeltkomponyentov", above the detail selector) into which the init
    pipeline gives its tool-bar layout and places the group
@@ -1291,46 +1291,46 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntFiel
   VALUES (8450342, 37022, 8450342, 8250053, 'panyeltkomponyentov', 0, '', 'Представление', NULL, 38005, 28);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
   VALUES (8450343, 37005, 8450343, 8450341, 8260015, 'True');
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8450350, 99000300, 8450350, 'Платформа.ИнициализироватьКэш', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8450351, 99000301, 8450351, 8450350, 'Владелец', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8450352, 99000301, 8450352, 8450350, 'ПутьККэшу', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8450353, 99000302, 8450353, 38089, 8450350, 'КэшПанелей', 7);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8450354, 99000303, 8450354, 8450353, 8450351, 'Контейнер', '', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8450355, 99000303, 8450355, 8450353, 8450352, 'Константа', 'КэшПанелей', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8450360, 99000300, 8450360, 'Платформа.Интерфейсы.ПанелиИнструментов.СоздатьПредставление', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8450361, 99000301, 8450361, 8450360, 'Модель', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8450362, 99000301, 8450362, 8450360, 'Подложка', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8450363, 99000301, 8450363, 8450360, 'Кэш', 'Object', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8450364, 99000302, 8450364, 38089, 8450360, 'ПанелиКомпонентов', 6);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8450365, 99000303, 8450365, 8450364, 8450361, 'Фабрика', '"Платформа.ПанелиИнструментов.Демо.ПанелиКомпонентов"', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8450366, 99000303, 8450366, 8450364, 8450362, 'Контейнер', 'Представление.panyeltkomponyentov', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8450367, 99000303, 8450367, 8450364, 8450363, 'Контейнер', 'КэшПанелей', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8450370, 99000300, 8450370, 'Платформа.Представления.УстановитьРаскладку', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8450371, 99000301, 8450371, 8450370, 'Представление', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8450372, 99000301, 8450372, 8450370, 'ИмяРаскладки', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8450373, 99000302, 8450373, 38089, 8450370, 'РаскладкаКомпонентов', 8);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8450374, 99000303, 8450374, 8450373, 8450371, 'Контейнер', 'Представление.panyeltkomponyentov', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8450375, 99000303, 8450375, 8450373, 8450372, 'Константа', 'Демо.Заявки.Компоненты', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8450350, 99000300, 8450350, 'Платформа.ИнициализироватьКэш', 0, 0, '8450350');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8450351, 99000301, 8450351, 8450350, 'Владелец', 'Object', 0, 1, '8450351');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8450352, 99000301, 8450352, 8450350, 'ПутьККэшу', 'String', 0, 1, '8450352');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8450353, 99000302, 8450353, 38089, 8450350, 'КэшПанелей', 7, '8450353');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8450354, 99000303, 8450354, 8450353, 8450351, 'Контейнер', '', 0, '8450354');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8450355, 99000303, 8450355, 8450353, 8450352, 'Константа', 'КэшПанелей', 0, '8450355');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8450360, 99000300, 8450360, 'Платформа.Интерфейсы.ПанелиИнструментов.СоздатьПредставление', 0, 0, '8450360');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8450361, 99000301, 8450361, 8450360, 'Модель', 'Object', 0, 1, '8450361');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8450362, 99000301, 8450362, 8450360, 'Подложка', 'Object', 0, 1, '8450362');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8450363, 99000301, 8450363, 8450360, 'Кэш', 'Object', 0, 0, '8450363');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8450364, 99000302, 8450364, 38089, 8450360, 'ПанелиКомпонентов', 6, '8450364');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8450365, 99000303, 8450365, 8450364, 8450361, 'Фабрика', '"Платформа.ПанелиИнструментов.Демо.ПанелиКомпонентов"', 0, '8450365');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8450366, 99000303, 8450366, 8450364, 8450362, 'Контейнер', 'Представление.panyeltkomponyentov', 0, '8450366');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8450367, 99000303, 8450367, 8450364, 8450363, 'Контейнер', 'КэшПанелей', 0, '8450367');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8450370, 99000300, 8450370, 'Платформа.Представления.УстановитьРаскладку', 0, 0, '8450370');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8450371, 99000301, 8450371, 8450370, 'Представление', 'Object', 0, 1, '8450371');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8450372, 99000301, 8450372, 8450370, 'ИмяРаскладки', 'String', 0, 1, '8450372');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8450373, 99000302, 8450373, 38089, 8450370, 'РаскладкаКомпонентов', 8, '8450373');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8450374, 99000303, 8450374, 8450373, 8450371, 'Контейнер', 'Представление.panyeltkomponyentov', 0, '8450374');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8450375, 99000303, 8450375, 8450373, 8450372, 'Константа', 'Демо.Заявки.Компоненты', 0, '8450375');
 /* The layer screen "Демо.Заявки" as a user interface of its own: its inner
    object "Слой" is made by the object factory (the layer "Бюджет.Заявки";
    a caller's "Слой" is kept), the init pipeline opens it when it is not
@@ -1339,32 +1339,32 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
    cursor hands the lines of the new current request to the lines grid.
    The detail selector has one tab, the lines; the show-details button
    stays pressed while the details are open. Identifiers 8350000-8359999. */
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8350001, 99000300, 8350001, 'Платформа.Слои.ОткрытьДанныеЕслиНеОткрыты', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8350002, 99000301, 8350002, 8350001, 'Слой', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8350003, 99000300, 8350003, 'Платформа.Представления.Навигатор.ПривязкаДанныхКСлою', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8350004, 99000301, 8350004, 8350003, 'Навигатор', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8350005, 99000301, 8350005, 8350003, 'Слой', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8350010, 99000302, 8350010, 38089, 8350001, 'ОткрытьСлой', 40);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8350011, 99000303, 8350011, 8350010, 8350002, 'Контейнер', 'Слой', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8350020, 99000302, 8350020, 38089, 8350003, 'ДанныеВНавигатор', 25);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8350021, 99000303, 8350021, 8350020, 8350004, 'Контейнер', 'Представление.navigatordannyh', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8350022, 99000303, 8350022, 8350020, 8350005, 'Контейнер', 'Слой', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8350030, 99000302, 8350030, 38089, 8350003, 'СтрокиВГрид', 20);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8350031, 99000303, 8350031, 8350030, 8350004, 'Контейнер', 'Представление.stroki.grid', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8350032, 99000303, 8350032, 8350030, 8350005, 'Контейнер', 'Слой.Детализация.Строки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8350001, 99000300, 8350001, 'Платформа.Слои.ОткрытьДанныеЕслиНеОткрыты', 0, 0, '8350001');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8350002, 99000301, 8350002, 8350001, 'Слой', 'Object', 0, 1, '8350002');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8350003, 99000300, 8350003, 'Платформа.Представления.Навигатор.ПривязкаДанныхКСлою', 0, 0, '8350003');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8350004, 99000301, 8350004, 8350003, 'Навигатор', 'Object', 0, 1, '8350004');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8350005, 99000301, 8350005, 8350003, 'Слой', 'Object', 0, 1, '8350005');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8350010, 99000302, 8350010, 38089, 8350001, 'ОткрытьСлой', 40, '8350010');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8350011, 99000303, 8350011, 8350010, 8350002, 'Контейнер', 'Слой', 0, '8350011');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8350020, 99000302, 8350020, 38089, 8350003, 'ДанныеВНавигатор', 25, '8350020');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8350021, 99000303, 8350021, 8350020, 8350004, 'Контейнер', 'Представление.navigatordannyh', 0, '8350021');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8350022, 99000303, 8350022, 8350020, 8350005, 'Контейнер', 'Слой', 0, '8350022');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8350030, 99000302, 8350030, 38089, 8350003, 'СтрокиВГрид', 20, '8350030');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8350031, 99000303, 8350031, 8350030, 8350004, 'Контейнер', 'Представление.stroki.grid', 0, '8350031');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8350032, 99000303, 8350032, 8350030, 8350005, 'Контейнер', 'Слой.Детализация.Строки', 0, '8350032');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8350040, 8150000, 8350040, 38090, '', 'СмещениеКурсора', 8350003);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
@@ -1396,26 +1396,26 @@ INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias
   VALUES (8110010, 'Лимиты расходов', 1, 'LayerData', 0, 0, 'Бюджет.Лимиты', 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required, NaturalKey)
   VALUES (8110011, 8110010, 'Код', 'Код', 'IntField00', 1, 1, 10, 8, 1, 1);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (8110012, 8110010, 'Наименование', 'Наименование', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required, AggregateFunc)
+  VALUES (8110012, 8110010, 'Наименование', 'Наименование', 'StrField00', 3, 2, 255, 20, 30, 1, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
   VALUES (8110013, 8110010, 'Сумма', 'Сумма, руб.', 'FloatField00', 2, 2, 'sum', '# ##0.00', 30, 15);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
-  VALUES (8110014, 8110010, 'Архив', 'Архив', 'IntField01', 1, 0, 40, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8110014, 8110010, 'Архив', 'Архив', 'IntField01', 1, 2, 40, 6, 'max');
 
 INSERT INTO LayerData (ID, LayerRef, StrField20, IntField20, StrField21)
   VALUES (8110100, 8110000, 'Бюджет.Лимиты', 1, 'Архив IS NULL OR Архив = 0');
 
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, IntField01, BudgetRef)
-  VALUES (8110200, 8110010, 1, 'Связь', 50000.00, 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, IntField01, BudgetRef)
-  VALUES (8110201, 8110010, 2, 'Транспорт', 70000.00, 0, 2);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, IntField01, BudgetRef)
-  VALUES (8110202, 8110010, 3, 'Общий лимит', 10000.00, 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, IntField01, BudgetRef)
-  VALUES (8110203, 8110010, 4, 'Старый лимит', 5000.00, 1, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, IntField01, BudgetRef)
-  VALUES (8110204, 8110010, 5, 'Нулевой лимит', 0.00, 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, IntField01, BudgetRef, NaturalKey)
+  VALUES (8110200, 8110010, 1, 'Связь', 50000.00, 0, 1, '1');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, IntField01, BudgetRef, NaturalKey)
+  VALUES (8110201, 8110010, 2, 'Транспорт', 70000.00, 0, 2, '2');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, IntField01, BudgetRef, NaturalKey)
+  VALUES (8110202, 8110010, 3, 'Общий лимит', 10000.00, 0, 0, '3');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, IntField01, BudgetRef, NaturalKey)
+  VALUES (8110203, 8110010, 4, 'Старый лимит', 5000.00, 1, 1, '4');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, IntField01, BudgetRef, NaturalKey)
+  VALUES (8110204, 8110010, 5, 'Нулевой лимит', 0.00, 0, 1, '5');
 /* The explorer view "Демо.Проводник": a split pane with a tree ("LEFT")
    and a memo ("RIGHT_MAIN", with the collapse button) above a bar of input
    controls: an edit, a combo box, a list box, a check-list box and a
@@ -1596,11 +1596,11 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
   VALUES (8160041, 8160040, 'ВидРасходов', 'Вид расходов', 'IntField00', 13, 1, 'НСИ.ВидыРасходов', 10, 30, 1, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required, NaturalKey)
   VALUES (8160042, 8160040, 'Код', 'Код', 'IntField01', 1, 1, 20, 8, 1, 2);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
-  VALUES (8160043, 8160040, 'Наименование', 'Наименование', 'StrField00', 3, 0, 255, 30, 40);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00) VALUES (8160501, 8160040, 10001, 1, 'Оклады');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00) VALUES (8160502, 8160040, 10001, 2, 'Премии');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00) VALUES (8160503, 8160040, 10003, 3, 'Телефонная связь');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, AggregateFunc)
+  VALUES (8160043, 8160040, 'Наименование', 'Наименование', 'StrField00', 3, 2, 255, 30, 40, 'max');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, NaturalKey) VALUES (8160501, 8160040, 10001, 1, 'Оклады', '1');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, NaturalKey) VALUES (8160502, 8160040, 10001, 2, 'Премии', '2');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, NaturalKey) VALUES (8160503, 8160040, 10003, 3, 'Телефонная связь', '3');
 
 /* Forming the version of assembly 1002 from 1001: the correspondence of the
    codes of the kinds of expenses (its caption names both assemblies and the
@@ -1688,10 +1688,10 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00) VALUES 
 
 /* The step of a transition, a script controller (its macro in
    db/demo-config.xml) that writes the layer of the step into "Лог". */
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
-  VALUES (8160601, 99000300, 8160601, 'Платформа.Версионность.Формирование.КопироватьДанныеСПерекодировкой', 2);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8160602, 99000301, 8160602, 8160601, 'Лог', 'Строка', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, NaturalKey)
+  VALUES (8160601, 99000300, 8160601, 'Платформа.Версионность.Формирование.КопироватьДанныеСПерекодировкой', 2, '8160601');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, NaturalKey)
+  VALUES (8160602, 99000301, 8160602, 8160601, 'Лог', 'Строка', 1, '8160602');
 
 /* Components from descriptions: handler connections, binds, block
    descriptors with their replacements, extensions and settings layer,
@@ -1948,18 +1948,18 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
   VALUES (8151053, 8150040, 8151053, 8151050, 'БоковаяКартинка');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
   VALUES (8151054, 37038, 8151054, 8151050, 'Платформа.Интерфейсы.РедакторДокументов.АспектБоковыхКартинокВнутренний', 'Индекс картинки строки грида от боковой картинки');
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8151055, 99000300, 8151055, 'Платформа.Интерфейсы.РедакторДокументов.ПолучитьИндексКартинки', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8151056, 99000301, 8151056, 8151055, 'БоковаяКартинка', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8151057, 99000301, 8151057, 8151055, 'БоковыеКартинки', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8151058, 99000301, 8151058, 8151055, 'Грид', 'Object', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8151059, 99000301, 8151059, 8151055, 'Индекс', 'Integer', 1, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8151060, 99000301, 8151060, 8151055, 'Хинт', 'String', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8151055, 99000300, 8151055, 'Платформа.Интерфейсы.РедакторДокументов.ПолучитьИндексКартинки', 0, 0, '8151055');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8151056, 99000301, 8151056, 8151055, 'БоковаяКартинка', 'Object', 0, 1, '8151056');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8151057, 99000301, 8151057, 8151055, 'БоковыеКартинки', 'Object', 0, 1, '8151057');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8151058, 99000301, 8151058, 8151055, 'Грид', 'Object', 0, 0, '8151058');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8151059, 99000301, 8151059, 8151055, 'Индекс', 'Integer', 1, 0, '8151059');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8151060, 99000301, 8151060, 8151055, 'Хинт', 'String', 1, 0, '8151060');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8151061, 8150000, 8151061, 8151054, 'Объект', 'ПолучениеИндексаКартинки', 8151055);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
@@ -1985,30 +1985,30 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
   VALUES (8151070, 37046, 8151070, 'Демо.СостоянияЗаявок');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
   VALUES (8151071, 37049, 8151071, 'Рассмотрение', 10, 8151070);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8151072, 99000300, 8151072, 'Платформа.Интерфейсы.РедакторДокументов.ПолучитьКартинкиИзРеестра', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8151073, 99000301, 8151073, 8151072, 'ПутьВРеестре', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8151074, 99000301, 8151074, 8151072, 'Результат', 'Object', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8151072, 99000300, 8151072, 'Платформа.Интерфейсы.РедакторДокументов.ПолучитьКартинкиИзРеестра', 0, 0, '8151072');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8151073, 99000301, 8151073, 8151072, 'ПутьВРеестре', 'String', 0, 1, '8151073');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8151074, 99000301, 8151074, 8151072, 'Результат', 'Object', 1, 0, '8151074');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8151075, 8150000, 8151075, 8151071, '', 'ПолучитьКоллекциюКартинок', 8151072);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8151076, 8240000, 8151076, 8151075, 8151073, 'Константа', '%root%\Ресурсы\Наборы картинок\Рассмотрение', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8151077, 8240000, 8151077, 8151075, 8151074, 'Параметры', 'Результат', 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8151080, 99000300, 8151080, 'Платформа.Интерфейсы.РедакторДокументов.ПолучитьИндексКартинкиПоДате', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8151081, 99000301, 8151081, 8151080, 'Слой', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8151082, 99000301, 8151082, 8151080, 'ПолеДатаПринятия', 'String', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8151083, 99000301, 8151083, 8151080, 'ПолеДатаОтклонения', 'String', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8151084, 99000301, 8151084, 8151080, 'Индекс', 'Integer', 1, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8151085, 99000301, 8151085, 8151080, 'Хинт', 'String', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8151080, 99000300, 8151080, 'Платформа.Интерфейсы.РедакторДокументов.ПолучитьИндексКартинкиПоДате', 0, 0, '8151080');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8151081, 99000301, 8151081, 8151080, 'Слой', 'Object', 0, 1, '8151081');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8151082, 99000301, 8151082, 8151080, 'ПолеДатаПринятия', 'String', 0, 0, '8151082');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8151083, 99000301, 8151083, 8151080, 'ПолеДатаОтклонения', 'String', 0, 0, '8151083');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8151084, 99000301, 8151084, 8151080, 'Индекс', 'Integer', 1, 0, '8151084');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8151085, 99000301, 8151085, 8151080, 'Хинт', 'String', 1, 0, '8151085');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
   VALUES (8151090, 37032, 8151090, 38089, 'БоковыеКартинки', '"БоковыеКартинки.Демо.СостоянияЗаявок"', 0, 1, 'Фабрика');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
@@ -2023,34 +2023,34 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8151095, 8240000, 8151095, 8151091, 8151084, 'Параметры', 'Индекс', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8151096, 8240000, 8151096, 8151091, 8151085, 'Параметры', 'Хинт', 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8151100, 99000300, 8151100, 'Платформа.ИнициализироватьКэш', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8151101, 99000301, 8151101, 8151100, 'Владелец', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8151102, 99000301, 8151102, 8151100, 'ПутьККэшу', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8151105, 99000300, 8151105, 'Платформа.Интерфейсы.РедакторДокументов.ПодключитьБоковыеКартинки', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8151106, 99000301, 8151106, 8151105, 'БоковыеКартинки', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8151107, 99000301, 8151107, 8151105, 'Грид', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8151108, 99000301, 8151108, 8151105, 'Кэш', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8151110, 99000302, 8151110, 38089, 8151100, 'КэшБоковыхКартинок', 8);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8151111, 99000303, 8151111, 8151110, 8151101, 'Контейнер', '', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8151112, 99000303, 8151112, 8151110, 8151102, 'Константа', 'КэшБоковыхКартинок', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8151115, 99000302, 8151115, 38089, 8151105, 'БоковыеКартинкиНаГрид', 7);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8151116, 99000303, 8151116, 8151115, 8151106, 'Контейнер', 'БоковыеКартинки', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8151117, 99000303, 8151117, 8151115, 8151107, 'Контейнер', 'Представление.grid', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8151118, 99000303, 8151118, 8151115, 8151108, 'Контейнер', 'КэшБоковыхКартинок', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8151100, 99000300, 8151100, 'Платформа.ИнициализироватьКэш', 0, 0, '8151100');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8151101, 99000301, 8151101, 8151100, 'Владелец', 'Object', 0, 1, '8151101');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8151102, 99000301, 8151102, 8151100, 'ПутьККэшу', 'String', 0, 1, '8151102');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8151105, 99000300, 8151105, 'Платформа.Интерфейсы.РедакторДокументов.ПодключитьБоковыеКартинки', 0, 0, '8151105');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8151106, 99000301, 8151106, 8151105, 'БоковыеКартинки', 'Object', 0, 1, '8151106');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8151107, 99000301, 8151107, 8151105, 'Грид', 'Object', 0, 1, '8151107');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8151108, 99000301, 8151108, 8151105, 'Кэш', 'Object', 0, 1, '8151108');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8151110, 99000302, 8151110, 38089, 8151100, 'КэшБоковыхКартинок', 8, '8151110');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8151111, 99000303, 8151111, 8151110, 8151101, 'Контейнер', '', 0, '8151111');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8151112, 99000303, 8151112, 8151110, 8151102, 'Константа', 'КэшБоковыхКартинок', 0, '8151112');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8151115, 99000302, 8151115, 38089, 8151105, 'БоковыеКартинкиНаГрид', 7, '8151115');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8151116, 99000303, 8151116, 8151115, 8151106, 'Контейнер', 'БоковыеКартинки', 0, '8151116');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8151117, 99000303, 8151117, 8151115, 8151107, 'Контейнер', 'Представление.grid', 0, '8151117');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8151118, 99000303, 8151118, 8151115, 8151108, 'Контейнер', 'КэшБоковыхКартинок', 0, '8151118');
 /* The tool bar of "Демо.Заявки" takes its button pictures from the
    collection "Грид" (its init pipeline gives the bar the collection's
    images, "Платформа.Представления.ПанельИнструментов.ЗагрузитьКартинки",
@@ -2062,18 +2062,18 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8151161, 37005, 8151161, 8250012, 8151160, '5');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
   VALUES (8151165, 37005, 8151165, 8250011, 8260015, 'True');
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8151166, 99000300, 8151166, 'Платформа.Представления.ПанельИнструментов.ЗагрузитьКартинки', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8151167, 99000301, 8151167, 8151166, 'ПутьВРеестре', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8151168, 99000301, 8151168, 8151166, 'ПанельИнструментов', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8151162, 99000302, 8151162, 38089, 8151166, 'КартинкиКнопок', 2);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8151163, 99000303, 8151163, 8151162, 8151167, 'Константа', '%root%\Ресурсы\Наборы картинок\Грид', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8151164, 99000303, 8151164, 8151162, 8151168, 'Контейнер', 'Представление.panyeltminstrymyentov', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8151166, 99000300, 8151166, 'Платформа.Представления.ПанельИнструментов.ЗагрузитьКартинки', 0, 0, '8151166');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8151167, 99000301, 8151167, 8151166, 'ПутьВРеестре', 'String', 0, 1, '8151167');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8151168, 99000301, 8151168, 8151166, 'ПанельИнструментов', 'Object', 0, 1, '8151168');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8151162, 99000302, 8151162, 38089, 8151166, 'КартинкиКнопок', 2, '8151162');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8151163, 99000303, 8151163, 8151162, 8151167, 'Константа', '%root%\Ресурсы\Наборы картинок\Грид', 0, '8151163');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8151164, 99000303, 8151164, 8151162, 8151168, 'Контейнер', 'Представление.panyeltminstrymyentov', 0, '8151164');
 /* The dates the rule reads: the first request accepted, the second
    rejected. */
 UPDATE LayerData SET AcceptDate = '2024-01-20' WHERE ID = 11001;
@@ -2084,8 +2084,8 @@ UPDATE LayerData SET RejectDate = '2024-02-05' WHERE ID = 11002;
    with the pictures of the collection "Значки"; the column's button
    chooses another picture. Four kinds of expenses carry a picture name
    (a hidden field: the picture column shows it). */
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required, Hidden)
-  VALUES (8151120, 1000, 'Значок', 'Значок', 'StrField01', 3, 0, 60, 30, 10, 0, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required, Hidden, AggregateFunc)
+  VALUES (8151120, 1000, 'Значок', 'Значок', 'StrField01', 3, 2, 60, 30, 10, 0, 1, 'max');
 UPDATE LayerData SET StrField01 = 'Звезда' WHERE ID = 10001;
 UPDATE LayerData SET StrField01 = 'Флажок' WHERE ID = 10002;
 UPDATE LayerData SET StrField01 = 'Круг' WHERE ID = 10003;
@@ -2094,44 +2094,44 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
   VALUES (8151130, 37031, 8151130, 'Демо.ВидыРасходов', 8250004);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
   VALUES (8151131, 37032, 8151131, 8151130, 'Слой', '"НСИ.ВидыРасходов"', 0, 0, 'Фабрика');
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8151132, 99000300, 8151132, 'Платформа.Состояния.ПодключитьКонтроллерНаСозданиеДетализации', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8151133, 99000301, 8151133, 8151132, 'Слой', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8151134, 99000301, 8151134, 8151132, 'ПолеСНазваниемКартинки', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8151135, 99000301, 8151135, 8151132, 'ПутьККартинкам', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8151136, 99000301, 8151136, 8151132, 'Позиция', 'Integer', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8151137, 99000301, 8151137, 8151132, 'Ширина', 'Integer', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8151138, 99000301, 8151138, 8151132, 'ОжидаемыйАлиасДетализации', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8151140, 99000302, 8151140, 8151130, 8350001, 'ОткрытьСлой', 40);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8151141, 99000303, 8151141, 8151140, 8350002, 'Контейнер', 'Слой', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8151142, 99000302, 8151142, 8151130, 8151132, 'КолонкаЗначка', 35);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8151143, 99000303, 8151143, 8151142, 8151133, 'Контейнер', 'Слой', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8151144, 99000303, 8151144, 8151142, 8151134, 'Константа', 'Значок', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8151145, 99000303, 8151145, 8151142, 8151135, 'Константа', '%root%\Ресурсы\Наборы картинок\Значки', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8151146, 99000303, 8151146, 8151142, 8151136, 'Константа', '0', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8151147, 99000303, 8151147, 8151142, 8151137, 'Константа', '60', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8151148, 99000303, 8151148, 8151142, 8151138, 'Константа', 'НСИ.ВидыРасходов', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8151150, 99000302, 8151150, 8151130, 8350003, 'ДанныеВГрид', 30);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8151151, 99000303, 8151151, 8151150, 8350004, 'Контейнер', 'Представление.grid', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8151152, 99000303, 8151152, 8151150, 8350005, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8151132, 99000300, 8151132, 'Платформа.Состояния.ПодключитьКонтроллерНаСозданиеДетализации', 0, 0, '8151132');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8151133, 99000301, 8151133, 8151132, 'Слой', 'Object', 0, 1, '8151133');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8151134, 99000301, 8151134, 8151132, 'ПолеСНазваниемКартинки', 'String', 0, 1, '8151134');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8151135, 99000301, 8151135, 8151132, 'ПутьККартинкам', 'String', 0, 1, '8151135');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8151136, 99000301, 8151136, 8151132, 'Позиция', 'Integer', 0, 1, '8151136');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8151137, 99000301, 8151137, 8151132, 'Ширина', 'Integer', 0, 1, '8151137');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8151138, 99000301, 8151138, 8151132, 'ОжидаемыйАлиасДетализации', 'String', 0, 1, '8151138');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8151140, 99000302, 8151140, 8151130, 8350001, 'ОткрытьСлой', 40, '8151140');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8151141, 99000303, 8151141, 8151140, 8350002, 'Контейнер', 'Слой', 0, '8151141');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8151142, 99000302, 8151142, 8151130, 8151132, 'КолонкаЗначка', 35, '8151142');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8151143, 99000303, 8151143, 8151142, 8151133, 'Контейнер', 'Слой', 0, '8151143');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8151144, 99000303, 8151144, 8151142, 8151134, 'Константа', 'Значок', 0, '8151144');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8151145, 99000303, 8151145, 8151142, 8151135, 'Константа', '%root%\Ресурсы\Наборы картинок\Значки', 0, '8151145');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8151146, 99000303, 8151146, 8151142, 8151136, 'Константа', '0', 0, '8151146');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8151147, 99000303, 8151147, 8151142, 8151137, 'Константа', '60', 0, '8151147');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8151148, 99000303, 8151148, 8151142, 8151138, 'Константа', 'НСИ.ВидыРасходов', 0, '8151148');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8151150, 99000302, 8151150, 8151130, 8350003, 'ДанныеВГрид', 30, '8151150');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8151151, 99000303, 8151151, 8151150, 8350004, 'Контейнер', 'Представление.grid', 0, '8151151');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8151152, 99000303, 8151152, 8151150, 8350005, 'Контейнер', 'Слой', 0, '8151152');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03)
   VALUES (8151012, 8150060, 8151012, 8151010, 8151011, 10);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
@@ -2232,8 +2232,8 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
 
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required, NaturalKey)
   VALUES (8170101, 8170100, 'Код', 'Код', 'IntField00', 1, 1, 10, 6, 1, 1);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (8170102, 8170100, 'Наименование', 'Наименование', 'StrField00', 3, 0, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required, AggregateFunc)
+  VALUES (8170102, 8170100, 'Наименование', 'Наименование', 'StrField00', 3, 2, 255, 20, 30, 1, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
   VALUES (8170111, 8170110, 'Код', 'Код', 'IntField00', 1, 1, 10, 6);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
@@ -2342,16 +2342,16 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
    waits for the consent), and an init pipeline whose one step places the
    screen "Демо.Подсказка" (a panel with a hint) into the view's area
    "ОбластьКнопок" with "Платформа.Интерфейсы.СоздатьИВыложитьИнтерфейс". */
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8240100, 99000300, 8240100, 'Платформа.Интерфейсы.СоздатьИВыложитьИнтерфейс', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8240101, 99000301, 8240101, 8240100, 'ИмяИнтерфейса', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8240102, 99000301, 8240102, 8240100, 'Подложка', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8240103, 99000301, 8240103, 8240100, 'СвойстваРаскладки', 'String', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8240104, 99000301, 8240104, 8240100, 'Интерфейс', 'Object', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8240100, 99000300, 8240100, 'Платформа.Интерфейсы.СоздатьИВыложитьИнтерфейс', 0, 0, '8240100');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8240101, 99000301, 8240101, 8240100, 'ИмяИнтерфейса', 'String', 0, 1, '8240101');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8240102, 99000301, 8240102, 8240100, 'Подложка', 'Object', 0, 1, '8240102');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8240103, 99000301, 8240103, 8240100, 'СвойстваРаскладки', 'String', 0, 0, '8240103');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8240104, 99000301, 8240104, 8240100, 'Интерфейс', 'Object', 1, 0, '8240104');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
   VALUES (8240110, 37031, 8240110, 'Демо.Подсказка', 38011);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
@@ -2370,14 +2370,14 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (8240123, 8150000, 8240123, 8240120, '', 'ПослеУстановки', 9101);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8240124, 8240000, 8240124, 8240123, 9111, 'Контейнер', 'Представление.Рассылка.Доступность', 2);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8240125, 99000302, 8240125, 8240120, 8240100, 'Подсказка', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8240126, 99000303, 8240126, 8240125, 8240101, 'Контейнер', 'ИмяПодсказки', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8240127, 99000303, 8240127, 8240125, 8240102, 'Контейнер', 'Представление', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8240128, 99000303, 8240128, 8240125, 8240103, 'Константа', 'ОбластьКнопок', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8240125, 99000302, 8240125, 8240120, 8240100, 'Подсказка', 0, '8240125');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8240126, 99000303, 8240126, 8240125, 8240101, 'Контейнер', 'ИмяПодсказки', 0, '8240126');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8240127, 99000303, 8240127, 8240125, 8240102, 'Контейнер', 'Представление', 0, '8240127');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8240128, 99000303, 8240128, 8240125, 8240103, 'Константа', 'ОбластьКнопок', 0, '8240128');
 
 /* The bars view "Демо.Панели": a tool bar (grooved edges above and below,
    captions shown) holding two tool buttons, a check-style tool button, a
@@ -2499,8 +2499,8 @@ INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias
   VALUES (8230010, 'Программы', 1, 'LayerData', 0, 0, 'НСИ.Программы', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required, NaturalKey)
   VALUES (8230011, 8230010, 'Код', 'Код', 'IntField00', 1, 1, 10, 8, 1, 1);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (8230012, 8230010, 'Наименование', 'Наименование', 'StrField00', 3, 0, 255, 20, 40, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required, AggregateFunc)
+  VALUES (8230012, 8230010, 'Наименование', 'Наименование', 'StrField00', 3, 2, 255, 20, 40, 1, 'max');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, DocStateRef, AcceptDate, RejectDate, DateOpen, DateClose, NaturalKey)
   VALUES (8230101, 8230010, 1, 'Развитие образования', 1, '2024-01-10', NULL, '2024-01-01', NULL, '1');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, DocStateRef, AcceptDate, RejectDate, DateOpen, DateClose, NaturalKey)
@@ -2511,8 +2511,8 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, DocStateRef, Accept
   VALUES (8230104, 8230010, 4, 'Завершённая программа', 1, '2020-01-15', NULL, '2020-01-01', '2023-12-31', '4');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, DocStateRef, AcceptDate, RejectDate, DateOpen, DateClose, NaturalKey)
   VALUES (8230105, 8230010, 5, 'Постоянная программа', NULL, NULL, NULL, NULL, NULL, '5');
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Width)
-  VALUES (8230002, 1110, 'Программа', 'Программа', 'IntField11', 13, 0, 'НСИ.Программы', 70, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Width, AggregateFunc)
+  VALUES (8230002, 1110, 'Программа', 'Программа', 'IntField11', 13, 2, 'НСИ.Программы', 70, 10, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, LinkedField, LinkedName, FieldPosition, Width)
   VALUES (8230003, 1110, 'НаименованиеПрограммы', 'Наименование программы', NULL, 3, 4, 255, 8230002, 'Наименование', 71, 30);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
@@ -2542,13 +2542,13 @@ INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias
   VALUES (8300010, 'Отчетность организаций', 1, 'LayerData', 0, 0, 'Демо.Отчетность', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required, NaturalKey)
   VALUES (8300011, 8300010, 'Код', 'Код', 'IntField00', 1, 1, 10, 8, 1, 1);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, EnumRef, FieldPosition, Width)
-  VALUES (8300012, 8300010, 'Виды', 'Виды отчетности', 'IntField01', 18, 0, 8300000, 20, 30);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, EnumRef, FieldPosition, Width)
-  VALUES (8300013, 8300010, 'Основной', 'Основной вид', 'IntField02', 8, 0, 8300000, 30, 15);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02) VALUES (8300101, 8300010, 1, 5, 20);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02) VALUES (8300102, 8300010, 2, 2, 10);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02) VALUES (8300103, 8300010, 3, 0, NULL);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, EnumRef, FieldPosition, Width, AggregateFunc)
+  VALUES (8300012, 8300010, 'Виды', 'Виды отчетности', 'IntField01', 18, 2, 8300000, 20, 30, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, EnumRef, FieldPosition, Width, AggregateFunc)
+  VALUES (8300013, 8300010, 'Основной', 'Основной вид', 'IntField02', 8, 2, 8300000, 30, 15, 'max');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, NaturalKey) VALUES (8300101, 8300010, 1, 5, 20, '1');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, NaturalKey) VALUES (8300102, 8300010, 2, 2, 10, '2');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, NaturalKey) VALUES (8300103, 8300010, 3, 0, NULL, '3');
 
 /* Budgets and working contexts of the project section: the handbook of
    budgets (the budget of CURRENTBUDGET = 1 is the root, shown as budget 0;
@@ -2632,30 +2632,30 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (8520030, 37033, 8520030, 8520010, 'Отмена.МодальныйРезультат', 'Отмена');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
   VALUES (8520031, 37033, 8520031, 8520010, 'Отмена.Выравнивание', 'alBottom');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8520040, 99000302, 8520040, 8520010, 8250080, 'СодержимоеАнкета', 30);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8520041, 99000303, 8520041, 8520040, 8250081, 'Контейнер', 'Представление', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8520042, 99000303, 8520042, 8520040, 8250082, 'Константа', 'Представление', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8520043, 99000303, 8520043, 8520040, 8250083, 'Контейнер', 'Анкета', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8520045, 99000302, 8520045, 8520010, 8250080, 'СодержимоеОк', 20);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8520046, 99000303, 8520046, 8520045, 8250081, 'Контейнер', 'Представление', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8520047, 99000303, 8520047, 8520045, 8250082, 'Константа', 'Представление', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8520048, 99000303, 8520048, 8520045, 8250083, 'Контейнер', 'Ок', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8520050, 99000302, 8520050, 8520010, 8250080, 'СодержимоеОтмена', 10);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8520051, 99000303, 8520051, 8520050, 8250081, 'Контейнер', 'Представление', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8520052, 99000303, 8520052, 8520050, 8250082, 'Константа', 'Представление', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8520053, 99000303, 8520053, 8520050, 8250083, 'Контейнер', 'Отмена', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8520040, 99000302, 8520040, 8520010, 8250080, 'СодержимоеАнкета', 30, '8520040');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8520041, 99000303, 8520041, 8520040, 8250081, 'Контейнер', 'Представление', 0, '8520041');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8520042, 99000303, 8520042, 8520040, 8250082, 'Константа', 'Представление', 0, '8520042');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8520043, 99000303, 8520043, 8520040, 8250083, 'Контейнер', 'Анкета', 0, '8520043');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8520045, 99000302, 8520045, 8520010, 8250080, 'СодержимоеОк', 20, '8520045');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8520046, 99000303, 8520046, 8520045, 8250081, 'Контейнер', 'Представление', 0, '8520046');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8520047, 99000303, 8520047, 8520045, 8250082, 'Константа', 'Представление', 0, '8520047');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8520048, 99000303, 8520048, 8520045, 8250083, 'Контейнер', 'Ок', 0, '8520048');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8520050, 99000302, 8520050, 8520010, 8250080, 'СодержимоеОтмена', 10, '8520050');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8520051, 99000303, 8520051, 8520050, 8250081, 'Контейнер', 'Представление', 0, '8520051');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8520052, 99000303, 8520052, 8520050, 8250082, 'Константа', 'Представление', 0, '8520052');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8520053, 99000303, 8520053, 8520050, 8250083, 'Контейнер', 'Отмена', 0, '8520053');
 
 /* The modal window of the platform: "Платформа.Интерфейсы.МодальнаяФорма.ПоказатьПредставление"
    (a pipeline) makes the screen named by "ИмяФормы" with the caller's bag as
@@ -2672,116 +2672,116 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
    shown user interface when the form is shown, "…ФинализироватьСвязьПриЗакрытии" ends the link
    of the form and the shown user interface as soon as the form closes.
    Identifiers 8530000-8530199. */
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8530001, 99000300, 8530001, 'Платформа.Интерфейсы.МодальнаяФорма.ПоказатьПредставление', 1, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8530002, 99000301, 8530002, 8530001, 'ЗаголовокФормы', 'String', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8530003, 99000301, 8530003, 8530001, 'ИмяФормы', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8530004, 99000301, 8530004, 8530001, 'ОбъектПредставления', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8530005, 99000301, 8530005, 8530001, 'СписокАспектов', 'String', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8530006, 99000301, 8530006, 8530001, 'МодальныйРезультат', 'Integer', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8530001, 99000300, 8530001, 'Платформа.Интерфейсы.МодальнаяФорма.ПоказатьПредставление', 1, 0, '8530001');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8530002, 99000301, 8530002, 8530001, 'ЗаголовокФормы', 'String', 0, 0, '8530002');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8530003, 99000301, 8530003, 8530001, 'ИмяФормы', 'String', 0, 1, '8530003');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8530004, 99000301, 8530004, 8530001, 'ОбъектПредставления', 'Object', 0, 1, '8530004');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8530005, 99000301, 8530005, 8530001, 'СписокАспектов', 'String', 0, 0, '8530005');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8530006, 99000301, 8530006, 8530001, 'МодальныйРезультат', 'Integer', 1, 0, '8530006');
 /* The registered controllers the pipeline and the aspects run. */
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8530010, 99000300, 8530010, 'Платформа.Интерфейсы.СоздатьИнтерфейсПоИмени', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8530011, 99000301, 8530011, 8530010, 'ИмяИнтерфейса', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8530012, 99000301, 8530012, 8530010, 'Параметры', 'Object', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8530013, 99000301, 8530013, 8530010, 'Представление', 'Object', 1, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8530020, 99000300, 8530020, 'Платформа.Интерфейсы.МодальнаяФорма.УстановитьЗаголовокФормы', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8530021, 99000301, 8530021, 8530020, 'Форма', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8530022, 99000301, 8530022, 8530020, 'Заголовок', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8530030, 99000300, 8530030, 'Платформа.Интерфейсы.ПодключитьАспекты', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8530031, 99000301, 8530031, 8530030, 'СписокАспектов', 'String', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8530032, 99000301, 8530032, 8530030, 'Интерфейс', 'Object', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8530033, 99000301, 8530033, 8530030, 'СписокПодключенныхАспектов', 'Object', 1, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8530040, 99000300, 8530040, 'Платформа.Интерфейсы.МодальнаяФорма.ПоказатьФормуМодально', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8530041, 99000301, 8530041, 8530040, 'Форма', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8530042, 99000301, 8530042, 8530040, 'МодальныйРезультат', 'Integer', 1, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8530050, 99000300, 8530050, 'Платформа.Интерфейсы.ОтключитьАспекты', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8530051, 99000301, 8530051, 8530050, 'СписокПодключенныхАспектов', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8530060, 99000300, 8530060, 'Платформа.ФинализироватьОбъект', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8530061, 99000301, 8530061, 8530060, 'Объект', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8530062, 99000300, 8530062, 'Платформа.ПолучитьОбъект', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8530063, 99000301, 8530063, 8530062, 'ИсходныйОбъект', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8530064, 99000301, 8530064, 8530062, 'Маршрут', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8530067, 99000300, 8530067, 'Платформа.Интерфейсы.УбратьИнтерфейс', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8530068, 99000301, 8530068, 8530067, 'Подложка', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8530069, 99000301, 8530069, 8530067, 'Интерфейс', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8530065, 99000300, 8530065, 'Платформа.ОбновитьОбъект', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8530066, 99000301, 8530066, 8530065, 'Объект', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8530010, 99000300, 8530010, 'Платформа.Интерфейсы.СоздатьИнтерфейсПоИмени', 0, 0, '8530010');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8530011, 99000301, 8530011, 8530010, 'ИмяИнтерфейса', 'String', 0, 1, '8530011');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8530012, 99000301, 8530012, 8530010, 'Параметры', 'Object', 0, 0, '8530012');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8530013, 99000301, 8530013, 8530010, 'Представление', 'Object', 1, 0, '8530013');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8530020, 99000300, 8530020, 'Платформа.Интерфейсы.МодальнаяФорма.УстановитьЗаголовокФормы', 0, 0, '8530020');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8530021, 99000301, 8530021, 8530020, 'Форма', 'Object', 0, 1, '8530021');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8530022, 99000301, 8530022, 8530020, 'Заголовок', 'String', 0, 1, '8530022');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8530030, 99000300, 8530030, 'Платформа.Интерфейсы.ПодключитьАспекты', 0, 0, '8530030');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8530031, 99000301, 8530031, 8530030, 'СписокАспектов', 'String', 0, 0, '8530031');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8530032, 99000301, 8530032, 8530030, 'Интерфейс', 'Object', 0, 0, '8530032');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8530033, 99000301, 8530033, 8530030, 'СписокПодключенныхАспектов', 'Object', 1, 0, '8530033');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8530040, 99000300, 8530040, 'Платформа.Интерфейсы.МодальнаяФорма.ПоказатьФормуМодально', 0, 0, '8530040');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8530041, 99000301, 8530041, 8530040, 'Форма', 'Object', 0, 1, '8530041');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8530042, 99000301, 8530042, 8530040, 'МодальныйРезультат', 'Integer', 1, 0, '8530042');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8530050, 99000300, 8530050, 'Платформа.Интерфейсы.ОтключитьАспекты', 0, 0, '8530050');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8530051, 99000301, 8530051, 8530050, 'СписокПодключенныхАспектов', 'Object', 0, 1, '8530051');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8530060, 99000300, 8530060, 'Платформа.ФинализироватьОбъект', 0, 0, '8530060');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8530061, 99000301, 8530061, 8530060, 'Объект', 'Object', 0, 1, '8530061');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8530062, 99000300, 8530062, 'Платформа.ПолучитьОбъект', 0, 0, '8530062');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8530063, 99000301, 8530063, 8530062, 'ИсходныйОбъект', 'Object', 0, 1, '8530063');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8530064, 99000301, 8530064, 8530062, 'Маршрут', 'String', 0, 1, '8530064');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8530067, 99000300, 8530067, 'Платформа.Интерфейсы.УбратьИнтерфейс', 0, 0, '8530067');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8530068, 99000301, 8530068, 8530067, 'Подложка', 'Object', 0, 1, '8530068');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8530069, 99000301, 8530069, 8530067, 'Интерфейс', 'Object', 0, 1, '8530069');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8530065, 99000300, 8530065, 'Платформа.ОбновитьОбъект', 0, 0, '8530065');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8530066, 99000301, 8530066, 8530065, 'Объект', 'Object', 0, 1, '8530066');
 /* The steps, highest priority first, and what each takes and gives. */
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8530070, 99000302, 8530070, 8530001, 8530010, 'Форма', 70);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8530071, 99000303, 8530071, 8530070, 8530011, 'Параметры', 'ИмяФормы', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8530072, 99000303, 8530072, 8530070, 8530012, 'Параметры', '', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8530073, 99000302, 8530073, 8530001, 8530020, 'Заголовок', 60);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8530074, 99000303, 8530074, 8530073, 8530021, 'Форма', 'Представление', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8530075, 99000303, 8530075, 8530073, 8530022, 'Параметры', 'ЗаголовокФормы', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8530076, 99000302, 8530076, 8530001, 8530030, 'Аспекты', 50);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8530077, 99000303, 8530077, 8530076, 8530031, 'Параметры', 'СписокАспектов', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8530078, 99000303, 8530078, 8530076, 8530032, 'Форма', 'Представление', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8530079, 99000302, 8530079, 8530001, 8530040, 'Показ', 40);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8530080, 99000303, 8530080, 8530079, 8530041, 'Форма', 'Представление', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8530081, 99000303, 8530081, 8530079, 8530042, 'Параметры', 'МодальныйРезультат', 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8530082, 99000302, 8530082, 8530001, 8530050, 'Отключение', 30);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8530083, 99000303, 8530083, 8530082, 8530051, 'Аспекты', 'СписокПодключенныхАспектов', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8530086, 99000302, 8530086, 8530001, 8530062, 'Окно', 26);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8530087, 99000303, 8530087, 8530086, 8530063, 'Форма', 'Представление', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8530088, 99000303, 8530088, 8530086, 8530064, 'Константа', 'Представление', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8530089, 99000302, 8530089, 8530001, 8530067, 'Снятие', 23);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8530090, 99000303, 8530090, 8530089, 8530068, 'Окно', 'Значение', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8530091, 99000303, 8530091, 8530089, 8530069, 'Параметры', 'ОбъектПредставления', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8530084, 99000302, 8530084, 8530001, 8530060, 'Финализация', 20);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8530085, 99000303, 8530085, 8530084, 8530061, 'Форма', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8530070, 99000302, 8530070, 8530001, 8530010, 'Форма', 70, '8530070');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8530071, 99000303, 8530071, 8530070, 8530011, 'Параметры', 'ИмяФормы', 0, '8530071');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8530072, 99000303, 8530072, 8530070, 8530012, 'Параметры', '', 0, '8530072');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8530073, 99000302, 8530073, 8530001, 8530020, 'Заголовок', 60, '8530073');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8530074, 99000303, 8530074, 8530073, 8530021, 'Форма', 'Представление', 0, '8530074');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8530075, 99000303, 8530075, 8530073, 8530022, 'Параметры', 'ЗаголовокФормы', 0, '8530075');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8530076, 99000302, 8530076, 8530001, 8530030, 'Аспекты', 50, '8530076');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8530077, 99000303, 8530077, 8530076, 8530031, 'Параметры', 'СписокАспектов', 0, '8530077');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8530078, 99000303, 8530078, 8530076, 8530032, 'Форма', 'Представление', 0, '8530078');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8530079, 99000302, 8530079, 8530001, 8530040, 'Показ', 40, '8530079');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8530080, 99000303, 8530080, 8530079, 8530041, 'Форма', 'Представление', 0, '8530080');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8530081, 99000303, 8530081, 8530079, 8530042, 'Параметры', 'МодальныйРезультат', 1, '8530081');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8530082, 99000302, 8530082, 8530001, 8530050, 'Отключение', 30, '8530082');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8530083, 99000303, 8530083, 8530082, 8530051, 'Аспекты', 'СписокПодключенныхАспектов', 0, '8530083');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8530086, 99000302, 8530086, 8530001, 8530062, 'Окно', 26, '8530086');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8530087, 99000303, 8530087, 8530086, 8530063, 'Форма', 'Представление', 0, '8530087');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8530088, 99000303, 8530088, 8530086, 8530064, 'Константа', 'Представление', 0, '8530088');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8530089, 99000302, 8530089, 8530001, 8530067, 'Снятие', 23, '8530089');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8530090, 99000303, 8530090, 8530089, 8530068, 'Окно', 'Значение', 0, '8530090');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8530091, 99000303, 8530091, 8530089, 8530069, 'Параметры', 'ОбъектПредставления', 0, '8530091');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8530084, 99000302, 8530084, 8530001, 8530060, 'Финализация', 20, '8530084');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8530085, 99000303, 8530085, 8530084, 8530061, 'Форма', 'Представление', 0, '8530085');
 /* The screen of the modal window. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
   VALUES (8530100, 37001, 8530100, 'Платформа.Представления.Форма', 0);
@@ -2811,30 +2811,30 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (8530112, 37033, 8530112, 8530101, 'Отмена.Выравнивание', 'alBottom');
 /* Its init pipeline: the content (the view of the user interface under
    "ОбъектПредставления"), then "ОК", then "Отмена". */
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8530120, 99000302, 8530120, 8530101, 8250080, 'Содержимое', 30);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8530121, 99000303, 8530121, 8530120, 8250081, 'Контейнер', 'Представление', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8530122, 99000303, 8530122, 8530120, 8250082, 'Константа', 'Представление', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8530123, 99000303, 8530123, 8530120, 8250083, 'Контейнер', 'ОбъектПредставления.Представление', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8530125, 99000302, 8530125, 8530101, 8250080, 'СодержимоеОк', 20);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8530126, 99000303, 8530126, 8530125, 8250081, 'Контейнер', 'Представление', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8530127, 99000303, 8530127, 8530125, 8250082, 'Константа', 'Представление', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8530128, 99000303, 8530128, 8530125, 8250083, 'Контейнер', 'Ок', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8530130, 99000302, 8530130, 8530101, 8250080, 'СодержимоеОтмена', 10);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8530131, 99000303, 8530131, 8530130, 8250081, 'Контейнер', 'Представление', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8530132, 99000303, 8530132, 8530130, 8250082, 'Константа', 'Представление', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8530133, 99000303, 8530133, 8530130, 8250083, 'Контейнер', 'Отмена', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8530120, 99000302, 8530120, 8530101, 8250080, 'Содержимое', 30, '8530120');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8530121, 99000303, 8530121, 8530120, 8250081, 'Контейнер', 'Представление', 0, '8530121');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8530122, 99000303, 8530122, 8530120, 8250082, 'Константа', 'Представление', 0, '8530122');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8530123, 99000303, 8530123, 8530120, 8250083, 'Контейнер', 'ОбъектПредставления.Представление', 0, '8530123');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8530125, 99000302, 8530125, 8530101, 8250080, 'СодержимоеОк', 20, '8530125');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8530126, 99000303, 8530126, 8530125, 8250081, 'Контейнер', 'Представление', 0, '8530126');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8530127, 99000303, 8530127, 8530125, 8250082, 'Константа', 'Представление', 0, '8530127');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8530128, 99000303, 8530128, 8530125, 8250083, 'Контейнер', 'Ок', 0, '8530128');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8530130, 99000302, 8530130, 8530101, 8250080, 'СодержимоеОтмена', 10, '8530130');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8530131, 99000303, 8530131, 8530130, 8250081, 'Контейнер', 'Представление', 0, '8530131');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8530132, 99000303, 8530132, 8530130, 8250082, 'Константа', 'Представление', 0, '8530132');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8530133, 99000303, 8530133, 8530130, 8250083, 'Контейнер', 'Отмена', 0, '8530133');
 /* The aspects: binds of one object, "Объект" (the screen). */
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
   VALUES (8530150, 8150020, 8530150, 'Платформа.Интерфейсы.МодальнаяФорма.Аспект');
@@ -3108,10 +3108,10 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntFiel
 /* The conditions: "Платформа.Блокировки.КонтроллерВсегдаДа" (and "...Нет")
    described as controllers and connected to "БлокировкаСработала" of the
    locks (ID, layer, ИД, lock, path, event, controller). */
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8810601, 99000300, 8810601, 'Платформа.Блокировки.КонтроллерВсегдаДа', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8810602, 99000300, 8810602, 'Платформа.Блокировки.КонтроллерВсегдаНет', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8810601, 99000300, 8810601, 'Платформа.Блокировки.КонтроллерВсегдаДа', 0, 0, '8810601');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8810602, 99000300, 8810602, 'Платформа.Блокировки.КонтроллерВсегдаНет', 0, 0, '8810602');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8810701, 8150000, 8810701, 8810101, '', 'БлокировкаСработала', 8810601);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
@@ -3202,25 +3202,25 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
   VALUES (8830045, 99000404, 'Ключ', 'Ключ', 'IntField02', 1, 0, 50, 6);
 
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00) VALUES (8830101, 99000400, 1, 'Импорт.Сметы');
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField01, IntField02, StrField03)
-  VALUES (8830111, 99000402, 11, 'Импорт.Сметы.Заявки', 'Бюджет.Заявки', 'Бюджет.Заявки', 1, 1, NULL);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField01, IntField02, StrField03)
-  VALUES (8830112, 99000402, 12, 'Импорт.Сметы.ВидыРасходов', 'НСИ.ВидыРасходов', 'НСИ.ВидыРасходов', 1, 0, NULL);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, IntField04, IntField05)
-  VALUES (8830121, 99000401, 21, 1, 11, 'Импорт.Сметы.Заявки', 1, 1, 2);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, IntField04, IntField05)
-  VALUES (8830122, 99000401, 22, 1, 12, 'Импорт.Сметы.ВидыРасходов', 1, 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03)
-  VALUES (8830131, 99000403, 31, 11, 'Строки', 'Строки', NULL, 1, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8830141, 99000404, 41, 12, 'Код', 'Код', 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8830142, 99000404, 42, 12, 'Наименование', 'Наименование', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8830143, 99000404, 43, 11, 'Номер', 'Номер', 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8830144, 99000404, 44, 31, 'ВидРасходов', 'ВидРасходов', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, NaturalKey) VALUES (8830101, 99000400, 1, 'Импорт.Сметы', '1');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField01, IntField02, StrField03, NaturalKey)
+  VALUES (8830111, 99000402, 11, 'Импорт.Сметы.Заявки', 'Бюджет.Заявки', 'Бюджет.Заявки', 1, 1, NULL, '11');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField01, IntField02, StrField03, NaturalKey)
+  VALUES (8830112, 99000402, 12, 'Импорт.Сметы.ВидыРасходов', 'НСИ.ВидыРасходов', 'НСИ.ВидыРасходов', 1, 0, NULL, '12');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, IntField04, IntField05, NaturalKey)
+  VALUES (8830121, 99000401, 21, 1, 11, 'Импорт.Сметы.Заявки', 1, 1, 2, '21');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, IntField04, IntField05, NaturalKey)
+  VALUES (8830122, 99000401, 22, 1, 12, 'Импорт.Сметы.ВидыРасходов', 1, 0, 1, '22');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, NaturalKey)
+  VALUES (8830131, 99000403, 31, 11, 'Строки', 'Строки', NULL, 1, 1, '31');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, NaturalKey)
+  VALUES (8830141, 99000404, 41, 12, 'Код', 'Код', 1, '41');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, NaturalKey)
+  VALUES (8830142, 99000404, 42, 12, 'Наименование', 'Наименование', 0, '42');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, NaturalKey)
+  VALUES (8830143, 99000404, 43, 11, 'Номер', 'Номер', 1, '43');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, NaturalKey)
+  VALUES (8830144, 99000404, 44, 31, 'ВидРасходов', 'ВидРасходов', 1, '44');
 /* The operations of a balancing basis and their panel. The layer
    "Демо.СписокОпераций" holds five operations: their number in the order
    of operations ("НомерОперации", the panel's index), comment, type,
@@ -3288,22 +3288,22 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (8550051, 37032, 8550051, 8550050, 'Слой', '"Демо.СписокОпераций"', 0, 0, 'Фабрика');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
   VALUES (8550052, 37033, 8550052, 8550050, 'Заголовок', 'Операции');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8550060, 99000302, 8550060, 8550050, 8350001, 'ОткрытьСлой', 40);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8550061, 99000303, 8550061, 8550060, 8350002, 'Контейнер', 'Слой', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8550062, 99000302, 8550062, 8550050, 8250080, 'СлойВПанель', 10);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8550063, 99000303, 8550063, 8550062, 8250081, 'Контейнер', 'Представление', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8550064, 99000303, 8550064, 8550062, 8250082, 'Константа', 'Операции.СписокОпераций', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8550065, 99000303, 8550065, 8550062, 8250083, 'Контейнер', 'Слой', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8550070, 99000300, 8550070, 'Платформа.Представления.КнопкаРедактор.ПолучитьЧекВСписке', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8550071, 99000300, 8550071, 'Платформа.Представления.КнопкаРедактор.УстановитьЧекВСписке', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8550060, 99000302, 8550060, 8550050, 8350001, 'ОткрытьСлой', 40, '8550060');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8550061, 99000303, 8550061, 8550060, 8350002, 'Контейнер', 'Слой', 0, '8550061');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8550062, 99000302, 8550062, 8550050, 8250080, 'СлойВПанель', 10, '8550062');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8550063, 99000303, 8550063, 8550062, 8250081, 'Контейнер', 'Представление', 0, '8550063');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8550064, 99000303, 8550064, 8550062, 8250082, 'Константа', 'Операции.СписокОпераций', 0, '8550064');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8550065, 99000303, 8550065, 8550062, 8250083, 'Контейнер', 'Слой', 0, '8550065');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8550070, 99000300, 8550070, 'Платформа.Представления.КнопкаРедактор.ПолучитьЧекВСписке', 0, 0, '8550070');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8550071, 99000300, 8550071, 'Платформа.Представления.КнопкаРедактор.УстановитьЧекВСписке', 0, 0, '8550071');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8550080, 8150000, 8550080, 8550050, 'Представление.Типы', 'ПолучитьЧекВСписке', 8550070);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
@@ -3481,30 +3481,30 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntFiel
    after it is installed its grid loads the state saved under the branch
    "Слои", and before it is removed the grid saves it there; the request
    11001 is painted red. Identifiers 8470000-8479999. */
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8470001, 99000300, 8470001, 'Платформа.Представления.Грид.ЗагрузитьСостояние', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8470002, 99000301, 8470002, 8470001, 'Грид', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8470003, 99000301, 8470003, 8470001, 'Слой', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8470004, 99000301, 8470004, 8470001, 'ВеткаРеестра', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8470011, 99000300, 8470011, 'Платформа.Представления.Грид.СохранитьСостояние', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8470012, 99000301, 8470012, 8470011, 'Грид', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8470013, 99000301, 8470013, 8470011, 'Слой', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8470014, 99000301, 8470014, 8470011, 'ВеткаРеестра', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8470041, 99000300, 8470041, 'Платформа.Представления.Грид.ПодсветитьЗаписиПоID', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8470042, 99000301, 8470042, 8470041, 'Грид', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8470043, 99000301, 8470043, 8470041, 'СписокID', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8470044, 99000301, 8470044, 8470041, 'Цвет', 'String', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8470001, 99000300, 8470001, 'Платформа.Представления.Грид.ЗагрузитьСостояние', 0, 0, '8470001');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8470002, 99000301, 8470002, 8470001, 'Грид', 'Object', 0, 1, '8470002');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8470003, 99000301, 8470003, 8470001, 'Слой', 'Object', 0, 1, '8470003');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8470004, 99000301, 8470004, 8470001, 'ВеткаРеестра', 'String', 0, 1, '8470004');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8470011, 99000300, 8470011, 'Платформа.Представления.Грид.СохранитьСостояние', 0, 0, '8470011');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8470012, 99000301, 8470012, 8470011, 'Грид', 'Object', 0, 1, '8470012');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8470013, 99000301, 8470013, 8470011, 'Слой', 'Object', 0, 1, '8470013');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8470014, 99000301, 8470014, 8470011, 'ВеткаРеестра', 'String', 0, 1, '8470014');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8470041, 99000300, 8470041, 'Платформа.Представления.Грид.ПодсветитьЗаписиПоID', 0, 0, '8470041');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8470042, 99000301, 8470042, 8470041, 'Грид', 'Object', 0, 1, '8470042');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8470043, 99000301, 8470043, 8470041, 'СписокID', 'String', 0, 1, '8470043');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8470044, 99000301, 8470044, 8470041, 'Цвет', 'String', 0, 1, '8470044');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8470021, 8150000, 8470021, 38089, '', 'ПослеУстановки', 8470001);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
@@ -3578,24 +3578,24 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8480018, 37005, 8480018, 8250015, 8260020, '0=110,1=80');
 /* The pipeline: open the totals with the context of the screen's layer,
    hand them to the totals grid. */
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8480008, 99000300, 8480008, 'Платформа.Слои.ОткрытьДанные', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8480009, 99000301, 8480009, 8480008, 'Слой', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8480010, 99000302, 8480010, 38089, 8480008, 'ОткрытьИтоги', 35);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8480011, 99000303, 8480011, 8480010, 8480009, 'Контейнер', 'Итоги', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8480016, 99000301, 8480016, 8480008, 'Параметры', 'Object', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8480017, 99000303, 8480017, 8480010, 8480016, 'Контейнер', 'Слой.Параметры', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8480012, 99000302, 8480012, 38089, 8350003, 'ИтогиВГрид', 30);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8480013, 99000303, 8480013, 8480012, 8350004, 'Контейнер', 'Представление.itogi', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8480014, 99000303, 8480014, 8480012, 8350005, 'Контейнер', 'Итоги', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8480008, 99000300, 8480008, 'Платформа.Слои.ОткрытьДанные', 0, 0, '8480008');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8480009, 99000301, 8480009, 8480008, 'Слой', 'Object', 0, 1, '8480009');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8480010, 99000302, 8480010, 38089, 8480008, 'ОткрытьИтоги', 35, '8480010');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8480011, 99000303, 8480011, 8480010, 8480009, 'Контейнер', 'Итоги', 0, '8480011');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8480016, 99000301, 8480016, 8480008, 'Параметры', 'Object', 0, 0, '8480016');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8480017, 99000303, 8480017, 8480010, 8480016, 'Контейнер', 'Слой.Параметры', 0, '8480017');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8480012, 99000302, 8480012, 38089, 8350003, 'ИтогиВГрид', 30, '8480012');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8480013, 99000303, 8480013, 8480012, 8350004, 'Контейнер', 'Представление.itogi', 0, '8480013');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8480014, 99000303, 8480014, 8480012, 8350005, 'Контейнер', 'Итоги', 0, '8480014');
 /* While the totals open, their context gets the grouping: one group by
    "Итог", "Номер" counted, "Сумма" summed. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
@@ -3641,18 +3641,18 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8480099, 8240000, 8480099, 8480096, 8250083, 'Константа', '1', 0);
 /* The further-grid controllers. */
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8480020, 99000300, 8480020, 'Платформа.Представления.Грид.СинхронизацияГридов.ПодготовитьДобавочныйГрид', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8480021, 99000301, 8480021, 8480020, 'ГлавныйГрид', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8480022, 99000301, 8480022, 8480020, 'ДобавочныйГрид', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8480025, 99000300, 8480025, 'Платформа.Представления.Грид.СинхронизацияГридов.СинхронизироватьГрид', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8480026, 99000301, 8480026, 8480025, 'ГлавныйГрид', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8480027, 99000301, 8480027, 8480025, 'ДобавочныйГрид', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8480020, 99000300, 8480020, 'Платформа.Представления.Грид.СинхронизацияГридов.ПодготовитьДобавочныйГрид', 0, 0, '8480020');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8480021, 99000301, 8480021, 8480020, 'ГлавныйГрид', 'Object', 0, 1, '8480021');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8480022, 99000301, 8480022, 8480020, 'ДобавочныйГрид', 'Object', 0, 1, '8480022');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8480025, 99000300, 8480025, 'Платформа.Представления.Грид.СинхронизацияГридов.СинхронизироватьГрид', 0, 0, '8480025');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8480026, 99000301, 8480026, 8480025, 'ГлавныйГрид', 'Object', 0, 1, '8480026');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8480027, 99000301, 8480027, 8480025, 'ДобавочныйГрид', 'Object', 0, 1, '8480027');
 /* After installation: prepare the totals grid, then give its titles the
    requests grid's title height. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
@@ -3695,40 +3695,40 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8480048, 8240000, 8480048, 8480045, 8250083, 'Контейнер', 'Представление.grid."Размеры.ВысотаЗаголовков"', 0);
 /* The status bar: a caption in its first panel, the number of requests
    in its second. */
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8480050, 99000300, 8480050, 'Платформа.Представления.Грид.ПолучитьЧислоЗаписей', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8480051, 99000301, 8480051, 8480050, 'Грид', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8480052, 99000301, 8480052, 8480050, 'ЧислоЗаписей', 'Integer', 1, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8480055, 99000300, 8480055, 'Платформа.Представления.ПанельСтатуса.УстановкаТекста', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8480056, 99000301, 8480056, 8480055, 'ПанельСтатуса', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8480057, 99000301, 8480057, 8480055, 'Текст', 'Variant', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8480058, 99000301, 8480058, 8480055, 'ИндексПанели', 'Integer', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8480060, 99000302, 8480060, 38089, 8480055, 'ПодписьЧислаЗаявок', 2);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8480061, 99000303, 8480061, 8480060, 8480056, 'Контейнер', 'Представление.panyeltmstatusa', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8480062, 99000303, 8480062, 8480060, 8480057, 'Константа', 'Всего заявок:', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8480063, 99000303, 8480063, 8480060, 8480058, 'Константа', '0', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8480065, 99000302, 8480065, 38089, 8480050, 'ЧислоЗаявок', 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8480066, 99000303, 8480066, 8480065, 8480051, 'Контейнер', 'Представление.grid', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8480070, 99000302, 8480070, 38089, 8480055, 'ЧислоЗаявокВСтатус', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8480071, 99000303, 8480071, 8480070, 8480056, 'Контейнер', 'Представление.panyeltmstatusa', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8480072, 99000303, 8480072, 8480070, 8480057, 'ЧислоЗаявок', 'ЧислоЗаписей', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8480073, 99000303, 8480073, 8480070, 8480058, 'Константа', '1', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8480050, 99000300, 8480050, 'Платформа.Представления.Грид.ПолучитьЧислоЗаписей', 0, 0, '8480050');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8480051, 99000301, 8480051, 8480050, 'Грид', 'Object', 0, 1, '8480051');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8480052, 99000301, 8480052, 8480050, 'ЧислоЗаписей', 'Integer', 1, 0, '8480052');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8480055, 99000300, 8480055, 'Платформа.Представления.ПанельСтатуса.УстановкаТекста', 0, 0, '8480055');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8480056, 99000301, 8480056, 8480055, 'ПанельСтатуса', 'Object', 0, 1, '8480056');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8480057, 99000301, 8480057, 8480055, 'Текст', 'Variant', 0, 1, '8480057');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8480058, 99000301, 8480058, 8480055, 'ИндексПанели', 'Integer', 0, 0, '8480058');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8480060, 99000302, 8480060, 38089, 8480055, 'ПодписьЧислаЗаявок', 2, '8480060');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8480061, 99000303, 8480061, 8480060, 8480056, 'Контейнер', 'Представление.panyeltmstatusa', 0, '8480061');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8480062, 99000303, 8480062, 8480060, 8480057, 'Константа', 'Всего заявок:', 0, '8480062');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8480063, 99000303, 8480063, 8480060, 8480058, 'Константа', '0', 0, '8480063');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8480065, 99000302, 8480065, 38089, 8480050, 'ЧислоЗаявок', 1, '8480065');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8480066, 99000303, 8480066, 8480065, 8480051, 'Контейнер', 'Представление.grid', 0, '8480066');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8480070, 99000302, 8480070, 38089, 8480055, 'ЧислоЗаявокВСтатус', 0, '8480070');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8480071, 99000303, 8480071, 8480070, 8480056, 'Контейнер', 'Представление.panyeltmstatusa', 0, '8480071');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8480072, 99000303, 8480072, 8480070, 8480057, 'ЧислоЗаявок', 'ЧислоЗаписей', 0, '8480072');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8480073, 99000303, 8480073, 8480070, 8480058, 'Константа', '1', 0, '8480073');
 /* Wizards: the layers of wizard steps and of step buttons (beside the
    wizards' layer "Платформа.Мастера.ОписаниеМастеров"), the wizard window
    "Платформа.Мастера.ИнтерфейсМастера" (a form holding "Фрейм": the help
@@ -3795,17 +3795,17 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (8610122, 37032, 8610122, 8610121, 'Фрейм', '"Платформа.Мастера.ФреймМастера"', 30, 1, 'Фабрика');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
   VALUES (8610123, 37033, 8610123, 8610121, 'Фрейм.Выравнивание', 'alClient');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8610124, 99000302, 8610124, 8610121, 8250080, 'СодержимоеФрейм', 30);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8610125, 99000303, 8610125, 8610124, 8250081, 'Контейнер', 'Представление', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8610126, 99000303, 8610126, 8610124, 8250082, 'Константа', 'Представление', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8610127, 99000303, 8610127, 8610124, 8250083, 'Контейнер', 'Фрейм', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8610124, 99000302, 8610124, 8610121, 8250080, 'СодержимоеФрейм', 30, '8610124');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8610125, 99000303, 8610125, 8610124, 8250081, 'Контейнер', 'Представление', 0, '8610125');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8610126, 99000303, 8610126, 8610124, 8250082, 'Константа', 'Представление', 0, '8610126');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8610127, 99000303, 8610127, 8610124, 8250083, 'Контейнер', 'Фрейм', 0, '8610127');
 /* The controller that places the system buttons. */
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8610130, 99000300, 8610130, 'Платформа.Мастера.НастроитьСистемныеКнопки', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8610130, 99000300, 8610130, 'Платформа.Мастера.НастроитьСистемныеКнопки', 0, 0, '8610130');
 /* The demo wizard: a hint, then the questionnaire. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01, IntField02, IntField03)
   VALUES (8610200, 37047, 8610200, 'Демо.МастерАнкеты', 'Анкета участника: мастер', 380, 560, 0);
@@ -3840,71 +3840,71 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
   VALUES (8610320, 37031, 8610320, 'Демо.ЭкранШагаЗаявки', 8610310);
 /* The controllers and the pipeline that makes a step. */
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8610330, 99000300, 8610330, 'Платформа.Мастера.МастерПредставленияСлоя.РазделениеОписанияПолей', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8610331, 99000301, 8610331, 8610330, 'Слой', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8610332, 99000301, 8610332, 8610330, 'Позиция', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8610333, 99000301, 8610333, 8610330, 'СписокПолей', 'String', 1, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8610340, 99000300, 8610340, 'Платформа.Мастера.МастерПредставленияСлоя.ПостроитьПредставлениеПоПолям', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8610341, 99000301, 8610341, 8610340, 'СписокПолей', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8610342, 99000301, 8610342, 8610340, 'Слой', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8610343, 99000301, 8610343, 8610340, 'Представление', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8610350, 99000300, 8610350, 'Платформа.Мастера.МастерПредставленияСлоя.СозданиеПредставления', 1, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8610351, 99000301, 8610351, 8610350, 'Слой', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8610352, 99000301, 8610352, 8610350, 'Позиция', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8610353, 99000301, 8610353, 8610350, 'Интерфейс', 'Object', 1, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8610360, 99000302, 8610360, 8610350, 8530010, 'Экран', 30);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8610361, 99000303, 8610361, 8610360, 8530011, 'Константа', 'Демо.ЭкранШагаЗаявки', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8610362, 99000303, 8610362, 8610360, 8530013, 'Параметры', 'Интерфейс', 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8610363, 99000302, 8610363, 8610350, 8610330, 'Поля', 20);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8610364, 99000303, 8610364, 8610363, 8610331, 'Параметры', 'Слой', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8610365, 99000303, 8610365, 8610363, 8610332, 'Параметры', 'Позиция', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8610366, 99000302, 8610366, 8610350, 8610340, 'Сужение', 10);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8610367, 99000303, 8610367, 8610366, 8610341, 'Поля', 'СписокПолей', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8610368, 99000303, 8610368, 8610366, 8610342, 'Параметры', 'Слой', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8610369, 99000303, 8610369, 8610366, 8610343, 'Экран', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8610330, 99000300, 8610330, 'Платформа.Мастера.МастерПредставленияСлоя.РазделениеОписанияПолей', 0, 0, '8610330');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8610331, 99000301, 8610331, 8610330, 'Слой', 'Object', 0, 1, '8610331');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8610332, 99000301, 8610332, 8610330, 'Позиция', 'String', 0, 1, '8610332');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8610333, 99000301, 8610333, 8610330, 'СписокПолей', 'String', 1, 0, '8610333');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8610340, 99000300, 8610340, 'Платформа.Мастера.МастерПредставленияСлоя.ПостроитьПредставлениеПоПолям', 0, 0, '8610340');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8610341, 99000301, 8610341, 8610340, 'СписокПолей', 'String', 0, 1, '8610341');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8610342, 99000301, 8610342, 8610340, 'Слой', 'Object', 0, 1, '8610342');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8610343, 99000301, 8610343, 8610340, 'Представление', 'Object', 0, 1, '8610343');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8610350, 99000300, 8610350, 'Платформа.Мастера.МастерПредставленияСлоя.СозданиеПредставления', 1, 0, '8610350');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8610351, 99000301, 8610351, 8610350, 'Слой', 'Object', 0, 1, '8610351');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8610352, 99000301, 8610352, 8610350, 'Позиция', 'String', 0, 1, '8610352');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8610353, 99000301, 8610353, 8610350, 'Интерфейс', 'Object', 1, 0, '8610353');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8610360, 99000302, 8610360, 8610350, 8530010, 'Экран', 30, '8610360');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8610361, 99000303, 8610361, 8610360, 8530011, 'Константа', 'Демо.ЭкранШагаЗаявки', 0, '8610361');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8610362, 99000303, 8610362, 8610360, 8530013, 'Параметры', 'Интерфейс', 1, '8610362');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8610363, 99000302, 8610363, 8610350, 8610330, 'Поля', 20, '8610363');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8610364, 99000303, 8610364, 8610363, 8610331, 'Параметры', 'Слой', 0, '8610364');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8610365, 99000303, 8610365, 8610363, 8610332, 'Параметры', 'Позиция', 0, '8610365');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8610366, 99000302, 8610366, 8610350, 8610340, 'Сужение', 10, '8610366');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8610367, 99000303, 8610367, 8610366, 8610341, 'Поля', 'СписокПолей', 0, '8610367');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8610368, 99000303, 8610368, 8610366, 8610342, 'Параметры', 'Слой', 0, '8610368');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8610369, 99000303, 8610369, 8610366, 8610343, 'Экран', 'Представление', 0, '8610369');
 /* The wizard and what its events run. */
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8610370, 99000300, 8610370, 'Платформа.Мастера.МастерПредставленияСлоя.СоздатьМастерСлоя', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8610371, 99000301, 8610371, 8610370, 'ПозицииШагов', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8610372, 99000301, 8610372, 8610370, 'Мастер', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8610373, 99000301, 8610373, 8610370, 'Слой', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8610380, 99000300, 8610380, 'Платформа.Мастера.МастерПредставленияСлоя.СохранитьЗначенияПолей', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8610381, 99000301, 8610381, 8610380, 'Мастер', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8610382, 99000301, 8610382, 8610380, 'Слой', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8610385, 99000300, 8610385, 'Платформа.Мастера.МастерПредставленияСлоя.ВосстановитьЗначенияПолей', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8610386, 99000301, 8610386, 8610385, 'Мастер', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8610387, 99000301, 8610387, 8610385, 'Слой', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8610370, 99000300, 8610370, 'Платформа.Мастера.МастерПредставленияСлоя.СоздатьМастерСлоя', 0, 0, '8610370');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8610371, 99000301, 8610371, 8610370, 'ПозицииШагов', 'String', 0, 1, '8610371');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8610372, 99000301, 8610372, 8610370, 'Мастер', 'Object', 0, 1, '8610372');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8610373, 99000301, 8610373, 8610370, 'Слой', 'Object', 0, 1, '8610373');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8610380, 99000300, 8610380, 'Платформа.Мастера.МастерПредставленияСлоя.СохранитьЗначенияПолей', 0, 0, '8610380');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8610381, 99000301, 8610381, 8610380, 'Мастер', 'Object', 0, 1, '8610381');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8610382, 99000301, 8610382, 8610380, 'Слой', 'Object', 0, 1, '8610382');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8610385, 99000300, 8610385, 'Платформа.Мастера.МастерПредставленияСлоя.ВосстановитьЗначенияПолей', 0, 0, '8610385');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8610386, 99000301, 8610386, 8610385, 'Мастер', 'Object', 0, 1, '8610386');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8610387, 99000301, 8610387, 8610385, 'Слой', 'Object', 0, 1, '8610387');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01, IntField02, IntField03)
   VALUES (8610400, 37047, 8610400, 'Демо.МастерЗаявки', 'Заявка: мастер', 400, 640, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
@@ -3948,30 +3948,30 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
   VALUES (8490002, 8150040, 8490002, 8490001, 'Объект');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
   VALUES (8490010, 37038, 8490010, 8490001, 'Платформа.ПользовательскиеБлокировки.АспектКСлою', 'Ответы слоя и его детализаций по пользовательским блокировкам');
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8490020, 99000300, 8490020, 'Платформа.ПользовательскиеБлокировки.СозданиеДетализации', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8490021, 99000301, 8490021, 8490020, 'Слой', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8490022, 99000301, 8490022, 8490020, 'Детализация', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8490023, 99000301, 8490023, 8490020, 'Кэш', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8490024, 99000301, 8490024, 8490020, 'ИмяДетализации', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8490030, 99000300, 8490030, 'Платформа.ПользовательскиеБлокировки.МожноРедактироватьПоле', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8490031, 99000300, 8490031, 'Платформа.ПользовательскиеБлокировки.МожноУдалить', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8490032, 99000300, 8490032, 'Платформа.ПользовательскиеБлокировки.МожноВставить', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8490033, 99000301, 8490033, 8490031, 'Слой', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8490034, 99000301, 8490034, 8490031, 'Результат', 'Boolean', 1, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8490035, 99000301, 8490035, 8490032, 'Слой', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8490036, 99000301, 8490036, 8490032, 'Результат', 'Boolean', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8490020, 99000300, 8490020, 'Платформа.ПользовательскиеБлокировки.СозданиеДетализации', 0, 0, '8490020');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8490021, 99000301, 8490021, 8490020, 'Слой', 'Object', 0, 1, '8490021');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8490022, 99000301, 8490022, 8490020, 'Детализация', 'Object', 0, 1, '8490022');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8490023, 99000301, 8490023, 8490020, 'Кэш', 'Object', 0, 1, '8490023');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8490024, 99000301, 8490024, 8490020, 'ИмяДетализации', 'String', 0, 1, '8490024');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8490030, 99000300, 8490030, 'Платформа.ПользовательскиеБлокировки.МожноРедактироватьПоле', 0, 0, '8490030');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8490031, 99000300, 8490031, 'Платформа.ПользовательскиеБлокировки.МожноУдалить', 0, 0, '8490031');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8490032, 99000300, 8490032, 'Платформа.ПользовательскиеБлокировки.МожноВставить', 0, 0, '8490032');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8490033, 99000301, 8490033, 8490031, 'Слой', 'Object', 0, 1, '8490033');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8490034, 99000301, 8490034, 8490031, 'Результат', 'Boolean', 1, 0, '8490034');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8490035, 99000301, 8490035, 8490032, 'Слой', 'Object', 0, 1, '8490035');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8490036, 99000301, 8490036, 8490032, 'Результат', 'Boolean', 1, 0, '8490036');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8490040, 8150000, 8490040, 8490010, 'Объект', 'МожноРедактироватьПоле', 8490030);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
@@ -4008,18 +4008,18 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (8490074, 37038, 8490074, 8490070, 'Платформа.ПользовательскиеБлокировки.АспектБоковыхКартинок', 'Картинки блокировок в гриде детализации');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
   VALUES (8490075, 37038, 8490075, 8490070, 'Платформа.ПользовательскиеБлокировки.АспектБоковыхКартинокСДетализациями', 'Картинки блокировок в гриде редактора таблицы детализации');
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8490076, 99000300, 8490076, 'Платформа.ПользовательскиеБлокировки.ПолучитьИндексКартинкиБлокировки', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8490077, 99000301, 8490077, 8490076, 'Грид', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8490078, 99000301, 8490078, 8490076, 'Кэш', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8490079, 99000301, 8490079, 8490076, 'Слой', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8490080, 99000301, 8490080, 8490076, 'Индекс', 'Integer', 1, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8490081, 99000301, 8490081, 8490076, 'Хинт', 'String', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8490076, 99000300, 8490076, 'Платформа.ПользовательскиеБлокировки.ПолучитьИндексКартинкиБлокировки', 0, 0, '8490076');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8490077, 99000301, 8490077, 8490076, 'Грид', 'Object', 0, 1, '8490077');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8490078, 99000301, 8490078, 8490076, 'Кэш', 'Object', 0, 1, '8490078');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8490079, 99000301, 8490079, 8490076, 'Слой', 'Object', 0, 1, '8490079');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8490080, 99000301, 8490080, 8490076, 'Индекс', 'Integer', 1, 0, '8490080');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8490081, 99000301, 8490081, 8490076, 'Хинт', 'String', 1, 0, '8490081');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8490082, 8150000, 8490082, 8490074, 'Грид', 'ПолучениеИндексаКартинки', 8490076);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
@@ -4059,14 +4059,14 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
    connection of its event "ПолучитьРезультат"; the bills layer
    "Закон.Данные.ПроектыЗаконов" (no rows) that amendment-document
    parameters list. Identifiers 8612000-8612199. */
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8612010, 99000300, 8612010, 'Платформа.ПараметрыОграничений.Параметр.КлассификаторПолучитьРезультат', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8612011, 99000300, 8612011, 'Платформа.ПараметрыОграничений.Параметр.СсылкаПолучитьРезультат', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8612012, 99000300, 8612012, 'Платформа.ПараметрыОграничений.Параметр.СостоянияПолучитьРезультат', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8612013, 99000300, 8612013, 'Платформа.ПараметрыОграничений.Параметр.ТипДатыУниверПолучитьРезультат', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8612010, 99000300, 8612010, 'Платформа.ПараметрыОграничений.Параметр.КлассификаторПолучитьРезультат', 0, 0, '8612010');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8612011, 99000300, 8612011, 'Платформа.ПараметрыОграничений.Параметр.СсылкаПолучитьРезультат', 0, 0, '8612011');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8612012, 99000300, 8612012, 'Платформа.ПараметрыОграничений.Параметр.СостоянияПолучитьРезультат', 0, 0, '8612012');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8612013, 99000300, 8612013, 'Платформа.ПараметрыОграничений.Параметр.ТипДатыУниверПолучитьРезультат', 0, 0, '8612013');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, StrField03, StrField04, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
   VALUES (8612100, 8610510, 8612100, NULL, 'Платформа.ПараметрыОграничений.Параметр.ВыпадающийСписок', 'Параметр', 'Выпадающий список', NULL, NULL, 0, 0, -1, 0, -1, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, StrField03, StrField04, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
@@ -4126,10 +4126,10 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
    "СвернутьРазвернутьПараметры" calls
    "Платформа.ПараметрыОграничений.Параметр.СвернутьРазвернутьПараметры"
    with "Параметр" := the bind's "Модель". Identifiers 8612300-8612399. */
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8612300, 99000300, 8612300, 'Платформа.ПараметрыОграничений.Параметр.СвернутьРазвернутьПараметры', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8612301, 99000301, 8612301, 8612300, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8612300, 99000300, 8612300, 'Платформа.ПараметрыОграничений.Параметр.СвернутьРазвернутьПараметры', 0, 0, '8612300');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8612301, 99000301, 8612301, 8612300, 'Параметр', 'Object', 0, 1, '8612301');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8612310, 8150000, 8612310, 8690010, 'Представление', 'СвернутьРазвернутьПараметры', 8612300);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
@@ -4228,22 +4228,22 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrFiel
   VALUES (8697010, 8610510, 8697010, 'Демо.ОграниченияЗаявок.СтрокиЗаявок', 'СтрокиЗаявок', 'Строки заявок', '"Строки бюджетной заявки=1110"', 0, 0, 0, 0, -1, 1, '1110');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
   VALUES (8697011, 37032, 8697011, 8610700, 'СтрокиЗаявок', '"Демо.ОграниченияЗаявок.СтрокиЗаявок"', 4, 1, 'Фабрика');
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8697020, 99000300, 8697020, 'Платформа.ПараметрыОграничений.Параметр.ДобавитьПараметрыПоСлою', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8697021, 99000301, 8697021, 8697020, 'Параметр', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8697022, 99000301, 8697022, 8697020, 'ИмяПрефикса', 'String', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8697023, 99000301, 8697023, 8697020, 'ДобавитьНеКлючи', 'Boolean', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8697025, 99000300, 8697025, 'Платформа.ПараметрыОграничений.Параметр.СлойПолучитьРезультат', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8697026, 99000301, 8697026, 8697025, 'Параметр', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8697027, 99000301, 8697027, 8697025, 'НеВозрСобствЗначение', 'Boolean', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8697028, 99000301, 8697028, 8697025, 'Результат', 'Object', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8697020, 99000300, 8697020, 'Платформа.ПараметрыОграничений.Параметр.ДобавитьПараметрыПоСлою', 0, 0, '8697020');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8697021, 99000301, 8697021, 8697020, 'Параметр', 'Object', 0, 1, '8697021');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8697022, 99000301, 8697022, 8697020, 'ИмяПрефикса', 'String', 0, 0, '8697022');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8697023, 99000301, 8697023, 8697020, 'ДобавитьНеКлючи', 'Boolean', 0, 0, '8697023');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8697025, 99000300, 8697025, 'Платформа.ПараметрыОграничений.Параметр.СлойПолучитьРезультат', 0, 0, '8697025');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8697026, 99000301, 8697026, 8697025, 'Параметр', 'Object', 0, 1, '8697026');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8697027, 99000301, 8697027, 8697025, 'НеВозрСобствЗначение', 'Boolean', 0, 0, '8697027');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8697028, 99000301, 8697028, 8697025, 'Результат', 'Object', 1, 0, '8697028');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8697030, 8150000, 8697030, 8697010, '', 'ПослеИнициализации', 8697020);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
@@ -4268,12 +4268,12 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8697042, 8240000, 8697042, 8697040, 8697027, 'Константа', '1', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8697043, 8240000, 8697043, 8697040, 8697028, 'Параметры', 'Результат', 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8697050, 99000300, 8697050, 'Платформа.ПараметрыОграничений.Параметр.ВызватьСправочникДляКлассификатора', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8697051, 99000300, 8697051, 'Платформа.ПараметрыОграничений.Параметр.УстановитьЗначениеДляКлассификатора', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8697052, 99000300, 8697052, 'Платформа.ПараметрыОграничений.Параметр.ПолучитьЗначениеДляКлассификатора', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8697050, 99000300, 8697050, 'Платформа.ПараметрыОграничений.Параметр.ВызватьСправочникДляКлассификатора', 0, 0, '8697050');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8697051, 99000300, 8697051, 'Платформа.ПараметрыОграничений.Параметр.УстановитьЗначениеДляКлассификатора', 0, 0, '8697051');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8697052, 99000300, 8697052, 'Платформа.ПараметрыОграничений.Параметр.ПолучитьЗначениеДляКлассификатора', 0, 0, '8697052');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8697055, 8150000, 8697055, 8612101, '', 'ВызватьСправочник', 8697050);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
@@ -4404,72 +4404,72 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
    row answers its parameter's value with the values of its ticked flag
    rows); the main bind "Платформа.ПанельПараметров.СвязьПредставленияСМоделью"
    whose cache keeps the child binds. Identifiers 8745000-8745999. */
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745001, 99000300, 8745001, 'Платформа.ПанельПараметров.ПеренаправляющийОбработчик', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745002, 99000301, 8745002, 8745001, 'Модель', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745003, 99000301, 8745003, 8745001, 'Представление', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745004, 99000301, 8745004, 8745001, 'ИмяСобытия', 'String', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745005, 99000301, 8745005, 8745001, 'ИмяПараметра', 'Variant', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745006, 99000301, 8745006, 8745001, 'Результат', 'Variant', 2, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745007, 99000300, 8745007, 'Платформа.ПанельПараметров.Параметр.МодельОбработчикУстановитьЗначение', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745008, 99000301, 8745008, 8745007, 'Модель', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745009, 99000301, 8745009, 8745007, 'Текст', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745010, 99000300, 8745010, 'Платформа.ПанельПараметров.Параметр.Ограничение.МодельОбработчикУстановитьТипОграниченияПараметра', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745011, 99000301, 8745011, 8745010, 'Модель', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745012, 99000301, 8745012, 8745010, 'Текст', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745013, 99000300, 8745013, 'Платформа.ПанельПараметров.Параметр.ПредставлениеУстановитьЗначение', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745014, 99000301, 8745014, 8745013, 'Представление', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745015, 99000301, 8745015, 8745013, 'Текст', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745016, 99000300, 8745016, 'Платформа.ПанельПараметров.Параметр.ПредставлениеУстановитьЗаголовок', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745017, 99000301, 8745017, 8745016, 'Представление', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745018, 99000301, 8745018, 8745016, 'Текст', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745019, 99000300, 8745019, 'Платформа.ПанельПараметров.Параметр.ПредставлениеУстановитьТипОграничения', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745020, 99000301, 8745020, 8745019, 'Представление', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745021, 99000301, 8745021, 8745019, 'ТипОграничения', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745022, 99000300, 8745022, 'Платформа.ПанельПараметров.Параметр.ПредставлениеУстановитьПозицию', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745023, 99000301, 8745023, 8745022, 'Позиция', 'Integer', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745024, 99000301, 8745024, 8745022, 'Параметр', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745025, 99000300, 8745025, 'Платформа.ПанельПараметров.Параметр.ПредставлениеРазблокировать', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745026, 99000301, 8745026, 8745025, 'Параметр', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745027, 99000301, 8745027, 8745025, 'Значение', 'Boolean', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745028, 99000300, 8745028, 'Платформа.ПанельПараметров.Параметр.ПредставлениеУстановитьСписокЗначений', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745029, 99000301, 8745029, 8745028, 'Параметр', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745030, 99000301, 8745030, 8745028, 'СписокЗначений', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745031, 99000300, 8745031, 'Платформа.ПанельПараметров.Параметр.Перечисление.МодельПолучитьЗначениеПараметраИзПредст', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745032, 99000301, 8745032, 8745031, 'Представление', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745033, 99000301, 8745033, 8745031, 'Результат', 'Variant', 2, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8745001, 99000300, 8745001, 'Платформа.ПанельПараметров.ПеренаправляющийОбработчик', 0, 0, '8745001');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745002, 99000301, 8745002, 8745001, 'Модель', 'Object', 0, 1, '8745002');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745003, 99000301, 8745003, 8745001, 'Представление', 'Object', 0, 1, '8745003');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745004, 99000301, 8745004, 8745001, 'ИмяСобытия', 'String', 0, 0, '8745004');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745005, 99000301, 8745005, 8745001, 'ИмяПараметра', 'Variant', 0, 0, '8745005');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745006, 99000301, 8745006, 8745001, 'Результат', 'Variant', 2, 0, '8745006');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8745007, 99000300, 8745007, 'Платформа.ПанельПараметров.Параметр.МодельОбработчикУстановитьЗначение', 0, 0, '8745007');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745008, 99000301, 8745008, 8745007, 'Модель', 'Object', 0, 1, '8745008');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745009, 99000301, 8745009, 8745007, 'Текст', 'String', 0, 1, '8745009');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8745010, 99000300, 8745010, 'Платформа.ПанельПараметров.Параметр.Ограничение.МодельОбработчикУстановитьТипОграниченияПараметра', 0, 0, '8745010');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745011, 99000301, 8745011, 8745010, 'Модель', 'Object', 0, 1, '8745011');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745012, 99000301, 8745012, 8745010, 'Текст', 'String', 0, 1, '8745012');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8745013, 99000300, 8745013, 'Платформа.ПанельПараметров.Параметр.ПредставлениеУстановитьЗначение', 0, 0, '8745013');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745014, 99000301, 8745014, 8745013, 'Представление', 'Object', 0, 1, '8745014');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745015, 99000301, 8745015, 8745013, 'Текст', 'String', 0, 1, '8745015');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8745016, 99000300, 8745016, 'Платформа.ПанельПараметров.Параметр.ПредставлениеУстановитьЗаголовок', 0, 0, '8745016');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745017, 99000301, 8745017, 8745016, 'Представление', 'Object', 0, 1, '8745017');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745018, 99000301, 8745018, 8745016, 'Текст', 'String', 0, 1, '8745018');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8745019, 99000300, 8745019, 'Платформа.ПанельПараметров.Параметр.ПредставлениеУстановитьТипОграничения', 0, 0, '8745019');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745020, 99000301, 8745020, 8745019, 'Представление', 'Object', 0, 1, '8745020');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745021, 99000301, 8745021, 8745019, 'ТипОграничения', 'String', 0, 1, '8745021');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8745022, 99000300, 8745022, 'Платформа.ПанельПараметров.Параметр.ПредставлениеУстановитьПозицию', 0, 0, '8745022');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745023, 99000301, 8745023, 8745022, 'Позиция', 'Integer', 0, 1, '8745023');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745024, 99000301, 8745024, 8745022, 'Параметр', 'Object', 0, 1, '8745024');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8745025, 99000300, 8745025, 'Платформа.ПанельПараметров.Параметр.ПредставлениеРазблокировать', 0, 0, '8745025');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745026, 99000301, 8745026, 8745025, 'Параметр', 'Object', 0, 1, '8745026');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745027, 99000301, 8745027, 8745025, 'Значение', 'Boolean', 0, 1, '8745027');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8745028, 99000300, 8745028, 'Платформа.ПанельПараметров.Параметр.ПредставлениеУстановитьСписокЗначений', 0, 0, '8745028');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745029, 99000301, 8745029, 8745028, 'Параметр', 'Object', 0, 1, '8745029');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745030, 99000301, 8745030, 8745028, 'СписокЗначений', 'String', 0, 1, '8745030');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8745031, 99000300, 8745031, 'Платформа.ПанельПараметров.Параметр.Перечисление.МодельПолучитьЗначениеПараметраИзПредст', 0, 0, '8745031');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745032, 99000301, 8745032, 8745031, 'Представление', 'Object', 0, 1, '8745032');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745033, 99000301, 8745033, 8745031, 'Результат', 'Variant', 2, 1, '8745033');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
   VALUES (8745034, 8150020, 8745034, 'Платформа.ПанельПараметров.ПредставлениеИМодель');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
@@ -4861,122 +4861,122 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
   VALUES (8745218, 37033, 8745218, 8745214, 'Заголовок', 'Заявки: панель параметров');
 /* The row controllers of the add events of the panel and the tie of a row. */
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745219, 99000300, 8745219, 'Платформа.ПанельПараметров.ДобавитьПараметрЦелое', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745220, 99000301, 8745220, 8745219, 'Представление', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745221, 99000301, 8745221, 8745219, 'МодельПараметра', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745222, 99000301, 8745222, 8745219, 'Результат', 'Object', 1, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745223, 99000300, 8745223, 'Платформа.ПанельПараметров.ДобавитьПараметрДробное', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745224, 99000301, 8745224, 8745223, 'Представление', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745225, 99000301, 8745225, 8745223, 'МодельПараметра', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745226, 99000301, 8745226, 8745223, 'Результат', 'Object', 1, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745227, 99000300, 8745227, 'Платформа.ПанельПараметров.ДобавитьПараметрСтрока', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745228, 99000301, 8745228, 8745227, 'Представление', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745229, 99000301, 8745229, 8745227, 'МодельПараметра', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745230, 99000301, 8745230, 8745227, 'Результат', 'Object', 1, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745231, 99000300, 8745231, 'Платформа.ПанельПараметров.ДобавитьПараметрДата', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745232, 99000301, 8745232, 8745231, 'Представление', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745233, 99000301, 8745233, 8745231, 'МодельПараметра', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745234, 99000301, 8745234, 8745231, 'Результат', 'Object', 1, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745235, 99000300, 8745235, 'Платформа.ПанельПараметров.ДобавитьПараметрКлассификатор', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745236, 99000301, 8745236, 8745235, 'Представление', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745237, 99000301, 8745237, 8745235, 'МодельПараметра', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745238, 99000301, 8745238, 8745235, 'Результат', 'Object', 1, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745239, 99000300, 8745239, 'Платформа.ПанельПараметров.ДобавитьПараметрФлаг', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745240, 99000301, 8745240, 8745239, 'Представление', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745241, 99000301, 8745241, 8745239, 'МодельПараметра', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745242, 99000301, 8745242, 8745239, 'Результат', 'Object', 1, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745243, 99000300, 8745243, 'Платформа.ПанельПараметров.ДобавитьПараметрФлагРасш', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745244, 99000301, 8745244, 8745243, 'Представление', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745245, 99000301, 8745245, 8745243, 'МодельПараметра', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745246, 99000301, 8745246, 8745243, 'Результат', 'Object', 1, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745247, 99000300, 8745247, 'Платформа.ПанельПараметров.ДобавитьПараметрСписок', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745248, 99000301, 8745248, 8745247, 'Представление', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745249, 99000301, 8745249, 8745247, 'МодельПараметра', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745250, 99000301, 8745250, 8745247, 'Результат', 'Object', 1, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745251, 99000300, 8745251, 'Платформа.ПанельПараметров.ДобавитьПараметрПеречисление', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745252, 99000301, 8745252, 8745251, 'Представление', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745253, 99000301, 8745253, 8745251, 'МодельПараметра', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745254, 99000301, 8745254, 8745251, 'Результат', 'Object', 1, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745255, 99000300, 8745255, 'Платформа.ПанельПараметров.ДобавитьПараметрСлой', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745256, 99000301, 8745256, 8745255, 'Представление', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745257, 99000301, 8745257, 8745255, 'МодельПараметра', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745258, 99000301, 8745258, 8745255, 'Результат', 'Object', 1, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745259, 99000300, 8745259, 'Платформа.ПанельПараметров.ДобавитьПараметрОграничение', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745260, 99000301, 8745260, 8745259, 'Представление', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745261, 99000301, 8745261, 8745259, 'МодельПараметра', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745262, 99000301, 8745262, 8745259, 'Результат', 'Object', 1, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745263, 99000300, 8745263, 'Платформа.ПанельПараметров.Параметр.Перечисление.ПостроитьПараметрыПеречисления', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745264, 99000301, 8745264, 8745263, 'МодельПараметра', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745265, 99000301, 8745265, 8745263, 'Представление', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745266, 99000300, 8745266, 'Платформа.ПанельПараметров.СоединитьПодчиненнуюСвзяьСГлавной', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745267, 99000301, 8745267, 8745266, 'Модель', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745268, 99000301, 8745268, 8745266, 'Представление', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745269, 99000301, 8745269, 8745266, 'Связь', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745270, 99000300, 8745270, 'Платформа.ПанельПараметров.ПредставлениеПостроитьПараметрыПоМодели', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745271, 99000301, 8745271, 8745270, 'Модель', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745272, 99000301, 8745272, 8745270, 'Представление', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745273, 99000300, 8745273, 'Платформа.ПанельПараметров.СчитатьОграничения', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745274, 99000301, 8745274, 8745273, 'Представление', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745275, 99000301, 8745275, 8745273, 'Модель', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745276, 99000301, 8745276, 8745273, 'Параметры', 'Object', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8745219, 99000300, 8745219, 'Платформа.ПанельПараметров.ДобавитьПараметрЦелое', 0, 0, '8745219');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745220, 99000301, 8745220, 8745219, 'Представление', 'Object', 0, 1, '8745220');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745221, 99000301, 8745221, 8745219, 'МодельПараметра', 'Object', 0, 1, '8745221');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745222, 99000301, 8745222, 8745219, 'Результат', 'Object', 1, 0, '8745222');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8745223, 99000300, 8745223, 'Платформа.ПанельПараметров.ДобавитьПараметрДробное', 0, 0, '8745223');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745224, 99000301, 8745224, 8745223, 'Представление', 'Object', 0, 1, '8745224');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745225, 99000301, 8745225, 8745223, 'МодельПараметра', 'Object', 0, 1, '8745225');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745226, 99000301, 8745226, 8745223, 'Результат', 'Object', 1, 0, '8745226');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8745227, 99000300, 8745227, 'Платформа.ПанельПараметров.ДобавитьПараметрСтрока', 0, 0, '8745227');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745228, 99000301, 8745228, 8745227, 'Представление', 'Object', 0, 1, '8745228');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745229, 99000301, 8745229, 8745227, 'МодельПараметра', 'Object', 0, 1, '8745229');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745230, 99000301, 8745230, 8745227, 'Результат', 'Object', 1, 0, '8745230');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8745231, 99000300, 8745231, 'Платформа.ПанельПараметров.ДобавитьПараметрДата', 0, 0, '8745231');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745232, 99000301, 8745232, 8745231, 'Представление', 'Object', 0, 1, '8745232');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745233, 99000301, 8745233, 8745231, 'МодельПараметра', 'Object', 0, 1, '8745233');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745234, 99000301, 8745234, 8745231, 'Результат', 'Object', 1, 0, '8745234');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8745235, 99000300, 8745235, 'Платформа.ПанельПараметров.ДобавитьПараметрКлассификатор', 0, 0, '8745235');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745236, 99000301, 8745236, 8745235, 'Представление', 'Object', 0, 1, '8745236');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745237, 99000301, 8745237, 8745235, 'МодельПараметра', 'Object', 0, 1, '8745237');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745238, 99000301, 8745238, 8745235, 'Результат', 'Object', 1, 0, '8745238');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8745239, 99000300, 8745239, 'Платформа.ПанельПараметров.ДобавитьПараметрФлаг', 0, 0, '8745239');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745240, 99000301, 8745240, 8745239, 'Представление', 'Object', 0, 1, '8745240');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745241, 99000301, 8745241, 8745239, 'МодельПараметра', 'Object', 0, 1, '8745241');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745242, 99000301, 8745242, 8745239, 'Результат', 'Object', 1, 0, '8745242');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8745243, 99000300, 8745243, 'Платформа.ПанельПараметров.ДобавитьПараметрФлагРасш', 0, 0, '8745243');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745244, 99000301, 8745244, 8745243, 'Представление', 'Object', 0, 1, '8745244');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745245, 99000301, 8745245, 8745243, 'МодельПараметра', 'Object', 0, 1, '8745245');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745246, 99000301, 8745246, 8745243, 'Результат', 'Object', 1, 0, '8745246');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8745247, 99000300, 8745247, 'Платформа.ПанельПараметров.ДобавитьПараметрСписок', 0, 0, '8745247');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745248, 99000301, 8745248, 8745247, 'Представление', 'Object', 0, 1, '8745248');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745249, 99000301, 8745249, 8745247, 'МодельПараметра', 'Object', 0, 1, '8745249');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745250, 99000301, 8745250, 8745247, 'Результат', 'Object', 1, 0, '8745250');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8745251, 99000300, 8745251, 'Платформа.ПанельПараметров.ДобавитьПараметрПеречисление', 0, 0, '8745251');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745252, 99000301, 8745252, 8745251, 'Представление', 'Object', 0, 1, '8745252');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745253, 99000301, 8745253, 8745251, 'МодельПараметра', 'Object', 0, 1, '8745253');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745254, 99000301, 8745254, 8745251, 'Результат', 'Object', 1, 0, '8745254');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8745255, 99000300, 8745255, 'Платформа.ПанельПараметров.ДобавитьПараметрСлой', 0, 0, '8745255');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745256, 99000301, 8745256, 8745255, 'Представление', 'Object', 0, 1, '8745256');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745257, 99000301, 8745257, 8745255, 'МодельПараметра', 'Object', 0, 1, '8745257');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745258, 99000301, 8745258, 8745255, 'Результат', 'Object', 1, 0, '8745258');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8745259, 99000300, 8745259, 'Платформа.ПанельПараметров.ДобавитьПараметрОграничение', 0, 0, '8745259');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745260, 99000301, 8745260, 8745259, 'Представление', 'Object', 0, 1, '8745260');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745261, 99000301, 8745261, 8745259, 'МодельПараметра', 'Object', 0, 1, '8745261');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745262, 99000301, 8745262, 8745259, 'Результат', 'Object', 1, 0, '8745262');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8745263, 99000300, 8745263, 'Платформа.ПанельПараметров.Параметр.Перечисление.ПостроитьПараметрыПеречисления', 0, 0, '8745263');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745264, 99000301, 8745264, 8745263, 'МодельПараметра', 'Object', 0, 1, '8745264');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745265, 99000301, 8745265, 8745263, 'Представление', 'Object', 0, 1, '8745265');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8745266, 99000300, 8745266, 'Платформа.ПанельПараметров.СоединитьПодчиненнуюСвзяьСГлавной', 0, 0, '8745266');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745267, 99000301, 8745267, 8745266, 'Модель', 'Object', 0, 1, '8745267');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745268, 99000301, 8745268, 8745266, 'Представление', 'Object', 0, 1, '8745268');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745269, 99000301, 8745269, 8745266, 'Связь', 'Object', 0, 1, '8745269');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8745270, 99000300, 8745270, 'Платформа.ПанельПараметров.ПредставлениеПостроитьПараметрыПоМодели', 0, 0, '8745270');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745271, 99000301, 8745271, 8745270, 'Модель', 'Object', 0, 1, '8745271');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745272, 99000301, 8745272, 8745270, 'Представление', 'Object', 0, 1, '8745272');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8745273, 99000300, 8745273, 'Платформа.ПанельПараметров.СчитатьОграничения', 0, 0, '8745273');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745274, 99000301, 8745274, 8745273, 'Представление', 'Object', 0, 1, '8745274');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745275, 99000301, 8745275, 8745273, 'Модель', 'Object', 0, 1, '8745275');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745276, 99000301, 8745276, 8745273, 'Параметры', 'Object', 1, 0, '8745276');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
   VALUES (8745277, 8150000, 8745277, 8745214, 'Представление.ПанельПараметров', 'ДобавлениеПараметраЦелое', 8745259, 40);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
@@ -5168,45 +5168,45 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8745371, 8240000, 8745371, 8745369, 8745264, 'Параметры', 'МодельПараметра', 0);
 /* The init pipeline: the layer opened and given to the grid, then the rows of the panel. */
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8745372, 99000302, 8745372, 8745214, 8350001, 'ОткрытьСлой', 50);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745373, 99000303, 8745373, 8745372, 8350002, 'Контейнер', 'Слой', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8745374, 99000302, 8745374, 8745214, 8350003, 'ДанныеВГрид', 40);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745375, 99000303, 8745375, 8745374, 8350004, 'Контейнер', 'Представление.grid', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745376, 99000303, 8745376, 8745374, 8350005, 'Контейнер', 'Слой', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8745377, 99000302, 8745377, 8745214, 8745270, 'ПостроитьПанель', 30);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745378, 99000303, 8745378, 8745377, 8745271, 'Контейнер', 'МодельПараметров', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745379, 99000303, 8745379, 8745377, 8745272, 'Контейнер', 'Представление.ПанельПараметров', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8745372, 99000302, 8745372, 8745214, 8350001, 'ОткрытьСлой', 50, '8745372');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8745373, 99000303, 8745373, 8745372, 8350002, 'Контейнер', 'Слой', 0, '8745373');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8745374, 99000302, 8745374, 8745214, 8350003, 'ДанныеВГрид', 40, '8745374');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8745375, 99000303, 8745375, 8745374, 8350004, 'Контейнер', 'Представление.grid', 0, '8745375');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8745376, 99000303, 8745376, 8745374, 8350005, 'Контейнер', 'Слой', 0, '8745376');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8745377, 99000302, 8745377, 8745214, 8745270, 'ПостроитьПанель', 30, '8745377');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8745378, 99000303, 8745378, 8745377, 8745271, 'Контейнер', 'МодельПараметров', 0, '8745378');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8745379, 99000303, 8745379, 8745377, 8745272, 'Контейнер', 'Представление.ПанельПараметров', 0, '8745379');
 /* "Применить": the panel read, the layer reopened with what it gave. */
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8745380, 99000300, 8745380, 'Демо.ПанельЗаявок.Применить', 1, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745381, 99000301, 8745381, 8745380, 'Модель', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745382, 99000301, 8745382, 8745380, 'Представление', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8745383, 99000301, 8745383, 8745380, 'Слой', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8745384, 99000302, 8745384, 8745380, 8745273, 'СчитатьПанель', 20);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745385, 99000303, 8745385, 8745384, 8745274, 'Параметры', 'Представление', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745386, 99000303, 8745386, 8745384, 8745275, 'Параметры', 'Модель', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745387, 99000303, 8745387, 8745384, 8745276, 'Параметры', 'Параметры', 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8745388, 99000302, 8745388, 8745380, 8480008, 'ОткрытьСлой', 10);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745389, 99000303, 8745389, 8745388, 8480009, 'Параметры', 'Слой', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8745390, 99000303, 8745390, 8745388, 8480016, 'Параметры', 'Параметры', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8745380, 99000300, 8745380, 'Демо.ПанельЗаявок.Применить', 1, 0, '8745380');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745381, 99000301, 8745381, 8745380, 'Модель', 'Object', 0, 1, '8745381');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745382, 99000301, 8745382, 8745380, 'Представление', 'Object', 0, 1, '8745382');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8745383, 99000301, 8745383, 8745380, 'Слой', 'Object', 0, 1, '8745383');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8745384, 99000302, 8745384, 8745380, 8745273, 'СчитатьПанель', 20, '8745384');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8745385, 99000303, 8745385, 8745384, 8745274, 'Параметры', 'Представление', 0, '8745385');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8745386, 99000303, 8745386, 8745384, 8745275, 'Параметры', 'Модель', 0, '8745386');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8745387, 99000303, 8745387, 8745384, 8745276, 'Параметры', 'Параметры', 1, '8745387');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8745388, 99000302, 8745388, 8745380, 8480008, 'ОткрытьСлой', 10, '8745388');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8745389, 99000303, 8745389, 8745388, 8480009, 'Параметры', 'Слой', 0, '8745389');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8745390, 99000303, 8745390, 8745388, 8480016, 'Параметры', 'Параметры', 0, '8745390');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8745391, 8150000, 8745391, 8745214, 'Представление.Применить', 'Клик', 8745380);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
@@ -5255,79 +5255,79 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
   VALUES (8610642, 37032, 8610642, 8610640, 'СвязьПараметров', '"Демо.СвязьПараметровВыгрузки"', 20, 1, 'Фабрика');
 /* The two controllers of the screen's init pipeline. */
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8610650, 99000300, 8610650, 'Платформа.ПараметрыОграничений.Параметр.ДобавитьПараметрВМодель', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8610651, 99000301, 8610651, 8610650, 'Представление', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8610652, 99000301, 8610652, 8610650, 'Имя', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8610653, 99000301, 8610653, 8610650, 'Идентификатор', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8610654, 99000301, 8610654, 8610650, 'Тип', 'String', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8610655, 99000301, 8610655, 8610650, 'Расширение', 'String', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8610656, 99000300, 8610656, 'Платформа.ПараметрыОграничений.ИнициализацияИСвязьМоделиИПредставленияПараметров', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8610657, 99000301, 8610657, 8610656, 'Представление', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8610650, 99000300, 8610650, 'Платформа.ПараметрыОграничений.Параметр.ДобавитьПараметрВМодель', 0, 0, '8610650');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8610651, 99000301, 8610651, 8610650, 'Представление', 'Object', 0, 1, '8610651');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8610652, 99000301, 8610652, 8610650, 'Имя', 'String', 0, 1, '8610652');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8610653, 99000301, 8610653, 8610650, 'Идентификатор', 'String', 0, 1, '8610653');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8610654, 99000301, 8610654, 8610650, 'Тип', 'String', 0, 0, '8610654');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8610655, 99000301, 8610655, 8610650, 'Расширение', 'String', 0, 0, '8610655');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8610656, 99000300, 8610656, 'Платформа.ПараметрыОграничений.ИнициализацияИСвязьМоделиИПредставленияПараметров', 0, 0, '8610656');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8610657, 99000301, 8610657, 8610656, 'Представление', 'Object', 0, 1, '8610657');
 /* The init pipeline of the screen: the five parameters, then the tie. */
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8610660, 99000302, 8610660, 8610640, 8610650, 'ПараметрСтрок', 90);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8610661, 99000303, 8610661, 8610660, 8610651, 'Контейнер', 'Интерфейс', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8610662, 99000303, 8610662, 8610660, 8610652, 'Константа', 'Количество строк', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8610663, 99000303, 8610663, 8610660, 8610653, 'Константа', 'Строк', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8610664, 99000303, 8610664, 8610660, 8610654, 'Константа', 'Целое', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8610665, 99000302, 8610665, 8610640, 8610650, 'ПараметрДата', 80);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8610666, 99000303, 8610666, 8610665, 8610651, 'Контейнер', 'Интерфейс', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8610667, 99000303, 8610667, 8610665, 8610652, 'Константа', 'Дата выгрузки', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8610668, 99000303, 8610668, 8610665, 8610653, 'Константа', 'Дата', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8610669, 99000303, 8610669, 8610665, 8610654, 'Константа', 'Дата', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8610670, 99000302, 8610670, 8610640, 8610650, 'ПараметрТолькоУтвержденные', 70);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8610671, 99000303, 8610671, 8610670, 8610651, 'Контейнер', 'Интерфейс', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8610672, 99000303, 8610672, 8610670, 8610652, 'Константа', 'Только утверждённые', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8610673, 99000303, 8610673, 8610670, 8610653, 'Константа', 'ТолькоУтвержденные', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8610674, 99000303, 8610674, 8610670, 8610654, 'Константа', 'Флаг', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8610675, 99000302, 8610675, 8610640, 8610650, 'ПараметрПапка', 60);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8610676, 99000303, 8610676, 8610675, 8610651, 'Контейнер', 'Интерфейс', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8610677, 99000303, 8610677, 8610675, 8610652, 'Константа', 'Папка выгрузки', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8610678, 99000303, 8610678, 8610675, 8610653, 'Константа', 'Папка', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8610679, 99000303, 8610679, 8610675, 8610654, 'Константа', 'Папка', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8610680, 99000302, 8610680, 8610640, 8610650, 'ПараметрСхема', 50);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8610681, 99000303, 8610681, 8610680, 8610651, 'Контейнер', 'Интерфейс', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8610682, 99000303, 8610682, 8610680, 8610652, 'Константа', 'Файл схемы', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8610683, 99000303, 8610683, 8610680, 8610653, 'Константа', 'Схема', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8610684, 99000303, 8610684, 8610680, 8610654, 'Константа', 'Файл', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8610685, 99000303, 8610685, 8610680, 8610655, 'Константа', 'Схемы выгрузки (*.xml)|*.xml', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8610686, 99000302, 8610686, 8610640, 8610656, 'СвязьСПанелью', 10);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8610687, 99000303, 8610687, 8610686, 8610657, 'Контейнер', 'Интерфейс', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8610660, 99000302, 8610660, 8610640, 8610650, 'ПараметрСтрок', 90, '8610660');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8610661, 99000303, 8610661, 8610660, 8610651, 'Контейнер', 'Интерфейс', 0, '8610661');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8610662, 99000303, 8610662, 8610660, 8610652, 'Константа', 'Количество строк', 0, '8610662');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8610663, 99000303, 8610663, 8610660, 8610653, 'Константа', 'Строк', 0, '8610663');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8610664, 99000303, 8610664, 8610660, 8610654, 'Константа', 'Целое', 0, '8610664');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8610665, 99000302, 8610665, 8610640, 8610650, 'ПараметрДата', 80, '8610665');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8610666, 99000303, 8610666, 8610665, 8610651, 'Контейнер', 'Интерфейс', 0, '8610666');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8610667, 99000303, 8610667, 8610665, 8610652, 'Константа', 'Дата выгрузки', 0, '8610667');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8610668, 99000303, 8610668, 8610665, 8610653, 'Константа', 'Дата', 0, '8610668');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8610669, 99000303, 8610669, 8610665, 8610654, 'Константа', 'Дата', 0, '8610669');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8610670, 99000302, 8610670, 8610640, 8610650, 'ПараметрТолькоУтвержденные', 70, '8610670');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8610671, 99000303, 8610671, 8610670, 8610651, 'Контейнер', 'Интерфейс', 0, '8610671');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8610672, 99000303, 8610672, 8610670, 8610652, 'Константа', 'Только утверждённые', 0, '8610672');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8610673, 99000303, 8610673, 8610670, 8610653, 'Константа', 'ТолькоУтвержденные', 0, '8610673');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8610674, 99000303, 8610674, 8610670, 8610654, 'Константа', 'Флаг', 0, '8610674');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8610675, 99000302, 8610675, 8610640, 8610650, 'ПараметрПапка', 60, '8610675');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8610676, 99000303, 8610676, 8610675, 8610651, 'Контейнер', 'Интерфейс', 0, '8610676');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8610677, 99000303, 8610677, 8610675, 8610652, 'Константа', 'Папка выгрузки', 0, '8610677');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8610678, 99000303, 8610678, 8610675, 8610653, 'Константа', 'Папка', 0, '8610678');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8610679, 99000303, 8610679, 8610675, 8610654, 'Константа', 'Папка', 0, '8610679');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8610680, 99000302, 8610680, 8610640, 8610650, 'ПараметрСхема', 50, '8610680');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8610681, 99000303, 8610681, 8610680, 8610651, 'Контейнер', 'Интерфейс', 0, '8610681');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8610682, 99000303, 8610682, 8610680, 8610652, 'Константа', 'Файл схемы', 0, '8610682');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8610683, 99000303, 8610683, 8610680, 8610653, 'Константа', 'Схема', 0, '8610683');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8610684, 99000303, 8610684, 8610680, 8610654, 'Константа', 'Файл', 0, '8610684');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8610685, 99000303, 8610685, 8610680, 8610655, 'Константа', 'Схемы выгрузки (*.xml)|*.xml', 0, '8610685');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8610686, 99000302, 8610686, 8610640, 8610656, 'СвязьСПанелью', 10, '8610686');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8610687, 99000303, 8610687, 8610686, 8610657, 'Контейнер', 'Интерфейс', 0, '8610687');
 /* The wizard. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01, IntField02, IntField03)
   VALUES (8610690, 37047, 8610690, 'Демо.МастерВыгрузки', 'Выгрузка: мастер', 360, 520, 0);
@@ -5509,36 +5509,36 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (8877001, 37032, 8877001, 8877000, 'Слой', '"Бюджет.Заявки"', 0, 0, 'Фабрика');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
   VALUES (8877002, 37033, 8877002, 8877000, 'Заголовок', 'Заявки по состояниям');
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8877010, 99000300, 8877010, 'Платформа.Представления.Грид.Группировка.СоздатьМенеджерГруппировок', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8877011, 99000301, 8877011, 8877010, 'Грид', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8877012, 99000301, 8877012, 8877010, 'МенеджерГруппировки', 'Object', 1, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8877020, 99000302, 8877020, 8877000, 8350001, 'ОткрытьСлой', 40);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8877021, 99000303, 8877021, 8877020, 8350002, 'Контейнер', 'Слой', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8877030, 99000302, 8877030, 8877000, 8350003, 'ДанныеВГрид', 30);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8877031, 99000303, 8877031, 8877030, 8350004, 'Контейнер', 'Представление.grid', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8877032, 99000303, 8877032, 8877030, 8350005, 'Контейнер', 'Слой', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8877040, 99000302, 8877040, 8877000, 8877010, 'МенеджерГруппировки', 20);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8877041, 99000303, 8877041, 8877040, 8877011, 'Контейнер', 'Представление.grid', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8877042, 99000303, 8877042, 8877040, 8877012, 'Контейнер', 'МенеджерГруппировки', 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8877050, 99000302, 8877050, 8877000, 8250080, 'Группировка', 10);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8877051, 99000303, 8877051, 8877050, 8250081, 'Контейнер', 'МенеджерГруппировки', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8877052, 99000303, 8877052, 8877050, 8250082, 'Константа', 'ПоляГруппировки', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8877053, 99000303, 8877053, 8877050, 8250083, 'Константа', 'Состояние', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8877010, 99000300, 8877010, 'Платформа.Представления.Грид.Группировка.СоздатьМенеджерГруппировок', 0, 0, '8877010');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8877011, 99000301, 8877011, 8877010, 'Грид', 'Object', 0, 1, '8877011');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8877012, 99000301, 8877012, 8877010, 'МенеджерГруппировки', 'Object', 1, 0, '8877012');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8877020, 99000302, 8877020, 8877000, 8350001, 'ОткрытьСлой', 40, '8877020');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8877021, 99000303, 8877021, 8877020, 8350002, 'Контейнер', 'Слой', 0, '8877021');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8877030, 99000302, 8877030, 8877000, 8350003, 'ДанныеВГрид', 30, '8877030');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8877031, 99000303, 8877031, 8877030, 8350004, 'Контейнер', 'Представление.grid', 0, '8877031');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8877032, 99000303, 8877032, 8877030, 8350005, 'Контейнер', 'Слой', 0, '8877032');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8877040, 99000302, 8877040, 8877000, 8877010, 'МенеджерГруппировки', 20, '8877040');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8877041, 99000303, 8877041, 8877040, 8877011, 'Контейнер', 'Представление.grid', 0, '8877041');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8877042, 99000303, 8877042, 8877040, 8877012, 'Контейнер', 'МенеджерГруппировки', 1, '8877042');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8877050, 99000302, 8877050, 8877000, 8250080, 'Группировка', 10, '8877050');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8877051, 99000303, 8877051, 8877050, 8250081, 'Контейнер', 'МенеджерГруппировки', 0, '8877051');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8877052, 99000303, 8877052, 8877050, 8250082, 'Константа', 'ПоляГруппировки', 0, '8877052');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8877053, 99000303, 8877053, 8877050, 8250083, 'Константа', 'Состояние', 0, '8877053');
 
 /* Links to a document. The system layer "Платформа.Слои.ОписанияПолей"
    shows the field descriptions of every layer (the table LayerFields): the
@@ -5575,8 +5575,8 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
   VALUES (8877103, 8877100, 'Лимит', 'Лимит, руб.', 'FloatField00', 2, 2, 'sum', '# ##0.00', 30, 15);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, LinkedName, FieldPosition, Hidden)
   VALUES (8877104, 8877100, 'Виды', 'Виды расходов лимита', NULL, 14, 5, 'НСИ.ВидыРасходов', 'Код=КодВида', 40, 2);
-INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00) VALUES (8877201, 8877100, 1, 500000.00);
-INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00) VALUES (8877202, 8877100, 4, 20000.00);
+INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00, NaturalKey) VALUES (8877201, 8877100, 1, 500000.00, '1');
+INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00, NaturalKey) VALUES (8877202, 8877100, 4, 20000.00, '4');
 
 /* The links window "Демо.СсылкиНаДокумент" (caption "Ссылки на
    документ"): the view of the table editor with its grid over the links
@@ -5605,24 +5605,24 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (8877312, 37033, 8877312, 8877310, 'Заголовок', 'Ссылки на документ');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
   VALUES (8877313, 37033, 8877313, 8877310, 'Представление.Выравнивание', 'alClient');
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8877320, 99000300, 8877320, 'Платформа.Слои.ЛинкиКДокументу.ЗаписатьЛинкиВСлой', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8877321, 99000301, 8877321, 8877320, 'Линки', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8877322, 99000301, 8877322, 8877320, 'Слой', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8877330, 99000302, 8877330, 8877310, 8877320, 'ЗаписатьЛинки', 50);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8877331, 99000303, 8877331, 8877330, 8877321, 'Контейнер', 'Линки', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8877332, 99000303, 8877332, 8877330, 8877322, 'Контейнер', 'Слой', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8877335, 99000302, 8877335, 8877310, 8350003, 'ДанныеВГрид', 30);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8877336, 99000303, 8877336, 8877335, 8350004, 'Контейнер', 'Представление.grid', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8877337, 99000303, 8877337, 8877335, 8350005, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8877320, 99000300, 8877320, 'Платформа.Слои.ЛинкиКДокументу.ЗаписатьЛинкиВСлой', 0, 0, '8877320');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8877321, 99000301, 8877321, 8877320, 'Линки', 'Object', 0, 1, '8877321');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8877322, 99000301, 8877322, 8877320, 'Слой', 'Object', 0, 1, '8877322');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8877330, 99000302, 8877330, 8877310, 8877320, 'ЗаписатьЛинки', 50, '8877330');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8877331, 99000303, 8877331, 8877330, 8877321, 'Контейнер', 'Линки', 0, '8877331');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8877332, 99000303, 8877332, 8877330, 8877322, 'Контейнер', 'Слой', 0, '8877332');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8877335, 99000302, 8877335, 8877310, 8350003, 'ДанныеВГрид', 30, '8877335');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8877336, 99000303, 8877336, 8877335, 8350004, 'Контейнер', 'Представление.grid', 0, '8877336');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8877337, 99000303, 8877337, 8877335, 8350005, 'Контейнер', 'Слой', 0, '8877337');
 /* Draft limits grouped into the approved ones: "Демо.ЛимитыПроект" and
    "Демо.ЛимитыУтвержденные" keep sums by kind of expense (natural key
    "Код"); "Платформа.Слои.СохранитьДанныеПоДаннымДругогоСлоя" moves the
@@ -5640,9 +5640,9 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
   VALUES (8677011, 8677010, 'Код', 'Вид расходов', 'IntField00', 1, 1, 10, 8, 1, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
   VALUES (8677012, 8677010, 'Сумма', 'Сумма, руб.', 'FloatField00', 2, 2, 'sum', '# ##0.00', 20, 15);
-INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00) VALUES (8677101, 8677000, 10001, 120000.00);
-INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00) VALUES (8677102, 8677000, 10004, 30000.00);
-INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00) VALUES (8677111, 8677010, 10001, 100000.00);
+INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00, NaturalKey) VALUES (8677101, 8677000, 10001, 120000.00, '10001');
+INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00, NaturalKey) VALUES (8677102, 8677000, 10004, 30000.00, '10004');
+INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00, NaturalKey) VALUES (8677111, 8677010, 10001, 100000.00, '10001');
 
 /* A coded handbook shown as a tree in the handbook selection form: the code
    "Код" with the mask "0.00" (a level per group of digits) and the field
@@ -5659,11 +5659,11 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
    edited in its own dialog from a grid's edit button. */
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
   VALUES (8950003, 8950000, 'Месяцы', 'Месяцы оплаты', 'StrField02', 20, 1, 100, 30, 12);
-INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (8950011, 8950000, '101', 'Оплата труда');
-INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (8950012, 8950000, '102', 'Начисления "на" оплату');
-INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (8950013, 8950000, '200', 'Закупки');
-INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02) VALUES (8950014, 8950000, '201', 'Услуги связи', '1, 4,9');
-INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (8950015, 8950000, '202', 'Транспорт');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, NaturalKey) VALUES (8950011, 8950000, '101', 'Оплата труда', '101');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, NaturalKey) VALUES (8950012, 8950000, '102', 'Начисления "на" оплату', '102');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, NaturalKey) VALUES (8950013, 8950000, '200', 'Закупки', '200');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, NaturalKey) VALUES (8950014, 8950000, '201', 'Услуги связи', '1, 4,9', '201');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, NaturalKey) VALUES (8950015, 8950000, '202', 'Транспорт', '202');
 
 /* Record links of request З-002: it came from the previous version of
    request З-001 (type 2), it was changed by an amendment of its
@@ -5805,7 +5805,7 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
           'ВзятьИз("НСИ.ВидыРасходов","Наименование","Код",да)', 20, 40, 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, Formula1, FieldPosition, Width, NaturalKey)
   VALUES (8740003, 8740000, 'Сумма', 'Сумма, руб.', 'FloatField00', 2, 2, NULL, NULL, 30, 15, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00) VALUES (8740101, 8740000, 1, 'Оплата труда', 1000);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, NaturalKey) VALUES (8740101, 8740000, 1, 'Оплата труда', 1000, '1');
 /* The level view of a document editor,
    "Платформа.Интерфейсы.РедакторДокументов.ПредставлениеУровня" (the layer
    visualizer chooses it for a layer with shown details): a split pane
@@ -5970,62 +5970,62 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01)
   VALUES (8680254, 8680210, 8680250, 4, 3, 1, 'Виды расходов', 'Демо.ВидыРасходов');
 /* The registered controllers the screen runs and the pipeline of showing the current block's interface. */
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8680300, 99000300, 8680300, 'Платформа.Интерфейсы.РабочиеМеста.ЗаполнитьБлоки', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8680301, 99000301, 8680301, 8680300, 'Модель', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8680302, 99000301, 8680302, 8680300, 'Селектор', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8680305, 99000300, 8680305, 'Платформа.Интерфейсы.РабочиеМеста.ПолучитьИмяТекущегоИнтерфейса', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8680306, 99000301, 8680306, 8680305, 'Модель', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8680307, 99000301, 8680307, 8680305, 'Блок', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8680308, 99000301, 8680308, 8680305, 'ИмяИнтерфейса', 'String', 1, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8680310, 99000300, 8680310, 'Платформа.Интерфейсы.РедакторДокументов.ВыложитьИнтерфейсКакДеталь', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8680311, 99000301, 8680311, 8680310, 'Кэш', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8680312, 99000301, 8680312, 8680310, 'ПутьВКэше', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8680313, 99000301, 8680313, 8680310, 'Подложка', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8680314, 99000301, 8680314, 8680310, 'Интерфейс', 'Object', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8680315, 99000301, 8680315, 8680310, 'СвойстваРаскладки', 'String', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8680320, 99000300, 8680320, 'Демо.РабочееМесто.ПоказатьИнтерфейс', 1, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8680321, 99000301, 8680321, 8680320, 'Модель', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8680322, 99000301, 8680322, 8680320, 'Блок', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8680323, 99000301, 8680323, 8680320, 'Кэш', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8680324, 99000301, 8680324, 8680320, 'Подложка', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8680330, 99000302, 8680330, 8680320, 8680305, 'Имя', 30);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8680331, 99000303, 8680331, 8680330, 8680306, 'Параметры', 'Модель', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8680332, 99000303, 8680332, 8680330, 8680307, 'Параметры', 'Блок', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8680335, 99000302, 8680335, 8680320, 8530010, 'Интерфейс', 20);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8680336, 99000303, 8680336, 8680335, 8530011, 'Имя', 'ИмяИнтерфейса', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8680340, 99000302, 8680340, 8680320, 8680310, 'Выкладка', 10);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8680341, 99000303, 8680341, 8680340, 8680311, 'Параметры', 'Кэш', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8680342, 99000303, 8680342, 8680340, 8680312, 'Константа', 'ПоказанныйИнтерфейс', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8680343, 99000303, 8680343, 8680340, 8680313, 'Параметры', 'Подложка', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8680344, 99000303, 8680344, 8680340, 8680314, 'Интерфейс', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8680300, 99000300, 8680300, 'Платформа.Интерфейсы.РабочиеМеста.ЗаполнитьБлоки', 0, 0, '8680300');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8680301, 99000301, 8680301, 8680300, 'Модель', 'Object', 0, 1, '8680301');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8680302, 99000301, 8680302, 8680300, 'Селектор', 'Object', 0, 1, '8680302');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8680305, 99000300, 8680305, 'Платформа.Интерфейсы.РабочиеМеста.ПолучитьИмяТекущегоИнтерфейса', 0, 0, '8680305');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8680306, 99000301, 8680306, 8680305, 'Модель', 'Object', 0, 1, '8680306');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8680307, 99000301, 8680307, 8680305, 'Блок', 'Object', 0, 1, '8680307');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8680308, 99000301, 8680308, 8680305, 'ИмяИнтерфейса', 'String', 1, 0, '8680308');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8680310, 99000300, 8680310, 'Платформа.Интерфейсы.РедакторДокументов.ВыложитьИнтерфейсКакДеталь', 0, 0, '8680310');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8680311, 99000301, 8680311, 8680310, 'Кэш', 'Object', 0, 1, '8680311');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8680312, 99000301, 8680312, 8680310, 'ПутьВКэше', 'String', 0, 1, '8680312');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8680313, 99000301, 8680313, 8680310, 'Подложка', 'Object', 0, 1, '8680313');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8680314, 99000301, 8680314, 8680310, 'Интерфейс', 'Object', 0, 0, '8680314');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8680315, 99000301, 8680315, 8680310, 'СвойстваРаскладки', 'String', 0, 0, '8680315');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8680320, 99000300, 8680320, 'Демо.РабочееМесто.ПоказатьИнтерфейс', 1, 0, '8680320');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8680321, 99000301, 8680321, 8680320, 'Модель', 'Object', 0, 1, '8680321');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8680322, 99000301, 8680322, 8680320, 'Блок', 'Object', 0, 1, '8680322');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8680323, 99000301, 8680323, 8680320, 'Кэш', 'Object', 0, 1, '8680323');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8680324, 99000301, 8680324, 8680320, 'Подложка', 'Object', 0, 1, '8680324');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8680330, 99000302, 8680330, 8680320, 8680305, 'Имя', 30, '8680330');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8680331, 99000303, 8680331, 8680330, 8680306, 'Параметры', 'Модель', 0, '8680331');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8680332, 99000303, 8680332, 8680330, 8680307, 'Параметры', 'Блок', 0, '8680332');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8680335, 99000302, 8680335, 8680320, 8530010, 'Интерфейс', 20, '8680335');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8680336, 99000303, 8680336, 8680335, 8530011, 'Имя', 'ИмяИнтерфейса', 0, '8680336');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8680340, 99000302, 8680340, 8680320, 8680310, 'Выкладка', 10, '8680340');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8680341, 99000303, 8680341, 8680340, 8680311, 'Параметры', 'Кэш', 0, '8680341');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8680342, 99000303, 8680342, 8680340, 8680312, 'Константа', 'ПоказанныйИнтерфейс', 0, '8680342');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8680343, 99000303, 8680343, 8680340, 8680313, 'Параметры', 'Подложка', 0, '8680343');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8680344, 99000303, 8680344, 8680340, 8680314, 'Интерфейс', 'Представление', 0, '8680344');
 /* The screen: the blocks on the left of a split pane, the area as its main part. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
   VALUES (8680260, 37021, 8680260, 'Демо.РабочееМесто.Раскладка', 38001);
@@ -6055,30 +6055,30 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (8680282, 37033, 8680282, 8680280, 'Заголовок', 'Рабочее место');
 /* Its init pipeline: the workplace opened, its blocks, and the requests'
    screen in the area until a block is clicked. */
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8680284, 99000302, 8680284, 8680280, 8350001, 'ОткрытьСлой', 30);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8680285, 99000303, 8680285, 8680284, 8350002, 'Контейнер', 'Слой', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8680286, 99000302, 8680286, 8680280, 8680300, 'Блоки', 20);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8680287, 99000303, 8680287, 8680286, 8680301, 'Контейнер', 'Слой', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8680288, 99000303, 8680288, 8680286, 8680302, 'Контейнер', 'Представление.Селектор', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8680289, 99000302, 8680289, 8680280, 8530010, 'НачальныйИнтерфейс', 10);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8680290, 99000303, 8680290, 8680289, 8530011, 'Константа', 'Демо.Заявки', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8680275, 99000302, 8680275, 8680280, 8680310, 'Выкладка', 5);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8680291, 99000303, 8680291, 8680275, 8680311, 'Контейнер', '', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8680292, 99000303, 8680292, 8680275, 8680312, 'Константа', 'ПоказанныйИнтерфейс', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8680293, 99000303, 8680293, 8680275, 8680313, 'Контейнер', 'Представление.Подложка', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8680276, 99000303, 8680276, 8680275, 8680314, 'НачальныйИнтерфейс', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8680284, 99000302, 8680284, 8680280, 8350001, 'ОткрытьСлой', 30, '8680284');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8680285, 99000303, 8680285, 8680284, 8350002, 'Контейнер', 'Слой', 0, '8680285');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8680286, 99000302, 8680286, 8680280, 8680300, 'Блоки', 20, '8680286');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8680287, 99000303, 8680287, 8680286, 8680301, 'Контейнер', 'Слой', 0, '8680287');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8680288, 99000303, 8680288, 8680286, 8680302, 'Контейнер', 'Представление.Селектор', 0, '8680288');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8680289, 99000302, 8680289, 8680280, 8530010, 'НачальныйИнтерфейс', 10, '8680289');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8680290, 99000303, 8680290, 8680289, 8530011, 'Константа', 'Демо.Заявки', 0, '8680290');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8680275, 99000302, 8680275, 8680280, 8680310, 'Выкладка', 5, '8680275');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8680291, 99000303, 8680291, 8680275, 8680311, 'Контейнер', '', 0, '8680291');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8680292, 99000303, 8680292, 8680275, 8680312, 'Константа', 'ПоказанныйИнтерфейс', 0, '8680292');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8680293, 99000303, 8680293, 8680275, 8680313, 'Контейнер', 'Представление.Подложка', 0, '8680293');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8680276, 99000303, 8680276, 8680275, 8680314, 'НачальныйИнтерфейс', 'Представление', 0, '8680276');
 /* A click on a block shows its interface. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8680295, 8150000, 8680295, 8680280, 'Представление.Селектор', 'Клик', 8680320);
@@ -6128,8 +6128,8 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField04)
   VALUES (8693001, 8610510, 8693001, 'Платформа.ПараметрыОграничений.Параметр.ГруппировкаПоле', '$GroupClause.Поле', 'Поле', 0, 0, -1, 0, -1, 0,
           '"Не группировать=","Ключ=Ключ","Сумма=Сумма","Среднее=Среднее","Максимум=Максимум","Минимум=Минимум","Первое=Первое","Последнее=Последнее","Счетчик=Счетчик","Произведение=Произведение","Через запятую=ЧерезЗапятую"');
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8693010, 99000300, 8693010, 'Платформа.ПараметрыОграничений.Параметр.Группировка.ПолучитьРезультат', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8693010, 99000300, 8693010, 'Платформа.ПараметрыОграничений.Параметр.Группировка.ПолучитьРезультат', 0, 0, '8693010');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8693011, 8150000, 8693011, 8693000, '', 'ПолучитьРезультат', 8693010);
 
@@ -6173,10 +6173,10 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrFiel
   VALUES (8693132, 8693110, 8693132, 'Бюджет.Заявки.Строки', 'Количество', '-', 'Демо.Сметы');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
   VALUES (8693140, 8610510, 8693140, 'Платформа.ПараметрыОграничений.Параметр.ФормаВводаКБК', '$BudgetClsFilter', 'Бюджетная классификация', 1, -1, 0, 0, -1, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8693150, 99000300, 8693150, 'Платформа.ПараметрыОграничений.ФормыВвода.ПолучитьРезультат', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8693151, 99000300, 8693151, 'Платформа.ПараметрыОграничений.ФормыВвода.ИнициализироватьПеречень', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8693150, 99000300, 8693150, 'Платформа.ПараметрыОграничений.ФормыВвода.ПолучитьРезультат', 0, 0, '8693150');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8693151, 99000300, 8693151, 'Платформа.ПараметрыОграничений.ФормыВвода.ИнициализироватьПеречень', 0, 0, '8693151');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8693152, 8150000, 8693152, 8693140, '', 'ПолучитьРезультат', 8693150);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
@@ -6196,44 +6196,44 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrFiel
   VALUES (8693200, 8610510, 8693200, 'Демо.ОграниченияЗаявок.СлойЗаявок', 'СлойЗаявок', 'Слой заявок', 0, -1, 0, 0, -1, 0, '1100');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
   VALUES (8693201, 37032, 8693201, 8610700, 'СлойЗаявок', '"Демо.ОграниченияЗаявок.СлойЗаявок"', 50, 1, 'Фабрика');
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8693210, 99000300, 8693210, 'Платформа.ПараметрыОграничений.Параметр.Группировка.ДобавитьПараметр', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8693211, 99000301, 8693211, 8693210, 'ПараметрСлой', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8693212, 99000301, 8693212, 8693210, 'КоллекцияПараметров', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8693213, 99000301, 8693213, 8693210, 'Представление', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8693220, 99000300, 8693220, 'Платформа.ПараметрыОграничений.ДобавитьПараметрФормыВвода', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8693221, 99000301, 8693221, 8693220, 'КоллекцияПараметров', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8693222, 99000301, 8693222, 8693220, 'ПутьКДетализации', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8693223, 99000301, 8693223, 8693220, 'Контекст', 'String', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8693231, 99000301, 8693231, 8693151, 'Параметр', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8693240, 99000302, 8693240, 8610700, 8693210, 'Группировка', 30);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8693241, 99000303, 8693241, 8693240, 8693211, 'Контейнер', 'СлойЗаявок', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8693242, 99000303, 8693242, 8693240, 8693212, 'Контейнер', '', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8693243, 99000303, 8693243, 8693240, 8693213, 'Константа', '', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8693250, 99000302, 8693250, 8610700, 8693220, 'ФормаВвода', 20);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8693251, 99000303, 8693251, 8693250, 8693221, 'Контейнер', '', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8693252, 99000303, 8693252, 8693250, 8693222, 'Константа', 'Строки', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8693253, 99000303, 8693253, 8693250, 8693223, 'Константа', 'Демо.Заявки', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8693260, 99000302, 8693260, 8610700, 8693151, 'ПереченьФормыВвода', 10);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8693261, 99000303, 8693261, 8693260, 8693231, 'Контейнер', '$BudgetClsFilter', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8693210, 99000300, 8693210, 'Платформа.ПараметрыОграничений.Параметр.Группировка.ДобавитьПараметр', 0, 0, '8693210');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8693211, 99000301, 8693211, 8693210, 'ПараметрСлой', 'Object', 0, 1, '8693211');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8693212, 99000301, 8693212, 8693210, 'КоллекцияПараметров', 'Object', 0, 1, '8693212');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8693213, 99000301, 8693213, 8693210, 'Представление', 'String', 0, 1, '8693213');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8693220, 99000300, 8693220, 'Платформа.ПараметрыОграничений.ДобавитьПараметрФормыВвода', 0, 0, '8693220');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8693221, 99000301, 8693221, 8693220, 'КоллекцияПараметров', 'Object', 0, 1, '8693221');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8693222, 99000301, 8693222, 8693220, 'ПутьКДетализации', 'String', 0, 1, '8693222');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8693223, 99000301, 8693223, 8693220, 'Контекст', 'String', 0, 0, '8693223');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8693231, 99000301, 8693231, 8693151, 'Параметр', 'Object', 0, 1, '8693231');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8693240, 99000302, 8693240, 8610700, 8693210, 'Группировка', 30, '8693240');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8693241, 99000303, 8693241, 8693240, 8693211, 'Контейнер', 'СлойЗаявок', 0, '8693241');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8693242, 99000303, 8693242, 8693240, 8693212, 'Контейнер', '', 0, '8693242');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8693243, 99000303, 8693243, 8693240, 8693213, 'Константа', '', 0, '8693243');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8693250, 99000302, 8693250, 8610700, 8693220, 'ФормаВвода', 20, '8693250');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8693251, 99000303, 8693251, 8693250, 8693221, 'Контейнер', '', 0, '8693251');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8693252, 99000303, 8693252, 8693250, 8693222, 'Константа', 'Строки', 0, '8693252');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8693253, 99000303, 8693253, 8693250, 8693223, 'Константа', 'Демо.Заявки', 0, '8693253');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8693260, 99000302, 8693260, 8610700, 8693151, 'ПереченьФормыВвода', 10, '8693260');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8693261, 99000303, 8693261, 8693260, 8693231, 'Контейнер', '$BudgetClsFilter', 0, '8693261');
 
 /* The bind of a constraint parameter and its inspector row
    "Платформа.ПараметрыОграничений.Параметр.СвязьПредставленияСМоделью":
@@ -6249,14 +6249,14 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
   VALUES (8690002, 8150040, 8690002, 8690000, 'Представление');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
   VALUES (8690010, 37038, 8690010, 8690000, 'Платформа.ПараметрыОграничений.Параметр.СвязьПредставленияСМоделью', 'Параметр ограничения и его строка в инспекторе');
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8690020, 99000300, 8690020, 'Платформа.ПараметрыОграничений.Параметр.ПолучитьЗначение', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690021, 99000301, 8690021, 8690020, 'Объект', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690022, 99000301, 8690022, 8690020, 'Параметр', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690023, 99000301, 8690023, 8690020, 'Текст', 'String', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8690020, 99000300, 8690020, 'Платформа.ПараметрыОграничений.Параметр.ПолучитьЗначение', 0, 0, '8690020');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690021, 99000301, 8690021, 8690020, 'Объект', 'Object', 0, 1, '8690021');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690022, 99000301, 8690022, 8690020, 'Параметр', 'Object', 0, 1, '8690022');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690023, 99000301, 8690023, 8690020, 'Текст', 'String', 1, 0, '8690023');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8690030, 8150000, 8690030, 8690010, 'Представление', 'ПолучитьЗначение', 8690020);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
@@ -6265,14 +6265,14 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8690032, 8240000, 8690032, 8690030, 8690022, 'Контейнер', 'Модель', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8690033, 8240000, 8690033, 8690030, 8690023, 'Параметры', 'Текст', 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8690040, 99000300, 8690040, 'Платформа.ПараметрыОграничений.Параметр.УстановитьЗначение', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690041, 99000301, 8690041, 8690040, 'Объект', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690042, 99000301, 8690042, 8690040, 'Текст', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690043, 99000301, 8690043, 8690040, 'Параметр', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8690040, 99000300, 8690040, 'Платформа.ПараметрыОграничений.Параметр.УстановитьЗначение', 0, 0, '8690040');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690041, 99000301, 8690041, 8690040, 'Объект', 'Object', 0, 1, '8690041');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690042, 99000301, 8690042, 8690040, 'Текст', 'String', 0, 1, '8690042');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690043, 99000301, 8690043, 8690040, 'Параметр', 'Object', 0, 1, '8690043');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8690050, 8150000, 8690050, 8690010, 'Представление', 'УстановитьЗначение', 8690040);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
@@ -6281,38 +6281,38 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8690052, 8240000, 8690052, 8690050, 8690042, 'Параметры', 'Текст', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8690053, 8240000, 8690053, 8690050, 8690043, 'Контейнер', 'Модель', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8690060, 99000300, 8690060, 'Платформа.ПараметрыОграничений.Параметр.ВызватьСправочник', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690061, 99000301, 8690061, 8690060, 'Параметр', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690062, 99000301, 8690062, 8690060, 'Объект', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8690060, 99000300, 8690060, 'Платформа.ПараметрыОграничений.Параметр.ВызватьСправочник', 0, 0, '8690060');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690061, 99000301, 8690061, 8690060, 'Параметр', 'Object', 0, 1, '8690061');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690062, 99000301, 8690062, 8690060, 'Объект', 'Object', 0, 1, '8690062');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8690070, 8150000, 8690070, 8690010, 'Представление', 'РедактироватьПоКлику', 8690060);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8690071, 8240000, 8690071, 8690070, 8690061, 'Контейнер', 'Модель', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8690072, 8240000, 8690072, 8690070, 8690062, 'Параметры', 'Объект', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8690080, 99000300, 8690080, 'Платформа.ПараметрыОграничений.Параметр.РаскрытьВыпадающийСписок', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690081, 99000301, 8690081, 8690080, 'Параметр', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690082, 99000301, 8690082, 8690080, 'Список', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8690080, 99000300, 8690080, 'Платформа.ПараметрыОграничений.Параметр.РаскрытьВыпадающийСписок', 0, 0, '8690080');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690081, 99000301, 8690081, 8690080, 'Параметр', 'Object', 0, 1, '8690081');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690082, 99000301, 8690082, 8690080, 'Список', 'Object', 0, 1, '8690082');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8690090, 8150000, 8690090, 8690010, 'Представление', 'РаскрытьСписок', 8690080);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8690091, 8240000, 8690091, 8690090, 8690081, 'Контейнер', 'Модель', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8690092, 8240000, 8690092, 8690090, 8690082, 'Параметры', 'Список', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8690100, 99000300, 8690100, 'Платформа.ПараметрыОграничений.Параметр.ПолучитьСостояниеЧек', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690101, 99000301, 8690101, 8690100, 'Объект', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690102, 99000301, 8690102, 8690100, 'Параметр', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690103, 99000301, 8690103, 8690100, 'Состояние', 'Integer', 2, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8690100, 99000300, 8690100, 'Платформа.ПараметрыОграничений.Параметр.ПолучитьСостояниеЧек', 0, 0, '8690100');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690101, 99000301, 8690101, 8690100, 'Объект', 'Object', 0, 1, '8690101');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690102, 99000301, 8690102, 8690100, 'Параметр', 'Object', 0, 1, '8690102');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690103, 99000301, 8690103, 8690100, 'Состояние', 'Integer', 2, 1, '8690103');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8690110, 8150000, 8690110, 8690010, 'Представление', 'ПолучитьСостояниеЧек', 8690100);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
@@ -6321,14 +6321,14 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8690112, 8240000, 8690112, 8690110, 8690102, 'Контейнер', 'Модель', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8690113, 8240000, 8690113, 8690110, 8690103, 'Параметры', 'Состояние', 2);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8690120, 99000300, 8690120, 'Платформа.ПараметрыОграничений.Параметр.УстановитьСостояниеЧек', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690121, 99000301, 8690121, 8690120, 'Состояние', 'Integer', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690122, 99000301, 8690122, 8690120, 'Параметр', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690123, 99000301, 8690123, 8690120, 'Объект', 'Object', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8690120, 99000300, 8690120, 'Платформа.ПараметрыОграничений.Параметр.УстановитьСостояниеЧек', 0, 0, '8690120');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690121, 99000301, 8690121, 8690120, 'Состояние', 'Integer', 0, 1, '8690121');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690122, 99000301, 8690122, 8690120, 'Параметр', 'Object', 0, 1, '8690122');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690123, 99000301, 8690123, 8690120, 'Объект', 'Object', 0, 0, '8690123');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8690130, 8150000, 8690130, 8690010, 'Представление', 'УстановитьСостояниеЧек', 8690120);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
@@ -6341,16 +6341,16 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 /* The bind's connections on its parameter end: a child parameter added to
    the parameter gets its row just below the parameter's and its bind in the
    bind's own cache; a child taken away has its bind disconnected. */
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8690150, 99000300, 8690150, 'Платформа.ПараметрыОграничений.Параметр.ДобавитьПодчиненныйПараметрВПредставление', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690151, 99000301, 8690151, 8690150, 'Параметр', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690152, 99000301, 8690152, 8690150, 'Владелец', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690153, 99000301, 8690153, 8690150, 'Представление', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690154, 99000301, 8690154, 8690150, 'Кэш', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8690150, 99000300, 8690150, 'Платформа.ПараметрыОграничений.Параметр.ДобавитьПодчиненныйПараметрВПредставление', 0, 0, '8690150');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690151, 99000301, 8690151, 8690150, 'Параметр', 'Object', 0, 1, '8690151');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690152, 99000301, 8690152, 8690150, 'Владелец', 'Object', 0, 1, '8690152');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690153, 99000301, 8690153, 8690150, 'Представление', 'Object', 0, 1, '8690153');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690154, 99000301, 8690154, 8690150, 'Кэш', 'Object', 0, 1, '8690154');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8690160, 8150000, 8690160, 8690010, 'Модель', 'ДобавлениеПодчиненногоПараметра', 8690150);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
@@ -6361,14 +6361,14 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8690163, 8240000, 8690163, 8690160, 8690153, 'Контейнер', 'Представление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8690164, 8240000, 8690164, 8690160, 8690154, 'Контейнер', 'Кэш', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8690170, 99000300, 8690170, 'Платформа.ПараметрыОграничений.Параметр.РазорватьСвязьДляПодчиненногоПараметра', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690171, 99000301, 8690171, 8690170, 'Параметр', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690172, 99000301, 8690172, 8690170, 'Владелец', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690173, 99000301, 8690173, 8690170, 'Кэш', 'Object', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8690170, 99000300, 8690170, 'Платформа.ПараметрыОграничений.Параметр.РазорватьСвязьДляПодчиненногоПараметра', 0, 0, '8690170');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690171, 99000301, 8690171, 8690170, 'Параметр', 'Object', 0, 1, '8690171');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690172, 99000301, 8690172, 8690170, 'Владелец', 'Object', 0, 1, '8690172');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690173, 99000301, 8690173, 8690170, 'Кэш', 'Object', 0, 1, '8690173');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8690180, 8150000, 8690180, 8690010, 'Модель', 'УдалениеПодчиненногоПараметра', 8690170);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
@@ -6384,36 +6384,36 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
    an interval, one flag per item for an enumeration) or its pick-list pair
    on its value events; the controller descriptions they use.
    Identifiers 8690200-8690499. */
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8690200, 99000300, 8690200, 'Платформа.ПараметрыОграничений.Параметр.ИнициализироватьПараметрСтрока', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690201, 99000301, 8690201, 8690200, 'Параметр', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8690203, 99000300, 8690203, 'Платформа.ПараметрыОграничений.Параметр.ИнициализироватьПараметрДробное', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690204, 99000301, 8690204, 8690203, 'Параметр', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8690206, 99000300, 8690206, 'Платформа.ПараметрыОграничений.Параметр.ИнициализироватьПараметрДатаИнтервал', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690207, 99000301, 8690207, 8690206, 'Параметр', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8690209, 99000300, 8690209, 'Платформа.ПараметрыОграничений.Параметр.ИнициализироватьПараметрПеречисление', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690210, 99000301, 8690210, 8690209, 'Параметр', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8690212, 99000300, 8690212, 'Платформа.ПараметрыОграничений.Параметр.ПолучитьЗначениеПоВыпадющемуСписку', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690213, 99000301, 8690213, 8690212, 'Параметр', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690214, 99000301, 8690214, 8690212, 'Текст', 'String', 1, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8690216, 99000300, 8690216, 'Платформа.ПараметрыОграничений.Параметр.УстановитьЗначениеПоВыпадющемуСписку', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690217, 99000301, 8690217, 8690216, 'Параметр', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690218, 99000301, 8690218, 8690216, 'Текст', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690219, 99000301, 8690219, 8690216, 'Результат', 'Boolean', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8690200, 99000300, 8690200, 'Платформа.ПараметрыОграничений.Параметр.ИнициализироватьПараметрСтрока', 0, 0, '8690200');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690201, 99000301, 8690201, 8690200, 'Параметр', 'Object', 0, 1, '8690201');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8690203, 99000300, 8690203, 'Платформа.ПараметрыОграничений.Параметр.ИнициализироватьПараметрДробное', 0, 0, '8690203');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690204, 99000301, 8690204, 8690203, 'Параметр', 'Object', 0, 1, '8690204');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8690206, 99000300, 8690206, 'Платформа.ПараметрыОграничений.Параметр.ИнициализироватьПараметрДатаИнтервал', 0, 0, '8690206');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690207, 99000301, 8690207, 8690206, 'Параметр', 'Object', 0, 1, '8690207');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8690209, 99000300, 8690209, 'Платформа.ПараметрыОграничений.Параметр.ИнициализироватьПараметрПеречисление', 0, 0, '8690209');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690210, 99000301, 8690210, 8690209, 'Параметр', 'Object', 0, 1, '8690210');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8690212, 99000300, 8690212, 'Платформа.ПараметрыОграничений.Параметр.ПолучитьЗначениеПоВыпадющемуСписку', 0, 0, '8690212');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690213, 99000301, 8690213, 8690212, 'Параметр', 'Object', 0, 1, '8690213');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690214, 99000301, 8690214, 8690212, 'Текст', 'String', 1, 0, '8690214');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8690216, 99000300, 8690216, 'Платформа.ПараметрыОграничений.Параметр.УстановитьЗначениеПоВыпадющемуСписку', 0, 0, '8690216');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690217, 99000301, 8690217, 8690216, 'Параметр', 'Object', 0, 1, '8690217');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690218, 99000301, 8690218, 8690216, 'Текст', 'String', 0, 1, '8690218');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690219, 99000301, 8690219, 8690216, 'Результат', 'Boolean', 1, 0, '8690219');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField04)
   VALUES (8690400, 8610510, 8690400, 'Платформа.ПараметрыОграничений.Параметр.Строка', 'Строка', 'Строка', 0, 0, 0, 0, -1, 0, NULL);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
@@ -6521,36 +6521,36 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
   VALUES (8690600, 37031, 8690600, 'Демо.ПараметрыОграничений', 8610610);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
   VALUES (8690601, 37032, 8690601, 8690600, 'Параметры', '"Демо.ОграниченияЗаявок"', 10, 1, 'Фабрика');
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8690610, 99000300, 8690610, 'Платформа.ПараметрыОграничений.ИнициализацияПараметров', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690611, 99000301, 8690611, 8690610, 'ПараметрыОграничений', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8690615, 99000300, 8690615, 'Платформа.ПараметрыОграничений.ПостроитьПараметрыДляПредставления', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690616, 99000301, 8690616, 8690615, 'ПараметрыОграничений', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690617, 99000301, 8690617, 8690615, 'Представление', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8690618, 99000301, 8690618, 8690615, 'Кэш', 'Object', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8690620, 99000302, 8690620, 8690600, 8151100, 'КэшСвязей', 30);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8690621, 99000303, 8690621, 8690620, 8151101, 'Контейнер', '', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8690622, 99000303, 8690622, 8690620, 8151102, 'Константа', 'СвязиПараметров', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8690625, 99000302, 8690625, 8690600, 8690610, 'Инициализация', 20);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8690626, 99000303, 8690626, 8690625, 8690611, 'Контейнер', 'Параметры', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03)
-  VALUES (8690630, 99000302, 8690630, 8690600, 8690615, 'Строки', 10);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8690631, 99000303, 8690631, 8690630, 8690616, 'Контейнер', 'Параметры', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8690632, 99000303, 8690632, 8690630, 8690617, 'Контейнер', 'Представление', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8690633, 99000303, 8690633, 8690630, 8690618, 'Контейнер', 'СвязиПараметров', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8690610, 99000300, 8690610, 'Платформа.ПараметрыОграничений.ИнициализацияПараметров', 0, 0, '8690610');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690611, 99000301, 8690611, 8690610, 'ПараметрыОграничений', 'Object', 0, 1, '8690611');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8690615, 99000300, 8690615, 'Платформа.ПараметрыОграничений.ПостроитьПараметрыДляПредставления', 0, 0, '8690615');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690616, 99000301, 8690616, 8690615, 'ПараметрыОграничений', 'Object', 0, 1, '8690616');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690617, 99000301, 8690617, 8690615, 'Представление', 'Object', 0, 1, '8690617');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8690618, 99000301, 8690618, 8690615, 'Кэш', 'Object', 0, 0, '8690618');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8690620, 99000302, 8690620, 8690600, 8151100, 'КэшСвязей', 30, '8690620');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8690621, 99000303, 8690621, 8690620, 8151101, 'Контейнер', '', 0, '8690621');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8690622, 99000303, 8690622, 8690620, 8151102, 'Константа', 'СвязиПараметров', 0, '8690622');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8690625, 99000302, 8690625, 8690600, 8690610, 'Инициализация', 20, '8690625');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8690626, 99000303, 8690626, 8690625, 8690611, 'Контейнер', 'Параметры', 0, '8690626');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8690630, 99000302, 8690630, 8690600, 8690615, 'Строки', 10, '8690630');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8690631, 99000303, 8690631, 8690630, 8690616, 'Контейнер', 'Параметры', 0, '8690631');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8690632, 99000303, 8690632, 8690630, 8690617, 'Контейнер', 'Представление', 0, '8690632');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8690633, 99000303, 8690633, 8690630, 8690618, 'Контейнер', 'СвязиПараметров', 0, '8690633');
 
 /* The two layer parameters of "Демо.ОграниченияЗаявок" ("СлойЗаявок" and
    "СтрокиЗаявок") hold the layer's identifier and show the layer by its
@@ -6559,16 +6559,16 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
    the identifier by "…УстановитьЗначениеДляСлоя" (a new layer drops the
    parameter's children). Identifiers 8699400-8699499. */
 UPDATE LayerData SET StrField04 = '"Бюджетные заявки=1100"' WHERE ID = 8693200;
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8699400, 99000300, 8699400, 'Платформа.ПараметрыОграничений.Параметр.УстановитьЗначениеДляСлоя', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8699401, 99000301, 8699401, 8699400, 'Параметр', 'Object', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8699402, 99000301, 8699402, 8699400, 'Текст', 'String', 0, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8699403, 99000301, 8699403, 8699400, 'Объект', 'Object', 0, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03)
-  VALUES (8699404, 99000301, 8699404, 8699400, 'Результат', 'Boolean', 1, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8699400, 99000300, 8699400, 'Платформа.ПараметрыОграничений.Параметр.УстановитьЗначениеДляСлоя', 0, 0, '8699400');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8699401, 99000301, 8699401, 8699400, 'Параметр', 'Object', 0, 1, '8699401');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8699402, 99000301, 8699402, 8699400, 'Текст', 'String', 0, 1, '8699402');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8699403, 99000301, 8699403, 8699400, 'Объект', 'Object', 0, 0, '8699403');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8699404, 99000301, 8699404, 8699400, 'Результат', 'Boolean', 1, 0, '8699404');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8699410, 8150000, 8699410, 8693200, '', 'ПолучитьЗначение', 8690212);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
@@ -6601,6 +6601,11 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8699438, 8240000, 8699438, 8699435, 8699403, 'Параметры', 'Объект', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8699439, 8240000, 8699439, 8699435, 8699404, 'Параметры', 'Результат', 1);
+
+/* The stored natural keys of the records the blocks above insert. */
+UPDATE LayerData SET NaturalKey = '1' WHERE ID = 1;
+UPDATE LayerData SET NaturalKey = '2' WHERE ID = 2;
+UPDATE LayerData SET NaturalKey = '3' WHERE ID = 3;
 
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */

@@ -27,7 +27,7 @@ out=$(show --layer Бюджет.Заявки --png "$png" --tree) || fail "show 
 echo "$out"
 expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
 expect "^ +TParamsObjectInspectorEx "
-expect "^inspector .*: 38 rows$"
+expect "^inspector .*: 40 rows$"
 # The rows in order, children indented under their parent.
 rows=$(echo "$out" | sed -n '/^inspector /,/^png:/p' | sed '1d;$d' | sed 's/ ".*//')
 want='  СлойЗаявок
@@ -56,6 +56,8 @@ want='  СлойЗаявок
       $Строки.Цена.Ограничение
     $Строки.Сумма
       $Строки.Сумма.Ограничение
+    $Строки.Примечание
+      $Строки.Примечание.Ограничение
   СостояниеДокумента
   $Version.ВерсияДанных
   $GroupClause
@@ -85,7 +87,7 @@ colours=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
 
 # Without --layer the screen is the same; an unknown layer is one line.
 out=$(show --tree) || fail "show without a layer exited $?"
-expect "^inspector .*: 38 rows$"
+expect "^inspector .*: 40 rows$"
 err=$(show --layer Нет.Слоя --tree 2>&1 >/dev/null); rc=$?
 [ "$rc" -ne 0 ] || fail "an unknown layer was accepted"
 [ "$(echo "$err" | wc -l)" -eq 1 ] || fail "the error is not one line: $err"

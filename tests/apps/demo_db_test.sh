@@ -39,6 +39,24 @@ expect "^properties: 3$"
 expect "^  Системные\.Версии\.ИспользоватьНовуюВерсионность = да$"
 expect "^  Установка\.Название = Демонстрационная база$"
 
+# The seeded records carry their stored natural keys: none is missing where
+# the layer has natural-key fields, and recalculating a document, its lines
+# and a handbook changes none of them.
+keys() {
+  isql-fb -q -ch UTF8 -user SYSDBA "$db" <<'SQL' || fail "isql exited $?"
+SET HEADING OFF;
+SELECT 'missing', COUNT(*) FROM LayerData d
+  WHERE d.NaturalKey IS NULL AND d.LayerRef IN (SELECT RecordIndex FROM LayerFields WHERE NaturalKey > 0);
+SELECT d.ID, d.NaturalKey FROM LayerData d WHERE d.LayerRef IN (1000, 1010, 1100, 1110, 99000400) ORDER BY d.ID;
+SQL
+}
+before=$(keys)
+echo "$before" | grep -Eq "^missing +0 *$" || fail "seeded records without their natural key: $before"
+for alias in Бюджет.Заявки Бюджет.Заявки.Строки НСИ.Организации Платформа.Импорт.СхемыИмпорта; do
+  "$vantor" --db "$db" recalc-nk "$alias" >/dev/null || fail "recalc-nk $alias exited $?"
+done
+[ "$(keys)" = "$before" ] || fail "recalc-nk changed the seeded natural keys"
+
 # The default command is the same job; the database may come from the environment.
 out=$(VANTOR_DB="$db" "$vantor") || fail "default job exited $?"
 echo "$out" | grep -q "^layers: $nlayers$" || fail "default job without layers"

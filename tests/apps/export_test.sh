@@ -54,6 +54,11 @@ for o in objects:
 PY
 }
 check "$out" "З-001|З-002"
+# A request travels with its data fields: date, organisation and state
+# (by its name), and its natural key is stored (no note of records without
+# one).
+echo "$utf8" | grep -q '^<Объект Номер="З-001" Дата="15.01.2024" Организация="10102" Состояние="Отправлена" Сумма="150000" ' ||
+  fail "the request's data fields: $utf8"
 
 # --where keeps to the rows found; without --out the same bytes go to standard output.
 "$vantor" --db "$db" export Бюджет.Заявки --where Номер=З-002 --out "$dir/one.xml" >/dev/null || fail "export --where exited $?"

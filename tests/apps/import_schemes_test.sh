@@ -4,7 +4,8 @@
 # refused in one line, and --generate: the scheme's controller described
 # once however often it is generated, its macro printed and kept in the
 # --config file, from where the controller runs (and fails on the first
-# parity controller, which nobody generated). The server edition, which has
+# parity controller, which nobody generated); schemes and parities made by
+# name through the object factory. The server edition, which has
 # no import schemes, is not the demo database's.
 # Usage: import_schemes_test.sh VANTOR WORKDIR
 set -u
@@ -29,6 +30,13 @@ parities: 2
   2. Импорт.Сметы.Заявки: Бюджет.Заявки -> Бюджет.Заявки (update 1, insert 1)
      area: Строки -> Строки"
   [ "$out" = "$expected" ] || fail "parities of $name: $out"
+done
+
+# A scheme and a document parity are objects of the factory by their names,
+# as a macro or a controller asks for them; an unknown name gives nothing.
+for case in "Импорт.Сметы|<TImportSchemeDef>" "импорт.сметы.заявки|<TDocsParityDef>" "Импорт.Нет|null"; do
+  out=$("$vantor" --db "$db" run-script Платформа.СоздатьОбъект "ИмяОбъекта=${case%%|*}") || fail "creating ${case%%|*} exited $?"
+  echo "$out" | grep -qxF "Объект = ${case#*|}" || fail "creating ${case%%|*}: $out"
 done
 
 # Refusals: one line each, nothing printed on standard output.

@@ -44,14 +44,14 @@ for case in "cancel:2" "ok:2"; do
 done
 
 # The layer-view wizard over --layer: built before it is shown, step 1 is
-# the first field group's grid (the request number only) under the layer's
-# name.
+# the first field group's grid (the request's number and date) under the
+# layer's name.
 out=$("$vantor" --db "$db" show Демо.МастерЗаявки --layer Бюджет.Заявки --tree) || fail "layer wizard exited $?"
 echo "$out"
 expect "^TLayerModalForm - \"Заявка: мастер\" alNone 100,100,640x400$"
 expect "^      TLabel ЗаголовокСлоя \"Бюджетные заявки\" alTop "
-expect "^grid Грид: 1 columns, 2 rows$"
-expect "^  \| З-001$"
+expect "^grid Грид: 2 columns, 2 rows$"
+expect "^  \| З-001 \| 15.01.2024$"
 expect "^modal result: 2$"
 # The export wizard: its step's screen holds the parameter panel under the
 # hint; the screen built its parameter model before the show.

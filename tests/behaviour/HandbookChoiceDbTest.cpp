@@ -827,9 +827,10 @@ TEST_F(GridHandbookDb, InPlaceListOffersTheHandbookAndTakesTheChosenCode) {
   auto* customizer = dynamic_cast<TLayerCustomizer*>(lines->GetCustomizer().get());
   ASSERT_TRUE(customizer);
   std::vector<std::string> list;
-  // The code of the kind of expenses: the kinds' codes.
+  // The code of the kind of expenses: the kinds' codes with their names.
   ASSERT_TRUE(customizer->StdEditingForEllipsis(Column("КодВидаРасходов"), list));
-  EXPECT_EQ(list, (S{"1", "2", "3", "4", "5"}));
+  EXPECT_EQ(list, (S{"1 - Оплата труда", "2 - Начисления на выплаты по оплате труда", "3 - Услуги связи", "4 - Коммунальные услуги",
+                  "5 - Приобретение основных средств"}));
   EXPECT_EQ(FindEllipsisItem(list, "4", 1), 3);
   EXPECT_EQ(FindEllipsisItem(list, "9", 1), 0);
   customizer->CloseUpListForEllipsis(Column("КодВидаРасходов"), list, 2);
@@ -856,7 +857,8 @@ TEST_F(GridHandbookDb, InPlaceEditorOffersTheHandbookWhileTheUserTypes) {
   ASSERT_TRUE(list);
   EXPECT_EQ(list->Column(), code);
   EXPECT_TRUE(list->Filled());
-  EXPECT_EQ(list->Items(), (S{"1", "2", "3", "4", "5"}));
+  EXPECT_EQ(list->Items(), (S{"1 - Оплата труда", "2 - Начисления на выплаты по оплате труда", "3 - Услуги связи", "4 - Коммунальные услуги",
+                               "5 - Приобретение основных средств"}));
   EXPECT_FALSE(list->DroppedDown());
   // Dropped down, the list follows the typed text; no match takes the
   // first line, a text of filter or pattern characters matches nothing.

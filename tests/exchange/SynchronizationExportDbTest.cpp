@@ -333,7 +333,8 @@ TEST_F(SynchronizationExportDbTest, AmountsAsDecimalsAndNotesOfWhatWasChanged) {
   EXPECT_NE(run.Notes[0].find("натуральный ключ \"К-1\""), std::string::npos) << run.Notes[0];
   EXPECT_NE(run.Notes[0].find("повторяется, запись пропущена"), std::string::npos) << run.Notes[0];
 
-  Ptr<ILayer> keyless = Requests({{{"Сумма", Variant(1234567.891)}}, {{"Сумма", Variant(0.000001)}}});
+  Ptr<ILayer> keyless = Requests({{{"Сумма", Variant(1234567.891)}, {"NaturalKey", Variant::Null()}},
+                                   {{"Сумма", Variant(0.000001)}, {"NaturalKey", Variant::Null()}}});
   TExportRun plain;
   plain.Fields("Сумма");
   plain.Export(keyless, {{"ЭкспортироватьВОдинФайл", Variant(true)}});
@@ -398,7 +399,7 @@ TEST_F(SynchronizationExportDbTest, ExportedKeysWriteANaturalKeyOncePerExport) {
   ASSERT_EQ(run.Docs.size(), 3u);
   EXPECT_EQ(run.Docs[2].Doc->SelectNodes("//Объект").size(), 1u);
   // A record without a natural key is written every time it is met.
-  Ptr<ILayer> keyless = Open("Бюджет.Заявки");
+  Ptr<ILayer> keyless = Requests({{{"NaturalKey", Variant::Null()}}, {{"NaturalKey", Variant::Null()}}});
   TExportRun plain;
   plain.Fields("Номер");
   plain.Export(keyless);
@@ -529,8 +530,9 @@ TEST_F(SynchronizationExportDbTest, ExclusionsOfReadOnlyAndNonCopyableFields) {
     const char* object;
   } cases[] = {
       {"none", {}, "<Объект Номер=\"З-002\" Дата=\"01.02.2024\" Сумма=\"42000\" ID=\"11002\"/>"},
-      // Fields of role 0 (Дата and the system field ID) go with the read-only ones.
-      {"read-only", {{"ИсключитьТолькоДляЧтения", Variant(true)}}, "<Объект Номер=\"З-002\" Сумма=\"42000\"/>"},
+      // Fields of role 0 (the system field ID) go with the read-only ones.
+      {"read-only", {{"ИсключитьТолькоДляЧтения", Variant(true)}},
+       "<Объект Номер=\"З-002\" Дата=\"01.02.2024\" Сумма=\"42000\"/>"},
       {"non-copyable", {{"ИсключитьНекопируемыеПоля", Variant(true)}}, "<Объект Номер=\"З-002\" ID=\"11002\"/>"},
   };
   ContextualProperties::Set("Платформа.НастройкаНекопируемыхПолей", Variant(), Variant(" сумма , Дата "));

@@ -369,8 +369,14 @@ TEST_F(MasterLayerDb, FieldsOfPositions) {
   struct Case {
     const char* position;
     const char* fields;
-  } cases[] = {{"1", "Номер"}, {"3", "Сумма,Строки"}, {"1,3", "Номер,Сумма,Строки"}, {"3 1", "Сумма,Строки,Номер"},
-               {"2", ""},      {"", ""},            {"4", ""}};
+  } cases[] = {{"1", "Номер,Дата"},
+               {"2", "Организация,Состояние"},
+               {"3", "Сумма,Строки"},
+               {"1,3", "Номер,Дата,Сумма,Строки"},
+               {"3 1", "Сумма,Строки,Номер,Дата"},
+               {"0", ""},  // the system fields
+               {"", ""},
+               {"4", ""}};
   for (const Case& c : cases) {
     auto bag = NewParams({{"Слой", Variant(layer)}, {"Позиция", Variant(c.position)}});
     Perform(kMaster + "МастерПредставленияСлоя.РазделениеОписанияПолей", bag.get());

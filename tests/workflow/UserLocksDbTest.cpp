@@ -176,7 +176,7 @@ TEST_F(UserLocksDbTest, EditAnswersAlongTheHeaderChain) {
     Force(*rows, "LockStatus", c.own);
     rows->Post();
     EXPECT_EQ(Ask(userlocks::kCanModifyField, *lines, "Сумма"), c.modify);
-    EXPECT_EQ(Ask(userlocks::kCanModifyField, *lines, "Примечание"), c.modifyRole0);
+    EXPECT_EQ(Ask(userlocks::kCanModifyField, *lines, "LockInfo"), c.modifyRole0);
     EXPECT_EQ(Ask(userlocks::kCanModifyField, *lines, "LockStatus"), true);
     EXPECT_EQ(Ask(userlocks::kCanDelete, *lines), c.del);
     EXPECT_EQ(Ask(userlocks::kCanInsert, *lines), c.insert);
@@ -491,7 +491,7 @@ TEST_F(UserLocksDbTest, DetailBindTiesTheDetailToItsHeadersLock) {
   head->Post();
   const Answers free{true, true, true, true};
   // The demo's requests carry no user-lock bind of their own.
-  EXPECT_EQ(LayerAnswers(*lines, "Сумма", "Примечание"), free);
+  EXPECT_EQ(LayerAnswers(*lines, "Сумма", "LockInfo"), free);
 
   Ptr<IObjectCache> cache(Make<TObjectCache>());
   auto bindDetail = [&] {
@@ -509,16 +509,16 @@ TEST_F(UserLocksDbTest, DetailBindTiesTheDetailToItsHeadersLock) {
   EXPECT_NE(keys[0], keys[1]);
   for (const std::string& key : keys) EXPECT_EQ(key.rfind("DetailBind", 0), 0u) << key;
 
-  EXPECT_EQ(LayerAnswers(*lines, "Сумма", "Примечание"), (Answers{false, true, false, false}));
+  EXPECT_EQ(LayerAnswers(*lines, "Сумма", "LockInfo"), (Answers{false, true, false, false}));
   head->Edit();
   Force(*head, "LockStatus", Variant(1));
   head->Post();
-  EXPECT_EQ(LayerAnswers(*lines, "Сумма", "Примечание"), free);
+  EXPECT_EQ(LayerAnswers(*lines, "Сумма", "LockInfo"), free);
   head->Edit();
   Force(*head, "LockStatus", Variant(2));
   head->Post();
   cache->Finalize();
-  EXPECT_EQ(LayerAnswers(*lines, "Сумма", "Примечание"), free);
+  EXPECT_EQ(LayerAnswers(*lines, "Сумма", "LockInfo"), free);
 }
 
 // "Демо.Сметы" carries the user-lock bind as an aspect of its record in the

@@ -178,16 +178,37 @@ Ptr<IList> FindImportRecordsByName(const std::string& alias, const std::string& 
   return Ptr<IList>(out);
 }
 
-Ptr<IInterface> TImportRecordFactory::GetChild(const std::string& name) {
+Ptr<IEntity> TImportRecordFactory::FindRecord(const std::string& name) {
   Ptr<ILayerEntityListEx> list = NamedManagerList(GetComponentClassName());
-  Ptr<IEntity> found;
-  for (int i = 0; list && i < list->Count() && !found; ++i) {
+  for (int i = 0; list && i < list->Count(); ++i) {
     Ptr<IEntity> e = list->Get(i).AsItf<IEntity>();
     const Variant v = e ? e->Get_AttributeValue(kNameColumn) : Variant();
-    if (e && !v.IsClear() && SameText(v.AsString(), name)) found = e;
+    if (e && !v.IsClear() && SameText(v.AsString(), name)) return e;
   }
+  return nullptr;
+}
+
+Ptr<IInterface> TImportRecordFactory::GetChild(const std::string& name) {
+  Ptr<IEntity> found = FindRecord(name);
   if (!found) throw EBaseException(this, "GetChild", MissingWhat() + " под названием " + name + " отсутствует");
   return Ptr<IInterface>(Make<TSingletoneBasedFactory>(Ptr<IInterface>(found.get())).get());
+}
+
+bool TImportRecordFactory::ClassSupported(const std::string& className) {
+  if (TDynamicObjectFactory::ClassSupported(className)) return true;
+  // Asked for every name the object factory looks for: a store without the
+  // import layers supports nothing.
+  try {
+    return static_cast<bool>(FindRecord(className));
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+Ptr<IInterface> TImportRecordFactory::CreateObject(const std::string& className, IParamValues* params) {
+  if (TDynamicObjectFactory::ClassSupported(className)) return TDynamicObjectFactory::CreateObject(className, params);
+  Ptr<IEntity> found = FindRecord(className);
+  return found ? Ptr<IInterface>(found.get()) : nullptr;
 }
 
 std::vector<std::string> TImportRecordFactory::GetSupportedClassNames() {

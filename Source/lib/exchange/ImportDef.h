@@ -140,6 +140,10 @@ class TImportRecordFactory : public TDynamicObjectFactory, public virtual ILayer
   // A single-instance factory over the first record of the name; raises
   // "<what> под названием <name> отсутствует" when none.
   Ptr<IInterface> GetChild(const std::string& name) override;
+  // A record's name is a class of the factory, as the names registered in
+  // it: the object factory hands out the first record of that name.
+  bool ClassSupported(const std::string& className) override;
+  Ptr<IInterface> CreateObject(const std::string& className, IParamValues* params) override;
   // The names registered in the factory, then every record's "Название" in
   // list order.
   std::vector<std::string> GetSupportedClassNames() override;
@@ -148,6 +152,10 @@ class TImportRecordFactory : public TDynamicObjectFactory, public virtual ILayer
  protected:
   // The beginning of the message of a missing name.
   virtual std::string MissingWhat() = 0;
+
+ private:
+  // The first record of the name (letter case ignored), nil when none.
+  Ptr<IEntity> FindRecord(const std::string& name);
 };
 
 class TImportSchemeFactory : public TImportRecordFactory {
