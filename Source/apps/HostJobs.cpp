@@ -4,13 +4,17 @@
 
 #include <iostream>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <ostream>
 #include <vector>
 
 #include "apps/DemoScripts.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/db/FirebirdEnv.h"
 #include "platform/db/QueryManager.h"
 #include "platform/db/SqlDialect.h"
 #include "platform/host/HostQueryManager.h"
@@ -255,26 +259,48 @@ TProjectConfig ProjectConfigOf(const HostOptions& o) {
 }
 
 void CreateDemoDatabase(const TDbSettings& settings, int edition, std::ostream& out) {
+  // Two files, whole or not at all: a failure or an interruption after the
+  // first file is made takes both away, so that a rerun can begin again.
+  const bool terminal = isatty(STDERR_FILENO) != 0;
+  if (terminal) std::cerr << "creating the demo database " << settings.Database << " ..." << std::flush;
   std::string script = std::string(kSchemaScript) + "\n" + kDemoScript;
   auto db = TDatabase::CreateFromScript(settings, script);
-  auto qm = Make<TQueryManager>(db);
-  // The edition belongs to the database: a run may not take another one.
-  qm->ResetParams();
-  qm->CheckParamData("Object", TDbFieldType::Integer, 4, static_cast<long long>(kDatabaseSettingsObject));
-  qm->CheckParamData("No", TDbFieldType::Integer, 4, static_cast<long long>(kEditionSetting));
-  qm->CheckParamData("Value", TDbFieldType::String, 255, std::string(EditionName(edition)));
-  qm->BeginUpdates();
-  qm->ProcessQuery(false, "insert into HostSettings (ObjectID, SettingNo, SettingValue) values (?, ?, ?)");
-  qm->EndUpdates();
-  qm->ResetParams();
-  qm->ProcessQuery(true, "select (select count(*) from Vozadi), (select count(*) from LayerData) from Single");
-  auto r = qm->GetSource();
-  out << "demo database created: " << settings.Database << " (" << r->Value(0, 0).AsInt64() << " layers, "
-      << r->Value(0, 1).AsInt64() << " data rows)\n";
-  db->Close();
-  // The second database of the multi-database pool, beside the first.
-  const std::string second = CreateSecondDemoDatabase(settings, kSchemaScript, kDemoSecondScript);
-  out << "second database created: " << second << "\n";
+  try {
+    auto qm = Make<TQueryManager>(db);
+    // The edition belongs to the database: a run may not take another one.
+    qm->ResetParams();
+    qm->CheckParamData("Object", TDbFieldType::Integer, 4, static_cast<long long>(kDatabaseSettingsObject));
+    qm->CheckParamData("No", TDbFieldType::Integer, 4, static_cast<long long>(kEditionSetting));
+    qm->CheckParamData("Value", TDbFieldType::String, 255, std::string(EditionName(edition)));
+    qm->BeginUpdates();
+    qm->ProcessQuery(false, "insert into HostSettings (ObjectID, SettingNo, SettingValue) values (?, ?, ?)");
+    qm->EndUpdates();
+    qm->ResetParams();
+    qm->ProcessQuery(true, "select (select count(*) from Vozadi), (select count(*) from LayerData) from Single");
+    auto r = qm->GetSource();
+    const std::int64_t layers = r->Value(0, 0).AsInt64(), rows = r->Value(0, 1).AsInt64();
+    qm = nullptr;
+    db->Close();
+    if (terminal) std::cerr << " the second database ..." << std::flush;
+    // The second database of the multi-database pool, beside the first.
+    const std::string second = CreateSecondDemoDatabase(settings, kSchemaScript, kDemoSecondScript);
+    if (terminal) std::cerr << " done\n";
+    out << "demo database created: " << settings.Database << " (" << layers << " layers, " << rows
+        << " data rows)\n";
+    out << "second database created: " << second << "\n";
+  } catch (...) {
+    if (terminal) std::cerr << " failed\n";
+    try {
+      db->Close();
+      DropFirebirdDatabase(settings);
+    } catch (...) {
+      std::error_code ignored;
+      std::filesystem::remove(settings.Database, ignored);
+    }
+    std::error_code ignored;
+    std::filesystem::remove(SecondDemoDatabasePath(settings.Database), ignored);
+    throw;
+  }
 }
 
 void PrintProjectSummary(IProject& project, std::ostream& out) {

@@ -66,4 +66,20 @@ rc=$?
 [ $rc -eq 1 ] || fail "second create-demo-db exited $rc"
 echo "$err" | grep -q "^vantor: " || fail "no message on stderr: $err"
 [ "$(wc -c < "$db")" -eq "$size" ] || fail "the existing database was changed"
+
+# Whole or nothing: when the second database cannot be made (a folder
+# stands in its place), the first is taken away again and a rerun begins
+# anew.
+db2="$dir/demo-test-half-$$.fdb"
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$db2"; rm -rf "${db2%.fdb}.second.fdb"' EXIT
+mkdir -p "${db2%.fdb}.second.fdb/kept" || fail "cannot make the blocking folder"
+err=$("$vantor" create-demo-db "$db2" 2>&1 >/dev/null)
+rc=$?
+[ $rc -eq 1 ] || fail "create-demo-db with the second path blocked exited $rc"
+[ "$(echo "$err" | wc -l)" -eq 1 ] || fail "not one line: $err"
+[ ! -e "$db2" ] || fail "the first database was left behind: $err"
+[ -d "${db2%.fdb}.second.fdb/kept" ] || fail "the blocking folder was touched"
+rm -rf "${db2%.fdb}.second.fdb"
+"$vantor" create-demo-db "$db2" >/dev/null || fail "the rerun exited $?"
+[ -s "$db2" ] && [ -s "${db2%.fdb}.second.fdb" ] || fail "the rerun made no databases"
 echo "demo database: ok"
