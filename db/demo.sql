@@ -6468,7 +6468,8 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
    collection's structure) five parameters of the kinds above: the date
    with an interval, the sum with its comparison, the request kind (three
    flags), the "own requests only" flag and the order of the list (a pick
-   list), all without values. The screen's init pipeline makes the bind
+   list), all without values; the sum's result carries the comparison
+   chosen. The screen's init pipeline makes the bind
    cache "СвязиПараметров", initialises the collection and builds its rows
    and binds. Identifiers 8690500-8690699. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField04)
@@ -6483,6 +6484,10 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (8690522, 8150000, 8690522, 8690501, '', 'ПослеИнициализации', 8690203);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8690523, 8240000, 8690523, 8690522, 8690204, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8690533, 99000300, 8690533, 'Платформа.ПараметрыОграничений.Параметр.СтрокаПолучитьРезультат', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8690534, 8150000, 8690534, 8690501, '', 'ПолучитьРезультат', 8690533);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField04)
   VALUES (8690502, 8610510, 8690502, 'Демо.ОграниченияЗаявок.ВидЗаявки', 'ВидЗаявки', 'Вид заявки', 0, 0, 0, 0, -1, 0, '"Обычная=1","Срочная=2","Плановая=3"');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)

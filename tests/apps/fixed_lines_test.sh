@@ -20,6 +20,14 @@ layer=Демо.ФиксированныеСтроки
 
 "$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
 
+# A formula over layers: the number the temporary calculated layer gives;
+# without keys the whole source makes one row, its field's aggregate (sum).
+for c in 'ВзятьИз("НСИ.ВидыРасходов","Код","",да)|15' 'ВзятьИз("Бюджет.Заявки.Строки","Сумма","",да)|192000'; do
+  out=$("$vantor" --db "$db" run-script Платформа.Слои.ВычислитьФормулу "Значение=${c%%|*}") ||
+    fail "formula ${c%%|*} exited $?"
+  expect "^Результат = ${c#*|}$"
+done
+
 # The saved line and one line per kind of expenses, not saved yet.
 out=$("$vantor" --db "$db" calc $layer) || fail "calc exited $?"
 expect "^8740101 +1 +Оплата труда +1 000\.00$"
@@ -67,10 +75,6 @@ out=$("$vantor" --db "$db" open $layer --delete 2>&1)
 out=$("$vantor" --db "$db" edit Бюджет.Заявки.Строки --delete --where Примечание=Компьютеры) || fail "plain delete exited $?"
 expect "^deleted rows: 1$"
 
-# A formula over layers: the number the temporary calculated layer gives.
-out=$("$vantor" --db "$db" run-script Платформа.Слои.ВычислитьФормулу \
-      'Значение=ВзятьИз("НСИ.ВидыРасходов","Код","",да)') || fail "formula exited $?"
-expect "^Результат = 1$"
 out=$("$vantor" --db "$db" run-script Платформа.Слои.ВычислитьФормулу 'Значение=НетПоля + 1' 2>&1)
 [ $? -eq 1 ] || fail "a formula with an unknown field did not exit 1"
 expect "^vantor: .*Result"

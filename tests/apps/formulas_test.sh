@@ -6,7 +6,8 @@
 # another one a level after it); a layer without
 # formulas has no operations; bad input is refused; a formula the compiler
 # does not understand (written into the description with isql) is an error
-# naming the field, for formulas and calc alike.
+# naming the field, for formulas and calc alike; a field whose formula a
+# field extension turns into "@…" is neither computed nor rounded.
 # Usage: formulas_test.sh VANTOR WORKDIR
 set -u
 vantor=$1
@@ -70,4 +71,13 @@ for c in "$take,да) + 1|лишний текст после ВзятьИз(...)
 done
 set_formula "$take,да)"
 "$vantor" --db "$db" calc Демо.Решатель.РасходыПоВидам >/dev/null || fail "the formula put back did not calculate"
+
+# A field extension gives "СНадбавкой" the formula "@Сумма": the solver no
+# longer computes the field, nor rounds it.
+"$vantor" --db "$db" edit Платформа.ДескрипторыБлоков.РасширенияПолейСлоя --new \
+  --set LAYERALIAS=Демо.Решатель.РасходыПоВидам --set FIELDNAME=СНадбавкой --set FORMULA=@Сумма >/dev/null ||
+  fail "the field extension was not saved"
+out=$("$vantor" --db "$db" formulas Демо.Решатель.РасходыПоВидам) || fail "formulas with the extension exited $?"
+expect "^rounding: СуммаТыс=0.000, Цена=0.00, ЦенаСНадбавкой=0.00$"
+expect "^  level 2  #5 type 1  fields СуммаТыс,ЦенаСНадбавкой  from"
 echo PASS

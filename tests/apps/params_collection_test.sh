@@ -2,7 +2,8 @@
 # Constraint-parameter collections: "params collection" makes the demo
 # collection "Демо.ОграниченияЗаявок" by name, gives its parameters the
 # texts of --set and prints the merged result (a parameter without a value
-# gives no variable, a description's value stays until it is set); --open
+# gives no variable, a description's value stays until it is set; the
+# collection is initialised first, so a comparison row can be set); --open
 # hands an opened layer over and reads it again with the result; unknown collections, parameters and layers,
 # hostile names and texts are one-line errors or plain values; malformed
 # commands are usage errors.
@@ -73,6 +74,18 @@ out=$(params collection "$coll" --set '$Layer.Организация=10103' --se
 expect "^rows: 1$"
 expect "^row: Номер=З-002$"
 absent "СостояниеДокумента ="
+
+# The collection is initialised first, as the screen does: the sum's
+# comparison row exists and its operator goes with the sum into the result.
+out=$(params collection "$coll" --set '$Layer.Сумма.Ограничение=>') || fail "the operator alone exited $?"
+absent 'Сумма'
+for c in '=|З-002' '>|З-001' '<=|З-002'; do
+  out=$(params collection "$coll" --set "\$Layer.Сумма.Ограничение=${c%%|*}" --set '$Layer.Сумма=42000' \
+    --set '$Layer.Организация=' --open Бюджет.Заявки) || fail "operator ${c%%|*} exited $?"
+  expect "^\\\$Layer\\.Сумма\\.Ограничение = ${c%%|*}$"
+  expect "^rows: 1$"
+  expect "^row: Номер=${c#*|}$"
+done
 
 # Errors: one line, exit 1.
 for args in "collection Демо.НетТакой" "collection $coll --set \$Layer.Нет=1" "collection $coll --open Нет.Слоя" \

@@ -1,12 +1,14 @@
 // The calculated demo layer "Демо.Решатель.РасходыПоВидам" over the demo
 // database and the demo configuration: its rows follow their edits through
-// the calculated fields, and its macros run before and after the
-// calculation.
+// the calculated fields, its macros run before and after the calculation,
+// and calculating it again gives the same rows.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "BehaviourTestHelpers.h"
 #include "lib/behaviour/LayerCustomizer.h"
@@ -99,6 +101,30 @@ TEST_F(CalcDemoTest, TheMacrosRunBeforeAndAfterTheCalculation) {
   EXPECT_EQ(context->Value("Демо.Строк").AsInt(), d.VisibleCount());
   EXPECT_DOUBLE_EQ(context->Value("Демо.ИтогоСумма").AsDouble(), sum);
   EXPECT_NEAR(context->Value("Демо.СредняяЦена").AsDouble(), sum / quantity, 0.005);
+}
+
+// The layer's rows, sorted by kind: every field the calculation fills.
+std::vector<std::string> RowsByKind(ILayer& layer) {
+  std::vector<std::string> out;
+  TStaticSet& d = *layer.GetData();
+  for (d.First(); !d.Eof(); d.Next())
+    out.push_back(Row(d, "ВидРасходов,НаименованиеВида,Количество,Сумма,Цена,СНадбавкой,СуммаТыс,ЦенаСНадбавкой"));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The take-from sums start from cleared fields on every calculation: the
+// layer calculated again holds what it held after the first one.
+TEST_F(CalcDemoTest, CalculatingAgainGivesWhatCalculatingOnceGives) {
+  Ptr<ILayer> layer = Layer(kDemoLayer);
+  layer->OpenEmpty();
+  layer->Calculate();
+  const std::vector<std::string> once = RowsByKind(*layer);
+  ASSERT_FALSE(once.empty());
+  for (int time = 2; time <= 3; ++time) {
+    layer->Calculate();
+    EXPECT_EQ(RowsByKind(*layer), once) << "calculation " << time;
+  }
 }
 
 }  // namespace

@@ -344,6 +344,7 @@ TEST_F(LayerSolverTest, GroupingTextsAndRounding) {
   EXPECT_EQ(TLayerSolver::GroupingText("*", true, "A=B;", false), "default=true;keys=*;A=B;");
   EXPECT_EQ(TLayerSolver::GroupingText("Code=Cls", true, "A=sum(B);", true),
             "default=false;keys=Code;Code=Cls;A=sum(B);;NaturalKey=NaturalKey");
+  EXPECT_EQ(TLayerSolver::GroupingText("", true, "A=sum(B);", false), "default=false;keys=;A=sum(B);");
   Ptr<TLayerSolveInfo> info = Make<TLayerSolveInfo>(nullptr);
   info->AddRoundingFormat("A", "0.00");
   info->AddRoundingFormat("B", "#,##0");

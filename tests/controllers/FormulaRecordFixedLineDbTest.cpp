@@ -138,10 +138,9 @@ TEST_F(FormulaRecordFixedLineDbTest, OneFormulaBuildsOnePrototypePerFieldTypeAnd
   EXPECT_EQ(manager_->PrototypeCount(), count);
   EXPECT_EQ(a.type(), VarType::Float);
   EXPECT_DOUBLE_EQ(a.AsDouble(), b.AsDouble());
-  // The layer the solver calculates takes the source's lines one for one
-  // (no keys): the first line's sum, of the lines ivanov sees (those of
-  // the request in state 1).
-  EXPECT_DOUBLE_EQ(a.AsDouble(), 30000.0);
+  // Without keys the source's lines make one row, the field's aggregate:
+  // the sum of the lines ivanov sees (those of the request in state 1).
+  EXPECT_DOUBLE_EQ(a.AsDouble(), 42000.0);
   Ptr<ILayerDescription> d = proto->GetDescription();
   EXPECT_EQ(d->GetTableName(), "CalcData");
   EXPECT_TRUE(d->GetUseVersions());
@@ -163,7 +162,7 @@ TEST_F(FormulaRecordFixedLineDbTest, OneFormulaBuildsOnePrototypePerFieldTypeAnd
   Ptr<IObject> copy = maxCalc->Clone();
   EXPECT_EQ(copy->Get_PropValue("АгрегирующаяФункция").AsString(), "MAX");
   EXPECT_EQ(copy->Get_PropValue("ТипПоля").AsInt(), 2);
-  run(*Query<IController>(maxCalc));
+  EXPECT_DOUBLE_EQ(run(*Query<IController>(maxCalc)).AsDouble(), 30000.0);  // the larger of 30000 and 12000
   EXPECT_EQ(manager_->PrototypeCount(), count + 1);
   Ptr<ILayer> maxProto = manager_->GetPrototypeByID(Variant(std::string(kAutoFormulaLayerPrefix) + "2MAX" + formula));
   ASSERT_TRUE(maxProto);
@@ -183,7 +182,7 @@ TEST_F(FormulaRecordFixedLineDbTest, FormulaOverASourceLayerAsksTheSourceToSetUp
   Ptr<IParamValues> bag = Run(kCalcFormulaInLayersName,
                               {{kParserValueParam, "ВзятьИз(\"НСИ.ВидыРасходов\",\"Код\",\"\",да)"},
                                {kParserSourceParam, Itf(source.get())}});
-  EXPECT_DOUBLE_EQ(bag->Get_Value(kResultParam).AsDouble(), 1.0);
+  EXPECT_DOUBLE_EQ(bag->Get_Value(kResultParam).AsDouble(), 15.0);  // the codes 1 to 5 summed
   EXPECT_EQ(counter->calls, 1);
   ASSERT_TRUE(counter->source);
   EXPECT_EQ(counter->source->GetAlias().rfind(kAutoFormulaLayerPrefix, 0), 0u);
@@ -196,7 +195,7 @@ TEST_F(FormulaRecordFixedLineDbTest, FormulaOverASourceLayerAsksTheSourceToSetUp
                                                   {kParserSourceParam, Variant(Ptr<IInterface>(vars))}})
                        ->Get_Value(kResultParam)
                        .AsDouble(),
-                   1.0);
+                   15.0);
 }
 
 TEST_F(FormulaRecordFixedLineDbTest, HostileFormulasFailReadablyOrGiveANumber) {

@@ -245,13 +245,15 @@ void TLayerSolver::CompileExpressions(TLayerSolveInfo& info, ILayer* layer) {
             ops.Post();
           }
         }
+        // Only a field the solver computes is rounded to its mask: a field
+        // named by "@" or without a formula keeps the value it is given.
+        const int type = fields->GetFieldType();
+        if (type == 2 || type == 4) {
+          std::string format = fields->GetMask();
+          if (format.empty() && type == 4) format = "0.00";
+          if (!format.empty()) info.AddRoundingFormat(name, format);
+        }
       }
-    }
-    const int type = fields->GetFieldType();
-    if (type == 2 || type == 4) {
-      std::string format = fields->GetMask();
-      if (format.empty() && type == 4) format = "0.00";
-      if (!format.empty()) info.AddRoundingFormat(name, format);
     }
   }
   for (ops.First(); !ops.Eof(); ops.Next()) {

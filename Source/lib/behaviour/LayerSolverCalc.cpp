@@ -270,6 +270,45 @@ void ApplySourceReadPlan(IVariables& context, const TSourceReadPlan& plan) {
     context.SetValue(std::string(kLayerParamPrefix) + f + kAggregateSuffix, Variant("sum"));
 }
 
+// The fields that the inserting take-from operations of this run fill, in
+// the working rows, cleared. Such an operation adds its sums into the rows it
+// finds by key: a layer calculated again would get them added a second time.
+// A key field the operation also fills keeps its value: the rows are found
+// by it.
+void ClearTakeFromTargets(ILayer& layer, TLayerSolveOperations& ops, int last, TStaticSet& work) {
+  std::vector<TSector*> targets;
+  for (int i = 0; i < ops.VisibleCount(); ++i) {
+    const int type = IntOf(ops.Value(i, "OperationType"));
+    if ((type == sotGroup || type == sotGroupLevel) && IntOf(ops.Value(i, "InsertFlag")) != 0 &&
+        !Trim(TextOf(ops.Value(i, "SourceLayerName"))).empty()) {
+      std::vector<std::string> keys;
+      const std::string keyText = Trim(TextOf(ops.Value(i, "Keys")));
+      if (keyText != "*")
+        for (const std::string& item : Split(PrepareText(layer, keyText), ',')) {
+          const std::size_t eq = item.find('=');
+          keys.push_back(Trim(eq == std::string::npos ? item : item.substr(0, eq)));
+        }
+      for (const std::string& raw : Split(TextOf(ops.Value(i, "FieldName")), ',')) {
+        const std::string name = Trim(raw);
+        if (name.empty() || std::any_of(keys.begin(), keys.end(), [&](const std::string& k) { return SameText(k, name); }))
+          continue;
+        TField* field = work.FindField(name);
+        TSector* sector = field ? field->Sector() : nullptr;
+        if (sector && std::find(targets.begin(), targets.end(), sector) == targets.end()) targets.push_back(sector);
+      }
+    }
+    if (last > 0 && IntOf(ops.Value(i, "OperationID")) == last) break;
+  }
+  if (targets.empty() || work.VisibleCount() == 0) return;
+  std::vector<TRecordBuffer> rows;
+  for (int i = 0; i < work.VisibleCount(); ++i) rows.push_back(work.VisibleBuffer(i));
+  for (TRecordBuffer b : rows) {
+    work.BeginBufferChange(b);
+    for (TSector* s : targets) s->BufClear(b);
+  }
+  work.Relation().Touch();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -657,7 +696,10 @@ void TLayerSolver::Calculate(ILayer& layer, const Ptr<ILayer>& controlSource, bo
     // cleared in the copy, so a failure leaves the layer's rows untouched).
     layerData->CheckBrowseMode();
     work->PumpData(*layerData, usUnmodified);
-    if (clearCalculated) ClearCalculatedFields(layer, *work);
+    if (clearCalculated) {
+      ClearCalculatedFields(layer, *work);
+      ClearTakeFromTargets(layer, ops, last, *work);
+    }
     ExecOperations(layer, *info, last, *context);
     GenNewIDs(layer, *layerData, *context);
     if (HasValue(ctx, kSetDefaults) && IntOf(ctx->Value(kSetDefaults)) != 0)

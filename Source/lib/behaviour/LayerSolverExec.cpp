@@ -99,7 +99,11 @@ std::string TLayerSolver::GroupingText(const std::string& keys, bool insert, con
                                        bool naturalKey) {
   const std::string defaultPart = keys == "*" ? "default=true" : "default=false";
   const std::string insertPart = insert ? "" : ";insert=false";
-  return defaultPart + FormatKeys(keys, false) + insertPart + ";" + mapping + (naturalKey ? ";NaturalKey=NaturalKey" : "");
+  // No keys: all the source's rows make one group, the field's aggregate
+  // over the whole source (a mapping without "keys=" would take the rows one
+  // for one).
+  const std::string keyPart = Trim(keys).empty() ? std::string(";keys=") : FormatKeys(keys, false);
+  return defaultPart + keyPart + insertPart + ";" + mapping + (naturalKey ? ";NaturalKey=NaturalKey" : "");
 }
 
 void TLayerSolver::RoundExpressionFields(TLayerSolveInfo& info, TStaticSet& data) {

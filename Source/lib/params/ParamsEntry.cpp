@@ -75,6 +75,13 @@ void RunCollection(TLayersManager& manager, const std::string& name, const std::
       if (Ptr<IParamDescription> p = objects->Get(i).AsItf<IParamDescription>())
         if (Ptr<IVariables> context = p->Get_Context()) context->SetValue("Layer", Variant(layer));
   }
+  // The collection is initialised as a screen's init pipeline does it: the
+  // parameters get their companion rows (a condition's operator, a date's
+  // second date, an enumeration's checks) before values are set.
+  {
+    Ptr<IParamValues> init = NewParams({{"ПараметрыОграничений", Variant(guard.collection)}});
+    CreateController(kInitConstraintParamsControllerName)->Perform(init.get());
+  }
   // Every name is checked before any value is set; a name the cache lacks
   // may be a child of one of its parameters (a group's field row, an input
   // form's field).
