@@ -2,7 +2,10 @@
 # The request screen keeps its user's grid arrangement in the configuration
 # registry: a run saves the grid's state line into the --config file when
 # the screen is removed, a width written into that line comes back in the
-# next run's grid (printed by --tree), and the main grid is painted. The
+# next run's grid (printed by --tree), and the main grid is painted; the
+# line lies under the OS login of the run (the shipped configuration holds
+# no user's state, so the test passes under any login); a column hidden in
+# the line (visibility 0 or below) stays hidden in every later run. The
 # totals grid under it follows its columns and shows the totals of the rows
 # the screen got; the status bar counts them; the tool bar's pictures are
 # the collection "Грид".
@@ -32,6 +35,10 @@ grep -q '<node name="Слои">' "$cfg" || fail "no branch Слои in the confi
 # The entry's text (base64 in the file, since it holds line ends).
 state() { sed -n 's/.*<entry name="Заявки" kind="3"[^>]*>\([^<]*\)<.*/\1/p' "$cfg" | base64 -d; }
 state | grep -q '^@=' || fail "no state line of Бюджет.Заявки saved"
+[ "$(grep -c '<entry name="Заявки" kind="3"' "$cfg")" -eq 1 ] || fail "more than one saved state of Бюджет.Заявки"
+if login=$(id -un 2>/dev/null); then
+  grep -q "<node name=\"$login\">" "$cfg" || fail "the state is not saved under the login $login"
+fi
 colours=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
 [ "${colours:-0}" -ge 16 ] || fail "the picture looks flat ($colours colours)"
 # Between the requests grid and the status bar the totals grid shows one
@@ -96,5 +103,22 @@ for case in "Номер=З-002|1|42 000.00" "Организация=10102|1|150 
   esac
   echo "$line" | grep -q "| $count |" || fail "the number of requests over $where: $line"
   echo "$out" | grep -q "^status panyeltmstatusa: Всего заявок: | $count$" || fail "the status bar over $where"
+done
+
+# "Номер" hidden in the saved line (0, or a number below it) is hidden in
+# the grid and in its totals, and is saved hidden again: the next run
+# hides it too.
+for hidden in 0 -1; do
+  line=$(state | sed "s/\(Номер=Индекс:[0-9]*\\\\Видимость:\)[-0-9]*/\1$hidden/" | base64 -w0)
+  printf '%s\n' "$line" | base64 -d | grep -q "Номер=Индекс:[0-9]*\\\\Видимость:$hidden\\\\" || fail "no line to hide Номер in"
+  sed -i "s|\(<entry name=\"Заявки\" kind=\"3\"[^>]*>\)[^<]*<|\1$line<|" "$cfg"
+  for run in 1 2; do
+    out=$("$vantor" --db "$db" --config "$cfg" show Демо.Заявки --layer Бюджет.Заявки --tree) ||
+      fail "show with Номер hidden ($hidden, run $run) exited $?"
+    widths_of grid | grep -q "Номер=" && fail "Номер hidden ($hidden) is shown in run $run: $(widths_of grid)"
+    same_layout
+    state | grep -q "Номер=Индекс:[0-9]*\\\\Видимость:0\\\\Ширина:200\\\\" ||
+      fail "the hidden Номер ($hidden) is not saved hidden after run $run"
+  done
 done
 echo PASS

@@ -15,15 +15,17 @@
 set -u
 vantor=$1
 dir=$2
-config=$3
 db="$dir/rights-roads-test-$$.fdb"
 calls="$dir/rights-roads-test-$$.txt"
+# The screens save their grids' state into the configuration: a copy.
+config="$dir/rights-roads-test-$$.xml"
 mkdir -p "$dir"
 rm -f "$db"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$calls"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$calls" "$config"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
+cp "$3" "$config" || fail "no demo configuration"
 "$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
 as() {
   who=$1

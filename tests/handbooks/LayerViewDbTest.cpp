@@ -49,7 +49,7 @@ using layertest::SetAny;
 // Layer 6600 "Тест.Суммы": the group column "Группа" (title A, position
 // 1000) over the money field "Сумма" (title B, position 1230), a hidden money
 // field "Скрытая" and an integer "Число". Layer 6601 "Тест.БезСумм" has
-// only the integer.
+// only the integer; layer 6606 "Тест.Версии", the same, uses versions.
 class LayerViewDb : public dbtest::DbSuite {
  protected:
   static void SetUpTestSuite() {
@@ -62,6 +62,8 @@ class LayerViewDb : public dbtest::DbSuite {
     AddField(*qm, 66004, 6600, "Число", "D", "IntField00", 1, 3000, 0);
     AddLayer(*qm, 6601, "Тест.БезСумм");
     AddField(*qm, 66011, 6601, "Число", "D", "IntField00", 1, 1, 0);
+    AddLayer(*qm, 6606, "Тест.Версии", 1);
+    AddField(*qm, 66061, 6606, "Число", "D", "IntField00", 1, 1, 0);
     // Titles that name contextual properties.
     AddLayer(*qm, 6602, "Тест.Заголовки");
     AddField(*qm, 66021, 6602, "Сумма", "Сумма за <ТестГод>", "FloatField00", 4, 1000, 0);
@@ -79,13 +81,15 @@ class LayerViewDb : public dbtest::DbSuite {
       AddField(*qm, id * 10 + 4, id, "Разрешить", "Разрешить", "IntField01", 1, 4000, 0);
     }
   }
-  static void AddLayer(TQueryManager& qm, int id, const std::string& alias) {
+  static void AddLayer(TQueryManager& qm, int id, const std::string& alias, int useVersions = 0) {
     qm.ResetParams();
     qm.CheckParamData("ID", TDbFieldType::Integer, 4, id);
     qm.CheckParamData("Name", TDbFieldType::String, 255, alias);
     qm.CheckParamData("Alias", TDbFieldType::String, 255, alias);
+    qm.CheckParamData("UseVersions", TDbFieldType::Integer, 4, useVersions);
     qm.ProcessQuery(false,
-                    "insert into Vozadi (ID, Name, LayerType, TableName, Alias) values (?, ?, 1, 'LayerData', ?)");
+                    "insert into Vozadi (ID, Name, LayerType, TableName, Alias, UseVersions) "
+                    "values (?, ?, 1, 'LayerData', ?, ?)");
     qm.ResetParams();
   }
   static void AddField(TQueryManager& qm, int id, int layer, const std::string& name, const std::string& label,
@@ -366,28 +370,39 @@ TEST_F(LayerViewDb, SavingWithoutRegistryFailsClearly) {
   frame->Init(nullptr, 0);
 }
 
+// The flags hide the system columns the layer's grid set-up made; a layer
+// that does not use versions gets no version column whatever the flags.
 TEST_F(LayerViewDb, InitFlagsKeepOrHideTheSystemColumns) {
   auto layer = NewLayer("Тест.Суммы", {5});
+  auto versioned = NewLayer("Тест.Версии", {7});
   auto frame = std::make_unique<TfLayerView>();
   frame->Init(nullptr, 0);
   EXPECT_EQ(frame->sbLayerView->PanelText(1), "---");
+  enum { Absent, Hidden, Shown };
   struct TCase {
+    Ptr<ILayer> Layer;
     unsigned Flags;
-    bool Author, ControlMessage, LayerVersion;
+    int Author, ControlMessage, LayerVersion;
   };
-  const TCase cases[] = {{0, false, false, false},
-                         {lvoAuthor, true, false, false},
-                         {lvoControlMessage | lvoLayerVersion, false, true, true}};
+  const TCase cases[] = {{layer, 0, Hidden, Hidden, Absent},
+                         {layer, lvoAuthor, Shown, Hidden, Absent},
+                         {layer, lvoControlMessage | lvoLayerVersion, Hidden, Shown, Absent},
+                         {layer, 211, Shown, Hidden, Absent},
+                         {versioned, 0, Hidden, Hidden, Hidden},
+                         {versioned, lvoLayerVersion, Hidden, Hidden, Shown},
+                         {versioned, 243, Shown, Shown, Shown}};
   for (const auto& c : cases) {
-    frame->Init(layer, c.Flags);
-    const std::pair<const char*, bool> columns[] = {
+    frame->Init(c.Layer, c.Flags);
+    const std::pair<const char*, int> columns[] = {
         {"Author", c.Author}, {"ControlMessage", c.ControlMessage}, {"LayerVersion", c.LayerVersion}};
-    for (const auto& [field, shown] : columns) {
+    for (const auto& [field, state] : columns) {
+      SCOPED_TRACE(c.Layer->GetAlias() + " " + field + " flags " + std::to_string(c.Flags));
       TColumn* col = frame->cgLayerView->ColumnByFieldName(field);
-      ASSERT_TRUE(col) << field;
-      EXPECT_EQ(col->Visible(), shown) << field << " flags " << c.Flags;
+      ASSERT_EQ(col != nullptr, state != Absent);
+      if (col) EXPECT_EQ(col->Visible(), state == Shown);
     }
   }
+  frame->Init(layer, 0);
   EXPECT_EQ(frame->sbLayerView->PanelText(1), "1");
   frame->Init(nullptr, 0);
 }

@@ -143,6 +143,32 @@ TEST_F(GridStateText, AttributesOfAColumn) {
   }
 }
 
+// A column hidden in the state (any number not above 0) is written again
+// as hidden at its place among all the grid's columns, and comes back so.
+TEST_F(GridStateText, HiddenColumnsStayHiddenInTheirPlace) {
+  auto order = [](const TCoolGrid& g) {
+    std::string names;
+    for (int i = 0; i < g.ColumnCount(); ++i) names += g.Columns(i)->FieldName + (g.Columns(i)->Visible() ? "" : "-");
+    return names;
+  };
+  for (const char* hidden : {"0", "-1"}) {
+    SCOPED_TRACE(hidden);
+    TCoolGrid g;
+    for (const char* f : {"A", "B", "C"}) g.AddColumn(f, "", 64);
+    RestoreCoolGridState(&g, std::string("\"C=Индекс:0\\Видимость:") + hidden + "\"");
+    EXPECT_EQ(order(g), "C-AB");
+    const std::string text = SerializeCoolGridState(&g, "");
+    EXPECT_NE(text.find(",C=Индекс:0\\Видимость:0\\Ширина:64"), std::string::npos) << text;
+    EXPECT_NE(text.find(",A=Индекс:1\\Видимость:1"), std::string::npos) << text;
+    // Read into a grid of another order, all shown: the same arrangement.
+    TCoolGrid again;
+    for (const char* f : {"B", "A", "C"}) again.AddColumn(f, "", 10);
+    RestoreCoolGridState(&again, text);
+    EXPECT_EQ(order(again), "C-AB");
+    EXPECT_EQ(SerializeCoolGridState(&again, ""), text);
+  }
+}
+
 TEST_F(GridStateText, PickListOnlyWithOptionBit8) {
   TColumn* c = Add("ID");
   c->PickList = {"x"};

@@ -236,13 +236,12 @@ void TfLayerView::Init(const Ptr<ILayer>& layer, unsigned options) {
     if (cgLayerView->ColumnCount() == 0) cgLayerView->CreateDefaultColumns();
     const std::pair<const char*, unsigned> kept[] = {
         {"Author", lvoAuthor}, {"ControlMessage", lvoControlMessage}, {"LayerVersion", lvoLayerVersion}};
-    // The three system columns are there whenever the layer has the field;
-    // the options decide whether they show.
+    // The options hide the three system columns the grid set-up made (the
+    // version column only for layers that use versions); a column the grid
+    // does not have is left alone.
     for (const auto& [field, bit] : kept) {
-      if (!data->FindField(field)) continue;
       TColumn* c = cgLayerView->ColumnByFieldName(field);
-      if (!c) c = cgLayerView->AddColumn(field, field, 120);
-      c->SetVisible((options & bit) != 0);
+      if (c && !(options & bit)) c->SetVisible(false);
     }
     cgLayerView->ColumnsChanged();
     hookGrid();

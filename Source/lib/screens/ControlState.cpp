@@ -75,8 +75,17 @@ bool ToInt(const std::string& text, int& out) {
   return ec == std::errc() && p == e && b != e;
 }
 
-std::string ColumnState(const TColumn& c) {
-  const int index = c.ActiveIndex();
+// The columns a state names: every column of the grid in its order, the
+// hidden ones too (hiding a column is part of the arrangement), so that
+// "Индекс" is a column's position among them all.
+std::vector<TColumn*> StateColumns(const TCoolGrid& grid) {
+  std::vector<TColumn*> out;
+  out.reserve(static_cast<std::size_t>(grid.ColumnCount()));
+  for (int i = 0; i < grid.ColumnCount(); ++i) out.push_back(grid.Columns(i));
+  return out;
+}
+
+std::string ColumnState(const TColumn& c, int index) {
   std::vector<std::string> a = {
       "Индекс:" + std::to_string(std::max(index, 0)),
       std::string("Видимость:") + (c.Visible() ? "1" : "0"),
@@ -131,23 +140,11 @@ std::vector<std::pair<std::string, std::string>> Attributes(const std::string& t
   return out;
 }
 
-// Moves a column to a position among the active columns; a position at or
-// beyond their number makes it the last.
+// Moves a column to a position among the state's columns; a position at
+// or beyond their number makes it the last.
 void MoveToActiveIndex(TCoolGrid& grid, TColumn* c, int position) {
-  std::vector<TColumn*> active = grid.ActiveColumns();
-  active.erase(std::remove(active.begin(), active.end(), c), active.end());
-  int full = -1, own = -1;
-  for (int i = 0; i < grid.ColumnCount(); ++i) {
-    if (grid.Columns(i) == c) own = i;
-    if (position >= 0 && position < static_cast<int>(active.size()) && grid.Columns(i) == active[position]) full = i;
-  }
-  if (own < 0) return;
-  if (position < 0) position = 0;
-  if (full < 0) {
-    grid.MoveColumn(c, grid.ColumnCount() - 1);
-    return;
-  }
-  grid.MoveColumn(c, own < full ? full - 1 : full);
+  const int last = grid.ColumnCount() - 1;
+  grid.MoveColumn(c, std::clamp(position, 0, std::max(last, 0)));
 }
 
 void ApplyColumnState(TCoolGrid& grid, TColumn* c, const std::string& state) {
@@ -219,9 +216,11 @@ std::string SerializeCoolGridState(TCoolGrid* grid, const std::string& mapping) 
   if (!mapping.empty())
     for (const std::string& l : Split(ReplaceAll(mapping, ";", "\r\n"), '\n', false, false))
       map.push_back(l.empty() || l.back() != '\r' ? l : l.substr(0, l.size() - 1));
-  for (TColumn* c : grid->ActiveColumns()) {
+  const std::vector<TColumn*> columns = StateColumns(*grid);
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const TColumn* c = columns[i];
     if (c->FieldName.empty()) continue;
-    const std::string state = ColumnState(*c);
+    const std::string state = ColumnState(*c, static_cast<int>(i));
     const std::string targets = map.empty() ? std::string() : LookUp(map, c->FieldName);
     if (targets.empty()) {
       lines.push_back(c->FieldName + "=" + state);

@@ -170,9 +170,11 @@ constexpr const char* kGlue = R"JS(
       return d;
     }
   };
-  function wrap(h) {
+  // tag: the name the object's text shows ("[object Views]"), when it has one.
+  function wrap(h, tag) {
     var t = {};
     t[H] = h;
+    if (tag !== undefined) t[Symbol.toStringTag] = tag;
     return new Proxy(t, objects);
   }
   // The scope of a run: names the script does not declare.
@@ -187,7 +189,8 @@ constexpr const char* kGlue = R"JS(
       var h = s.h;
       var r = Bget(h, n);
       if (r === METHOD) return method(h, n);
-      if (r === MISSING) return undefined;
+      // (What every object has, such as its text, stays the object's.)
+      if (r === MISSING) return t[n];
       return r;
     },
     set: function (t, n, v, rcv) {
@@ -979,8 +982,15 @@ class TScriptEngine {
 
   QJSValue MakeProxy(THandle h) {
     h.Id = static_cast<double>(nextId_++);
+    // A module object shows its module's name, a typed object its type's.
+    QJSValue tag(QJSValue::UndefinedValue);
+    if (const TScriptModuleSet* set = Modules(); set && h.Module >= 0) {
+      const auto& entry = set->Modules[static_cast<std::size_t>(h.Module)];
+      if (h.Kind == THandleKind::Module) tag = qs(entry.ClassName);
+      else if (const TDravoTypeDecl* t = entry.Decl.FindType(h.Type)) tag = qs(t->Name);
+    }
     handles_.push_back(std::move(h));
-    return wrap_.call({QJSValue(handles_.back().Id)});
+    return wrap_.call({QJSValue(handles_.back().Id), tag});
   }
 
   THandle& Lookup(double id) {
@@ -1040,8 +1050,10 @@ class TScriptEngine {
       if (!t) return false;
       if (const TDravoMemberDecl* m = t->FindMember(name)) {
         out.Module = module;
-        // Members a type inherits within its module go to the object's own type.
-        out.Type = module == h.Module ? h.Type : type;
+        // A member goes to the handler of the type that declares it: a
+        // module numbers the members of each type on its own, so a sub-type
+        // may reuse the ids of its parent's members.
+        out.Type = type;
         out.TypeDecl = t;
         out.Member = m;
         return true;
@@ -1157,7 +1169,10 @@ class TScriptEngine {
     if (h.Kind == THandleKind::Object) {
       TMemberRef ref;
       if (FindTypedMember(h, name, ref)) {
-        if (ref.Member->Method || ref.Member->Assignable != dravoAssignable)
+        // A property, or a member without arguments, declared assignable.
+        const bool assignable = ref.Member->Assignable == dravoAssignable &&
+                                (!ref.Member->Method || ref.Member->TotalArgs() == 0);
+        if (!assignable)
           throw Exception("Драво: \"" + MemberName(ref) + "\" только для чтения");
         const auto& entry = Modules()->Modules[static_cast<std::size_t>(ref.Module)];
         TCallContext ctx(h.Object.get(), {}, FromJs(js));
@@ -1883,13 +1898,44 @@ void TScriptEngine::CheckMarks(const TScriptRunRequest& r, const TMarkedText& ma
                           "SyntaxError: текст неоднозначен: не понять, где код, а где строка или выражение");
 }
 
+namespace {
+
+// The engine's words for a call of a name that holds no function
+// ("Property 'Имя' of object [object Views] is not a function") in the
+// user's: "Views.Имя" не является функцией. The object's name is kept
+// where the object shows one of its own (a module, a typed object).
+bool NotAFunction(std::string& message) {
+  static constexpr std::string_view kHead = "Property '", kOf = "' of object ", kTail = " is not a function";
+  if (message.size() < kHead.size() + kOf.size() + kTail.size() || message.compare(0, kHead.size(), kHead) != 0 ||
+      message.compare(message.size() - kTail.size(), kTail.size(), kTail) != 0)
+    return false;
+  const std::size_t of = message.find(kOf, kHead.size());
+  if (of == std::string::npos) return false;
+  const std::string member = message.substr(kHead.size(), of - kHead.size());
+  const std::string object =
+      message.substr(of + kOf.size(), message.size() - kTail.size() - of - kOf.size());
+  std::string owner;
+  static constexpr std::string_view kOpen = "[object ";
+  if (object.size() > kOpen.size() + 1 && object.compare(0, kOpen.size(), kOpen) == 0 && object.back() == ']') {
+    owner = object.substr(kOpen.size(), object.size() - kOpen.size() - 1);
+    if (owner == "Object" || owner == "ProxyObject") owner.clear();
+  }
+  message = "\"" + (owner.empty() ? member : owner + "." + member) + "\" не является функцией";
+  return true;
+}
+
+}  // namespace
+
 void TScriptEngine::RaiseScriptError(const TScriptRunRequest& r, const TCompiled* c, const QJSValue& error) {
   std::string message;
   int line = 0;
   if (error.isError()) {
     message = us(error.property(QStringLiteral("message")).toString());
     const std::string name = us(error.property(QStringLiteral("name")).toString());
-    if (name != "Error" && !name.empty()) message = name + ": " + message;
+    if (name == "TypeError" && NotAFunction(message)) {
+    } else if (name != "Error" && !name.empty()) {
+      message = name + ": " + message;
+    }
     if (c) line = ErrorLine(error, c->Token);
   } else {
     message = us(error.toString());

@@ -312,7 +312,7 @@ TEST_F(JsExecutor, ErrorsNameTheMacroAndTheLine) {
       {"Бросает", "var a = 1;\n\nthrow new Error('плохо: ' + a);", 3, "плохо: 1"},
       {"Синтаксис", "var a = 1;\nvar b = ;", 2, "SyntaxError"},
       {"Нуль", "var a = null;\nvar b = 2;\nb = a.поле;", 3, "TypeError"},
-      {"Вызов", "Функция();", 1, "TypeError"},
+      {"Вызов", "Функция();", 1, "\"Функция\" не является функцией"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
