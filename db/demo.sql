@@ -6484,8 +6484,8 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (8690522, 8150000, 8690522, 8690501, '', 'ПослеИнициализации', 8690203);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8690523, 8240000, 8690523, 8690522, 8690204, 'Параметры', 'Параметр', 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8690533, 99000300, 8690533, 'Платформа.ПараметрыОграничений.Параметр.СтрокаПолучитьРезультат', 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8690533, 99000300, 8690533, 'Платформа.ПараметрыОграничений.Параметр.СтрокаПолучитьРезультат', 0, 0, '8690533');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8690534, 8150000, 8690534, 8690501, '', 'ПолучитьРезультат', 8690533);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07, StrField04)
