@@ -522,7 +522,8 @@ TEST_F(FormsDb, ControlFormShowsTheControlLayerOverTheSourceAndGivesTheFilterBac
     return static_cast<int>(mrOk);
   });
   EXPECT_EQ(form->ShowControlForm(control, source), mrOk);
-  // Option set 32 above: "ControlMessage" only; 243 below: all three.
+  // Option set 32 above: "ControlMessage" only; 243 below: the columns the
+  // grid has, and the lines use no versions, so no version column.
   auto has = [](const std::vector<std::string>& cols, const char* f) {
     return std::find(cols.begin(), cols.end(), f) != cols.end();
   };
@@ -531,7 +532,7 @@ TEST_F(FormsDb, ControlFormShowsTheControlLayerOverTheSourceAndGivesTheFilterBac
   EXPECT_FALSE(has(seen.upper, "LayerVersion"));
   EXPECT_TRUE(has(seen.lower, "ControlMessage"));
   EXPECT_TRUE(has(seen.lower, "Author"));
-  EXPECT_TRUE(has(seen.lower, "LayerVersion"));
+  EXPECT_FALSE(has(seen.lower, "LayerVersion"));
   EXPECT_FALSE(seen.sourceVisible) << "the source view is hidden on every show";
   EXPECT_FALSE(seen.showAllDown);
   EXPECT_TRUE(seen.onlyControlling);
