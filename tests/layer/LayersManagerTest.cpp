@@ -138,6 +138,24 @@ TEST_F(LayersManagerStartTest, TableOrderAndReplacedRoutines) {
   EXPECT_THROW(SetModuleInitRoutine("System.Vozadi", [] {}), EIllegalArgumentException);
 }
 
+TEST_F(LayersManagerStartTest, PendingNamesByUnitInTheTablesOrderThenTheCalledUnits) {
+  // A unit another routine calls has no row: its names come after the
+  // table's units; each unit lists its rows in their order.
+  SetPendingNamesTable({{"uCalledUnit", "Проба.Вызываемый", "TCalled"},
+                        {"uNoActionController", "Проба.Последний.1", "TLastOne"},
+                        {"uLayerHelpers", "Проба.Первый", "TFirst"},
+                        {"uNoActionController", "Проба.Последний.2", "TLastTwo"}});
+  std::vector<std::string> listed;
+  for (const TPendingName& p : PendingNames())
+    if (p.Name.rfind("Проба.", 0) == 0) listed.push_back(p.Unit + " " + p.Name + " " + p.ClassName);
+  for (const char* unit : {"uCalledUnit", "uNoActionController", "uLayerHelpers"}) SetPendingNamesSource(unit, {});
+  EXPECT_EQ(listed, (std::vector<std::string>{"uLayerHelpers Проба.Первый TFirst",
+                                              "uNoActionController Проба.Последний.1 TLastOne",
+                                              "uNoActionController Проба.Последний.2 TLastTwo",
+                                              "uCalledUnit Проба.Вызываемый TCalled"}));
+  for (const TPendingName& p : PendingNames()) EXPECT_NE(p.Name.rfind("Проба.", 0), 0u) << p.Name;
+}
+
 TEST_F(LayersManagerStartTest, FailingRegistrationLeavesNoManager) {
   SetModuleInitRoutine("uObjectCache", [] { throw Exception("сбой регистрации"); });
   EXPECT_THROW(GetLayersManager(nullptr), Exception);

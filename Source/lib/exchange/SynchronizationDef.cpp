@@ -197,6 +197,34 @@ void InitModule_uSynchronizationDef() {
 }
 
 namespace {
+// The unit's names whose classes are still to come (info --pending).
+const bool kPendingSetSynchronizationDef = (SetPendingNamesTable({
+    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.СформироватьИмяФайлаКомпонента", "TExportImportFormatComponentFileName"},
+    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.ЭкспортДокументаВФайл", "TExportComponentToFile"},
+    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.ЭкспортДокументаВФайлДляДескрипторов", "TExportComponentToFileDescriptiors"},
+    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.ФорматироватьКомпонентПередВыгрузкой", "TFormatComponentXML"},
+    {"uSynchronizationDef", "Платформа.Синхронизация.ОпределитьПутьВыгрузкиДляБлока", "TGetBlockExportPath"},
+    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.СообщитьОбОшибке", "TExportImportErrorsAlarm"},
+    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.Импорт", "TFirstImportController"},
+    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.ЗагрузитьКомпонентСДиска", "TFileStreamSourceDocumentImportController"},
+    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.ВнешняяУстановкаКомпонентов", "TInstallComponentsExternal"},
+    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.ВнешнееЧтениеКомпонентов", "TReadComponentsExternal"},
+    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.Экспорт", "TExportController"},
+    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.СформироватьНаборДокументов", "TCreateInterfaceCollection"},
+    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.СохранитьДокументВВыбранныйФайл", "TSaveDocumentToFile"},
+    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.ИмпортСИнтерфейса", "TImportFromInterfaceController"},
+    {"uSynchronizationDef", "Платформа.ОперационнаяСистема.ПоместитьОбъектВБуферОбмена", "TPutToClipboardController"},
+    {"uSynchronizationDef", "Платформа.ОперационнаяСистема.ПолучитьОбъектИзБуфераОбмена", "TGetToClipboardController"},
+    {"uSynchronizationDef", "Платформа.ФайловаяСистема.ДиалогВыбораКаталога", "TCreateFileSelectDialog"},
+    {"uSynchronizationDef", "Платформа.ФайловаяСистема.ДиалогВыбораФайла", "TShowFileOpenDialog"},
+    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.СохранитьДокументНаСерверЧерезFTP", "TSaveDocumentToFileFTP"},
+    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.ЗакачатьФайлНаСерверЧерезFTP", "TUploadFileToServerFTP"},
+    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.СкачатьФайлFTPСервера", "TDownloadFileServerFTP"},
+    {"uSynchronizationDef", "Платформа.Интерфейсы.РедакторДокументов.ПолучитьИменаФайловДляИмпортаFTP", "TGetNamesFilesToImportFTP"},
+    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.ОпределитьВладельца", "TGetLayerRecordParent"},
+    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.ПолучитьДанныеПоСсылке", "TGetLayerLinkData"},
+    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.СохранитьБлобВХМЛЭлементИзСлоя", "TSaveBlobValueToXML"},
+}), true);
 const bool kRoutineSetSynchronizationDef = (SetModuleInitRoutine("uSynchronizationDef", &InitModule_uSynchronizationDef), true);
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "lib/layer/ModuleRegistry.h"
 
+#include <algorithm>
+#include <memory>
 #include <mutex>
 
 #include "lib/foundation/BlockDescriptors.h"
@@ -300,11 +302,32 @@ std::vector<TPendingName> PendingNames() {
     sources = p.sources;
   }
   std::vector<TPendingName> r;
+  std::vector<bool> listed(sources.size(), false);
   for (const auto& row : ModuleInitTable())
-    for (const auto& [unit, fn] : sources)
-      if (unit == row.Name && fn)
-        for (TPendingName& n : fn()) r.push_back(std::move(n));
+    for (std::size_t i = 0; i < sources.size(); ++i)
+      if (sources[i].first == row.Name) {
+        listed[i] = true;
+        if (sources[i].second)
+          for (TPendingName& n : sources[i].second()) r.push_back(std::move(n));
+      }
+  for (std::size_t i = 0; i < sources.size(); ++i)
+    if (!listed[i] && sources[i].second)
+      for (TPendingName& n : sources[i].second()) r.push_back(std::move(n));
   return r;
+}
+
+void SetPendingNamesTable(std::vector<TPendingNameRow> rows) {
+  std::vector<std::string> units;
+  for (const TPendingNameRow& row : rows)
+    if (std::find(units.begin(), units.end(), row.Unit) == units.end()) units.emplace_back(row.Unit);
+  auto shared = std::make_shared<const std::vector<TPendingNameRow>>(std::move(rows));
+  for (const std::string& unit : units)
+    SetPendingNamesSource(unit, [shared, unit] {
+      std::vector<TPendingName> r;
+      for (const TPendingNameRow& row : *shared)
+        if (unit == row.Unit) r.push_back({row.Unit, row.Name, row.ClassName});
+      return r;
+    });
 }
 
 }  // namespace vt

@@ -78,7 +78,18 @@ struct TPendingName {
 using TPendingNamesSource = std::function<std::vector<TPendingName>()>;
 // One source per unit; a later call replaces the unit's source.
 void SetPendingNamesSource(const std::string& unit, TPendingNamesSource source);
-// Every source's names, units in the order of the table.
+// A fixed list of names still to come, as a unit or a subsystem keeps it.
+struct TPendingNameRow {
+  const char* Unit;
+  const char* Name;
+  const char* ClassName;
+};
+// One source per unit of the rows, listing that unit's rows in their order
+// (a unit whose routine is not written yet keeps its names this way).
+void SetPendingNamesTable(std::vector<TPendingNameRow> rows);
+// Every source's names, units in the order of the table; then the units the
+// table has no row for (a unit whose routine another routine calls), in the
+// order their sources were set.
 std::vector<TPendingName> PendingNames();
 
 }  // namespace vt

@@ -246,6 +246,22 @@ void InitModule_ULocks() {
 }
 
 namespace {
+// The unit's names whose classes are still to come (info --pending).
+const bool kPendingSetLockDefs = (SetPendingNamesTable({
+    {"ULocks", "Платформа.Блокировки.ПодготовкаСлоя", "TAfterCustomizeLayerController"},
+    {"ULocks", "Платформа.Блокировки.ОбработкаМодификацииПоля", "TCanModifyFieldController"},
+    {"ULocks", "Платформа.Блокировки.ОбработкаВставкиЗаписи", "TCanInsertRecordsController"},
+    {"ULocks", "Платформа.Блокировки.ОбработкаУдаленияЗаписи", "TCanDeleteRecordsController"},
+    {"ULocks", "Платформа.Блокировки.ОбновлениеБлокировокПоИзменению", "TFieldChangeController"},
+    {"ULocks", "Платформа.Блокировки.КонтроллерНаСозданиеДетализации", "TOnCreateDetailController"},
+    {"ULocks", "Платформа.Блокировки.СоздатьПутьДляСвязи", "TCreatePathForBind"},
+    {"ULocks", "Платформа.Блокировки.ДобавитьКнопкуНаКолонку", "TAddEllipsisForColumn"},
+    {"ULocks", "Платформа.Интерфейсы.ДеревоПолей.ВызватьКонтроллерПоказаДереваАтрибутов", "TCallEditorController"},
+    {"ULocks", "Платформа.Блокировки.ПослеПоста", "TAfterPostController"},
+    {"ULocks", "Платформа.Блокировки.КонтроллерДляИзмененияЗаписей", "TForModifyRecordsLockController"},
+    {"ULocks", "Платформа.Блокировки.СоздатьБлокировкуНатуральногоКлючаСлоя", "TCreateLockForNaturalKey"},
+    {"ULocks", "Платформа.Блокировки.ДобавитьБлокировкуНатуральногоКлючаСлоя", "TAddLockForNaturalKey"},
+}), true);
 const bool kRoutineSetLockDefs = (SetModuleInitRoutine("ULocks", &InitModule_ULocks), true);
 }  // namespace
 

@@ -1,0 +1,19 @@
+// The names this subsystem's units publish once their classes are written.
+// Until then a unit's registration routine has nothing to put under them and
+// `vantor info --pending` lists them, unit by unit; a unit that comes takes
+// its rows from here into its own source.
+
+#include "lib/layer/ModuleRegistry.h"
+
+namespace vt {
+
+namespace {
+const bool kNamesToComeHandbooks = (SetPendingNamesTable({
+    {"uSelectLayerAtrDlg", "Платформа.Интерфейсы.ДеревоПолей.КонтроллерПостроенияДереваАтрибутов", "TBuildAtributesTreeViewController"},
+    {"uSelectLayerAtrDlg", "Платформа.Интерфейсы.ДеревоПолей.КонтроллерКнопкаОк", "TAtributesTreeOkClickController"},
+    {"uSelectLayerAtrDlg", "Платформа.Интерфейсы.ДеревоПолей.КонтроллерКнопкаОтмена", "TAtributesTreeCancelClickController"},
+    {"uSelectLayerAtrDlg", "Платформа.Интерфейсы.ДеревоПолей.ПолучитьРезультат", "TGetResultController"},
+}), true);
+}  // namespace
+
+}  // namespace vt

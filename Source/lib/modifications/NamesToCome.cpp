@@ -1,0 +1,59 @@
+// The names this subsystem's units publish once their classes are written.
+// Until then a unit's registration routine has nothing to put under them and
+// `vantor info --pending` lists them, unit by unit; a unit that comes takes
+// its rows from here into its own source.
+
+#include "lib/layer/ModuleRegistry.h"
+
+namespace vt {
+
+namespace {
+const bool kNamesToComeModifications = (SetPendingNamesTable({
+    {"uModificationHelpers", "Платформа.Поправки.ПрименитьВставку", "TApplyInsertedByKeysController"},
+    {"uModificationHelpers", "Платформа.Поправки.ПрименитьИзменение", "TApplyModifiedByKeysController"},
+    {"uModificationHelpers", "Платформа.Поправки.ПрименитьУдаление", "TApplyDeletedByKeysController"},
+    {"uModificationHelpers", "Платформа.Поправки.СохранитьИзмененияСлояВПоправку", "TSaveModificationController"},
+    {"uModificationHelpers", "РеестрПоправок.Документы.РедактироватьПоправкиВМодальномОкне", "TModificationShowEditor"},
+    {"uModificationHelpers", "РеестрПоправок.Документы.ПоказатьДанныеВМодальномОкне", "TModificationShowResult"},
+    {"uModificationHelpers", "РеестрПоправок.Документы.СоздатьИнтерфейсКакДетализацию", "TModificationCreateItfAsDetail"},
+    {"uModificationHelpers", "Платформа.Поправки.ЗапретРедактированияКлючевыхПолей", "TModificationCanModifyField"},
+    {"uModificationHelpers", "Платформа.Поправки.ПроверитьУникальностьКлючей", "TModificationCheckUniqueKeys"},
+    {"uModificationHelpers", "Платформа.Поправки.ПолучениеИндексаКартинкиПоправки", "TGetImageIndexForModification"},
+    {"uModificationControllers", "Платформа.Поправки.Операции.Индексирование", "TIndexingController"},
+    {"uModificationControllers", "Платформа.Поправки.Операции.ОтносительныеИзменения", "TModificationsController"},
+    {"uModificationControllers", "Платформа.Поправки.Операции.СозданиеПроцентныхПолей", "TCreatePercentFieldsController"},
+    {"uModificationControllers", "Платформа.Поправки.Операции.Примечание", "TNoteController"},
+    {"uModificationControllers", "Платформа.Поправки.ПолучитьДанные", "TGetRequestsContent"},
+    {"uModificationControllers", "Платформа.Поправки.ПолучитьОперации", "TGetRequestsOperations"},
+    {"uModificationControllers", "Платформа.Поправки.ПолучитьЗаявки", "TGetRequests"},
+    {"uModificationEntityAdapters", "Платформа.Поправки.Операции.Типы", "TOperationTypesMetaRecList"},
+    {"uModificationEntityAdapters", "Платформа.Поправки.Операции.ПривязкаКСлоям", "TBindToLayerMetaRecList"},
+    {"uModificationEntityAdapters", "Платформа.Поправки.Операции.ПараметрыПоСлоям", "TBindParamsMetaRecList"},
+    {"uDocItemTypeDef", "Закон.ТекстыДокументов.ТипыЭлементов", "TDocItemTypeDefList"},
+    {"uDocItemTypeDef", "Закон.ТекстыДокументов.ТипыЭлементовПодчиненность", "TDocItemTypeRelationsDefList"},
+    {"uSummaryLayers", "Платформа.СводныеФормы.ОписаниеСводныхФорм", "TSummaryTableInfoDefList"},
+    {"uSummaryLayers", "Платформа.СводныеФормы.ОписаниеФормирования", "TSummaryTableSourceDefList"},
+    {"uSummaryLayers", "Платформа.СводныеФормы.ОписаниеПервичныхФорм", "TSummaryTableDataLayerDefList"},
+    {"uSummaryLayers", "Платформа.СводныеФормы.КонтролироватьСводнуюФорму", "TControlSummaryLayer"},
+    {"uSummaryLayers", "Платформа.СводныеФормы.КонтролироватьСлойПоСводнойФорме", "TControlSourceLayerWithSummary"},
+    {"uSummaryLayers", "Платформа.СводныеФормы.ОбновитьДанныеВСводнойФорме", "TUpdateSummaryDataForLayer"},
+    {"uSummaryLayers", "Платформа.СводныеФормы.ОбновитьДанныеВСводнойФормеИзСлоя", "TUpdateSummaryDataFromLayer"},
+    {"uSummaryLayers", "Платформа.СводныеФормы.ВычислитьДанныеВСводнойФорме", "TCalcSummaryDataFromLayer"},
+    {"uBalancePivotForm", "Платформа.СводныеФормы.БалансировкаСводныхФорм.ЗаполнитьТабыДетализаций", "TBPVDetailsTabCreator"},
+    {"uBalancePivotForm", "Платформа.СводныеФормы.БалансировкаСводныхФорм.ПодготовитьТаблицуБалансировки", "TPrepareBalancePivotFormTable"},
+    {"uBalancePivotForm", "Платформа.СводныеФормы.БалансировкаСводныхФорм.ПолучитьСлойПоАлиасуИзСпискаФорм", "TGetCurrentDetailByAlias"},
+    {"uBalancePivotForm", "КвиллБА.ГРБСБА.ПолучитьСлойПоАлиасуИзСпискаФорм", "TBAGetCurrentDetailByAlias"},
+    {"uBalancePivotForm", "Платформа.СводныеФормы.БалансировкаСводныхФорм.ПересчитатьРаспределенныеСуммыВСводнойФОрме", "TRecalcPivotTableSumBySources"},
+    {"uBalancePivotForm", "КвиллБА.ГРБСБА.БалансировкаСводныхФормПересчитатьРаспределенныеСуммы", "TBAUnionSourcesList"},
+    {"uBalancePivotForm", "Платформа.СводныеФормы.БалансировкаСводныхФорм.ПолучитьСписокФормВЛинейномВиде", "TGetFormListLinerial"},
+    {"uBalancePivotForm", "Платформа.СводныеФормы.БалансировкаСводныхФорм.ВосстановитьФильтрыИсточников", "TRestoreSourceFilters"},
+    {"uBalancePivotForm", "Платформа.СводныеФормы.БалансировкаСводныхФорм.ВосстановитьРежимРедактированияИсточников", "TRestoreEditModeForSources"},
+    {"uBalanceTable", "Платформа.Балансировка.ИнициализироватьИнтерфейс", "TInitBalanceInterface"},
+    {"uBalanceTable", "Платформа.Балансировка.ПослеПоста", "TBalanceTableOnPost"},
+    {"uBalanceTable", "Платформа.Балансировка.ОбработатьСмещениеКурсора", "TBalanceTableOnScroll"},
+    {"uBalanceTable", "Платформа.Балансировка.Расщепить", "TBalanceTableBalanceSummFields"},
+    {"uBalanceTable", "Платформа.Балансировка.ОбработатьСобытие", "TBalanceTableBeforeOperation"},
+}), true);
+}  // namespace
+
+}  // namespace vt

@@ -1,0 +1,54 @@
+// The names this subsystem's units publish once their classes are written.
+// Until then a unit's registration routine has nothing to put under them and
+// `vantor info --pending` lists them, unit by unit; a unit that comes takes
+// its rows from here into its own source.
+
+#include "lib/layer/ModuleRegistry.h"
+
+namespace vt {
+
+namespace {
+const bool kNamesToComeWorkflow = (SetPendingNamesTable({
+    {"uStateControllers", "Платформа.Состояния.СозданиеДокумента", "TNewRecordController"},
+    {"uStateControllers", "Платформа.Состояния.ДобавитьКнопкиСостояний", "TAddStateButtonsController"},
+    {"uStateControllers", "Платформа.Состояния.ДобавитьПроверкуПоляСостоянияДокумента", "TAddCheckDocStateRefController"},
+    {"uStateControllers", "Платформа.Состояния.ВернутьБулевоЗначение", "TReturnBoolValueController"},
+    {"uStateControllers", "Платформа.Состояния.ПроверкаНаПереходПоПолю", "THardCheckByFieldEquStr"},
+    {"uStateControllers", "Платформа.Слои.ПроверитьАктуальностьИзмененныхДанных", "TCheckRVersionController"},
+    {"uStateControllers", "Платформа.Состояния.ЗадатьНачальноеСостояниеЕслиНеЗадано", "TSetStartStateIfNeeded"},
+    {"uStateControllers", "Платформа.Состояния.ПолучитьИндексКартинки", "TGetImageIndexController"},
+    {"uStateControllers", "Платформа.Состояния.ПолучитьМетаданныеБоковыхКартинок", "TAddSidePicturesMetaData"},
+    {"uStateControllers", "Платформа.Состояния.ДобавитьБлокировкиКСхеме", "TAddLocksMetaData"},
+    {"uStateControllers", "Платформа.Состояния.Права.ПодключитьОбработчики", "TConnectRightControllers"},
+    {"uStateControllers", "Платформа.Состояния.Права.Обработчик", "TCheckRightByJump"},
+    {"uStateControllers", "Платформа.Состояния.ДобавитьБлокировкуНаПереход", "TAddLockOnJumpController"},
+    {"uStateControllers", "Платформа.Состояния.ДобавитьПолеРазыменовкиПоСостоянию", "TAddDereferenceStateFldControllers"},
+    {"uStateControllers", "Платформа.Состояния.ПодключитьВедениеИсторииПереходов", "TAddIncidentController"},
+    {"uStateControllers", "Платформа.Состояния.ЗаписатьИсториюПереходов", "TIncidentController"},
+    {"uStateControllers", "Платформа.Состояния.ИсторияПереходовНаЗакачкуЗаписей", "TIncidentPumpRecordController"},
+    {"uStateControllers", "Платформа.Состояния.ДобавитьКонтроллерКСхеме", "TConnectControllerToWorkflow"},
+    {"uStateJumpControllers", "Платформа.Состояния.Переходы.ПроверкаЗалоченностиПоляСостоянияДокумента", "TIsDocStateRefLockedController"},
+    {"uStateJumpControllers", "Платформа.Состояния.Переходы.ПроверкаПринятостиСсылающихсяДокументов", "TIsAcceptedReferredDocumentsControllers"},
+    {"uStateJumpControllers", "Платформа.Состояния.Переходы.ПолеПричинаОтклоненияПроверитьНаЗаполненность", "TCheckNoEmptyRejectCauseControllers"},
+    {"uStateJumpControllers", "Платформа.Состояния.Действия.СохранитьДокументы", "TStateDocumentsCommitControllers"},
+    {"uStateJumpControllers", "Платформа.Состояния.Переходы.ПроверитьСсылкиНаДокументы", "TCheckLinksOnDocuments"},
+    {"uStateJumpControllers", "Платформа.Состояния.Переходы.ОтклонитьЗаявкиСНПА", "TRejectAuthoritiesLinkedToNPA"},
+    {"uStateJumpControllers", "Платформа.Состояния.Переходы.УтвердитьДокументы", "TStateDocumentsApprovedControllers"},
+    {"uStateJumpControllers", "Платформа.Состояния.Переходы.ВыполнитьДействиеДляДокументов", "TStateDocumentsPerformActionControllers"},
+    {"uStateErrorsControllers", "Платформа.Состояния.Ошибки.ПолучитьИндексКартинки", "TGetImageIndexControllerForItfErrors"},
+    {"uStateErrorsControllers", "Платформа.Состояния.Ошибки.ПолучитьКоллекциюБоковыхКартинок", "TGetSidePictureForItfErrors"},
+    {"uStateErrorsControllers", "Платформа.Состояния.Ошибки.НеобходимоСоздатьИПоказатьИнтерфейсОшибок", "TCheckCreateAndShowItfErrors"},
+    {"uNotadexSupport", "Платформа.ЭЦП.ПодключитьЭЦПКСхемеСостояний", "TConnectNotadexToWorkflow"},
+    {"uNotadexSupport", "Платформа.ЭЦП.ПодписатьДокумент", "TDoSignDocument"},
+    {"uNotadexSupport", "Платформа.ЭЦП.ОпределитьИндексКартинки", "TLayerEDSGetImageIndex"},
+    {"uNotadexSupport", "Платформа.ЭЦП.СохранитьКрипто", "TLayerSaveCrypto"},
+    {"uNotadexSupport", "Платформа.ЭЦП.ВосстановитьПодписиДокументов", "TSignDocumentInfoRecovery"},
+    {"uAttachedFilesControllers", "Платформа.ПрикрепленныеФайлы.ВычислитьЗначениеПоляЕстьФайлыДляСлоя", "TSetAttachedFilesValueForLayer"},
+    {"uAttachedFilesControllers", "Платформа.ПрикрепленныеФайлы.ВычислитьЗначениеПоляЕстьФайлыДляЗаписи", "TSetAttachedFilesValueForRecord"},
+    {"uAttachedFilesControllers", "Платформа.ПрикрепленныеФайлы.ПрикрепитьФайлы", "TShowLinkFiles"},
+    {"uAttachedFilesControllers", "Платформа.ПрикрепленныеФайлы.Права.СформироватьПараметрыПрикрепленияФайловДляДокументов", "TShowRigthForDocuments"},
+    {"uAttachedFilesControllers", "Платформа.ПрикрепленныеФайлы.СкопироватьФайлыДляДокумента", "TCopyAttachFile"},
+}), true);
+}  // namespace
+
+}  // namespace vt
