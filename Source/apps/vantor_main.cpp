@@ -626,6 +626,12 @@ int main(int argc, char** argv) {
     std::cout << "vantor " << kVersion << "\n";
     return 0;
   }
+  // The memory limit of scripts holds for every command that may run one.
+  if (const char* env = std::getenv("VANTOR_SCRIPT_MEMORY_LIMIT"); env && !vt::ParseScriptMemoryLimit(env)) {
+    std::cerr << "vantor: VANTOR_SCRIPT_MEMORY_LIMIT must be a whole number of megabytes above 0, got \"" << env
+              << "\"\n";
+    return 2;
+  }
   if (!o.config.empty() && access(o.config.c_str(), R_OK) != 0) {
     std::cerr << "vantor: the configuration file \"" << o.config << "\" cannot be read\nTry 'vantor --help'.\n";
     return 2;

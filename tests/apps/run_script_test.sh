@@ -3,7 +3,9 @@
 # described script controller "Демо.Удвоить" of the demo database, a macro
 # by its registry path; a script error names its macro and line; a path
 # leaving the root is refused; an endless script is stopped by the time
-# limit, and so is one that keeps catching its own stack overflow; a text
+# limit, and so is one that keeps catching its own stack overflow (also in
+# code it makes with eval or a function constructor) and one that takes
+# more memory than its limit; a text
 # that closes its function is refused before any of it runs; a controller
 # whose script performs it again ends in one clear error; a time limit that
 # is no number above 0 is refused; built-ins that recurse in native code
@@ -79,7 +81,9 @@ run_macro() {
   echo "$out"
 }
 for macro in 'function f(n) { try { return f(n + 1) + 1; } catch (e) { return f(n + 1); } } Сумма = f(0);' \
-             'function g(n) { try { return g(n + 1); } finally { g(n + 1); } } Сумма = g(0);'; do
+             'function g(n) { try { return g(n + 1); } finally { g(n + 1); } } Сумма = g(0);' \
+             "Сумма = eval('(function f(n) { try { return f(n + 1) + 1; } catch (e) { return f(n + 1); } })')(0);" \
+             "Сумма = new Function('n', 'try { return arguments.callee(n + 1); } catch (e) { return arguments.callee(n + 1); }')(0);"; do
   run_macro "$macro" 2000
   test $rc -eq 1 || fail "retrying script exited $rc"
   expect "прерван: превышен предел времени 2000 мс"
@@ -88,11 +92,25 @@ done
 # one line, not in a signal.
 for macro in 'function* g(){ yield* g(); } g().next();' \
              '(function () { var a = []; for (var i = 100000; i--;) a = [a]; String(a); })();' \
-             "new RegExp('('.repeat(100000) + ')'.repeat(100000));"; do
+             "new RegExp('('.repeat(100000) + ')'.repeat(100000));" \
+             "eval('/' + '('.repeat(100000) + ')'.repeat(100000) + '/');"; do
   run_macro "$macro" 20000
   test $rc -eq 1 || fail "macro exited $rc: $macro"
   test "$(echo "$out" | wc -l)" -eq 1 || fail "more than one line: $macro"
   expect '^vantor: Скрипт "Толвар\\Сценарии\\Итоги", строка [0-9]+: (RangeError|SyntaxError)'
+done
+# A script's memory is bounded: one that keeps building data is stopped
+# with one line; a limit that is no number above 0 is refused.
+export VANTOR_SCRIPT_MEMORY_LIMIT=64
+run_macro 'var a = []; for (;;) a.push(new Array(65536).fill(a.length));' 20000
+unset VANTOR_SCRIPT_MEMORY_LIMIT
+test $rc -eq 1 || fail "memory-hungry script exited $rc"
+test "$(echo "$out" | wc -l)" -eq 1 || fail "more than one line for the memory limit"
+expect "прерван: превышен предел памяти 64 МБ"
+for bad in 0 -5 много; do
+  out=$(VANTOR_SCRIPT_MEMORY_LIMIT=$bad "$vantor" --db "$db" --config "$config" run-script Демо.Удвоить Число=1 2>&1)
+  test $? -eq 2 || fail "memory limit \"$bad\" accepted"
+  expect "VANTOR_SCRIPT_MEMORY_LIMIT must be a whole number of megabytes above 0"
 done
 run_macro '}).apply(__vt_scope, Аргументы); } }); while (true) {} (function (Аргументы, Параметры, __vt_scope, __vt_tail, __vt_tick) { with (__vt_scope) { return (function () {' 2000
 test $rc -eq 1 || fail "escaping script exited $rc"

@@ -28,6 +28,7 @@
 #include "platform/host/ScriptExecutor.h"
 #include "platform/host/Variables.h"
 #include "platform/script/JsScriptExecutor.h"
+#include "platform/script/ScriptEngine.h"
 #include "platform/text/Text.h"
 #include "platform/xml/XmlDom.h"
 
@@ -126,6 +127,16 @@ void BM_MacroManyHandlers(benchmark::State& state) {
   const std::string text = ManyHandlers(static_cast<std::size_t>(state.range(0)));
   Ptr<IRegistry> registry = NewRegistry();
   Ptr<IDravoScriptExecutor2> exec = NewJsScriptExecutor(registry);
+  auto plain = [&] {
+    QJSEngine js;
+    const QJSValue fn = js.evaluate(QString::fromStdString("(function () {" + text + "return n;\n})"));
+    benchmark::DoNotOptimize(fn.call().toInt());
+  };
+  // The first compilation of a text this large in a process pays for the
+  // memory the process grows by: one untimed plain run takes it, so that
+  // neither side below is charged with it.
+  EnsureQtApplication();
+  plain();
   int run = 0;
   const auto t0 = Clock::now();
   for (auto _ : state) {
@@ -136,13 +147,7 @@ void BM_MacroManyHandlers(benchmark::State& state) {
     benchmark::DoNotOptimize(vars->Value("Т").AsInt());
   }
   const double ours = MsSince(t0) / static_cast<double>(state.iterations());
-  Report(state, ours, MsPerRun(
-                          [&] {
-                            QJSEngine js;
-                            const QJSValue fn = js.evaluate(QString::fromStdString("(function () {" + text + "return n;\n})"));
-                            benchmark::DoNotOptimize(fn.call().toInt());
-                          },
-                          2));
+  Report(state, ours, MsPerRun(plain, 2));
 }
 
 BENCHMARK(BM_XmlOneElementManyAttributes)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -293,7 +293,7 @@ constexpr const char* kGlue = R"JS(
       top = saved;
     }
   }
-  return { wrap: wrap, run: run, stack: STACK, forget: forget, failed: FAILED };
+  return { wrap: wrap, run: run, stack: STACK, forget: forget, failed: FAILED, tick: tick };
 })
 )JS";
 
@@ -351,6 +351,51 @@ constexpr const char* kDepthGuards = R"JS(
   defineProperty(Guarded, "prototype", { value: NativeRegExp.prototype, writable: false });
   Object.setPrototypeOf(Guarded, NativeRegExp);
   defineProperty(global, "RegExp", { value: Guarded, writable: true, configurable: true, enumerable: false });
+})
+)JS";
+
+// Code made at run time gets the checks and marks of a script's own text:
+// eval and every function constructor (Function and those of generators
+// and async functions, reached also as a function's "constructor") pass
+// their text through the host first, and the marks' tick is a global that
+// no script can replace. eval runs its text as the engine's eval called
+// indirectly: in the global scope, the script's own names unseen.
+constexpr const char* kRunTimeCode = R"JS(
+(function (global, B, TICK) {
+  "use strict";
+  var apply = Reflect.apply, construct = Reflect.construct, defineProperty = Object.defineProperty;
+  var getPrototypeOf = Object.getPrototypeOf, setPrototypeOf = Object.setPrototypeOf;
+  var mark = B.mark, NativeFunction = global.Function, nativeEval = global.eval;
+  defineProperty(global, "__vt_tick", { value: TICK, writable: false, configurable: false, enumerable: false });
+  function texts(args) {
+    var a = [];
+    for (var i = 0; i < args.length; ++i) a.push("" + args[i]);
+    for (i = 0; i < a.length; ++i) a[i] = mark(a[i], i + 1 < a.length);
+    return a;
+  }
+  function guard(Native, proto) {
+    var Guarded = function (...args) {
+      var a = texts(args);
+      return new.target ? construct(Native, a, new.target === Guarded ? Native : new.target) : apply(Native, undefined, a);
+    };
+    defineProperty(Guarded, "name", { value: Native.name });
+    defineProperty(Guarded, "length", { value: 1 });
+    defineProperty(Guarded, "prototype", { value: Native.prototype, writable: false });
+    setPrototypeOf(Guarded, proto);
+    defineProperty(Native.prototype, "constructor", { value: Guarded, writable: false, configurable: false });
+    return Guarded;
+  }
+  var F = guard(NativeFunction, getPrototypeOf(NativeFunction));
+  defineProperty(global, "Function", { value: F, writable: true, configurable: true, enumerable: false });
+  ["function* () {}", "async function () {}", "async function* () {}"].forEach(function (src) {
+    var made;
+    try { made = NativeFunction("return " + src)(); } catch (e) { return; }
+    var Native = getPrototypeOf(made).constructor;
+    if (typeof Native === "function" && Native !== NativeFunction && Native !== F) guard(Native, F);
+  });
+  var Eval = function (x) { return typeof x === "string" ? nativeEval(mark(x, false)) : x; };
+  defineProperty(Eval, "name", { value: "eval" });
+  defineProperty(global, "eval", { value: Eval, writable: true, configurable: true, enumerable: false });
 })
 )JS";
 
@@ -649,6 +694,10 @@ class TScriptBridge : public QObject {
   // Writes the entries the script assigned (names[i] = values[i]) to the
   // run's bag.
   Q_INVOKABLE void store(double h, const QJSValue& names, const QJSValue& values);
+  // Code made at run time (eval, the function constructors): the text with
+  // the handlers' marks; params: a constructor's parameter list, which may
+  // hold no handler.
+  Q_INVOKABLE QJSValue mark(const QJSValue& text, bool params);
 
  private:
   TScriptEngine& engine_;
@@ -843,6 +892,10 @@ class TScriptEngine {
     if (guards.isError()) throw Exception("Скриптовая машина: " + us(guards.toString()));
     // Taken before any script runs: a script may assign the global.
     functionCtor_ = js_.globalObject().property(QStringLiteral("Function"));
+    QJSValue runTime = js_.evaluate(QString::fromUtf8(kRunTimeCode), QStringLiteral("vt-code"), 1);
+    if (!runTime.isError())
+      runTime = runTime.call({js_.globalObject(), js_.newQObject(&bridge_), api.property(QStringLiteral("tick"))});
+    if (runTime.isError()) throw Exception("Скриптовая машина: " + us(runTime.toString()));
     const QJSValue names = js_.evaluate(QStringLiteral(
         "(function (o) { var a = []; for (; o; o = Object.getPrototypeOf(o)) a = a.concat(Object.getOwnPropertyNames(o)); "
         "return a; })(this)"));
@@ -1698,11 +1751,24 @@ class TScriptEngine {
   const TCompiled& Compile(const TScriptRunRequest& r);
   [[noreturn]] void RaiseScriptError(const TScriptRunRequest& r, const TCompiled* c, const QJSValue& error);
   [[noreturn]] void RaiseSyntaxError(const TScriptRunRequest& r, const QString& body);
-  void CheckMarks(const TScriptRunRequest& r, const TMarkedText& marked);
+  // Whether every mark of the text is where the engine reads code (raises
+  // an error naming the line of the first that is not). parsed: the text is
+  // known to be a function body; when it is not and is none, answers false.
+  bool CheckMarks(const std::string& text, const std::string& path, const TMarkedText& marked, bool parsed);
+  // Whether the text with every probe of CheckMarks in place, and the
+  // epilogue after it, parses as a function body: then the text does too
+  // and its marks are in their places, found in one parse. (Faults found
+  // only when code is made come with the text's own compilation.)
+  bool ProbesFit(const std::string& text, const TMarkedText& marked, const QString& epilogue);
+ public:
+  QString MarkRunTimeCode(const QString& text, bool params);
+
+ private:
   std::shared_ptr<TTextNames> TextNames(const TMarkedText& marked, const QString& body) const;
   EDravoScriptInterrupted Interrupted(const TScriptRunRequest& r, int stop) const;
   std::uint64_t watch_ = 0;  // the watchdog's token of the outermost run
   int watchLimitMs_ = 0;     // and its time limit
+  std::size_t watchMemoryMb_ = 0;  // and its memory limit
 };
 
 // The engine's compiler to machine code mishandles a run interrupted inside
@@ -1780,8 +1846,13 @@ const TCompiled& TScriptEngine::Compile(const TScriptRunRequest& r) {
                             "SyntaxError: скобки текста вложены глубже " + std::to_string(kMaxGroupNesting) + " уровней");
   const TMarkedText marked = MarkHandlers(r.Text);
   const QString body = qs(marked.Text) + epilogue;
-  if (functionCtor_.callAsConstructor({body}).isError()) RaiseSyntaxError(r, body);
-  CheckMarks(r, marked);
+  // One parse for a text that is sound; one that is not is parsed again to
+  // tell which fault it has.
+  if (!ProbesFit(r.Text, marked, epilogue)) {
+    if (functionCtor_.callAsConstructor({body}).isError()) RaiseSyntaxError(r, body);
+    if (CheckMarks(r.Text, r.Path, marked, true))
+      throw EDravoScriptError(r.Path, 0, "SyntaxError: текст неоднозначен: не понять, где код, а где строка или выражение");
+  }
   // Makes the script's function over a run's scope (the run calls it): no
   // name but the script's own is looked up through the scope.
   const QString source = QStringLiteral(
@@ -1854,47 +1925,77 @@ void TScriptEngine::RaiseSyntaxError(const TScriptRunRequest& r, const QString& 
 // the text compiles exactly when every probe is in its place. When it does
 // not, the first probe out of place is found by halving: the text with the
 // probes before it compiles, with it too does not.
-void TScriptEngine::CheckMarks(const TScriptRunRequest& r, const TMarkedText& marked) {
-  static constexpr std::string_view kCodeProbe = "`*/@\n@`;";
-  struct TProbe {
-    std::size_t At;
-    bool Code;
-  };
+namespace {
+
+// A probe: its place in the text and whether it stands at a mark (else
+// before a handler's word the scan read as text).
+struct TProbe {
+  std::size_t At;
+  bool Code;
+};
+constexpr std::string_view kCodeProbe = "`*/@\n@`;";
+
+std::vector<TProbe> ProbesOf(const std::string& text, const TMarkedText& marked) {
   std::vector<TProbe> probes;
   probes.reserve(marked.Marks.size());
   for (std::size_t at : marked.Marks) probes.push_back({at, true});
   // CodeWords come in the order of the text.
-  for (std::size_t at : HandlerWords(r.Text))
+  for (std::size_t at : HandlerWords(text))
     if (!std::binary_search(marked.CodeWords.begin(), marked.CodeWords.end(), at)) probes.push_back({at, false});
-  if (probes.empty()) return;
   std::sort(probes.begin(), probes.end(), [](const TProbe& a, const TProbe& b) { return a.At < b.At; });
+  return probes;
+}
+
+// The text with its first count probes in place.
+std::string WithProbes(const std::string& text, const std::vector<TProbe>& probes, std::size_t count) {
+  std::string probe;
+  probe.reserve(text.size() + count * kCodeProbe.size());
+  std::size_t from = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    probe.append(text, from, probes[k].At - from);
+    probe.append(probes[k].Code ? kCodeProbe : std::string_view("@"));
+    from = probes[k].At;
+  }
+  probe.append(text, from, std::string::npos);
+  return probe;
+}
+
+}  // namespace
+
+// The constructor parses the body whole (a text that would close it fails)
+// but makes no code for what follows a throw: the check costs a parse.
+bool TScriptEngine::ProbesFit(const std::string& text, const TMarkedText& marked, const QString& epilogue) {
+  const std::vector<TProbe> probes = ProbesOf(text, marked);
+  const QString probed = QStringLiteral("throw 0;") + qs(WithProbes(text, probes, probes.size())) + epilogue;
+  return !functionCtor_.callAsConstructor({probed}).isError();
+}
+
+bool TScriptEngine::CheckMarks(const std::string& text, const std::string& path, const TMarkedText& marked,
+                               bool parsed) {
+  const std::vector<TProbe> probes = ProbesOf(text, marked);
+  if (probes.empty()) return true;
   auto compiles = [&](std::size_t count) {
-    std::string probe;
-    probe.reserve(r.Text.size() + count * kCodeProbe.size());
-    std::size_t from = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-      probe.append(r.Text, from, probes[k].At - from);
-      probe.append(probes[k].Code ? kCodeProbe : std::string_view("@"));
-      from = probes[k].At;
-    }
-    probe.append(r.Text, from, std::string::npos);
+    const std::string probe = WithProbes(text, probes, count);
     // Parsed only: the statement before it throws first. (A body that
     // passed the constructor stays one with its probes in place; one out
     // of place puts an "@" into code and nothing of the script runs.)
-    if (js_.isInterrupted()) throw EDravoScriptInterrupted(r.Path, 0, "скрипт прерван");
+    if (js_.isInterrupted()) throw EDravoScriptInterrupted(path, 0, "скрипт прерван");
     return !js_.evaluate(QStringLiteral("throw 0; (function () {") + qs(probe) + QStringLiteral("\n})"),
                          QStringLiteral("vt-check"), 1)
                 .isError();
   };
-  if (compiles(probes.size())) return;
+  if (compiles(probes.size())) return true;
+  // A text that is no function body at all runs nothing: the engine
+  // refuses it with its own error.
+  if (!parsed && !compiles(0)) return false;
   std::size_t good = 0, bad = probes.size();
   while (bad - good > 1) {
     const std::size_t mid = good + (bad - good) / 2;
     (compiles(mid) ? good : bad) = mid;
   }
   const std::size_t at = probes[bad - 1].At;
-  const int line = 1 + static_cast<int>(std::count(r.Text.begin(), r.Text.begin() + static_cast<long>(at), '\n'));
-  throw EDravoScriptError(r.Path, line,
+  const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+  throw EDravoScriptError(path, line,
                           "SyntaxError: текст неоднозначен: не понять, где код, а где строка или выражение");
 }
 
@@ -1926,6 +2027,19 @@ bool NotAFunction(std::string& message) {
 
 }  // namespace
 
+// Code a script makes as it runs goes through the checks and marks of a
+// script's own text: eval and the function constructors take it from here.
+QString TScriptEngine::MarkRunTimeCode(const QString& text, bool params) {
+  const std::string s = us(text);
+  if (NestedTooDeep(s))
+    throw EDravoScriptError("", 0, "скобки текста вложены глубже " + std::to_string(kMaxGroupNesting) + " уровней");
+  if (HandlerWords(s).empty()) return text;
+  if (params) throw EDravoScriptError("", 0, "в параметрах функции не может быть блоков catch и finally");
+  const TMarkedText marked = MarkHandlers(s);
+  if (!CheckMarks(s, "", marked, false)) return text;
+  return qs(marked.Text);
+}
+
 void TScriptEngine::RaiseScriptError(const TScriptRunRequest& r, const TCompiled* c, const QJSValue& error) {
   std::string message;
   int line = 0;
@@ -1952,6 +2066,8 @@ constexpr std::size_t kMaxNestedRuns = 32;
 EDravoScriptInterrupted TScriptEngine::Interrupted(const TScriptRunRequest& r, int stop) const {
   const std::string why = stop == ssCancelled   ? "прерван по отмене"
                           : stop == ssTimeLimit ? "прерван: превышен предел времени " + std::to_string(watchLimitMs_) + " мс"
+                          : stop == ssMemoryLimit
+                              ? "прерван: превышен предел памяти " + std::to_string(watchMemoryMb_) + " МБ"
                                                 : "прерван";
   return EDravoScriptInterrupted(r.Path, 0, "скрипт " + why);
 }
@@ -1967,6 +2083,7 @@ Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
   if (outermost) {
     watch_ = TScriptWatchdog::Instance().Begin(&js_, r.TimeLimitMs, r.Owner);
     watchLimitMs_ = r.TimeLimitMs;
+    watchMemoryMb_ = TScriptWatchdog::Instance().MemoryLimitMb(watch_);
   }
 
   // Why the run was stopped (ssNone when it was not). A stopped engine
@@ -1992,6 +2109,7 @@ Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
   std::vector<std::pair<int, Variant>> changed;
   try {
     const TCompiled compiled = Compile(r);  // a copy: nested runs may empty the cache
+    if (outermost) TScriptWatchdog::Instance().CountMemoryFromNow(watch_);
     QJSValue fn = compiled.Function;
     // The scope's bag: the second argument when it is one.
     const int argCount = args.IsArray() ? args.ArrayCount() : 0;
@@ -2156,6 +2274,22 @@ QJSValue TScriptBridge::call(double h, const QString& name, const QJSValue& args
     return engine_.Call(h, us(name), args);
   });
 }
+QJSValue TScriptBridge::mark(const QJSValue& text, bool params) {
+  if (!text.isString()) return text;
+  try {
+    return engine_.MarkRunTimeCode(text.toString(), params);
+  } catch (const EDravoScriptInterrupted& e) {
+    engine_.Js().throwError(QString::fromUtf8(e.ScriptMessage().c_str()));
+  } catch (const EDravoScriptError& e) {
+    std::string_view m = e.ScriptMessage();
+    if (m.substr(0, 13) == "SyntaxError: ") m.remove_prefix(13);
+    engine_.Js().throwError(QJSValue::SyntaxError, QString::fromUtf8(m.data(), static_cast<qsizetype>(m.size())));
+  } catch (const std::exception& e) {
+    engine_.Js().throwError(QString::fromUtf8(e.what()));
+  }
+  return QJSValue();
+}
+
 void TScriptBridge::store(double h, const QJSValue& names, const QJSValue& values) {
   Guard(engine_, [&] { engine_.Store(h, names, values); });
 }

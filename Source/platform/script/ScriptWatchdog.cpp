@@ -4,8 +4,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace vt {
@@ -16,7 +19,49 @@ std::atomic<bool> g_cancelAll{false};
 
 using Clock = std::chrono::steady_clock;
 
+std::atomic<std::size_t> g_memoryLimitMb{0};  // 0: not read yet
+
+// The process's resident memory in bytes (0 when it cannot be read).
+std::size_t ResidentBytes() {
+  static const long page = [] {
+    const long p = sysconf(_SC_PAGESIZE);
+    return p > 0 ? p : 4096L;
+  }();
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  unsigned long size = 0, resident = 0;
+  const int read = std::fscanf(f, "%lu %lu", &size, &resident);
+  std::fclose(f);
+  return read == 2 ? static_cast<std::size_t>(resident) * static_cast<std::size_t>(page) : 0;
+}
+
 }  // namespace
+
+std::optional<std::size_t> ParseScriptMemoryLimit(const std::string& text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  std::size_t mb = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    mb = mb * 10 + static_cast<std::size_t>(c - '0');
+  }
+  if (mb == 0) return std::nullopt;
+  return mb;
+}
+
+std::size_t ScriptMemoryLimitMb() {
+  std::size_t mb = g_memoryLimitMb.load();
+  if (mb != 0) return mb;
+  const char* env = std::getenv("VANTOR_SCRIPT_MEMORY_LIMIT");
+  mb = kDefaultScriptMemoryLimitMb;
+  if (env)
+    if (auto given = ParseScriptMemoryLimit(env)) mb = *given;
+  g_memoryLimitMb.store(mb);
+  return mb;
+}
+
+void SetScriptMemoryLimitMb(std::size_t megabytes) {
+  g_memoryLimitMb.store(megabytes > 0 ? megabytes : kDefaultScriptMemoryLimitMb);
+}
 
 struct TScriptWatchdog::Impl {
   struct Run {
@@ -25,6 +70,8 @@ struct TScriptWatchdog::Impl {
     bool limited;
     Clock::time_point deadline;
     const void* owner;
+    std::size_t memoryLimitMb;
+    std::size_t residentAtStart;  // 0: the memory is not watched (yet)
     int stop = ssNone;
   };
 
@@ -56,9 +103,18 @@ struct TScriptWatchdog::Impl {
       wake.wait_until(lock, until);
       const bool cancelAll = g_cancelAll.load();
       const Clock::time_point now = Clock::now();
+      std::size_t resident = 0;
+      for (const Run& r : runs)
+        if (r.residentAtStart != 0 && r.stop == ssNone) {
+          resident = ResidentBytes();
+          break;
+        }
       for (Run& r : runs) {
         if (cancelAll) stopRun(r, ssCancelled);
         if (r.limited && now >= r.deadline) stopRun(r, ssTimeLimit);
+        if (r.residentAtStart != 0 && resident > r.residentAtStart &&
+            resident - r.residentAtStart > r.memoryLimitMb * 1024 * 1024)
+          stopRun(r, ssMemoryLimit);
       }
     }
   }
@@ -81,8 +137,9 @@ std::uint64_t TScriptWatchdog::Begin(QJSEngine* engine, int limitMs, const void*
     std::thread([d] { d->loop(); }).detach();
     d->started = true;
   }
+  const std::size_t memoryLimitMb = ScriptMemoryLimitMb();
   Impl::Run r{d->next++, engine, limitMs > 0, Clock::now() + std::chrono::milliseconds(limitMs > 0 ? limitMs : 0),
-              owner};
+              owner, memoryLimitMb, 0};
   d->runs.push_back(r);
   if (g_cancelAll.load()) d->stopRun(d->runs.back(), ssCancelled);
   // A busy watchdog looks again within its poll; a deadline is never
@@ -104,6 +161,22 @@ int TScriptWatchdog::End(std::uint64_t token) {
       return stop;
     }
   return ssNone;
+}
+
+void TScriptWatchdog::CountMemoryFromNow(std::uint64_t token) {
+  const std::size_t now = ResidentBytes();
+  Impl* d = impl();
+  std::lock_guard<std::mutex> lock(d->mutex);
+  for (auto& r : d->runs)
+    if (r.token == token) r.residentAtStart = now;
+}
+
+std::size_t TScriptWatchdog::MemoryLimitMb(std::uint64_t token) {
+  Impl* d = impl();
+  std::lock_guard<std::mutex> lock(d->mutex);
+  for (const auto& r : d->runs)
+    if (r.token == token) return r.memoryLimitMb;
+  return 0;
 }
 
 int TScriptWatchdog::Stopped(std::uint64_t token) {

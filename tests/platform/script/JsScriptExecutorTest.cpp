@@ -463,6 +463,13 @@ TEST_F(JsExecutor, HandlerBlocksWorkAndLookAlikesStayAsWritten) {
       {"var i = 0; i++ / 1; Т = String(i) + /catch(e){/.test('catche{');", "1true"},
       {"if (true) /'/.test(\"'\"); try { throw 'а'; } catch (e) { Т = e; }", "а"},
       {"var o = { return: 4 }; Т = o.return / 2 + ' catch (e) {';", "2 catch (e) {"},
+      // Code made at run time works as written, its handlers marked too.
+      {"Т = eval('1 + 2') + new Function('a', 'b', 'return a * b')(2, 3);", "9"},
+      {"Т = eval(\"try { throw 1; } catch (e) { 'п' + e; } finally { 0; }\");", "п1"},
+      {"Т = '' + (function () {}).constructor('return eval(\"2 * 4\")')() + (0, eval)(5);", "85"},
+      {"Т = [Function.prototype.constructor === Function, (() => 1) instanceof Function].join();", "true,true"},
+      {"var G = Object.getPrototypeOf(function* () {}).constructor; Т = [...G('yield 1; yield 2')()].join();",
+       "1,2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -517,8 +524,15 @@ TEST_F(JsExecutor, RetryingHandlersAreStoppedLikeAnyRun) {
   Macro("ПовторЧерезFinally",
         "function g(n) { try { return g(n + 1); } finally { g(n + 1); } }\n"
         "Результат = g(0);");
+  // The same made as the script runs.
+  const std::string retry = "(function f(n) { try { return f(n + 1) + 1; } catch (e) { return f(n + 1); } })";
+  Macro("ПовторЧерезEval", "Результат = eval('" + retry + "')(0);");
+  Macro("ПовторЧерезFunction", "Результат = new Function('return " + retry + "(0)')();");
+  Macro("ПовторЧерезКонструктор", "Результат = (() => 0).constructor('n', 'return " + retry + "(n)')(0);");
+  Macro("ПовторЧерезВложенныйEval", "Результат = (0, eval)(\"eval('" + retry + "')\")(0);");
   auto control = exec.as<IDravoRunControl>();
-  for (const char* name : {"Повтор", "ПовторЧерезFinally"}) {
+  for (const char* name : {"Повтор", "ПовторЧерезFinally", "ПовторЧерезEval", "ПовторЧерезFunction",
+                           "ПовторЧерезКонструктор", "ПовторЧерезВложенныйEval"}) {
     SCOPED_TRACE(name);
     control->SetTimeLimit(200);
     try {
@@ -552,6 +566,53 @@ TEST_F(JsExecutor, RetryingHandlersAreStoppedLikeAnyRun) {
       ResetScriptCancel();
     }
   }
+}
+
+// Code made at run time passes the checks of a script's text: brackets
+// nested too deep (the engine's parsers would overflow the native stack)
+// and handlers in a constructor's parameters are refused in one error.
+TEST_F(JsExecutor, CodeMadeAtRunTimeIsCheckedAsTheText) {
+  const std::string deep = "'(' .repeat(100000) + ')'.repeat(100000)";
+  const struct {
+    std::string text, expected;
+  } cases[] = {
+      {"eval(" + deep + ");", "вложены глубже"},
+      {"eval('/' + " + deep + " + '/');", "вложены глубже"},
+      {"new Function('return ' + " + deep + ");", "вложены глубже"},
+      {"new Function('a = function () { try { } catch (e) { } }', 'return a');", "catch и finally"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Macro("Порождает", c.text);
+    try {
+      RunWith("Порождает", CoVariables::Create());
+      ADD_FAILURE() << "no error";
+    } catch (const EDravoScriptInterrupted& e) {
+      ADD_FAILURE() << e.what();
+    } catch (const EDravoScriptError& e) {
+      EXPECT_NE(e.ScriptMessage().find("SyntaxError"), std::string::npos) << e.what();
+      EXPECT_NE(e.ScriptMessage().find(c.expected), std::string::npos) << e.what();
+    }
+  }
+}
+
+// A run that builds data past the memory limit is stopped with one error;
+// the next run has the whole limit again.
+TEST_F(JsExecutor, ARunPastTheMemoryLimitIsStopped) {
+  SetScriptMemoryLimitMb(64);
+  Macro("Копит", "var a = []; for (;;) a.push(new Array(1 << 16).fill(a.length));");
+  Macro("Мало", "Результат = new Array(1000).fill(1).length;");
+  try {
+    RunWith("Копит", CoVariables::Create());
+    ADD_FAILURE() << "no error";
+  } catch (const EDravoScriptInterrupted& e) {
+    EXPECT_NE(e.ScriptMessage().find("превышен предел памяти 64 МБ"), std::string::npos) << e.what();
+  }
+  Ptr<IVariables> vars = CoVariables::Create();
+  RunWith("Мало", vars);
+  EXPECT_EQ(vars->Value("Результат").AsInt(), 1000);
+  SetScriptMemoryLimitMb(0);
+  EXPECT_EQ(ScriptMemoryLimitMb(), kDefaultScriptMemoryLimitMb);
 }
 
 // The host's cancel holds until the process ends: a run it finds going on,
