@@ -161,7 +161,11 @@ Ptr<ILayer> OpenWhere(TLayersManager& manager, const std::string& alias, const s
 }
 
 void OpenFormed(ILayer& layer, const Ptr<IVariables>& context) {
-  layer.Open(context ? context : CoVariables::Create(), !layer.IsCalculatedLayer());
+  // The rows of every version keep their stored form: their recalculation
+  // version group by version group needs each group's assembly to hold one
+  // version of the layer.
+  const bool everyVersion = context && context->Has("$Version.ВыбратьБезОграничений");
+  layer.Open(context ? context : CoVariables::Create(), !layer.IsCalculatedLayer() && !everyVersion);
 }
 
 namespace {
