@@ -926,8 +926,8 @@ TEST_F(GridHandbookDb, ClassifierIdentifierColumnShowsAndTakesTheCode) {
   }
   // An identifier the classifier lacks is shown as such.
   Put(d, "КЭСР", Variant(77LL));
-  d.Post();
-  EXPECT_EQ(grid_->CellText(row, kesr), "Ошибка! Не найден ID=77");
+  EXPECT_EQ(grid_->CellText(grid_->CurrentRow(), kesr), "Ошибка! Не найден ID=77");
+  d.Cancel();
   payments->Rollback(false);
 }
 
