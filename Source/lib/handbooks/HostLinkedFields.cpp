@@ -274,7 +274,10 @@ void TClsLinkedFieldInfo::ShowHandbook(TStaticSet& data, const std::string& fiel
   std::int64_t id = IdIn(data, fieldName);
   if (!SelectClassifierRecord(*collection_, clsName_, CheckedName(GetMapClsName(), "таблицы"), id)) return;
   EnsureEdit(data);
-  WriteChosen(data, grid, parent_, std::to_string(id));
+  // The identifier goes into the field itself, also under a grid: the
+  // grid's column of the field shows and takes the classifier's code.
+  (void)grid;
+  WriteChosen(data, nullptr, parent_, std::to_string(id));
 }
 
 std::string TClsLinkedFieldInfo::GetMapClsName(const std::string& clsName) {
