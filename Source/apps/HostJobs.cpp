@@ -109,7 +109,8 @@ TDbSettings DbSettingsOf(const HostOptions& o) {
 
 bool IsReadOnlyJob(const HostOptions& o) {
   const std::string command = o.command.empty() ? "info" : o.command;
-  for (const char* c : {"info", "layers", "open", "fields", "enums", "entities", "links"})
+  // calc, formulas and pool compute and list in memory: they save nothing.
+  for (const char* c : {"info", "layers", "open", "fields", "enums", "entities", "links", "calc", "formulas", "pool"})
     if (command == c) return true;
   if (command == "versions") return o.copyAssembly.empty() && o.registerAlias.empty();
   // A window the user works in may save; a picture or a control tree not.

@@ -19,7 +19,8 @@ namespace vt::host {
 // command line nor the registry file carries it.
 TDbSettings DbSettingsOf(const HostOptions& options);
 // True for the jobs that only read (info, layers, open, fields, enums,
-// entities, links, the list of versions, show --png / --tree).
+// entities, links, calc, formulas, pool, the list of versions, show --png /
+// --tree).
 bool IsReadOnlyJob(const HostOptions& options);
 // The "ID" of the user of the login (letter case ignored) in the layer
 // "Платформа.Права.Пользователи" of the database; 0 when there is none.

@@ -28,7 +28,9 @@ const char* HostUsage() {
          "  open ALIAS [ALIAS ...]\n"
          "                    open layers through the layers manager and print their\n"
          "                    rows as tables (columns: the shown fields), one after\n"
-         "                    another; with one ALIAS only:\n"
+         "                    another, each formed as a screen forms it (derived\n"
+         "                    fields, formulas, scripts, the post-filter); --raw\n"
+         "                    prints the stored rows only; with one ALIAS only:\n"
          "                    --record-links lists the links of the rows found,\n"
          "                    --text TEMPLATE prints it expanded with the layer's context,\n"
          "                    --deref fills the fields its handbook links derive and\n"
@@ -555,6 +557,8 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       o.recordLinks = true;
     } else if (a == "--deref") {
       o.deref = true;
+    } else if (a == "--raw") {
+      o.raw = true;
     } else if (a == "--generate") {
       o.generate = true;
     } else if (a == "--layer") {

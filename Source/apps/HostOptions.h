@@ -55,6 +55,7 @@ struct HostOptions {
   int linkFlags = 0;
   bool recordLinks = false;
   bool deref = false;  // --deref: open fills and prints the fields the handbook links derive
+  bool raw = false;  // --raw: open prints the stored rows, without the layer's data forming
   std::string layer;  // --layer: named-formula computes for the first row found in it
   // run-script: --with ENTRY=ALIAS (repeatable): further layers handed to
   // the controller under their entries.

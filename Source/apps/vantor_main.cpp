@@ -228,6 +228,10 @@ int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
     std::cerr << "vantor: open --ctx goes with --where only\nTry 'vantor --help'.\n";
     return 2;
   }
+  if (o.raw && (o.recordLinks || !o.text.empty() || o.deref || vt::host::HasVersionOptions(o))) {
+    std::cerr << "vantor: open --raw goes with --where and --ctx only\nTry 'vantor --help'.\n";
+    return 2;
+  }
   if (o.recordLinks || !o.text.empty()) return vt::host::RunOpenLinksOrText(o, vantor.handle);
   if (o.deref) return vt::host::RunOpenDeref(o, vantor.handle);
   if (vt::host::HasVersionOptions(o)) return vt::host::RunOpenInVersion(o, vantor.handle);
@@ -267,10 +271,15 @@ int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
   // Context values by their whole names (--ctx) go in through the entry
   // point that takes them.
   vt::host::WhereArgs ctx(o.ctx);
+  // The stored rows only (--raw) come through the entry point that skips
+  // the data forming; it takes context values too.
   auto openInContext =
-      o.ctx.empty() ? nullptr
-                    : reinterpret_cast<VtLayerOpenRowsInContextFn>(dlsym(vantor.handle, "VtLayerOpenRowsInContext"));
-  if (!o.ctx.empty() && !openInContext) throw HostError("the Vantor library has no layer open entry point");
+      o.raw ? reinterpret_cast<VtLayerOpenRowsInContextFn>(dlsym(vantor.handle, "VtLayerOpenStoredRows"))
+      : o.ctx.empty()
+          ? nullptr
+          : reinterpret_cast<VtLayerOpenRowsInContextFn>(dlsym(vantor.handle, "VtLayerOpenRowsInContext"));
+  if ((o.raw || !o.ctx.empty()) && !openInContext)
+    throw HostError("the Vantor library has no layer open entry point");
   vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
   int result = 0;
   for (std::size_t i = 0; i < o.args.size(); ++i) {
@@ -290,7 +299,7 @@ int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
       continue;
     }
     if (i > 0) std::cout << "\n";
-    std::cout << "layer: " << alias << "\n";
+    std::cout << "layer: " << alias << (o.raw ? " (stored rows)" : "") << "\n";
     for (const auto& section : out.sections) {
       if (!section.title.empty()) std::cout << "\ndetail: " << section.title << "\n";
       vt::host::PrintTable(section.header, section.rows, std::cout);
@@ -674,6 +683,7 @@ int main(int argc, char** argv) {
     else if (!o.set.empty() && command != "edit" && command != "params") unused = "--set";
     else if (o.list && command != "show" && command != "run-script") unused = "--list";
     else if (!o.ctx.empty() && command != "open") unused = "--ctx";
+    else if (o.raw && command != "open") unused = "--raw";
     else if (o.generate && command != "import-schemes") unused = "--generate";
     else if (!o.out.empty() && command != "export") unused = "--out";
     else if (!o.scheme.empty() && command != "jump") unused = "--scheme";

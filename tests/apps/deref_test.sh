@@ -30,7 +30,36 @@ out=$("$vantor" --db "$db" open Бюджет.Заявки.Строки --deref -
 expect "^11104 .*Приобретение основных средств"
 expect "^rows: 1$"
 
-# Without --deref the derived fields stay empty.
+# Every road to the rows forms them as a screen does: the derived names
+# are there without --deref; open --raw shows the stored rows only.
 out=$("$vantor" --db "$db" open Бюджет.Заявки.Строки) || fail "open exited $?"
-echo "$out" | grep -q "Оплата труда" && fail "derived without --deref"
+expect "^11001 +З-001 +10001 +Оплата труда +1 "
+out=$("$vantor" --db "$db" open Бюджет.Заявки) || fail "open of the requests exited $?"
+expect "^11001 +З-001 +10001 +Оплата труда +1 "
+out=$("$vantor" --db "$db" open Бюджет.Заявки.Строки --raw) || fail "open --raw exited $?"
+expect "^layer: Бюджет\.Заявки\.Строки \(stored rows\)$"
+echo "$out" | grep -q "Оплата труда" && fail "derived with --raw"
+expect "^rows: 4$"
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+for screen in "layer --layer Бюджет.Заявки.Строки" "Бюджет.Заявки.Строки"; do
+  # shellcheck disable=SC2086
+  out=$("$vantor" --db "$db" show $screen --tree) || fail "show $screen exited $?"
+  expect "\| Оплата труда \| 1 \| 1\.00 \|"
+done
+# A classifier identifier shows its classifier's code in the grid.
+out=$("$vantor" --db "$db" show layer --layer Демо.ПлатежиОрганизаций --tree) || fail "show of the payments exited $?"
+expect "\| 40201810000000000001 \| 211 \| Заработная плата \| 1 \|"
+# --raw belongs to open alone and forms no rows in any other way.
+while IFS='|' read -r args message; do
+  # shellcheck disable=SC2086
+  out=$("$vantor" --db "$db" $args 2>&1)
+  [ $? -eq 2 ] || fail "$args accepted"
+  expect "$message"
+done <<'CASES'
+open Бюджет.Заявки.Строки --raw --deref|^vantor: open --raw goes with --where and --ctx only$
+open Демо.ПланРасходов --raw --version 1|^vantor: open --raw goes with --where and --ctx only$
+edit Бюджет.Заявки.Строки --raw --where Примечание=x --set Цена=1|^vantor: edit takes no --raw$
+CASES
+out=$("$vantor" --help)
+expect "fields, formulas, scripts, the post-filter\); --raw"
 echo PASS

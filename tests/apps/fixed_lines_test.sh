@@ -35,7 +35,12 @@ expect "^-1 +2 +Начисления на выплаты по оплате тр�
 expect "^-2 +3 +Услуги связи *$"
 expect "^-4 +5 +Приобретение основных средств *$"
 expect "^rows: 5$"
+# open forms the lines as the screen does (edit finds them too); --raw
+# shows the saved line only.
 out=$("$vantor" --db "$db" open $layer) || fail "open exited $?"
+expect "^3 +Услуги связи *$"
+expect "^rows: 5$"
+out=$("$vantor" --db "$db" open $layer --raw) || fail "open --raw exited $?"
 expect "^rows: 1$"
 
 # A touched unsaved line is saved as a new record.
@@ -47,7 +52,7 @@ expect "^-1 +2 "
 expect "^-2 +4 "
 refuse "^-4 "
 expect "^rows: 5$"
-out=$("$vantor" --db "$db" open $layer) || fail "open after edit exited $?"
+out=$("$vantor" --db "$db" open $layer --raw) || fail "open after edit exited $?"
 expect "^3 +Услуги связи +250\.00$"
 expect "^rows: 2$"
 
@@ -63,7 +68,7 @@ for code in 1 3; do
 done
 out=$("$vantor" --db "$db" edit $layer --delete --where Код=4) || fail "delete of an unsaved line exited $?"
 expect "^deleted rows: 1$"
-out=$("$vantor" --db "$db" open $layer) || fail "open after delete exited $?"
+out=$("$vantor" --db "$db" open $layer --raw) || fail "open after delete exited $?"
 expect "^rows: 2$"
 out=$("$vantor" --db "$db" edit $layer --delete --set Сумма=1 --where Код=4 2>&1)
 [ $? -eq 2 ] || fail "--delete with --set accepted"

@@ -42,7 +42,7 @@ echo "$out" | grep -q " 3 " || fail "the lines changed: $out"
 
 # Answered yes: the lines follow the new code.
 out=$("$vantor" --answer yes --db "$db" edit НСИ.ВидыРасходов --where Код=3 --set Код=33) || fail "cascade exited $?"
-out=$("$vantor" --db "$db" open Бюджет.Заявки.Строки) || fail "open of the lines exited $?"
+out=$("$vantor" --db "$db" open Бюджет.Заявки.Строки --raw) || fail "open of the lines exited $?"
 echo "$out" | grep -q "10003 *33 " || fail "the line was not updated: $out"
 
 # Bad answers are refused on the command line.

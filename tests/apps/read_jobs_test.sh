@@ -1,7 +1,8 @@
 #!/bin/sh
-# Jobs that only read write nothing of their own to the database file: its
-# size stays, no data, index or blob page changes (not even by the engine's
-# garbage collection), and the whole job runs in one transaction. The engine
+# Jobs that only read (calculations in memory too) write nothing of their
+# own to the database file: its size stays, no data, index or blob page
+# changes (not even by the engine's garbage collection), and the whole job
+# runs in one transaction. The engine
 # itself still counts the attachment and the transaction on the header page
 # and marks the transaction on a transaction inventory page, and the layers
 # manager's start draws identifiers for the records that description
@@ -45,12 +46,18 @@ done <<'JOBS'
 info|^layers manager: started
 layers|^aliases: [0-9]+$
 open НСИ.ВидыРасходов|^rows: 5$
+open Бюджет.Заявки.Строки|^11001 .* Оплата труда
+open Бюджет.Заявки.Строки --raw|^rows: 4$
 open Бюджет.Заявки --where Номер=З-001|^detail:
 open Демо.ПланРасходов --assembly 1001|^rows: 2$
 open НСИ.Организации --record-links|^record links:$
 fields Бюджет.Заявки|^rows:
 enums|^rows:
 entities НСИ.ВидыРасходов|^rows:
+entities Бюджет.Заявки|^З-001 +15\.01\.2024
+calc Демо.Решатель.РасходыПоВидам --links 3|^links: 8$
+formulas Демо.Решатель.РасходыПоВидам|^  level 1 
+pool|^rows: 4$
 links НСИ.ВидыРасходов|^rows:
 versions Демо.ПланРасходов|^opens in version: 2$
 show НСИ.ВидыРасходов --png "$dir/read-jobs-$$.png"|^png:

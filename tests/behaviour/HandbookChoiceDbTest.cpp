@@ -895,6 +895,44 @@ TEST_F(GridHandbookDb, InPlaceEditorOffersTheHandbookWhileTheUserTypes) {
   lines->Rollback(false);
 }
 
+// The column of a classifier-identifier field ("Cls" link) shows the
+// classifier's code of the record and turns a typed code back into the
+// record's identifier; the income code ("KD" link) keeps its identifier.
+TEST_F(GridHandbookDb, ClassifierIdentifierColumnShowsAndTakesTheCode) {
+  Ptr<ILayer> payments = Open("Демо.ПлатежиОрганизаций");
+  payments->SetEditMode(1);
+  TStaticSet& d = *payments->GetData();
+  Bind(*payments);
+  TColumn* kesr = Column("КЭСР");
+  ASSERT_TRUE(kesr);
+  ASSERT_TRUE(d.Locate("ID", Variant(8960451LL)));
+  const int row = grid_->CurrentRow();
+  EXPECT_EQ(d.FieldByName("КЭСР")->AsInteger(), 1);
+  EXPECT_EQ(grid_->CellText(row, kesr), "211");
+  EXPECT_EQ(grid_->CellText(row, Column("КД")), "1");
+  struct Case {
+    std::string typed;
+    bool taken;
+    Variant id;
+  } cases[] = {{"213", true, Variant(2LL)}, {" 211 ", true, Variant(1LL)}, {"999", false, Variant(1LL)},
+               {"", true, Variant::Null()}};
+  for (const Case& c : cases) {
+    ScriptedDialogs()->ClearJournal();
+    EXPECT_EQ(grid_->SetCellText(row, kesr, c.typed), c.taken) << c.typed;
+    if (d.State() != TDataSetState::dsBrowse) d.Post();
+    EXPECT_EQ(d.FieldByName("КЭСР")->Value(), c.id) << c.typed;
+    if (!c.taken) {
+      ASSERT_FALSE(ScriptedDialogs()->Journal().empty()) << c.typed;
+      EXPECT_EQ(ScriptedDialogs()->Journal().back().text, "Код 999 не найден в классификаторе KESRSubCode");
+    }
+  }
+  // An identifier the classifier lacks is shown as such.
+  Put(d, "КЭСР", Variant(77LL));
+  EXPECT_EQ(grid_->CellText(grid_->CurrentRow(), kesr), "Ошибка! Не найден ID=77");
+  d.Cancel();
+  payments->Rollback(false);
+}
+
 TEST(GridHandbookList, SearchTextAndItemLines) {
   struct Case {
     std::string typed;

@@ -39,7 +39,8 @@ std::vector<TField*> CalcColumns(ILayer& layer) {
 void CalculateRows(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
                    const std::vector<std::string>& texts, const std::string& needed, int linkType,
                    VtLayerRowSink sink, void* sinkContext) {
-  Ptr<ILayer> layer = OpenLayerWhere(manager, alias, names, texts);
+  // Opened on its stored rows: the solver below computes it once.
+  Ptr<ILayer> layer = OpenWhere(manager, alias, names, texts, nullptr, TOpenRows::Stored);
   // A fixed-line layer is calculated over its saved lines: the lines its
   // formulas insert come with identifiers not above 0.
   if (!layer->IsCalculatedLayer() && !IsFixedLineLayer(*layer))

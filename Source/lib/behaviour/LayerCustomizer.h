@@ -46,6 +46,7 @@ struct IProject;
 class TLayerBuffer;
 class TLayersManager;
 class TDBNavigatorEx;
+class TGenIDClsFieldLink;
 
 // The preserved fields (kept across a rebuild of the fields) and the lock
 // fields.
@@ -175,6 +176,10 @@ class TLayerCustomizer : public TMinimalLayerCustomizer,
                    const std::string& clearList);
   // The info's field, then ";" and the data field of every link.
   static std::string GetClearFieldsList(const TLinkedFieldInfo& info);
+  // A classifier-identifier field (a "Cls" link of role 1 to 3): its
+  // column shows the classifier code of the record and takes a typed code
+  // back as the record's identifier.
+  void SetGenIDClsHandler(TCoolGrid& grid, const Ptr<TLinkedFieldInfo>& info);
 
   // --- handbook editing in the grid (LayerCustomizerHandbook.cpp) ------------------
   // The edit button of a column: the event "НажатиеКнопкиРедактирования",
@@ -278,6 +283,8 @@ class TLayerCustomizer : public TMinimalLayerCustomizer,
   std::shared_ptr<TLayerColumns> gridColumns_;
   // The state field of each column's reference, by upper-cased field name.
   std::map<std::string, std::string> columnStates_;
+  // The code columns of the classifier-identifier fields of the grid.
+  std::vector<std::shared_ptr<TGenIDClsFieldLink>> genIdClsLinks_;
   Ptr<TLayerBuffer> viewBuffer_;
   Ptr<IDispatch> viewBufferDispatch_;
   TCoolGrid* viewGrid_ = nullptr;

@@ -5,6 +5,7 @@
 #include "lib/behaviour/LayerCustomizer.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/ProjectUtils.h"
+#include "lib/handbooks/HostLinkedFields.h"
 #include "lib/layer/EnumStore.h"
 #include "lib/layer/LayerFieldTypes.h"
 #include "lib/layer/LayerPainter.h"
@@ -15,6 +16,7 @@
 #include "platform/controls/ObjectRefs.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
+#include "platform/expr/ClsMasks.h"
 #include "platform/grid/Grid.h"
 #include "platform/host/Project.h"
 #include "platform/itf/Controller.h"
@@ -409,8 +411,102 @@ std::string TLayerCustomizer::GetClearFieldsList(const TLinkedFieldInfo& info) {
   return list;
 }
 
+// The column of a classifier-identifier field: shows the classifier's code
+// of the record the field names and turns a typed code back into that
+// record's identifier.
+class TGenIDClsFieldLink {
+ public:
+  TGenIDClsFieldLink(Ptr<TClsLinkedFieldInfo> info, TColumn* column, Ptr<IHostClassifier> classifier)
+      : info_(std::move(info)), column_(column), classifier_(std::move(classifier)),
+        codeColumn_(info_->MapFieldNameByKind("Code")) {}
+
+  void GetTextHandler(TColumn* column, std::string& text) {
+    TField* field = column ? column->Field() : nullptr;
+    if (!field || field->IsNull()) {
+      text.clear();
+      return;
+    }
+    const std::int64_t id = field->AsLargeInt();
+    auto known = codes_.find(id);
+    if (known == codes_.end()) {
+      std::string code;
+      bool found = false;
+      try {
+        const Variant v = classifier_->FieldValue(id, codeColumn_);
+        found = !v.IsNull();
+        if (found) code = v.AsString();
+      } catch (const std::exception&) {
+        found = false;
+      }
+      if (!found) {
+        text = "Ошибка! Не найден ID=" + field->AsString();
+        return;
+      }
+      known = codes_.emplace(id, code).first;
+    }
+    text = known->second;
+  }
+
+  void SetTextHandler(TColumn* column, const std::string& text, bool& handled) {
+    TField* field = column ? column->Field() : nullptr;
+    if (!field) return;
+    handled = true;
+    const std::string mask = [&] {
+      const TLayerFieldSettings* s = LayerFieldSettings(field);
+      return s ? s->EditMask : std::string();
+    }();
+    const std::string code = Trim(mask.empty() ? text : UnFormatClsStr(Trim(text), mask));
+    if (code.empty()) {
+      field->Clear();
+      return;
+    }
+    const Variant id = classifier_->Lookup({codeColumn_}, {Variant(code)}, "ID");
+    if (id.IsNull())
+      throw Exception("Код " + code + " не найден в классификаторе " + classifier_->TableName());
+    field->SetAsLargeInt(id.AsInt64());
+    codes_[id.AsInt64()] = code;
+  }
+
+  TColumn* Column() const noexcept { return column_; }
+
+ private:
+  Ptr<TClsLinkedFieldInfo> info_;
+  TColumn* column_;
+  Ptr<IHostClassifier> classifier_;
+  std::string codeColumn_;
+  std::map<std::int64_t, std::string> codes_;  // the codes shown so far
+};
+
+void TLayerCustomizer::SetGenIDClsHandler(TCoolGrid& grid, const Ptr<TLinkedFieldInfo>& info) {
+  Ptr<TClsLinkedFieldInfo> cls = Query<TClsLinkedFieldInfo>(info);
+  if (!cls) return;
+  TColumn* column = grid.ColumnByFieldName(info->ParentField());
+  if (!column) return;
+  // Without the workplace's handbook collection (or its table) the field
+  // shows its identifier.
+  Ptr<IHostClassifier> classifier;
+  try {
+    if (cls->Collection()) classifier = cls->Collection()->Classifier(cls->GetMapClsName());
+  } catch (const EHandBookError&) {
+    classifier = nullptr;
+  }
+  if (!classifier) return;
+  auto link = std::make_shared<TGenIDClsFieldLink>(cls, column, classifier);
+  genIdClsLinks_.push_back(link);
+  std::weak_ptr<TGenIDClsFieldLink> weak = link;
+  column->OnGetText = [weak](TColumn* c, std::string& text) {
+    if (auto l = weak.lock()) l->GetTextHandler(c, text);
+  };
+  column->OnSetText = [weak](TColumn* c, const std::string& text, bool& handled) {
+    if (auto l = weak.lock()) l->SetTextHandler(c, text, handled);
+  };
+}
+
 void TLayerCustomizer::SetEllipsisForLinkedFields(TCoolGrid& grid) {
   std::weak_ptr<TLayerCustomizer*> self = self_;
+  genIdClsLinks_.clear();
+  Ptr<ILayerDescription> description = Layer() ? Layer()->GetDescription() : nullptr;
+  Ptr<ILayerFieldsDescription> fields = description ? description->GetFieldsDescription() : nullptr;
   for (const auto& [name, info] : GetLinkedFieldsList()) {
     if (!info) continue;
     const std::string stateField = info->ParentField() + kStateFieldSuffix;
@@ -424,6 +520,12 @@ void TLayerCustomizer::SetEllipsisForLinkedFields(TCoolGrid& grid) {
     } else if (hasState) {
       for (const auto& link : info->Links())
         columnStates_[UpperCase(link->FieldName)] = stateField;
+    }
+    if (fields) {
+      TKeepPositionLayerCustomizerView keep(fields.get());
+      if (LocateFieldLayerCustomizerView(*fields, info->ParentField()) && fields->GetFieldRole() >= 1 &&
+          fields->GetFieldRole() <= 3 && SameText(Trim(fields->GetHandlerName()), "Cls"))
+        SetGenIDClsHandler(grid, info);
     }
   }
 }

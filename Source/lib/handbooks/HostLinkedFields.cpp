@@ -187,12 +187,49 @@ void TOrgLinkedFieldInfo::InnerFullSynchronizeValues(TStaticSet& data) {
   if (ids.empty()) return;
   std::string list;
   for (std::int64_t id : ids) list += (list.empty() ? "" : ",") + std::to_string(id);
-  Ptr<TStaticSet> orgs = collection_->SelectFromTable("Organizations", "ID in (" + list + ")");
-  if (!orgs || orgs->IsEmpty()) return;
+  // The organisations' own attributes in one grouping; the attributes of
+  // the chosen account are not columns of the organisations and come from
+  // the account of each record (the account reference itself is chosen, not
+  // derived).
   std::string mapping = "insert=false;default=false;keys=" + parent_ + ";" + parent_ + "=ID;";
-  for (const auto& l : links_) mapping += l->FieldName + "=" + MapFieldName(kOrgFieldMap, l->LinkedName) + ";";
+  bool orgLinks = false, accountLinks = false;
+  for (const auto& l : links_) {
+    if (IsAccountAttribute(l->LinkedName)) {
+      accountLinks = accountLinks || !SameText(l->LinkedName, "accref");
+      continue;
+    }
+    mapping += l->FieldName + "=" + MapFieldName(kOrgFieldMap, l->LinkedName) + ";";
+    orgLinks = true;
+  }
   mapping.pop_back();
-  data.GroupData(orgs.get(), mapping);
+  if (orgLinks) {
+    Ptr<TStaticSet> orgs = collection_->SelectFromTable("Organizations", "ID in (" + list + ")");
+    if (orgs && !orgs->IsEmpty()) data.GroupData(orgs.get(), mapping);
+  }
+  if (!accountLinks) return;
+  TStaticSet* before = data_;
+  data_ = &data;
+  try {
+    for (data.First(); !data.Eof(); data.Next())
+      for (const auto& l : links_) {
+        if (!IsAccountAttribute(l->LinkedName) || SameText(l->LinkedName, "accref")) continue;
+        TField* f = data.FindField(l->FieldName);
+        if (!f) continue;
+        std::string value;
+        InnerGetLinkedValue(l->LinkedName, parent->AsString(), value);
+        if (value == (f->IsNull() ? std::string() : f->AsString())) continue;
+        const int status = data.UpdateStatus();
+        data.Edit();
+        if (value.empty()) f->Clear();
+        else f->SetAsString(value);
+        data.Post();
+        if (status == usUnmodified) data.SetUpdateStatus(usUnmodified);
+      }
+  } catch (...) {
+    data_ = before;
+    throw;
+  }
+  data_ = before;
 }
 
 void TOrgLinkedFieldInfo::ShowHandbook(TStaticSet& data, const std::string& fieldName, TCoolGrid* grid) {
@@ -237,7 +274,10 @@ void TClsLinkedFieldInfo::ShowHandbook(TStaticSet& data, const std::string& fiel
   std::int64_t id = IdIn(data, fieldName);
   if (!SelectClassifierRecord(*collection_, clsName_, CheckedName(GetMapClsName(), "таблицы"), id)) return;
   EnsureEdit(data);
-  WriteChosen(data, grid, parent_, std::to_string(id));
+  // The identifier goes into the field itself, also under a grid: the
+  // grid's column of the field shows and takes the classifier's code.
+  (void)grid;
+  WriteChosen(data, nullptr, parent_, std::to_string(id));
 }
 
 std::string TClsLinkedFieldInfo::GetMapClsName(const std::string& clsName) {

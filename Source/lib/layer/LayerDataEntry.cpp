@@ -6,6 +6,7 @@
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/layer/LayerJoins.h"
 #include "lib/layer/LayerOpen.h"
+#include "lib/layer/LayerOpenEntry.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/LayersManagerEntry.h"
 #include "platform/core/Exceptions.h"
@@ -18,9 +19,7 @@ namespace vt {
 namespace {
 
 int WithLayerData(TLayersManager& manager, const std::string& alias, VtLayerDataCallback callback, void* context) {
-  Ptr<ILayer> layer;
-  manager.CreateLayer(Variant(alias), 0, layer);
-  layer->Open(CoVariables::Create(), false);
+  Ptr<ILayer> layer = OpenWhere(manager, alias, {}, {});
   TStaticSet* data = layer->GetData();
   if (!data) throw Exception("у слоя " + alias + " нет данных");
   std::string shown, name = alias;

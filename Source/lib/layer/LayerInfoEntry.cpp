@@ -79,15 +79,19 @@ void ListFields(TLayersManager& manager, const std::string& alias, const char* a
   }
 }
 
-// The shown fields of a layer (not hidden, with a dataset field).
+// The shown fields of a layer (not hidden, with a dataset field); a
+// detail is a layer of its own, not a value of the entity, and is left out
+// as open leaves it out of the caption's columns.
 std::vector<std::string> ShownFields(ILayer& layer) {
   std::vector<std::string> out;
   Ptr<ILayerDescription> d = layer.GetDescription();
   Ptr<ILayerFieldsDescription> f = d ? d->GetFieldsDescription() : nullptr;
   if (!f || !layer.GetData()) return out;
-  for (f->First(); !f->GetEOF(); f->Next())
+  for (f->First(); !f->GetEOF(); f->Next()) {
+    if (f->GetFieldType() == 14 || f->GetFieldType() == 19) continue;
     if (!f->GetHidden() && f->GetFieldRole() >= 0 && layer.GetData()->FindField(f->GetFieldName()))
       out.push_back(f->GetFieldName());
+  }
   return out;
 }
 

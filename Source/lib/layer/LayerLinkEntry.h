@@ -12,7 +12,8 @@
 namespace vt {
 struct ILayer;
 class TLayersManager;
-// The layer of the alias opened on the rows whose fields equal the values.
+// The layer of the alias opened on the rows whose fields equal the values,
+// its rows formed by its data-forming pipeline (OpenWhere).
 Ptr<ILayer> OpenLayerWhere(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
                            const std::vector<std::string>& texts);
 }  // namespace vt

@@ -120,7 +120,7 @@ std::vector<TColumn> ShownColumns(ILayer& layer) {
 }  // namespace
 
 Ptr<ILayer> OpenWhere(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
-                      const std::vector<std::string>& texts, IVariables* extra) {
+                      const std::vector<std::string>& texts, IVariables* extra, TOpenRows rows) {
   Ptr<ILayer> layer;
   manager.CreateLayer(Variant(alias), 0, layer);
   Ptr<ILayerDescription> description = layer->GetDescription();
@@ -150,9 +150,22 @@ Ptr<ILayer> OpenWhere(TLayersManager& manager, const std::string& alias, const s
   if (extra) context->Assign(extra);
   // The layer's own field conditions (connected by the manager) turn the
   // values into the filter, and restrict a layer of a shared table to its
-  // own rows through "$Layer.LayerRef".
-  layer->Open(context, false);
+  // own rows through "$Layer.LayerRef". The rows are formed as a screen
+  // opening the layer forms them; a calculated layer is computed by its
+  // caller, with the sources it has.
+  if (rows == TOpenRows::Formed)
+    OpenFormed(*layer, context);
+  else
+    layer->Open(context, false);
   return layer;
+}
+
+void OpenFormed(ILayer& layer, const Ptr<IVariables>& context) {
+  // The rows of every version keep their stored form: their recalculation
+  // version group by version group needs each group's assembly to hold one
+  // version of the layer.
+  const bool everyVersion = context && context->Has("$Version.ВыбратьБезОграничений");
+  layer.Open(context ? context : CoVariables::Create(), !layer.IsCalculatedLayer() && !everyVersion);
 }
 
 namespace {
@@ -187,8 +200,8 @@ void SendRows(ILayer& layer, VtLayerRowSink sink, void* sinkContext) {
 
 void OpenRows(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
               const std::vector<std::string>& texts, VtLayerRowSink sink, void* sinkContext,
-              IVariables* extra = nullptr) {
-  Ptr<ILayer> layer = OpenWhere(manager, alias, names, texts, extra);
+              IVariables* extra = nullptr, TOpenRows rows = TOpenRows::Formed) {
+  Ptr<ILayer> layer = OpenWhere(manager, alias, names, texts, extra, rows);
   if (!sink) return;
   SendRows(*layer, sink, sinkContext);
   // Then the details of every row, each as a section of its own.
@@ -218,7 +231,7 @@ int EditRows(TLayersManager& manager, const std::string& alias, const std::vecto
              const std::vector<std::string>& setTexts) {
   Ptr<ILayer> layer = OpenWhere(manager, alias, names, texts);
   // The lines of a fixed-line layer come from its formulas, saved or not.
-  if (IsFixedLineLayer(*layer)) layer->Calculate();
+  if (IsFixedLineLayer(*layer) && !layer->GetCalculated()) layer->Calculate();
   TStaticSet& data = *layer->GetData();
   std::vector<std::pair<TField*, Variant>> changes;
   for (std::size_t i = 0; i < setNames.size(); ++i) {
@@ -274,7 +287,7 @@ int DeleteRows(TLayersManager& manager, const std::string& alias, const std::vec
                const std::vector<std::string>& texts) {
   Ptr<ILayer> layer = OpenWhere(manager, alias, names, texts);
   const bool fixedLine = IsFixedLineLayer(*layer);
-  if (fixedLine) layer->Calculate();
+  if (fixedLine && !layer->GetCalculated()) layer->Calculate();
   TStaticSet& data = *layer->GetData();
   // Every row is asked before any goes: a refusal deletes nothing.
   for (data.First(); !data.Eof(); data.Next()) CheckUserRecordDelete(*layer, alias);
@@ -400,10 +413,12 @@ VT_EXPORT int VtLayerOpenRows(void* project, int edition, const char* alias, con
   }
 }
 
-VT_EXPORT int VtLayerOpenRowsInContext(void* project, int edition, const char* alias, const char* const* fields,
-                                       const char* const* values, int whereCount, const char* const* contextNames,
-                                       const char* const* contextValues, int contextCount, VtLayerRowSink sink,
-                                       void* context, char* error, int errorSize) {
+namespace {
+
+int OpenRowsInContext(void* project, int edition, const char* alias, const char* const* fields,
+                      const char* const* values, int whereCount, const char* const* contextNames,
+                      const char* const* contextValues, int contextCount, VtLayerRowSink sink, void* context,
+                      char* error, int errorSize, vt::TOpenRows rows) {
   using namespace vt;
   try {
     if (!alias || !*alias) return CopyEntryError(error, errorSize, "no layer alias given");
@@ -419,10 +434,29 @@ VT_EXPORT int VtLayerOpenRowsInContext(void* project, int edition, const char* a
                       TryTextToInt64(Trim(text), n) ? Variant(static_cast<long long>(n)) : Variant(text));
     }
     WithHostLayersManager(project, edition, [&](TLayersManager& m) {
-      OpenRows(m, alias, EntryTexts(fields, whereCount), EntryTexts(values, whereCount), sink, context, extra.get());
+      OpenRows(m, alias, EntryTexts(fields, whereCount), EntryTexts(values, whereCount), sink, context, extra.get(),
+               rows);
     });
     return 0;
   } catch (const std::exception& e) {
     return CopyEntryError(error, errorSize, e.what());
   }
+}
+
+}  // namespace
+
+VT_EXPORT int VtLayerOpenRowsInContext(void* project, int edition, const char* alias, const char* const* fields,
+                                       const char* const* values, int whereCount, const char* const* contextNames,
+                                       const char* const* contextValues, int contextCount, VtLayerRowSink sink,
+                                       void* context, char* error, int errorSize) {
+  return OpenRowsInContext(project, edition, alias, fields, values, whereCount, contextNames, contextValues,
+                           contextCount, sink, context, error, errorSize, vt::TOpenRows::Formed);
+}
+
+VT_EXPORT int VtLayerOpenStoredRows(void* project, int edition, const char* alias, const char* const* fields,
+                                    const char* const* values, int whereCount, const char* const* contextNames,
+                                    const char* const* contextValues, int contextCount, VtLayerRowSink sink,
+                                    void* context, char* error, int errorSize) {
+  return OpenRowsInContext(project, edition, alias, fields, values, whereCount, contextNames, contextValues,
+                           contextCount, sink, context, error, errorSize, vt::TOpenRows::Stored);
 }

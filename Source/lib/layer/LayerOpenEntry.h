@@ -56,6 +56,13 @@ typedef int (*VtLayerOpenRowsInContextFn)(void* project, int edition, const char
                                           const char* const* contextValues, int contextCount, VtLayerRowSink sink,
                                           void* context, char* error, int errorSize);
 
+// VtLayerOpenRowsInContext without the layer's data-forming pipeline: the
+// stored rows only (no derived fields, formulas, scripts or post-filter).
+typedef int (*VtLayerOpenStoredRowsFn)(void* project, int edition, const char* alias, const char* const* fields,
+                                       const char* const* values, int whereCount, const char* const* contextNames,
+                                       const char* const* contextValues, int contextCount, VtLayerRowSink sink,
+                                       void* context, char* error, int errorSize);
+
 #ifdef __cplusplus
 }
 #endif
@@ -72,11 +79,23 @@ class TField;
 struct ILayer;
 struct IVariables;
 class TLayersManager;
+// How OpenWhere forms the rows it reads.
+enum class TOpenRows {
+  // A stored layer runs its data-forming pipeline, as a screen opening it
+  // does: derived fields, formulas, scripts, the post-filter (a calculated
+  // layer opens empty: its caller computes it with its sources).
+  Formed,
+  // The stored rows as they are read, nothing derived or computed.
+  Stored,
+};
+// Opens the layer in the context with its rows formed (TOpenRows::Formed).
+void OpenFormed(ILayer& layer, const Ptr<IVariables>& context);
 // The layer of the alias opened on the rows whose fields equal the given
 // values (each value bound; an empty value selects the rows where the field
 // has none); extra: more context values.
 Ptr<ILayer> OpenWhere(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
-                      const std::vector<std::string>& texts, IVariables* extra = nullptr);
+                      const std::vector<std::string>& texts, IVariables* extra = nullptr,
+                      TOpenRows rows = TOpenRows::Formed);
 // Sends the dataset's rows to the sink in its kinds 0, 1 and 2: the
 // columns' labels (the field name when a field has none), then per row the
 // cells' display texts (empty for a null) and the row's end.

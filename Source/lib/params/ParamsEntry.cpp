@@ -9,6 +9,7 @@
 #include "lib/foundation/LayerItf.h"
 #include "lib/foundation/ObjectCache.h"
 #include "lib/foundation/ParamBaseItf.h"
+#include "lib/layer/LayerOpenEntry.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/LayersManagerEntry.h"
 #include "lib/params/BudgetClsParams.h"
@@ -60,7 +61,7 @@ void RunCollection(TLayersManager& manager, const std::string& name, const std::
   if (!openAlias.empty()) {
     manager.CreateLayer(Variant(openAlias), 0, layer);
     if (!layer) throw Exception("no layer \"" + openAlias + "\"");
-    layer->Open(CoVariables::Create(), false);
+    OpenFormed(*layer, CoVariables::Create());
   }
   Ptr<IParamValues> bag = NewParams();
   if (layer) bag->Set_Value("Layer", Variant(layer));
@@ -103,7 +104,7 @@ void RunCollection(TLayersManager& manager, const std::string& name, const std::
   // The layer is read again with the result as its context, as a screen's
   // pipeline hands it over: its conditions bind the variables.
   layer->GetData()->Close();
-  layer->Open(result ? result : CoVariables::Create(), false);
+  OpenFormed(*layer, result ? result : CoVariables::Create());
   // An input form's parameter keeps the records whose detail rows match.
   if (result && result->Has(kBudgetClsFilterName)) {
     Ptr<IParamValues> filter = NewParams({{"Слой", Variant(layer)}});

@@ -5,6 +5,7 @@
 
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/LayerItf.h"
+#include "lib/layer/LayerOpenEntry.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/LayersManagerEntry.h"
 #include "lib/params/ParamsPanel.h"
@@ -61,7 +62,7 @@ void RunPanel(TLayersManager& manager, const std::string& assembly, const std::v
   manager.CreateLayer(Variant(openAlias), 0, layer);
   if (!layer) throw Exception("no layer \"" + openAlias + "\"");
   // The variables reach the layer as context values its field conditions bind.
-  layer->Open(vars, false);
+  OpenFormed(*layer, vars);
   TStaticSet& rows = *layer->GetData();
   const std::vector<std::string> keys = EntryKeyFields(*layer);
   PrintEntryRows(rows, keys, line);

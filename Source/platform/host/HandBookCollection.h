@@ -47,6 +47,10 @@ struct IHostClassifier : virtual IInterface {
   virtual Variant FieldValue(std::int64_t id, const std::string& column) = 0;
   // Every record of the classifier (by "ID"), a new open dataset.
   virtual Ptr<TStaticSet> Records() = 0;
+  // The result column of the first record (by "ID") whose key columns
+  // equal the values (a Null value matches a null column); Null when none.
+  virtual Variant Lookup(const std::vector<std::string>& keyFields, const std::vector<Variant>& keyValues,
+                         const std::string& resultField) = 0;
 };
 
 // One handbook table with identifiers in "ID".
