@@ -693,6 +693,10 @@ int main(int argc, char** argv) {
     else if (!o.withLayers.empty() && command != "run-script") unused = "--with";
     else if (!o.openAlias.empty() && command != "params") unused = "--open";
     else if (!o.ops.empty() && command != "params") unused = "--op";
+    else if (o.save && command != "run-script" && command != "recode" && command != "register") unused = "--save";
+    else if (o.records && command != "links") unused = "--records";
+    else if (o.current && command != "links") unused = "--current";
+    else if (o.multi && command != "show") unused = "--multi";
     if (unused) {
       std::cerr << "vantor: " << command << " takes no " << unused << "\nTry 'vantor --help'.\n";
       return 2;

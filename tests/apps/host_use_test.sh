@@ -60,6 +60,10 @@ check 0 "^3 +Связь$" --db "$db" open НСИ.ВидыРасходов
 check 2 "takes no --set" --db "$db" open НСИ.ВидыРасходов --set "Код=1"
 check 2 "takes no --all" --db "$db" open НСИ.ВидыРасходов --all
 check 2 "takes no --list" --db "$db" layers --list
+check 2 "takes no --save" --db "$db" calc Демо.Решатель.РасходыПоВидам --save
+check 2 "takes no --records" --db "$db" open НСИ.ВидыРасходов --records
+check 2 "takes no --current" --db "$db" open НСИ.ВидыРасходов --current
+check 2 "takes no --multi" --db "$db" open НСИ.ВидыРасходов --multi
 # One value per field, by the same name twice or by name and caption.
 check 2 "twice" --db "$db" open НСИ.ВидыРасходов --where "Код=1" --where "Код=2"
 check 2 "twice" --db "$db" edit НСИ.ВидыРасходов --where "Код=1" --set "Код=8" --set "Код=9"
