@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -212,7 +213,48 @@ int ShowUserHandbook(const HostOptions& o, const Ptr<IProject>& project) {
   return 1;
 }
 
+// params --list: the collections and the panels' parameter assemblies by
+// name, each once.
+int ListParams(const HostOptions& o, void* vantorHandle) {
+  if (!o.args.empty() || !o.set.empty() || !o.ops.empty() || !o.openAlias.empty() || !o.handlers.empty()) {
+    std::cerr << "vantor: params --list takes no other argument or option of params\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  vt::TProjectConfig config = ProjectConfigOf(o);
+  if (config.Database.Database.empty()) {
+    std::cerr << "vantor: params needs a database (use --db PATH)\n";
+    return 2;
+  }
+  auto fn = reinterpret_cast<VtParamsNamesFn>(dlsym(vantorHandle, "VtParamsNames"));
+  if (!fn) {
+    std::cerr << "vantor: the Vantor library has no entry point VtParamsNames\n";
+    return 1;
+  }
+  struct Listed {
+    std::set<std::string> seen;
+    std::vector<std::vector<std::string>> rows;
+  } listed;
+  vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
+  char error[1024] = {0};
+  const int rc = fn(
+      static_cast<void*>(project.get()), o.edition,
+      [](int kind, const char* name, void* ctx) {
+        auto& l = *static_cast<Listed*>(ctx);
+        if (l.seen.insert(std::to_string(kind) + vt::UpperCase(name)).second)
+          l.rows.push_back({name, kind == 0 ? "collection" : "panel"});
+      },
+      &listed, error, sizeof error);
+  project = nullptr;  // closes the connection
+  if (rc != 0) {
+    std::cerr << "vantor: " << error << "\n";
+    return 1;
+  }
+  PrintTable({"Name", "Kind"}, listed.rows, std::cout);
+  return 0;
+}
+
 int RunParams(const HostOptions& o, void* vantorHandle) {
+  if (o.list) return ListParams(o, vantorHandle);
   if (o.args.size() == 2 && o.args[0] == "panel") return RunParamsPanel(o, vantorHandle);
   if (!o.ops.empty()) {
     std::cerr << "vantor: only params panel takes --op\nTry 'vantor --help'.\n";

@@ -45,6 +45,7 @@
 #include "platform/host/Project.h"
 #include "platform/grid/Grid.h"
 #include "platform/grid/Inspector.h"
+#include "platform/text/NearestNames.h"
 #include "platform/text/Text.h"
 
 namespace vt::host {
@@ -498,36 +499,58 @@ int BuildView(void* vantorHandle, void* project, const HostOptions& o, const std
                     callback, &ctx, error, errorSize);
 }
 
-// What `show` can open, by kind, in the order a name is resolved.
+// What `show` can open, by kind, in the order a name is resolved; needs:
+// the options it cannot open without.
 struct ShowName {
-  std::string name, kind, caption;
+  std::string name, kind, caption, needs;
 };
 
-constexpr const char* kBuiltInForms[][2] = {{"controls", "Элементы управления"},
-                                            {"layer", "Редактор слоя (--layer ALIAS)"},
-                                            {"layer-view", "Рамка слоя (--layer ALIAS [--flags N])"},
-                                            {"layer-sums", "Суммы слоя (--layer ALIAS)"},
-                                            {"doc-links", "Ссылки на документ (--layer ALIAS [--where F=V])"},
-                                            {"handbook", "Справочник (--layer ALIAS [--multi])"},
-                                            {"record-links", "Связи записей (--layer ALIAS [--where F=V ...])"},
-                                            {"bk-structure", "Список колонок для отображения в дереве (--layer ALIAS)"},
-                                            {"organisations", "Выбор организации"},
-                                            {"field-handbook", "Справочник поля (--layer ALIAS --fields FIELD)"},
-                                            {"user-handbook", "Выбор пользователя"}};
+struct BuiltInForm {
+  const char* name;
+  const char* caption;
+  const char* needs;
+};
+constexpr BuiltInForm kBuiltInForms[] = {
+    {"controls", "Элементы управления", ""},
+    {"layer", "Редактор слоя", "--layer ALIAS"},
+    {"layer-view", "Рамка слоя (--flags N)", "--layer ALIAS"},
+    {"layer-sums", "Суммы слоя", "--layer ALIAS"},
+    {"doc-links", "Ссылки на документ (--where F=V)", "--layer ALIAS"},
+    {"handbook", "Справочник (--multi)", "--layer ALIAS"},
+    {"record-links", "Связи записей (--where F=V ...)", "--layer ALIAS"},
+    {"bk-structure", "Список колонок для отображения в дереве", "--layer ALIAS"},
+    {"organisations", "Выбор организации", ""},
+    {"field-handbook", "Справочник поля", "--layer ALIAS --fields FIELD"},
+    {"user-handbook", "Выбор пользователя", ""}};
+
+// The kinds of names that are no screen of their own, listed only with
+// --all: an element view and a layer.
+constexpr const char* kElementViewKind = "element view";
+constexpr const char* kLayerKind = "layer";
+
+// A window the platform opens for other screens (a modal window, a
+// wizard's frame, the record links) or that a built-in form opens with
+// what it is given: no screen a user opens by its name.
+bool InternalWindow(const ShowName& n) {
+  return (n.kind == "user interface" && StartsWithText(n.name, "Платформа.")) || SameText(n.name, kDocLinksInterface);
+}
 
 // The user interfaces and views the library knows, and the layers with
 // their names; a piece that cannot be read leaves its kind out.
 std::vector<ShowName> ShowNames(void* vantorHandle, IProject* project, int edition) {
   std::vector<ShowName> out;
-  for (const auto& form : kBuiltInForms) out.push_back({form[0], "built-in form", form[1]});
+  for (const BuiltInForm& form : kBuiltInForms) out.push_back({form.name, "built-in form", form.caption, form.needs});
   if (!project) return out;
   char error[1024] = {0};
   if (auto names = reinterpret_cast<VtShowNamesFn>(dlsym(vantorHandle, "VtShowNames")))
     names(
         static_cast<void*>(project), edition,
         [](int kind, const char* name, const char* caption, void* ctx) {
+          const char* kinds[] = {"user interface", "view", "wizard", kElementViewKind};
+          // The platform's own composite views are parts of its windows.
+          if (kind == 1 && StartsWithText(name, "Платформа.")) kind = 3;
           static_cast<std::vector<ShowName>*>(ctx)->push_back(
-              {name, kind == 0 ? "user interface" : kind == 2 ? "wizard" : "view", caption ? caption : ""});
+              {name, kinds[kind >= 0 && kind <= 3 ? kind : 3], caption ? caption : "", ""});
         },
         &out, error, sizeof error);
   std::vector<std::string> aliases;
@@ -547,70 +570,36 @@ std::vector<ShowName> ShowNames(void* vantorHandle, IProject* project, int editi
       layerNames[UpperCase(rows->Value(i, 0).AsString())] = rows->Value(i, 1).AsString();
   }
   std::sort(aliases.begin(), aliases.end());
-  for (const std::string& alias : aliases) out.push_back({alias, "layer", layerNames[UpperCase(alias)]});
-  return out;
-}
-
-// The code points of a text in upper case, for comparing names.
-std::u32string NameLetters(const std::string& text) {
-  const std::string s = UpperCase(text);
-  std::u32string out;
-  for (std::size_t i = 0; i < s.size();) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    const std::size_t len = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1;
-    char32_t cp = len == 1 ? c : c & (0x3f >> (len - 1));
-    for (std::size_t k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
-    out += cp;
-    i += len;
-  }
-  return out;
-}
-
-// Edits (insertions, deletions, replacements) that turn a into b.
-std::size_t EditDistance(const std::u32string& a, const std::u32string& b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = up;
-    }
-  }
-  return row[b.size()];
-}
-
-// Up to five names nearest to the one given: those a few edits away and
-// those that hold it (or that it holds), nearest first.
-std::vector<std::string> NearestNames(const std::string& given, const std::vector<ShowName>& names) {
-  const std::u32string g = NameLetters(given);
-  std::vector<std::pair<std::size_t, std::string>> near;
-  for (const ShowName& n : names) {
-    const std::u32string letters = NameLetters(n.name);
-    std::size_t d = EditDistance(g, letters);
-    const bool holds = !g.empty() && (letters.find(g) != std::u32string::npos ||
-                                      (g.find(letters) != std::u32string::npos && letters.size() > 3));
-    if (holds) d = std::min<std::size_t>(d, 1);
-    if (d <= std::max<std::size_t>(2, g.size() / 3)) near.emplace_back(d, n.name);
-  }
-  std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<std::string> out;
-  for (const auto& [d, name] : near)
-    if (out.size() < 5 && std::find(out.begin(), out.end(), name) == out.end()) out.push_back(name);
+  for (const std::string& alias : aliases) out.push_back({alias, kLayerKind, layerNames[UpperCase(alias)], ""});
   return out;
 }
 
 int ShowList(const HostOptions& o, void* vantorHandle) {
   Ptr<IProject> project;
   TProjectConfig config = ProjectConfigOf(o);
-  if (!config.Database.Database.empty()) project = OpenDatabaseProject(config);
+  if (!config.Database.Database.empty()) {
+    // Views are made to see that they show something: the controls need
+    // their application, never a display.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    EnsureApplication();
+    project = OpenDatabaseProject(config);
+  }
+  const std::string filter = o.args.empty() ? std::string() : UpperCase(o.args[0]);
   std::vector<std::vector<std::string>> rows;
-  for (const ShowName& n : ShowNames(vantorHandle, project.get(), o.edition)) rows.push_back({n.name, n.kind, n.caption});
+  std::set<std::string> listed;
+  for (const ShowName& n : ShowNames(vantorHandle, project.get(), o.edition)) {
+    if (InternalWindow(n)) continue;
+    if (!o.all && (n.kind == kElementViewKind || n.kind == kLayerKind)) continue;
+    if (!filter.empty() && UpperCase(n.name).find(filter) == std::string::npos &&
+        UpperCase(n.caption).find(filter) == std::string::npos)
+      continue;
+    if (!listed.insert(UpperCase(n.name)).second) continue;
+    rows.push_back({n.name, n.kind, n.needs, n.caption});
+  }
   project = nullptr;
-  PrintTable({"Name", "Kind", "Caption"}, rows, std::cout);
+  PrintTable({"Name", "Kind", "Needs", "Caption"}, rows, std::cout);
   if (config.Database.Database.empty()) std::cout << "no database (use --db PATH for its screens and layers)\n";
+  else if (!o.all) std::cout << "element views and layers: vantor show --list --all\n";
   return 0;
 }
 
@@ -621,6 +610,27 @@ bool OptionsFit(const HostOptions& o, const std::string& name, const char* kind,
     return false;
   }
   return true;
+}
+
+// The option a screen could not open without, when its error says so and
+// the user gave none: --layer for a screen that works on the caller's layer
+// (its named value "Слой" is missing), --config for one that reads the
+// configuration registry; empty otherwise.
+std::string MissingOption(const HostOptions& o, const std::string& error) {
+  if (o.layer.empty() && error.find("\"Слой\"") != std::string::npos) return "--layer ALIAS";
+  if (o.config.empty() && UpperCase(error).find("РЕЕСТР") != std::string::npos) return "--config FILE";
+  return {};
+}
+
+// Says which option the screen needs (exit 2); the screen's own message
+// goes to the log.
+int NeedsOption(const std::string& name, const std::string& option, const std::string& error) {
+  LogEvent(OneLineMessage(error), llInfo);
+  std::cerr << "vantor: show " << name << " needs " << option
+            << (option[2] == 'l' ? " (it works on the rows of a layer)"
+                                 : " (it reads its resources from the configuration registry file)")
+            << "\nTry 'vantor --help'.\n";
+  return 2;
 }
 
 }  // namespace
@@ -635,11 +645,16 @@ void EndShownWindows() noexcept {
 
 int RunShow(const HostOptions& o, void* vantorHandle) {
   if (o.list) {
-    if (!o.args.empty() || !o.layer.empty() || !o.where.empty() || o.tree || !o.png.empty()) {
-      std::cerr << "vantor: show --list takes no name and no other option of show\nTry 'vantor --help'.\n";
+    if (o.args.size() > 1 || !o.layer.empty() || !o.where.empty() || o.tree || !o.png.empty()) {
+      std::cerr << "vantor: show --list takes a filter (part of a name or caption), --all and no other option of "
+                   "show\nTry 'vantor --help'.\n";
       return 2;
     }
     return ShowList(o, vantorHandle);
+  }
+  if (o.all) {
+    std::cerr << "vantor: show takes --all only with --list\nTry 'vantor --help'.\n";
+    return 2;
   }
   if (o.args.size() != 1) {
     std::cerr << "vantor: show needs one argument, the form or view (show --list lists them)\nTry 'vantor --help'.\n";
@@ -657,6 +672,11 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     return 2;
   }
   const std::string name = o.args[0];
+  if (SameText(name, kDocLinksInterface)) {
+    std::cerr << "vantor: show " << name << " is the window of doc-links: vantor show doc-links --layer ALIAS "
+              << "[--where F=V]\nTry 'vantor --help'.\n";
+    return 2;
+  }
   const bool builtIn = SameText(name, "controls");
   if (builtIn && !OptionsFit(o, name, "a built-in form", false)) return 2;
   // "layer": the editor the layer visualizer chooses for the --layer.
@@ -981,6 +1001,7 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
       // The section went on without its screen and was shown so; the
       // message it showed is the job's error.
       project = nullptr;
+      if (const std::string option = MissingOption(o, error); !option.empty()) return NeedsOption(name, option, error);
       if (!ctx.error.empty()) std::cerr << "vantor: " << ctx.error << "\n";
       std::cerr << "vantor: " << OneLineMessage(error) << "\n";
       return 1;
@@ -1020,6 +1041,7 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     if (wrc != -2) {
       project = nullptr;
       if (wrc == -1) {
+        if (const std::string option = MissingOption(o, error); !option.empty()) return NeedsOption(name, option, error);
         std::cerr << "vantor: " << error << "\n";
         return 1;
       }
@@ -1060,6 +1082,8 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
       return vrc;
     }
     if (!uiError.empty()) {
+      if (const std::string option = MissingOption(o, uiError); !option.empty())
+        return NeedsOption(name, option, uiError);
       std::cerr << "vantor: " << uiError << "\n";
       return 1;
     }
@@ -1107,7 +1131,9 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     return Present(form, o);
   }
   std::cerr << "vantor: show: no user interface, wizard, view, layer or registered object is named \"" << name << "\"";
-  const std::vector<std::string> near = NearestNames(name, names);
+  std::vector<std::string> known;
+  for (const ShowName& n : names) known.push_back(n.name);
+  const std::vector<std::string> near = NearestNames(name, known);
   if (!near.empty()) std::cerr << "; nearest: " << Join(near, ", ");
   std::cerr << " (vantor show --list lists them)\n";
   return 1;

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <iostream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,15 +15,18 @@
 #include "lib/layer/LayersManagerEntry.h"
 #include "lib/layer/ScriptRunEntry.h"
 #include "platform/script/ScriptWatchdog.h"
+#include "platform/text/Text.h"
 
 namespace vt::host {
 
 namespace {
 
-// run-script --list: the configuration's macros and the controllers by name.
+// run-script --list [FILTER]: the configuration's macros and the
+// controllers, each name once with its kind; a filter keeps the names that
+// hold it (letter case ignored).
 int ListScriptTargets(const HostOptions& o, void* vantorLibrary) {
-  if (!o.args.empty()) {
-    std::cerr << "vantor: run-script --list takes no macro or controller\nTry 'vantor --help'.\n";
+  if (o.args.size() > 1) {
+    std::cerr << "vantor: run-script --list takes one filter (part of a name) at most\nTry 'vantor --help'.\n";
     return 2;
   }
   TProjectConfig config = ProjectConfigOf(o);
@@ -35,23 +39,31 @@ int ListScriptTargets(const HostOptions& o, void* vantorLibrary) {
     std::cerr << "vantor: the Vantor library has no script list entry point\n";
     return 1;
   }
-  std::vector<std::vector<std::string>> rows;
+  struct Listed {
+    std::string filter;
+    std::set<std::string> names;
+    std::vector<std::vector<std::string>> rows;
+  } listed{o.args.empty() ? std::string() : UpperCase(o.args[0]), {}, {}};
   Ptr<IProject> project = OpenDatabaseProject(config);
   char error[2048] = {0};
   const int rc = targets(
       static_cast<void*>(project.get()), o.edition,
       [](int kind, const char* name, const char* detail, void* ctx) {
-        const char* kinds[] = {"macro", "controller", "registered controller"};
-        const std::string what = kind == 1 ? std::string("controller (") + detail + ")" : kinds[kind == 0 ? 0 : 2];
-        static_cast<std::vector<std::vector<std::string>>*>(ctx)->push_back({name, what});
+        auto& l = *static_cast<Listed*>(ctx);
+        const std::string key = UpperCase(name);
+        if (!l.filter.empty() && key.find(l.filter) == std::string::npos) return;
+        // A described controller is registered too: its description says more.
+        if (!l.names.insert(key).second) return;
+        l.rows.push_back(
+            {name, kind == 0 ? "macro" : kind == 1 ? std::string(detail) + " controller" : "registered controller"});
       },
-      &rows, error, sizeof error);
+      &listed, error, sizeof error);
   project = nullptr;
   if (rc != 0) {
     std::cerr << "vantor: " << error << "\n";
     return 1;
   }
-  PrintTable({"Name", "Kind"}, rows, std::cout);
+  PrintTable({"Name", "Kind"}, listed.rows, std::cout);
   if (o.config.empty()) std::cout << "no configuration (macros come from the file given with --config)\n";
   return 0;
 }

@@ -185,7 +185,7 @@ int RunInfo(const vt::host::HostOptions& o, LoadedLibrary& vantor, LoadedLibrary
 }
 
 // Starts the layers manager of the Vantor library over the database and
-// lists the aliases of the layers.
+// lists the aliases of the layers, then those of the accounting registers.
 int RunLayers(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
   vt::TProjectConfig config = vt::host::ProjectConfigOf(o);
   if (config.Database.Database.empty()) {
@@ -197,7 +197,7 @@ int RunLayers(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
   vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
   struct Out {
     std::string edition;
-    std::vector<std::string> aliases;
+    std::vector<std::string> aliases, registers;
   } out;
   char error[1024] = {0};
   int rc = aliases(
@@ -205,7 +205,8 @@ int RunLayers(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
       [](int kind, const char* text, void* ctx) {
         auto* r = static_cast<Out*>(ctx);
         if (kind == 0) r->edition = text;
-        else r->aliases.emplace_back(text);
+        else if (kind == 1) r->aliases.emplace_back(text);
+        else r->registers.emplace_back(text);
       },
       &out, error, sizeof error);
   project = nullptr;  // closes the connection
@@ -216,6 +217,9 @@ int RunLayers(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
   std::cout << "edition: " << out.edition << "\n";
   std::cout << "aliases: " << out.aliases.size() << "\n";
   for (const auto& a : out.aliases) std::cout << "  " << a << "\n";
+  // Accounting registers are layers of their own kind, opened by alias too.
+  std::cout << "registers: " << out.registers.size() << "\n";
+  for (const auto& a : out.registers) std::cout << "  " << a << "\n";
   return 0;
 }
 
@@ -679,9 +683,10 @@ int main(int argc, char** argv) {
   // An option the command does not use is a mistake, never ignored.
   {
     const char* unused = nullptr;
-    if (o.all && command != "edit" && command != "jump") unused = "--all";
+    if (o.all && command != "edit" && command != "jump" && command != "show") unused = "--all";
     else if (!o.set.empty() && command != "edit" && command != "params") unused = "--set";
-    else if (o.list && command != "show" && command != "run-script") unused = "--list";
+    else if (o.list && command != "show" && command != "run-script" && command != "jump" && command != "params")
+      unused = "--list";
     else if (!o.ctx.empty() && command != "open") unused = "--ctx";
     else if (o.raw && command != "open") unused = "--raw";
     else if (o.generate && command != "import-schemes") unused = "--generate";

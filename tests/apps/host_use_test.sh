@@ -98,8 +98,7 @@ printf "%s\n" "$out" | grep -q "$(printf '\033')" && fail "an escape character r
 # show: what it can open; unknown names with the nearest ones.
 check 0 "^controls +built-in form +Элементы управления$" --db "$db" show --list
 printf "%s\n" "$out" | grep -Eq "^Демо\.Заявки +user interface +Заявки$" || fail "no user interface in the list: $out"
-printf "%s\n" "$out" | grep -Eq "^Демо\.Анкета +view" || fail "no view in the list: $out"
-printf "%s\n" "$out" | grep -Eq "^НСИ\.ВидыРасходов +layer +" || fail "no layer in the list: $out"
+printf "%s\n" "$out" | grep -Eq "^Демо\.Проводник +view" || fail "no view in the list: $out"
 check 1 "nearest: .*НСИ\.ВидыРасходов" --db "$db" show НСИ.ВидыРасход --tree
 check 1 "nearest: .*Демо\.Анкета" --db "$db" show демо.анкта --tree
 check 1 "registered object with no screen" --db "$db" show Vozadi.ComProbe --tree
@@ -108,15 +107,15 @@ check 2 "takes no --layer" --db "$db" show Демо.Анкета --layer Бюд�
 check 2 "takes no --layer" --db "$db" show НСИ.ВидыРасходов --layer Бюджет.Заявки --tree
 check 2 "takes no --layer" show controls --layer Бюджет.Заявки --tree
 check 2 "--where only with --layer" --db "$db" show НСИ.ВидыРасходов --where "Код=1" --tree
-check 2 "" --db "$db" show --list Демо.Анкета
+check 2 "takes a filter" --db "$db" show --list Демо.Анкета --tree
 # A document with no records found: an empty screen.
 check 0 "^grid grid: .* 0 rows$" --db "$db" --config "$config" show Демо.Заявки --layer Бюджет.Заявки --where "Номер=нет" --tree --png "$png"
 [ -s "$png" ] || fail "no PNG of the empty screen"
 
 # run-script: the macros of the configuration and the controllers.
 check 0 "^%root%.Сценарии.Итоги +macro$" --db "$db" --config "$config" run-script --list
-printf "%s\n" "$out" | grep -Eq "^Демо\.Удвоить +controller \(script\)$" || fail "no described controller in the list: $out"
-printf "%s\n" "$out" | grep -Eq "^Демо\.Отрицание +controller \(pipeline\)$" || fail "no pipeline in the list: $out"
+printf "%s\n" "$out" | grep -Eq "^Демо\.Удвоить +script controller$" || fail "no described controller in the list: $out"
+printf "%s\n" "$out" | grep -Eq "^Демо\.Отрицание +pipeline controller$" || fail "no pipeline in the list: $out"
 check 1 "--config" --db "$db" run-script '%root%\Сценарии\Итоги' А=1
 check 0 "^Приветствие = Здравствуйте, Мир!$" --db "$db" --config "$config" run-script Демо.Сценарии.Приветствие Имя=Мир
 # enums takes the ID it prints.

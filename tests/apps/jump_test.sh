@@ -138,6 +138,17 @@ err=$("$vantor" --db "$db" open Бюджет.Заявки --scheme "$scheme" 2>&
 [ $? -eq 2 ] || fail "open took --scheme: $err"
 err=$(VANTOR_DB= "$vantor" jump Бюджет.Заявки --scheme "$scheme" --action Утвердить 2>&1 >/dev/null)
 [ $? -eq 2 ] || fail "jump without a database: $err"
+# The list: each scheme with its layers, states and actions; a layer alias
+# (or part of one) keeps the schemes of those layers.
+out=$("$vantor" --db "$db" jump --list Заявки) || fail "jump --list exited $?"
+echo "$out"
+expect "^scheme: Демо\.СогласованиеЗаявок$"
+expect "^  layers: .*Бюджет\.Заявки"
+expect "^  states: .*Черновик \([0-9]+\)"
+expect "^  action: Отправить на рассмотрение \(Черновик -> [^)]+\)$"
+out=$("$vantor" --db "$db" jump --list Нет.ТакогоСлоя) || fail "jump --list of no layer exited $?"
+[ "$out" = "no workflow scheme for Нет.ТакогоСлоя" ] || fail "jump --list of no layer: $out"
+"$vantor" --db "$db" jump --list --scheme "$scheme" 2>/dev/null; [ $? -eq 2 ] || fail "jump --list --scheme accepted"
 "$vantor" --help | grep -q "^  jump ALIAS " || fail "jump missing from --help"
 "$vantor" --help | grep -q "^  --scheme NAME " || fail "--scheme missing from --help"
 echo PASS

@@ -112,5 +112,11 @@ done
 [ "$rc" -eq 2 ] || fail "open --open exited $rc"
 params collection "$coll" --set '$Layer.Номер=1' --set '$Layer.Номер=2' >/dev/null 2>&1; rc=$?
 [ "$rc" -eq 2 ] || fail "a name set twice exited $rc"
+# The list: the collections and the panels' assemblies, each once.
+out=$("$vantor" --db "$db" params --list) || fail "params --list exited $?"
+expect "^Демо\.ОграниченияЗаявок +collection$"
+expect "^Демо\.ПараметрыЗаявок +panel$"
+[ -z "$(echo "$out" | sed -n '3,$p' | sort | uniq -d)" ] || fail "listed twice: $out"
+"$vantor" --db "$db" params --list collection "$coll" >/dev/null 2>&1; [ $? -eq 2 ] || fail "params --list NAME accepted"
 "$vantor" --help | grep -q "params collection NAME" || fail "--help does not tell params"
 echo PASS

@@ -139,6 +139,19 @@ out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$vantor" --db "$db" 
 echo "$out"
 expect "^Результат = <TObjectRef>$"
 
+# The list: each controller once with its kind; a filter keeps the names
+# that hold it.
+out=$("$vantor" --db "$db" --config "$config" run-script --list) || fail "run-script --list exited $?"
+dup=$(echo "$out" | sed -n '3,$p' | awk '{print $1}' | sort | uniq -d)
+[ -z "$dup" ] || fail "listed twice: $dup"
+expect "^Демо\.Удвоить +script controller$"
+expect "^Платформа\.СоздатьОбъект +registered controller$"
+out=$("$vantor" --db "$db" --config "$config" run-script --list удвоить) || fail "run-script --list FILTER exited $?"
+[ "$(echo "$out" | sed -n '3,$p' | awk '{print $1}' | tr '\n' ' ')" = "Демо.Удвоить " ] || fail "filtered list: $out"
+# A mistyped controller: the nearest names.
+out=$("$vantor" --db "$db" --config "$config" run-script Демо.Удвоитъ Число=2 2>&1) && fail "a mistyped controller ran"
+expect "ближайшие: Демо\.Удвоить"
+
 for limit in 0 -5 abc 12abc "" 99999999999; do
   out=$(VANTOR_SCRIPT_TIME_LIMIT=$limit "$vantor" --db "$db" --config "$config" run-script Демо.Удвоить Число=2 2>&1)
   rc=$?

@@ -101,12 +101,15 @@ expect "^  row 1 images 1: Документ принят$"
 expect "^  row 2 images 0: Документ отклонен$"
 [ "$(echo "$out" | grep -c '^  record images: ')" -eq 1 ] || fail "only the requests grid has side pictures"
 # Without the configuration registry the screen's picture collection is
-# not there: the section's Init fails, it goes on without the screen, and
-# the one line names the list path.
+# not there: the section's Init fails, and the one line names the option
+# the screen needs (exit 2); the log names the list path.
 err=$("$vantor" --db "$db" show Демо.Заявки --tree 2>&1 >/dev/null); rc=$?
-[ $rc -eq 1 ] || fail "the screen without its pictures should exit 1, not $rc"
-[ "$err" = "vantor: Ошибка инициализации интерфейса: В реестре не найдены ресурсы картинок по пути: Толвар\Ресурсы\Наборы картинок" ] ||
+[ $rc -eq 2 ] || fail "the screen without its pictures should exit 2, not $rc"
+[ "$(echo "$err" | head -1)" = "vantor: show Демо.Заявки needs --config FILE (it reads its resources from the configuration registry file)" ] ||
   fail "unexpected error: $err"
+err=$("$vantor" --db "$db" --log-level 2 show Демо.Заявки --tree 2>&1 >/dev/null)
+echo "$err" | grep -q "В реестре не найдены ресурсы картинок по пути: Толвар.Ресурсы.Наборы картинок" ||
+  fail "the log should name the list path: $err"
 # The grids are set up by the layers' customizers: the columns of the
 # layer's fields in field order with their labels, the hidden system
 # fields hidden, so the first column shown is a user field.
@@ -204,6 +207,63 @@ out=$("$vantor" --db "$db" show Демо.ЭкранАнкеты --layer НСИ.�
 expect "^    TaxVizaZover axVizaZover "
 "$vantor" --db "$db" show Демо.ЭкранАнкеты --layer Нет.ТакогоСлоя --tree 2>/dev/null; [ $? -eq 1 ] ||
   fail "a user interface over an unknown layer should exit 1"
+
+# Every screen the list names opens, given the options the list states
+# (a layer that suits it from the table below); a screen whose need the
+# list cannot tell says which option it needs (exit 2, one line) and opens
+# with it. Internal windows, class names, element views and layers are not
+# listed; a listed name is listed once.
+list=$("$vantor" --db "$db" show --list) || fail "show --list exited $?"
+echo "$list"
+names=$(echo "$list" | sed -n '3,$p' | grep -v '^element views\|^rows: ' | awk '{print $1}')
+[ "$(echo "$names" | sort | uniq -d)" = "" ] || fail "listed twice: $(echo "$names" | sort | uniq -d)"
+for internal in ИнтерфейсМодальногоОкна ИнтерфейсМастера ИнтерфейсСвязиЗаписей СсылкиНаДокумент TButton _Платформа \
+  Платформа. НСИ.ВидыРасходов Демо.Анкета Демо.Заявки.Представление; do
+  echo "$names" | grep -q "$internal" && fail "$internal should not be listed"
+done
+for screen in controls layer Демо.Заявки Демо.ЭкранАнкеты Демо.МастерАнкеты Демо.Проводник; do
+  echo "$names" | grep -qx "$screen" || fail "$screen is not listed"
+done
+layer_for() {
+  case $1 in
+    bk-structure) echo Классификаторы.СтруктураБК.ДеревоБК ;;
+    layer-sums) echo Демо.СметыПоСтатьям ;;
+    field-handbook) echo Демо.ПлатежиОрганизаций ;;
+    *) echo Бюджет.Заявки ;;
+  esac
+}
+for name in $names; do
+  needs=$(echo "$list" | grep "^$name " | head -1)
+  set -- show "$name" --png "$png"
+  case $needs in *"--layer ALIAS"*) set -- "$@" --layer "$(layer_for "$name")" ;; esac
+  case $needs in *"--fields FIELD"*) set -- "$@" --fields Организация ;; esac
+  err=$("$vantor" --db "$db" "$@" 2>&1 >/dev/null); rc=$?
+  if [ $rc -eq 2 ]; then
+    case $err in
+      *"needs --layer ALIAS"*) set -- "$@" --layer "$(layer_for "$name")" ;;
+      *"needs --config FILE"*) set -- --config "$config" "$@" ;;
+      *) fail "show $name exited 2 without naming an option: $err" ;;
+    esac
+    err=$("$vantor" --db "$db" "$@" 2>&1 >/dev/null); rc=$?
+  fi
+  [ $rc -eq 0 ] || fail "listed screen $name exited $rc: $err"
+done
+# A screen that needs a layer, without one: one line naming the option.
+err=$("$vantor" --db "$db" show Демо.МастерЗаявки --tree 2>&1 >/dev/null); rc=$?
+[ $rc -eq 2 ] || fail "the layer wizard without --layer exited $rc"
+[ "$(echo "$err" | head -1)" = "vantor: show Демо.МастерЗаявки needs --layer ALIAS (it works on the rows of a layer)" ] ||
+  fail "the layer wizard without --layer: $err"
+# With --all: element views and layers too; a filter keeps the names or
+# captions that hold it.
+all=$("$vantor" --db "$db" show --list --all Расход) || fail "show --list --all exited $?"
+echo "$all" | grep -Eq "^НСИ\.ВидыРасходов +layer " || fail "no layer in the whole list: $all"
+echo "$all" | grep -Eq "^Демо\.ВидыРасходов +user interface" || fail "no screen in the filtered list: $all"
+echo "$all" | grep -q "^Демо\.Анкета " && fail "the filter should leave Демо.Анкета out: $all"
+"$vantor" --db "$db" show Демо.Анкета --all --tree 2>/dev/null; [ $? -eq 2 ] || fail "--all without --list accepted"
+# A mistyped layer of a screen: the nearest aliases.
+err=$("$vantor" --db "$db" show Демо.ЭкранАнкеты --layer Бюджет.Заявкии --tree 2>&1 >/dev/null); rc=$?
+[ $rc -eq 1 ] || fail "a mistyped layer of a screen exited $rc"
+echo "$err" | grep -q "ближайшие: Бюджет.Заявки" || fail "no nearest alias: $err"
 
 # A long alias keeps its whole title: the form grows to hold it.
 long=Платформа.Версионность.Формирование.ОписаниеПереходов.ГруппыКлассификаторов.Состав

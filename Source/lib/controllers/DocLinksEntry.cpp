@@ -16,7 +16,7 @@
 #define VT_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
-constexpr const char* kLinksInterface = "Демо.СсылкиНаДокумент";
+constexpr const char* kLinksInterface = kDocLinksInterface;
 constexpr const char* kModalForm = "Платформа.Интерфейсы.ИнтерфейсМодальногоОкна";
 }  // namespace
 

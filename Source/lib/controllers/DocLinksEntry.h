@@ -21,4 +21,8 @@ typedef int (*VtShowDocLinksFn)(void* project, int edition, const char* layerAli
 
 #ifdef __cplusplus
 }
+
+// The links window: a screen of its own, opened only with the links it is
+// given ("vantor show doc-links --layer ALIAS").
+inline constexpr const char* kDocLinksInterface = "Демо.СсылкиНаДокумент";
 #endif

@@ -11,6 +11,7 @@
 #include "lib/layer/LayersEntityManager.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/LayersManagerEntry.h"
+#include "lib/layer/NearestAliases.h"
 #include "platform/core/Collections.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
@@ -62,7 +63,7 @@ void ListEnums(TLayersManager& manager, const std::string& given, const TSink& o
 
 void ListFields(TLayersManager& manager, const std::string& alias, const char* appliedContext, const TSink& out) {
   const int id = manager.GetLayerIDByAlias(alias, true);
-  if (id == -1) throw Exception("Слой не найден: " + alias);
+  if (id == -1) throw Exception("Слой не найден: " + alias + NearestAliasesNote(manager, alias));
   Ptr<ILayerDescription> d;
   if (appliedContext) {
     d = manager.DescriptionCopy(id, false);
@@ -97,7 +98,8 @@ std::vector<std::string> ShownFields(ILayer& layer) {
 
 void ListEntities(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
                   const std::vector<std::string>& texts, const TSink& out) {
-  if (manager.GetLayerIDByAlias(alias, true) == -1) throw Exception("Слой не найден: " + alias);
+  if (manager.GetLayerIDByAlias(alias, true) == -1)
+    throw Exception("Слой не найден: " + alias + NearestAliasesNote(manager, alias));
   Ptr<ILayersEntityManager> entities = ObjectFactory().GetObjectAs<ILayersEntityManager>(kLayersEntityManagerName);
   if (!entities) throw Exception("менеджер сущностей LayersEntityManager не зарегистрирован");
   Ptr<IVariables> context;

@@ -1,4 +1,5 @@
 #include "lib/layer/LayersManager.h"
+#include "lib/layer/NearestAliases.h"
 
 #include <utility>
 
@@ -31,6 +32,7 @@
 #include "platform/host/Project.h"
 #include "platform/host/ScriptExecutor.h"
 #include "platform/host/Variables.h"
+#include "platform/text/NearestNames.h"
 #include "platform/text/Text.h"
 
 namespace vt {
@@ -97,6 +99,16 @@ std::int64_t currentBudgetID() {
 }
 
 }  // namespace
+
+std::string NearestAliasesNote(TLayersManager& m, const std::string& alias) {
+  std::vector<std::string> names = m.LayerAliases();
+  if (LayersManagerHooks().RegisterLayerAliases)
+    for (const std::string& a : LayersManagerHooks().RegisterLayerAliases()) names.push_back(a);
+  for (const std::string& n : names)
+    if (SameText(n, alias)) return {};
+  const std::vector<std::string> near = NearestNames(alias, names);
+  return near.empty() ? std::string() : "; ближайшие: " + Join(near, ", ");
+}
 
 TLayersManagerHooks& LayersManagerHooks() {
   static TLayersManagerHooks* hooks = [] {
@@ -376,7 +388,8 @@ Ptr<ILayer> TLayersManager::GetLayerPrototype(const Variant& key) {
   if (key.IsString()) {
     id = GetLayerIDByAlias(key.AsString(), true);
     if (id == -1)
-      throw Exception("TLayersManager.AddPrototype: не найдено описание слоя \"" + key.AsString() + "\"");
+      throw Exception("TLayersManager.AddPrototype: не найдено описание слоя \"" + key.AsString() + "\"" +
+                      NearestAliasesNote(*this, key.AsString()));
   } else {
     id = key.AsInt();
   }
@@ -585,7 +598,8 @@ void TLayersManager::CreateLayer(const Variant& key, int options, Ptr<ILayer>& l
   if (options & kCustomizeComponentOption) bag->SetAsInteger(kCustomizeComponentParam, 6);
   layer = nullptr;
   if (!ObjectFactory().CreateObjectGetItf<ILayer>(alias, layer, bag.get()))
-    throw EBaseException(static_cast<IObject*>(this), "CreateLayer", "Не удалось создать слой: " + alias);
+    throw EBaseException(static_cast<IObject*>(this), "CreateLayer",
+                         "Не удалось создать слой: " + alias + NearestAliasesNote(*this, alias));
 }
 
 void TLayersManager::CreateLayer(const Ptr<ILayerDescription>& description, Ptr<ILayer>& layer) {
@@ -848,7 +862,7 @@ Ptr<IInterface> TLayersFactory::CreateObject(const std::string& className, IPara
       if (Ptr<ILayer> reg = LayersManagerHooks().CreateRegisterLayer(*m, className, options)) return reg;
     }
   }
-  if (id == -1) throw Exception("Слой не найден: " + className);
+  if (id == -1) throw Exception("Слой не найден: " + className + NearestAliasesNote(*m, className));
   Ptr<ILayer> layer;
   if (options & kCustomizeComponentOption) {
     Ptr<ILayer> proto = m->GetLayerPrototype(Variant(id));

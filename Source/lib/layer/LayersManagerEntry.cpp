@@ -18,6 +18,7 @@
 #include "platform/core/ObjectFactory.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/host/Project.h"
+#include "platform/text/Text.h"
 
 #define VT_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -96,6 +97,12 @@ VT_EXPORT int VtLayersManagerAliases(void* project, int edition, VtLayerAliasSin
       if (!sink) return;
       sink(0, SystemTypeName(GetSystemType()).c_str(), context);
       for (const std::string& alias : m.LayerAliases()) sink(1, alias.c_str(), context);
+      if (LayersManagerHooks().RegisterLayerAliases) {
+        std::vector<std::string> registers = LayersManagerHooks().RegisterLayerAliases();
+        std::sort(registers.begin(), registers.end(),
+                  [](const std::string& a, const std::string& b) { return UpperCase(a) < UpperCase(b); });
+        for (const std::string& alias : registers) sink(2, alias.c_str(), context);
+      }
     }, true);
     return 0;
   } catch (const std::exception& e) {

@@ -13,8 +13,10 @@ extern "C" {
 // project: the host's vt::IProject (borrowed). edition: 0 decide from the
 // command line, 1 "Толвар", 2 "Кельв", 3 "СерверКельв". sink gets the
 // edition's name first (kind 0), then each alias as stored (kind 1), in
-// the order of the upper-cased aliases. Answers 0, or 1 with the error's
-// text in error (cut to errorSize, terminated).
+// the order of the upper-cased aliases, then the alias of each accounting
+// register (kind 2: a layer of its own kind, opened by its alias too).
+// Answers 0, or 1 with the error's text in error (cut to errorSize,
+// terminated).
 typedef void (*VtLayerAliasSink)(int kind, const char* text, void* context);
 typedef int (*VtLayersManagerAliasesFn)(void* project, int edition, VtLayerAliasSink sink, void* context,
                                         char* error, int errorSize);

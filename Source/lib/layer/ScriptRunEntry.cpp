@@ -1,6 +1,7 @@
 #include "lib/layer/ScriptRunEntry.h"
 
 #include <exception>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "platform/host/Variables.h"
 #include "platform/host/ScriptExecutor.h"
 #include "platform/itf/Controller.h"
+#include "platform/text/NearestNames.h"
 #include "platform/text/Text.h"
 
 #define VT_EXPORT extern "C" __attribute__((visibility("default")))
@@ -83,6 +85,26 @@ std::string TextOfValue(const Variant& v) {
   }
 }
 
+// Every controller by name: kind 1 one described in
+// "Платформа.Контроллеры.ОписаниеКонтроллеров" (detail: "pipeline",
+// "script" or "registered"), kind 2 one registered by name.
+void ForEachController(TLayersManager& manager,
+                       const std::function<void(int kind, const std::string& name, const char* detail)>& each) {
+  const std::string describedAlias = "Платформа.Контроллеры.ОписаниеКонтроллеров";
+  if (manager.LayerExists(describedAlias)) {
+    Ptr<ILayer> described = OpenLayerWhere(manager, describedAlias, {}, {});
+    TStaticSet& data = *described->GetData();
+    TField* name = data.FindField("Наименование");
+    TField* kind = data.FindField("Вид");
+    for (data.First(); name && !data.Eof(); data.Next()) {
+      const int k = kind && !kind->IsNull() ? kind->AsInteger() : 0;
+      each(1, name->AsString(), k == 1 ? "pipeline" : k == 2 ? "script" : "registered");
+    }
+  }
+  if (Ptr<IObjectFactory> controllers = ObjectFactory().GetFactory(kControllersFactoryName))
+    for (const std::string& n : controllers->GetSupportedClassNames()) each(2, n, "");
+}
+
 }  // namespace
 }  // namespace vt
 
@@ -138,7 +160,19 @@ VT_EXPORT int VtRunScriptWithLayers(void* project, int edition, const char* targ
           Ptr<IController> exec = CreateController(kExecDravoControllerName);
           exec->Perform(call.get());
         } else {
-          CreateController(what)->Perform(bag.get());
+          Ptr<IController> controller;
+          try {
+            controller = CreateController(what);
+          } catch (const EControllerNotRegistered& e) {
+            if (!SameText(e.ControllerName(), what)) throw;
+            // A mistyped name: the nearest of those run-script can run.
+            std::vector<std::string> known;
+            ForEachController(manager, [&](int, const std::string& name, const char*) { known.push_back(name); });
+            const std::vector<std::string> near = NearestNames(what, known);
+            if (near.empty()) throw;
+            throw Exception(std::string(e.what()) + "; ближайшие: " + Join(near, ", "));
+          }
+          controller->Perform(bag.get());
         }
         if (save)
           for (const Ptr<ILayer>& layer : layers) layer->Commit(false);
@@ -192,19 +226,9 @@ VT_EXPORT int VtScriptTargets(void* project, int edition, VtScriptTargetSink sin
       if (Ptr<IRegistry> reg = p->Registry())
         if (Ptr<IRegistryNode> root = reg->OpenNode(ReplaceRegRoot("%root%")))
           ListMacros(*root, "%root%", sink, context);
-      const std::string describedAlias = "Платформа.Контроллеры.ОписаниеКонтроллеров";
-      if (manager.LayerExists(describedAlias)) {
-        Ptr<ILayer> described = OpenLayerWhere(manager, describedAlias, {}, {});
-        TStaticSet& data = *described->GetData();
-        TField* name = data.FindField("Наименование");
-        TField* kind = data.FindField("Вид");
-        for (data.First(); name && !data.Eof(); data.Next()) {
-          const int k = kind && !kind->IsNull() ? kind->AsInteger() : 0;
-          sink(1, name->AsString().c_str(), k == 1 ? "pipeline" : k == 2 ? "script" : "registered", context);
-        }
-      }
-      if (Ptr<IObjectFactory> controllers = ObjectFactory().GetFactory(kControllersFactoryName))
-        for (const std::string& n : controllers->GetSupportedClassNames()) sink(2, n.c_str(), "", context);
+      ForEachController(manager, [&](int kind, const std::string& name, const char* detail) {
+        sink(kind, name.c_str(), detail, context);
+      });
     });
     return 0;
   } catch (const std::exception& e) {

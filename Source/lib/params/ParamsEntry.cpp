@@ -8,6 +8,7 @@
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/LayerItf.h"
 #include "lib/foundation/ObjectCache.h"
+#include "lib/foundation/ParamBaseDefImpl.h"
 #include "lib/foundation/ParamBaseItf.h"
 #include "lib/layer/LayerOpenEntry.h"
 #include "lib/layer/LayersManager.h"
@@ -149,6 +150,23 @@ VT_EXPORT int VtParamsCollection(void* project, int edition, const char* name, c
     return 0;
   } catch (const EBaseException& e) {
     return CopyEntryError(error, errorSize, e.BareMessage().empty() ? std::string(e.what()) : e.BareMessage());
+  } catch (const std::exception& e) {
+    return CopyEntryError(error, errorSize, e.what());
+  }
+}
+
+VT_EXPORT int VtParamsNames(void* project, int edition, VtParamsNameSink sink, void* context, char* error,
+                            int errorSize) {
+  using namespace vt;
+  try {
+    WithHostLayersManager(project, edition, [&](TLayersManager&) {
+      if (!sink) return;
+      if (Ptr<IObjectFactory> collections = ObjectFactory().GetFactory(kConstraintParamsFactoryName))
+        for (const std::string& n : collections->GetSupportedClassNames()) sink(0, n.c_str(), context);
+      if (Ptr<IObjectFactory> panels = ObjectFactory().GetFactory(kParamsConstraintFactoryName))
+        for (const std::string& n : panels->GetSupportedClassNames()) sink(1, n.c_str(), context);
+    });
+    return 0;
   } catch (const std::exception& e) {
     return CopyEntryError(error, errorSize, e.what());
   }

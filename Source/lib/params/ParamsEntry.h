@@ -20,6 +20,14 @@ typedef int (*VtParamsCollectionFn)(void* project, int edition, const char* name
                                     const char* const* values, int count, const char* openAlias, VtLineSink sink,
                                     void* context, char* error, int errorSize);
 
+// What params can make, for a list: each constraint-parameter collection
+// of "System.ConstraintParams" (kind 0, for "params collection NAME") and
+// each parameter assembly of "System.ParamsConstraint" (kind 1, for
+// "params panel ASSEMBLY"). Answers 0, or 1 with the error's text in error.
+typedef void (*VtParamsNameSink)(int kind, const char* name, void* context);
+typedef int (*VtParamsNamesFn)(void* project, int edition, VtParamsNameSink sink, void* context, char* error,
+                               int errorSize);
+
 #ifdef __cplusplus
 }
 #endif

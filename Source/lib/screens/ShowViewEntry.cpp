@@ -1,6 +1,10 @@
 #include "lib/screens/ShowViewEntry.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <exception>
+#include <set>
 #include <string>
 
 #include "lib/foundation/CoreEntities.h"
@@ -13,6 +17,7 @@
 #include "lib/screens/ButtonViews.h"
 #include "lib/screens/GridViews.h"
 #include "lib/screens/MasterDlg.h"
+#include "lib/screens/UserInterfacesDef.h"
 #include "lib/screens/ViewDef.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
@@ -210,6 +215,25 @@ std::string UserInterfaceCaption(const std::string& name) {
   return {};
 }
 
+// Whether the view of the name makes a control to show (a class name of
+// an element, or a part that binds other views, makes none).
+bool ViewMakesControl(IObjectFactory& views, const std::string& name) {
+  try {
+    Ptr<IInterface> made = views.CreateObject(name, nullptr);
+    auto vc = Query<IViewControl>(made);
+    TControl* control = Query<IView>(made) && vc ? vc->Get_Control() : nullptr;
+    QPointer<QWidget> widget = control ? control->Widget() : nullptr;
+    if (auto o = Query<IObject>(made)) o->Finalize();
+    vc = nullptr;
+    made = nullptr;
+    // A control its view does not free goes here: nothing holds it.
+    if (widget && !widget->parent()) delete widget.data();
+    return control != nullptr;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 // The window caption a wizard's description gives it.
 std::string WizardCaption(const std::string& name) {
   auto row = dynamic_cast<TRecordAdapter*>(FindDescription(kMasterDlgDefAlias, "Наименование", name).get());
@@ -272,14 +296,27 @@ VT_EXPORT int VtShowNames(void* project, int edition, VtShowNameSink sink, void*
   try {
     WithHostLayersManager(project, edition, [&](TLayersManager&) {
       if (!sink) return;
+      // The views the user interfaces show are parts of those screens.
+      std::set<std::string> partViews;
       if (Ptr<IObjectFactory> screens = ObjectFactory().GetFactory("System.UserInterfaces"))
-        for (const std::string& name : screens->GetSupportedClassNames())
+        for (const std::string& name : screens->GetSupportedClassNames()) {
           sink(0, name.c_str(), UserInterfaceCaption(name).c_str(), context);
+          if (auto ui = Query<IUserInterfaceDef>(FindDescription(kInterfacesAlias, "Наименование", name)))
+            if (Ptr<IViewDef> view = ui->Get_View()) partViews.insert(FoldCase(view->Get_Name()));
+        }
       if (Ptr<IObjectFactory> wizards = ObjectFactory().GetFactory("System.MasterDlg"))
         for (const std::string& name : wizards->GetSupportedClassNames())
           sink(2, name.c_str(), WizardCaption(name).c_str(), context);
-      if (Ptr<IObjectFactory> views = ObjectFactory().GetFactory("System.Views"))
-        for (const std::string& name : views->GetSupportedClassNames()) sink(1, name.c_str(), "", context);
+      if (Ptr<IObjectFactory> views = ObjectFactory().GetFactory("System.Views")) {
+        std::set<std::string> sent;
+        for (const std::string& name : views->GetSupportedClassNames()) {
+          if (!sent.insert(FoldCase(name)).second) continue;
+          const bool composite = !partViews.count(FoldCase(name)) &&
+                                 Query<ICompositeViewDef>(FindDescription(kViewsAlias, "ИмяПредставления", name));
+          if (composite) sink(1, name.c_str(), "", context);
+          else if (ViewMakesControl(*views, name)) sink(3, name.c_str(), "", context);
+        }
+      }
     });
     return 0;
   } catch (const std::exception& e) {

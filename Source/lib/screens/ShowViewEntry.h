@@ -40,8 +40,12 @@ typedef int (*VtShowWizardFn)(void* project, int edition, const char* name, cons
 
 // The names a screen can be built from, for a list or a hint: kind 0 a
 // user interface of "System.UserInterfaces", kind 2 a wizard of
-// "System.MasterDlg", kind 1 a view of "System.Views"; caption: what the screen shows as its title, when its
-// description gives one. Answers 0, or 1 with the error's text in error.
+// "System.MasterDlg", kind 1 a view of "System.Views" described as a
+// composite view that no user interface shows, kind 3 any other view that
+// makes a control (an element, the view of a user interface), each view
+// once (a view made here needs the application object of the controls);
+// caption: what the screen shows as its title, when its description gives
+// one. Answers 0, or 1 with the error's text in error.
 typedef void (*VtShowNameSink)(int kind, const char* name, const char* caption, void* context);
 typedef int (*VtShowNamesFn)(void* project, int edition, VtShowNameSink sink, void* context, char* error,
                              int errorSize);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/foundation/ControllersDef.h"
 #include "lib/foundation/LayerItf.h"
 #include "lib/layer/LayerLinkEntry.h"
 #include "lib/layer/LayersManager.h"
@@ -173,6 +174,58 @@ VT_EXPORT int VtWorkflowJump(void* project, int edition, const char* alias, cons
                      std::to_string(notMoved) + (notMoved == 1 ? " document" : " documents") + " not moved");
       return 2;
     }
+    return 0;
+  } catch (const EBaseException& e) {
+    return CopyEntryError(error, errorSize, e.BareMessage().empty() ? std::string(e.what()) : e.BareMessage());
+  } catch (const std::exception& e) {
+    return CopyEntryError(error, errorSize, e.what());
+  }
+}
+
+VT_EXPORT int VtWorkflowList(void* project, int edition, const char* aliasFilter, VtLayerRowSink sink, void* context,
+                             char* error, int errorSize) {
+  using namespace vt;
+  try {
+    const std::string filter = UpperCase(aliasFilter ? aliasFilter : "");
+    WithHostLayersManager(project, edition, [&](TLayersManager&) {
+      Ptr<ILayerEntityListEx> schemes = SystemEntityList(kWorkflowDefsAlias);
+      for (int i = 0; schemes && sink && i < schemes->Count(); ++i) {
+        Ptr<IWorkflowDef> def = schemes->Get(i).AsItf<IWorkflowDef>();
+        if (!def) continue;
+        std::vector<std::string> layers;
+        bool wanted = filter.empty();
+        Ptr<IList> bindings = def->GetDocClasses();
+        for (int b = 0; bindings && b < bindings->Count(); ++b)
+          if (auto binding = bindings->Get(b).AsItf<IWorkflowInDocClassDef>()) {
+            layers.push_back(binding->GetDocClassName());
+            wanted = wanted || UpperCase(layers.back()).find(filter) != std::string::npos;
+          }
+        if (!wanted) continue;
+        auto line = [&](const std::string& text) { sink(3, text.c_str(), context); };
+        line("scheme: " + def->GetName());
+        line("  layers: " + Join(layers, ", "));
+        Ptr<IStateWorkflow> scheme = GetStateWorkflow(def->GetName());
+        std::vector<std::string> states;
+        Ptr<IList> stateList = scheme->GetStates();
+        for (int k = 0; stateList && k < stateList->Count(); ++k)
+          if (auto state = stateList->Get(k).AsItf<IState>())
+            states.push_back(state->GetName() + " (" + std::to_string(state->Code()) + ")");
+        line("  states: " + Join(states, ", "));
+        Ptr<IList> actions = scheme->GetActions();
+        for (int k = 0; actions && k < actions->Count(); ++k) {
+          auto action = actions->Get(k).AsItf<IAction>();
+          if (!action) continue;
+          std::vector<std::string> moves;
+          Ptr<IList> jumps = action->GetJumps();
+          for (int j = 0; jumps && j < jumps->Count(); ++j)
+            if (auto jump = jumps->Get(j).AsItf<IJump>()) {
+              Ptr<IState> from = jump->GetStartState(), to = jump->GetFinalState();
+              moves.push_back((from ? from->GetName() : "-") + " -> " + (to ? to->GetName() : "-"));
+            }
+          line("  action: " + action->GetName() + " (" + Join(moves, ", ") + ")");
+        }
+      }
+    });
     return 0;
   } catch (const EBaseException& e) {
     return CopyEntryError(error, errorSize, e.BareMessage().empty() ? std::string(e.what()) : e.BareMessage());

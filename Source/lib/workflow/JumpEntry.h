@@ -21,6 +21,15 @@ typedef int (*VtWorkflowJumpFn)(void* project, int edition, const char* alias, c
                                 const char* const* values, int whereCount, const char* scheme, const char* action,
                                 VtLayerRowSink sink, void* context, char* error, int errorSize);
 
+// What jump can do, for a list: each workflow scheme of
+// "Платформа.Состояния.СхемыДокументооборота" (of the layers whose alias
+// holds aliasFilter, letter case ignored; null or empty: every scheme) as
+// lines (kind 3): "scheme: NAME", "  layers: A, B", "  states: NAME (CODE),
+// ...", then "  action: NAME (FROM -> TO, ...)" for each action. Answers 0,
+// or 1 with the error's text in error.
+typedef int (*VtWorkflowListFn)(void* project, int edition, const char* aliasFilter, VtLayerRowSink sink,
+                                void* context, char* error, int errorSize);
+
 #ifdef __cplusplus
 }
 #endif
