@@ -623,9 +623,10 @@ std::string MissingOption(const HostOptions& o, const std::string& error) {
 }
 
 // Says which option the screen needs (exit 2); the screen's own message
-// goes to the log.
-int NeedsOption(const std::string& name, const std::string& option, const std::string& error) {
-  LogEvent(OneLineMessage(error), llInfo);
+// follows at --log-level 2 and above (the screen's log may be gone with its
+// project).
+int NeedsOption(const HostOptions& o, const std::string& name, const std::string& option, const std::string& error) {
+  if (o.logLevel >= llInfo) std::cerr << OneLineMessage(error) << "\n";
   std::cerr << "vantor: show " << name << " needs " << option
             << (option[2] == 'l' ? " (it works on the rows of a layer)"
                                  : " (it reads its resources from the configuration registry file)")
@@ -1001,7 +1002,8 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
       // The section went on without its screen and was shown so; the
       // message it showed is the job's error.
       project = nullptr;
-      if (const std::string option = MissingOption(o, error); !option.empty()) return NeedsOption(name, option, error);
+      if (const std::string option = MissingOption(o, error); !option.empty())
+        return NeedsOption(o, name, option, error);
       if (!ctx.error.empty()) std::cerr << "vantor: " << ctx.error << "\n";
       std::cerr << "vantor: " << OneLineMessage(error) << "\n";
       return 1;
@@ -1041,7 +1043,8 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     if (wrc != -2) {
       project = nullptr;
       if (wrc == -1) {
-        if (const std::string option = MissingOption(o, error); !option.empty()) return NeedsOption(name, option, error);
+        if (const std::string option = MissingOption(o, error); !option.empty())
+        return NeedsOption(o, name, option, error);
         std::cerr << "vantor: " << error << "\n";
         return 1;
       }
@@ -1083,7 +1086,7 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     }
     if (!uiError.empty()) {
       if (const std::string option = MissingOption(o, uiError); !option.empty())
-        return NeedsOption(name, option, uiError);
+        return NeedsOption(o, name, option, uiError);
       std::cerr << "vantor: " << uiError << "\n";
       return 1;
     }

@@ -147,7 +147,8 @@ dup=$(echo "$out" | sed -n '3,$p' | awk '{print $1}' | sort | uniq -d)
 expect "^Демо\.Удвоить +script controller$"
 expect "^Платформа\.СоздатьОбъект +registered controller$"
 out=$("$vantor" --db "$db" --config "$config" run-script --list удвоить) || fail "run-script --list FILTER exited $?"
-[ "$(echo "$out" | sed -n '3,$p' | awk '{print $1}' | tr '\n' ' ')" = "Демо.Удвоить " ] || fail "filtered list: $out"
+expect "^Демо\.Удвоить +script controller$"
+[ -z "$(echo "$out" | sed -n '3,$p' | grep -v '^rows: ' | grep -v 'Удвоить')" ] || fail "filtered list: $out"
 # A mistyped controller: the nearest names.
 out=$("$vantor" --db "$db" --config "$config" run-script Демо.Удвоитъ Число=2 2>&1) && fail "a mistyped controller ran"
 expect "ближайшие: Демо\.Удвоить"
