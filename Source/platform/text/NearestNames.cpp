@@ -9,6 +9,8 @@ namespace vt {
 
 namespace {
 
+constexpr std::size_t kLongestName = 1000;
+
 // The code points of a text in upper case, for comparing names.
 std::u32string NameLetters(const std::string& text) {
   const std::string s = UpperCase(text);
@@ -45,6 +47,9 @@ std::size_t EditDistance(const std::u32string& a, const std::u32string& b) {
 std::vector<std::string> NearestNames(const std::string& given, const std::vector<std::string>& names,
                                       std::size_t most) {
   const std::u32string g = NameLetters(given);
+  // A text far longer than any name is near none: it is not compared
+  // letter by letter (that would cost its length times each name's).
+  if (g.size() > kLongestName) return {};
   const std::size_t limit = std::max<std::size_t>(2, g.size() / 3);
   // Nearest first; of those as near, the one closest in length.
   std::vector<std::pair<std::pair<std::size_t, std::size_t>, std::string>> near;
