@@ -205,13 +205,13 @@ TCustomForm* BuildControlsForm(std::unique_ptr<TImageList>& images) {
   memo->SetBounds(8, 262, 300, 50);
 
   auto* ok = NewControl<TButton>(sheet, "OkButton");
-  ok->SetCaption("OK");
+  ok->SetCaption("Ок");
   ok->SetModalResult(mrOk);
   ok->SetBounds(316, 262, 75, 25);
   auto* cancel = NewControl<TButton>(sheet, "CancelButton");
   cancel->SetCaption("Отмена");
   cancel->SetModalResult(mrCancel);
-  cancel->SetBounds(316, 290, 75, 25);
+  cancel->SetBounds(399, 262, 75, 25);
   return form;
 }
 
