@@ -1,5 +1,6 @@
 #include "lib/handbooks/HostHandBookDialogs.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/controls/StdCtrls.h"
@@ -39,8 +40,28 @@ void CaptionColumns(TStaticSet* data) {
   for (int i = 0; i < data->FieldCount(); ++i) {
     TField* f = data->Fields(i);
     for (const auto& [name, caption] : captions)
-      if (f->FieldName() == name) f->SetDisplayLabel(caption);
+      if (SameText(f->FieldName(), name)) f->SetDisplayLabel(caption);
   }
+}
+
+// A column of numbers (a tax number, a code) as wide as its longest number,
+// so that every number shows whole. The cursor goes to the first row.
+void FitNumberColumns(TCoolGrid& grid, TStaticSet* data) {
+  if (!data || !data->Active()) return;
+  bool changed = false;
+  for (int i = 0; i < data->FieldCount(); ++i) {
+    TField* f = data->Fields(i);
+    if (f->DataType() == TFieldType::ftString) continue;
+    TColumn* column = grid.ColumnByFieldName(f->FieldName());
+    if (!column) continue;
+    std::size_t longest = 0;
+    for (data->First(); !data->Eof(); data->Next())
+      if (!f->IsNull()) longest = std::max(longest, f->DisplayText().size());
+    const int width = static_cast<int>(longest) * 8 + 16;
+    if (width > column->Width) column->Width = width, changed = true;
+  }
+  data->First();
+  if (changed) grid.ColumnsChanged();
 }
 
 std::int64_t IdOf(TStaticSet* data) {
@@ -69,6 +90,7 @@ TfHostHandBookSelect::TfHostHandBookSelect(const std::string& name, const std::s
   grid->SetReadOnly(true);
   CaptionColumns(data_.get());
   grid->SetDataSet(data_.get());
+  FitNumberColumns(*grid, data_.get());
   // The answers side by side under the grid, at its right.
   NewButton(this, "btOK", "Ок", width - 168, height - 35, mrOk);
   NewButton(this, "btCancel", "Отмена", width - 85, height - 35, mrCancel);
@@ -165,6 +187,7 @@ void TfOrgAccountSelect::LoadAccounts() {
   Ptr<TStaticSet> next = collection_.Accounts()->RecordsByFilter(filter);
   CaptionColumns(next.get());
   accGrid_->SetDataSet(next.get());
+  FitNumberColumns(*accGrid_, next.get());
   accounts_ = std::move(next);
 }
 

@@ -968,10 +968,8 @@ void TCoolGrid::CreateDefaultColumns() {
     auto c = std::make_unique<TColumn>(this);
     c->FieldName = f->FieldName();
     const int chars = f->DataType() == TFieldType::ftString ? std::clamp(f->Size(), 6, 40) : 10;
-    // A big integer (a tax number, an account) shows its twelve digits whole.
-    const int digits = f->DataType() == TFieldType::ftLargeint ? 12 * view_->fontMetrics().horizontalAdvance(QChar('0')) + 16 : 0;
-    c->Width = std::max({chars * view_->fontMetrics().averageCharWidth() + 12, digits,
-                         view_->fontMetrics().horizontalAdvance(qs(f->DisplayLabel())) + 16});
+    c->Width = std::max(chars * view_->fontMetrics().averageCharWidth() + 12,
+                        view_->fontMetrics().horizontalAdvance(qs(f->DisplayLabel())) + 16);
     columns_.push_back(std::move(c));
   }
   EndLayout();
