@@ -557,6 +557,8 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       o.recordLinks = true;
     } else if (a == "--deref") {
       o.deref = true;
+    } else if (a == "--id") {
+      o.showId = true;
     } else if (a == "--raw") {
       o.raw = true;
     } else if (a == "--generate") {

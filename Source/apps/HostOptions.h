@@ -56,6 +56,7 @@ struct HostOptions {
   bool recordLinks = false;
   bool deref = false;  // --deref: open fills and prints the fields the handbook links derive
   bool raw = false;  // --raw: open prints the stored rows, without the layer's data forming
+  bool showId = false;  // --id: open prints the records' identifiers too
   std::string layer;  // --layer: named-formula computes for the first row found in it
   // run-script: --with ENTRY=ALIAS (repeatable): further layers handed to
   // the controller under their entries.

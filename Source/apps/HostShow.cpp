@@ -203,16 +203,16 @@ TCustomForm* BuildControlsForm(std::unique_ptr<TImageList>& images) {
   list->SetBounds(216, 170, 212, 86);
   auto* memo = NewControl<TMemo>(sheet, "Note");
   memo->SetLines({"Примечание к заявке", "вторая строка"});
-  memo->SetBounds(8, 262, 300, 50);
+  memo->SetBounds(8, 262, 220, 50);
 
   auto* ok = NewControl<TButton>(sheet, "OkButton");
-  ok->SetCaption("OK");
+  ok->SetCaption("Ок");
   ok->SetModalResult(mrOk);
-  ok->SetBounds(316, 262, 75, 25);
+  ok->SetBounds(236, 262, 75, 25);
   auto* cancel = NewControl<TButton>(sheet, "CancelButton");
   cancel->SetCaption("Отмена");
   cancel->SetModalResult(mrCancel);
-  cancel->SetBounds(316, 290, 75, 25);
+  cancel->SetBounds(319, 262, 75, 25);
   return form;
 }
 

@@ -236,6 +236,12 @@ int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
     std::cerr << "vantor: open --raw goes with --where and --ctx only\nTry 'vantor --help'.\n";
     return 2;
   }
+  const bool chosen = !o.fields.empty() || o.showId;
+  if (chosen && (o.recordLinks || !o.text.empty() || o.deref || vt::host::HasVersionOptions(o))) {
+    std::cerr << "vantor: open " << (o.showId ? "--id" : "--fields") << " goes with --where, --ctx and --raw only\n"
+              << "Try 'vantor --help'.\n";
+    return 2;
+  }
   if (o.recordLinks || !o.text.empty()) return vt::host::RunOpenLinksOrText(o, vantor.handle);
   if (o.deref) return vt::host::RunOpenDeref(o, vantor.handle);
   if (vt::host::HasVersionOptions(o)) return vt::host::RunOpenInVersion(o, vantor.handle);
@@ -284,13 +290,22 @@ int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
           : reinterpret_cast<VtLayerOpenRowsInContextFn>(dlsym(vantor.handle, "VtLayerOpenRowsInContext"));
   if ((o.raw || !o.ctx.empty()) && !openInContext)
     throw HostError("the Vantor library has no layer open entry point");
+  // Chosen columns (--fields) and the identifiers (--id) come through the
+  // entry point that takes them.
+  auto openChosen =
+      chosen ? reinterpret_cast<VtLayerOpenChosenRowsFn>(dlsym(vantor.handle, "VtLayerOpenChosenRows")) : nullptr;
+  if (chosen && !openChosen) throw HostError("the Vantor library has no layer open entry point");
   vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
   int result = 0;
   for (std::size_t i = 0; i < o.args.size(); ++i) {
     const std::string& alias = o.args[i];
     Out out;
     char error[1024] = {0};
-    int rc = openInContext
+    int rc = openChosen
+                 ? openChosen(static_cast<void*>(project.get()), o.edition, alias.c_str(), fields.data(), values.data(),
+                              static_cast<int>(fields.size()), ctx.fields.data(), ctx.values.data(), ctx.Count(),
+                              o.fields.c_str(), o.showId ? 1 : 0, o.raw ? 1 : 0, sink, &out, error, sizeof error)
+             : openInContext
                  ? openInContext(static_cast<void*>(project.get()), o.edition, alias.c_str(), fields.data(),
                                  values.data(), static_cast<int>(fields.size()), ctx.fields.data(), ctx.values.data(),
                                  ctx.Count(), sink, &out, error, sizeof error)
@@ -689,6 +704,7 @@ int main(int argc, char** argv) {
       unused = "--list";
     else if (!o.ctx.empty() && command != "open") unused = "--ctx";
     else if (o.raw && command != "open") unused = "--raw";
+    else if (o.showId && command != "open") unused = "--id";
     else if (o.generate && command != "import-schemes") unused = "--generate";
     else if (!o.out.empty() && command != "export") unused = "--out";
     else if (!o.scheme.empty() && command != "jump") unused = "--scheme";

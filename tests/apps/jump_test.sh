@@ -67,7 +67,8 @@ echo "$out"
 expect "^  Номер=З-001: Черновик -> На рассмотрении$"
 expect "^  Номер=З-002: Черновик -> На рассмотрении$"
 expect "^moved: 2, start states given: 0, not moved: 0$"
-[ "$(in_state $review)" = "З-001 З-002 " ] || fail "review not saved: $(in_state $review)"
+# A state is named by its name as well as by its code.
+[ "$(in_state "На рассмотрении")" = "З-001 З-002 " ] || fail "review not saved: $(in_state $review)"
 
 # No jump of the action leaves the state.
 jump_not_moved "1 document not moved" --action "$send" --where Номер=З-002
@@ -76,7 +77,7 @@ expect "^moved: 0, start states given: 0, not moved: 1$"
 
 out=$(jump --action Утвердить --where Номер=З-002) || fail "approval exited $?"
 expect "^  Номер=З-002: На рассмотрении -> Утверждён$"
-[ "$(in_state $approved)" = "З-002 " ] || fail "approval not saved: $(in_state $approved)"
+[ "$(in_state утверждён)" = "З-002 " ] || fail "approval not saved: $(in_state $approved)"
 [ "$(in_state $review)" = "З-001 " ] || fail "the other request moved: $(in_state $review)"
 
 # Nothing found: nothing to do.

@@ -28,10 +28,10 @@ expect "^1=Черновик,2=Отправлена,3=Утверждена$"
 
 out=$("$vantor" --db "$db" fields НСИ.Организации) || fail "fields exited $?"
 echo "$out"
-expect "^ИНН +3 +12 +Символы\[\[0\.\.9\]\]\^\[0-9\]\+\\\$ +1 +ИНН$"
+expect "^ИНН +Строка +12 +Символы\[\[0\.\.9\]\]\^\[0-9\]\+\\\$ +1 +ИНН$"
 out=$("$vantor" --db "$db" fields НСИ.Организации --context Казна) || fail "fields --context exited $?"
 echo "$out"
-expect "^ИНН +3 +10 +Символы\[\[0\.\.9\]\] +1 +ИНН$"
+expect "^ИНН +Строка +10 +Символы\[\[0\.\.9\]\] +1 +ИНН$"
 "$vantor" --db "$db" fields НетТакого.Слоя 2>/dev/null && fail "an unknown layer was described"
 "$vantor" --db "$db" fields 2>/dev/null
 [ $? -eq 2 ] || fail "fields without an alias was not refused"

@@ -20,12 +20,14 @@ out=$("$vantor" --db "$db" links НСИ.ВидыРасходов) || fail "links
 echo "$out" | grep -q "Бюджет.Заявки.Строки КодВидаРасходов Код" || fail "link of the lines missing: $out"
 echo "$out" | grep -Eq "Демо\.ЛимитыПоВидам +КодВида +Код" || fail "link of the limits missing: $out"
 echo "$out" | grep -q "^rows: 2$" || fail "two links expected: $out"
+echo "$out" | grep -Eq "^ID слоя +Слой +Поле +Ссылается на поле$" || fail "not the heads of the links: $out"
 out=$("$vantor" --db "$db" links НСИ.ВидыРасходов --fields Наименование) || fail "links --fields exited $?"
 echo "$out" | grep -q "^rows: 0$" || fail "no link to Наименование expected: $out"
 
 # The records referring to the rows found.
 out=$("$vantor" --db "$db" links НСИ.ВидыРасходов --where Код=3 --records) || fail "links --records exited $?"
 echo "$out" | grep -q "^10003 *11102 *1110 *Бюджет.Заявки.Строки *LayerData$" || fail "referring line missing: $out"
+echo "$out" | grep -Eq "^ID записи +ID ссылающейся записи +ID слоя +Слой +Таблица$" || fail "not the heads of the records: $out"
 out=$("$vantor" --db "$db" links НСИ.ВидыРасходов --records --current) || fail "links --current exited $?"
 # The first kind is referred to by a line and by a limit of the demo.
 echo "$out" | grep -q "^10001 *8877201 *8877100 *Демо.ЛимитыПоВидам *LayerData$" || fail "referring limit missing: $out"

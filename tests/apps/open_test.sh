@@ -49,6 +49,30 @@ expect "^2 +Годовая +Квартальная$"
 expect "^3 *$"
 expect "^rows: 3$"
 
+# Values by their names: an enumeration value (ignoring case), an
+# organisation by its natural key (the ИНН); the columns chosen in their
+# order, the identifier first, and no detail unless chosen.
+out=$("$vantor" --db "$db" open Бюджет.Заявки --where Состояние=отправлена --where Организация=7701000002 \
+  --fields Сумма,Номер --id) || fail "open by names exited $?"
+echo "$out"
+expect "^ID +Сумма, руб\. +Номер$"
+expect "^11001 +150 000\.00 +З-001$"
+expect "^rows: 1$"
+echo "$out" | grep -q "^detail:" && fail "a detail not chosen was printed"
+# An unknown name, state or column: one line naming it and what there is.
+while IFS='|' read -r option value message; do
+  err=$("$vantor" --db "$db" open Бюджет.Заявки "$option" "$value" 2>&1 >/dev/null)
+  rc=$?
+  [ $rc -eq 1 ] || fail "$option $value exited $rc, not 1: $err"
+  echo "$err" | grep -Fq "$message" || fail "$option $value: $err"
+done <<'EOF'
+--where|Состояние=Принята|поле Состояние слоя Бюджет.Заявки: нет значения "Принята"; значения: Черновик, Отправлена, Утверждена
+--where|DocStateRef=Принята|нет состояния "Принята"; состояния: Черновик, На рассмотрении, Утверждён, Отклонён
+--fields|Номер,Нет|в слое Бюджет.Заявки нет поля Нет; поля слоя: Номер, Дата
+EOF
+"$vantor" --db "$db" edit НСИ.ВидыРасходов --id 2>/dev/null
+[ $? -eq 2 ] || fail "edit --id was not refused"
+
 "$vantor" --db "$db" open НСИ.ВидыРасходов --where "Код=1 or 1=1" 2>/dev/null
 [ $? -eq 1 ] || fail "a value that is no number was taken for a number field"
 "$vantor" --db "$db" open НСИ.ВидыРасходов --where "Нет=1" 2>/dev/null

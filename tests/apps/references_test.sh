@@ -48,18 +48,44 @@ refused_typed() {
     fail "edit $*: no message of the field change: $err"
   [ "$(tables)" = "$before" ] || fail "edit $* changed the tables"
 }
-refused_typed "Виды расходов" 10102 --where Примечание=Компьютеры --set ВидРасходов=10102
-refused_typed "Виды расходов" 99999 --where Примечание=Компьютеры --set ВидРасходов=99999
-refused_typed "Единицы измерения" 10003 --where Примечание=Компьютеры --set Единица=10003
-refused_typed "Бюджетные заявки" 99999 --new --set Заявка=99999 --set ВидРасходов=10003 --set Количество=1
-refused_typed "Бюджетные заявки" 10101 --new --set Заявка=10101 --set ВидРасходов=10003 --set Количество=1
-refused_typed "Виды расходов" 10201 --new --set Заявка=11002 --set ВидРасходов=10201 --set Количество=1
+# ("#N" gives the identifier as it stands; a plain number names a record by
+# its code first.)
+refused_typed "Виды расходов" 10102 --where Примечание=Компьютеры --set ВидРасходов=#10102
+refused_typed "Виды расходов" 99999 --where Примечание=Компьютеры --set ВидРасходов=#99999
+refused_typed "Единицы измерения" 10003 --where Примечание=Компьютеры --set Единица=#10003
+refused_typed "Бюджетные заявки" 99999 --new --set Заявка=#99999 --set ВидРасходов=10003 --set Количество=1
+refused_typed "Бюджетные заявки" 10101 --new --set Заявка=#10101 --set ВидРасходов=10003 --set Количество=1
+refused_typed "Виды расходов" 10201 --new --set Заявка=11002 --set ВидРасходов=#10201 --set Количество=1
 
-# A new line of request З-002.
-out=$(run edit Бюджет.Заявки.Строки --new --set Заявка=11002 --set ВидРасходов=10003 --set Количество=1) ||
+# A reference typed by a code or key no record has, or a malformed "#N":
+# one line naming the field, the layer referred to and the value; nothing
+# changes.
+while IFS='|' read -r option value message; do
+  err=$(run edit Бюджет.Заявки.Строки --where Примечание=Компьютеры --set Количество=2 "$option" "$value" 2>&1 >/dev/null)
+  rc=$?
+  [ $rc -eq 1 ] || fail "$option $value exited $rc, not 1: $err"
+  echo "$err" | grep -Fq "$message" || fail "$option $value: $err"
+done <<'EOF'
+--set|Вид расходов=99|поле ВидРасходов слоя Бюджет.Заявки.Строки: в слое НСИ.ВидыРасходов нет записи с Код или ID "99"
+--where|Вид расходов=Связь|в слое НСИ.ВидыРасходов нет записи с Код "Связь"
+--set|Заявка=З-999|в слое Бюджет.Заявки нет записи с Номер "З-999"
+--set|Единица=#шт|после # ожидается ID записи, а не "шт"
+EOF
+[ "$(tables)" = "$before" ] || fail "a value no record has changed the tables"
+
+# A new line of request З-002, its request named by its number and its
+# kind of expenses by its code (3: the record 10003).
+out=$(run edit Бюджет.Заявки.Строки --new --set Заявка=З-002 --set "Вид расходов=3" --set Количество=1) ||
   fail "a new line of З-002 exited $?"
 id=$(echo "$out" | sed -n 's/^new record: \([0-9][0-9]*\)$/\1/p')
 [ -n "$id" ] || fail "no identifier of the new line: $out"
+# Found the same ways (an identifier as "#N" or as a number no code
+# matches); the columns chosen, the identifier first.
+out=$(run open Бюджет.Заявки.Строки --where "Вид расходов=#10003" --where Заявка=11002 --fields "Количество,ВидРасходов" --id) ||
+  fail "open by codes exited $?"
+echo "$out" | grep -Eq "^ID +Количество +Вид расходов$" || fail "not the columns chosen: $out"
+echo "$out" | grep -Eq "^$id +1\.00 +10003$" || fail "the line by its kind's identifier: $out"
+echo "$out" | grep -q "^rows: 1$" || fail "one line expected: $out"
 out=$(run open Бюджет.Заявки) || fail "open of the requests exited $?"
 echo "$out"
 # The line (its request's number, kind 10003 and its code 3) in the

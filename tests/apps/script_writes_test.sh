@@ -101,7 +101,7 @@ before=$(tables)
 # The messages of edit for the same changes: case, user, edit's arguments.
 edit_says() {
   case $1 in
-    Ссылка) set -- ivanov Бюджет.Заявки.Строки --where Примечание=Компьютеры --set ВидРасходов=99999 ;;
+    Ссылка) set -- ivanov Бюджет.Заявки.Строки --where Примечание=Компьютеры --set ВидРасходов=#99999 ;;
     Блокировка) set -- ivanov Демо.Сметы --where "Наименование=Общая смета" --set Сумма=1.5 ;;
     Изменение) set -- petrov Бюджет.Заявки --where Номер=З-002 --set Сумма=5 ;;
   esac

@@ -55,11 +55,11 @@ void AddButtons(TForm* form) {
   bottom->SetHeight(36);
   bottom->SetAlign(alBottom);
   auto* ok = NewControl<TButton>(bottom, "btnOk");
-  ok->SetCaption("OK");
+  ok->SetCaption("Ок");
   ok->SetModalResult(mrOk);
   ok->SetBounds(8, 6, 80, 25);
   auto* cancel = NewControl<TButton>(bottom, "btnCancel");
-  cancel->SetCaption("Закрыть");
+  cancel->SetCaption("Отмена");
   cancel->SetModalResult(mrCancel);
   cancel->SetBounds(96, 6, 80, 25);
 }

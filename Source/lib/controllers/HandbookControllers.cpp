@@ -64,7 +64,7 @@ class TModalHandbookForm : public TBaseObject, public virtual ILayerHandbookForm
     buttons->SetBounds(0, 0, 640, 36);
     buttons->SetCaption("");
     auto* ok = NewControl<TButton>(buttons, "btnOK");
-    ok->SetCaption("OK");
+    ok->SetCaption("Ок");
     ok->SetModalResult(mrOk);
     ok->SetBounds(460, 6, 80, 24);
     auto* cancel = NewControl<TButton>(buttons, "btnCancel");

@@ -22,12 +22,18 @@
 namespace vt {
 namespace {
 
-void sendTable(TDataSetAdapter* adapter, const std::vector<std::string>& columns, VtLayerRowSink sink, void* context) {
+// A column of the result and the head a user reads over it.
+struct TLinkColumn {
+  std::string Column, Head;
+};
+
+void sendTable(TDataSetAdapter* adapter, const std::vector<TLinkColumn>& columns, VtLayerRowSink sink, void* context) {
   if (!sink) return;
-  for (const std::string& c : columns) sink(0, c.c_str(), context);
+  for (const TLinkColumn& c : columns) sink(0, c.Head.c_str(), context);
   if (!adapter) return;
   for (int row = 0; row < adapter->RecordCount(); ++row) {
-    for (const std::string& c : columns) {
+    for (const TLinkColumn& l : columns) {
+      const std::string& c = l.Column;
       const Variant v = adapter->Value(row, c);
       const std::string text = v.IsClear() ? std::string() : v.AsString();
       sink(1, text.c_str(), context);
@@ -54,7 +60,7 @@ VT_EXPORT int VtLayerLinks(void* project, int edition, const char* alias, const 
       if (!records) {
         bag->Set_Value("Алиас", Variant(std::string(alias)));
         CreateController(kEnumLayerLinksController)->Perform(bag.get());
-        sendTable(bag->AsItf<TDataSetAdapter>("Ссылки").get(), {"LayerID", "Alias", "FieldNameSrc", "LinkedName"},
+        sendTable(bag->AsItf<TDataSetAdapter>("Ссылки").get(), {{"LayerID", "ID слоя"}, {"Alias", "Слой"}, {"FieldNameSrc", "Поле"}, {"LinkedName", "Ссылается на поле"}},
                   sink, context);
         return;
       }
@@ -69,7 +75,8 @@ VT_EXPORT int VtLayerLinks(void* project, int edition, const char* alias, const 
       bag->Set_Value("ТолькоТекущаяЗапись", Variant(currentOnly != 0));
       CreateController(kFetchLinkedRecordsController)->Perform(bag.get());
       Ptr<TDataSetAdapter> result = bag->CheckValue("результат") ? bag->AsItf<TDataSetAdapter>("результат") : nullptr;
-      sendTable(result.get(), {"RecordID", "RefID", "RefLayer", "RefLayerAlias", "RefLayerTable"}, sink, context);
+      sendTable(result.get(), {{"RecordID", "ID записи"}, {"RefID", "ID ссылающейся записи"}, {"RefLayer", "ID слоя"},
+                   {"RefLayerAlias", "Слой"}, {"RefLayerTable", "Таблица"}}, sink, context);
     });
     return 0;
   } catch (const EBaseException& e) {

@@ -1,5 +1,6 @@
 #include "lib/handbooks/HostHandBookDialogs.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/controls/StdCtrls.h"
@@ -25,6 +26,44 @@ TButton* NewButton(TWinControl* parent, const char* name, const char* caption, i
   return b;
 }
 
+// The columns of the workplace's reference books headed as a user reads
+// them (the tables name their columns in Latin).
+void CaptionColumns(TStaticSet* data) {
+  static const std::pair<const char*, const char*> captions[] = {
+      {"INN", "ИНН"},           {"INN20", "КПП"},           {"NAME", "Наименование"},  {"ShortName", "Краткое наименование"},
+      {"ORGTYPECLS", "Тип"},    {"Org_Type", "Вид"},        {"CITY", "Город"},         {"FUID", "Код учреждения"},
+      {"Deleted", "Удалена"},   {"Org_Ref", "Организация"}, {"Acc", "Счёт"},           {"Bank_Ref", "Банк (ID)"},
+      {"BankName", "Банк"},     {"BankDepNumber", "Отделение банка"}, {"FacialCode", "Лицевой счёт"},
+      {"Closed", "Закрыт"},     {"Code", "Код"},            {"KDValue", "Код"},        {"Name", "Наименование"},
+      {"MFO", "БИК"},           {"Cor", "Корр. счёт"}};
+  if (!data) return;
+  for (int i = 0; i < data->FieldCount(); ++i) {
+    TField* f = data->Fields(i);
+    for (const auto& [name, caption] : captions)
+      if (SameText(f->FieldName(), name)) f->SetDisplayLabel(caption);
+  }
+}
+
+// A column of numbers (a tax number, a code) as wide as its longest number,
+// so that every number shows whole. The cursor goes to the first row.
+void FitNumberColumns(TCoolGrid& grid, TStaticSet* data) {
+  if (!data || !data->Active()) return;
+  bool changed = false;
+  for (int i = 0; i < data->FieldCount(); ++i) {
+    TField* f = data->Fields(i);
+    if (f->DataType() == TFieldType::ftString) continue;
+    TColumn* column = grid.ColumnByFieldName(f->FieldName());
+    if (!column) continue;
+    std::size_t longest = 0;
+    for (data->First(); !data->Eof(); data->Next())
+      if (!f->IsNull()) longest = std::max(longest, f->DisplayText().size());
+    const int width = static_cast<int>(longest) * 8 + 16;
+    if (width > column->Width) column->Width = width, changed = true;
+  }
+  data->First();
+  if (changed) grid.ColumnsChanged();
+}
+
 std::int64_t IdOf(TStaticSet* data) {
   if (!data || !data->Active() || data->IsEmpty() || data->Eof()) return 0;
   TField* id = data->FindField("ID");
@@ -47,11 +86,14 @@ TfHostHandBookSelect::TfHostHandBookSelect(const std::string& name, const std::s
   auto* grid = grid_ = new TCoolGrid();
   grid->SetName("cgRecords");
   grid->SetParent(this);
-  grid->SetBounds(8, 8, width - 110, height - 20);
+  grid->SetBounds(8, 8, width - 16, height - 51);
   grid->SetReadOnly(true);
+  CaptionColumns(data_.get());
   grid->SetDataSet(data_.get());
-  NewButton(this, "btOK", "OK", width - 90, 10, mrOk);
-  NewButton(this, "btCancel", "Cancel", width - 90, 40, mrCancel);
+  FitNumberColumns(*grid, data_.get());
+  // The answers side by side under the grid, at its right.
+  NewButton(this, "btOK", "Ок", width - 168, height - 35, mrOk);
+  NewButton(this, "btCancel", "Отмена", width - 85, height - 35, mrCancel);
   data_->First();
   if (current != 0) data_->Locate("ID", Variant(current));
   OnShow = [this](TControl*) {
@@ -105,11 +147,11 @@ TfClassifierSelect::TfClassifierSelect(IHandBookCollection& collection, const st
 TfOrgAccountSelect::TfOrgAccountSelect(IHandBookCollection& collection, const std::string& orgFilter,
                                        const std::string& accFilter, std::int64_t organization, std::int64_t account)
     : TfHostHandBookSelect("fOrgAccountSelect", "Выбор организации и счета",
-                           collection.Organizations()->RecordsByFilter(orgFilter), organization, 640, 460),
+                           collection.Organizations()->RecordsByFilter(orgFilter), organization, 640, 500),
       collection_(collection),
       accFilter_(accFilter) {
   grid_->SetName("cgOrganizations");
-  grid_->SetBounds(8, 8, 530, 250);
+  grid_->SetBounds(8, 8, 624, 250);
   auto* label = new TLabel();
   label->SetName("lbAccounts");
   label->SetParent(this);
@@ -118,7 +160,7 @@ TfOrgAccountSelect::TfOrgAccountSelect(IHandBookCollection& collection, const st
   accGrid_ = new TCoolGrid();
   accGrid_->SetName("cgAccounts");
   accGrid_->SetParent(this);
-  accGrid_->SetBounds(8, 286, 530, 164);
+  accGrid_->SetBounds(8, 286, 624, 163);
   accGrid_->SetReadOnly(true);
   LoadAccounts();
   if (account > 0 && accounts_) accounts_->Locate("ID", Variant(account));
@@ -143,7 +185,9 @@ void TfOrgAccountSelect::LoadAccounts() {
   const std::string filter =
       "(org_ref = " + std::to_string(org) + ")" + (Trim(accFilter_).empty() ? "" : " and " + accFilter_);
   Ptr<TStaticSet> next = collection_.Accounts()->RecordsByFilter(filter);
+  CaptionColumns(next.get());
   accGrid_->SetDataSet(next.get());
+  FitNumberColumns(*accGrid_, next.get());
   accounts_ = std::move(next);
 }
 

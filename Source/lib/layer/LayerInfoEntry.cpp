@@ -1,6 +1,7 @@
 #include "lib/layer/LayerInfoEntry.h"
 
 #include <exception>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,18 @@ void ListEnums(TLayersManager& manager, const std::string& given, const TSink& o
   out.Note(manager.GetEnumStore().GetNames(Variant(name), true));
 }
 
+// The name a user knows a field type by (as the field editor lists them).
+std::string FieldTypeName(int type) {
+  static const char* const names[] = {"Не определено", "Целое", "Дробное", "Строка", "Сумма", "Дата", "Классификатор",
+                                      "Флаг", "Перечисление", "Ссылка (устаревшее)", "Целое в строке", "Дата (старая)",
+                                      "Номер документа", "Запись слоя", "Слой", "Генератор", "Бинарные данные",
+                                      "Безразмерная строка", "Множественное перечисление", "Динамический слой",
+                                      "Список номеров", "Прикладной тип", "Строковый классификатор", "Десятичное",
+                                      "Текст"};
+  if (type >= 0 && type < static_cast<int>(std::size(names))) return names[type];
+  return std::to_string(type);
+}
+
 void ListFields(TLayersManager& manager, const std::string& alias, const char* appliedContext, const TSink& out) {
   const int id = manager.GetLayerIDByAlias(alias, true);
   if (id == -1) throw Exception("Слой не найден: " + alias + NearestAliasesNote(manager, alias));
@@ -75,7 +88,7 @@ void ListFields(TLayersManager& manager, const std::string& alias, const char* a
   out.Header({"Поле", "Тип", "Размер", "Маска", "Выражение", "Флаги", "Заголовок"});
   for (f->First(); !f->GetEOF(); f->Next()) {
     if (f->GetFieldRole() < 0) continue;
-    out.Row({f->GetFieldName(), std::to_string(f->GetFieldType()), std::to_string(f->GetFieldSize()), f->GetMask(),
+    out.Row({f->GetFieldName(), FieldTypeName(f->GetFieldType()), std::to_string(f->GetFieldSize()), f->GetMask(),
              f->GetRegExp(), std::to_string(f->GetFieldFlags()), f->GetDisplayLabel()});
   }
 }

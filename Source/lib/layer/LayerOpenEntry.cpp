@@ -10,6 +10,8 @@
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerJoins.h"
+#include "lib/foundation/StateItf.h"
+#include "lib/layer/EnumStore.h"
 #include "lib/layer/LayerOpen.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/LayersManagerEntry.h"
@@ -100,6 +102,31 @@ struct TColumn {
   std::string Label;
 };
 
+// What the description says of the field a user named (read while the
+// description stands on it).
+struct TUserField {
+  TField* Field = nullptr;
+  std::string Name;
+  int Type = 0;
+  std::string ClsName;
+  int EnumId = 0;
+};
+
+TUserField UserFieldOf(ILayerFieldsDescription& fields, TField& field) {
+  return {&field, fields.GetFieldName(), fields.GetFieldType(), Trim(fields.GetClsName()), fields.GetEnumId()};
+}
+
+// The layer of a document's states, the layer that names each document
+// layer's scheme, and their columns.
+constexpr const char* kStatesAlias = "Платформа.Состояния.СостоянияДокументов";
+constexpr const char* kSchemesOfLayersAlias = "Платформа.Состояния.СхемыДокументооборотаВСлоях";
+
+// Lookups of a referred record may themselves meet a reference (a natural
+// key with a reference in it); this bounds the chain.
+thread_local int lookupDepth = 0;
+
+Variant UserValue(TLayersManager& manager, const std::string& alias, const TUserField& f, const std::string& text);
+
 // The shown columns: the description's fields that are not hidden and have
 // a dataset field, in the description's order.
 std::vector<TColumn> ShownColumns(ILayer& layer) {
@@ -119,10 +146,12 @@ std::vector<TColumn> ShownColumns(ILayer& layer) {
 
 }  // namespace
 
-Ptr<ILayer> OpenWhere(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
-                      const std::vector<std::string>& texts, IVariables* extra, TOpenRows rows) {
-  Ptr<ILayer> layer;
-  manager.CreateLayer(Variant(alias), 0, layer);
+namespace {
+
+// OpenWhere on a layer the manager has made.
+Ptr<ILayer> OpenMadeWhere(TLayersManager& manager, Ptr<ILayer> layer, const std::string& alias,
+                          const std::vector<std::string>& names, const std::vector<std::string>& texts,
+                          IVariables* extra, TOpenRows rows) {
   Ptr<ILayerDescription> description = layer->GetDescription();
   Ptr<ILayerFieldsDescription> fields = description ? description->GetFieldsDescription() : nullptr;
 
@@ -143,7 +172,7 @@ Ptr<ILayer> OpenWhere(TLayersManager& manager, const std::string& alias, const s
       context->SetValue(valueName, Variant("null"));
       context->SetValue(valueName + ".Ограничение", Variant("NULL"));
     } else {
-      context->SetValue(valueName, TypedValue(*field, texts[i]));
+      context->SetValue(valueName, UserValue(manager, alias, UserFieldOf(*fields, *field), texts[i]));
     }
   }
   // Context values the caller gives (data versions and the like).
@@ -160,6 +189,15 @@ Ptr<ILayer> OpenWhere(TLayersManager& manager, const std::string& alias, const s
   return layer;
 }
 
+}  // namespace
+
+Ptr<ILayer> OpenWhere(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
+                      const std::vector<std::string>& texts, IVariables* extra, TOpenRows rows) {
+  Ptr<ILayer> layer;
+  manager.CreateLayer(Variant(alias), 0, layer);
+  return OpenMadeWhere(manager, layer, alias, names, texts, extra, rows);
+}
+
 void OpenFormed(ILayer& layer, const Ptr<IVariables>& context) {
   // The rows of every version keep their stored form: their recalculation
   // version group by version group needs each group's assembly to hold one
@@ -170,6 +208,199 @@ void OpenFormed(ILayer& layer, const Ptr<IVariables>& context) {
 
 namespace {
 
+// ---------------------------------------------------------------------------
+// Values a user types for a record: a referred record by its code, an
+// enumeration value or a document state by its name.
+
+// The stored rows of the layer whose fields equal the texts (a lookup needs
+// no data forming); the values go to the database bound, as every value of
+// OpenWhere does.
+Ptr<ILayer> LookUp(TLayersManager& manager, Ptr<ILayer> layer, const std::string& alias,
+                   const std::vector<std::string>& names, const std::vector<std::string>& texts) {
+  if (lookupDepth >= 4) throw Exception("ссылки слоя " + alias + " ведут по кругу");
+  ++lookupDepth;
+  struct TLeave {
+    ~TLeave() { --lookupDepth; }
+  } leave;
+  return OpenMadeWhere(manager, std::move(layer), alias, names, texts, nullptr, TOpenRows::Stored);
+}
+
+Ptr<ILayer> LookUp(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
+                   const std::vector<std::string>& texts) {
+  Ptr<ILayer> layer;
+  manager.CreateLayer(Variant(alias), 0, layer);
+  return LookUp(manager, std::move(layer), alias, names, texts);
+}
+
+// The distinct values of a column of the rows read, in row order.
+std::vector<std::int64_t> ColumnValues(ILayer& layer, const std::string& column) {
+  std::vector<std::int64_t> out;
+  TStaticSet& data = *layer.GetData();
+  TField* f = data.FindField(column);
+  if (!f) return out;
+  for (data.First(); !data.Eof(); data.Next())
+    if (!f->IsNull() && std::find(out.begin(), out.end(), f->AsLargeInt()) == out.end())
+      out.push_back(f->AsLargeInt());
+  return out;
+}
+
+// "#10003 (3, Услуги связи), #10007 (3, Связь)": the rows read, by ID and
+// the values a user knows them by.
+std::string NameRecords(ILayer& layer) {
+  std::vector<std::string> named;
+  TStaticSet& data = *layer.GetData();
+  TField* id = data.FindField("ID");
+  for (data.First(); !data.Eof(); data.Next()) {
+    const std::string title = RecordTitle(layer);
+    std::string one = "#" + (id ? id->AsString() : std::string("?"));
+    if (title.rfind("ID ", 0) != 0) one += " (" + title + ")";
+    named.push_back(one);
+  }
+  return Join(named, ", ");
+}
+
+// Whether the text can be a value of the field (a number for a number).
+bool FitsField(TField& field, const std::string& text) {
+  try {
+    (void)TypedValue(field, text);
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+// A reference field's value: the identifier of the referred record named
+// by its natural key (or, lacking one, by its field "Код"); "#N" names the
+// record by its identifier, and so does a number no key matches. A key of
+// several fields takes its parts separated by commas. Two records with the
+// key are an error naming both; a record that is not there, too.
+Variant ReferenceValue(TLayersManager& manager, const std::string& alias, const TUserField& f,
+                       const std::string& text) {
+  const std::string t = Trim(text);
+  const std::string refAlias = f.ClsName;
+  const std::string where = "поле " + f.Name + " слоя " + alias + ": ";
+  auto byId = [&](std::int64_t id) {
+    Ptr<ILayer> found = LookUp(manager, refAlias, {"ID"}, {std::to_string(id)});
+    return !found->GetData()->IsEmpty();
+  };
+  // "#N" is the identifier as it stands: the field's own checks judge it
+  // (a record the handbook lacks is refused when the field takes it).
+  if (!t.empty() && t[0] == '#') {
+    std::int64_t id = 0;
+    if (!TryTextToInt64(Trim(t.substr(1)), id))
+      throw Exception(where + "после # ожидается ID записи, а не \"" + t.substr(1) + "\"");
+    return Variant(static_cast<long long>(id));
+  }
+  Ptr<ILayer> referred;
+  manager.CreateLayer(Variant(refAlias), 0, referred);
+  Ptr<ILayerDescription> d = referred->GetDescription();
+  std::vector<std::string> keys = d ? CommaTextToStrings(d->GetNaturalKeyList(false)) : std::vector<std::string>{};
+  TStaticSet* data = referred->GetData();
+  if (keys.empty() && data && data->FindField("Код")) keys = {"Код"};
+  std::vector<std::string> parts;
+  if (keys.size() == 1) {
+    parts = {t};
+  } else if (keys.size() > 1) {
+    parts = Split(t, ',', true);
+  }
+  bool fits = !keys.empty() && parts.size() == keys.size();
+  for (std::size_t i = 0; fits && i < keys.size(); ++i) {
+    TField* key = data ? data->FindField(keys[i]) : nullptr;
+    fits = key && !parts[i].empty() && FitsField(*key, parts[i]);
+  }
+  if (fits) {
+    Ptr<ILayer> found = LookUp(manager, referred, refAlias, keys, parts);
+    const std::vector<std::int64_t> ids = ColumnValues(*found, "ID");
+    if (ids.size() == 1) return Variant(static_cast<long long>(ids[0]));
+    if (ids.size() > 1)
+      throw Exception(where + Join(keys, ", ") + " \"" + t + "\" у нескольких записей слоя " + refAlias + ": " +
+                      NameRecords(*found) + "; назовите запись по ID: #ID");
+  }
+  std::int64_t id = 0;
+  if (TryTextToInt64(t, id) && byId(id)) return Variant(static_cast<long long>(id));
+  throw Exception(where + "в слое " + refAlias + " нет записи с " +
+                  (keys.empty() ? std::string("ID") : Join(keys, ", ") + (TryTextToInt64(t, id) ? " или ID" : "")) +
+                  " \"" + t + "\"");
+}
+
+// An enumeration field's value: the value of the name (ignoring case), or
+// a value given as its number.
+Variant EnumValue(TLayersManager& manager, const std::string& alias, const TUserField& f, const std::string& text) {
+  const std::string t = Trim(text);
+  TEnumStore& enums = manager.GetEnumStore();
+  const int value = enums.GetValue(f.EnumId, t);
+  if (value != -1) return Variant(static_cast<long long>(value));
+  std::int64_t n = 0;
+  if (TryShownTextToInt64(t, n) && !enums.GetName(f.EnumId, static_cast<int>(n)).empty())
+    return Variant(static_cast<long long>(n));
+  std::vector<std::string> names;
+  Ptr<TStaticSet> values = enums.GetEnum(f.EnumId);
+  if (values && values->Active())
+    if (TField* name = values->FindField("Name"))
+      for (values->First(); !values->Eof(); values->Next()) names.push_back(name->AsString());
+  if (names.empty()) return TypedValue(*f.Field, text);  // an enumeration without values
+  throw Exception("поле " + f.Name + " слоя " + alias + ": нет значения \"" + t + "\"; значения: " +
+                  Join(names, ", "));
+}
+
+// A document's state: the code ("ИД") of the state of that name in the
+// layer's schemes (any scheme's for a layer bound to none), or a code given
+// as its number.
+Variant StateValue(TLayersManager& manager, const std::string& alias, const TUserField& f, const std::string& text) {
+  const std::string t = Trim(text);
+  // The schemes the layer follows.
+  std::vector<std::int64_t> schemes;
+  if (manager.LayerExistsNow(kSchemesOfLayersAlias))
+    schemes = ColumnValues(*LookUp(manager, kSchemesOfLayersAlias, {"АлиасСлоя"}, {alias}), "ИДСхемы");
+  if (!manager.LayerExistsNow(kStatesAlias)) return TypedValue(*f.Field, text);
+  Ptr<ILayer> states = LookUp(manager, kStatesAlias, {}, {});
+  TStaticSet& data = *states->GetData();
+  TField* code = data.FindField("ИД");
+  TField* name = data.FindField("Название");
+  TField* scheme = data.FindField("ИДСхемы");
+  if (!code || !name) return TypedValue(*f.Field, text);
+  std::vector<std::string> known;
+  std::vector<std::int64_t> found;
+  for (data.First(); !data.Eof(); data.Next()) {
+    if (!schemes.empty() && scheme &&
+        std::find(schemes.begin(), schemes.end(), scheme->AsLargeInt()) == schemes.end())
+      continue;
+    known.push_back(name->AsString());
+    if (SameText(Trim(name->AsString()), t) &&
+        std::find(found.begin(), found.end(), code->AsLargeInt()) == found.end())
+      found.push_back(code->AsLargeInt());
+  }
+  if (found.size() == 1) return Variant(static_cast<long long>(found[0]));
+  if (found.size() > 1) {
+    std::vector<std::string> codes;
+    for (std::int64_t c : found) codes.push_back(std::to_string(c));
+    throw Exception("поле " + f.Name + " слоя " + alias + ": состояние \"" + t + "\" у нескольких схем (коды " +
+                    Join(codes, ", ") + "); назовите состояние кодом");
+  }
+  // A code as it stands (the state's "ИД").
+  if (std::int64_t number = 0; TryShownTextToInt64(t, number)) return Variant(static_cast<long long>(number));
+  throw Exception("поле " + f.Name + " слоя " + alias + ": нет состояния \"" + t + "\"; состояния: " +
+                  Join(known, ", "));
+}
+
+Variant UserValue(TLayersManager& manager, const std::string& alias, const TUserField& f, const std::string& text) {
+  if (SameText(f.Name, kDocStateField)) return StateValue(manager, alias, f, text);
+  if (f.Type == 8 && f.EnumId > 0) return EnumValue(manager, alias, f, text);
+  if ((f.Type == 9 || f.Type == 13) && !f.ClsName.empty() && manager.LayerExistsNow(f.ClsName))
+    return ReferenceValue(manager, alias, f, text);
+  return TypedValue(*f.Field, text);
+}
+
+// The value a user typed for a field of the layer (--set), as UserValue
+// reads it.
+Variant SetValueOf(TLayersManager& manager, ILayer& layer, const std::string& alias, TField& field,
+                   const std::string& text) {
+  Ptr<ILayerDescription> d = layer.GetDescription();
+  Ptr<ILayerFieldsDescription> fields = d ? d->GetFieldsDescription() : nullptr;
+  if (!fields || !fields->Find(field.FieldName())) return TypedValue(field, text);
+  return UserValue(manager, alias, UserFieldOf(*fields, field), text);
+}
+
 // The stored field of the layer named name (a data field of role 0..2).
 TField& StoredField(ILayer& layer, const std::string& alias, const std::string& name) {
   Ptr<ILayerDescription> d = layer.GetDescription();
@@ -178,8 +409,59 @@ TField& StoredField(ILayer& layer, const std::string& alias, const std::string& 
   return *layer.GetData()->FindField(fields->GetFieldName());
 }
 
-void SendRows(ILayer& layer, VtLayerRowSink sink, void* sinkContext) {
-  std::vector<TColumn> columns = ShownColumns(layer);
+// The columns a user chose (--fields: names or captions, in his order),
+// the identifier first when he asks for it; the details he named go to
+// details. Nothing chosen: the shown columns and every detail. An unknown
+// name is refused with the layer's fields.
+std::vector<TColumn> ChosenColumns(ILayer& layer, const std::string& alias, const std::vector<std::string>& chosen,
+                                   bool withId, std::vector<std::string>& details) {
+  std::vector<TColumn> out;
+  TStaticSet* data = layer.GetData();
+  if (withId && data)
+    if (TField* id = data->FindField("ID")) out.push_back({id, "ID"});
+  if (chosen.empty()) {
+    for (TColumn& c : ShownColumns(layer)) out.push_back(c);
+    details = layer.GetDetailsNames();
+    return out;
+  }
+  Ptr<ILayerDescription> d = layer.GetDescription();
+  Ptr<ILayerFieldsDescription> fields = d ? d->GetFieldsDescription() : nullptr;
+  const std::vector<std::string> detailNames = layer.GetDetailsNames();
+  for (const std::string& given : chosen) {
+    const std::string name = Trim(given);
+    std::string found;
+    bool detail = false;
+    std::vector<std::string> known;
+    if (fields && data)
+      for (fields->First(); !fields->GetEOF(); fields->Next()) {
+        std::string field = fields->GetFieldName();
+        auto detailName = std::find_if(detailNames.begin(), detailNames.end(),
+                                       [&](const std::string& n) { return SameText(n, field); });
+        const bool isDetail = detailName != detailNames.end();
+        if (isDetail) field = *detailName;  // as the layer names its detail
+        if (!isDetail && (fields->GetFieldRole() < 0 || !data->FindField(field))) continue;
+        std::string caption = Trim(fields->GetDisplayLabel());
+        if (TField* f = data->FindField(field); f && !f->DisplayLabel().empty()) caption = Trim(f->DisplayLabel());
+        if (!fields->GetHidden() || isDetail)
+          known.push_back(caption.empty() || caption == field ? field : field + " (" + caption + ")");
+        if (found.empty() && (SameText(field, name) || (!caption.empty() && SameText(caption, name)))) {
+          found = field;
+          detail = isDetail;
+        }
+      }
+    if (found.empty() && data && SameText(name, "ID") && data->FindField("ID")) found = "ID";
+    if (found.empty()) throw Exception("в слое " + alias + " нет поля " + name + "; поля слоя: " + Join(known, ", "));
+    if (detail) {
+      details.push_back(found);
+    } else if (TField* f = data->FindField(found);
+               std::none_of(out.begin(), out.end(), [&](const TColumn& c) { return c.Field == f; })) {
+      out.push_back({f, found == "ID" ? std::string("ID") : f->DisplayLabel()});
+    }
+  }
+  return out;
+}
+
+void SendRows(ILayer& layer, VtLayerRowSink sink, void* sinkContext, std::vector<TColumn> columns) {
   for (const TColumn& c : columns) sink(0, c.Label.c_str(), sinkContext);
   // Enumeration values are shown by name.
   auto shown = Make<TStaticSet>();
@@ -198,14 +480,23 @@ void SendRows(ILayer& layer, VtLayerRowSink sink, void* sinkContext) {
   }
 }
 
+void SendRows(ILayer& layer, VtLayerRowSink sink, void* sinkContext, bool withId) {
+  std::vector<std::string> details;
+  SendRows(layer, sink, sinkContext, ChosenColumns(layer, std::string(), {}, withId, details));
+}
+
+// chosen: the columns to print (names or captions; empty: the shown ones
+// and every detail); withId: the identifier column first.
 void OpenRows(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
               const std::vector<std::string>& texts, VtLayerRowSink sink, void* sinkContext,
-              IVariables* extra = nullptr, TOpenRows rows = TOpenRows::Formed) {
+              IVariables* extra = nullptr, TOpenRows rows = TOpenRows::Formed,
+              const std::vector<std::string>& chosen = {}, bool withId = false) {
   Ptr<ILayer> layer = OpenWhere(manager, alias, names, texts, extra, rows);
   if (!sink) return;
-  SendRows(*layer, sink, sinkContext);
+  std::vector<std::string> details;
+  std::vector<TColumn> columns = ChosenColumns(*layer, alias, chosen, withId, details);
+  SendRows(*layer, sink, sinkContext, std::move(columns));
   // Then the details of every row, each as a section of its own.
-  const std::vector<std::string> details = layer->GetDetailsNames();
   if (details.empty()) return;
   Ptr<ILayerDescription> d = layer->GetDescription();
   Ptr<ILayerFieldsDescription> fields = d ? d->GetFieldsDescription() : nullptr;
@@ -219,7 +510,7 @@ void OpenRows(TLayersManager& manager, const std::string& alias, const std::vect
       if (!detail) continue;
       const std::string title = label + " [" + row + "]";
       sink(3, title.c_str(), sinkContext);
-      SendRows(*detail, sink, sinkContext);
+      SendRows(*detail, sink, sinkContext, withId);
     }
   }
 }
@@ -237,7 +528,7 @@ int EditRows(TLayersManager& manager, const std::string& alias, const std::vecto
   for (std::size_t i = 0; i < setNames.size(); ++i) {
     TField& field = StoredField(*layer, alias, setNames[i]);  // by name or caption
     CheckSettableField(*layer, alias, field.FieldName());
-    changes.emplace_back(&field, setTexts[i].empty() ? Variant::Null() : TypedValue(field, setTexts[i]));
+    changes.emplace_back(&field, setTexts[i].empty() ? Variant::Null() : SetValueOf(manager, *layer, alias, field, setTexts[i]));
   }
   int count = 0;
   for (data.First(); !data.Eof(); data.Next()) {
@@ -265,7 +556,7 @@ std::int64_t AppendRow(TLayersManager& manager, const std::string& alias, const 
   for (std::size_t i = 0; i < setNames.size(); ++i) {
     TField& field = StoredField(*layer, alias, setNames[i]);  // by name or caption
     CheckSettableField(*layer, alias, field.FieldName());
-    changes.emplace_back(&field, setTexts[i].empty() ? Variant::Null() : TypedValue(field, setTexts[i]));
+    changes.emplace_back(&field, setTexts[i].empty() ? Variant::Null() : SetValueOf(manager, *layer, alias, field, setTexts[i]));
   }
   data.Append();
   try {
@@ -418,7 +709,8 @@ namespace {
 int OpenRowsInContext(void* project, int edition, const char* alias, const char* const* fields,
                       const char* const* values, int whereCount, const char* const* contextNames,
                       const char* const* contextValues, int contextCount, VtLayerRowSink sink, void* context,
-                      char* error, int errorSize, vt::TOpenRows rows) {
+                      char* error, int errorSize, vt::TOpenRows rows, const char* columns = nullptr,
+                      bool withId = false) {
   using namespace vt;
   try {
     if (!alias || !*alias) return CopyEntryError(error, errorSize, "no layer alias given");
@@ -435,7 +727,7 @@ int OpenRowsInContext(void* project, int edition, const char* alias, const char*
     }
     WithHostLayersManager(project, edition, [&](TLayersManager& m) {
       OpenRows(m, alias, EntryTexts(fields, whereCount), EntryTexts(values, whereCount), sink, context, extra.get(),
-               rows);
+               rows, columns && *columns ? Split(columns, ',', true, true) : std::vector<std::string>{}, withId);
     });
     return 0;
   } catch (const std::exception& e) {
@@ -459,4 +751,14 @@ VT_EXPORT int VtLayerOpenStoredRows(void* project, int edition, const char* alia
                                     void* context, char* error, int errorSize) {
   return OpenRowsInContext(project, edition, alias, fields, values, whereCount, contextNames, contextValues,
                            contextCount, sink, context, error, errorSize, vt::TOpenRows::Stored);
+}
+
+VT_EXPORT int VtLayerOpenChosenRows(void* project, int edition, const char* alias, const char* const* fields,
+                                    const char* const* values, int whereCount, const char* const* contextNames,
+                                    const char* const* contextValues, int contextCount, const char* columns,
+                                    int withId, int stored, VtLayerRowSink sink, void* context, char* error,
+                                    int errorSize) {
+  return OpenRowsInContext(project, edition, alias, fields, values, whereCount, contextNames, contextValues,
+                           contextCount, sink, context, error, errorSize,
+                           stored ? vt::TOpenRows::Stored : vt::TOpenRows::Formed, columns, withId != 0);
 }

@@ -20,8 +20,11 @@ typedef void (*VtLayerRowSink)(int kind, const char* text, void* context);
 
 // project: the host's vt::IProject (borrowed). edition as for
 // VtLayersManagerAliases. fields/values: whereCount pairs "field name" =
-// "value" (the value as text, converted to the field's type). Answers 0, or
-// 1 with the error's text in error (cut to errorSize, terminated).
+// "value" (the value as text, converted to the field's type: a reference
+// names its record by the record's natural key or code, "#N" or a number no
+// key matches by its identifier; an enumeration and the document state
+// "DocStateRef" take a value's name or its number). Answers 0, or 1 with
+// the error's text in error (cut to errorSize, terminated).
 typedef int (*VtLayerOpenRowsFn)(void* project, int edition, const char* alias, const char* const* fields,
                                  const char* const* values, int whereCount, VtLayerRowSink sink, void* context,
                                  char* error, int errorSize);
@@ -63,6 +66,17 @@ typedef int (*VtLayerOpenStoredRowsFn)(void* project, int edition, const char* a
                                        const char* const* contextValues, int contextCount, VtLayerRowSink sink,
                                        void* context, char* error, int errorSize);
 
+// VtLayerOpenRowsInContext (stored 0) or VtLayerOpenStoredRows (stored 1)
+// printing the columns chosen: columns is a comma text of field names or
+// captions in the order wanted (NULL or empty: the shown columns and every
+// detail; a detail named sends its sections), withId 1 puts the records'
+// identifiers ("ID") first. An unknown name is an error naming it.
+typedef int (*VtLayerOpenChosenRowsFn)(void* project, int edition, const char* alias, const char* const* fields,
+                                       const char* const* values, int whereCount, const char* const* contextNames,
+                                       const char* const* contextValues, int contextCount, const char* columns,
+                                       int withId, int stored, VtLayerRowSink sink, void* context, char* error,
+                                       int errorSize);
+
 #ifdef __cplusplus
 }
 #endif
@@ -92,7 +106,8 @@ enum class TOpenRows {
 void OpenFormed(ILayer& layer, const Ptr<IVariables>& context);
 // The layer of the alias opened on the rows whose fields equal the given
 // values (each value bound; an empty value selects the rows where the field
-// has none); extra: more context values.
+// has none; references, enumerations and states by their names as
+// VtLayerOpenRows reads them); extra: more context values.
 Ptr<ILayer> OpenWhere(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
                       const std::vector<std::string>& texts, IVariables* extra = nullptr,
                       TOpenRows rows = TOpenRows::Formed);

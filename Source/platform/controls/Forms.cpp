@@ -7,6 +7,7 @@
 #include <QInputDialog>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QPixmap>
 #include <QScreen>
 
@@ -247,6 +248,23 @@ QMessageBox::StandardButton qtButton(unsigned b) {
   }
 }
 
+// The caption of a message box button, in the words of every other dialog.
+const char* buttonText(unsigned b) {
+  switch (b) {
+    case mbYes: return "Да";
+    case mbNo: return "Нет";
+    case mbOK: return "Ок";
+    case mbCancel: return "Отмена";
+    case mbAbort: return "Прервать";
+    case mbRetry: return "Повторить";
+    case mbIgnore: return "Пропустить";
+    case mbAll: return "Все";
+    case mbNoToAll: return "Нет для всех";
+    case mbYesToAll: return "Да для всех";
+    default: return "";
+  }
+}
+
 // A filter of the class library ("Texts|*.txt|All|*.*") as Qt writes it.
 QString qtFilter(const std::string& filter) {
   QStringList parts = qsForms(filter).split('|');
@@ -275,7 +293,8 @@ class TInteractiveDialogs : public TBaseObject, public virtual IDialogs, public 
     }
     if (buttons == 0) buttons = mbOK;
     for (unsigned b = 1; b <= mbYesToAll; b <<= 1)
-      if (buttons & b) box.addButton(qtButton(b));
+      if (buttons & b)
+        if (QPushButton* button = box.addButton(qtButton(b))) button->setText(qsForms(buttonText(b)));
     const int clicked = box.exec();
     for (int r = mrOk; r <= mrYesToAll; ++r)
       if (qtButton(ButtonOfResult(r)) == clicked) return r;
@@ -320,9 +339,14 @@ class TInteractiveDialogs : public TBaseObject, public virtual IDialogs, public 
   }
 
   bool InputText(const std::string& caption, const std::string& prompt, std::string& value) override {
-    bool ok = false;
-    QString v = QInputDialog::getText(nullptr, qsForms(caption), qsForms(prompt), QLineEdit::Normal, qsForms(value), &ok);
-    if (ok) value = v.toStdString();
+    QInputDialog box;
+    box.setWindowTitle(qsForms(caption));
+    box.setLabelText(qsForms(prompt));
+    box.setTextValue(qsForms(value));
+    box.setOkButtonText(qsForms(buttonText(mbOK)));
+    box.setCancelButtonText(qsForms(buttonText(mbCancel)));
+    const bool ok = box.exec() == QDialog::Accepted;
+    if (ok) value = box.textValue().toStdString();
     return ok;
   }
 };

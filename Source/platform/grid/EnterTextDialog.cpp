@@ -14,7 +14,7 @@ Tdl_EnterText::Tdl_EnterText() {
   pButtons->SetBounds(0, 0, 500, 36);
   pButtons->SetBevelOuter(bvNone);
   btnOK = NewControl<TButton>(pButtons, "btnOK");
-  btnOK->SetCaption("OK");
+  btnOK->SetCaption("Ок");
   btnOK->SetModalResult(mrOk);
   btnOK->SetDefault(true);
   btnOK->SetBounds(320, 6, 80, 24);

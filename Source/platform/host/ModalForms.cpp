@@ -20,19 +20,20 @@ namespace vt {
 
 namespace {
 
-// The OK and Cancel buttons at the right of a choice form.
+// The Ок and Отмена buttons side by side at the bottom right of a choice
+// form (its grids end 45 pixels above its bottom).
 void AddOkCancel(TForm* form) {
-  auto button = [&](const char* name, const char* text, int top, int result) {
+  auto button = [&](const char* name, const char* text, int left, int result) {
     auto* b = new TButton();
     b->SetName(name);
     b->SetParent(form);
-    b->SetBounds(468, top, 80, 25);
+    b->SetBounds(left, form->Height() - 35, 80, 25);
     b->SetCaption(text);
     b->SetModalResult(result);
     return b;
   };
-  button("btOK", "OK", 10, mrOk)->SetDefault(true);
-  button("btCancel", "Отмена", 40, mrCancel)->SetCancel(true);
+  button("btOK", "Ок", form->Width() - 176, mrOk)->SetDefault(true);
+  button("btCancel", "Отмена", form->Width() - 88, mrCancel)->SetCancel(true);
 }
 
 // The layer handbook: the layer types above, the layers of the current
@@ -48,11 +49,11 @@ class TLayerHandbookHostForm : public TBaseObject, public virtual IModalForm {
     types_ = new TCoolGrid();
     types_->SetName("cgTypes");
     types_->SetParent(form_);
-    types_->SetBounds(8, 8, 450, 120);
+    types_->SetBounds(8, 8, 544, 120);
     layers_ = new TCoolGrid();
     layers_->SetName("cgLayers");
     layers_->SetParent(form_);
-    layers_->SetBounds(8, 136, 450, 270);
+    layers_->SetBounds(8, 136, 544, 239);
     AddOkCancel(form_);
   }
   ~TLayerHandbookHostForm() override {
@@ -129,7 +130,7 @@ class TUserHandbookHostForm : public TBaseObject, public virtual IModalForm {
     grid_ = new TCoolGrid();
     grid_->SetName("cgUsers");
     grid_->SetParent(form_);
-    grid_->SetBounds(8, 8, 450, 360);
+    grid_->SetBounds(8, 8, 544, 327);
     grid_->AddColumn("FullName", "Пользователь", 220);
     grid_->AddColumn("OrgName", "Организация", 120);
     grid_->AddColumn("Login", "Логин", 86);
@@ -241,7 +242,7 @@ class TClsChoiceForm : public TBaseObject, public virtual IModalForm {
     grid_ = new TCoolGrid();
     grid_->SetName("cgRecords");
     grid_->SetParent(form_);
-    grid_->SetBounds(8, 8, 450, 360);
+    grid_->SetBounds(8, 8, 544, 327);
     grid_->SetDataSet(records_);
     AddOkCancel(form_);
   }
