@@ -47,6 +47,7 @@
 #include "platform/grid/Inspector.h"
 #include "platform/text/NearestNames.h"
 #include "platform/text/Text.h"
+#include "platform/text/Words.h"
 
 namespace vt::host {
 
@@ -220,13 +221,13 @@ TCustomForm* BuildControlsForm(std::unique_ptr<TImageList>& images) {
 void PrintGrids(TControl* c, std::ostream& out) {
   if (auto* grid = dynamic_cast<TCoolGrid*>(c); grid && grid->DataSet() && grid->DataSet()->Active()) {
     std::vector<std::string> titles;
-    for (TColumn* col : grid->ActiveColumns()) titles.push_back(col->Caption());
+    for (TColumn* col : grid->ActiveColumns()) titles.push_back(PrintableText(col->Caption()));
     const int rows = grid->DataSet()->VisibleCount();
     out << "grid " << grid->Name() << ": " << titles.size() << " columns, " << rows << " rows\n";
     out << "  | " << Join(titles, " | ") << "\n";
     for (int r = 0; r < std::min(rows, 20); ++r) {
       std::vector<std::string> cells;
-      for (TColumn* col : grid->ActiveColumns()) cells.push_back(grid->CellText(r, col));
+      for (TColumn* col : grid->ActiveColumns()) cells.push_back(PrintableText(grid->CellText(r, col)));
       out << "  | " << Join(cells, " | ") << "\n";
     }
     // The pictures beside the rows (side pictures), with their hints.
@@ -239,7 +240,8 @@ void PrintGrids(TControl* c, std::ostream& out) {
         std::vector<std::string> shown;
         for (int i : images)
           if (i >= 0) shown.push_back(std::to_string(i));
-        if (!shown.empty()) out << "  row " << r + 1 << " images " << Join(shown, ",") << ": " << hint << "\n";
+        if (!shown.empty())
+          out << "  row " << r + 1 << " images " << Join(shown, ",") << ": " << PrintableText(hint) << "\n";
       }
     }
     // The column widths, after the rows.
@@ -255,7 +257,7 @@ void PrintGrids(TControl* c, std::ostream& out) {
 void PrintStatusBars(TControl* c, std::ostream& out) {
   if (auto* bar = dynamic_cast<TStatusBar*>(c); bar && !bar->Panels().empty()) {
     std::vector<std::string> texts;
-    for (const TStatusPanel& p : bar->Panels()) texts.push_back(p.Text);
+    for (const TStatusPanel& p : bar->Panels()) texts.push_back(PrintableText(p.Text));
     out << "status " << bar->Name() << ": " << Join(texts, " | ") << "\n";
   }
   if (auto* w = dynamic_cast<TWinControl*>(c))
@@ -286,9 +288,9 @@ void PrintInspectors(TControl* c, std::ostream& out) {
     for (int i = 0; i < insp->Properties().Count(); ++i) {
       TProperty* p = insp->Properties().Items(i);
       out << "  " << std::string(static_cast<std::size_t>(std::max(p->Level, 0)) * 2, ' ') << p->Tab << " \""
-          << p->Name << "\" = \"" << p->Value() << "\"";
+          << PrintableText(p->Name) << "\" = \"" << PrintableText(p->Value()) << "\"";
       if (const std::string shown = p->GetValue(); !shown.empty() && shown != p->Value())
-        out << " shows \"" << shown << "\"";
+        out << " shows \"" << PrintableText(shown) << "\"";
       if (p->EditStyle & 1) out << " check " << p->CheckState();
       out << "\n";
     }

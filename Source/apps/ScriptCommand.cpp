@@ -165,8 +165,12 @@ int RunScriptCommand(const HostOptions& o, void* vantorLibrary) {
   project = nullptr;  // closes the connection
   if (rc != 0) {
     std::cerr << "vantor: " << error;
-    // Macros are read from the configuration registry file.
-    if (o.config.empty() && std::string(error).find("не найден") != std::string::npos)
+    // Macros are read from the configuration registry file: a macro not
+    // found without one says where they come from.
+    const std::string text(error);
+    const bool macro = o.args[0].find_first_of("\\/") != std::string::npos;
+    if (o.config.empty() && macro && text.find("скрипт \"") != std::string::npos &&
+        text.find("\" не найден") != std::string::npos)
       std::cerr << " (no configuration given: macros are read from the file named with --config)";
     std::cerr << "\n";
     return 1;

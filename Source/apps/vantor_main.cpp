@@ -49,6 +49,7 @@
 #include "lib/layer/PendingNamesEntry.h"
 #include "lib/layer/LayersManagerEntry.h"
 #include "platform/core/Log.h"
+#include "platform/core/UserErrors.h"
 #include "platform/script/ScriptWatchdog.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/db/Database.h"
@@ -405,6 +406,13 @@ bool HasRealDisplay() {
   return set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
+// The --where conditions as typed: "--where F=V --where G=W".
+std::string WhereText(const vt::host::HostOptions& o) {
+  std::string text;
+  for (const auto& [f, v] : o.where) text += (text.empty() ? "--where " : " --where ") + f + "=" + v;
+  return text;
+}
+
 // edit ALIAS --delete (--where F=V | --all): deletes the rows found when the
 // layer allows it, and saves the layer.
 int RunDeleteRows(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
@@ -437,6 +445,11 @@ int RunDeleteRows(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
   project = nullptr;  // closes the connection
   if (rc != 0) {
     std::cerr << "vantor: " << error << "\n";
+    return 1;
+  }
+  if (deleted == 0 && !o.where.empty()) {
+    std::cerr << "vantor: " << vt::OneLineMessage("edit --delete: no row of " + o.args[0] + " matches " + WhereText(o))
+              << "\n";
     return 1;
   }
   std::cout << "layer: " << o.args[0] << "\ndeleted rows: " << deleted << "\n";
@@ -511,6 +524,10 @@ int RunEdit(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
   project = nullptr;  // closes the connection
   if (rc != 0) {
     std::cerr << "vantor: " << error << "\n";
+    return 1;
+  }
+  if (changed == 0 && !o.where.empty()) {
+    std::cerr << "vantor: " << vt::OneLineMessage("edit: no row of " + o.args[0] + " matches " + WhereText(o)) << "\n";
     return 1;
   }
   std::cout << "layer: " << o.args[0] << "\nsaved rows: " << changed << "\n";
@@ -635,6 +652,80 @@ int ExitCodeAfterSignal(int rc) {
   return rc;
 }
 
+// Each option a command may take with the commands that read it; the
+// options of the program itself (--db, --user, --config, --lib-dir,
+// --log-level, --edition, --answer) go with every command. The first option
+// given that the command does not read, or nullptr.
+const char* UnusedOption(const vt::host::HostOptions& o, const std::string& command) {
+  struct Use {
+    const char* option;
+    bool given;
+    const char* commands;  // blank-separated
+  };
+  const Use uses[] = {
+      {"--where", !o.where.empty(),
+       "open edit entities links paint named-formula jump locks register show run-script calc check export recode "
+       "transition"},
+      {"--set", !o.set.empty(), "edit params"},
+      {"--all", o.all, "edit jump show"},
+      {"--new", o.newRecord, "edit"},
+      {"--delete", o.deleteRows, "edit"},
+      {"--record-link", !o.recordLink.empty(), "edit"},
+      {"--type", o.typeGiven, "edit register"},
+      {"--flags", o.linkFlags != 0, "edit show"},
+      {"--ctx", !o.ctx.empty(), "open"},
+      {"--raw", o.raw, "open"},
+      {"--record-links", o.recordLinks, "open"},
+      {"--deref", o.deref, "open"},
+      {"--text", !o.text.empty(), "open"},
+      {"--version", !o.dataVersion.empty(), "open"},
+      {"--assembly", !o.assembly.empty(), "open"},
+      {"--only-assembly", o.onlyAssembly, "open"},
+      {"--all-versions", o.allVersions, "open"},
+      {"--children", o.withChildren, "open versions"},
+      {"--fields", !o.fields.empty(), "open links paint show recode"},
+      {"--records", o.records, "links"},
+      {"--current", o.current, "links"},
+      {"--bg", !o.paintBg.empty(), "paint"},
+      {"--color", !o.paintColor.empty(), "paint"},
+      {"--font", o.paintFontGiven, "paint"},
+      {"--style", o.paintStyleGiven, "paint"},
+      {"--copy-assembly", !o.copyAssembly.empty(), "versions"},
+      {"--note", o.noteGiven, "versions"},
+      {"--with-versions", o.withVersions, "versions"},
+      {"--register", !o.registerAlias.empty(), "versions"},
+      {"--base", !o.baseAlias.empty(), "versions"},
+      {"--current-version", o.currentVersion, "recalc-nk"},
+      {"--continue", o.continueOnError, "recalc-nk"},
+      {"--table", !o.table.empty(), "recode"},
+      {"--classifiers", !o.classifiers.empty(), "recode"},
+      {"--save", o.save, "run-script recode register"},
+      {"--context", o.hasContext, "fields"},
+      {"--pending", o.pending, "info"},
+      {"--layer", !o.layer.empty(), "named-formula run-script show"},
+      {"--with", !o.withLayers.empty(), "run-script"},
+      {"--list", o.list, "show run-script jump params"},
+      {"--id", o.showId, "open"},
+      {"--png", !o.png.empty(), "show params"},
+      {"--tree", o.tree, "show params"},
+      {"--multi", o.multi, "show"},
+      {"--need", !o.need.empty(), "calc"},
+      {"--links", o.calcLinks >= 0, "calc"},
+      {"--with-details", o.withDetails, "locks"},
+      {"--generate", o.generate, "import-schemes"},
+      {"--out", !o.out.empty(), "export"},
+      {"--scheme", !o.scheme.empty(), "jump"},
+      {"--action", !o.action.empty(), "jump"},
+      {"--open", !o.openAlias.empty(), "params"},
+      {"--op", !o.ops.empty(), "params"},
+      {"--handler", !o.handlers.empty(), "params"},
+  };
+  const std::string word = " " + command + " ";
+  for (const Use& use : uses)
+    if (use.given && (" " + std::string(use.commands) + " ").find(word) == std::string::npos) return use.option;
+  return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -696,32 +787,9 @@ int main(int argc, char** argv) {
 
   std::string command = o.command.empty() ? "info" : o.command;
   // An option the command does not use is a mistake, never ignored.
-  {
-    const char* unused = nullptr;
-    if (o.all && command != "edit" && command != "jump" && command != "show") unused = "--all";
-    else if (!o.set.empty() && command != "edit" && command != "params") unused = "--set";
-    else if (o.list && command != "show" && command != "run-script" && command != "jump" && command != "params")
-      unused = "--list";
-    else if (!o.ctx.empty() && command != "open") unused = "--ctx";
-    else if (o.raw && command != "open") unused = "--raw";
-    else if (o.showId && command != "open") unused = "--id";
-    else if (o.generate && command != "import-schemes") unused = "--generate";
-    else if (!o.out.empty() && command != "export") unused = "--out";
-    else if (!o.scheme.empty() && command != "jump") unused = "--scheme";
-    else if (!o.action.empty() && command != "jump") unused = "--action";
-    else if (o.pending && command != "info") unused = "--pending";
-    else if (o.deleteRows && command != "edit") unused = "--delete";
-    else if (!o.withLayers.empty() && command != "run-script") unused = "--with";
-    else if (!o.openAlias.empty() && command != "params") unused = "--open";
-    else if (!o.ops.empty() && command != "params") unused = "--op";
-    else if (o.save && command != "run-script" && command != "recode" && command != "register") unused = "--save";
-    else if (o.records && command != "links") unused = "--records";
-    else if (o.current && command != "links") unused = "--current";
-    else if (o.multi && command != "show") unused = "--multi";
-    if (unused) {
-      std::cerr << "vantor: " << command << " takes no " << unused << "\nTry 'vantor --help'.\n";
-      return 2;
-    }
+  if (const char* unused = UnusedOption(o, command)) {
+    std::cerr << "vantor: " << command << " takes no " << unused << "\nTry 'vantor --help'.\n";
+    return 2;
   }
   if (command == "create-demo-db") return ExitCodeAfterSignal(RunCreateDemoDb(o));
   // The user and the edition are the database's before any job runs.
@@ -792,7 +860,13 @@ int main(int argc, char** argv) {
     layers = LoadLibrary(dir, "liblayers.so");
     rc = job->second(vantor, layers);
   } catch (const std::exception& e) {
-    std::cerr << "vantor: " << vt::OneLineMessage(e.what()) << "\n";
+    // In the user's words; the message as the code gave it at --log-level 3.
+    std::string text = vt::UserErrorMessage(e.what());
+    if (text != vt::OneLineMessage(e.what())) vt::LogEvent(vt::OneLineMessage(e.what()), vt::llDebug);
+    // The program's own database is the one --db names.
+    if (!o.database.empty() && std::string(e.what()).find("TDatabase.Open: " + o.database) != std::string::npos)
+      text += " (given with --db)";
+    std::cerr << "vantor: " << vt::OneLineMessage(text) << "\n";
     rc = 1;
   }
   g_jobDone.store(true);

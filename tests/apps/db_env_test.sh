@@ -31,6 +31,8 @@ done
 err=$("$vantor" --db "$sub/без-записи.fdb" edit НСИ.ВидыРасходов --where "Код=3" --set "Наименование=x" 2>&1) &&
   fail "a file no one may write took a save (user $(id -u))"
 echo "$err"
+[ "$err" = "vantor: the database file \"$sub/без-записи.fdb\" is read-only: nothing can be saved to it (the file's permissions or its medium)" ] ||
+  fail "a save to a read-only file: $err"
 cmp -s "$sub/демо.fdb" "$sub/без-записи.fdb" || fail "a file no one may write changed (user $(id -u))"
 [ "$(stat -c %a "$sub/без-записи.fdb")" = 444 ] || fail "the mode of a file no one may write changed"
 

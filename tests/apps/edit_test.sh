@@ -24,17 +24,20 @@ echo "$out"
 echo "$out" | grep -Fq "3   $value" || fail "the new value was not read back"
 echo "$out" | grep -q "^rows: 5$" || fail "other rows lost"
 
-# Nothing found: nothing saved.
-out=$("$vantor" --db "$db" edit НСИ.ВидыРасходов --where "Код=99" --set "Наименование=x") || fail "edit of nothing exited $?"
-echo "$out" | grep -q "^saved rows: 0$" || fail "nothing expected to be saved"
+# Nothing found: nothing saved, and the job says so (exit 1).
+out=$("$vantor" --db "$db" edit НСИ.ВидыРасходов --where "Код=99" --set "Наименование=x" 2>&1)
+[ $? -eq 1 ] || fail "edit of nothing must exit 1: $out"
+[ "$out" = "vantor: edit: no row of НСИ.ВидыРасходов matches --where Код=99" ] || fail "edit of nothing: $out"
 
 # An unknown field, and a missing --set.
 "$vantor" --db "$db" edit НСИ.ВидыРасходов --where "Код=1" --set "НетТакого=1" 2>/dev/null && fail "unknown field accepted"
 "$vantor" --db "$db" edit НСИ.ВидыРасходов --where "Код=1" 2>/dev/null
 [ $? -eq 2 ] || fail "edit without --set must exit 2"
 # An empty --where value selects the rows without a value, never all rows.
-out=$("$vantor" --db "$db" edit НСИ.ВидыРасходов --where "Наименование=" --set "Наименование=x") || fail "edit of empty exited $?"
-echo "$out" | grep -q "^saved rows: 0$" || fail "an empty --where value must not select every row"
+out=$("$vantor" --db "$db" edit НСИ.ВидыРасходов --where "Наименование=" --set "Наименование=x" 2>&1)
+[ $? -eq 1 ] || fail "edit of empty must find nothing: $out"
+echo "$out" | grep -q "no row of НСИ.ВидыРасходов matches --where Наименование=$" ||
+  fail "an empty --where value must not select every row: $out"
 
 # A natural key equal to another layer's value is no clash: 796 is a row of
 # "НСИ.ЕдиницыИзмерения", not of "НСИ.ВидыРасходов".

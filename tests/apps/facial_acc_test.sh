@@ -26,9 +26,9 @@ out=$("$vantor" --db "$db" --user ivanov open Демо.Сметы) || fail "open
 echo "$out" | grep -q "^rows: 4$" || fail "ivanov is limited: $out"
 
 # A record outside her accounts: nothing is found, nothing is saved.
-out=$("$vantor" --db "$db" --user sidorova edit Демо.Сметы --where "Наименование=Смета школы № 1" --set "Сумма=1") ||
-  fail "edit outside exited $?"
-echo "$out" | grep -q "^saved rows: 0$" || fail "a record outside her accounts was saved: $out"
+out=$("$vantor" --db "$db" --user sidorova edit Демо.Сметы --where "Наименование=Смета школы № 1" --set "Сумма=1" 2>&1)
+[ $? -eq 1 ] || fail "edit outside must find nothing: $out"
+echo "$out" | grep -q "^vantor: edit: no row of Демо.Сметы matches" || fail "a record outside her accounts was saved: $out"
 "$vantor" --db "$db" --user ivanov open Демо.Сметы --where "Наименование=Смета школы № 1" | grep -q "800 000.00" ||
   fail "the record outside her accounts changed"
 # Hers she may change.

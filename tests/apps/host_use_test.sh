@@ -64,6 +64,43 @@ check 2 "takes no --save" --db "$db" calc Демо.Решатель.Расход
 check 2 "takes no --records" --db "$db" open НСИ.ВидыРасходов --records
 check 2 "takes no --current" --db "$db" open НСИ.ВидыРасходов --current
 check 2 "takes no --multi" --db "$db" open НСИ.ВидыРасходов --multi
+# Every command refuses the options it does not read (before any work).
+# Cases: the option refused, then the command line.
+while read -r option command rest; do
+  # shellcheck disable=SC2086
+  check 2 "^vantor: $command takes no $option$" --db "$db" $command $rest
+done <<'EOF_CASES'
+--where info --where Код=1
+--set layers --set Код=1
+--where fields НСИ.ВидыРасходов --where Код=1
+--context enums --context 1
+--context entities НСИ.ВидыРасходов --context 1
+--out calc Демо.Решатель.РасходыПоВидам --out x.xml
+--all check НСИ.ВидыРасходов --all
+--need export НСИ.ВидыРасходов --need Код
+--raw links НСИ.ВидыРасходов --raw
+--where versions НСИ.ВидыРасходов --where Код=1
+--layer pool --layer НСИ.ВидыРасходов
+--fields formulas НСИ.ВидыРасходов --fields Код
+--png describe --png x.png
+--tree create-demo-db x.fdb --tree
+--fields register recalc-indexes Демо.Регистр --fields Код
+--ctx edit НСИ.ВидыРасходов --ctx a=1
+--save show controls --save
+--tree run-script Демо.Удвоить --tree
+--where params collection x --where Код=1
+--records paint НСИ.ВидыРасходов --records
+--multi recode НСИ.ВидыРасходов --multi
+--all named-formula x --all
+--list locks schemas --list
+--where import-schemes x --where Код=1
+--save transition НСИ.ВидыРасходов --save
+--where recalc-nk НСИ.ВидыРасходов --where Код=1
+--out jump НСИ.ВидыРасходов --out x.xml
+--layer call Vozadi.ComProbe x --layer НСИ.ВидыРасходов
+EOF_CASES
+# What open is to take is not refused.
+check 0 "^rows: 5$" --db "$db" open НСИ.ВидыРасходов --fields Код
 # One value per field, by the same name twice or by name and caption.
 check 2 "twice" --db "$db" open НСИ.ВидыРасходов --where "Код=1" --where "Код=2"
 check 2 "twice" --db "$db" edit НСИ.ВидыРасходов --where "Код=1" --set "Код=8" --set "Код=9"
@@ -85,8 +122,18 @@ printf "%s\n" "$out" | grep -qi "while executing\|update LayerData" && fail "the
 check 1 "while executing \"update LayerData" --db "$db" --log-level 3 edit НСИ.ВидыРасходов --where "Код=2" --set "Наименование=ЗАПРЕТ"
 printf "%s\n" "$out" | grep -q "^vantor: .*HOST_USE_CHECK" || fail "no error line at --log-level 3: $out"
 # A database that cannot be opened: one line too.
-check 1 "^vantor: .*no-such-folder" --db "$dir/no-such-folder-$$/x.fdb" layers
+check 1 "^vantor: the database file \"$dir/no-such-folder-$$/x.fdb\" cannot be opened: there is no such file \(given with --db\)$" \
+  --db "$dir/no-such-folder-$$/x.fdb" layers
 [ "$(printf "%s\n" "$out" | wc -l)" -eq 1 ] || fail "the open error is not one line: $out"
+# A number is typed as it is printed (a point, blanks between groups) or
+# with a decimal comma.
+check 0 "^rows: 2$" --db "$db" open Бюджет.Заявки --where "Сумма=150 000.00"
+check 0 "^rows: 2$" --db "$db" open Бюджет.Заявки --where "Сумма=150000,0"
+# A date that is none: the field and the form of a date.
+check 1 "^vantor: значение \"32\.13\.2024\" поля Дата не является датой \(dd\.mm\.yyyy\)$" \
+  --db "$db" edit Бюджет.Заявки --where Номер=З-001 --set Дата=32.13.2024
+check 1 "^vantor: значение \"вчера\" поля Дата не является датой \(dd\.mm\.yyyy\)$" \
+  --db "$db" open Бюджет.Заявки --where Дата=вчера
 # Invalid UTF-8 in a value: the field is named.
 check 1 "Наименование.*UTF-8" --db "$db" edit НСИ.ВидыРасходов --where "Код=1" --set "$(printf 'Наименование=\377\376')"
 # Control characters and escape sequences are printed escaped in tables.
@@ -94,6 +141,9 @@ check 0 "^saved rows: 1$" --db "$db" edit НСИ.ВидыРасходов --wher
   --set "$(printf 'Наименование=a\033[31mb\tc')"
 check 0 '^5 +a\\x1b\[31mb\\tc$' --db "$db" open НСИ.ВидыРасходов --where "Код=5"
 printf "%s\n" "$out" | grep -q "$(printf '\033')" && fail "an escape character reached the terminal"
+# So does the control tree of a screen.
+check 0 '^  \| 5 \| a\\x1b\[31mb\\tc$' --db "$db" show НСИ.ВидыРасходов --tree
+printf "%s\n" "$out" | grep -q "$(printf '\033')" && fail "an escape character reached the terminal from the tree"
 
 # show: what it can open; unknown names with the nearest ones.
 check 0 "^controls +built-in form +Элементы управления$" --db "$db" show --list

@@ -33,10 +33,17 @@ out=$("$vantor" --db "$db" links НСИ.ВидыРасходов --records --cur
 echo "$out" | grep -q "^10001 *8877201 *8877100 *Демо.ЛимитыПоВидам *LayerData$" || fail "referring limit missing: $out"
 echo "$out" | grep -q "^rows: 2$" || fail "two rows for the current record expected: $out"
 
-# A cancelled cascade: the save fails, both tables stay.
+# A cancelled cascade: the save fails, both tables stay. Unanswered, the
+# question is answered Cancel and the error says how to agree.
 "$vantor" --answer cancel --db "$db" edit НСИ.ВидыРасходов --where Код=3 --set Код=33 2>/dev/null
 rc=$?
 [ "$rc" -eq 1 ] || fail "cancelled cascade exited $rc"
+out=$("$vantor" --db "$db" edit НСИ.ВидыРасходов --where Код=3 --set Код=33 2>&1)
+rc=$?
+[ "$rc" -eq 1 ] || fail "unanswered cascade exited $rc"
+[ "$(printf "%s\n" "$out" | wc -l)" -eq 1 ] || fail "the refusal is not one line: $out"
+echo "$out" | grep -q "^vantor: .*(the question \"Обновить данные слоя .*\" was answered Cancel for want of an answer: --answer yes agrees)$" ||
+  fail "the refusal does not name --answer yes: $out"
 out=$("$vantor" --db "$db" open НСИ.ВидыРасходов --where Код=3) || fail "open exited $?"
 echo "$out" | grep -q "^rows: 1$" || fail "the handbook row changed: $out"
 out=$("$vantor" --db "$db" open Бюджет.Заявки.Строки) || fail "open of the lines exited $?"

@@ -35,8 +35,12 @@ echo "$out" | grep -Eq "^ДемоСкрипт +DRAVO " || fail "workplace missin
 echo "$out" | grep -Eq "^ДемоВеб +WEBSERVICE " || fail "web service missing"
 echo "$out" | grep -qi "masterkey\|парол" && fail "a password is shown"
 
-out=$("$vantor" --db "$db" --user petrov open Демо.Валюты 2>&1) && fail "a user without record opened the layer"
-echo "$out" | grep -q "Невозможно создать адаптер" || fail "unexpected error: $out"
+# Said in the user's words; what the code said at --log-level 3.
+out=$("$vantor" --db "$db" --user petrov --log-level 3 open Демо.Валюты 2>&1) &&
+  fail "a user without record opened the layer"
+echo "$out" | grep -q "^vantor: this layer's data lie in another database, which only a user registered for it reaches: give --user LOGIN of such a user$" ||
+  fail "unexpected error: $out"
+echo "$out" | grep -q "Невозможно создать адаптер" || fail "no detail at --log-level 3: $out"
 # The second file is found beside the main one, not by the path it was made
 # with: a copy of both files in another folder, opened by a relative path
 # from there, reads its own second file even with the original gone.

@@ -104,8 +104,9 @@ as ivanov edit Бюджет.Заявки --where Номер=З-002 --set Сум�
 out=$("$vantor" --db "$db" open Бюджет.Заявки --where Номер=З-002 --text '[<!--%%Поле.UpdaterUser%-->]') ||
   fail "open --text exited $?"
 echo "$out" | grep -q "^\[ivanov\]$" || fail "Изменил is not ivanov: $out"
-out=$(as ivanov edit Бюджет.Заявки --where Номер=З-001 --set Сумма=2) || fail "ivanov's edit of З-001 exited $?"
-echo "$out" | grep -q "^saved rows: 0$" || fail "ivanov reached З-001: $out"
+out=$(as ivanov edit Бюджет.Заявки --where Номер=З-001 --set Сумма=2 2>&1)
+[ $? -eq 1 ] || fail "ivanov's edit of З-001 must find nothing: $out"
+echo "$out" | grep -q "^vantor: edit: no row of Бюджет.Заявки matches --where Номер=З-001$" || fail "ivanov reached З-001: $out"
 
 # What a command line may not bind: exit 2, one line, nothing run.
 while IFS='|' read -r args message; do

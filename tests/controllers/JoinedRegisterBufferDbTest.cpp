@@ -416,7 +416,7 @@ TEST_F(JoinedRegisterBufferDbTest, IndexRepairAsksOnlyWhenToldAndNoStopsIt) {
   Perform(kRegisterRecalcIndexesController,
           NewParams({{"АлиасРегистра", "Демо.РегистрРасходов"}, {"БезСообщений", Variant(false)}}));
   ASSERT_EQ(dialogs->Journal().size(), 2u);
-  EXPECT_EQ(dialogs->Journal()[1].text, "Обновлено 1 записей в регистре.");
+  EXPECT_EQ(dialogs->Journal()[1].text, "Обновлена 1 запись в регистре.");
 }
 
 TEST_F(JoinedRegisterBufferDbTest, CollapseStartsAtZeroWithoutДатаОтAndAnswersInLowerCase) {

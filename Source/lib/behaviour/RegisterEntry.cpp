@@ -9,6 +9,7 @@
 #include "lib/layer/LayersManagerEntry.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/expr/DateUtils.h"
 #include "platform/text/Text.h"
 
 #define VT_EXPORT extern "C" __attribute__((visibility("default")))
@@ -38,7 +39,22 @@ void SendChanges(TLayer_Register& reg, VtLayerRowSink sink, void* context) {
     AddFieldColumn(data, columns, name);
   for (const std::string& name : CommaTextToStrings(reg.GetRegDescription()->Get_SumFields()))
     AddFieldColumn(data, columns, Trim(name));
-  SendFieldRows(data, columns, sink, context);
+  // The day of a change is an integer yyyymmdd: shown as the date it is.
+  for (TField* f : columns) sink(0, (f->DisplayLabel().empty() ? f->FieldName() : f->DisplayLabel()).c_str(), context);
+  for (data.First(); !data.Eof(); data.Next()) {
+    for (TField* f : columns) {
+      std::string text = f->IsNull() ? std::string() : f->DisplayText();
+      if (!f->IsNull() && SameText(f->FieldName(), "REG_DATE")) {
+        try {
+          if (const std::string shown = DateToStringEx(f->AsInteger()); !shown.empty()) text = shown;
+        } catch (const std::exception&) {
+          // No valid date: the number as it is.
+        }
+      }
+      sink(1, text.c_str(), context);
+    }
+    sink(2, "", context);
+  }
 }
 
 }  // namespace

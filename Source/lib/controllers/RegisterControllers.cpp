@@ -5,6 +5,7 @@
 #include "lib/foundation/LayerItf.h"
 #include "lib/layer/LayersManager.h"
 #include "platform/host/Dialogs.h"
+#include "platform/text/Words.h"
 
 namespace vt {
 
@@ -52,7 +53,8 @@ void TLayerRegisterRecalcIndexes::Perform(IParamValues* params) {
   if (changed < 1)
     ShowMessage("Не обнаружено ошибок в индексах, обновление не требуется.");
   else
-    ShowMessage("Обновлено " + std::to_string(changed) + " записей в регистре.");
+    ShowMessage(std::string(changed % 10 == 1 && changed % 100 != 11 ? "Обновлена " : "Обновлено ") +
+                CountText(changed, "запись", "записи", "записей") + " в регистре.");
 }
 
 void TLayerRegisterCollapse::Perform(IParamValues* params) {

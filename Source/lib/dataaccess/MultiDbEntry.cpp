@@ -13,6 +13,7 @@
 #include "platform/dataset/StaticSet.h"
 #include "platform/host/Variables.h"
 #include "platform/core/Exceptions.h"
+#include "platform/text/Words.h"
 
 #define VT_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -25,9 +26,10 @@ VT_EXPORT int VtPoolList(void* project, int edition, const char* openAlias, VtIn
       if (openAlias && *openAlias) {
         Ptr<ILayer> layer = m.CreateLayer(openAlias, TLayerOptions{});
         layer->Open(CoVariables::Create(), false);
-        sink(3, ("открыт слой " + std::string(openAlias) + ": " + std::to_string(layer->GetData()->RecordCount()) +
-                 " записей")
-                    .c_str(),
+        sink(3,
+             ("открыт слой " + std::string(openAlias) + ": " +
+              CountText(layer->GetData()->RecordCount(), "запись", "записи", "записей"))
+                 .c_str(),
              context);
       }
       for (const char* h : {"База данных", "Вид", "Драйвер", "Тип", "Пользователь", "Пользователь в базе",
@@ -49,11 +51,6 @@ VT_EXPORT int VtPoolList(void* project, int edition, const char* openAlias, VtIn
   } catch (const std::exception& e) {
     std::string text = e.what();
     if (auto* b = dynamic_cast<const EBaseException*>(&e); b && !b->BareMessage().empty()) text = b->BareMessage();
-    if (error && errorSize > 0) {
-      std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(errorSize - 1));
-      text.copy(error, n);
-      error[n] = 0;
-    }
-    return 1;
+    return CopyEntryError(error, errorSize, text);
   }
 }

@@ -23,6 +23,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/FieldWrite.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/expr/DateUtils.h"
 #include "platform/host/Project.h"
 #include "platform/host/Variables.h"
 #include "platform/text/Text.h"
@@ -52,6 +53,15 @@ Variant TypedValue(TField& field, const std::string& text) {
       double v = 0;
       if (!TryShownTextToFloat(t, v)) throw fail();
       return Variant(v);
+    }
+    case TFieldType::ftDate:
+    case TFieldType::ftDateTime: {
+      // As shown: dd.mm.yyyy. The field takes the text itself.
+      int day = 0;
+      double moment = 0;
+      if (field.DataType() == TFieldType::ftDate ? !TryStringToDateEx(t, day) : !TryTextToDate(t, moment))
+        throw Exception("значение \"" + text + "\" поля " + field.FieldName() + " не является датой (dd.mm.yyyy)");
+      return Variant(text);
     }
     default:
       if (!IsValidUtf8(text)) throw Exception("значение поля " + field.FieldName() + " не является текстом UTF-8");

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/foundation/ControllersDef.h"
@@ -15,8 +16,10 @@
 #include "lib/layer/ModuleRegistry.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Log.h"
+#include "platform/core/UserErrors.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/host/Dialogs.h"
 #include "platform/host/Project.h"
 #include "platform/text/Text.h"
 
@@ -39,6 +42,36 @@ std::vector<std::string> EntryKeyFields(ILayer& layer) {
   return keys;
 }
 
+// A message the user reads in other words (UserErrorMessage) goes to the
+// log as the code gave it (--log-level 3), once.
+static void LogReplacedMessage(const std::string& message) {
+  thread_local std::string logged;
+  const std::string line = OneLineMessage(message);
+  if (line == logged || UserErrorMessage(message) == line) return;
+  logged = line;
+  LogEvent(line, llDebug);
+}
+
+// A job that fails after a question got the safe answer for want of one
+// given (a cascade the save would make, say) says how to give it.
+// The note of a job that failed inside the layers manager, taken before its
+// end clears the dialogs' journal.
+static std::string& KeptQuestionNote() {
+  thread_local std::string note;
+  return note;
+}
+
+static std::string UnansweredQuestionNote() {
+  if (std::string kept = std::exchange(KeptQuestionNote(), std::string()); !kept.empty()) return kept;
+  Ptr<IScriptedDialogs> dialogs = ScriptedDialogs();
+  if (!dialogs) return {};
+  for (const TDialogRecord& r : dialogs->Journal())
+    if (!r.scripted && r.type == TMsgDlgType::Confirmation && (r.buttons & mbYes) && r.answer != mrYes)
+      return " (the question \"" + OneLineMessage(r.text) + "\" was answered " + (r.answer == mrNo ? "No" : "Cancel") +
+             " for want of an answer: --answer yes agrees)";
+  return {};
+}
+
 void PrintEntryRows(TStaticSet& rows, const std::vector<std::string>& keys,
                     const std::function<void(const std::string&)>& line) {
   line("rows: " + std::to_string(rows.RecordCount()));
@@ -56,7 +89,10 @@ bool BadEntryFieldList(const char* const* fields, const char* const* values, int
 }
 
 int CopyEntryError(char* error, int errorSize, const std::string& message) {
-  const std::string text = OneLineMessage(message);
+  // In the user's words; the message as the code gave it goes to the log.
+  std::string text = UserErrorMessage(message);
+  LogReplacedMessage(message);
+  text += UnansweredQuestionNote();
   if (error && errorSize > 0) {
     std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(errorSize - 1));
     std::memcpy(error, text.data(), n);
@@ -80,6 +116,13 @@ void WithHostLayersManager(void* project, int edition, const std::function<void(
   m->UseManager();
   try {
     fn(*m);
+  } catch (const std::exception& e) {
+    // What the code said goes to the log while the manager's log is still
+    // the host's; the error line says it in the user's words.
+    LogReplacedMessage(e.what());
+    KeptQuestionNote() = UnansweredQuestionNote();
+    m->FreeManager();
+    throw;
   } catch (...) {
     m->FreeManager();
     throw;

@@ -24,6 +24,7 @@
 #include "platform/core/ObjectFactory.h"
 #include "platform/script/ScriptEngine.h"
 #include "platform/text/Text.h"
+#include "platform/text/Words.h"
 
 #include <charconv>
 #include <cstdint>
@@ -106,7 +107,12 @@ void EnsureApplication() {
     return;
   }
   installMessageHandler();
+  // The application object sets the C library's locale from the
+  // environment; numbers must keep being read and written with a point.
+  const char* current = std::setlocale(LC_ALL, nullptr);
+  const std::string saved = current ? current : "C";
   g_app = new QApplication(g_argc, g_argv);
+  std::setlocale(LC_ALL, saved.c_str());
 }
 
 bool EnsureDrawingApplication() {
@@ -847,7 +853,7 @@ namespace {
 void treeLine(TControl* c, int level, std::ostringstream& out) {
   TBounds b = c->Bounds();
   out << std::string(static_cast<std::size_t>(level) * 2, ' ') << c->ClassName() << " " << (c->Name().empty() ? "-" : c->Name())
-      << " \"" << c->Caption() << "\" " << AlignName(c->Align()) << " " << b.Left << "," << b.Top << "," << b.Width
+      << " \"" << PrintableText(c->Caption()) << "\" " << AlignName(c->Align()) << " " << b.Left << "," << b.Top << "," << b.Width
       << "x" << b.Height;
   if (level > 0 && !c->Visible()) out << " hidden";
   out << "\n";

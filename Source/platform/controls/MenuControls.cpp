@@ -2,6 +2,8 @@
 
 #include <QMenuBar>
 
+#include "platform/text/Words.h"
+
 namespace vt {
 
 TMenuControl::TMenuControl() {
@@ -83,7 +85,7 @@ std::string MenuItemsText(TMenuItem& root, int indent) {
   std::string out;
   for (int i = 0; i < root.Count(); ++i) {
     TMenuItem* it = root.Items(i);
-    out += std::string(static_cast<std::size_t>(indent) * 2, ' ') + "menu \"" + it->Caption() + "\"\n";
+    out += std::string(static_cast<std::size_t>(indent) * 2, ' ') + "menu \"" + PrintableText(it->Caption()) + "\"\n";
     out += MenuItemsText(*it, indent + 1);
   }
   return out;

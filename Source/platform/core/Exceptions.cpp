@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "platform/core/Interface.h"
+#include "platform/core/UserErrors.h"
 
 namespace vt {
 
@@ -82,6 +83,49 @@ std::string OneLineMessage(const std::string& message) {
     start = end + 1;
   }
   return text;
+}
+
+namespace {
+
+// The reason a database file could not be opened, from the engine's text.
+std::string OpenFailureReason(const std::string& detail) {
+  static const struct {
+    const char* found;
+    const char* reason;
+  } reasons[] = {
+      {"No such file or directory", "there is no such file"},
+      {"Permission denied", "this user may not read it"},
+      {"cannot read ", "this user may not read it"},
+      {"Is a directory", "it is a folder"},
+      {"not a valid database", "it is no database file"},
+      {"unsupported on-disk structure", "it was made by another version of the database engine"},
+      {"file is in use", "another program holds it"},
+  };
+  for (const auto& r : reasons)
+    if (detail.find(r.found) != std::string::npos) return r.reason;
+  return OneLineMessage(detail);
+}
+
+}  // namespace
+
+std::string UserErrorMessage(const std::string& message) {
+  // "TDatabase.Open: PATH: detail" or "TDatabase.Open: PATH (read-only): detail".
+  static const std::string kOpen = "TDatabase.Open: ";
+  if (const std::size_t at = message.find(kOpen); at != std::string::npos) {
+    const std::string rest = message.substr(at + kOpen.size());
+    std::size_t colon = rest.find(": ");
+    std::string path = colon == std::string::npos ? rest : rest.substr(0, colon);
+    const std::string detail = colon == std::string::npos ? std::string() : rest.substr(colon + 2);
+    static const std::string kReadOnly = " (read-only)";
+    if (path.size() > kReadOnly.size() && path.compare(path.size() - kReadOnly.size(), kReadOnly.size(), kReadOnly) == 0)
+      path.resize(path.size() - kReadOnly.size());
+    if (path == "database is not set") return "no database given: use --db PATH";
+    return OneLineMessage("the database file \"" + path + "\" cannot be opened: " + OpenFailureReason(detail));
+  }
+  if (message.find("TLayersManager::GetLayerAccess: Невозможно создать адаптер") != std::string::npos)
+    return "this layer's data lie in another database, which only a user registered for it reaches: give --user LOGIN "
+           "of such a user";
+  return OneLineMessage(message);
 }
 
 }  // namespace vt

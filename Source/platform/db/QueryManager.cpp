@@ -577,6 +577,11 @@ void TQueryManager::run(bool openResult, const std::string& sql, const std::vect
       // The statement and its values go to the log only; the error is the
       // database's own message.
       LogEvent(std::string("TQueryManager.ProcessQuery: ") + e.what(), llDebug);
+      // A file this user may only read: the write is refused with its name.
+      if (db_->ReadOnly() && std::string(e.get_error_message()).find("read-only database") != std::string::npos)
+        throw EDatabaseError("", "",
+                             "the database file \"" + db_->Settings().Database +
+                                 "\" is read-only: nothing can be saved to it (the file's permissions or its medium)");
       throw EDatabaseError("TQueryManager", "ProcessQuery", e.get_error_message());
     }
   }

@@ -76,6 +76,40 @@ std::string CapitalFirst(const std::string& s) {
 
 }  // namespace
 
+std::string CountText(long long n, const char* one, const char* few, const char* many) {
+  return std::to_string(n) + " " + FormOf(n < 0 ? -n : n, one, few, many);
+}
+
+std::string PrintableText(std::string_view text) {
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c < 0x20 || c == 0x7f) {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) < 0xa0) {
+      // C1 controls (U+0080..U+009F; U+009B starts a sequence too).
+      const unsigned char d = static_cast<unsigned char>(text[++i]);
+      out += "\\u00";
+      out += hex[d >> 4];
+      out += hex[d & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 std::string AmountInWords(double amount) {
   const bool negative = amount < 0;
   const long long kopecks = static_cast<long long>(std::llround(std::fabs(amount) * 100.0));

@@ -17,6 +17,17 @@ std::string AmountInWords(double amount);
 // A number that is no valid date gives "".
 std::string LongDateText(int date);
 
+// A count with its noun in the form the number asks for:
+// CountText(3, "запись", "записи", "записей") -> "3 записи" (1 and 21
+// запись; 2-4 and 22-24 записи; 0, 5-20 and 25 записей).
+std::string CountText(long long n, const char* one, const char* few, const char* many);
+
+// A text as a terminal may show it on one line: tabs, line breaks and other
+// control characters (escape sequences included) written as escapes ("\t",
+// "\n", "\r", "\x1b"), so a value can neither break the line nor move the
+// cursor or change the colours of what follows.
+std::string PrintableText(std::string_view text);
+
 // Breaks the text into lines of at most maxCol characters (code points):
 // a line that grows longer is broken after its last blank, hyphen or tab,
 // and "\r\n" is put there; a word longer than a line stays whole. Line

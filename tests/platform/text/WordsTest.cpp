@@ -25,6 +25,25 @@ TEST(AmountInWords, RoublesAndKopecksInTheirPluralForms) {
   for (const Case& c : cases) EXPECT_EQ(AmountInWords(c.amount), c.text) << c.amount;
 }
 
+TEST(CountText, TheNounAgreesWithTheNumber) {
+  struct Case {
+    long long n;
+    const char* text;
+  } cases[] = {
+      {0, "0 записей"},   {1, "1 запись"},     {2, "2 записи"},     {4, "4 записи"},     {5, "5 записей"},
+      {11, "11 записей"}, {12, "12 записей"},  {14, "14 записей"},  {21, "21 запись"},   {22, "22 записи"},
+      {25, "25 записей"}, {101, "101 запись"}, {111, "111 записей"}, {1002, "1002 записи"}, {-1, "-1 запись"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CountText(c.n, "запись", "записи", "записей"), c.text) << c.n;
+}
+
+TEST(PrintableText, ControlCharactersEscapedTheRestKept) {
+  EXPECT_EQ(PrintableText("a\x1b[31mb\tc\nd\re\x7f"), "a\\x1b[31mb\\tc\\nd\\re\\x7f");
+  EXPECT_EQ(PrintableText("Связь «1»"), "Связь «1»");
+  EXPECT_EQ(PrintableText("x\xC2\x9B" "2J"), "x\\u009b2J");  // a C1 control
+  EXPECT_EQ(PrintableText(std::string("a\0b", 3)), "a\\x00b");
+}
+
 TEST(LongDateText, DayMonthInGenitiveYear) {
   EXPECT_EQ(LongDateText(20240105), "5 января 2024 г.");
   EXPECT_EQ(LongDateText(19991231), "31 декабря 1999 г.");
