@@ -30,9 +30,9 @@ colours() {
 out=$("$vantor" --db "$db" show bk-structure --layer Классификаторы.СтруктураБК.ДеревоБК --png "$png" --tree) ||
   fail "show bk-structure exited $?"
 echo "$out"
-expect "^TForm fClsTreeStructure \"Список колонок для отображения в дереве\" alNone 180,195,436x275$"
-expect "^  TButton btOK \"Ок\" alNone 270,240,75x25$"
-expect "^  TButton btCancel \"Отмена\" alNone 353,240,75x25$"
+expect "^TForm fClsTreeStructure \"Список колонок для отображения в дереве\" alNone 180,195,386x275$"
+expect "^  TButton btOK \"OK\" alNone 270,40,75x25$"
+expect "^  TButton btCancel \"Cancel\" alNone 270,70,75x25$"
 # The frame's tool bar wraps its buttons within the dialog's 262 pixels.
 expect "^      TToolBar tbLayerView \"\" alTop 0,0,260x70$"
 expect "^        TGridToolButton gtbEditing \"Правка\" alNone 2,24,76x22$"

@@ -551,10 +551,10 @@ TEST_F(FormsDb, ControlFormShowsTheControlLayerOverTheSourceAndGivesTheFilterBac
   ScriptedDialogs()->Reset();
   form->ShowAllRecords = true;
   EXPECT_EQ(form->ShowControlForm(control, source), mrCancel);
-  // The toolbar in order.
+  // The toolbar in order, "OK" in Latin letters.
   const std::string tree = ControlTreeText(form);
   std::size_t at = 0;
-  for (const char* part : {"tbOK \"Ок\"", "tbCancel \"Отмена\"", "btnEdit \"Редактирование\"",
+  for (const char* part : {"tbOK \"OK\"", "tbCancel \"Отмена\"", "btnEdit \"Редактирование\"",
                            "tbRefresh \"Пересчитать\"", "btnShowAll \"Показать все\""}) {
     const std::size_t found = tree.find(part, at);
     ASSERT_NE(found, std::string::npos) << part << "\n" << tree;

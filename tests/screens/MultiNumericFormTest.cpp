@@ -184,7 +184,7 @@ TEST_F(MultiNumericForm, ComponentsInTheirOrder) {
   TfMultiNumericForm form;
   EXPECT_EQ(form.Caption(), "Ввод числовых значений");
   EXPECT_EQ(form.Label1->Caption(), "C") << "a Latin capital letter";
-  EXPECT_EQ(form.btnOK->Caption(), "Ок");
+  EXPECT_EQ(form.btnOK->Caption(), "ОК") << "Cyrillic";
   EXPECT_EQ(form.btnCancel->ModalResult(), mrCancel);
   const std::string tree = ControlTreeText(&form);
   const char* order[] = {"rbSingle", "edSingle", "Panel1", "rbRange", "Label1", "edRangeFirst", "Label2",

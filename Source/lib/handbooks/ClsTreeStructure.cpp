@@ -375,8 +375,8 @@ void DefragmentClsTree(bool silent, ILayer& layer) {
 TCustomForm* NewClsTreeStructureDialog(const Ptr<ILayer>& structure) {
   auto* form = new TForm();
   form->SetName("fClsTreeStructure");
-  form->SetBounds(180, 195, 436, 275);
-  form->SetClientSize(436, 275);
+  form->SetBounds(180, 195, 386, 275);
+  form->SetClientSize(386, 275);
   form->SetCaption("Список колонок для отображения в дереве");
   auto* panel = new TPanel();
   panel->SetName("pnLayer");
@@ -394,15 +394,15 @@ TCustomForm* NewClsTreeStructureDialog(const Ptr<ILayer>& structure) {
   auto* ok = new TButton();
   ok->SetName("btOK");
   ok->SetParent(form);
-  ok->SetBounds(270, 240, 75, 25);
-  ok->SetCaption("Ок");
+  ok->SetBounds(270, 40, 75, 25);
+  ok->SetCaption("OK");
   ok->SetModalResult(mrOk);
   ok->SetDefault(true);
   auto* cancel = new TButton();
   cancel->SetName("btCancel");
   cancel->SetParent(form);
-  cancel->SetBounds(353, 240, 75, 25);
-  cancel->SetCaption("Отмена");
+  cancel->SetBounds(270, 70, 75, 25);
+  cancel->SetCaption("Cancel");
   cancel->SetModalResult(mrCancel);
   cancel->SetCancel(true);
   // The frame lets its layer go before the form goes.

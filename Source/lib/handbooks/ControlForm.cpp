@@ -29,7 +29,7 @@ TfControlForm::TfControlForm() {
   tlbStandart->SetList(true);
   tlbStandart->SetShowCaptions(true);
   tlbStandart->SetButtonSize(111, 22);
-  tbOK = Button(tlbStandart, "tbOK", "Ок", false);
+  tbOK = Button(tlbStandart, "tbOK", "OK", false);
   tbCancel = Button(tlbStandart, "tbCancel", "Отмена", false);
   btnEdit = Button(tlbStandart, "btnEdit", "Редактирование", true);
   tbRefresh = Button(tlbStandart, "tbRefresh", "Пересчитать", false);

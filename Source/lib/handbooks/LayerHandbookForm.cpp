@@ -115,7 +115,7 @@ TfLayerHandbookForm::TfLayerHandbookForm() {
     b->SetStyle(style);
     return b;
   };
-  tbOK = button("tbOK", "Ок", tbsButton);
+  tbOK = button("tbOK", "OK", tbsButton);
   tbCancel = button("tbCancel", "Отмена", tbsButton);
   btnTree = button("btnTree", "Дерево", tbsCheck);
   btnMultiCheck = button("btnMultiCheck", "Выбор", tbsCheck);

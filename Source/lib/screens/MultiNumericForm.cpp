@@ -88,7 +88,7 @@ TfMultiNumericForm::TfMultiNumericForm() {
   Panel3->SetBorderWidth(2);
   Panel3->SetCaption("");
   btnOK = Place<TButton>(Panel3, "btnOK", 34, 16, 75, 25);
-  btnOK->SetCaption("Ок");
+  btnOK->SetCaption("ОК");
   btnOK->SetModalResult(mrOk);
   btnCancel = Place<TButton>(Panel3, "btnCancel", 167, 16, 75, 25);
   btnCancel->SetCaption("Отмена");
