@@ -22,7 +22,7 @@ struct TCommandHelp {
 };
 
 const TCommandHelp kCommandHelp[] = {
-    {"info", "what the libraries registered; with a database its layers, users and names (default)",
+    {"info", "libraries, registered names, a database's layers (default)",
      R"TXT(Usage: vantor [options] [info] [--pending]
 
 Loads the libraries and shows what they registered; with a database (--db) it
@@ -258,7 +258,7 @@ Built-in screens over a layer:
                     value and result (the user's ID)
 The server edition (--edition server) has no screens.
 )TXT"},
-    {"versions", "the data versions of a layer; copy an assembly; register versions",
+    {"versions", "a layer's data versions; copy an assembly; register versions",
      R"TXT(Usage: vantor --db PATH versions ALIAS
        vantor --db PATH versions --copy-assembly CODE [--note TEXT] [--children] [--with-versions]
        vantor --db PATH versions --register ALIAS --base ALIAS
