@@ -138,6 +138,6 @@ err=$("$vantor" --db "$db" open Бюджет.Заявки --scheme "$scheme" 2>&
 [ $? -eq 2 ] || fail "open took --scheme: $err"
 err=$(VANTOR_DB= "$vantor" jump Бюджет.Заявки --scheme "$scheme" --action Утвердить 2>&1 >/dev/null)
 [ $? -eq 2 ] || fail "jump without a database: $err"
-"$vantor" --help | grep -q "^  jump ALIAS " || fail "jump missing from --help"
-"$vantor" --help | grep -q "^  --scheme NAME " || fail "--scheme missing from --help"
+"$vantor" jump --help | grep -q "^Usage: vantor --db PATH jump ALIAS " || fail "jump --help has no usage"
+"$vantor" jump --help | grep -q "^  --scheme NAME " || fail "--scheme missing from jump --help"
 echo PASS

@@ -112,5 +112,5 @@ done
 [ "$rc" -eq 2 ] || fail "open --open exited $rc"
 params collection "$coll" --set '$Layer.Номер=1' --set '$Layer.Номер=2' >/dev/null 2>&1; rc=$?
 [ "$rc" -eq 2 ] || fail "a name set twice exited $rc"
-"$vantor" --help | grep -q "params collection NAME" || fail "--help does not tell params"
+"$vantor" params --help | grep -q "params collection NAME" || fail "--help does not tell params"
 echo PASS
