@@ -3,342 +3,527 @@
 #include "platform/host/Dialogs.h"
 #include "platform/text/Text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace vt::host {
 
+namespace {
+
+// One command's part of the help: its name, the line the list of commands
+// shows, and the text `vantor COMMAND --help` prints.
+struct TCommandHelp {
+  const char* name;
+  const char* summary;
+  const char* text;
+};
+
+const TCommandHelp kCommandHelp[] = {
+    {"info", "libraries, registered names, a database's layers (default)",
+     R"TXT(Usage: vantor [options] [info] [--pending]
+
+Loads the libraries and shows what they registered; with a database (--db) it
+also binds the project and lists its layers and their rows, the installation
+properties, the current user and his groups, what the layers manager's
+start-up left in the process and the registered names by kind (factory,
+kind, name, class). info is the command run when none is given.
+
+Options:
+  --pending         list the registered names whose class is still to come
+                    (unit, name, class); no database needed
+)TXT"},
+    {"layers", "the aliases of the database's layers",
+     R"TXT(Usage: vantor --db PATH layers
+
+Starts the layers manager over the database and lists the aliases of its
+layers.
+)TXT"},
+    {"create-demo-db", "create a database with the layer store and the demo data",
+     R"TXT(Usage: vantor create-demo-db PATH [--edition NAME]
+
+Creates a database with the layer store and the demo data (and the second
+database of the demo's pool beside it); an existing file is refused.
+--edition keeps that edition with the database; another is then refused
+(info and layers aside).
+)TXT"},
+    {"open", "print a layer's rows as a screen forms them",
+     R"TXT(Usage: vantor --db PATH open ALIAS [ALIAS ...] [options]
+
+Opens layers through the layers manager and prints their rows as tables
+(columns: the shown fields), one after another, each formed as a screen
+forms it (derived fields, formulas, scripts, the post-filter). A document
+prints, for every row and detail, a section with the detail's lines.
+
+Options:
+  --where F=V       only rows whose field F equals V (repeatable, once per
+                    field; the value is passed to the database as a
+                    parameter; empty: rows without a value)
+  --ctx NAME=VALUE  put VALUE into the layer's context under NAME
+                    (repeatable, once per name; --where gives only the
+                    "$Layer." values of fields; a rights parameter such as
+                    "$FacialAccRights.Disable" is refused); a register alias
+                    takes "$Register.Dim.X", "$Register.Date.From" and the like
+  --raw             the stored rows only (with --where and --ctx only)
+  --version N       that data version
+  --assembly CODE   the version in the assembly; --only-assembly: only the
+                    assembly's own entry, --children: also its child
+                    assemblies'
+  --all-versions    every version (an assembly or a version that does not
+                    exist is an error)
+With one ALIAS only:
+  --record-links    list the links of the rows found
+  --text TEMPLATE   print the template expanded with the layer's context
+  --deref           fill the fields its handbook links derive and print them
+)TXT"},
+    {"edit", "set field values of the rows found and save the layer",
+     R"TXT(Usage: vantor --db PATH edit ALIAS (--where F=V ... | --all) --set F=V ...
+       vantor --db PATH edit ALIAS --new --set F=V ...
+       vantor --db PATH edit ALIAS --delete (--where F=V ... | --all)
+       vantor --db PATH edit ALIAS --where F=V --record-link ALIAS2:ID[,ID] --type N [--flags N]
+
+Sets field values of the rows found and saves the layer with its checks
+(record versions, natural keys, references) in one transaction.
+
+Options:
+  --where F=V       only rows whose field F equals V (repeatable, once per
+                    field; the value is passed to the database as a parameter)
+  --all             every row of the layer (without --where it is refused
+                    otherwise)
+  --set F=V         give field F the value V (repeatable, once per field;
+                    empty: NULL)
+  --new             append one record with the --set values and save it
+  --delete          delete the rows found (no --set) when the layer allows it
+  --record-link ALIAS2:ID[,ID]
+                    link the rows found with records of ALIAS2
+  --type N          the link type of --record-link
+  --flags N         the link's flags: 1 reverse, 2 one to many, 4 many to one
+A save that would leave other layers referring to a changed or deleted value
+asks whether to cascade: give --answer yes (without it the save is refused).
+)TXT"},
+    {"paint", "write cell colours, fonts and styles of the rows found",
+     R"TXT(Usage: vantor --db PATH paint ALIAS [--where F=V ...] --fields F,...|* [--bg N] [--color N]
+                  [--font FACE] [--style fsBold,...]
+
+Writes cell colours, fonts and styles of the fields (--fields, * for every
+field) of the rows found through the layer painter and prints the paint rows.
+)TXT"},
+    {"enums", "the enumerations, or the values of one",
+     R"TXT(Usage: vantor --db PATH enums [NAME|ID]
+
+Lists the enumerations, or the values of one, named or by the ID the list
+shows (through System.LayerEnums).
+)TXT"},
+    {"fields", "the fields of a layer as built",
+     R"TXT(Usage: vantor --db PATH fields ALIAS [--context C]
+
+The fields of a layer as built for the current user: type, size, mask,
+expression, flags.
+
+Options:
+  --context C       the applied types of context C
+)TXT"},
+    {"entities", "the entities LayersEntityManager answers for a layer",
+     R"TXT(Usage: vantor --db PATH entities ALIAS [--where F=V ...]
+
+The entities LayersEntityManager answers for a layer (--where F=V: those its
+conditions select) and whether a second request was served from its cache.
+)TXT"},
+    {"links", "the fields or records of other layers that refer to a layer",
+     R"TXT(Usage: vantor --db PATH links ALIAS [--fields F,...]
+       vantor --db PATH links ALIAS --where F=V ... --records [--current]
+
+Lists the fields of other layers that refer to the layer, or with --records
+the records referring to the rows found.
+
+Options:
+  --fields F,...    only links to these fields of the layer
+  --records         the referring records instead of the links
+  --current         with --records: only the first row found
+)TXT"},
+    {"call", "create a registered object by ProgID and call one member",
+     R"TXT(Usage: vantor [--db PATH] call PROGID MEMBER [ARG ...]
+
+Creates a registered object by ProgID and calls one member (MEMBER [INDEX
+...] = VALUE writes a property; NAME:=VALUE is a named argument); prints the
+result and the by-reference parameters.
+)TXT"},
+    {"call-script", "run calls on one object, one per line",
+     R"TXT(Usage: vantor [--db PATH] call-script PROGID [FILE]
+
+Runs calls on one object, one per line of FILE (standard input without FILE
+or with -).
+)TXT"},
+    {"describe", "an object's interfaces and members, or every registered class",
+     R"TXT(Usage: vantor describe [PROGID]
+
+Lists an object's interfaces and members with their DISPIDs; without PROGID
+every registered class.
+)TXT"},
+    {"run-script", "run a macro of the configuration or a controller by name",
+     R"TXT(Usage: vantor [--db PATH] [--config FILE] run-script PATH [NAME=VALUE ...] [options]
+       vantor [--db PATH] [--config FILE] run-script --list
+
+Runs a JavaScript macro of the configuration registry (PATH:
+"%root%\Folder\Macro") or a controller by its dotted name with a bag of the
+given entries, and prints the bag. The print shows a layer by alias and row
+count, a variables object or a list item by item; an error raised by the
+script prints its message and exits 1. VANTOR_SCRIPT_TIME_LIMIT (ms, above
+0) limits the run, VANTOR_SCRIPT_MEMORY_LIMIT (MB, above 0, default 1024)
+the growth of memory during a script.
+
+Options:
+  --list            list the macros of --config and the controllers
+  --layer ALIAS     the layer handed to the controller under "Слой" and
+                    "Layer", opened with the rows --where F=V ... finds
+  --with ENTRY=ALIAS  one more layer under the bag entry ENTRY (repeatable,
+                    once per entry)
+  --save            save the layers handed to the controller after the run
+                    (else nothing is stored)
+The commands recalc-nk, recode and transition each run one controller,
+which run-script runs too by its name.
+)TXT"},
+    {"show", "open a screen: a window, or offscreen with --png or --tree",
+     R"TXT(Usage: vantor [--db PATH] [--config FILE] show NAME [--layer ALIAS [--where F=V ...]] [options]
+       vantor [--db PATH] show --list
+
+Opens a screen in a window; NAME is looked for among the built-in forms
+("controls"), the user interfaces, the wizards (shown modally from step 1),
+the views, the layer aliases (a form with the layer's grid) and last the
+ProgIDs of registered views. With --config FILE what a screen keeps in the
+registry is saved to FILE. A user interface, wizard or screen with --layer
+ALIAS [--where F=V ...] gets that layer and its dataset as its values; a
+user interface's layer holds only the rows its --user may see, and the
+controls he may not use are hidden. A registered element that shows data (a
+grid "Платформа.Представления.Грид", a data navigator) is bound to the
+--layer through its registered binding.
+
+Options:
+  --png FILE        render offscreen into a PNG instead of a window
+  --tree            print the control tree (class, name, caption, align,
+                    bounds) and its grids (titles, column widths, rows),
+                    status-bar panels and tool-bar pictures
+  --list            list what it can open (name, kind, caption)
+  --layer ALIAS     the layer the screen gets (--where F=V ...: its rows)
+  --answer A[,A...] the answers of the questions and dialogs it shows
+
+Built-in screens over a layer:
+  show layer --layer ALIAS [--where F=V ...]
+                    the layer in the editor its visualizer chooses (the
+                    table editor, or the document editor's level view for
+                    a layer with shown details), its grid set up by the
+                    layer's customizer
+  show layer-view --layer ALIAS [--flags N] [--where F=V ...]
+                    the layer view frame over the layer: tool bar (option
+                    bits N: 1 sums, 2 check, 4 import, 8 export, 64
+                    settings, 16/32/128 keep the columns Author/
+                    ControlMessage/LayerVersion), grid and record and
+                    selection counts; the sums button opens "Суммы"
+  show layer-sums --layer ALIAS [--where F=V ...]
+                    the "Суммы" window: the totals of the layer's shown
+                    money fields with their column groups
+  show doc-links --layer ALIAS [--where F=V ...]
+                    the records of every layer that refer to the first
+                    row found or declare it as their detail, listed and
+                    shown in the window "Ссылки на документ"
+  show handbook --layer ALIAS [--multi] [--where F=V ...]
+                    the handbook selection form over the layer (a tree for
+                    a coded handbook, search and filter, ticks "Выбор"
+                    with --multi: a multiple choice, every pick ticks its
+                    record); prints the modal result and the chosen
+                    identifiers (--answer ok with pick=ID[,ID] chooses);
+                    the tree of budget classification opens in its tree
+                    form over the levels of its key columns
+  show record-links --layer ALIAS [--where F=V ...]
+                    the record-links window: the chosen records and the
+                    records linked to them, level by level, as a tree
+  show bk-structure --layer Классификаторы.СтруктураБК.ДеревоБК
+                    the dialog "Список колонок для отображения в дереве":
+                    the key columns of the tree of budget classification
+  show organisations
+                    the workplace's organisation selection dialog
+  show field-handbook --layer ALIAS --fields FIELD [--where F=V ...]
+                    the dialog the edit button of the field opens for the
+                    first row found (the workplace's organisation, account,
+                    organisation-and-account or classifier selection);
+                    --answer ok,pick=ID[,ID] chooses; prints the modal
+                    result and the fields the choice filled
+  show user-handbook
+                    the user handbook "Выбор пользователя" as the edit
+                    button of a parameter with Vozadi.UserParamEventHandler
+                    opens it (the users of Платформа.Права.Пользователи);
+                    --answer ok,pick=ID chooses; prints the parameter's
+                    value and result (the user's ID)
+The server edition (--edition server) has no screens.
+)TXT"},
+    {"versions", "a layer's data versions; copy an assembly; register versions",
+     R"TXT(Usage: vantor --db PATH versions ALIAS
+       vantor --db PATH versions --copy-assembly CODE [--note TEXT] [--children] [--with-versions]
+       vantor --db PATH versions --register ALIAS --base ALIAS
+
+The data versions of a layer (number, name, current, source assembly), its
+locked versions and the version it opens in.
+
+Options:
+  --copy-assembly CODE  copy an assembly (--note TEXT: its note, --children:
+                    with its child assemblies, --with-versions: with their
+                    versions)
+  --register ALIAS --base ALIAS
+                    give a layer the versions of another
+)TXT"},
+    {"recalc-nk", "recalculate and save the stored natural keys of a layer",
+     R"TXT(Usage: vantor --db PATH recalc-nk ALIAS [--current-version] [--continue]
+
+Recalculates and saves the stored natural keys of a layer (first of the
+layers its key refers to), in every data version; prints each log line as it
+comes. It runs the controller "Платформа.Слои.ОбновитьНатуральныеКлючиДляСлоя".
+
+Options:
+  --current-version only the current version
+  --continue        go on after a failing record
+)TXT"},
+    {"recode", "recode classifier fields through a correspondence table",
+     R"TXT(Usage: vantor --db PATH recode ALIAS --where F=V ... --table ALIAS2 --fields F,...
+                   --classifiers C,... [--save]
+
+Recodes the classifier fields (--fields) of the rows found through a
+correspondence table (--table ALIAS2, its metadata in ALIAS2.Метаданные)
+for the classifiers (--classifiers) and prints the new codes; --save keeps
+them. It runs the controller
+"Платформа.Версионность.Формирование.ПерекодироватьКлассификаторы".
+)TXT"},
+    {"transition", "run the transition of the row found, step by step",
+     R"TXT(Usage: vantor --db PATH [--config FILE] transition ALIAS --where F=V ...
+
+Runs the transition of the row found step by step; all of it is saved or
+nothing. It runs the controller
+"Платформа.Версионность.Формирование.ВыполнитьПереход".
+)TXT"},
+    {"named-formula", "the value of a named formula",
+     R"TXT(Usage: vantor --db PATH named-formula NAME [--layer ALIAS --where F=V ...]
+
+The value of a named formula of "Платформа.ФормулыВычислений.ОписаниеФормул".
+
+Options:
+  --layer ALIAS     the layer whose first row found (--where) is the object
+)TXT"},
+    {"pool", "the databases of the multi-database pool",
+     R"TXT(Usage: vantor --db PATH [--config FILE] pool [ALIAS]
+
+The databases of the multi-database pool: kinds, users and connection
+states (ALIAS: open that layer first). Passwords are never shown.
+)TXT"},
+    {"formulas", "a calculated layer's solve info",
+     R"TXT(Usage: vantor --db PATH formulas ALIAS
+
+The layer's solve info: sources, rounding formats and the operations its
+field formulas compile to, by level.
+)TXT"},
+    {"calc", "calculate a calculated or fixed-line layer and print its rows",
+     R"TXT(Usage: vantor --db PATH calc ALIAS [--where F=V ...] [--need F,...] [--links N]
+
+Calculates a calculated or fixed-line layer and prints its rows (a
+fixed-line layer's unsaved lines have IDs not above 0). calc saves nothing,
+links included.
+
+Options:
+  --where F=V       context values passed on to its sources
+  --need F,...      only what these fields need
+  --links N         also print the record links of type N between each row
+                    and its source rows
+)TXT"},
+    {"check", "check a layer's rows against its control relations",
+     R"TXT(Usage: vantor --db PATH check ALIAS [--where F=V ...]
+
+Checks the layer's rows (--where F=V: those found) against its control
+relations; prints each row's ControlResult (0 no rule, 1 kept, 2 a soft rule
+broken, 3 a hard rule broken), ControlMessage and whether the layer passed
+(exit 1 when a hard rule is broken); saves nothing.
+)TXT"},
+    {"locks", "the lock schemas; user locks of rows",
+     R"TXT(Usage: vantor --db PATH locks schemas [SCHEMA]
+       vantor --db PATH --user LOGIN locks toggle ALIAS --where F=V ... [--with-details]
+
+locks schemas: the lock schemas (edit prohibitions) with the number of their
+locks, or one schema's locks in decision order: order, name, main layer
+alias, field and operation entries.
+locks toggle: lock the rows found for the current user (--user), or unlock
+them when he (or an administrator login) locked them so; the layer is saved
+(a record changed meanwhile by another workplace fails with the stale-data
+error).
+
+Options:
+  --with-details    lock each row together with its details
+)TXT"},
+    {"import-schemes", "the document parities of an import scheme",
+     R"TXT(Usage: vantor --db PATH [--config FILE] import-schemes NAME [--generate]
+
+The document parities of an import scheme in the order of the scheme, with
+their areas.
+
+Options:
+  --generate        make the scheme's import controller (its description
+                    and its macro, saved into --config) and print the
+                    macro's key, procedure and text
+)TXT"},
+    {"export", "write the rows found as one exchange document",
+     R"TXT(Usage: vantor --db PATH export ALIAS [--where F=V ...] [--out FILE]
+
+Writes the rows found as one exchange document (root Компонент, one Объект
+per record with its key and data fields, references and system fields), one
+element a line, in windows-1251; a record that cannot be written fails the
+export and leaves FILE as it was.
+
+Options:
+  --out FILE        the file the document is written to (else standard
+                    output)
+)TXT"},
+    {"jump", "make an action of a workflow scheme for the rows found",
+     R"TXT(Usage: vantor --db PATH jump ALIAS --scheme NAME --action NAME (--where F=V ... | --all)
+
+Makes the action of a workflow scheme for the rows found and saves the
+layer; prints each document's natural key with its state before and after,
+and why a document did not move (then exit 1).
+
+Options:
+  --scheme NAME     the workflow scheme (System.Workflows)
+  --action NAME     the scheme's action to make
+  --where F=V       the rows to move
+  --all             every row of the layer
+)TXT"},
+    {"register", "import into an accounting register; renumber its indexes",
+     R"TXT(Usage: vantor --db PATH register import ALIAS SOURCE --type N [--where F=V ...] [--save]
+       vantor --db PATH register recalc-indexes ALIAS
+
+register import: import the rows found (--where F=V) of the layer SOURCE
+into the accounting register ALIAS (N: 1 changes, 2 add, 3 replace the read
+values, 4 replace the totals, 5 subtract, 6 void once then add, 7 rewrite at
+the save) and print the totals it changes; --save stores the changes as
+delta records.
+register recalc-indexes: renumber the dimension indexes of the register's
+storage and print how many records changed.
+)TXT"},
+    {"params", "constraint-parameter collections and parameter panels",
+     R"TXT(Usage: vantor --db PATH params collection NAME [--set P=TEXT ...] [--open ALIAS]
+       vantor --db PATH params layer ALIAS [--set NAME=TEXT ...] [--handler PARAM=PROGID[,PATH] ...]
+                                    [--open ALIAS] [--png FILE]
+       vantor --db PATH params panel ASSEMBLY [--set NAME=TEXT ...] [--op NAME=OPERATOR ...] [--open ALIAS]
+
+params collection: make the constraint-parameter collection NAME, give its
+parameters P the texts (empty: NULL; --open: the layer ALIAS opened first,
+handed to the collection and to its parameters as "Layer") and print its
+merged result; with --open the layer is read again with the result as its
+context and its rows are printed (P may name a child parameter, such as a
+group's field row; a grouping prints its keys and aggregates, an input
+form's parameter keeps the rows whose details match).
+
+params layer: fill the parameter panel from the layer's fields (prefix
+"$Layer"), type each text into the parameter NAME (a field name stands for
+"$Layer.NAME"; an operator is "$Layer.F.Ограничение" with a caption such as
+"Больше") through its events, print the panel's condition variables; --open:
+the layer opened with them, its rows' key fields; --png: the panel rendered
+(an interactive run shows it).
+
+params panel: build the parameter panel of the assembly ASSEMBLY, give its
+parameters NAME the texts (empty: NULL) and the operators (such as "=",
+">=", "containing", "in"), print the variables the panel is read into (NAME
+and NAME.Ограничение); --open: the layer opened with them, its rows' key
+fields.
+
+Options:
+  --set NAME=TEXT   the text of a parameter (repeatable)
+  --open ALIAS      the layer opened with the result
+  --op NAME=OP      params panel: give the parameter NAME the operator OP
+                    (repeatable, once per name)
+  --handler PARAM=PROGID[,PATH]
+                    params layer: the parameter PARAM's events go to the
+                    handler object PROGID (such as
+                    Vozadi.MaskParamEventsHandler), given the project and,
+                    for Vozadi.DravoParamEventsHandler, the macro folder PATH
+                    of its scripts below the macro root (repeatable, once
+                    per parameter)
+  --png FILE        params layer: render the panel into a PNG
+)TXT"},
+};
+
+const char kHelpHead[] =
+    "Usage: vantor [options] [command] [arguments]\n"
+    "\n"
+    "Loads the Vantor and layers libraries into this process, binds a project\n"
+    "(database, user, configuration) and runs a job.\n"
+    "\n"
+    "Commands:\n";
+
+const char kHelpTail[] = R"TXT(
+'vantor COMMAND --help' (or 'vantor help COMMAND') shows a command's
+arguments and options.
+
+Options of every command:
+  --db PATH         database: an embedded file path or host:path of a server
+  --user LOGIN      login of the current user (his ID comes from the layer
+                    Платформа.Права.Пользователи; a login it does not know
+                    is refused when the database has users); what he saves
+                    carries his login as its author ("Изменил")
+  --config FILE     configuration registry file (its node Database may name
+                    Path, User, Role, CharSet, Dialect and LockTimeout)
+  --lib-dir DIR     directory of libvantor.so and liblayers.so
+                    (default: the program's own directory)
+  --log-level N     layer log level (0 errors ... 4 trace); the events up to N
+                    go to standard error (3: the statement behind a database
+                    error, with its values)
+  --answer A[,A...] answers of the questions a job asks, in order: yes, no,
+                    ok, cancel, yes-to-all, no-to-all (without: cancel);
+                    text=T and path=P give the next input box or file or
+                    folder choice its text, pick=ID[,ID] the next pickers
+                    their identifiers (none left: cancel)
+  --edition NAME    edition of the system: tolvar, kelv or server (default:
+                    kelv when the command line names qwarta.exe, else tolvar);
+                    create-demo-db keeps it with the database, and another
+                    edition is then refused (info and layers aside)
+  -h, --help        show this text, or with a command that command's part
+  --version         show the version
+An option a command does not use is refused (exit 2).
+
+Field names: --where and --set take a field's name ('vantor --db PATH fields
+ALIAS' lists them) or its caption as the column heads of 'vantor --db PATH
+open ALIAS' show it; an unknown name is refused with the layer's fields.
+Numbers may be typed as shown ("1 234,50"), dates as dd.mm.yyyy. Control
+characters in the values of a table are printed escaped (\t, \n, \x1b).
+
+Several programs may work on one database file at once; users who share a
+file set VANTOR_FIREBIRD_LOCK to one directory they all may write. Many
+machines reach the file through a Firebird server: --db host:/path/file.fdb.
+
+Environment: VANTOR_DB, VANTOR_DB_USER, VANTOR_DB_PASSWORD, VANTOR_DB_ROLE and
+VANTOR_DB_DIALECT set the connection; the password is never given on the
+command line. VANTOR_DB_LOCK_TIMEOUT: seconds a save waits for rows another
+transaction holds (default 60, 0 fails at once).
+
+Exit codes: 0 success, 1 the job failed, 2 bad command line, 130 and 143
+interrupted by Ctrl-C or SIGTERM (nothing of the running save is kept).
+)TXT";
+
+}  // namespace
+
 const char* HostUsage() {
-  return "Usage: vantor [options] [command] [arguments]\n"
-         "\n"
-         "Loads the Vantor and layers libraries into this process, binds a project\n"
-         "(database, user, configuration) and runs a job.\n"
-         "\n"
-         "Commands:\n"
-         "  info              load the libraries, show what they registered and, with a\n"
-         "                    database, its layers and their rows (default) and the\n"
-         "                    registered names by kind (factory, kind, name, class)\n"
-         "                    --pending lists the registered names whose class is\n"
-         "                    still to come (unit, name, class)\n"
-         "  layers            start the layers manager over the database and list the\n"
-         "                    aliases of its layers\n"
-         "  create-demo-db PATH\n"
-         "                    create a database with the layer store and demo data\n"
-         "  open ALIAS [ALIAS ...]\n"
-         "                    open layers through the layers manager and print their\n"
-         "                    rows as tables (columns: the shown fields), one after\n"
-         "                    another, each formed as a screen forms it (derived\n"
-         "                    fields, formulas, scripts, the post-filter); --raw\n"
-         "                    prints the stored rows only; with one ALIAS only:\n"
-         "                    --record-links lists the links of the rows found,\n"
-         "                    --text TEMPLATE prints it expanded with the layer's context,\n"
-         "                    --deref fills the fields its handbook links derive and\n"
-         "                    prints them\n"
-         "  paint ALIAS       write cell colours, fonts and styles of the rows found\n"
-         "                    (--fields F,...|* [--bg N] [--color N] [--font FACE]\n"
-         "                    [--style fsBold,...]) and print the paint rows\n"         "  edit ALIAS        set field values (--set) of the rows found (--where; every\n"
-         "                    row only with --all) and save the layer; --record-link\n"
-         "                    ALIAS2:ID[,ID] --type N [--flags N] links the rows found\n"
-         "                    with records of ALIAS2 (flags: 1 reverse, 2 one to many,\n"
-         "                    4 many to one); --new appends one record with the --set\n"
-         "                    values and saves it; --delete deletes the rows found\n"
-         "                    (--where or --all, no --set) when the layer allows it\n"
-         "  call PROGID MEMBER [ARG ...]\n"
-         "                    create a registered object by ProgID and call one member\n"
-         "                    (MEMBER [INDEX ...] = VALUE writes a property; NAME:=VALUE\n"
-         "                    is a named argument); prints the result and by-reference\n"
-         "                    parameters\n"
-         "  call-script PROGID [FILE]\n"
-         "                    run calls on one object, one per line of FILE (standard\n"
-         "                    input without FILE or with -)\n"
-         "  describe [PROGID] list an object's interfaces and members with their\n"
-         "                    DISPIDs; without PROGID every registered class\n"
-         "  show NAME         open a screen in a window; NAME is looked for among the\n"
-         "                    built-in forms (\"controls\"), the user interfaces, the\n"
-         "                    wizards (shown modally from step 1), the views, the\n"
-         "                    layer aliases (a form with the layer's grid) and last\n"
-         "                    the ProgIDs of registered views; --png FILE\n"
-         "                    renders it offscreen into a PNG instead, --tree prints its\n"
-         "                    control tree (class, name, caption, align, bounds) and\n"
-         "                    its grids (titles, column widths, rows), status-bar panels\n"
-         "                    and tool-bar pictures; with --config\n"
-         "                    FILE what a screen keeps in the registry is saved to FILE;\n"
-         "                    a user interface, wizard or screen with --layer ALIAS [--where\n"
-         "                    F=V ...] gets that layer and its dataset as its values;\n"
-         "                    a user interface's layer holds only the rows its --user\n"
-         "                    may see, and the controls he may not use are hidden;\n"
-         "                    a registered element that shows data (a grid\n"
-         "                    \"Платформа.Представления.Грид\", a data navigator) is\n"
-         "                    bound to the --layer through its registered binding;\n"
-         "                    --list lists what it can open (name, kind, caption)\n"
-         "  show layer --layer ALIAS [--where F=V ...]\n"
-         "                    the layer in the editor its visualizer chooses (the\n"
-         "                    table editor, or the document editor's level view for\n"
-         "                    a layer with shown details), its grid set up by the\n"
-         "                    layer's customizer\n"
-         "  show layer-view --layer ALIAS [--flags N] [--where F=V ...]\n"
-         "                    the layer view frame over the layer: tool bar (option\n"
-         "                    bits N: 1 sums, 2 check, 4 import, 8 export, 64\n"
-         "                    settings, 16/32/128 keep the columns Author/\n"
-         "                    ControlMessage/LayerVersion), grid and record and\n"
-         "                    selection counts; the sums button opens \"Суммы\"\n"
-         "  show layer-sums --layer ALIAS [--where F=V ...]\n"
-         "                    the \"Суммы\" window: the totals of the layer's shown\n"
-         "                    money fields with their column groups\n"
-         "  show doc-links --layer ALIAS [--where F=V ...]\n"
-         "                    the records of every layer that refer to the first\n"
-         "                    row found or declare it as their detail, listed and\n"
-         "                    shown in the window \"Ссылки на документ\"\n"
-         "  show handbook --layer ALIAS [--multi] [--where F=V ...]\n"
-         "                    the handbook selection form over the layer (a tree for\n"
-         "                    a coded handbook, search and filter, ticks \"Выбор\"\n"
-         "                    with --multi); prints the modal result and the chosen\n"
-         "                    identifiers (--answer ok with pick=ID[,ID] chooses);\n"
-         "                    the tree of budget classification opens in its tree\n"
-         "                    form over the levels of its key columns\n"
-         "  show record-links --layer ALIAS [--where F=V ...]\n"
-         "                    the record-links window: the chosen records and the\n"
-         "                    records linked to them, level by level, as a tree\n"
-         "  show bk-structure --layer Классификаторы.СтруктураБК.ДеревоБК\n"
-         "                    the dialog \"Список колонок для отображения в дереве\":\n"
-         "                    the key columns of the tree of budget classification\n"
-         "  show organisations\n"
-         "                    the workplace's organisation selection dialog\n"
-         "  show field-handbook --layer ALIAS --fields FIELD [--where F=V ...]\n"
-         "                    the dialog the edit button of the field opens for the\n"
-         "                    first row found (the workplace's organisation, account,\n"
-         "                    organisation-and-account or classifier selection);\n"
-         "                    --answer ok,pick=ID[,ID] chooses; prints the modal\n"
-         "                    result and the fields the choice filled\n"
-         "  show user-handbook\n"
-         "                    the user handbook \"Выбор пользователя\" as the edit\n"
-         "                    button of a parameter with Vozadi.UserParamEventHandler\n"
-         "                    opens it (the users of Платформа.Права.Пользователи);\n"
-         "                    --answer ok,pick=ID chooses; prints the parameter's\n"
-         "                    value and result (the user's ID)\n"
-         "  run-script PATH [NAME=VALUE ...]\n"
-         "                    run a JavaScript macro of the configuration registry\n"
-         "                    (PATH: \"%root%\\Folder\\Macro\") or a controller by its\n"
-         "                    dotted name with a bag of the given entries, and print\n"
-         "                    the bag; VANTOR_SCRIPT_TIME_LIMIT (ms, above 0) limits\n"
-         "                    the run, VANTOR_SCRIPT_MEMORY_LIMIT (MB, above 0,\n"
-         "                    default 1024) the growth of memory during a script;\n"
-         "                    --list lists the macros of --config and the\n"
-         "                    controllers\n"
-         "                    A controller gets layers with --layer ALIAS [--where\n"
-         "                    F=V ...] (the layer opened with those rows, under\n"
-         "                    \"Слой\" and \"Layer\") and --with ENTRY=ALIAS ... (more\n"
-         "                    layers under their entries); --save saves them after\n"
-         "                    the run, else nothing is stored. The print shows a layer\n"
-         "                    by alias and row count, a variables object or a list\n"
-         "                    item by item; an error raised by the script prints its\n"
-         "                    message and exits 1\n"
-         "  enums [NAME|ID]   list the enumerations, or the values of one, named or by\n"
-         "                    the ID the list shows (through System.LayerEnums)\n"
-         "  fields ALIAS      the fields of a layer as built: type, size, mask,\n"
-         "                    expression, flags (--context C: for applied-type context C)\n"
-         "  pool [ALIAS]      the databases of the multi-database pool: kinds, users and\n"
-         "                    connection states (ALIAS: open that layer first)\n"
-         "  entities ALIAS    the entities LayersEntityManager answers for a layer\n"
-         "                    (--where F=V: those its conditions select)\n"
-         "  links ALIAS       list the fields of other layers that refer to the layer\n"
-         "                    (--fields: only links to these fields); with --records\n"
-         "                    the records referring to the rows found (--where;\n"
-         "                    --current: the first row only)\n"
-         "  versions ALIAS    the data versions of a layer (number, name, current,\n"
-         "                    source assembly), its locked versions and the version it\n"
-         "                    opens in; --copy-assembly CODE [--note TEXT] [--children]\n"
-         "                    [--with-versions] copies an assembly; --register ALIAS\n"
-         "                    --base ALIAS gives a layer the versions of another\n"
-         "  recalc-nk ALIAS   recalculate and save the stored natural keys of a layer\n"
-         "                    (first of the layers its key refers to), in every data\n"
-         "                    version (--current-version: the current one); prints\n"
-         "                    each log line as it comes; --continue goes on after a\n"
-         "                    failing record\n"
-         "  recode ALIAS      recode the classifier fields (--fields F,...) of the rows\n"
-         "                    found (--where) through a correspondence table (--table\n"
-         "                    ALIAS2, its metadata in ALIAS2.Метаданные) for the\n"
-         "                    classifiers (--classifiers C,...); prints the new codes,\n"
-         "                    --save keeps them\n"
-         "  transition ALIAS  run the transition of the row found (--where) step by\n"
-         "                    step; all of it is saved or nothing\n"
-         "  named-formula NAME  the value of a named formula (--layer ALIAS --where F=V:\n"
-         "                    computed for the first row found)\n"
-         "  formulas ALIAS    the layer's solve info: sources, rounding formats and the\n"
-         "                    operations its field formulas compile to, by level\n"
-         "  calc ALIAS        calculate a calculated or fixed-line layer and print its\n"
-         "                    rows (a fixed-line layer's unsaved lines have IDs not\n"
-         "                    above 0; --where F=V: context values passed on to its\n"
-         "                    sources; --need\n"
-         "                    F,...: only what these fields need; --links N: also\n"
-         "                    print the record links of type N between each row and\n"
-         "                    its source rows; calc saves nothing, links included)\n"
-         "  check ALIAS       check the layer's rows (--where F=V: those found) against\n"
-         "                    its control relations; prints each row's ControlResult\n"
-         "                    (0 no rule, 1 kept, 2 a soft rule broken, 3 a hard rule\n"
-         "                    broken), ControlMessage and whether the layer passed;\n"
-         "                    saves nothing\n"         "  locks schemas [SCHEMA]\n"
-         "                    the lock schemas (edit prohibitions) with the number of\n"
-         "                    their locks, or one schema's locks in decision order:\n"
-         "                    order, name, main layer alias, field and operation entries\n"
-         "  locks toggle ALIAS --where F=V [--with-details]\n"
-         "                    lock the rows found for the current user (--user), or\n"
-         "                    unlock them when he (or an administrator login) locked\n"
-         "                    them so; --with-details locks each with its details;\n"
-         "                    the layer is saved (a record changed meanwhile by\n"
-         "                    another workplace fails with the stale-data error)\n"
-         "  import-schemes NAME  the document parities of an import scheme in the\n"
-         "                    order of the scheme, with their areas; --generate makes\n"
-         "                    the scheme's import controller (its description and its\n"
-         "                    macro, saved into --config) and prints the macro's key,\n"
-         "                    procedure and text\n"
-         "  export ALIAS      write the rows found (--where F=V) as one exchange document\n"
-         "                    (root Компонент, one Объект per record with its key and\n"
-         "                    data fields, references and system fields), one element\n"
-         "                    a line, in windows-1251, into --out FILE (else to\n"
-         "                    standard output); a record that cannot be written fails\n"
-         "                    the export and leaves FILE as it was\n"
-         "  jump ALIAS        make the action (--action NAME) of a workflow scheme\n"
-         "                    (--scheme NAME) for the rows found (--where, or --all for\n"
-         "                    every row) and save the layer; prints each document's\n"
-         "                    natural key with its state before and after, and why a\n"
-         "                    document did not move\n"
-         "  register import ALIAS SOURCE --type N [--save]\n"
-         "                    import the rows found (--where F=V) of the layer SOURCE\n"
-         "                    into the accounting register ALIAS (N: 1 changes, 2 add,\n"
-         "                    3 replace the read values, 4 replace the totals, 5\n"
-         "                    subtract, 6 void once then add, 7 rewrite at the save)\n"
-         "                    and print the totals it changes; --save stores the\n"
-         "                    changes as delta records\n"
-         "  register recalc-indexes ALIAS\n"
-         "                    renumber the dimension indexes of the register's storage\n"
-         "                    and print how many records changed\n"
-         "  params collection NAME [--set P=TEXT ...] [--open ALIAS]\n"
-         "                    make the constraint-parameter collection NAME, give its\n"
-         "                    parameters P the texts (empty: NULL; --open: the layer\n"
-         "                    ALIAS opened first, handed to the collection and to its\n"
-         "                    parameters as \"Layer\") and print its merged result;\n"
-         "                    with --open the layer is read again with the result\n"
-         "                    as its context and its rows are printed\n"
-         "                    (P may name a child parameter, such as a group's field\n"
-         "                    row; a grouping prints its keys and aggregates, an\n"
-         "                    input form's parameter keeps the rows whose details match)\n"
-         "  params layer ALIAS [--set NAME=TEXT ...] [--handler PARAM=PROGID[,PATH] ...]\n"
-         "                    [--open ALIAS] [--png FILE]\n"
-         "                    fill the parameter panel from the layer's fields (prefix\n"
-         "                    \"$Layer\"), type each text into the parameter NAME (a\n"
-         "                    field name stands for \"$Layer.NAME\"; an operator is\n"
-         "                    \"$Layer.F.Ограничение\" with a caption such as \"Больше\")\n"
-         "                    through its events, print the panel's condition variables;\n"
-         "                    --open: the layer opened with them, its rows' key fields;\n"
-         "                    --png: the panel rendered (an interactive run shows it)\n"
-         "                    --handler: the parameter's events go to the handler\n"
-         "                    object PROGID (such as Vozadi.MaskParamEventsHandler),\n"
-         "                    given the project and, for Vozadi.DravoParamEventsHandler,\n"
-         "                    the macro folder PATH of its scripts\n"
-         "  params panel ASSEMBLY [--set NAME=TEXT ...] [--op NAME=OPERATOR ...] [--open ALIAS]\n"
-         "                    build the parameter panel of the assembly ASSEMBLY, give\n"
-         "                    its parameters NAME the texts (empty: NULL) and the\n"
-         "                    operators (such as \"=\", \">=\", \"containing\", \"in\"),\n"
-         "                    print the variables the panel is read into (NAME and\n"
-         "                    NAME.Ограничение); --open: the layer opened with them,\n"
-         "                    its rows' key fields"
-         "\n"
-         "Commands that run one controller, which run-script runs too by its name:\n"
-         "recalc-nk \"Платформа.Слои.ОбновитьНатуральныеКлючиДляСлоя\", recode\n"
-         "\"Платформа.Версионность.Формирование.ПерекодироватьКлассификаторы\",\n"
-         "transition \"Платформа.Версионность.Формирование.ВыполнитьПереход\".\n"
-         "\n"
-         "Data versions of open: --version N (that version), --assembly CODE (the\n"
-         "version in the assembly; --only-assembly: only the assembly's own entry,\n"
-         "--children: also its child assemblies'), --all-versions (every version);\n"
-         "an assembly or a version that does not exist is an error.\n"
-         "\n"
-         "Options:\n"
-         "  --db PATH         database: an embedded file path or host:path of a server\n"
-         "  --user LOGIN      login of the current user (his ID comes from the layer\n"
-         "                    Платформа.Права.Пользователи; a login it does not know\n"
-         "                    is refused when the database has users); what he saves\n"
-         "                    carries his login as its author (\"Изменил\")\n"
-         "  --config FILE     configuration registry file (its node Database may name\n"
-         "                    Path, User, Role, CharSet and Dialect)\n"
-         "  --lib-dir DIR     directory of libvantor.so and liblayers.so\n"
-         "                    (default: the program's own directory)\n"
-         "  --log-level N     layer log level (0 errors ... 4 trace); the events up to N\n"
-         "                    go to standard error (3: the statement behind a database\n"
-         "                    error, with its values)\n"
-         "  --where F=V       open, edit: only rows whose field F equals V (repeatable,\n"
-         "                    once per field; the value is passed to the database as a\n"
-         "                    parameter)\n"
-         "  --set F=V         edit: give field F the value V (repeatable, once per\n"
-         "                    field; empty: NULL)\n"
-         "                    params collection: give parameter F the text V\n"
-         "                    params layer: type the text V into the parameter F\n"
-         "                    params panel: give the parameter F the text V\n"
-         "  --ctx NAME=VALUE  open: put VALUE into the layer's context under NAME\n"
-         "                    (repeatable, once per name; --where gives only the\n"
-         "                    \"$Layer.\" values of fields; a rights parameter such as\n"
-         "                    \"$FacialAccRights.Disable\" is refused); a register alias takes\n"
-         "                    \"$Register.Dim.X\", \"$Register.Date.From\" and the like\n"
-         "  --out FILE        export: the file the document is written to\n"
-         "  --all             edit, jump: every row of the layer (without --where they\n"
-         "                    are refused otherwise)\n"
-         "  --with-details    locks toggle: lock each row together with its details\n"
-         "  --multi           show handbook: a multiple choice (the tick column, every\n"
-         "                    pick ticks its record)\n"
-         "  --list            show, run-script: list what they can open or run\n"
-         "  --answer A[,A...] answers of the questions a job asks, in order: yes, no,\n"
-         "                    ok, cancel, yes-to-all, no-to-all (without: cancel);\n"
-         "                    text=T and path=P give the next input box or file or\n"
-         "                    folder choice its text, pick=ID[,ID] the next pickers\n"
-         "                    their identifiers (none left: cancel)\n"
-         "  --fields F,...    links: only links to these fields of the layer\n"
-         "  --records         links: the referring records instead of the links\n"
-         "  --current         links --records: only the first row found\n"
-         "  --layer ALIAS     named-formula: the layer whose first row found is the object\n"
-         "                    run-script: the layer handed to the controller\n"
-         "  --with ENTRY=ALIAS  run-script: one more layer under the bag entry ENTRY\n"
-         "                    (repeatable, once per entry)\n"
-         "  --save            run-script: save the layers handed to the controller\n"
-         "  --pending         info: list the names still to come\n"
-         "  --open ALIAS      params collection: the layer opened first, then read\n"
-         "                    again with the merged result\n"
-         "                    params layer: the layer opened with the panel's variables\n"
-         "                    params panel: the layer opened with the panel's variables\n"
-         "  --op NAME=OP      params panel: give the parameter NAME the operator OP\n"
-         "                    (repeatable, once per name)\n"
-         "  --handler PARAM=PROGID[,PATH]\n"
-         "                    params layer: the parameter PARAM's events go to the\n"
-         "                    handler object PROGID (PATH: its macro folder below the\n"
-         "                    macro root; repeatable, once per parameter)\n"
-         "  --generate        import-schemes: make the scheme's import controller\n"
-         "  --scheme NAME     jump: the workflow scheme (System.Workflows)\n"
-         "  --action NAME     jump: the scheme's action to make\n"
-         "  --edition NAME    edition of the system: tolvar, kelv or server (default:\n"
-         "                    kelv when the command line names qwarta.exe, else tolvar);\n"
-         "                    create-demo-db keeps it with the database, and another\n"
-         "                    edition is then refused (info and layers aside)\n"
-         "  -h, --help        show this text\n"
-         "  --version         show the version\n"
-         "\n"
-         "Field names: --where and --set take a field's name ('vantor --db PATH fields\n"
-         "ALIAS' lists them) or its caption as the column heads of 'vantor --db PATH\n"
-         "open ALIAS' show it; an unknown name is refused with the layer's fields.\n"
-         "Numbers may be typed as shown (\"1 234,50\"), dates as dd.mm.yyyy. Control\n"
-         "characters in the values of a table are printed escaped (\\t, \\n, \\x1b).\n"
-         "\n"
-         "Several programs may work on one database file at once; users who share a\n"
-         "file set VANTOR_FIREBIRD_LOCK to one directory they all may write. Many\n"
-         "machines reach the file through a Firebird server: --db host:/path/file.fdb.\n"
-         "\n"
-         "Environment: VANTOR_DB, VANTOR_DB_USER, VANTOR_DB_PASSWORD, VANTOR_DB_ROLE and\n"
-         "VANTOR_DB_DIALECT set the connection; the password is never given on the\n"
-         "command line. VANTOR_DB_LOCK_TIMEOUT: seconds a save waits for rows another\n"
-         "transaction holds (default 60, 0 fails at once).\n"
-         "\n"
-         "Exit codes: 0 success, 1 the job failed, 2 bad command line, 130 and 143\n"
-         "interrupted by Ctrl-C or SIGTERM (nothing of the running save is kept).\n";
+  static const std::string text = [] {
+    std::string out = kHelpHead;
+    for (const TCommandHelp& c : kCommandHelp) {
+      std::string head = std::string("  ") + c.name;
+      head.resize(std::max<std::size_t>(head.size() + 1, 18), ' ');
+      out += head + c.summary + "\n";
+    }
+    return out + kHelpTail;
+  }();
+  return text.c_str();
+}
+
+const char* HostCommandUsage(const std::string& command) {
+  for (const TCommandHelp& c : kCommandHelp)
+    if (command == c.name) return c.text;
+  return nullptr;
 }
 
 bool IsRightsContextName(const std::string& name) {

@@ -106,7 +106,10 @@ struct HostOptions {
 
 // Parses argv; raises std::invalid_argument with a message for bad input.
 HostOptions ParseHostOptions(int argc, const char* const* argv);
+// The help: the list of commands with the options of every command, and one
+// command's part (null for a name that is no command).
 const char* HostUsage();
+const char* HostCommandUsage(const std::string& command);
 // Whether a context name is a rights parameter ("$FacialAccRights." and
 // what follows, letter case aside), which no command line may set.
 bool IsRightsContextName(const std::string& name);

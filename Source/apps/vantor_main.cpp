@@ -737,9 +737,24 @@ int main(int argc, char** argv) {
     std::cerr << "vantor: " << e.what() << "\n" << "Try 'vantor --help'.\n";
     return 2;
   }
-  if (o.help) {
-    std::cout << vt::host::HostUsage();
-    return 0;
+  // "vantor --help" lists the commands; "vantor COMMAND --help" and
+  // "vantor help COMMAND" print that command's part.
+  if (o.help || o.command == "help") {
+    std::string topic = o.command == "help" ? (o.args.empty() ? std::string() : o.args.front()) : o.command;
+    if (o.command == "help" && o.args.size() > 1) {
+      std::cerr << "vantor: help takes at most one command\nTry 'vantor --help'.\n";
+      return 2;
+    }
+    if (topic.empty() || topic == "help") {
+      std::cout << vt::host::HostUsage();
+      return 0;
+    }
+    if (const char* text = vt::host::HostCommandUsage(topic)) {
+      std::cout << text;
+      return 0;
+    }
+    std::cerr << "vantor: unknown command \"" << topic << "\"\nTry 'vantor --help'.\n";
+    return 2;
   }
   if (o.version) {
     std::cout << "vantor " << kVersion << "\n";

@@ -58,5 +58,5 @@ for args in "check Нет.Такого" "check Бюджет.Заявки.Стр�
   [ "$(echo "$err" | wc -l)" -eq 1 ] || fail "'$args': not one line: $err"
   echo "$err" | grep -q "^vantor: " || fail "'$args': $err"
 done
-"$vantor" --help | grep -q "^  check ALIAS " || fail "check is not in --help"
+"$vantor" check --help | grep -q "^Usage: vantor --db PATH check ALIAS " || fail "check --help has no usage"
 echo "check: PASS"

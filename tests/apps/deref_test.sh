@@ -60,6 +60,6 @@ open Бюджет.Заявки.Строки --raw --deref|^vantor: open --raw go
 open Демо.ПланРасходов --raw --version 1|^vantor: open --raw goes with --where and --ctx only$
 edit Бюджет.Заявки.Строки --raw --where Примечание=x --set Цена=1|^vantor: edit takes no --raw$
 CASES
-out=$("$vantor" --help)
-expect "fields, formulas, scripts, the post-filter\); --raw"
+out=$("$vantor" open --help)
+expect "^  --raw             the stored rows only"
 echo PASS

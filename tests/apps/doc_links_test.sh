@@ -64,6 +64,6 @@ out=$("$vantor" --db "$db" run-script Платформа.Слои.ЛинкиКД
 expect "Документ"
 
 # The option is in --help.
-out=$("$vantor" --help)
+out=$("$vantor" show --help)
 expect "^  show doc-links --layer ALIAS"
 echo "doc links: ok"

@@ -89,7 +89,7 @@ expect "TLayerConstructorController\.Perform : Не задан идентифи�
 out=$("$vantor" --db "$db" run-script Платформа.Слои.СоздатьСлой Идентификатор=1000) || fail "СоздатьСлой exited $?"
 expect "^Слой = <layer НСИ\.ВидыРасходов"
 
-out=$("$vantor" --help)
-expect "--delete deletes the rows found"
+out=$("$vantor" edit --help)
+expect "--delete +delete the rows found"
 
 echo PASS

@@ -150,6 +150,6 @@ expect "^  action: Отправить на рассмотрение \(Черно
 out=$("$vantor" --db "$db" jump --list Нет.ТакогоСлоя) || fail "jump --list of no layer exited $?"
 [ "$out" = "no workflow scheme for Нет.ТакогоСлоя" ] || fail "jump --list of no layer: $out"
 "$vantor" --db "$db" jump --list --scheme "$scheme" 2>/dev/null; [ $? -eq 2 ] || fail "jump --list --scheme accepted"
-"$vantor" --help | grep -q "^  jump ALIAS " || fail "jump missing from --help"
-"$vantor" --help | grep -q "^  --scheme NAME " || fail "--scheme missing from --help"
+"$vantor" jump --help | grep -q "^Usage: vantor --db PATH jump ALIAS " || fail "jump --help has no usage"
+"$vantor" jump --help | grep -q "^  --scheme NAME " || fail "--scheme missing from jump --help"
 echo PASS

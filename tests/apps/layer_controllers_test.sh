@@ -117,9 +117,10 @@ out=$("$vantor" --db "$db" run-script Платформа.Слои.Получит
 expect "^Результат = НСИ\.ВидыРасходов,Бюджет\.Заявки\.Строки$"
 
 # The options are in --help.
-out=$("$vantor" --help)
-expect "^  --with ENTRY=ALIAS  run-script"
-expect "^  --pending         info"
-expect "--layer ALIAS \[--where"
+out=$("$vantor" run-script --help)
+expect "^  --with ENTRY=ALIAS  one more layer"
+expect "^  --layer ALIAS     the layer handed to the controller"
+out=$("$vantor" info --help)
+expect "^  --pending         list the registered names"
 
 echo PASS

@@ -65,5 +65,5 @@ err=$("$vantor" --db "$db" locks schemas "" 2>&1 >/dev/null)
 [ $? -eq 2 ] || fail "empty name accepted"
 err=$(VANTOR_DB= "$vantor" locks schemas 2>&1 >/dev/null)
 [ $? -eq 2 ] || fail "locks without a database: $err"
-"$vantor" --help | grep -q "^  locks schemas \[SCHEMA\]$" || fail "locks missing from --help"
+"$vantor" locks --help | grep -q "locks schemas \[SCHEMA\]$" || fail "locks schemas missing from locks --help"
 echo PASS

@@ -118,5 +118,5 @@ expect "^Демо\.ОграниченияЗаявок +collection$"
 expect "^Демо\.ПараметрыЗаявок +panel$"
 [ -z "$(echo "$out" | sed -n '3,$p' | sort | uniq -d)" ] || fail "listed twice: $out"
 "$vantor" --db "$db" params --list collection "$coll" >/dev/null 2>&1; [ $? -eq 2 ] || fail "params --list NAME accepted"
-"$vantor" --help | grep -q "params collection NAME" || fail "--help does not tell params"
+"$vantor" params --help | grep -q "params collection NAME" || fail "--help does not tell params"
 echo PASS

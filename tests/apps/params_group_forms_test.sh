@@ -77,5 +77,5 @@ err=$(params --set "\$BudgetClsField.Количество=1'; --" --open Бюд�
 err=$(params --set '$GroupClause.НетПоля=Ключ' 2>&1 >/dev/null); rc=$?
 [ "$rc" -eq 1 ] || fail "an unknown row exited $rc"
 echo "$err" | grep -q 'has no parameter "\$GroupClause.НетПоля"' || fail "unknown row: $err"
-"$vantor" --help | grep -q "a grouping prints its keys and aggregates" || fail "--help does not tell the grouping"
+"$vantor" params --help | grep -q "a grouping prints its keys and aggregates" || fail "--help does not tell the grouping"
 echo PASS

@@ -85,7 +85,7 @@ done
 "$vantor" --db "$db" params collection Демо.ОграниченияЗаявок --handler ИНН=Vozadi.StrMaskParamEventsHandler >/dev/null 2>&1
 rc=$?
 [ "$rc" -eq 2 ] || fail "params collection --handler exited $rc"
-"$vantor" --help | grep -q -- "--handler PARAM=PROGID" || fail "--help does not tell --handler"
+"$vantor" params --help | grep -q -- "--handler PARAM=PROGID" || fail "--help does not tell --handler"
 
 # The user handler's handbook: the demo's users; a pushed identifier
 # chooses (value: the name, result: the user's ID), OK alone the first

@@ -90,5 +90,5 @@ err=$(params "$long" 2>&1 >/dev/null); rc=$?
 [ "$rc" -eq 2 ] || fail "'params layer \"\"' exited $rc"
 "$vantor" params layer НСИ.ВидыРасходов >/dev/null 2>&1; rc=$?
 [ "$rc" -eq 2 ] || fail "params layer without --db exited $rc"
-"$vantor" --help | grep -q "params layer ALIAS" || fail "--help does not tell params layer"
+"$vantor" params --help | grep -q "params layer ALIAS" || fail "--help does not tell params layer"
 echo PASS

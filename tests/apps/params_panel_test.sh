@@ -73,6 +73,6 @@ err=$(params layer Бюджет.Заявки --op 'a==' 2>&1) && fail "--op outs
 echo "$err" | grep -q "only params panel takes --op" || fail "--op outside panel: $err"
 err=$("$vantor" --db "$db" open Бюджет.Заявки --op 'a==' 2>&1) && fail "--op on open accepted"
 echo "$err" | grep -q "open takes no --op" || fail "--op on open: $err"
-"$vantor" --help | grep -q "params panel ASSEMBLY" || fail "--help lacks params panel"
-"$vantor" --help | grep -q -- "--op NAME=OP" || fail "--help lacks --op"
+"$vantor" params --help | grep -q "params panel ASSEMBLY" || fail "--help lacks params panel"
+"$vantor" params --help | grep -q -- "--op NAME=OP" || fail "--help lacks --op"
 echo PASS

@@ -154,5 +154,5 @@ summa "1.50" || fail "the edit of an unlocked record was not saved"
 out=$("$vantor" --db "$db" --user ivanov locks toggle Демо.Сметы --where "Наименование=x' or '1'='1") ||
   fail "hostile value exited $?"
 echo "$out" | grep -q "^toggled rows: 0$" || fail "hostile value toggled rows: $out"
-"$vantor" --help | grep -q "^  locks toggle ALIAS --where F=V \[--with-details\]$" || fail "toggle missing from --help"
+"$vantor" locks --help | grep -q "locks toggle ALIAS --where F=V .*\[--with-details\]$" || fail "toggle missing from locks --help"
 echo "user locks: ok"
