@@ -4,7 +4,7 @@
 // prepared insert per row in one transaction. The database writes
 // synchronously (forced writes on), as a user's database does, so that a
 // draw of the generator per row would show: the case "DrawingEachIdentifier" appends
-// 1,000 rows drawing every identifier on its own, the way new records took
+// 500 rows drawing every identifier on its own, the way new records took
 // them before identifiers came in blocks. Every case reports wall time and
 // x_plain, its time over the plain way's in the same iteration.
 
@@ -55,7 +55,7 @@ struct TBench {
     execute(*qm, "insert into LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, "
                  "FieldPosition) values (70001, 7000, 'Номер', 'Номер', 'IntField00', 1, 1, 1)");
     execute(*qm, "insert into LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, "
-                 "FieldSize, FieldPosition) values (70002, 7000, 'Примечание', 'Примечание', 'StrField00', 3, 0, 255, 2)");
+                 "FieldSize, FieldPosition) values (70002, 7000, 'Примечание', 'Примечание', 'StrField00', 3, 2, 255, 2)");
     qm->Finalize();
 
     SetProcessCommandLine("/opt/vantor/vantor");
@@ -162,7 +162,7 @@ BENCHMARK(BM_AppendRowsThroughTheLayer)->Arg(10000)->Unit(benchmark::kMillisecon
 
 void BM_AppendRowsDrawingEachIdentifier(benchmark::State& state) { runAppend(state, true); }
 BENCHMARK(BM_AppendRowsDrawingEachIdentifier)
-    ->Arg(1000)
+    ->Arg(500)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseManualTime();

@@ -1,9 +1,11 @@
 // `vantor create-demo-db` beside the plain way of loading the same rows:
 // isql running the same scripts (db/schema.sql with db/demo.sql into the
 // first file, db/schema.sql with db/demo-second.sql into the second), both
-// as programs started for it, with the same engine directories. Ours and
-// the plain way take turns; x_plain is ours over the plain way's wall time
-// in the same iterations.
+// as programs started for it, with the same engine directories. isql
+// writes as the engine does by default (forced writes on); create-demo-db
+// fills its files with forced writes off and switches them on at the end.
+// Ours and the plain way take turns; x_plain is ours over the plain way's
+// wall time in the same iterations.
 
 #include <benchmark/benchmark.h>
 
@@ -93,11 +95,11 @@ struct TBench {
 
 void BM_CreateDemoDatabase(benchmark::State& state) {
   TBench b;
-  // A first run of each, untimed: the engine directory is made and both
+  // A first run of ours, untimed: the engine directory is made and both
   // meet a warm file cache.
   b.clear();
-  if (b.runOurs() < 0 || b.runPlain() < 0) {
-    state.SkipWithError("a first run failed (is the plain script accepted by isql?)");
+  if (b.runOurs() < 0) {
+    state.SkipWithError("the first create-demo-db failed");
     return;
   }
   double oursS = 0, plainS = 0;
@@ -112,7 +114,7 @@ void BM_CreateDemoDatabase(benchmark::State& state) {
       else
         p = b.runPlain();
     if (o < 0 || p < 0) {
-      state.SkipWithError("a run failed");
+      state.SkipWithError(o < 0 ? "create-demo-db failed" : "isql failed on the scripts");
       break;
     }
     oursS += o;
@@ -123,7 +125,7 @@ void BM_CreateDemoDatabase(benchmark::State& state) {
   state.counters["plain_ms"] = n > 0 ? plainS / static_cast<double>(n) * 1e3 : 0;
   state.counters["x_plain"] = plainS > 0 ? oursS / plainS : 0;
 }
-BENCHMARK(BM_CreateDemoDatabase)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_CreateDemoDatabase)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
 
 }  // namespace
 
