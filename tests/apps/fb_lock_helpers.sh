@@ -1,6 +1,6 @@
 # Shared by the host tests that need a second program on the database: an
 # isql session that holds the rows of one layer locked until told to end.
-# Usage (sourced): fb_env DIR; hold_layer_rows DB ALIAS; release_rows
+# Usage (sourced): fb_env DIR; hold_layer_rows DB ALIAS (or hold_rows DB CONDITION); release_rows
 fb_env() {
   # One private engine directory for the host and isql, so that both use
   # the same lock files.
@@ -9,6 +9,11 @@ fb_env() {
 }
 
 hold_layer_rows() {
+  hold_rows "$1" "LayerRef = (select ID from Vozadi where Alias = '$2')"
+}
+
+# hold_rows DB CONDITION: holds the rows of LayerData that meet CONDITION.
+hold_rows() {
   fifo="$VANTOR_FIREBIRD_DIR.fifo"
   rm -f "$fifo"
   mkfifo "$fifo"
@@ -16,7 +21,7 @@ hold_layer_rows() {
     isql-fb -q -ch UTF8 -user SYSDBA "$1" <"$fifo" >"$VANTOR_FIREBIRD_DIR.isql.log" 2>&1 &
   isql_pid=$!
   exec 3>"$fifo"
-  echo "update LayerData set ID = ID where LayerRef = (select ID from Vozadi where Alias = '$2');" >&3
+  echo "update LayerData set ID = ID where $2;" >&3
   sleep 1
 }
 

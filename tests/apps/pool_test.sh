@@ -10,9 +10,12 @@ dir=$2
 db="$dir/pool-test-$$.fdb"
 second="$dir/pool-test-$$.second.fdb"
 mkdir -p "$dir"
+. "$(dirname "$0")/fb_lock_helpers.sh"
+fb_env "$dir"
 rm -f "$db" "$second"
 copy="$dir/pool-copy-$$"
-trap 'rm -rf "$db" "$second" "$copy"' EXIT
+renamed="$dir/pool-renamed-$$.fdb"
+trap 'rm -rf "$db" "$second" "$copy" "$renamed" "${renamed%.fdb}.second.fdb" "$VANTOR_FIREBIRD_DIR" "$VANTOR_FIREBIRD_DIR".*' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 out=$("$vantor" create-demo-db "$db") || fail "create-demo-db exited $?"
@@ -52,4 +55,29 @@ rc=$?
 mv "$second.aside" "$second"
 [ $rc -eq 0 ] || fail "the copy did not open its second file: $out"
 echo "$out" | grep -q "^rows: 3$" || fail "the copy's second file: $out"
+# A copy under another name beside the original ("cp a.fdb b.fdb; cp
+# a.second.fdb b.second.fdb") works on its own second file: a row changed
+# through the pool of the copy, from another working folder, stays out of
+# the original's.
+cp "$db" "$renamed" && cp "$second" "${renamed%.fdb}.second.fdb" || fail "copy under another name failed"
+out=$(cd / && "$vantor" --db "$renamed" --user ivanov edit Демо.Валюты --where "Код=840" --set "Наименование=Доллар копии" 2>&1) ||
+  fail "edit through the pool of the copy exited $?: $out"
+out=$(cd / && "$vantor" --db "$renamed" --user ivanov open Демо.Валюты 2>&1) || fail "open of the copy exited $?: $out"
+echo "$out" | grep -q "Доллар копии" || fail "the copy does not show its change: $out"
+out=$("$vantor" --db "$db" --user ivanov open Демо.Валюты 2>&1) || fail "open of the original exited $?: $out"
+echo "$out" | grep -q "Доллар США" && ! echo "$out" | grep -q "Доллар копии" ||
+  fail "the copy wrote into the original's second file: $out"
+# The lock timeout reaches the pool's connections: a row of the second file
+# held by another program makes the save wait that long, then say so.
+hold_rows "${renamed%.fdb}.second.fdb" "LayerRef = 8170100"
+out=$(VANTOR_DB_LOCK_TIMEOUT=2 "$vantor" --db "$renamed" --user ivanov edit Демо.Валюты --where "Код=978" \
+  --set "Наименование=Евро копии" 2>&1)
+rc=$?
+release_rows
+echo "$out"
+[ $rc -eq 1 ] || fail "a save held beyond the lock timeout exited $rc"
+echo "$out" | grep -q "^vantor: запись ждёт строк, занятых другой транзакцией (не дольше 2 с): .*pool-renamed-$$.second.fdb$" ||
+  fail "the pool's connection did not take the lock timeout: $out"
+echo "$out" | grep -q "запись занята другой программой (SYSDBA.*) и не освободилась за 2 с" ||
+  fail "no locked-row message: $out"
 echo "PASS"

@@ -50,7 +50,7 @@ echo "$out" | grep -q "^3 *$winner$" || fail "the winner's value $winner is not 
 echo "$out" | grep -q "^rows: 5$" || fail "rows lost"
 
 # A writer that meets rows another program holds says that it waits and
-# gives up after the lock timeout with the conflict, keeping nothing.
+# gives up after the lock timeout saying who holds the row, keeping nothing.
 before=$out
 hold_layer_rows "$db" "НСИ.ВидыРасходов"
 VANTOR_DB_LOCK_TIMEOUT=2 "$vantor" --db "$db" edit НСИ.ВидыРасходов --where "Код=3" --set "Наименование=Третий" \
@@ -61,7 +61,8 @@ cat "$dir/writer-$$-c"
 [ $rc -eq 1 ] || fail "a writer held beyond its lock timeout exited $rc"
 grep -q "^vantor: запись ждёт строк, занятых другой транзакцией (не дольше 2 с)" "$dir/writer-$$-c" ||
   fail "the writer did not say that it waits"
-grep -q "другой пользователь уже изменил" "$dir/writer-$$-c" || fail "no conflict message"
+grep -q "^vantor: запись занята другой программой (SYSDBA[^)]*) и не освободилась за 2 с: $db$" "$dir/writer-$$-c" ||
+  fail "the writer did not say that the row stayed locked"
 out=$("$vantor" --db "$db" open НСИ.ВидыРасходов) || fail "open exited $?"
 [ "$out" = "$before" ] || fail "the writer that gave up changed the layer: $out"
 # The lock timeout is a whole number of seconds.

@@ -87,6 +87,14 @@ TEST_F(LayerCustomizerTest, NewRecordsGetIdentifiersAtOnceAndDefaultsAtThePost) 
   const std::int64_t id = d.FieldByName("ID")->AsLargeInt();
   layer->Commit(false);
   EXPECT_EQ(Scalar("select IntField00 from LayerData where ID = " + std::to_string(id)).AsInt(), 1);
+  // The next records take the following values of the block the connection
+  // reserved, which the generator has gone past.
+  for (int k = 1; k <= 2; ++k) {
+    d.Append();
+    EXPECT_EQ(d.FieldByName("ID")->AsLargeInt(), id + k);
+    d.Cancel();
+  }
+  EXPECT_GE(Scalar("select Gen_Id(G_Shared, 0) from Single").AsInt64(), id + 2);
 
   // A generator name is an identifier, never SQL.
   try {

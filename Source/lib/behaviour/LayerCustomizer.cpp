@@ -519,7 +519,19 @@ std::string TLayerCustomizer::GenStatement(int dbType, const std::string& genera
 }
 
 void TLayerCustomizer::FillID(TStaticSet& data) {
-  WriteSystem(data.FieldByName("ID"), Variant(static_cast<long long>(GetGenValue(kSharedGenerator, 1))));
+  WriteSystem(data.FieldByName("ID"), Variant(static_cast<long long>(NewRecordID())));
+}
+
+std::int64_t TLayerCustomizer::NewRecordID() {
+  // From a block of G_Shared the connection reserved at once: appending many
+  // rows costs a few draws instead of a committed statement each. A sequence
+  // gives one value per draw, so there every identifier is drawn alone.
+  Ptr<TImplQueryManager> qm = Query<TImplQueryManager>(GetQueryManager());
+  Ptr<TLayersManager> manager = FindLayersManager();
+  if (!qm && manager) qm = manager->GetQueryManager();
+  if (!qm || qm->GetDialect() == TSqlDialect::Oracle || IsProjectDatabaseOracle(GetProjectItf().get()))
+    return GetGenValue(kSharedGenerator, 1);
+  return qm->NewRecordIds().Next(kSharedGenerator, [this](int count) { return GetGenValue(kSharedGenerator, count); });
 }
 
 void TLayerCustomizer::GenValues(TStaticSet& data) {

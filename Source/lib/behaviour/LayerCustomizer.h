@@ -100,6 +100,9 @@ class TLayerCustomizer : public TMinimalLayerCustomizer,
   Ptr<IInterface> GetLinkedFieldInfo(const std::string& fieldName) override;
   TLayerLinkedFields& LinkedFields() { return *linked_; }
   void FillID(TStaticSet& data) override;
+  // The identifier of a new record: the next of the block of "G_Shared" the
+  // layer's connection holds (see TIdBlocks).
+  std::int64_t NewRecordID();
   Ptr<IDispatch> GetLinkedFieldDataAdapter(const std::string& fieldName) override;
   // Rebuilds the calculated-fields list (the calculated-field unit fills
   // it; here the list is only emptied).

@@ -50,7 +50,11 @@ std::string str(TStaticSet& ds, const char* name) {
 // A database file named by a relative path in a connection's parameters
 // lies beside the project's own database file: it is taken against that
 // file's folder, never the current directory, so that a database copied
-// together with its neighbours works on its own copies. Absolute paths and
+// together with its neighbours works on its own copies. A leading "*" in
+// such a name stands for the main file's name without its extension
+// ("*.second.fdb" beside "demo.fdb" is "demo.second.fdb"), so that a copy
+// made under another name in the same folder ("copy.fdb" with
+// "copy.second.fdb") works on its own neighbours too. Absolute paths and
 // server addresses ("host:path") stay as they are.
 std::string besideMainDatabase(const std::string& path) {
   if (path.empty() || path.front() == '/' || path.find(':') != std::string::npos) return path;
@@ -59,9 +63,10 @@ std::string besideMainDatabase(const std::string& path) {
   const std::string main = qm ? qm->ConnectionName() : std::string();
   if (main.empty() || main.find(':') != std::string::npos) return path;
   std::error_code ec;
-  const std::filesystem::path dir = std::filesystem::absolute(std::filesystem::path(main), ec).parent_path();
+  const std::filesystem::path mainPath = std::filesystem::absolute(std::filesystem::path(main), ec);
   if (ec) return path;
-  return (dir / path).lexically_normal().string();
+  const std::string name = path.front() == '*' ? mainPath.stem().string() + path.substr(1) : path;
+  return (mainPath.parent_path() / name).lexically_normal().string();
 }
 
 // The connection's parameters with the paths of its database files resolved.
@@ -85,6 +90,12 @@ std::string resolvedDbParams(const std::string& driverName, const std::string& d
     changed = true;
   }
   return changed ? StringsToCommaText(items) : params;
+}
+
+bool hasLoginItem(const std::string& login, const char* name) {
+  for (const auto& [item, value] : ParseLoginLines(login))
+    if (SameText(Trim(item), name)) return true;
+  return false;
 }
 
 int integer(TStaticSet& ds, const char* name) {
@@ -173,7 +184,14 @@ void TMDbAdapterImpl::connectDatabase(const char* progId) {
   Ptr<IAppServer> server = Query<IAppServer>(object);
   if (!dispatch || !server) return;  // no data access
   const auto [user, password] = Credentials();
-  DispPut(dispatch.get(), "LoginParams", AutoVariant(GetLoginParams(user, password)));
+  std::string login = GetLoginParams(user, password);
+  // The connection waits for rows another program holds as long as the
+  // project's own connection does, unless its parameters say otherwise.
+  if (info_.DbParams.find("SQLOLEDB") == std::string::npos && !hasLoginItem(login, "LOCK TIMEOUT"))
+    if (Ptr<TLayersManager> manager = FindLayersManager())
+      if (Ptr<TQueryManager> qm = manager->GetQueryManager(); qm && qm->Database())
+        login += "LOCK TIMEOUT=" + std::to_string(qm->Database()->Settings().LockTimeout) + "\r\n";
+  DispPut(dispatch.get(), "LoginParams", AutoVariant(login));
   DispPut(dispatch.get(), "Active", AutoVariant(true));
   auto access = std::make_unique<TLayerDataAccess>();
   queryManager_ = Make<TMidasQueryManager>(server);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <iterator>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <fstream>
@@ -102,6 +103,20 @@ bool isUpdateConflict(const std::exception& failure) {
     if (st[i] == isc_arg_cstring) ++i;
   }
   return false;
+}
+
+// The number of the transaction that holds the rows, when the engine's
+// text of an update conflict names it ("concurrent transaction number is
+// N"; the status carries it as a text); 0 otherwise.
+std::int64_t concurrentTransaction(const std::exception& failure) {
+  static const std::string kLead = "concurrent transaction number is ";
+  const std::string text = failure.what();
+  const auto at = text.find(kLead);
+  if (at == std::string::npos) return 0;
+  std::int64_t n = 0;
+  for (std::size_t i = at + kLead.size(); i < text.size() && text[i] >= '0' && text[i] <= '9' && n < (1LL << 56); ++i)
+    n = n * 10 + (text[i] - '0');
+  return n;
 }
 
 // The open connections, for InterruptDatabaseWork (another thread).
@@ -411,6 +426,25 @@ bool TDatabase::RetryAfterLockWait(const std::exception& failure, std::chrono::s
   return now - firstRun < std::chrono::seconds(settings_.LockTimeout);
 }
 
+std::string TDatabase::GaveUpWaitingMessage(const std::exception& failure,
+                                             std::chrono::steady_clock::time_point firstRun,
+                                             std::chrono::steady_clock::time_point thisRun) {
+  if (g_interrupted.load() || settings_.ReadOnly || settings_.LockTimeout <= 0 || !isUpdateConflict(failure))
+    return {};
+  const auto now = std::chrono::steady_clock::now();
+  if (now - thisRun < kLockWaitSeen || now - firstRun < std::chrono::seconds(settings_.LockTimeout)) return {};
+  std::string holder;
+  if (const std::int64_t tr = concurrentTransaction(failure)) {
+    try {
+      holder = transactionHolder(tr);
+    } catch (const std::exception& e) {
+      LogEvent(std::string("TDatabase: the holder of the rows is unknown: ") + e.what(), llDebug);
+    }
+  }
+  return "запись занята другой программой" + (holder.empty() ? std::string() : " (" + holder + ")") +
+         " и не освободилась за " + std::to_string(settings_.LockTimeout) + " с: " + settings_.Database;
+}
+
 void TDatabase::Commit() {
   if (settings_.ReadOnly) {
     // The one transaction of a connection for reading ends with it.
@@ -561,6 +595,46 @@ class TNativeSelect {
     return rows;
   }
 
+  // The first column (a text of at most 400 bytes) of the first row of a
+  // select taking one integer; empty when there is no row or it is null.
+  std::string RunText(const std::string& sql, std::int64_t key) {
+    ISC_STATUS_ARRAY st{};
+    auto check = [&](ISC_STATUS rc) {
+      if (rc) throw EDatabaseError("TDatabase", "", FirebirdStatusText(st));
+    };
+    check(isc_dsql_allocate_statement(st, db_, &stmt_));
+    std::vector<char> outBuf(XSQLDA_LENGTH(1));
+    auto* out = reinterpret_cast<XSQLDA*>(outBuf.data());
+    out->version = SQLDA_VERSION1;
+    out->sqln = 1;
+    check(isc_dsql_prepare(st, tr_, &stmt_, 0, sql.c_str(), SQL_DIALECT_V6, out));
+    std::vector<char> inBuf(XSQLDA_LENGTH(1));
+    auto* in = reinterpret_cast<XSQLDA*>(inBuf.data());
+    in->version = SQLDA_VERSION1;
+    in->sqln = 1;
+    in->sqld = 1;
+    short notNull = 0;
+    in->sqlvar[0].sqltype = SQL_INT64 + 1;
+    in->sqlvar[0].sqllen = sizeof(std::int64_t);
+    in->sqlvar[0].sqlscale = 0;
+    in->sqlvar[0].sqldata = reinterpret_cast<char*>(&key);
+    in->sqlvar[0].sqlind = &notNull;
+    std::vector<char> value(2 + 400 * 4);
+    short ind = 0;
+    out->sqlvar[0].sqltype = SQL_VARYING + 1;
+    out->sqlvar[0].sqllen = static_cast<short>(value.size() - 2);
+    out->sqlvar[0].sqldata = value.data();
+    out->sqlvar[0].sqlind = &ind;
+    check(isc_dsql_execute(st, tr_, &stmt_, SQLDA_VERSION1, in));
+    const ISC_STATUS rc = isc_dsql_fetch(st, &stmt_, SQLDA_VERSION1, out);
+    if (rc == 100) return {};
+    check(rc);
+    if (ind < 0) return {};
+    unsigned short length = 0;
+    std::memcpy(&length, value.data(), sizeof length);
+    return std::string(value.data() + 2, std::min<std::size_t>(length, value.size() - 2));
+  }
+
  private:
   isc_db_handle* db_;
   isc_tr_handle* tr_;
@@ -568,6 +642,35 @@ class TNativeSelect {
 };
 
 }  // namespace
+
+std::string TDatabase::transactionHolder(std::int64_t transaction) {
+  // The login the host named for the session, else the database user, and
+  // the program, from the engine's monitoring tables.
+  auto* be = backendOf(Session());
+  static const char kRead[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                               isc_tpb_nowait};
+  ISC_STATUS_ARRAY st{};
+  isc_tr_handle tr = 0;
+  if (isc_start_transaction(st, &tr, 1, &be->dbhp_, static_cast<unsigned short>(sizeof kRead), kRead))
+    throw EDatabaseError("TDatabase", "transactionHolder", FirebirdStatusText(st));
+  std::string holder;
+  try {
+    holder = TNativeSelect(&be->dbhp_, &tr)
+                 .RunText("select cast(coalesce(c.mon$variable_value, trim(a.mon$user)) || "
+                          "coalesce(', ' || a.mon$remote_process, '') as varchar(400) character set utf8) "
+                          "from mon$transactions t join mon$attachments a on a.mon$attachment_id = t.mon$attachment_id "
+                          "left join mon$context_variables c on c.mon$attachment_id = a.mon$attachment_id "
+                          "and c.mon$transaction_id is null and c.mon$variable_name = 'VANTOR_LOGIN' "
+                          "where t.mon$transaction_id = ?",
+                          transaction);
+  } catch (...) {
+    ISC_STATUS_ARRAY st2{};
+    isc_rollback_transaction(st2, &tr);
+    throw;
+  }
+  isc_rollback_transaction(st, &tr);
+  return holder;
+}
 
 bool TDatabase::TableExists(const std::string& name) {
   if (!IsPlainSqlIdentifier(name)) return false;

@@ -64,6 +64,12 @@ class TDatabase : public TBaseObject {
   // interrupted.
   bool RetryAfterLockWait(const std::exception& failure, std::chrono::steady_clock::time_point firstRun,
                           std::chrono::steady_clock::time_point thisRun);
+  // After a statement failed and RetryAfterLockWait said no: when it gave
+  // up waiting for rows another transaction holds (the lock timeout passed),
+  // one line for the user saying so, with the holder's login (or database
+  // user) and program when the engine tells them; else empty.
+  std::string GaveUpWaitingMessage(const std::exception& failure, std::chrono::steady_clock::time_point firstRun,
+                                   std::chrono::steady_clock::time_point thisRun);
 
   // Runs one statement that takes no parameters and gives no rows (DDL, SET
   // GENERATOR, ...) in a transaction of its own, committed at once. The text
@@ -100,6 +106,7 @@ class TDatabase : public TBaseObject {
   bool lockWaitTold_ = false;  // the warning about a lock wait was given
   std::string readOnlyCopy_;  // the private copy of a read-only file
   void dropReadOnlyCopy();
+  std::string transactionHolder(std::int64_t transaction);
 };
 
 // A letter, then letters, digits, "_" or "$" (at most 63): a name that

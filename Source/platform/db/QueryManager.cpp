@@ -575,13 +575,17 @@ void TQueryManager::run(bool openResult, const std::string& sql, const std::vect
         continue;
       }
       // The statement and its values go to the log only; the error is the
-      // database's own message.
+      // database's own message, or a line saying that the rows stayed held
+      // by another program for the whole lock timeout.
       LogEvent(std::string("TQueryManager.ProcessQuery: ") + e.what(), llDebug);
       // A file this user may only read: the write is refused with its name.
       if (db_->ReadOnly() && std::string(e.get_error_message()).find("read-only database") != std::string::npos)
         throw EDatabaseError("", "",
                              "the database file \"" + db_->Settings().Database +
                                  "\" is read-only: nothing can be saved to it (the file's permissions or its medium)");
+      if (!delivered)
+        if (std::string locked = db_->GaveUpWaitingMessage(e, firstRun, thisRun); !locked.empty())
+          throw EDatabaseError("", "", locked);  // the user's line as it stands
       throw EDatabaseError("TQueryManager", "ProcessQuery", e.get_error_message());
     }
   }

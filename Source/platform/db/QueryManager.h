@@ -15,6 +15,7 @@
 
 #include "platform/core/BaseObject.h"
 #include "platform/db/Database.h"
+#include "platform/db/IdBlocks.h"
 #include "platform/dataset/DataLoader.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/db/SqlText.h"
@@ -138,6 +139,10 @@ class TImplQueryManager : public TBaseObject, public virtual IDataLoader {
   // The statement as it goes to the engine (placeholders resolved).
   std::string PrepareText(const std::string& text) const;
 
+  // The identifiers of new records this connection has reserved and not
+  // handed out yet (see TIdBlocks).
+  TIdBlocks& NewRecordIds() { return newRecordIds_; }
+
   struct TParam {
     std::string Name;
     TDbFieldType FieldType = TDbFieldType::Unknown;
@@ -176,6 +181,7 @@ class TImplQueryManager : public TBaseObject, public virtual IDataLoader {
   std::uint64_t updatesSerial_ = 0;
   bool updateError_ = false;
   int execLevel_ = 0;
+  TIdBlocks newRecordIds_;
 };
 
 // The loader of fetched rows into a dataset: the one way rows of a select

@@ -3,6 +3,7 @@
 // the embedded database the text names through its application-server face.
 //   SERVER NAME (or PATH)   the database file
 //   USER NAME, PASSWORD     the account (never kept after connecting)
+//   LOCK TIMEOUT            seconds a statement waits for rows held by others
 // Other items (DATABASENAME, DRIVERNAME ...) are read and ignored.
 
 #include "platform/automation/ClassRegistry.h"
@@ -74,6 +75,7 @@ class TDbServer : public TBaseObject,
       if (SameText(name, "SERVER NAME") || SameText(name, "PATH")) settings.Database = value;
       else if (SameText(name, "USER NAME")) settings.User = value;
       else if (SameText(name, "PASSWORD")) settings.Password = value;
+      else if (SameText(name, "LOCK TIMEOUT")) settings.LockTimeout = ParseLockTimeout(Trim(value));
     }
     login_.clear();  // the password is not kept
     if (settings.Database.empty())

@@ -25,11 +25,17 @@ std::string CreateSecondDemoDatabase(const TDbSettings& main, std::string_view s
   db->Open();
   auto qm = Make<TQueryManager>(db);
   qm->ResetParams();
-  // Stored by name: the pool takes a relative path against the folder of the
-  // main file, so a copy of the two files works on its own second file.
-  const auto fileName = [](const std::string& path) { return std::filesystem::path(path).filename().string(); };
-  qm->CheckParamData("second", TDbFieldType::String, 0, Variant(fileName(second.Database)));
-  qm->CheckParamData("main", TDbFieldType::String, 0, Variant(fileName(main.Database)));
+  // Stored by the main file's name ("*.second.fdb", "*.fdb"): the pool
+  // takes "*" as the name of the main file it runs on and the path against
+  // that file's folder, so a copy of the two files (also under a new name
+  // beside the original) works on its own second file.
+  const auto besideMain = [&](const std::string& path) {
+    const std::filesystem::path mainPath(main.Database), p(path);
+    const std::string stem = mainPath.stem().string(), name = p.filename().string();
+    return name.compare(0, stem.size(), stem) == 0 ? "*" + name.substr(stem.size()) : name;
+  };
+  qm->CheckParamData("second", TDbFieldType::String, 0, Variant(besideMain(second.Database)));
+  qm->CheckParamData("main", TDbFieldType::String, 0, Variant(besideMain(main.Database)));
   qm->ProcessQuery(false,
                    "update LayerData set StrField02 = replace(replace(StrField02, '{ВТОРАЯБАЗА}', ?), "
                    "'{ОСНОВНАЯБАЗА}', ?) where LayerRef = 8170000");

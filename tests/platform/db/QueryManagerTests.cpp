@@ -2,6 +2,9 @@
 
 #include "DbFixture.h"
 #include "platform/db/FirebirdEnv.h"
+#include "platform/db/SqlDialect.h"
+
+#include <set>
 
 namespace vt::dbtest {
 namespace {
@@ -208,6 +211,47 @@ TEST_F(QueryManagerTest, LayerDataKeepsItsBookkeepingColumns) {
   qm->ProcessQuery(false, "update LayerData set StrField00 = 'b' where ID = 1001");
   qm->ProcessQuery(false, "update LayerData set StrField00 = 'c' where ID = 1001");
   EXPECT_EQ(Scalar("select RVersion from LayerData where ID = 1001").AsInt(), 2);
+}
+
+TEST_F(QueryManagerTest, NewRecordIdsComeInBlocksThatNeverCollide) {
+  // Two connections to one file hand out identifiers in turn: every value
+  // once, each from a block its own connection reserved, in a few draws.
+  auto other = Make<TDatabase>(SettingsFor(DbPath()));
+  other->Open();
+  Ptr<TQueryManager> managers[] = {NewManager(), Make<TQueryManager>(other)};
+  int draws[] = {0, 0};
+  auto drawOn = [&](int k) {
+    return [&, k](int count) {
+      ++draws[k];
+      managers[k]->ProcessQuery(true, GeneratorSelectText(TSqlDialect::InterBase, "G_Shared", count));
+      return managers[k]->GetSource()->Value(0, "Gen").AsInt64();
+    };
+  };
+  constexpr int kEach = 3000;
+  std::set<std::int64_t> seen;
+  std::int64_t highest = 0;
+  for (int i = 0; i < kEach; ++i)
+    for (int k : {0, 1}) {
+      const std::int64_t id = managers[k]->NewRecordIds().Next("G_Shared", drawOn(k));
+      EXPECT_TRUE(seen.insert(id).second) << "value " << id << " handed out twice";
+      highest = std::max(highest, id);
+    }
+  EXPECT_EQ(seen.size(), 2u * kEach);
+  // 8 + 16 + ... + 1024 and then blocks of 1024.
+  EXPECT_LE(draws[0], 9);
+  EXPECT_LE(draws[1], 9);
+  // Every value handed out was reserved in the database, and plain draws go
+  // past them.
+  EXPECT_GE(Scalar("select Gen_Id(G_Shared, 0) from Single").AsInt64(), highest);
+  EXPECT_EQ(seen.count(Scalar("select Gen_Id(G_Shared, 1) from Single").AsInt64()), 0u);
+  // A failed draw hands out nothing and spoils no later one; names ignore case.
+  TIdBlocks blocks;
+  EXPECT_THROW(blocks.Next("G_Other", [](int) -> std::int64_t { throw EDatabaseError("", "", "no generator"); }),
+               EDatabaseError);
+  EXPECT_EQ(blocks.Next("g_other", [](int count) { return std::int64_t{100} + count; }), 101);
+  EXPECT_EQ(blocks.Next("G_OTHER", [](int) -> std::int64_t { throw EDatabaseError("", "", "no draw expected"); }), 102);
+  for (auto& m : managers) m->Finalize();
+  other->Close();
 }
 
 }  // namespace

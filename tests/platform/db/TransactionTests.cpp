@@ -75,10 +75,10 @@ TEST_F(ConnectionTransactionsTest, ReadingConnectionRunsOneReadOnlyTransaction) 
   EXPECT_GT(Number(*writer, "select current_transaction from Single"), w);
 }
 
-// A writer that meets rows another transaction holds says so once and gives
-// up with the engine's conflict when its lock timeout has passed; with a
-// timeout of 0 it fails at once and says nothing; the holder's change stays
-// its own.
+// A writer that meets rows another transaction holds says so once and,
+// when its lock timeout has passed, gives up with one line saying that the
+// row stayed locked and by whom; with a timeout of 0 it fails at once with
+// the engine's conflict and says nothing; the holder's change stays its own.
 TEST_F(ConnectionTransactionsTest, WriterBlockedBeyondItsLockTimeoutGivesUpWithTheConflict) {
   std::vector<std::string> notices;
   SetDatabaseNoticeSink([&](const std::string& text) { notices.push_back(text); });
@@ -88,7 +88,9 @@ TEST_F(ConnectionTransactionsTest, WriterBlockedBeyondItsLockTimeoutGivesUpWithT
   const struct {
     int lockTimeout;
     std::size_t notices;
-  } cases[] = {{0, 0}, {3, 1}};
+    std::string message;
+  } cases[] = {{0, 0, "update conflicts with concurrent update"},
+               {3, 1, "запись занята другой программой (SYSDBA) и не освободилась за 3 с: " + DbPath()}};
   for (const auto& c : cases) {
     notices.clear();
     auto writer = Connect(false, c.lockTimeout);
@@ -96,7 +98,7 @@ TEST_F(ConnectionTransactionsTest, WriterBlockedBeyondItsLockTimeoutGivesUpWithT
       SetName(*writer, "ждущий");
       ADD_FAILURE() << "a held row was written, lock timeout " << c.lockTimeout;
     } catch (const EDatabaseError& e) {
-      EXPECT_NE(std::string(e.what()).find("update conflicts with concurrent update"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
     ASSERT_EQ(notices.size(), c.notices) << "lock timeout " << c.lockTimeout;
     if (!notices.empty())
