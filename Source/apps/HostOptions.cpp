@@ -39,7 +39,9 @@ Options:
      R"TXT(Usage: vantor --db PATH layers
 
 Starts the layers manager over the database and lists the aliases of its
-layers.
+layers, then those of the accounting registers (layers of their own kind,
+opened by their aliases too). A mistyped alias, here or in any command, is
+answered with the nearest aliases.
 )TXT"},
     {"create-demo-db", "create a database with the layer store and the demo data",
      R"TXT(Usage: vantor create-demo-db PATH [--edition NAME]
@@ -73,6 +75,9 @@ Options:
                     assemblies'
   --all-versions    every version (an assembly or a version that does not
                     exist is an error)
+  --fields F,...    print only these columns, in this order (names or
+                    captions; a detail named prints its sections)
+  --id              print the records' identifiers (ID) first
 With one ALIAS only:
   --record-links    list the links of the rows found
   --text TEMPLATE   print the template expanded with the layer's context
@@ -89,7 +94,8 @@ Sets field values of the rows found and saves the layer with its checks
 
 Options:
   --where F=V       only rows whose field F equals V (repeatable, once per
-                    field; the value is passed to the database as a parameter)
+                    field; the value is passed to the database as a parameter);
+                    a --where that matches no row says so (exit 1)
   --all             every row of the layer (without --where it is refused
                     otherwise)
   --set F=V         give field F the value V (repeatable, once per field;
@@ -164,7 +170,7 @@ every registered class.
 )TXT"},
     {"run-script", "run a macro of the configuration or a controller by name",
      R"TXT(Usage: vantor [--db PATH] [--config FILE] run-script PATH [NAME=VALUE ...] [options]
-       vantor [--db PATH] [--config FILE] run-script --list
+       vantor [--db PATH] [--config FILE] run-script --list [FILTER]
 
 Runs a JavaScript macro of the configuration registry (PATH:
 "%root%\Folder\Macro") or a controller by its dotted name with a bag of the
@@ -175,7 +181,10 @@ script prints its message and exits 1. VANTOR_SCRIPT_TIME_LIMIT (ms, above
 the growth of memory during a script.
 
 Options:
-  --list            list the macros of --config and the controllers
+  --list [FILTER]   list the macros of --config and the controllers, each
+                    once with its kind (macro, pipeline, script or
+                    registered controller); FILTER keeps the names that
+                    hold it
   --layer ALIAS     the layer handed to the controller under "Слой" and
                     "Layer", opened with the rows --where F=V ... finds
   --with ENTRY=ALIAS  one more layer under the bag entry ENTRY (repeatable,
@@ -187,7 +196,7 @@ which run-script runs too by its name.
 )TXT"},
     {"show", "open a screen: a window, or offscreen with --png or --tree",
      R"TXT(Usage: vantor [--db PATH] [--config FILE] show NAME [--layer ALIAS [--where F=V ...]] [options]
-       vantor [--db PATH] show --list
+       vantor [--db PATH] show --list [FILTER] [--all]
 
 Opens a screen in a window; NAME is looked for among the built-in forms
 ("controls"), the user interfaces, the wizards (shown modally from step 1),
@@ -205,7 +214,12 @@ Options:
   --tree            print the control tree (class, name, caption, align,
                     bounds) and its grids (titles, column widths, rows),
                     status-bar panels and tool-bar pictures
-  --list            list what it can open (name, kind, caption)
+  --list [FILTER]   list the screens: built-in forms, user interfaces,
+                    wizards and views, each once with its kind, the options
+                    it needs and its caption; FILTER keeps the names or
+                    captions that hold it; --all adds element views and
+                    layers. A screen that needs --layer or --config and
+                    lacks it says so (exit 2)
   --layer ALIAS     the layer the screen gets (--where F=V ...: its rows)
   --answer A[,A...] the answers of the questions and dialogs it shows
 
@@ -382,6 +396,7 @@ Options:
 )TXT"},
     {"jump", "make an action of a workflow scheme for the rows found",
      R"TXT(Usage: vantor --db PATH jump ALIAS --scheme NAME --action NAME (--where F=V ... | --all)
+       vantor --db PATH jump --list [ALIAS]
 
 Makes the action of a workflow scheme for the rows found and saves the
 layer; prints each document's natural key with its state before and after,
@@ -392,6 +407,10 @@ Options:
   --action NAME     the scheme's action to make
   --where F=V       the rows to move
   --all             every row of the layer
+  --list [ALIAS]    list the workflow schemes with their layers, states
+                    and actions; ALIAS (or part of one) keeps the schemes
+                    of those layers
+A state is named in --where DocStateRef=NAME by its name.
 )TXT"},
     {"register", "import into an accounting register; renumber its indexes",
      R"TXT(Usage: vantor --db PATH register import ALIAS SOURCE --type N [--where F=V ...] [--save]
@@ -410,6 +429,7 @@ storage and print how many records changed.
        vantor --db PATH params layer ALIAS [--set NAME=TEXT ...] [--handler PARAM=PROGID[,PATH] ...]
                                     [--open ALIAS] [--png FILE]
        vantor --db PATH params panel ASSEMBLY [--set NAME=TEXT ...] [--op NAME=OPERATOR ...] [--open ALIAS]
+       vantor --db PATH params --list
 
 params collection: make the constraint-parameter collection NAME, give its
 parameters P the texts (empty: NULL; --open: the layer ALIAS opened first,
@@ -445,6 +465,8 @@ Options:
                     of its scripts below the macro root (repeatable, once
                     per parameter)
   --png FILE        params layer: render the panel into a PNG
+  --list            the constraint-parameter collections and the panels'
+                    assemblies, each once
 )TXT"},
 };
 
@@ -484,13 +506,22 @@ Options of every command:
                     edition is then refused (info and layers aside)
   -h, --help        show this text, or with a command that command's part
   --version         show the version
-An option a command does not use is refused (exit 2).
+An option a command does not use is refused (exit 2). Errors are one line
+in the user's words; --log-level 3 also shows the message as the code gave
+it.
 
 Field names: --where and --set take a field's name ('vantor --db PATH fields
 ALIAS' lists them) or its caption as the column heads of 'vantor --db PATH
 open ALIAS' show it; an unknown name is refused with the layer's fields.
-Numbers may be typed as shown ("1 234,50"), dates as dd.mm.yyyy. Control
-characters in the values of a table are printed escaped (\t, \n, \x1b).
+Values: a reference field takes the natural key (the code) of the record it
+names, as 'open' of that layer shows it (a key of several fields: its parts
+separated by commas); "#N" is the record's ID N, and so is a number no code
+matches; an enumeration field takes a value's name, DocStateRef a state's
+name (numbers stay accepted). Numbers print with a decimal point and blanks
+between digit groups ("150 000.00"); they may be typed so or with a decimal
+comma ("150000,5"). Dates are typed and printed as dd.mm.yyyy; a bad date is
+refused naming the field. Control characters in the values of a table or a
+control tree are printed escaped (\t, \n, \x1b).
 
 Several programs may work on one database file at once; users who share a
 file set VANTOR_FIREBIRD_LOCK to one directory they all may write. Many
@@ -499,7 +530,8 @@ machines reach the file through a Firebird server: --db host:/path/file.fdb.
 Environment: VANTOR_DB, VANTOR_DB_USER, VANTOR_DB_PASSWORD, VANTOR_DB_ROLE and
 VANTOR_DB_DIALECT set the connection; the password is never given on the
 command line. VANTOR_DB_LOCK_TIMEOUT: seconds a save waits for rows another
-transaction holds (default 60, 0 fails at once).
+transaction holds (default 60, 0 fails at once), on the pool's connections
+too; a save that waited that long fails saying the row was locked and by whom.
 
 Exit codes: 0 success, 1 the job failed, 2 bad command line, 130 and 143
 interrupted by Ctrl-C or SIGTERM (nothing of the running save is kept).

@@ -82,4 +82,22 @@ for cmd in "nosuch --help" "help nosuch"; do
   [ "$rc" -eq 2 ] || fail "$cmd exited $rc, not 2"
   printf "%s\n" "$out" | grep -q 'unknown command "nosuch"' || fail "$cmd: $out"
 done
+# docs/cli.md holds every command's help as the program prints it.
+helps="$work/cli-helps"
+mkdir -p "$helps"
+awk -v dir="$helps" '
+  /^## / { every = ($0 == "## Every command") }
+  every && /^### / { cmd = substr($0, 5); next }
+  every && cmd != "" && /^```text$/ { out = dir "/" cmd; printf "" > out; inblock = 1; next }
+  inblock && /^```$/ { inblock = 0; close(out); cmd = ""; next }
+  inblock { print >> out }
+' "$src/docs/cli.md"
+n=0
+for f in "$helps"/*; do
+  [ -f "$f" ] || continue
+  cmd=$(basename "$f")
+  n=$((n + 1))
+  "$vantor" "$cmd" --help | diff "$f" - >/dev/null || fail "docs/cli.md: the help of $cmd differs from 'vantor $cmd --help'"
+done
+[ "$n" -ge 30 ] || fail "docs/cli.md holds the help of $n commands only"
 echo "PASS: $count examples"

@@ -37,6 +37,6 @@ colours=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
 [ -s "$png" ] || fail "no PNG written"
 
 err=$("$vantor" --db "$db" show Демо.РабочееМесто --tree 2>&1 >/dev/null)
-[ $? -eq 1 ] || fail "the workplace was shown without its pictures"
-[ "$(echo "$err" | wc -l)" -eq 1 ] || fail "error is not one line: $err"
+[ $? -eq 2 ] || fail "the workplace was shown without its pictures"
+echo "$err" | head -1 | grep -q "needs --config FILE" || fail "the error does not name --config: $err"
 echo PASS
