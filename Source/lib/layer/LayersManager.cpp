@@ -101,9 +101,17 @@ std::int64_t currentBudgetID() {
 }  // namespace
 
 std::string NearestAliasesNote(TLayersManager& m, const std::string& alias) {
-  std::vector<std::string> names = m.LayerAliases();
-  if (LayersManagerHooks().RegisterLayerAliases)
-    for (const std::string& a : LayersManagerHooks().RegisterLayerAliases()) names.push_back(a);
+  // A hint only: the error it is added to stands whatever listing the
+  // aliases runs into.
+  std::vector<std::string> names;
+  try {
+    names = m.LayerAliases();
+    if (LayersManagerHooks().RegisterLayerAliases)
+      for (const std::string& a : LayersManagerHooks().RegisterLayerAliases()) names.push_back(a);
+  } catch (const std::exception& e) {
+    LogEvent(std::string("NearestAliasesNote: ") + e.what(), llDebug);
+    return {};
+  }
   for (const std::string& n : names)
     if (SameText(n, alias)) return {};
   const std::vector<std::string> near = NearestNames(alias, names);
