@@ -563,16 +563,23 @@ std::vector<ShowName> ShowNames(void* vantorHandle, IProject* project, int editi
           if (kind == 1) static_cast<std::vector<std::string>*>(ctx)->emplace_back(text);
         },
         &aliases, error, sizeof error);
-  std::map<std::string, std::string> layerNames;
+  // A layer's name, and whether its rows lie in another database (its table
+  // named "База.Таблица"): only a user registered for that database reaches
+  // them.
+  std::map<std::string, std::pair<std::string, bool>> layerNames;
   if (Ptr<TQueryManager> qm = ProjectQueryManager(project)) {
     qm->ResetParams();
-    qm->ProcessQuery(true, "select Alias, Name from Vozadi");
+    qm->ProcessQuery(true, "select Alias, Name, TableName from Vozadi");
     auto rows = qm->GetSource();
     for (int i = 0; i < rows->RecordCount(); ++i)
-      layerNames[UpperCase(rows->Value(i, 0).AsString())] = rows->Value(i, 1).AsString();
+      layerNames[UpperCase(rows->Value(i, 0).AsString())] = {
+          rows->Value(i, 1).AsString(), rows->Value(i, 2).AsString().find('.') != std::string::npos};
   }
   std::sort(aliases.begin(), aliases.end());
-  for (const std::string& alias : aliases) out.push_back({alias, kLayerKind, layerNames[UpperCase(alias)], ""});
+  for (const std::string& alias : aliases) {
+    const auto& [caption, otherDatabase] = layerNames[UpperCase(alias)];
+    out.push_back({alias, kLayerKind, caption, otherDatabase ? "--user LOGIN" : ""});
+  }
   return out;
 }
 

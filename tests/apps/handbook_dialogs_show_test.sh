@@ -49,6 +49,10 @@ expect "^TForm fOrganizationSelect \"Выбор организации\" "
 expect "^grid cgOrganizations: [0-9]+ columns, 4 rows"
 expect "Школа № 1, филиал"
 colours "the organisation dialog"
+# Every column shows whole: the dialog is as wide as its columns need.
+columns=$(echo "$out" | grep -m1 "^  widths:" | grep -oE "=[0-9]+" | tr -d = | awk '{s+=$1} END {print s}')
+grid=$(echo "$out" | grep -m1 "TCoolGrid cgOrganizations" | grep -oE "[0-9]+x[0-9]+$" | cut -dx -f1)
+[ "$((columns + 32))" -le "$grid" ] || fail "the organisation dialog cuts its columns ($columns px in a grid of $grid)"
 
 # The tree handbook opens in the tree form over the levels of its keys.
 out=$("$vantor" --db "$db" show handbook --layer Классификаторы.СтруктураБК.ДеревоБК --answer ok,pick=8960503 --png "$png" --tree) ||

@@ -31,16 +31,17 @@ refuse() {  # refuse CODE TEXT ARGS...: exits CODE, one line with TEXT
 
 "$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
 
+# The accounting date, kept as the integer yyyymmdd, reads as a date.
 out=$("$vantor" --db "$db" open Демо.РегистрРасходов) || fail "open exited $?"
 echo "$out"
 expect "^layer: Демо.РегистрРасходов$"
-expect "^20240201 +10001 +10102 +1 +1 +150 000.00$"
-expect "^20240201 +10004 +10103 +2 +2 +42 000.00$"
+expect "^01\.02\.2024 +10001 +10102 +1 +1 +150 000.00$"
+expect "^01\.02\.2024 +10004 +10103 +2 +2 +42 000.00$"
 expect "^rows: 2$"
 
 out=$("$vantor" --db "$db" open Демо.РегистрРасходов --ctx '$Register.RawData=1') || fail "open raw exited $?"
 echo "$out"
-expect "^20240115 +10001 +10102 +1 +1 +100 000.00$"
+expect "^15\.01\.2024 +10001 +10102 +1 +1 +100 000.00$"
 expect "^rows: 3$"
 out=$("$vantor" --db "$db" open Демо.РегистрРасходов --ctx '$Register.RawData=1' --ctx '$Register.Date.To=15.01.2024') \
   || fail "open to a date exited $?"
@@ -49,7 +50,7 @@ expect "^rows: 1$"
 out=$("$vantor" --db "$db" open Демо.РегистрРасходов --ctx '$Register.States.Min=0' --ctx '$Register.States.Max=1') \
   || fail "open by states exited $?"
 echo "$out"
-expect "^20240201 +10004 +10103 +2 +2 +42 000.00$"
+expect "^01\.02\.2024 +10004 +10103 +2 +2 +42 000.00$"
 expect "^rows: 1$"
 
 # An import shows the changes and stores nothing without --save.
@@ -73,10 +74,10 @@ out=$("$vantor" --db "$db" open Демо.РегистрРасходов --ctx '$
 echo "$out"
 expect "^rows: 7$"
 # The known combinations kept their indexes, the new ones got the next.
-expect "^[0-9]{8} +10001 +10102 +1 +1 +120 000.00$"
-expect "^[0-9]{8} +10003 +10102 +3 +1 +30 000.00$"
-expect "^[0-9]{8} +10004 +10103 +2 +2 +30 000.00$"
-expect "^[0-9]{8} +10005 +10103 +4 +2 +12 000.00$"
+expect "^[0-9]{2}\.[0-9]{2}\.[0-9]{4} +10001 +10102 +1 +1 +120 000.00$"
+expect "^[0-9]{2}\.[0-9]{2}\.[0-9]{4} +10003 +10102 +3 +1 +30 000.00$"
+expect "^[0-9]{2}\.[0-9]{2}\.[0-9]{4} +10004 +10103 +2 +2 +30 000.00$"
+expect "^[0-9]{2}\.[0-9]{2}\.[0-9]{4} +10005 +10103 +4 +2 +12 000.00$"
 
 out=$("$vantor" --db "$db" register recalc-indexes Демо.РегистрРасходов) || fail "recalc-indexes exited $?"
 echo "$out"

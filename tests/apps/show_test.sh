@@ -260,6 +260,9 @@ echo "$all" | grep -Eq "^НСИ\.ВидыРасходов +layer " || fail "no l
 echo "$all" | grep -Eq "^Демо\.ВидыРасходов +user interface" || fail "no screen in the filtered list: $all"
 echo "$all" | grep -q "^Демо\.Анкета " && fail "the filter should leave Демо.Анкета out: $all"
 "$vantor" --db "$db" show Демо.Анкета --all --tree 2>/dev/null; [ $? -eq 2 ] || fail "--all without --list accepted"
+# A layer whose rows lie in another database names the option it needs.
+all=$("$vantor" --db "$db" show --list --all Демо.Валюты) || fail "show --list --all Демо.Валюты exited $?"
+echo "$all" | grep -Eq "^Демо\.Валюты +layer +--user LOGIN +Валюты" || fail "the second database's layer needs --user: $all"
 # A mistyped layer of a screen: the nearest aliases.
 err=$("$vantor" --db "$db" show Демо.ЭкранАнкеты --layer Бюджет.Заявкии --tree 2>&1 >/dev/null); rc=$?
 [ $rc -eq 1 ] || fail "a mistyped layer of a screen exited $rc"

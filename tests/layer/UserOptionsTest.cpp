@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -256,11 +258,14 @@ class GenerateIdentifierDb : public dbtest::DbSuite {
 };
 
 TEST_F(GenerateIdentifierDb, AdvancesThroughTheGeneratorAndTheRemoteSelect) {
+  // Identifiers come from a block the connection reserved at once: the
+  // generator stands past the whole block after the first one.
   SetProcessCommandLine("/opt/host/tolvar.exe");
   std::int64_t a = GenerateIdentifier();
   std::int64_t b = GenerateIdentifier();
   EXPECT_GT(a, 0);
   EXPECT_EQ(b, a + 1);
+  EXPECT_EQ(Scalar("select Gen_Id(G_Shared, 0) from Single").AsInt64(), a + TIdBlocks::kFirstBlock - 1);
 
   SetProcessCommandLine("C:\\host\\Qwarta.exe");
   std::int64_t c = GenerateIdentifier();
@@ -270,12 +275,19 @@ TEST_F(GenerateIdentifierDb, AdvancesThroughTheGeneratorAndTheRemoteSelect) {
   EXPECT_EQ(GenerateIdentifier(), c + 1);
   EXPECT_EQ(qm->GetSource()->Value(0, "X"), Variant(5));
 
-  // A query manager set for the layers manager is used before the project's.
+  // A query manager set for the layers manager is used before the project's;
+  // its own block lies past the first connection's.
   auto other = NewManager();
   SetProjectQueryManager(other);
   EXPECT_EQ(GetProjectQueryManager(), other);
-  EXPECT_EQ(GenerateIdentifier(), c + 2);
-  EXPECT_EQ(Scalar("select Gen_Id(G_Shared, 0) from Single").AsInt64(), c + 2);
+  const std::int64_t d = GenerateIdentifier();
+  EXPECT_EQ(d, a + TIdBlocks::kFirstBlock);
+  EXPECT_EQ(Scalar("select Gen_Id(G_Shared, 0) from Single").AsInt64(), d + TIdBlocks::kFirstBlock - 1);
+
+  // Thousands of identifiers cost a handful of draws, all distinct.
+  std::set<std::int64_t> seen{a, b, c, c + 1, d};
+  for (int i = 0; i < 3000; ++i) EXPECT_TRUE(seen.insert(GenerateIdentifier()).second);
+  EXPECT_LT(Scalar("select Gen_Id(G_Shared, 0) from Single").AsInt64(), d + 3000 + TIdBlocks::kLargestBlock + 1);
 }
 
 }  // namespace

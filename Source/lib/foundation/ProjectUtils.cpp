@@ -239,34 +239,49 @@ std::string GetWindowsLoginName() {
   return Utf8Length(login) > 63 ? std::string() : login;
 }
 
+namespace {
+
+// Reserves count values of G_Shared at once and answers the last of them.
+std::int64_t DrawSharedIdentifiers(TQueryManager* qm, int count) {
+  if (IsKelv()) {
+    if (!qm) throw Exception("Не могу получить интерфейс IQueryManager");
+    struct Sink : TQueryManager::TRowSink {
+      int genColumn = -1;
+      std::vector<Variant> values;
+      void Columns(const std::vector<TDbColumn>& columns) override {
+        for (std::size_t i = 0; i < columns.size(); ++i)
+          if (SameText(columns[i].Name, "Gen")) genColumn = static_cast<int>(i);
+      }
+      void Row(const std::vector<Variant>& row) override {
+        values.push_back(genColumn >= 0 && genColumn < static_cast<int>(row.size()) ? row[genColumn] : Variant());
+      }
+    } sink;
+    qm->ProcessQuery("select Gen_Id(G_Shared, " + std::to_string(count) + ") Gen from Single", sink);
+    if (sink.values.size() != 1) throw Exception("uProjectUtils.GenerateIdentifier: RecordCount <> 1");
+    if (sink.genColumn < 0) throw Exception("uProjectUtils.GenerateIdentifier: нет поля Gen");
+    return sink.values.front().AsInt64();
+  }
+  Ptr<IProject> p = GetProjectItf();
+  Ptr<IGEN> gen = p ? p->Generator() : nullptr;
+  if (!gen) throw Exception("Не могу получить интерфейс IGEN");
+  Variant values = gen->Gen("G_Shared", count);
+  if (!values.IsArray() || values.ArrayCount() < 1) throw Exception("генератор вернул не массив значений");
+  return values.At(values.ArrayHigh()).AsInt64();
+}
+
+}  // namespace
+
 std::int64_t GenerateIdentifier() {
   try {
-    if (IsKelv()) {
-      Ptr<TQueryManager> qm = GetProjectQueryManager();
-      if (!qm) throw Exception("Не могу получить интерфейс IQueryManager");
-      struct Sink : TQueryManager::TRowSink {
-        int genColumn = -1;
-        std::vector<Variant> values;
-        void Columns(const std::vector<TDbColumn>& columns) override {
-          for (std::size_t i = 0; i < columns.size(); ++i)
-            if (SameText(columns[i].Name, "Gen")) genColumn = static_cast<int>(i);
-        }
-        void Row(const std::vector<Variant>& row) override {
-          values.push_back(genColumn >= 0 && genColumn < static_cast<int>(row.size()) ? row[genColumn] : Variant());
-        }
-      } sink;
-      qm->ProcessQuery("select Gen_Id(G_Shared, 1) Gen from Single", sink);
-      if (sink.values.size() != 1) throw Exception("uProjectUtils.GenerateIdentifier: RecordCount <> 1");
-      if (sink.genColumn < 0) throw Exception("uProjectUtils.GenerateIdentifier: нет поля Gen");
-      return sink.values.front().AsInt64();
-    }
-    Ptr<IProject> p = GetProjectItf();
-    Ptr<IGEN> gen = p ? p->Generator() : nullptr;
-    if (!gen) throw Exception("Не могу получить интерфейс IGEN");
-    Variant values = gen->Gen("G_Shared", 1);
-    if (!values.IsArray() || values.ArrayCount() < 1)
-      throw Exception("генератор вернул не массив значений");
-    return values.At(values.ArrayHigh()).AsInt64();
+    // Many new records in a row (an import, copied versions) cost a few
+    // draws: the values come from a block the project's connection
+    // reserved. A sequence gives one value per draw, so there each is drawn
+    // alone.
+    Ptr<TQueryManager> qm = GetProjectQueryManager();
+    if (!qm || qm->GetDialect() == TSqlDialect::Oracle || IsProjectDatabaseOracle(GetProjectItf().get()))
+      return DrawSharedIdentifiers(qm.get(), 1);
+    TQueryManager* raw = qm.get();
+    return qm->NewRecordIds().Next("G_Shared", [raw](int count) { return DrawSharedIdentifiers(raw, count); });
   } catch (const std::exception& e) {
     throw Exception(std::string("uProjectUtils.GenerateIdentifier: ошибка получения значения генератора G_Shared. ") +
                     e.what());

@@ -44,24 +44,38 @@ void CaptionColumns(TStaticSet* data) {
   }
 }
 
-// A column of numbers (a tax number, a code) as wide as its longest number,
-// so that every number shows whole. The cursor goes to the first row.
-void FitNumberColumns(TCoolGrid& grid, TStaticSet* data) {
+// Every column as wide as its longest value or its caption: a number (a
+// tax number, a code) shows whole, a text column takes no more room than
+// its texts need (up to a limit, past which a long name is cut as a table
+// cuts it). The cursor goes to the first row.
+void FitColumns(TCoolGrid& grid, TStaticSet* data) {
   if (!data || !data->Active()) return;
+  constexpr int kCharWidth = 8, kPadding = 16, kWidestText = 320;
   bool changed = false;
   for (int i = 0; i < data->FieldCount(); ++i) {
     TField* f = data->Fields(i);
-    if (f->DataType() == TFieldType::ftString) continue;
     TColumn* column = grid.ColumnByFieldName(f->FieldName());
     if (!column) continue;
-    std::size_t longest = 0;
+    std::size_t longest = Utf8Length(f->DisplayLabel().empty() ? f->FieldName() : f->DisplayLabel());
     for (data->First(); !data->Eof(); data->Next())
-      if (!f->IsNull()) longest = std::max(longest, f->DisplayText().size());
-    const int width = static_cast<int>(longest) * 8 + 16;
-    if (width > column->Width) column->Width = width, changed = true;
+      if (!f->IsNull()) longest = std::max(longest, Utf8Length(f->DisplayText()));
+    int width = static_cast<int>(longest) * kCharWidth + kPadding;
+    if (f->DataType() == TFieldType::ftString) width = std::min(width, kWidestText);
+    if (width != column->Width) column->Width = width, changed = true;
   }
   data->First();
   if (changed) grid.ColumnsChanged();
+}
+
+// The width of a dialog whose grid shows every column whole: the columns,
+// the row indicator, the vertical scroll bar and the margins; never less
+// than asked and no wider than a screen is.
+int WidthForColumns(const TCoolGrid& grid, int asked) {
+  constexpr int kIndicatorScrollBarAndMargins = 12 + 20 + 16 + 8;
+  constexpr int kWidest = 1200;
+  int columns = 0;
+  for (TColumn* c : grid.ActiveColumns()) columns += c->Width;
+  return std::clamp(columns + kIndicatorScrollBarAndMargins, asked, std::max(asked, kWidest));
 }
 
 std::int64_t IdOf(TStaticSet* data) {
@@ -90,7 +104,12 @@ TfHostHandBookSelect::TfHostHandBookSelect(const std::string& name, const std::s
   grid->SetReadOnly(true);
   CaptionColumns(data_.get());
   grid->SetDataSet(data_.get());
-  FitNumberColumns(*grid, data_.get());
+  FitColumns(*grid, data_.get());
+  if (const int fit = WidthForColumns(*grid, width); fit != width) {
+    width = fit;
+    SetBounds(200, 150, width, height);
+    grid->SetBounds(8, 8, width - 16, height - 51);
+  }
   // The answers side by side under the grid, at its right.
   NewButton(this, "btOK", "Ок", width - 168, height - 35, mrOk);
   NewButton(this, "btCancel", "Отмена", width - 85, height - 35, mrCancel);
@@ -151,7 +170,7 @@ TfOrgAccountSelect::TfOrgAccountSelect(IHandBookCollection& collection, const st
       collection_(collection),
       accFilter_(accFilter) {
   grid_->SetName("cgOrganizations");
-  grid_->SetBounds(8, 8, 624, 250);
+  grid_->SetBounds(8, 8, Width() - 16, 250);
   auto* label = new TLabel();
   label->SetName("lbAccounts");
   label->SetParent(this);
@@ -160,7 +179,7 @@ TfOrgAccountSelect::TfOrgAccountSelect(IHandBookCollection& collection, const st
   accGrid_ = new TCoolGrid();
   accGrid_->SetName("cgAccounts");
   accGrid_->SetParent(this);
-  accGrid_->SetBounds(8, 286, 624, 163);
+  accGrid_->SetBounds(8, 286, Width() - 16, 163);
   accGrid_->SetReadOnly(true);
   LoadAccounts();
   if (account > 0 && accounts_) accounts_->Locate("ID", Variant(account));
@@ -187,7 +206,7 @@ void TfOrgAccountSelect::LoadAccounts() {
   Ptr<TStaticSet> next = collection_.Accounts()->RecordsByFilter(filter);
   CaptionColumns(next.get());
   accGrid_->SetDataSet(next.get());
-  FitNumberColumns(*accGrid_, next.get());
+  FitColumns(*accGrid_, next.get());
   accounts_ = std::move(next);
 }
 

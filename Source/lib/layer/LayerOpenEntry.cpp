@@ -481,9 +481,20 @@ void SendRows(ILayer& layer, VtLayerRowSink sink, void* sinkContext, std::vector
       if (TField* f = shown->FindField(c.Field->FieldName())) c.Field = f;
   }
   TStaticSet& data = shown->Active() ? *shown : *layer.GetData();
+  // A register keeps its accounting date as the integer yyyymmdd; it is
+  // read as the date it is.
+  const TField* registerDate = nullptr;
+  if (const auto& isRegister = LayersManagerHooks().RegisterLayerSupported; isRegister && isRegister(layer.GetAlias()))
+    for (const TColumn& c : columns)
+      if (SameText(c.Field->FieldName(), "REG_DATE") && c.Field->DataType() == TFieldType::ftInteger)
+        registerDate = c.Field;
   for (data.First(); !data.Eof(); data.Next()) {
     for (const TColumn& c : columns) {
-      const std::string text = c.Field->IsNull() ? std::string() : c.Field->DisplayText();
+      std::string text = c.Field->IsNull() ? std::string() : c.Field->DisplayText();
+      if (c.Field == registerDate && !text.empty()) {
+        int date = 0;
+        if (TryStringToDateEx(text, date)) text = DateToStringEx(date);
+      }
       sink(1, text.c_str(), sinkContext);
     }
     sink(2, "", sinkContext);
