@@ -329,7 +329,7 @@ class TBoundExpr {
       // field never set) counts as 0, so that "F=dest.F|4" or "F=dest.F+X"
       // build on what the row holds; not where the formula tests it for null.
       const bool numeric = IsNumericType(f->DataType()) && !expr_->IsNullTested(static_cast<int>(i));
-      const bool amount = sumOfAmounts && !dest && numeric;
+      const bool amount = sumOfAmounts && !dest && numeric && IsAdditiveChain(text);
       binds_.push_back({f, dest, (dest && numeric) || amount});
       if (amount) amounts_.push_back(static_cast<int>(i));
     }
@@ -363,6 +363,18 @@ class TBoundExpr {
     bool dest;
     bool zeroIfNull;
   };
+  // A chain of fields, numbers and brackets joined by "+" and "-" only
+  // ("S+SUpdBefore+SUpd-SDist"): where nothing counts as 0 without changing
+  // what the formula means (a product or a quotient would).
+  static bool IsAdditiveChain(std::string_view text) {
+    for (unsigned char c : text) {
+      const bool ok = c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '_' || c == '$' || c == '.' || c == ' ' || c == '\t' || c == '+' || c == '-' || c == '(' ||
+                      c == ')';
+      if (!ok) return false;
+    }
+    return true;
+  }
   // True when every amount of the source row holds nothing.
   bool NoAmount(TRecordBuffer src) const {
     for (int i : amounts_)
@@ -392,11 +404,13 @@ class TBoundExpr {
   TField* field_ = nullptr;
   std::shared_ptr<const TCompiledExpr> expr_;
   std::vector<Bind_> binds_;
-  // In a sum over a formula of several amounts ("Sum(S+SUpd-SDist)") an
-  // amount of the source row that holds nothing adds nothing: it counts as
-  // 0, so that a row with no change yet still brings its base amount. A row
-  // whose amounts all hold nothing brings nothing (the sum skips it), as a
-  // plain Sum(S) does; a formula that tests a field for null keeps its null.
+  // In a sum over a chain of amounts ("Sum(S+SUpd-SDist)") an amount of the
+  // source row that holds nothing adds nothing: it counts as 0, so that a
+  // row with no change yet still brings its base amount. A row whose
+  // amounts all hold nothing brings nothing (the sum skips it), as a plain
+  // Sum(S) does; a field tested for null keeps its null, and other formulas
+  // (products, quotients, functions with several arguments) are left as
+  // they are.
   std::vector<int> amounts_;  // indexes of those source fields in binds_
 };
 

@@ -79,15 +79,15 @@ struct MtStep {
   int status = usUnmodified;
 };
 
-MtStep G(int from, int into, std::string mapping) { return {MtStep::Group, from, into, std::move(mapping)}; }
-MtStep PM(int from, int into, std::string list, int status = usUnmodified) {
+MtStep MtG(int from, int into, std::string mapping) { return {MtStep::Group, from, into, std::move(mapping)}; }
+MtStep MtPM(int from, int into, std::string list, int status = usUnmodified) {
   return {MtStep::PumpMapped, from, into, std::move(list), status};
 }
-MtStep P(int from, int into) { return {MtStep::Pump, from, into, ""}; }
-MtStep F(int set, std::string filter) { return {MtStep::Filter, -1, set, std::move(filter)}; }
-MtStep U(int set) { return {MtStep::Unfilter, -1, set, ""}; }
-MtStep I(int set, std::string index) { return {MtStep::Index, -1, set, std::move(index)}; }
-MtStep E(int set) { return {MtStep::Empty, -1, set, ""}; }
+MtStep MtP(int from, int into) { return {MtStep::Pump, from, into, ""}; }
+MtStep MtF(int set, std::string filter) { return {MtStep::Filter, -1, set, std::move(filter)}; }
+MtStep MtU(int set) { return {MtStep::Unfilter, -1, set, ""}; }
+MtStep MtI(int set, std::string index) { return {MtStep::Index, -1, set, std::move(index)}; }
+MtStep MtE(int set) { return {MtStep::Empty, -1, set, ""}; }
 
 struct MtCase {
   const char* title;
@@ -157,25 +157,25 @@ INSTANTIATE_TEST_SUITE_P(
         // Amendment rows laid onto a layer by kind.
         MtCase{"modified, base rows present: matched rows take the copy, none added",
                {{kMtLayer, kMtBase}, {kMtLayer, kMtCopy}},
-               {G(1, 0,
+               {MtG(1, 0,
                   "default=false;insert=false;keys=A,B,LayerVersion,LayerRef;A=A;B=B;S=S;LayerVersion=LayerVersion;"
                   "LayerRef=LayerRef;;UpdateStatus=1;UpdateGroupIndex=17;ID=ID")},
                0, kMtLayerShown, "a|15|1|17|900;b|20|0|~|101"},
         MtCase{"modified, no source data: unmatched copies are inserted",
                {{kMtLayer, kMtBase}, {kMtLayer, kMtCopy}},
-               {G(1, 0,
+               {MtG(1, 0,
                   "default=false;insert=true;keys=A,B,LayerVersion,LayerRef;A=A;B=B;S=S;LayerVersion=LayerVersion;"
                   "LayerRef=LayerRef;;UpdateStatus=1;UpdateGroupIndex=17;ID=ID")},
                0, kMtLayerShown, "a|15|1|17|900;b|20|0|~|101;c|7|1|17|901"},
         MtCase{"inserted: present rows untouched, absent ones added",
                {{kMtLayer, kMtBase}, {kMtLayer, kMtCopy}},
-               {G(1, 0,
+               {MtG(1, 0,
                   "default=false;update=false;keys=A,B,LayerVersion,LayerRef;A=A;B=B;S=S;LayerVersion=LayerVersion;"
                   "LayerRef=LayerRef;;UpdateStatus=2;UpdateGroupIndex=17;ID=ID")},
                0, kMtLayerShown, "a|10|0|~|100;b|20|0|~|101;c|7|2|17|901"},
         MtCase{"deleted: matched rows get only the three items",
                {{kMtLayer, kMtBase}, {kMtLayer, kMtCopy}},
-               {G(1, 0,
+               {MtG(1, 0,
                   "insert=false;default=false;keys=A,B,LayerVersion,LayerRef;UpdateStatus=3;UpdateGroupIndex=17;ID=ID")},
                0, kMtLayerShown, "a|10|3|17|900;b|20|0|~|101"},
         // Operation content: the operation's own fields onto its content rows.
@@ -183,54 +183,54 @@ INSTANTIATE_TEST_SUITE_P(
                {{"UpdateGroupIndex:i,Modif_ИДЗаявки:i,Операция:s,Заявка:s", {{17, 5, MtN, MtN}, {18, 5, MtN, MtN}}},
                 {"UpdateGroupIndex:i,Наименование:s", {{17, "оп17"}, {19, "оп19"}}},
                 {"Modif_ИДЗаявки:i,Номер:s", {{5, "З-5"}}}},
-               {G(1, 0, "keys=UpdateGroupIndex; insert=false; default=false; Операция=Наименование"),
-                G(2, 0, "keys=Modif_ИДЗаявки; insert=false; default=false; Заявка=Номер")},
+               {MtG(1, 0, "keys=UpdateGroupIndex; insert=false; default=false; Операция=Наименование"),
+                MtG(2, 0, "keys=Modif_ИДЗаявки; insert=false; default=false; Заявка=Номер")},
                0, "UpdateGroupIndex,Операция,Заявка", "17|оп17|З-5;18|~|З-5"},
         // Relative changes: sums of the content per key onto the layer.
         MtCase{"relative change: the content's sum adds to the layer's value",
                {{"A:s,B:s,S:f", {{"a", "b", 100.0}, {"a", "c", 1.0}}},
                 {"A:s,B:s,T:f", {{"a", "b", 5.0}, {"a", "b", -2.0}, {"x", "y", 3.0}}}},
-               {G(1, 0, "default=false;keys=A,B;A=A;B=B;S=sum(T)")},
+               {MtG(1, 0, "default=false;keys=A,B;A=A;B=B;S=sum(T)")},
                0, "A,B,S", "a|b|103;a|c|1;x|y|3"},
         MtCase{"note: matched rows take the content's texts, none added",
                {{"A:s,B:s,Прим:s,Прим2:s", {{"a", "b", "old", MtN}, {"a", "c", "keep", MtN}}},
                 {"A:s,B:s,Текст:s,Текст2:s", {{"a", "b", "new", "n2"}, {"z", "z", "x", "y"}}}},
-               {G(1, 0, "insert=false;default=false;keys=A,B;A=A;B=B;Прим=Текст,Прим2=Текст2")},
+               {MtG(1, 0, "insert=false;default=false;keys=A,B;A=A;B=B;Прим=Текст,Прим2=Текст2")},
                0, "A,B,Прим,Прим2", "a|b|new|n2;a|c|keep|~"},
         MtCase{"indexing: the percent field from the content, empty items around",
                {{"A:s,S:f,S_S:f", {{"a", 100.0, MtN}, {"b", 50.0, MtN}}}, {"A:s,S:f", {{"a", 10.0}, {"q", 1.0}}}},
-               {G(1, 0, "insert=false;default=false;keys=A;S_S=S;;A=A;;")},
+               {MtG(1, 0, "insert=false;default=false;keys=A;S_S=S;;A=A;;")},
                0, "A,S,S_S", "a|100|10;b|50|~"},
         MtCase{"map layer: rows of the given layer by ID",
                {{"ID:i,Name:s", {{1, "a"}}}, {"ID:i,Name:s", {{1, "A"}, {2, "b"}}}},
-               {G(1, 0, "keys=ID")},
+               {MtG(1, 0, "keys=ID")},
                0, "ID,Name", "1|A;2|b"},
         // Amendments table: the operations' sums into their column blocks.
         MtCase{"amendments table: a hidden key item is carried, not matched",
                {{"A1:s,A2:s,C1_opd_57:f", {{"x", "h", 1.0}}},
                 {"B1:s,B2:s,D1:f", {{"x", "h2", 5.0}, {"x", "h3", 2.0}, {"y", "h", 4.0}}}},
-               {G(1, 0, "insert=true;default=false;keys=A1;A1=B1;A2=B2;C1_opd_57=Sum(D1)")},
+               {MtG(1, 0, "insert=true;default=false;keys=A1;A1=B1;A2=B2;C1_opd_57=Sum(D1)")},
                0, "A1,A2,C1_opd_57", "x|h2|8;y|h|4"},
         MtCase{"amendments table: next version and next version with amendments",
                {{"K:s,_Сумма:f,_Сумма1:f,_Сумма2:f,_СуммаПопр:f,_Сумма1Попр:f,_Сумма2Попр:f",
                  {{"a", MtN, MtN, MtN, MtN, MtN, MtN}}},
                 {"K:s,Сумма:f,Сумма1:f,Сумма2:f", {{"a", 1.0, 2.0, 3.0}, {"a", 1.0, 1.0, 1.0}, {"b", 5.0, 6.0, 7.0}}}},
-               {G(1, 0, "insert=true;default=false;keys=K;K=K;_Сумма=Sum(Сумма);_Сумма1=Sum(Сумма1);_Сумма2=Sum(Сумма2)"),
-                G(1, 0,
+               {MtG(1, 0, "insert=true;default=false;keys=K;K=K;_Сумма=Sum(Сумма);_Сумма1=Sum(Сумма1);_Сумма2=Sum(Сумма2)"),
+                MtG(1, 0,
                   "insert=true;default=false;keys=K;K=K;_СуммаПопр=Sum(Сумма);_Сумма1Попр=Sum(Сумма1);"
                   "_Сумма2Попр=Sum(Сумма2)")},
                0, "K,_Сумма,_Сумма1,_Сумма2,_СуммаПопр,_Сумма2Попр", "a|2|3|4|2|4;b|5|6|7|5|7"},
         MtCase{"amendments table: no next-version keys, rows are appended as they come",
                {{"K:s,_Сумма:f", {{"a", 1.0}}}, {"K:s,Сумма:f", {{"a", 2.0}}}},
-               {G(1, 0, "insert=true;default=false;")},
+               {MtG(1, 0, "insert=true;default=false;")},
                0, "K,_Сумма", "a|1;~|~"},
         MtCase{"amendments table: the working set of an indexing operation",
                {{"КодБК:s,Год:i,Сумма:f,Прим:s", {{"101", 2025, 5.0, "p"}, {"102", 2025, 7.0, "q"}}},
                 {"КодБК:s,Год:i,Сумма:f,Прим:s", {}},
                 {"КодБК:s,Год:i,Сумма:f,_op_sumСумма_1:f",
                  {{"101", 2025, 100.0, 3.0}, {"101", 2025, 50.0, 4.0}, {"103", 2025, 1.0, 1.0}}}},
-               {PM(0, 1, "КодБК=КодБК,Год=Год,*=-"),
-                G(2, 1, "default=false;Insert=false;keys=КодБК,Год;КодБК=КодБК;Год=Год;Сумма=Sum(_op_sumСумма_1)")},
+               {MtPM(0, 1, "КодБК=КодБК,Год=Год,*=-"),
+                MtG(2, 1, "default=false;Insert=false;keys=КодБК,Год;КодБК=КодБК;Год=Год;Сумма=Sum(_op_sumСумма_1)")},
                1, "КодБК,Год,Сумма,Прим", "101|2025|7|~;102|2025|~|~"}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -239,24 +239,24 @@ INSTANTIATE_TEST_SUITE_P(
         MtCase{"source of a summary form: formatted keys, a designation constant and a sum",
                {{"КодБК:s,Год:i,Ист:s,Сумма:f", {}},
                 {"КодБК:s,Год:i,СуммаИсх:f", {{"101", 2025, 10.0}, {"101", 2025, 5.0}, {"102", 2025, 1.0}}}},
-               {G(1, 0, ";keys=КодБК,Год,Ист;КодБК=КодБК;Год=Год;Ист='A';Сумма=sum(СуммаИсх)")},
+               {MtG(1, 0, ";keys=КодБК,Год,Ист;КодБК=КодБК;Год=Год;Ист='A';Сумма=sum(СуммаИсх)")},
                0, "КодБК,Год,Ист,Сумма", "101|2025|A|15;102|2025|A|1"},
         MtCase{"formatted star keys: every row as it comes",
                {{"КодБК:s,Сумма:f", {}}, {"КодБК:s,Сумма:f", {{"101", 1.0}, {"101", 2.0}}}},
-               {G(1, 0, ";keys=*")},
+               {MtG(1, 0, ";keys=*")},
                0, "КодБК,Сумма", "101|1;101|2"},
         MtCase{"record links of the calculation rows re-pointed to the new summary row",
                {{"LeftID:i,LeftVersion:i,RightID:i", {{7, 1, 100}, {8, 1, 101}, {7, 1, 102}}}},
-               {F(0, "LeftID=7"), G(-1, 0, "LeftID=42; LeftVersion=3;"), U(0)},
+               {MtF(0, "LeftID=7"), MtG(-1, 0, "LeftID=42; LeftVersion=3;"), MtU(0)},
                0, "LeftID,LeftVersion,RightID", "42|3|100;8|1|101;42|3|102"},
         MtCase{"link dataset moved to the summary layer",
                {{"LeftLayer:i,RightID:i", {{5, 1}, {6, 2}}}},
-               {F(0, "LeftLayer=5"), G(-1, 0, "LeftLayer=9"), U(0)},
+               {MtF(0, "LeftLayer=5"), MtG(-1, 0, "LeftLayer=9"), MtU(0)},
                0, "LeftLayer,RightID", "9|1;6|2"},
         MtCase{"balancing of summary forms: distributed sums, no rows added",
                {{"КодБК:s,Сумма:f,СуммаDist:f,Сумма1:f,Сумма1Dist:f", {{"101", MtN, MtN, MtN, MtN}, {"109", 1.0, MtN, 1.0, MtN}}},
                 {"КодБК:s,Сумма:f,Сумма1:f", {{"101", 30.0, 3.0}, {"102", 5.0, 5.0}}}},
-               {G(1, 0, "insert=false;default=false;keys=КодБК;СуммаDist=Сумма;Сумма1Dist=Сумма1")},
+               {MtG(1, 0, "insert=false;default=false;keys=КодБК;СуммаDist=Сумма;Сумма1Dist=Сумма1")},
                0, "КодБК,СуммаDist,Сумма1Dist", "101|30|3;109|~|~"}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -264,26 +264,26 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MtCase{"first preparation marks every row a visible-less child",
                {{kMtSplit, {{1, "101", 10.0, MtN, MtN, MtN, MtN, MtN}, {2, "102", 20.0, 1, 1, 1, 1, 1}}}},
-               {G(-1, 0, "Поле_Статус= 0;Статус_в_группе= 2;Поле_Видимость= 0;Поле_Состояние= -1")},
+               {MtG(-1, 0, "Поле_Статус= 0;Статус_в_группе= 2;Поле_Видимость= 0;Поле_Состояние= -1")},
                0, kMtSplitShown, "1|101|10|0|2|~|0|-1;2|102|20|0|2|1|0|-1"},
         MtCase{"splitting one source row: children, remainder and header of its group",
                {{kMtSplit,
                  {{1, "101", 10.0, 0, 2, MtN, 0, -1}, {2, "102", 20.0, 0, 2, MtN, 0, -1}, {3, "101", 5.0, 0, 2, MtN, 0, -1}}},
                 {"ID:i,КодБК:s,Сумма:f", {{50, "101", 100.0}}}},
-               {F(0, "(КодБК=101)"),
-                G(-1, 0, "Группа= 4;Статус_в_группе= 2;Поле_Видимость= 0;Поле_Состояние= -1"),
-                F(0, "(Группа=4)and(Статус_в_группе=3)"),
-                G(1, 0,
+               {MtF(0, "(КодБК=101)"),
+                MtG(-1, 0, "Группа= 4;Статус_в_группе= 2;Поле_Видимость= 0;Поле_Состояние= -1"),
+                MtF(0, "(Группа=4)and(Статус_в_группе=3)"),
+                MtG(1, 0,
                   "keys = ID;Сумма=Сумма;КодБК=КодБК;Группа= 4;Статус_в_группе= 3;Поле_Видимость= 1;Поле_Состояние= -1"),
-                F(0, "(Группа=4)and(Статус_в_группе=1)"),
-                G(1, 0,
+                MtF(0, "(Группа=4)and(Статус_в_группе=1)"),
+                MtG(1, 0,
                   "keys = ID;Сумма=Сумма;КодБК=КодБК;Группа= 4;Статус_в_группе= 1;Поле_Видимость= 1;Поле_Состояние= 1"),
-                I(0, "Группа;Статус_в_группе"), F(0, "Поле_Видимость='1'")},
+                MtI(0, "Группа;Статус_в_группе"), MtF(0, "Поле_Видимость='1'")},
                0, kMtSplitShown, "50|101|100|~|1|4|1|1;50|101|100|~|3|4|1|-1"},
         MtCase{"splitting: a classification value compared with ''",
                {{kMtSplit, {{1, "101", 10.0, 0, 2, MtN, 0, -1}, {2, "", 20.0, 0, 2, MtN, 0, -1}, {3, MtN, 5.0, 0, 2, MtN, 0, -1}}}},
-               {F(0, "(КодБК='')"), G(-1, 0, "Группа= 6;Статус_в_группе= 2;Поле_Видимость= 0;Поле_Состояние= -1"), U(0),
-                I(0, "Группа;Статус_в_группе;Поле_Статус")},
+               {MtF(0, "(КодБК='')"), MtG(-1, 0, "Группа= 6;Статус_в_группе= 2;Поле_Видимость= 0;Поле_Состояние= -1"), MtU(0),
+                MtI(0, "Группа;Статус_в_группе;Поле_Статус")},
                0, "ID,Группа", "1|~;3|~;2|6"}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -291,18 +291,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MtCase{"basis regrouped by its keys after reopening",
                {{"K:s,Сумма:f,Прим:s", {{"a", 10.0, "n1"}, {"a", 5.0, "n2"}, {"b", 1.0, "n3"}}}, {"K:s,Сумма:f,Прим:s", {}}},
-               {P(0, 1), E(0), G(1, 0, "insert=true;keys=K;K=K;Сумма=Sum(Сумма)")},
+               {MtP(0, 1), MtE(0), MtG(1, 0, "insert=true;keys=K;K=K;Сумма=Sum(Сумма)")},
                0, "K,Сумма,Прим", "a|15|n1;b|1|n3"},
         MtCase{"requests before: a hidden key set to its constant, rows counted",
                {{"K:s,H:i,S:f,SUpdBefore:f,Count:i", {{"a", 0, 100.0, MtN, 1}}},
                 {"K:s,H:i,S:f", {{"a", 7, 5.0}, {"a", 8, 2.0}, {"c", 1, 4.0}}}},
-               {G(1, 0, "default=false;insert=true;keys=K;K=K;H=0;SUpdBefore=Sum(S);Count=Sum(1)")},
+               {MtG(1, 0, "default=false;insert=true;keys=K;K=K;H=0;SUpdBefore=Sum(S);Count=Sum(1)")},
                0, "K,H,S,SUpdBefore,Count", "a|0|100|7|3;c|0|~|4|1"},
         MtCase{"computed sums recalculated from a copy, without a lower basis",
                {{kMtBasis, {{"a", 100.0, 1.0, MtN, 2.0, MtN, 3.0, MtN, MtN, MtN}, {"b", 50.0, MtN, MtN, MtN, MtN, MtN, MtN, MtN, MtN}}},
                 {kMtBasis, {}}},
-               {P(0, 1),
-                G(1, 0,
+               {MtP(0, 1),
+                MtG(1, 0,
                   "insert=false;default=false;keys=K;K=K;СуммаEndBefore=Sum(Сумма+СуммаUpdBefore);"
                   "СуммаEnd=Sum(Сумма+СуммаUpdBefore+СуммаUpd);"
                   "СуммаEndAfter=Sum(Сумма+СуммаUpdBefore+СуммаUpd+СуммаUpdAfter)")},
@@ -310,8 +310,8 @@ INSTANTIATE_TEST_SUITE_P(
         MtCase{"computed sums recalculated from a copy, with a lower basis",
                {{kMtBasis, {{"a", 100.0, 1.0, MtN, 2.0, MtN, 3.0, MtN, 40.0, MtN}, {"b", 50.0, MtN, MtN, MtN, MtN, MtN, MtN, MtN, MtN}}},
                 {kMtBasis, {}}},
-               {P(0, 1),
-                G(1, 0,
+               {MtP(0, 1),
+                MtG(1, 0,
                   "insert=false;default=false;keys=K;K=K;СуммаEndBefore=Sum(Сумма+СуммаUpdBefore);"
                   "СуммаEnd=Sum(Сумма+СуммаUpdBefore+СуммаUpd);"
                   "СуммаEndAfter=Sum(Сумма+СуммаUpdBefore+СуммаUpd+СуммаUpdAfter);"
@@ -323,11 +323,11 @@ INSTANTIATE_TEST_SUITE_P(
                 {"X:s,Y:s,Сумма:f,ID:i,UpdateGroupIndex:i", {{"a", "1", 5.0, 900, 17}, {"c", "1", 4.0, 902, 17}}},
                 {"A:s,B:s,СуммаEndAfter:f,Count:i,CntRecFromNextBasis:i",
                  {{"a", "1", 30.0, 2, 1}, {"b", "1", 20.0, 1, 1}, {"a", "1", 5.0, 1, MtN}}}},
-               {G(1, 0,
+               {MtG(1, 0,
                   "default=false;keys=A,B;A=X;B=Y;СуммаUpd=Sum(Сумма);Count=Sum(1);ID=ID;LayerVersion=LayerVersion;"
                   "LayerRef=LayerRef;UpdateGroupIndex=UpdateGroupIndex"),
-                F(2, "(Count > CntRecFromNextBasis)"),
-                G(2, 0,
+                MtF(2, "(Count > CntRecFromNextBasis)"),
+                MtG(2, 0,
                   "default=false;keys=A,B;A=A;B=B;СуммаDist=Sum(СуммаEndAfter);Count=Sum(Count);"
                   "CntRecFromNextBasis=Sum(Count)")},
                0, "A,B,Сумма,СуммаUpd,Count,ID,UpdateGroupIndex,СуммаDist,CntRecFromNextBasis",
@@ -335,29 +335,29 @@ INSTANTIATE_TEST_SUITE_P(
         MtCase{"one edited operation-data row merged with its status",
                {{"K:s,СуммаUpd:f,Count:i", {{"a", 1.0, 2}}},
                 {"ID:i,K:s,Сумма:f", {{900, "a", 5.0}, {901, "b", 7.0}}}},
-               {F(1, "id=901"),
-                G(1, 0, "default=false;keys=K;K=K;СуммаUpd=Sum(Сумма);Count=Sum(1);$updatestatus=2")},
+               {MtF(1, "id=901"),
+                MtG(1, 0, "default=false;keys=K;K=K;СуммаUpd=Sum(Сумма);Count=Sum(1);$updatestatus=2")},
                0, "K,СуммаUpd,Count", "a|1|2;b|7|1", "02"},
         MtCase{"equalizing by detail: the detail's parameters onto the basis",
                {{"A:s,Прим:s", {{"a", MtN}, {"b", MtN}}}, {"X:s,Прим:s", {{"a", "p"}, {"z", "q"}}}},
-               {G(1, 0, "insert=false;default=false;keys=A;A=X;Прим=Прим")},
+               {MtG(1, 0, "insert=false;default=false;keys=A;A=X;Прим=Прим")},
                0, "A,Прим", "a|p;b|~"},
         MtCase{"indexing: base before the operation, then the earlier operations",
                {{"A:s,B:s,Сумма:f,Сумма1:f,Сумма2:f", {{"a", "1", MtN, MtN, MtN}, {"b", "1", MtN, MtN, MtN}}},
                 {"X:s,Y:s,СуммаEndBefore:f,Сумма1EndBefore:f,Сумма2EndBefore:f",
                  {{"a", "1", 100.0, 110.0, 120.0}, {"q", "1", 1.0, 1.0, 1.0}}},
                 {"A:s,B:s,Сумма:f,Сумма1:f,Сумма2:f", {{"a", "1", 5.0, 6.0, 7.0}, {"a", "1", 1.0, 1.0, 1.0}}}},
-               {G(1, 0,
+               {MtG(1, 0,
                   "default=false;Insert=false;keys=A,B;A=X;B=Y;Сумма=Sum(СуммаEndBefore);Сумма1=Sum(Сумма1EndBefore);"
                   "Сумма2=Sum(Сумма2EndBefore)"),
-                G(2, 0, "default=false;Insert=false;keys=A,B;Сумма=Sum(Сумма);Сумма1=Sum(Сумма1);Сумма2=Sum(Сумма2)")},
+                MtG(2, 0, "default=false;Insert=false;keys=A,B;Сумма=Sum(Сумма);Сумма1=Sum(Сумма1);Сумма2=Sum(Сумма2)")},
                0, "A,B,Сумма,Сумма1,Сумма2", "a|1|106|117|128;b|1|~|~|~"},
         MtCase{"indexing by years and equalizing: the base values set, not added",
                {{"A:s,B:s,Сумма:f,Сумма1:f,Сумма2:f", {{"a", "1", 9.0, 9.0, 9.0}}},
                 {"X:s,Y:s,Сумма:f,Сумма1:f,Сумма2:f,СуммаNotDist:f,Сумма1NotDist:f,Сумма2NotDist:f",
                  {{"a", "1", 1.0, 2.0, 3.0, 4.0, 5.0, 6.0}}}},
-               {G(1, 0, "default=false;Insert=false;keys=A,B;A=X;B=Y;Сумма=Сумма;Сумма1=Сумма1;Сумма2=Сумма2"),
-                G(1, 0,
+               {MtG(1, 0, "default=false;Insert=false;keys=A,B;A=X;B=Y;Сумма=Сумма;Сумма1=Сумма1;Сумма2=Сумма2"),
+                MtG(1, 0,
                   "default=false;Insert=false;keys=A,B;A=X;B=Y;Сумма=СуммаNotDist;Сумма1=Сумма1NotDist;"
                   "Сумма2=Сумма2NotDist")},
                0, "A,B,Сумма,Сумма1,Сумма2", "a|1|4|5|6"},
@@ -365,35 +365,35 @@ INSTANTIATE_TEST_SUITE_P(
                {{"K:s,ID:i,Сумма:f,Сумма1:f", {{"a", MtN, MtN, MtN}, {"b", MtN, MtN, MtN}}},
                 {"K:s,СуммаEnd:f,Сумма1End:f", {{"a", 10.0, 1.0}, {"a", 5.0, 2.0}, {"b", 1.0, 1.0}, {"z", 7.0, 7.0}}},
                 {"K:s,ID:i,Сумма:f,Сумма1:f", {}}},
-               {G(1, 0, "Insert=false;default=false;keys=K;Сумма=Sum(СуммаEnd);Сумма1=Sum(Сумма1End)"), P(0, 2), E(0),
-                G(2, 0, "Insert=true;default=false;keys=ID;Сумма=Sum(Сумма);Сумма1=Sum(Сумма1)")},
+               {MtG(1, 0, "Insert=false;default=false;keys=K;Сумма=Sum(СуммаEnd);Сумма1=Sum(Сумма1End)"), MtP(0, 2), MtE(0),
+                MtG(2, 0, "Insert=true;default=false;keys=ID;Сумма=Sum(Сумма);Сумма1=Sum(Сумма1)")},
                0, "K,ID,Сумма,Сумма1", "~|~|16|4"},
         MtCase{"equalizing: shares refilled with only the mapped fields",
                {{"K:s,ВесСумма:f,ВесСумма1:f,ВесСумма2:f,Сумма:f", {{"a", 0.5, 0.25, 1.0, 99.0}}},
                 {"K:s,ВесСумма:f,ВесСумма1:f,ВесСумма2:f,Сумма:f", {{"x", 1.0, 1.0, 1.0, 1.0}}}},
-               {E(1), PM(0, 1, "K=K,ВесСумма=ВесСумма,ВесСумма1=ВесСумма1,ВесСумма2=ВесСумма2,*=-")},
+               {MtE(1), MtPM(0, 1, "K=K,ВесСумма=ВесСумма,ВесСумма1=ВесСумма1,ВесСумма2=ВесСумма2,*=-")},
                1, "K,ВесСумма,ВесСумма1,ВесСумма2,Сумма", "a|0.5|0.25|1|~", "0"},
         MtCase{"selection of rows: keys only, one row per distinct key",
                {{"A:s,B:s,Сумма:f", {}}, {"X:s,Y:s,Сумма:f", {{"a", "1", 5.0}, {"a", "1", 6.0}, {"b", "2", 7.0}}}},
-               {G(1, 0, "default=false;keys=A,B;A=X;B=Y")},
+               {MtG(1, 0, "default=false;keys=A,B;A=X;B=Y")},
                0, "A,B,Сумма", "a|1|~;b|2|~"},
         MtCase{"operation copy with only the key fields",
                {{"A:s,B:s,Сумма:f", {{"a", "1", 5.0}}}, {"A:s,B:s,Сумма:f", {}}},
-               {PM(0, 1, "A=A,B=B,*=-")},
+               {MtPM(0, 1, "A=A,B=B,*=-")},
                1, "A,B,Сумма", "a|1|~", "0"},
         MtCase{"balances: revenues, sources and expenditures by year; the limit adds two sources",
                {{"Год:i,Доходы:f,Источники:f,Расходы:f,Лимит:f,Сумма:f", {}},
                 {"СуммаEndAfter:f,Сумма1EndAfter:f", {{10.0, 20.0}, {1.0, 2.0}}},
                 {"СуммаEndAfter:f,Сумма1EndAfter:f", {{100.0, 200.0}}},
                 {"СуммаEndAfter:f,Сумма1EndAfter:f,Сумма:f", {{3.0, 4.0, 9.0}}}},
-               {G(1, 0, "default=false;keys=Год;Год=2025;Доходы=Sum(СуммаEndAfter)"),
-                G(1, 0, "default=false;keys=Год;Год=2026;Доходы=Sum(Сумма1EndAfter)"),
-                G(2, 0, "default=false;keys=Год;Год=2025;Источники=Sum(СуммаEndAfter)"),
-                G(3, 0, "default=false;keys=Год;Год=2025;Расходы=Sum(Сумма)"),
-                G(1, 0, "default=false;keys=Год;Год=2025;Лимит=Sum(СуммаEndAfter)"),
-                G(2, 0, "default=false;keys=Год;Год=2025;Лимит=Sum(СуммаEndAfter)"),
-                G(3, 0, "default=false;keys=Год;Год=2025;Сумма=Sum(СуммаEndAfter)"),
-                G(3, 0, "default=false;keys=Год;Год=2026;Сумма=Sum(Сумма1EndAfter)")},
+               {MtG(1, 0, "default=false;keys=Год;Год=2025;Доходы=Sum(СуммаEndAfter)"),
+                MtG(1, 0, "default=false;keys=Год;Год=2026;Доходы=Sum(Сумма1EndAfter)"),
+                MtG(2, 0, "default=false;keys=Год;Год=2025;Источники=Sum(СуммаEndAfter)"),
+                MtG(3, 0, "default=false;keys=Год;Год=2025;Расходы=Sum(Сумма)"),
+                MtG(1, 0, "default=false;keys=Год;Год=2025;Лимит=Sum(СуммаEndAfter)"),
+                MtG(2, 0, "default=false;keys=Год;Год=2025;Лимит=Sum(СуммаEndAfter)"),
+                MtG(3, 0, "default=false;keys=Год;Год=2025;Сумма=Sum(СуммаEndAfter)"),
+                MtG(3, 0, "default=false;keys=Год;Год=2026;Сумма=Sum(Сумма1EndAfter)")},
                0, "Год,Доходы,Источники,Расходы,Лимит,Сумма", "2025|11|100|9|111|3;2026|22|~|~|~|4"}));
 
 // ---------------------------------------------------------------------------
@@ -488,14 +488,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"101", MtN, "", 1}, {"101", 2025, "", 2}, {"102", MtN, "", 3}, {"101", MtN, "x", 4}},
                    " (КодБК=\"101\") and (Год is null) and (Пусто=\"\") ", "", "ID", "1"}));
 
-// In a sum of several amounts an empty amount adds nothing; a row whose
-// amounts are all empty is skipped, and a formula that tests for null
-// still sees the null.
+// In a sum of a chain of amounts an empty amount adds nothing; a row whose
+// amounts are all empty is skipped; a formula that tests for null still
+// sees the null, and a quotient or a text is left as it is.
 TEST(MappingTexts, EmptyAmountsInASumOfAmounts) {
   Ptr<TStaticSet> src = MtMakeSet("K:s,S:f,U:i,Имя:s", {{"a", MtN, MtN, "x"}, {"a", 2.0, MtN, MtN}, {"b", MtN, MtN, "y"}});
-  Ptr<TStaticSet> dst = MtMakeSet("K:s,S:f,N:i,Имя:s", {});
-  dst->GroupData(src.get(), "keys=K;default=false;S=Sum(S-U);N=Sum(IIF(S is null, 1, 0));Имя=Sum(Имя+\"$\")");
-  EXPECT_EQ(MtDump(*dst, "K,S,N,Имя"), "a|2|1|x$;b|~|1|y$");
+  Ptr<TStaticSet> dst = MtMakeSet("K:s,S:f,N:i,Имя:s,Q:f", {});
+  dst->GroupData(src.get(),
+                 "keys=K;default=false;S=Sum(-(S-U)+0);N=Sum(IIF(S is null, 1, 0));Имя=Sum(Имя+\"$\");Q=Sum(S/U)");
+  EXPECT_EQ(MtDump(*dst, "K,S,N,Имя,Q"), "a|-2|1|x$|~;b|~|1|y$|~");
 }
 
 // The record store's order of the balancing rows and a lookup by the key
