@@ -301,7 +301,10 @@ class TBoundExpr {
  public:
   enum class Kind { Const, SourceField, TargetField, Formula };
 
-  void Bind(const std::string& text, TStaticSet* source, TStaticSet& target, const char* method) {
+  // sumOfAmounts: the expression is summed over the group (a Sum item); see
+  // amounts_ below.
+  void Bind(const std::string& text, TStaticSet* source, TStaticSet& target, const char* method,
+            bool sumOfAmounts = false) {
     if (IsPlainName(text)) {
       if (TField* f = resolve(text, source, target, side_)) {
         field_ = f;
@@ -325,8 +328,10 @@ class TBoundExpr {
       // A number of the target row that holds nothing yet (a new row, or a
       // field never set) counts as 0, so that "F=dest.F|4" or "F=dest.F+X"
       // build on what the row holds; not where the formula tests it for null.
-      const bool zero = dest && IsNumericType(f->DataType()) && !expr_->IsNullTested(static_cast<int>(i));
-      binds_.push_back({f, dest, zero});
+      const bool numeric = IsNumericType(f->DataType()) && !expr_->IsNullTested(static_cast<int>(i));
+      const bool amount = sumOfAmounts && !dest && numeric && IsAdditiveChain(text);
+      binds_.push_back({f, dest, (dest && numeric) || amount});
+      if (amount) amounts_.push_back(static_cast<int>(i));
     }
   }
 
@@ -336,6 +341,7 @@ class TBoundExpr {
       case Kind::SourceField: return ReadBuf(field_, src);
       case Kind::TargetField: return ReadBuf(field_, dst);
       case Kind::Formula:
+        if (!amounts_.empty() && NoAmount(src)) return Variant();
         return expr_->Evaluate([&](int i) {
           const Bind_& b = binds_[static_cast<std::size_t>(i)];
           Variant v = ReadBuf(b.field, b.dest ? dst : src);
@@ -357,6 +363,24 @@ class TBoundExpr {
     bool dest;
     bool zeroIfNull;
   };
+  // A chain of fields, numbers and brackets joined by "+" and "-" only
+  // ("S+SUpdBefore+SUpd-SDist"): where nothing counts as 0 without changing
+  // what the formula means (a product or a quotient would).
+  static bool IsAdditiveChain(std::string_view text) {
+    for (unsigned char c : text) {
+      const bool ok = c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '_' || c == '$' || c == '.' || c == ' ' || c == '\t' || c == '+' || c == '-' || c == '(' ||
+                      c == ')';
+      if (!ok) return false;
+    }
+    return true;
+  }
+  // True when every amount of the source row holds nothing.
+  bool NoAmount(TRecordBuffer src) const {
+    for (int i : amounts_)
+      if (!ReadBuf(binds_[static_cast<std::size_t>(i)].field, src).IsClear()) return false;
+    return true;
+  }
   static bool IsNumericType(TFieldType t) {
     return t == TFieldType::ftInteger || t == TFieldType::ftLargeint || t == TFieldType::ftFloat ||
            t == TFieldType::ftCurrency;
@@ -380,6 +404,14 @@ class TBoundExpr {
   TField* field_ = nullptr;
   std::shared_ptr<const TCompiledExpr> expr_;
   std::vector<Bind_> binds_;
+  // In a sum over a chain of amounts ("Sum(S+SUpd-SDist)") an amount of the
+  // source row that holds nothing adds nothing: it counts as 0, so that a
+  // row with no change yet still brings its base amount. A row whose
+  // amounts all hold nothing brings nothing (the sum skips it), as a plain
+  // Sum(S) does; a field tested for null keeps its null, and other formulas
+  // (products, quotients, functions with several arguments) are left as
+  // they are.
+  std::vector<int> amounts_;  // indexes of those source fields in binds_
 };
 
 struct TBoundItem {
@@ -794,7 +826,7 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
     if (bi.agg != TGroupAggregate::None && mi.Expression == "*") {
       bi.countRows = true;
     } else {
-      bi.expr.Bind(mi.Expression, source, *this, kMethod);
+      bi.expr.Bind(mi.Expression, source, *this, kMethod, bi.agg == TGroupAggregate::Sum);
       if (bi.agg == TGroupAggregate::Count && bi.expr.IsConst() && !bi.expr.ConstValue().IsClear()) bi.countRows = true;
     }
     if (bi.agg != TGroupAggregate::None) bi.slot = slots++;

@@ -11,6 +11,9 @@
 // a negated field, a "+" chain, any formula of the formula language
 // ("dest.F" reads the target row's own F), or one aggregate over the group:
 // Sum, Min, Max, Count, List (any case; Sum(1) and Count(*) count rows).
+// In Sum over a chain of "+" and "-" a numeric source field that holds
+// nothing counts as 0 ("Sum(S+SUpd)" brings S where SUpd is empty); a row
+// whose numeric fields all hold nothing adds nothing.
 // A key A that an item A=B names takes its group value from B.
 // Every row of the target's view whose key equals a group's key is updated
 // (with an empty key list: the first row of the view); a group that matches
