@@ -82,8 +82,8 @@ Options:
                     of the amendment register's operations) on the base rows
                     by the layer's keys, one after another, and print their
                     UpdateStatus (1 changed, 2 added, 3 deleted) and
-                    UpdateGroupIndex (the operation); a plain open reads the
-                    base rows only, --ctx
+                    UpdateGroupIndex (the operation); --where then names key
+                    fields only; a plain open reads the base rows only, --ctx
                     '$Modification.ВыбратьПоправкиСОсновнымиДанными=1' both
 With one ALIAS only:
   --record-links    list the links of the rows found
@@ -112,10 +112,10 @@ Options:
   --delete          delete the rows found (no --set) when the layer allows it
   --operation N     save the changes as amendment rows of operation N (an
                     identifier of the amendment register's operations): the
-                    rows are found with N's rows laid on; a changed row
-                    becomes N's copy of it, a deleted one N's deletion
-                    marker, a new one N's added row; base rows stay as
-                    they are
+                    rows are found by key fields (--where) with N's rows
+                    laid on; a changed row becomes N's copy of it, a deleted
+                    one N's deletion marker, a new one N's added row; base
+                    rows stay as they are
   --record-link ALIAS2:ID[,ID]
                     link the rows found with records of ALIAS2
   --type N          the link type of --record-link

@@ -60,6 +60,11 @@ expect "^4 +1 +40\.00 +2 +8661102$"
 refuse "^2 +1 +250\.00"
 expect "^rows: 8$"
 
+# Under an operation rows are found by key fields only.
+out=$("$vantor" --db "$db" edit $layer --operation 8661102 --where Сумма=300 --set Сумма=1 2>&1)
+[ $? -eq 1 ] || fail "edit --operation by a non-key field did not exit 1"
+expect "поле Сумма не ключевое"
+
 # Deletion markers hidden in the formed rows.
 out=$("$vantor" --db "$db" open $layer --ctx '$Modification.ВыбратьПоправкиСОсновнымиДанными=1' \
   --ctx '$Modification.НеПоказыватьУдаленные=1') || fail "open without markers exited $?"

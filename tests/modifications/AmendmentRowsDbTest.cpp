@@ -26,6 +26,7 @@
 #include "platform/host/Project.h"
 #include "platform/host/Variables.h"
 #include "platform/itf/Controller.h"
+#include "platform/itf/Delegates.h"
 #include "support/DemoManagerCase.h"
 
 namespace vt {
@@ -159,6 +160,67 @@ TEST_F(AmendmentRowsDbTest, UnitRegistersItsNamesWiresLayerDataLayersAndListsThe
   ASSERT_EQ(pending.size(), 6u);
   EXPECT_EQ(pending.front(), "РеестрПоправок.Документы.РедактироватьПоправкиВМодальномОкне");
   EXPECT_EQ(pending.back(), "Платформа.Поправки.ПолучениеИндексаКартинкиПоправки");
+}
+
+// The handlers of one class connected to an event of the layer.
+template <class T>
+std::vector<IController*> HandlersOfAmendmentRows(ILayer& layer, const char* event) {
+  std::vector<IController*> out;
+  if (Ptr<IControllerDelegate> d = layer.GetDelegate(event))
+    for (int i = 0; i < d->ListenerCount(); ++i)
+      if (Ptr<IController> c = d->GetListener(i); c && dynamic_cast<T*>(c.get())) out.push_back(c.get());
+  return out;
+}
+
+TEST_F(AmendmentRowsDbTest, LayerDataLayersShareTheirPrototypesHandlersOthersGetNone) {
+  Ptr<ILayer> a = Layer(kExpenses), b = Layer(kExpenses);
+  auto conditions = HandlersOfAmendmentRows<TModificationCommonLayerCondition>(*a, "ПолучениеОграниченийДляСлоя");
+  auto passing = HandlersOfAmendmentRows<TModificationAssignParamsController>(*a, kModAssignParamsEvent);
+  auto switches = HandlersOfAmendmentRows<TModificationAssignParamsCommonController>(*a, "ПередачаПараметров");
+  ASSERT_EQ(conditions.size(), 1u);
+  ASSERT_EQ(passing.size(), 1u);
+  ASSERT_EQ(switches.size(), 1u);
+  EXPECT_EQ(HandlersOfAmendmentRows<TModificationCommonLayerCondition>(*b, "ПолучениеОграниченийДляСлоя"), conditions);
+  Ptr<ILayer> calc = Layer("Демо.Контроль.РасходыПоВидам");
+  ASSERT_TRUE(calc);
+  ASSERT_FALSE(calc->FromLayerData());
+  EXPECT_TRUE(HandlersOfAmendmentRows<TModificationCommonLayerCondition>(*calc, "ПолучениеОграниченийДляСлоя").empty());
+  EXPECT_TRUE(HandlersOfAmendmentRows<TModificationAssignParamsController>(*calc, kModAssignParamsEvent).empty());
+  EXPECT_TRUE(HandlersOfAmendmentRows<TModificationAssignParamsCommonController>(*calc, "ПередачаПараметров").empty());
+}
+
+TEST_F(AmendmentRowsDbTest, ParameterPassingCopiesKeyFiltersAndTheSwitchOfNaturalKeyChecks) {
+  // The reading layer sees the key filters of the layer amended, nothing else.
+  Ptr<ILayer> reader = Layer(kExpenses);
+  Ptr<IVariables> source = CoVariables::Create(), dest = CoVariables::Create();
+  source->SetValue("$Layer.Раздел", Variant("1,2"));
+  source->SetValue("$Layer.Раздел.Ограничение", Variant("in"));
+  source->SetValue("$Layer.Сумма", Variant(5));
+  source->SetValue("Чужое", Variant(1));
+  Ptr<IParamValues> bag = NewParams({{kModLayerParam, ItfOfAmendmentRows(reader.get())},
+                                     {"ПараметрыИсточника", Variant(Ptr<IInterface>(source))},
+                                     {"ПараметрыПриемника", Variant(Ptr<IInterface>(dest))}});
+  reader->FireEvent(kModAssignParamsEvent, bag.get());
+  EXPECT_EQ(dest->Value("$Layer.Раздел").AsString(), "1,2");
+  EXPECT_EQ(dest->Value("$Layer.Раздел.Ограничение").AsString(), "in");
+  EXPECT_FALSE(dest->Has("$Layer.Статья"));
+  EXPECT_FALSE(dest->Has("$Layer.Сумма"));
+  EXPECT_FALSE(dest->Has("Чужое"));
+
+  // The switch reaches a natural-key check (kind 6) only, and only when set.
+  TModificationAssignParamsCommonController common;
+  struct TCase {
+    int kind;
+    Variant value;
+    bool passed;
+  } cases[] = {{6, Variant(1), true}, {6, Variant(" "), false}, {1, Variant(1), false}, {7, Variant(1), false}};
+  for (const TCase& c : cases) {
+    Ptr<IVariables> from = CoVariables::Create(), to = CoVariables::Create();
+    from->SetValue(kModWithMainDataVar, c.value);
+    auto event = Make<TAssignParamsEvent>(Query<IObject>(reader), from, to, c.kind);
+    common.AssignParams(event.get());
+    EXPECT_EQ(to->Has(kModWithMainDataVar), c.passed) << "kind " << c.kind;
+  }
 }
 
 TEST_F(AmendmentRowsDbTest, PlainOpenReadsBaseRowsOperationsOrBothAsTheContextSays) {
@@ -313,6 +375,25 @@ TEST_F(AmendmentRowsDbTest, WriterWithoutRightsInformationLeavesOwnerEmpty) {
       EXPECT_EQ(r.Group.AsInt64(), kOpA);
     }
   EXPECT_EQ(made, 1);
+}
+
+TEST_F(AmendmentRowsDbTest, NaturalKeysOfAmendmentRowsAreCheckedWithinTheirOperation) {
+  // "Демо.ОперацииПоправок" has the natural key "Номер".
+  auto editFirst = [&] {
+    Ptr<ILayer> layer = Layer("Демо.ОперацииПоправок");
+    layer->Open(CoVariables::Create(), false);
+    TStaticSet& d = *layer->GetData();
+    EXPECT_TRUE(Seek(d, 8661101));
+    d.Edit();
+    layertest::SetAny(d.FieldByName("Автор"), Variant("поправка"));
+    d.Post();
+    Run(kSaveModificationName, {{kModLayerParam, ItfOfAmendmentRows(layer.get())}, {kModOperationParam, Variant(kOpB)}});
+    layer->Commit(false);
+  };
+  // A copy beside its base row is no duplicate.
+  EXPECT_EQ(ErrorOfAmendmentRows(editFirst), "<no error>");
+  // A second copy of the key in the same operation is.
+  EXPECT_NE(ErrorOfAmendmentRows(editFirst).find("уникальность"), std::string::npos);
 }
 
 TEST_F(AmendmentRowsDbTest, WriterFailingHalfWayPutsEveryRecordBack) {

@@ -492,6 +492,26 @@ void CheckAmendable(ILayer& layer, const std::string& alias) {
     throw Exception("поправки не подключены (модуль поправок не зарегистрирован)");
 }
 
+// Amendment rows are matched to base rows by the layer's key fields: rows
+// found under an operation are found by key fields only (another field
+// would select the base rows by one value and the operation's rows by
+// another).
+void CheckKeyWhere(ILayer& layer, const std::string& alias, const std::vector<std::string>& names) {
+  Ptr<ILayerDescription> d = layer.GetDescription();
+  Ptr<ILayerFieldsDescription> fields = d ? d->GetFieldsDescription() : nullptr;
+  if (!fields) return;
+  for (const std::string& name : names) {
+    FindUserField(layer, fields.get(), alias, Trim(name));
+    if (fields->GetFieldRole() == 1) continue;
+    const std::string field = fields->GetFieldName();
+    std::vector<std::string> keys;
+    for (fields->First(); !fields->GetEOF(); fields->Next())
+      if (fields->GetFieldRole() == 1) keys.push_back(fields->GetFieldName());
+    throw Exception("под операцией строки слоя " + alias + " ищутся по ключевым полям (" + Join(keys, ", ") +
+                    "); поле " + field + " не ключевое");
+  }
+}
+
 void RunAmendmentController(const char* name, ILayer& layer, std::int64_t operation) {
   Ptr<IParamValues> bag = NewParams({{"Слой", Variant(Ptr<IInterface>(static_cast<IInterface*>(&layer)))},
                                      {"Операция.ИД", Variant(static_cast<long long>(operation))}});
@@ -553,6 +573,7 @@ void OpenRows(TLayersManager& manager, const std::string& alias, const std::vect
               const std::vector<std::string>& chosen = {}, bool withId = false,
               const std::vector<std::int64_t>& operations = {}) {
   Ptr<ILayer> layer = OpenWhere(manager, alias, names, texts, extra, rows);
+  if (!operations.empty()) CheckKeyWhere(*layer, alias, names);
   LayOperationsOn(*layer, alias, operations);
   if (!sink) return;
   std::vector<std::string> details;
@@ -586,6 +607,7 @@ int EditRows(TLayersManager& manager, const std::string& alias, const std::vecto
              const std::vector<std::string>& texts, const std::vector<std::string>& setNames,
              const std::vector<std::string>& setTexts, const std::int64_t* operation = nullptr) {
   Ptr<ILayer> layer = OpenWhere(manager, alias, names, texts);
+  if (operation) CheckKeyWhere(*layer, alias, names);
   if (operation) LayOperationsOn(*layer, alias, {*operation});
   // The lines of a fixed-line layer come from its formulas, saved or not.
   if (IsFixedLineLayer(*layer) && !layer->GetCalculated()) layer->Calculate();
@@ -646,6 +668,7 @@ std::int64_t AppendRow(TLayersManager& manager, const std::string& alias, const 
 int DeleteRows(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
                const std::vector<std::string>& texts, const std::int64_t* operation = nullptr) {
   Ptr<ILayer> layer = OpenWhere(manager, alias, names, texts);
+  if (operation) CheckKeyWhere(*layer, alias, names);
   if (operation) LayOperationsOn(*layer, alias, {*operation});
   const bool fixedLine = IsFixedLineLayer(*layer);
   if (fixedLine && !layer->GetCalculated()) layer->Calculate();

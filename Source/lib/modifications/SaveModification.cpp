@@ -7,9 +7,11 @@
 
 #include "lib/foundation/LayerItf.h"
 #include "lib/foundation/ProjectUtils.h"
+#include "lib/foundation/VariablesUtils.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/host/Project.h"
+#include "platform/host/Variables.h"
 
 namespace vt {
 
@@ -78,6 +80,7 @@ class TSaveModificationRun {
       default:
         break;
     }
+    if (kept) ++rewritten_;
     // Rows that are written carry their owner.
     const int now = data_.UpdateStatusOf(buf);
     if (owner_ && user_ != -1 && now != usUnmodified && now != usDeleted && owner_->BufIsNull(buf)) {
@@ -85,6 +88,8 @@ class TSaveModificationRun {
       owner_->SetBufInteger(buf, user_);
     }
   }
+
+  int Rewritten() const noexcept { return rewritten_; }
 
   // Puts back what every rewritten record had, the last one first.
   void Restore() noexcept {
@@ -144,6 +149,7 @@ class TSaveModificationRun {
   TSector* id_ = nullptr;
   TSector* owner_ = nullptr;
   std::int64_t user_ = -1;
+  int rewritten_ = 0;
   std::vector<TSaveModificationSnapshot> kept_;
 };
 
@@ -177,6 +183,11 @@ void TSaveModificationController::Perform(IParamValues* params) {
     throw;
   }
   putBack();
+  // The save checks the natural keys of the rows written among the rows of
+  // their operation, not against the base rows they amend.
+  if (run.Rewritten() > 0)
+    if (Ptr<IVariables> context = layer->GetContextParams(); context && !CheckParam(context.get(), kModWithMainDataVar))
+      context->SetValue(kModWithMainDataVar, Variant(1));
 }
 
 }  // namespace vt
