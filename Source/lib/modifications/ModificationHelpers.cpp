@@ -24,7 +24,12 @@ std::int64_t ModificationOperationOf(IParamValues* params, const std::string& pl
   std::string text;
   if (value.IsString()) text = Trim(value.AsString());
   if (!text.empty() && TryTextToInt64(text, id)) return id;
-  std::string shown = value.IsString() ? value.AsString() : std::string(value.IsClear() ? "" : "?");
+  std::string shown;
+  try {
+    shown = value.IsClear() ? std::string() : value.AsString();
+  } catch (const std::exception&) {
+    shown = VarTypeName(value.type());
+  }
   throw Exception(place + ": идентификатор операции \"" + shown + "\" не является целым числом");
 }
 
