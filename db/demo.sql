@@ -6607,6 +6607,43 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8699439, 8240000, 8699439, 8699435, 8699404, 'Параметры', 'Результат', 1);
 
+/* Amendment rows. "Демо.Расходы" holds expenditures by section and article
+   (two key fields) over the three plan years ("Сумма", "Сумма1",
+   "Сумма2"). Beside its three base rows the table holds the amendment rows
+   of the two operations of "Демо.ОперацииПоправок" (their identifiers in
+   UpdateGroupIndex): operation 8661101 raises the sums of section 1
+   article 1 (a modified copy, UpdateStatus 1) and adds section 3 article 1
+   (an inserted row, 2); operation 8661102 deletes section 1 article 2 (a
+   deletion marker, 3) and lowers section 2 article 1. "vantor open
+   Демо.Расходы" reads the base rows, "--operation 8661101,8661102" lays
+   the operations on them by keys. Identifiers 8990000-8990099. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8990000, 'Расходы', 1, 'LayerData', 0, 0, 'Демо.Расходы', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8990001, 8990000, 'Раздел', 'Раздел', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8990002, 8990000, 'Статья', 'Статья', 'IntField01', 1, 1, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
+  VALUES (8990003, 8990000, 'Сумма', 'Сумма', 'FloatField00', 2, 2, 'sum', '# ##0.00', 30, 14);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
+  VALUES (8990004, 8990000, 'Сумма1', 'Сумма (год 1)', 'FloatField01', 2, 2, 'sum', '# ##0.00', 40, 14);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
+  VALUES (8990005, 8990000, 'Сумма2', 'Сумма (год 2)', 'FloatField02', 2, 2, 'sum', '# ##0.00', 50, 14);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, FloatField00, FloatField01, FloatField02)
+  VALUES (8990011, 8990000, 1, 1, 1000, 1100, 1200);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, FloatField00, FloatField01, FloatField02)
+  VALUES (8990012, 8990000, 1, 2, 500, 550, 600);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, FloatField00, FloatField01, FloatField02)
+  VALUES (8990013, 8990000, 2, 1, 300, 300, 300);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, FloatField00, FloatField01, FloatField02, UpdateStatus, UpdateGroupIndex)
+  VALUES (8990021, 8990000, 1, 1, 1500, 1600, 1700, 1, 8661101);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, FloatField00, FloatField01, FloatField02, UpdateStatus, UpdateGroupIndex)
+  VALUES (8990022, 8990000, 3, 1, 200, 250, 300, 2, 8661101);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, FloatField00, FloatField01, FloatField02, UpdateStatus, UpdateGroupIndex)
+  VALUES (8990031, 8990000, 1, 2, 500, 550, 600, 3, 8661102);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, FloatField00, FloatField01, FloatField02, UpdateStatus, UpdateGroupIndex)
+  VALUES (8990032, 8990000, 2, 1, 250, 250, 250, 1, 8661102);
+
 /* The stored natural keys of the records the blocks above insert. */
 UPDATE LayerData SET NaturalKey = '1' WHERE ID = 1;
 UPDATE LayerData SET NaturalKey = '2' WHERE ID = 2;

@@ -78,6 +78,13 @@ Options:
   --fields F,...    print only these columns, in this order (names or
                     captions; a detail named prints its sections)
   --id              print the records' identifiers (ID) first
+  --operation N[,M] lay the amendment rows of these operations (identifiers
+                    of the amendment register's operations) on the base rows
+                    by the layer's keys, one after another, and print their
+                    UpdateStatus (1 changed, 2 added, 3 deleted) and
+                    UpdateGroupIndex (the operation); --where then names key
+                    fields only; a plain open reads the base rows only, --ctx
+                    '$Modification.ВыбратьПоправкиСОсновнымиДанными=1' both
 With one ALIAS only:
   --record-links    list the links of the rows found
   --text TEMPLATE   print the template expanded with the layer's context
@@ -87,6 +94,7 @@ With one ALIAS only:
      R"TXT(Usage: vantor --db PATH edit ALIAS (--where F=V ... | --all) --set F=V ...
        vantor --db PATH edit ALIAS --new --set F=V ...
        vantor --db PATH edit ALIAS --delete (--where F=V ... | --all)
+       vantor --db PATH edit ALIAS --operation N (--where F=V ... | --all | --new | --delete) ...
        vantor --db PATH edit ALIAS --where F=V --record-link ALIAS2:ID[,ID] --type N [--flags N]
 
 Sets field values of the rows found and saves the layer with its checks
@@ -102,6 +110,12 @@ Options:
                     empty: NULL)
   --new             append one record with the --set values and save it
   --delete          delete the rows found (no --set) when the layer allows it
+  --operation N     save the changes as amendment rows of operation N (an
+                    identifier of the amendment register's operations): the
+                    rows are found by key fields (--where) with N's rows
+                    laid on; a changed row becomes N's copy of it, a deleted
+                    one N's deletion marker, a new one N's added row; base
+                    rows stay as they are
   --record-link ALIAS2:ID[,ID]
                     link the rows found with records of ALIAS2
   --type N          the link type of --record-link
@@ -737,6 +751,15 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       o.newRecord = true;
     } else if (a == "--delete") {
       o.deleteRows = true;
+    } else if (a == "--operation") {
+      const std::string v = value(i, a);
+      if (!o.operations.empty()) throw std::invalid_argument("--operation is given twice");
+      for (const std::string& item : Split(v, ',', false, false)) {
+        std::int64_t n = 0;
+        if (!TryTextToInt64(Trim(item), n))
+          throw std::invalid_argument("--operation needs operation identifiers (whole numbers), got \"" + v + "\"");
+        o.operations.push_back(n);
+      }
     } else if (a == "--current") {
       o.current = true;
     } else if (a == "--record-link") {

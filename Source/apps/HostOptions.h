@@ -44,6 +44,9 @@ struct HostOptions {
   bool records = false;
   bool newRecord = false;  // edit --new: append a record
   bool deleteRows = false;  // edit --delete: delete the rows found
+  // --operation N[,M]: open lays the operations' amendment rows on by keys,
+  // edit saves its changes as amendment rows of the one operation.
+  std::vector<long long> operations;
   bool all = false;        // edit --all: every row (no --where)
   bool list = false;       // --list: show and run-script list what they can run
   bool current = false;

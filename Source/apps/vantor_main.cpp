@@ -237,6 +237,10 @@ int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
     std::cerr << "vantor: open --raw goes with --where and --ctx only\nTry 'vantor --help'.\n";
     return 2;
   }
+  if (!o.operations.empty() && (o.raw || o.recordLinks || !o.text.empty() || o.deref || vt::host::HasVersionOptions(o))) {
+    std::cerr << "vantor: open --operation goes with --where, --ctx, --fields and --id only\nTry 'vantor --help'.\n";
+    return 2;
+  }
   const bool chosen = !o.fields.empty() || o.showId;
   if (chosen && (o.recordLinks || !o.text.empty() || o.deref || vt::host::HasVersionOptions(o))) {
     std::cerr << "vantor: open " << (o.showId ? "--id" : "--fields") << " goes with --where, --ctx and --raw only\n"
@@ -296,13 +300,23 @@ int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
   auto openChosen =
       chosen ? reinterpret_cast<VtLayerOpenChosenRowsFn>(dlsym(vantor.handle, "VtLayerOpenChosenRows")) : nullptr;
   if (chosen && !openChosen) throw HostError("the Vantor library has no layer open entry point");
+  // The amendment rows of operations laid on the base rows.
+  auto openAmended = o.operations.empty()
+                         ? nullptr
+                         : reinterpret_cast<VtLayerOpenAmendedRowsFn>(dlsym(vantor.handle, "VtLayerOpenAmendedRows"));
+  if (!o.operations.empty() && !openAmended) throw HostError("the Vantor library has no amendment entry point");
   vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
   int result = 0;
   for (std::size_t i = 0; i < o.args.size(); ++i) {
     const std::string& alias = o.args[i];
     Out out;
     char error[1024] = {0};
-    int rc = openChosen
+    int rc = openAmended
+                 ? openAmended(static_cast<void*>(project.get()), o.edition, alias.c_str(), fields.data(),
+                               values.data(), static_cast<int>(fields.size()), ctx.fields.data(), ctx.values.data(),
+                               ctx.Count(), o.fields.c_str(), o.showId ? 1 : 0, o.operations.data(),
+                               static_cast<int>(o.operations.size()), sink, &out, error, sizeof error)
+             : openChosen
                  ? openChosen(static_cast<void*>(project.get()), o.edition, alias.c_str(), fields.data(), values.data(),
                               static_cast<int>(fields.size()), ctx.fields.data(), ctx.values.data(), ctx.Count(),
                               o.fields.c_str(), o.showId ? 1 : 0, o.raw ? 1 : 0, sink, &out, error, sizeof error)
@@ -436,12 +450,19 @@ int RunDeleteRows(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
   }
   auto remove = reinterpret_cast<VtLayerDeleteRecordsFn>(dlsym(vantor.handle, "VtLayerDeleteRecords"));
   if (!remove) throw HostError("the Vantor library has no record delete entry point");
+  auto removeUnder = o.operations.empty() ? nullptr
+                                          : reinterpret_cast<VtLayerDeleteAmendmentsFn>(
+                                                dlsym(vantor.handle, "VtLayerDeleteAmendments"));
+  if (!o.operations.empty() && !removeUnder) throw HostError("the Vantor library has no amendment entry point");
   vt::host::WhereArgs where(o);
   vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
   char error[1024] = {0};
   int deleted = 0;
-  int rc = remove(static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), where.fields.data(),
-                  where.values.data(), where.Count(), &deleted, error, sizeof error);
+  int rc = removeUnder ? removeUnder(static_cast<void*>(project.get()), o.edition, o.args[0].c_str(),
+                                     where.fields.data(), where.values.data(), where.Count(), o.operations[0],
+                                     &deleted, error, sizeof error)
+                       : remove(static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), where.fields.data(),
+                                where.values.data(), where.Count(), &deleted, error, sizeof error);
   project = nullptr;  // closes the connection
   if (rc != 0) {
     std::cerr << "vantor: " << error << "\n";
@@ -457,9 +478,17 @@ int RunDeleteRows(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
 }
 
 int RunEdit(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
+  if (!o.recordLink.empty() && !o.operations.empty()) {
+    std::cerr << "vantor: edit --record-link takes no --operation\nTry 'vantor --help'.\n";
+    return 2;
+  }
   if (!o.recordLink.empty()) return vt::host::RunLinkRecords(o, vantor.handle);
   if (o.args.size() != 1) {
     std::cerr << "vantor: edit needs one argument, the layer alias\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  if (o.operations.size() > 1) {
+    std::cerr << "vantor: edit --operation takes one operation\nTry 'vantor --help'.\n";
     return 2;
   }
   if (o.deleteRows) return RunDeleteRows(o, vantor);
@@ -479,12 +508,19 @@ int RunEdit(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
     }
     auto append = reinterpret_cast<VtLayerAppendRecordFn>(dlsym(vantor.handle, "VtLayerAppendRecord"));
     if (!append) throw HostError("the Vantor library has no record append entry point");
+    auto appendUnder = o.operations.empty() ? nullptr
+                                            : reinterpret_cast<VtLayerAppendAmendmentFn>(
+                                                  dlsym(vantor.handle, "VtLayerAppendAmendment"));
+    if (!o.operations.empty() && !appendUnder) throw HostError("the Vantor library has no amendment entry point");
     vt::host::WhereArgs set(o.set);
     vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
     char error[1024] = {0};
     long long id = 0;
-    int rc = append(static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), set.fields.data(),
-                    set.values.data(), set.Count(), &id, error, sizeof error);
+    int rc = appendUnder ? appendUnder(static_cast<void*>(project.get()), o.edition, o.args[0].c_str(),
+                                       set.fields.data(), set.values.data(), set.Count(), o.operations[0], &id, error,
+                                       sizeof error)
+                         : append(static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), set.fields.data(),
+                                  set.values.data(), set.Count(), &id, error, sizeof error);
     project = nullptr;
     if (rc != 0) {
       std::cerr << "vantor: " << error << "\n";
@@ -505,6 +541,10 @@ int RunEdit(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
   }
   auto edit = reinterpret_cast<VtLayerEditRecordsFn>(dlsym(vantor.handle, "VtLayerEditRecords"));
   if (!edit) throw HostError("the Vantor library has no layer edit entry point");
+  auto editUnder = o.operations.empty() ? nullptr
+                                        : reinterpret_cast<VtLayerEditAmendmentsFn>(
+                                              dlsym(vantor.handle, "VtLayerEditAmendments"));
+  if (!o.operations.empty() && !editUnder) throw HostError("the Vantor library has no amendment entry point");
   // On a real display a save that runs longer than five seconds shows its
   // progress window; it needs the application object.
   if (HasRealDisplay() && o.edition != 3) {
@@ -518,9 +558,12 @@ int RunEdit(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
   vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
   char error[1024] = {0};
   int changed = 0;
-  int rc = edit(static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), where.fields.data(),
-                where.values.data(), where.Count(), set.fields.data(), set.values.data(), set.Count(), &changed, error,
-                sizeof error);
+  int rc = editUnder ? editUnder(static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), where.fields.data(),
+                                 where.values.data(), where.Count(), set.fields.data(), set.values.data(), set.Count(),
+                                 o.operations[0], &changed, error, sizeof error)
+                     : edit(static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), where.fields.data(),
+                            where.values.data(), where.Count(), set.fields.data(), set.values.data(), set.Count(),
+                            &changed, error, sizeof error);
   project = nullptr;  // closes the connection
   if (rc != 0) {
     std::cerr << "vantor: " << error << "\n";
@@ -670,6 +713,7 @@ const char* UnusedOption(const vt::host::HostOptions& o, const std::string& comm
       {"--all", o.all, "edit jump show"},
       {"--new", o.newRecord, "edit"},
       {"--delete", o.deleteRows, "edit"},
+      {"--operation", !o.operations.empty(), "open edit"},
       {"--record-link", !o.recordLink.empty(), "edit"},
       {"--type", o.typeGiven, "edit register"},
       {"--flags", o.linkFlags != 0, "edit show"},

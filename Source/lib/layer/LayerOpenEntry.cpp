@@ -8,6 +8,7 @@
 
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/foundation/ProjectUtils.h"
+#include "lib/foundation/VariablesUtils.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerJoins.h"
 #include "lib/foundation/StateItf.h"
@@ -26,6 +27,8 @@
 #include "platform/expr/DateUtils.h"
 #include "platform/host/Project.h"
 #include "platform/host/Variables.h"
+#include "platform/itf/Controller.h"
+#include "platform/core/ParamValues.h"
 #include "platform/text/Text.h"
 
 #define VT_EXPORT extern "C" __attribute__((visibility("default")))
@@ -471,6 +474,73 @@ std::vector<TColumn> ChosenColumns(ILayer& layer, const std::string& alias, cons
   return out;
 }
 
+// ---------------------------------------------------------------------------
+// Amendment rows: an operation's changes are kept as rows of the layer's own
+// table; the modifications unit registers the controllers that lay them on
+// a layer and write edits as them.
+
+constexpr const char* kEntryApplyModified = "Платформа.Поправки.ПрименитьИзменение";
+constexpr const char* kEntryApplyInserted = "Платформа.Поправки.ПрименитьВставку";
+constexpr const char* kEntryApplyDeleted = "Платформа.Поправки.ПрименитьУдаление";
+constexpr const char* kEntrySaveAmendments = "Платформа.Поправки.СохранитьИзмененияСлояВПоправку";
+constexpr const char* kEntryWithMainData = "$Modification.ВыбратьПоправкиСОсновнымиДанными";
+
+void CheckAmendable(ILayer& layer, const std::string& alias) {
+  if (!layer.FromLayerData())
+    throw Exception("слой " + alias + " не хранит поправок: его таблица не из класса LayerData");
+  if (!ControllerRegistered(kEntrySaveAmendments))
+    throw Exception("поправки не подключены (модуль поправок не зарегистрирован)");
+}
+
+// Amendment rows are matched to base rows by the layer's key fields: rows
+// found under an operation are found by key fields only (another field
+// would select the base rows by one value and the operation's rows by
+// another).
+void CheckKeyWhere(ILayer& layer, const std::string& alias, const std::vector<std::string>& names) {
+  Ptr<ILayerDescription> d = layer.GetDescription();
+  Ptr<ILayerFieldsDescription> fields = d ? d->GetFieldsDescription() : nullptr;
+  if (!fields) return;
+  for (const std::string& name : names) {
+    FindUserField(layer, fields.get(), alias, Trim(name));
+    if (fields->GetFieldRole() == 1) continue;
+    const std::string field = fields->GetFieldName();
+    std::vector<std::string> keys;
+    for (fields->First(); !fields->GetEOF(); fields->Next())
+      if (fields->GetFieldRole() == 1) keys.push_back(fields->GetFieldName());
+    throw Exception("под операцией строки слоя " + alias + " ищутся по ключевым полям (" + Join(keys, ", ") +
+                    "); поле " + field + " не ключевое");
+  }
+}
+
+void RunAmendmentController(const char* name, ILayer& layer, std::int64_t operation) {
+  Ptr<IParamValues> bag = NewParams({{"Слой", Variant(Ptr<IInterface>(static_cast<IInterface*>(&layer)))},
+                                     {"Операция.ИД", Variant(static_cast<long long>(operation))}});
+  CreateController(name)->Perform(bag.get());
+}
+
+// Lays the operations' rows onto the open layer, one operation after
+// another (modified copies, inserted rows, deletion markers), and takes the
+// result as what the layer read: an edit then changes the amendment rows
+// themselves.
+void LayOperationsOn(ILayer& layer, const std::string& alias, const std::vector<std::int64_t>& operations) {
+  if (operations.empty()) return;
+  CheckAmendable(layer, alias);
+  for (std::int64_t op : operations)
+    for (const char* name : {kEntryApplyModified, kEntryApplyInserted, kEntryApplyDeleted})
+      RunAmendmentController(name, layer, op);
+  if (TStaticSet* data = layer.GetData(); data && data->Active()) data->CommitUpdates();
+}
+
+// The amendment columns when amendment rows are shown.
+void AddAmendmentColumns(ILayer& layer, std::vector<TColumn>& columns) {
+  TStaticSet* data = layer.GetData();
+  if (!data) return;
+  for (const char* name : {"UpdateStatus", "UpdateGroupIndex"})
+    if (TField* f = data->FindField(name);
+        f && std::none_of(columns.begin(), columns.end(), [&](const TColumn& c) { return c.Field == f; }))
+      columns.push_back({f, name});
+}
+
 void SendRows(ILayer& layer, VtLayerRowSink sink, void* sinkContext, std::vector<TColumn> columns) {
   for (const TColumn& c : columns) sink(0, c.Label.c_str(), sinkContext);
   // Enumeration values are shown by name.
@@ -511,11 +581,17 @@ void SendRows(ILayer& layer, VtLayerRowSink sink, void* sinkContext, bool withId
 void OpenRows(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
               const std::vector<std::string>& texts, VtLayerRowSink sink, void* sinkContext,
               IVariables* extra = nullptr, TOpenRows rows = TOpenRows::Formed,
-              const std::vector<std::string>& chosen = {}, bool withId = false) {
+              const std::vector<std::string>& chosen = {}, bool withId = false,
+              const std::vector<std::int64_t>& operations = {}) {
   Ptr<ILayer> layer = OpenWhere(manager, alias, names, texts, extra, rows);
+  if (!operations.empty()) CheckKeyWhere(*layer, alias, names);
+  LayOperationsOn(*layer, alias, operations);
   if (!sink) return;
   std::vector<std::string> details;
   std::vector<TColumn> columns = ChosenColumns(*layer, alias, chosen, withId, details);
+  Ptr<IVariables> context = layer->GetContextParams();
+  if (!operations.empty() || (context && CheckParam(context.get(), kEntryWithMainData)))
+    AddAmendmentColumns(*layer, columns);
   SendRows(*layer, sink, sinkContext, std::move(columns));
   // Then the details of every row, each as a section of its own.
   if (details.empty()) return;
@@ -540,8 +616,10 @@ void OpenRows(TLayersManager& manager, const std::string& alias, const std::vect
 // rows changed.
 int EditRows(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
              const std::vector<std::string>& texts, const std::vector<std::string>& setNames,
-             const std::vector<std::string>& setTexts) {
+             const std::vector<std::string>& setTexts, const std::int64_t* operation = nullptr) {
   Ptr<ILayer> layer = OpenWhere(manager, alias, names, texts);
+  if (operation) CheckKeyWhere(*layer, alias, names);
+  if (operation) LayOperationsOn(*layer, alias, {*operation});
   // The lines of a fixed-line layer come from its formulas, saved or not.
   if (IsFixedLineLayer(*layer) && !layer->GetCalculated()) layer->Calculate();
   TStaticSet& data = *layer->GetData();
@@ -558,6 +636,7 @@ int EditRows(TLayersManager& manager, const std::string& alias, const std::vecto
     WriteUserRecord(*layer, alias, changes);
     ++count;
   }
+  if (count > 0 && operation) RunAmendmentController(kEntrySaveAmendments, *layer, *operation);
   if (count > 0) layer->Commit(false);
   return count;
 }
@@ -566,9 +645,10 @@ int EditRows(TLayersManager& manager, const std::string& alias, const std::vecto
 // record's identifier. The customizer gives it its identifier, layer
 // reference, lock marks, owner and defaults.
 std::int64_t AppendRow(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& setNames,
-                       const std::vector<std::string>& setTexts) {
+                       const std::vector<std::string>& setTexts, const std::int64_t* operation = nullptr) {
   // Opened over no rows (no record has an empty identifier).
   Ptr<ILayer> layer = OpenWhere(manager, alias, {"ID"}, {""});
+  if (operation) CheckAmendable(*layer, alias);
   // The layer's own question, as a grid asks it before an insert.
   if (Ptr<ILayerCustomizerServices> services = Query<ILayerCustomizerServices>(layer->GetCustomizer()))
     if (!services->CanInsertRecords()) throw Exception("в слой " + alias + " добавлять записи нельзя");
@@ -589,6 +669,7 @@ std::int64_t AppendRow(TLayersManager& manager, const std::string& alias, const 
   }
   TField* id = data.FindField("ID");
   const std::int64_t newId = id && !id->IsNull() ? id->AsLargeInt() : 0;
+  if (operation) RunAmendmentController(kEntrySaveAmendments, *layer, *operation);
   layer->Commit(false);
   return newId;
 }
@@ -596,8 +677,10 @@ std::int64_t AppendRow(TLayersManager& manager, const std::string& alias, const 
 // Deletes every row found when the layer allows it for each of them, then
 // saves the layer; the number of rows deleted.
 int DeleteRows(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
-               const std::vector<std::string>& texts) {
+               const std::vector<std::string>& texts, const std::int64_t* operation = nullptr) {
   Ptr<ILayer> layer = OpenWhere(manager, alias, names, texts);
+  if (operation) CheckKeyWhere(*layer, alias, names);
+  if (operation) LayOperationsOn(*layer, alias, {*operation});
   const bool fixedLine = IsFixedLineLayer(*layer);
   if (fixedLine && !layer->GetCalculated()) layer->Calculate();
   TStaticSet& data = *layer->GetData();
@@ -611,6 +694,7 @@ int DeleteRows(TLayersManager& manager, const std::string& alias, const std::vec
     data.Delete();
     ++count;
   }
+  if (count > 0 && operation) RunAmendmentController(kEntrySaveAmendments, *layer, *operation);
   if (count > 0) layer->Commit(false);
   return count;
 }
@@ -731,7 +815,7 @@ int OpenRowsInContext(void* project, int edition, const char* alias, const char*
                       const char* const* values, int whereCount, const char* const* contextNames,
                       const char* const* contextValues, int contextCount, VtLayerRowSink sink, void* context,
                       char* error, int errorSize, vt::TOpenRows rows, const char* columns = nullptr,
-                      bool withId = false) {
+                      bool withId = false, const std::vector<std::int64_t>& operations = {}) {
   using namespace vt;
   try {
     if (!alias || !*alias) return CopyEntryError(error, errorSize, "no layer alias given");
@@ -748,7 +832,8 @@ int OpenRowsInContext(void* project, int edition, const char* alias, const char*
     }
     WithHostLayersManager(project, edition, [&](TLayersManager& m) {
       OpenRows(m, alias, EntryTexts(fields, whereCount), EntryTexts(values, whereCount), sink, context, extra.get(),
-               rows, columns && *columns ? Split(columns, ',', true, true) : std::vector<std::string>{}, withId);
+               rows, columns && *columns ? Split(columns, ',', true, true) : std::vector<std::string>{}, withId,
+               operations);
     });
     return 0;
   } catch (const std::exception& e) {
@@ -782,4 +867,86 @@ VT_EXPORT int VtLayerOpenChosenRows(void* project, int edition, const char* alia
   return OpenRowsInContext(project, edition, alias, fields, values, whereCount, contextNames, contextValues,
                            contextCount, sink, context, error, errorSize,
                            stored ? vt::TOpenRows::Stored : vt::TOpenRows::Formed, columns, withId != 0);
+}
+
+// ---- Amendment rows of an operation ---------------------------------------
+
+VT_EXPORT int VtLayerOpenAmendedRows(void* project, int edition, const char* alias, const char* const* fields,
+                                     const char* const* values, int whereCount, const char* const* contextNames,
+                                     const char* const* contextValues, int contextCount, const char* columns,
+                                     int withId, const long long* operations, int operationCount,
+                                     VtLayerRowSink sink, void* context, char* error, int errorSize) {
+  if (operationCount <= 0 || !operations) return vt::CopyEntryError(error, errorSize, "no operations given");
+  std::vector<std::int64_t> ops(operations, operations + operationCount);
+  return OpenRowsInContext(project, edition, alias, fields, values, whereCount, contextNames, contextValues,
+                           contextCount, sink, context, error, errorSize, vt::TOpenRows::Formed, columns,
+                           withId != 0, ops);
+}
+
+VT_EXPORT int VtLayerEditAmendments(void* project, int edition, const char* alias, const char* const* fields,
+                                    const char* const* values, int whereCount, const char* const* setFields,
+                                    const char* const* setValues, int setCount, long long operation, int* changed,
+                                    char* error, int errorSize) {
+  using namespace vt;
+  try {
+    if (!alias || !*alias) return CopyEntryError(error, errorSize, "no layer alias given");
+    if (whereCount < 0 || (whereCount > 0 && (!fields || !values)))
+      return CopyEntryError(error, errorSize, "bad field values");
+    if (setCount <= 0 || !setFields || !setValues) return CopyEntryError(error, errorSize, "no field values to set");
+    int count = 0;
+    const std::int64_t op = operation;
+    WithHostLayersManager(project, edition, [&](TLayersManager& m) {
+      count = EditRows(m, alias, EntryTexts(fields, whereCount), EntryTexts(values, whereCount),
+                       EntryTexts(setFields, setCount), EntryTexts(setValues, setCount), &op);
+    });
+    if (changed) *changed = count;
+    return 0;
+  } catch (const EBaseException& e) {
+    return CopyEntryError(error, errorSize, e.BareMessage().empty() ? std::string(e.what()) : e.BareMessage());
+  } catch (const std::exception& e) {
+    return CopyEntryError(error, errorSize, e.what());
+  }
+}
+
+VT_EXPORT int VtLayerDeleteAmendments(void* project, int edition, const char* alias, const char* const* fields,
+                                      const char* const* values, int whereCount, long long operation, int* deleted,
+                                      char* error, int errorSize) {
+  using namespace vt;
+  try {
+    if (!alias || !*alias) return CopyEntryError(error, errorSize, "no layer alias given");
+    if (whereCount < 0 || (whereCount > 0 && (!fields || !values)))
+      return CopyEntryError(error, errorSize, "bad field values");
+    int count = 0;
+    const std::int64_t op = operation;
+    WithHostLayersManager(project, edition, [&](TLayersManager& m) {
+      count = DeleteRows(m, alias, EntryTexts(fields, whereCount), EntryTexts(values, whereCount), &op);
+    });
+    if (deleted) *deleted = count;
+    return 0;
+  } catch (const EBaseException& e) {
+    return CopyEntryError(error, errorSize, e.BareMessage().empty() ? std::string(e.what()) : e.BareMessage());
+  } catch (const std::exception& e) {
+    return CopyEntryError(error, errorSize, e.what());
+  }
+}
+
+VT_EXPORT int VtLayerAppendAmendment(void* project, int edition, const char* alias, const char* const* setFields,
+                                     const char* const* setValues, int setCount, long long operation,
+                                     long long* newId, char* error, int errorSize) {
+  using namespace vt;
+  try {
+    if (!alias || !*alias) return CopyEntryError(error, errorSize, "no layer alias given");
+    if (setCount <= 0 || !setFields || !setValues) return CopyEntryError(error, errorSize, "no field values to set");
+    std::int64_t id = 0;
+    const std::int64_t op = operation;
+    WithHostLayersManager(project, edition, [&](TLayersManager& m) {
+      id = AppendRow(m, alias, EntryTexts(setFields, setCount), EntryTexts(setValues, setCount), &op);
+    });
+    if (newId) *newId = id;
+    return 0;
+  } catch (const EBaseException& e) {
+    return CopyEntryError(error, errorSize, e.BareMessage().empty() ? std::string(e.what()) : e.BareMessage());
+  } catch (const std::exception& e) {
+    return CopyEntryError(error, errorSize, e.what());
+  }
 }

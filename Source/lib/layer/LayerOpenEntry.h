@@ -77,6 +77,29 @@ typedef int (*VtLayerOpenChosenRowsFn)(void* project, int edition, const char* a
                                        int withId, int stored, VtLayerRowSink sink, void* context, char* error,
                                        int errorSize);
 
+// Amendment rows of operations (layers over the shared layer-data table).
+// VtLayerOpenChosenRows (stored 0) with the rows of the operations laid on
+// the base rows by keys, one operation after another, and the columns
+// UpdateStatus and UpdateGroupIndex printed last.
+typedef int (*VtLayerOpenAmendedRowsFn)(void* project, int edition, const char* alias, const char* const* fields,
+                                        const char* const* values, int whereCount, const char* const* contextNames,
+                                        const char* const* contextValues, int contextCount, const char* columns,
+                                        int withId, const long long* operations, int operationCount,
+                                        VtLayerRowSink sink, void* context, char* error, int errorSize);
+// VtLayerEditRecords, VtLayerDeleteRecords and VtLayerAppendRecord under an
+// operation: the rows are found with the operation's rows laid on, and the
+// changes are saved as amendment rows of the operation (base rows stay).
+typedef int (*VtLayerEditAmendmentsFn)(void* project, int edition, const char* alias, const char* const* fields,
+                                       const char* const* values, int whereCount, const char* const* setFields,
+                                       const char* const* setValues, int setCount, long long operation,
+                                       int* changed, char* error, int errorSize);
+typedef int (*VtLayerDeleteAmendmentsFn)(void* project, int edition, const char* alias, const char* const* fields,
+                                         const char* const* values, int whereCount, long long operation,
+                                         int* deleted, char* error, int errorSize);
+typedef int (*VtLayerAppendAmendmentFn)(void* project, int edition, const char* alias, const char* const* setFields,
+                                        const char* const* setValues, int setCount, long long operation,
+                                        long long* newId, char* error, int errorSize);
+
 #ifdef __cplusplus
 }
 #endif

@@ -9,16 +9,6 @@ namespace vt {
 
 namespace {
 const bool kNamesToComeModifications = (SetPendingNamesTable({
-    {"uModificationHelpers", "Платформа.Поправки.ПрименитьВставку", "TApplyInsertedByKeysController"},
-    {"uModificationHelpers", "Платформа.Поправки.ПрименитьИзменение", "TApplyModifiedByKeysController"},
-    {"uModificationHelpers", "Платформа.Поправки.ПрименитьУдаление", "TApplyDeletedByKeysController"},
-    {"uModificationHelpers", "Платформа.Поправки.СохранитьИзмененияСлояВПоправку", "TSaveModificationController"},
-    {"uModificationHelpers", "РеестрПоправок.Документы.РедактироватьПоправкиВМодальномОкне", "TModificationShowEditor"},
-    {"uModificationHelpers", "РеестрПоправок.Документы.ПоказатьДанныеВМодальномОкне", "TModificationShowResult"},
-    {"uModificationHelpers", "РеестрПоправок.Документы.СоздатьИнтерфейсКакДетализацию", "TModificationCreateItfAsDetail"},
-    {"uModificationHelpers", "Платформа.Поправки.ЗапретРедактированияКлючевыхПолей", "TModificationCanModifyField"},
-    {"uModificationHelpers", "Платформа.Поправки.ПроверитьУникальностьКлючей", "TModificationCheckUniqueKeys"},
-    {"uModificationHelpers", "Платформа.Поправки.ПолучениеИндексаКартинкиПоправки", "TGetImageIndexForModification"},
     {"uModificationControllers", "Платформа.Поправки.Операции.Индексирование", "TIndexingController"},
     {"uModificationControllers", "Платформа.Поправки.Операции.ОтносительныеИзменения", "TModificationsController"},
     {"uModificationControllers", "Платформа.Поправки.Операции.СозданиеПроцентныхПолей", "TCreatePercentFieldsController"},

@@ -1,0 +1,181 @@
+#pragma once
+// Amendment rows: the changes an operation of the amendment register makes to
+// a layer are kept as extra rows of the layer's own table. A base row has
+// neither "UpdateGroupIndex" nor "UpdateStatus"; an amendment row carries
+// the operation's identifier in "UpdateGroupIndex" and what it does in
+// "UpdateStatus" (1 a modified copy of the row with the same key, 2 an
+// inserted row, 3 a deletion marker). Only layers over the shared
+// layer-data table hold them.
+//
+// This unit (uModificationHelpers) registers the writer that turns a
+// layer's pending edits into amendment rows of an operation, the three
+// controllers that lay one operation's rows onto an open layer by its keys,
+// and wires every layer-data prototype with the default amendment
+// condition (base rows only unless the context asks for more) and the two
+// parameter-passing handlers.
+
+#include <cstdint>
+#include <string>
+
+#include "lib/foundation/ConditionEvents.h"
+#include "platform/core/BaseObject.h"
+#include "platform/core/Exceptions.h"
+#include "platform/itf/Controller.h"
+
+namespace vt {
+
+struct ILayer;
+struct IVariables;
+class TStaticSet;
+
+inline constexpr const char* kModificationHelpersUnit = "uModificationHelpers";
+
+// A dataset that must be the in-memory dataset is not.
+VT_DECLARE_EXCEPTION(EStaticSetExpected, EBaseException)
+
+// Registered names of this unit (in the order it registers them).
+inline constexpr const char* kApplyInsertedName = "Платформа.Поправки.ПрименитьВставку";
+inline constexpr const char* kApplyModifiedName = "Платформа.Поправки.ПрименитьИзменение";
+inline constexpr const char* kApplyDeletedName = "Платформа.Поправки.ПрименитьУдаление";
+inline constexpr const char* kSaveModificationName = "Платформа.Поправки.СохранитьИзмененияСлояВПоправку";
+
+// Entries of their bags.
+inline constexpr const char* kModLayerParam = "Слой";
+inline constexpr const char* kModOperationParam = "Операция.ИД";
+inline constexpr const char* kModRestrictionsParam = "ПараметрыОграниченийОпераций";
+
+// Context variables.
+inline constexpr const char* kModWithMainDataVar = "$Modification.ВыбратьПоправкиСОсновнымиДанными";
+inline constexpr const char* kModHideDeletedVar = "$Modification.НеПоказыватьУдаленные";
+inline constexpr const char* kModGroupIndexVar = "$Layer.UpdateGroupIndex";
+inline constexpr const char* kModStatusVar = "$Layer.UpdateStatus";
+inline constexpr const char* kModSourceDataVar = "$Modifications.SourceData";
+inline constexpr const char* kModCollapseVar = "Поправки.СвернутьПоправки";
+
+// Events.
+inline constexpr const char* kModAssignParamsEvent = "ПрисвоениеПараметровПриПолученииДанныхПоправок";
+
+// The system fields of amendment rows.
+inline constexpr const char* kUpdateStatusField = "UpdateStatus";
+inline constexpr const char* kUpdateGroupIndexField = "UpdateGroupIndex";
+inline constexpr const char* kOwnerUserField = "OwnerUser";
+
+// The operation identifier of a bag entry: an integer, or a text that holds
+// one. Anything else is refused (place: "идентификатор операции ... не
+// является целым числом") before anything is read with it.
+std::int64_t ModificationOperationOf(IParamValues* params, const std::string& place);
+
+// ---- per-layer handlers ----------------------------------------------------
+
+// The default amendment condition. Kind 1 (the database query): base rows
+// only ("UpdateGroupIndex is null") on a layer-data layer, unless the
+// context sets "$Layer.UpdateGroupIndex" (the caller chooses operations) or
+// "$Modification.ВыбратьПоправкиСОсновнымиДанными" (both kinds of rows).
+// Kind 0 (loaded rows): deletion markers hidden (base rows, without a
+// status, stay) when
+// "$Modification.НеПоказыватьУдаленные" is a non-zero integer.
+class TModificationCommonLayerCondition : public TConditionController {
+ public:
+  void GetCondition(IConditionEvent* event, Ptr<IDocCondition>& condition) override;
+};
+
+// On "ПрисвоениеПараметровПриПолученииДанныхПоправок": the layer that reads
+// amendment rows ("Слой") gets the version switches and the key-field
+// filters ("$Layer.<key>" and "$Layer.<key>.Ограничение") of the layer they
+// will be laid on ("ПараметрыИсточника" into "ПараметрыПриемника").
+class TModificationAssignParamsController : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
+// On "ПередачаПараметров": a natural-key check (kind 6) of a layer whose
+// context reads amendment rows with the base rows reads them too.
+class TModificationAssignParamsCommonController : public TAssignParamsController {
+ public:
+  void AssignParams(IAssignParamsEvent* event) override;
+};
+
+// Connects the three handlers above (new instances) to a layer over the
+// layer-data table; other layers get nothing.
+void ConnectModificationSystemToLayer(ILayer& layer);
+
+// ---- the writer ------------------------------------------------------------
+
+// "Платформа.Поправки.СохранитьИзмененияСлояВПоправку": rewrites the pending
+// edits of "Слой" as amendment rows of the operation "Операция.ИД", so that
+// the layer's ordinary commit inserts them and leaves base rows as they are:
+//   a modified base row (or row of another operation) becomes a new row
+//     (new ID, UpdateStatus 1, the operation) holding the edited values;
+//   an inserted row gets UpdateStatus 2 and the operation, keeping its ID;
+//   a deleted base row becomes a deletion marker (new ID, UpdateStatus 3);
+//     a deleted row of the operation itself is deleted for real; a deleted
+//     marker of another operation writes nothing;
+//   every visited row without "OwnerUser" gets the current user's
+//     identifier (when the project has rights information).
+// Should anything fail on the way, every record rewritten so far gets back
+// what it had (status, values), so that a later commit cannot write part of
+// the edits as amendment rows and the rest over base rows. The dataset's
+// record-type filter, position and controls are restored in any case.
+class TSaveModificationController : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
+// ---- applying amendments by keys --------------------------------------------
+
+class TModificationBaseController : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+
+ protected:
+  virtual void InnerPerform(IParamValues* params, ILayer& target, ILayer& modification) = 0;
+  virtual int GetModificationType() = 0;
+  virtual const char* ClassName() const = 0;
+  // Builds and opens the layer of the operation's rows of this kind, with
+  // the target's key filters and version and the extra restrictions.
+  Ptr<ILayer> GetModification(ILayer& target, std::int64_t operation, IVariables* restrictions);
+};
+
+class TApplyModificationBaseController : public TModificationBaseController {
+ public:
+  // The grouping options of one kind (before the status, group and ID
+  // items), from the target's key list and self mapping.
+  virtual std::string GetModificationMapping(ILayer& target, bool sourceDataPresent) = 0;
+  // The whole options text for the kind and operation.
+  std::string ModificationOptions(ILayer& target, bool sourceDataPresent, std::int64_t operation);
+
+ protected:
+  void InnerPerform(IParamValues* params, ILayer& target, ILayer& modification) override;
+};
+
+class TApplyModifiedByKeysController : public TApplyModificationBaseController {
+ public:
+  std::string GetModificationMapping(ILayer& target, bool sourceDataPresent) override;
+
+ protected:
+  int GetModificationType() override { return 1; }
+  const char* ClassName() const override { return "TApplyModifiedByKeysController"; }
+};
+
+class TApplyInsertedByKeysController : public TApplyModificationBaseController {
+ public:
+  std::string GetModificationMapping(ILayer& target, bool sourceDataPresent) override;
+
+ protected:
+  int GetModificationType() override { return 2; }
+  const char* ClassName() const override { return "TApplyInsertedByKeysController"; }
+};
+
+class TApplyDeletedByKeysController : public TApplyModificationBaseController {
+ public:
+  std::string GetModificationMapping(ILayer& target, bool sourceDataPresent) override;
+
+ protected:
+  int GetModificationType() override { return 3; }
+  const char* ClassName() const override { return "TApplyDeletedByKeysController"; }
+};
+
+// Registers the controllers of the unit and the per-layer wiring.
+void InitModule_uModificationHelpers();
+
+}  // namespace vt
