@@ -22,7 +22,19 @@ hold_rows() {
   isql_pid=$!
   exec 3>"$fifo"
   echo "update LayerData set ID = ID where $2;" >&3
-  sleep 1
+  # Held once a third connection that will not wait meets a lock conflict
+  # on the same rows (a busy machine may take a while to start isql).
+  i=0
+  while [ $i -lt 300 ]; do
+    probe=$(printf 'set transaction no wait;\nupdate LayerData set ID = ID where %s;\nrollback;\n' "$2" |
+      FIREBIRD="$VANTOR_FIREBIRD_DIR" FIREBIRD_LOCK="$VANTOR_FIREBIRD_DIR/lock" FIREBIRD_TMP="$VANTOR_FIREBIRD_DIR/tmp" \
+        isql-fb -q -ch UTF8 -user SYSDBA "$1" 2>&1)
+    case $probe in *conflict* | *deadlock*) return 0 ;; esac
+    sleep 0.2
+    i=$((i + 1))
+  done
+  echo "FAIL: the rows were not held"
+  return 1
 }
 
 release_rows() {

@@ -33,7 +33,11 @@ hold_layer_rows "$db" "НСИ.ВидыРасходов"
 a=$!
 "$vantor" --db "$db" edit НСИ.ВидыРасходов --where "Код=3" --set "Наименование=Второй" >"$dir/writer-$$-b" 2>&1 &
 b=$!
-wait_for_blocked_updates "$db" 2 || { release_rows; exit 1; }
+wait_for_blocked_updates "$db" 2 || {
+  release_rows
+  cat "$dir/writer-$$-a" "$dir/writer-$$-b" "$VANTOR_FIREBIRD_DIR.isql.log"
+  exit 1
+}
 release_rows
 wait $a
 ra=$?

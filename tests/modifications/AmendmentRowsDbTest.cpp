@@ -16,6 +16,7 @@
 #include "lib/dataaccess/LayerSaveAccess.h"
 #include "lib/dataaccess/SaveBuilders.h"
 #include "lib/foundation/ConditionEvents.h"
+#include "lib/foundation/ProjectUtils.h"
 #include "lib/layer/LayerHandlers.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/modifications/ModificationHelpers.h"
@@ -23,6 +24,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/db/QueryManager.h"
 #include "platform/host/Project.h"
 #include "platform/host/Variables.h"
 #include "platform/itf/Controller.h"
@@ -409,6 +411,14 @@ TEST_F(AmendmentRowsDbTest, WriterFailingHalfWayPutsEveryRecordBack) {
     if (++calls == 2) throw Exception("генератор недоступен");
     return generator->Gen(name, count);
   }));
+  // Identifiers come from a block the connection reserves: one value of a
+  // fresh block is left, so the writer's second identifier needs the draw
+  // that fails.
+  Ptr<TQueryManager> qm = GetProjectQueryManager();
+  ASSERT_TRUE(qm);
+  qm->NewRecordIds().Clear();
+  for (int i = 0; i < TIdBlocks::kFirstBlock - 1; ++i) GenerateIdentifier();
+  ASSERT_EQ(calls, 1);
   const std::string error = ErrorOfAmendmentRows([&] {
     Run(kSaveModificationName, {{kModLayerParam, ItfOfAmendmentRows(layer.get())}, {kModOperationParam, Variant(kOpA)}});
   });
