@@ -32,7 +32,7 @@ endfunction()
 # every source file in its directory. It stands on the shared platform
 # library, so the deliverables and the host share one copy of the platform.
 function(vantor_subsystem name)
-  cmake_parse_arguments(A "FILE_BY_FILE" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT _src)
     return()
@@ -41,9 +41,6 @@ function(vantor_subsystem name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/Source)
   target_link_libraries(${name} PUBLIC vtplatform ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
   vantor_selective_archive(${name})
-  if(A_FILE_BY_FILE)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
-  endif()
   set_property(GLOBAL APPEND PROPERTY VANTOR_SUBSYSTEMS ${name})
 endfunction()
 
@@ -65,11 +62,10 @@ endfunction()
 
 # vantor_selective_archive(target): a subsystem archive that programs link
 # piece by piece (the tests take only the objects they need, and with them
-# only the registrations those objects make). Its sources are compiled in
-# batches like the rest, so a program that needs one file of a batch takes
-# the whole batch: a subsystem whose single forms and views the tests of
-# other subsystems take (each with its registration) is compiled file by file
-# instead (vantor_subsystem(... FILE_BY_FILE)). The headers most of them read
+# the registrations those objects make). Its sources are compiled in batches
+# like the rest, so a program that needs one file of a batch takes the whole
+# batch, registrations included: a test must not count on a form or a view
+# being absent because its file is not linked. The headers most of them read
 # come from one precompiled header shared by all such archives.
 set(VANTOR_PCH_HEADERS
     <algorithm> <functional> <map> <memory> <set> <string> <unordered_map> <vector>

@@ -324,6 +324,13 @@ class VozadiDbTest : public dbtest::DbSuite {
     // The save builders come in through the start-up table, as the library's
     // load puts them there.
     SetModuleInitRoutine("uLayerDataAccess", &InitModule_uLayerDataAccess);
+    // The adapters meet the later units' services (the handbook form, the
+    // layer calculator, the control form) only as each case puts them in:
+    // the unit that registers the real ones stays out of the start-up,
+    // whether this program has it linked or not.
+    for (const TModuleInitEntry& row : ModuleInitTable())
+      if (row.Name == kScreensServicesUnitVozadiTest) screensServices_ = row;
+    ResetModuleInitRoutine(kScreensServicesUnitVozadiTest);
     project_ = NewProject();
     project_->SetQueryManager(NewManager());
   }
@@ -332,7 +339,10 @@ class VozadiDbTest : public dbtest::DbSuite {
     Drop();
     LayersManagerHooks() = saved_;
     ResetModuleInitRoutine("uLayerDataAccess");
+    if (!screensServices_.Placeholder) SetModuleInitRoutine(screensServices_.Name, screensServices_.Routine);
   }
+  static constexpr const char* kScreensServicesUnitVozadiTest = "uLayerViews";
+  TModuleInitEntry screensServices_;
   static void Drop() {
     for (int guard = 0; guard < 10; ++guard) {
       Ptr<TLayersManager> m = FindLayersManager();

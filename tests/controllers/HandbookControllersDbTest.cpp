@@ -61,6 +61,10 @@ class HandbookControllersDbTest : public demotest::DemoDbSuite {
  protected:
   void SetUp() override {
     DemoDbSuite::SetUp();
+    // No handbook form registered (the screens' modal form serves) unless a
+    // case registers its own: the start-up registers the full one when the
+    // layer views' unit is linked.
+    ObjectFactory().UnregisterFactory(kLayerHandbookFormClass);
     if (auto d = ScriptedDialogs()) d->Reset();
   }
   void TearDown() override {

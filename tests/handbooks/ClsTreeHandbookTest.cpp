@@ -36,9 +36,11 @@ class ClsTreeHandbook : public layertest::TDemoManagerCase {
   static void SetUpTestSuite() { path_ = dbtest::CreateDemoDatabase("cls-tree-link"); }
   void SetUp() override {
     ResetClsTreeStructure();
-    ClsTreeFormRoutine() = nullptr;
     config_.UserID = 8780101;  // the demo user "ivanov"
     Start(path_, VANTOR_DEMO_CONFIG);
+    // Each case starts without a tree form (the start-up sets one when the
+    // layer views' unit is linked) and registers it where it needs it.
+    ClsTreeFormRoutine() = nullptr;
   }
   void TearDown() override {
     ScriptedDialogs()->Reset();

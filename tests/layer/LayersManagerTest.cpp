@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,32 @@ desctest::TFieldSpec SpecLayersManagerTest(const std::string& name, int type) {
 bool Contains(const std::vector<std::string>& v, const std::string& s) {
   return std::find(v.begin(), v.end(), s) != v.end();
 }
+
+// Replaces the routines of the units with ones that report the unit and then
+// run the routine the table had; puts the table's routines back when it goes.
+class WatchedRoutinesLayersManagerTest {
+ public:
+  WatchedRoutinesLayersManagerTest(std::vector<std::string> units, std::function<void(const std::string&)> seen) {
+    for (const TModuleInitEntry& row : ModuleInitTable())
+      if (Contains(units, row.Name)) saved_.push_back(row);
+    for (const TModuleInitEntry& row : saved_)
+      SetModuleInitRoutine(row.Name, [name = row.Name, routine = row.Routine, seen] {
+        seen(name);
+        routine();
+      });
+  }
+  ~WatchedRoutinesLayersManagerTest() {
+    for (const TModuleInitEntry& row : saved_) {
+      if (row.Placeholder)
+        ResetModuleInitRoutine(row.Name);
+      else
+        SetModuleInitRoutine(row.Name, row.Routine);
+    }
+  }
+
+ private:
+  std::vector<TModuleInitEntry> saved_;
+};
 
 class LayersManagerStartTest : public ::testing::Test {
  protected:
@@ -120,19 +147,22 @@ TEST_F(LayersManagerStartTest, TableOrderAndReplacedRoutines) {
   EXPECT_FALSE(table[8].Placeholder);
   EXPECT_EQ(table.back().Name, "uNoActionController");
 
+  // Each of the three units is watched around whatever routine the program
+  // has linked for it (a placeholder, or the subsystem's own, whose
+  // registrations the units after it may need); the guard puts them back.
   std::vector<std::string> calls;
-  SetModuleInitRoutine("uLayerHelpers", [&] {
-    calls.push_back("uLayerHelpers");
-    // The factory row ran before, and the manager is registered.
-    EXPECT_TRUE(ObjectFactory().GetFactory("System.Vozadi"));
-    EXPECT_TRUE(ObjectFactory().GetObject("TLayersManager"));
-  });
-  SetModuleInitRoutine("uNoActionController", [&] { calls.push_back("uNoActionController"); });
-  SetModuleInitRoutine("uViewDef", [&] { calls.push_back("uViewDef"); });
-  GetLayersManager(nullptr);
-  ResetModuleInitRoutine("uLayerHelpers");
-  ResetModuleInitRoutine("uNoActionController");
-  ResetModuleInitRoutine("uViewDef");
+  {
+    WatchedRoutinesLayersManagerTest watched(
+        {"uLayerHelpers", "uViewDef", "uNoActionController"}, [&](const std::string& unit) {
+          calls.push_back(unit);
+          if (unit == "uLayerHelpers") {
+            // The factory row ran before, and the manager is registered.
+            EXPECT_TRUE(ObjectFactory().GetFactory("System.Vozadi"));
+            EXPECT_TRUE(ObjectFactory().GetObject("TLayersManager"));
+          }
+        });
+    GetLayersManager(nullptr);
+  }
   EXPECT_EQ(calls, (std::vector<std::string>{"uLayerHelpers", "uViewDef", "uNoActionController"}));
   EXPECT_THROW(SetModuleInitRoutine("uNoSuchUnit", [] {}), EIllegalArgumentException);
   EXPECT_THROW(SetModuleInitRoutine("System.Vozadi", [] {}), EIllegalArgumentException);

@@ -1217,5 +1217,39 @@ TEST_F(SectionInFrame, TheFrameWithASectionRendersItsMenuBar) {
   section_->ExecAction(paDone, AutoVariant());
 }
 
+
+// A layers manager without a database has no store of descriptions: asked
+// for a name they do not know, the screens' factories that read the store
+// answer no instead of raising, and so does the object factory as a whole
+// with every subsystem this program links (the registers, the parameter
+// descriptions): an unknown alias ends in the manager's own error.
+TEST(ScreensFactoriesWithoutAStore, AnswerNoForAnUnknownName) {
+  DropManager(true);
+  SetProcessCommandLine("/opt/vantor/vantor info");
+  Ptr<TLayersManager> m = GetLayersManager(nullptr);
+  ASSERT_TRUE(m);
+  for (const char* name : {"System.Views", "System.StyleSheetDefs", "System.GlobalStyleDefs", "System.MasterDlg",
+                           "System.UserInterfaces", "System.KelvWorkplaces", "Платформа.ПанельИнструментов",
+                           "System.LayoutsDef"}) {
+    SCOPED_TRACE(name);
+    Ptr<IObjectFactory> factory = ObjectFactory().GetFactory(name);
+    ASSERT_TRUE(factory);
+    EXPECT_FALSE(factory->ClassSupported("Нет.Такого"));
+  }
+  auto composite = Query<IObjectFactory>(ObjectFactory().GetFactory("System.Views")->GetChild("Нет.Такого"));
+  ASSERT_TRUE(composite);
+  EXPECT_FALSE(composite->ClassSupported("Нет.Такого"));
+  EXPECT_FALSE(ObjectFactory().ClassSupported("Нет.Такого"));
+  Ptr<ILayer> layer;
+  try {
+    m->CreateLayer(Variant("Нет.Такого"), layer);
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("Не удалось создать слой: Нет.Такого"), std::string::npos) << e.what();
+  }
+  m = nullptr;
+  DropManager(true);
+}
+
 }  // namespace
 }  // namespace vt

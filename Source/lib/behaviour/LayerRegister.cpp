@@ -1704,8 +1704,14 @@ void InitModule_uLayerRegister() {
     return Ptr<ILayer>(static_cast<ILayer*>(reg.get()));
   };
   LayersManagerHooks().RegisterLayerSupported = [](const std::string& alias) {
-    Ptr<IList> found = RegistersNamed(alias);
-    return found && found->Count() > 0;
+    // Asked for every name the object factory looks for: a store without
+    // the register definitions has no register.
+    try {
+      Ptr<IList> found = RegistersNamed(alias);
+      return found && found->Count() > 0;
+    } catch (const std::exception&) {
+      return false;
+    }
   };
   LayersManagerHooks().RegisterLayerAliases = [] {
     std::vector<std::string> aliases;

@@ -123,7 +123,14 @@ Ptr<IParamDescriptionDef2> FindParamDescriptionDef(const std::string& componentN
 // ---- Factories --------------------------------------------------------------------
 
 bool TConstraintParamsFactory::ClassSupported(const std::string& className) {
-  return TDynamicObjectFactory::ClassSupported(className) || static_cast<bool>(FindConstraintParamsDef(className));
+  if (TDynamicObjectFactory::ClassSupported(className)) return true;
+  // Asked for every name the object factory looks for: a store without the
+  // descriptions supports nothing.
+  try {
+    return static_cast<bool>(FindConstraintParamsDef(className));
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 namespace {
@@ -168,7 +175,14 @@ std::vector<std::string> TConstraintParamsFactory::GetSupportedClassNames() {
 }
 
 bool TParamDescriptionFactory::ClassSupported(const std::string& className) {
-  return TDynamicObjectFactory::ClassSupported(className) || static_cast<bool>(FindParamDescriptionDef(className));
+  if (TDynamicObjectFactory::ClassSupported(className)) return true;
+  // Asked for every name the object factory looks for: a store without the
+  // descriptions supports nothing.
+  try {
+    return static_cast<bool>(FindParamDescriptionDef(className));
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 Ptr<IInterface> TParamDescriptionFactory::CreateObject(const std::string& className, IParamValues* params) {

@@ -272,8 +272,14 @@ Ptr<IInterface> TComponentsPanelsFactory::GetChild(const std::string& name) {
 }
 
 bool TComponentsPanelFactory::ClassSupported(const std::string& className) {
-  return TDynamicObjectFactory::ClassSupported(className) ||
-         static_cast<bool>(findByName<TComponentsPanelEntity>(kPanelsAlias, className));
+  if (TDynamicObjectFactory::ClassSupported(className)) return true;
+  // Asked for every name the object factory looks for: a store without the
+  // descriptions supports nothing.
+  try {
+    return static_cast<bool>(findByName<TComponentsPanelEntity>(kPanelsAlias, className));
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 Ptr<IInterface> TComponentsPanelFactory::CreateObject(const std::string& className, IParamValues* params) {

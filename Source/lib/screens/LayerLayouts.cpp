@@ -131,7 +131,14 @@ void TLayoutDef::DoFinalize() {
 // "System.LayoutsDef".
 
 bool TLayoutDefFactory::ClassSupported(const std::string& className) {
-  return TDynamicObjectFactory::ClassSupported(className) || static_cast<bool>(FindDescription(kLayoutsAlias, "Имя", className));
+  if (TDynamicObjectFactory::ClassSupported(className)) return true;
+  // Asked for every name the object factory looks for: a store without the
+  // descriptions supports nothing.
+  try {
+    return static_cast<bool>(FindDescription(kLayoutsAlias, "Имя", className));
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 Ptr<IInterface> TLayoutDefFactory::CreateObject(const std::string& className, IParamValues*) {

@@ -510,8 +510,15 @@ void AppendConnections(IList* to, const Ptr<IList>& made) {
 }  // namespace
 
 bool TMasterDlgFactory::ClassSupported(const std::string& className) {
-  return TDynamicObjectFactory::ClassSupported(className) ||
-         (!className.empty() && static_cast<bool>(FindMasterRow(className)));
+  if (TDynamicObjectFactory::ClassSupported(className)) return true;
+  if (className.empty()) return false;
+  // Asked for every name the object factory looks for: a store without the
+  // wizards' descriptions supports nothing.
+  try {
+    return static_cast<bool>(FindMasterRow(className));
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 Ptr<IInterface> TMasterDlgFactory::GetChild(const std::string& name) {

@@ -125,7 +125,14 @@ void TConnectControllersToObjFromItfDef::Perform(IParamValues* params) {
 // Factories.
 
 bool TUserInterfacesFactory::ClassSupported(const std::string& className) {
-  return TDynamicObjectFactory::ClassSupported(className) || static_cast<bool>(FindUserInterfaceDef(className));
+  if (TDynamicObjectFactory::ClassSupported(className)) return true;
+  // Asked for every name the object factory looks for: a store without the
+  // descriptions supports nothing.
+  try {
+    return static_cast<bool>(FindUserInterfaceDef(className));
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 Ptr<IInterface> TUserInterfacesFactory::CreateObject(const std::string& className, IParamValues* params) {
@@ -146,8 +153,12 @@ std::vector<std::string> TUserInterfacesFactory::GetSupportedClassNames() {
 }
 
 bool TKelvWorkplacesFactory::ClassSupported(const std::string& className) {
-  return TDynamicObjectFactory::ClassSupported(className) ||
-         static_cast<bool>(FindRow(kKelvWorkplacesAlias, "Наименование", className));
+  if (TDynamicObjectFactory::ClassSupported(className)) return true;
+  try {
+    return static_cast<bool>(FindRow(kKelvWorkplacesAlias, "Наименование", className));
+  } catch (const std::exception&) {
+    return false;  // a store without the workplaces
+  }
 }
 
 Ptr<IInterface> TKelvWorkplacesFactory::CreateObject(const std::string& className, IParamValues* params) {

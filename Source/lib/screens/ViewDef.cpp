@@ -285,7 +285,13 @@ std::vector<std::string> DescriptionNames(const std::string& alias, const std::s
 
 bool TViewsFactory::ClassSupported(const std::string& className) {
   if (TDynamicObjectFactory::ClassSupported(className)) return true;
-  return static_cast<bool>(FindDescription(kViewsAlias, "ИмяПредставления", className));
+  // Asked for every name the object factory looks for: a store without the
+  // descriptions supports nothing.
+  try {
+    return static_cast<bool>(FindDescription(kViewsAlias, "ИмяПредставления", className));
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 Ptr<IInterface> TViewsFactory::CreateObject(const std::string& className, IParamValues* params) {
@@ -321,7 +327,11 @@ Ptr<IInterface> TViewsFactory::GetChild(const std::string&) {
 }
 
 bool TCompositeViewFactory::ClassSupported(const std::string& className) {
-  return static_cast<bool>(Query<ICompositeViewDef>(FindDescription(kViewsAlias, "ИмяПредставления", className)));
+  try {
+    return static_cast<bool>(Query<ICompositeViewDef>(FindDescription(kViewsAlias, "ИмяПредставления", className)));
+  } catch (const std::exception&) {
+    return false;  // a store without the descriptions
+  }
 }
 
 Ptr<IInterface> TCompositeViewFactory::CreateObject(const std::string& className, IParamValues*) {
@@ -356,7 +366,12 @@ Ptr<IInterface> TCompositeViewFactory::CreateObject(const std::string& className
 }
 
 bool TStyleDefsFactory::ClassSupported(const std::string& className) {
-  return TDynamicObjectFactory::ClassSupported(className) || static_cast<bool>(FindDescription(alias_, column_, className));
+  if (TDynamicObjectFactory::ClassSupported(className)) return true;
+  try {
+    return static_cast<bool>(FindDescription(alias_, column_, className));
+  } catch (const std::exception&) {
+    return false;  // a store without the descriptions
+  }
 }
 
 Ptr<IInterface> TStyleDefsFactory::CreateObject(const std::string& className, IParamValues*) {
