@@ -17,7 +17,8 @@ trap 'rm -f "$db" "${db%.fdb}.second.fdb"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 "$vantor" --db "$db" edit Платформа.Свойства --where Ключ=Платформа.ВключитьМногобюджетность --set Значение=1 \
   >/dev/null || fail "switching multi-budget mode on exited $?"
 

@@ -13,7 +13,8 @@ rm -f "$db" "$dir/calc-fields-test-$$.second.fdb"
 trap 'rm -f "$db" "$dir/calc-fields-test-$$.second.fdb"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 out=$("$vantor" --db "$db" call-script Vozadi.LayersMan "$road") || fail "the calculated fields script exited $?"
 echo "$out"
 [ "$out" = "$(printf '25\n30\n20\n24\n120')" ] || fail "unexpected output of the calculated fields script"

@@ -16,7 +16,8 @@ mkdir -p "$VANTOR_FIREBIRD_DIR"
 trap 'rm -rf "$db" "${db%.fdb}.second.fdb" "$VANTOR_FIREBIRD_DIR"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 
 # The formula of the demo's СуммаТыс as the description holds it.
 set_formula() {

@@ -16,7 +16,8 @@ rm -f "$db" "$dir/calc-test-$$.second.fdb"
 trap 'rm -f "$db" "$dir/calc-test-$$.second.fdb"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 
 out=$("$vantor" --db "$db" calc Демо.Решатель.РасходыПоВидам) || fail "calc exited $?"
 echo "$out"

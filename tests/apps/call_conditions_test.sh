@@ -16,7 +16,8 @@ trap 'rm -f "$db" "${db%.fdb}.second.fdb"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 expect() { echo "$out" | grep -Eq -e "$1" || fail "missing: $1"; }
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 text() { "$vantor" --db "$db" open НСИ.Организации --where "ИНН=$1" --text "$2"; }
 
 out=$(text 7701000001 'Вид: <ВидОрганизации>') || fail "open 1 exited $?"

@@ -14,7 +14,8 @@ rm -f "$db" "$dir/check-test-$$.second.fdb"
 trap 'rm -f "$db" "$dir/check-test-$$.second.fdb"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 
 out=$("$vantor" --db "$db" check Бюджет.Заявки.Строки 2>"$dir/check-err-$$")
 rc=$?

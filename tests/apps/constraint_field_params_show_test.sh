@@ -20,7 +20,8 @@ trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$png" "$cfg"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 cp "$config" "$cfg" || fail "no configuration"
 out=$("$vantor" --db "$db" --user ivanov --config "$cfg" show Демо.ПараметрыОграничений --layer Бюджет.Заявки \
   --png "$png" --tree) || fail "show exited $?"

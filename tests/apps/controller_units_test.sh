@@ -18,7 +18,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 expect() { echo "$out" | grep -Eq -e "$1" || fail "missing: $1"; }
 refuse() { echo "$out" | grep -Eq -e "$1" && fail "unexpected: $1"; return 0; }
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 
 # Two deltas of one combination up to March become one record.
 out=$("$vantor" --db "$db" run-script Платформа.Слои.Регистры.СвернутьРегистр АлиасРегистра=Демо.РегистрРасходов \

@@ -16,7 +16,8 @@ rm -f "$db"
 trap 'rm -f "$db" "${db%.fdb}.second.fdb"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 out=$("$vantor" --db "$db" --config "$config" run-script '%root%\Сценарии\Списки' А=20 Б=30) || fail "macro exited $?"
 echo "$out"
 expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }

@@ -25,7 +25,8 @@ sql() {
     isql-fb -q -ch UTF8 -user SYSDBA "$1"
 }
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 [ -f "$second" ] || fail "no second database"
 ids=$(sql "$second" "select 'ID=' || ID from LayerData order by ID;" | sed -n 's/.*ID=\([0-9]*\).*/\1/p' | tr '\n' ',' | sed 's/,$//')
 first=${ids%%,*}

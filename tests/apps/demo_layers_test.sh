@@ -16,7 +16,8 @@ rm -f "$db"
 trap 'rm -f "$db" "${db%.fdb}.second.fdb"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 aliases=$("$vantor" --db "$db" layers | sed -n 's/^  //p') || fail "layers exited $?"
 [ -n "$aliases" ] || fail "no layers"
 # This share of the layers, opened by one command: each layer in turn.

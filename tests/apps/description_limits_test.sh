@@ -23,7 +23,8 @@ trap 'rm -f "$base" "$db" "${base%.fdb}.second.fdb" "${db%.fdb}.second.fdb" "$sc
 fail() { echo "FAIL: $*"; exit 1; }
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
-"$vantor" create-demo-db "$base" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$base" || fail "no copy of the demo database"
 
 layout_items=Платформа.Представления.Раскладки.ОписаниеКомпонентовРаскладки
 components=Платформа.Представления.ОписаниеСтруктурыПредставлений

@@ -18,7 +18,8 @@ expect() { echo "$out" | grep -Eq -e "$1" || fail "missing: $1"; }
 refuse() { echo "$out" | grep -Eq -e "$1" && fail "unexpected: $1"; return 0; }
 export QT_QPA_PLATFORM=offscreen
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 
 out=$("$vantor" --db "$db" show doc-links --layer НСИ.ВидыРасходов --where Код=1 --png "$png" --tree 2>&1) ||
   fail "show doc-links exited $?: $out"

@@ -12,7 +12,8 @@ rm -f "$db"
 trap 'rm -f "$db" "${db%.fdb}.second.fdb"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 
 value="Связь'); delete from LayerData; --"
 out=$("$vantor" --db "$db" edit НСИ.ВидыРасходов --where "Код=3" --set "Наименование=$value") || fail "edit exited $?"

@@ -13,7 +13,8 @@ rm -f "$db" "$dir/enum-names-test-$$.second.fdb"
 trap 'rm -f "$db" "$dir/enum-names-test-$$.second.fdb"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 out=$("$vantor" --db "$db" call-script Vozadi.LayersMan "$road") || fail "the enumeration names script exited $?"
 echo "$out"
 [ "$out" = "$(printf '2\nTrue\nОтправлена\nTrue\nЧерновик\nTrue\n2')" ] ||

@@ -19,7 +19,8 @@ fb_env "$dir"
 mkdir -p "$VANTOR_FIREBIRD_DIR"
 out="$dir/out.xml"
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 
 text=$("$vantor" --db "$db" export Бюджет.Заявки --out "$out") || fail "export exited $?"
 [ "$text" = "$(printf 'layer: Бюджет.Заявки\nexported records: 2\nfile: %s' "$out")" ] || fail "unexpected summary: $text"

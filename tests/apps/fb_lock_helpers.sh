@@ -3,9 +3,10 @@
 # Usage (sourced): fb_env DIR; hold_layer_rows DB ALIAS (or hold_rows DB CONDITION); release_rows
 fb_env() {
   # One private engine directory for the host and isql, so that both use
-  # the same lock files.
+  # the same lock files. Made here: isql may come to it before the host.
   VANTOR_FIREBIRD_DIR="$1/fbenv-$$"
   export VANTOR_FIREBIRD_DIR
+  mkdir -p "$VANTOR_FIREBIRD_DIR"
 }
 
 hold_layer_rows() {

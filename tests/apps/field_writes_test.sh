@@ -15,7 +15,8 @@ rm -f "$db"
 trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$calls"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 
 # A text field through FieldValue, a bare word and a quoted text with blanks.
 for value in Связь "'Связь и интернет'"; do

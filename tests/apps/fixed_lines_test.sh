@@ -18,7 +18,8 @@ expect() { echo "$out" | grep -Eq -e "$1" || fail "missing: $1"; }
 refuse() { echo "$out" | grep -Eq -e "$1" && fail "unexpected: $1"; return 0; }
 layer=Демо.ФиксированныеСтроки
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 
 # A formula over layers: the number the temporary calculated layer gives;
 # without keys the whole source makes one row, its field's aggregate (sum).

@@ -21,7 +21,8 @@ mkdir -p "$VANTOR_FIREBIRD_DIR"
 trap 'rm -rf "$db" "${db%.fdb}.second.fdb" "$VANTOR_FIREBIRD_DIR"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 
 out=$("$vantor" --db "$db" formulas Демо.Решатель.РасходыПоВидам) || fail "formulas exited $?"
 echo "$out"

@@ -27,7 +27,8 @@ trap 'rm -rf "$db" "${db%.fdb}.second.fdb" "$png" "$bad" "$VANTOR_FIREBIRD_DIR"'
 fail() { echo "FAIL: $*"; exit 1; }
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 printf 'not a registry\n' >"$bad"
 
 # Cases: the exit code, a pattern the output (standard output and error

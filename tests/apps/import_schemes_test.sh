@@ -20,7 +20,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 src=$(cd "$(dirname "$0")/../.." && pwd)
 cp "$src/db/demo-config.xml" "$cfg" || fail "no demo configuration"
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 
 for name in Импорт.Сметы импорт.СМЕТЫ; do
   out=$("$vantor" --db "$db" import-schemes "$name") || fail "import-schemes $name exited $?"

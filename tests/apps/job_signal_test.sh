@@ -21,7 +21,8 @@ rm -f "$db"
 trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$macros" "$err"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 
 # Sends the signal $1 to $pid after $3 seconds (one by default) and waits
 # at most 30 s for the program to end; its exit code goes to $rc.

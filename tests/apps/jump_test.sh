@@ -22,7 +22,8 @@ draft=8890201
 review=8890202
 approved=8890203
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 jump() { "$vantor" --db "$db" jump Бюджет.Заявки --scheme "$scheme" "$@"; }
 # The numbers of the requests in a state, read back from the database.
 in_state() {

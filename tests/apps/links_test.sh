@@ -13,7 +13,8 @@ rm -f "$db"
 trap 'rm -f "$db" "${db%.fdb}.second.fdb"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 
 # The link table and the field filter (names matched exactly).
 out=$("$vantor" --db "$db" links НСИ.ВидыРасходов) || fail "links exited $?"

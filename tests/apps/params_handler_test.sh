@@ -23,7 +23,8 @@ rm -f "$db" "$png"
 trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$png"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 params() { "$vantor" --db "$db" --config "$config" params layer НСИ.Организации "$@"; }
 expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1 in: $out"; }
 script='ОбработчикиПараметров\Наименование'

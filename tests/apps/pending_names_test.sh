@@ -13,7 +13,8 @@ rm -f "$db"
 trap 'rm -rf "$db" "${db%.fdb}.second.fdb" "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 "$vantor" info --pending >"$tmp/pending.txt" || fail "info --pending exited $?"
 # Unit, name and class of every row.
 awk 'seen && !/^rows: / { print $1, $2, $3 } /^-+$/ { seen = 1 }' "$tmp/pending.txt" >"$tmp/rows.txt"

@@ -19,7 +19,8 @@ rm -f "$db"
 trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$before" "$dir/read-jobs-$$.png"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 
 # An unsigned little-endian number of $3 bytes at offset $2 of file $1.
 number() { od -An -tu"$3" -j "$2" -N "$3" "$1" | tr -d ' '; }

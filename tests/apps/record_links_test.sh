@@ -13,7 +13,8 @@ trap 'rm -f "$db" "${db%.fdb}.second.fdb"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 # The demo's link from request З-001 to its organisation.
 out=$("$vantor" --db "$db" open НСИ.Организации --where ИНН=7701000002 --record-links) || fail "open --record-links exited $?"
 expect "^11001/Бюджет\.Заявки -> 10102/НСИ\.Организации type 1$"

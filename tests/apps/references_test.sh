@@ -23,7 +23,8 @@ trap 'rm -f "$db" "${db%.fdb}.second.fdb"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 run() { "$vantor" --db "$db" --user ivanov "$@"; }
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 
 # What a refused save must leave as it was: the rows of the lines and the
 # requests and the number of rows of every layer.

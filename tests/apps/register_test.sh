@@ -29,7 +29,8 @@ refuse() {  # refuse CODE TEXT ARGS...: exits CODE, one line with TEXT
   echo "$out" | grep -Fq -e "$text" || fail "$*: missing \"$text\""
 }
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 
 # The accounting date, kept as the integer yyyymmdd, reads as a date.
 out=$("$vantor" --db "$db" open Демо.РегистрРасходов) || fail "open exited $?"

@@ -13,7 +13,8 @@ rm -f "$db"
 trap 'rm -f "$db" "${db%.fdb}.second.fdb"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 out=$("$vantor" --db "$db" call-script Vozadi.LayersMan "$road") || fail "the demo script exited $?"
 echo "$out"
 expected=$(printf 'Success = True\nУслуги связи\nСлои[НСИ.ВидыРасходов].Наименование\nSuccess = True\nКоммунальные услуги\nSuccess = False\n3\nСправочник.Прочее\n7')

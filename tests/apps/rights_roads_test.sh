@@ -26,7 +26,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 cp "$3" "$config" || fail "no demo configuration"
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 as() {
   who=$1
   shift

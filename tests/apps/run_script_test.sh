@@ -23,7 +23,8 @@ rm -f "$db"
 trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$loop" "$dir/run-script-$$.out"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 
 out=$("$vantor" --db "$db" --config "$config" run-script Демо.Удвоить Число=21) || fail "controller exited $?"
 echo "$out"

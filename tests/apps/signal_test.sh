@@ -14,7 +14,8 @@ rm -f "$db"
 trap 'rm -rf "$db" "${db%.fdb}.second.fdb" "$VANTOR_FIREBIRD_DIR" "$VANTOR_FIREBIRD_DIR".*' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 before=$("$vantor" --db "$db" open НСИ.ВидыРасходов) || fail "open exited $?"
 
 for sig in TERM INT; do

@@ -19,7 +19,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 fb_env "$dir"
 mkdir -p "$VANTOR_FIREBIRD_DIR"
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 toggle() { "$vantor" --db "$db" --user "$1" locks toggle Демо.Сметы --where "Наименование=Общая смета" $2; }
 
 out=$(toggle petrov "") || fail "lock exited $?"

@@ -17,7 +17,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
 absent() { echo "$out" | grep -Eq "$1" && fail "unexpected: $1"; }
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 
 out=$("$vantor" --db "$db" open Демо.ПланРасходов) || fail "open exited $?"
 echo "$out"

@@ -17,7 +17,8 @@ trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$cfg"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 export QT_QPA_PLATFORM=offscreen
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 
 # "Виды" answers what the members gave; "Ошибка" calls what its parameter
 # names, unguarded.

@@ -19,7 +19,8 @@ trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$png"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 
 out=$("$vantor" --db "$db" show Демо.МастерАнкеты --png "$png" --tree) || fail "show exited $?"
 echo "$out"

@@ -18,7 +18,8 @@ trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$cfg" "$png"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
-"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
 cp "$src/db/demo-config.xml" "$cfg" || fail "no demo configuration"
 expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
 

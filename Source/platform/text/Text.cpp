@@ -69,9 +69,12 @@ std::string LowerCase(std::string_view s) {
   return MapUtf8(s, ucasemap_utf8ToLower);
 }
 
-void FoldCaseInto(std::string_view s, std::string& out) {
-  // Latin and Cyrillic letters fold to as many bytes as they take: the text
-  // is written in place and cut to its length at the end.
+namespace {
+
+// Folds Latin and Cyrillic text, each letter to as many bytes as it takes,
+// so that every byte of the result stands where its letter stood. False
+// (and out unspecified) at the first letter outside them.
+bool FoldCaseSameLength(std::string_view s, std::string& out) {
   const std::size_t n = s.size();
   out.resize(n);
   char* o = out.data();
@@ -96,18 +99,24 @@ void FoldCaseInto(std::string_view s, std::string& out) {
         *o++ = static_cast<char>(c);
         *o++ = static_cast<char>(d);
       } else {
-        out = MapUtf8(s, ucasemap_utf8FoldCase);
-        return;
+        return false;
       }
       ++i;
       continue;
     }
-    // Anything else (Latin letters with marks, Greek, ...): ICU over the
-    // whole text, since folding may change lengths.
-    out = MapUtf8(s, ucasemap_utf8FoldCase);
-    return;
+    return false;
   }
   out.resize(static_cast<std::size_t>(o - out.data()));
+  return true;
+}
+
+}  // namespace
+
+void FoldCaseInto(std::string_view s, std::string& out) {
+  // Latin and Cyrillic letters fold in place; anything else (Latin letters
+  // with marks, Greek, ...): ICU over the whole text, since folding may
+  // change lengths.
+  if (!FoldCaseSameLength(s, out)) out = MapUtf8(s, ucasemap_utf8FoldCase);
 }
 
 std::string FoldCase(std::string_view s) {
@@ -167,7 +176,14 @@ std::size_t PosText(std::string_view needle, std::string_view hay) {
   if (needle.empty()) return 0;
   // Fold both and search; map the hit back by scanning code points.
   std::string fn = FoldCase(needle);
-  if (IsAscii(hay)) return FoldCase(hay).find(fn);
+  // Text whose letters fold to as many bytes as they take is folded once: a
+  // hit at the start of a letter is where the needle starts in the text.
+  std::string folded;
+  if (FoldCaseSameLength(hay, folded)) {
+    for (std::size_t at = folded.find(fn); at != std::string::npos; at = folded.find(fn, at + 1))
+      if ((static_cast<unsigned char>(hay[at]) & 0xC0) != 0x80) return at;
+    return std::string_view::npos;
+  }
   int32_t i = 0, n = int32_t(hay.size());
   while (i < n) {
     std::string rest = FoldCase(hay.substr(size_t(i)));

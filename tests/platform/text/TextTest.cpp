@@ -80,6 +80,14 @@ TEST(TextSearch, PosTextFindsIgnoringCaseAndReturnsBytePosition) {
   EXPECT_EQ(PosText("нет", "Совсем другое"), std::string_view::npos);
   EXPECT_EQ(PosText("", "что угодно"), 0u);
   EXPECT_EQ(PosText("длинная строка", "строка"), std::string_view::npos);
+  // A long Cyrillic text with the needle at its end and letters folded to
+  // other lengths (ß to ss) on either side.
+  std::string query;
+  for (int i = 0; i < 2000; ++i) query += "Выбрать Поле ";
+  EXPECT_EQ(PosText("[pumpdata]", query + "[PumpData]"), query.size());
+  EXPECT_EQ(PosText("ss", "Straße"), 4u);
+  EXPECT_EQ(PosText("ß", "STRASSE"), 4u);
+  EXPECT_EQ(PosText("ДАННЫЕ", "Straße данные"), std::string("Straße ").size());
 }
 
 TEST(TextUtf8, LengthAndCopyCountCharacters) {
