@@ -5336,27 +5336,6 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8610692, 8150000, 8610692, 8610690, '', 'ДобавлениеСистемныхКнопок', 8610130);
 
-/* Operations of the amendments register. The layer
-   "Демо.ОперацииПоправок" holds two operations by number with the system
-   fields "РеестрПоправок.ПоправкиКЗакону.ЗаполнитьСистемныеПоляНовойОперации"
-   fills: type and its name, initial state (from the record's DocStateRef)
-   and author. Identifiers 8661000-8661199. */
-INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (8661000, 'Операции поправок', 1, 'LayerData', 0, 0, 'Демо.ОперацииПоправок', 0);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required, NaturalKey)
-  VALUES (8661001, 8661000, 'Номер', 'Номер', 'IntField00', 1, 1, NULL, 10, 6, 1, 1);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
-  VALUES (8661002, 8661000, 'ТипОперации', 'Тип', 'IntField01', 1, 1, NULL, 20, 5);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
-  VALUES (8661003, 8661000, 'ТипОперации_Имя', 'Вид операции', 'StrField00', 3, 1, 255, 30, 30);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
-  VALUES (8661004, 8661000, 'НачальноеСостояние', 'Начальное состояние', 'IntField02', 1, 1, NULL, 40, 6);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
-  VALUES (8661005, 8661000, 'Автор', 'Автор', 'StrField01', 3, 1, 64, 50, 16);
-INSERT INTO LayerData (ID, LayerRef, IntField00, DocStateRef, NaturalKey)
-  VALUES (8661101, 8661000, 1, 3, '1');
-INSERT INTO LayerData (ID, LayerRef, IntField00, DocStateRef, NaturalKey)
-  VALUES (8661102, 8661000, 2, 5, '2');
 /* Control relations. The request lines are checked by three rules: a
    line's sum must not pass 100 000 (hard), its quantity not pass 10 and its
    note must be filled (both soft); "vantor check Бюджет.Заявки.Строки"
@@ -6610,7 +6589,7 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 /* Amendment rows. "Демо.Расходы" holds expenditures by section and article
    (two key fields) over the three plan years ("Сумма", "Сумма1",
    "Сумма2"). Beside its three base rows the table holds the amendment rows
-   of the two operations of "Демо.ОперацииПоправок" (their identifiers in
+   of the operations of the amendment register (their identifiers in
    UpdateGroupIndex): operation 8661101 raises the sums of section 1
    article 1 (a modified copy, UpdateStatus 1) and adds section 3 article 1
    (an inserted row, 2); operation 8661102 deletes section 1 article 2 (a
@@ -6643,6 +6622,224 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, FloatField00, Float
   VALUES (8990031, 8990000, 1, 2, 500, 550, 600, 3, 8661102);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, FloatField00, FloatField01, FloatField02, UpdateStatus, UpdateGroupIndex)
   VALUES (8990032, 8990000, 2, 1, 250, 250, 250, 1, 8661102);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, FloatField00, FloatField01, FloatField02, UpdateStatus, UpdateGroupIndex)
+  VALUES (8990051, 8990000, 2, 2, 900, 900, 900, 2, 8661104);
+
+/* The amendment register. A bill of "Закон.Данные.ПроектыЗаконов" (with
+   its version build) has amendments ("РеестрПоправок.ПоправкиКЗакону.Поправки"),
+   an amendment has requests ("…Заявки", detail "Операции"), a request has
+   operations ("…Операции": detail "ОписаниеОперации", the rows of the
+   operation in the layer its "СлойОписания" names, linked by
+   UpdateGroupIndex = ИД; detail "Свойства", named values of the
+   operation). An operation's identifier is the UpdateGroupIndex of its
+   amendment rows in "Демо.Расходы". The demo bill 8662001 has two
+   amendments: 8662111 with the request 8662211 (operation 8661101, type 1)
+   and 8662112 with the live request 8662212 (operations 8661102, type 2, and
+   8661103, type 4, a note without rows) and the rejected request 8662213
+   (operation 8661104, never applied). Requests are applied by Приоритет
+   descending, then Номер; operations by НомерОперации.
+   "vantor open Демо.Расходы --amendments 8662111,8662112" shows the layer
+   with both amendments laid on. The operations also carry the system
+   fields "РеестрПоправок.ПоправкиКЗакону.ЗаполнитьСистемныеПоляНовойОперации"
+   fills: type name, initial state (from the record's DocStateRef) and
+   author. Operation types, their bindings to layers (two bindings of
+   type 1 to "Демо.Расходы") with the key and sum mappings, element types
+   of law texts and their subordination, and the register's settings.
+   Identifiers 8662000-8662999 and 8661101-8661199. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, NaturalKey)
+  VALUES (8662001, 8612180, 8662001, 'Закон о бюджете на 2027 год', 1, '8662001');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8612183, 8612180, 'Сборка_Код', 'Сборка', 'IntField01', 1, 0, 30, 8);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8662100, 'Поправки к закону', 2, 'LayerData', 0, 0, 'РеестрПоправок.ПоправкиКЗакону.Поправки', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, NaturalKey)
+  VALUES (8662101, 8662100, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 10, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8662102, 8662100, 'Проект_ИД', 'Проект', 'IntField01', 1, 2, 20, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8662103, 8662100, 'Номер', 'Номер', 'IntField02', 1, 2, 30, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
+  VALUES (8662104, 8662100, 'Имя', 'Поправка', 'StrField00', 3, 2, 40, 40, 255);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, NaturalKey)
+  VALUES (8662111, 8662100, 8662111, 8662001, 1, 'Поправка 1: рост расходов', '8662111');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, NaturalKey)
+  VALUES (8662112, 8662100, 8662112, 8662001, 2, 'Поправка 2: перераспределение', '8662112');
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8662200, 'Заявки поправок', 2, 'LayerData', 0, 0, 'РеестрПоправок.ПоправкиКЗакону.Заявки', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, NaturalKey)
+  VALUES (8662201, 8662200, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 10, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8662202, 8662200, 'Поправка_ИД', 'Поправка', 'IntField01', 1, 2, 20, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8662203, 8662200, 'Номер', 'Номер', 'IntField02', 1, 2, 30, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
+  VALUES (8662204, 8662200, 'Основание', 'Основание', 'StrField00', 3, 2, 40, 30, 255);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8662205, 8662200, 'Приоритет', 'Приоритет', 'IntField03', 1, 2, 50, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8662206, 8662200, 'FacialAccCls', 'Лицевой счёт', 'IntField04', 1, 2, 60, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8662207, 8662200, 'AcceptDate', 'Утверждена', 'DateField00', 5, 2, 70, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8662208, 8662200, 'RejectDate', 'Отклонена', 'DateField01', 5, 2, 80, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8662209, 8662200, 'Сборка_Код', 'Сборка', 'IntField05', 1, 2, 90, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8662210, 8662200, 'ДатаСоздания', 'Создана', 'DateField02', 5, 2, 100, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
+  VALUES (8662211, 8662200, 'Поправка_Имя', 'Поправка', 'StrField01', 3, 2, 110, 30, 255);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, ClsName, LinkedName, AggregationType)
+  VALUES (8662212, 8662200, 'Операции', 'Операции', NULL, 14, 3, 120, 0, 'РеестрПоправок.ПоправкиКЗакону.Операции', 'Заявка_ИД=ИД', 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, DateField00, DateField01, IntField05, DateField02, StrField01, NaturalKey)
+  VALUES (8662211, 8662200, 8662211, 8662111, 1, 'Письмо ГРБС', 1, '2026-10-05', NULL, 1, '2026-10-01', 'Поправка 1: рост расходов', '8662211');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, DateField00, DateField01, IntField05, DateField02, StrField01, NaturalKey)
+  VALUES (8662212, 8662200, 8662212, 8662112, 1, 'Решение комиссии', 1, NULL, NULL, 1, '2026-10-01', 'Поправка 2: перераспределение', '8662212');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, DateField00, DateField01, IntField05, DateField02, StrField01, NaturalKey)
+  VALUES (8662213, 8662200, 8662213, 8662112, 2, 'Отозвано', 2, NULL, '2026-10-03', 1, '2026-10-01', 'Поправка 2: перераспределение', '8662213');
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8662300, 'Операции поправок', 2, 'LayerData', 0, 0, 'РеестрПоправок.ПоправкиКЗакону.Операции', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, NaturalKey)
+  VALUES (8662301, 8662300, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 10, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8662302, 8662300, 'Заявка_ИД', 'Заявка', 'IntField01', 1, 2, 20, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8662303, 8662300, 'ТипОперации', 'Тип', 'IntField02', 1, 2, 30, 5);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8662304, 8662300, 'ПодТипОперации', 'Подтип', 'IntField03', 1, 2, 40, 5);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8662305, 8662300, 'НомерОперации', 'Номер', 'IntField04', 1, 2, 50, 5);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
+  VALUES (8662306, 8662300, 'ИмяОперации', 'Операция', 'StrField00', 3, 2, 60, 30, 255);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
+  VALUES (8662307, 8662300, 'Слой_Алиас', 'Слой', 'StrField01', 3, 2, 70, 30, 255);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
+  VALUES (8662308, 8662300, 'СлойОписания', 'Слой описания', 'StrField02', 3, 0, 80, 30, 255);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
+  VALUES (8662309, 8662300, 'ТипОперации_Имя', 'Вид операции', 'StrField03', 3, 2, 90, 30, 255);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8662310, 8662300, 'НачальноеСостояние', 'Начальное состояние', 'IntField05', 1, 2, 100, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
+  VALUES (8662311, 8662300, 'Автор', 'Автор', 'StrField04', 3, 2, 110, 16, 64);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, ClsName, LinkedName, AggregationType)
+  VALUES (8662312, 8662300, 'ОписаниеОперации', 'Описание операции', NULL, 19, 3, 120, 0, 'СлойОписания', '"UpdateGroupIndex=ИД"', 2);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, ClsName, LinkedName, AggregationType)
+  VALUES (8662313, 8662300, 'Свойства', 'Свойства', NULL, 14, 3, 130, 0, 'РеестрПоправок.ПоправкиКЗакону.Операции.Свойства', 'Операция_ИД=ИД', 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, DocStateRef, NaturalKey)
+  VALUES (8661101, 8662300, 8661101, 8662211, 1, 0, 1, 'Рост расходов раздела 1', 'Демо.Расходы', 'Демо.Расходы', 3, '8661101');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, DocStateRef, NaturalKey)
+  VALUES (8661102, 8662300, 8661102, 8662212, 2, 0, 1, 'Перераспределение разделов 1 и 2', 'Демо.Расходы', 'Демо.Расходы', 5, '8661102');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, DocStateRef, NaturalKey)
+  VALUES (8661103, 8662300, 8661103, 8662212, 4, 0, 2, 'Примечание к перераспределению', 'Демо.Расходы', 'Демо.Расходы', NULL, '8661103');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, DocStateRef, NaturalKey)
+  VALUES (8661104, 8662300, 8661104, 8662213, 1, 0, 1, 'Отозванное изменение', 'Демо.Расходы', 'Демо.Расходы', NULL, '8661104');
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8662400, 'Свойства операций поправок', 3, 'LayerData', 0, 0, 'РеестрПоправок.ПоправкиКЗакону.Операции.Свойства', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8662401, 8662400, 'Операция_ИД', 'Операция', 'IntField00', 1, 1, 10, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
+  VALUES (8662402, 8662400, 'Имя', 'Имя', 'StrField00', 3, 1, 20, 30, 255);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
+  VALUES (8662403, 8662400, 'Значение', 'Значение', 'StrField01', 3, 2, 30, 40, 255);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01)
+  VALUES (8662411, 8662400, 8661103, 'Примечание', 'Перераспределение по решению комиссии');
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8662500, 'Типы операций поправок', 1, 'LayerData', 0, 0, 'Платформа.Поправки.Операции.Типы', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, NaturalKey)
+  VALUES (8662501, 8662500, 'Код', 'Код', 'IntField00', 1, 1, 10, 6, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
+  VALUES (8662502, 8662500, 'Name', 'Наименование', 'StrField00', 3, 2, 20, 30, 255);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
+  VALUES (8662503, 8662500, 'Обработчик', 'Обработчик', 'StrField01', 3, 2, 30, 40, 255);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8662504, 8662500, 'Инкрементность', 'Инкрементность', 'IntField01', 1, 2, 40, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8662505, 8662500, 'ИнформационнаяОперация', 'Информационная', 'IntField02', 1, 2, 50, 6);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01, IntField02, NaturalKey)
+  VALUES (8662511, 8662500, 1, 'Изменение сумм', 'Платформа.Поправки.Операции.ОтносительныеИзменения', 1, 0, '1');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01, IntField02, NaturalKey)
+  VALUES (8662512, 8662500, 2, 'Индексирование', 'Платформа.Поправки.Операции.Индексирование', 1, 0, '2');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01, IntField02, NaturalKey)
+  VALUES (8662514, 8662500, 4, 'Примечание', 'Платформа.Поправки.Операции.Примечание', 0, 1, '4');
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8662600, 'Привязка операций к слоям', 1, 'LayerData', 0, 0, 'Платформа.Поправки.Операции.ПривязкаКСлоям', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, NaturalKey)
+  VALUES (8662601, 8662600, 'КодЗаписи', 'Код', 'IntField00', 1, 1, 10, 6, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8662602, 8662600, 'ТипОперации', 'Тип операции', 'IntField01', 1, 2, 20, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
+  VALUES (8662603, 8662600, 'АлиасСлоя', 'Слой', 'StrField00', 3, 2, 30, 30, 255);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
+  VALUES (8662604, 8662600, 'СлойОписания', 'Слой описания', 'StrField01', 3, 2, 40, 30, 255);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, NaturalKey)
+  VALUES (8662611, 8662600, 1, 1, 'Демо.Расходы', 'Демо.Расходы', '1');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, NaturalKey)
+  VALUES (8662612, 8662600, 2, 2, 'Демо.Расходы', 'Демо.Расходы', '2');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, NaturalKey)
+  VALUES (8662613, 8662600, 3, 4, 'Демо.Расходы', 'Демо.Расходы', '3');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, NaturalKey)
+  VALUES (8662614, 8662600, 4, 1, 'Демо.Расходы', 'Демо.Расходы', '4');
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8662700, 'Параметры привязки операций', 1, 'LayerData', 0, 0, 'Платформа.Поправки.Операции.ПараметрыПоСлоям', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8662701, 8662700, 'Привязка_КодЗаписи', 'Привязка', 'IntField00', 1, 1, 10, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8662702, 8662700, 'Привязка_ТипОперации', 'Тип операции', 'IntField01', 1, 2, 20, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
+  VALUES (8662703, 8662700, 'Привязка_АлиасСлоя', 'Слой', 'StrField00', 3, 2, 30, 30, 255);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
+  VALUES (8662704, 8662700, 'ИмяПараметра', 'Параметр', 'StrField01', 3, 1, 40, 30, 255);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
+  VALUES (8662705, 8662700, 'ЗначениеПараметра', 'Значение', 'StrField02', 3, 2, 50, 40, 255);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02)
+  VALUES (8662711, 8662700, 1, 1, 'Демо.Расходы', 'Маппинг.Ключи', 'Раздел=Раздел,Статья=Статья');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02)
+  VALUES (8662712, 8662700, 1, 1, 'Демо.Расходы', 'Маппинг.Параметры', 'Сумма=Сумма,Сумма1=Сумма1,Сумма2=Сумма2');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02)
+  VALUES (8662713, 8662700, 2, 2, 'Демо.Расходы', 'Маппинг.Ключи', 'Раздел=Раздел,Статья=Статья');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02)
+  VALUES (8662714, 8662700, 2, 2, 'Демо.Расходы', 'Маппинг.Параметры', 'Сумма=Сумма,Сумма1=Сумма1,Сумма2=Сумма2');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02)
+  VALUES (8662715, 8662700, 3, 4, 'Демо.Расходы', 'Маппинг.Ключи', 'Раздел=Раздел,Статья=Статья');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02)
+  VALUES (8662716, 8662700, 4, 1, 'Демо.Расходы', 'Маппинг.Ключи', 'Раздел=Раздел,Статья=Статья');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02)
+  VALUES (8662717, 8662700, 4, 1, 'Демо.Расходы', 'Маппинг.Параметры', 'Сумма=Сумма,Сумма1=Сумма1,Сумма2=Сумма2');
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8662800, 'Типы элементов текстов законов', 1, 'LayerData', 0, 0, 'Закон.ТекстыДокументов.ТипыЭлементов', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, NaturalKey)
+  VALUES (8662802, 8662800, 'ИД', 'ИД', 'IntField00', 1, 1, 5, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
+  VALUES (8662801, 8662800, 'Наименование', 'Наименование', 'StrField00', 3, 2, 10, 30, 255);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, NaturalKey)
+  VALUES (8662811, 8662800, 1, 'Статья', '1');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, NaturalKey)
+  VALUES (8662812, 8662800, 2, 'Часть', '2');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, NaturalKey)
+  VALUES (8662813, 8662800, 3, 'Пункт', '3');
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8662900, 'Подчиненность типов элементов', 1, 'LayerData', 0, 0, 'Закон.ТекстыДокументов.ТипыЭлементовПодчиненность', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8662901, 8662900, 'ИДЗаглавногоЭлемента', 'Заглавный', 'IntField00', 1, 1, 10, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8662902, 8662900, 'ИДПодчиненногоЭлемента', 'Подчинённый', 'IntField01', 1, 1, 20, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8662903, 8662900, 'ИД', 'ИД', 'IntField02', 1, 2, 5, 8);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02)
+  VALUES (8662911, 8662900, NULL, 1, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02)
+  VALUES (8662912, 8662900, 1, 2, 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02)
+  VALUES (8662913, 8662900, 2, 3, 3);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8662950, 'Настройки реестра поправок', 1, 'LayerData', 0, 0, 'РеестрПоправок.Настройки', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, NaturalKey)
+  VALUES (8662951, 8662950, 'Ключ', 'Ключ', 'StrField00', 3, 1, 10, 40, 255, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
+  VALUES (8662952, 8662950, 'Значение', 'Значение', 'StrField01', 3, 2, 20, 20, 255);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, NaturalKey)
+  VALUES (8662961, 8662950, 'ТаблицаРезания.ПрименятьТолькоУтвержденныеПоправки', '0', 'ТаблицаРезания.ПрименятьТолькоУтвержденныеПоправки');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, NaturalKey)
+  VALUES (8662962, 8662950, 'ТаблицаБалансировкиПоправок.ПрименятьТолькоУтвержденныеПоправки', '1', 'ТаблицаБалансировкиПоправок.ПрименятьТолькоУтвержденныеПоправки');
 
 /* The stored natural keys of the records the blocks above insert. */
 UPDATE LayerData SET NaturalKey = '1' WHERE ID = 1;
