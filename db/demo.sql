@@ -6636,10 +6636,10 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, FloatField00, Float
    amendments: 8662111 with the request 8662211 (operation 8661101, type 1)
    and 8662112 with the live request 8662212 (operations 8661102, type 2, and
    8661103, type 4, a note without rows) and the rejected request 8662213
-   (operation 8661104, never applied). Requests are applied by Приоритет
-   descending, then Номер; operations by НомерОперации.
-   "vantor open Демо.Расходы --amendments 8662111,8662112" shows the layer
-   with both amendments laid on. The operations also carry the system
+   (operation 8661104, with an inserted row; a rejected request is never
+   applied). "vantor open РеестрПоправок.ПоправкиКЗакону.Заявки --where
+   Поправка_ИД=8662112" lists the second amendment's requests with their
+   operations, each with its amendment rows. The operations also carry the system
    fields "РеестрПоправок.ПоправкиКЗакону.ЗаполнитьСистемныеПоляНовойОперации"
    fills: type name, initial state (from the record's DocStateRef) and
    author. Operation types, their bindings to layers (two bindings of

@@ -130,8 +130,8 @@ Ptr<ILayer> LoadersLayerOrNew(IParamValues* params, const char* alias) {
 }
 
 void LoadersFill(ILayer& layer, ILayer& loaded) {
+  if (!layer.GetData() || !layer.GetData()->Active()) layer.OpenEmpty();
   TStaticSet& data = *layer.GetData();
-  if (!data.Active()) layer.OpenEmpty();
   data.EmptyDataSet();
   data.PumpData(*loaded.GetData(), usUnmodified);
   LoadersCopyContext(layer, loaded);
