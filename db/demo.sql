@@ -6654,12 +6654,12 @@ INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias
   VALUES (8662100, 'Поправки к закону', 2, 'LayerData', 0, 0, 'РеестрПоправок.ПоправкиКЗакону.Поправки', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, NaturalKey)
   VALUES (8662101, 8662100, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 10, 1);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
-  VALUES (8662102, 8662100, 'Проект_ИД', 'Проект', 'IntField01', 1, 2, 20, 10);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
-  VALUES (8662103, 8662100, 'Номер', 'Номер', 'IntField02', 1, 2, 30, 6);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
-  VALUES (8662104, 8662100, 'Имя', 'Поправка', 'StrField00', 3, 2, 40, 40, 255);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8662102, 8662100, 'Проект_ИД', 'Проект', 'IntField01', 1, 2, 20, 10, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8662103, 8662100, 'Номер', 'Номер', 'IntField02', 1, 2, 30, 6, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8662104, 8662100, 'Имя', 'Поправка', 'StrField00', 3, 2, 40, 40, 255, 'max');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, NaturalKey)
   VALUES (8662111, 8662100, 8662111, 8662001, 1, 'Поправка 1: рост расходов', '8662111');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, NaturalKey)
@@ -6668,26 +6668,26 @@ INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias
   VALUES (8662200, 'Заявки поправок', 2, 'LayerData', 0, 0, 'РеестрПоправок.ПоправкиКЗакону.Заявки', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, NaturalKey)
   VALUES (8662201, 8662200, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 10, 1);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
-  VALUES (8662202, 8662200, 'Поправка_ИД', 'Поправка', 'IntField01', 1, 2, 20, 10);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
-  VALUES (8662203, 8662200, 'Номер', 'Номер', 'IntField02', 1, 2, 30, 6);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
-  VALUES (8662204, 8662200, 'Основание', 'Основание', 'StrField00', 3, 2, 40, 30, 255);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
-  VALUES (8662205, 8662200, 'Приоритет', 'Приоритет', 'IntField03', 1, 2, 50, 6);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
-  VALUES (8662206, 8662200, 'FacialAccCls', 'Лицевой счёт', 'IntField04', 1, 2, 60, 8);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
-  VALUES (8662207, 8662200, 'AcceptDate', 'Утверждена', 'DateField00', 5, 2, 70, 10);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
-  VALUES (8662208, 8662200, 'RejectDate', 'Отклонена', 'DateField01', 5, 2, 80, 10);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
-  VALUES (8662209, 8662200, 'Сборка_Код', 'Сборка', 'IntField05', 1, 2, 90, 6);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
-  VALUES (8662210, 8662200, 'ДатаСоздания', 'Создана', 'DateField02', 5, 2, 100, 10);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
-  VALUES (8662211, 8662200, 'Поправка_Имя', 'Поправка', 'StrField01', 3, 2, 110, 30, 255);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8662202, 8662200, 'Поправка_ИД', 'Поправка', 'IntField01', 1, 2, 20, 10, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8662203, 8662200, 'Номер', 'Номер', 'IntField02', 1, 2, 30, 6, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8662204, 8662200, 'Основание', 'Основание', 'StrField00', 3, 2, 40, 30, 255, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8662205, 8662200, 'Приоритет', 'Приоритет', 'IntField03', 1, 2, 50, 6, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8662206, 8662200, 'FacialAccCls', 'Лицевой счёт', 'IntField04', 1, 2, 60, 8, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8662207, 8662200, 'AcceptDate', 'Утверждена', 'DateField00', 5, 2, 70, 10, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8662208, 8662200, 'RejectDate', 'Отклонена', 'DateField01', 5, 2, 80, 10, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8662209, 8662200, 'Сборка_Код', 'Сборка', 'IntField05', 1, 2, 90, 6, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8662210, 8662200, 'ДатаСоздания', 'Создана', 'DateField02', 5, 2, 100, 10, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8662211, 8662200, 'Поправка_Имя', 'Поправка', 'StrField01', 3, 2, 110, 30, 255, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, ClsName, LinkedName, AggregationType)
   VALUES (8662212, 8662200, 'Операции', 'Операции', NULL, 14, 3, 120, 0, 'РеестрПоправок.ПоправкиКЗакону.Операции', 'Заявка_ИД=ИД', 2);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, DateField00, DateField01, IntField05, DateField02, StrField01, NaturalKey)
@@ -6700,26 +6700,26 @@ INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias
   VALUES (8662300, 'Операции поправок', 2, 'LayerData', 0, 0, 'РеестрПоправок.ПоправкиКЗакону.Операции', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, NaturalKey)
   VALUES (8662301, 8662300, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 10, 1);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
-  VALUES (8662302, 8662300, 'Заявка_ИД', 'Заявка', 'IntField01', 1, 2, 20, 10);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
-  VALUES (8662303, 8662300, 'ТипОперации', 'Тип', 'IntField02', 1, 2, 30, 5);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
-  VALUES (8662304, 8662300, 'ПодТипОперации', 'Подтип', 'IntField03', 1, 2, 40, 5);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
-  VALUES (8662305, 8662300, 'НомерОперации', 'Номер', 'IntField04', 1, 2, 50, 5);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
-  VALUES (8662306, 8662300, 'ИмяОперации', 'Операция', 'StrField00', 3, 2, 60, 30, 255);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
-  VALUES (8662307, 8662300, 'Слой_Алиас', 'Слой', 'StrField01', 3, 2, 70, 30, 255);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8662302, 8662300, 'Заявка_ИД', 'Заявка', 'IntField01', 1, 2, 20, 10, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8662303, 8662300, 'ТипОперации', 'Тип', 'IntField02', 1, 2, 30, 5, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8662304, 8662300, 'ПодТипОперации', 'Подтип', 'IntField03', 1, 2, 40, 5, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8662305, 8662300, 'НомерОперации', 'Номер', 'IntField04', 1, 2, 50, 5, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8662306, 8662300, 'ИмяОперации', 'Операция', 'StrField00', 3, 2, 60, 30, 255, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8662307, 8662300, 'Слой_Алиас', 'Слой', 'StrField01', 3, 2, 70, 30, 255, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
   VALUES (8662308, 8662300, 'СлойОписания', 'Слой описания', 'StrField02', 3, 0, 80, 30, 255);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
-  VALUES (8662309, 8662300, 'ТипОперации_Имя', 'Вид операции', 'StrField03', 3, 2, 90, 30, 255);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
-  VALUES (8662310, 8662300, 'НачальноеСостояние', 'Начальное состояние', 'IntField05', 1, 2, 100, 6);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
-  VALUES (8662311, 8662300, 'Автор', 'Автор', 'StrField04', 3, 2, 110, 16, 64);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8662309, 8662300, 'ТипОперации_Имя', 'Вид операции', 'StrField03', 3, 2, 90, 30, 255, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8662310, 8662300, 'НачальноеСостояние', 'Начальное состояние', 'IntField05', 1, 2, 100, 6, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8662311, 8662300, 'Автор', 'Автор', 'StrField04', 3, 2, 110, 16, 64, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, ClsName, LinkedName, AggregationType)
   VALUES (8662312, 8662300, 'ОписаниеОперации', 'Описание операции', NULL, 19, 3, 120, 0, 'СлойОписания', '"UpdateGroupIndex=ИД"', 2);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, ClsName, LinkedName, AggregationType)
@@ -6738,22 +6738,22 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
   VALUES (8662401, 8662400, 'Операция_ИД', 'Операция', 'IntField00', 1, 1, 10, 10);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
   VALUES (8662402, 8662400, 'Имя', 'Имя', 'StrField00', 3, 1, 20, 30, 255);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
-  VALUES (8662403, 8662400, 'Значение', 'Значение', 'StrField01', 3, 2, 30, 40, 255);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8662403, 8662400, 'Значение', 'Значение', 'StrField01', 3, 2, 30, 40, 255, 'max');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01)
   VALUES (8662411, 8662400, 8661103, 'Примечание', 'Перераспределение по решению комиссии');
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (8662500, 'Типы операций поправок', 1, 'LayerData', 0, 0, 'Платформа.Поправки.Операции.Типы', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, NaturalKey)
   VALUES (8662501, 8662500, 'Код', 'Код', 'IntField00', 1, 1, 10, 6, 1);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
-  VALUES (8662502, 8662500, 'Name', 'Наименование', 'StrField00', 3, 2, 20, 30, 255);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
-  VALUES (8662503, 8662500, 'Обработчик', 'Обработчик', 'StrField01', 3, 2, 30, 40, 255);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
-  VALUES (8662504, 8662500, 'Инкрементность', 'Инкрементность', 'IntField01', 1, 2, 40, 6);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
-  VALUES (8662505, 8662500, 'ИнформационнаяОперация', 'Информационная', 'IntField02', 1, 2, 50, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8662502, 8662500, 'Name', 'Наименование', 'StrField00', 3, 2, 20, 30, 255, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8662503, 8662500, 'Обработчик', 'Обработчик', 'StrField01', 3, 2, 30, 40, 255, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8662504, 8662500, 'Инкрементность', 'Инкрементность', 'IntField01', 1, 2, 40, 6, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8662505, 8662500, 'ИнформационнаяОперация', 'Информационная', 'IntField02', 1, 2, 50, 6, 'max');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01, IntField02, NaturalKey)
   VALUES (8662511, 8662500, 1, 'Изменение сумм', 'Платформа.Поправки.Операции.ОтносительныеИзменения', 1, 0, '1');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01, IntField02, NaturalKey)
@@ -6764,12 +6764,12 @@ INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias
   VALUES (8662600, 'Привязка операций к слоям', 1, 'LayerData', 0, 0, 'Платформа.Поправки.Операции.ПривязкаКСлоям', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, NaturalKey)
   VALUES (8662601, 8662600, 'КодЗаписи', 'Код', 'IntField00', 1, 1, 10, 6, 1);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
-  VALUES (8662602, 8662600, 'ТипОперации', 'Тип операции', 'IntField01', 1, 2, 20, 6);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
-  VALUES (8662603, 8662600, 'АлиасСлоя', 'Слой', 'StrField00', 3, 2, 30, 30, 255);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
-  VALUES (8662604, 8662600, 'СлойОписания', 'Слой описания', 'StrField01', 3, 2, 40, 30, 255);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8662602, 8662600, 'ТипОперации', 'Тип операции', 'IntField01', 1, 2, 20, 6, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8662603, 8662600, 'АлиасСлоя', 'Слой', 'StrField00', 3, 2, 30, 30, 255, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8662604, 8662600, 'СлойОписания', 'Слой описания', 'StrField01', 3, 2, 40, 30, 255, 'max');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, NaturalKey)
   VALUES (8662611, 8662600, 1, 1, 'Демо.Расходы', 'Демо.Расходы', '1');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, NaturalKey)
@@ -6782,14 +6782,14 @@ INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias
   VALUES (8662700, 'Параметры привязки операций', 1, 'LayerData', 0, 0, 'Платформа.Поправки.Операции.ПараметрыПоСлоям', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
   VALUES (8662701, 8662700, 'Привязка_КодЗаписи', 'Привязка', 'IntField00', 1, 1, 10, 6);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
-  VALUES (8662702, 8662700, 'Привязка_ТипОперации', 'Тип операции', 'IntField01', 1, 2, 20, 6);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
-  VALUES (8662703, 8662700, 'Привязка_АлиасСлоя', 'Слой', 'StrField00', 3, 2, 30, 30, 255);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8662702, 8662700, 'Привязка_ТипОперации', 'Тип операции', 'IntField01', 1, 2, 20, 6, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8662703, 8662700, 'Привязка_АлиасСлоя', 'Слой', 'StrField00', 3, 2, 30, 30, 255, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
   VALUES (8662704, 8662700, 'ИмяПараметра', 'Параметр', 'StrField01', 3, 1, 40, 30, 255);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
-  VALUES (8662705, 8662700, 'ЗначениеПараметра', 'Значение', 'StrField02', 3, 2, 50, 40, 255);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8662705, 8662700, 'ЗначениеПараметра', 'Значение', 'StrField02', 3, 2, 50, 40, 255, 'max');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02)
   VALUES (8662711, 8662700, 1, 1, 'Демо.Расходы', 'Маппинг.Ключи', 'Раздел=Раздел,Статья=Статья');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02)
@@ -6808,8 +6808,8 @@ INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias
   VALUES (8662800, 'Типы элементов текстов законов', 1, 'LayerData', 0, 0, 'Закон.ТекстыДокументов.ТипыЭлементов', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, NaturalKey)
   VALUES (8662802, 8662800, 'ИД', 'ИД', 'IntField00', 1, 1, 5, 8, 1);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
-  VALUES (8662801, 8662800, 'Наименование', 'Наименование', 'StrField00', 3, 2, 10, 30, 255);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8662801, 8662800, 'Наименование', 'Наименование', 'StrField00', 3, 2, 10, 30, 255, 'max');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, NaturalKey)
   VALUES (8662811, 8662800, 1, 'Статья', '1');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, NaturalKey)
@@ -6822,8 +6822,8 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
   VALUES (8662901, 8662900, 'ИДЗаглавногоЭлемента', 'Заглавный', 'IntField00', 1, 1, 10, 10);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
   VALUES (8662902, 8662900, 'ИДПодчиненногоЭлемента', 'Подчинённый', 'IntField01', 1, 1, 20, 10);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
-  VALUES (8662903, 8662900, 'ИД', 'ИД', 'IntField02', 1, 2, 5, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8662903, 8662900, 'ИД', 'ИД', 'IntField02', 1, 2, 5, 8, 'max');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02)
   VALUES (8662911, 8662900, NULL, 1, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02)
@@ -6834,12 +6834,42 @@ INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias
   VALUES (8662950, 'Настройки реестра поправок', 1, 'LayerData', 0, 0, 'РеестрПоправок.Настройки', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, NaturalKey)
   VALUES (8662951, 8662950, 'Ключ', 'Ключ', 'StrField00', 3, 1, 10, 40, 255, 1);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
-  VALUES (8662952, 8662950, 'Значение', 'Значение', 'StrField01', 3, 2, 20, 20, 255);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8662952, 8662950, 'Значение', 'Значение', 'StrField01', 3, 2, 20, 20, 255, 'max');
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, NaturalKey)
   VALUES (8662961, 8662950, 'ТаблицаРезания.ПрименятьТолькоУтвержденныеПоправки', '0', 'ТаблицаРезания.ПрименятьТолькоУтвержденныеПоправки');
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, NaturalKey)
   VALUES (8662962, 8662950, 'ТаблицаБалансировкиПоправок.ПрименятьТолькоУтвержденныеПоправки', '1', 'ТаблицаБалансировкиПоправок.ПрименятьТолькоУтвержденныеПоправки');
+
+/* The two controllers that lay amendments and requests of the register
+   onto a layer are described here as script controllers; their scripts
+   are the macros "РеестрПоправок\ПоправкиКЗакону\ПрименитьПоправки" and
+   "…\ПрименитьЗаявки" of db/demo-config.xml. The layer answered by
+   "ПрименитьЗаявки" comes back under "Слой". Identifiers 8662980-8662999. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8662981, 99000300, 8662981, 'РеестрПоправок.ПоправкиКЗакону.ПрименитьПоправки', 2, 0, '8662981');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8662982, 99000300, 8662982, 'РеестрПоправок.ПоправкиКЗакону.ПрименитьЗаявки', 2, 0, '8662982');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8662985, 99000301, 8662985, 8662981, 'Слой', 'Object', 0, 1, '8662985');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8662986, 99000301, 8662986, 8662981, 'Документ.ИД', 'Integer', 0, 0, '8662986');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8662987, 99000301, 8662987, 8662981, 'Поправки.Список', 'String', 0, 0, '8662987');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8662988, 99000301, 8662988, 8662981, 'Заявки.Список', 'String', 0, 0, '8662988');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8662989, 99000301, 8662989, 8662981, 'ПараметрыОграниченийЗаявок', 'Object', 0, 0, '8662989');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8662990, 99000301, 8662990, 8662982, 'Слой', 'Object', 2, 0, '8662990');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8662991, 99000301, 8662991, 8662982, 'Заявка.ИД', 'Integer', 0, 0, '8662991');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8662992, 99000301, 8662992, 8662982, 'Заявки.Список', 'String', 0, 0, '8662992');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8662993, 99000301, 8662993, 8662982, 'ВыбратьТолькоЗаявки', 'Boolean', 0, 0, '8662993');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8662994, 99000301, 8662994, 8662982, 'Слой.Алиас', 'String', 0, 0, '8662994');
 
 /* The stored natural keys of the records the blocks above insert. */
 UPDATE LayerData SET NaturalKey = '1' WHERE ID = 1;

@@ -1,0 +1,58 @@
+#!/bin/sh
+# The amendment register through the host program: a request of the
+# register opens with its operations, an operation with its amendment
+# rows; the
+# described controller "…ПрименитьПоправки" lays the live requests of the
+# bill's amendments onto "Демо.Расходы" as their operations laid on one by
+# one do (the rejected request's row stays out), amendments of another
+# bill are not applied and a list item that is no number is refused;
+# "…ПрименитьЗаявки" answers a request's amendment rows or applies one
+# request.
+# Usage: amendment_register_test.sh VANTOR WORKDIR CONFIG
+set -u
+vantor=$1
+dir=$2
+config=$3
+db="$dir/amendment-register-test-$$.fdb"
+mkdir -p "$dir"
+rm -f "$db"
+trap 'rm -f "$db" "${db%.fdb}.second.fdb"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+expect() { echo "$out" | grep -Eq -e "$1" || fail "missing: $1"; }
+refuse() { echo "$out" | grep -Eq -e "$1" && fail "unexpected: $1"; return 0; }
+
+"$vantor" create-demo-db "$db" >/dev/null || fail "create-demo-db exited $?"
+
+out=$("$vantor" --db "$db" open РеестрПоправок.ПоправкиКЗакону.Заявки --where Поправка_ИД=8662112) ||
+  fail "open of the requests exited $?"
+expect "^8662212 +8662112 +1 +Решение комиссии"
+expect "^detail: Операции \[8662212\]$"
+expect "^8661102 +8662212 +2 +0 +1 "
+out=$("$vantor" --db "$db" open РеестрПоправок.ПоправкиКЗакону.Операции --where ИД=8661102) ||
+  fail "open of an operation exited $?"
+expect "^detail: Описание операции \[8661102\]$"
+expect "^2 +1 +250\.00 "
+
+apply=РеестрПоправок.ПоправкиКЗакону.ПрименитьПоправки
+out=$("$vantor" --db "$db" open Демо.Расходы --operation 8661101,8661102,8661103) || fail "open --operation exited $?"
+expect "^rows: 4$"
+out=$("$vantor" --db "$db" --config "$config" run-script $apply --layer Демо.Расходы Документ.ИД=8662001 \
+      Поправки.Список=8662111,8662112) || fail "$apply exited $?"
+expect "^Слой = <layer Демо\.Расходы, 4 rows>$"
+out=$("$vantor" --db "$db" --config "$config" run-script $apply --layer Демо.Расходы Документ.ИД=1 \
+      Поправки.Список=8662111,8662112) || fail "$apply of another bill exited $?"
+expect "^Слой = <layer Демо\.Расходы, 3 rows>$"
+out=$("$vantor" --db "$db" --config "$config" run-script $apply --layer Демо.Расходы Документ.ИД=8662001 \
+      'Поправки.Список=8662111) or (1=1' 2>&1)
+[ $? -eq 1 ] || fail "a list item that is no number was accepted"
+expect "не является целым числом"
+
+requests=РеестрПоправок.ПоправкиКЗакону.ПрименитьЗаявки
+out=$("$vantor" --db "$db" --config "$config" run-script $requests ВыбратьТолькоЗаявки=1 \
+      Слой.Алиас=Демо.Расходы Заявки.Список=8662212) || fail "$requests exited $?"
+expect "^Слой = <layer Демо\.Расходы, 2 rows>$"
+out=$("$vantor" --db "$db" --config "$config" run-script $requests --layer Демо.Расходы Заявка.ИД=8662213) ||
+  fail "$requests of a rejected request exited $?"
+expect "^Слой = <layer Демо\.Расходы, 3 rows>$"
+
+echo PASS
