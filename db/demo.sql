@@ -6632,244 +6632,244 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, FloatField00, Float
    operation in the layer its "СлойОписания" names, linked by
    UpdateGroupIndex = ИД; detail "Свойства", named values of the
    operation). An operation's identifier is the UpdateGroupIndex of its
-   amendment rows in "Демо.Расходы". The demo bill 8662001 has two
-   amendments: 8662111 with the request 8662211 (operation 8661101, type 1)
-   and 8662112 with the live request 8662212 (operations 8661102, type 2, and
-   8661103, type 4, a note without rows) and the rejected request 8662213
+   amendment rows in "Демо.Расходы". The demo bill 8664001 has two
+   amendments: 8664111 with the request 8664211 (operation 8661101, type 1)
+   and 8664112 with the live request 8664212 (operations 8661102, type 2, and
+   8661103, type 4, a note without rows) and the rejected request 8664213
    (operation 8661104, with an inserted row; a rejected request is never
    applied). "vantor open РеестрПоправок.ПоправкиКЗакону.Заявки --where
-   Поправка_ИД=8662112" lists the second amendment's requests with their
+   Поправка_ИД=8664112" lists the second amendment's requests with their
    operations, each with its amendment rows. The operations also carry the system
    fields "РеестрПоправок.ПоправкиКЗакону.ЗаполнитьСистемныеПоляНовойОперации"
    fills: type name, initial state (from the record's DocStateRef) and
    author. Operation types, their bindings to layers (two bindings of
    type 1 to "Демо.Расходы") with the key and sum mappings, element types
    of law texts and their subordination, and the register's settings.
-   Identifiers 8662000-8662999 and 8661101-8661199. */
+   Identifiers 8664000-8664999 and 8661101-8661199. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, NaturalKey)
-  VALUES (8662001, 8612180, 8662001, 'Закон о бюджете на 2027 год', 1, '8662001');
+  VALUES (8664001, 8612180, 8664001, 'Закон о бюджете на 2027 год', 1, '8664001');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
   VALUES (8612183, 8612180, 'Сборка_Код', 'Сборка', 'IntField01', 1, 0, 30, 8);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (8662100, 'Поправки к закону', 2, 'LayerData', 0, 0, 'РеестрПоправок.ПоправкиКЗакону.Поправки', 0);
+  VALUES (8664100, 'Поправки к закону', 2, 'LayerData', 0, 0, 'РеестрПоправок.ПоправкиКЗакону.Поправки', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, NaturalKey)
-  VALUES (8662101, 8662100, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 10, 1);
+  VALUES (8664101, 8664100, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 10, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
-  VALUES (8662102, 8662100, 'Проект_ИД', 'Проект', 'IntField01', 1, 2, 20, 10, 'max');
+  VALUES (8664102, 8664100, 'Проект_ИД', 'Проект', 'IntField01', 1, 2, 20, 10, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
-  VALUES (8662103, 8662100, 'Номер', 'Номер', 'IntField02', 1, 2, 30, 6, 'max');
+  VALUES (8664103, 8664100, 'Номер', 'Номер', 'IntField02', 1, 2, 30, 6, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
-  VALUES (8662104, 8662100, 'Имя', 'Поправка', 'StrField00', 3, 2, 40, 40, 255, 'max');
+  VALUES (8664104, 8664100, 'Имя', 'Поправка', 'StrField00', 3, 2, 40, 40, 255, 'max');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, NaturalKey)
-  VALUES (8662111, 8662100, 8662111, 8662001, 1, 'Поправка 1: рост расходов', '8662111');
+  VALUES (8664111, 8664100, 8664111, 8664001, 1, 'Поправка 1: рост расходов', '8664111');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, NaturalKey)
-  VALUES (8662112, 8662100, 8662112, 8662001, 2, 'Поправка 2: перераспределение', '8662112');
+  VALUES (8664112, 8664100, 8664112, 8664001, 2, 'Поправка 2: перераспределение', '8664112');
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (8662200, 'Заявки поправок', 2, 'LayerData', 0, 0, 'РеестрПоправок.ПоправкиКЗакону.Заявки', 0);
+  VALUES (8664200, 'Заявки поправок', 2, 'LayerData', 0, 0, 'РеестрПоправок.ПоправкиКЗакону.Заявки', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, NaturalKey)
-  VALUES (8662201, 8662200, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 10, 1);
+  VALUES (8664201, 8664200, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 10, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
-  VALUES (8662202, 8662200, 'Поправка_ИД', 'Поправка', 'IntField01', 1, 2, 20, 10, 'max');
+  VALUES (8664202, 8664200, 'Поправка_ИД', 'Поправка', 'IntField01', 1, 2, 20, 10, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
-  VALUES (8662203, 8662200, 'Номер', 'Номер', 'IntField02', 1, 2, 30, 6, 'max');
+  VALUES (8664203, 8664200, 'Номер', 'Номер', 'IntField02', 1, 2, 30, 6, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
-  VALUES (8662204, 8662200, 'Основание', 'Основание', 'StrField00', 3, 2, 40, 30, 255, 'max');
+  VALUES (8664204, 8664200, 'Основание', 'Основание', 'StrField00', 3, 2, 40, 30, 255, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
-  VALUES (8662205, 8662200, 'Приоритет', 'Приоритет', 'IntField03', 1, 2, 50, 6, 'max');
+  VALUES (8664205, 8664200, 'Приоритет', 'Приоритет', 'IntField03', 1, 2, 50, 6, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
-  VALUES (8662206, 8662200, 'FacialAccCls', 'Лицевой счёт', 'IntField04', 1, 2, 60, 8, 'max');
+  VALUES (8664206, 8664200, 'FacialAccCls', 'Лицевой счёт', 'IntField04', 1, 2, 60, 8, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
-  VALUES (8662207, 8662200, 'AcceptDate', 'Утверждена', 'DateField00', 5, 2, 70, 10, 'max');
+  VALUES (8664207, 8664200, 'AcceptDate', 'Утверждена', 'DateField00', 5, 2, 70, 10, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
-  VALUES (8662208, 8662200, 'RejectDate', 'Отклонена', 'DateField01', 5, 2, 80, 10, 'max');
+  VALUES (8664208, 8664200, 'RejectDate', 'Отклонена', 'DateField01', 5, 2, 80, 10, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
-  VALUES (8662209, 8662200, 'Сборка_Код', 'Сборка', 'IntField05', 1, 2, 90, 6, 'max');
+  VALUES (8664209, 8664200, 'Сборка_Код', 'Сборка', 'IntField05', 1, 2, 90, 6, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
-  VALUES (8662210, 8662200, 'ДатаСоздания', 'Создана', 'DateField02', 5, 2, 100, 10, 'max');
+  VALUES (8664210, 8664200, 'ДатаСоздания', 'Создана', 'DateField02', 5, 2, 100, 10, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
-  VALUES (8662211, 8662200, 'Поправка_Имя', 'Поправка', 'StrField01', 3, 2, 110, 30, 255, 'max');
+  VALUES (8664211, 8664200, 'Поправка_Имя', 'Поправка', 'StrField01', 3, 2, 110, 30, 255, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, ClsName, LinkedName, AggregationType)
-  VALUES (8662212, 8662200, 'Операции', 'Операции', NULL, 14, 3, 120, 0, 'РеестрПоправок.ПоправкиКЗакону.Операции', 'Заявка_ИД=ИД', 2);
+  VALUES (8664212, 8664200, 'Операции', 'Операции', NULL, 14, 3, 120, 0, 'РеестрПоправок.ПоправкиКЗакону.Операции', 'Заявка_ИД=ИД', 2);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, DateField00, DateField01, IntField05, DateField02, StrField01, NaturalKey)
-  VALUES (8662211, 8662200, 8662211, 8662111, 1, 'Письмо ГРБС', 1, '2026-10-05', NULL, 1, '2026-10-01', 'Поправка 1: рост расходов', '8662211');
+  VALUES (8664211, 8664200, 8664211, 8664111, 1, 'Письмо ГРБС', 1, '2026-10-05', NULL, 1, '2026-10-01', 'Поправка 1: рост расходов', '8664211');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, DateField00, DateField01, IntField05, DateField02, StrField01, NaturalKey)
-  VALUES (8662212, 8662200, 8662212, 8662112, 1, 'Решение комиссии', 1, NULL, NULL, 1, '2026-10-01', 'Поправка 2: перераспределение', '8662212');
+  VALUES (8664212, 8664200, 8664212, 8664112, 1, 'Решение комиссии', 1, NULL, NULL, 1, '2026-10-01', 'Поправка 2: перераспределение', '8664212');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, DateField00, DateField01, IntField05, DateField02, StrField01, NaturalKey)
-  VALUES (8662213, 8662200, 8662213, 8662112, 2, 'Отозвано', 2, NULL, '2026-10-03', 1, '2026-10-01', 'Поправка 2: перераспределение', '8662213');
+  VALUES (8664213, 8664200, 8664213, 8664112, 2, 'Отозвано', 2, NULL, '2026-10-03', 1, '2026-10-01', 'Поправка 2: перераспределение', '8664213');
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (8662300, 'Операции поправок', 2, 'LayerData', 0, 0, 'РеестрПоправок.ПоправкиКЗакону.Операции', 0);
+  VALUES (8664300, 'Операции поправок', 2, 'LayerData', 0, 0, 'РеестрПоправок.ПоправкиКЗакону.Операции', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, NaturalKey)
-  VALUES (8662301, 8662300, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 10, 1);
+  VALUES (8664301, 8664300, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 10, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
-  VALUES (8662302, 8662300, 'Заявка_ИД', 'Заявка', 'IntField01', 1, 2, 20, 10, 'max');
+  VALUES (8664302, 8664300, 'Заявка_ИД', 'Заявка', 'IntField01', 1, 2, 20, 10, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
-  VALUES (8662303, 8662300, 'ТипОперации', 'Тип', 'IntField02', 1, 2, 30, 5, 'max');
+  VALUES (8664303, 8664300, 'ТипОперации', 'Тип', 'IntField02', 1, 2, 30, 5, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
-  VALUES (8662304, 8662300, 'ПодТипОперации', 'Подтип', 'IntField03', 1, 2, 40, 5, 'max');
+  VALUES (8664304, 8664300, 'ПодТипОперации', 'Подтип', 'IntField03', 1, 2, 40, 5, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
-  VALUES (8662305, 8662300, 'НомерОперации', 'Номер', 'IntField04', 1, 2, 50, 5, 'max');
+  VALUES (8664305, 8664300, 'НомерОперации', 'Номер', 'IntField04', 1, 2, 50, 5, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
-  VALUES (8662306, 8662300, 'ИмяОперации', 'Операция', 'StrField00', 3, 2, 60, 30, 255, 'max');
+  VALUES (8664306, 8664300, 'ИмяОперации', 'Операция', 'StrField00', 3, 2, 60, 30, 255, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
-  VALUES (8662307, 8662300, 'Слой_Алиас', 'Слой', 'StrField01', 3, 2, 70, 30, 255, 'max');
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
-  VALUES (8662308, 8662300, 'СлойОписания', 'Слой описания', 'StrField02', 3, 0, 80, 30, 255);
+  VALUES (8664307, 8664300, 'Слой_Алиас', 'Слой', 'StrField01', 3, 2, 70, 30, 255, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
-  VALUES (8662309, 8662300, 'ТипОперации_Имя', 'Вид операции', 'StrField03', 3, 2, 90, 30, 255, 'max');
+  VALUES (8664308, 8664300, 'СлойОписания', 'Слой описания', 'StrField02', 3, 2, 80, 30, 255, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8664309, 8664300, 'ТипОперации_Имя', 'Вид операции', 'StrField03', 3, 2, 90, 30, 255, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
-  VALUES (8662310, 8662300, 'НачальноеСостояние', 'Начальное состояние', 'IntField05', 1, 2, 100, 6, 'max');
+  VALUES (8664310, 8664300, 'НачальноеСостояние', 'Начальное состояние', 'IntField05', 1, 2, 100, 6, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
-  VALUES (8662311, 8662300, 'Автор', 'Автор', 'StrField04', 3, 2, 110, 16, 64, 'max');
+  VALUES (8664311, 8664300, 'Автор', 'Автор', 'StrField04', 3, 2, 110, 16, 64, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, ClsName, LinkedName, AggregationType)
-  VALUES (8662312, 8662300, 'ОписаниеОперации', 'Описание операции', NULL, 19, 3, 120, 0, 'СлойОписания', '"UpdateGroupIndex=ИД"', 2);
+  VALUES (8664312, 8664300, 'ОписаниеОперации', 'Описание операции', NULL, 19, 3, 120, 0, 'СлойОписания', '"UpdateGroupIndex=ИД"', 2);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, ClsName, LinkedName, AggregationType)
-  VALUES (8662313, 8662300, 'Свойства', 'Свойства', NULL, 14, 3, 130, 0, 'РеестрПоправок.ПоправкиКЗакону.Операции.Свойства', 'Операция_ИД=ИД', 2);
+  VALUES (8664313, 8664300, 'Свойства', 'Свойства', NULL, 14, 3, 130, 0, 'РеестрПоправок.ПоправкиКЗакону.Операции.Свойства', 'Операция_ИД=ИД', 2);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, DocStateRef, NaturalKey)
-  VALUES (8661101, 8662300, 8661101, 8662211, 1, 0, 1, 'Рост расходов раздела 1', 'Демо.Расходы', 'Демо.Расходы', 3, '8661101');
+  VALUES (8661101, 8664300, 8661101, 8664211, 1, 0, 1, 'Рост расходов раздела 1', 'Демо.Расходы', 'Демо.Расходы', 3, '8661101');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, DocStateRef, NaturalKey)
-  VALUES (8661102, 8662300, 8661102, 8662212, 2, 0, 1, 'Перераспределение разделов 1 и 2', 'Демо.Расходы', 'Демо.Расходы', 5, '8661102');
+  VALUES (8661102, 8664300, 8661102, 8664212, 2, 0, 1, 'Перераспределение разделов 1 и 2', 'Демо.Расходы', 'Демо.Расходы', 5, '8661102');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, DocStateRef, NaturalKey)
-  VALUES (8661103, 8662300, 8661103, 8662212, 4, 0, 2, 'Примечание к перераспределению', 'Демо.Расходы', 'Демо.Расходы', NULL, '8661103');
+  VALUES (8661103, 8664300, 8661103, 8664212, 4, 0, 2, 'Примечание к перераспределению', 'Демо.Расходы', 'Демо.Расходы', NULL, '8661103');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, DocStateRef, NaturalKey)
-  VALUES (8661104, 8662300, 8661104, 8662213, 1, 0, 1, 'Отозванное изменение', 'Демо.Расходы', 'Демо.Расходы', NULL, '8661104');
+  VALUES (8661104, 8664300, 8661104, 8664213, 1, 0, 1, 'Отозванное изменение', 'Демо.Расходы', 'Демо.Расходы', NULL, '8661104');
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (8662400, 'Свойства операций поправок', 3, 'LayerData', 0, 0, 'РеестрПоправок.ПоправкиКЗакону.Операции.Свойства', 0);
+  VALUES (8664400, 'Свойства операций поправок', 3, 'LayerData', 0, 0, 'РеестрПоправок.ПоправкиКЗакону.Операции.Свойства', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
-  VALUES (8662401, 8662400, 'Операция_ИД', 'Операция', 'IntField00', 1, 1, 10, 10);
+  VALUES (8664401, 8664400, 'Операция_ИД', 'Операция', 'IntField00', 1, 1, 10, 10);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
-  VALUES (8662402, 8662400, 'Имя', 'Имя', 'StrField00', 3, 1, 20, 30, 255);
+  VALUES (8664402, 8664400, 'Имя', 'Имя', 'StrField00', 3, 1, 20, 30, 255);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
-  VALUES (8662403, 8662400, 'Значение', 'Значение', 'StrField01', 3, 2, 30, 40, 255, 'max');
+  VALUES (8664403, 8664400, 'Значение', 'Значение', 'StrField01', 3, 2, 30, 40, 255, 'max');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01)
-  VALUES (8662411, 8662400, 8661103, 'Примечание', 'Перераспределение по решению комиссии');
+  VALUES (8664411, 8664400, 8661103, 'Примечание', 'Перераспределение по решению комиссии');
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (8662500, 'Типы операций поправок', 1, 'LayerData', 0, 0, 'Платформа.Поправки.Операции.Типы', 0);
+  VALUES (8664500, 'Типы операций поправок', 1, 'LayerData', 0, 0, 'Платформа.Поправки.Операции.Типы', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, NaturalKey)
-  VALUES (8662501, 8662500, 'Код', 'Код', 'IntField00', 1, 1, 10, 6, 1);
+  VALUES (8664501, 8664500, 'Код', 'Код', 'IntField00', 1, 1, 10, 6, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
-  VALUES (8662502, 8662500, 'Name', 'Наименование', 'StrField00', 3, 2, 20, 30, 255, 'max');
+  VALUES (8664502, 8664500, 'Name', 'Наименование', 'StrField00', 3, 2, 20, 30, 255, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
-  VALUES (8662503, 8662500, 'Обработчик', 'Обработчик', 'StrField01', 3, 2, 30, 40, 255, 'max');
+  VALUES (8664503, 8664500, 'Обработчик', 'Обработчик', 'StrField01', 3, 2, 30, 40, 255, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
-  VALUES (8662504, 8662500, 'Инкрементность', 'Инкрементность', 'IntField01', 1, 2, 40, 6, 'max');
+  VALUES (8664504, 8664500, 'Инкрементность', 'Инкрементность', 'IntField01', 1, 2, 40, 6, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
-  VALUES (8662505, 8662500, 'ИнформационнаяОперация', 'Информационная', 'IntField02', 1, 2, 50, 6, 'max');
+  VALUES (8664505, 8664500, 'ИнформационнаяОперация', 'Информационная', 'IntField02', 1, 2, 50, 6, 'max');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01, IntField02, NaturalKey)
-  VALUES (8662511, 8662500, 1, 'Изменение сумм', 'Платформа.Поправки.Операции.ОтносительныеИзменения', 1, 0, '1');
+  VALUES (8664511, 8664500, 1, 'Изменение сумм', 'Платформа.Поправки.Операции.ОтносительныеИзменения', 1, 0, '1');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01, IntField02, NaturalKey)
-  VALUES (8662512, 8662500, 2, 'Индексирование', 'Платформа.Поправки.Операции.Индексирование', 1, 0, '2');
+  VALUES (8664512, 8664500, 2, 'Индексирование', 'Платформа.Поправки.Операции.Индексирование', 1, 0, '2');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01, IntField02, NaturalKey)
-  VALUES (8662514, 8662500, 4, 'Примечание', 'Платформа.Поправки.Операции.Примечание', 0, 1, '4');
+  VALUES (8664514, 8664500, 4, 'Примечание', 'Платформа.Поправки.Операции.Примечание', 0, 1, '4');
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (8662600, 'Привязка операций к слоям', 1, 'LayerData', 0, 0, 'Платформа.Поправки.Операции.ПривязкаКСлоям', 0);
+  VALUES (8664600, 'Привязка операций к слоям', 1, 'LayerData', 0, 0, 'Платформа.Поправки.Операции.ПривязкаКСлоям', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, NaturalKey)
-  VALUES (8662601, 8662600, 'КодЗаписи', 'Код', 'IntField00', 1, 1, 10, 6, 1);
+  VALUES (8664601, 8664600, 'КодЗаписи', 'Код', 'IntField00', 1, 1, 10, 6, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
-  VALUES (8662602, 8662600, 'ТипОперации', 'Тип операции', 'IntField01', 1, 2, 20, 6, 'max');
+  VALUES (8664602, 8664600, 'ТипОперации', 'Тип операции', 'IntField01', 1, 2, 20, 6, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
-  VALUES (8662603, 8662600, 'АлиасСлоя', 'Слой', 'StrField00', 3, 2, 30, 30, 255, 'max');
+  VALUES (8664603, 8664600, 'АлиасСлоя', 'Слой', 'StrField00', 3, 2, 30, 30, 255, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
-  VALUES (8662604, 8662600, 'СлойОписания', 'Слой описания', 'StrField01', 3, 2, 40, 30, 255, 'max');
+  VALUES (8664604, 8664600, 'СлойОписания', 'Слой описания', 'StrField01', 3, 2, 40, 30, 255, 'max');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, NaturalKey)
-  VALUES (8662611, 8662600, 1, 1, 'Демо.Расходы', 'Демо.Расходы', '1');
+  VALUES (8664611, 8664600, 1, 1, 'Демо.Расходы', 'Демо.Расходы', '1');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, NaturalKey)
-  VALUES (8662612, 8662600, 2, 2, 'Демо.Расходы', 'Демо.Расходы', '2');
+  VALUES (8664612, 8664600, 2, 2, 'Демо.Расходы', 'Демо.Расходы', '2');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, NaturalKey)
-  VALUES (8662613, 8662600, 3, 4, 'Демо.Расходы', 'Демо.Расходы', '3');
+  VALUES (8664613, 8664600, 3, 4, 'Демо.Расходы', 'Демо.Расходы', '3');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, NaturalKey)
-  VALUES (8662614, 8662600, 4, 1, 'Демо.Расходы', 'Демо.Расходы', '4');
+  VALUES (8664614, 8664600, 4, 1, 'Демо.Расходы', 'Демо.Расходы', '4');
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (8662700, 'Параметры привязки операций', 1, 'LayerData', 0, 0, 'Платформа.Поправки.Операции.ПараметрыПоСлоям', 0);
+  VALUES (8664700, 'Параметры привязки операций', 1, 'LayerData', 0, 0, 'Платформа.Поправки.Операции.ПараметрыПоСлоям', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
-  VALUES (8662701, 8662700, 'Привязка_КодЗаписи', 'Привязка', 'IntField00', 1, 1, 10, 6);
+  VALUES (8664701, 8664700, 'Привязка_КодЗаписи', 'Привязка', 'IntField00', 1, 1, 10, 6);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
-  VALUES (8662702, 8662700, 'Привязка_ТипОперации', 'Тип операции', 'IntField01', 1, 2, 20, 6, 'max');
+  VALUES (8664702, 8664700, 'Привязка_ТипОперации', 'Тип операции', 'IntField01', 1, 2, 20, 6, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
-  VALUES (8662703, 8662700, 'Привязка_АлиасСлоя', 'Слой', 'StrField00', 3, 2, 30, 30, 255, 'max');
+  VALUES (8664703, 8664700, 'Привязка_АлиасСлоя', 'Слой', 'StrField00', 3, 2, 30, 30, 255, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
-  VALUES (8662704, 8662700, 'ИмяПараметра', 'Параметр', 'StrField01', 3, 1, 40, 30, 255);
+  VALUES (8664704, 8664700, 'ИмяПараметра', 'Параметр', 'StrField01', 3, 1, 40, 30, 255);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
-  VALUES (8662705, 8662700, 'ЗначениеПараметра', 'Значение', 'StrField02', 3, 2, 50, 40, 255, 'max');
+  VALUES (8664705, 8664700, 'ЗначениеПараметра', 'Значение', 'StrField02', 3, 2, 50, 40, 255, 'max');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02)
-  VALUES (8662711, 8662700, 1, 1, 'Демо.Расходы', 'Маппинг.Ключи', 'Раздел=Раздел,Статья=Статья');
+  VALUES (8664711, 8664700, 1, 1, 'Демо.Расходы', 'Маппинг.Ключи', 'Раздел=Раздел,Статья=Статья');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02)
-  VALUES (8662712, 8662700, 1, 1, 'Демо.Расходы', 'Маппинг.Параметры', 'Сумма=Сумма,Сумма1=Сумма1,Сумма2=Сумма2');
+  VALUES (8664712, 8664700, 1, 1, 'Демо.Расходы', 'Маппинг.Параметры', 'Сумма=Сумма,Сумма1=Сумма1,Сумма2=Сумма2');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02)
-  VALUES (8662713, 8662700, 2, 2, 'Демо.Расходы', 'Маппинг.Ключи', 'Раздел=Раздел,Статья=Статья');
+  VALUES (8664713, 8664700, 2, 2, 'Демо.Расходы', 'Маппинг.Ключи', 'Раздел=Раздел,Статья=Статья');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02)
-  VALUES (8662714, 8662700, 2, 2, 'Демо.Расходы', 'Маппинг.Параметры', 'Сумма=Сумма,Сумма1=Сумма1,Сумма2=Сумма2');
+  VALUES (8664714, 8664700, 2, 2, 'Демо.Расходы', 'Маппинг.Параметры', 'Сумма=Сумма,Сумма1=Сумма1,Сумма2=Сумма2');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02)
-  VALUES (8662715, 8662700, 3, 4, 'Демо.Расходы', 'Маппинг.Ключи', 'Раздел=Раздел,Статья=Статья');
+  VALUES (8664715, 8664700, 3, 4, 'Демо.Расходы', 'Маппинг.Ключи', 'Раздел=Раздел,Статья=Статья');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02)
-  VALUES (8662716, 8662700, 4, 1, 'Демо.Расходы', 'Маппинг.Ключи', 'Раздел=Раздел,Статья=Статья');
+  VALUES (8664716, 8664700, 4, 1, 'Демо.Расходы', 'Маппинг.Ключи', 'Раздел=Раздел,Статья=Статья');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02)
-  VALUES (8662717, 8662700, 4, 1, 'Демо.Расходы', 'Маппинг.Параметры', 'Сумма=Сумма,Сумма1=Сумма1,Сумма2=Сумма2');
+  VALUES (8664717, 8664700, 4, 1, 'Демо.Расходы', 'Маппинг.Параметры', 'Сумма=Сумма,Сумма1=Сумма1,Сумма2=Сумма2');
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (8662800, 'Типы элементов текстов законов', 1, 'LayerData', 0, 0, 'Закон.ТекстыДокументов.ТипыЭлементов', 0);
+  VALUES (8664800, 'Типы элементов текстов законов', 1, 'LayerData', 0, 0, 'Закон.ТекстыДокументов.ТипыЭлементов', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, NaturalKey)
-  VALUES (8662802, 8662800, 'ИД', 'ИД', 'IntField00', 1, 1, 5, 8, 1);
+  VALUES (8664802, 8664800, 'ИД', 'ИД', 'IntField00', 1, 1, 5, 8, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
-  VALUES (8662801, 8662800, 'Наименование', 'Наименование', 'StrField00', 3, 2, 10, 30, 255, 'max');
+  VALUES (8664801, 8664800, 'Наименование', 'Наименование', 'StrField00', 3, 2, 10, 30, 255, 'max');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, NaturalKey)
-  VALUES (8662811, 8662800, 1, 'Статья', '1');
+  VALUES (8664811, 8664800, 1, 'Статья', '1');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, NaturalKey)
-  VALUES (8662812, 8662800, 2, 'Часть', '2');
+  VALUES (8664812, 8664800, 2, 'Часть', '2');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, NaturalKey)
-  VALUES (8662813, 8662800, 3, 'Пункт', '3');
+  VALUES (8664813, 8664800, 3, 'Пункт', '3');
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (8662900, 'Подчиненность типов элементов', 1, 'LayerData', 0, 0, 'Закон.ТекстыДокументов.ТипыЭлементовПодчиненность', 0);
+  VALUES (8664900, 'Подчиненность типов элементов', 1, 'LayerData', 0, 0, 'Закон.ТекстыДокументов.ТипыЭлементовПодчиненность', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
-  VALUES (8662901, 8662900, 'ИДЗаглавногоЭлемента', 'Заглавный', 'IntField00', 1, 1, 10, 10);
+  VALUES (8664901, 8664900, 'ИДЗаглавногоЭлемента', 'Заглавный', 'IntField00', 1, 1, 10, 10);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
-  VALUES (8662902, 8662900, 'ИДПодчиненногоЭлемента', 'Подчинённый', 'IntField01', 1, 1, 20, 10);
+  VALUES (8664902, 8664900, 'ИДПодчиненногоЭлемента', 'Подчинённый', 'IntField01', 1, 1, 20, 10);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
-  VALUES (8662903, 8662900, 'ИД', 'ИД', 'IntField02', 1, 2, 5, 8, 'max');
+  VALUES (8664903, 8664900, 'ИД', 'ИД', 'IntField02', 1, 2, 5, 8, 'max');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02)
-  VALUES (8662911, 8662900, NULL, 1, 1);
+  VALUES (8664911, 8664900, NULL, 1, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02)
-  VALUES (8662912, 8662900, 1, 2, 2);
+  VALUES (8664912, 8664900, 1, 2, 2);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02)
-  VALUES (8662913, 8662900, 2, 3, 3);
+  VALUES (8664913, 8664900, 2, 3, 3);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (8662950, 'Настройки реестра поправок', 1, 'LayerData', 0, 0, 'РеестрПоправок.Настройки', 0);
+  VALUES (8664950, 'Настройки реестра поправок', 1, 'LayerData', 0, 0, 'РеестрПоправок.Настройки', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, NaturalKey)
-  VALUES (8662951, 8662950, 'Ключ', 'Ключ', 'StrField00', 3, 1, 10, 40, 255, 1);
+  VALUES (8664951, 8664950, 'Ключ', 'Ключ', 'StrField00', 3, 1, 10, 40, 255, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
-  VALUES (8662952, 8662950, 'Значение', 'Значение', 'StrField01', 3, 2, 20, 20, 255, 'max');
+  VALUES (8664952, 8664950, 'Значение', 'Значение', 'StrField01', 3, 2, 20, 20, 255, 'max');
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, NaturalKey)
-  VALUES (8662961, 8662950, 'ТаблицаРезания.ПрименятьТолькоУтвержденныеПоправки', '0', 'ТаблицаРезания.ПрименятьТолькоУтвержденныеПоправки');
+  VALUES (8664961, 8664950, 'ТаблицаРезания.ПрименятьТолькоУтвержденныеПоправки', '0', 'ТаблицаРезания.ПрименятьТолькоУтвержденныеПоправки');
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, NaturalKey)
-  VALUES (8662962, 8662950, 'ТаблицаБалансировкиПоправок.ПрименятьТолькоУтвержденныеПоправки', '1', 'ТаблицаБалансировкиПоправок.ПрименятьТолькоУтвержденныеПоправки');
+  VALUES (8664962, 8664950, 'ТаблицаБалансировкиПоправок.ПрименятьТолькоУтвержденныеПоправки', '1', 'ТаблицаБалансировкиПоправок.ПрименятьТолькоУтвержденныеПоправки');
 
 /* The two controllers that lay amendments and requests of the register
    onto a layer are described here as script controllers; their scripts
    are the macros "РеестрПоправок\ПоправкиКЗакону\ПрименитьПоправки" and
    "…\ПрименитьЗаявки" of db/demo-config.xml. The layer answered by
-   "ПрименитьЗаявки" comes back under "Слой". Identifiers 8662980-8662999. */
+   "ПрименитьЗаявки" comes back under "Слой". Identifiers 8664980-8664999. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
-  VALUES (8662981, 99000300, 8662981, 'РеестрПоправок.ПоправкиКЗакону.ПрименитьПоправки', 2, 0, '8662981');
+  VALUES (8664981, 99000300, 8664981, 'РеестрПоправок.ПоправкиКЗакону.ПрименитьПоправки', 2, 0, '8664981');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
-  VALUES (8662982, 99000300, 8662982, 'РеестрПоправок.ПоправкиКЗакону.ПрименитьЗаявки', 2, 0, '8662982');
+  VALUES (8664982, 99000300, 8664982, 'РеестрПоправок.ПоправкиКЗакону.ПрименитьЗаявки', 2, 0, '8664982');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
-  VALUES (8662985, 99000301, 8662985, 8662981, 'Слой', 'Object', 0, 1, '8662985');
+  VALUES (8664985, 99000301, 8664985, 8664981, 'Слой', 'Object', 0, 1, '8664985');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
-  VALUES (8662986, 99000301, 8662986, 8662981, 'Документ.ИД', 'Integer', 0, 0, '8662986');
+  VALUES (8664986, 99000301, 8664986, 8664981, 'Документ.ИД', 'Integer', 0, 0, '8664986');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
-  VALUES (8662987, 99000301, 8662987, 8662981, 'Поправки.Список', 'String', 0, 0, '8662987');
+  VALUES (8664987, 99000301, 8664987, 8664981, 'Поправки.Список', 'String', 0, 0, '8664987');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
-  VALUES (8662988, 99000301, 8662988, 8662981, 'Заявки.Список', 'String', 0, 0, '8662988');
+  VALUES (8664988, 99000301, 8664988, 8664981, 'Заявки.Список', 'String', 0, 0, '8664988');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
-  VALUES (8662989, 99000301, 8662989, 8662981, 'ПараметрыОграниченийЗаявок', 'Object', 0, 0, '8662989');
+  VALUES (8664989, 99000301, 8664989, 8664981, 'ПараметрыОграниченийЗаявок', 'Object', 0, 0, '8664989');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
-  VALUES (8662990, 99000301, 8662990, 8662982, 'Слой', 'Object', 2, 0, '8662990');
+  VALUES (8664990, 99000301, 8664990, 8664982, 'Слой', 'Object', 2, 0, '8664990');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
-  VALUES (8662991, 99000301, 8662991, 8662982, 'Заявка.ИД', 'Integer', 0, 0, '8662991');
+  VALUES (8664991, 99000301, 8664991, 8664982, 'Заявка.ИД', 'Integer', 0, 0, '8664991');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
-  VALUES (8662992, 99000301, 8662992, 8662982, 'Заявки.Список', 'String', 0, 0, '8662992');
+  VALUES (8664992, 99000301, 8664992, 8664982, 'Заявки.Список', 'String', 0, 0, '8664992');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
-  VALUES (8662993, 99000301, 8662993, 8662982, 'ВыбратьТолькоЗаявки', 'Boolean', 0, 0, '8662993');
+  VALUES (8664993, 99000301, 8664993, 8664982, 'ВыбратьТолькоЗаявки', 'Boolean', 0, 0, '8664993');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
-  VALUES (8662994, 99000301, 8662994, 8662982, 'Слой.Алиас', 'String', 0, 0, '8662994');
+  VALUES (8664994, 99000301, 8664994, 8664982, 'Слой.Алиас', 'String', 0, 0, '8664994');
 
 /* The stored natural keys of the records the blocks above insert. */
 UPDATE LayerData SET NaturalKey = '1' WHERE ID = 1;

@@ -77,7 +77,7 @@ refuse "ivanov"
 out=$("$vantor" --db "$db" --user ivanov run-script $op --with СлойОпераций=$ops --save) ||
   fail "operation with --save exited $?"
 out=$("$vantor" --db "$db" open $ops --where ИД=8661101) || fail "open exited $?"
-expect "^8661101 +8662211 +2 +0 +1 .*Поправки  \(плюс/минус\) +3 +ivanov$"
+expect "^8661101 +8664211 +2 +0 +1 .*Поправки  \(плюс/минус\) +3 +ivanov$"
 # --layer: the rows found, under "Слой" and "Layer"; a failing run stores
 # nothing even with --save.
 out=$("$vantor" --db "$db" run-script Платформа.ВызватьОшибку ТекстОшибки=стоп --layer $ops \

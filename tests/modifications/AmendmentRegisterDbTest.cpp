@@ -153,16 +153,16 @@ TEST_F(AmendmentRegisterDbTest, LayerHasModificationsByTableAndNeverRaises) {
 }
 
 TEST_F(AmendmentRegisterDbTest, RequestsAndTheirOperations) {
-  Ptr<ILayer> requests = Modif_LoadRequests(Vars({{"$Layer.ИД", Variant("8662211, 8662212")}}).get());
-  EXPECT_EQ(IdsOfRegister(*requests), (std::set<long long>{8662211, 8662212}));
+  Ptr<ILayer> requests = Modif_LoadRequests(Vars({{"$Layer.ИД", Variant("8664211, 8664212")}}).get());
+  EXPECT_EQ(IdsOfRegister(*requests), (std::set<long long>{8664211, 8664212}));
   Ptr<ILayer> all = Modif_LoadRequests(nullptr);
-  EXPECT_EQ(IdsOfRegister(*all), (std::set<long long>{8662211, 8662212, 8662213}));
+  EXPECT_EQ(IdsOfRegister(*all), (std::set<long long>{8664211, 8664212, 8664213}));
 
   Ptr<ILayer> ops = Modif_LoadOperationsForRequests(requests.get(), nullptr);
   EXPECT_EQ(IdsOfRegister(*ops), (std::set<long long>{8661101, 8661102, 8661103}));
   // The restriction names the requests: the requests layer's records are not read.
   Ptr<ILayer> named =
-      Modif_LoadOperationsForRequests(requests.get(), Vars({{"$Layer.Заявка_ИД", Variant("8662213")}}).get());
+      Modif_LoadOperationsForRequests(requests.get(), Vars({{"$Layer.Заявка_ИД", Variant("8664213")}}).get());
   EXPECT_EQ(IdsOfRegister(*named), (std::set<long long>{8661104}));
   // No requests: opened empty.
   Ptr<ILayer> none = Modif_LoadOperationsForRequests(
@@ -170,7 +170,7 @@ TEST_F(AmendmentRegisterDbTest, RequestsAndTheirOperations) {
   EXPECT_TRUE(none->GetData()->Active());
   EXPECT_EQ(none->GetData()->RecordCount(), 0);
   // An item that is no integer never reaches a condition.
-  for (const char* bad : {"8662211,1 or 1=1", "8662211;8662212", "x"})
+  for (const char* bad : {"8664211,1 or 1=1", "8664211;8664212", "x"})
     EXPECT_NE(ErrorOfRegister([&] { Modif_LoadRequests(Vars({{"$Layer.ИД", Variant(bad)}}).get()); })
                   .find("не является целым числом"),
               std::string::npos)
@@ -216,12 +216,12 @@ TEST_F(AmendmentRegisterDbTest, ControllersOverTheLoaders) {
   EXPECT_TRUE(ops->GetData()->Active());
   EXPECT_EQ(ops->GetData()->RecordCount(), 0);
 
-  Ptr<IVariables> second = Vars({{"$Layer.Поправка_ИД", Variant(8662112)}});
+  Ptr<IVariables> second = Vars({{"$Layer.Поправка_ИД", Variant(8664112)}});
   bag = NewParams({{kRequestRestrictionsParam, ItfOfRegister(second.get())}});
   CreateController(kGetRequestsName)->Perform(bag.get());
   Ptr<ILayer> requests = ItfCast<ILayer>(bag->Get_Value("Слой"), "ILayer");
   EXPECT_EQ(requests->GetAlias(), kRequestsAlias);
-  EXPECT_EQ(IdsOfRegister(*requests), (std::set<long long>{8662212, 8662213}));
+  EXPECT_EQ(IdsOfRegister(*requests), (std::set<long long>{8664212, 8664213}));
 
   bag = NewParams({{"Слой", ItfOfRegister(ops.get())}, {kRequestRestrictionsParam, ItfOfRegister(second.get())}});
   CreateController(kGetRequestsOperationsName)->Perform(bag.get());
@@ -246,8 +246,8 @@ TEST_F(AmendmentRegisterDbTest, RegisterBehindAmendmentRows) {
   Modif_LoadAllForUGI(7, *rows->GetData(), amendments, operations, requests);
   ASSERT_TRUE(amendments && operations && requests);
   EXPECT_EQ(IdsOfRegister(*operations), (std::set<long long>{8661102, 8661103}));
-  EXPECT_EQ(IdsOfRegister(*requests), (std::set<long long>{8662212}));
-  EXPECT_EQ(IdsOfRegister(*amendments), (std::set<long long>{8662112}));
+  EXPECT_EQ(IdsOfRegister(*requests), (std::set<long long>{8664212}));
+  EXPECT_EQ(IdsOfRegister(*amendments), (std::set<long long>{8664112}));
 
   // Base rows only: every layer opened and empty.
   Ptr<ILayer> base = Layer(kRegisterExpenses);
