@@ -5336,27 +5336,6 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8610692, 8150000, 8610692, 8610690, '', 'ДобавлениеСистемныхКнопок', 8610130);
 
-/* Operations of the amendments register. The layer
-   "Демо.ОперацииПоправок" holds two operations by number with the system
-   fields "РеестрПоправок.ПоправкиКЗакону.ЗаполнитьСистемныеПоляНовойОперации"
-   fills: type and its name, initial state (from the record's DocStateRef)
-   and author. Identifiers 8661000-8661199. */
-INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (8661000, 'Операции поправок', 1, 'LayerData', 0, 0, 'Демо.ОперацииПоправок', 0);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required, NaturalKey)
-  VALUES (8661001, 8661000, 'Номер', 'Номер', 'IntField00', 1, 1, NULL, 10, 6, 1, 1);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
-  VALUES (8661002, 8661000, 'ТипОперации', 'Тип', 'IntField01', 1, 1, NULL, 20, 5);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
-  VALUES (8661003, 8661000, 'ТипОперации_Имя', 'Вид операции', 'StrField00', 3, 1, 255, 30, 30);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
-  VALUES (8661004, 8661000, 'НачальноеСостояние', 'Начальное состояние', 'IntField02', 1, 1, NULL, 40, 6);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
-  VALUES (8661005, 8661000, 'Автор', 'Автор', 'StrField01', 3, 1, 64, 50, 16);
-INSERT INTO LayerData (ID, LayerRef, IntField00, DocStateRef, NaturalKey)
-  VALUES (8661101, 8661000, 1, 3, '1');
-INSERT INTO LayerData (ID, LayerRef, IntField00, DocStateRef, NaturalKey)
-  VALUES (8661102, 8661000, 2, 5, '2');
 /* Control relations. The request lines are checked by three rules: a
    line's sum must not pass 100 000 (hard), its quantity not pass 10 and its
    note must be filled (both soft); "vantor check Бюджет.Заявки.Строки"
@@ -6610,7 +6589,7 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 /* Amendment rows. "Демо.Расходы" holds expenditures by section and article
    (two key fields) over the three plan years ("Сумма", "Сумма1",
    "Сумма2"). Beside its three base rows the table holds the amendment rows
-   of the two operations of "Демо.ОперацииПоправок" (their identifiers in
+   of the operations of the amendment register (their identifiers in
    UpdateGroupIndex): operation 8661101 raises the sums of section 1
    article 1 (a modified copy, UpdateStatus 1) and adds section 3 article 1
    (an inserted row, 2); operation 8661102 deletes section 1 article 2 (a
@@ -6643,6 +6622,254 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, FloatField00, Float
   VALUES (8990031, 8990000, 1, 2, 500, 550, 600, 3, 8661102);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, FloatField00, FloatField01, FloatField02, UpdateStatus, UpdateGroupIndex)
   VALUES (8990032, 8990000, 2, 1, 250, 250, 250, 1, 8661102);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, FloatField00, FloatField01, FloatField02, UpdateStatus, UpdateGroupIndex)
+  VALUES (8990051, 8990000, 2, 2, 900, 900, 900, 2, 8661104);
+
+/* The amendment register. A bill of "Закон.Данные.ПроектыЗаконов" (with
+   its version build) has amendments ("РеестрПоправок.ПоправкиКЗакону.Поправки"),
+   an amendment has requests ("…Заявки", detail "Операции"), a request has
+   operations ("…Операции": detail "ОписаниеОперации", the rows of the
+   operation in the layer its "СлойОписания" names, linked by
+   UpdateGroupIndex = ИД; detail "Свойства", named values of the
+   operation). An operation's identifier is the UpdateGroupIndex of its
+   amendment rows in "Демо.Расходы". The demo bill 8664001 has two
+   amendments: 8664111 with the request 8664211 (operation 8661101, type 1)
+   and 8664112 with the live request 8664212 (operations 8661102, type 2, and
+   8661103, type 4, a note without rows) and the rejected request 8664213
+   (operation 8661104, with an inserted row; a rejected request is never
+   applied). "vantor open РеестрПоправок.ПоправкиКЗакону.Заявки --where
+   Поправка_ИД=8664112" lists the second amendment's requests with their
+   operations, each with its amendment rows. The operations also carry the system
+   fields "РеестрПоправок.ПоправкиКЗакону.ЗаполнитьСистемныеПоляНовойОперации"
+   fills: type name, initial state (from the record's DocStateRef) and
+   author. Operation types, their bindings to layers (two bindings of
+   type 1 to "Демо.Расходы") with the key and sum mappings, element types
+   of law texts and their subordination, and the register's settings.
+   Identifiers 8664000-8664999 and 8661101-8661199. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, NaturalKey)
+  VALUES (8664001, 8612180, 8664001, 'Закон о бюджете на 2027 год', 1, '8664001');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8612183, 8612180, 'Сборка_Код', 'Сборка', 'IntField01', 1, 0, 30, 8);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8664100, 'Поправки к закону', 2, 'LayerData', 0, 0, 'РеестрПоправок.ПоправкиКЗакону.Поправки', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, NaturalKey)
+  VALUES (8664101, 8664100, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 10, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8664102, 8664100, 'Проект_ИД', 'Проект', 'IntField01', 1, 2, 20, 10, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8664103, 8664100, 'Номер', 'Номер', 'IntField02', 1, 2, 30, 6, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8664104, 8664100, 'Имя', 'Поправка', 'StrField00', 3, 2, 40, 40, 255, 'max');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, NaturalKey)
+  VALUES (8664111, 8664100, 8664111, 8664001, 1, 'Поправка 1: рост расходов', '8664111');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, NaturalKey)
+  VALUES (8664112, 8664100, 8664112, 8664001, 2, 'Поправка 2: перераспределение', '8664112');
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8664200, 'Заявки поправок', 2, 'LayerData', 0, 0, 'РеестрПоправок.ПоправкиКЗакону.Заявки', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, NaturalKey)
+  VALUES (8664201, 8664200, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 10, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8664202, 8664200, 'Поправка_ИД', 'Поправка', 'IntField01', 1, 2, 20, 10, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8664203, 8664200, 'Номер', 'Номер', 'IntField02', 1, 2, 30, 6, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8664204, 8664200, 'Основание', 'Основание', 'StrField00', 3, 2, 40, 30, 255, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8664205, 8664200, 'Приоритет', 'Приоритет', 'IntField03', 1, 2, 50, 6, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8664206, 8664200, 'FacialAccCls', 'Лицевой счёт', 'IntField04', 1, 2, 60, 8, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8664207, 8664200, 'AcceptDate', 'Утверждена', 'DateField00', 5, 2, 70, 10, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8664208, 8664200, 'RejectDate', 'Отклонена', 'DateField01', 5, 2, 80, 10, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8664209, 8664200, 'Сборка_Код', 'Сборка', 'IntField05', 1, 2, 90, 6, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8664210, 8664200, 'ДатаСоздания', 'Создана', 'DateField02', 5, 2, 100, 10, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8664211, 8664200, 'Поправка_Имя', 'Поправка', 'StrField01', 3, 2, 110, 30, 255, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, ClsName, LinkedName, AggregationType)
+  VALUES (8664212, 8664200, 'Операции', 'Операции', NULL, 14, 3, 120, 0, 'РеестрПоправок.ПоправкиКЗакону.Операции', 'Заявка_ИД=ИД', 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, DateField00, DateField01, IntField05, DateField02, StrField01, NaturalKey)
+  VALUES (8664211, 8664200, 8664211, 8664111, 1, 'Письмо ГРБС', 1, '2026-10-05', NULL, 1, '2026-10-01', 'Поправка 1: рост расходов', '8664211');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, DateField00, DateField01, IntField05, DateField02, StrField01, NaturalKey)
+  VALUES (8664212, 8664200, 8664212, 8664112, 1, 'Решение комиссии', 1, NULL, NULL, 1, '2026-10-01', 'Поправка 2: перераспределение', '8664212');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, DateField00, DateField01, IntField05, DateField02, StrField01, NaturalKey)
+  VALUES (8664213, 8664200, 8664213, 8664112, 2, 'Отозвано', 2, NULL, '2026-10-03', 1, '2026-10-01', 'Поправка 2: перераспределение', '8664213');
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8664300, 'Операции поправок', 2, 'LayerData', 0, 0, 'РеестрПоправок.ПоправкиКЗакону.Операции', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, NaturalKey)
+  VALUES (8664301, 8664300, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 10, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8664302, 8664300, 'Заявка_ИД', 'Заявка', 'IntField01', 1, 2, 20, 10, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8664303, 8664300, 'ТипОперации', 'Тип', 'IntField02', 1, 2, 30, 5, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8664304, 8664300, 'ПодТипОперации', 'Подтип', 'IntField03', 1, 2, 40, 5, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8664305, 8664300, 'НомерОперации', 'Номер', 'IntField04', 1, 2, 50, 5, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8664306, 8664300, 'ИмяОперации', 'Операция', 'StrField00', 3, 2, 60, 30, 255, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8664307, 8664300, 'Слой_Алиас', 'Слой', 'StrField01', 3, 2, 70, 30, 255, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8664308, 8664300, 'СлойОписания', 'Слой описания', 'StrField02', 3, 2, 80, 30, 255, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8664309, 8664300, 'ТипОперации_Имя', 'Вид операции', 'StrField03', 3, 2, 90, 30, 255, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8664310, 8664300, 'НачальноеСостояние', 'Начальное состояние', 'IntField05', 1, 2, 100, 6, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8664311, 8664300, 'Автор', 'Автор', 'StrField04', 3, 2, 110, 16, 64, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, ClsName, LinkedName, AggregationType)
+  VALUES (8664312, 8664300, 'ОписаниеОперации', 'Описание операции', NULL, 19, 3, 120, 0, 'СлойОписания', '"UpdateGroupIndex=ИД"', 2);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, ClsName, LinkedName, AggregationType)
+  VALUES (8664313, 8664300, 'Свойства', 'Свойства', NULL, 14, 3, 130, 0, 'РеестрПоправок.ПоправкиКЗакону.Операции.Свойства', 'Операция_ИД=ИД', 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, DocStateRef, NaturalKey)
+  VALUES (8661101, 8664300, 8661101, 8664211, 1, 0, 1, 'Рост расходов раздела 1', 'Демо.Расходы', 'Демо.Расходы', 3, '8661101');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, DocStateRef, NaturalKey)
+  VALUES (8661102, 8664300, 8661102, 8664212, 2, 0, 1, 'Перераспределение разделов 1 и 2', 'Демо.Расходы', 'Демо.Расходы', 5, '8661102');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, DocStateRef, NaturalKey)
+  VALUES (8661103, 8664300, 8661103, 8664212, 4, 0, 2, 'Примечание к перераспределению', 'Демо.Расходы', 'Демо.Расходы', NULL, '8661103');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, DocStateRef, NaturalKey)
+  VALUES (8661104, 8664300, 8661104, 8664213, 1, 0, 1, 'Отозванное изменение', 'Демо.Расходы', 'Демо.Расходы', NULL, '8661104');
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8664400, 'Свойства операций поправок', 3, 'LayerData', 0, 0, 'РеестрПоправок.ПоправкиКЗакону.Операции.Свойства', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8664401, 8664400, 'Операция_ИД', 'Операция', 'IntField00', 1, 1, 10, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
+  VALUES (8664402, 8664400, 'Имя', 'Имя', 'StrField00', 3, 1, 20, 30, 255);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8664403, 8664400, 'Значение', 'Значение', 'StrField01', 3, 2, 30, 40, 255, 'max');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01)
+  VALUES (8664411, 8664400, 8661103, 'Примечание', 'Перераспределение по решению комиссии');
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8664500, 'Типы операций поправок', 1, 'LayerData', 0, 0, 'Платформа.Поправки.Операции.Типы', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, NaturalKey)
+  VALUES (8664501, 8664500, 'Код', 'Код', 'IntField00', 1, 1, 10, 6, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8664502, 8664500, 'Name', 'Наименование', 'StrField00', 3, 2, 20, 30, 255, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8664503, 8664500, 'Обработчик', 'Обработчик', 'StrField01', 3, 2, 30, 40, 255, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8664504, 8664500, 'Инкрементность', 'Инкрементность', 'IntField01', 1, 2, 40, 6, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8664505, 8664500, 'ИнформационнаяОперация', 'Информационная', 'IntField02', 1, 2, 50, 6, 'max');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01, IntField02, NaturalKey)
+  VALUES (8664511, 8664500, 1, 'Изменение сумм', 'Платформа.Поправки.Операции.ОтносительныеИзменения', 1, 0, '1');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01, IntField02, NaturalKey)
+  VALUES (8664512, 8664500, 2, 'Индексирование', 'Платформа.Поправки.Операции.Индексирование', 1, 0, '2');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, IntField01, IntField02, NaturalKey)
+  VALUES (8664514, 8664500, 4, 'Примечание', 'Платформа.Поправки.Операции.Примечание', 0, 1, '4');
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8664600, 'Привязка операций к слоям', 1, 'LayerData', 0, 0, 'Платформа.Поправки.Операции.ПривязкаКСлоям', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, NaturalKey)
+  VALUES (8664601, 8664600, 'КодЗаписи', 'Код', 'IntField00', 1, 1, 10, 6, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8664602, 8664600, 'ТипОперации', 'Тип операции', 'IntField01', 1, 2, 20, 6, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8664603, 8664600, 'АлиасСлоя', 'Слой', 'StrField00', 3, 2, 30, 30, 255, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8664604, 8664600, 'СлойОписания', 'Слой описания', 'StrField01', 3, 2, 40, 30, 255, 'max');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, NaturalKey)
+  VALUES (8664611, 8664600, 1, 1, 'Демо.Расходы', 'Демо.Расходы', '1');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, NaturalKey)
+  VALUES (8664612, 8664600, 2, 2, 'Демо.Расходы', 'Демо.Расходы', '2');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, NaturalKey)
+  VALUES (8664613, 8664600, 3, 4, 'Демо.Расходы', 'Демо.Расходы', '3');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, NaturalKey)
+  VALUES (8664614, 8664600, 4, 1, 'Демо.Расходы', 'Демо.Расходы', '4');
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8664700, 'Параметры привязки операций', 1, 'LayerData', 0, 0, 'Платформа.Поправки.Операции.ПараметрыПоСлоям', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8664701, 8664700, 'Привязка_КодЗаписи', 'Привязка', 'IntField00', 1, 1, 10, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8664702, 8664700, 'Привязка_ТипОперации', 'Тип операции', 'IntField01', 1, 2, 20, 6, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8664703, 8664700, 'Привязка_АлиасСлоя', 'Слой', 'StrField00', 3, 2, 30, 30, 255, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
+  VALUES (8664704, 8664700, 'ИмяПараметра', 'Параметр', 'StrField01', 3, 1, 40, 30, 255);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8664705, 8664700, 'ЗначениеПараметра', 'Значение', 'StrField02', 3, 2, 50, 40, 255, 'max');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02)
+  VALUES (8664711, 8664700, 1, 1, 'Демо.Расходы', 'Маппинг.Ключи', 'Раздел=Раздел,Статья=Статья');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02)
+  VALUES (8664712, 8664700, 1, 1, 'Демо.Расходы', 'Маппинг.Параметры', 'Сумма=Сумма,Сумма1=Сумма1,Сумма2=Сумма2');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02)
+  VALUES (8664713, 8664700, 2, 2, 'Демо.Расходы', 'Маппинг.Ключи', 'Раздел=Раздел,Статья=Статья');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02)
+  VALUES (8664714, 8664700, 2, 2, 'Демо.Расходы', 'Маппинг.Параметры', 'Сумма=Сумма,Сумма1=Сумма1,Сумма2=Сумма2');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02)
+  VALUES (8664715, 8664700, 3, 4, 'Демо.Расходы', 'Маппинг.Ключи', 'Раздел=Раздел,Статья=Статья');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02)
+  VALUES (8664716, 8664700, 4, 1, 'Демо.Расходы', 'Маппинг.Ключи', 'Раздел=Раздел,Статья=Статья');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02)
+  VALUES (8664717, 8664700, 4, 1, 'Демо.Расходы', 'Маппинг.Параметры', 'Сумма=Сумма,Сумма1=Сумма1,Сумма2=Сумма2');
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8664800, 'Типы элементов текстов законов', 1, 'LayerData', 0, 0, 'Закон.ТекстыДокументов.ТипыЭлементов', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, NaturalKey)
+  VALUES (8664802, 8664800, 'ИД', 'ИД', 'IntField00', 1, 1, 5, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8664801, 8664800, 'Наименование', 'Наименование', 'StrField00', 3, 2, 10, 30, 255, 'max');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, NaturalKey)
+  VALUES (8664811, 8664800, 1, 'Статья', '1');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, NaturalKey)
+  VALUES (8664812, 8664800, 2, 'Часть', '2');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, NaturalKey)
+  VALUES (8664813, 8664800, 3, 'Пункт', '3');
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8664900, 'Подчиненность типов элементов', 1, 'LayerData', 0, 0, 'Закон.ТекстыДокументов.ТипыЭлементовПодчиненность', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8664901, 8664900, 'ИДЗаглавногоЭлемента', 'Заглавный', 'IntField00', 1, 1, 10, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8664902, 8664900, 'ИДПодчиненногоЭлемента', 'Подчинённый', 'IntField01', 1, 1, 20, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8664903, 8664900, 'ИД', 'ИД', 'IntField02', 1, 2, 5, 8, 'max');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02)
+  VALUES (8664911, 8664900, NULL, 1, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02)
+  VALUES (8664912, 8664900, 1, 2, 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02)
+  VALUES (8664913, 8664900, 2, 3, 3);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8664950, 'Настройки реестра поправок', 1, 'LayerData', 0, 0, 'РеестрПоправок.Настройки', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, NaturalKey)
+  VALUES (8664951, 8664950, 'Ключ', 'Ключ', 'StrField00', 3, 1, 10, 40, 255, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8664952, 8664950, 'Значение', 'Значение', 'StrField01', 3, 2, 20, 20, 255, 'max');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, NaturalKey)
+  VALUES (8664961, 8664950, 'ТаблицаРезания.ПрименятьТолькоУтвержденныеПоправки', '0', 'ТаблицаРезания.ПрименятьТолькоУтвержденныеПоправки');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, NaturalKey)
+  VALUES (8664962, 8664950, 'ТаблицаБалансировкиПоправок.ПрименятьТолькоУтвержденныеПоправки', '1', 'ТаблицаБалансировкиПоправок.ПрименятьТолькоУтвержденныеПоправки');
+
+/* The two controllers that lay amendments and requests of the register
+   onto a layer are described here as script controllers; their scripts
+   are the macros "РеестрПоправок\ПоправкиКЗакону\ПрименитьПоправки" and
+   "…\ПрименитьЗаявки" of db/demo-config.xml. The layer answered by
+   "ПрименитьЗаявки" comes back under "Слой". Identifiers 8664980-8664999. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8664981, 99000300, 8664981, 'РеестрПоправок.ПоправкиКЗакону.ПрименитьПоправки', 2, 0, '8664981');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8664982, 99000300, 8664982, 'РеестрПоправок.ПоправкиКЗакону.ПрименитьЗаявки', 2, 0, '8664982');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8664985, 99000301, 8664985, 8664981, 'Слой', 'Object', 0, 1, '8664985');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8664986, 99000301, 8664986, 8664981, 'Документ.ИД', 'Integer', 0, 0, '8664986');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8664987, 99000301, 8664987, 8664981, 'Поправки.Список', 'String', 0, 0, '8664987');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8664988, 99000301, 8664988, 8664981, 'Заявки.Список', 'String', 0, 0, '8664988');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8664989, 99000301, 8664989, 8664981, 'ПараметрыОграниченийЗаявок', 'Object', 0, 0, '8664989');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8664990, 99000301, 8664990, 8664982, 'Слой', 'Object', 2, 0, '8664990');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8664991, 99000301, 8664991, 8664982, 'Заявка.ИД', 'Integer', 0, 0, '8664991');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8664992, 99000301, 8664992, 8664982, 'Заявки.Список', 'String', 0, 0, '8664992');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8664993, 99000301, 8664993, 8664982, 'ВыбратьТолькоЗаявки', 'Boolean', 0, 0, '8664993');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8664994, 99000301, 8664994, 8664982, 'Слой.Алиас', 'String', 0, 0, '8664994');
 
 /* The stored natural keys of the records the blocks above insert. */
 UPDATE LayerData SET NaturalKey = '1' WHERE ID = 1;

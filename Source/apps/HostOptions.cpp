@@ -85,6 +85,12 @@ Options:
                     UpdateGroupIndex (the operation); --where then names key
                     fields only; a plain open reads the base rows only, --ctx
                     '$Modification.ВыбратьПоправкиСОсновнымиДанными=1' both
+  --amendments A[,B]  lay the live requests of these amendments of the
+                    register on the base rows through the controller
+                    "РеестрПоправок.ПоправкиКЗакону.ПрименитьПоправки" of
+                    --config (the bill from the amendments' Проект_ИД), and
+                    print UpdateStatus and UpdateGroupIndex as --operation
+                    does; not with --operation
 With one ALIAS only:
   --record-links    list the links of the rows found
   --text TEMPLATE   print the template expanded with the layer's context
@@ -759,6 +765,15 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
         if (!TryTextToInt64(Trim(item), n))
           throw std::invalid_argument("--operation needs operation identifiers (whole numbers), got \"" + v + "\"");
         o.operations.push_back(n);
+      }
+    } else if (a == "--amendments") {
+      const std::string v = value(i, a);
+      if (!o.amendments.empty()) throw std::invalid_argument("--amendments is given twice");
+      for (const std::string& item : Split(v, ',', false, false)) {
+        std::int64_t n = 0;
+        if (!TryTextToInt64(Trim(item), n))
+          throw std::invalid_argument("--amendments needs amendment identifiers (whole numbers), got \"" + v + "\"");
+        o.amendments.push_back(n);
       }
     } else if (a == "--current") {
       o.current = true;

@@ -47,6 +47,9 @@ struct HostOptions {
   // --operation N[,M]: open lays the operations' amendment rows on by keys,
   // edit saves its changes as amendment rows of the one operation.
   std::vector<long long> operations;
+  // --amendments A[,B]: open lays the amendments of the register on through
+  // "РеестрПоправок.ПоправкиКЗакону.ПрименитьПоправки".
+  std::vector<long long> amendments;
   bool all = false;        // edit --all: every row (no --where)
   bool list = false;       // --list: show and run-script list what they can run
   bool current = false;

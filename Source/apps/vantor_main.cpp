@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <functional>
 #include <algorithm>
 #include <map>
@@ -39,6 +40,7 @@
 #include "apps/HostRegister.h"
 #include "apps/HostShow.h"
 #include "apps/HostVersions.h"
+#include "apps/HostAutomation.h"
 #include "apps/ScriptCommand.h"
 #include "lib/com/LibraryEntry.h"
 #include "platform/controls/DrawingApplication.h"
@@ -237,6 +239,14 @@ int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
     std::cerr << "vantor: open --raw goes with --where and --ctx only\nTry 'vantor --help'.\n";
     return 2;
   }
+  if (!o.operations.empty() && !o.amendments.empty()) {
+    std::cerr << "vantor: open --amendments does not go with --operation\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  if (!o.amendments.empty() && (o.raw || o.recordLinks || !o.text.empty() || o.deref || vt::host::HasVersionOptions(o))) {
+    std::cerr << "vantor: open --amendments goes with --where, --ctx, --fields and --id only\nTry 'vantor --help'.\n";
+    return 2;
+  }
   if (!o.operations.empty() && (o.raw || o.recordLinks || !o.text.empty() || o.deref || vt::host::HasVersionOptions(o))) {
     std::cerr << "vantor: open --operation goes with --where, --ctx, --fields and --id only\nTry 'vantor --help'.\n";
     return 2;
@@ -305,13 +315,31 @@ int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
                          ? nullptr
                          : reinterpret_cast<VtLayerOpenAmendedRowsFn>(dlsym(vantor.handle, "VtLayerOpenAmendedRows"));
   if (!o.operations.empty() && !openAmended) throw HostError("the Vantor library has no amendment entry point");
+  // The amendments of the register laid on through the described controller.
+  auto openWithAmendments =
+      o.amendments.empty()
+          ? nullptr
+          : reinterpret_cast<VtLayerOpenAmendedRowsFn>(dlsym(vantor.handle, "VtLayerOpenWithAmendments"));
+  if (!o.amendments.empty() && !openWithAmendments)
+    throw HostError("the Vantor library has no amendment entry point");
   vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
+  // The script of the amendments' controller meets layers with their
+  // component face, as run-script's scripts do.
+  std::unique_ptr<vt::host::THostLayersMan> projectLayersMan;
+  if (openWithAmendments)
+    projectLayersMan = std::make_unique<vt::host::THostLayersMan>(project, config.Database.Database);
   int result = 0;
   for (std::size_t i = 0; i < o.args.size(); ++i) {
     const std::string& alias = o.args[i];
     Out out;
     char error[1024] = {0};
-    int rc = openAmended
+    int rc = openWithAmendments
+                 ? openWithAmendments(static_cast<void*>(project.get()), o.edition, alias.c_str(), fields.data(),
+                                      values.data(), static_cast<int>(fields.size()), ctx.fields.data(),
+                                      ctx.values.data(), ctx.Count(), o.fields.c_str(), o.showId ? 1 : 0,
+                                      o.amendments.data(), static_cast<int>(o.amendments.size()), sink, &out, error,
+                                      sizeof error)
+             : openAmended
                  ? openAmended(static_cast<void*>(project.get()), o.edition, alias.c_str(), fields.data(),
                                values.data(), static_cast<int>(fields.size()), ctx.fields.data(), ctx.values.data(),
                                ctx.Count(), o.fields.c_str(), o.showId ? 1 : 0, o.operations.data(),
@@ -714,6 +742,7 @@ const char* UnusedOption(const vt::host::HostOptions& o, const std::string& comm
       {"--new", o.newRecord, "edit"},
       {"--delete", o.deleteRows, "edit"},
       {"--operation", !o.operations.empty(), "open edit"},
+      {"--amendments", !o.amendments.empty(), "open"},
       {"--record-link", !o.recordLink.empty(), "edit"},
       {"--type", o.typeGiven, "edit register"},
       {"--flags", o.linkFlags != 0, "edit show"},

@@ -59,7 +59,8 @@ expect "^2 +1 +300\.00 +300\.00 +300\.00 *$"
 expect "^1 +1 +1 111\.00 +1 100\.00 +1 200\.00 +1 +8661102$"
 expect "^4 +1 +40\.00 +2 +8661102$"
 refuse "^2 +1 +250\.00"
-expect "^rows: 8$"
+# (and the added row 2.2 of the rejected request's operation 8661104)
+expect "^rows: 9$"
 
 # Under an operation rows are found by key fields only.
 out=$("$vantor" --db "$db" edit $layer --operation 8661102 --where Сумма=300 --set Сумма=1 2>&1)
@@ -70,7 +71,7 @@ expect "поле Сумма не ключевое"
 out=$("$vantor" --db "$db" open $layer --ctx '$Modification.ВыбратьПоправкиСОсновнымиДанными=1' \
   --ctx '$Modification.НеПоказыватьУдаленные=1') || fail "open without markers exited $?"
 refuse " 3 +8661102 *$"
-expect "^rows: 7$"
+expect "^rows: 8$"
 
 # An operation identifier that is no whole number: refused, nothing read.
 out=$("$vantor" --db "$db" open $layer --operation '1;drop' 2>&1)

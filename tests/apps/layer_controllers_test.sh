@@ -66,46 +66,47 @@ out=$("$vantor" --db "$db" run-script Платформа.Отчеты.Получ
   fail "blank prefix exited $?"
 refuse "^Контекст ="
 
-# Layers handed to a controller: stored only with --save.
+# Layers handed to a controller: stored only with --save. The controller
+# fills the system fields of the first operation of the register.
 op=РеестрПоправок.ПоправкиКЗакону.ЗаполнитьСистемныеПоляНовойОперации
-out=$("$vantor" --db "$db" --user ivanov run-script $op --with СлойОпераций=Демо.ОперацииПоправок) ||
+ops=РеестрПоправок.ПоправкиКЗакону.Операции
+out=$("$vantor" --db "$db" --user ivanov run-script $op --with СлойОпераций=$ops) ||
   fail "operation without --save exited $?"
-expect "^СлойОпераций = <layer Демо\.ОперацииПоправок, 2 rows>$"
-out=$("$vantor" --db "$db" open Демо.ОперацииПоправок) || fail "open exited $?"
+expect "^СлойОпераций = <layer РеестрПоправок\.ПоправкиКЗакону\.Операции, 4 rows>$"
+out=$("$vantor" --db "$db" open $ops --where ИД=8661101) || fail "open exited $?"
 refuse "ivanov"
-out=$("$vantor" --db "$db" --user ivanov run-script $op --with СлойОпераций=Демо.ОперацииПоправок --save) ||
+out=$("$vantor" --db "$db" --user ivanov run-script $op --with СлойОпераций=$ops --save) ||
   fail "operation with --save exited $?"
-out=$("$vantor" --db "$db" open Демо.ОперацииПоправок) || fail "open exited $?"
-expect "^1 +2 +Поправки  \(плюс/минус\) +3 +ivanov$"
-expect "^2 *$"
+out=$("$vantor" --db "$db" open $ops --where ИД=8661101) || fail "open exited $?"
+expect "^8661101 +8664211 +2 +0 +1 .*Поправки  \(плюс/минус\) +3 +ivanov$"
 # --layer: the rows found, under "Слой" and "Layer"; a failing run stores
 # nothing even with --save.
-out=$("$vantor" --db "$db" run-script Платформа.ВызватьОшибку ТекстОшибки=стоп --layer Демо.ОперацииПоправок \
-      --where Номер=2 --save 2>&1)
+out=$("$vantor" --db "$db" run-script Платформа.ВызватьОшибку ТекстОшибки=стоп --layer $ops \
+      --where ИД=8661102 --save 2>&1)
 [ $? -eq 1 ] || fail "failing run with --save did not exit 1"
-out=$("$vantor" --db "$db" --user petrov run-script $op --layer Демо.ОперацииПоправок --where Номер=2 \
-      --with СлойОпераций=Демо.ОперацииПоправок) || fail "--layer run exited $?"
-expect "^Слой = <layer Демо\.ОперацииПоправок, 1 row>$"
-expect "^Layer = <layer Демо\.ОперацииПоправок, 1 row>$"
+out=$("$vantor" --db "$db" --user petrov run-script $op --layer $ops --where ИД=8661102 \
+      --with СлойОпераций=$ops) || fail "--layer run exited $?"
+expect "^Слой = <layer РеестрПоправок\.ПоправкиКЗакону\.Операции, 1 row>$"
+expect "^Layer = <layer РеестрПоправок\.ПоправкиКЗакону\.Операции, 1 row>$"
 
 # Wrong layer options are refused before anything runs.
-out=$("$vantor" --db "$db" run-script $op --where Номер=1 2>&1)
+out=$("$vantor" --db "$db" run-script $op --where ИД=8661101 2>&1)
 [ $? -eq 2 ] || fail "--where without --layer accepted"
 expect "only with --layer"
 out=$("$vantor" --db "$db" run-script $op --save 2>&1)
 [ $? -eq 2 ] || fail "--save without layers accepted"
-for bad in "=Демо.ОперацииПоправок" "Слой=" "Слой"; do
+for bad in "=$ops" "Слой=" "Слой"; do
   out=$("$vantor" --db "$db" run-script $op --with "$bad" 2>&1)
   [ $? -eq 2 ] || fail "--with $bad accepted"
   expect "--with needs ENTRY=ALIAS"
 done
-out=$("$vantor" --db "$db" run-script $op --with А=Демо.ОперацииПоправок --with а=Демо.ОперацииПоправок 2>&1)
+out=$("$vantor" --db "$db" run-script $op --with А=$ops --with а=$ops 2>&1)
 [ $? -eq 2 ] || fail "--with twice for one entry accepted"
-out=$("$vantor" --db "$db" open Демо.ОперацииПоправок --with А=Б 2>&1)
+out=$("$vantor" --db "$db" open $ops --with А=Б 2>&1)
 [ $? -eq 2 ] || fail "--with outside run-script accepted"
 out=$("$vantor" --db "$db" run-script $op --layer Нет.ТакогоСлоя 2>&1)
 [ $? -eq 1 ] || fail "unknown layer did not exit 1"
-out=$("$vantor" --db "$db" run-script $op --layer Демо.ОперацииПоправок --where НетПоля=1 2>&1)
+out=$("$vantor" --db "$db" run-script $op --layer $ops --where НетПоля=1 2>&1)
 [ $? -eq 1 ] || fail "unknown field did not exit 1"
 
 # The dependency sort: the caption before its detail, the alias list as

@@ -227,7 +227,7 @@ TEST_F(AmendmentRowsDbTest, ParameterPassingCopiesKeyFiltersAndTheSwitchOfNatura
 
 TEST_F(AmendmentRowsDbTest, PlainOpenReadsBaseRowsOperationsOrBothAsTheContextSays) {
   EXPECT_EQ(Opened()->GetData()->RecordCount(), 3);
-  EXPECT_EQ(Opened({{kModWithMainDataVar, Variant(1)}})->GetData()->RecordCount(), 7);
+  EXPECT_EQ(Opened({{kModWithMainDataVar, Variant(1)}})->GetData()->RecordCount(), 8);
   Ptr<ILayer> ops = Opened({{kModGroupIndexVar, Variant("8661101,8661102")},
                             {std::string(kModGroupIndexVar) + ".Ограничение", Variant("in")}});
   EXPECT_EQ(ops->GetData()->RecordCount(), 4);
@@ -280,7 +280,7 @@ TEST_F(AmendmentRowsDbTest, DefaultConditionByKindAndSwitches) {
 TEST_F(AmendmentRowsDbTest, WriterTurnsEditsIntoRowsOfTheOperationAndLeavesBaseRows) {
   Ptr<ILayer> layer = Opened({{kModWithMainDataVar, Variant(1)}});
   TStaticSet& d = *layer->GetData();
-  ASSERT_EQ(d.RecordCount(), 7);
+  ASSERT_EQ(d.RecordCount(), 8);
   const auto before = Stored();
   SetSum(d, 8990011, 1111);  // a base row
   SetSum(d, 8990021, 1555);  // the operation's own copy
@@ -380,9 +380,9 @@ TEST_F(AmendmentRowsDbTest, WriterWithoutRightsInformationLeavesOwnerEmpty) {
 }
 
 TEST_F(AmendmentRowsDbTest, NaturalKeysOfAmendmentRowsAreCheckedWithinTheirOperation) {
-  // "Демо.ОперацииПоправок" has the natural key "Номер".
+  // The register's operations have the natural key "ИД".
   auto editFirst = [&] {
-    Ptr<ILayer> layer = Layer("Демо.ОперацииПоправок");
+    Ptr<ILayer> layer = Layer("РеестрПоправок.ПоправкиКЗакону.Операции");
     layer->Open(CoVariables::Create(), false);
     TStaticSet& d = *layer->GetData();
     EXPECT_TRUE(Seek(d, 8661101));
@@ -442,7 +442,7 @@ TEST_F(AmendmentRowsDbTest, WriterFailingHalfWayPutsEveryRecordBack) {
   EXPECT_EQ(after.at(8990011).Sum, 1000);
   EXPECT_EQ(after.at(8990012).Sum, 500);
   EXPECT_TRUE(after.count(8990013));
-  EXPECT_EQ(after.size(), 7u + 3u);
+  EXPECT_EQ(after.size(), 8u + 3u);
 }
 
 TEST_F(AmendmentRowsDbTest, WriterRefusesWhatItCannotWorkOn) {

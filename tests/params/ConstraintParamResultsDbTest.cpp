@@ -687,15 +687,17 @@ TEST_F(ConstraintParamResults, RowCollapseReachesItsParameter) {
 TEST_F(ConstraintParamResults, BillsOfAnAmendmentDocumentParameter) {
   Ptr<IParamDescription> p = Bare("Документ");
   Run(POP + "ИнициализироватьПараметрПоправкаДокумент", NewParams({{"Параметр", Variant(p)}}));
-  EXPECT_EQ(p->Get_PickList(), "\"Не выбран=-1\"");
+  // The demo's bill.
+  EXPECT_EQ(p->Get_PickList(), "\"Не выбран=-1\",\"Закон о бюджете на 2027 год=8664001\"");
   EXPECT_EQ(p->Get_Value().AsInt(), -1);
   EXPECT_TRUE(p->Get_Expandable());
   Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00) VALUES (8612191, 8612180, 8612191, 'Закон \"О бюджете\"')");
   Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00) VALUES (8612192, 8612180, 8612192, 'Поправки')");
   Ptr<IParamDescription> q = Bare("Документ");
   Run(POP + "ИнициализироватьПараметрПоправкаДокумент", NewParams({{"Параметр", Variant(q)}}));
-  EXPECT_EQ(q->Get_PickList(), "\"Не выбран=-1\",\"Закон \"О бюджете\"=8612191\",\"Поправки=8612192\"");
-  Exec("DELETE FROM LayerData WHERE LayerRef = 8612180");
+  EXPECT_EQ(q->Get_PickList(), "\"Не выбран=-1\",\"Закон о бюджете на 2027 год=8664001\",\"Закон \"О бюджете\"=8612191\","
+                              "\"Поправки=8612192\"");
+  Exec("DELETE FROM LayerData WHERE ID IN (8612191, 8612192)");
 }
 
 // ---- The panel's side --------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "lib/layer/LayerOpenEntry.h"
 
 #include <algorithm>
+#include <set>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -531,6 +532,40 @@ void LayOperationsOn(ILayer& layer, const std::string& alias, const std::vector<
   if (TStaticSet* data = layer.GetData(); data && data->Active()) data->CommitUpdates();
 }
 
+// Lays the live requests of amendments of the register onto the open layer
+// through the described controller, the bill taken from the amendments.
+void LayAmendmentsOn(TLayersManager& manager, ILayer& layer, const std::string& alias,
+                     const std::vector<std::int64_t>& amendments) {
+  if (amendments.empty()) return;
+  CheckAmendable(layer, alias);
+  std::string list;
+  for (std::int64_t a : amendments) list += (list.empty() ? "" : ",") + std::to_string(a);
+  Ptr<ILayer> found;
+  manager.CreateLayer(Variant("РеестрПоправок.ПоправкиКЗакону.Поправки"), 0, found);
+  if (!found) throw Exception("the amendment register is not in this database");
+  Ptr<IVariables> context = CoVariables::Create();
+  context->SetValue("$Layer.ИД", Variant(list));
+  context->SetValue("$Layer.ИД.Ограничение", Variant("in"));
+  context->SetValue("$Version.ВыбратьБезОграничений", Variant(1));
+  found->Open(context, true);
+  std::set<std::string> bills, seen;
+  TStaticSet& rows = *found->GetData();
+  for (rows.First(); !rows.Eof(); rows.Next()) {
+    seen.insert(rows.FieldByName("ИД")->AsString());
+    if (!rows.FieldByName("Проект_ИД")->IsNull()) bills.insert(rows.FieldByName("Проект_ИД")->AsString());
+  }
+  for (std::int64_t a : amendments)
+    if (!seen.count(std::to_string(a))) throw Exception("no amendment " + std::to_string(a) + " in the register");
+  if (bills.size() != 1) throw Exception("the amendments " + list + " do not belong to one bill");
+  std::int64_t bill = 0;
+  TryTextToInt64(*bills.begin(), bill);
+  Ptr<IParamValues> bag = NewParams({{"Слой", Variant(Ptr<IInterface>(static_cast<IInterface*>(&layer)))},
+                                     {"Документ.ИД", Variant(static_cast<long long>(bill))},
+                                     {"Поправки.Список", Variant(list)}});
+  CreateController("РеестрПоправок.ПоправкиКЗакону.ПрименитьПоправки")->Perform(bag.get());
+  if (TStaticSet* data = layer.GetData(); data && data->Active()) data->CommitUpdates();
+}
+
 // The amendment columns when amendment rows are shown.
 void AddAmendmentColumns(ILayer& layer, std::vector<TColumn>& columns) {
   TStaticSet* data = layer.GetData();
@@ -582,15 +617,17 @@ void OpenRows(TLayersManager& manager, const std::string& alias, const std::vect
               const std::vector<std::string>& texts, VtLayerRowSink sink, void* sinkContext,
               IVariables* extra = nullptr, TOpenRows rows = TOpenRows::Formed,
               const std::vector<std::string>& chosen = {}, bool withId = false,
-              const std::vector<std::int64_t>& operations = {}) {
+              const std::vector<std::int64_t>& operations = {},
+              const std::vector<std::int64_t>& amendments = {}) {
   Ptr<ILayer> layer = OpenWhere(manager, alias, names, texts, extra, rows);
-  if (!operations.empty()) CheckKeyWhere(*layer, alias, names);
+  if (!operations.empty() || !amendments.empty()) CheckKeyWhere(*layer, alias, names);
   LayOperationsOn(*layer, alias, operations);
+  LayAmendmentsOn(manager, *layer, alias, amendments);
   if (!sink) return;
   std::vector<std::string> details;
   std::vector<TColumn> columns = ChosenColumns(*layer, alias, chosen, withId, details);
   Ptr<IVariables> context = layer->GetContextParams();
-  if (!operations.empty() || (context && CheckParam(context.get(), kEntryWithMainData)))
+  if (!operations.empty() || !amendments.empty() || (context && CheckParam(context.get(), kEntryWithMainData)))
     AddAmendmentColumns(*layer, columns);
   SendRows(*layer, sink, sinkContext, std::move(columns));
   // Then the details of every row, each as a section of its own.
@@ -815,7 +852,8 @@ int OpenRowsInContext(void* project, int edition, const char* alias, const char*
                       const char* const* values, int whereCount, const char* const* contextNames,
                       const char* const* contextValues, int contextCount, VtLayerRowSink sink, void* context,
                       char* error, int errorSize, vt::TOpenRows rows, const char* columns = nullptr,
-                      bool withId = false, const std::vector<std::int64_t>& operations = {}) {
+                      bool withId = false, const std::vector<std::int64_t>& operations = {},
+                      const std::vector<std::int64_t>& amendments = {}) {
   using namespace vt;
   try {
     if (!alias || !*alias) return CopyEntryError(error, errorSize, "no layer alias given");
@@ -833,7 +871,7 @@ int OpenRowsInContext(void* project, int edition, const char* alias, const char*
     WithHostLayersManager(project, edition, [&](TLayersManager& m) {
       OpenRows(m, alias, EntryTexts(fields, whereCount), EntryTexts(values, whereCount), sink, context, extra.get(),
                rows, columns && *columns ? Split(columns, ',', true, true) : std::vector<std::string>{}, withId,
-               operations);
+               operations, amendments);
     });
     return 0;
   } catch (const std::exception& e) {
@@ -881,6 +919,18 @@ VT_EXPORT int VtLayerOpenAmendedRows(void* project, int edition, const char* ali
   return OpenRowsInContext(project, edition, alias, fields, values, whereCount, contextNames, contextValues,
                            contextCount, sink, context, error, errorSize, vt::TOpenRows::Formed, columns,
                            withId != 0, ops);
+}
+
+VT_EXPORT int VtLayerOpenWithAmendments(void* project, int edition, const char* alias, const char* const* fields,
+                                        const char* const* values, int whereCount, const char* const* contextNames,
+                                        const char* const* contextValues, int contextCount, const char* columns,
+                                        int withId, const long long* amendments, int amendmentCount,
+                                        VtLayerRowSink sink, void* context, char* error, int errorSize) {
+  if (amendmentCount <= 0 || !amendments) return vt::CopyEntryError(error, errorSize, "no amendments given");
+  std::vector<std::int64_t> list(amendments, amendments + amendmentCount);
+  return OpenRowsInContext(project, edition, alias, fields, values, whereCount, contextNames, contextValues,
+                           contextCount, sink, context, error, errorSize, vt::TOpenRows::Formed, columns,
+                           withId != 0, {}, list);
 }
 
 VT_EXPORT int VtLayerEditAmendments(void* project, int edition, const char* alias, const char* const* fields,

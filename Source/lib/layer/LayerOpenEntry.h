@@ -86,6 +86,11 @@ typedef int (*VtLayerOpenAmendedRowsFn)(void* project, int edition, const char* 
                                         const char* const* contextValues, int contextCount, const char* columns,
                                         int withId, const long long* operations, int operationCount,
                                         VtLayerRowSink sink, void* context, char* error, int errorSize);
+// VtLayerOpenWithAmendments: as VtLayerOpenAmendedRows, with amendments of
+// the register in place of operations: their live requests are laid on by
+// the controller "РеестрПоправок.ПоправкиКЗакону.ПрименитьПоправки" (the
+// bill is the amendments' Проект_ИД; amendments of different bills, or
+// none found, are an error). Same signature.
 // VtLayerEditRecords, VtLayerDeleteRecords and VtLayerAppendRecord under an
 // operation: the rows are found with the operation's rows laid on, and the
 // changes are saved as amendment rows of the operation (base rows stay).

@@ -9,18 +9,6 @@ namespace vt {
 
 namespace {
 const bool kNamesToComeModifications = (SetPendingNamesTable({
-    {"uModificationControllers", "Платформа.Поправки.Операции.Индексирование", "TIndexingController"},
-    {"uModificationControllers", "Платформа.Поправки.Операции.ОтносительныеИзменения", "TModificationsController"},
-    {"uModificationControllers", "Платформа.Поправки.Операции.СозданиеПроцентныхПолей", "TCreatePercentFieldsController"},
-    {"uModificationControllers", "Платформа.Поправки.Операции.Примечание", "TNoteController"},
-    {"uModificationControllers", "Платформа.Поправки.ПолучитьДанные", "TGetRequestsContent"},
-    {"uModificationControllers", "Платформа.Поправки.ПолучитьОперации", "TGetRequestsOperations"},
-    {"uModificationControllers", "Платформа.Поправки.ПолучитьЗаявки", "TGetRequests"},
-    {"uModificationEntityAdapters", "Платформа.Поправки.Операции.Типы", "TOperationTypesMetaRecList"},
-    {"uModificationEntityAdapters", "Платформа.Поправки.Операции.ПривязкаКСлоям", "TBindToLayerMetaRecList"},
-    {"uModificationEntityAdapters", "Платформа.Поправки.Операции.ПараметрыПоСлоям", "TBindParamsMetaRecList"},
-    {"uDocItemTypeDef", "Закон.ТекстыДокументов.ТипыЭлементов", "TDocItemTypeDefList"},
-    {"uDocItemTypeDef", "Закон.ТекстыДокументов.ТипыЭлементовПодчиненность", "TDocItemTypeRelationsDefList"},
     {"uSummaryLayers", "Платформа.СводныеФормы.ОписаниеСводныхФорм", "TSummaryTableInfoDefList"},
     {"uSummaryLayers", "Платформа.СводныеФормы.ОписаниеФормирования", "TSummaryTableSourceDefList"},
     {"uSummaryLayers", "Платформа.СводныеФормы.ОписаниеПервичныхФорм", "TSummaryTableDataLayerDefList"},
