@@ -6664,6 +6664,38 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8664111, 8664100, 8664111, 8664001, 1, 'Поправка 1: рост расходов', '8664111');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, NaturalKey)
   VALUES (8664112, 8664100, 8664112, 8664001, 2, 'Поправка 2: перераспределение', '8664112');
+
+/* The amendment parameter reads a project's number, name and year, and an
+   amendment's number, title and the dates it was accepted and rejected:
+   the demo bill is project 1 of 2027; its first amendment is accepted, the
+   second still open. The parameter's children are made from the
+   descriptions "…Параметр.ИсходныеДанные" (a flag) and the project
+   document "…Параметр.ПоправкиКЗакону" (a pick list); the collection
+   "Демо.Поправки" holds the amendment parameter over the bills.
+   Identifiers 8665000-8665099. */
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8665001, 8612180, 'НомерПроекта', 'Номер проекта', 'StrField01', 3, 0, 32, 40, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8665002, 8612180, 'Наименование', 'Наименование', 'StrField02', 3, 0, 255, 50, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8665003, 8612180, 'Документ_Год', 'Год', 'IntField02', 1, 0, 60, 6);
+UPDATE LayerData SET StrField01 = '1', StrField02 = 'О бюджете', IntField02 = 2027 WHERE ID = 8664001;
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8665011, 8664100, 'НомерПоправки', 'Номер поправки', 'IntField03', 1, 2, 50, 6, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8665012, 8664100, 'ИмяПоправки', 'Имя поправки', 'StrField01', 3, 2, 60, 30, 255, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8665013, 8664100, 'AcceptDate', 'Принята', 'DateField00', 5, 2, 70, 10, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8665014, 8664100, 'RejectDate', 'Отклонена', 'DateField01', 5, 2, 80, 10, 'max');
+UPDATE LayerData SET IntField03 = 1, StrField01 = 'Рост расходов', DateField00 = '2026-10-06' WHERE ID = 8664111;
+UPDATE LayerData SET IntField03 = 2, StrField01 = 'Перераспределение' WHERE ID = 8664112;
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8665020, 8610510, 8665020, 'Платформа.ПараметрыОграничений.Параметр.ИсходныеДанные', 'ИсходныеДанные', 'Исходные данные', 0, 0, 0, 0, -1, 5);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8665030, 99000300, 8665030, 'Платформа.ПараметрыОграничений.Параметр.ФлагПолучитьРезультат', 0, 0, '8665030');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8665031, 8150000, 8665031, 8665020, '', 'ПолучитьРезультат', 8665030);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (8664200, 'Заявки поправок', 2, 'LayerData', 0, 0, 'РеестрПоправок.ПоправкиКЗакону.Заявки', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, NaturalKey)

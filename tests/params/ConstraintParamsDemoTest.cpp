@@ -21,6 +21,7 @@
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/params/ConstraintParams.h"
 #include "lib/params/ConstraintParamsControllers.h"
+#include "lib/params/ModificationsConstraintParams.h"
 #include "lib/params/ConstraintParamsDef.h"
 #include "platform/automation/Dispatch.h"
 #include "platform/core/Exceptions.h"
@@ -72,7 +73,7 @@ class ConstraintParamsDemo : public layertest::TDemoManagerCase {
   void TearDown() override {
     for (auto& m : made_) m->Finalize();
     made_.clear();
-    ResetModificationsConstraintParamsInitRoutine();
+    SetModificationsConstraintParamsInitRoutine(&InitModule_uModificationsConstraintParamsControllers);
     SetSystemType(stUndecided);
     SetProcessCommandLine("/opt/vantor/vantor");
     TDemoManagerCase::TearDown();

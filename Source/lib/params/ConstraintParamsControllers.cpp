@@ -13,6 +13,7 @@
 #include "lib/params/ConstraintParams.h"
 #include "lib/params/ConstraintParamResults.h"
 #include "lib/params/ConstraintParamVersions.h"
+#include "lib/params/ModificationsConstraintParams.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 
@@ -112,10 +113,10 @@ const std::vector<TConstraintControllerRow>& ConstraintParamsControllerTable() {
       {PO "ИнициализироватьПараметрСлой", "TInitParamLayerController", I, &New<TInitParamLayerController>},
       {POP "ИнициализироватьПараметрПоправкаДокумент", "TInitParamModificationsDocumentController", I, &New<TInitParamModificationsDocumentController>},
       {POP "ИнициализироватьПараметрДатаИнтервал", "TInitParamDateRangeController", I, &New<TInitParamDateRangeController>},
-      {PO "ИнициализироватьПараметрПоправка", "TInitParamModifController", I, nullptr},
+      {PO "ИнициализироватьПараметрПоправка", "TInitParamModifController", I, &New<TInitParamModifController>},
       {POP "ДобавитьПараметрыПоПоправке", "TAddModifParamsController", I, nullptr},
       {POP "ПересчитатьСостояниеЗаявок", "TGetRequestValueController", I, nullptr},
-      {"Платформа.Блокировки.БлокироватьСлойПриПримененииЗаявок", "TBlockLayerWithRequestController", I, nullptr},
+      {"Платформа.Блокировки.БлокироватьСлойПриПримененииЗаявок", "TBlockLayerWithRequestController", I, &New<TBlockLayerWithRequestController>},
       {POP "ПолучитьЗначениеПоВыпадющемуСписку", "TGetValueParamPickListController", C,
        &New<TGetValueParamPickListController>},
       {POP "УстановитьЗначениеПоВыпадющемуСписку", "TSetValueParamPickListController", C,

@@ -1,0 +1,367 @@
+#include "lib/params/ModificationsConstraintParams.h"
+
+#include "lib/foundation/LayerItf.h"
+#include "lib/foundation/ParamBaseItf.h"
+#include "lib/layer/LayersManager.h"
+#include "lib/layer/ModuleRegistry.h"
+#include "lib/modifications/ModificationLoaders.h"
+#include "lib/params/ConstraintParamResults.h"
+#include "lib/params/ConstraintParams.h"
+#include "lib/params/ConstraintParamsControllers.h"
+#include "lib/params/ConstraintParamsDef.h"
+#include "platform/controls/ObjectRefs.h"
+#include "platform/core/Collections.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Log.h"
+#include "platform/core/ObjectFactory.h"
+#include "platform/core/ParamValues.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/grid/Inspector.h"
+#include "platform/host/Variables.h"
+#include "platform/itf/EventedObject.h"
+
+namespace vt {
+
+namespace {
+
+constexpr const char* kDescFlag = "Платформа.ПараметрыОграничений.Параметр.Флаг";
+constexpr const char* kDescRef = "Платформа.ПараметрыОграничений.Параметр.Ссылка";
+constexpr const char* kDescState = "Платформа.ПараметрыОграничений.Параметр.Состояние";
+constexpr const char* kDescSourceData = "Платформа.ПараметрыОграничений.Параметр.ИсходныеДанные";
+constexpr const char* kModifListPrefix = "$Modifications.List.";  // 20 characters
+constexpr const char* kModifIdVar = "$Modifications.ID";
+
+std::string TextOfModifParams(const Variant& v) {
+  if (v.IsClear() || v.IsNull()) return std::string();
+  return v.AsString();
+}
+
+std::string FieldText(TStaticSet* data, const char* name) {
+  TField* f = data->FieldByName(name);
+  return f->IsNull() ? std::string() : f->AsString();
+}
+
+Ptr<IParamDescription> ParamOfModif(IParamValues* params, const char* sender) {
+  CheckRequiredParams(sender, params, {"Параметр"});
+  return ItfCast<IParamDescription>(params->Get_Value("Параметр"), "IParamDescription");
+}
+
+// The layer of the alias, opened with no context values and calculated.
+Ptr<ILayer> GetLayerByAlias(const std::string& alias) {
+  Ptr<TLayersManager> manager = FindLayersManager();
+  if (!manager) throw EBaseException(kModificationsConstraintParamsUnit, "GetLayerByAlias", "менеджер слоев не создан");
+  Ptr<ILayer> layer;
+  manager->CreateLayer(Variant(alias), 0, layer);
+  if (!layer) throw Exception("Не удалось создать слой " + alias);
+  layer->Open(CoVariables::Create(), true);
+  return layer;
+}
+
+// The child "$Modifications.List." + suffix from its description record.
+Ptr<IParamDescription> CreateNamedChild(const char* component, const std::string& name,
+                                        const std::string& displayName) {
+  Ptr<IParamDescription> p = CreateModifChildParam(component);
+  if (!p) return nullptr;
+  p->Set_Name(name);
+  p->Set_DisplayName(displayName);
+  return p;
+}
+
+Ptr<IParamDescription> createChildCheckParam(const std::string& suffix, const std::string& displayName) {
+  return CreateNamedChild(kDescFlag, kModifListPrefix + suffix, displayName);
+}
+Ptr<IParamDescription> createSourceDataParam(const std::string& suffix, const std::string& displayName) {
+  return CreateNamedChild(kDescSourceData, kModifListPrefix + suffix, displayName);
+}
+Ptr<IParamDescription> createStateParam(const std::string& suffix, const std::string& displayName) {
+  return CreateNamedChild(kDescState, kModifListPrefix + suffix, displayName);
+}
+
+void addModifParam(IParamDescription& parent, TStaticSet* amendments) {
+  Ptr<IParamDescription> child =
+      createChildCheckParam(FieldText(amendments, "ИД"),
+                            FieldText(amendments, "НомерПоправки") + " - " + FieldText(amendments, "ИмяПоправки"));
+  if (!child) return;
+  child->Set_Level(parent.Get_Level() + 1);
+  const bool alive = !amendments->FieldByName("AcceptDate")->IsNull() && amendments->FieldByName("RejectDate")->IsNull();
+  child->Set_CheckState(alive ? 1 : 0);
+  parent.AddChildParam(child);
+  Query<IConnectionPoints>(child)->ConnectController("ПолучитьРезультат",
+                                                     Ptr<IController>(Make<TGetModifValueParamController>()));
+}
+
+void addLayerParam(IParamDescription& parent) {
+  Ptr<IParamDescription> child = CreateNamedChild(kDescRef, kModifRequestContextName, "Ограничения по заявкам");
+  if (!child) return;
+  child->Set_Level(parent.Get_Level() + 1);
+  parent.AddChildParam(child);
+  child->Set_ParamInSet("ДобавитьНеКлючи", Variant(true));
+  child->Set_ParamInSet("ДобавитьСсылки", Variant(false));
+  if (Ptr<TLayersManager> manager = FindLayersManager())
+    child->Set_Value(Variant(manager->GetLayerIDByAlias(kRequestsAlias, false)));
+}
+
+// The name of an output variable: the bag's text under the default name,
+// when it is not empty, else the default.
+std::string getResultParamName(IParamValues* params, const std::string& defaultName) {
+  if (params->CheckValue(defaultName)) {
+    const std::string given = TextOfModifParams(params->Get_Value(defaultName));
+    if (!given.empty()) return given;
+  }
+  return defaultName;
+}
+
+std::vector<Ptr<IParamDescription>> ChildrenOfModif(IParamDescription& param) {
+  std::vector<Ptr<IParamDescription>> out;
+  if (Ptr<IStringKeyMap> children = param.Get_ChildParams())
+    for (const std::string& key : children->Keys())
+      if (Ptr<IParamDescription> c = children->Get(key).AsItf<IParamDescription>()) out.push_back(c);
+  return out;
+}
+
+// The children in the order they were added.
+std::vector<Ptr<IParamDescription>> ListOfModif(IParamDescription* param) {
+  std::vector<Ptr<IParamDescription>> out;
+  if (!param) return out;
+  if (Ptr<IList> list = param->Get_ChildParamsList())
+    for (int i = 0; i < list->Count(); ++i)
+      if (Ptr<IParamDescription> c = list->Get(i).AsItf<IParamDescription>()) out.push_back(c);
+  return out;
+}
+
+// The request-context variables re-prefixed as fields of the layer.
+Ptr<IVariables> RequestRestrictions(const Variant& value) {
+  Ptr<IVariables> source = ItfCast<IVariables>(value, "IVariables");
+  Ptr<IVariables> out = CoVariables::Create();
+  const std::string prefix = kModifRequestContextName;
+  for (int i = source->Count() - 1; i >= 0; --i) {
+    const std::string name = source->NameAt(i);
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string target = "$Layer" + name.substr(prefix.size());
+    const Variant v = source->ValueAt(i);
+    if (v.IsInterface()) {
+      if (!v.AsInterface()) continue;
+      if (Ptr<IVariables> inner = Query<IVariables>(v.AsInterface())) {
+        if (inner->Count() > 0) out->SetValue(target, v);
+      } else {
+        out->SetValue(target, v);
+      }
+    } else if (!TextOfModifParams(v).empty()) {
+      out->SetValue(target, v);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// ---- Helpers --------------------------------------------------------------------
+
+std::string GetProjectAsPickListString() {
+  Ptr<ILayer> bills = GetLayerByAlias(kBillsLayerAlias);
+  std::string list;
+  if (TStaticSet* data = bills->GetData())
+    for (data->First(); !data->Eof(); data->Next())
+      list += "\"" + FieldText(data, "НомерПроекта") + " - " + FieldText(data, "Наименование") + "(" +
+              FieldText(data, "Документ_Год") + ")=" + FieldText(data, "ИД") + "\",";
+  return list;
+}
+
+Ptr<IParamDescription> CreateModifChildParam(const std::string& componentName) {
+  Ptr<IParamDescription> p = CreateAndCustomizeParam(nullptr, componentName);
+  if (!p) {
+    LogEvent(std::string(kModificationsConstraintParamsUnit) + ": нет описания параметра \"" + componentName +
+                 "\", параметр пропущен",
+             llWarning);
+    return nullptr;
+  }
+  p->Init(nullptr);
+  return p;
+}
+
+// ---- The amendment parameter ----------------------------------------------------------
+
+void TInitParamsController::Perform(IParamValues* params) {
+  Ptr<IParamDescription> param = ParamOfModif(params, "TInitParamsController");
+  param->Set_Expandable(true);
+  param->Set_ReadOnly(true);
+  param->Set_PickList(GetProjectAsPickListString());
+}
+
+void TSetParamsController::Perform(IParamValues* params) {
+  CheckRequiredParams("TSetParamsController", params, {"Объект", "Параметр"});
+  Ptr<IParamDescription> param = ItfCast<IParamDescription>(params->Get_Value("Параметр"), "IParamDescription");
+  CreateController("Платформа.ПараметрыОграничений.Параметр.ОчиститьПодчиненныеПараметры")->Perform(params);
+  const std::string project = TextOfModifParams(param->Get_Value());
+  Ptr<ILayer> amendments = GetLayerByAlias(kAmendmentsAlias);
+  if (TStaticSet* data = amendments->GetData())
+    for (data->First(); !data->Eof(); data->Next())
+      if (FieldText(data, "Проект_ИД") == project) addModifParam(*param, data);
+  addLayerParam(*param);
+  const int level = param->Get_Level() + 1;
+  if (Ptr<IParamDescription> state = createStateParam("Accepted", "Состояние заявок")) {
+    state->Set_Level(level);
+    param->AddChildParam(state);
+  }
+  if (Ptr<IParamDescription> collapse = createChildCheckParam("Collapse", "Сгруппировать данные")) {
+    collapse->Set_CheckState(1);
+    collapse->Set_Level(level);
+    param->AddChildParam(collapse);
+  }
+  if (Ptr<IParamDescription> source = createSourceDataParam("SourceData", "Исходные данные")) {
+    source->Set_CheckState(1);
+    source->Set_Level(level);
+    param->AddChildParam(source);
+  }
+  if (TProperty* row = ObjectOf<TProperty>(params->Get_Value("Объект"))) row->SetCollapsed(false);
+}
+
+void TGetParamsController::Perform(IParamValues* params) {
+  Ptr<IParamDescription> param = ParamOfModif(params, "TGetParamsController");
+  Ptr<IVariables> result = CoVariables::Create();
+  const std::string value = TextOfModifParams(param->Get_Value());
+  if (!value.empty()) {
+    result->SetValue(getResultParamName(params, kModifDocumentParamName), Variant(param->Get_Value().AsInt64()));
+    std::string list;
+    for (const Ptr<IParamDescription>& child : ChildrenOfModif(*param)) {
+      Ptr<IVariables> own = child->GetResult();
+      if (own) {
+        if (own->Has(kModifIdVar)) {
+          const std::string id = TextOfModifParams(own->Value(kModifIdVar));
+          if (!id.empty()) list += id + ",";
+        }
+        static const std::pair<const char*, const char*> kCopies[] = {
+            {"$Modifications.List.SourceData", "$Modifications.SourceData"},
+            {"$Modifications.List.Collapse", "Поправки.СвернутьПоправки"},
+            {"$Modifications.List.Accepted", "Заявки.Сотояние"},
+        };
+        for (const auto& [from, to] : kCopies)
+          if (own->Has(from)) result->SetValue(to, own->Value(from));
+      }
+      result->SetValue("Поправки.ОтметитьИзменения", Variant(1));
+      if (own && own->Has(kModifRequestContextName)) {
+        Ptr<IVariables> restrictions = RequestRestrictions(own->Value(kModifRequestContextName));
+        if (restrictions->Count() > 0) result->SetValue(kRequestRestrictionsParam, Variant(restrictions));
+      }
+    }
+    if (!list.empty()) {
+      list.pop_back();
+      result->SetValue(getResultParamName(params, kModifListParamName), Variant(list));
+    }
+  }
+  params->Set_Value("Результат", Variant(result));
+}
+
+void TGetModifValueParamController::Perform(IParamValues* params) {
+  Ptr<IParamDescription> param = ParamOfModif(params, "TGetModifValueParamController");
+  Ptr<IVariables> result = CoVariables::Create();
+  const std::string name = param->Get_Name();
+  const std::size_t prefix = std::string(kModifListPrefix).size();
+  result->SetValue(kModifIdVar,
+                   Variant(param->Get_CheckState() > 0 ? (name.size() > prefix ? name.substr(prefix) : std::string())
+                                                        : std::string()));
+  params->Set_Value("Результат", Variant(result));
+}
+
+void TOnChangeValueController::Perform(IParamValues* params) {
+  CheckRequiredParams("TOnChangeValueController", params, {"Параметр", "УстановитьЗначение", "НаИзменениеЗначения"});
+  Ptr<IParamDescription> param = ItfCast<IParamDescription>(params->Get_Value("Параметр"), "IParamDescription");
+  const Variant before = param->Get_Value();
+  CreateController(params->AsString("УстановитьЗначение"))->Perform(params);
+  const Variant after = param->Get_Value();
+  const bool same = before.IsClear() == after.IsClear() && before.IsNull() == after.IsNull() &&
+                    TextOfModifParams(before) == TextOfModifParams(after);
+  if (!same) CreateController(params->AsString("НаИзменениеЗначения"))->Perform(params);
+}
+
+void TCollapsedChildOnClearParentParamsController::Perform(IParamValues* params) {
+  Ptr<IParamDescription> param = ParamOfModif(params, "TCollapsedChildOnClearParentParamsController");
+  param->ClearChildParamsList();
+  if (param->Get_Value().IsNull() || TextOfModifParams(param->Get_Value()).empty())
+    if (ParamPresent(params, "Объект"))
+      if (TProperty* row = ObjectOf<TProperty>(params->Get_Value("Объект"))) row->SetCollapsed(true);
+}
+
+// ---- The request-restriction parameter --------------------------------------------------
+
+void TInitParamModifController::Perform(IParamValues* params) {
+  ParamOfModif(params, "TInitParamModifController")->Set_Expandable(true);
+}
+
+void TBlockLayerWithRequestController::Perform(IParamValues* params) {
+  CheckRequiredParams("TBlockLayerWithRequestController", params, {"Модель"});
+  bool found = false;
+  try {
+    Ptr<ILayer> layer = ItfCast<ILayer>(params->Get_Value("Модель"), "ILayer");
+    Ptr<IVariables> context = layer->GetContextParams();
+    if (context && context->Has(kRequestRestrictionContextName)) {
+      Ptr<IParamDescription> restriction = context->Value(kRequestRestrictionContextName).AsItf<IParamDescription>();
+      std::vector<Ptr<IParamDescription>> top = ListOfModif(restriction.get());
+      if (!top.empty())
+        for (const Ptr<IParamDescription>& amendment : ListOfModif(top.front().get())) {
+          std::vector<Ptr<IParamDescription>> headers = ListOfModif(amendment.get());
+          if (headers.empty()) continue;
+          for (const Ptr<IParamDescription>& request : ListOfModif(headers.front().get()))
+            if (request->Get_CheckState() == 1) {
+              found = true;
+              break;
+            }
+        }
+    }
+  } catch (const std::exception&) {
+    // The walk answers what it found before the failure.
+  }
+  params->Set_Value("Результат", Variant(!found));
+}
+
+// ---- Registration --------------------------------------------------------------------
+
+namespace {
+template <class T>
+Ptr<IController> NewModif() {
+  return Ptr<IController>(Make<T>());
+}
+#define POPM "Платформа.ПараметрыОграничений.Параметр."
+}  // namespace
+
+const std::vector<TModifControllerRow>& ModificationsConstraintParamsTable() {
+  static const std::vector<TModifControllerRow> rows = {
+      {POPM "Поправки.ДобавитьПараметр", "TAddParamsController", nullptr},
+      {POPM "Поправки.ИнициализироватьПараметр", "TInitParamsController", &NewModif<TInitParamsController>},
+      {POPM "Поправки.УстановитьЗначение", "TSetParamsController", &NewModif<TSetParamsController>},
+      {POPM "Поправки.ПолучитьРезультат", "TGetParamsController", &NewModif<TGetParamsController>},
+      {POPM "Поправки.СинхронизироватьВерсию", "TSyncVersionWithDocumentParamsController", nullptr},
+      {POPM "НаИзменениеЗначения", "TOnChangeValueController", &NewModif<TOnChangeValueController>},
+      {POPM "ОчиститьПодчиненныеПараметры", "TCollapsedChildOnClearParentParamsController",
+       &NewModif<TCollapsedChildOnClearParentParamsController>},
+      {"Платформа.Поправки.ЗаполнитьПоляПоправокВСлое", "TAddModificationFieldsController", nullptr},
+  };
+  return rows;
+}
+#undef POPM
+
+void InitModule_uModificationsConstraintParamsControllers() {
+  Ptr<TDynamicObjectFactory> factory = ControllerFactory();
+  if (!factory)
+    throw EIllegalArgumentException(kModificationsConstraintParamsUnit, "InitModule",
+                                    std::string("фабрика \"") + kControllersFactoryName +
+                                        "\" не поддерживает регистрацию контроллеров");
+  Ptr<IClassRegistrator> registrator = factory->GetClassRegistrator();
+  for (const TModifControllerRow& row : ModificationsConstraintParamsTable())
+    if (row.Create) registrator->RegisterInstance(row.Name, Ptr<IInterface>(row.Create()));
+}
+
+namespace {
+const bool kModifRoutineSet =
+    (SetModificationsConstraintParamsInitRoutine(&InitModule_uModificationsConstraintParamsControllers),
+     SetPendingNamesSource(kModificationsConstraintParamsUnit,
+                           [] {
+                             std::vector<TPendingName> r;
+                             for (const TModifControllerRow& row : ModificationsConstraintParamsTable())
+                               if (!row.Create) r.push_back({kModificationsConstraintParamsUnit, row.Name, row.ClassName});
+                             return r;
+                           }),
+     true);
+}  // namespace
+
+}  // namespace vt

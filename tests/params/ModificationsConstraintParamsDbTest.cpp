@@ -1,0 +1,349 @@
+// The amendment parameter and the request-restriction lock over a demo
+// database file, through the registered names: the projects' pick list,
+// the children a chosen project unfolds into, the result and its renamed
+// variables, the value-change and clearing controllers, the lock answer,
+// and the unit's place in the registration of the constraint-parameter
+// controllers.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "lib/foundation/LayerItf.h"
+#include "lib/foundation/ParamBaseItf.h"
+#include "lib/layer/LayersManager.h"
+#include "lib/layer/ModuleRegistry.h"
+#include "lib/params/ConstraintParams.h"
+#include "lib/params/ConstraintParamsControllers.h"
+#include "lib/params/ModificationsConstraintParams.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/ObjectFactory.h"
+#include "platform/core/ParamValues.h"
+#include "platform/db/QueryManager.h"
+#include "platform/host/Variables.h"
+#include "platform/itf/Controller.h"
+#include "platform/itf/EventedObject.h"
+#include "support/DemoManagerCase.h"
+
+namespace vt {
+namespace {
+
+const bool kOffscreenModifParamsDbTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const std::string kModifPOP = "Платформа.ПараметрыОграничений.Параметр.";
+const std::string kModifInit = kModifPOP + "Поправки.ИнициализироватьПараметр";
+const std::string kModifSet = kModifPOP + "Поправки.УстановитьЗначение";
+const std::string kModifGet = kModifPOP + "Поправки.ПолучитьРезультат";
+const std::string kModifOnChange = kModifPOP + "НаИзменениеЗначения";
+const std::string kModifClear = kModifPOP + "ОчиститьПодчиненныеПараметры";
+const std::string kModifLock = "Платформа.Блокировки.БлокироватьСлойПриПримененииЗаявок";
+constexpr const char* kModifDemoProject = "8664001";
+
+// Answers a fixed result.
+class TModifFixedResult : public TBaseObject, public virtual IController {
+ public:
+  explicit TModifFixedResult(Ptr<IVariables> r) : r_(std::move(r)) {}
+  void Perform(IParamValues* params) override { params->Set_Value("Результат", Variant(r_)); }
+
+ private:
+  Ptr<IVariables> r_;
+};
+
+// Counts its calls; a setter sets the parameter's value to what it holds.
+class TModifCounting : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override {
+    ++calls;
+    if (!set.IsClear())
+      ItfCast<IParamDescription>(params->Get_Value("Параметр"), "IParamDescription")->Set_Value(set);
+  }
+  int calls = 0;
+  Variant set;
+};
+
+class ModificationsConstraintParams : public layertest::TDemoManagerCase {
+ protected:
+  static void SetUpTestSuite() { path_ = dbtest::CreateDemoDatabase("modifications-constraint-params"); }
+  void SetUp() override { Start(path_, VANTOR_DEMO_CONFIG); }
+  void TearDown() override {
+    for (auto& m : made_) m->Finalize();
+    made_.clear();
+    TDemoManagerCase::TearDown();
+  }
+  void Exec(const std::string& sql) {
+    Ptr<TQueryManager> qm = manager_->GetQueryManager();
+    qm->BeginUpdates();
+    qm->ProcessQuery(false, sql);
+    qm->EndUpdates();
+  }
+  Ptr<IParamDescription> Bare(const std::string& name, const Variant& value = Variant::Null()) {
+    Ptr<IParamDescription> p(Make<TParamDescription>());
+    p->Set_Name(name);
+    p->Set_Value(value);
+    made_.push_back(Ptr<IObject>(p));
+    return p;
+  }
+  static Ptr<IParamValues> Run(const std::string& name, Ptr<IParamValues> bag) {
+    CreateController(name)->Perform(bag.get());
+    return bag;
+  }
+  // The amendment parameter after choosing the project.
+  Ptr<IParamDescription> Chosen(const Variant& project) {
+    Ptr<IParamDescription> p = Bare("$Modifications.DocumentID", project);
+    p->Set_Level(2);
+    Run(kModifSet, NewParams({{"Параметр", Variant(p)}, {"Объект", Variant::Null()}}));
+    return p;
+  }
+  static std::map<std::string, Ptr<IParamDescription>> Children(const Ptr<IParamDescription>& p) {
+    std::map<std::string, Ptr<IParamDescription>> out;
+    Ptr<IList> list = p->Get_ChildParamsList();
+    for (int i = 0; list && i < list->Count(); ++i)
+      if (Ptr<IParamDescription> c = list->Get(i).AsItf<IParamDescription>()) out[c->Get_Name()] = c;
+    return out;
+  }
+  static Ptr<IVariables> ResultOf(const Ptr<IParamDescription>& p, Ptr<IParamValues> bag = NewParams()) {
+    bag->Set_Value("Параметр", Variant(p));
+    Run(kModifGet, bag);
+    return bag->Get_Value("Результат").AsItf<IVariables>();
+  }
+  static std::string ErrorOf(const std::function<void()>& fn) {
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "";
+  }
+
+  static std::string path_;
+  std::vector<Ptr<IObject>> made_;
+};
+
+std::string ModificationsConstraintParams::path_;
+
+// The unit's names stand between rows 58 and 59 of the constraint-parameter
+// controllers; those still to come are pending under the unit, and none of
+// the rows it fills in the other unit's table is.
+TEST_F(ModificationsConstraintParams, NamesStandBetweenRows58And59) {
+  const auto& rows = ConstraintParamsControllerTable();
+  for (const auto& row : rows) UnregisterController(row.Name);
+  for (const auto& row : ModificationsConstraintParamsTable()) UnregisterController(row.Name);
+  Restart();
+  const std::vector<std::string> all = ObjectFactory().GetFactory(kControllersFactoryName)->GetSupportedClassNames();
+  const auto at = [&](const std::string& n) { return std::find(all.begin(), all.end(), n) - all.begin(); };
+  const std::string before = rows[kModificationsRoutineAfterRow - 1].Name, after = rows[kModificationsRoutineAfterRow].Name;
+  std::vector<std::string> pendingHere, pendingThere;
+  for (const TPendingName& p : PendingNames()) {
+    if (p.Unit == kModificationsConstraintParamsUnit) pendingHere.push_back(p.Name);
+    if (p.Unit == kConstraintParamsControllersUnit) pendingThere.push_back(p.Name);
+  }
+  ASSERT_EQ(ModificationsConstraintParamsTable().size(), 8u);
+  for (const auto& row : ModificationsConstraintParamsTable()) {
+    const bool pending = std::count(pendingHere.begin(), pendingHere.end(), row.Name) == 1;
+    EXPECT_EQ(pending, row.Create == nullptr) << row.Name;
+    if (!row.Create) continue;
+    ASSERT_TRUE(ControllerRegistered(row.Name)) << row.Name;
+    EXPECT_GT(at(row.Name), at(before)) << row.Name;
+    EXPECT_LT(at(row.Name), at(after)) << row.Name;
+  }
+  for (const char* n : {"Платформа.ПараметрыОграничений.ИнициализироватьПараметрПоправка",
+                        "Платформа.Блокировки.БлокироватьСлойПриПримененииЗаявок"}) {
+    EXPECT_TRUE(ControllerRegistered(n)) << n;
+    EXPECT_EQ(std::count(pendingThere.begin(), pendingThere.end(), n), 0) << n;
+  }
+  // Every controller checks its parameter first.
+  for (const std::string& n : {kModifInit, kModifGet, kModifClear}) {
+    Ptr<IParamValues> bag = NewParams();
+    EXPECT_NE(ErrorOf([&] { Run(n, bag); }).find("Параметр"), std::string::npos) << n;
+  }
+  EXPECT_NE(ErrorOf([&] { Run(kModifOnChange, NewParams({{"Параметр", Variant(Bare("x"))}})); }).find("УстановитьЗначение"),
+            std::string::npos);
+}
+
+TEST_F(ModificationsConstraintParams, ProjectsPickList) {
+  Ptr<IParamDescription> p = Bare("$Modifications.DocumentID");
+  p->Set_PickList("\"Нет=0\"");
+  Run(kModifInit, NewParams({{"Параметр", Variant(p)}}));
+  // Appended to what the list held; the trailing comma stays.
+  EXPECT_EQ(p->Get_PickList(), "\"Нет=0\",\"1 - О бюджете(2027)=8664001\",");
+  EXPECT_TRUE(p->Get_Expandable());
+  EXPECT_TRUE(p->Get_ReadOnly());
+  Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02) "
+       "VALUES (5, 8612180, 5, 'Закон', '1', 'Закон', 2020)");
+  EXPECT_EQ(GetProjectAsPickListString(), "\"1 - О бюджете(2027)=8664001\",\"1 - Закон(2020)=5\",");
+  Exec("DELETE FROM LayerData WHERE ID = 5 AND LayerRef = 8612180");
+}
+
+// The demo project: amendment 8664111 accepted, 8664112 not yet.
+TEST_F(ModificationsConstraintParams, ChosenProjectUnfoldsIntoChildren) {
+  Ptr<IParamDescription> p = Chosen(Variant(std::string(kModifDemoProject)));
+  auto kids = Children(p);
+  ASSERT_EQ(kids.size(), 6u);
+  struct Want {
+    const char* name;
+    const char* caption;
+    int check;
+  } wants[] = {{"$Modifications.List.8664111", "1 - Рост расходов", 1},
+               {"$Modifications.List.8664112", "2 - Перераспределение", 0},
+               {"$Modifications.RequestContext", "Ограничения по заявкам", 0},
+               {"$Modifications.List.Accepted", "Состояние заявок", 0},
+               {"$Modifications.List.Collapse", "Сгруппировать данные", 1},
+               {"$Modifications.List.SourceData", "Исходные данные", 1}};
+  for (const Want& w : wants) {
+    ASSERT_TRUE(kids.count(w.name)) << w.name;
+    EXPECT_EQ(kids[w.name]->Get_DisplayName(), w.caption) << w.name;
+    EXPECT_EQ(kids[w.name]->Get_CheckState(), w.check) << w.name;
+    EXPECT_EQ(kids[w.name]->Get_Level(), 3) << w.name;
+  }
+  Ptr<IParamDescription> context = kids["$Modifications.RequestContext"];
+  EXPECT_EQ(context->Get_Value().AsInt(), manager_->GetLayerIDByAlias("РеестрПоправок.ПоправкиКЗакону.Заявки", false));
+  EXPECT_TRUE(context->Get_ParamsSet()->Value("ДобавитьНеКлючи").AsBool());
+  EXPECT_FALSE(context->Get_ParamsSet()->Value("ДобавитьСсылки").AsBool());
+
+  Ptr<IVariables> r = ResultOf(p);
+  EXPECT_EQ(r->Value("$Modifications.DocumentID").AsInt64(), 8664001);
+  EXPECT_EQ(r->Value("$Modifications.List").AsString(), "8664111");
+  EXPECT_EQ(r->Value("Поправки.ОтметитьИзменения").AsInt(), 1);
+  EXPECT_TRUE(r->Has("$Modifications.SourceData"));
+  // Ticking the second amendment lists both; the names can be given.
+  kids["$Modifications.List.8664112"]->Set_CheckState(1);
+  r = ResultOf(p, NewParams({{"$Modifications.List", Variant(std::string("СписокПоправок"))},
+                             {"$Modifications.DocumentID", Variant(std::string(""))}}));
+  EXPECT_FALSE(r->Has("$Modifications.List"));
+  const std::string list = r->Value("СписокПоправок").AsString();
+  EXPECT_TRUE(list == "8664111,8664112" || list == "8664112,8664111") << list;
+  EXPECT_TRUE(r->Has("$Modifications.DocumentID"));
+  // Choosing again rebuilds the children rather than adding to them.
+  Run(kModifSet, NewParams({{"Параметр", Variant(p)}, {"Объект", Variant::Null()}}));
+  EXPECT_EQ(Children(p).size(), 6u);
+}
+
+TEST_F(ModificationsConstraintParams, AcceptAndRejectDatesDecideTheChecks) {
+  Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02) "
+       "VALUES (7, 8612180, 7, 'Проект 7', '7', 'Проект', 2021)");
+  Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField03, StrField01, DateField00, DateField01) "
+       "VALUES (8665901, 8664100, 8665901, 7, 1, 'Отклонена', '2026-01-01', '2026-02-01')");
+  Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField03, StrField01, DateField00, DateField01) "
+       "VALUES (8665902, 8664100, 8665902, 7, 2, 'Не принята', NULL, '2026-02-01')");
+  Ptr<IParamDescription> p = Chosen(Variant(7));
+  auto kids = Children(p);
+  EXPECT_EQ(kids["$Modifications.List.8665901"]->Get_CheckState(), 0);
+  EXPECT_EQ(kids["$Modifications.List.8665902"]->Get_CheckState(), 0);
+  Ptr<IVariables> r = ResultOf(p);
+  EXPECT_FALSE(r->Has("$Modifications.List"));
+  EXPECT_EQ(r->Value("$Modifications.DocumentID").AsInt(), 7);
+  Exec("DELETE FROM LayerData WHERE ID IN (8665901, 8665902) AND LayerRef = 8664100");
+  Exec("DELETE FROM LayerData WHERE ID = 7 AND LayerRef = 8612180");
+}
+
+TEST_F(ModificationsConstraintParams, EmptyChoiceKeepsTheFixedChildren) {
+  Ptr<IParamDescription> p = Chosen(Variant(std::string("")));
+  auto kids = Children(p);
+  EXPECT_EQ(kids.size(), 4u);
+  for (const char* n : {"$Modifications.RequestContext", "$Modifications.List.Accepted", "$Modifications.List.Collapse",
+                        "$Modifications.List.SourceData"})
+    EXPECT_TRUE(kids.count(n)) << n;
+  EXPECT_EQ(ResultOf(p)->Count(), 0);
+  // Clearing: the children go; the row collapses (no row here: nothing).
+  Run(kModifClear, NewParams({{"Параметр", Variant(p)}}));
+  EXPECT_EQ(Children(p).size(), 0u);
+}
+
+// The request context of a child comes back as fields of the layer; empty
+// values and empty objects are left out.
+TEST_F(ModificationsConstraintParams, RequestContextBecomesLayerFields) {
+  Ptr<IParamDescription> p = Bare("$Modifications.DocumentID", Variant(5));
+  Ptr<IParamDescription> child = p->CreateChildParam("$Modifications.RequestContext");
+  Ptr<IVariables> inner = CoVariables::Create();
+  inner->SetValue("$Modifications.RequestContext.Поле", Variant(12));
+  inner->SetValue("$Modifications.RequestContext.Пусто", Variant(std::string("")));
+  inner->SetValue("$Modifications.RequestContext.Объект", Variant(CoVariables::Create()));
+  inner->SetValue("Другое.Поле", Variant(1));
+  Ptr<IVariables> answer = CoVariables::Create();
+  answer->SetValue("$Modifications.RequestContext", Variant(inner));
+  Query<IConnectionPoints>(child)->ConnectController("ПолучитьРезультат", Ptr<IController>(Make<TModifFixedResult>(answer)));
+  Ptr<IVariables> r = ResultOf(p);
+  Ptr<IVariables> fields = r->Value("ПараметрыОграниченийЗаявок").AsItf<IVariables>();
+  ASSERT_TRUE(fields);
+  EXPECT_EQ(fields->Count(), 1);
+  EXPECT_EQ(fields->Value("$Layer.Поле").AsInt(), 12);
+  // A context of nothing usable writes no variable.
+  inner->Remove("$Modifications.RequestContext.Поле");
+  EXPECT_FALSE(ResultOf(p)->Has("ПараметрыОграниченийЗаявок"));
+  // A value that is no variables object is the cast error.
+  answer->SetValue("$Modifications.RequestContext", Variant(1));
+  EXPECT_FALSE(ErrorOf([&] { ResultOf(p); }).empty());
+}
+
+TEST_F(ModificationsConstraintParams, FollowUpRunsOnlyOnChange) {
+  auto setter = Make<TModifCounting>();
+  auto follow = Make<TModifCounting>();
+  RegisterController("Тест.Поправки.Установить", Ptr<IController>(setter));
+  RegisterController("Тест.Поправки.ПослеИзменения", Ptr<IController>(follow));
+  Ptr<IParamDescription> p = Bare("Параметр", Variant(3));
+  Ptr<IParamValues> bag = NewParams({{"Параметр", Variant(p)},
+                                     {"УстановитьЗначение", Variant(std::string("Тест.Поправки.Установить"))},
+                                     {"НаИзменениеЗначения", Variant(std::string("Тест.Поправки.ПослеИзменения"))}});
+  Run(kModifOnChange, bag);
+  EXPECT_EQ(setter->calls, 1);
+  EXPECT_EQ(follow->calls, 0);
+  setter->set = Variant(4);
+  Run(kModifOnChange, bag);
+  EXPECT_EQ(follow->calls, 1);
+  UnregisterController("Тест.Поправки.Установить");
+  UnregisterController("Тест.Поправки.ПослеИзменения");
+}
+
+// A child whose description is missing is skipped; the others are made.
+TEST_F(ModificationsConstraintParams, MissingDescriptionSkipsItsChild) {
+  Exec("UPDATE LayerData SET StrField00 = 'Нет.ИсходныеДанные' WHERE ID = 8665020");
+  Restart();
+  Ptr<IParamDescription> p = Chosen(Variant(std::string(kModifDemoProject)));
+  auto kids = Children(p);
+  Exec("UPDATE LayerData SET StrField00 = 'Платформа.ПараметрыОграничений.Параметр.ИсходныеДанные' WHERE ID = 8665020");
+  EXPECT_EQ(kids.size(), 5u);
+  EXPECT_FALSE(kids.count("$Modifications.List.SourceData"));
+  EXPECT_TRUE(kids.count("$Modifications.List.Collapse"));
+}
+
+// The lock answer walks bill → "Поправки" → amendment → "Заявки" → request.
+TEST_F(ModificationsConstraintParams, LockAnswersWhetherARequestIsTicked) {
+  Ptr<ILayer> layer;
+  manager_->CreateLayer(Variant(std::string("Демо.Расходы")), 0, layer);
+  ASSERT_TRUE(layer);
+  const auto lock = [&] { return Run(kModifLock, NewParams({{"Модель", Variant(layer)}}))->Get_Value("Результат").AsBool(); };
+  // No restriction in the context: nothing ticked.
+  EXPECT_TRUE(lock());
+  Ptr<IParamDescription> restriction = Bare("Ограничение");
+  Ptr<IParamDescription> amendments = restriction->CreateChildParam("Поправки");
+  Ptr<IParamDescription> bare = amendments->CreateChildParam("Поправка1");  // no children
+  Ptr<IParamDescription> second = amendments->CreateChildParam("Поправка2");
+  Ptr<IParamDescription> requests = second->CreateChildParam("Заявки");
+  Ptr<IParamDescription> r1 = requests->CreateChildParam("Заявка1");
+  Ptr<IParamDescription> r2 = requests->CreateChildParam("Заявка2");
+  layer->GetContextParams()->SetValue("ОграничениеПоЗаявкам", Variant(restriction));
+  EXPECT_TRUE(lock());
+  r2->Set_CheckState(1);
+  EXPECT_FALSE(lock());
+  r2->Set_CheckState(2);  // only state 1 counts
+  EXPECT_TRUE(lock());
+  // A context value of another kind is swallowed: none ticked.
+  layer->GetContextParams()->SetValue("ОграничениеПоЗаявкам", Variant(1));
+  EXPECT_TRUE(lock());
+  layer->GetContextParams()->Remove("ОграничениеПоЗаявкам");
+  (void)bare;
+  (void)r1;
+}
+
+TEST_F(ModificationsConstraintParams, RequestRestrictionIsExpandable) {
+  Ptr<IParamDescription> p = Bare("Ограничение");
+  Run("Платформа.ПараметрыОграничений.ИнициализироватьПараметрПоправка", NewParams({{"Параметр", Variant(p)}}));
+  EXPECT_TRUE(p->Get_Expandable());
+}
+
+}  // namespace
+}  // namespace vt
