@@ -339,6 +339,85 @@ TEST_F(ModificationsConstraintParams, LockAnswersWhetherARequestIsTicked) {
   (void)r1;
 }
 
+// Keeps the requests it is asked to apply.
+class TModifApplyRecorder : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override {
+    applied.push_back(params->AsString("Заявка.ИД") + "/" + params->AsString("Поправка.ИД") + "/" +
+                      params->AsString("Документ.ИД"));
+    layers.push_back(params->Get_Value("Слой").AsItf<ILayer>());
+  }
+  std::vector<std::string> applied;
+  std::vector<Ptr<ILayer>> layers;
+};
+
+// The request restriction: an empty choice lists the bills; a bill unfolds
+// into its amendments; ticking one lists its requests, and the requests
+// ticked are applied to the shown layer.
+TEST_F(ModificationsConstraintParams, RequestRestrictionUnfoldsAndApplies) {
+  auto recorder = Make<TModifApplyRecorder>();
+  RegisterController(kApplyRequestsControllerName, Ptr<IController>(recorder));
+  Ptr<ILayer> layer;
+  manager_->CreateLayer(Variant(std::string("Демо.Расходы")), 0, layer);
+  ASSERT_TRUE(layer);
+  layer->Open(CoVariables::Create(), true);
+  Ptr<IParamDescription> p = Bare("Ограничение");
+  p->Get_Context()->SetValue("Слой", Variant(layer));
+  p->Set_PickList("\"Очистить=\"");
+  const std::string add = kModifPOP + "ДобавитьПараметрыПоПоправке";
+  Run(add, NewParams({{"Параметр", Variant(p)}}));
+  const std::string caption = "1 - Закон о бюджете на 2027 год - О бюджете";
+  EXPECT_EQ(p->Get_PickList(), "\"Очистить=\",\"" + caption + "=8664001\"");
+  EXPECT_EQ(Children(p).size(), 0u);
+  EXPECT_TRUE(p->Get_ReadOnly());
+
+  p->Set_Value(Variant(caption));
+  Run(add, NewParams({{"Параметр", Variant(p)}}));
+  auto top = Children(p);
+  ASSERT_EQ(top.size(), 1u);
+  auto amendments = Children(top["Поправки"]);
+  ASSERT_EQ(amendments.size(), 2u);
+  EXPECT_EQ(amendments["Поправка1"]->Get_DisplayName(), "Поправка №1 - Имя: Рост расходов");
+  EXPECT_EQ(amendments["Поправка2"]->Get_ValueType(), 14);
+  EXPECT_EQ(amendments["Поправка2"]->Get_Level(), 2);
+
+  const auto tick = [&](const Ptr<IParamDescription>& x, int state) {
+    Run(kModifPOP + "УстановитьСостояниеЧек",
+        NewParams({{"Параметр", Variant(x)}, {"Состояние", Variant(state)}, {"Объект", Variant::Null()}}));
+  };
+  tick(amendments["Поправка2"], 1);
+  tick(amendments["Поправка1"], 1);
+  auto requests2 = Children(Children(amendments["Поправка2"])["Заявки"]);
+  ASSERT_EQ(requests2.size(), 2u);  // 8664212 and the rejected 8664213
+  EXPECT_EQ(requests2["Заявка1"]->Get_DisplayName(), "Заявка №1 - ЛС: ");
+  auto requests1 = Children(Children(amendments["Поправка1"])["Заявки"]);
+  ASSERT_EQ(requests1.size(), 1u);
+  EXPECT_TRUE(recorder->applied.empty());
+  // A request ticked is applied to the shown layer.
+  tick(requests2["Заявка1"], 1);
+  tick(requests1["Заявка1"], 1);
+  EXPECT_EQ(recorder->applied, (std::vector<std::string>{"8664212/8664112/8664001", "8664211/8664111/8664001"}));
+  EXPECT_EQ(recorder->layers.back().get(), layer.get());
+  // The lock sees the ticked requests through the layer's context.
+  layer->GetContextParams()->SetValue(kRequestRestrictionContextName, Variant(p));
+  EXPECT_FALSE(Run(kModifLock, NewParams({{"Модель", Variant(layer)}}))->Get_Value("Результат").AsBool());
+  layer->GetContextParams()->Remove(kRequestRestrictionContextName);
+  // Unticking the second amendment clears its requests and applies again
+  // the one still ticked under the first.
+  recorder->applied.clear();
+  tick(amendments["Поправка2"], 0);
+  EXPECT_EQ(Children(amendments["Поправка2"]).size(), 0u);
+  EXPECT_EQ(recorder->applied, (std::vector<std::string>{"8664211/8664111/8664001"}));
+  UnregisterController(kApplyRequestsControllerName);
+}
+
+TEST_F(ModificationsConstraintParams, RequestRestrictionWithoutABill) {
+  Ptr<IParamDescription> p = Bare("Ограничение", Variant(std::string("Нет такого")));
+  p->Set_PickList("\"1 - А - Б=8664001\"");
+  Run(kModifPOP + "ДобавитьПараметрыПоПоправке", NewParams({{"Параметр", Variant(p)}}));
+  EXPECT_EQ(Children(p).size(), 0u);
+}
+
 TEST_F(ModificationsConstraintParams, RequestRestrictionIsExpandable) {
   Ptr<IParamDescription> p = Bare("Ограничение");
   Run("Платформа.ПараметрыОграничений.ИнициализироватьПараметрПоправка", NewParams({{"Параметр", Variant(p)}}));

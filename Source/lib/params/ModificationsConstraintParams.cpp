@@ -288,6 +288,218 @@ void TInitParamModifController::Perform(IParamValues* params) {
   ParamOfModif(params, "TInitParamModifController")->Set_Expandable(true);
 }
 
+namespace {
+
+// The layer a context value holds (nil when none).
+Ptr<ILayer> LayerInContext(IParamDescription& param, const char* name) {
+  Ptr<IVariables> context = param.Get_Context();
+  if (!context || !context->Has(name)) return nullptr;
+  return context->Value(name).AsItf<ILayer>();
+}
+
+Variant ContextValue(IParamDescription& param, const char* name) {
+  Ptr<IVariables> context = param.Get_Context();
+  return context && context->Has(name) ? context->Value(name) : Variant::Null();
+}
+
+// A child without a description record: read-only, of the given level.
+Ptr<IParamDescription> PlainChild(const std::string& name, const std::string& caption, int level, int valueType) {
+  Ptr<IParamDescription> p(Make<TParamDescription>());
+  p->Set_Name(name);
+  p->Set_DisplayName(caption);
+  p->Set_Level(level);
+  p->Set_ReadOnly(true);
+  if (valueType) p->Set_ValueType(valueType);
+  p->Init(nullptr);
+  return p;
+}
+
+// Applies one request (its context values) to the layer.
+void ApplyRequest(IParamDescription& request, const Ptr<ILayer>& layer) {
+  Ptr<IParamValues> bag = NewParams({{"Заявка.ИД", ContextValue(request, "RequestID")},
+                                     {"Поправка.ИД", ContextValue(request, "ModifID")},
+                                     {"Документ.ИД", ContextValue(request, "DocID")},
+                                     {"Слой", Variant(layer)}});
+  CreateController(kApplyRequestsControllerName)->Perform(bag.get());
+}
+
+// Controls of the layer's dataset off while the requests are applied; the
+// record kept comes back (by bookmark, else by number) also on a failure.
+class TKeptRecord {
+ public:
+  explicit TKeptRecord(TStaticSet* data) : data_(data) {
+    if (!data_) return;
+    data_->DisableControls();
+    bm_ = data_->GetBookmark();
+    recNo_ = data_->RecNo();
+  }
+  ~TKeptRecord() {
+    if (!data_) return;
+    try {
+      if (data_->BookmarkValid(bm_))
+        data_->GotoBookmark(bm_);
+      else if (byNumber_ && recNo_ > 0 && recNo_ <= data_->RecordCount())
+        data_->SetRecNo(recNo_);
+    } catch (const std::exception&) {
+    }
+    data_->EnableControls();
+  }
+  bool byNumber_ = false;
+
+ private:
+  TStaticSet* data_;
+  TBookmark bm_{};
+  int recNo_ = 0;
+};
+
+void ClearLockCache(TStaticSet* data) {
+  if (!data) return;
+  TField* a = data->FindField("LockCacheField");
+  TField* b = data->FindField("LockCacheFieldForControllers");
+  if (!a && !b) return;
+  for (data->First(); !data->Eof(); data->Next()) {
+    data->Edit();
+    if (a) a->Clear();
+    if (b) b->Clear();
+    data->Post();
+  }
+}
+
+}  // namespace
+
+void TAddModifParamsController::Perform(IParamValues* params) {
+  Ptr<IParamDescription> param = ParamOfModif(params, "TAddModifParamsController");
+  param->Set_ReadOnly(true);
+  Ptr<ILayer> layer = LayerInContext(*param, "Слой");
+  Ptr<ILayer> bills = GetLayerByAlias(kBillsLayerAlias);
+  Ptr<ILayer> amendments = GetLayerByAlias(kAmendmentsAlias);
+  param->ClearChildParamsList();
+  if (param->Get_PickList() == "\"Очистить=\"") {
+    if (TStaticSet* data = bills->GetData())
+      for (data->First(); !data->Eof(); data->Next())
+        param->Set_PickList("\"" + FieldText(data, "НомерПроекта") + " - " + FieldText(data, "Документ_Имя") + " - " +
+                            FieldText(data, "Наименование") + "=" + FieldText(data, "ИД") + "\"");
+    return;
+  }
+  std::string chosen;
+  try {
+    const Variant v = param->Get_Value();
+    chosen = v.IsNull() ? std::string() : v.AsString();
+  } catch (const std::exception&) {
+    throw Exception("Не выбран проект закона о бюджете");
+  }
+  const std::string list = param->Get_PickList();
+  std::string bill;
+  const std::size_t at = chosen.empty() ? std::string::npos : list.find(chosen);
+  if (at != std::string::npos) {
+    const std::size_t from = at + chosen.size() + 1;
+    if (from <= list.size()) {
+      const std::size_t end = list.find_first_of(",\"", from);
+      bill = list.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    }
+  }
+  if (bill.empty()) return;
+  Ptr<IParamDescription> header = PlainChild("Поправки", "Поправки", param->Get_Level() + 1, 0);
+  int n = 0;
+  if (TStaticSet* data = amendments->GetData())
+    for (data->First(); !data->Eof(); data->Next()) {
+      if (FieldText(data, "Проект_ИД") != bill) continue;
+      Ptr<IParamDescription> child =
+          PlainChild("Поправка" + std::to_string(++n),
+                     "Поправка №" + FieldText(data, "НомерПоправки") + " - Имя: " + FieldText(data, "ИмяПоправки"),
+                     header->Get_Level() + 1, 14);
+      child->Get_Context()->SetValue("DocID", Variant(bill));
+      child->Get_Context()->SetValue("ModifID", Variant(FieldText(data, "ИД")));
+      child->Get_Context()->SetValue("Layer", Variant(layer));
+      Query<IConnectionPoints>(child)->ConnectController("УстановитьСостояниеЧек",
+                                                         Ptr<IController>(Make<TGetModifValueController>()));
+      header->AddChildParam(child);
+    }
+  param->AddChildParam(header);
+}
+
+void TGetModifValueController::Perform(IParamValues* params) {
+  Ptr<IParamDescription> param = ParamOfModif(params, "TGetModifValueController");
+  const int state = params->CheckValue("Состояние") ? params->AsInteger("Состояние") : 0;
+  if (state < 1) {
+    try {
+      std::vector<Ptr<IParamDescription>> headers = ListOfModif(param.get());
+      if (!headers.empty()) {
+        std::vector<Ptr<IParamDescription>> requests = ListOfModif(headers.front().get());
+        for (const Ptr<IParamDescription>& r : requests) r->Set_CheckState(0);
+        if (!requests.empty()) {
+          Ptr<IParamValues> bag = NewParams({{"Параметр", Variant(requests.back())}, {"Состояние", Variant(0)}});
+          TGetRequestValueController().Perform(bag.get());
+        }
+      }
+    } catch (...) {
+      param->ClearChildParamsList();
+      throw;
+    }
+    param->ClearChildParamsList();
+    return;
+  }
+  Ptr<ILayer> requests = GetLayerByAlias(kRequestsAlias);
+  Ptr<IParamDescription> header = PlainChild("Заявки", "Заявки", param->Get_Level() + 1, 0);
+  param->AddChildParam(header);
+  const Variant modif = ContextValue(*param, "ModifID"), doc = ContextValue(*param, "DocID"),
+                layer = ContextValue(*param, "Layer");
+  const std::string modifText = TextOfModifParams(modif);
+  int n = 0;
+  if (TStaticSet* data = requests->GetData())
+    for (data->First(); !data->Eof(); data->Next()) {
+      if (FieldText(data, "Поправка_ИД") != modifText) continue;
+      Ptr<IParamDescription> child =
+          PlainChild("Заявка" + std::to_string(++n),
+                     "Заявка №" + FieldText(data, "Номер") + " - ЛС: " + FieldText(data, "FacialAccCls"),
+                     header->Get_Level() + 1, 14);
+      child->Get_Context()->SetValue("RequestID", Variant(FieldText(data, "ИД")));
+      child->Get_Context()->SetValue("ModifID", modif);
+      child->Get_Context()->SetValue("DocID", doc);
+      child->Get_Context()->SetValue("Layer", layer);
+      Query<IConnectionPoints>(child)->ConnectController("УстановитьСостояниеЧек",
+                                                         Ptr<IController>(Make<TGetRequestValueController>()));
+      header->AddChildParam(child);
+    }
+}
+
+void TGetRequestValueController::Perform(IParamValues* params) {
+  CheckRequiredParams("TGetRequestValueController", params, {"Параметр", "Состояние"});
+  Ptr<IParamDescription> param = ItfCast<IParamDescription>(params->Get_Value("Параметр"), "IParamDescription");
+  if (params->AsInteger("Состояние") == 1) {
+    Ptr<ILayer> layer = LayerInContext(*param, "Layer");
+    ApplyRequest(*param, layer);
+    if (layer && layer->GetData()) {
+      TKeptRecord kept(layer->GetData());
+      ClearLockCache(layer->GetData());
+    }
+    return;
+  }
+  Ptr<ILayer> layer;
+  Ptr<IParamDescription> start;
+  Ptr<IVariables> context = param->Get_Context();
+  if (!context || !context->Has("Layer")) {
+    layer = LayerInContext(*param, "Слой");
+    std::vector<Ptr<IParamDescription>> own = ListOfModif(param.get());
+    if (!own.empty()) start = own.front();
+  } else {
+    layer = LayerInContext(*param, "Layer");
+    Ptr<IParamDescription> owner = param->GetOwnerParam();
+    if (owner) owner = owner->GetOwnerParam();
+    if (owner) start = owner->GetOwnerParam();
+  }
+  if (!layer) return;
+  TKeptRecord kept(layer->GetData());
+  kept.byNumber_ = true;
+  layer->Open(layer->GetContextParams(), true);
+  for (const Ptr<IParamDescription>& amendment : ListOfModif(start.get())) {
+    std::vector<Ptr<IParamDescription>> headers = ListOfModif(amendment.get());
+    if (headers.empty()) continue;
+    for (const Ptr<IParamDescription>& request : ListOfModif(headers.front().get()))
+      if (request->Get_CheckState() == 1) ApplyRequest(*request, layer);
+  }
+}
+
 void TBlockLayerWithRequestController::Perform(IParamValues* params) {
   CheckRequiredParams("TBlockLayerWithRequestController", params, {"Модель"});
   bool found = false;

@@ -64,6 +64,18 @@ VT_MODIF_PARAM_CONTROLLER(TCollapsedChildOnClearParentParamsController)
 // "Платформа.ПараметрыОграничений.ИнициализироватьПараметрПоправка"
 // {"Параметр"}: expandable.
 VT_MODIF_PARAM_CONTROLLER(TInitParamModifController)
+// "…Параметр.ДобавитьПараметрыПоПоправке" {"Параметр"}: a pick list of
+// the single item "Очистить=" is filled with the bills; otherwise the
+// chosen bill unfolds into "Поправки" with one check per amendment.
+VT_MODIF_PARAM_CONTROLLER(TAddModifParamsController)
+// Not registered: one amendment's "УстановитьСостояниеЧек" {"Параметр",
+// "Состояние"}: ticked, its requests below "Заявки"; unticked, its
+// requests go and those still ticked elsewhere are applied again.
+VT_MODIF_PARAM_CONTROLLER(TGetModifValueController)
+// "…Параметр.ПересчитатьСостояниеЗаявок" {"Параметр", "Состояние"}: a
+// request ticked is applied to the layer; otherwise the layer is opened
+// again and every request still ticked is applied.
+VT_MODIF_PARAM_CONTROLLER(TGetRequestValueController)
 // "Платформа.Блокировки.БлокироватьСлойПриПримененииЗаявок" {"Модель"}:
 // "Результат" false when a request of the layer's request restriction is
 // ticked, true otherwise (errors of the walk count as none ticked).
