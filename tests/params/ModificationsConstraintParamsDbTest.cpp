@@ -418,6 +418,101 @@ TEST_F(ModificationsConstraintParams, RequestRestrictionWithoutABill) {
   EXPECT_EQ(Children(p).size(), 0u);
 }
 
+// Keeps the panel type each request hands on.
+class TModifPanelAddRecorder : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override {
+    types.push_back(params->AsInteger("ТипПараметра"));
+    pickLists.push_back(params->CheckValue("ПикЛист") ? params->AsString("ПикЛист") : "-");
+  }
+  std::vector<int> types;
+  std::vector<std::string> pickLists;
+};
+
+TEST_F(ModificationsConstraintParams, AddingToAPanelMapsTheKind) {
+  const std::string panelAdd = "Платформа.ПанельПараметров.ДобавитьПараметр";
+  Ptr<IController> real = CreateController(panelAdd);
+  auto recorder = Make<TModifPanelAddRecorder>();
+  RegisterController(panelAdd, Ptr<IController>(recorder));
+  const auto add = [&](const std::string& kind) {
+    Run(kModifPOP + "ДобавитьПараметр", NewParams({{"ТипПараметра", Variant(kind)},
+                                                   {"КоллекцияПараметров", Variant(CoVariables::Create())},
+                                                   {"Имя", Variant(std::string("П"))},
+                                                   {"Подпись", Variant(std::string("П"))}}));
+  };
+  add(kModifPOP + "Флаг");
+  add(kModifPOP + "Дата");
+  add("Нет.Такого.Вида");
+  add(kModifPOP + "ТипДатыУнивер");             // a record of value type 3
+  add("Платформа.ПараметрыОграничений.Параметр.ИсходныеДанные");  // a record of value type 5
+  if (real) RegisterController(panelAdd, real);
+  EXPECT_EQ(recorder->types, (std::vector<int>{7, 5, 3, 3, 7}));
+}
+
+TEST_F(ModificationsConstraintParams, AddingToACollection) {
+  Ptr<IConstraintParams> c = TConstraintParams::Create(nullptr, nullptr);
+  made_.push_back(Ptr<IObject>(c));
+  const std::string add = kModifPOP + "ДобавитьПараметр";
+  const std::string flag = kModifPOP + "Флаг";
+  const auto bag = [&](std::initializer_list<std::pair<std::string, Variant>> more) {
+    Ptr<IParamValues> b = NewParams(more);
+    b->Set_Value("ТипПараметра", Variant(flag));
+    b->Set_Value("КоллекцияПараметров", Variant(c));
+    if (!b->CheckValue("Имя")) b->Set_Value("Имя", Variant(std::string("А")));
+    b->Set_Value("Подпись", Variant(std::string("Подпись А")));
+    return b;
+  };
+  Ptr<IParamValues> b = Run(add, bag({{"Позиция", Variant(4)}, {"Уровень", Variant(2)}}));
+  Ptr<IParamDescription> a = b->Get_Value("Результат").AsItf<IParamDescription>();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->Get_Position(), 4);
+  EXPECT_EQ(a->Get_Level(), 2);
+  EXPECT_EQ(a->Get_DisplayName(), "Подпись А");
+  EXPECT_EQ(c->Get_PropertyValue("А").AsItf<IParamDescription>().get(), a.get());
+  // The name again: nothing new, the value still set.
+  b = Run(add, bag({{"Значение", Variant(5)}}));
+  EXPECT_FALSE(b->CheckValue("Результат"));
+  EXPECT_EQ(c->Get_PropertyValue("А").AsItf<IParamDescription>().get(), a.get());
+  EXPECT_EQ(a->Get_Value().AsInt(), 5);
+  // Overwritten: a new parameter under the name.
+  b = Run(add, bag({{"Перезаписать", Variant(1)}}));
+  Ptr<IParamDescription> a2 = c->Get_PropertyValue("А").AsItf<IParamDescription>();
+  ASSERT_TRUE(a2);
+  EXPECT_NE(a2.get(), a.get());
+  // A kind without a record makes nothing.
+  b = NewParams({{"ТипПараметра", Variant(std::string("Нет.Вида"))}, {"КоллекцияПараметров", Variant(c)},
+                 {"Имя", Variant(std::string("Б"))}, {"Подпись", Variant(std::string("Б"))}});
+  Run(add, b);
+  EXPECT_FALSE(b->CheckValue("Результат"));
+  EXPECT_FALSE(c->Get_PropertyValue("Б").IsInterface());
+  // Sub-parameters: one per kind, below the new one.
+  b = Run(add, bag({{"Имя", Variant(std::string("В"))},
+                    {"СубТипы", Variant(flag + "," + flag)},
+                    {"СубИмена", Variant(std::string("x,y"))},
+                    {"СубПодпись", Variant(std::string("Икс,Игрек"))}}));
+  Ptr<IParamDescription> v = b->Get_Value("Результат").AsItf<IParamDescription>();
+  auto subs = Children(v);
+  ASSERT_EQ(subs.size(), 2u);
+  EXPECT_EQ(subs["y"]->Get_DisplayName(), "Игрек");
+  EXPECT_EQ(subs["y"]->Get_Position(), 1);
+  EXPECT_EQ(subs["x"]->Get_Level(), v->Get_Level() + 1);
+  // Three kinds and two names: the count error; the parameter stays.
+  EXPECT_EQ(ErrorOf([&] {
+              Run(add, bag({{"Имя", Variant(std::string("Г"))},
+                            {"СубТипы", Variant(flag + "," + flag + "," + flag)},
+                            {"СубИмена", Variant(std::string("x,y"))},
+                            {"СубПодпись", Variant(std::string("a,b,c"))}}));
+            }),
+            "Неправильное число значений в параметрах СубПодпись,СубТипы");
+  Ptr<IParamDescription> g = c->Get_PropertyValue("Г").AsItf<IParamDescription>();
+  ASSERT_TRUE(g);
+  EXPECT_EQ(Children(g).size(), 0u);
+  // Under a parent: among its children, not in the collection.
+  b = Run(add, bag({{"Имя", Variant(std::string("Д"))}, {"Родитель", Variant(a2)}}));
+  EXPECT_EQ(Children(a2).count("Д"), 1u);
+  EXPECT_FALSE(c->Get_PropertyValue("Д").IsInterface());
+}
+
 TEST_F(ModificationsConstraintParams, RequestRestrictionIsExpandable) {
   Ptr<IParamDescription> p = Bare("Ограничение");
   Run("Платформа.ПараметрыОграничений.ИнициализироватьПараметрПоправка", NewParams({{"Параметр", Variant(p)}}));

@@ -136,7 +136,7 @@ const std::vector<TConstraintControllerRow>& ConstraintParamsControllerTable() {
       {POP "УдалитьПодчиненныйПараметрИзПредставления", "TDelChildParamToViewController", I, &New<TDelChildParamToViewController>},
       {PO "ДобавитьПараметрВКоллекцию", "TAddParamToViewController", I, &New<TAddParamToViewController>},
       {PO "УдалитьПараметрИзКоллекции", "TDelParamToViewController", I, &New<TDelParamToViewController>},
-      {POP "ДобавитьПараметр", "TAddParamToConstraintPanelController", I, nullptr},
+      {POP "ДобавитьПараметр", "TAddParamToConstraintPanelController", I, &New<TAddParamToConstraintPanelController>},
       {POP "РазорватьСвязьДляПодчиненногоПараметра", "TDisconnectFinalizeBindForChildController", I, &New<TDisconnectFinalizeBindForChildController>},
       {POP "СтрокаПолучитьРезультат", "TGetResultParamStringController", I, &New<TGetResultParamStringController>},
       {POP "ПеречислениеПолучитьРезультат", "TGetResultParamEnumController", I, &New<TGetResultParamEnumController>},

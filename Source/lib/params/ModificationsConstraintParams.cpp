@@ -4,11 +4,15 @@
 #include "lib/foundation/ParamBaseItf.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/ModuleRegistry.h"
+#include "lib/foundation/ConditionEvents.h"
+#include "lib/foundation/ControllerConnections.h"
+#include "lib/foundation/LayerUtils.h"
 #include "lib/modifications/ModificationLoaders.h"
 #include "lib/params/ConstraintParamResults.h"
 #include "lib/params/ConstraintParams.h"
 #include "lib/params/ConstraintParamsControllers.h"
 #include "lib/params/ConstraintParamsDef.h"
+#include "lib/params/ParamsConstraintAdapter.h"
 #include "platform/controls/ObjectRefs.h"
 #include "platform/core/Collections.h"
 #include "platform/core/Exceptions.h"
@@ -524,6 +528,124 @@ void TBlockLayerWithRequestController::Perform(IParamValues* params) {
     // The walk answers what it found before the failure.
   }
   params->Set_Value("Результат", Variant(!found));
+}
+
+// ---- Adding a parameter by kind ------------------------------------------------------
+
+namespace {
+
+constexpr const char* kPanelAddControllerName = "Платформа.ПанельПараметров.ДобавитьПараметр";
+
+// The panel type of a kind; the description record found for it, if any.
+int PanelTypeOfKind(const std::string& kind, Ptr<IParamDescriptionDef2>& def) {
+  static const std::pair<const char*, int> kKnown[] = {{"Целое", 1},        {"Флаг", 7},         {"ПикЛист", 12},
+                                                       {"Слой", 15},        {"Перечисление", 8}, {"Дата", 5}};
+  const std::string prefix = "Платформа.ПараметрыОграничений.Параметр.";
+  for (const auto& [suffix, code] : kKnown)
+    if (kind == prefix + suffix) return code;
+  def = FindParamDescriptionDef(kind);
+  if (!def) return 3;
+  switch (def->Get_ValueType()) {
+    case 2: return 2;
+    case 4: return 5;
+    case 5: return 7;
+    default: return 3;
+  }
+}
+
+void AddToPanel(IParamValues* params) {
+  Ptr<IParamDescriptionDef2> def;
+  const int type = PanelTypeOfKind(params->AsString("ТипПараметра"), def);
+  if (def && def->Get_IsHandBook()) params->Set_Value("ЭтоСправочник", Variant(1));
+  if (def && def->Get_IsPickList() && !params->CheckValue("ПикЛист"))
+    params->Set_Value("ПикЛист", Variant(def->Get_PickList()));
+  params->Set_Value("ТипПараметра", Variant(type));
+  CreateController(kPanelAddControllerName)->Perform(params);
+  if (!def) return;
+  Ptr<IList> connections = def->Get_ConnectionPoints();
+  if (!connections || connections->Count() == 0 || !params->CheckValue("Результат")) return;
+  Ptr<IParamBase> panelParam = params->Get_Value("Результат").AsItf<IParamBase>();
+  if (!panelParam) return;
+  auto adapter = Make<TParamBaseAdapter>(panelParam);
+  const Ptr<IInterface> root(static_cast<IController*>(adapter.get()));
+  ConnectControllers(root, root, connections.get());
+}
+
+Ptr<IParamDescription> ParamOfKind(const std::string& kind) {
+  Ptr<IParamDescription> p = CreateAndCustomizeParam(nullptr, kind);
+  return p;
+}
+
+void AddToCollection(IParamValues* params, IConstraintParams& collection) {
+  const std::string kind = params->AsString("ТипПараметра");
+  const std::string name = params->AsString("Имя");
+  const std::string caption = params->AsString("Подпись");
+  const auto present = [&](const char* n) { return ParamPresent(params, n); };
+  Ptr<IParamDescription> existing;
+  {
+    const Variant v = collection.Get_PropertyValue(name);
+    if (v.IsInterface()) existing = v.AsItf<IParamDescription>();
+  }
+  if (existing && present("Перезаписать") && ItfParamIntStringToBoolean(params, "Перезаписать")) {
+    collection.DeleteParam(name);
+    existing = nullptr;
+  }
+  Ptr<IParamDescription> made;
+  if (!existing) made = ParamOfKind(kind);
+  if (made) {
+    made->Set_Name(name);
+    made->Init(nullptr);
+    made->Set_DisplayName(caption);
+    if (present("Значение")) made->Set_Value(params->Get_Value("Значение"));
+    if (present("Уровень")) made->Set_Level(params->AsInteger("Уровень"));
+    if (present("Позиция")) made->Set_Position(params->AsInteger("Позиция"));
+    if (present("ПикЛист")) made->Set_PickList(params->AsString("ПикЛист"));
+    Ptr<IParamDescription> parent =
+        present("Родитель") ? params->Get_Value("Родитель").AsItf<IParamDescription>() : nullptr;
+    if (parent)
+      parent->AddChildParam(made);
+    else
+      collection.AddParam(made);
+    params->Set_Value("Результат", Variant(made));
+    if (params->CheckValue("СубТипы")) {
+      CheckRequiredParams("TAddParamToConstraintPanelController", params, {"СубИмена", "СубПодпись"});
+      const std::vector<std::string> kinds = CommaTextToStrings(params->AsString("СубТипы"));
+      const std::vector<std::string> names = CommaTextToStrings(params->AsString("СубИмена"));
+      const std::vector<std::string> captions = CommaTextToStrings(params->AsString("СубПодпись"));
+      if (kinds.size() != names.size() || kinds.size() != captions.size())
+        throw Exception("Неправильное число значений в параметрах СубПодпись,СубТипы");
+      for (std::size_t i = 0; i < kinds.size(); ++i) {
+        Ptr<IParamDescription> sub = ParamOfKind(kinds[i]);
+        if (!sub) continue;
+        sub->Init(nullptr);
+        sub->Set_Name(names[i]);
+        sub->Set_DisplayName(captions[i]);
+        sub->Set_Level(made->Get_Level() + 1);
+        sub->Set_Position(static_cast<int>(i));
+        made->AddChildParam(sub);
+      }
+    }
+  }
+  // The value reaches the parameter under the name, whether it was made,
+  // kept or replaced.
+  if (present("Значение")) {
+    const Variant v = collection.Get_PropertyValue(name);
+    if (Ptr<IParamDescription> target = v.IsInterface() ? v.AsItf<IParamDescription>() : nullptr)
+      target->Set_Value(params->Get_Value("Значение"));
+  }
+}
+
+}  // namespace
+
+void TAddParamToConstraintPanelController::Perform(IParamValues* params) {
+  CheckRequiredParams("TAddParamToConstraintPanelController", params,
+                      {"ТипПараметра", "КоллекцияПараметров", "Имя", "Подпись"});
+  const Variant target = params->Get_Value("КоллекцияПараметров");
+  Ptr<IConstraintParams> collection = target.IsInterface() ? target.AsItf<IConstraintParams>() : nullptr;
+  if (collection)
+    AddToCollection(params, *collection);
+  else
+    AddToPanel(params);
 }
 
 // ---- Registration --------------------------------------------------------------------

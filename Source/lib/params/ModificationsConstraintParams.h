@@ -81,6 +81,13 @@ VT_MODIF_PARAM_CONTROLLER(TGetRequestValueController)
 // ticked, true otherwise (errors of the walk count as none ticked).
 VT_MODIF_PARAM_CONTROLLER(TBlockLayerWithRequestController)
 
+// "Платформа.ПараметрыОграничений.Параметр.ДобавитьПараметр" {"ТипПараметра",
+// "КоллекцияПараметров", "Имя", "Подпись"}: a parameter of the kind added
+// to a panel model (through the panel's own adding controller, the kind
+// mapped to a panel type) or to a constraint-parameter collection (from the
+// kind's description record, with its optional sub-parameters).
+VT_MODIF_PARAM_CONTROLLER(TAddParamToConstraintPanelController)
+
 #undef VT_MODIF_PARAM_CONTROLLER
 
 // The pick list of every project: items "number - name(year)=ИД", each in
