@@ -6696,6 +6696,48 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntFiel
   VALUES (8665030, 99000300, 8665030, 'Платформа.ПараметрыОграничений.Параметр.ФлагПолучитьРезультат', 0, 0, '8665030');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8665031, 8150000, 8665031, 8665020, '', 'ПолучитьРезультат', 8665030);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
+  VALUES (8665040, 8610510, 8665040, 'Платформа.ПараметрыОграничений.Параметр.ПоправкиКЗакону', '$Modifications.DocumentID', 'Поправки к закону', 0, 0, -1, 0, -1, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8665041, 99000300, 8665041, 'Платформа.ПараметрыОграничений.Параметр.Поправки.ИнициализироватьПараметр', 0, 0, '8665041');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8665042, 99000300, 8665042, 'Платформа.ПараметрыОграничений.Параметр.НаИзменениеЗначения', 0, 0, '8665042');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8665043, 99000300, 8665043, 'Платформа.ПараметрыОграничений.Параметр.Поправки.ПолучитьРезультат', 0, 0, '8665043');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8665044, 99000301, 8665044, 8665042, 'Параметр', 'Object', 0, 0, '8665044');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8665045, 99000301, 8665045, 8665042, 'Текст', 'String', 0, 0, '8665045');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8665046, 99000301, 8665046, 8665042, 'Объект', 'Integer', 0, 0, '8665046');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8665047, 99000301, 8665047, 8665042, 'УстановитьЗначение', 'String', 0, 0, '8665047');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8665048, 99000301, 8665048, 8665042, 'НаИзменениеЗначения', 'String', 0, 0, '8665048');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8665049, 99000301, 8665049, 8665042, 'Результат', 'Boolean', 1, 0, '8665049');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8665050, 8150000, 8665050, 8665040, '', 'ПослеИнициализации', 8665041);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8665051, 8150000, 8665051, 8665040, '', 'УстановитьЗначение', 8665042);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8665052, 8150000, 8665052, 8665040, '', 'ПолучитьРезультат', 8665043);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8665053, 8240000, 8665053, 8665051, 8665044, 'Параметры', 'Параметр', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8665054, 8240000, 8665054, 8665051, 8665045, 'Параметры', 'Текст', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8665055, 8240000, 8665055, 8665051, 8665046, 'Параметры', 'Объект', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8665056, 8240000, 8665056, 8665051, 8665047, 'Константа', 'Платформа.ПараметрыОграничений.Параметр.УстановитьЗначениеПоВыпадющемуСписку', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8665057, 8240000, 8665057, 8665051, 8665048, 'Константа', 'Платформа.ПараметрыОграничений.Параметр.Поправки.УстановитьЗначение', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8665058, 8240000, 8665058, 8665051, 8665049, 'Параметры', 'Результат', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8665060, 8610500, 8665060, 'Демо.Поправки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8665061, 37032, 8665061, 8665060, '$Modifications.DocumentID', '"Платформа.ПараметрыОграничений.Параметр.ПоправкиКЗакону"', 1, 1, 'Фабрика');
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (8664200, 'Заявки поправок', 2, 'LayerData', 0, 0, 'РеестрПоправок.ПоправкиКЗакону.Заявки', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, NaturalKey)

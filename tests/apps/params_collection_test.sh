@@ -113,6 +113,16 @@ done
 [ "$rc" -eq 2 ] || fail "open --open exited $rc"
 params collection "$coll" --set '$Layer.Номер=1' --set '$Layer.Номер=2' >/dev/null 2>&1; rc=$?
 [ "$rc" -eq 2 ] || fail "a name set twice exited $rc"
+# The amendment parameter: the bill chosen by its identifier unfolds into
+# its amendments (the accepted one ticked) and the switches; the rows are
+# read with the result as their context.
+out=$(params collection Демо.Поправки --set '$Modifications.DocumentID=8664001' --open Демо.Расходы) ||
+  fail "the amendment collection exited $?"
+expect "^\\\$Modifications\\.DocumentID = 8664001$"
+expect "^\\\$Modifications\\.List = 8664111$"
+expect "^\\\$Modifications\\.SourceData = 1$"
+expect "^Поправки\\.ОтметитьИзменения = 1$"
+expect "^rows: 3$"
 # The list: the collections and the panels' assemblies, each once.
 out=$("$vantor" --db "$db" params --list) || fail "params --list exited $?"
 expect "^Демо\.ОграниченияЗаявок +collection$"

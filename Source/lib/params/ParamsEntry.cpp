@@ -54,6 +54,8 @@ Ptr<IParamDescription> FindChildParam(const Ptr<IList>& list, const std::string&
   return nullptr;
 }
 
+constexpr const char* kSetValueParamControllerNameParamsEntry = "Платформа.ПараметрыОграничений.Параметр.УстановитьЗначение";
+
 void RunCollection(TLayersManager& manager, const std::string& name, const std::vector<std::string>& names,
                    const std::vector<std::string>& texts, const std::string& openAlias,
                    const std::function<void(const std::string&)>& line) {
@@ -95,8 +97,19 @@ void RunCollection(TLayersManager& manager, const std::string& name, const std::
     if (!p) throw Exception("the collection \"" + name + "\" has no parameter \"" + n + "\"");
     targets.push_back(p);
   }
-  for (std::size_t i = 0; i < targets.size(); ++i)
-    targets[i]->Set_Value(texts[i].empty() ? Variant::Null() : Variant(texts[i]));
+  // A text goes in as a screen's row types it: through the row controller,
+  // which lets the parameter's own handlers answer (an amendment parameter
+  // builds its children); an empty text is NULL.
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    if (texts[i].empty()) {
+      targets[i]->Set_Value(Variant::Null());
+      continue;
+    }
+    Ptr<IParamValues> set = NewParams({{"Параметр", Variant(targets[i])},
+                                       {"Текст", Variant(texts[i])},
+                                       {"Объект", Variant::Null()}});
+    CreateController(kSetValueParamControllerNameParamsEntry)->Perform(set.get());
+  }
   Ptr<IVariables> result = collection.GetResult();
   const int count = result ? result->Count() : 0;
   for (int i = 0; i < count; ++i) line(result->NameAt(i) + " = " + EntryValueText(result->ValueAt(i)));
