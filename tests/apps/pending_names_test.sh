@@ -44,8 +44,6 @@ both=$(awk 'NR == FNR { registered[$1] = 1; next } ($2 in registered) { print $2
 while IFS='|' read -r unit name class; do
   grep -qx "$unit $name $class" "$tmp/rows.txt" || fail "not pending: $unit $name $class"
 done <<'EOF'
-uModificationsConstraintParamsControllers|Платформа.ПараметрыОграничений.Параметр.Поправки.ДобавитьПараметр|TAddParamsController
-uModificationsConstraintParamsControllers|Платформа.ПараметрыОграничений.Параметр.Поправки.СинхронизироватьВерсию|TSyncVersionWithDocumentParamsController
 uModificationsConstraintParamsControllers|Платформа.Поправки.ЗаполнитьПоляПоправокВСлое|TAddModificationFieldsController
 uProjectControllers|Платформа.ВыгрузитьУзелРеестра|TRegistryExportController
 uProjectControllers|Платформа.Контроллеры.ВыгрузитьДравоКонтроллеры|TDravoContrExportController

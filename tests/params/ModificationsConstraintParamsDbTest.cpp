@@ -513,6 +513,54 @@ TEST_F(ModificationsConstraintParams, AddingToACollection) {
   EXPECT_FALSE(c->Get_PropertyValue("Д").IsInterface());
 }
 
+TEST_F(ModificationsConstraintParams, ProjectParameterBesideALayerParameter) {
+  const std::string add = kModifPOP + "Поправки.ДобавитьПараметр";
+  Ptr<IConstraintParams> c = TConstraintParams::Create(nullptr, nullptr);
+  made_.push_back(Ptr<IObject>(c));
+  Ptr<IParamDescription> old = Bare(kModifDocumentParamName);
+  c->AddParam(old);
+  Ptr<IParamDescription> layerParam = Bare("Слой");
+  const auto bag = [&](std::initializer_list<std::pair<std::string, Variant>> more) {
+    Ptr<IParamValues> b = NewParams(more);
+    b->Set_Value("ПараметрСлой", Variant(layerParam));
+    b->Set_Value("КоллекцияПараметров", Variant(c));
+    b->Set_Value("Представление", Variant::Null());
+    return b;
+  };
+  // An empty layer value only takes the old parameter away.
+  Run(add, bag({}));
+  EXPECT_FALSE(c->Get_PropertyValue(kModifDocumentParamName).IsInterface());
+  // A layer without amendment rows, checked: nothing.
+  layerParam->Set_Value(Variant(manager_->GetLayerIDByAlias("НСИ.ВидыРасходов", false)));
+  Run(add, bag({{"ПроверятьДанные", Variant(std::string("true"))}}));
+  EXPECT_FALSE(c->Get_PropertyValue(kModifDocumentParamName).IsInterface());
+  // Unchecked: the project parameter, tied to the layer parameter.
+  Run(add, bag({}));
+  Ptr<IParamDescription> doc = c->Get_PropertyValue(kModifDocumentParamName).AsItf<IParamDescription>();
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->Get_DisplayName(), "Поправки к закону");
+  EXPECT_EQ(doc->Get_Context()->Value("ПараметрСлой").AsItf<IParamDescription>().get(), layerParam.get());
+  EXPECT_EQ(layerParam->Get_Context()->Value("ПараметрДокумент").AsItf<IParamDescription>().get(), doc.get());
+  // Its pick list came from its description's init connection.
+  EXPECT_NE(doc->Get_PickList().find("=8664001\""), std::string::npos) << doc->Get_PickList();
+}
+
+TEST_F(ModificationsConstraintParams, AssemblyOfAProject) {
+  EXPECT_EQ(GetAssemblyByProjectId(8664001), 1);
+  const std::string missing = "Не удалось найти код сборки проекта закона по ИД 7";
+  EXPECT_EQ(ErrorOf([] { GetAssemblyByProjectId(7); }), "GetAssemblyByProjectId: " + missing);
+  // The version sync stops without a data-version parameter and passes the
+  // error of a missing project on.
+  Ptr<IConstraintParams> c = TConstraintParams::Create(nullptr, nullptr);
+  made_.push_back(Ptr<IObject>(c));
+  Ptr<IParamDescription> doc = Bare(kModifDocumentParamName, Variant(7));
+  doc->Get_Context()->SetValue("КоллекцияПараметров", Variant(c));
+  const std::string sync = kModifPOP + "Поправки.СинхронизироватьВерсию";
+  EXPECT_EQ(ErrorOf([&] { Run(sync, NewParams({{"Параметр", Variant(doc)}})); }), "");
+  c->AddParam(Bare("$Version.ВерсияДанных"));
+  EXPECT_EQ(ErrorOf([&] { Run(sync, NewParams({{"Параметр", Variant(doc)}})); }), "GetAssemblyByProjectId: " + missing);
+}
+
 TEST_F(ModificationsConstraintParams, RequestRestrictionIsExpandable) {
   Ptr<IParamDescription> p = Bare("Ограничение");
   Run("Платформа.ПараметрыОграничений.ИнициализироватьПараметрПоправка", NewParams({{"Параметр", Variant(p)}}));

@@ -2,6 +2,8 @@
 
 #include "lib/foundation/LayerItf.h"
 #include "lib/foundation/ParamBaseItf.h"
+#include "lib/dataaccess/VersionsHelper.h"
+#include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/foundation/ConditionEvents.h"
@@ -20,6 +22,7 @@
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/controls/ControlViews.h"
 #include "platform/grid/Inspector.h"
 #include "platform/host/Variables.h"
 #include "platform/itf/EventedObject.h"
@@ -530,6 +533,109 @@ void TBlockLayerWithRequestController::Perform(IParamValues* params) {
   params->Set_Value("Результат", Variant(!found));
 }
 
+// ---- The project parameter beside a layer parameter ---------------------------------------
+
+namespace {
+
+constexpr const char* kDescProjectDocument = "Платформа.ПараметрыОграничений.Параметр.ПоправкиКЗакону";
+constexpr const char* kVersionParamNameModif = "$Version.ВерсияДанных";
+
+// The extended inspector behind the view of a context ("Представление").
+TParamsObjectInspectorEx* InspectorOfContext(IVariables& context) {
+  const Variant view = context.Has("Представление") ? context.Value("Представление") : Variant::Null();
+  if (view.IsInterface())
+    if (Ptr<IViewControl> vc = Query<IViewControl>(view.AsInterface()))
+      if (auto* insp = dynamic_cast<TParamsObjectInspectorEx*>(vc->Get_Control())) return insp;
+  if (auto* insp = ObjectOf<TParamsObjectInspectorEx>(view)) return insp;
+  throw EVariantTypeCast("", "", "Объект не поддерживает интерфейс TParamsObjectInspectorEx");
+}
+
+void set_Lock_ParamVersion(IVariables& context, bool lock) {
+  TParamsObjectInspectorEx* insp = InspectorOfContext(context);
+  if (TProperty* row = insp->Properties().FindByTab(kVersionParamNameModif)) {
+    if (lock)
+      row->Options |= poLocked;
+    else
+      row->Options &= ~static_cast<unsigned>(poLocked);
+  }
+}
+
+void SetVersionValueForVersionParam(IVariables& context, IConstraintParams& collection, IVersionsHelper& versions,
+                                    int assembly) {
+  const Variant layerParam = collection.Get_PropertyValue("Слой");
+  Ptr<IParamDescription> layer = ItfCast<IParamDescription>(layerParam, "IParamDescription");
+  TParamsObjectInspectorEx* insp = InspectorOfContext(context);
+  Ptr<TLayersManager> manager = FindLayersManager();
+  if (!manager) throw EBaseException("TSyncVersionWithDocumentParamsController", "Perform", "менеджер слоев не создан");
+  Ptr<ILayer> prototype = manager->GetLayerPrototype(layer->Get_Value());
+  if (!prototype) return;
+  const int version = versions.GetVersionForAssembly(prototype->GetAlias(), assembly);
+  if (TProperty* row = insp->Properties().FindByTab(kVersionParamNameModif)) row->SetValueText(std::to_string(version));
+}
+
+}  // namespace
+
+int GetAssemblyByProjectId(std::int64_t id) {
+  Ptr<TLayersManager> manager = FindLayersManager();
+  if (!manager) throw EBaseException("", "GetAssemblyByProjectId", "менеджер слоев не создан");
+  Ptr<ILayer> bills;
+  manager->CreateLayer(Variant(std::string(kBillsLayerAlias)), 0, bills);
+  if (!bills) throw Exception(std::string("Не удалось создать слой ") + kBillsLayerAlias);
+  Ptr<IVariables> context = CoVariables::Create();
+  context->SetValue("$Layer.ИД", Variant(static_cast<long long>(id)));
+  bills->Open(context, true);
+  TStaticSet* data = bills->GetData();
+  if (!data || data->RecordCount() != 1)
+    throw EBaseException("", "GetAssemblyByProjectId",
+                         "Не удалось найти код сборки проекта закона по ИД " + std::to_string(id));
+  data->First();
+  return data->FieldByName("Сборка_Код")->AsInteger();
+}
+
+void TSyncVersionWithDocumentParamsController::Perform(IParamValues* params) {
+  Ptr<IParamDescription> param = ItfCast<IParamDescription>(params->Get_Value("Параметр"), "IParamDescription");
+  Ptr<IVariables> context = param->Get_Context();
+  Ptr<IConstraintParams> collection =
+      ItfCast<IConstraintParams>(context->Value("КоллекцияПараметров"), "IConstraintParams");
+  const Variant version = collection->Get_PropertyValue(kVersionParamNameModif);
+  if (version.IsNull() || version.IsClear()) return;
+  ItfCast<IParamDescription>(version, "IParamDescription");
+  const std::string text = TextOfModifParams(param->Get_Value());
+  if (!text.empty()) {
+    if (!versions_) versions_ = Ptr<IInterface>(static_cast<IVersionsHelper*>(Make<TVersionsHelper>().get()));
+    const int assembly = GetAssemblyByProjectId(param->Get_Value().AsInt64());
+    SetVersionValueForVersionParam(*context, *collection, *Query<IVersionsHelper>(versions_), assembly);
+  }
+  set_Lock_ParamVersion(*context, !text.empty());
+}
+
+void TAddParamsController::Perform(IParamValues* params) {
+  CheckRequiredParams("TAddParamsController", params, {"ПараметрСлой", "КоллекцияПараметров", "Представление"});
+  Ptr<IParamDescription> layerParam = ItfCast<IParamDescription>(params->Get_Value("ПараметрСлой"), "IParamDescription");
+  Ptr<IConstraintParams> collection =
+      ItfCast<IConstraintParams>(params->Get_Value("КоллекцияПараметров"), "IConstraintParams");
+  const bool check = ParamPresent(params, "ПроверятьДанные") && ItfParamIntStringToBoolean(params, "ПроверятьДанные");
+  collection->DeleteParam(kModifDocumentParamName);
+  Ptr<TLayersManager> manager = FindLayersManager();
+  const Variant layerValue = layerParam->Get_Value();
+  if (!manager || !manager->LayerExistsNow(kAmendmentsAlias) || layerValue.IsNull() || layerValue.IsClear() ||
+      TextOfModifParams(layerValue).empty() || !FindParamDescriptionDef(kDescProjectDocument))
+    return;
+  if (check && !Modif_LayerHasModifications(layerValue.AsInt())) return;
+  Ptr<IParamDescription> document = CreateModifChildParam(kDescProjectDocument);
+  if (!document) return;
+  document->Set_Name(kModifDocumentParamName);
+  document->Set_DisplayName("Поправки к закону");
+  Ptr<IVariables> context = document->Get_Context();
+  context->SetValue("КоллекцияПараметров", Variant(collection));
+  context->SetValue("ПараметрСлой", Variant(layerParam));
+  context->SetValue("Представление", params->Get_Value("Представление"));
+  Query<IConnectionPoints>(document)->ConnectController(
+      "УстановитьЗначение", Ptr<IController>(Make<TSyncVersionWithDocumentParamsController>()));
+  collection->AddParam(document);
+  layerParam->Get_Context()->SetValue("ПараметрДокумент", Variant(document));
+}
+
 // ---- Adding a parameter by kind ------------------------------------------------------
 
 namespace {
@@ -660,11 +766,12 @@ Ptr<IController> NewModif() {
 
 const std::vector<TModifControllerRow>& ModificationsConstraintParamsTable() {
   static const std::vector<TModifControllerRow> rows = {
-      {POPM "Поправки.ДобавитьПараметр", "TAddParamsController", nullptr},
+      {POPM "Поправки.ДобавитьПараметр", "TAddParamsController", &NewModif<TAddParamsController>},
       {POPM "Поправки.ИнициализироватьПараметр", "TInitParamsController", &NewModif<TInitParamsController>},
       {POPM "Поправки.УстановитьЗначение", "TSetParamsController", &NewModif<TSetParamsController>},
       {POPM "Поправки.ПолучитьРезультат", "TGetParamsController", &NewModif<TGetParamsController>},
-      {POPM "Поправки.СинхронизироватьВерсию", "TSyncVersionWithDocumentParamsController", nullptr},
+      {POPM "Поправки.СинхронизироватьВерсию", "TSyncVersionWithDocumentParamsController",
+       &NewModif<TSyncVersionWithDocumentParamsController>},
       {POPM "НаИзменениеЗначения", "TOnChangeValueController", &NewModif<TOnChangeValueController>},
       {POPM "ОчиститьПодчиненныеПараметры", "TCollapsedChildOnClearParentParamsController",
        &NewModif<TCollapsedChildOnClearParentParamsController>},

@@ -17,6 +17,7 @@
 // it to the shown layer through "РеестрПоправок.ПоправкиКЗакону.ПрименитьЗаявки")
 // and the lock answer over it.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,21 @@ inline constexpr const char* kRequestRestrictionContextName = "Ограниче�
    public:                                                               \
     void Perform(IParamValues* params) override;                         \
   };
+
+// "…Параметр.Поправки.ДобавитьПараметр" {"ПараметрСлой",
+// "КоллекцияПараметров", "Представление"; "ПроверятьДанные"}: the project
+// parameter "$Modifications.DocumentID" next to a layer parameter.
+VT_MODIF_PARAM_CONTROLLER(TAddParamsController)
+// "…Параметр.Поправки.СинхронизироватьВерсию" {"Параметр"}: the data-version
+// row shows the version of the chosen project's assembly and is locked
+// while a project is chosen.
+class TSyncVersionWithDocumentParamsController : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+
+ private:
+  Ptr<IInterface> versions_;  // the versions helper, made on first use
+};
 
 // "…Параметр.Поправки.ИнициализироватьПараметр" {"Параметр"}: expandable,
 // read-only, the projects' pick list appended.
@@ -96,6 +112,10 @@ std::string GetProjectAsPickListString();
 // A parameter made from the description record of the component name and
 // initialised; nil (and a log line) when no record bears the name.
 Ptr<IParamDescription> CreateModifChildParam(const std::string& componentName);
+
+// The assembly code of the project; raises when the project is missing or
+// not unique.
+int GetAssemblyByProjectId(std::int64_t id);
 
 // The unit's routine: its names, in order, into "System.Controllers".
 void InitModule_uModificationsConstraintParamsControllers();
