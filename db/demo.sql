@@ -6672,72 +6672,72 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
    descriptions "…Параметр.ИсходныеДанные" (a flag) and the project
    document "…Параметр.ПоправкиКЗакону" (a pick list); the collection
    "Демо.Поправки" holds the amendment parameter over the bills.
-   Identifiers 8665000-8665099. */
+   Identifiers 8668000-8668099. */
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
-  VALUES (8665001, 8612180, 'НомерПроекта', 'Номер проекта', 'StrField01', 3, 0, 32, 40, 8);
+  VALUES (8668001, 8612180, 'НомерПроекта', 'Номер проекта', 'StrField01', 3, 0, 32, 40, 8);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
-  VALUES (8665002, 8612180, 'Наименование', 'Наименование', 'StrField02', 3, 0, 255, 50, 30);
+  VALUES (8668002, 8612180, 'Наименование', 'Наименование', 'StrField02', 3, 0, 255, 50, 30);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
-  VALUES (8665003, 8612180, 'Документ_Год', 'Год', 'IntField02', 1, 0, 60, 6);
+  VALUES (8668003, 8612180, 'Документ_Год', 'Год', 'IntField02', 1, 0, 60, 6);
 UPDATE LayerData SET StrField01 = '1', StrField02 = 'О бюджете', IntField02 = 2027 WHERE ID = 8664001;
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
-  VALUES (8665011, 8664100, 'НомерПоправки', 'Номер поправки', 'IntField03', 1, 2, 50, 6, 'max');
+  VALUES (8668011, 8664100, 'НомерПоправки', 'Номер поправки', 'IntField03', 1, 2, 50, 6, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
-  VALUES (8665012, 8664100, 'ИмяПоправки', 'Имя поправки', 'StrField01', 3, 2, 60, 30, 255, 'max');
+  VALUES (8668012, 8664100, 'ИмяПоправки', 'Имя поправки', 'StrField01', 3, 2, 60, 30, 255, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
-  VALUES (8665013, 8664100, 'AcceptDate', 'Принята', 'DateField00', 5, 2, 70, 10, 'max');
+  VALUES (8668013, 8664100, 'AcceptDate', 'Принята', 'DateField00', 5, 2, 70, 10, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
-  VALUES (8665014, 8664100, 'RejectDate', 'Отклонена', 'DateField01', 5, 2, 80, 10, 'max');
+  VALUES (8668014, 8664100, 'RejectDate', 'Отклонена', 'DateField01', 5, 2, 80, 10, 'max');
 UPDATE LayerData SET IntField03 = 1, StrField01 = 'Рост расходов', DateField00 = '2026-10-06' WHERE ID = 8664111;
 UPDATE LayerData SET IntField03 = 2, StrField01 = 'Перераспределение' WHERE ID = 8664112;
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
-  VALUES (8665020, 8610510, 8665020, 'Платформа.ПараметрыОграничений.Параметр.ИсходныеДанные', 'ИсходныеДанные', 'Исходные данные', 0, 0, 0, 0, -1, 5);
+  VALUES (8668020, 8610510, 8668020, 'Платформа.ПараметрыОграничений.Параметр.ИсходныеДанные', 'ИсходныеДанные', 'Исходные данные', 0, 0, 0, 0, -1, 5);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
-  VALUES (8665030, 99000300, 8665030, 'Платформа.ПараметрыОграничений.Параметр.ФлагПолучитьРезультат', 0, 0, '8665030');
+  VALUES (8668030, 99000300, 8668030, 'Платформа.ПараметрыОграничений.Параметр.ФлагПолучитьРезультат', 0, 0, '8668030');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8665031, 8150000, 8665031, 8665020, '', 'ПолучитьРезультат', 8665030);
+  VALUES (8668031, 8150000, 8668031, 8668020, '', 'ПолучитьРезультат', 8668030);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
-  VALUES (8665040, 8610510, 8665040, 'Платформа.ПараметрыОграничений.Параметр.ПоправкиКЗакону', '$Modifications.DocumentID', 'Поправки к закону', 0, 0, -1, 0, -1, 1);
+  VALUES (8668040, 8610510, 8668040, 'Платформа.ПараметрыОграничений.Параметр.ПоправкиКЗакону', '$Modifications.DocumentID', 'Поправки к закону', 0, 0, -1, 0, -1, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
-  VALUES (8665041, 99000300, 8665041, 'Платформа.ПараметрыОграничений.Параметр.Поправки.ИнициализироватьПараметр', 0, 0, '8665041');
+  VALUES (8668041, 99000300, 8668041, 'Платформа.ПараметрыОграничений.Параметр.Поправки.ИнициализироватьПараметр', 0, 0, '8668041');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
-  VALUES (8665042, 99000300, 8665042, 'Платформа.ПараметрыОграничений.Параметр.НаИзменениеЗначения', 0, 0, '8665042');
+  VALUES (8668042, 99000300, 8668042, 'Платформа.ПараметрыОграничений.Параметр.НаИзменениеЗначения', 0, 0, '8668042');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
-  VALUES (8665043, 99000300, 8665043, 'Платформа.ПараметрыОграничений.Параметр.Поправки.ПолучитьРезультат', 0, 0, '8665043');
+  VALUES (8668043, 99000300, 8668043, 'Платформа.ПараметрыОграничений.Параметр.Поправки.ПолучитьРезультат', 0, 0, '8668043');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
-  VALUES (8665044, 99000301, 8665044, 8665042, 'Параметр', 'Object', 0, 0, '8665044');
+  VALUES (8668044, 99000301, 8668044, 8668042, 'Параметр', 'Object', 0, 0, '8668044');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
-  VALUES (8665045, 99000301, 8665045, 8665042, 'Текст', 'String', 0, 0, '8665045');
+  VALUES (8668045, 99000301, 8668045, 8668042, 'Текст', 'String', 0, 0, '8668045');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
-  VALUES (8665046, 99000301, 8665046, 8665042, 'Объект', 'Integer', 0, 0, '8665046');
+  VALUES (8668046, 99000301, 8668046, 8668042, 'Объект', 'Integer', 0, 0, '8668046');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
-  VALUES (8665047, 99000301, 8665047, 8665042, 'УстановитьЗначение', 'String', 0, 0, '8665047');
+  VALUES (8668047, 99000301, 8668047, 8668042, 'УстановитьЗначение', 'String', 0, 0, '8668047');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
-  VALUES (8665048, 99000301, 8665048, 8665042, 'НаИзменениеЗначения', 'String', 0, 0, '8665048');
+  VALUES (8668048, 99000301, 8668048, 8668042, 'НаИзменениеЗначения', 'String', 0, 0, '8668048');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
-  VALUES (8665049, 99000301, 8665049, 8665042, 'Результат', 'Boolean', 1, 0, '8665049');
+  VALUES (8668049, 99000301, 8668049, 8668042, 'Результат', 'Boolean', 1, 0, '8668049');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8665050, 8150000, 8665050, 8665040, '', 'ПослеИнициализации', 8665041);
+  VALUES (8668050, 8150000, 8668050, 8668040, '', 'ПослеИнициализации', 8668041);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8665051, 8150000, 8665051, 8665040, '', 'УстановитьЗначение', 8665042);
+  VALUES (8668051, 8150000, 8668051, 8668040, '', 'УстановитьЗначение', 8668042);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8665052, 8150000, 8665052, 8665040, '', 'ПолучитьРезультат', 8665043);
+  VALUES (8668052, 8150000, 8668052, 8668040, '', 'ПолучитьРезультат', 8668043);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8665053, 8240000, 8665053, 8665051, 8665044, 'Параметры', 'Параметр', 0);
+  VALUES (8668053, 8240000, 8668053, 8668051, 8668044, 'Параметры', 'Параметр', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8665054, 8240000, 8665054, 8665051, 8665045, 'Параметры', 'Текст', 0);
+  VALUES (8668054, 8240000, 8668054, 8668051, 8668045, 'Параметры', 'Текст', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8665055, 8240000, 8665055, 8665051, 8665046, 'Параметры', 'Объект', 0);
+  VALUES (8668055, 8240000, 8668055, 8668051, 8668046, 'Параметры', 'Объект', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8665056, 8240000, 8665056, 8665051, 8665047, 'Константа', 'Платформа.ПараметрыОграничений.Параметр.УстановитьЗначениеПоВыпадющемуСписку', 0);
+  VALUES (8668056, 8240000, 8668056, 8668051, 8668047, 'Константа', 'Платформа.ПараметрыОграничений.Параметр.УстановитьЗначениеПоВыпадющемуСписку', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8665057, 8240000, 8665057, 8665051, 8665048, 'Константа', 'Платформа.ПараметрыОграничений.Параметр.Поправки.УстановитьЗначение', 0);
+  VALUES (8668057, 8240000, 8668057, 8668051, 8668048, 'Константа', 'Платформа.ПараметрыОграничений.Параметр.Поправки.УстановитьЗначение', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8665058, 8240000, 8665058, 8665051, 8665049, 'Параметры', 'Результат', 1);
+  VALUES (8668058, 8240000, 8668058, 8668051, 8668049, 'Параметры', 'Результат', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
-  VALUES (8665060, 8610500, 8665060, 'Демо.Поправки');
+  VALUES (8668060, 8610500, 8668060, 'Демо.Поправки');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
-  VALUES (8665061, 37032, 8665061, 8665060, '$Modifications.DocumentID', '"Платформа.ПараметрыОграничений.Параметр.ПоправкиКЗакону"', 1, 1, 'Фабрика');
+  VALUES (8668061, 37032, 8668061, 8668060, '$Modifications.DocumentID', '"Платформа.ПараметрыОграничений.Параметр.ПоправкиКЗакону"', 1, 1, 'Фабрика');
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (8664200, 'Заявки поправок', 2, 'LayerData', 0, 0, 'РеестрПоправок.ПоправкиКЗакону.Заявки', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, NaturalKey)

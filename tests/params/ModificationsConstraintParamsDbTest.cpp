@@ -226,17 +226,17 @@ TEST_F(ModificationsConstraintParams, AcceptAndRejectDatesDecideTheChecks) {
   Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02) "
        "VALUES (7, 8612180, 7, 'Проект 7', '7', 'Проект', 2021)");
   Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField03, StrField01, DateField00, DateField01) "
-       "VALUES (8665901, 8664100, 8665901, 7, 1, 'Отклонена', '2026-01-01', '2026-02-01')");
+       "VALUES (8668901, 8664100, 8668901, 7, 1, 'Отклонена', '2026-01-01', '2026-02-01')");
   Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField03, StrField01, DateField00, DateField01) "
-       "VALUES (8665902, 8664100, 8665902, 7, 2, 'Не принята', NULL, '2026-02-01')");
+       "VALUES (8668902, 8664100, 8668902, 7, 2, 'Не принята', NULL, '2026-02-01')");
   Ptr<IParamDescription> p = Chosen(Variant(7));
   auto kids = Children(p);
-  EXPECT_EQ(kids["$Modifications.List.8665901"]->Get_CheckState(), 0);
-  EXPECT_EQ(kids["$Modifications.List.8665902"]->Get_CheckState(), 0);
+  EXPECT_EQ(kids["$Modifications.List.8668901"]->Get_CheckState(), 0);
+  EXPECT_EQ(kids["$Modifications.List.8668902"]->Get_CheckState(), 0);
   Ptr<IVariables> r = ResultOf(p);
   EXPECT_FALSE(r->Has("$Modifications.List"));
   EXPECT_EQ(r->Value("$Modifications.DocumentID").AsInt(), 7);
-  Exec("DELETE FROM LayerData WHERE ID IN (8665901, 8665902) AND LayerRef = 8664100");
+  Exec("DELETE FROM LayerData WHERE ID IN (8668901, 8668902) AND LayerRef = 8664100");
   Exec("DELETE FROM LayerData WHERE ID = 7 AND LayerRef = 8612180");
 }
 
@@ -300,11 +300,11 @@ TEST_F(ModificationsConstraintParams, FollowUpRunsOnlyOnChange) {
 
 // A child whose description is missing is skipped; the others are made.
 TEST_F(ModificationsConstraintParams, MissingDescriptionSkipsItsChild) {
-  Exec("UPDATE LayerData SET StrField00 = 'Нет.ИсходныеДанные' WHERE ID = 8665020");
+  Exec("UPDATE LayerData SET StrField00 = 'Нет.ИсходныеДанные' WHERE ID = 8668020");
   Restart();
   Ptr<IParamDescription> p = Chosen(Variant(std::string(kModifDemoProject)));
   auto kids = Children(p);
-  Exec("UPDATE LayerData SET StrField00 = 'Платформа.ПараметрыОграничений.Параметр.ИсходныеДанные' WHERE ID = 8665020");
+  Exec("UPDATE LayerData SET StrField00 = 'Платформа.ПараметрыОграничений.Параметр.ИсходныеДанные' WHERE ID = 8668020");
   EXPECT_EQ(kids.size(), 5u);
   EXPECT_FALSE(kids.count("$Modifications.List.SourceData"));
   EXPECT_TRUE(kids.count("$Modifications.List.Collapse"));
