@@ -62,17 +62,11 @@ class AmendmentRowsDbTest : public layertest::TDemoManagerCase {
   static void SetUpTestSuite() { template_ = dbtest::CreateDemoDatabase("amendment-rows"); }
   static void TearDownTestSuite() { std::filesystem::remove(template_); }
   void SetUp() override {
-    path_ = template_ + "." + std::to_string(++counter_) + ".fdb";
-    std::filesystem::copy_file(template_, path_, std::filesystem::copy_options::overwrite_existing);
-    Start(path_, VANTOR_DEMO_CONFIG, [] {
+    Start(OwnCopy(template_), VANTOR_DEMO_CONFIG, [] {
       RegisterConditionConstructor();
       InstallLayerSaveAccess();
       InstallSaveBuilders();
     });
-  }
-  void TearDown() override {
-    TDemoManagerCase::TearDown();
-    std::filesystem::remove(path_);
   }
   void Exec(const std::string& sql) {
     auto qm = manager_->GetQueryManager();
@@ -142,8 +136,6 @@ class AmendmentRowsDbTest : public layertest::TDemoManagerCase {
   std::int64_t UserId() { return project_->RightInfo()->UserID(); }
 
   static inline std::string template_;
-  static inline int counter_ = 0;
-  std::string path_;
 };
 
 // ---- registration and reading ---------------------------------------------------
