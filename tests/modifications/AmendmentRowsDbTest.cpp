@@ -140,7 +140,7 @@ class AmendmentRowsDbTest : public layertest::TDemoManagerCase {
 
 // ---- registration and reading ---------------------------------------------------
 
-TEST_F(AmendmentRowsDbTest, UnitRegistersItsNamesWiresLayerDataLayersAndListsTheRest) {
+TEST_F(AmendmentRowsDbTest, UnitRegistersItsNamesAndWiresLayerDataLayers) {
   for (const char* name : {kApplyInsertedName, kApplyModifiedName, kApplyDeletedName, kSaveModificationName})
     EXPECT_TRUE(ControllerRegistered(name)) << name;
   EXPECT_TRUE(GetLayerHandlerRoutine("ConnectModificationSystemToLayer"));
@@ -151,9 +151,7 @@ TEST_F(AmendmentRowsDbTest, UnitRegistersItsNamesWiresLayerDataLayersAndListsThe
   std::vector<std::string> pending;
   for (const TPendingName& n : PendingNames())
     if (n.Unit == kModificationHelpersUnit) pending.push_back(n.Name);
-  ASSERT_EQ(pending.size(), 6u);
-  EXPECT_EQ(pending.front(), "РеестрПоправок.Документы.РедактироватьПоправкиВМодальномОкне");
-  EXPECT_EQ(pending.back(), "Платформа.Поправки.ПолучениеИндексаКартинкиПоправки");
+  EXPECT_TRUE(pending.empty());
 }
 
 // The handlers of one class connected to an event of the layer.
