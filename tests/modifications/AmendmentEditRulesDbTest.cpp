@@ -230,6 +230,31 @@ TEST_F(AmendmentEditRulesDbTest, InsertedRowMayNotTakeTheKeysOfABaseRow) {
 }
 
 
+TEST_F(AmendmentEditRulesDbTest, KeyTextsReachTheCheckAsTheyStand) {
+  // "НСИ.ВидыРасходов" keyed by its name for this case.
+  Ptr<ILayer> layer = Layer("НСИ.ВидыРасходов");
+  Ptr<ILayerFieldsDescription> fields = layer->GetDescription()->GetFieldsDescription();
+  ASSERT_TRUE(fields->Locate("FieldName", Variant("Код"), 0));
+  fields->SetFieldRole(0);
+  ASSERT_TRUE(fields->Locate("FieldName", Variant("Наименование"), 0));
+  fields->SetFieldRole(1);
+  Ptr<IVariables> ctx = CoVariables::Create();
+  ctx->SetValue(kModWithMainDataVar, Variant(1));
+  layer->Open(ctx, false);
+  TStaticSet& data = *layer->GetData();
+  auto insert = [&](const std::string& name) {
+    data.Append();
+    layertest::SetAny(data.FieldByName("Код"), Variant(99));
+    layertest::SetAny(data.FieldByName("Наименование"), Variant(name));
+    layertest::SetAny(data.FieldByName(kUpdateStatusField), Variant(2));
+    data.Post();
+    return ErrorOfEditRules([&] { Ask(kCheckUniqueKeysName, *layer); });
+  };
+  EXPECT_EQ(insert("Услуги связи"), kDuplicateKeysMessage);
+  EXPECT_EQ(insert("Услуги связи' or '1'='1"), "<no error>");
+  EXPECT_EQ(insert("x' or ''='"), "<no error>");
+}
+
 // ---- the editor and result screens ------------------------------------------------
 
 // A screen that records what it was made with, its modal show and its
