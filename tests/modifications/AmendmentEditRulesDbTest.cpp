@@ -50,17 +50,11 @@ class AmendmentEditRulesDbTest : public layertest::TDemoManagerCase {
   static void SetUpTestSuite() { template_ = dbtest::CreateDemoDatabase("amendment-edit-rules"); }
   static void TearDownTestSuite() { std::filesystem::remove(template_); }
   void SetUp() override {
-    path_ = template_ + "." + std::to_string(++counter_) + ".fdb";
-    std::filesystem::copy_file(template_, path_, std::filesystem::copy_options::overwrite_existing);
-    Start(path_, VANTOR_DEMO_CONFIG, [] {
+    Start(OwnCopy(template_), VANTOR_DEMO_CONFIG, [] {
       RegisterConditionConstructor();
       InstallLayerSaveAccess();
       InstallSaveBuilders();
     });
-  }
-  void TearDown() override {
-    TDemoManagerCase::TearDown();
-    std::filesystem::remove(path_);
   }
   // The layer with base and amendment rows.
   Ptr<ILayer> OpenedAll() {
@@ -94,8 +88,6 @@ class AmendmentEditRulesDbTest : public layertest::TDemoManagerCase {
   }
 
   static inline std::string template_;
-  static inline int counter_ = 0;
-  std::string path_;
 };
 
 TEST_F(AmendmentEditRulesDbTest, NamesAreRegisteredAndLeaveThePendingList) {
