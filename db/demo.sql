@@ -6876,6 +6876,145 @@ UPDATE LayerData SET NaturalKey = '1' WHERE ID = 1;
 UPDATE LayerData SET NaturalKey = '2' WHERE ID = 2;
 UPDATE LayerData SET NaturalKey = '3' WHERE ID = 3;
 
+/* The amendment editor "Демо.ИсправленияКДанным" (and "Демо.ДанныеСборки",
+   the same grid for the data of one version build): the view of the request
+   lines with its grid over the layer the screen is given ("Слой"), or made
+   from "АлиасСлоя" ("Демо.Расходы" when none is given) and opened with
+   "ПараметрыСлоя". The side-picture schema
+   "Демо.ПоправкиСтрок" marks amendment rows with pictures 5, 6 and 7 of the
+   collection "Демо" through "Платформа.Поправки.ПолучениеИндексаКартинкиПоправки";
+   the layer's "МожноРедактироватьПоле" is answered by
+   "Платформа.Поправки.ЗапретРедактированияКлючевыхПолей". Identifiers
+   8662000-8662199. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8662010, 37046, 8662010, 'Демо.ПоправкиСтрок');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8662011, 37049, 8662011, 'Поправка', 10, 8662010);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8662012, 8150000, 8662012, 8662011, '', 'ПолучитьКоллекциюКартинок', 8151072);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8662013, 8240000, 8662013, 8662012, 8151073, 'Константа', '%root%\Ресурсы\Наборы картинок\Демо', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8662014, 8240000, 8662014, 8662012, 8151074, 'Параметры', 'Результат', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8662020, 99000300, 8662020, 'Платформа.Поправки.ПолучениеИндексаКартинкиПоправки', 0, 0, '8662020');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8662021, 99000301, 8662021, 8662020, 'Слой', 'Object', 0, 1, '8662021');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8662022, 99000301, 8662022, 8662020, 'Индекс', 'Integer', 1, 0, '8662022');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8662023, 99000301, 8662023, 8662020, 'Хинт', 'String', 1, 0, '8662023');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8662025, 99000300, 8662025, 'Платформа.Поправки.ЗапретРедактированияКлючевыхПолей', 0, 0, '8662025');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8662026, 99000301, 8662026, 8662025, 'Слой', 'Object', 0, 1, '8662026');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8662027, 99000301, 8662027, 8662025, 'ИмяПоля', 'String', 0, 1, '8662027');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8662028, 99000301, 8662028, 8662025, 'Результат', 'Boolean', 1, 0, '8662028');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8662029, 99000301, 8662029, 8350001, 'Параметры', 'Object', 0, 0, '8662029');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8662000, 37031, 8662000, 'Демо.ИсправленияКДанным', 8250004);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8662001, 37032, 8662001, 8662000, 'Слой', '"%АлиасСлоя%"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8662006, 37032, 8662006, 8662000, 'АлиасСлоя', 'Демо.Расходы', 10, 0, 'Константа');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8662002, 8150000, 8662002, 8662001, '', 'МожноРедактироватьПоле', 8662025);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8662003, 8240000, 8662003, 8662002, 8662026, 'Параметры', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8662004, 8240000, 8662004, 8662002, 8662027, 'Параметры', 'ИмяПоля', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8662005, 8240000, 8662005, 8662002, 8662028, 'Параметры', 'Результат', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8662030, 37032, 8662030, 8662000, 'БоковыеКартинки', '"БоковыеКартинки.Демо.ПоправкиСтрок"', 0, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8662031, 8150000, 8662031, 8662030, 'Поправка', 'ПолучитьИндексКартинки', 8662020);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8662032, 8240000, 8662032, 8662031, 8662021, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8662033, 8240000, 8662033, 8662031, 8662022, 'Параметры', 'Индекс', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8662034, 8240000, 8662034, 8662031, 8662023, 'Параметры', 'Хинт', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8662040, 99000302, 8662040, 8662000, 8350001, 'ОткрытьСлой', 40, '8662040');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8662041, 99000303, 8662041, 8662040, 8350002, 'Контейнер', 'Слой', 0, '8662041');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8662042, 99000303, 8662042, 8662040, 8662029, 'Контейнер', 'ПараметрыСлоя', 0, '8662042');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8662050, 99000302, 8662050, 8662000, 8350003, 'ДанныеВГрид', 30, '8662050');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8662051, 99000303, 8662051, 8662050, 8350004, 'Контейнер', 'Представление.grid', 0, '8662051');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8662052, 99000303, 8662052, 8662050, 8350005, 'Контейнер', 'Слой', 0, '8662052');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8662060, 99000302, 8662060, 8662000, 8151100, 'КэшБоковыхКартинок', 8, '8662060');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8662061, 99000303, 8662061, 8662060, 8151101, 'Контейнер', '', 0, '8662061');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8662062, 99000303, 8662062, 8662060, 8151102, 'Константа', 'КэшБоковыхКартинок', 0, '8662062');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8662070, 99000302, 8662070, 8662000, 8151105, 'БоковыеКартинкиНаГрид', 7, '8662070');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8662071, 99000303, 8662071, 8662070, 8151106, 'Контейнер', 'БоковыеКартинки', 0, '8662071');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8662072, 99000303, 8662072, 8662070, 8151107, 'Контейнер', 'Представление.grid', 0, '8662072');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8662073, 99000303, 8662073, 8662070, 8151108, 'Контейнер', 'КэшБоковыхКартинок', 0, '8662073');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8662100, 37031, 8662100, 'Демо.ДанныеСборки', 8250004);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8662101, 37032, 8662101, 8662100, 'Слой', '"%АлиасСлоя%"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8662106, 37032, 8662106, 8662100, 'АлиасСлоя', 'Демо.Расходы', 10, 0, 'Константа');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8662102, 8150000, 8662102, 8662101, '', 'МожноРедактироватьПоле', 8662025);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8662103, 8240000, 8662103, 8662102, 8662026, 'Параметры', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8662104, 8240000, 8662104, 8662102, 8662027, 'Параметры', 'ИмяПоля', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8662105, 8240000, 8662105, 8662102, 8662028, 'Параметры', 'Результат', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8662130, 37032, 8662130, 8662100, 'БоковыеКартинки', '"БоковыеКартинки.Демо.ПоправкиСтрок"', 0, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8662131, 8150000, 8662131, 8662130, 'Поправка', 'ПолучитьИндексКартинки', 8662020);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8662132, 8240000, 8662132, 8662131, 8662021, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8662133, 8240000, 8662133, 8662131, 8662022, 'Параметры', 'Индекс', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8662134, 8240000, 8662134, 8662131, 8662023, 'Параметры', 'Хинт', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8662140, 99000302, 8662140, 8662100, 8350001, 'ОткрытьСлой', 40, '8662140');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8662141, 99000303, 8662141, 8662140, 8350002, 'Контейнер', 'Слой', 0, '8662141');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8662142, 99000303, 8662142, 8662140, 8662029, 'Контейнер', 'ПараметрыСлоя', 0, '8662142');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8662150, 99000302, 8662150, 8662100, 8350003, 'ДанныеВГрид', 30, '8662150');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8662151, 99000303, 8662151, 8662150, 8350004, 'Контейнер', 'Представление.grid', 0, '8662151');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8662152, 99000303, 8662152, 8662150, 8350005, 'Контейнер', 'Слой', 0, '8662152');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8662160, 99000302, 8662160, 8662100, 8151100, 'КэшБоковыхКартинок', 8, '8662160');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8662161, 99000303, 8662161, 8662160, 8151101, 'Контейнер', '', 0, '8662161');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8662162, 99000303, 8662162, 8662160, 8151102, 'Константа', 'КэшБоковыхКартинок', 0, '8662162');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8662170, 99000302, 8662170, 8662100, 8151105, 'БоковыеКартинкиНаГрид', 7, '8662170');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8662171, 99000303, 8662171, 8662170, 8151106, 'Контейнер', 'БоковыеКартинки', 0, '8662171');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8662172, 99000303, 8662172, 8662170, 8151107, 'Контейнер', 'Представление.grid', 0, '8662172');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8662173, 99000303, 8662173, 8662170, 8151108, 'Контейнер', 'КэшБоковыхКартинок', 0, '8662173');
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;
