@@ -20,6 +20,7 @@
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/modifications/ModificationHelpers.h"
 #include "platform/conditions/Conditions.h"
+#include "platform/controls/Controls.h"
 #include "platform/controls/UserInterfaceItf.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
@@ -32,6 +33,7 @@
 namespace vt {
 namespace {
 
+const bool kOffscreenAmendmentEditRules = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 constexpr const char* kEditRulesLayer = "Демо.Расходы";
 
 std::string ErrorOfEditRules(const std::function<void()>& fn) {
@@ -430,6 +432,28 @@ TEST_F(AmendmentScreensDbTest, DetailVariantBuildsOnlyForTheOpenTabAskedFor) {
   }
   Ptr<IParamValues> partial = NewParams({{"Сборка", Variant(1)}});
   EXPECT_NE(Run(kCreateResultAsDetailName, partial.get()).find("TModificationCreateItfAsDetail"), std::string::npos);
+}
+
+TEST_F(AmendmentScreensDbTest, DemoEditorScreenGivesItsLayerTheKeyFieldRule) {
+  // The demo screen over a layer it is given: the layer's edit check asks
+  // the rule (a base row's key is no longer editable, its sum is) while the
+  // screen lives.
+  EnsureApplication();
+  Ptr<ILayer> layer = OpenedAll();
+  SeekId(*layer->GetData(), 8990011);
+  Ptr<ICanModifyField> check = Query<ICanModifyField>(layer->GetDelegate("МожноРедактироватьПоле"));
+  const bool keyBefore = !check || check->PerformNative(layer.get(), "Раздел", true);
+  EXPECT_TRUE(keyBefore);
+  Ptr<IParamValues> bag = NewParams({{"Слой", ItfOfEditRules(layer.get())}});
+  Ptr<IUserInterface> ui = Query<IUserInterface>(screens_->CreateObject("Демо.ИсправленияКДанным", bag.get()));
+  ASSERT_TRUE(ui);
+  check = Query<ICanModifyField>(layer->GetDelegate("МожноРедактироватьПоле"));
+  ASSERT_TRUE(check);
+  EXPECT_FALSE(check->PerformNative(layer.get(), "Раздел", true));
+  EXPECT_TRUE(check->PerformNative(layer.get(), "Сумма", true));
+  SeekId(*layer->GetData(), 8990022);
+  EXPECT_TRUE(check->PerformNative(layer.get(), "Раздел", true));
+  ui->Finalize();
 }
 
 }  // namespace
