@@ -6885,135 +6885,135 @@ UPDATE LayerData SET NaturalKey = '3' WHERE ID = 3;
    collection "Демо" through "Платформа.Поправки.ПолучениеИндексаКартинкиПоправки";
    the layer's "МожноРедактироватьПоле" is answered by
    "Платформа.Поправки.ЗапретРедактированияКлючевыхПолей". Identifiers
-   8662000-8662199. */
+   8665000-8665199. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
-  VALUES (8662010, 37046, 8662010, 'Демо.ПоправкиСтрок');
+  VALUES (8665010, 37046, 8665010, 'Демо.ПоправкиСтрок');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
-  VALUES (8662011, 37049, 8662011, 'Поправка', 10, 8662010);
+  VALUES (8665011, 37049, 8665011, 'Поправка', 10, 8665010);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8662012, 8150000, 8662012, 8662011, '', 'ПолучитьКоллекциюКартинок', 8151072);
+  VALUES (8665012, 8150000, 8665012, 8665011, '', 'ПолучитьКоллекциюКартинок', 8151072);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8662013, 8240000, 8662013, 8662012, 8151073, 'Константа', '%root%\Ресурсы\Наборы картинок\Демо', 0);
+  VALUES (8665013, 8240000, 8665013, 8665012, 8151073, 'Константа', '%root%\Ресурсы\Наборы картинок\Демо', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8662014, 8240000, 8662014, 8662012, 8151074, 'Параметры', 'Результат', 1);
+  VALUES (8665014, 8240000, 8665014, 8665012, 8151074, 'Параметры', 'Результат', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
-  VALUES (8662020, 99000300, 8662020, 'Платформа.Поправки.ПолучениеИндексаКартинкиПоправки', 0, 0, '8662020');
+  VALUES (8665020, 99000300, 8665020, 'Платформа.Поправки.ПолучениеИндексаКартинкиПоправки', 0, 0, '8665020');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
-  VALUES (8662021, 99000301, 8662021, 8662020, 'Слой', 'Object', 0, 1, '8662021');
+  VALUES (8665021, 99000301, 8665021, 8665020, 'Слой', 'Object', 0, 1, '8665021');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
-  VALUES (8662022, 99000301, 8662022, 8662020, 'Индекс', 'Integer', 1, 0, '8662022');
+  VALUES (8665022, 99000301, 8665022, 8665020, 'Индекс', 'Integer', 1, 0, '8665022');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
-  VALUES (8662023, 99000301, 8662023, 8662020, 'Хинт', 'String', 1, 0, '8662023');
+  VALUES (8665023, 99000301, 8665023, 8665020, 'Хинт', 'String', 1, 0, '8665023');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
-  VALUES (8662025, 99000300, 8662025, 'Платформа.Поправки.ЗапретРедактированияКлючевыхПолей', 0, 0, '8662025');
+  VALUES (8665025, 99000300, 8665025, 'Платформа.Поправки.ЗапретРедактированияКлючевыхПолей', 0, 0, '8665025');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
-  VALUES (8662026, 99000301, 8662026, 8662025, 'Слой', 'Object', 0, 1, '8662026');
+  VALUES (8665026, 99000301, 8665026, 8665025, 'Слой', 'Object', 0, 1, '8665026');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
-  VALUES (8662027, 99000301, 8662027, 8662025, 'ИмяПоля', 'String', 0, 1, '8662027');
+  VALUES (8665027, 99000301, 8665027, 8665025, 'ИмяПоля', 'String', 0, 1, '8665027');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
-  VALUES (8662028, 99000301, 8662028, 8662025, 'Результат', 'Boolean', 1, 0, '8662028');
+  VALUES (8665028, 99000301, 8665028, 8665025, 'Результат', 'Boolean', 1, 0, '8665028');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
-  VALUES (8662029, 99000301, 8662029, 8350001, 'Параметры', 'Object', 0, 0, '8662029');
+  VALUES (8665029, 99000301, 8665029, 8350001, 'Параметры', 'Object', 0, 0, '8665029');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
-  VALUES (8662000, 37031, 8662000, 'Демо.ИсправленияКДанным', 8250004);
+  VALUES (8665000, 37031, 8665000, 'Демо.ИсправленияКДанным', 8250004);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
-  VALUES (8662001, 37032, 8662001, 8662000, 'Слой', '"%АлиасСлоя%"', 0, 0, 'Фабрика');
+  VALUES (8665001, 37032, 8665001, 8665000, 'Слой', '"%АлиасСлоя%"', 0, 0, 'Фабрика');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
-  VALUES (8662006, 37032, 8662006, 8662000, 'АлиасСлоя', 'Демо.Расходы', 10, 0, 'Константа');
+  VALUES (8665006, 37032, 8665006, 8665000, 'АлиасСлоя', 'Демо.Расходы', 10, 0, 'Константа');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8662002, 8150000, 8662002, 8662001, '', 'МожноРедактироватьПоле', 8662025);
+  VALUES (8665002, 8150000, 8665002, 8665001, '', 'МожноРедактироватьПоле', 8665025);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8662003, 8240000, 8662003, 8662002, 8662026, 'Параметры', 'Слой', 0);
+  VALUES (8665003, 8240000, 8665003, 8665002, 8665026, 'Параметры', 'Слой', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8662004, 8240000, 8662004, 8662002, 8662027, 'Параметры', 'ИмяПоля', 0);
+  VALUES (8665004, 8240000, 8665004, 8665002, 8665027, 'Параметры', 'ИмяПоля', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8662005, 8240000, 8662005, 8662002, 8662028, 'Параметры', 'Результат', 1);
+  VALUES (8665005, 8240000, 8665005, 8665002, 8665028, 'Параметры', 'Результат', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
-  VALUES (8662030, 37032, 8662030, 8662000, 'БоковыеКартинки', '"БоковыеКартинки.Демо.ПоправкиСтрок"', 0, 1, 'Фабрика');
+  VALUES (8665030, 37032, 8665030, 8665000, 'БоковыеКартинки', '"БоковыеКартинки.Демо.ПоправкиСтрок"', 0, 1, 'Фабрика');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8662031, 8150000, 8662031, 8662030, 'Поправка', 'ПолучитьИндексКартинки', 8662020);
+  VALUES (8665031, 8150000, 8665031, 8665030, 'Поправка', 'ПолучитьИндексКартинки', 8665020);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8662032, 8240000, 8662032, 8662031, 8662021, 'Контейнер', 'Слой', 0);
+  VALUES (8665032, 8240000, 8665032, 8665031, 8665021, 'Контейнер', 'Слой', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8662033, 8240000, 8662033, 8662031, 8662022, 'Параметры', 'Индекс', 1);
+  VALUES (8665033, 8240000, 8665033, 8665031, 8665022, 'Параметры', 'Индекс', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8662034, 8240000, 8662034, 8662031, 8662023, 'Параметры', 'Хинт', 1);
+  VALUES (8665034, 8240000, 8665034, 8665031, 8665023, 'Параметры', 'Хинт', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
-  VALUES (8662040, 99000302, 8662040, 8662000, 8350001, 'ОткрытьСлой', 40, '8662040');
+  VALUES (8665040, 99000302, 8665040, 8665000, 8350001, 'ОткрытьСлой', 40, '8665040');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8662041, 99000303, 8662041, 8662040, 8350002, 'Контейнер', 'Слой', 0, '8662041');
+  VALUES (8665041, 99000303, 8665041, 8665040, 8350002, 'Контейнер', 'Слой', 0, '8665041');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8662042, 99000303, 8662042, 8662040, 8662029, 'Контейнер', 'ПараметрыСлоя', 0, '8662042');
+  VALUES (8665042, 99000303, 8665042, 8665040, 8665029, 'Контейнер', 'ПараметрыСлоя', 0, '8665042');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
-  VALUES (8662050, 99000302, 8662050, 8662000, 8350003, 'ДанныеВГрид', 30, '8662050');
+  VALUES (8665050, 99000302, 8665050, 8665000, 8350003, 'ДанныеВГрид', 30, '8665050');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8662051, 99000303, 8662051, 8662050, 8350004, 'Контейнер', 'Представление.grid', 0, '8662051');
+  VALUES (8665051, 99000303, 8665051, 8665050, 8350004, 'Контейнер', 'Представление.grid', 0, '8665051');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8662052, 99000303, 8662052, 8662050, 8350005, 'Контейнер', 'Слой', 0, '8662052');
+  VALUES (8665052, 99000303, 8665052, 8665050, 8350005, 'Контейнер', 'Слой', 0, '8665052');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
-  VALUES (8662060, 99000302, 8662060, 8662000, 8151100, 'КэшБоковыхКартинок', 8, '8662060');
+  VALUES (8665060, 99000302, 8665060, 8665000, 8151100, 'КэшБоковыхКартинок', 8, '8665060');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8662061, 99000303, 8662061, 8662060, 8151101, 'Контейнер', '', 0, '8662061');
+  VALUES (8665061, 99000303, 8665061, 8665060, 8151101, 'Контейнер', '', 0, '8665061');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8662062, 99000303, 8662062, 8662060, 8151102, 'Константа', 'КэшБоковыхКартинок', 0, '8662062');
+  VALUES (8665062, 99000303, 8665062, 8665060, 8151102, 'Константа', 'КэшБоковыхКартинок', 0, '8665062');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
-  VALUES (8662070, 99000302, 8662070, 8662000, 8151105, 'БоковыеКартинкиНаГрид', 7, '8662070');
+  VALUES (8665070, 99000302, 8665070, 8665000, 8151105, 'БоковыеКартинкиНаГрид', 7, '8665070');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8662071, 99000303, 8662071, 8662070, 8151106, 'Контейнер', 'БоковыеКартинки', 0, '8662071');
+  VALUES (8665071, 99000303, 8665071, 8665070, 8151106, 'Контейнер', 'БоковыеКартинки', 0, '8665071');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8662072, 99000303, 8662072, 8662070, 8151107, 'Контейнер', 'Представление.grid', 0, '8662072');
+  VALUES (8665072, 99000303, 8665072, 8665070, 8151107, 'Контейнер', 'Представление.grid', 0, '8665072');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8662073, 99000303, 8662073, 8662070, 8151108, 'Контейнер', 'КэшБоковыхКартинок', 0, '8662073');
+  VALUES (8665073, 99000303, 8665073, 8665070, 8151108, 'Контейнер', 'КэшБоковыхКартинок', 0, '8665073');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
-  VALUES (8662100, 37031, 8662100, 'Демо.ДанныеСборки', 8250004);
+  VALUES (8665100, 37031, 8665100, 'Демо.ДанныеСборки', 8250004);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
-  VALUES (8662101, 37032, 8662101, 8662100, 'Слой', '"%АлиасСлоя%"', 0, 0, 'Фабрика');
+  VALUES (8665101, 37032, 8665101, 8665100, 'Слой', '"%АлиасСлоя%"', 0, 0, 'Фабрика');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
-  VALUES (8662106, 37032, 8662106, 8662100, 'АлиасСлоя', 'Демо.Расходы', 10, 0, 'Константа');
+  VALUES (8665106, 37032, 8665106, 8665100, 'АлиасСлоя', 'Демо.Расходы', 10, 0, 'Константа');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8662102, 8150000, 8662102, 8662101, '', 'МожноРедактироватьПоле', 8662025);
+  VALUES (8665102, 8150000, 8665102, 8665101, '', 'МожноРедактироватьПоле', 8665025);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8662103, 8240000, 8662103, 8662102, 8662026, 'Параметры', 'Слой', 0);
+  VALUES (8665103, 8240000, 8665103, 8665102, 8665026, 'Параметры', 'Слой', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8662104, 8240000, 8662104, 8662102, 8662027, 'Параметры', 'ИмяПоля', 0);
+  VALUES (8665104, 8240000, 8665104, 8665102, 8665027, 'Параметры', 'ИмяПоля', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8662105, 8240000, 8662105, 8662102, 8662028, 'Параметры', 'Результат', 1);
+  VALUES (8665105, 8240000, 8665105, 8665102, 8665028, 'Параметры', 'Результат', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
-  VALUES (8662130, 37032, 8662130, 8662100, 'БоковыеКартинки', '"БоковыеКартинки.Демо.ПоправкиСтрок"', 0, 1, 'Фабрика');
+  VALUES (8665130, 37032, 8665130, 8665100, 'БоковыеКартинки', '"БоковыеКартинки.Демо.ПоправкиСтрок"', 0, 1, 'Фабрика');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8662131, 8150000, 8662131, 8662130, 'Поправка', 'ПолучитьИндексКартинки', 8662020);
+  VALUES (8665131, 8150000, 8665131, 8665130, 'Поправка', 'ПолучитьИндексКартинки', 8665020);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8662132, 8240000, 8662132, 8662131, 8662021, 'Контейнер', 'Слой', 0);
+  VALUES (8665132, 8240000, 8665132, 8665131, 8665021, 'Контейнер', 'Слой', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8662133, 8240000, 8662133, 8662131, 8662022, 'Параметры', 'Индекс', 1);
+  VALUES (8665133, 8240000, 8665133, 8665131, 8665022, 'Параметры', 'Индекс', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8662134, 8240000, 8662134, 8662131, 8662023, 'Параметры', 'Хинт', 1);
+  VALUES (8665134, 8240000, 8665134, 8665131, 8665023, 'Параметры', 'Хинт', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
-  VALUES (8662140, 99000302, 8662140, 8662100, 8350001, 'ОткрытьСлой', 40, '8662140');
+  VALUES (8665140, 99000302, 8665140, 8665100, 8350001, 'ОткрытьСлой', 40, '8665140');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8662141, 99000303, 8662141, 8662140, 8350002, 'Контейнер', 'Слой', 0, '8662141');
+  VALUES (8665141, 99000303, 8665141, 8665140, 8350002, 'Контейнер', 'Слой', 0, '8665141');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8662142, 99000303, 8662142, 8662140, 8662029, 'Контейнер', 'ПараметрыСлоя', 0, '8662142');
+  VALUES (8665142, 99000303, 8665142, 8665140, 8665029, 'Контейнер', 'ПараметрыСлоя', 0, '8665142');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
-  VALUES (8662150, 99000302, 8662150, 8662100, 8350003, 'ДанныеВГрид', 30, '8662150');
+  VALUES (8665150, 99000302, 8665150, 8665100, 8350003, 'ДанныеВГрид', 30, '8665150');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8662151, 99000303, 8662151, 8662150, 8350004, 'Контейнер', 'Представление.grid', 0, '8662151');
+  VALUES (8665151, 99000303, 8665151, 8665150, 8350004, 'Контейнер', 'Представление.grid', 0, '8665151');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8662152, 99000303, 8662152, 8662150, 8350005, 'Контейнер', 'Слой', 0, '8662152');
+  VALUES (8665152, 99000303, 8665152, 8665150, 8350005, 'Контейнер', 'Слой', 0, '8665152');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
-  VALUES (8662160, 99000302, 8662160, 8662100, 8151100, 'КэшБоковыхКартинок', 8, '8662160');
+  VALUES (8665160, 99000302, 8665160, 8665100, 8151100, 'КэшБоковыхКартинок', 8, '8665160');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8662161, 99000303, 8662161, 8662160, 8151101, 'Контейнер', '', 0, '8662161');
+  VALUES (8665161, 99000303, 8665161, 8665160, 8151101, 'Контейнер', '', 0, '8665161');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8662162, 99000303, 8662162, 8662160, 8151102, 'Константа', 'КэшБоковыхКартинок', 0, '8662162');
+  VALUES (8665162, 99000303, 8665162, 8665160, 8151102, 'Константа', 'КэшБоковыхКартинок', 0, '8665162');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
-  VALUES (8662170, 99000302, 8662170, 8662100, 8151105, 'БоковыеКартинкиНаГрид', 7, '8662170');
+  VALUES (8665170, 99000302, 8665170, 8665100, 8151105, 'БоковыеКартинкиНаГрид', 7, '8665170');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8662171, 99000303, 8662171, 8662170, 8151106, 'Контейнер', 'БоковыеКартинки', 0, '8662171');
+  VALUES (8665171, 99000303, 8665171, 8665170, 8151106, 'Контейнер', 'БоковыеКартинки', 0, '8665171');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8662172, 99000303, 8662172, 8662170, 8151107, 'Контейнер', 'Представление.grid', 0, '8662172');
+  VALUES (8665172, 99000303, 8665172, 8665170, 8151107, 'Контейнер', 'Представление.grid', 0, '8665172');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8662173, 99000303, 8662173, 8662170, 8151108, 'Контейнер', 'КэшБоковыхКартинок', 0, '8662173');
+  VALUES (8665173, 99000303, 8665173, 8665170, 8151108, 'Контейнер', 'КэшБоковыхКартинок', 0, '8665173');
 
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
