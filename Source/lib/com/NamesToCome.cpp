@@ -9,8 +9,6 @@ namespace vt {
 
 namespace {
 const bool kNamesToComeScriptModules = (SetPendingNamesTable({
-    {"uLocksImpl", "Vozadi.Locks", "TLocksImpl"},
-    {"uStatesImpl", "Vozadi.States", "TStatesImpl"},
     {"uOpsImpl", "Vozadi.Ops", "TOpsImpl"},
 }), true);
 }  // namespace
