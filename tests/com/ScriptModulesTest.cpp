@@ -21,6 +21,7 @@
 #include "lib/com/EncodingModule.h"
 #include "lib/com/LMInstallModule.h"
 #include "lib/com/LocksModule.h"
+#include "lib/com/OpsModule.h"
 #include "lib/com/StatesModule.h"
 #include "lib/com/LayersDataFlowModule.h"
 #include "lib/com/VersionsModule.h"
@@ -29,6 +30,7 @@
 #include "lib/dataaccess/MultiDb.h"
 #include "lib/dataaccess/VersionsHelper.h"
 #include "lib/foundation/VersionsDef.h"
+#include "lib/layer/LayersEntityManager.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/workflow/Locks.h"
 #include "lib/workflow/StateWorkflow.h"
@@ -73,6 +75,7 @@ void registerModules() {
     RegisterLMInstallModule();
     RegisterLocksModule();
     RegisterStatesModule();
+    RegisterOpsModule();
     RegisterLayerWPInstaller();
     return true;
   }();
@@ -343,6 +346,38 @@ method КонечноеСостояние 3 2050 -1 0
 method ПереходДоступен 4 1 -1 0
 )";
 
+const char* const kOps = R"(type  0 -1 -1
+method Операционность 1 1040 -1 0
+type ТипОперации 1010 1310723010 -1
+prop Код 1 1 0
+prop Наименование 2 3 0
+prop Обработчик 3 3 0
+prop Инкрементность 4 1 0
+prop Информационность 5 1 0
+type ПривязкаКСлоям 1020 1310723010 -1
+prop Код 1 1 -1
+prop ТипОперации 2 1 0
+prop АлиасСлоя 3 3 0
+prop АлиасХранилища 4 3 0
+prop Параметры 5 1310722021 -1
+type ПараметрыОперации 1030 1310723010 -1
+prop Имя 1 3 0
+prop Значение 2 3 0
+prop Привязка 3 1020 -1
+prop ТипОперации 4 1020 -1
+prop АлиасСлоя 5 3 -1
+type Операции 1040 -1 -1
+method СписокТиповОпераций 1 1050 -1 0
+method СписокПривязокКСлою 2 1050 -1 0
+method СписокПараметровОпераций 3 1050 -1 0
+type СписокСущностей 1050 1310722021 -1
+method ФильтрСущностей 1 2021 -1 257
+  Фильтр:3
+method НайтиСущность 2 3010 -1 514
+  СписокПолей:3
+  Значения:0
+)";
+
 TEST(ScriptModules, DeclarationsAndFactoriesAsRegistered) {
   struct Case {
     const char* name;
@@ -358,6 +393,7 @@ TEST(ScriptModules, DeclarationsAndFactoriesAsRegistered) {
       {"LMInstall", 35510, "{CF8AD50E-1629-42A0-A536-E4313C694805}", kLMInstall},
       {"Locks", 20003, "{5C857EDE-D14B-4608-9B56-E68C1A142F90}", kLocks},
       {"States", 20004, "{F5DDB08E-8FBD-4082-8588-5E90620D60E4}", kStates},
+      {"Ops", 39999, "{CB6C40B3-9E42-492D-A7C6-65FCE1BCFCD8}", kOps},
   };
   registerModules();
   for (const Case& c : cases) {
@@ -412,6 +448,8 @@ TEST(ScriptModules, MissingObjectsNameTypeAndMember) {
       {"Encoding", 1110, 3, "Кодировщик.КодироватьСтроку"},
       {"Locks", 1061, 13, "ДанныеБлокировки.УдалитьПоле"},
       {"States", 2060, 4, "ДействиеНаПереходСостояния.Выполнить"},
+      {"Ops", 1050, 2, "СписокСущностей.НайтиСущность"},
+      {"Ops", 1030, 5, "ПараметрыОперации.АлиасСлоя"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.names);
@@ -737,6 +775,29 @@ TEST(ScriptModules, StatesContextsErrorsAndRefusedArguments) {
   TContext none;
   none.self = docItf;
   EXPECT_FALSE(m->SetResult(none, 2, stDocument, 1));
+}
+
+// ---------------------------------------------------------------------------
+// Ops
+
+TEST(ScriptModules, OpsWithoutTheCustomizedManagerSaysSo) {
+  Ptr<IDravoModule> m = moduleNamed("Ops");
+  Ptr<IInterface> kept = ObjectFactory().GetObject(kLayersEntityManagerCustomizedName);
+  ObjectFactory().UnregisterObject(kLayersEntityManagerCustomizedName);
+  EXPECT_EQ(errorOf([&] { call(*m, 0, 1, {}); }),
+            "Операционность: не зарегистрирован менеджер сущностей \"LayersEntityManagerCustomized\"");
+  if (kept) ObjectFactory().RegisterObject(kLayersEntityManagerCustomizedName, kept);
+  // Ids of other types and of the list's CoreBase members are not served.
+  bool served = true;
+  call(*m, opEntityList, 101, {}, Ptr<IInterface>(Make<TArrayList>()), &served);
+  EXPECT_FALSE(served);
+  call(*m, opHelper, 4, {}, Ptr<IInterface>(Make<TArrayList>()), &served);
+  EXPECT_FALSE(served);
+  TContext c;
+  c.self = Ptr<IInterface>(Make<TArrayList>());
+  EXPECT_FALSE(m->SetResult(c, 5, opBindToLayer, 0));
+  EXPECT_FALSE(m->SetResult(c, 6, opOperationType, 0));
+  EXPECT_FALSE(m->SetResult(c, 1, opHelper, 0));
 }
 
 }  // namespace

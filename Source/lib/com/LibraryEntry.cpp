@@ -8,6 +8,7 @@
 #include "lib/com/LMInstallModule.h"
 #include "lib/com/LayersDataFlowModule.h"
 #include "lib/com/LocksModule.h"
+#include "lib/com/OpsModule.h"
 #include "lib/com/StatesModule.h"
 #include "lib/com/VersionsModule.h"
 #include "lib/com/ViewsModule.h"
@@ -32,12 +33,13 @@ void RegisterComClasses() {
   vt::vz::RegisterParamEventsHandlers();
   // The executors ask the modules in this order for the type of an object
   // that comes without a declared one: the version entities of "Versions"
-  // and the record documents of "States" (entities of CoreBase's kind with
-  // members of their own) before CoreBase.
+  // and the record documents of "States" and the operation records of "Ops"
+  // (entities of CoreBase's kind with members of their own) before CoreBase.
   vt::RegisterVersionsModule();
   vt::RegisterViewsModule();
   vt::RegisterLocksModule();
   vt::RegisterStatesModule();
+  vt::RegisterOpsModule();
   vt::RegisterCoreBaseModule();
   vt::RegisterLayersDataFlowModule();
   vt::RegisterEncodingModule();
