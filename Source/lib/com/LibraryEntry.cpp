@@ -5,6 +5,7 @@
 
 #include "lib/com/CoreBaseModule.h"
 #include "lib/com/EncodingModule.h"
+#include "lib/com/ImportModule.h"
 #include "lib/com/LMInstallModule.h"
 #include "lib/com/LayersDataFlowModule.h"
 #include "lib/com/LocksModule.h"
@@ -33,13 +34,15 @@ void RegisterComClasses() {
   vt::vz::RegisterParamEventsHandlers();
   // The executors ask the modules in this order for the type of an object
   // that comes without a declared one: the version entities of "Versions"
-  // and the record documents of "States" and the operation records of "Ops"
-  // (entities of CoreBase's kind with members of their own) before CoreBase.
+  // and the record documents, operation records and import definitions of
+  // "States", "Ops" and "Import" (entities of CoreBase's kind with members
+  // of their own) before CoreBase.
   vt::RegisterVersionsModule();
   vt::RegisterViewsModule();
   vt::RegisterLocksModule();
   vt::RegisterStatesModule();
   vt::RegisterOpsModule();
+  vt::RegisterImportModule();
   vt::RegisterCoreBaseModule();
   vt::RegisterLayersDataFlowModule();
   vt::RegisterEncodingModule();
