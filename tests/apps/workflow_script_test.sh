@@ -1,9 +1,11 @@
 #!/bin/sh
-# Scripts drive document workflows and locks through the modules States and
-# Locks: the demo macro makes the scheme "Демо.СогласованиеЗаявок" by name,
-# takes a request of the layer as a document and performs an action on it;
-# the new state is stored only with --save, and a later run reads it. A
-# lock schema made by a script holds the lock with its parts and attribute.
+# Scripts drive document workflows, locks and import schemes through the
+# modules States, Locks and Import: the demo macro makes the scheme
+# "Демо.СогласованиеЗаявок" by name, takes a request of the layer as a
+# document and performs an action on it; the new state is stored only with
+# --save, and a later run reads it. A lock schema made by a script holds the
+# lock with its parts and attribute. The import scheme "Импорт.Сметы" is
+# read with its parities, and a request through a denormalized entity.
 # Usage: workflow_script_test.sh VANTOR WORKDIR CONFIG
 set -u
 vantor=$1
@@ -48,4 +50,11 @@ expect "Блокировок = 1"
 expect "Поля = 1"
 expect "Запрет = Сумма, Детали"
 expect "Причина = демонстрация"
+
+out=$("$vantor" --db "$db" --config "$cfg" run-script '%root%\Сценарии\СхемаИмпорта' --layer Бюджет.Заявки \
+  --where Номер=З-002) || fail "the import macro exited $?"
+echo "$out"
+expect "Схема = Импорт.Сметы"
+expect "Соответствия = Импорт.Сметы.ВидыРасходов: НСИ.ВидыРасходов → НСИ.ВидыРасходов, полей 2; Импорт.Сметы.Заявки: Бюджет.Заявки → Бюджет.Заявки, полей 1"
+expect "Заявка = З-002"
 echo PASS

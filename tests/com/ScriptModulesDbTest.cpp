@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DravoTestSupport.h"
+#include "lib/com/ImportModule.h"
 #include "lib/com/LayersDataFlowModule.h"
 #include "lib/com/OpsModule.h"
 #include "lib/com/VersionsModule.h"
@@ -20,6 +21,7 @@
 #include "lib/foundation/LayerDataAccessItf.h"
 #include "lib/foundation/VersionsDef.h"
 #include "lib/foundation/EntityItf.h"
+#include "lib/foundation/ImportItf.h"
 #include "lib/layer/LayersEntityManager.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/modifications/ModificationEntityAdapters.h"
@@ -529,6 +531,40 @@ TEST_F(ScriptModulesDbTest, OpsListsFindsReadsAndAssignsOperationRecords) {
   ASSERT_TRUE(plain);
   Ptr<IEntity> stored;
   EXPECT_FALSE(plain->FindEntity("Ключ", {Variant(std::string("Демо.Расширение"))}, stored));
+}
+
+// The demo's import scheme through "Import".
+TEST_F(ScriptModulesDbTest, ImportSchemesAndParitiesByName) {
+  RegisterImportModule();
+  Ptr<IDravoModule> imp = Query<IDravoModule>(ClassRegistry().CreateObject("Vozadi.Import"));
+  ASSERT_TRUE(imp);
+  const Ptr<IInterface> helper = call(*imp, 0, 1, {}).AsInterface();
+  EXPECT_TRUE(call(*imp, imHelper, 3, {text("Нет такой схемы")}, helper).IsNull());
+  EXPECT_TRUE(call(*imp, imHelper, 5, {text("Нет такого соответствия")}, helper).IsNull());
+  const Variant scheme = call(*imp, imHelper, 3, {text("Импорт.Сметы")}, helper);
+  ASSERT_TRUE(scheme.IsInterface());
+  EXPECT_EQ(call(*imp, imScheme, 2, {}, scheme.AsInterface()).AsString(), "Импорт.Сметы");
+  Ptr<IList> schemes = Query<IList>(call(*imp, imHelper, 2, {}, helper).AsInterface());
+  ASSERT_TRUE(schemes);
+  EXPECT_EQ(schemes->Count(), 1);
+  const Variant parity = call(*imp, imHelper, 5, {text("Импорт.Сметы.Заявки")}, helper);
+  ASSERT_TRUE(parity.IsInterface());
+  // "Имя" is the document parity's; "ИД" is passed on as "Соответствие".
+  bool served = false;
+  EXPECT_EQ(call(*imp, imDocsParity, 10, {}, parity.AsInterface(), &served).AsString(), "Импорт.Сметы.Заявки");
+  EXPECT_TRUE(served);
+  EXPECT_EQ(call(*imp, imDocsParity, 20, {}, parity.AsInterface()).AsString(), "Бюджет.Заявки");
+  const Variant id = call(*imp, imDocsParity, 1, {}, parity.AsInterface(), &served);
+  EXPECT_TRUE(served);
+  EXPECT_EQ(id.AsInt(), Query<IParityDef>(parity.AsInterface())->Get_ID());
+  call(*imp, imDocsParity, 5, {}, parity.AsInterface(), &served);
+  EXPECT_FALSE(served);
+  Ptr<IList> fields = Query<IList>(call(*imp, imParity, 6, {}, parity.AsInterface()).AsInterface());
+  ASSERT_TRUE(fields);
+  ASSERT_GT(fields->Count(), 0);
+  const Ptr<IInterface> field = fields->Get(0).AsInterface();
+  EXPECT_EQ(Query<IDravoObjectTypes>(Ptr<IInterface>(imp))->DravoTypeOf(field.get()), imFieldsMapping);
+  EXPECT_EQ(call(*imp, imFieldsMapping, 2, {}, field).AsInt(), id.AsInt());
 }
 
 }  // namespace

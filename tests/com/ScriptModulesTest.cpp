@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "DravoTestSupport.h"
 #include "lib/com/CoreBaseModule.h"
 #include "lib/com/EncodingModule.h"
+#include "lib/com/ImportModule.h"
 #include "lib/com/LMInstallModule.h"
 #include "lib/com/LocksModule.h"
 #include "lib/com/OpsModule.h"
@@ -76,6 +78,7 @@ void registerModules() {
     RegisterLocksModule();
     RegisterStatesModule();
     RegisterOpsModule();
+    RegisterImportModule();
     RegisterLayerWPInstaller();
     return true;
   }();
@@ -378,6 +381,60 @@ method НайтиСущность 2 3010 -1 514
   Значения:0
 )";
 
+const char* const kImport = R"(type  0 -1 -1
+method Импорт 1 1211 -1 0
+type ДенормализованнаяСущность 1210 3010 -1
+method ДобавитьСущность 1 0 -1 514
+  ИмяДетализации:3
+  Слой:4
+type Импорт 1211 -1 -1
+method СоздатьДенормализованнуюСущность 1 1210 -1 0
+method СхемыИмпорта 2 2021 -1 0
+method СхемаПоИмени 3 1212 -1 257
+  ИмяСхемы:3
+method СоответствияДокументов 4 2021 -1 0
+method СоответствиеПоИмени 5 1215 -1 257
+  ИмяСоответствия:3
+type СхемаИмпорта 1212 -1 -1
+prop ИД 1 1 -1
+prop Имя 2 3 -1
+prop Соответствия 3 2021 -1
+prop СоответствияВСхеме 4 2021 -1
+type СоответствиеВСхеме 1213 -1 -1
+prop ИД 1 1 -1
+prop ИДСоответствия 2 1 -1
+prop ИмяСоответствия 3 3 -1
+prop МожноОбновлять 4 1 -1
+prop МожноВставлять 5 1 -1
+prop Порядок 6 1 -1
+prop Соответствие 7 1215 -1
+type Соответствие 1214 -1 -1
+prop ИД 1 1 -1
+prop МожноОбновлять 2 1 -1
+prop МожноВставлять 3 1 -1
+prop ФильтрИсточника 4 3 -1
+prop СоответствияПолей 6 2021 -1
+prop ПодчиненныеСоответствия 7 2021 -1
+prop ПодлюченияОбработчиков 8 2021 -1
+prop ЗаглавноеСоответствие 9 1214 -1
+type СоответствиеДокументов 1215 1214 -1
+prop Имя 10 3 -1
+prop АлиасПриемника 20 3 -1
+prop АлиасИсточника 30 3 -1
+type СоответствиеОбластейДокументов 1216 1214 -1
+prop ИДЗаголовка 10 1 -1
+prop ПутьВПриемнике 20 3 -1
+prop ПутьВИсточнике 30 3 -1
+prop ЗаменительИсточника 40 3 -1
+prop ФильтрИсточника 50 3 -1
+type СоответствиеПолей 1217 -1 -1
+prop ИД 1 1 -1
+prop ИДСоответствия 2 1 -1
+prop ПолеПриемника 3 3 -1
+prop Значение 4 3 -1
+prop Ключ 5 1 -1
+)";
+
 TEST(ScriptModules, DeclarationsAndFactoriesAsRegistered) {
   struct Case {
     const char* name;
@@ -394,6 +451,7 @@ TEST(ScriptModules, DeclarationsAndFactoriesAsRegistered) {
       {"Locks", 20003, "{5C857EDE-D14B-4608-9B56-E68C1A142F90}", kLocks},
       {"States", 20004, "{F5DDB08E-8FBD-4082-8588-5E90620D60E4}", kStates},
       {"Ops", 39999, "{CB6C40B3-9E42-492D-A7C6-65FCE1BCFCD8}", kOps},
+      {"Import", 20011, "{E16929FF-683F-4643-835C-07E359F138BF}", kImport},
   };
   registerModules();
   for (const Case& c : cases) {
@@ -450,6 +508,7 @@ TEST(ScriptModules, MissingObjectsNameTypeAndMember) {
       {"States", 2060, 4, "ДействиеНаПереходСостояния.Выполнить"},
       {"Ops", 1050, 2, "СписокСущностей.НайтиСущность"},
       {"Ops", 1030, 5, "ПараметрыОперации.АлиасСлоя"},
+      {"Import", 1216, 40, "СоответствиеОбластейДокументов.ЗаменительИсточника"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.names);
@@ -798,6 +857,61 @@ TEST(ScriptModules, OpsWithoutTheCustomizedManagerSaysSo) {
   EXPECT_FALSE(m->SetResult(c, 5, opBindToLayer, 0));
   EXPECT_FALSE(m->SetResult(c, 6, opOperationType, 0));
   EXPECT_FALSE(m->SetResult(c, 1, opHelper, 0));
+}
+
+// ---------------------------------------------------------------------------
+// Import
+
+struct TPlainEntityScriptModulesTest : TBaseObject, virtual IEntity {
+  std::map<std::string, Variant> values;
+  Variant Get_AttributeValue(const std::string& n) override { return values.count(n) ? values[n] : Variant::Null(); }
+  void Set_AttributeValue(const std::string& n, const Variant& v) override { values[n] = v; }
+  Ptr<IInterface> Get_Metadata() override { return nullptr; }
+  bool IsNull(const std::string& n) override { return !values.count(n) || values[n].IsClear(); }
+  bool HasAttribute(const std::string& n) override { return values.count(n) > 0; }
+  TRecordBuffer GetRecordBuffer() override { return -1; }
+};
+
+TEST(ScriptModules, DenormalizedEntityPaths) {
+  Ptr<IDravoModule> m = moduleNamed("Import");
+  const Ptr<IInterface> helper = call(*m, 0, 1, {}).AsInterface();
+  const Ptr<IInterface> made = call(*m, imHelper, 1, {}, helper).AsInterface();
+  auto* e = dynamic_cast<TDenormalizedEntity*>(made.get());
+  ASSERT_TRUE(e);
+  auto first = Make<TPlainEntityScriptModulesTest>(), second = Make<TPlainEntityScriptModulesTest>();
+  auto dotted = Make<TPlainEntityScriptModulesTest>(), bare = Make<TPlainEntityScriptModulesTest>();
+  first->values["Номер"] = Variant(std::string("первый"));
+  second->values["Номер"] = Variant(std::string("второй"));
+  dotted->values["C"] = Variant(3);
+  bare->values["Сумма"] = Variant(10);
+  e->AppendEntity("Заявка", first);
+  e->AppendEntity("Заявка", second);  // replaces the first
+  e->AppendEntity("A.B", dotted);
+  e->AppendEntity("", bare);
+  EXPECT_EQ(e->Get_AttributeValue("Заявка.Номер").AsString(), "второй");
+  EXPECT_EQ(e->Get_AttributeValue("A.B.C").AsInt(), 3);
+  EXPECT_EQ(e->Get_AttributeValue("Сумма").AsInt(), 10);
+  e->Set_AttributeValue("Заявка.Сумма", Variant(5));
+  EXPECT_EQ(second->values["Сумма"].AsInt(), 5);
+  EXPECT_TRUE(first->values.count("Сумма") == 0);
+  EXPECT_TRUE(e->HasAttribute("Заявка.Нет"));  // the attribute itself is not checked
+  for (const char* path : {".Номер", "Заявка.", "Нет.Номер", "A.C", "."}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(e->HasAttribute(path));
+    EXPECT_EQ(errorOf([&] { e->Get_AttributeValue(path); }),
+              std::string("TDenormalizedEntity.Get_AttributeValue: Не удалось получить значение атрибута ") + path);
+    EXPECT_NE(errorOf([&] { e->IsNull(path); }).find("Не удалось получить значение атрибута"), std::string::npos);
+  }
+  EXPECT_NE(errorOf([&] { e->Get_Metadata(); }), "(no error)");
+  // The entity's other members are CoreBase's "Сущность".
+  EXPECT_EQ(Query<IDravoObjectTypes>(Ptr<IInterface>(m))->DravoTypeOf(made.get()), imDenormalizedEntity);
+  bool served = false;
+  call(*m, imDenormalizedEntity, 77, {}, made, &served);
+  EXPECT_FALSE(served);
+  // "ДобавитьСущность" with something that is no layer.
+  EXPECT_NE(errorOf([&] { call(*m, imDenormalizedEntity, 1, {textScriptModulesTest("Х"), Variant(made)}, made); })
+                .find("ILayer"),
+            std::string::npos);
 }
 
 }  // namespace
