@@ -834,6 +834,33 @@ TEST(ScriptModules, StatesContextsErrorsAndRefusedArguments) {
   TContext none;
   none.self = docItf;
   EXPECT_FALSE(m->SetResult(none, 2, stDocument, 1));
+
+  // "Выполнить" hands a list to the action; anything else is refused before
+  // the action runs.
+  struct TCountingAction : TBaseObject, virtual IAction {
+    int made = 0, documents = 0;
+    std::string GetName() override { return "Отправить"; }
+    std::string GetPictureName() override { return ""; }
+    void MakeMultiple(IList* list) override { ++made, documents = list->Count(); }
+    bool CheckMultiple(IList*) override { return true; }
+    Ptr<IList> GetAvailableJumps() override { return Make<TArrayList>(); }
+    Ptr<IList> GetJumps() override { return Make<TArrayList>(); }
+    std::string GetDescription() override { return ""; }
+  };
+  auto action = Make<TCountingAction>();
+  const Ptr<IInterface> actionItf(static_cast<IAction*>(action.get()));
+  EXPECT_EQ(Query<IDravoObjectTypes>(Ptr<IInterface>(m))->DravoTypeOf(actionItf.get()), stAction);
+  for (const Variant& wrong : {Variant(docItf), textScriptModulesTest("З-001"), Variant()}) {
+    const std::string e = errorOf([&] { call(*m, stAction, 4, {wrong}, actionItf); });
+    EXPECT_NE(e.find("IList"), std::string::npos) << e;
+  }
+  EXPECT_EQ(action->made, 0);
+  auto documents = Make<TArrayList>();
+  documents->Add(Variant(docItf));
+  call(*m, stAction, 4, {Variant(Ptr<IInterface>(documents))}, actionItf);
+  EXPECT_EQ(action->made, 1);
+  EXPECT_EQ(action->documents, 1);
+  EXPECT_EQ(call(*m, stAction, 1, {}, actionItf).AsString(), "Отправить");
 }
 
 // ---------------------------------------------------------------------------
