@@ -6950,6 +6950,145 @@ UPDATE LayerData SET NaturalKey = '1' WHERE ID = 1;
 UPDATE LayerData SET NaturalKey = '2' WHERE ID = 2;
 UPDATE LayerData SET NaturalKey = '3' WHERE ID = 3;
 
+/* The amendment editor "Демо.ИсправленияКДанным" (and "Демо.ДанныеСборки",
+   the same grid for the data of one version build): the view of the request
+   lines with its grid over the layer the screen is given ("Слой"), or made
+   from "АлиасСлоя" ("Демо.Расходы" when none is given) and opened with
+   "ПараметрыСлоя". The side-picture schema
+   "Демо.ПоправкиСтрок" marks amendment rows with pictures 5, 6 and 7 of the
+   collection "Демо" through "Платформа.Поправки.ПолучениеИндексаКартинкиПоправки";
+   the layer's "МожноРедактироватьПоле" is answered by
+   "Платформа.Поправки.ЗапретРедактированияКлючевыхПолей". Identifiers
+   8665000-8665199. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8665010, 37046, 8665010, 'Демо.ПоправкиСтрок');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8665011, 37049, 8665011, 'Поправка', 10, 8665010);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8665012, 8150000, 8665012, 8665011, '', 'ПолучитьКоллекциюКартинок', 8151072);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8665013, 8240000, 8665013, 8665012, 8151073, 'Константа', '%root%\Ресурсы\Наборы картинок\Демо', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8665014, 8240000, 8665014, 8665012, 8151074, 'Параметры', 'Результат', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8665020, 99000300, 8665020, 'Платформа.Поправки.ПолучениеИндексаКартинкиПоправки', 0, 0, '8665020');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8665021, 99000301, 8665021, 8665020, 'Слой', 'Object', 0, 1, '8665021');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8665022, 99000301, 8665022, 8665020, 'Индекс', 'Integer', 1, 0, '8665022');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8665023, 99000301, 8665023, 8665020, 'Хинт', 'String', 1, 0, '8665023');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8665025, 99000300, 8665025, 'Платформа.Поправки.ЗапретРедактированияКлючевыхПолей', 0, 0, '8665025');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8665026, 99000301, 8665026, 8665025, 'Слой', 'Object', 0, 1, '8665026');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8665027, 99000301, 8665027, 8665025, 'ИмяПоля', 'String', 0, 1, '8665027');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8665028, 99000301, 8665028, 8665025, 'Результат', 'Boolean', 1, 0, '8665028');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8665029, 99000301, 8665029, 8350001, 'Параметры', 'Object', 0, 0, '8665029');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8665000, 37031, 8665000, 'Демо.ИсправленияКДанным', 8250004);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8665001, 37032, 8665001, 8665000, 'Слой', '"%АлиасСлоя%"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8665006, 37032, 8665006, 8665000, 'АлиасСлоя', 'Демо.Расходы', 10, 0, 'Константа');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8665002, 8150000, 8665002, 8665001, '', 'МожноРедактироватьПоле', 8665025);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8665003, 8240000, 8665003, 8665002, 8665026, 'Параметры', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8665004, 8240000, 8665004, 8665002, 8665027, 'Параметры', 'ИмяПоля', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8665005, 8240000, 8665005, 8665002, 8665028, 'Параметры', 'Результат', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8665030, 37032, 8665030, 8665000, 'БоковыеКартинки', '"БоковыеКартинки.Демо.ПоправкиСтрок"', 0, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8665031, 8150000, 8665031, 8665030, 'Поправка', 'ПолучитьИндексКартинки', 8665020);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8665032, 8240000, 8665032, 8665031, 8665021, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8665033, 8240000, 8665033, 8665031, 8665022, 'Параметры', 'Индекс', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8665034, 8240000, 8665034, 8665031, 8665023, 'Параметры', 'Хинт', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8665040, 99000302, 8665040, 8665000, 8350001, 'ОткрытьСлой', 40, '8665040');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8665041, 99000303, 8665041, 8665040, 8350002, 'Контейнер', 'Слой', 0, '8665041');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8665042, 99000303, 8665042, 8665040, 8665029, 'Контейнер', 'ПараметрыСлоя', 0, '8665042');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8665050, 99000302, 8665050, 8665000, 8350003, 'ДанныеВГрид', 30, '8665050');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8665051, 99000303, 8665051, 8665050, 8350004, 'Контейнер', 'Представление.grid', 0, '8665051');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8665052, 99000303, 8665052, 8665050, 8350005, 'Контейнер', 'Слой', 0, '8665052');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8665060, 99000302, 8665060, 8665000, 8151100, 'КэшБоковыхКартинок', 8, '8665060');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8665061, 99000303, 8665061, 8665060, 8151101, 'Контейнер', '', 0, '8665061');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8665062, 99000303, 8665062, 8665060, 8151102, 'Константа', 'КэшБоковыхКартинок', 0, '8665062');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8665070, 99000302, 8665070, 8665000, 8151105, 'БоковыеКартинкиНаГрид', 7, '8665070');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8665071, 99000303, 8665071, 8665070, 8151106, 'Контейнер', 'БоковыеКартинки', 0, '8665071');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8665072, 99000303, 8665072, 8665070, 8151107, 'Контейнер', 'Представление.grid', 0, '8665072');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8665073, 99000303, 8665073, 8665070, 8151108, 'Контейнер', 'КэшБоковыхКартинок', 0, '8665073');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8665100, 37031, 8665100, 'Демо.ДанныеСборки', 8250004);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8665101, 37032, 8665101, 8665100, 'Слой', '"%АлиасСлоя%"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8665106, 37032, 8665106, 8665100, 'АлиасСлоя', 'Демо.Расходы', 10, 0, 'Константа');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8665102, 8150000, 8665102, 8665101, '', 'МожноРедактироватьПоле', 8665025);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8665103, 8240000, 8665103, 8665102, 8665026, 'Параметры', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8665104, 8240000, 8665104, 8665102, 8665027, 'Параметры', 'ИмяПоля', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8665105, 8240000, 8665105, 8665102, 8665028, 'Параметры', 'Результат', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8665130, 37032, 8665130, 8665100, 'БоковыеКартинки', '"БоковыеКартинки.Демо.ПоправкиСтрок"', 0, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8665131, 8150000, 8665131, 8665130, 'Поправка', 'ПолучитьИндексКартинки', 8665020);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8665132, 8240000, 8665132, 8665131, 8665021, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8665133, 8240000, 8665133, 8665131, 8665022, 'Параметры', 'Индекс', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8665134, 8240000, 8665134, 8665131, 8665023, 'Параметры', 'Хинт', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8665140, 99000302, 8665140, 8665100, 8350001, 'ОткрытьСлой', 40, '8665140');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8665141, 99000303, 8665141, 8665140, 8350002, 'Контейнер', 'Слой', 0, '8665141');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8665142, 99000303, 8665142, 8665140, 8665029, 'Контейнер', 'ПараметрыСлоя', 0, '8665142');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8665150, 99000302, 8665150, 8665100, 8350003, 'ДанныеВГрид', 30, '8665150');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8665151, 99000303, 8665151, 8665150, 8350004, 'Контейнер', 'Представление.grid', 0, '8665151');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8665152, 99000303, 8665152, 8665150, 8350005, 'Контейнер', 'Слой', 0, '8665152');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8665160, 99000302, 8665160, 8665100, 8151100, 'КэшБоковыхКартинок', 8, '8665160');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8665161, 99000303, 8665161, 8665160, 8151101, 'Контейнер', '', 0, '8665161');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8665162, 99000303, 8665162, 8665160, 8151102, 'Константа', 'КэшБоковыхКартинок', 0, '8665162');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8665170, 99000302, 8665170, 8665100, 8151105, 'БоковыеКартинкиНаГрид', 7, '8665170');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8665171, 99000303, 8665171, 8665170, 8151106, 'Контейнер', 'БоковыеКартинки', 0, '8665171');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8665172, 99000303, 8665172, 8665170, 8151107, 'Контейнер', 'Представление.grid', 0, '8665172');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8665173, 99000303, 8665173, 8665170, 8151108, 'Контейнер', 'КэшБоковыхКартинок', 0, '8665173');
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;

@@ -55,7 +55,6 @@ ULocks|Платформа.Блокировки.ПодготовкаСлоя|TAft
 uTruncBalanceTable|РеестрПоправок.ТаблицаБалансировкиПоправок.ОперацияПлюсМинус|TPlusMinusOperController
 uStateControllers|Платформа.Состояния.СозданиеДокумента|TNewRecordController
 uNormativeReferenceInfo|НСИ.Заявки.ПередатьОграничениеПоВерсии|TSendLayerVersionToDetailLayer
-uLocksImpl|Vozadi.Locks|TLocksImpl
 EOF
 # Units in the order the layers manager runs them; a unit another routine
 # calls comes after them.

@@ -65,18 +65,12 @@ class LayerRegisterTest : public layertest::TDemoManagerCase {
   static void SetUpTestSuite() { template_ = dbtest::CreateDemoDatabase("register"); }
   static void TearDownTestSuite() { std::filesystem::remove(template_); }
   void SetUp() override {
-    path_ = template_ + "." + std::to_string(++counter_) + ".fdb";
-    std::filesystem::copy_file(template_, path_, std::filesystem::copy_options::overwrite_existing);
     user_ = "sidorova";  // the imports read both requests
-    Start(path_, VANTOR_DEMO_CONFIG, [] {
+    Start(OwnCopy(template_), VANTOR_DEMO_CONFIG, [] {
       RegisterConditionConstructor();
       InstallLayerSaveAccess();
       InstallSaveBuilders();
     });
-  }
-  void TearDown() override {
-    TDemoManagerCase::TearDown();
-    std::filesystem::remove(path_);
   }
   Ptr<ILayer> Create(const std::string& name) { return Layer(name); }
   Ptr<TLayer_Register> Register() {
@@ -122,8 +116,6 @@ class LayerRegisterTest : public layertest::TDemoManagerCase {
   }
 
   static inline std::string template_;
-  static inline int counter_ = 0;
-  std::string path_;
 };
 
 TEST_F(LayerRegisterTest, TheFactoryMakesARegisterByItsAliasWithTheLayerFace) {

@@ -11,14 +11,20 @@
 #include <vector>
 
 #include "DravoTestSupport.h"
+#include "lib/com/ImportModule.h"
 #include "lib/com/LayersDataFlowModule.h"
+#include "lib/com/OpsModule.h"
 #include "lib/com/VersionsModule.h"
 #include "lib/dataaccess/LayerSaveAccess.h"
 #include "lib/dataaccess/LayersManagerDataAccess.h"
 #include "lib/dataaccess/VersionsHelper.h"
 #include "lib/foundation/LayerDataAccessItf.h"
 #include "lib/foundation/VersionsDef.h"
+#include "lib/foundation/EntityItf.h"
+#include "lib/foundation/ImportItf.h"
+#include "lib/layer/LayersEntityManager.h"
 #include "lib/layer/LayersManager.h"
+#include "lib/modifications/ModificationEntityAdapters.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/automation/HostAdapters.h"
 #include "platform/core/Exceptions.h"
@@ -446,6 +452,119 @@ TEST_F(ScriptModulesDbTest, TheHostQueryManagerLocksInItsConnectionsTransaction)
   ole->SetUpdateError(true);
   ole->EndUpdates();
   ole->Finalize();
+}
+
+// The operation metadata through "Ops" over the customized entity manager.
+TEST_F(ScriptModulesDbTest, OpsListsFindsReadsAndAssignsOperationRecords) {
+  RegisterOpsModule();
+  Ptr<IDravoModule> ops = Query<IDravoModule>(ClassRegistry().CreateObject("Vozadi.Ops"));
+  ASSERT_TRUE(ops);
+  auto obj = [](const Variant& v) { return v.IsInterface() ? v.AsInterface() : nullptr; };
+  // Two helpers, one manager.
+  const Ptr<IInterface> h1 = obj(call(*ops, 0, 1, {})), h2 = obj(call(*ops, 0, 1, {}));
+  ASSERT_TRUE(h1 && h2);
+  EXPECT_NE(h1.get(), h2.get());
+  EXPECT_EQ(Query<IOpsHelper>(h1)->EntityManager().get(), Query<IOpsHelper>(h2)->EntityManager().get());
+  EXPECT_EQ(Query<IOpsHelper>(h1)->EntityManager().get(),
+            ObjectFactory().GetObjectAs<ILayersEntityManager>(kLayersEntityManagerCustomizedName).get());
+
+  auto* typer = dynamic_cast<IDravoObjectTypes*>(ops.get());
+  const Ptr<IInterface> types = obj(call(*ops, opHelper, 1, {}, h1));
+  const Ptr<IInterface> binds = obj(call(*ops, opHelper, 2, {}, h1));
+  const Ptr<IInterface> params = obj(call(*ops, opHelper, 3, {}, h1));
+  ASSERT_TRUE(types && binds && params);
+  for (const auto& l : {types, binds, params}) EXPECT_EQ(typer->DravoTypeOf(l.get()), opEntityList);
+  ASSERT_GT(Query<IList>(types)->Count(), 0);
+
+  // A type found by its code, read property by property.
+  const Ptr<IInterface> first = Query<IList>(types)->Get(0).AsInterface();
+  EXPECT_EQ(typer->DravoTypeOf(first.get()), opOperationType);
+  const int code = call(*ops, opOperationType, 1, {}, first).AsInt();
+  const Variant found = call(*ops, opEntityList, 2, {Variant(std::string("Код")), Variant(code)}, types);
+  ASSERT_TRUE(found.IsInterface());
+  EXPECT_EQ(call(*ops, opOperationType, 2, {}, found.AsInterface()).AsString(),
+            call(*ops, opOperationType, 2, {}, first).AsString());
+  // No match: Unassigned, not Null.
+  const Variant none = call(*ops, opEntityList, 2, {Variant(std::string("Код")), Variant(-5)}, types);
+  EXPECT_TRUE(none.IsEmpty()) << none.AsString();
+  const Ptr<IList> filtered =
+      Query<IList>(obj(call(*ops, opEntityList, 1, {Variant("Код=" + std::to_string(code))}, types)));
+  ASSERT_TRUE(filtered);
+  EXPECT_EQ(filtered->Count(), 1);
+  // Ids of "Список" and "Коллекция" are left to CoreBase.
+  bool served = true;
+  call(*ops, opEntityList, 11, {}, types, &served);
+  EXPECT_FALSE(served);
+
+  // A binding: its parameters; "Код", declared read-only, is still written.
+  const Ptr<IInterface> bind = Query<IList>(binds)->Get(0).AsInterface();
+  EXPECT_EQ(typer->DravoTypeOf(bind.get()), opBindToLayer);
+  const Ptr<IList> bindParams = Query<IList>(obj(call(*ops, opBindToLayer, 5, {}, bind)));
+  ASSERT_TRUE(bindParams);
+  for (int i = 0; i < bindParams->Count(); ++i)
+    EXPECT_EQ(call(*ops, opBindParams, 3, {}, bindParams->Get(i).AsInterface()).AsInt(),
+              call(*ops, opBindToLayer, 1, {}, bind).AsInt());
+  EXPECT_TRUE(assign(*ops, opBindToLayer, 1, Variant(987), bind));
+  EXPECT_EQ(call(*ops, opBindToLayer, 1, {}, bind).AsInt(), 987);
+  EXPECT_TRUE(assign(*ops, opBindToLayer, 3, Variant(std::string("Демо.Другой")), bind));
+  EXPECT_EQ(call(*ops, opBindToLayer, 3, {}, bind).AsString(), "Демо.Другой");
+  EXPECT_FALSE(assign(*ops, opBindToLayer, 5, Variant(), bind));
+  const Ptr<IInterface> param = Query<IList>(params)->Get(0).AsInterface();
+  EXPECT_TRUE(assign(*ops, opBindParams, 2, Variant(std::string("Сумма")), param));
+  EXPECT_EQ(call(*ops, opBindParams, 2, {}, param).AsString(), "Сумма");
+  EXPECT_TRUE(assign(*ops, opBindParams, 5, Variant(std::string("Демо.Х")), param));
+  EXPECT_EQ(call(*ops, opBindParams, 5, {}, param).AsString(), "Демо.Х");
+  // A record of another kind is refused.
+  EXPECT_NE(errorOfScriptModulesDbTest([&] { call(*ops, opBindParams, 1, {}, bind); }).find("параметра операции"),
+            std::string::npos);
+
+  // The customized manager lays the system-data extensions onto what it opens.
+  Ptr<ILayerEntityListEx> props = Query<IOpsHelper>(h1)->EntityManager()->GetEntities("Платформа.Свойства");
+  ASSERT_TRUE(props);
+  Ptr<IEntity> added;
+  EXPECT_TRUE(props->FindEntity("Ключ", {Variant(std::string("Демо.Расширение"))}, added));
+  ASSERT_TRUE(added);
+  EXPECT_EQ(added->Get_AttributeValue("Значение").AsString(), "Строка добавлена расширением");
+  // The plain manager reads the rows as they are stored.
+  Ptr<ILayerEntityListEx> plain =
+      ObjectFactory().GetObjectAs<ILayersEntityManager>(kLayersEntityManagerName)->GetEntities("Платформа.Свойства");
+  ASSERT_TRUE(plain);
+  Ptr<IEntity> stored;
+  EXPECT_FALSE(plain->FindEntity("Ключ", {Variant(std::string("Демо.Расширение"))}, stored));
+}
+
+// The demo's import scheme through "Import".
+TEST_F(ScriptModulesDbTest, ImportSchemesAndParitiesByName) {
+  RegisterImportModule();
+  Ptr<IDravoModule> imp = Query<IDravoModule>(ClassRegistry().CreateObject("Vozadi.Import"));
+  ASSERT_TRUE(imp);
+  const Ptr<IInterface> helper = call(*imp, 0, 1, {}).AsInterface();
+  EXPECT_TRUE(call(*imp, imHelper, 3, {text("Нет такой схемы")}, helper).IsNull());
+  EXPECT_TRUE(call(*imp, imHelper, 5, {text("Нет такого соответствия")}, helper).IsNull());
+  const Variant scheme = call(*imp, imHelper, 3, {text("Импорт.Сметы")}, helper);
+  ASSERT_TRUE(scheme.IsInterface());
+  EXPECT_EQ(call(*imp, imScheme, 2, {}, scheme.AsInterface()).AsString(), "Импорт.Сметы");
+  Ptr<IList> schemes = Query<IList>(call(*imp, imHelper, 2, {}, helper).AsInterface());
+  ASSERT_TRUE(schemes);
+  EXPECT_EQ(schemes->Count(), 1);
+  const Variant parity = call(*imp, imHelper, 5, {text("Импорт.Сметы.Заявки")}, helper);
+  ASSERT_TRUE(parity.IsInterface());
+  // "Имя" is the document parity's; "ИД" is passed on as "Соответствие".
+  bool served = false;
+  EXPECT_EQ(call(*imp, imDocsParity, 10, {}, parity.AsInterface(), &served).AsString(), "Импорт.Сметы.Заявки");
+  EXPECT_TRUE(served);
+  EXPECT_EQ(call(*imp, imDocsParity, 20, {}, parity.AsInterface()).AsString(), "Бюджет.Заявки");
+  const Variant id = call(*imp, imDocsParity, 1, {}, parity.AsInterface(), &served);
+  EXPECT_TRUE(served);
+  EXPECT_EQ(id.AsInt(), Query<IParityDef>(parity.AsInterface())->Get_ID());
+  call(*imp, imDocsParity, 5, {}, parity.AsInterface(), &served);
+  EXPECT_FALSE(served);
+  Ptr<IList> fields = Query<IList>(call(*imp, imParity, 6, {}, parity.AsInterface()).AsInterface());
+  ASSERT_TRUE(fields);
+  ASSERT_GT(fields->Count(), 0);
+  const Ptr<IInterface> field = fields->Get(0).AsInterface();
+  EXPECT_EQ(Query<IDravoObjectTypes>(Ptr<IInterface>(imp))->DravoTypeOf(field.get()), imFieldsMapping);
+  EXPECT_EQ(call(*imp, imFieldsMapping, 2, {}, field).AsInt(), id.AsInt());
 }
 
 }  // namespace

@@ -71,18 +71,11 @@ class FormulaRecordFixedLineDbTest : public layertest::TDemoManagerCase {
   static void SetUpTestSuite() { template_ = dbtest::CreateDemoDatabase("formula-record-fixed"); }
   static void TearDownTestSuite() { std::filesystem::remove(template_); }
   void SetUp() override {
-    // Every test works on its own copy: some save.
-    path_ = template_ + "." + std::to_string(++counter_) + ".fdb";
-    std::filesystem::copy_file(template_, path_, std::filesystem::copy_options::overwrite_existing);
-    Start(path_, VANTOR_DEMO_CONFIG, [] {
+    Start(OwnCopy(template_), VANTOR_DEMO_CONFIG, [] {
       RegisterConditionConstructor();
       InstallLayerSaveAccess();
       InstallSaveBuilders();
     });
-  }
-  void TearDown() override {
-    TDemoManagerCase::TearDown();
-    std::filesystem::remove(path_);
   }
   void Exec(const std::string& sql) {
     auto qm = manager_->GetQueryManager();
@@ -110,8 +103,6 @@ class FormulaRecordFixedLineDbTest : public layertest::TDemoManagerCase {
   std::int64_t UserId() { return project_->RightInfo()->UserID(); }
 
   static inline std::string template_;
-  static inline int counter_ = 0;
-  std::string path_;
 };
 
 // ---- formulas over layers ------------------------------------------------------------

@@ -73,9 +73,7 @@ class AmendmentRegisterDbTest : public layertest::TDemoManagerCase {
   static void SetUpTestSuite() { template_ = dbtest::CreateDemoDatabase("amendment-register"); }
   static void TearDownTestSuite() { std::filesystem::remove(template_); }
   void SetUp() override {
-    path_ = template_ + "." + std::to_string(++counter_) + ".fdb";
-    std::filesystem::copy_file(template_, path_, std::filesystem::copy_options::overwrite_existing);
-    Start(path_, VANTOR_DEMO_CONFIG, [] {
+    Start(OwnCopy(template_), VANTOR_DEMO_CONFIG, [] {
       RegisterConditionConstructor();
       InstallLayerSaveAccess();
       InstallSaveBuilders();
@@ -85,7 +83,6 @@ class AmendmentRegisterDbTest : public layertest::TDemoManagerCase {
     SetLogSink({});
     ForceLayerLogLevel(-1);
     TDemoManagerCase::TearDown();
-    std::filesystem::remove(path_);
   }
   void Exec(const std::string& sql) {
     auto qm = manager_->GetQueryManager();
@@ -106,8 +103,6 @@ class AmendmentRegisterDbTest : public layertest::TDemoManagerCase {
   }
 
   static inline std::string template_;
-  static inline int counter_ = 0;
-  std::string path_;
 };
 
 TEST_F(AmendmentRegisterDbTest, UnitsRegisterTheirNamesAndListTheOperationControllersToCome) {

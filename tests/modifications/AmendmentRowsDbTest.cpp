@@ -62,17 +62,11 @@ class AmendmentRowsDbTest : public layertest::TDemoManagerCase {
   static void SetUpTestSuite() { template_ = dbtest::CreateDemoDatabase("amendment-rows"); }
   static void TearDownTestSuite() { std::filesystem::remove(template_); }
   void SetUp() override {
-    path_ = template_ + "." + std::to_string(++counter_) + ".fdb";
-    std::filesystem::copy_file(template_, path_, std::filesystem::copy_options::overwrite_existing);
-    Start(path_, VANTOR_DEMO_CONFIG, [] {
+    Start(OwnCopy(template_), VANTOR_DEMO_CONFIG, [] {
       RegisterConditionConstructor();
       InstallLayerSaveAccess();
       InstallSaveBuilders();
     });
-  }
-  void TearDown() override {
-    TDemoManagerCase::TearDown();
-    std::filesystem::remove(path_);
   }
   void Exec(const std::string& sql) {
     auto qm = manager_->GetQueryManager();
@@ -142,13 +136,11 @@ class AmendmentRowsDbTest : public layertest::TDemoManagerCase {
   std::int64_t UserId() { return project_->RightInfo()->UserID(); }
 
   static inline std::string template_;
-  static inline int counter_ = 0;
-  std::string path_;
 };
 
 // ---- registration and reading ---------------------------------------------------
 
-TEST_F(AmendmentRowsDbTest, UnitRegistersItsNamesWiresLayerDataLayersAndListsTheRest) {
+TEST_F(AmendmentRowsDbTest, UnitRegistersItsNamesAndWiresLayerDataLayers) {
   for (const char* name : {kApplyInsertedName, kApplyModifiedName, kApplyDeletedName, kSaveModificationName})
     EXPECT_TRUE(ControllerRegistered(name)) << name;
   EXPECT_TRUE(GetLayerHandlerRoutine("ConnectModificationSystemToLayer"));
@@ -159,9 +151,7 @@ TEST_F(AmendmentRowsDbTest, UnitRegistersItsNamesWiresLayerDataLayersAndListsThe
   std::vector<std::string> pending;
   for (const TPendingName& n : PendingNames())
     if (n.Unit == kModificationHelpersUnit) pending.push_back(n.Name);
-  ASSERT_EQ(pending.size(), 6u);
-  EXPECT_EQ(pending.front(), "РеестрПоправок.Документы.РедактироватьПоправкиВМодальномОкне");
-  EXPECT_EQ(pending.back(), "Платформа.Поправки.ПолучениеИндексаКартинкиПоправки");
+  EXPECT_TRUE(pending.empty());
 }
 
 // The handlers of one class connected to an event of the layer.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "lib/dataaccess/LayersManagerDataAccess.h"
@@ -49,6 +50,16 @@ class TDemoManagerCase : public ::testing::Test {
     DropManager();
     project_ = nullptr;
     LayersManagerHooks() = hooks_;
+    if (!ownCopy_.empty()) std::filesystem::remove(ownCopy_);
+    ownCopy_.clear();
+  }
+  // A copy of the suite's database for this case alone, removed when the
+  // case ends: a case that saves leaves the others their data.
+  std::string OwnCopy(const std::string& suiteDatabase) {
+    static int copies = 0;
+    ownCopy_ = suiteDatabase + "." + std::to_string(++copies) + ".fdb";
+    std::filesystem::copy_file(suiteDatabase, ownCopy_, std::filesystem::copy_options::overwrite_existing);
+    return ownCopy_;
   }
   Ptr<ILayer> Layer(const std::string& alias) {
     Ptr<ILayer> layer;
@@ -64,6 +75,7 @@ class TDemoManagerCase : public ::testing::Test {
   TLayersManagerHooks hooks_;
   Ptr<IProject> project_;
   Ptr<TLayersManager> manager_;
+  std::string ownCopy_;
 };
 
 }  // namespace vt::layertest

@@ -5,8 +5,12 @@
 
 #include "lib/com/CoreBaseModule.h"
 #include "lib/com/EncodingModule.h"
+#include "lib/com/ImportModule.h"
 #include "lib/com/LMInstallModule.h"
 #include "lib/com/LayersDataFlowModule.h"
+#include "lib/com/LocksModule.h"
+#include "lib/com/OpsModule.h"
+#include "lib/com/StatesModule.h"
 #include "lib/com/VersionsModule.h"
 #include "lib/com/ViewsModule.h"
 
@@ -30,9 +34,15 @@ void RegisterComClasses() {
   vt::vz::RegisterParamEventsHandlers();
   // The executors ask the modules in this order for the type of an object
   // that comes without a declared one: the version entities of "Versions"
-  // (entities of CoreBase's kind with members of their own) before CoreBase.
+  // and the record documents, operation records and import definitions of
+  // "States", "Ops" and "Import" (entities of CoreBase's kind with members
+  // of their own) before CoreBase.
   vt::RegisterVersionsModule();
   vt::RegisterViewsModule();
+  vt::RegisterLocksModule();
+  vt::RegisterStatesModule();
+  vt::RegisterOpsModule();
+  vt::RegisterImportModule();
   vt::RegisterCoreBaseModule();
   vt::RegisterLayersDataFlowModule();
   vt::RegisterEncodingModule();

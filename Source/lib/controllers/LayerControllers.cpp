@@ -7,6 +7,7 @@
 #include "lib/controllers/FixedLineControllers.h"
 #include "lib/controllers/HandbookControllers.h"
 #include "lib/controllers/JoinedLayersControllers.h"
+#include "lib/controllers/LayerExtensionControllers.h"
 #include "lib/controllers/LayerDependencyControllers.h"
 #include "lib/controllers/LayerFilterController.h"
 #include "lib/controllers/LayerFormulaControllers.h"
@@ -126,7 +127,7 @@ const std::vector<TLayerControllerRow>& LayerControllerTable() {
        &New<TLayerDescriptionBuildQueryController>, A},
       {kSortLayersByDependenciesController, "TLayerSortByDependencyController", S,
        &New<TLayerSortByDependencyController>, A},
-      {kApplyExtensionsController, "TApplyExtensionsToLayerController", S, nullptr, A},
+      {kApplyExtensionsController, "TApplyExtensionsToLayerController", S, &New<TApplyExtensionsToLayerController>, A},
       {kAddLayerToJoinedController, "TAddLayerToJoinedController", S, &New<TAddLayerToJoinedController>, A},
       {kRemoveLayerFromJoinedController, "TRemoveLayerFromJoinedController", S, &New<TRemoveLayerFromJoinedController>,
        A},

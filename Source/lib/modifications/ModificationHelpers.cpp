@@ -119,41 +119,24 @@ void ConnectModificationSystemToLayer(ILayer& layer) {
 // ---------------------------------------------------------------------------
 // Registration
 
-namespace {
-
-// The names of the unit whose classes come with the amendment editor, its
-// edit rules and markers; `info --pending` lists them until then.
-const TPendingNameRow kModificationHelpersToCome[] = {
-    {kModificationHelpersUnit, "РеестрПоправок.Документы.РедактироватьПоправкиВМодальномОкне", "TModificationShowEditor"},
-    {kModificationHelpersUnit, "РеестрПоправок.Документы.ПоказатьДанныеВМодальномОкне", "TModificationShowResult"},
-    {kModificationHelpersUnit, "РеестрПоправок.Документы.СоздатьИнтерфейсКакДетализацию", "TModificationCreateItfAsDetail"},
-    {kModificationHelpersUnit, "Платформа.Поправки.ЗапретРедактированияКлючевыхПолей", "TModificationCanModifyField"},
-    {kModificationHelpersUnit, "Платформа.Поправки.ПроверитьУникальностьКлючей", "TModificationCheckUniqueKeys"},
-    {kModificationHelpersUnit, "Платформа.Поправки.ПолучениеИндексаКартинкиПоправки", "TGetImageIndexForModification"},
-};
-
-}  // namespace
-
 void InitModule_uModificationHelpers() {
   RegisterController(kApplyInsertedName, Make<TApplyInsertedByKeysController>());
   RegisterController(kApplyModifiedName, Make<TApplyModifiedByKeysController>());
   RegisterController(kApplyDeletedName, Make<TApplyDeletedByKeysController>());
   RegisterController(kSaveModificationName, Make<TSaveModificationController>());
+  RegisterController(kCanModifyKeyFieldsName, Make<TModificationCanModifyField>());
+  RegisterController(kCheckUniqueKeysName, Make<TModificationCheckUniqueKeys>());
+  RegisterController(kModificationImageIndexName, Make<TGetImageIndexForModification>());
+  RegisterController(kShowModificationEditorName, Make<TModificationShowEditor>());
+  RegisterController(kShowModificationResultName, Make<TModificationShowResult>());
+  RegisterController(kCreateResultAsDetailName, Make<TModificationCreateItfAsDetail>());
   SetLayerHandlerRoutine("ConnectModificationSystemToLayer",
                          [](ILayer& layer) { ConnectModificationSystemToLayer(layer); });
 }
 
 namespace {
 const bool kRoutineSetModificationHelpers =
-    (SetModuleInitRoutine(kModificationHelpersUnit, &InitModule_uModificationHelpers),
-     SetPendingNamesSource(kModificationHelpersUnit,
-                           [] {
-                             std::vector<TPendingName> r;
-                             for (const TPendingNameRow& row : kModificationHelpersToCome)
-                               r.push_back({row.Unit, row.Name, row.ClassName});
-                             return r;
-                           }),
-     true);
+    (SetModuleInitRoutine(kModificationHelpersUnit, &InitModule_uModificationHelpers), true);
 }  // namespace
 
 }  // namespace vt

@@ -175,6 +175,82 @@ class TApplyDeletedByKeysController : public TApplyModificationBaseController {
   const char* ClassName() const override { return "TApplyDeletedByKeysController"; }
 };
 
+// ---- edit rules and row markers ---------------------------------------------
+
+inline constexpr const char* kCanModifyKeyFieldsName = "Платформа.Поправки.ЗапретРедактированияКлючевыхПолей";
+inline constexpr const char* kCheckUniqueKeysName = "Платформа.Поправки.ПроверитьУникальностьКлючей";
+inline constexpr const char* kModificationImageIndexName = "Платформа.Поправки.ПолучениеИндексаКартинкиПоправки";
+inline constexpr const char* kDuplicateKeysMessage = "Запись с такими ключевыми полми уже существует.";
+
+// "Платформа.Поправки.ЗапретРедактированияКлючевыхПолей" ("Слой",
+// "ИмяПоля" -> "Результат"): on base rows and modified copies only summed
+// fields (role 2) may be edited; on a row inserted by an operation every
+// field but "LayerVersion"; on a deletion marker nothing. A field the
+// layer's description lacks may not be edited.
+class TModificationCanModifyField : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
+// "Платформа.Поправки.ПроверитьУникальностьКлючей" ("Слой"): a row inserted
+// by an operation (or a deletion marker being taken back) may not carry the
+// keys of an existing base row; raises kDuplicateKeysMessage when it does.
+// The keys reach the query as bound values.
+class TModificationCheckUniqueKeys : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
+// "Платформа.Поправки.ПолучениеИндексаКартинкиПоправки" ("Слой" -> "Индекс",
+// "Хинт"): the picture of the current row by its amendment kind (1 -> 5
+// "Запись была изменена", 2 -> 6 "Запись была добавлена", 3 -> 7 "Запись
+// была удалена"); base rows and datasets without "UpdateStatus" get nothing.
+class TGetImageIndexForModification : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
+// ---- the amendment editor and result screens ---------------------------------
+
+inline constexpr const char* kShowModificationEditorName = "РеестрПоправок.Документы.РедактироватьПоправкиВМодальномОкне";
+inline constexpr const char* kShowModificationResultName = "РеестрПоправок.Документы.ПоказатьДанныеВМодальномОкне";
+inline constexpr const char* kCreateResultAsDetailName = "РеестрПоправок.Документы.СоздатьИнтерфейсКакДетализацию";
+// The caption of the modal screens.
+inline constexpr const char* kModificationScreenCaption = "Исправления к данным";
+
+// The editor of one change group's amendments: a user interface by name
+// ("Интерфейс"), given "АлиасСлоя" and "ПараметрыСлоя" (a context with
+// the version "НомерВерсии", none for -1, and "ИДГруппыИзменений"), shown
+// modally and finalized.
+class TModificationShowEditor : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
+// Not registered: makes the user interface "ИмяИнтерфейса" over the data of
+// the version build "Сборка"; the interface gets every entry of the bag plus
+// "ПараметрыСлоя" (a context holding "$Version.Сборка") and is left under
+// "Интерфейс".
+class TModificationCreateItfForResult : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
+// The result interface shown modally and finalized in any case; it stays
+// under "Интерфейс".
+class TModificationShowResult : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
+// The result interface as the content of a detail tab: built only for the
+// tab asked for ("ИДДетализации" = "ТребуемыйИД") while it is open and the
+// alias is given; otherwise "Интерфейс" is Null.
+class TModificationCreateItfAsDetail : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
 // Registers the controllers of the unit and the per-layer wiring.
 void InitModule_uModificationHelpers();
 

@@ -1,0 +1,60 @@
+#!/bin/sh
+# Scripts drive document workflows, locks and import schemes through the
+# modules States, Locks and Import: the demo macro makes the scheme
+# "Демо.СогласованиеЗаявок" by name, takes a request of the layer as a
+# document and performs an action on it; the new state is stored only with
+# --save, and a later run reads it. A lock schema made by a script holds the
+# lock with its parts and attribute. The import scheme "Импорт.Сметы" is
+# read with its parities, and a request through a denormalized entity.
+# Usage: workflow_script_test.sh VANTOR WORKDIR CONFIG
+set -u
+vantor=$1
+dir=$2
+db="$dir/workflow-script-test-$$.fdb"
+mkdir -p "$dir"
+rm -f "$db"
+trap 'rm -f "$db" "${db%.fdb}.second.fdb"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+cfg=$3
+send="Отправить на рассмотрение"
+
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
+approve() {
+  "$vantor" --db "$db" --config "$cfg" run-script '%root%\Сценарии\Согласование' "$@" \
+    --layer Бюджет.Заявки --where Номер=З-001
+}
+expect() { echo "$out" | grep -q "^$1$" || fail "missing: $1"; }
+
+# Without --save the action moves the request in memory only.
+out=$(approve "Действие=$send") || fail "the action exited $?"
+echo "$out"
+expect "Схема = Демо.СогласованиеЗаявок"
+expect "Было = -"
+expect "Стало = На рассмотрении"
+
+# With --save the new state is stored; a later run reads it.
+out=$(approve "Действие=$send" --save) || fail "the saved action exited $?"
+expect "Было = -"
+expect "Стало = На рассмотрении"
+out=$(approve) || fail "the reading run exited $?"
+echo "$out"
+expect "Было = На рассмотрении"
+expect "Стало = На рассмотрении"
+
+# A lock schema made by a script.
+out=$("$vantor" --db "$db" --config "$cfg" run-script '%root%\Сценарии\Блокировки' Порядок=3 Поле=Сумма Путь=Детали) ||
+  fail "the lock macro exited $?"
+echo "$out"
+expect "Блокировок = 1"
+expect "Поля = 1"
+expect "Запрет = Сумма, Детали"
+expect "Причина = демонстрация"
+
+out=$("$vantor" --db "$db" --config "$cfg" run-script '%root%\Сценарии\СхемаИмпорта' --layer Бюджет.Заявки \
+  --where Номер=З-002) || fail "the import macro exited $?"
+echo "$out"
+expect "Схема = Импорт.Сметы"
+expect "Соответствия = Импорт.Сметы.ВидыРасходов: НСИ.ВидыРасходов → НСИ.ВидыРасходов, полей 2; Импорт.Сметы.Заявки: Бюджет.Заявки → Бюджет.Заявки, полей 1"
+expect "Заявка = З-002"
+echo PASS
