@@ -138,11 +138,13 @@ class SpLayerDbTest : public ::testing::Test {
     config.Database = dbtest::SettingsFor(path_);
     config.UserLogin = "ivanov";
     project_ = OpenDatabaseProject(config);
-    ObjectFactory().RegisterObject(kUserAndGroupsManagerName,
-                                   Ptr<IInterface>(static_cast<IUserAndGroupsManager*>(Make<TOneUserSpLayerDbTest>().get())));
     ScriptedDialogs()->Reset();
     DialogPicks::Clear();
     Attach(project_, true);
+    // After the manager's start: a workflow unit linked into the program
+    // registers the users of the database under the same name.
+    ObjectFactory().RegisterObject(kUserAndGroupsManagerName,
+                                   Ptr<IInterface>(static_cast<IUserAndGroupsManager*>(Make<TOneUserSpLayerDbTest>().get())));
   }
   void TearDown() override {
     Detach();
