@@ -66,7 +66,9 @@ cat "$dir/writer-$$-c"
 [ $rc -eq 1 ] || fail "a writer held beyond its lock timeout exited $rc"
 grep -q "^vantor: запись ждёт строк, занятых другой транзакцией (не дольше 2 с)" "$dir/writer-$$-c" ||
   fail "the writer did not say that it waits"
-grep -q "^vantor: запись занята другой программой (SYSDBA[^)]*) и не освободилась за 2 с: $db$" "$dir/writer-$$-c" ||
+# The holder is named when the engine's monitoring tables show it to this
+# connection; the rest of the line always stands.
+grep -Eq "^vantor: запись занята другой программой( \(SYSDBA[^)]*\))? и не освободилась за 2 с: $db$" "$dir/writer-$$-c" ||
   fail "the writer did not say that the row stayed locked"
 out=$("$vantor" --db "$db" open НСИ.ВидыРасходов) || fail "open exited $?"
 [ "$out" = "$before" ] || fail "the writer that gave up changed the layer: $out"
