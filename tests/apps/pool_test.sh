@@ -78,6 +78,7 @@ echo "$out"
 [ $rc -eq 1 ] || fail "a save held beyond the lock timeout exited $rc"
 echo "$out" | grep -q "^vantor: запись ждёт строк, занятых другой транзакцией (не дольше 2 с): .*pool-renamed-$$.second.fdb$" ||
   fail "the pool's connection did not take the lock timeout: $out"
-echo "$out" | grep -q "запись занята другой программой (SYSDBA.*) и не освободилась за 2 с" ||
+# The holder is named when the monitoring tables show it to this connection.
+echo "$out" | grep -Eq "запись занята другой программой( \(SYSDBA[^)]*\))? и не освободилась за 2 с" ||
   fail "no locked-row message: $out"
 echo "PASS"
