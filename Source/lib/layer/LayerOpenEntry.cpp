@@ -36,6 +36,15 @@
 
 namespace vt {
 namespace {
+// An engine error for the host: its own words, without the place it arose.
+int CopyBareEntryError(char* error, int errorSize, const EBaseException& e) {
+  return CopyEntryError(error, errorSize, e.BareMessage().empty() ? std::string(e.what()) : e.BareMessage());
+}
+}  // namespace
+}  // namespace vt
+
+namespace vt {
+namespace {
 
 // A value given as text in the type of the layer's field.
 Variant TypedValue(TField& field, const std::string& text) {
@@ -782,7 +791,7 @@ VT_EXPORT int VtLayerEditRecords(void* project, int edition, const char* alias, 
     if (changed) *changed = count;
     return 0;
   } catch (const EBaseException& e) {
-    return CopyEntryError(error, errorSize, e.BareMessage().empty() ? std::string(e.what()) : e.BareMessage());
+    return CopyBareEntryError(error, errorSize, e);
   } catch (const std::exception& e) {
     return CopyEntryError(error, errorSize, e.what());
   }
@@ -803,7 +812,7 @@ VT_EXPORT int VtLayerDeleteRecords(void* project, int edition, const char* alias
     if (deleted) *deleted = count;
     return 0;
   } catch (const EBaseException& e) {
-    return CopyEntryError(error, errorSize, e.BareMessage().empty() ? std::string(e.what()) : e.BareMessage());
+    return CopyBareEntryError(error, errorSize, e);
   } catch (const std::exception& e) {
     return CopyEntryError(error, errorSize, e.what());
   }
@@ -823,7 +832,7 @@ VT_EXPORT int VtLayerAppendRecord(void* project, int edition, const char* alias,
     if (newId) *newId = id;
     return 0;
   } catch (const EBaseException& e) {
-    return CopyEntryError(error, errorSize, e.BareMessage().empty() ? std::string(e.what()) : e.BareMessage());
+    return CopyBareEntryError(error, errorSize, e);
   } catch (const std::exception& e) {
     return CopyEntryError(error, errorSize, e.what());
   }
@@ -952,7 +961,7 @@ VT_EXPORT int VtLayerEditAmendments(void* project, int edition, const char* alia
     if (changed) *changed = count;
     return 0;
   } catch (const EBaseException& e) {
-    return CopyEntryError(error, errorSize, e.BareMessage().empty() ? std::string(e.what()) : e.BareMessage());
+    return CopyBareEntryError(error, errorSize, e);
   } catch (const std::exception& e) {
     return CopyEntryError(error, errorSize, e.what());
   }
@@ -974,7 +983,7 @@ VT_EXPORT int VtLayerDeleteAmendments(void* project, int edition, const char* al
     if (deleted) *deleted = count;
     return 0;
   } catch (const EBaseException& e) {
-    return CopyEntryError(error, errorSize, e.BareMessage().empty() ? std::string(e.what()) : e.BareMessage());
+    return CopyBareEntryError(error, errorSize, e);
   } catch (const std::exception& e) {
     return CopyEntryError(error, errorSize, e.what());
   }
@@ -995,7 +1004,7 @@ VT_EXPORT int VtLayerAppendAmendment(void* project, int edition, const char* ali
     if (newId) *newId = id;
     return 0;
   } catch (const EBaseException& e) {
-    return CopyEntryError(error, errorSize, e.BareMessage().empty() ? std::string(e.what()) : e.BareMessage());
+    return CopyBareEntryError(error, errorSize, e);
   } catch (const std::exception& e) {
     return CopyEntryError(error, errorSize, e.what());
   }
