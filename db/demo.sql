@@ -7089,6 +7089,35 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8665173, 99000303, 8665173, 8665170, 8151108, 'Контейнер', 'КэшБоковыхКартинок', 0, '8665173');
 
+/* Amendment rows of "Демо.Расходы" keep their keys apart from the base
+   rows: the bind "Демо.Поправки.АспектКСлою", an aspect of the layer's
+   layers-handbook record (in the two workplace editions, which register
+   the amendment controllers), connects
+   "Платформа.Поправки.ПроверитьУникальностьКлючей" to the layer's
+   "ДоПринятияИзменений", so that a row added under an operation whose keys
+   a base row already has is refused on every road that posts it.
+   Identifiers 8665200-8665229. */
+INSERT INTO LayerData (ID, LayerRef, StrField20, StrField21)
+  VALUES (8665200, 99000103, 'Расходы', 'Демо.Расходы');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8665201, 8150020, 8665201, 'Демо.Поправки.СвязьСоСлоем');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8665202, 8150040, 8665202, 8665201, 'Объект');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8665203, 37038, 8665203, 8665201, 'Демо.Поправки.АспектКСлою', 'Проверка ключей строк поправок');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8665204, 99000300, 8665204, 'Платформа.Поправки.ПроверитьУникальностьКлючей', 0, 0, '8665204');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8665205, 99000301, 8665205, 8665204, 'Слой', 'Object', 0, 1, '8665205');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8665206, 8150000, 8665206, 8665203, 'Объект', 'ДоПринятияИзменений', 8665204);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8665207, 8240000, 8665207, 8665206, 8665205, 'Параметры', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField01, IntField03, IntField04)
+  VALUES (8665208, 37035, 8665208, 8665200, 8665203, 'ТипСистемы=Толвар', 0, 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField01, IntField03, IntField04)
+  VALUES (8665209, 37035, 8665209, 8665200, 8665203, 'ТипСистемы=Кельв', 0, 1);
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;

@@ -67,7 +67,10 @@ Options:
                     (repeatable, once per name; --where gives only the
                     "$Layer." values of fields; a rights parameter such as
                     "$FacialAccRights.Disable" is refused); a register alias
-                    takes "$Register.Dim.X", "$Register.Date.From" and the like
+                    takes "$Register.Dim.X", "$Register.Date.From" and the
+                    like; "ИДГруппыИзменений=N" lays the rows of the
+                    operation N on the base rows as the layer is formed
+                    (printed with UpdateStatus and UpdateGroupIndex)
   --raw             the stored rows only (with --where and --ctx only)
   --version N       that data version
   --assembly CODE   the version in the assembly; --only-assembly: only the
@@ -241,6 +244,10 @@ Options:
                     layers. A screen that needs --layer or --config and
                     lacks it says so (exit 2)
   --layer ALIAS     the layer the screen gets (--where F=V ...: its rows)
+  --ctx NAME=VALUE  put VALUE into the context of a user interface's
+                    --layer under NAME, as open's --ctx does (an amendment
+                    editor's "ИДГруппыИзменений=N" lays the rows of the
+                    operation N on the base rows)
   --answer A[,A...] the answers of the questions and dialogs it shows
 
 Built-in screens over a layer:

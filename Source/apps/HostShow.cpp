@@ -745,6 +745,18 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   // with the user handler opens it.
   const bool userHandbook = SameText(name, "user-handbook");
   if (userHandbook && !OptionsFit(o, name, "a built-in form", false)) return 2;
+  // --ctx goes into the context of the layer a user interface gets.
+  if (!o.ctx.empty() && o.layer.empty()) {
+    std::cerr << "vantor: show takes --ctx only with --layer ALIAS (the context of the layer a user interface "
+                 "gets)\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  if (!o.ctx.empty() && (builtIn || layerEditor || docLinks || layerView || layerSums || recordLinks || handbook ||
+                         bkStructure || organisations || fieldHandbook || userHandbook)) {
+    std::cerr << "vantor: show " << name << " is a built-in form and takes no --ctx (only a user interface's layer "
+              << "does)\nTry 'vantor --help'.\n";
+    return 2;
+  }
   const bool offscreen = o.tree || !o.png.empty();
   if (offscreen) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   if (!ScreensAllowed()) {
@@ -979,9 +991,10 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     THostFrameScope frame(project, name, !offscreen);
     ctx.frame = &frame;
     WhereArgs w(o);
+    WhereArgs c(o.ctx);
     int urc = showUi(
         static_cast<void*>(project.get()), o.edition, name.c_str(), o.layer.c_str(), w.fields.data(), w.values.data(),
-        w.Count(),
+        w.Count(), c.fields.data(), c.values.data(), c.Count(),
         [](void* control, const char*, void* context) -> int {
           auto* c = static_cast<ShowContext*>(context);
           try {
@@ -1030,6 +1043,12 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   } else if (!o.layer.empty()) {
     std::cerr << "vantor: the Vantor library has no user interface entry point\n";
     return 1;
+  }
+  if (!o.ctx.empty()) {
+    project = nullptr;
+    std::cerr << "vantor: show " << name << " is no user interface and takes no --ctx"
+              << (uiError.empty() ? "" : " (" + OneLineMessage(uiError) + ")") << "\nTry 'vantor --help'.\n";
+    return 2;
   }
   if (auto showWizard = reinterpret_cast<VtShowWizardFn>(dlsym(vantorHandle, "VtShowWizard"))) {
     // A wizard is shown modally from its first step; --tree and --png show

@@ -746,7 +746,7 @@ const char* UnusedOption(const vt::host::HostOptions& o, const std::string& comm
       {"--record-link", !o.recordLink.empty(), "edit"},
       {"--type", o.typeGiven, "edit register"},
       {"--flags", o.linkFlags != 0, "edit show"},
-      {"--ctx", !o.ctx.empty(), "open"},
+      {"--ctx", !o.ctx.empty(), "open show"},
       {"--raw", o.raw, "open"},
       {"--record-links", o.recordLinks, "open"},
       {"--deref", o.deref, "open"},

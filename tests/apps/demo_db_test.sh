@@ -20,6 +20,20 @@ nlayers=$(echo "$out" | sed -n "s|^demo database created: $db (\([0-9][0-9]*\) l
 [ "$nlayers" -ge 57 ] || fail "too few demo layers: $nlayers"
 size=$(wc -c < "$db")
 
+# The second store holds the system data of the amendment register (the
+# layer descriptions, operation types, element types and settings), none of
+# the demo's amendments.
+second=$(isql-fb -q -ch UTF8 -user SYSDBA "${db%.fdb}.second.fdb" <<'SQL' || fail "isql on the second store exited $?"
+SET HEADING OFF;
+SELECT 'described', COUNT(*) FROM Vozadi WHERE Alias STARTING WITH 'РеестрПоправок.' OR Alias STARTING WITH 'Платформа.Поправки.' OR Alias STARTING WITH 'Закон.ТекстыДокументов.';
+SELECT 'types', COUNT(*) FROM LayerData WHERE LayerRef = 8664500;
+SELECT 'amendments', COUNT(*) FROM LayerData WHERE LayerRef IN (8664100, 8664200, 8664300, 8664400, 8664600, 8664700);
+SQL
+)
+for line in "described +10" "types +3" "amendments +0"; do
+  echo "$second" | grep -Eq "^${line} *$" || fail "second store: missing $line in: $second"
+done
+
 out=$("$vantor" --db "$db" --user ivanov info) || fail "info exited $?"
 echo "$out"
 expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
@@ -34,7 +48,7 @@ expect "^  1110 +Бюджет\.Заявки\.Строки +Строки бюдж
 expect "^  99000020 +Платформа\.СвязиЗаписей +Связи записей +LayerData +7 +5$"
 expect "^  99000010 +Платформа\.Свойства +Свойства платформы +LayerData +2 +3$"
 # The controller descriptions with the demo script controllers and their outputs.
-expect "^  99000301 +Платформа\.Контроллеры\.ОписаниеПараметров +Описание параметров контроллеров +LayerData +7 +293$"
+expect "^  99000301 +Платформа\.Контроллеры\.ОписаниеПараметров +Описание параметров контроллеров +LayerData +7 +294$"
 expect "^properties: 3$"
 expect "^  Системные\.Версии\.ИспользоватьНовуюВерсионность = да$"
 expect "^  Установка\.Название = Демонстрационная база$"

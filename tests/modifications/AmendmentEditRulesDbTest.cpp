@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "lib/dataaccess/LayerSaveAccess.h"
 #include "lib/dataaccess/LayerVersions.h"
@@ -84,9 +85,26 @@ class AmendmentEditRulesDbTest : public layertest::TDemoManagerCase {
     layertest::SetAny(data.FieldByName("Раздел"), Variant(section));
     layertest::SetAny(data.FieldByName("Статья"), Variant(article));
     layertest::SetAny(data.FieldByName("Сумма"), Variant(10.0));
-    layertest::SetAny(data.FieldByName(kUpdateStatusField), Variant(status));
-    layertest::SetAny(data.FieldByName(kUpdateGroupIndexField), Variant(8661101));
+    if (status != 0) {
+      layertest::SetAny(data.FieldByName(kUpdateStatusField), Variant(status));
+      layertest::SetAny(data.FieldByName(kUpdateGroupIndexField), Variant(8661101));
+    }
     data.Post();
+  }
+  // The rows of the layer opened (with its data forming) in a context, as
+  // "section.article sum status", in the layer's order.
+  std::vector<std::string> FormedRows(Ptr<ILayer>& layer, const Ptr<IVariables>& ctx) {
+    layer = Layer(kEditRulesLayer);
+    layer->Open(ctx, true);
+    std::vector<std::string> out;
+    TStaticSet& d = *layer->GetData();
+    for (d.First(); !d.Eof(); d.Next()) {
+      TField* status = d.FieldByName(kUpdateStatusField);
+      out.push_back(d.FieldByName("Раздел")->AsString() + "." + d.FieldByName("Статья")->AsString() + " " +
+                    std::to_string(static_cast<long long>(d.FieldByName("Сумма")->Value().AsDouble())) + " " +
+                    (status->IsNull() ? std::string("-") : status->AsString()));
+    }
+    return out;
   }
 
   static inline std::string template_;
@@ -198,14 +216,31 @@ TEST_F(AmendmentEditRulesDbTest, InsertedRowMayNotTakeTheKeysOfABaseRow) {
   Ptr<ILayer> layer = OpenedAll();
   TStaticSet& data = *layer->GetData();
   auto check = [&] { return ErrorOfEditRules([&] { Ask(kCheckUniqueKeysName, *layer); }); };
-  // The keys of base row 1.1.
-  AppendRow(data, 1, 1, 2);
+  // The keys of base row 1.1: the demo layer runs the check before a post
+  // (its aspect), so the row never gets in; asked before the post, the
+  // check says the same.
+  EXPECT_EQ(ErrorOfEditRules([&] { AppendRow(data, 1, 1, 2); }), kDuplicateKeysMessage);
+  ASSERT_EQ(data.State(), TDataSetState::dsInsert);
   EXPECT_EQ(check(), kDuplicateKeysMessage);
+  data.Cancel();
   // 3.1 exists only as a row of an operation; 7.7 nowhere.
   AppendRow(data, 3, 1, 2);
   EXPECT_EQ(check(), "<no error>");
   AppendRow(data, 7, 7, 2);
   EXPECT_EQ(check(), "<no error>");
+  // A row of no operation is not checked, on post or when asked.
+  AppendRow(data, 2, 1, 0);
+  EXPECT_EQ(check(), "<no error>");
+  // The first row posted into a layer opened over no rows is checked too.
+  Ptr<ILayer> empty = Layer(kEditRulesLayer);
+  Ptr<IVariables> none = CoVariables::Create();
+  none->SetValue("$Layer.Раздел", Variant(99));
+  empty->Open(none, false);
+  ASSERT_EQ(empty->GetData()->RecordCount(), 0);
+  EXPECT_EQ(ErrorOfEditRules([&] { AppendRow(*empty->GetData(), 1, 1, 2); }), kDuplicateKeysMessage);
+  empty->GetData()->Cancel();
+  AppendRow(*empty->GetData(), 9, 9, 2);
+  EXPECT_EQ(empty->GetData()->RecordCount(), 1);
   // A modified copy and a base row are not checked.
   SeekId(data, 8990021);
   EXPECT_EQ(check(), "<no error>");
@@ -247,6 +282,40 @@ TEST_F(AmendmentEditRulesDbTest, KeyTextsReachTheCheckAsTheyStand) {
   EXPECT_EQ(insert("Услуги связи"), kDuplicateKeysMessage);
   EXPECT_EQ(insert("Услуги связи' or '1'='1"), "<no error>");
   EXPECT_EQ(insert("x' or ''='"), "<no error>");
+}
+
+TEST_F(AmendmentEditRulesDbTest, ChangeGroupOfTheContextIsLaidOnTheBaseRows) {
+  using L = std::vector<std::string>;
+  auto ctx = [](std::initializer_list<std::pair<std::string, Variant>> values) {
+    Ptr<IVariables> v = CoVariables::Create();
+    for (const auto& [n, x] : values) v->SetValue(n, x);
+    return v;
+  };
+  Ptr<ILayer> layer;
+  struct TCase {
+    const char* name;
+    Ptr<IVariables> context;
+    L rows;
+  } cases[] = {
+      {"no group: the base rows", ctx({}), L{"1.1 1000 -", "1.2 500 -", "2.1 300 -"}},
+      {"a modified copy and an added row", ctx({{kModChangeGroupVar, Variant(8661101)}}),
+       L{"1.1 1500 1", "1.2 500 -", "2.1 300 -", "3.1 200 2"}},
+      {"a deletion marker and a modified copy, the group as text", ctx({{kModChangeGroupVar, Variant(" 8661102 ")}}),
+       L{"1.1 1000 -", "1.2 500 3", "2.1 250 1"}},
+      {"a key filter restricts the group's rows too",
+       ctx({{kModChangeGroupVar, Variant(8661101)}, {"$Layer.Раздел", Variant(1)}}), L{"1.1 1500 1", "1.2 500 -"}},
+      {"an empty group is none", ctx({{kModChangeGroupVar, Variant("")}}), L{"1.1 1000 -", "1.2 500 -", "2.1 300 -"}},
+  };
+  for (TCase& c : cases) {
+    EXPECT_EQ(FormedRows(layer, c.context), c.rows) << c.name;
+    // What was laid on counts as read: a save writes nothing.
+    EXPECT_FALSE(layer->GetData()->UpdatesPending()) << c.name;
+  }
+  // The rows read for the group are the stored ones: nothing was written.
+  EXPECT_EQ(FormedRows(layer, ctx({})), (L{"1.1 1000 -", "1.2 500 -", "2.1 300 -"}));
+  // A group that is no number is refused before anything is read with it.
+  EXPECT_EQ(ErrorOfEditRules([&] { FormedRows(layer, ctx({{kModChangeGroupVar, Variant("1 or 1=1")}})); }),
+            "группа изменений \"1 or 1=1\" слоя Демо.Расходы не является целым числом");
 }
 
 // ---- the editor and result screens ------------------------------------------------
@@ -432,6 +501,35 @@ TEST_F(AmendmentScreensDbTest, DetailVariantBuildsOnlyForTheOpenTabAskedFor) {
   }
   Ptr<IParamValues> partial = NewParams({{"Сборка", Variant(1)}});
   EXPECT_NE(Run(kCreateResultAsDetailName, partial.get()).find("TModificationCreateItfAsDetail"), std::string::npos);
+}
+
+TEST_F(AmendmentScreensDbTest, DemoEditorScreenShowsTheChangeGroupTheEditorHandsIt) {
+  EnsureApplication();
+  // The context the editor hands its screen.
+  Ptr<IParamValues> editor = NewParams({{"АлиасСлоя", Variant(kEditRulesLayer)},
+                                        {"ИДГруппыИзменений", Variant(8661102)},
+                                        {"НомерВерсии", Variant(-1)},
+                                        {"Интерфейс", Variant(kScreen)}});
+  ASSERT_EQ(Run(kShowModificationEditorName, editor.get()), "<no error>");
+  Ptr<IVariables> given = ContextGiven();
+  ASSERT_TRUE(given);
+  // The demo screen opens its layer with it: the group's rows lie on the
+  // base rows, marked by their kind.
+  Ptr<ILayer> layer = Layer(kEditRulesLayer);
+  Ptr<IParamValues> bag = NewParams({{"Слой", ItfOfEditRules(layer.get())}, {"ПараметрыСлоя", Variant(Ptr<IInterface>(given))}});
+  Ptr<IUserInterface> ui = Query<IUserInterface>(screens_->CreateObject("Демо.ИсправленияКДанным", bag.get()));
+  ASSERT_TRUE(ui);
+  TStaticSet& data = *layer->GetData();
+  ASSERT_TRUE(data.Active());
+  std::vector<std::string> marks;
+  for (data.First(); !data.Eof(); data.Next()) {
+    Ptr<IParamValues> asked = Ask(kModificationImageIndexName, *layer);
+    marks.push_back(data.FieldByName("Раздел")->AsString() + "." + data.FieldByName("Статья")->AsString() + " " +
+                    (asked->CheckValue("Индекс") ? asked->Get_Value("Индекс").AsString() : std::string("-")));
+  }
+  EXPECT_EQ(marks, (std::vector<std::string>{"1.1 -", "1.2 7", "2.1 5"}));
+  EXPECT_FALSE(data.UpdatesPending());
+  ui->Finalize();
 }
 
 TEST_F(AmendmentScreensDbTest, DemoEditorScreenGivesItsLayerTheKeyFieldRule) {

@@ -17,6 +17,13 @@
 #include "lib/foundation/ControllersDef.h"
 #include "lib/foundation/EntityLists.h"
 #include "lib/foundation/FacialAccRightsItf.h"
+#include "lib/com/CoreBaseModule.h"
+#include "lib/com/LayersMan.h"
+#include "lib/com/VozadiTypeLib.h"
+#include "platform/automation/ClassRegistry.h"
+#include "platform/automation/TypeLibrary.h"
+#include "platform/automation/ProjectItem.h"
+#include "platform/host/Project.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/modifications/ModificationEntityAdapters.h"
 #include "lib/modifications/ModificationHelpers.h"
@@ -170,6 +177,86 @@ TEST_F(AmendmentRegisterDbTest, RequestsAndTheirOperations) {
                   .find("не является целым числом"),
               std::string::npos)
         << bad;
+}
+
+TEST_F(AmendmentRegisterDbTest, RegisterLayersReadUnderTheStateCondition) {
+  using S = std::set<long long>;
+  auto requests = [&](const Variant& state) {
+    return IdsOfRegister(*Modif_LoadRequests(Vars({{"$Layer.Сотояние", state}}).get()));
+  };
+  auto amendments = [&](int state) {
+    Ptr<ILayer> layer = Layer("РеестрПоправок.ПоправкиКЗакону.Поправки");
+    layer->Open(Vars({{"$Layer.Сотояние", Variant(state)}, {"$Layer.Проект_ИД", Variant(8664001)}}), true);
+    return IdsOfRegister(*layer);
+  };
+  // Records without a document state always pass.
+  for (int state : {1, 2, 3, 4}) EXPECT_EQ(requests(Variant(state)), (S{8664211, 8664212, 8664213})) << state;
+  // With a state the register's own acceptance and rejection dates decide
+  // (the layers describe them over their own columns): 1 accepted, 2 not
+  // rejected, 3 neither, 4 rejected.
+  Exec("update LayerData set DocStateRef = 1 where LayerRef in (8664100, 8664200, 8664300)");
+  EXPECT_EQ(requests(Variant(1)), (S{8664211}));
+  EXPECT_EQ(requests(Variant("2")), (S{8664211, 8664212}));
+  EXPECT_EQ(requests(Variant(3)), (S{8664212}));
+  EXPECT_EQ(requests(Variant(4)), (S{8664213}));
+  EXPECT_EQ(amendments(1), (S{8664111}));
+  EXPECT_EQ(amendments(2), (S{8664111, 8664112}));
+  // The operations of the live requests, read in the same state; the
+  // operations layer has no dates of its own and keeps its rows.
+  Ptr<ILayer> live = Modif_LoadRequests(Vars({{"$Layer.Сотояние", Variant(2)}}).get());
+  Ptr<ILayer> ops = Modif_LoadOperationsForRequests(live.get(), Vars({{"$Layer.Сотояние", Variant(2)}}).get());
+  EXPECT_EQ(IdsOfRegister(*ops), (S{8661101, 8661102, 8661103}));
+}
+
+TEST_F(AmendmentRegisterDbTest, ApplyAmendmentsNarrowsTheRequestsByTheCallersRestrictions) {
+  // The scripts call controllers through the platform's script module and
+  // meet layers through the project's LayersMan, as in the workplace: the
+  // library's classes are registered as when the host loads it.
+  RegisterTypeLibrary(&vz::TypeLibrary());
+  vz::RegisterLayersManClasses();
+  vz::RunComClassRegistrations();
+  RegisterCoreBaseModule();
+  Ptr<IProjectItem> layersMan = Query<IProjectItem>(ClassRegistry().CreateObject("Vozadi.LayersMan"));
+  ASSERT_TRUE(layersMan);
+  layersMan->Set_Project(project_);
+  layersMan->ExecAction(paInit, AutoVariant());
+  project_->SetService("ILayersMan", Ptr<IInterface>(layersMan));
+  struct TRegisterLayersManGone {
+    Ptr<IProject> project;
+    Ptr<IProjectItem> item;
+    ~TRegisterLayersManGone() {
+      item->ExecAction(paDone, AutoVariant());
+      project->SetService("ILayersMan", nullptr);
+    }
+  } gone{project_, layersMan};
+  // The described controller made through the factory, as a screen or a
+  // script of the deployment calls it.
+  using L = std::vector<std::string>;
+  auto applied = [&](Ptr<IVariables> limits) {
+    Ptr<ILayer> layer = Layer(kRegisterExpenses);
+    layer->Open(CoVariables::Create(), true);
+    Ptr<IParamValues> bag = NewParams({{"Слой", ItfOfRegister(static_cast<IInterface*>(layer.get()))},
+                                       {"Документ.ИД", Variant(8664001)},
+                                       {"Поправки.Список", Variant("8664111,8664112")}});
+    if (limits) bag->Set_Value("ПараметрыОграниченийЗаявок", Variant(Ptr<IInterface>(limits)));
+    CreateController("РеестрПоправок.ПоправкиКЗакону.ПрименитьПоправки")->Perform(bag.get());
+    L out;
+    TStaticSet& d = *layer->GetData();
+    for (d.First(); !d.Eof(); d.Next()) {
+      TField* status = d.FieldByName(kUpdateStatusField);
+      out.push_back(d.FieldByName("Раздел")->AsString() + "." + d.FieldByName("Статья")->AsString() + " " +
+                    std::to_string(static_cast<long long>(d.FieldByName("Сумма")->Value().AsDouble())) + " " +
+                    (status->IsNull() ? std::string("-") : status->AsString()));
+    }
+    return out;
+  };
+  EXPECT_EQ(applied(nullptr), (L{"1.1 1500 1", "1.2 500 3", "2.1 250 1", "3.1 200 2"}));
+  // Only the request the restrictions leave: the second amendment's.
+  EXPECT_EQ(applied(Vars({{"$Layer.ИД", Variant("8664212")}})), (L{"1.1 1000 -", "1.2 500 3", "2.1 250 1"}));
+  EXPECT_EQ(applied(Vars({{"$Layer.Основание", Variant("Письмо ГРБС")}})),
+            (L{"1.1 1500 1", "1.2 500 -", "2.1 300 -", "3.1 200 2"}));
+  // Restrictions that leave no request lay nothing on.
+  EXPECT_EQ(applied(Vars({{"$Layer.ИД", Variant("1")}})), (L{"1.1 1000 -", "1.2 500 -", "2.1 300 -"}));
 }
 
 TEST_F(AmendmentRegisterDbTest, ContentOfOperationsInSlices) {

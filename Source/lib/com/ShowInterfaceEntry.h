@@ -12,7 +12,9 @@ extern "C" {
 typedef int (*VtSectionCallback)(void* control, const char* name, void* context);
 
 // layerAlias (may be empty): the layer opened with the where pairs (values
-// reach the database as parameters), handed to the new screen as {"Слой":
+// reach the database as parameters) and the context pairs (names put into
+// the layer's context with their values as texts; the rights of the user
+// stand over them), handed to the new screen as {"Слой":
 // the layer, "НаборДанных": its dataset}. Answers the callback's answer;
 // -2 when "System.UserInterfaces" knows no screen of the name; -1 with the
 // error's text in error when the screen cannot be shown; -3 when the
@@ -21,6 +23,7 @@ typedef int (*VtSectionCallback)(void* control, const char* name, void* context)
 // ("Ошибка инициализации интерфейса: " and the cause).
 typedef int (*VtShowUserInterfaceFn)(void* project, int edition, const char* name, const char* layerAlias,
                                      const char* const* fields, const char* const* values, int whereCount,
+                                     const char* const* ctxNames, const char* const* ctxValues, int ctxCount,
                                      VtSectionCallback callback, void* context, char* error, int errorSize);
 
 #ifdef __cplusplus

@@ -510,6 +510,7 @@ Ptr<IVariables> RightsContext(IProject* project, const std::string& alias) {
 
 VT_EXPORT int VtShowUserInterface(void* project, int edition, const char* name, const char* layerAlias,
                                   const char* const* fields, const char* const* values, int whereCount,
+                                  const char* const* ctxNames, const char* const* ctxValues, int ctxCount,
                                   VtSectionCallback callback, void* context, char* error, int errorSize) {
   using namespace vt;
   try {
@@ -534,6 +535,13 @@ VT_EXPORT int VtShowUserInterface(void* project, int edition, const char* name, 
         }
         // The screen shows the records its user may see.
         Ptr<IVariables> rights = RightsContext(static_cast<IProject*>(project), layerAlias);
+        // The caller's context values; the rights stand over them.
+        if (ctxCount > 0) {
+          Ptr<IVariables> given = CoVariables::Create();
+          for (int i = 0; i < ctxCount; ++i) given->SetValue(ctxNames[i], Variant(std::string(ctxValues[i])));
+          if (rights) given->Assign(rights.get());
+          rights = given;
+        }
         layer = OpenWhere(m, layerAlias, names, texts, rights.get());
         init = Make<TParamValues>();
         init->Set_Value("Слой", Variant(layer));

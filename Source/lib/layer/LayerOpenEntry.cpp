@@ -494,6 +494,7 @@ constexpr const char* kEntryApplyInserted = "Платформа.Поправки
 constexpr const char* kEntryApplyDeleted = "Платформа.Поправки.ПрименитьУдаление";
 constexpr const char* kEntrySaveAmendments = "Платформа.Поправки.СохранитьИзмененияСлояВПоправку";
 constexpr const char* kEntryWithMainData = "$Modification.ВыбратьПоправкиСОсновнымиДанными";
+constexpr const char* kEntryChangeGroup = "ИДГруппыИзменений";
 
 void CheckAmendable(ILayer& layer, const std::string& alias) {
   if (!layer.FromLayerData())
@@ -636,7 +637,11 @@ void OpenRows(TLayersManager& manager, const std::string& alias, const std::vect
   std::vector<std::string> details;
   std::vector<TColumn> columns = ChosenColumns(*layer, alias, chosen, withId, details);
   Ptr<IVariables> context = layer->GetContextParams();
-  if (!operations.empty() || !amendments.empty() || (context && CheckParam(context.get(), kEntryWithMainData)))
+  // Amendment rows are shown with their kind and operation: laid on (the
+  // operations, the amendments, a change group in the context) or read
+  // beside the base rows.
+  if (!operations.empty() || !amendments.empty() ||
+      (context && (CheckParam(context.get(), kEntryWithMainData) || CheckParam(context.get(), kEntryChangeGroup))))
     AddAmendmentColumns(*layer, columns);
   SendRows(*layer, sink, sinkContext, std::move(columns));
   // Then the details of every row, each as a section of its own.
@@ -708,6 +713,14 @@ std::int64_t AppendRow(TLayersManager& manager, const std::string& alias, const 
   data.Append();
   try {
     for (auto& [field, value] : changes) SetStoredValue(*field, value);
+    // Under an operation the record is posted as the operation's added row,
+    // so that the layer's checks of amendment rows see it as one.
+    if (operation)
+      if (TField* status = data.FindField("UpdateStatus"), *group = data.FindField("UpdateGroupIndex");
+          status && group) {
+        SetStoredValue(*status, Variant(2));
+        SetStoredValue(*group, Variant(static_cast<long long>(*operation)));
+      }
     data.Post();
   } catch (...) {
     if (data.State() == TDataSetState::dsInsert) data.Cancel();

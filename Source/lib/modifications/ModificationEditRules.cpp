@@ -27,10 +27,11 @@ Ptr<ILayer> EditRulesLayerOf(IParamValues* params, const char* cls) {
   return layer;
 }
 
-// The amendment kind of the current record: 0 for a base row, a dataset
-// without the field or no current record.
+// The amendment kind of the current record (the one being edited or
+// inserted, also into an empty dataset): 0 for a base row, a dataset without
+// the field or no record.
 int EditRulesStatusOf(TStaticSet* data) {
-  if (!data || !data->Active() || data->CurrentBuffer() == NoBuffer) return 0;
+  if (!data || !data->Active() || data->ActiveBuffer() == NoBuffer) return 0;
   TField* f = data->FindField(kUpdateStatusField);
   if (!f || f->IsNull()) return 0;
   return f->Value().AsInt();
@@ -93,10 +94,12 @@ void TModificationCheckUniqueKeys::Perform(IParamValues* params) {
   CheckRequiredParams(cls, params, {kModLayerParam});
   Ptr<ILayer> layer = EditRulesLayerOf(params, cls);
   TStaticSet* data = layer->GetData();
-  if (!data || !data->Active() || data->CurrentBuffer() == NoBuffer) return;
+  if (!data || !data->Active() || data->ActiveBuffer() == NoBuffer) return;
   const int status = EditRulesStatusOf(data);
-  // A new row of an operation, or a deletion marker being taken back.
-  if (!(status == 2 || (status == 3 && data->UpdateStatusOf(data->CurrentBuffer()) == usDeleted))) return;
+  // A new row of an operation (also the first one posted into an empty
+  // dataset), or a deletion marker being taken back.
+  const TRecordBuffer current = data->CurrentBuffer();
+  if (!(status == 2 || (status == 3 && current != NoBuffer && data->UpdateStatusOf(current) == usDeleted))) return;
 
   Ptr<IVariables> context = CoVariables::Create();
   if (Ptr<ILayerFieldsDescription> fields = EditRulesFieldsOf(*layer)) {

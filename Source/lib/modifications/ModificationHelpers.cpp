@@ -6,12 +6,16 @@
 #include "lib/dataaccess/LayerVersions.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/LayerItf.h"
+#include "lib/foundation/Pipelines.h"
 #include "lib/foundation/VariablesUtils.h"
 #include "lib/layer/LayerHandlers.h"
+#include "lib/layer/LayerOpen.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/itf/ControllerCaller.h"
 #include "platform/host/Variables.h"
 #include "platform/text/Text.h"
 
@@ -109,11 +113,47 @@ void TModificationAssignParamsCommonController::AssignParams(IAssignParamsEvent*
   dest->SetValue(kModWithMainDataVar, source->Value(kModWithMainDataVar));
 }
 
+void TModificationGroupPipeDescription::Perform(IParamValues* params) {
+  constexpr const char* cls = "TModificationGroupPipeDescription";
+  CheckRequiredParams(cls, params, {"Описание", kModLayerParam});
+  Ptr<IList> steps = params->Get_Value("Описание").AsItf<IList>();
+  Ptr<ILayer> layer = params->Get_Value(kModLayerParam).AsItf<ILayer>();
+  if (!steps || !layer) throw EBaseException(cls, "Perform", "не заданы описание конвейера и слой");
+  Ptr<IVariables> context = layer->GetContextParams();
+  if (!context || !CheckParam(context.get(), kModChangeGroupVar)) return;
+  const std::string group = Trim(context->Value(kModChangeGroupVar).AsString());
+  std::int64_t id = 0;
+  if (!TryTextToInt64(group, id))
+    throw Exception("группа изменений \"" + group + "\" слоя " + layer->GetAlias() + " не является целым числом");
+  auto step = Make<TPipelineControllerDefImpl>(kApplyChangeGroupName, "", kApplyChangeGroupStepOrder);
+  step->Get_ParamsMapping()->Add(
+      Variant(Ptr<IInterface>(Make<TCallerParamMappingDefImpl>(kModLayerParam, "Параметры", "Layer", mdIn, ""))));
+  step->Get_ParamsMapping()->Add(Variant(Ptr<IInterface>(
+      Make<TCallerParamMappingDefImpl>(kModOperationParam, "Константа", std::to_string(id), mdIn, ""))));
+  steps->Add(Variant(Ptr<IInterface>(step)));
+}
+
+void TApplyChangeGroupController::Perform(IParamValues* params) {
+  constexpr const char* cls = "TApplyChangeGroupController";
+  CheckRequiredParams(cls, params, {kModLayerParam, kModOperationParam});
+  Ptr<ILayer> layer = params->Get_Value(kModLayerParam).AsItf<ILayer>();
+  if (!layer) throw EBaseException(cls, "Perform", "не задан слой");
+  const std::int64_t operation = ModificationOperationOf(params, cls);
+  for (const char* name : {kApplyModifiedName, kApplyInsertedName, kApplyDeletedName}) {
+    Ptr<IParamValues> bag =
+        NewParams({{kModLayerParam, Variant(Ptr<IInterface>(static_cast<IInterface*>(layer.get())))},
+                   {kModOperationParam, Variant(static_cast<long long>(operation))}});
+    CreateController(name)->Perform(bag.get());
+  }
+  if (TStaticSet* data = layer->GetData(); data && data->Active()) data->CommitUpdates();
+}
+
 void ConnectModificationSystemToLayer(ILayer& layer) {
   if (!layer.FromLayerData()) return;
   layer.ConnectController(layerevents::kConditions, Make<TModificationCommonLayerCondition>());
   layer.ConnectController(kModAssignParamsEvent, Make<TModificationAssignParamsController>());
   layer.ConnectController(layerevents::kAssignParams, Make<TModificationAssignParamsCommonController>());
+  layer.ConnectController(kCalcPipelineEvent, Make<TModificationGroupPipeDescription>());
 }
 
 // ---------------------------------------------------------------------------
@@ -130,6 +170,7 @@ void InitModule_uModificationHelpers() {
   RegisterController(kShowModificationEditorName, Make<TModificationShowEditor>());
   RegisterController(kShowModificationResultName, Make<TModificationShowResult>());
   RegisterController(kCreateResultAsDetailName, Make<TModificationCreateItfAsDetail>());
+  RegisterController(kApplyChangeGroupName, Make<TApplyChangeGroupController>());
   SetLayerHandlerRoutine("ConnectModificationSystemToLayer",
                          [](ILayer& layer) { ConnectModificationSystemToLayer(layer); });
 }

@@ -55,6 +55,15 @@ inline constexpr const char* kModCollapseVar = "Поправки.Свернут�
 // Events.
 inline constexpr const char* kModAssignParamsEvent = "ПрисвоениеПараметровПриПолученииДанныхПоправок";
 
+// The change group of an amendment editor's layer: the operation whose rows
+// the layer shows laid on its base rows (the editor puts it into the
+// screen's layer context), and the data-forming step that lays them on. The
+// step runs before every other step, so that dereferences and formulas see
+// the amended rows.
+inline constexpr const char* kModChangeGroupVar = "ИДГруппыИзменений";
+inline constexpr const char* kApplyChangeGroupName = "Платформа.Поправки.НаложитьГруппуИзменений";
+inline constexpr int kApplyChangeGroupStepOrder = 120;
+
 // The system fields of amendment rows.
 inline constexpr const char* kUpdateStatusField = "UpdateStatus";
 inline constexpr const char* kUpdateGroupIndexField = "UpdateGroupIndex";
@@ -95,7 +104,27 @@ class TModificationAssignParamsCommonController : public TAssignParamsController
   void AssignParams(IAssignParamsEvent* event) override;
 };
 
-// Connects the three handlers above (new instances) to a layer over the
+// On "ФормированиеОписанияКонвейераДляВычисленияНаСлое": when the layer's
+// context sets "ИДГруппыИзменений", adds the step
+// "Платформа.Поправки.НаложитьГруппуИзменений" (order 120) with "Слой" = the
+// pipeline's layer and "Операция.ИД" = the group. A group that is no integer
+// is refused before anything is read with it.
+class TModificationGroupPipeDescription : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
+// "Платформа.Поправки.НаложитьГруппуИзменений": lays the modified copies,
+// inserted rows and deletion markers of the operation "Операция.ИД" on the
+// open layer "Слой", one kind after another, and takes the result as what
+// the layer read: the laid-on rows are no pending changes, so a save of the
+// layer writes only what is edited afterwards.
+class TApplyChangeGroupController : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
+// Connects the handlers above (new instances) to a layer over the
 // layer-data table; other layers get nothing.
 void ConnectModificationSystemToLayer(ILayer& layer);
 
