@@ -1046,8 +1046,12 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   }
   if (!o.ctx.empty()) {
     project = nullptr;
-    std::cerr << "vantor: show " << name << " is no user interface and takes no --ctx"
-              << (uiError.empty() ? "" : " (" + OneLineMessage(uiError) + ")") << "\nTry 'vantor --help'.\n";
+    // The user interface of the name that could not be built says why.
+    if (!uiError.empty()) {
+      std::cerr << "vantor: " << OneLineMessage(uiError) << "\n";
+      return 1;
+    }
+    std::cerr << "vantor: show " << name << " is no user interface and takes no --ctx\nTry 'vantor --help'.\n";
     return 2;
   }
   if (auto showWizard = reinterpret_cast<VtShowWizardFn>(dlsym(vantorHandle, "VtShowWizard"))) {

@@ -58,6 +58,9 @@ out=$("$vantor" --db "$db" open Демо.Расходы --ctx ИДГруппыИ
 expect "^1 +2 +500\.00 +550\.00 +600\.00 +3 +8661102$"
 expect "^2 +1 +250\.00 +250\.00 +250\.00 +1 +8661102$"
 expect "^rows: 3$"
+out=$("$vantor" --db "$db" --config "$config" show Демо.ИсправленияКДанным --layer Демо.Расходы \
+      --ctx "ИДГруппыИзменений=1 or 1=1" --tree 2>&1) && fail "a change group that is no number was taken"
+expect "^vantor: группа изменений \"1 or 1=1\" слоя Демо.Расходы не является целым числом$"
 out=$("$vantor" --db "$db" show layer-view --layer Демо.Расходы --ctx ИДГруппыИзменений=1 2>&1) &&
   fail "a built-in form took --ctx"
 expect "takes no --ctx"

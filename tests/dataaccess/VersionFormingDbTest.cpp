@@ -204,6 +204,8 @@ TEST_F(VersionFormingDbTest, AnOpenedLayerIsSavedGroupByGroup) {
   Exec("update LayerData set NaturalKey = 'старый' where LayerRef = 816800");
   Ptr<IVariables> context = CoVariables::Create();
   context->SetValue(kVerDataVersion, Variant(1));
+  // The row of group 5 is an amendment row: read with the base rows.
+  context->SetValue("$Modification.ВыбратьПоправкиСОсновнымиДанными", Variant(1));
   Ptr<ILayer> layer = Open(kKeyed, context);
   ASSERT_EQ(layer->GetData()->RecordCount(), 2);
   auto probe = Make<TSaveProbe>();
