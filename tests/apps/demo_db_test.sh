@@ -33,6 +33,10 @@ SQL
 for line in "described +10" "types +3" "amendments +0"; do
   echo "$second" | grep -Eq "^${line} *$" || fail "second store: missing $line in: $second"
 done
+# The second store lacks most system layers (import schemes among them):
+# opened as the main database it describes what it has and does not loop
+# asking the factories for the missing ones.
+"$vantor" --db "${db%.fdb}.second.fdb" info > /dev/null || fail "info on the second store exited $?"
 
 out=$("$vantor" --db "$db" --user ivanov info) || fail "info exited $?"
 echo "$out"

@@ -35,7 +35,11 @@ Ptr<T> RecordByID(TRecordAdapter* from, const char* alias, int id) {
   return Query<T>(found);
 }
 
+// Nil when the store has no such layer: asking the entity manager for it
+// would make the layer through the object factory, which asks this factory
+// again.
 Ptr<ILayerEntityListEx> NamedManagerList(const std::string& alias) {
+  if (!SystemLayerExists(alias)) return nullptr;
   Ptr<ILayersEntityManager> m = ObjectFactory().GetObjectAs<ILayersEntityManager>(kLayersEntityManagerName);
   return m ? m->GetEntities(alias) : nullptr;
 }

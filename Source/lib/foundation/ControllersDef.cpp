@@ -77,14 +77,18 @@ void SetSystemLayerExistsCheck(TSystemLayerExists check) {
   s.exists = std::move(check);
 }
 
-Ptr<ILayerEntityListEx> SystemEntityList(const std::string& alias) {
+bool SystemLayerExists(const std::string& alias) {
   TSystemLayerExists exists;
   {
     auto& s = Sources();
     std::lock_guard<std::mutex> g(s.mu);
     exists = s.exists;
   }
-  if (exists && !exists(alias)) return nullptr;
+  return !exists || exists(alias);
+}
+
+Ptr<ILayerEntityListEx> SystemEntityList(const std::string& alias) {
+  if (!SystemLayerExists(alias)) return nullptr;
   Ptr<ILayersEntityManager> m = SystemEntities();
   return m ? m->GetEntities(alias) : nullptr;
 }

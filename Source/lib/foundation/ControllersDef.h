@@ -109,6 +109,8 @@ Ptr<ILayersEntityManager> SystemEntities();
 // FreeGlobalVars.
 using TSystemLayerExists = std::function<bool(const std::string& alias)>;
 void SetSystemLayerExistsCheck(TSystemLayerExists check);
+// The check above (true when none is set).
+bool SystemLayerExists(const std::string& alias);
 // The list of a system layer through SystemEntities (nil when none, or when
 // the store has no such layer: a store without descriptions describes
 // nothing).
