@@ -122,8 +122,6 @@ bool appendColumnTruncPrepare(ILayerFieldsDescription& fields, const TColumnSpec
 void deleteModifFieldsTruncPrepare(ILayerFieldsDescription& fields) {
   TStaticSet* data = fields.GetData();
   if (!data) throw Exception("DeleteModifFields: в Fields.Data требуется TStaticSet");
-  const std::string oldFilter = data->Filter();
-  const bool oldFiltered = data->Filtered();
   auto restore = [&] {
     data->SetFiltered(false);
     data->SetFilter("");
@@ -139,8 +137,6 @@ void deleteModifFieldsTruncPrepare(ILayerFieldsDescription& fields) {
     throw;
   }
   restore();
-  (void)oldFilter;
-  (void)oldFiltered;
 }
 
 // Clears the link of the fields the list names (whole items, ignoring case).
@@ -278,12 +274,14 @@ class TFieldsSnapshot {
   }
   void Restore() {
     TStaticSet* data = fields_.GetData();
+    data->CheckBrowseMode();
     data->SetFiltered(false);
     data->SetFilter("");
-    fields_.First();
-    while (!fields_.GetEOF()) fields_.Delete();
+    auto* own = dynamic_cast<TLayerFieldsDescription*>(&fields_);
+    if (own) own->ClearEntities();
+    data->EmptyDataSet();
     data->PumpData(*copy_, usUnmodified);
-    if (auto* own = dynamic_cast<TLayerFieldsDescription*>(&fields_)) own->RebuildNameIndex();
+    if (own) own->RebuildNameIndex();
   }
 
  private:
@@ -597,6 +595,7 @@ void TPrepareTruncTable::Perform(IParamValues* params) {
         reopen(*ds);
       }
     } catch (...) {
+      // The first error is the one the caller gets.
     }
     reqs.SetIndexFieldNames(requestsOrder);
     endRequests();
