@@ -5,6 +5,7 @@
 // its own rows. Also the unit's start-up and the next-version lookup.
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "lib/amendments/TruncTable.h"
@@ -707,13 +708,23 @@ std::string fullNameTruncPrepare(const char* name) {
   return n.rfind("Платформа.", 0) == 0 ? n : std::string("РеестрПоправок.ТаблицаПоправок.") + n;
 }
 
+std::map<std::string, TTruncTableControllerMaker>& truncTableClasses() {
+  static std::map<std::string, TTruncTableControllerMaker> classes;
+  return classes;
+}
+
 // The classes written so far, by class name.
 Ptr<IController> makeTruncTableController(const std::string& className) {
   if (className == "TPrepareTruncTable") return Make<TPrepareTruncTable>();
-  return nullptr;
+  auto it = truncTableClasses().find(className);
+  return it != truncTableClasses().end() && it->second ? it->second() : nullptr;
 }
 
 }  // namespace
+
+void SetTruncTableControllerClass(const std::string& className, TTruncTableControllerMaker maker) {
+  truncTableClasses()[className] = std::move(maker);
+}
 
 std::vector<std::pair<std::string, std::string>> TruncTableNames() {
   std::vector<std::pair<std::string, std::string>> out;
