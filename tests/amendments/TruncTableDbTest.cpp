@@ -319,6 +319,32 @@ TEST_F(TruncTableDbTest, NoBlockCasesKeepTheRowsAndMakeOwnFieldsReadOnly) {
   }
 }
 
+// "Данные.Источник" of the binding names the layer whose operations are
+// shown; the operations' filter holds it as a value, whatever it holds.
+TEST_F(TruncTableDbTest, TheSourceAliasOfTheBindingIsAValueOfTheFilter) {
+  struct Case {
+    const char* source;
+    std::size_t columns;
+  } cases[] = {{"Демо.Другой", 7u},
+               {"Демо\"Расходы\" or (1=1) or (Слой_Алиас = \"x", 0u},
+               {"Демо.Расходы' or '1'='1", 0u}};
+  Exec("UPDATE LayerData SET StrField01 = 'Демо.Другой' WHERE ID IN (8669031, 8669032)");
+  Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02) "
+       "VALUES (8669098, 8664700, 2, 2, 'Демо.Расходы', 'Данные.Источник', '')");
+  for (const Case& c : cases) {
+    auto qm = manager_->GetQueryManager();
+    qm->ResetParams();
+    qm->SetParam("pSource", Variant(std::string(c.source)));
+    qm->ProcessQuery(false, "UPDATE LayerData SET StrField02 = ~pSource WHERE ID = 8669098");
+    Restart();
+    Ptr<ILayer> table = Open(kTruncTable);
+    Prepare(Requests(), table, "Сумма");
+    // With "Демо.Другой": the block of the two operations moved there, the
+    // block title and the amendment title.
+    EXPECT_EQ(Generated(*table).size(), c.columns) << c.source;
+  }
+}
+
 TEST_F(TruncTableDbTest, RequestsOfOnePriorityFollowTheirNumber) {
   Exec("UPDATE LayerData SET IntField03 = 2, IntField02 = 0 WHERE ID = 8669021");
   Ptr<ILayer> requests = Requests();
