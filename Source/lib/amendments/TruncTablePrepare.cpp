@@ -531,6 +531,8 @@ void TPrepareTruncTable::Perform(IParamValues* params) {
   auto saved = Make<TStaticSet>();
   TFieldsSnapshot snapshot(*fields);
   const std::string indexNames = data->IndexFieldNames();
+  const std::string filterText = data->Filter();
+  const bool filtered = data->Filtered();
   const TLayerOptions options = table->GetLayerOptions();
   bool closed = false;
 
@@ -594,6 +596,8 @@ void TPrepareTruncTable::Perform(IParamValues* params) {
         TStaticSet* ds = table->GetData();
         ds->Close();
         reopen(*ds);
+        ds->SetFilter(filterText);
+        ds->SetFiltered(filtered);
       }
     } catch (...) {
       // The first error is the one the caller gets.
