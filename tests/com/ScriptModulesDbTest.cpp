@@ -170,7 +170,7 @@ class ScriptModulesDbTest : public ::testing::Test {
     auto db = Make<TDatabase>(dbtest::SettingsFor(second_));
     db->Open();
     auto qm = Make<TQueryManager>(db);
-    qm->ProcessQuery(true, "select ID from LayerData order by ID");
+    qm->ProcessQuery(true, "select ID from LayerData where LayerRef = 8170100 order by ID");
     std::string ids;
     TStaticSet& rows = *qm->GetSource();
     for (rows.First(); !rows.Eof(); rows.Next()) ids += (ids.empty() ? "" : ",") + rows.Fields(0)->AsString();

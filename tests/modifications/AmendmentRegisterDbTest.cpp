@@ -192,6 +192,9 @@ TEST_F(AmendmentRegisterDbTest, RegisterLayersReadUnderTheStateCondition) {
     layer->Open(Vars({{"$Layer.Сотояние", Variant(state)}, {"$Layer.Проект_ИД", Variant(8664001)}}), true);
     return IdsOfRegister(*layer);
   };
+  // The register of the demo bill alone: the amendments table's demo
+  // amendment is left out of this copy.
+  Exec("delete from LayerData where ID between 8669000 and 8669099");
   // Records without a document state always pass.
   for (int state : {1, 2, 3, 4}) EXPECT_EQ(requests(Variant(state)), (S{8664211, 8664212, 8664213})) << state;
   // With a state the register's own acceptance and rejection dates decide
