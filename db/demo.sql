@@ -6915,6 +6915,40 @@ INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, NaturalKey)
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, NaturalKey)
   VALUES (8664962, 8664950, 'ТаблицаБалансировкиПоправок.ПрименятьТолькоУтвержденныеПоправки', '1', 'ТаблицаБалансировкиПоправок.ПрименятьТолькоУтвержденныеПоправки');
 
+/* The amendments table ("РеестрПоправок.ТаблицаПоправок.ПодготовитьСлой"
+   and the host's "fields ALIAS --amendment-table A") over "Демо.Расходы".
+   The bindings of operation types to layers get their detail "Параметры"
+   (the parameters of "…ПараметрыПоСлоям" by "Привязка_КодЗаписи"). The
+   amendment 8669010 (of no bill of the demo) has four requests: 8669020
+   (number 1, priority 2, approved) with the operations 8669031 (type 2,
+   money, first) and 8669032 (type 1, percent, second); 8669021 (number 2,
+   priority 1) with 8669033 (type 2); the rejected 8669022 (priority 3) with
+   8669034; 8669023 (number 4, priority 1) with only a note (type 4). The
+   table shows two blocks: 8669020, then 8669021. The operations have no
+   content rows. Identifiers 8669000-8669099. */
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, ClsName, LinkedName, AggregationType)
+  VALUES (8669001, 8664600, 'Параметры', 'Параметры', NULL, 14, 3, 50, 0, 'Платформа.Поправки.Операции.ПараметрыПоСлоям', 'Привязка_КодЗаписи=КодЗаписи', 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, StrField01, NaturalKey)
+  VALUES (8669010, 8664100, 8669010, 8669001, 3, 'Поправка 3: таблица поправок', 3, 'Таблица поправок', '8669010');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, DateField00, DateField01, IntField05, DateField02, StrField01, NaturalKey)
+  VALUES (8669020, 8664200, 8669020, 8669010, 1, 'Письмо министерства', 2, '2026-11-02', NULL, 1, '2026-11-01', 'Поправка 3: таблица поправок', '8669020');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, DateField00, DateField01, IntField05, DateField02, StrField01, NaturalKey)
+  VALUES (8669021, 8664200, 8669021, 8669010, 2, 'Решение комиссии', 1, NULL, NULL, 1, '2026-11-01', 'Поправка 3: таблица поправок', '8669021');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, DateField00, DateField01, IntField05, DateField02, StrField01, NaturalKey)
+  VALUES (8669022, 8664200, 8669022, 8669010, 3, 'Отозвано', 3, NULL, '2026-11-03', 1, '2026-11-01', 'Поправка 3: таблица поправок', '8669022');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, DateField00, DateField01, IntField05, DateField02, StrField01, NaturalKey)
+  VALUES (8669023, 8664200, 8669023, 8669010, 4, 'Пояснение', 1, NULL, NULL, 1, '2026-11-01', 'Поправка 3: таблица поправок', '8669023');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, DocStateRef, NaturalKey)
+  VALUES (8669032, 8664300, 8669032, 8669020, 1, 0, 2, 'Индексация', 'Демо.Расходы', 'Демо.Расходы', NULL, '8669032');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, DocStateRef, NaturalKey)
+  VALUES (8669031, 8664300, 8669031, 8669020, 2, 0, 1, 'Рост на сумму', 'Демо.Расходы', 'Демо.Расходы', NULL, '8669031');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, DocStateRef, NaturalKey)
+  VALUES (8669033, 8664300, 8669033, 8669021, 2, 0, 1, 'Перенос', 'Демо.Расходы', 'Демо.Расходы', NULL, '8669033');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, DocStateRef, NaturalKey)
+  VALUES (8669034, 8664300, 8669034, 8669022, 2, 0, 1, 'Отозванный перенос', 'Демо.Расходы', 'Демо.Расходы', NULL, '8669034');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, DocStateRef, NaturalKey)
+  VALUES (8669035, 8664300, 8669035, 8669023, 4, 0, 1, 'Пояснение к заявке', 'Демо.Расходы', 'Демо.Расходы', NULL, '8669035');
+
 /* The two controllers that lay amendments and requests of the register
    onto a layer are described here as script controllers; their scripts
    are the macros "РеестрПоправок\ПоправкиКЗакону\ПрименитьПоправки" and

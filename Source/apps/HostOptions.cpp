@@ -144,12 +144,23 @@ shows (through System.LayerEnums).
 )TXT"},
     {"fields", "the fields of a layer as built",
      R"TXT(Usage: vantor --db PATH fields ALIAS [--context C]
+       vantor --db PATH fields ALIAS --amendment-table A [--sums S,...]
 
 The fields of a layer as built for the current user: type, size, mask,
 expression, flags.
 
+With --amendment-table, the columns of the layer shown as the amendments
+table of amendment A (an identifier of the amendment register's
+amendments): the layer is prepared in memory, nothing is written, with one
+block of columns per live request of A that has operations on the layer,
+and its field descriptions are listed in position order: name, position,
+identifier, label, role, read-only, linked field and its name, handler.
+
 Options:
   --context C       the applied types of context C
+  --amendment-table A  the amendments table of amendment A
+  --sums S,...      with --amendment-table: the shown sum fields (by default
+                    those of Сумма, Сумма1 and Сумма2 the layer has)
 )TXT"},
     {"entities", "the entities LayersEntityManager answers for a layer",
      R"TXT(Usage: vantor --db PATH entities ALIAS [--where F=V ...]
@@ -746,6 +757,19 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
     } else if (a == "--context") {
       o.context = value(i, a);
       o.hasContext = true;
+    } else if (a == "--amendment-table") {
+      const std::string v = value(i, a);
+      std::int64_t n = 0;
+      if (o.hasAmendmentTable) throw std::invalid_argument("--amendment-table is given twice");
+      if (!TryTextToInt64(Trim(v), n) || n <= 0)
+        throw std::invalid_argument("--amendment-table needs an amendment identifier (a whole number), got \"" + v +
+                                    "\"");
+      o.amendmentTable = n;
+      o.hasAmendmentTable = true;
+    } else if (a == "--sums") {
+      o.sums = value(i, a);
+      o.hasSums = true;
+      if (Trim(o.sums).empty()) throw std::invalid_argument("--sums needs the names of sum fields");
     } else if (a == "--answer") {
       ParseAnswerList(value(i, a), o);
     } else if (a == "--fields") {

@@ -31,6 +31,13 @@ struct HostOptions {
   // --context C (fields: the applied-type context).
   std::string context;
   bool hasContext = false;
+  // --amendment-table A (fields: the columns of the amendments table for
+  // the requests of amendment A, prepared in memory); --sums S,... the
+  // shown sum fields.
+  long long amendmentTable = 0;
+  bool hasAmendmentTable = false;
+  std::string sums;
+  bool hasSums = false;
   // --answer A[,A...] (repeatable): answers of the questions the job asks,
   // in order, as dialog results (yes, no, cancel, yes-to-all, no-to-all).
   std::vector<int> answers;

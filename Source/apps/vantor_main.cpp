@@ -45,6 +45,7 @@
 #include "lib/com/LibraryEntry.h"
 #include "platform/controls/DrawingApplication.h"
 #include "platform/controls/Forms.h"
+#include "lib/amendments/TruncTableEntry.h"
 #include "lib/layer/LayerInfoEntry.h"
 #include "lib/dataaccess/LayerLinksEntry.h"
 #include "lib/layer/LayerOpenEntry.h"
@@ -394,6 +395,14 @@ int RunInfoCommand(const std::string& command, const vt::host::HostOptions& o, L
               << "\nTry 'vantor --help'.\n";
     return 2;
   }
+  if (o.hasSums && !o.hasAmendmentTable) {
+    std::cerr << "vantor: fields --sums goes with --amendment-table only\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  if (o.hasAmendmentTable && o.hasContext) {
+    std::cerr << "vantor: fields --amendment-table does not go with --context\nTry 'vantor --help'.\n";
+    return 2;
+  }
   vt::TProjectConfig config = vt::host::ProjectConfigOf(o);
   if (config.Database.Database.empty()) {
     std::cerr << "vantor: " << command << " needs a database (use --db PATH)\n";
@@ -408,6 +417,11 @@ int RunInfoCommand(const std::string& command, const vt::host::HostOptions& o, L
     if (!fn) throw HostError("the Vantor library has no enumerations entry point");
     rc = fn(static_cast<void*>(project.get()), o.edition, o.args.empty() ? nullptr : o.args[0].c_str(), &InfoOut::Sink,
             &out, error, sizeof error);
+  } else if (command == "fields" && o.hasAmendmentTable) {
+    auto fn = reinterpret_cast<VtAmendmentTableFieldsFn>(dlsym(vantor.handle, "VtAmendmentTableFields"));
+    if (!fn) throw HostError("the Vantor library has no amendments table entry point");
+    rc = fn(static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), o.amendmentTable,
+            o.hasSums ? o.sums.c_str() : nullptr, &InfoOut::Sink, &out, error, sizeof error);
   } else if (command == "fields") {
     auto fn = reinterpret_cast<VtLayerFieldsFn>(dlsym(vantor.handle, "VtLayerFields"));
     if (!fn) throw HostError("the Vantor library has no fields entry point");
@@ -774,6 +788,8 @@ const char* UnusedOption(const vt::host::HostOptions& o, const std::string& comm
       {"--classifiers", !o.classifiers.empty(), "recode"},
       {"--save", o.save, "run-script recode register"},
       {"--context", o.hasContext, "fields"},
+      {"--amendment-table", o.hasAmendmentTable, "fields"},
+      {"--sums", o.hasSums, "fields"},
       {"--pending", o.pending, "info"},
       {"--layer", !o.layer.empty(), "named-formula run-script show"},
       {"--with", !o.withLayers.empty(), "run-script"},

@@ -151,7 +151,10 @@ TEST_F(AmendmentRegisterDbTest, RequestsAndTheirOperations) {
   Ptr<ILayer> requests = Modif_LoadRequests(Vars({{"$Layer.ИД", Variant("8664211, 8664212")}}).get());
   EXPECT_EQ(IdsOfRegister(*requests), (std::set<long long>{8664211, 8664212}));
   Ptr<ILayer> all = Modif_LoadRequests(nullptr);
-  EXPECT_EQ(IdsOfRegister(*all), (std::set<long long>{8664211, 8664212, 8664213}));
+  // Every request: those of the two amendments of the demo bill and those
+  // of the amendments table's demo amendment.
+  EXPECT_EQ(IdsOfRegister(*all),
+            (std::set<long long>{8664211, 8664212, 8664213, 8669020, 8669021, 8669022, 8669023}));
 
   Ptr<ILayer> ops = Modif_LoadOperationsForRequests(requests.get(), nullptr);
   EXPECT_EQ(IdsOfRegister(*ops), (std::set<long long>{8661101, 8661102, 8661103}));

@@ -577,6 +577,13 @@ void TPrepareTruncTable::Perform(IParamValues* params) {
       createLinkedFieldForDiffTruncPrepare(*table, s, *store);
     }
     for (const std::string& c : runningColumns) SetLinkActive(*table, c);
+    // The running sums and the differences are written by their links: the
+    // user is kept out of them by their descriptions, not by their fields.
+    for (const std::string& c : runningColumns)
+      if (TField* f = data->FindField(c)) f->SetReadOnly(false);
+    for (const TTruncEndColumns& request : store->GetList())
+      for (const std::string& s : shown)
+        if (TField* f = data->FindField("_oper_title" + s + "_" + request.RequestId)) f->SetReadOnly(false);
     reopen(*data);
     if (Ptr<ILayerCustomizer> customizer = table->GetCustomizer()) customizer->SetEditMode(2);
   } catch (...) {

@@ -1,0 +1,24 @@
+#pragma once
+// Entry point of the Vantor library through which the host program shows
+// the columns of an amendments table ("vantor fields ALIAS
+// --amendment-table A"): the layer is prepared in memory for the requests
+// of amendment A and its field descriptions are listed in position order
+// (name, position, identifier, label, role, read-only, linked field and
+// name, handler), then a note with the number of request blocks and rows.
+// Answers 0, or 1 with the error's text in error.
+
+#include "lib/layer/LayerInfoEntry.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// sums: the shown sum fields as a comma list; null or empty: those of
+// "Сумма,Сумма1,Сумма2" the layer has.
+typedef int (*VtAmendmentTableFieldsFn)(void* project, int edition, const char* alias, long long amendment,
+                                        const char* sums, VtInfoSink sink, void* context, char* error,
+                                        int errorSize);
+
+#ifdef __cplusplus
+}
+#endif
