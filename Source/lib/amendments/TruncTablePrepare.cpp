@@ -8,6 +8,7 @@
 #include <set>
 
 #include "lib/amendments/TruncTable.h"
+#include "lib/amendments/TruncTableData.h"
 #include "lib/behaviour/LayerCustomizer.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/ProjectUtils.h"
@@ -711,6 +712,10 @@ std::string fullNameTruncPrepare(const char* name) {
 // The classes written so far, by class name.
 Ptr<IController> makeTruncTableController(const std::string& className) {
   if (className == "TPrepareTruncTable") return Make<TPrepareTruncTable>();
+  if (className == "TApplyOperationsInTruncTable") return Make<TApplyOperationsInTruncTable>();
+  if (className == "TCreateModifyQueryForTruncTable") return Make<TCreateModifyQueryForTruncTable>();
+  if (className == "TRecalcSummsInTruncTable") return Make<TRecalcSummsInTruncTable>();
+  if (className == "TConnectGroupHandlersForTruncTable") return Make<TConnectGroupHandlersForTruncTable>();
   return nullptr;
 }
 
