@@ -225,8 +225,26 @@ TEST_F(TruncTableDataDbTest, RecomputationFollowsTheChainRowByRowRoundedAndKeeps
 TEST_F(TruncTableDataDbTest, RecomputationOfEmptyClosedAndBlocklessTables) {
   // A table without blocks: only "LockCacheField" is touched.
   Ptr<ILayer> plain = Open(kTruncDataTable);
+  TStaticSet& pd = *plain->GetData();
+  auto lockField = std::make_unique<TStringField>();
+  lockField->SetFieldName("LockCacheField");
+  TField* lock = pd.AddField(std::move(lockField));
+  const std::vector<std::string> sums = [&] {
+    std::vector<std::string> out;
+    for (pd.First(); !pd.Eof(); pd.Next()) {
+      lock->Sector()->SetBufVariant(pd.CurrentBuffer(), Variant(std::string("x")));
+      out.push_back(pd.FieldByName("Сумма")->AsString());
+    }
+    return out;
+  }();
   RecalcAllCalcSumms2("Сумма", plain.get(), nullptr, nullptr);
-  EXPECT_FALSE(plain->GetData()->UpdatesPending());
+  EXPECT_FALSE(pd.UpdatesPending());
+  std::vector<std::string> after;
+  for (pd.First(); !pd.Eof(); pd.Next()) {
+    EXPECT_EQ(lock->AsString(), "");
+    after.push_back(pd.FieldByName("Сумма")->AsString());
+  }
+  EXPECT_EQ(after, sums);
   // An empty table returns at once; a closed one is no dataset to work on.
   Prepare();
   Data().EmptyDataSet();
@@ -326,7 +344,7 @@ TEST_F(TruncTableDataDbTest, OperationsAreLaidInAndTheirSumsRunAndInsertedRowsAp
   for (const char* column : {"_Сумма", "_СуммаПопр", "__Сумма"}) EXPECT_FALSE(Data().FindField(column)) << column;
   EXPECT_EQ(Data().Filter(), "");
   EXPECT_FALSE(Data().Filtered());
-  // Laid in twice, nothing doubles.
+  // Laid in again, no row of the operations is appended twice.
   Apply();
   EXPECT_EQ(Data().RecordCount(), rows + 1);
 }
