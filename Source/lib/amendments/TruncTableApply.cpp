@@ -320,7 +320,8 @@ void ApplyAcceptedModifsInTruncTable(ILayer& amendments, ILayer& target, const s
   if (!data || !data->Active())
     throw EStaticSetExpected("", "ApplyAcceptedModifsInTruncTable", "в Amendments.Data требуется TStaticSet");
   if (assemblies.empty()) return;
-  amendments.BeginUpdates();
+  // The amendments' controls see none of the walk below.
+  data->DisableControls();
   try {
     const std::int64_t project = GetProjectIdByAssembly(assemblies.front());
     const std::string index = data->IndexFieldNames();
@@ -348,10 +349,10 @@ void ApplyAcceptedModifsInTruncTable(ILayer& amendments, ILayer& target, const s
       apply->Perform(bag.get());
     }
   } catch (...) {
-    amendments.EndUpdates();
+    data->EnableControls();
     throw;
   }
-  amendments.EndUpdates();
+  data->EnableControls();
 }
 
 // ---------------------------------------------------------------- controllers
