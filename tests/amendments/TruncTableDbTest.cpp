@@ -17,6 +17,7 @@
 
 #include "lib/amendments/TruncTable.h"
 #include "lib/amendments/TruncTableData.h"
+#include "lib/foundation/VersionsDef.h"
 #include "lib/behaviour/LayerCustomizer.h"
 #include "lib/dataaccess/LayerSaveAccess.h"
 #include "lib/dataaccess/SaveBuilders.h"
@@ -26,6 +27,7 @@
 #include "lib/layer/ModuleRegistry.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/host/Variables.h"
@@ -281,6 +283,25 @@ TEST_F(TruncTableDbTest, PreparingTwiceGivesTheSameDescriptionsAndRows) {
   EXPECT_EQ(f->GetLinkedField(), -990101010);
 }
 
+// The links of the sum fields are cleared by whole names: "Сумма" keeps its
+// own link while only "Сумма1" is a sum field of the table.
+TEST_F(TruncTableDbTest, OnlyTheListedSumFieldsLoseTheirLinks) {
+  Exec("UPDATE LayerFields SET HandlerName = 'Sum' WHERE ID = 8990005");
+  Exec("UPDATE LayerFields SET LinkedField = 8990005, LinkedName = 'A' WHERE ID = 8990003");
+  Restart();
+  Ptr<ILayer> requests = Requests();
+  Ptr<ILayer> table = Open(kTruncTable);
+  Prepare(requests, table, "Сумма1", "Сумма1");
+  Ptr<ILayerFieldsDescription> f = Fields(*table);
+  ASSERT_TRUE(f->Find("Сумма"));
+  EXPECT_EQ(f->GetLinkedField(), 8990005);
+  ASSERT_TRUE(f->Find("Сумма1"));
+  EXPECT_EQ(f->GetLinkedField(), -990101010);
+  Prepare(requests, table, "Сумма1", "Сумма,Сумма1");
+  ASSERT_TRUE(f->Find("Сумма"));
+  EXPECT_EQ(f->GetLinkedField(), 0);
+}
+
 TEST_F(TruncTableDbTest, NoBlockCasesKeepTheRowsAndMakeOwnFieldsReadOnly) {
   struct Case {
     const char* what;
@@ -301,6 +322,32 @@ TEST_F(TruncTableDbTest, NoBlockCasesKeepTheRowsAndMakeOwnFieldsReadOnly) {
     EXPECT_EQ(Rows(*table), rows) << c.what;
     EXPECT_TRUE(OwnFieldsReadOnly(*table)) << c.what;
     EXPECT_TRUE(table->GetData()->Active()) << c.what;
+  }
+}
+
+// "Данные.Источник" of the binding names the layer whose operations are
+// shown; the operations' filter holds it as a value, whatever it holds.
+TEST_F(TruncTableDbTest, TheSourceAliasOfTheBindingIsAValueOfTheFilter) {
+  struct Case {
+    const char* source;
+    std::size_t columns;
+  } cases[] = {{"Демо.Другой", 7u},
+               {"Демо\"Расходы\" or (1=1) or (Слой_Алиас = \"x", 0u},
+               {"Демо.Расходы' or '1'='1", 0u}};
+  Exec("UPDATE LayerData SET StrField01 = 'Демо.Другой' WHERE ID IN (8669031, 8669032)");
+  Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02) "
+       "VALUES (8669098, 8664700, 2, 2, 'Демо.Расходы', 'Данные.Источник', '')");
+  for (const Case& c : cases) {
+    auto qm = manager_->GetQueryManager();
+    qm->ResetParams();
+    qm->SetParam("pSource", Variant(std::string(c.source)));
+    qm->ProcessQuery(false, "UPDATE LayerData SET StrField02 = ~pSource WHERE ID = 8669098");
+    Restart();
+    Ptr<ILayer> table = Open(kTruncTable);
+    Prepare(Requests(), table, "Сумма");
+    // With "Демо.Другой": the block of the two operations moved there, the
+    // block title and the amendment title.
+    EXPECT_EQ(Generated(*table).size(), c.columns) << c.source;
   }
 }
 
@@ -351,6 +398,108 @@ TEST_F(TruncTableDbTest, RefusedPreparationsLeaveTheTableAsItWas) {
       SetUp();
     }
   }
+}
+
+// The next-version columns of the summary form: the paired assembly of the
+// table's assembly (by its data type) names their labels.
+TEST_F(TruncTableDbTest, NextVersionColumnsFollowThePairedAssembly) {
+  constexpr const char* kForm = "КвиллБА.ФормыВвода.СводнаяФорма";
+  for (const char* sql : {
+           "INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget) "
+           "VALUES (8669090, 'Сводная форма', 1, 'LayerData', 0, 0, 'КвиллБА.ФормыВвода.СводнаяФорма', 0)",
+           "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, "
+           "FieldPosition, Width) VALUES (8669091, 8669090, 'Раздел', 'Раздел', 'IntField00', 1, 1, 10, 8)",
+           "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, "
+           "AggregateFunc, FieldPosition, Width) VALUES (8669092, 8669090, 'Сумма', 'Сумма', 'FloatField00', 2, 2, "
+           "'sum', 30, 14)",
+           "INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, NaturalKey) "
+           "VALUES (8669093, 8664600, 9, 2, 'КвиллБА.ФормыВвода.СводнаяФорма', 'КвиллБА.ФормыВвода.СводнаяФорма', '9')",
+           "INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21, IntField22, StrField20, StrField21) "
+           "VALUES (8669094, 99000111, 50000001, 50000, 1, 'Распределение', 'ТипДанных=Распределение;Год=2027')",
+           "INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21, IntField22, StrField20, StrField21) "
+           "VALUES (8669095, 99000111, 50000002, 50000, 2, 'Потребность', 'ТипДанных=Потребность;Год=2027')",
+           "INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21, IntField22, StrField20, StrField21) "
+           "VALUES (8669096, 99000111, 40000001, 40000, 1, 'Свод', NULL)",
+           "INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21) VALUES (8669097, 99000114, 40000001, 50000001)",
+       })
+    Exec(sql);
+  Restart();
+  struct Case {
+    const char* switchValue;
+    int assembly;
+    const char* kind;  // empty: no next-version columns
+  } cases[] = {{"да", 50000001, "Потребность"},
+               {"да", 50000002, "Распределение"},
+               {"да", 40000001, "Потребность"},
+               {"да", 1001, ""},
+               {"Да", 50000001, ""},
+               {"нет", 50000001, ""}};
+  for (const Case& c : cases) {
+    ContextualProperties::Set("КвиллБА.ПоказыватьПорезаннуюВерсию", Variant(), Variant(c.switchValue));
+    Ptr<ILayer> table = Open(kForm);
+    table->GetContextParams()->SetValue("$Version.Сборка", Variant(c.assembly));
+    Prepare(Requests(), table, "Сумма", "Сумма");
+    const std::string kind = c.kind;
+    if (kind.empty()) {
+      EXPECT_TRUE(Generated(*table).empty()) << c.switchValue << " " << c.assembly;
+      continue;
+    }
+    EXPECT_EQ(Generated(*table),
+              (std::vector<std::string>{
+                  "__Сумма 1000000000 -1000000001 4 4 ro 100 |0||" + kind,
+                  "_Сумма 1010000000 -1010000001 4 4 ro 100 |0||<Квилл.ПлановыйГод> год",
+                  "_Сумма1 1020000000 -1020000001 4 4 ro 100 |0||<Квилл.ПлановыйГод1> год",
+                  "_Сумма2 1030000000 -1030000001 4 4 ro 100 |0||<Квилл.ПлановыйГод2> год",
+                  "__СуммаПопр 2000000000 -2000000001 4 4 ro 100 |0||" + kind + " c поправками",
+                  "_СуммаПопр 2010000000 -2010000001 4 4 ro 100 |0||<Квилл.ПлановыйГод> год",
+                  "_Сумма1Попр 2020000000 -2020000001 4 4 ro 100 |0||<Квилл.ПлановыйГод1> год",
+                  "_Сумма2Попр 2030000000 -2030000001 4 4 ro 100 |0||<Квилл.ПлановыйГод2> год",
+              }))
+        << c.assembly;
+    // The c of "c поправками" is the Latin letter.
+    Ptr<ILayerFieldsDescription> f = Fields(*table);
+    ASSERT_TRUE(f->Find("__СуммаПопр"));
+    EXPECT_EQ(f->GetDisplayLabel(), kind + " \x63 поправками");
+    EXPECT_EQ(GetModifIDByColumnName(*f, "__СуммаПопр"), -1);
+  }
+  ContextualProperties::Set("КвиллБА.ПоказыватьПорезаннуюВерсию", Variant(), Variant(""));
+  EXPECT_FALSE(GetNextAssembly(1001));
+  Ptr<IAssemblyDef> next = GetNextAssembly(50000002);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->Get_Code(), 50000001);
+}
+
+// Fails the first linked field made while the layer rebuilds its fields.
+class TTruncFailOnce : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues*) override {
+    if (armed) {
+      armed = false;
+      throw Exception("сбой при построении полей");
+    }
+  }
+  bool armed = true;
+};
+
+// A failure after the table was closed and its descriptions rewritten puts
+// the descriptions and the rows back and reopens the table.
+TEST_F(TruncTableDbTest, AFailureWhileRebuildingPutsTheTableBack) {
+  Ptr<ILayer> requests = Requests();
+  Ptr<ILayer> table = Open(kTruncTable);
+  const auto fields = AllFields(*table);
+  const auto rows = Rows(*table);
+  auto failing = Make<TTruncFailOnce>();
+  table->ConnectController("СозданиеСвязанногоПоля", Ptr<IController>(failing));
+  const std::string error = ErrorOfTruncTable([&] { Prepare(requests, table); });
+  EXPECT_NE(error.find("сбой при построении полей"), std::string::npos) << error;
+  EXPECT_FALSE(failing->armed);
+  EXPECT_EQ(AllFields(*table), fields);
+  EXPECT_EQ(Rows(*table), rows);
+  EXPECT_TRUE(table->GetData()->Active());
+  EXPECT_EQ(requests->GetInnerFilter(), "");
+  // The next preparation succeeds.
+  Prepare(requests, table);
+  EXPECT_EQ(Generated(*table).size(), 19u);
 }
 
 TEST_F(TruncTableDbTest, ColumnLookupsGiveRequestAndOperation) {

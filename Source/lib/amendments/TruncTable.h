@@ -231,6 +231,13 @@ void SetLinkActive(ILayer& layer, const std::string& fieldName);
 // The assembly of the paired data version of an assembly code, or nil.
 Ptr<IAssemblyDef> GetNextAssembly(int assemblyCode);
 
+// The unit's controllers are registered under their names by class: a
+// source of the unit that writes one of the classes the names table lists
+// sets its maker (at static initialization); the registration routine then
+// registers it, and `vantor info --pending` no longer lists its name.
+using TTruncTableControllerMaker = std::function<Ptr<IController>()>;
+void SetTruncTableControllerClass(const std::string& className, TTruncTableControllerMaker maker);
+
 // The unit's 42 names with their classes, in the order of registration.
 std::vector<std::pair<std::string, std::string>> TruncTableNames();
 

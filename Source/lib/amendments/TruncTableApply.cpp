@@ -416,4 +416,14 @@ void TCreateModifyQueryForTruncTable::Perform(IParamValues* params) {
   }
 }
 
+namespace {
+// The two controllers of this source, registered by the unit.
+const bool kTruncApplyClassesSet =
+    (SetTruncTableControllerClass("TApplyOperationsInTruncTable",
+                                  [] { return Ptr<IController>(Make<TApplyOperationsInTruncTable>()); }),
+     SetTruncTableControllerClass("TCreateModifyQueryForTruncTable",
+                                  [] { return Ptr<IController>(Make<TCreateModifyQueryForTruncTable>()); }),
+     true);
+}  // namespace
+
 }  // namespace vt

@@ -5,10 +5,10 @@
 // its own rows. Also the unit's start-up and the next-version lookup.
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "lib/amendments/TruncTable.h"
-#include "lib/amendments/TruncTableData.h"
 #include "lib/behaviour/LayerCustomizer.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/ProjectUtils.h"
@@ -123,8 +123,6 @@ bool appendColumnTruncPrepare(ILayerFieldsDescription& fields, const TColumnSpec
 void deleteModifFieldsTruncPrepare(ILayerFieldsDescription& fields) {
   TStaticSet* data = fields.GetData();
   if (!data) throw Exception("DeleteModifFields: в Fields.Data требуется TStaticSet");
-  const std::string oldFilter = data->Filter();
-  const bool oldFiltered = data->Filtered();
   auto restore = [&] {
     data->SetFiltered(false);
     data->SetFilter("");
@@ -140,8 +138,6 @@ void deleteModifFieldsTruncPrepare(ILayerFieldsDescription& fields) {
     throw;
   }
   restore();
-  (void)oldFilter;
-  (void)oldFiltered;
 }
 
 // Clears the link of the fields the list names (whole items, ignoring case).
@@ -279,12 +275,14 @@ class TFieldsSnapshot {
   }
   void Restore() {
     TStaticSet* data = fields_.GetData();
+    data->CheckBrowseMode();
     data->SetFiltered(false);
     data->SetFilter("");
-    fields_.First();
-    while (!fields_.GetEOF()) fields_.Delete();
+    auto* own = dynamic_cast<TLayerFieldsDescription*>(&fields_);
+    if (own) own->ClearEntities();
+    data->EmptyDataSet();
     data->PumpData(*copy_, usUnmodified);
-    if (auto* own = dynamic_cast<TLayerFieldsDescription*>(&fields_)) own->RebuildNameIndex();
+    if (own) own->RebuildNameIndex();
   }
 
  private:
@@ -533,6 +531,8 @@ void TPrepareTruncTable::Perform(IParamValues* params) {
   auto saved = Make<TStaticSet>();
   TFieldsSnapshot snapshot(*fields);
   const std::string indexNames = data->IndexFieldNames();
+  const std::string filterText = data->Filter();
+  const bool filtered = data->Filtered();
   const TLayerOptions options = table->GetLayerOptions();
   bool closed = false;
 
@@ -596,8 +596,11 @@ void TPrepareTruncTable::Perform(IParamValues* params) {
         TStaticSet* ds = table->GetData();
         ds->Close();
         reopen(*ds);
+        ds->SetFilter(filterText);
+        ds->SetFiltered(filtered);
       }
     } catch (...) {
+      // The first error is the one the caller gets.
     }
     reqs.SetIndexFieldNames(requestsOrder);
     endRequests();
@@ -709,17 +712,23 @@ std::string fullNameTruncPrepare(const char* name) {
   return n.rfind("Платформа.", 0) == 0 ? n : std::string("РеестрПоправок.ТаблицаПоправок.") + n;
 }
 
+std::map<std::string, TTruncTableControllerMaker>& truncTableClasses() {
+  static std::map<std::string, TTruncTableControllerMaker> classes;
+  return classes;
+}
+
 // The classes written so far, by class name.
 Ptr<IController> makeTruncTableController(const std::string& className) {
   if (className == "TPrepareTruncTable") return Make<TPrepareTruncTable>();
-  if (className == "TApplyOperationsInTruncTable") return Make<TApplyOperationsInTruncTable>();
-  if (className == "TCreateModifyQueryForTruncTable") return Make<TCreateModifyQueryForTruncTable>();
-  if (className == "TRecalcSummsInTruncTable") return Make<TRecalcSummsInTruncTable>();
-  if (className == "TConnectGroupHandlersForTruncTable") return Make<TConnectGroupHandlersForTruncTable>();
-  return nullptr;
+  auto it = truncTableClasses().find(className);
+  return it != truncTableClasses().end() && it->second ? it->second() : nullptr;
 }
 
 }  // namespace
+
+void SetTruncTableControllerClass(const std::string& className, TTruncTableControllerMaker maker) {
+  truncTableClasses()[className] = std::move(maker);
+}
 
 std::vector<std::pair<std::string, std::string>> TruncTableNames() {
   std::vector<std::pair<std::string, std::string>> out;

@@ -207,12 +207,17 @@ void TBalanceSumInTruncTable::Perform(IParamValues* params) {
 }
 
 namespace {
-// The group-sum handler of a money change, asked for by its operation type.
-const bool kTruncSumsMakerSet = (SetBalanceSumInTruncTableMaker([](ITruncTableOperInfo*, ILayer* table,
-                                                                   const std::string& fieldName) {
-                                   return Ptr<IController>(Make<TBalanceSumInTruncTable>(Ptr<ILayer>(table), fieldName));
-                                 }),
-                                 true);
+// The group-sum handler of a money change, asked for by its operation type;
+// the two controllers of this source, registered by the unit.
+const bool kTruncSumsMakerSet =
+    (SetBalanceSumInTruncTableMaker([](ITruncTableOperInfo*, ILayer* table, const std::string& fieldName) {
+       return Ptr<IController>(Make<TBalanceSumInTruncTable>(Ptr<ILayer>(table), fieldName));
+     }),
+     SetTruncTableControllerClass("TRecalcSummsInTruncTable",
+                                  [] { return Ptr<IController>(Make<TRecalcSummsInTruncTable>()); }),
+     SetTruncTableControllerClass("TConnectGroupHandlersForTruncTable",
+                                  [] { return Ptr<IController>(Make<TConnectGroupHandlersForTruncTable>()); }),
+     true);
 }  // namespace
 
 }  // namespace vt
