@@ -53,6 +53,7 @@ database of the demo's pool beside it); an existing file is refused.
 )TXT"},
     {"open", "print a layer's rows as a screen forms them",
      R"TXT(Usage: vantor --db PATH open ALIAS [ALIAS ...] [options]
+       vantor --db PATH open ALIAS --amendment-table A [--sums S,...]
 
 Opens layers through the layers manager and prints their rows as tables
 (columns: the shown fields), one after another, each formed as a screen
@@ -94,6 +95,17 @@ Options:
                     --config (the bill from the amendments' Проект_ИД), and
                     print UpdateStatus and UpdateGroupIndex as --operation
                     does; not with --operation
+  --amendment-table A  the layer as the amendments table of amendment A
+                    (an identifier of the register's amendments), in memory:
+                    one block of columns per live request of A with
+                    operations on the layer, the operations' data laid in
+                    and the running sums computed; prints the layer's own
+                    fields, then per operation and shown sum field S its
+                    data column S_opd_<operation>, the request's net change
+                    _oper_titleS_<request> and the running sum at the end of
+                    the request _op_sumS_<operation> (nothing is written)
+  --sums S,...      with --amendment-table: the shown sum fields (by default
+                    those of Сумма, Сумма1 and Сумма2 the layer has)
 With one ALIAS only:
   --record-links    list the links of the rows found
   --text TEMPLATE   print the template expanded with the layer's context
@@ -105,6 +117,7 @@ With one ALIAS only:
        vantor --db PATH edit ALIAS --delete (--where F=V ... | --all)
        vantor --db PATH edit ALIAS --operation N (--where F=V ... | --all | --new | --delete) ...
        vantor --db PATH edit ALIAS --where F=V --record-link ALIAS2:ID[,ID] --type N [--flags N]
+       vantor --db PATH edit ALIAS --amendment-table A (--where F=V ... | --all) --set COLUMN=V ...
 
 Sets field values of the rows found and saves the layer with its checks
 (record versions, natural keys, references) in one transaction.
@@ -125,6 +138,13 @@ Options:
                     laid on; a changed row becomes N's copy of it, a deleted
                     one N's deletion marker, a new one N's added row; base
                     rows stay as they are
+  --amendment-table A  edit the layer as the amendments table of amendment A
+                    (see open): --set names operation data columns
+                    (S_opd_<operation>), --where the table's fields; the
+                    values are saved into the operations' data (a row the
+                    operation has not yet gets one, an empty value removes
+                    it), the layer's own rows are not written
+  --sums S,...      with --amendment-table: the shown sum fields
   --record-link ALIAS2:ID[,ID]
                     link the rows found with records of ALIAS2
   --type N          the link type of --record-link

@@ -45,6 +45,7 @@
 #include "lib/com/LibraryEntry.h"
 #include "platform/controls/DrawingApplication.h"
 #include "platform/controls/Forms.h"
+#include "lib/amendments/TruncTableDataEntry.h"
 #include "lib/amendments/TruncTableEntry.h"
 #include "lib/layer/LayerInfoEntry.h"
 #include "lib/dataaccess/LayerLinksEntry.h"
@@ -227,11 +228,111 @@ int RunLayers(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
   return 0;
 }
 
+std::string WhereText(const vt::host::HostOptions& o);
+
+// open ALIAS --amendment-table A [--sums S,...]: the layer as the
+// amendments table of A with its operations' data laid in, in memory.
+int RunOpenAmendmentTable(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
+  if (o.args.size() != 1) {
+    std::cerr << "vantor: open --amendment-table takes one layer alias\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  if (!o.where.empty() || !o.ctx.empty() || o.raw || !o.fields.empty() || o.showId || !o.operations.empty() ||
+      !o.amendments.empty() || o.recordLinks || !o.text.empty() || o.deref || vt::host::HasVersionOptions(o)) {
+    std::cerr << "vantor: open --amendment-table goes with --sums only\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  vt::TProjectConfig config;
+  if (!vt::host::NeedAliasAndDatabase(o, "open", config)) return 2;
+  auto fn = reinterpret_cast<VtAmendmentTableOpenFn>(dlsym(vantor.handle, "VtAmendmentTableOpen"));
+  if (!fn) throw HostError("the Vantor library has no amendments table entry point");
+  struct Out {
+    std::vector<std::string> header;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> row;
+  } out;
+  VtLayerRowSink sink = [](int kind, const char* text, void* ctx) {
+    auto* r = static_cast<Out*>(ctx);
+    if (kind == 0) r->header.emplace_back(text);
+    else if (kind == 1) r->row.emplace_back(text);
+    else if (kind == 2) r->rows.push_back(std::move(r->row)), r->row.clear();
+  };
+  vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
+  char error[1024] = {0};
+  const int rc = fn(static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), o.amendmentTable,
+                    o.hasSums ? o.sums.c_str() : nullptr, sink, &out, error, sizeof error);
+  project = nullptr;
+  if (rc != 0) {
+    std::cerr << "vantor: " << error << "\n";
+    return 1;
+  }
+  std::cout << "layer: " << o.args[0] << " (amendments table of " << o.amendmentTable << ")\n";
+  vt::host::PrintTable(out.header, out.rows, std::cout);
+  return 0;
+}
+
+// edit ALIAS --amendment-table A (--where F=V ... | --all) --set COLUMN=V:
+// operation data columns written and saved into the operations' data.
+int RunEditAmendmentTable(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
+  if (o.args.size() != 1) {
+    std::cerr << "vantor: edit needs one argument, the layer alias\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  if (o.newRecord || o.deleteRows || !o.operations.empty() || !o.recordLink.empty()) {
+    std::cerr << "vantor: edit --amendment-table goes with --where, --all, --set and --sums only\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  if (o.set.empty()) {
+    std::cerr << "vantor: edit needs at least one --set FIELD=VALUE\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  if (o.where.empty() && !o.all) {
+    std::cerr << "vantor: edit without --where would change every row of " << o.args[0]
+              << "; give --where F=V, or --all to change every row\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  if (!o.where.empty() && o.all) {
+    std::cerr << "vantor: edit takes --where or --all, not both\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  vt::TProjectConfig config = vt::host::ProjectConfigOf(o);
+  if (config.Database.Database.empty()) {
+    std::cerr << "vantor: edit needs a database (use --db PATH)\n";
+    return 2;
+  }
+  auto fn = reinterpret_cast<VtAmendmentTableEditFn>(dlsym(vantor.handle, "VtAmendmentTableEdit"));
+  if (!fn) throw HostError("the Vantor library has no amendments table entry point");
+  vt::host::WhereArgs where(o), set(o.set);
+  vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
+  char error[1024] = {0};
+  int changed = 0;
+  const int rc = fn(static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), o.amendmentTable,
+                    o.hasSums ? o.sums.c_str() : nullptr, where.fields.data(), where.values.data(), where.Count(),
+                    set.fields.data(), set.values.data(), set.Count(), &changed, error, sizeof error);
+  project = nullptr;
+  if (rc != 0) {
+    std::cerr << "vantor: " << vt::OneLineMessage(error) << "\n";
+    return 1;
+  }
+  if (changed == 0 && !o.where.empty()) {
+    std::cerr << "vantor: " << vt::OneLineMessage("edit: no row of " + o.args[0] + " matches " + WhereText(o)) << "\n";
+    return 1;
+  }
+  std::cout << "layer: " << o.args[0] << " (amendments table of " << o.amendmentTable << ")\nsaved rows: " << changed
+            << "\n";
+  return 0;
+}
+
 // Opens layers through the layers manager of the Vantor library and prints
 // their rows, one after another on one connection; --where values reach the
 // database as parameters. A layer that cannot be opened is reported and the
 // others are still printed (exit 1).
 int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
+  if (o.hasSums && !o.hasAmendmentTable) {
+    std::cerr << "vantor: open --sums goes with --amendment-table only\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  if (o.hasAmendmentTable) return RunOpenAmendmentTable(o, vantor);
   if (!o.ctx.empty() && (o.recordLinks || !o.text.empty() || o.deref || vt::host::HasVersionOptions(o))) {
     std::cerr << "vantor: open --ctx goes with --where only\nTry 'vantor --help'.\n";
     return 2;
@@ -520,6 +621,11 @@ int RunDeleteRows(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
 }
 
 int RunEdit(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
+  if (o.hasSums && !o.hasAmendmentTable) {
+    std::cerr << "vantor: edit --sums goes with --amendment-table only\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  if (o.hasAmendmentTable) return RunEditAmendmentTable(o, vantor);
   if (!o.recordLink.empty() && !o.operations.empty()) {
     std::cerr << "vantor: edit --record-link takes no --operation\nTry 'vantor --help'.\n";
     return 2;
@@ -788,8 +894,8 @@ const char* UnusedOption(const vt::host::HostOptions& o, const std::string& comm
       {"--classifiers", !o.classifiers.empty(), "recode"},
       {"--save", o.save, "run-script recode register"},
       {"--context", o.hasContext, "fields"},
-      {"--amendment-table", o.hasAmendmentTable, "fields"},
-      {"--sums", o.hasSums, "fields"},
+      {"--amendment-table", o.hasAmendmentTable, "fields open edit"},
+      {"--sums", o.hasSums, "fields open edit"},
       {"--pending", o.pending, "info"},
       {"--layer", !o.layer.empty(), "named-formula run-script show"},
       {"--with", !o.withLayers.empty(), "run-script"},

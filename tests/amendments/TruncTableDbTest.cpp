@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "lib/amendments/TruncTable.h"
+#include "lib/amendments/TruncTableData.h"
 #include "lib/foundation/VersionsDef.h"
 #include "lib/behaviour/LayerCustomizer.h"
 #include "lib/dataaccess/LayerSaveAccess.h"
@@ -147,7 +148,7 @@ class TruncTableDbTest : public layertest::TDemoManagerCase {
   static inline std::string template_;
 };
 
-TEST_F(TruncTableDbTest, TheUnitRegistersThePreparationAndListsItsOtherNamesAsPending) {
+TEST_F(TruncTableDbTest, TheUnitRegistersItsWrittenControllersAndListsItsOtherNamesAsPending) {
   const auto names = TruncTableNames();
   ASSERT_EQ(names.size(), 42u);
   EXPECT_EQ(names.front().first, kPrepareTruncTableName);
@@ -155,14 +156,19 @@ TEST_F(TruncTableDbTest, TheUnitRegistersThePreparationAndListsItsOtherNamesAsPe
   EXPECT_EQ(names[26].first, "РеестрПоправок.ТаблицаПоправок.ДобавитьГрилПоОстаткам");
   EXPECT_EQ(names[29].first, "РеестрПоправок.ТаблицаПоправок.ПолучитьИДЗаявкиИДОперацииПоИмениТекщегоПоля");
   EXPECT_EQ(names.back().first, "РеестрПоправок.ТаблицаПоправок.ПрименитьПоправкиДо");
-  EXPECT_TRUE(ControllerRegistered(kPrepareTruncTableName));
+  // The preparation, the laying in of operations, the save queries, the
+  // recomputation of running sums and the group handlers are written.
+  const std::vector<std::size_t> written = {0, 1, 3, 4, 5};
   std::vector<std::string> pending;
   for (const TPendingName& n : PendingNames())
     if (n.Unit == kTruncTableUnit) pending.push_back(n.Name);
   std::vector<std::string> expected;
-  for (std::size_t i = 1; i < names.size(); ++i) expected.push_back(names[i].first);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const bool isWritten = std::find(written.begin(), written.end(), i) != written.end();
+    EXPECT_EQ(ControllerRegistered(names[i].first), isWritten) << names[i].first;
+    if (!isWritten) expected.push_back(names[i].first);
+  }
   EXPECT_EQ(pending, expected);
-  for (std::size_t i = 1; i < names.size(); ++i) EXPECT_FALSE(ControllerRegistered(names[i].first)) << names[i].first;
 }
 
 TEST_F(TruncTableDbTest, TwoRequestBlocksWithTheirColumnsChainsAndEndColumns) {
@@ -577,15 +583,9 @@ TEST_F(TruncTableDbTest, OperationInformationAnswersAndFailsByItsPlace) {
   // money change balances over the field its calculator names.
   EXPECT_TRUE(Query<TSetValueInFictiveRecord>(
       Ptr<IInterface>(OperationType(1)->GetGroupSumHandler(info.get(), table.get()))));
-  EXPECT_THROW(OperationType(2)->GetGroupSumHandler(info.get(), table.get()), ENotImplemented);
-  std::string balanced;
-  SetBalanceSumInTruncTableMaker([&](ITruncTableOperInfo*, ILayer*, const std::string& field) {
-    balanced = field;
-    return Ptr<IController>(Make<TSetValueInFictiveRecord>());
-  });
-  EXPECT_TRUE(OperationType(2)->GetGroupSumHandler(info.get(), table.get()));
-  SetBalanceSumInTruncTableMaker({});
-  EXPECT_EQ(balanced, "Сумма1");
+  auto* balance = dynamic_cast<TBalanceSumInTruncTable*>(OperationType(2)->GetGroupSumHandler(info.get(), table.get()).get());
+  ASSERT_TRUE(balance);
+  EXPECT_EQ(balance->FieldName(), "Сумма1");
 
   struct Case {
     std::function<void()> call;

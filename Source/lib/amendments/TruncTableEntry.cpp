@@ -49,22 +49,40 @@ Ptr<ILayer> openEntryLayer(TLayersManager& manager, const std::string& alias, co
   return layer;
 }
 
-void listTruncTable(TLayersManager& manager, const std::string& alias, std::int64_t amendment,
-                    const std::string& sums, const VtInfoSink sink, void* ctx) {
+}  // namespace
+
+TTruncEntryTable PrepareTruncTableForEntry(TLayersManager& manager, const std::string& alias, std::int64_t amendment,
+                                           const std::string& sums, bool editable) {
   if (manager.GetLayerIDByAlias(alias, true) == -1)
     throw Exception("Слой не найден: " + alias + NearestAliasesNote(manager, alias));
-  Ptr<ILayer> amendments = openEntryLayer(manager, kEntryAmendmentsAlias, "ИД", amendment);
-  if (amendments->GetData()->IsEmpty()) throw Exception("поправка " + std::to_string(amendment) + " не найдена");
+  TTruncEntryTable out;
+  out.Amendment = openEntryLayer(manager, kEntryAmendmentsAlias, "ИД", amendment);
+  if (out.Amendment->GetData()->IsEmpty()) throw Exception("поправка " + std::to_string(amendment) + " не найдена");
   Ptr<ILayer> requests = openEntryLayer(manager, kEntryRequestsAlias, "Поправка_ИД", amendment);
-  auto caption = Make<TEntryRequestsCaption>(amendments);
+  out.Requests = requests;
+  if (editable) {
+    // Opened for editing as the screen opens them: what the rights and
+    // locks allow of the operations and their data becomes editable.
+    TStaticSet& r = *requests->GetData();
+    for (r.First(); !r.Eof(); r.Next()) {
+      Ptr<ILayer> ops = requests->GetDetail("Операции");
+      if (!ops) continue;
+      ops->GetCustomizer()->SetEditMode(1);
+      for (ops->GetData()->First(); !ops->GetData()->Eof(); ops->GetData()->Next())
+        if (Ptr<ILayer> data = ops->GetDetail("ОписаниеОперации")) data->GetCustomizer()->SetEditMode(1);
+    }
+  }
+  auto caption = Make<TEntryRequestsCaption>(out.Amendment);
   requests->ConnectController("ПолучитьСлойЗаголовка", Ptr<IController>(caption));
   Ptr<ILayer> table = openEntryLayer(manager, alias, "", 0);
+  out.Table = table;
   // The shown sums: the given ones, else the plan years the table has.
   std::string shown = sums;
   if (Trim(shown).empty()) {
     for (const std::string& s : Split(kEntryAllSums, ','))
       if (table->GetData()->FindField(s)) shown += (shown.empty() ? "" : ",") + s;
   }
+  out.Shown = shown;
   Ptr<IParamValues> bag = NewParams({{kTruncRequestsParam, Variant(Ptr<IInterface>(requests))},
                                      {kTruncTableParam, Variant(Ptr<IInterface>(table))},
                                      {kTruncShownSumsParam, Variant(shown)},
@@ -76,6 +94,14 @@ void listTruncTable(TLayersManager& manager, const std::string& alias, std::int6
     throw;
   }
   requests->DisconnectController("ПолучитьСлойЗаголовка", Ptr<IController>(caption));
+  return out;
+}
+
+namespace {
+
+void listTruncTable(TLayersManager& manager, const std::string& alias, std::int64_t amendment,
+                    const std::string& sums, const VtInfoSink sink, void* ctx) {
+  Ptr<ILayer> table = PrepareTruncTableForEntry(manager, alias, amendment, sums, false).Table;
 
   struct TLine {
     int position;

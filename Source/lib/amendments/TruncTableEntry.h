@@ -22,3 +22,27 @@ typedef int (*VtAmendmentTableFieldsFn)(void* project, int edition, const char* 
 #ifdef __cplusplus
 }
 #endif
+
+#ifdef __cplusplus
+#include <cstdint>
+#include <string>
+
+#include "lib/foundation/LayerItf.h"
+
+namespace vt {
+class TLayersManager;
+// What a host job on an amendments table works on: the amendment, its
+// requests and the table prepared for them with the shown sums.
+struct TTruncEntryTable {
+  Ptr<ILayer> Amendment, Requests, Table;
+  std::string Shown;
+};
+// Opens the amendment, its requests and the layer of the alias and
+// prepares the layer as the amendments table (sums empty: those of
+// "Сумма,Сумма1,Сумма2" the layer has). editable: the operations and their
+// data are opened for editing first, as the screen opens them, so that the
+// operation data columns are editable where rights and locks allow.
+TTruncEntryTable PrepareTruncTableForEntry(TLayersManager& manager, const std::string& alias, std::int64_t amendment,
+                                           const std::string& sums, bool editable);
+}  // namespace vt
+#endif
