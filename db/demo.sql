@@ -6738,6 +6738,11 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
   VALUES (8668060, 8610500, 8668060, 'Демо.Поправки');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
   VALUES (8668061, 37032, 8668061, 8668060, '$Modifications.DocumentID', '"Платформа.ПараметрыОграничений.Параметр.ПоправкиКЗакону"', 1, 1, 'Фабрика');
+/* A flag answers its check state under its name (1 ticked, 0 not): the
+   amendment parameter's "Сгруппировать данные" reaches the result as
+   "Поправки.СвернутьПоправки". Identifiers 8668100-8668199. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8668101, 8150000, 8668101, 8610530, '', 'ПолучитьРезультат', 8668030);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (8664200, 'Заявки поправок', 2, 'LayerData', 0, 0, 'РеестрПоправок.ПоправкиКЗакону.Заявки', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, NaturalKey)

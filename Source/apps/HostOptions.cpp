@@ -495,7 +495,10 @@ handed to the collection and to its parameters as "Layer") and print its
 merged result; with --open the layer is read again with the result as its
 context and its rows are printed (P may name a child parameter, such as a
 group's field row; a grouping prints its keys and aggregates, an input
-form's parameter keeps the rows whose details match).
+form's parameter keeps the rows whose details match; the amendments an
+amendment parameter chose are laid on the rows through the register's
+described controller, which needs --config, and each row shows its state,
+amendment, request and operation).
 
 params layer: fill the parameter panel from the layer's fields (prefix
 "$Layer"), type each text into the parameter NAME (a field name stands for

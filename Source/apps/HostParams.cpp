@@ -6,10 +6,12 @@
 #include <cstdlib>
 
 #include <iostream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "apps/HostAutomation.h"
 #include "apps/HostJobs.h"
 #include "apps/HostShow.h"
 #include "lib/params/ParamsEntry.h"
@@ -289,9 +291,15 @@ int RunParams(const HostOptions& o, void* vantorHandle) {
   std::vector<std::string> lines;
   auto sink = [](const char* text, void* ctx) { static_cast<std::vector<std::string>*>(ctx)->emplace_back(text); };
   vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
+  // The rows opened lay on the chosen amendments through the register's
+  // script controller, which meets layers with their component face, as
+  // open --amendments gives it.
+  std::unique_ptr<THostLayersMan> projectLayersMan;
+  if (!o.openAlias.empty()) projectLayersMan = std::make_unique<THostLayersMan>(project, config.Database.Database);
   char error[1024] = {0};
   const int rc = fn(static_cast<void*>(project.get()), o.edition, o.args[1].c_str(), values.fields.data(),
                     values.values.data(), values.Count(), o.openAlias.c_str(), sink, &lines, error, sizeof error);
+  projectLayersMan = nullptr;
   project = nullptr;  // closes the connection
   if (rc != 0) {
     std::cerr << "vantor: " << error << "\n";

@@ -7,10 +7,11 @@
 # hands an opened layer over and reads it again with the result; unknown collections, parameters and layers,
 # hostile names and texts are one-line errors or plain values; malformed
 # commands are usage errors.
-# Usage: params_collection_test.sh VANTOR WORKDIR
+# Usage: params_collection_test.sh VANTOR WORKDIR CONFIG
 set -u
 vantor=$1
 dir=$2
+config=$3
 db="$dir/params-test-$$.fdb"
 mkdir -p "$dir"
 rm -f "$db"
@@ -115,14 +116,21 @@ params collection "$coll" --set '$Layer.Номер=1' --set '$Layer.Номер=2
 [ "$rc" -eq 2 ] || fail "a name set twice exited $rc"
 # The amendment parameter: the bill chosen by its identifier unfolds into
 # its amendments (the accepted one ticked) and the switches; the rows are
-# read with the result as their context.
-out=$(params collection Демо.Поправки --set '$Modifications.DocumentID=8664001' --open Демо.Расходы) ||
+# read with the result as their context, the chosen amendment's live
+# request is laid on them through the register's described controller and
+# each amendment row shows its amendment, request and operation.
+out=$("$vantor" --db "$db" --config "$config" params collection Демо.Поправки \
+      --set '$Modifications.DocumentID=8664001' --open Демо.Расходы) ||
   fail "the amendment collection exited $?"
 expect "^\\\$Modifications\\.DocumentID = 8664001$"
 expect "^\\\$Modifications\\.List = 8664111$"
 expect "^\\\$Modifications\\.SourceData = 1$"
 expect "^Поправки\\.ОтметитьИзменения = 1$"
-expect "^rows: 3$"
+expect "^Поправки\\.СвернутьПоправки = 1$"
+expect "^rows: 4$"
+expect "^row: Раздел=1; Статья=1; UpdateStatus=1; UpdateGroup_Amendment=1; UpdateGroup__RequestNum=1 \\(ЛС \\); UpdateGroup__Operation=1$"
+expect "^row: Раздел=3; Статья=1; UpdateStatus=2; UpdateGroup_Amendment=1; "
+expect "^row: Раздел=1; Статья=2; UpdateStatus=; UpdateGroup_Amendment=; "
 # The list: the collections and the panels' assemblies, each once.
 out=$("$vantor" --db "$db" params --list) || fail "params --list exited $?"
 expect "^Демо\.ОграниченияЗаявок +collection$"

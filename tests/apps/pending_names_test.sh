@@ -39,12 +39,11 @@ grep -q "^Платформа.Слои.ВычислитьФормулу$" "$tmp/r
 both=$(awk 'NR == FNR { registered[$1] = 1; next } ($2 in registered) { print $2 }' "$tmp/registered.txt" "$tmp/rows.txt")
 [ -z "$both" ] || fail "pending and registered: $both"
 
-# Rows of units whose routine is not written, of units that exist, and of a
-# unit that another unit's routine calls.
+# Rows of units whose routine is not written and of units that exist; the
+# unit another unit's routine calls has none left.
 while IFS='|' read -r unit name class; do
   grep -qx "$unit $name $class" "$tmp/rows.txt" || fail "not pending: $unit $name $class"
 done <<'EOF'
-uModificationsConstraintParamsControllers|Платформа.Поправки.ЗаполнитьПоляПоправокВСлое|TAddModificationFieldsController
 uProjectControllers|Платформа.ВыгрузитьУзелРеестра|TRegistryExportController
 uProjectControllers|Платформа.Контроллеры.ВыгрузитьДравоКонтроллеры|TDravoContrExportController
 uProjectControllers|Платформа.ЗагрузитьФайлРеестра|TRegFileImportController
@@ -56,6 +55,7 @@ uTruncBalanceTable|РеестрПоправок.ТаблицаБалансиро
 uStateControllers|Платформа.Состояния.СозданиеДокумента|TNewRecordController
 uNormativeReferenceInfo|НСИ.Заявки.ПередатьОграничениеПоВерсии|TSendLayerVersionToDetailLayer
 EOF
+! grep -q "^uModificationsConstraintParamsControllers " "$tmp/rows.txt" || fail "the amendment-parameter unit still pending"
 # Units in the order the layers manager runs them; a unit another routine
 # calls comes after them.
 order=$(awk '{ print $1 }' "$tmp/rows.txt" | uniq | tr '\n' ' ')

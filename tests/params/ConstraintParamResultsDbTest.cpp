@@ -510,10 +510,11 @@ TEST_F(ConstraintParamResults, DataVersionParameterOfALayerParameter) {
   Ptr<IParamDescription> all = version->Get_ChildParams()->Get("$Version.ВыбратьБезОграничений").AsItf<IParamDescription>();
   ASSERT_TRUE(all);
   EXPECT_EQ(all->Get_DisplayName(), "Не ограничивать по версии");
-  // The flag counts only when it holds 1.
-  all->Set_Value(Variant(0));
+  // The flag answers its check state (the demo's flag description); it
+  // counts only when ticked.
+  all->Set_CheckState(0);
   EXPECT_EQ(Lines(version->GetResult()), (Strings{"$Version.ВерсияДанных=2"}));
-  all->Set_Value(Variant(1));
+  all->Set_CheckState(1);
   EXPECT_EQ(Lines(version->GetResult()), (Strings{"$Version.ВерсияДанных=2", "$Version.ВыбратьБезОграничений=1"}));
   version->Set_Value(Variant::Null());
   EXPECT_EQ(Lines(version->GetResult()), (Strings{"$Version.ВыбратьБезОграничений=1"}));

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
+#include "platform/dataset/StaticSet.h"
 #include "platform/db/QueryManager.h"
 #include "platform/host/Variables.h"
 #include "platform/itf/Controller.h"
@@ -398,6 +400,44 @@ TEST_F(ModificationsConstraintParams, RequestRestrictionUnfoldsAndApplies) {
   tick(requests1["Заявка1"], 1);
   EXPECT_EQ(recorder->applied, (std::vector<std::string>{"8664212/8664112/8664001", "8664211/8664111/8664001"}));
   EXPECT_EQ(recorder->layers.back().get(), layer.get());
+  // An applied request empties the shown layer's lock cache in every row and
+  // leaves the cursor where it stood.
+  TStaticSet& data = *layer->GetData();
+  ASSERT_GT(data.RecordCount(), 1);
+  {
+    // The demo layer describes no lock cache: its two fields are added
+    // here, the rows kept.
+    auto copy = Make<TStaticSet>();
+    copy->AssignFields(data);
+    copy->Open();
+    copy->PumpData(data, usUnmodified);
+    const Ptr<IInterface> loader = data.QueryManager();
+    data.SetQueryManager(nullptr);
+    data.Close();
+    for (const char* n : {"LockCacheField", "LockCacheFieldForControllers"}) {
+      auto f = std::make_unique<TStringField>();
+      f->SetFieldName(n);
+      data.AddField(std::move(f));
+    }
+    data.Open();
+    data.PumpData(*copy, usUnmodified);
+    data.SetQueryManager(loader);
+    copy->Finalize();
+  }
+  data.First();
+  data.Next();
+  const TBookmark at = data.GetBookmark();
+  for (data.First(); !data.Eof(); data.Next())
+    for (const char* n : {"LockCacheField", "LockCacheFieldForControllers"})
+      data.FieldByName(n)->Sector()->SetBufString(data.CurrentBuffer(), "кэш");
+  data.GotoBookmark(at);
+  ASSERT_EQ(data.FieldByName("LockCacheField")->AsString(), "кэш");
+  tick(requests1["Заявка1"], 0);
+  tick(requests1["Заявка1"], 1);
+  EXPECT_EQ(data.GetBookmark(), at);
+  for (data.First(); !data.Eof(); data.Next())
+    for (const char* n : {"LockCacheField", "LockCacheFieldForControllers"})
+      EXPECT_TRUE(data.FieldByName(n)->IsNull()) << n;
   // The lock sees the ticked requests through the layer's context.
   layer->GetContextParams()->SetValue(kRequestRestrictionContextName, Variant(p));
   EXPECT_FALSE(Run(kModifLock, NewParams({{"Модель", Variant(layer)}}))->Get_Value("Результат").AsBool());

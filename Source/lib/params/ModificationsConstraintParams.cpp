@@ -14,6 +14,7 @@
 #include "lib/params/ConstraintParams.h"
 #include "lib/params/ConstraintParamsControllers.h"
 #include "lib/params/ConstraintParamsDef.h"
+#include "lib/params/ModificationFields.h"
 #include "lib/params/ParamsConstraintAdapter.h"
 #include "platform/controls/ObjectRefs.h"
 #include "platform/core/Collections.h"
@@ -775,7 +776,7 @@ const std::vector<TModifControllerRow>& ModificationsConstraintParamsTable() {
       {POPM "НаИзменениеЗначения", "TOnChangeValueController", &NewModif<TOnChangeValueController>},
       {POPM "ОчиститьПодчиненныеПараметры", "TCollapsedChildOnClearParentParamsController",
        &NewModif<TCollapsedChildOnClearParentParamsController>},
-      {"Платформа.Поправки.ЗаполнитьПоляПоправокВСлое", "TAddModificationFieldsController", nullptr},
+      {kAddModificationFieldsName, "TAddModificationFieldsController", &NewModif<TAddModificationFieldsController>},
   };
   return rows;
 }

@@ -17,6 +17,9 @@
 #include "lib/params/ConstraintGroupParams.h"
 #include "lib/params/ConstraintParams.h"
 #include "lib/params/ConstraintParamsDef.h"
+#include "lib/params/ModificationFields.h"
+#include "lib/params/ModificationsConstraintParams.h"
+#include "lib/modifications/ModificationLoaders.h"
 #include "platform/core/Collections.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
@@ -52,6 +55,30 @@ Ptr<IParamDescription> FindChildParam(const Ptr<IList>& list, const std::string&
     if (Ptr<IParamDescription> deeper = FindChildParam(p->Get_ChildParamsList(), name, depth + 1)) return deeper;
   }
   return nullptr;
+}
+
+constexpr const char* kApplyAmendmentsControllerNameParamsEntry = "РеестрПоправок.ПоправкиКЗакону.ПрименитьПоправки";
+
+// The amendments an amendment parameter chose are laid on the rows as the
+// amendment controllers of a screen lay them: the live requests of the
+// amendments through the register's described controller, then the
+// amendment columns filled from the register.
+void LayChosenAmendmentsOn(ILayer& layer, IVariables& result) {
+  if (!result.Has(kModifDocumentParamName) || !result.Has(kModifListParamName)) return;
+  const Variant document = result.Value(kModifDocumentParamName);
+  const Variant list = result.Value(kModifListParamName);
+  Ptr<IParamValues> apply = NewParams({{"Слой", Variant(Ptr<IInterface>(static_cast<IInterface*>(&layer)))},
+                                       {"Документ.ИД", document},
+                                       {"Поправки.Список", list}});
+  if (result.Has(kRequestRestrictionsParam)) apply->Set_Value(kRequestRestrictionsParam, result.Value(kRequestRestrictionsParam));
+  CreateController(kApplyAmendmentsControllerNameParamsEntry)->Perform(apply.get());
+  if (TStaticSet* data = layer.GetData(); data && data->Active()) data->CommitUpdates();
+  if (Ptr<IVariables> context = layer.GetContextParams()) {
+    context->SetValue("Документ.ИД", document);
+    context->SetValue("Поправки.Список", list);
+  }
+  Ptr<IParamValues> columns = NewParams({{"Слой", Variant(Ptr<IInterface>(static_cast<IInterface*>(&layer)))}});
+  CreateController(kAddModificationFieldsName)->Perform(columns.get());
 }
 
 constexpr const char* kSetValueParamControllerNameParamsEntry = "Платформа.ПараметрыОграничений.Параметр.УстановитьЗначение";
@@ -119,6 +146,7 @@ void RunCollection(TLayersManager& manager, const std::string& name, const std::
   // pipeline hands it over: its conditions bind the variables.
   layer->GetData()->Close();
   OpenFormed(*layer, result ? result : CoVariables::Create());
+  if (result) LayChosenAmendmentsOn(*layer, *result);
   // An input form's parameter keeps the records whose detail rows match.
   if (result && result->Has(kBudgetClsFilterName)) {
     Ptr<IParamValues> filter = NewParams({{"Слой", Variant(layer)}});
@@ -140,6 +168,13 @@ void RunCollection(TLayersManager& manager, const std::string& name, const std::
     }
   } else {
     keys = EntryKeyFields(*layer);
+  }
+  // Laid amendments show each row's state and its amendment, request and operation.
+  if (rows.FindField(kModifFieldAmendment)) {
+    for (const std::string& k : EntryKeyFields(*layer))
+      if (std::find(keys.begin(), keys.end(), k) == keys.end()) keys.push_back(k);
+    for (const char* n : {"UpdateStatus", kModifFieldAmendment, kModifFieldRequest, kModifFieldOperation})
+      if (rows.FindField(n) && std::find(keys.begin(), keys.end(), n) == keys.end()) keys.push_back(n);
   }
   PrintEntryRows(rows, keys, line);
 }
