@@ -3,8 +3,9 @@
 # host program: calc computes 'Демо.Свод.$Calc' from the form's three
 # sources (each row marked in Ист by its source), a --where value of the
 # form reaches only the source whose context mapping names it, formulas
-# shows the take-from operations the layer was built with, and the alias of
-# a form with no description is refused in one line.
+# shows the take-from operations the layer was built with, info --pending
+# lists the unit's controllers still to come, and the alias of a form with
+# no description is refused in one line.
 # Usage: summary_calc_test.sh VANTOR WORKDIR
 set -u
 vantor=$1
@@ -39,6 +40,11 @@ out=$("$vantor" --db "$db" formulas 'Демо.Свод.$Calc') || fail "formulas
 expect "^layer: Демо\.Свод\.\\\$Calc \(-8670100\)$"
 expect "fields S2 +from Демо\.Свод\.ИсточникБ +keys КодБК=КБК,Год,Ист='Б' +insert 1 +filter Утвержден=1"
 expect "mapping Сумма=sum\(S0\+S2\+S3\);Сумма1=sum\(S1\);"
+
+# The unit's controllers still to come are listed; its lists are not.
+out=$("$vantor" info --pending) || fail "info --pending exited $?"
+expect "^uSummaryLayers +Платформа\.СводныеФормы\.ВычислитьДанныеВСводнойФорме +TCalcSummaryDataFromLayer$"
+refuse "ОписаниеСводныхФорм"
 
 out=$("$vantor" --db "$db" calc 'Демо.Нет.$Calc' 2>&1) && fail "calc of no form succeeded"
 [ "$(echo "$out" | wc -l)" -eq 1 ] || fail "more than one line: $out"

@@ -89,7 +89,13 @@ class TSummaryCalcBuild {
         const std::string s = addSourceSumField(*source, sourceField, designationField);
         appendSum(summaryField, s);
       }
-      if (!source->GetParameterMapping().empty()) addParameterMapping(*source, designationField);
+      if (!source->GetParameterMapping().empty()) {
+        if (sourceDescription)
+          for (const TGetInFieldItem& item : ParseGetInFieldMapping(source->GetParameterMapping()))
+            if (!SummaryCalcIsConstant(item.Source))
+              checkSourceField(*sourceDescription, source->GetSourceAlias(), item.Source);
+        addParameterMapping(*source, designationField);
+      }
       parseContextMapping(contextMap, source->GetSourceAlias(), source->GetContextMapping());
     }
     if (!designationField.empty()) checkKeyField(designationField);
