@@ -7101,7 +7101,7 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
    "Демо.Свод.ИсточникВ" (token В) over the primary forms
    "Демо.Свод.ПервичнаяА" and "Демо.Свод.ПервичнаяБ" (a foreign form).
    "vantor calc 'Демо.Свод.$Calc'" computes the form from its sources.
-   Identifiers 8670000-8670199. */
+   Identifiers 8670000-8670086. */
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (8670000, 'Описание сводных форм', 1, 'LayerData', 0, 0, 'Платформа.СводныеФормы.ОписаниеСводныхФорм', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
@@ -7145,99 +7145,99 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
   VALUES (8670035, 8670030, 'ВнешняяФорма', 'Внешняя форма', 'IntField00', 1, 2, 50, 6, NULL, 'max', NULL, NULL);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (8670100, 'Свод расходов', 1, 'LayerData', 0, 0, 'Демо.Свод', 0);
+  VALUES (8670040, 'Свод расходов', 1, 'LayerData', 0, 0, 'Демо.Свод', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
-  VALUES (8670101, 8670100, 'КодБК', 'Код БК', 'StrField00', 3, 1, 10, 20, 20, NULL, 1, NULL);
+  VALUES (8670041, 8670040, 'КодБК', 'Код БК', 'StrField00', 3, 1, 10, 20, 20, NULL, 1, NULL);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
-  VALUES (8670102, 8670100, 'Год', 'Год', 'IntField00', 1, 1, 20, 6, NULL, NULL, 1, NULL);
+  VALUES (8670042, 8670040, 'Год', 'Год', 'IntField00', 1, 1, 20, 6, NULL, NULL, 1, NULL);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
-  VALUES (8670103, 8670100, 'Ист', 'Источник', 'StrField01', 3, 1, 30, 6, 10, NULL, 1, NULL);
+  VALUES (8670043, 8670040, 'Ист', 'Источник', 'StrField01', 3, 1, 30, 6, 10, NULL, 1, NULL);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
-  VALUES (8670104, 8670100, 'Сумма', 'Сумма', 'FloatField00', 2, 2, 40, 14, NULL, 'sum', NULL, NULL);
+  VALUES (8670044, 8670040, 'Сумма', 'Сумма', 'FloatField00', 2, 2, 40, 14, NULL, 'sum', NULL, NULL);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
-  VALUES (8670105, 8670100, 'Сумма1', 'Сумма (год 1)', 'FloatField01', 2, 2, 50, 14, NULL, 'sum', NULL, NULL);
+  VALUES (8670045, 8670040, 'Сумма1', 'Сумма (год 1)', 'FloatField01', 2, 2, 50, 14, NULL, 'sum', NULL, NULL);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
-  VALUES (8670106, 8670100, 'Код', 'Код источника', 'IntField01', 1, 0, 60, 8, NULL, NULL, NULL, NULL);
+  VALUES (8670046, 8670040, 'Код', 'Код источника', 'IntField01', 1, 0, 60, 8, NULL, NULL, NULL, NULL);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (8670110, 'Свод: источник А', 1, 'LayerData', 0, 0, 'Демо.Свод.ИсточникА', 0);
+  VALUES (8670047, 'Свод: источник А', 1, 'LayerData', 0, 0, 'Демо.Свод.ИсточникА', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
-  VALUES (8670111, 8670110, 'КодБК', 'Код БК', 'StrField00', 3, 1, 10, 20, 20, NULL, 1, NULL);
+  VALUES (8670048, 8670047, 'КодБК', 'Код БК', 'StrField00', 3, 1, 10, 20, 20, NULL, 1, NULL);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
-  VALUES (8670112, 8670110, 'Год', 'Год', 'IntField00', 1, 1, 20, 6, NULL, NULL, 1, NULL);
+  VALUES (8670049, 8670047, 'Год', 'Год', 'IntField00', 1, 1, 20, 6, NULL, NULL, 1, NULL);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
-  VALUES (8670113, 8670110, 'Сумма', 'Сумма', 'FloatField00', 2, 2, 30, 14, NULL, 'sum', NULL, NULL);
+  VALUES (8670050, 8670047, 'Сумма', 'Сумма', 'FloatField00', 2, 2, 30, 14, NULL, 'sum', NULL, NULL);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
-  VALUES (8670114, 8670110, 'Сумма1', 'Сумма (год 1)', 'FloatField01', 2, 2, 40, 14, NULL, 'sum', NULL, NULL);
+  VALUES (8670051, 8670047, 'Сумма1', 'Сумма (год 1)', 'FloatField01', 2, 2, 40, 14, NULL, 'sum', NULL, NULL);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
-  VALUES (8670115, 8670110, 'КодИсточника', 'Код источника', 'IntField01', 1, 2, 50, 8, NULL, 'max', NULL, NULL);
+  VALUES (8670052, 8670047, 'КодИсточника', 'Код источника', 'IntField01', 1, 2, 50, 8, NULL, 'max', NULL, NULL);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (8670120, 'Свод: источник Б', 1, 'LayerData', 0, 0, 'Демо.Свод.ИсточникБ', 0);
+  VALUES (8670053, 'Свод: источник Б', 1, 'LayerData', 0, 0, 'Демо.Свод.ИсточникБ', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
-  VALUES (8670121, 8670120, 'КБК', 'Код БК', 'StrField00', 3, 1, 10, 20, 20, NULL, 1, NULL);
+  VALUES (8670054, 8670053, 'КБК', 'Код БК', 'StrField00', 3, 1, 10, 20, 20, NULL, 1, NULL);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
-  VALUES (8670122, 8670120, 'Год', 'Год', 'IntField00', 1, 1, 20, 6, NULL, NULL, 1, NULL);
+  VALUES (8670055, 8670053, 'Год', 'Год', 'IntField00', 1, 1, 20, 6, NULL, NULL, 1, NULL);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
-  VALUES (8670123, 8670120, 'Объем', 'Объём', 'FloatField00', 2, 2, 30, 14, NULL, 'sum', NULL, NULL);
+  VALUES (8670056, 8670053, 'Объем', 'Объём', 'FloatField00', 2, 2, 30, 14, NULL, 'sum', NULL, NULL);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
-  VALUES (8670124, 8670120, 'Утвержден', 'Утверждён', 'IntField01', 1, 2, 40, 6, NULL, 'max', NULL, NULL);
+  VALUES (8670057, 8670053, 'Утвержден', 'Утверждён', 'IntField01', 1, 2, 40, 6, NULL, 'max', NULL, NULL);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (8670130, 'Свод: источник В', 1, 'CalcData', 0, 0, 'Демо.Свод.ИсточникВ', 0);
+  VALUES (8670058, 'Свод: источник В', 1, 'CalcData', 0, 0, 'Демо.Свод.ИсточникВ', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
-  VALUES (8670131, 8670130, 'КодБК', 'Код БК', 'StrField00', 3, 1, 10, 20, 20, NULL, NULL, NULL);
+  VALUES (8670059, 8670058, 'КодБК', 'Код БК', 'StrField00', 3, 1, 10, 20, 20, NULL, NULL, NULL);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
-  VALUES (8670132, 8670130, 'Год', 'Год', 'IntField00', 1, 1, 20, 6, NULL, NULL, NULL, NULL);
+  VALUES (8670060, 8670058, 'Год', 'Год', 'IntField00', 1, 1, 20, 6, NULL, NULL, NULL, NULL);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
-  VALUES (8670133, 8670130, 'Сумма', 'Сумма', 'FloatField00', 2, 2, 30, 14, NULL, 'sum', NULL, 'П1 + П2');
+  VALUES (8670061, 8670058, 'Сумма', 'Сумма', 'FloatField00', 2, 2, 30, 14, NULL, 'sum', NULL, 'П1 + П2');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
-  VALUES (8670134, 8670130, 'П1', 'Первичная А', 'FloatField01', 4, 3, 40, 14, NULL, 'sum', NULL, 'ВзятьИз("Демо.Свод.ПервичнаяА","Сумма","КодБК,Год",да)');
+  VALUES (8670062, 8670058, 'П1', 'Первичная А', 'FloatField01', 4, 3, 40, 14, NULL, 'sum', NULL, 'ВзятьИз("Демо.Свод.ПервичнаяА","Сумма","КодБК,Год",да)');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
-  VALUES (8670135, 8670130, 'П2', 'Первичная Б', 'FloatField02', 4, 3, 50, 14, NULL, 'sum', NULL, 'ВзятьИз("Демо.Свод.ПервичнаяБ","Сумма","КодБК,Год",да)');
+  VALUES (8670063, 8670058, 'П2', 'Первичная Б', 'FloatField02', 4, 3, 50, 14, NULL, 'sum', NULL, 'ВзятьИз("Демо.Свод.ПервичнаяБ","Сумма","КодБК,Год",да)');
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (8670140, 'Свод: первичная форма А', 1, 'LayerData', 0, 0, 'Демо.Свод.ПервичнаяА', 0);
+  VALUES (8670064, 'Свод: первичная форма А', 1, 'LayerData', 0, 0, 'Демо.Свод.ПервичнаяА', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
-  VALUES (8670141, 8670140, 'КодБК', 'Код БК', 'StrField00', 3, 1, 10, 20, 20, NULL, 1, NULL);
+  VALUES (8670065, 8670064, 'КодБК', 'Код БК', 'StrField00', 3, 1, 10, 20, 20, NULL, 1, NULL);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
-  VALUES (8670142, 8670140, 'Год', 'Год', 'IntField00', 1, 1, 20, 6, NULL, NULL, 1, NULL);
+  VALUES (8670066, 8670064, 'Год', 'Год', 'IntField00', 1, 1, 20, 6, NULL, NULL, 1, NULL);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
-  VALUES (8670143, 8670140, 'Сумма', 'Сумма', 'FloatField00', 2, 2, 30, 14, NULL, 'sum', NULL, NULL);
+  VALUES (8670067, 8670064, 'Сумма', 'Сумма', 'FloatField00', 2, 2, 30, 14, NULL, 'sum', NULL, NULL);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (8670150, 'Свод: первичная форма Б', 1, 'LayerData', 0, 0, 'Демо.Свод.ПервичнаяБ', 0);
+  VALUES (8670068, 'Свод: первичная форма Б', 1, 'LayerData', 0, 0, 'Демо.Свод.ПервичнаяБ', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
-  VALUES (8670151, 8670150, 'КодБК', 'Код БК', 'StrField00', 3, 1, 10, 20, 20, NULL, 1, NULL);
+  VALUES (8670069, 8670068, 'КодБК', 'Код БК', 'StrField00', 3, 1, 10, 20, 20, NULL, 1, NULL);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
-  VALUES (8670152, 8670150, 'Год', 'Год', 'IntField00', 1, 1, 20, 6, NULL, NULL, 1, NULL);
+  VALUES (8670070, 8670068, 'Год', 'Год', 'IntField00', 1, 1, 20, 6, NULL, NULL, 1, NULL);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
-  VALUES (8670153, 8670150, 'Сумма', 'Сумма', 'FloatField00', 2, 2, 30, 14, NULL, 'sum', NULL, NULL);
+  VALUES (8670071, 8670068, 'Сумма', 'Сумма', 'FloatField00', 2, 2, 30, 14, NULL, 'sum', NULL, NULL);
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, NaturalKey)
-  VALUES (8670161, 8670000, 'Демо.Свод', 'Ист', 0, 'Демо.Свод');
+  VALUES (8670072, 8670000, 'Демо.Свод', 'Ист', 0, 'Демо.Свод');
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, StrField03, StrField04, IntField00, StrField05, StrField06, IntField01, StrField07)
-  VALUES (8670171, 8670010, 'Демо.Свод', 'Демо.Свод.ИсточникА', 'А', 'КодБК,Год', 'Сумма=Сумма,Сумма1=Сумма1', 0, NULL, NULL, 0, 'Код=КодИсточника');
+  VALUES (8670073, 8670010, 'Демо.Свод', 'Демо.Свод.ИсточникА', 'А', 'КодБК,Год', 'Сумма=Сумма,Сумма1=Сумма1', 0, NULL, NULL, 0, 'Код=КодИсточника');
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, StrField03, StrField04, IntField00, StrField05, StrField06, IntField01, StrField07)
-  VALUES (8670172, 8670010, 'Демо.Свод', 'Демо.Свод.ИсточникБ', 'Б', 'КодБК=КБК,Год', 'Сумма=Объем', 0, 'Утвержден=1', 'Год=Год', 0, NULL);
+  VALUES (8670074, 8670010, 'Демо.Свод', 'Демо.Свод.ИсточникБ', 'Б', 'КодБК=КБК,Год', 'Сумма=Объем', 0, 'Утвержден=1', 'Год=Год', 0, NULL);
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, StrField03, StrField04, IntField00, StrField05, StrField06, IntField01, StrField07)
-  VALUES (8670173, 8670010, 'Демо.Свод', 'Демо.Свод.ИсточникВ', 'В', 'КодБК,Год', 'Сумма=Сумма', 1, NULL, NULL, 0, NULL);
+  VALUES (8670075, 8670010, 'Демо.Свод', 'Демо.Свод.ИсточникВ', 'В', 'КодБК,Год', 'Сумма=Сумма', 1, NULL, NULL, 0, NULL);
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, StrField03, IntField00)
-  VALUES (8670181, 8670030, 'Демо.Свод', 'Демо.Свод.ИсточникВ', 'Демо.Свод.ПервичнаяА', 'КодБК=КодБК Год=Год', 0);
+  VALUES (8670076, 8670030, 'Демо.Свод', 'Демо.Свод.ИсточникВ', 'Демо.Свод.ПервичнаяА', 'КодБК=КодБК Год=Год', 0);
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, StrField03, IntField00)
-  VALUES (8670182, 8670030, 'Демо.Свод', 'Демо.Свод.ИсточникВ', 'Демо.Свод.ПервичнаяБ', 'КодБК=КодБК Год=Год', 1);
+  VALUES (8670077, 8670030, 'Демо.Свод', 'Демо.Свод.ИсточникВ', 'Демо.Свод.ПервичнаяБ', 'КодБК=КодБК Год=Год', 1);
 INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, FloatField01, IntField01)
-  VALUES (8670191, 8670110, '0101', 2025, 100, 110, 11);
+  VALUES (8670078, 8670047, '0101', 2025, 100, 110, 11);
 INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, FloatField01, IntField01)
-  VALUES (8670192, 8670110, '0101', 2026, 200, 210, 12);
+  VALUES (8670079, 8670047, '0101', 2026, 200, 210, 12);
 INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, FloatField01, IntField01)
-  VALUES (8670193, 8670110, '0102', 2025, 50, 55, 13);
+  VALUES (8670080, 8670047, '0102', 2025, 50, 55, 13);
 INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, IntField01)
-  VALUES (8670194, 8670120, '0101', 2025, 30, 1);
+  VALUES (8670081, 8670053, '0101', 2025, 30, 1);
 INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, IntField01)
-  VALUES (8670195, 8670120, '0102', 2025, 40, 0);
+  VALUES (8670082, 8670053, '0102', 2025, 40, 0);
 INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, IntField01)
-  VALUES (8670196, 8670120, '0103', 2025, 70, 1);
+  VALUES (8670083, 8670053, '0103', 2025, 70, 1);
 INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00)
-  VALUES (8670197, 8670140, '0101', 2025, 5);
+  VALUES (8670084, 8670064, '0101', 2025, 5);
 INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00)
-  VALUES (8670198, 8670140, '0104', 2025, 8);
+  VALUES (8670085, 8670064, '0104', 2025, 8);
 INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00)
-  VALUES (8670199, 8670150, '0101', 2025, 7);
+  VALUES (8670086, 8670068, '0101', 2025, 7);
 
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */

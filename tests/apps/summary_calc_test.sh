@@ -37,7 +37,7 @@ expect "^-?[0-9]+ +0101 +2025 +А +100\.00 "
 expect "^rows: 5$"
 
 out=$("$vantor" --db "$db" formulas 'Демо.Свод.$Calc') || fail "formulas exited $?"
-expect "^layer: Демо\.Свод\.\\\$Calc \(-8670100\)$"
+expect "^layer: Демо\.Свод\.\\\$Calc \(-8670040\)$"
 expect "fields S2 +from Демо\.Свод\.ИсточникБ +keys КодБК=КБК,Год,Ист='Б' +insert 1 +filter Утвержден=1"
 expect "mapping Сумма=sum\(S0\+S2\+S3\);Сумма1=sum\(S1\);"
 

@@ -243,7 +243,7 @@ TEST_F(SummaryLayersDbTest, CalculationLayerOfTheDemoForm) {
   Ptr<ILayer> calc = Calc();
   const int built = manager_->PrototypeCount();
   EXPECT_EQ(calc->GetAlias(), kSummaryCalc);
-  EXPECT_EQ(calc->GetLayerID(), -8670100);
+  EXPECT_EQ(calc->GetLayerID(), -8670040);
   EXPECT_TRUE(calc->IsCalculatedLayer());
   EXPECT_TRUE(calc->GetDescription()->GetReadOnly());
   std::map<std::string, TSummaryField> f = FieldsOfSummary(*calc);
@@ -270,7 +270,7 @@ TEST_F(SummaryLayersDbTest, CalculationLayerOfTheDemoForm) {
   Ptr<ILayer> again = Calc();
   EXPECT_NE(again.get(), calc.get());
   EXPECT_EQ(manager_->PrototypeCount(), built);
-  EXPECT_EQ(again->GetLayerID(), -8670100);
+  EXPECT_EQ(again->GetLayerID(), -8670040);
 }
 
 TEST_F(SummaryLayersDbTest, FormulasOfOneAndTwoSourcesAndEscapedTokens) {
@@ -303,14 +303,14 @@ TEST_F(SummaryLayersDbTest, FormulasOfOneAndTwoSourcesAndEscapedTokens) {
 TEST_F(SummaryLayersDbTest, FieldPassDropsWhatCannotBeComputed) {
   Exec("INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, "
        "FieldPosition, Width, Formula1) VALUES "
-       "(9300101, 8670100, 'Дет', 'Дет', NULL, 14, 0, 70, 0, NULL)");
+       "(9300101, 8670040, 'Дет', 'Дет', NULL, 14, 0, 70, 0, NULL)");
   Exec("INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, "
-       "FieldPosition, Width, Formula1) VALUES (9300102, 8670100, 'Пром', 'Пром', 'FloatField02', 2, 3, 80, 0, "
+       "FieldPosition, Width, Formula1) VALUES (9300102, 8670040, 'Пром', 'Пром', 'FloatField02', 2, 3, 80, 0, "
        "'Сумма * 2')");
   Exec("INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, "
-       "FieldPosition, Width) VALUES (9300103, 8670100, 'Знач', 'Знач', 'FloatField03', 2, 4, 90, 0)");
+       "FieldPosition, Width) VALUES (9300103, 8670040, 'Знач', 'Знач', 'FloatField03', 2, 4, 90, 0)");
   Exec("INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, "
-       "FieldPosition, Width, Formula1) VALUES (9300104, 8670100, 'Примечание', 'Примечание', 'StrField02', 3, 0, "
+       "FieldPosition, Width, Formula1) VALUES (9300104, 8670040, 'Примечание', 'Примечание', 'StrField02', 3, 0, "
        "12345678, 0, 'Год')");
   Restart();
   std::map<std::string, TSummaryField> f = FieldsOfSummary(*Calc());
@@ -445,7 +445,7 @@ TEST_F(SummaryLayersDbTest, TheManagerBuildsTheCalculationLayerOnRequest) {
   // Any road: the alias alone is enough.
   EXPECT_NE(manager_->GetLayerIDByAlias(kSummaryCalc, true), -1);
   Ptr<ILayer> layer = Layer(kSummaryCalc);
-  EXPECT_EQ(layer->GetLayerID(), -8670100);
+  EXPECT_EQ(layer->GetLayerID(), -8670040);
   EXPECT_EQ(manager_->GetLayerIDByAlias("Демо.Расходы.$Calc", true), -1);
   EXPECT_EQ(manager_->GetLayerIDByAlias("Демо.Нет.$Calc", true), -1);
 }

@@ -321,10 +321,6 @@ bool SummaryCalcBuildOnRequest(TLayersManager& manager, const std::string& alias
   if (manager.GetLayerIDByAlias(summaryAlias, true) == -1) return false;
   Ptr<TSummaryTableInfoDef> info = FindSummaryInfo(summaryAlias);
   if (!info) return false;
-  building.push_back(alias);
-  struct TLeave {
-    ~TLeave() { SummaryCalcBuilding().pop_back(); }
-  } leave;
   Make<TSummaryLayersHelper>()->CheckCalcLayerInLayersManager(*info);
   return true;
 }
@@ -364,6 +360,13 @@ void TSummaryLayersHelper::CheckCalcLayerInLayersManager(TSummaryTableInfoDef& i
   // The factory is asked only when the prototype is there: asking it first
   // would send it back here for a layer not built yet.
   if (manager->GetPrototypeByID(Variant(calcAlias)) && ObjectFactory().ClassSupported(calcAlias)) return;
+  auto& building = SummaryCalcBuilding();
+  for (const std::string& b : building)
+    if (SameText(b, calcAlias)) return;
+  building.push_back(calcAlias);
+  struct TLeave {
+    ~TLeave() { SummaryCalcBuilding().pop_back(); }
+  } leave;
   TSummaryCalcBuild(*manager, info).Run();
 }
 
@@ -470,7 +473,6 @@ Ptr<TInterfaceMap> GetSourcesFromParamsEx(IParamValues* params, TSummaryTableInf
         const TBookmark mark = from->GetBookmark();
         const bool filtered = from->Filtered();
         const int types = from->UpdateRecordTypes();
-        const bool ranged = from->HasRange();
         from->SetFiltered(false);
         from->SetUpdateRecordTypes(rtAllButDeleted);
         try {
@@ -482,7 +484,6 @@ Ptr<TInterfaceMap> GetSourcesFromParamsEx(IParamValues* params, TSummaryTableInf
         }
         from->SetUpdateRecordTypes(types);
         from->SetFiltered(filtered);
-        (void)ranged;
         if (from->BookmarkValid(mark)) from->GotoBookmark(mark);
       }
       taken.insert(static_cast<IInterface*>(layer.get()));
