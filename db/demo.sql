@@ -7220,24 +7220,24 @@ INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, StrFiel
   VALUES (8670076, 8670030, 'Демо.Свод', 'Демо.Свод.ИсточникВ', 'Демо.Свод.ПервичнаяА', 'КодБК=КодБК Год=Год', 0);
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, StrField03, IntField00)
   VALUES (8670077, 8670030, 'Демо.Свод', 'Демо.Свод.ИсточникВ', 'Демо.Свод.ПервичнаяБ', 'КодБК=КодБК Год=Год', 1);
-INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, FloatField01, IntField01)
-  VALUES (8670078, 8670047, '0101', 2025, 100, 110, 11);
-INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, FloatField01, IntField01)
-  VALUES (8670079, 8670047, '0101', 2026, 200, 210, 12);
-INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, FloatField01, IntField01)
-  VALUES (8670080, 8670047, '0102', 2025, 50, 55, 13);
-INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, IntField01)
-  VALUES (8670081, 8670053, '0101', 2025, 30, 1);
-INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, IntField01)
-  VALUES (8670082, 8670053, '0102', 2025, 40, 0);
-INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, IntField01)
-  VALUES (8670083, 8670053, '0103', 2025, 70, 1);
-INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00)
-  VALUES (8670084, 8670064, '0101', 2025, 5);
-INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00)
-  VALUES (8670085, 8670064, '0104', 2025, 8);
-INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00)
-  VALUES (8670086, 8670068, '0101', 2025, 7);
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, FloatField01, IntField01, NaturalKey)
+  VALUES (8670078, 8670047, '0101', 2025, 100, 110, 11, '0101,2025');
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, FloatField01, IntField01, NaturalKey)
+  VALUES (8670079, 8670047, '0101', 2026, 200, 210, 12, '0101,2026');
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, FloatField01, IntField01, NaturalKey)
+  VALUES (8670080, 8670047, '0102', 2025, 50, 55, 13, '0102,2025');
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, IntField01, NaturalKey)
+  VALUES (8670081, 8670053, '0101', 2025, 30, 1, '0101,2025');
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, IntField01, NaturalKey)
+  VALUES (8670082, 8670053, '0102', 2025, 40, 0, '0102,2025');
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, IntField01, NaturalKey)
+  VALUES (8670083, 8670053, '0103', 2025, 70, 1, '0103,2025');
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, NaturalKey)
+  VALUES (8670084, 8670064, '0101', 2025, 5, '0101,2025');
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, NaturalKey)
+  VALUES (8670085, 8670064, '0104', 2025, 8, '0104,2025');
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, NaturalKey)
+  VALUES (8670086, 8670068, '0101', 2025, 7, '0101,2025');
 
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
