@@ -7157,6 +7157,156 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField01, IntField03, IntField04)
   VALUES (8665209, 37035, 8665209, 8665200, 8665203, 'ТипСистемы=Кельв', 0, 1);
 
+/* Summary forms. Three system layers describe them: the forms
+   ("Платформа.СводныеФормы.ОписаниеСводныхФорм"), their sources with the
+   key, sum, context and parameter mappings ("…ОписаниеФормирования") and
+   the primary forms behind a calculated source ("…ОписаниеПервичныхФорм").
+   The demo form "Демо.Свод" (keys КодБК and Год, the source's designation
+   in Ист, sums Сумма and Сумма1) has two plain sources: "Демо.Свод.ИсточникА"
+   (token А; its КодИсточника goes into Код by the parameter mapping) and
+   "Демо.Свод.ИсточникБ" (token Б; only approved rows, "Утвержден=1"; the
+   form's Год passed on as its Год); and the calculated source
+   "Демо.Свод.ИсточникВ" (token В) over the primary forms
+   "Демо.Свод.ПервичнаяА" and "Демо.Свод.ПервичнаяБ" (a foreign form).
+   "vantor calc 'Демо.Свод.$Calc'" computes the form from its sources.
+   Identifiers 8670000-8670086. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8670000, 'Описание сводных форм', 1, 'LayerData', 0, 0, 'Платформа.СводныеФормы.ОписаниеСводныхФорм', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670001, 8670000, 'АлиасСлоя', 'Сводная форма', 'StrField00', 3, 1, 10, 30, 255, NULL, 1, NULL);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670002, 8670000, 'ИмяПоляСОбозначениемИсточника', 'Поле источника', 'StrField01', 3, 2, 20, 20, 255, 'max', NULL, NULL);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670003, 8670000, 'МягкаяПроверка', 'Мягкая проверка', 'IntField00', 1, 2, 30, 6, NULL, 'max', NULL, NULL);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8670010, 'Описание формирования сводных форм', 1, 'LayerData', 0, 0, 'Платформа.СводныеФормы.ОписаниеФормирования', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670011, 8670010, 'АлиасСлоя', 'Сводная форма', 'StrField00', 3, 1, 10, 30, 255, NULL, NULL, NULL);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670012, 8670010, 'АлиасИсточника', 'Источник', 'StrField01', 3, 1, 20, 30, 255, NULL, NULL, NULL);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670013, 8670010, 'ОбозначениеИсточника', 'Обозначение', 'StrField02', 3, 2, 30, 10, 255, 'max', NULL, NULL);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670014, 8670010, 'МаппингКлючей', 'Маппинг ключей', 'StrField03', 3, 2, 40, 30, 255, 'max', NULL, NULL);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670015, 8670010, 'МаппингСумм', 'Маппинг сумм', 'StrField04', 3, 2, 50, 30, 255, 'max', NULL, NULL);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670016, 8670010, 'ЭтоВычислимыйИсточник', 'Вычислимый', 'IntField00', 1, 2, 60, 6, NULL, 'max', NULL, NULL);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670017, 8670010, 'Фильтр', 'Фильтр', 'StrField05', 3, 2, 70, 30, 255, 'max', NULL, NULL);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670018, 8670010, 'МаппингКонтекста', 'Маппинг контекста', 'StrField06', 3, 2, 80, 30, 255, 'max', NULL, NULL);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670019, 8670010, 'ВнешняяФорма', 'Внешняя форма', 'IntField01', 1, 2, 90, 6, NULL, 'max', NULL, NULL);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670020, 8670010, 'МаппингПараметров', 'Маппинг параметров', 'StrField07', 3, 2, 100, 30, 255, 'max', NULL, NULL);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8670030, 'Описание первичных форм сводных форм', 1, 'LayerData', 0, 0, 'Платформа.СводныеФормы.ОписаниеПервичныхФорм', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670031, 8670030, 'АлиасСводнойФормы', 'Сводная форма', 'StrField00', 3, 1, 10, 30, 255, NULL, NULL, NULL);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670032, 8670030, 'АлиасИсточника', 'Источник', 'StrField01', 3, 1, 20, 30, 255, NULL, NULL, NULL);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670033, 8670030, 'АлиасПервичнойФормы', 'Первичная форма', 'StrField02', 3, 1, 30, 30, 255, NULL, NULL, NULL);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670034, 8670030, 'МаппингКлючей', 'Маппинг ключей', 'StrField03', 3, 2, 40, 30, 255, 'max', NULL, NULL);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670035, 8670030, 'ВнешняяФорма', 'Внешняя форма', 'IntField00', 1, 2, 50, 6, NULL, 'max', NULL, NULL);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8670040, 'Свод расходов', 1, 'LayerData', 0, 0, 'Демо.Свод', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670041, 8670040, 'КодБК', 'Код БК', 'StrField00', 3, 1, 10, 20, 20, NULL, 1, NULL);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670042, 8670040, 'Год', 'Год', 'IntField00', 1, 1, 20, 6, NULL, NULL, 1, NULL);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670043, 8670040, 'Ист', 'Источник', 'StrField01', 3, 1, 30, 6, 10, NULL, 1, NULL);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670044, 8670040, 'Сумма', 'Сумма', 'FloatField00', 2, 2, 40, 14, NULL, 'sum', NULL, NULL);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670045, 8670040, 'Сумма1', 'Сумма (год 1)', 'FloatField01', 2, 2, 50, 14, NULL, 'sum', NULL, NULL);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670046, 8670040, 'Код', 'Код источника', 'IntField01', 1, 0, 60, 8, NULL, NULL, NULL, NULL);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8670047, 'Свод: источник А', 1, 'LayerData', 0, 0, 'Демо.Свод.ИсточникА', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670048, 8670047, 'КодБК', 'Код БК', 'StrField00', 3, 1, 10, 20, 20, NULL, 1, NULL);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670049, 8670047, 'Год', 'Год', 'IntField00', 1, 1, 20, 6, NULL, NULL, 1, NULL);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670050, 8670047, 'Сумма', 'Сумма', 'FloatField00', 2, 2, 30, 14, NULL, 'sum', NULL, NULL);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670051, 8670047, 'Сумма1', 'Сумма (год 1)', 'FloatField01', 2, 2, 40, 14, NULL, 'sum', NULL, NULL);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670052, 8670047, 'КодИсточника', 'Код источника', 'IntField01', 1, 2, 50, 8, NULL, 'max', NULL, NULL);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8670053, 'Свод: источник Б', 1, 'LayerData', 0, 0, 'Демо.Свод.ИсточникБ', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670054, 8670053, 'КБК', 'Код БК', 'StrField00', 3, 1, 10, 20, 20, NULL, 1, NULL);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670055, 8670053, 'Год', 'Год', 'IntField00', 1, 1, 20, 6, NULL, NULL, 1, NULL);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670056, 8670053, 'Объем', 'Объём', 'FloatField00', 2, 2, 30, 14, NULL, 'sum', NULL, NULL);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670057, 8670053, 'Утвержден', 'Утверждён', 'IntField01', 1, 2, 40, 6, NULL, 'max', NULL, NULL);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8670058, 'Свод: источник В', 1, 'CalcData', 0, 0, 'Демо.Свод.ИсточникВ', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670059, 8670058, 'КодБК', 'Код БК', 'StrField00', 3, 1, 10, 20, 20, NULL, NULL, NULL);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670060, 8670058, 'Год', 'Год', 'IntField00', 1, 1, 20, 6, NULL, NULL, NULL, NULL);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670061, 8670058, 'Сумма', 'Сумма', 'FloatField00', 2, 2, 30, 14, NULL, 'sum', NULL, 'П1 + П2');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670062, 8670058, 'П1', 'Первичная А', 'FloatField01', 4, 3, 40, 14, NULL, 'sum', NULL, 'ВзятьИз("Демо.Свод.ПервичнаяА","Сумма","КодБК,Год",да)');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670063, 8670058, 'П2', 'Первичная Б', 'FloatField02', 4, 3, 50, 14, NULL, 'sum', NULL, 'ВзятьИз("Демо.Свод.ПервичнаяБ","Сумма","КодБК,Год",да)');
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8670064, 'Свод: первичная форма А', 1, 'LayerData', 0, 0, 'Демо.Свод.ПервичнаяА', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670065, 8670064, 'КодБК', 'Код БК', 'StrField00', 3, 1, 10, 20, 20, NULL, 1, NULL);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670066, 8670064, 'Год', 'Год', 'IntField00', 1, 1, 20, 6, NULL, NULL, 1, NULL);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670067, 8670064, 'Сумма', 'Сумма', 'FloatField00', 2, 2, 30, 14, NULL, 'sum', NULL, NULL);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8670068, 'Свод: первичная форма Б', 1, 'LayerData', 0, 0, 'Демо.Свод.ПервичнаяБ', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670069, 8670068, 'КодБК', 'Код БК', 'StrField00', 3, 1, 10, 20, 20, NULL, 1, NULL);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670070, 8670068, 'Год', 'Год', 'IntField00', 1, 1, 20, 6, NULL, NULL, 1, NULL);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc, NaturalKey, Formula1)
+  VALUES (8670071, 8670068, 'Сумма', 'Сумма', 'FloatField00', 2, 2, 30, 14, NULL, 'sum', NULL, NULL);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, NaturalKey)
+  VALUES (8670072, 8670000, 'Демо.Свод', 'Ист', 0, 'Демо.Свод');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, StrField03, StrField04, IntField00, StrField05, StrField06, IntField01, StrField07)
+  VALUES (8670073, 8670010, 'Демо.Свод', 'Демо.Свод.ИсточникА', 'А', 'КодБК,Год', 'Сумма=Сумма,Сумма1=Сумма1', 0, NULL, NULL, 0, 'Код=КодИсточника');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, StrField03, StrField04, IntField00, StrField05, StrField06, IntField01, StrField07)
+  VALUES (8670074, 8670010, 'Демо.Свод', 'Демо.Свод.ИсточникБ', 'Б', 'КодБК=КБК,Год', 'Сумма=Объем', 0, 'Утвержден=1', 'Год=Год', 0, NULL);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, StrField03, StrField04, IntField00, StrField05, StrField06, IntField01, StrField07)
+  VALUES (8670075, 8670010, 'Демо.Свод', 'Демо.Свод.ИсточникВ', 'В', 'КодБК,Год', 'Сумма=Сумма', 1, NULL, NULL, 0, NULL);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, StrField03, IntField00)
+  VALUES (8670076, 8670030, 'Демо.Свод', 'Демо.Свод.ИсточникВ', 'Демо.Свод.ПервичнаяА', 'КодБК=КодБК Год=Год', 0);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, StrField03, IntField00)
+  VALUES (8670077, 8670030, 'Демо.Свод', 'Демо.Свод.ИсточникВ', 'Демо.Свод.ПервичнаяБ', 'КодБК=КодБК Год=Год', 1);
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, FloatField01, IntField01, NaturalKey)
+  VALUES (8670078, 8670047, '0101', 2025, 100, 110, 11, '0101,2025');
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, FloatField01, IntField01, NaturalKey)
+  VALUES (8670079, 8670047, '0101', 2026, 200, 210, 12, '0101,2026');
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, FloatField01, IntField01, NaturalKey)
+  VALUES (8670080, 8670047, '0102', 2025, 50, 55, 13, '0102,2025');
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, IntField01, NaturalKey)
+  VALUES (8670081, 8670053, '0101', 2025, 30, 1, '0101,2025');
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, IntField01, NaturalKey)
+  VALUES (8670082, 8670053, '0102', 2025, 40, 0, '0102,2025');
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, IntField01, NaturalKey)
+  VALUES (8670083, 8670053, '0103', 2025, 70, 1, '0103,2025');
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, NaturalKey)
+  VALUES (8670084, 8670064, '0101', 2025, 5, '0101,2025');
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, NaturalKey)
+  VALUES (8670085, 8670064, '0104', 2025, 8, '0104,2025');
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, NaturalKey)
+  VALUES (8670086, 8670068, '0101', 2025, 7, '0101,2025');
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;

@@ -391,7 +391,9 @@ states (ALIAS: open that layer first). Passwords are never shown.
      R"TXT(Usage: vantor --db PATH formulas ALIAS
 
 The layer's solve info: sources, rounding formats and the operations its
-field formulas compile to, by level.
+field formulas compile to, by level. ALIAS may be the calculation layer of
+a summary form, 'FORM.$Calc' (in single quotes): it is built from the
+form's descriptions on first use.
 )TXT"},
     {"calc", "calculate a calculated or fixed-line layer and print its rows",
      R"TXT(Usage: vantor --db PATH calc ALIAS [--where F=V ...] [--need F,...] [--links N]
@@ -399,6 +401,11 @@ field formulas compile to, by level.
 Calculates a calculated or fixed-line layer and prints its rows (a
 fixed-line layer's unsaved lines have IDs not above 0). calc saves nothing,
 links included.
+
+The calculation layer of a summary form, 'FORM.$Calc' (in single quotes,
+so the shell leaves $Calc alone), is computed from the form's sources as
+the form shows it: --where values go into the form's context and reach
+the sources its context mappings name.
 
 Options:
   --where F=V       context values passed on to its sources

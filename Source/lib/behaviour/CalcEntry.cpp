@@ -36,11 +36,44 @@ std::vector<TField*> CalcColumns(ILayer& layer) {
   return columns;
 }
 
+// The computed rows, then (links on) the record links written.
+void SendCalculatedRows(ILayer& layer, int linkType, VtLayerRowSink sink, void* sinkContext) {
+  if (!sink) return;
+  SendFieldRows(*layer.GetData(), CalcColumns(layer), sink, sinkContext);
+  if (linkType < 0) return;
+  sink(3, "links", sinkContext);
+  Ptr<ILayer> links = HeldRecordLinksOf(layer);
+  if (!links || !links->GetData()) return;
+  TStaticSet& data = *links->GetData();
+  std::vector<TField*> columns;
+  for (const char* name : {"LeftID", "LeftLayer", "RightID", "RightLayer", "LinkType"})
+    if (TField* f = data.FindField(name)) columns.push_back(f);
+  SendFieldRows(data, columns, sink, sinkContext);
+}
+
+TDerivedCalcRoutine& DerivedCalcRoutine() {
+  static TDerivedCalcRoutine routine;
+  return routine;
+}
+
+// A derived layer computed by its own subsystem; nil when none claims it.
+Ptr<ILayer> CalculateDerived(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
+                             const std::vector<std::string>& texts, const std::string& needed, int linkType) {
+  const TDerivedCalcRoutine& routine = DerivedCalcRoutine();
+  if (!routine) return nullptr;
+  Ptr<IVariables> extra = CoVariables::Create();
+  if (!Trim(needed).empty()) extra->SetValue("$Solver.НеобходимыеПоля", Variant(Trim(needed)));
+  if (linkType >= 0) extra->SetValue("$Solver.УстановитьСвязи", Variant(linkType));
+  return routine(manager, alias, names, texts, extra.get());
+}
+
 void CalculateRows(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
                    const std::vector<std::string>& texts, const std::string& needed, int linkType,
                    VtLayerRowSink sink, void* sinkContext) {
+  Ptr<ILayer> layer = CalculateDerived(manager, alias, names, texts, needed, linkType);
+  if (layer) return SendCalculatedRows(*layer, linkType, sink, sinkContext);
   // Opened on its stored rows: the solver below computes it once.
-  Ptr<ILayer> layer = OpenWhere(manager, alias, names, texts, nullptr, TOpenRows::Stored);
+  layer = OpenWhere(manager, alias, names, texts, nullptr, TOpenRows::Stored);
   // A fixed-line layer is calculated over its saved lines: the lines its
   // formulas insert come with identifiers not above 0.
   if (!layer->IsCalculatedLayer() && !IsFixedLineLayer(*layer))
@@ -53,20 +86,13 @@ void CalculateRows(TLayersManager& manager, const std::string& alias, const std:
   layer->SetSolveContext(Ptr<ILayerSolveContext>(Make<TLayerSolveContext>()));
   bool used = false;
   GetLayerSolver().Calculate(*layer, nullptr, used, Make<TInterfaceMap>());
-  if (!sink) return;
-  SendFieldRows(*layer->GetData(), CalcColumns(*layer), sink, sinkContext);
-  if (linkType < 0) return;
-  sink(3, "links", sinkContext);
-  Ptr<ILayer> links = HeldRecordLinksOf(*layer);
-  if (!links || !links->GetData()) return;
-  TStaticSet& data = *links->GetData();
-  std::vector<TField*> columns;
-  for (const char* name : {"LeftID", "LeftLayer", "RightID", "RightLayer", "LinkType"})
-    if (TField* f = data.FindField(name)) columns.push_back(f);
-  SendFieldRows(data, columns, sink, sinkContext);
+  SendCalculatedRows(*layer, linkType, sink, sinkContext);
 }
 
 }  // namespace
+
+void SetDerivedCalcRoutine(TDerivedCalcRoutine routine) { DerivedCalcRoutine() = std::move(routine); }
+
 }  // namespace vt
 
 VT_EXPORT int VtLayerCalculate(void* project, int edition, const char* alias, const char* const* fields,

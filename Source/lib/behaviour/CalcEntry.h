@@ -24,3 +24,24 @@ typedef int (*VtLayerCalculateFn)(void* project, int edition, const char* alias,
 #ifdef __cplusplus
 }
 #endif
+
+#ifdef __cplusplus
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "lib/layer/LayerItf.h"
+
+namespace vt {
+class TLayersManager;
+struct IVariables;
+// A layer derived at run time that its own subsystem computes (the
+// calculation layer of a summary form): given the alias, the --where
+// fields and texts and the solver values of the caller, it answers the
+// computed layer, or nil when the alias is not its own.
+using TDerivedCalcRoutine =
+    std::function<Ptr<ILayer>(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
+                              const std::vector<std::string>& texts, IVariables* extra)>;
+void SetDerivedCalcRoutine(TDerivedCalcRoutine routine);
+}  // namespace vt
+#endif

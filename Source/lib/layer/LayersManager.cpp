@@ -348,7 +348,14 @@ int TLayersManager::GetLayerIDByAlias(const std::string& alias, bool refresh) {
   if (!refresh) return -1;
   loadAliasIndex();
   it = aliases_.find(key);
-  return it != aliases_.end() ? it->second.ID : -1;
+  if (it != aliases_.end()) return it->second.ID;
+  // A layer derived at run time is built on its first request, whatever
+  // road asks for it.
+  if (const auto& build = LayersManagerHooks().BuildDerivedLayer; build && build(*this, alias)) {
+    it = aliases_.find(key);
+    if (it != aliases_.end()) return it->second.ID;
+  }
+  return -1;
 }
 
 std::vector<std::string> TLayersManager::LayerAliases() {
@@ -427,6 +434,11 @@ void TLayersManager::dropDescriptions() {
 }
 
 Ptr<ILayerDescription> TLayersManager::DescriptionCopy(int layerId, bool appliedTypes) {
+  // A layer registered at run time has no stored rows: its prototype's
+  // description is the one there is.
+  if (layerId < 0)
+    if (Ptr<ILayer> p = GetPrototypeByID(Variant(layerId)))
+      if (Ptr<ILayerDescription> d = p->GetDescription()) return d->CloneDescription();
   TLayerDescription* source = baseDescription_.get();
   Ptr<TLayerDescription> notFound;
   if (!source && !queryManager_) {

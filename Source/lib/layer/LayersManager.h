@@ -119,6 +119,10 @@ struct TLayersManagerHooks {
   std::function<bool(const std::string& alias)> RegisterLayerSupported;
   // The aliases of all registers.
   std::function<std::vector<std::string>()> RegisterLayerAliases;
+  // Builds and registers the prototype of a layer derived at run time from
+  // an alias no stored layer has (such as "<form>.$Calc"); false when the
+  // alias is no such layer.
+  std::function<bool(TLayersManager& manager, const std::string& alias)> BuildDerivedLayer;
   // Adds the contextual-properties sources of the block descriptors.
   std::function<void(TLayersManager& manager)> AddContextualPropertiesSources;
   // Installs the component replacement and customization.

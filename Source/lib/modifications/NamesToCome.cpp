@@ -9,14 +9,6 @@ namespace vt {
 
 namespace {
 const bool kNamesToComeModifications = (SetPendingNamesTable({
-    {"uSummaryLayers", "Платформа.СводныеФормы.ОписаниеСводныхФорм", "TSummaryTableInfoDefList"},
-    {"uSummaryLayers", "Платформа.СводныеФормы.ОписаниеФормирования", "TSummaryTableSourceDefList"},
-    {"uSummaryLayers", "Платформа.СводныеФормы.ОписаниеПервичныхФорм", "TSummaryTableDataLayerDefList"},
-    {"uSummaryLayers", "Платформа.СводныеФормы.КонтролироватьСводнуюФорму", "TControlSummaryLayer"},
-    {"uSummaryLayers", "Платформа.СводныеФормы.КонтролироватьСлойПоСводнойФорме", "TControlSourceLayerWithSummary"},
-    {"uSummaryLayers", "Платформа.СводныеФормы.ОбновитьДанныеВСводнойФорме", "TUpdateSummaryDataForLayer"},
-    {"uSummaryLayers", "Платформа.СводныеФормы.ОбновитьДанныеВСводнойФормеИзСлоя", "TUpdateSummaryDataFromLayer"},
-    {"uSummaryLayers", "Платформа.СводныеФормы.ВычислитьДанныеВСводнойФорме", "TCalcSummaryDataFromLayer"},
     {"uBalancePivotForm", "Платформа.СводныеФормы.БалансировкаСводныхФорм.ЗаполнитьТабыДетализаций", "TBPVDetailsTabCreator"},
     {"uBalancePivotForm", "Платформа.СводныеФормы.БалансировкаСводныхФорм.ПодготовитьТаблицуБалансировки", "TPrepareBalancePivotFormTable"},
     {"uBalancePivotForm", "Платформа.СводныеФормы.БалансировкаСводныхФорм.ПолучитьСлойПоАлиасуИзСпискаФорм", "TGetCurrentDetailByAlias"},
