@@ -68,15 +68,7 @@ int RunJump(const HostOptions& o, void* vantorHandle) {
     return 2;
   }
   // Every row of the layer moves only when the user says so, as with edit.
-  if (o.where.empty() && !o.all) {
-    std::cerr << "vantor: jump without --where would move every row of " << o.args[0]
-              << "; give --where F=V, or --all to move every row\nTry 'vantor --help'.\n";
-    return 2;
-  }
-  if (!o.where.empty() && o.all) {
-    std::cerr << "vantor: jump takes --where or --all, not both\nTry 'vantor --help'.\n";
-    return 2;
-  }
+  if (int rc = vt::host::CheckRowSelection(o, "jump", "move")) return rc;
   auto fn = reinterpret_cast<VtWorkflowJumpFn>(dlsym(vantorHandle, "VtWorkflowJump"));
   if (!fn) {
     std::cerr << "vantor: the Vantor library has no entry point VtWorkflowJump\n";

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -956,6 +957,20 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
     }
   }
   return o;
+}
+
+int CheckRowSelection(const HostOptions& o, const std::string& command, const std::string& verb) {
+  if (o.where.empty() && !o.all) {
+    std::cerr << "vantor: " << command << " without --where would " << verb << " every row of "
+              << (o.args.empty() ? std::string() : o.args[0]) << "; give --where F=V, or --all to " << verb
+              << " every row\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  if (!o.where.empty() && o.all) {
+    std::cerr << "vantor: " << command << " takes --where or --all, not both\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  return 0;
 }
 
 }  // namespace vt::host

@@ -138,5 +138,9 @@ std::vector<int> ParseAnswers(const std::string& text);
 // numbers after it are further identifiers). Raises std::invalid_argument
 // for anything else.
 void ParseAnswerList(const std::string& text, HostOptions& o);
+// The rows a command that changes rows acts on: --where F=V or --all, not
+// both, and never every row unasked. Prints the misuse and answers 2, else
+// answers 0. `verb` is what happens to a row ("change", "delete", "move").
+int CheckRowSelection(const HostOptions& o, const std::string& command, const std::string& verb);
 
 }  // namespace vt::host

@@ -286,15 +286,7 @@ int RunEditAmendmentTable(const vt::host::HostOptions& o, LoadedLibrary& vantor)
     std::cerr << "vantor: edit needs at least one --set FIELD=VALUE\nTry 'vantor --help'.\n";
     return 2;
   }
-  if (o.where.empty() && !o.all) {
-    std::cerr << "vantor: edit without --where would change every row of " << o.args[0]
-              << "; give --where F=V, or --all to change every row\nTry 'vantor --help'.\n";
-    return 2;
-  }
-  if (!o.where.empty() && o.all) {
-    std::cerr << "vantor: edit takes --where or --all, not both\nTry 'vantor --help'.\n";
-    return 2;
-  }
+  if (int rc = vt::host::CheckRowSelection(o, "edit", "change")) return rc;
   vt::TProjectConfig config = vt::host::ProjectConfigOf(o);
   if (config.Database.Database.empty()) {
     std::cerr << "vantor: edit needs a database (use --db PATH)\n";
@@ -577,15 +569,7 @@ int RunDeleteRows(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
     std::cerr << "vantor: edit --delete takes no " << (o.newRecord ? "--new" : "--set") << "\n";
     return 2;
   }
-  if (o.where.empty() && !o.all) {
-    std::cerr << "vantor: edit --delete without --where would delete every row of " << o.args[0]
-              << "; give --where F=V, or --all to delete every row\nTry 'vantor --help'.\n";
-    return 2;
-  }
-  if (!o.where.empty() && o.all) {
-    std::cerr << "vantor: edit takes --where or --all, not both\nTry 'vantor --help'.\n";
-    return 2;
-  }
+  if (int rc = vt::host::CheckRowSelection(o, "edit --delete", "delete")) return rc;
   vt::TProjectConfig config = vt::host::ProjectConfigOf(o);
   if (config.Database.Database.empty()) {
     std::cerr << "vantor: edit needs a database (use --db PATH)\n";
@@ -678,15 +662,7 @@ int RunEdit(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
     return 0;
   }
   // Every row of the layer changes only when the user says so.
-  if (o.where.empty() && !o.all) {
-    std::cerr << "vantor: edit without --where would change every row of " << o.args[0]
-              << "; give --where F=V, or --all to change every row\nTry 'vantor --help'.\n";
-    return 2;
-  }
-  if (!o.where.empty() && o.all) {
-    std::cerr << "vantor: edit takes --where or --all, not both\nTry 'vantor --help'.\n";
-    return 2;
-  }
+  if (int rc = vt::host::CheckRowSelection(o, "edit", "change")) return rc;
   auto edit = reinterpret_cast<VtLayerEditRecordsFn>(dlsym(vantor.handle, "VtLayerEditRecords"));
   if (!edit) throw HostError("the Vantor library has no layer edit entry point");
   auto editUnder = o.operations.empty() ? nullptr
