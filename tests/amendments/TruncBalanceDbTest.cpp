@@ -16,6 +16,7 @@
 #include "lib/amendments/TruncBalance.h"
 #include "lib/dataaccess/LayerSaveAccess.h"
 #include "lib/dataaccess/SaveBuilders.h"
+#include "lib/layer/EnumStore.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/core/Exceptions.h"
@@ -154,6 +155,13 @@ TEST_F(TruncBalanceDbTest, UnitListsItsControllersInOrderAndRegistersBothNamedOb
     EXPECT_THROW(ObjectFactory().CreateObject(name), ECreateObjectNotSupported);
   }
   EXPECT_EQ(ObjectFactory().CreateObject("Демо.НетТакогоОбъекта"), nullptr);
+  // The tab captions of the basis types.
+  Ptr<TStaticSet> types = manager_->GetEnumStore().GetEnum(kBasisTypeEnum);
+  ASSERT_TRUE(types);
+  std::vector<std::string> captions;
+  for (types->First(); !types->Eof(); types->Next())
+    captions.push_back(types->FieldByName("Val")->AsString() + " " + types->FieldByName("Name")->AsString());
+  EXPECT_EQ(captions, (std::vector<std::string>{"0 Расходы", "1 Доходы", "2 Источники"}));
   // Every request makes a new manager.
   EXPECT_NE(NewMan().get(), NewMan().get());
 }
@@ -324,6 +332,26 @@ TEST_F(TruncBalanceDbTest, ManagerReadsTheBasisMappingsAndFiltersTheOperations) 
   EXPECT_EQ(AliasOfBalance(man->Get_PropValue("ПредыдущийБазис")), "Демо.Расходы.ГРБС");
   EXPECT_EQ(AliasOfBalance(man->Get_PropValue("ПредыдущийБазис")), "<nil>");
   EXPECT_EQ(OperationsOf(man->Get_OpersList()), std::vector<std::string>{"8671160"});
+}
+
+TEST_F(TruncBalanceDbTest, EveryReadOfABasisRunsThePreparationSlot) {
+  std::vector<std::string> prepared;
+  SetPrepareBasisRoutine([&](TTruncBalanceMan& man, const Ptr<ILayer>& basis) {
+    EXPECT_EQ(man.Get_BasisCurrent().get(), basis.get());
+    prepared.push_back(basis->GetAlias());
+  });
+  Ptr<TTruncBalanceMan> man = Man(0);
+  EXPECT_TRUE(prepared.empty());
+  man->Get_PropValue("ТекущийБазис");
+  man->Get_PropValue("ТекущийБазис");
+  man->Get_PropValue("СледующийБазис");
+  man->Get_PropValue("СледующийБазис");  // at the last basis: nothing
+  man->Get_PropValue("ПредыдущийБазис");
+  SetPrepareBasisRoutine(nullptr);
+  EXPECT_EQ(prepared, (std::vector<std::string>{"Демо.Расходы.ГРБС", "Демо.Расходы.ГРБС", "Демо.Расходы",
+                                                "Демо.Расходы.ГРБС"}));
+  // Left unopened by the slot, the lower basis was not tied to the upper.
+  EXPECT_EQ(man->Get_Link(), nullptr);
 }
 
 TEST_F(TruncBalanceDbTest, MappingLookupFailures) {
