@@ -7307,6 +7307,141 @@ INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, Natur
 INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, NaturalKey)
   VALUES (8670086, 8670068, '0101', 2025, 7, '0101,2025');
 
+/* The amendment balancing table. The cursor layer
+   "РеестрПоправок.ТаблицаБалансировкиПоправок.КурсорПоБазисам" holds the
+   chains of bases, one per basis type (the enumeration
+   "РеестрПоправок.ТаблицаБалансировкиПоправок.Типбазиса": 0 expenditures,
+   1 revenues, 2 sources), ordered by "Уровень": expenditures
+   "Демо.Расходы.ГРБС" (by section) above "Демо.Расходы" (by section and
+   article); revenues "Демо.Доходы"; sources "Демо.Источники". Every basis
+   has its type-2 and type-4 bindings; "Демо.Расходы.ГРБС" names its basis
+   keys apart ("Маппинг.КлючиБазиса"). The link between an upper and a
+   lower basis is the bind "…СвязьВерхнегоБазисаСНижнимБазисом" (its
+   controllers come later). The demo request 8671150 (amendment 8671140,
+   of no bill) has an operation on each expenditure basis and a note.
+   "vantor open Демо.Расходы --balancing-request 8671150" shows the chain.
+   Identifiers 8671000-8671199. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8671000, 'Курсор по базисам', 99000000, 'LayerData', 0, 0, 'РеестрПоправок.ТаблицаБалансировкиПоправок.КурсорПоБазисам', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8671001, 8671000, 'Уровень', 'Уровень', 'IntField00', 1, 1, 10, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8671002, 8671000, 'ТипБазиса', 'Тип базиса', 'IntField01', 1, 1, 20, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
+  VALUES (8671003, 8671000, 'СлойАлиас', 'Базис', 'StrField00', 3, 0, 30, 30, 255);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
+  VALUES (8671004, 8671000, 'МаппингКлючей', 'Маппинг ключей', 'StrField01', 3, 0, 40, 30, 255);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
+  VALUES (8671005, 8671000, 'МаппингСумм', 'Маппинг сумм', 'StrField02', 3, 0, 50, 30, 255);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
+  VALUES (8671006, 8671000, 'СкрытыеКлючи', 'Скрытые ключи', 'StrField03', 3, 0, 60, 30, 255);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, StrField03)
+  VALUES (8671011, 8671000, 1, 0, 'Демо.Расходы.ГРБС', 'Раздел=Раздел', 'Сумма=Сумма,Сумма1=Сумма1,Сумма2=Сумма2', '');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, StrField03)
+  VALUES (8671012, 8671000, 2, 0, 'Демо.Расходы', 'Раздел=Раздел,Статья=Статья', 'Сумма=Сумма,Сумма1=Сумма1,Сумма2=Сумма2', '');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, StrField03)
+  VALUES (8671013, 8671000, 1, 1, 'Демо.Доходы', 'КодДохода=КодДохода', 'Сумма=Сумма,Сумма1=Сумма1,Сумма2=Сумма2', '');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, StrField03)
+  VALUES (8671014, 8671000, 1, 2, 'Демо.Источники', 'КодИсточника=КодИсточника', 'Сумма=Сумма,Сумма1=Сумма1,Сумма2=Сумма2', '');
+INSERT INTO Enums (ID, Name) VALUES (8671020, 'РеестрПоправок.ТаблицаБалансировкиПоправок.Типбазиса');
+INSERT INTO EnumValues (ID, EnumRef, Val, Name) VALUES (8671021, 8671020, 0, 'Расходы');
+INSERT INTO EnumValues (ID, EnumRef, Val, Name) VALUES (8671022, 8671020, 1, 'Доходы');
+INSERT INTO EnumValues (ID, EnumRef, Val, Name) VALUES (8671023, 8671020, 2, 'Источники');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8671030, 8150020, 8671030, 'РеестрПоправок.ТаблицаБалансировкиПоправок.ВерхнийИНижнийБазис');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8671031, 8150040, 8671031, 8671030, 'Базис');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8671032, 8150040, 8671032, 8671030, 'ВерхнийБазис');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8671033, 8150040, 8671033, 8671030, 'МаппингКлючи');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8671034, 8150040, 8671034, 8671030, 'МаппингПараметры');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8671035, 37038, 8671035, 8671030, 'РеестрПоправок.ТаблицаБалансировкиПоправок.СвязьВерхнегоБазисаСНижнимБазисом', 'Верхний и нижний базис');
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8671040, 'Расходы по ГРБС', 1, 'LayerData', 0, 0, 'Демо.Расходы.ГРБС', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8671041, 8671040, 'Раздел', 'Раздел', 'IntField00', 1, 1, 10, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc, Mask)
+  VALUES (8671042, 8671040, 'Сумма', 'Сумма', 'FloatField00', 2, 2, 30, 14, 'sum', '# ##0.00');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc, Mask)
+  VALUES (8671043, 8671040, 'Сумма1', 'Сумма (год 1)', 'FloatField01', 2, 2, 40, 14, 'sum', '# ##0.00');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc, Mask)
+  VALUES (8671044, 8671040, 'Сумма2', 'Сумма (год 2)', 'FloatField02', 2, 2, 50, 14, 'sum', '# ##0.00');
+INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00, FloatField01, FloatField02)
+  VALUES (8671045, 8671040, 1, 1500, 1650, 1800);
+INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00, FloatField01, FloatField02)
+  VALUES (8671046, 8671040, 2, 300, 300, 300);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8671050, 'Доходы', 1, 'LayerData', 0, 0, 'Демо.Доходы', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8671051, 8671050, 'КодДохода', 'Код дохода', 'IntField00', 1, 1, 10, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc, Mask)
+  VALUES (8671052, 8671050, 'Сумма', 'Сумма', 'FloatField00', 2, 2, 30, 14, 'sum', '# ##0.00');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc, Mask)
+  VALUES (8671053, 8671050, 'Сумма1', 'Сумма (год 1)', 'FloatField01', 2, 2, 40, 14, 'sum', '# ##0.00');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc, Mask)
+  VALUES (8671054, 8671050, 'Сумма2', 'Сумма (год 2)', 'FloatField02', 2, 2, 50, 14, 'sum', '# ##0.00');
+INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00, FloatField01, FloatField02)
+  VALUES (8671055, 8671050, 101, 1200, 1300, 1400);
+INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00, FloatField01, FloatField02)
+  VALUES (8671056, 8671050, 102, 600, 650, 700);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8671060, 'Источники финансирования', 1, 'LayerData', 0, 0, 'Демо.Источники', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8671061, 8671060, 'КодИсточника', 'Код источника', 'IntField00', 1, 1, 10, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc, Mask)
+  VALUES (8671062, 8671060, 'Сумма', 'Сумма', 'FloatField00', 2, 2, 30, 14, 'sum', '# ##0.00');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc, Mask)
+  VALUES (8671063, 8671060, 'Сумма1', 'Сумма (год 1)', 'FloatField01', 2, 2, 40, 14, 'sum', '# ##0.00');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc, Mask)
+  VALUES (8671064, 8671060, 'Сумма2', 'Сумма (год 2)', 'FloatField02', 2, 2, 50, 14, 'sum', '# ##0.00');
+INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00, FloatField01, FloatField02)
+  VALUES (8671065, 8671060, 1, 0, 0, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, NaturalKey)
+  VALUES (8671070, 8664600, 8671070, 2, 'Демо.Расходы.ГРБС', 'Демо.Расходы.ГРБС', '8671070');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02)
+  VALUES (8671080, 8664700, 8671070, 2, 'Демо.Расходы.ГРБС', 'Маппинг.Ключи', 'Раздел=Раздел,Статья=Статья');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02)
+  VALUES (8671081, 8664700, 8671070, 2, 'Демо.Расходы.ГРБС', 'Маппинг.КлючиБазиса', 'Раздел=Раздел');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02)
+  VALUES (8671082, 8664700, 8671070, 2, 'Демо.Расходы.ГРБС', 'Маппинг.Параметры', 'Сумма=Сумма,Сумма1=Сумма1,Сумма2=Сумма2');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, NaturalKey)
+  VALUES (8671071, 8664600, 8671071, 4, 'Демо.Расходы.ГРБС', 'Демо.Расходы.ГРБС', '8671071');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02)
+  VALUES (8671083, 8664700, 8671071, 4, 'Демо.Расходы.ГРБС', 'Маппинг.Ключи', 'Раздел=Раздел');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, NaturalKey)
+  VALUES (8671072, 8664600, 8671072, 2, 'Демо.Доходы', 'Демо.Доходы', '8671072');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02)
+  VALUES (8671084, 8664700, 8671072, 2, 'Демо.Доходы', 'Маппинг.Ключи', 'КодДохода=КодДохода');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02)
+  VALUES (8671085, 8664700, 8671072, 2, 'Демо.Доходы', 'Маппинг.Параметры', 'Сумма=Сумма,Сумма1=Сумма1,Сумма2=Сумма2');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, NaturalKey)
+  VALUES (8671073, 8664600, 8671073, 4, 'Демо.Доходы', 'Демо.Доходы', '8671073');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02)
+  VALUES (8671086, 8664700, 8671073, 4, 'Демо.Доходы', 'Маппинг.Ключи', 'КодДохода=КодДохода');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, NaturalKey)
+  VALUES (8671074, 8664600, 8671074, 2, 'Демо.Источники', 'Демо.Источники', '8671074');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02)
+  VALUES (8671087, 8664700, 8671074, 2, 'Демо.Источники', 'Маппинг.Ключи', 'КодИсточника=КодИсточника');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02)
+  VALUES (8671088, 8664700, 8671074, 2, 'Демо.Источники', 'Маппинг.Параметры', 'Сумма=Сумма,Сумма1=Сумма1,Сумма2=Сумма2');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, NaturalKey)
+  VALUES (8671075, 8664600, 8671075, 4, 'Демо.Источники', 'Демо.Источники', '8671075');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02)
+  VALUES (8671089, 8664700, 8671075, 4, 'Демо.Источники', 'Маппинг.Ключи', 'КодИсточника=КодИсточника');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, NaturalKey)
+  VALUES (8671140, 8664100, 8671140, 8671001, 4, 'Поправка 4: балансировка', '8671140');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, DateField00, DateField01, IntField05, DateField02, StrField01, NaturalKey)
+  VALUES (8671150, 8664200, 8671150, 8671140, 1, 'Письмо ГРБС о балансировке', 1, NULL, NULL, 1, '2026-11-10', 'Поправка 4: балансировка', '8671150');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, DocStateRef, NaturalKey)
+  VALUES (8671160, 8664300, 8671160, 8671150, 2, 0, 1, 'Рост по разделу 1', 'Демо.Расходы.ГРБС', 'Демо.Расходы.ГРБС', NULL, '8671160');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, DocStateRef, NaturalKey)
+  VALUES (8671161, 8664300, 8671161, 8671150, 2, 0, 2, 'Распределение по статьям', 'Демо.Расходы', 'Демо.Расходы', NULL, '8671161');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, DocStateRef, NaturalKey)
+  VALUES (8671162, 8664300, 8671162, 8671150, 4, 0, 3, 'Пояснение', 'Демо.Расходы', 'Демо.Расходы', NULL, '8671162');
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;

@@ -55,6 +55,7 @@ database of the demo's pool beside it); an existing file is refused.
     {"open", "print a layer's rows as a screen forms them",
      R"TXT(Usage: vantor --db PATH open ALIAS [ALIAS ...] [options]
        vantor --db PATH open ALIAS --amendment-table A [--sums S,...]
+       vantor --db PATH open BASIS --balancing-request R
 
 Opens layers through the layers manager and prints their rows as tables
 (columns: the shown fields), one after another, each formed as a screen
@@ -107,6 +108,14 @@ Options:
                     the request _op_sumS_<operation> (nothing is written)
   --sums S,...      with --amendment-table: the shown sum fields (by default
                     those of Сумма, Сумма1 and Сумма2 the layer has)
+  --balancing-request R  BASIS (a basis of the amendment balancing table)
+                    as the table's manager reaches it for request R (an
+                    identifier of the register's requests): prints the chain
+                    of bases of BASIS's basis type (level, alias, key and sum
+                    mappings, hidden keys; "*" the current one) and the
+                    basis's mappings, then the basis rows (nothing is
+                    written); an alias outside the chains is an error naming
+                    the chains' bases
 With one ALIAS only:
   --record-links    list the links of the rows found
   --text TEMPLATE   print the template expanded with the layer's context
@@ -804,6 +813,15 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
                                     "\"");
       o.amendmentTable = n;
       o.hasAmendmentTable = true;
+    } else if (a == "--balancing-request") {
+      const std::string v = value(i, a);
+      std::int64_t n = 0;
+      if (o.hasBalancingRequest) throw std::invalid_argument("--balancing-request is given twice");
+      if (!TryTextToInt64(Trim(v), n) || n <= 0)
+        throw std::invalid_argument("--balancing-request needs a request identifier (a whole number), got \"" + v +
+                                    "\"");
+      o.balancingRequest = n;
+      o.hasBalancingRequest = true;
     } else if (a == "--sums") {
       o.sums = value(i, a);
       o.hasSums = true;

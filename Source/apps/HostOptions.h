@@ -38,6 +38,10 @@ struct HostOptions {
   bool hasAmendmentTable = false;
   std::string sums;
   bool hasSums = false;
+  // --balancing-request R (open: the basis as the amendment balancing
+  // table shows it for request R).
+  long long balancingRequest = 0;
+  bool hasBalancingRequest = false;
   // --answer A[,A...] (repeatable): answers of the questions the job asks,
   // in order, as dialog results (yes, no, cancel, yes-to-all, no-to-all).
   std::vector<int> answers;

@@ -46,6 +46,7 @@
 #include "platform/controls/DrawingApplication.h"
 #include "platform/controls/Forms.h"
 #include "lib/amendments/TruncTableDataEntry.h"
+#include "lib/amendments/TruncBalanceEntry.h"
 #include "lib/amendments/TruncTableEntry.h"
 #include "lib/layer/LayerInfoEntry.h"
 #include "lib/dataaccess/LayerLinksEntry.h"
@@ -315,6 +316,53 @@ int RunEditAmendmentTable(const vt::host::HostOptions& o, LoadedLibrary& vantor)
   return 0;
 }
 
+// open BASIS --balancing-request R: the basis as the amendment balancing
+// table's manager reaches it for request R, with its chain; nothing written.
+int RunOpenBalancingTable(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
+  if (o.args.size() != 1) {
+    std::cerr << "vantor: open --balancing-request takes one basis alias\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  if (!o.where.empty() || !o.ctx.empty() || o.raw || !o.fields.empty() || o.showId || !o.operations.empty() ||
+      !o.amendments.empty() || o.hasAmendmentTable || o.hasSums || o.recordLinks || !o.text.empty() || o.deref ||
+      vt::host::HasVersionOptions(o)) {
+    std::cerr << "vantor: open --balancing-request goes with no other option\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  vt::TProjectConfig config;
+  if (!vt::host::NeedAliasAndDatabase(o, "open", config)) return 2;
+  auto fn = reinterpret_cast<VtBalancingTableOpenFn>(dlsym(vantor.handle, "VtBalancingTableOpen"));
+  if (!fn) throw HostError("the Vantor library has no balancing table entry point");
+  struct Out {
+    std::vector<std::string> chain, mappings, header;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> row;
+  } out;
+  VtLayerRowSink sink = [](int kind, const char* text, void* ctx) {
+    auto* r = static_cast<Out*>(ctx);
+    if (kind == 0) r->header.emplace_back(text);
+    else if (kind == 1) r->row.emplace_back(text);
+    else if (kind == 2) r->rows.push_back(std::move(r->row)), r->row.clear();
+    else if (kind == 3) r->chain.emplace_back(text);
+    else if (kind == 4) r->mappings.emplace_back(text);
+  };
+  vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
+  char error[1024] = {0};
+  const int rc = fn(static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), o.balancingRequest, sink, &out,
+                    error, sizeof error);
+  project = nullptr;
+  if (rc != 0) {
+    std::cerr << "vantor: " << vt::OneLineMessage(error) << "\n";
+    return 1;
+  }
+  std::cout << "basis: " << o.args[0] << " (balancing table of request " << o.balancingRequest << ")\nchain:\n";
+  for (const std::string& line : out.chain) std::cout << "  " << line << "\n";
+  if (out.mappings.size() == 2)
+    std::cout << "basis mappings: keys " << out.mappings[0] << "  sums " << out.mappings[1] << "\n";
+  vt::host::PrintTable(out.header, out.rows, std::cout);
+  return 0;
+}
+
 // Opens layers through the layers manager of the Vantor library and prints
 // their rows, one after another on one connection; --where values reach the
 // database as parameters. A layer that cannot be opened is reported and the
@@ -324,6 +372,7 @@ int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
     std::cerr << "vantor: open --sums goes with --amendment-table only\nTry 'vantor --help'.\n";
     return 2;
   }
+  if (o.hasBalancingRequest) return RunOpenBalancingTable(o, vantor);
   if (o.hasAmendmentTable) return RunOpenAmendmentTable(o, vantor);
   if (!o.ctx.empty() && (o.recordLinks || !o.text.empty() || o.deref || vt::host::HasVersionOptions(o))) {
     std::cerr << "vantor: open --ctx goes with --where only\nTry 'vantor --help'.\n";
@@ -872,6 +921,7 @@ const char* UnusedOption(const vt::host::HostOptions& o, const std::string& comm
       {"--context", o.hasContext, "fields"},
       {"--amendment-table", o.hasAmendmentTable, "fields open edit"},
       {"--sums", o.hasSums, "fields open edit"},
+      {"--balancing-request", o.hasBalancingRequest, "open"},
       {"--pending", o.pending, "info"},
       {"--layer", !o.layer.empty(), "named-formula run-script show"},
       {"--with", !o.withLayers.empty(), "run-script"},

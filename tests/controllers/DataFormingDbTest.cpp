@@ -68,50 +68,50 @@ class DataFormingDbTest : public demotest::DemoDbSuite {
 
   static void SetUpTestSuite() {
     DemoDbSuite::SetUpTestSuite();
-    Layer(8671000, "Пайп.Простой");
-    Field(8671001, 8671000, "Код", "StrField00", 3);
-    Layer(8671010, "Пайп.Ссылки");
-    Field(8671011, 8671010, "Код", "StrField00", 3);
-    Field(8671012, 8671010, "Из", "StrField01", 3, "LayerData", "@Пайп.Простой");
-    Layer(8671020, "Пайп.Скрипты", "Перед,+После");
-    Field(8671021, 8671020, "Код", "StrField00", 3);
-    Field(8671022, 8671020, "Из", "StrField01", 3, "LayerData", "@Пайп.Простой");
-    Layer(8671030, "Пайп.Полный", "Перед,+После", 1);
-    Field(8671031, 8671030, "Код", "StrField00", 3);
-    Field(8671032, 8671030, "Из", "StrField01", 3, "LayerData", "@Пайп.Простой");
-    Field(8671033, 8671030, "Два", "StrField02", 3, "", " Код + Код ");
+    Layer(9711000, "Пайп.Простой");
+    Field(9711001, 9711000, "Код", "StrField00", 3);
+    Layer(9711010, "Пайп.Ссылки");
+    Field(9711011, 9711010, "Код", "StrField00", 3);
+    Field(9711012, 9711010, "Из", "StrField01", 3, "LayerData", "@Пайп.Простой");
+    Layer(9711020, "Пайп.Скрипты", "Перед,+После");
+    Field(9711021, 9711020, "Код", "StrField00", 3);
+    Field(9711022, 9711020, "Из", "StrField01", 3, "LayerData", "@Пайп.Простой");
+    Layer(9711030, "Пайп.Полный", "Перед,+После", 1);
+    Field(9711031, 9711030, "Код", "StrField00", 3);
+    Field(9711032, 9711030, "Из", "StrField01", 3, "LayerData", "@Пайп.Простой");
+    Field(9711033, 9711030, "Два", "StrField02", 3, "", " Код + Код ");
     // A layer in versions whose one formula doubles its number: rows of
     // versions 1, 2 and 3.
-    Layer(8671040, "Пайп.Версии", "", 1);
-    Field(8671041, 8671040, "Код", "FloatField00", 2);
-    Field(8671042, 8671040, "Двойной", "FloatField01", 4, "", "Процент(Код, 200)");
+    Layer(9711040, "Пайп.Версии", "", 1);
+    Field(9711041, 9711040, "Код", "FloatField00", 2);
+    Field(9711042, 9711040, "Двойной", "FloatField01", 4, "", "Процент(Код, 200)");
     for (int v = 1; v <= 3; ++v)
-      Exec("insert into LayerData (ID, LayerRef, LayerVersion, FloatField00) values (" + std::to_string(8671400 + v) +
-           ", 8671040, " + std::to_string(v) + ", " + std::to_string(v * 10) + ")");
+      Exec("insert into LayerData (ID, LayerRef, LayerVersion, FloatField00) values (" + std::to_string(9711400 + v) +
+           ", 9711040, " + std::to_string(v) + ", " + std::to_string(v * 10) + ")");
     // Its version descriptions: 2 is the current one, 3 comes from the
     // assembly 86714.
-    Exec("insert into LayerData (ID, LayerRef, IntField20, IntField21, IntField22, StrField20) values (8671420, "
+    Exec("insert into LayerData (ID, LayerRef, IntField20, IntField21, IntField22, StrField20) values (9711420, "
          "99000111, 86714, 7, 86714, 'Сборка')");
     for (int v : {1, 2, 3, 7, 9})
       Exec("insert into LayerData (ID, LayerRef, StrField20, IntField20, StrField21, IntField21, IntField22) values (" +
-           std::to_string(8671410 + v) + ", 99000112, 'Пайп.Версии', " + std::to_string(v) + ", 'В" +
+           std::to_string(9711410 + v) + ", 99000112, 'Пайп.Версии', " + std::to_string(v) + ", 'В" +
            std::to_string(v) + "', " + (v == 2 ? "1" : "0") + ", " + (v == 3 ? "86714" : "NULL") + ")");
     // A stored handbook and a layer holding a copy of some of its rows, both
     // keyed naturally by Код.
-    Layer(8671050, "Пайп.Справочник");
-    Field(8671051, 8671050, "Код", "StrField00", 3);
-    Layer(8671060, "Пайп.Копия");
-    Field(8671061, 8671060, "Код", "StrField00", 3);
-    Exec("update LayerFields set NaturalKey = 1 where ID in (8671051, 8671061)");
+    Layer(9711050, "Пайп.Справочник");
+    Field(9711051, 9711050, "Код", "StrField00", 3);
+    Layer(9711060, "Пайп.Копия");
+    Field(9711061, 9711060, "Код", "StrField00", 3);
+    Exec("update LayerFields set NaturalKey = 1 where ID in (9711051, 9711061)");
     // A source reads the accepted rows: в is not accepted.
-    Exec("insert into LayerData (ID, LayerRef, StrField00, NaturalKey, DocStateRef, AcceptDate) values (8671501, "
-         "8671050, 'а', 'НК-а', 5, '2025-01-01')");
-    Exec("insert into LayerData (ID, LayerRef, StrField00, NaturalKey, DocStateRef, AcceptDate) values (8671502, "
-         "8671050, 'б', 'НК-б', 6, '2025-01-02')");
-    Exec("insert into LayerData (ID, LayerRef, StrField00, NaturalKey, DocStateRef) values (8671503, 8671050, 'в', "
+    Exec("insert into LayerData (ID, LayerRef, StrField00, NaturalKey, DocStateRef, AcceptDate) values (9711501, "
+         "9711050, 'а', 'НК-а', 5, '2025-01-01')");
+    Exec("insert into LayerData (ID, LayerRef, StrField00, NaturalKey, DocStateRef, AcceptDate) values (9711502, "
+         "9711050, 'б', 'НК-б', 6, '2025-01-02')");
+    Exec("insert into LayerData (ID, LayerRef, StrField00, NaturalKey, DocStateRef) values (9711503, 9711050, 'в', "
          "'НК-в', 7)");
-    Exec("insert into LayerData (ID, LayerRef, StrField00) values (8671601, 8671060, 'а')");
-    Exec("insert into LayerData (ID, LayerRef, StrField00) values (8671602, 8671060, 'в')");
+    Exec("insert into LayerData (ID, LayerRef, StrField00) values (9711601, 9711060, 'а')");
+    Exec("insert into LayerData (ID, LayerRef, StrField00) values (9711602, 9711060, 'в')");
   }
 
   void TearDown() override {

@@ -158,10 +158,10 @@ TEST_F(AmendmentRegisterDbTest, RequestsAndTheirOperations) {
   Ptr<ILayer> requests = Modif_LoadRequests(Vars({{"$Layer.ИД", Variant("8664211, 8664212")}}).get());
   EXPECT_EQ(IdsOfRegister(*requests), (std::set<long long>{8664211, 8664212}));
   Ptr<ILayer> all = Modif_LoadRequests(nullptr);
-  // Every request: those of the two amendments of the demo bill and those
-  // of the amendments table's demo amendment.
+  // Every request: those of the two amendments of the demo bill, those of
+  // the amendments table's demo amendment and the balancing table's.
   EXPECT_EQ(IdsOfRegister(*all),
-            (std::set<long long>{8664211, 8664212, 8664213, 8669020, 8669021, 8669022, 8669023}));
+            (std::set<long long>{8664211, 8664212, 8664213, 8669020, 8669021, 8669022, 8669023, 8671150}));
 
   Ptr<ILayer> ops = Modif_LoadOperationsForRequests(requests.get(), nullptr);
   EXPECT_EQ(IdsOfRegister(*ops), (std::set<long long>{8661101, 8661102, 8661103}));
@@ -192,9 +192,9 @@ TEST_F(AmendmentRegisterDbTest, RegisterLayersReadUnderTheStateCondition) {
     layer->Open(Vars({{"$Layer.Сотояние", Variant(state)}, {"$Layer.Проект_ИД", Variant(8664001)}}), true);
     return IdsOfRegister(*layer);
   };
-  // The register of the demo bill alone: the amendments table's demo
-  // amendment is left out of this copy.
-  Exec("delete from LayerData where ID between 8669000 and 8669099");
+  // The register of the demo bill alone: the demo amendments of the
+  // amendments table and of the balancing table are left out of this copy.
+  Exec("delete from LayerData where ID between 8669000 and 8669099 or ID between 8671140 and 8671169");
   // Records without a document state always pass.
   for (int state : {1, 2, 3, 4}) EXPECT_EQ(requests(Variant(state)), (S{8664211, 8664212, 8664213})) << state;
   // With a state the register's own acceptance and rejection dates decide

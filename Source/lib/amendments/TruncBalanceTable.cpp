@@ -1,17 +1,97 @@
 // Start-up of the amendment balancing table: its operations panel and the
-// panel's view in "System.Views".
+// panel's view in "System.Views", its controllers in "System.Controllers"
+// (each once its class exists; the others are listed as names still to
+// come) and the named objects of the basis cursor and the table manager.
 
+#include "lib/amendments/TruncBalance.h"
 #include "lib/amendments/TruncTableOperationFormView.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/screens/ViewDef.h"
 #include "lib/screens/ViewStd.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
+#include "platform/itf/Controller.h"
 
 namespace vt {
 
 inline constexpr const char* kOperationsViewName =
     "РеестрПоправок.ТаблицаБалансировкиПоправок.ПредставлениеРедакторСпискаОпераций";
+
+namespace {
+
+constexpr const char* kTruncBalanceUnit = "uTruncBalanceTable";
+
+// One controller of the table: its name after the prefix, its class and
+// how to make its shared instance (nil while the class is still to come).
+struct TTruncBalanceControllerRow {
+  const char* Name;
+  const char* ClassName;
+  Ptr<IController> (*Create)();
+};
+
+// In the order of registration.
+const std::vector<TTruncBalanceControllerRow>& truncBalanceControllers() {
+  static const std::vector<TTruncBalanceControllerRow> rows = {
+      {"ПодготовитьПредаствление", "TPrepareTruncBalanceViewController", nullptr},
+      {"СвязатьПредставлениеСМенеджеромТаблицы", "TConnectViewToTruncBalMan", nullptr},
+      {"СвязатьОстаткиПоЛимитамСБазисом", "TConnectBalanceForLimitToBasis", nullptr},
+      {"ПоказатьСкрытьОперации", "TShowOpersListController", nullptr},
+      {"ПодготовитьСлой", "TPrepareTruncBalanceTable", nullptr},
+      {"ПодготовитьГридБазиса", "TPrepareBasisGridController", nullptr},
+      {"ДетализироватьСумму", "TGetDetailSummController", nullptr},
+      {"ПоказатьСкрытьОстатки", "TShowHiddenBalanceTableController", nullptr},
+      {"ВычислитьОбщиеОстатки", "TCalcGeneralBalanceController", nullptr},
+      {"ВычислитьОстаткиПоЛимитам", "TCalcBalanceOnLimitsController", nullptr},
+      {"ПодготовитьОстаткиГрид", "TPrepareBalanceGridController", nullptr},
+      {"СоздатьДатаСетОбщиеОстатки", "TCreateDataSetForGeneralBalanceController", nullptr},
+      {"ПолучитьСледующийБазис", "TGetNextBasisController", nullptr},
+      {"СвязатьСписокОперацийСДаннымиОпераций", "TConnectOpersListToDataOpers", nullptr},
+      {"ГруппироватьДанныеОперацииКБазису", "TGroupOperDataToBasisController", nullptr},
+      {"БлокироватьКнопкуПоказаСпискаОпераций", "TEnableButtonShowOperList", nullptr},
+      {"ДобавитьКнопкиОпераций", "TAddOpersButtonsController", nullptr},
+      {"УдалитьКнопкиОпераций", "TDeleteOpersButtonsController", nullptr},
+      {"СохранитьИзменениеБазисаВОперации", "TSaveUpdateBasisToOperController", nullptr},
+      {"СохранитьПримечаниеВОперации", "TSaveNoteBasisToOperController", nullptr},
+      {"ВычестьДанныеОперацийИзБазиса", "TSubtractSumOperDataFromBasis", nullptr},
+      {"БазисСохранитьИзменения", "TBasisCommitUpdatesController", nullptr},
+      {"ПоказатьСкрытьОперацииВБазисе", "TShowHideOpersToBasisController", nullptr},
+      {"ОперацияПлюсМинус", "TPlusMinusOperController", nullptr},
+      {"ОперацияИдексация", "TIndexingOperController", nullptr},
+      {"ОперацияИндексацияПоГодам", "TIndexingForYearOperController", nullptr},
+      {"ОперацияРаспределениеСуммПоСтрокам", "TDistributionSumOperController", nullptr},
+      {"ОперацияВыравниваниеСуммПоДетализации", "TEqualizeForDetailOperController", nullptr},
+      {"СвязатьДанныеОперацииСПредставлением", "TConnectViewToOperData", nullptr},
+      {"СвязатьДанныеОперацииСБазисом", "TConnectBasisToOperData", nullptr},
+      {"ГруппироватьДанныеОперацииВБазис", "TGroupDataOperToBasisController", nullptr},
+      {"ОтразитьИзменияВПредыдущемБазисе", "FlipChangeToPrevBasisController", nullptr},
+      {"ОтразитьИзмененияБазисаВОбщихОстатках", "FlipChangeBasisToGeneralBalance", nullptr},
+      {"ОтразитьИзмененияБазисаВОстаткахПоЛимитам", "FlipChangeBasisToBalanceForLimits", nullptr},
+      {"ОбработкаВставкиЗАписиВСписокОпераций", "TInsertOpersController", nullptr},
+      {"БазисПолучитьИндексКартинки", "TGetIndexSidePictureForBasis", nullptr},
+      {"ПолучитьФильтрПоВыделеннымЗаписямБазиса", "TGetFilterRecordController", nullptr},
+      {"НастроитьПредставленияСпискаОпераций", "TCustomizeOpersViewController", nullptr},
+      {"ПересчитатьДанныеОперации", "TRecalcOperDataController", nullptr},
+      {"ПоказатьФормуВводаДляИндексации", "TShowIndexesFormController", nullptr},
+      {"СформироватьДанныеОперацииПоВыделеннымЗаписямБазисаБезДельт", "TGenerateOperDataForSelectionBasis", nullptr},
+      {"РазорватьСоединениеСвязиПриУдаленииОперации", "TDisconnectBindByDeleteOper", nullptr},
+      {"ОтменитьИзмененияЗаписиДанныхОперацииВБазисе", "TCancelRecordInsModDel", nullptr},
+      {"АктивизироватьЛинкедПоляСумм", "TSetLinkActiveFldSumsController", nullptr},
+      {"НастроитьОбъектыИнтерфейсаПоПравам", "TCustomizeObjectsItfByRightInfo", nullptr},
+      {"ОбновитьПолеПримечаниеВБазисе", "TRefreshNoteFieldController", nullptr},
+      {"ПодключитьОбработчикиГруппировки", "TConnectGroupHandlersForTruncTable", nullptr},
+      {"ПринятьИзмененияБазиса", "TDoPostForBasis", nullptr},
+  };
+  return rows;
+}
+
+}  // namespace
+
+void RegisterTruncBalanceNames() {
+  for (const TTruncBalanceControllerRow& row : truncBalanceControllers())
+    if (row.Create) RegisterController(std::string(kTruncBalancePrefix) + row.Name, row.Create());
+  ObjectFactory().RegisterFactory(kBasisesCursorName, Make<TBasisesCursorFactory>());
+  ObjectFactory().RegisterFactory(kTruncBalanceManName, Make<TTruncBalanceManFactory>());
+}
 
 void InitModule_uTruncBalanceTable() {
   auto views = ObjectFactory().GetFactoryAs<TViewsFactory>("System.Views");
@@ -24,52 +104,22 @@ void InitModule_uTruncBalanceTable() {
     return Make<TTruncTableOperationFormView>(control, true);
   });
   views->RegisterClassOfKind(kOperationsViewName, "TControlView", kOperationsViewName);
+  RegisterTruncBalanceNames();
 }
 
 namespace {
-// The unit's names whose classes are still to come (info --pending).
-const bool kPendingSetTruncBalanceTable = (SetPendingNamesTable({
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.ПоказатьСкрытьОперации", "TShowOpersListController"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.ПоказатьСкрытьОстатки", "TShowHiddenBalanceTableController"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.ОперацияПлюсМинус", "TPlusMinusOperController"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.ОперацияИдексация", "TIndexingOperController"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.ОперацияИндексацияПоГодам", "TIndexingForYearOperController"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.ОперацияВыравниваниеСуммПоДетализации", "TEqualizeForDetailOperController"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.ДобавитьКнопкиОпераций", "TAddOpersButtonsController"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.УдалитьКнопкиОпераций", "TDeleteOpersButtonsController"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.БлокироватьКнопкуПоказаСпискаОпераций", "TEnableButtonShowOperList"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.ПодготовитьПредаствление", "TPrepareTruncBalanceViewController"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.СвязатьПредставлениеСМенеджеромТаблицы", "TConnectViewToTruncBalMan"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.СвязатьСписокОперацийСДаннымиОпераций", "TConnectOpersListToDataOpers"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.СвязатьДанныеОперацииСПредставлением", "TConnectViewToOperData"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.БазисПолучитьИндексКартинки", "TGetIndexSidePictureForBasis"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.ПолучитьФильтрПоВыделеннымЗаписямБазиса", "TGetFilterRecordController"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.ПолучитьСледующийБазис", "TGetNextBasisController"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.СоздатьДатаСетОбщиеОстатки", "TCreateDataSetForGeneralBalanceController"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.ВычислитьОбщиеОстатки", "TCalcGeneralBalanceController"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.ВычислитьОстаткиПоЛимитам", "TCalcBalanceOnLimitsController"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.ПодготовитьОстаткиГрид", "TPrepareBalanceGridController"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.СвязатьОстаткиПоЛимитамСБазисом", "TConnectBalanceForLimitToBasis"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.ОтразитьИзменияВПредыдущемБазисе", "FlipChangeToPrevBasisController"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.ОтразитьИзмененияБазисаВОбщихОстатках", "FlipChangeBasisToGeneralBalance"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.ОтразитьИзмененияБазисаВОстаткахПоЛимитам", "FlipChangeBasisToBalanceForLimits"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.ОперацияРаспределениеСуммПоСтрокам", "TDistributionSumOperController"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.ОтменитьИзмененияЗаписиДанныхОперацииВБазисе", "TCancelRecordInsModDel"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.СохранитьПримечаниеВОперации", "TSaveNoteBasisToOperController"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.ОбновитьПолеПримечаниеВБазисе", "TRefreshNoteFieldController"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.НастроитьОбъектыИнтерфейсаПоПравам", "TCustomizeObjectsItfByRightInfo"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.ОбработкаВставкиЗАписиВСписокОпераций", "TInsertOpersController"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.НастроитьПредставленияСпискаОпераций", "TCustomizeOpersViewController"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.ПоказатьФормуВводаДляИндексации", "TShowIndexesFormController"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.РазорватьСоединениеСвязиПриУдаленииОперации", "TDisconnectBindByDeleteOper"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.СформироватьДанныеОперацииПоВыделеннымЗаписямБазисаБезДельт", "TGenerateOperDataForSelectionBasis"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.ПересчитатьДанныеОперации", "TRecalcOperDataController"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.СвязатьДанныеОперацииСБазисом", "TConnectBasisToOperData"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.ПодключитьОбработчикиГруппировки", "TConnectGroupHandlersForTruncTable"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.ПринятьИзмененияБазиса", "TDoPostForBasis"},
-    {"uTruncBalanceTable", "РеестрПоправок.ТаблицаБалансировкиПоправок.АктивизироватьЛинкедПоляСумм", "TSetLinkActiveFldSumsController"},
-}), true);
-const bool kRoutineSet = (SetModuleInitRoutine("uTruncBalanceTable", &InitModule_uTruncBalanceTable), true);
-}
+const bool kRoutineSetTruncBalanceTable =
+    (SetModuleInitRoutine(kTruncBalanceUnit, &InitModule_uTruncBalanceTable),
+     SetPendingNamesSource(kTruncBalanceUnit,
+                           [] {
+                             std::vector<TPendingName> r;
+                             for (const TTruncBalanceControllerRow& row : truncBalanceControllers())
+                               if (!row.Create)
+                                 r.push_back({kTruncBalanceUnit, std::string(kTruncBalancePrefix) + row.Name,
+                                              row.ClassName});
+                             return r;
+                           }),
+     true);
+}  // namespace
 
 }  // namespace vt
