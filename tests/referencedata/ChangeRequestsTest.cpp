@@ -413,6 +413,18 @@ TEST_F(ChangeRequestsTest, RequestsAreReadSixteenAtATime) {
   EXPECT_EQ(changes2->GetData()->RecordCount(), 3);
 }
 
+TEST_F(ChangeRequestsTest, RequestsAreReadWithTheUsersAccounts) {
+  // sidorova's personal accounts reach the requests without an account:
+  // request 1 (the education ministry's) is not read, nor its field rows.
+  config_.UserLogin = "sidorova";
+  Restart();
+  Ptr<ILayer> rows, changes;
+  EXPECT_EQ(NCIGetAllRequestsForLayer(kPrograms, nullptr, 0, rows, changes), 1);
+  ASSERT_EQ(changes->GetData()->RecordCount(), 1);
+  EXPECT_EQ(changes->GetData()->Value(0, kNciNaturalKeyField).AsString(), "03");
+  EXPECT_EQ(rows->GetData()->RecordCount(), 2);
+}
+
 TEST_F(ChangeRequestsTest, RequestKeysReachTheQueryAsValues) {
   struct Case {
     Variant account;
