@@ -7272,14 +7272,14 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrFiel
   VALUES (8672111, 8672010, 8672100, '01.2', '0704', 'Среднее профессиональное образование', 800000.00, '01.2');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, FloatField00, NaturalKey)
   VALUES (8672112, 8672010, 8672101, '02.1', '0901', 'Стационарная медицинская помощь', 2000000.00, '02.1');
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01)
-  VALUES (8672120, 8672070, 1, 'НСИ.ГосПрограммы', 'Платформа.Блокировки.Стандартные.ПустаяСхемаБлокировок');
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01)
-  VALUES (8672121, 8672070, 2, 'НСИ.ГосПрограммы.Мероприятия', 'Платформа.Блокировки.Стандартные.ПустаяСхемаБлокировок');
-INSERT INTO LayerData (ID, LayerRef, FacialAccCls, IntField00, StrField00, IntField01)
-  VALUES (8672130, 8672020, 2000000, 1, 'НСИ.ГосПрограммы', 1);
-INSERT INTO LayerData (ID, LayerRef, FacialAccCls, IntField00, StrField00, IntField01)
-  VALUES (8672131, 8672020, NULL, 2, 'НСИ.ГосПрограммы', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, NaturalKey)
+  VALUES (8672120, 8672070, 1, 'НСИ.ГосПрограммы', 'Платформа.Блокировки.Стандартные.ПустаяСхемаБлокировок', '1');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, NaturalKey)
+  VALUES (8672121, 8672070, 2, 'НСИ.ГосПрограммы.Мероприятия', 'Платформа.Блокировки.Стандартные.ПустаяСхемаБлокировок', '2');
+INSERT INTO LayerData (ID, LayerRef, FacialAccCls, IntField00, StrField00, IntField01, NaturalKey)
+  VALUES (8672130, 8672020, 2000000, 1, 'НСИ.ГосПрограммы', 1, '1');
+INSERT INTO LayerData (ID, LayerRef, FacialAccCls, IntField00, StrField00, IntField01, NaturalKey)
+  VALUES (8672131, 8672020, NULL, 2, 'НСИ.ГосПрограммы', 1, '2');
 INSERT INTO LayerData (ID, LayerRef, FacialAccCls, LayerVersion, IntField00, StrField00, StrField01, StrField02, StrField03, StrField04, IntField01, IntField03, StrField05, StrField06, IntField04, StrField07)
   VALUES (8672140, 8672030, 2000000, 1, 8672130, 'НСИ.ГосПрограммы', '02', '', '', '', 2, 0, 'Программа объединена со спортом', NULL, 1, '02');
 INSERT INTO LayerData (ID, LayerRef, FacialAccCls, LayerVersion, IntField00, StrField00, StrField01, StrField02, StrField03, StrField04, IntField01, IntField03, StrField05, StrField06, IntField04, StrField07)

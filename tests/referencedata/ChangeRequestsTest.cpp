@@ -353,6 +353,16 @@ TEST_F(ChangeRequestsTest, KeyAlreadyInTheRequestStopsTheSave) {
     Add(d, {{"Код", Variant("03")}, {"Наименование", Variant("Экология")}});
     EXPECT_EQ(ErrorOf([&] { h->Commit(false); }), message + "03");
   }
+  {
+    // The key of another stored record: the layer's own check guards the
+    // request query.
+    Ptr<ILayer> h = Programs();
+    Set(*h->GetData(), "03", "Код", Variant("02"));
+    const std::string error = ErrorOf([&] { h->Commit(false); });
+    EXPECT_EQ(error.rfind("Нарушена уникальность натурального ключа в слое ", 0), 0u) << error;
+    EXPECT_NE(error.find("\"Код\" = 02"), std::string::npos) << error;
+    EXPECT_EQ(Changes(), "");
+  }
 }
 
 TEST_F(ChangeRequestsTest, SaveWithoutTheLayerOrTheChangeLayerFails) {
