@@ -7442,6 +7442,162 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, DocStateRef, NaturalKey)
   VALUES (8671162, 8664300, 8671162, 8671150, 4, 0, 3, 'Пояснение', 'Демо.Расходы', 'Демо.Расходы', NULL, '8671162');
 
+/* Change requests of controlled handbooks: the handbook of budget
+   programmes "НСИ.ГосПрограммы" with its detail handbook of activities
+   "НСИ.ГосПрограммы.Мероприятия" (an activity is found within its programme by
+   its budget code and its own code, the context fields of aggregation
+   type 4), both listed in "НСИ.Настройки.ПереченьСправочников", so that
+   their edits are kept as requests; the three request layers (header with
+   the change records "Изменения" and the handbook under the request
+   "Редактор", named by "АлиасСлоя"; change records with their field rows
+   "Детализация", tied to their change record by its identifier, so that
+   the rows of a change not saved yet are written with it) and two requests: № 1 of the education ministry's account
+   renames programme 02 and adds activity 01.3 to programme 01 (the
+   programme carries the generated change of its owner record); № 2, made
+   by an author without a personal account, deletes programme 03. The
+   economists view and change requests. Identifiers 8672000-8672199. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8672000, 'Государственные программы', 1, 'LayerData', 0, 0, 'НСИ.ГосПрограммы', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8672010, 'Мероприятия программ', 3, 'LayerData', 0, 0, 'НСИ.ГосПрограммы.Мероприятия', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8672020, 'Заявки на изменение НСИ', 99000000, 'LayerData', 0, 0, 'НСИ.Заявки.Заголовок', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8672030, 'Изменения записей НСИ', 99000000, 'LayerData', 0, 0, 'НСИ.Заявки.Изменения', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8672050, 'Изменения полей НСИ', 99000000, 'LayerData', 0, 0, 'НСИ.Заявки.Изменения.Поля', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8672070, 'Справочники под заявками', 99000000, 'LayerData', 0, 0, 'НСИ.Настройки.ПереченьСправочников', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required, NaturalKey)
+  VALUES (8672001, 8672000, 'Код', 'Код', 'StrField00', 3, 1, 20, 10, 8, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8672002, 8672000, 'Наименование', 'Наименование', 'StrField01', 3, 2, 255, 20, 40, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8672003, 8672000, 'Ответственный', 'Ответственный исполнитель', 'StrField02', 3, 2, 255, 30, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, LinkedName, AggregationType, FieldPosition, Hidden)
+  VALUES (8672004, 8672000, 'Мероприятия', 'Мероприятия', NULL, 14, 3, 'НСИ.ГосПрограммы.Мероприятия', 'Программа', 2, 40, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, AggregationType, FieldPosition, Hidden, Required)
+  VALUES (8672011, 8672010, 'Программа', 'Программа', 'IntField00', 13, 1, 'НСИ.ГосПрограммы', 3, 10, 2, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, AggregationType, FieldPosition, Width, Required)
+  VALUES (8672012, 8672010, 'КодБК', 'Код бюджетной классификации', 'StrField01', 3, 2, 20, 4, 15, 10, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, AggregationType, FieldPosition, Width, Required, NaturalKey)
+  VALUES (8672013, 8672010, 'Код', 'Код', 'StrField00', 3, 1, 20, 4, 20, 8, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8672014, 8672010, 'Наименование', 'Наименование', 'StrField02', 3, 2, 255, 30, 40, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
+  VALUES (8672015, 8672010, 'Сумма', 'Сумма, руб.', 'FloatField00', 2, 2, 'sum', '# ##0.00', 40, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required, NaturalKey)
+  VALUES (8672021, 8672020, 'НомерЗаявки', 'Номер заявки', 'IntField00', 1, 1, 10, 8, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8672022, 8672020, 'АлиасСлоя', 'Справочник', 'StrField00', 3, 2, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8672023, 8672020, 'НомерВерсии', 'Версия справочника', 'IntField01', 1, 2, 30, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, LinkedName, AggregationType, FieldPosition, Hidden)
+  VALUES (8672024, 8672020, 'Изменения', 'Изменения', NULL, 14, 3, 'НСИ.Заявки.Изменения', 'Заявка', 2, 40, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, AggregationType, FieldPosition, Hidden)
+  VALUES (8672025, 8672020, 'Редактор', 'Справочник под заявкой', NULL, 19, 3, 'АлиасСлоя', 2, 50, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Hidden, Required)
+  VALUES (8672031, 8672030, 'Заявка', 'Заявка', 'IntField00', 13, 1, 'НСИ.Заявки.Заголовок', 10, 2, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8672032, 8672030, 'Алиас', 'Справочник', 'StrField00', 3, 2, 255, 20, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8672033, 8672030, 'НатуральныйКлюч', 'Ключ записи', 'StrField01', 3, 2, 255, 30, 12);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8672034, 8672030, 'НатуральныйКлючЗаголовка', 'Ключ владельца', 'StrField02', 3, 2, 255, 40, 12);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8672035, 8672030, 'АлиасЗаголовка', 'Справочник владельца', 'StrField03', 3, 2, 255, 50, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8672036, 8672030, 'КонтекстЗаголовка', 'Контекст', 'StrField04', 3, 2, 255, 60, 12);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8672037, 8672030, 'СтатусИД', 'Вид изменения', 'IntField01', 1, 2, 70, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8672038, 8672030, 'Состояние', 'Решение', 'IntField02', 1, 2, 80, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8672039, 8672030, 'КоличествоИзмененныхЗаписейДетали', 'Изменено в детализации', 'IntField03', 1, 2, 90, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8672040, 8672030, 'ПримечаниеАвтора', 'Примечание автора', 'StrField05', 3, 2, 255, 100, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8672041, 8672030, 'ПримечаниеАдминистратора', 'Резолюция', 'StrField06', 3, 2, 255, 110, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8672042, 8672030, 'НомерЗаявки', 'Номер заявки', 'IntField04', 1, 2, 120, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8672043, 8672030, 'КодЗаписи', 'Код записи', 'StrField07', 3, 2, 255, 130, 12);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, LinkedName, AggregationType, FieldPosition, Hidden)
+  VALUES (8672044, 8672030, 'Детализация', 'Изменённые поля', NULL, 14, 3, 'НСИ.Заявки.Изменения.Поля', 'Изменение=ID', 2, 140, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Hidden, Required)
+  VALUES (8672051, 8672050, 'Изменение', 'Изменение', 'IntField00', 1, 1, 10, 2, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8672052, 8672050, 'ИмяПоля', 'Поле', 'StrField00', 3, 2, 255, 20, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8672053, 8672050, 'Значение', 'Новое значение', 'StrField01', 3, 2, 255, 30, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8672054, 8672050, 'СтароеЗначение', 'Прежнее значение', 'StrField02', 3, 2, 255, 40, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8672055, 8672050, 'СтатусИД', 'Вид изменения', 'IntField01', 1, 2, 50, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8672056, 8672050, 'Алиас', 'Справочник', 'StrField03', 3, 2, 255, 60, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8672057, 8672050, 'НатуральныйКлюч', 'Ключ записи', 'StrField04', 3, 2, 255, 70, 12);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8672058, 8672050, 'НатуральныйКлючЗаголовка', 'Ключ владельца', 'StrField05', 3, 2, 255, 80, 12);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8672059, 8672050, 'КонтекстЗаголовка', 'Контекст', 'StrField06', 3, 2, 255, 90, 12);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8672060, 8672050, 'НомерЗаявки', 'Номер заявки', 'IntField02', 1, 2, 100, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required, NaturalKey)
+  VALUES (8672071, 8672070, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 6, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8672072, 8672070, 'АлиасСлоя', 'Справочник', 'StrField00', 3, 2, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8672073, 8672070, 'ИмяСхемыБлокировок', 'Схема блокировок', 'StrField01', 3, 2, 255, 30, 40);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, NaturalKey)
+  VALUES (8672100, 8672000, '01', 'Развитие образования', 'Министерство образования', '01');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, NaturalKey)
+  VALUES (8672101, 8672000, '02', 'Развитие здравоохранения', 'Министерство здравоохранения', '02');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, NaturalKey)
+  VALUES (8672102, 8672000, '03', 'Охрана окружающей среды', NULL, '03');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, FloatField00, NaturalKey)
+  VALUES (8672110, 8672010, 8672100, '01.1', '0702', 'Общее образование', 1500000.00, '01.1');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, FloatField00, NaturalKey)
+  VALUES (8672111, 8672010, 8672100, '01.2', '0704', 'Среднее профессиональное образование', 800000.00, '01.2');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, FloatField00, NaturalKey)
+  VALUES (8672112, 8672010, 8672101, '02.1', '0901', 'Стационарная медицинская помощь', 2000000.00, '02.1');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, NaturalKey)
+  VALUES (8672120, 8672070, 1, 'НСИ.ГосПрограммы', 'Платформа.Блокировки.Стандартные.ПустаяСхемаБлокировок', '1');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, NaturalKey)
+  VALUES (8672121, 8672070, 2, 'НСИ.ГосПрограммы.Мероприятия', 'Платформа.Блокировки.Стандартные.ПустаяСхемаБлокировок', '2');
+INSERT INTO LayerData (ID, LayerRef, FacialAccCls, IntField00, StrField00, IntField01, NaturalKey)
+  VALUES (8672130, 8672020, 2000000, 1, 'НСИ.ГосПрограммы', 1, '1');
+INSERT INTO LayerData (ID, LayerRef, FacialAccCls, IntField00, StrField00, IntField01, NaturalKey)
+  VALUES (8672131, 8672020, NULL, 2, 'НСИ.ГосПрограммы', 1, '2');
+INSERT INTO LayerData (ID, LayerRef, FacialAccCls, LayerVersion, IntField00, StrField00, StrField01, StrField02, StrField03, StrField04, IntField01, IntField03, StrField05, StrField06, IntField04, StrField07)
+  VALUES (8672140, 8672030, 2000000, 1, 8672130, 'НСИ.ГосПрограммы', '02', '', '', '', 2, 0, 'Программа объединена со спортом', NULL, 1, '02');
+INSERT INTO LayerData (ID, LayerRef, FacialAccCls, LayerVersion, IntField00, StrField00, StrField01, StrField02, StrField03, StrField04, IntField01, IntField03, StrField05, StrField06, IntField04, StrField07)
+  VALUES (8672141, 8672030, 2000000, 1, 8672130, 'НСИ.ГосПрограммы', '01', '', '', '', 2, 1, NULL, 'generated record', 1, '01');
+INSERT INTO LayerData (ID, LayerRef, FacialAccCls, LayerVersion, IntField00, StrField00, StrField01, StrField02, StrField03, StrField04, IntField01, IntField03, StrField05, StrField06, IntField04, StrField07)
+  VALUES (8672142, 8672030, 2000000, 1, 8672130, 'НСИ.ГосПрограммы.Мероприятия', '01.3', '01', 'НСИ.ГосПрограммы', '0705,01.3', 3, 0, 'Дополнительное образование детей', NULL, 1, '01.3');
+INSERT INTO LayerData (ID, LayerRef, FacialAccCls, LayerVersion, IntField00, StrField00, StrField01, StrField02, StrField03, StrField04, IntField01, IntField03, StrField05, StrField06, IntField04, StrField07)
+  VALUES (8672143, 8672030, NULL, 1, 8672131, 'НСИ.ГосПрограммы', '03', '', '', '', 1, 0, 'Программа завершена', NULL, 2, '03');
+INSERT INTO LayerData (ID, LayerRef, FacialAccCls, IntField00, StrField00, StrField01, StrField02, IntField01, StrField03, StrField04, StrField05, StrField06, IntField02)
+  VALUES (8672150, 8672050, 2000000, 8672140, 'Наименование', 'Развитие здравоохранения и спорта', 'Развитие здравоохранения', 2, 'НСИ.ГосПрограммы', '02', '', '', 1);
+INSERT INTO LayerData (ID, LayerRef, FacialAccCls, IntField00, StrField00, StrField01, StrField02, IntField01, StrField03, StrField04, StrField05, StrField06, IntField02)
+  VALUES (8672151, 8672050, 2000000, 8672142, 'Код', '01.3', NULL, 3, 'НСИ.ГосПрограммы.Мероприятия', '01.3', '01', '0705,01.3', 1);
+INSERT INTO LayerData (ID, LayerRef, FacialAccCls, IntField00, StrField00, StrField01, StrField02, IntField01, StrField03, StrField04, StrField05, StrField06, IntField02)
+  VALUES (8672152, 8672050, 2000000, 8672142, 'КодБК', '0705', NULL, 3, 'НСИ.ГосПрограммы.Мероприятия', '01.3', '01', '0705,01.3', 1);
+INSERT INTO LayerData (ID, LayerRef, FacialAccCls, IntField00, StrField00, StrField01, StrField02, IntField01, StrField03, StrField04, StrField05, StrField06, IntField02)
+  VALUES (8672153, 8672050, 2000000, 8672142, 'Наименование', 'Дополнительное образование детей', NULL, 3, 'НСИ.ГосПрограммы.Мероприятия', '01.3', '01', '0705,01.3', 1);
+INSERT INTO LayerData (ID, LayerRef, FacialAccCls, IntField00, StrField00, StrField01, StrField02, IntField01, StrField03, StrField04, StrField05, StrField06, IntField02)
+  VALUES (8672154, 8672050, 2000000, 8672142, 'Сумма', '350000', NULL, 3, 'НСИ.ГосПрограммы.Мероприятия', '01.3', '01', '0705,01.3', 1);
+INSERT INTO LayerData (ID, LayerRef, FacialAccCls, IntField00, StrField00, StrField01, StrField02, IntField01, StrField03, StrField04, StrField05, StrField06, IntField02)
+  VALUES (8672155, 8672050, NULL, 8672143, 'Код', NULL, '03', 1, 'НСИ.ГосПрограммы', '03', '', '', 2);
+INSERT INTO LayerData (ID, LayerRef, FacialAccCls, IntField00, StrField00, StrField01, StrField02, IntField01, StrField03, StrField04, StrField05, StrField06, IntField02)
+  VALUES (8672156, 8672050, NULL, 8672143, 'Наименование', NULL, 'Охрана окружающей среды', 1, 'НСИ.ГосПрограммы', '03', '', '', 2);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01, IntField02) VALUES (8672190, 8239110, 'НСИ.Заявки.Заголовок', 'Экономисты', 1, 1);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01, IntField02) VALUES (8672191, 8239110, 'НСИ.Заявки.Изменения', 'Экономисты', 1, 1);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01, IntField02) VALUES (8672192, 8239110, 'НСИ.Заявки.Изменения.Поля', 'Экономисты', 1, 1);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01, IntField02) VALUES (8672193, 8239110, 'НСИ.ГосПрограммы', 'Экономисты', 1, 1);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01, IntField02) VALUES (8672194, 8239110, 'НСИ.ГосПрограммы.Мероприятия', 'Экономисты', 1, 1);
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;

@@ -61,6 +61,11 @@ Opens layers through the layers manager and prints their rows as tables
 (columns: the shown fields), one after another, each formed as a screen
 forms it (derived fields, formulas, scripts, the post-filter). A document
 prints, for every row and detail, a section with the detail's lines.
+Change requests of the controlled handbooks: 'open НСИ.Заявки.Заголовок'
+prints the requests with their change records and the handbook under each;
+'open НСИ.Заявки.Изменения --where Алиас=ALIAS' the change records of one
+handbook with their changed fields (the rights and personal accounts of the
+user hold as for any layer).
 
 Options:
   --where F=V       only rows whose field F equals V (repeatable, once per

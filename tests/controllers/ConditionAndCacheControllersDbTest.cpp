@@ -45,20 +45,20 @@ class ConditionAndCacheControllersDbTest : public demotest::DemoDbSuite {
  protected:
   static void SetUpTestSuite() {
     DemoDbSuite::SetUpTestSuite();
-    Exec("insert into Vozadi (ID, Name, LayerType, TableName, Alias) values (8672000, 'Параметры', 1, 'LayerData', "
+    Exec("insert into Vozadi (ID, Name, LayerType, TableName, Alias) values (9672000, 'Параметры', 1, 'LayerData', "
          "'Тест.Параметры')");
     Exec("insert into LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, "
-         "FieldPosition) values (8672001, 8672000, 'КБК', 'КБК', 'StrField00', 3, 0, 20, 1)");
+         "FieldPosition) values (9672001, 9672000, 'КБК', 'КБК', 'StrField00', 3, 0, 20, 1)");
     Exec("insert into LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, "
-         "FieldPosition) values (8672002, 8672000, 'Год', 'Год', 'IntField00', 1, 0, 2)");
-    Exec("insert into Vozadi (ID, Name, LayerType, TableName, Alias) values (8672010, 'Строки', 1, 'LayerData', "
+         "FieldPosition) values (9672002, 9672000, 'Год', 'Год', 'IntField00', 1, 0, 2)");
+    Exec("insert into Vozadi (ID, Name, LayerType, TableName, Alias) values (9672010, 'Строки', 1, 'LayerData', "
          "'Тест.Строки')");
     Exec("insert into LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, "
-         "FieldPosition) values (8672011, 8672010, 'Примечание', 'Примечание', 'StrField00', 3, 0, 40, 1)");
+         "FieldPosition) values (9672011, 9672010, 'Примечание', 'Примечание', 'StrField00', 3, 0, 40, 1)");
     Exec("insert into LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, "
-         "FieldPosition) values (8672012, 8672010, 'Единица', 'Единица', 'IntField00', 1, 0, 2)");
+         "FieldPosition) values (9672012, 9672010, 'Единица', 'Единица', 'IntField00', 1, 0, 2)");
     Exec("insert into LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, "
-         "FieldPosition) values (8672013, 8672010, 'Количество', 'Количество', 'IntField01', 1, 0, 3)");
+         "FieldPosition) values (9672013, 9672010, 'Количество', 'Количество', 'IntField01', 1, 0, 3)");
   }
 
   Ptr<ILayer> Open(const std::string& alias) { return OpenLayerWhere(*manager_, alias, {}, {}); }
@@ -301,14 +301,14 @@ TEST_F(CacheResetDbTest, TheResetRefreshesTheManagerAndTheLibrarysLayersMan) {
   // refresh reaches the manager as well).
   EXPECT_GE(refreshes_, 2);
   // The descriptions are read again.
-  Exec("update LayerFields set DisplayLabel = 'Код БК' where ID = 8672001");
+  Exec("update LayerFields set DisplayLabel = 'Код БК' where ID = 9672001");
   CreateController(kCacheThrowDownController)->Perform(nullptr);
   Ptr<ILayer> after = manager_->GetLayerPrototype(Variant("Тест.Параметры"));
   EXPECT_NE(before.get(), after.get());
   Ptr<ILayerFieldsDescription> fields = after->GetDescription()->GetFieldsDescription();
   ASSERT_TRUE(fields->Find("КБК"));
   EXPECT_EQ(fields->GetDisplayLabel(), "Код БК");
-  Exec("update LayerFields set DisplayLabel = 'КБК' where ID = 8672001");
+  Exec("update LayerFields set DisplayLabel = 'КБК' where ID = 9672001");
 }
 
 TEST_F(CacheResetDbTest, AFailingRefreshOfTheManagerIsRaisedAfterTheLayersManWasRefreshed) {

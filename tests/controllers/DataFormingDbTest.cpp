@@ -519,23 +519,23 @@ class DetailContentDbTest : public demotest::DemoDbSuite {
   }
   static void SetUpTestSuite() {
     DemoDbSuite::SetUpTestSuite();
-    Layer(8672000, "Кап.Верх");
-    Field(8672001, 8672000, "Код", "StrField00", 3, "", 0);
-    Field(8672002, 8672000, "Средние", nullptr, 14, "Кап.Сред", 2);
-    Layer(8672010, "Кап.Сред");
-    Field(8672011, 8672010, "Код", "StrField00", 3, "", 0);
-    Field(8672012, 8672010, "Владелец", "IntField00", 13, "Кап.Верх", 3);
-    Field(8672013, 8672010, "Строки", nullptr, 14, "Кап.Низ", 2);
-    Layer(8672020, "Кап.Низ");
-    Field(8672021, 8672020, "Код", "StrField00", 3, "", 0);
-    Field(8672022, 8672020, "Владелец", "IntField01", 13, "Кап.Сред", 3);
-    Exec("insert into LayerData (ID, LayerRef, StrField00) values (8672201, 8672000, 'в')");
-    Exec("insert into LayerData (ID, LayerRef, StrField00, IntField00) values (8672211, 8672010, 'с', 8672201)");
-    Layer(8672030, "Кап.Источник");
-    Field(8672031, 8672030, "Код", "StrField00", 3, "", 0);
+    Layer(9672000, "Кап.Верх");
+    Field(9672001, 9672000, "Код", "StrField00", 3, "", 0);
+    Field(9672002, 9672000, "Средние", nullptr, 14, "Кап.Сред", 2);
+    Layer(9672010, "Кап.Сред");
+    Field(9672011, 9672010, "Код", "StrField00", 3, "", 0);
+    Field(9672012, 9672010, "Владелец", "IntField00", 13, "Кап.Верх", 3);
+    Field(9672013, 9672010, "Строки", nullptr, 14, "Кап.Низ", 2);
+    Layer(9672020, "Кап.Низ");
+    Field(9672021, 9672020, "Код", "StrField00", 3, "", 0);
+    Field(9672022, 9672020, "Владелец", "IntField01", 13, "Кап.Сред", 3);
+    Exec("insert into LayerData (ID, LayerRef, StrField00) values (9672201, 9672000, 'в')");
+    Exec("insert into LayerData (ID, LayerRef, StrField00, IntField00) values (9672211, 9672010, 'с', 9672201)");
+    Layer(9672030, "Кап.Источник");
+    Field(9672031, 9672030, "Код", "StrField00", 3, "", 0);
     // Lines: one of the middle record, one of another.
-    Exec("insert into LayerData (ID, LayerRef, StrField00, IntField01) values (8672101, 8672020, 'а', 8672211)");
-    Exec("insert into LayerData (ID, LayerRef, StrField00, IntField01) values (8672102, 8672020, 'б', 1)");
+    Exec("insert into LayerData (ID, LayerRef, StrField00, IntField01) values (9672101, 9672020, 'а', 9672211)");
+    Exec("insert into LayerData (ID, LayerRef, StrField00, IntField01) values (9672102, 9672020, 'б', 1)");
   }
   Ptr<ILayer> Open(const std::string& alias) { return OpenLayerWhere(*manager_, alias, {}, {}); }
   static void Run(ILayer& layer, bool allowCreate, const char* name = nullptr) {

@@ -103,6 +103,16 @@ void ConnectNsiKeys(ILayer& layer) {
   if (!manager || !manager->LayerExistsNow(kNsiRequestsCaptionAlias)) return;
   const Variant off = ContextualProperties::Lookup(kNoNsiKeyRecalcProperty, Variant(), Variant(""));
   if (!off.IsClear() && off.AsString() == "1") return;
+  // The upkeep of the stored requests' keys is its controller's: until a
+  // unit registers it (or a description makes it), nothing is connected and
+  // the layer's own keys are recalculated all the same.
+  if (!ControllerRegistered(kNsiUpdateKeysController)) {
+    try {
+      if (!CreateController(kNsiUpdateKeysController)) return;
+    } catch (const std::exception&) {
+      return;
+    }
+  }
   auto def = Make<TControllerConnectionDefImpl>();
   def->Set_PointName("ПередЗакрытиемТранзакции");
   def->Set_ControllerName(kNsiUpdateKeysController);
