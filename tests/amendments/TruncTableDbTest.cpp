@@ -583,7 +583,8 @@ TEST_F(TruncTableDbTest, OperationInformationAnswersAndFailsByItsPlace) {
   // money change balances over the field its calculator names.
   EXPECT_TRUE(Query<TSetValueInFictiveRecord>(
       Ptr<IInterface>(OperationType(1)->GetGroupSumHandler(info.get(), table.get()))));
-  auto* balance = dynamic_cast<TBalanceSumInTruncTable*>(OperationType(2)->GetGroupSumHandler(info.get(), table.get()).get());
+  Ptr<IController> balanceHandler = OperationType(2)->GetGroupSumHandler(info.get(), table.get());
+  auto* balance = dynamic_cast<TBalanceSumInTruncTable*>(balanceHandler.get());
   ASSERT_TRUE(balance);
   EXPECT_EQ(balance->FieldName(), "Сумма1");
 
