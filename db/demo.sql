@@ -6746,7 +6746,7 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (8664200, 'Заявки поправок', 2, 'LayerData', 0, 0, 'РеестрПоправок.ПоправкиКЗакону.Заявки', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, NaturalKey)
-  VALUES (8664201, 8664200, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 10, 1);
+  VALUES (8664201, 8664200, 'ИД', 'ИД', 'IntField00', 15, 1, 10, 10, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
   VALUES (8664202, 8664200, 'Поправка_ИД', 'Поправка', 'IntField01', 1, 2, 20, 10, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
@@ -6778,7 +6778,7 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (8664300, 'Операции поправок', 2, 'LayerData', 0, 0, 'РеестрПоправок.ПоправкиКЗакону.Операции', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, NaturalKey)
-  VALUES (8664301, 8664300, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 10, 1);
+  VALUES (8664301, 8664300, 'ИД', 'ИД', 'IntField00', 15, 1, 10, 10, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
   VALUES (8664302, 8664300, 'Заявка_ИД', 'Заявка', 'IntField01', 1, 2, 20, 10, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
@@ -6953,6 +6953,44 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntFiel
   VALUES (8669034, 8664300, 8669034, 8669022, 2, 0, 1, 'Отозванный перенос', 'Демо.Расходы', 'Демо.Расходы', NULL, '8669034');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, DocStateRef, NaturalKey)
   VALUES (8669035, 8664300, 8669035, 8669023, 4, 0, 1, 'Пояснение к заявке', 'Демо.Расходы', 'Демо.Расходы', NULL, '8669035');
+
+/* Editing the amendments table. The operation types get their detail
+   "ПривязкаКСлоям" (the bindings of the type: "ТипОперации" = "Код"); the
+   personal-accounts handbook shows its closing date "DATECLOSE", and the
+   account 3000000 is closed (keyed by its code, as the handbook's rows
+   are). The amendment 8669100 (of no bill of the
+   demo) has four requests of priority 0: 8669110 (number 1) with three
+   money changes 8669121-8669123 numbered 1-3; 8669111 (number 2) with
+   8669124; 8669112 (number 3) whose only operation 8669125 changes
+   another layer; 8669113 (number 4) with 8669126. Identifiers
+   8669100-8669149. */
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, ClsName, LinkedName, AggregationType)
+  VALUES (8669101, 8664500, 'ПривязкаКСлоям', 'Привязка к слоям', NULL, 14, 3, 60, 0, 'Платформа.Поправки.Операции.ПривязкаКСлоям', 'ТипОперации=Код', 2);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8669102, 8840010, 'DATECLOSE', 'Дата закрытия', 'DateClose', 5, 0, 40, 10);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, DateClose) VALUES (3000000, 8840010, 3000000, 'Упразднённое учреждение', NULL, '2026-01-01');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, StrField01, NaturalKey)
+  VALUES (8669100, 8664100, 8669100, 8669001, 4, 'Поправка 4: правка таблицы поправок', 4, 'Правка таблицы поправок', '8669100');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, IntField05, DateField02, StrField01, NaturalKey)
+  VALUES (8669110, 8664200, 8669110, 8669100, 1, 'Первая', 0, 1, '2026-11-05', 'Поправка 4: правка таблицы поправок', '8669110');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, IntField05, DateField02, StrField01, NaturalKey)
+  VALUES (8669111, 8664200, 8669111, 8669100, 2, 'Вторая', 0, 1, '2026-11-05', 'Поправка 4: правка таблицы поправок', '8669111');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, IntField05, DateField02, StrField01, NaturalKey)
+  VALUES (8669112, 8664200, 8669112, 8669100, 3, 'Другой слой', 0, 1, '2026-11-05', 'Поправка 4: правка таблицы поправок', '8669112');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, IntField05, DateField02, StrField01, NaturalKey)
+  VALUES (8669113, 8664200, 8669113, 8669100, 4, 'Четвёртая', 0, 1, '2026-11-05', 'Поправка 4: правка таблицы поправок', '8669113');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, NaturalKey)
+  VALUES (8669121, 8664300, 8669121, 8669110, 2, 0, 1, 'Первая правка', 'Демо.Расходы', 'Демо.Расходы', '8669121');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, NaturalKey)
+  VALUES (8669122, 8664300, 8669122, 8669110, 2, 0, 2, 'Вторая правка', 'Демо.Расходы', 'Демо.Расходы', '8669122');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, NaturalKey)
+  VALUES (8669123, 8664300, 8669123, 8669110, 2, 0, 3, 'Третья правка', 'Демо.Расходы', 'Демо.Расходы', '8669123');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, NaturalKey)
+  VALUES (8669124, 8664300, 8669124, 8669111, 2, 0, 1, 'Правка второй', 'Демо.Расходы', 'Демо.Расходы', '8669124');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, NaturalKey)
+  VALUES (8669125, 8664300, 8669125, 8669112, 2, 0, 1, 'Правка другого слоя', 'Демо.Сметы', 'Демо.Сметы', '8669125');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, NaturalKey)
+  VALUES (8669126, 8664300, 8669126, 8669113, 2, 0, 1, 'Правка четвёртой', 'Демо.Расходы', 'Демо.Расходы', '8669126');
 
 /* The two controllers that lay amendments and requests of the register
    onto a layer are described here as script controllers; their scripts

@@ -133,6 +133,7 @@ With one ALIAS only:
        vantor --db PATH edit ALIAS --operation N (--where F=V ... | --all | --new | --delete) ...
        vantor --db PATH edit ALIAS --where F=V --record-link ALIAS2:ID[,ID] --type N [--flags N]
        vantor --db PATH edit ALIAS --amendment-table A (--where F=V ... | --all) --set COLUMN=V ...
+       vantor --db PATH edit ALIAS --amendment-table A --table-action ACTION [--column COLUMN]
 
 Sets field values of the rows found and saves the layer with its checks
 (record versions, natural keys, references) in one transaction.
@@ -160,6 +161,18 @@ Options:
                     operation has not yet gets one, an empty value removes
                     it), the layer's own rows are not written
   --sums S,...      with --amendment-table: the shown sum fields
+  --table-action ACTION  with --amendment-table: edit the requests and
+                    operations of the table, each change saved at once:
+                    append-operation (after the operation of --column;
+                    --answer text=NAME names it), delete-operation,
+                    move-operation-left, move-operation-right,
+                    delete-request, move-request-left, move-request-right
+                    (the request of --column), append-request (--answer
+                    ok,text=BASE,text=OPERATION,text=ACCOUNT fills the
+                    request dialog, ACCOUNT as ###.##.###.#, an open account
+                    of "Платформа.СправочникЛицевыхСчетов"), ids (prints
+                    the operation and request of --column)
+  --column COLUMN   with --table-action: the column of the table it works on
   --record-link ALIAS2:ID[,ID]
                     link the rows found with records of ALIAS2
   --type N          the link type of --record-link
@@ -827,6 +840,22 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
                                     "\"");
       o.balancingRequest = n;
       o.hasBalancingRequest = true;
+    } else if (a == "--table-action") {
+      if (o.hasTableAction) throw std::invalid_argument("--table-action is given twice");
+      o.tableAction = Trim(value(i, a));
+      o.hasTableAction = true;
+      static const std::vector<std::string> kActions = {
+          "ids",           "append-operation",  "delete-operation",   "move-operation-left", "move-operation-right",
+          "append-request", "delete-request",   "move-request-left", "move-request-right"};
+      if (std::find(kActions.begin(), kActions.end(), o.tableAction) == kActions.end())
+        throw std::invalid_argument("--table-action needs one of ids, append-operation, delete-operation, "
+                                    "move-operation-left, move-operation-right, append-request, delete-request, "
+                                    "move-request-left, move-request-right; got \"" + o.tableAction + "\"");
+    } else if (a == "--column") {
+      if (o.hasColumn) throw std::invalid_argument("--column is given twice");
+      o.column = Trim(value(i, a));
+      o.hasColumn = true;
+      if (o.column.empty()) throw std::invalid_argument("--column needs the name of a column");
     } else if (a == "--sums") {
       o.sums = value(i, a);
       o.hasSums = true;

@@ -42,6 +42,12 @@ struct HostOptions {
   // table shows it for request R).
   long long balancingRequest = 0;
   bool hasBalancingRequest = false;
+  // --table-action ACTION (edit --amendment-table: an editing action on the
+  // request or operation of --column COLUMN).
+  std::string tableAction;
+  bool hasTableAction = false;
+  std::string column;
+  bool hasColumn = false;
   // --answer A[,A...] (repeatable): answers of the questions the job asks,
   // in order, as dialog results (yes, no, cancel, yes-to-all, no-to-all).
   std::vector<int> answers;

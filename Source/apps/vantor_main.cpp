@@ -47,6 +47,7 @@
 #include "platform/controls/Forms.h"
 #include "lib/amendments/TruncTableDataEntry.h"
 #include "lib/amendments/TruncBalanceEntry.h"
+#include "lib/amendments/TruncTableEditEntry.h"
 #include "lib/amendments/TruncTableEntry.h"
 #include "lib/layer/LayerInfoEntry.h"
 #include "lib/dataaccess/LayerLinksEntry.h"
@@ -272,11 +273,53 @@ int RunOpenAmendmentTable(const vt::host::HostOptions& o, LoadedLibrary& vantor)
   return 0;
 }
 
+// edit ALIAS --amendment-table A --table-action ACTION [--column COLUMN]:
+// the requests and operations of the table edited, each change saved.
+int RunAmendmentTableAction(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
+  if (!o.where.empty() || o.all || !o.set.empty() || o.newRecord || o.deleteRows || !o.operations.empty() ||
+      !o.recordLink.empty()) {
+    std::cerr << "vantor: edit --table-action goes with --column, --sums and --answer only\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  if (o.tableAction != "append-request" && !o.hasColumn) {
+    std::cerr << "vantor: edit --table-action " << o.tableAction << " needs --column COLUMN\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  vt::TProjectConfig config = vt::host::ProjectConfigOf(o);
+  if (config.Database.Database.empty()) {
+    std::cerr << "vantor: edit needs a database (use --db PATH)\n";
+    return 2;
+  }
+  auto fn = reinterpret_cast<VtAmendmentTableActionFn>(dlsym(vantor.handle, "VtAmendmentTableAction"));
+  if (!fn) throw HostError("the Vantor library has no amendments table entry point");
+  std::vector<std::string> lines;
+  VtInfoSink sink = [](int, const char* text, void* ctx) { static_cast<std::vector<std::string>*>(ctx)->emplace_back(text); };
+  vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
+  char error[1024] = {0};
+  const int rc = fn(static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), o.amendmentTable,
+                    o.hasSums ? o.sums.c_str() : nullptr, o.tableAction.c_str(), o.column.c_str(), sink, &lines,
+                    error, sizeof error);
+  project = nullptr;
+  if (rc != 0) {
+    std::cerr << "vantor: " << vt::OneLineMessage(error) << "\n";
+    return 1;
+  }
+  std::cout << "layer: " << o.args[0] << " (amendments table of " << o.amendmentTable << ")\ndone: " << o.tableAction
+            << "\n";
+  for (const std::string& l : lines) std::cout << l << "\n";
+  return 0;
+}
+
 // edit ALIAS --amendment-table A (--where F=V ... | --all) --set COLUMN=V:
 // operation data columns written and saved into the operations' data.
 int RunEditAmendmentTable(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
   if (o.args.size() != 1) {
     std::cerr << "vantor: edit needs one argument, the layer alias\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  if (o.hasTableAction) return RunAmendmentTableAction(o, vantor);
+  if (o.hasColumn) {
+    std::cerr << "vantor: edit --column goes with --table-action only\nTry 'vantor --help'.\n";
     return 2;
   }
   if (o.newRecord || o.deleteRows || !o.operations.empty() || !o.recordLink.empty()) {
@@ -656,6 +699,11 @@ int RunDeleteRows(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
 int RunEdit(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
   if (o.hasSums && !o.hasAmendmentTable) {
     std::cerr << "vantor: edit --sums goes with --amendment-table only\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  if ((o.hasTableAction || o.hasColumn) && !o.hasAmendmentTable) {
+    std::cerr << "vantor: edit " << (o.hasTableAction ? "--table-action" : "--column")
+              << " goes with --amendment-table only\nTry 'vantor --help'.\n";
     return 2;
   }
   if (o.hasAmendmentTable) return RunEditAmendmentTable(o, vantor);

@@ -157,8 +157,9 @@ TEST_F(TruncTableDbTest, TheUnitRegistersItsWrittenControllersAndListsItsOtherNa
   EXPECT_EQ(names[29].first, "РеестрПоправок.ТаблицаПоправок.ПолучитьИДЗаявкиИДОперацииПоИмениТекщегоПоля");
   EXPECT_EQ(names.back().first, "РеестрПоправок.ТаблицаПоправок.ПрименитьПоправкиДо");
   // The preparation, the laying in of operations, the save queries, the
-  // recomputation of running sums and the group handlers are written.
-  const std::vector<std::size_t> written = {0, 1, 3, 4, 5};
+  // recomputation of running sums, the group handlers and the editing of
+  // requests and operations are written.
+  const std::vector<std::size_t> written = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 18, 28, 29};
   std::vector<std::string> pending;
   for (const TPendingName& n : PendingNames())
     if (n.Unit == kTruncTableUnit) pending.push_back(n.Name);

@@ -599,10 +599,10 @@ TEST_F(ConstraintParamsDemo, HostileDescriptionsAreReadFlat) {
   Exec(insert + "8669001, 8610510, 8669001, 8669001, 'Тест.Сам', 'Сам', -1, NULL)");
   Exec(insert + "8669002, 8610510, 8669002, 8669003, 'Тест.А', 'А', -1, NULL)");
   Exec(insert + "8669003, 8610510, 8669003, 8669002, 'Тест.Б', 'Б', -1, NULL)");
-  // A chain 300 deep.
+  // A chain 300 deep (clear of the demo's own identifiers).
   for (int i = 0; i < 300; ++i)
-    Exec(insert + std::to_string(8669100 + i) + ", 8610510, " + std::to_string(8669100 + i) + ", " +
-         (i == 0 ? std::string("NULL") : std::to_string(8669099 + i)) + ", 'Тест.Цепь" + std::to_string(i) +
+    Exec(insert + std::to_string(8669700 + i) + ", 8610510, " + std::to_string(8669700 + i) + ", " +
+         (i == 0 ? std::string("NULL") : std::to_string(8669699 + i)) + ", 'Тест.Цепь" + std::to_string(i) +
          "', 'Ц', -1, NULL)");
   // Long and odd names and values.
   const std::string longName = "Тест." + std::string(240, 'x');

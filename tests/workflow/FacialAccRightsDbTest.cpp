@@ -329,10 +329,10 @@ TEST_F(FacialAccRightsDbTest, ParameterRightsFilter) {
   } cases[] = {
       {"sidorova", kSidorova, "[ID] BETWEEN 1010000 AND 1019999", {1010000, 1010010}},
       {"acc_late", kLate, "[ID] BETWEEN 1010000 AND 1019999", {1010000, 1010010}},
-      {"acc_all", kAll, "", {1000000, 1010000, 1010010, 2000000, 2010000}},
-      {"acc_general", kGeneral, "", {1000000, 1010000, 1010010, 2000000, 2010000}},
+      {"acc_all", kAll, "", {1000000, 1010000, 1010010, 2000000, 2010000, 3000000}},
+      {"acc_general", kGeneral, "", {1000000, 1010000, 1010010, 2000000, 2010000, 3000000}},
       {"acc_norow", kNoRowUser, "[ID] IS NULL", {}},
-      {"ivanov", kIvanov, "", {1000000, 1010000, 1010010, 2000000, 2010000}},
+      {"ivanov", kIvanov, "", {1000000, 1010000, 1010010, 2000000, 2010000, 3000000}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.login);
