@@ -35,7 +35,7 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (8664200, 'Заявки поправок', 2, 'LayerData', 0, 0, 'РеестрПоправок.ПоправкиКЗакону.Заявки', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, NaturalKey)
-  VALUES (8664201, 8664200, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 10, 1);
+  VALUES (8664201, 8664200, 'ИД', 'ИД', 'IntField00', 15, 1, 10, 10, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
   VALUES (8664202, 8664200, 'Поправка_ИД', 'Поправка', 'IntField01', 1, 2, 20, 10, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
@@ -61,7 +61,7 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (8664300, 'Операции поправок', 2, 'LayerData', 0, 0, 'РеестрПоправок.ПоправкиКЗакону.Операции', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, NaturalKey)
-  VALUES (8664301, 8664300, 'ИД', 'ИД', 'IntField00', 1, 1, 10, 10, 1);
+  VALUES (8664301, 8664300, 'ИД', 'ИД', 'IntField00', 15, 1, 10, 10, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
   VALUES (8664302, 8664300, 'Заявка_ИД', 'Заявка', 'IntField01', 1, 2, 20, 10, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
