@@ -15,18 +15,33 @@
 #include <string>
 #include <vector>
 
+#include "lib/com/CoreBaseModule.h"
+#include "lib/com/LayersMan.h"
+#include "lib/com/VozadiTypeLib.h"
+#include "lib/dataaccess/LayerSaveAccess.h"
+#include "lib/dataaccess/SaveBuilders.h"
 #include "lib/foundation/LayerItf.h"
+#include "lib/foundation/ObjectCache.h"
 #include "lib/foundation/ParamBaseItf.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/params/ConstraintParams.h"
 #include "lib/params/ConstraintParamsControllers.h"
 #include "lib/params/ModificationsConstraintParams.h"
+#include "lib/screens/InspectorViews.h"
+#include "platform/automation/ClassRegistry.h"
+#include "platform/automation/ProjectItem.h"
+#include "platform/automation/TypeLibrary.h"
+#include "platform/conditions/Conditions.h"
+#include "platform/controls/Controls.h"
+#include "platform/controls/ObjectRefs.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/db/QueryManager.h"
+#include "platform/grid/Inspector.h"
+#include "platform/host/Project.h"
 #include "platform/host/Variables.h"
 #include "platform/itf/Controller.h"
 #include "platform/itf/EventedObject.h"
@@ -112,6 +127,7 @@ class ModificationsConstraintParams : public layertest::TDemoManagerCase {
     Run(kModifGet, bag);
     return bag->Get_Value("Результат").AsItf<IVariables>();
   }
+  static std::string TextOf(const Variant& v) { return v.IsNull() || v.IsClear() ? std::string() : v.AsString(); }
   static std::string ErrorOf(const std::function<void()>& fn) {
     try {
       fn();
@@ -222,6 +238,48 @@ TEST_F(ModificationsConstraintParams, ChosenProjectUnfoldsIntoChildren) {
   // Choosing again rebuilds the children rather than adding to them.
   Run(kModifSet, NewParams({{"Параметр", Variant(p)}, {"Объект", Variant::Null()}}));
   EXPECT_EQ(Children(p).size(), 6u);
+}
+
+// The request-state child answers as a state parameter: its ticked states,
+// comma-separated, under its own name. The amendment parameter hands them
+// on as "Заявки.Сотояние" (so spelled), and the collection of the demo
+// screen merges them into the result a layer is opened with.
+TEST_F(ModificationsConstraintParams, RequestStatesReachTheResult) {
+  Ptr<IConstraintParams> c;
+  ASSERT_TRUE(ObjectFactory().CreateObjectGetItf<IConstraintParams>("Демо.Поправки", c) && c);
+  made_.push_back(Ptr<IObject>(c));
+  Ptr<IParamDescription> p = c->Get_PropertyValue(kModifDocumentParamName).AsItf<IParamDescription>();
+  ASSERT_TRUE(p);
+  // Chosen as a row types it: the pick-list setter, then the children.
+  Run(kModifPOP + "УстановитьЗначение", NewParams({{"Параметр", Variant(p)},
+                                                  {"Текст", Variant(std::string(kModifDemoProject))},
+                                                  {"Объект", Variant::Null()}}));
+  Ptr<IParamDescription> states = Children(p)["$Modifications.List.Accepted"];
+  ASSERT_TRUE(states);
+  const auto result = [&] { return c->GetResult(); };
+  // No state ticked (the description lists none): no variable.
+  EXPECT_FALSE(result()->Has("Заявки.Сотояние"));
+  const auto state = [&](const char* name, int value, int check) {
+    Ptr<IParamDescription> s = states->CreateChildParam(name);
+    s->Set_Value(Variant(value));
+    s->Set_CheckState(check);
+  };
+  state("Принятые", 1, 1);
+  state("Неотклоненные", 2, 0);
+  state("Отклоненные", 4, 1);
+  Ptr<IVariables> r = result();
+  ASSERT_TRUE(r->Has("Заявки.Сотояние"));
+  const std::string ticked = r->Value("Заявки.Сотояние").AsString();
+  EXPECT_TRUE(ticked == "1,4" || ticked == "4,1") << ticked;
+  EXPECT_FALSE(r->Has("Заявки.Состояние"));
+  EXPECT_FALSE(r->Has("$Modifications.List.Accepted"));
+  // The other variables of the choice go with it.
+  EXPECT_EQ(r->Value("$Modifications.List").AsString(), "8664111");
+  EXPECT_EQ(r->Value("Поправки.СвернутьПоправки").AsInt(), 1);
+  // The parameter's own answer carries it as well, and an empty choice none.
+  EXPECT_EQ(ResultOf(p)->Value("Заявки.Сотояние").AsString(), ticked);
+  p->Set_Value(Variant(std::string("")));
+  EXPECT_FALSE(ResultOf(p)->Has("Заявки.Сотояние"));
 }
 
 TEST_F(ModificationsConstraintParams, AcceptAndRejectDatesDecideTheChecks) {
@@ -449,6 +507,193 @@ TEST_F(ModificationsConstraintParams, RequestRestrictionUnfoldsAndApplies) {
   EXPECT_EQ(Children(amendments["Поправка2"]).size(), 0u);
   EXPECT_EQ(recorder->applied, (std::vector<std::string>{"8664211/8664111/8664001"}));
   UnregisterController(kApplyRequestsControllerName);
+}
+
+// Requests are laid on through the register's described controller (a
+// script of the configuration), made by name as a screen makes it: the
+// platform's script module and the project's LayersMan are registered as
+// when the host loads the library.
+class ModificationsConstraintParamsApplying : public ModificationsConstraintParams {
+ protected:
+  void SetUp() override {
+    Start(path_, VANTOR_DEMO_CONFIG, [] {
+      RegisterConditionConstructor();
+      InstallLayerSaveAccess();
+      InstallSaveBuilders();
+    });
+    RegisterTypeLibrary(&vz::TypeLibrary());
+    vz::RegisterLayersManClasses();
+    vz::RunComClassRegistrations();
+    RegisterCoreBaseModule();
+    layersMan_ = Query<IProjectItem>(ClassRegistry().CreateObject("Vozadi.LayersMan"));
+    ASSERT_TRUE(layersMan_);
+    layersMan_->Set_Project(project_);
+    layersMan_->ExecAction(paInit, AutoVariant());
+    project_->SetService("ILayersMan", Ptr<IInterface>(layersMan_));
+  }
+  void TearDown() override {
+    if (layersMan_) {
+      layersMan_->ExecAction(paDone, AutoVariant());
+      project_->SetService("ILayersMan", nullptr);
+      layersMan_ = nullptr;
+    }
+    ModificationsConstraintParams::TearDown();
+  }
+  // The rows of the layer: section.article sum status ("-" for none).
+  static std::vector<std::string> Rows(ILayer& layer) {
+    std::vector<std::string> out;
+    TStaticSet& d = *layer.GetData();
+    for (d.First(); !d.Eof(); d.Next()) {
+      TField* status = d.FieldByName("UpdateStatus");
+      out.push_back(d.FieldByName("Раздел")->AsString() + "." + d.FieldByName("Статья")->AsString() + " " +
+                    std::to_string(static_cast<long long>(d.FieldByName("Сумма")->Value().AsDouble())) + " " +
+                    (status->IsNull() ? std::string("-") : status->AsString()));
+    }
+    return out;
+  }
+
+  Ptr<IProjectItem> layersMan_;
+};
+
+// The demo bill: amendment 8664111 with the live request 8664211 (1.1 to
+// 1500, 3.1 inserted), amendment 8664112 with the live request 8664212
+// (1.2 deleted, 2.1 to 250) and the rejected 8664213.
+TEST_F(ModificationsConstraintParamsApplying, TickedRequestsAreLaidOnThroughTheDescribedController) {
+  using L = std::vector<std::string>;
+  Ptr<ILayer> layer = Layer("Демо.Расходы");
+  ASSERT_TRUE(layer);
+  layer->Open(CoVariables::Create(), true);
+  const L base{"1.1 1000 -", "1.2 500 -", "2.1 300 -"};
+  ASSERT_EQ(Rows(*layer), base);
+  Ptr<IParamDescription> p = Bare("Ограничение");
+  p->Get_Context()->SetValue("Слой", Variant(layer));
+  p->Set_PickList("\"Очистить=\"");
+  const std::string add = kModifPOP + "ДобавитьПараметрыПоПоправке";
+  Run(add, NewParams({{"Параметр", Variant(p)}}));
+  p->Set_Value(Variant(std::string("1 - Закон о бюджете на 2027 год - О бюджете")));
+  Run(add, NewParams({{"Параметр", Variant(p)}}));
+  auto amendments = Children(Children(p)["Поправки"]);
+  ASSERT_EQ(amendments.size(), 2u);
+  const auto tick = [&](const Ptr<IParamDescription>& x, int state) {
+    Run(kModifPOP + "УстановитьСостояниеЧек",
+        NewParams({{"Параметр", Variant(x)}, {"Состояние", Variant(state)}, {"Объект", Variant::Null()}}));
+  };
+  tick(amendments["Поправка1"], 1);
+  tick(amendments["Поправка2"], 1);
+  EXPECT_EQ(Rows(*layer), base) << "ticking an amendment applies nothing";
+  auto requests1 = Children(Children(amendments["Поправка1"])["Заявки"]);
+  auto requests2 = Children(Children(amendments["Поправка2"])["Заявки"]);
+  ASSERT_EQ(requests1.size(), 1u);
+  ASSERT_EQ(requests2.size(), 2u);
+  tick(requests2["Заявка1"], 1);
+  EXPECT_EQ(Rows(*layer), (L{"1.1 1000 -", "1.2 500 3", "2.1 250 1"}));
+  // A rejected request is not live: the controller lays nothing on.
+  tick(requests2["Заявка2"], 1);
+  EXPECT_EQ(Rows(*layer), (L{"1.1 1000 -", "1.2 500 3", "2.1 250 1"}));
+  tick(requests1["Заявка1"], 1);
+  EXPECT_EQ(Rows(*layer), (L{"1.1 1500 1", "1.2 500 3", "2.1 250 1", "3.1 200 2"}));
+  // Unticking an amendment reads the layer again and lays on the requests
+  // still ticked under the others.
+  tick(amendments["Поправка2"], 0);
+  EXPECT_EQ(Rows(*layer), (L{"1.1 1500 1", "1.2 500 -", "2.1 300 -", "3.1 200 2"}));
+  // Unticking the last request leaves the base rows.
+  tick(requests1["Заявка1"], 0);
+  EXPECT_EQ(Rows(*layer), base);
+  EXPECT_TRUE(Run(kModifLock, NewParams({{"Модель", Variant(layer)}}))->Get_Value("Результат").AsBool());
+  // Nothing was saved: the layer read afresh has its base rows.
+  Ptr<ILayer> again = Layer("Демо.Расходы");
+  again->Open(CoVariables::Create(), true);
+  EXPECT_EQ(Rows(*again), base);
+}
+
+// The project chosen on the row of a real parameter inspector: the row
+// expands with the children; the data-version row takes the version of the
+// layer in the project's assembly and is locked while a project is chosen.
+TEST_F(ModificationsConstraintParams, ProjectRowKeepsTheVersionRowInStep) {
+  // A bill of the assembly 1001, which holds version 1 of
+  // "Демо.ПланРасходов" (current: 2); the demo bill's assembly 1 holds none.
+  Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01, StrField02, IntField02) "
+       "VALUES (8682001, 8612180, 8682001, 'Закон 1001', 1001, '9', 'Сборка 1001', 2026)");
+  const std::shared_ptr<void> billGone(nullptr, [this](void*) {
+    Exec("DELETE FROM LayerData WHERE ID = 8682001 AND LayerRef = 8612180");
+  });
+  EnsureApplication();
+  auto insp = std::make_unique<TParamsObjectInspectorEx>();
+  auto view = Make<TParamsObjectInspectorExView>(insp.get(), false);
+  auto binds = Make<TObjectCache>();
+  struct TViewGone {
+    Ptr<TParamsObjectInspectorExView> view;
+    Ptr<TObjectCache> binds;
+    ~TViewGone() {
+      binds->Finalize();
+      view->Finalize();
+    }
+  } viewGone{view, binds};
+  const Variant viewValue{Ptr<IInterface>(view)};
+  Ptr<IConstraintParams> c = TConstraintParams::Create(nullptr, nullptr);
+  made_.push_back(Ptr<IObject>(c));
+  Ptr<IParamDescription> layerParam = Bare("Слой", Variant(manager_->GetLayerIDByAlias("Демо.ПланРасходов", false)));
+  c->AddParam(layerParam);
+  Run("Платформа.ПараметрыОграничений.ДобавитьПараметрВерсия",
+      NewParams({{"ПараметрСлой", Variant(layerParam)}, {"КоллекцияПараметров", Variant(c)}}));
+  Run(kModifPOP + "Поправки.ДобавитьПараметр", NewParams({{"ПараметрСлой", Variant(layerParam)},
+                                                         {"КоллекцияПараметров", Variant(c)},
+                                                         {"Представление", viewValue}}));
+  Ptr<IParamDescription> version = c->Get_PropertyValue("$Version.ВерсияДанных").AsItf<IParamDescription>();
+  Ptr<IParamDescription> doc = c->Get_PropertyValue(kModifDocumentParamName).AsItf<IParamDescription>();
+  ASSERT_TRUE(version);
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(version->Get_Value().AsInt(), 2);
+  Run("Платформа.ПараметрыОграничений.ПостроитьПараметрыДляПредставления",
+      NewParams({{"ПараметрыОграничений", Variant(c)},
+                 {"Представление", viewValue},
+                 {"Кэш", Variant(Ptr<IInterface>(Ptr<IObjectCache>(binds)))}}));
+  TParamsProperty* docRow = insp->Properties().FindByTab(kModifDocumentParamName);
+  TParamsProperty* versionRow = insp->Properties().FindByTab("$Version.ВерсияДанных");
+  ASSERT_TRUE(docRow);
+  ASSERT_TRUE(versionRow);
+  const unsigned otherOptions = versionRow->Options;
+  EXPECT_EQ(otherOptions & poLocked, 0u);
+  const auto locked = [&] { return (versionRow->Options & poLocked) != 0; };
+  const auto versionInResult = [&] { return c->GetResult()->Value("$Version.ВерсияДанных").AsString(); };
+
+  struct Step {
+    const char* caption;  // typed into the project's row
+    const char* project;
+    const char* version;  // of the parameter, its row and the result
+    bool locked;
+    std::size_t children;
+  } steps[] = {{"9 - Сборка 1001(2026)", "8682001", "1", true, 4},
+               {"1 - О бюджете(2027)", "8664001", "2", true, 6},
+               {"9 - Сборка 1001(2026)", "8682001", "1", true, 4},
+               // Cleared: unlocked, the version left as it was.
+               {"", "", "1", false, 4}};
+  for (const Step& s : steps) {
+    docRow->SetCollapsed(true);
+    docRow->SetValue(s.caption);
+    EXPECT_EQ(TextOf(doc->Get_Value()), s.project) << s.caption;
+    EXPECT_EQ(locked(), s.locked) << s.caption;
+    EXPECT_EQ(versionRow->Options & ~static_cast<unsigned>(poLocked), otherOptions) << s.caption;
+    EXPECT_EQ(TextOf(version->Get_Value()), s.version) << s.caption;
+    EXPECT_EQ(versionRow->Value(), s.version) << s.caption;
+    EXPECT_EQ(versionInResult(), s.version) << s.caption;
+    EXPECT_EQ(Children(doc).size(), s.children) << s.caption;
+    // Choosing builds the children and expands the row.
+    EXPECT_FALSE(docRow->Collapsed) << s.caption;
+  }
+  // Clearing the children collapses the row of an empty parameter and
+  // leaves the row of a chosen one as it is.
+  Run(kModifClear, NewParams({{"Параметр", Variant(doc)}, {"Объект", ObjectValue(docRow)}}));
+  EXPECT_TRUE(docRow->Collapsed);
+  EXPECT_EQ(Children(doc).size(), 0u);
+  docRow->SetValue("1 - О бюджете(2027)");
+  ASSERT_FALSE(docRow->Collapsed);
+  Run(kModifClear, NewParams({{"Параметр", Variant(doc)}, {"Объект", ObjectValue(docRow)}}));
+  EXPECT_FALSE(docRow->Collapsed);
+  EXPECT_EQ(Children(doc).size(), 0u);
+  // A row that is gone is no row: nothing to expand, the children made.
+  Run(kModifSet, NewParams({{"Параметр", Variant(doc)}, {"Объект", Variant::Null()}}));
+  EXPECT_EQ(Children(doc).size(), 6u);
 }
 
 TEST_F(ModificationsConstraintParams, RequestRestrictionWithoutABill) {

@@ -571,7 +571,9 @@ void SetVersionValueForVersionParam(IVariables& context, IConstraintParams& coll
   Ptr<ILayer> prototype = manager->GetLayerPrototype(layer->Get_Value());
   if (!prototype) return;
   const int version = versions.GetVersionForAssembly(prototype->GetAlias(), assembly);
-  if (TProperty* row = insp->Properties().FindByTab(kVersionParamNameModif)) row->SetValueText(std::to_string(version));
+  // Written as the row is typed into: through the row's setter the version
+  // reaches the parameter behind it, and with it the collection's result.
+  if (TProperty* row = insp->Properties().FindByTab(kVersionParamNameModif)) row->SetValue(std::to_string(version));
 }
 
 }  // namespace
