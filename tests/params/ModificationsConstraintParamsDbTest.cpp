@@ -515,6 +515,7 @@ TEST_F(ModificationsConstraintParams, RequestRestrictionUnfoldsAndApplies) {
 // when the host loads the library.
 class ModificationsConstraintParamsApplying : public ModificationsConstraintParams {
  protected:
+  static void SetUpTestSuite() { path_ = dbtest::CreateDemoDatabase("modifications-constraint-params-applying"); }
   void SetUp() override {
     Start(path_, VANTOR_DEMO_CONFIG, [] {
       RegisterConditionConstructor();
