@@ -692,7 +692,7 @@ TEST_F(ModificationsConstraintParams, ProjectRowKeepsTheVersionRowInStep) {
   Run(kModifClear, NewParams({{"Параметр", Variant(doc)}, {"Объект", ObjectValue(docRow)}}));
   EXPECT_FALSE(docRow->Collapsed);
   EXPECT_EQ(Children(doc).size(), 0u);
-  // A row that is gone is no row: nothing to expand, the children made.
+  // Without a row ("Объект" Null) the children are made all the same.
   Run(kModifSet, NewParams({{"Параметр", Variant(doc)}, {"Объект", Variant::Null()}}));
   EXPECT_EQ(Children(doc).size(), 6u);
 }
