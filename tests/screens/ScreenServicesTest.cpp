@@ -42,8 +42,8 @@ class TRecorder : public TBaseObject, public virtual IController {
 
 // A screen in the shape the limits grid of the amendments table expects:
 // a border layout (8681000) with the area "ОстаткиОбласть" at the bottom, a
-// label in the centre and, at the top, a panel laid out as a tool bar
-// (8681001) whose area "ОбластьКнопок" takes any number of controls.
+// label in the centre and, at the top, a tool bar (layout 8681001) whose
+// area "ОбластьКнопок" takes any number of controls.
 // Rows: 37021 layouts (ИД, Имя, ИДРаскладчика), 37022 layout items (ИД,
 // ИДРаскладки, Имя, ТипЭлемента, КлассЭлемента, Источник,
 // ИДРаскладкиКонтейнера, ИДСвойстваРаскладки, РекомендуемаяВысота,
@@ -52,7 +52,7 @@ const char* const kScreenRows[] = {
     "insert into LayerData (ID, LayerRef, IntField00, StrField00, IntField01) values (8681000, 37021, 8681000, 'Тест.ЭкранОстатков.Раскладка', 38001)",
     "insert into LayerData (ID, LayerRef, IntField00, StrField00, IntField01) values (8681001, 37021, 8681001, 'Тест.ЭкранОстатков.Кнопки', 38002)",
     "insert into LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10) "
-    "values (8681010, 37022, 8681010, 8681000, 'ПанельКнопок', 1, 'TPanel', 'Фабрика', 8681001, 38005, 30)",
+    "values (8681010, 37022, 8681010, 8681000, 'ПанельКнопок', 1, 'TToolBar', 'Фабрика', 8681001, 38005, 30)",
     "insert into LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04) "
     "values (8681011, 37022, 8681011, 8681000, 'ОстаткиОбласть', 2, '', '', NULL, 38006)",
     "insert into LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04) "
