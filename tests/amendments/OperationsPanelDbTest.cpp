@@ -143,7 +143,8 @@ TEST_F(OperationsPanelDb, RegisteredNamesMakeTheViewsAndControllers) {
 TEST_F(OperationsPanelDb, OperationsListIsIndexedMappedAndShown) {
   MakePanel("Комментарий,показать_скрыть");
   EXPECT_EQ(panel_->Get_PropValue("СписокОпераций").AsInterface().get(), static_cast<IInterface*>(layer_.get()));
-  EXPECT_THROW(panel_->Get_PropValue("OpersList"), Exception) << "read under the Russian name only";
+  EXPECT_EQ(panel_->Get_PropValue("OpersList").AsInterface().get(), static_cast<IInterface*>(layer_.get()))
+      << "read under the mapped name as well";
   // The layer's dataset in the order of operations.
   std::vector<int> order;
   for (data_->First(); !data_->Eof(); data_->Next()) order.push_back(data_->FieldByName("Ид")->AsInteger());

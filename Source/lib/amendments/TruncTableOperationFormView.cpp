@@ -70,7 +70,7 @@ int TTruncTableOperationFormView::MapPropName(const std::string& name) {
 }
 
 Variant TTruncTableOperationFormView::Get_PropValue(const std::string& name) {
-  if (SameText(name, "СписокОпераций")) {
+  if (SameText(name, "СписокОпераций") || SameText(name, "OpersList")) {
     const Ptr<ILayer>& layer = Get_Obj()->OpersList();
     return layer ? Variant(Ptr<IInterface>(layer)) : Variant::Null();
   }

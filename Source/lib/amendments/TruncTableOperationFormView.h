@@ -3,7 +3,7 @@
 // ("РеестрПоправок.ТаблицаБалансировкиПоправок.ПредставлениеРедакторСпискаОпераций").
 // "СписокОпераций"/"OpersList": written, the operations layer the panel
 // shows (a value that is no layer is refused and the panel keeps its
-// layer); read under the Russian name, that layer. "СписокВидимыхПолей"
+// layer); read under either name, that layer. "СписокВидимыхПолей"
 // /"FldVisibleList" (write): the fields whose columns the grid keeps, as
 // comma text. Events: "ПоказатьОперации", "СкрытьОперации",
 // "ДвойнойКлик", "УдалитьОперации", "ПересчитатьОперацию", each bag with
