@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "lib/behaviour/LayerChecker.h"
 #include "lib/layer/LayerJoins.h"
+#include "lib/layer/LayerRecordLinks.h"
 #include "lib/layer/LayerOpenEntry.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/modifications/SummaryLayers.h"
@@ -139,6 +141,209 @@ TEST_F(SummaryFillingDbTest, GroupingMappingOfOneSource) {
   // A form without a designation field adds none.
   info->SetSourceFieldName("");
   EXPECT_EQ(GetGroupMappingForSource(*info, *a), ";keys=КодБК,Год;КодБК=КодБК;Год=Год;Сумма=sum(С1);Сумма1=sum(С2)");
+}
+
+// The demo form as stored: the refill of 0103/2025/Б is due (75 -> 70).
+const TRows kStored = [] {
+  TRows r = kComputed;
+  r["0103/2025/Б"] = "75/-";
+  return r;
+}();
+
+TEST_F(SummaryFillingDbTest, FullRefillReplacesEveryRowInViewAndIsSavedAndReadBack) {
+  Ptr<ILayer> form = Open(kForm);
+  TStaticSet& d = *form->GetData();
+  EXPECT_EQ(RowsOf(d), kStored);
+  // A row added and not saved yet.
+  d.Append();
+  d.FieldByName("КодБК")->SetAsString("0999");
+  d.FieldByName("Год")->SetAsInteger(2025);
+  d.FieldByName("Ист")->SetAsString("А");
+  d.FieldByName("Сумма")->SetAsFloat(1);
+  d.Post();
+  Ptr<IParamValues> bag = Run(kSummaryUpdateName, {{"Слой", V(form)}});
+  Ptr<ILayer> calc = Query<ILayer>(bag->Get_Value("Вычислитель").AsItf<IInterface>());
+  ASSERT_TRUE(calc);
+  EXPECT_EQ(calc->GetAlias(), "Демо.Свод.$Calc");
+  EXPECT_EQ(RowsOf(d), kComputed);
+  // The unsaved row is gone at once; every saved row is a pending deletion
+  // beside its new computed row.
+  int deleted = 0, inserted = 0;
+  for (const auto& [key, status] : StatusesOf(d)) {
+    EXPECT_EQ(key.find("0999"), std::string::npos);
+    deleted += status == usDeleted;
+    inserted += status == usInserted;
+  }
+  EXPECT_EQ(deleted, 7);
+  EXPECT_EQ(inserted, 7);
+  // The form's record links: every computed row's source rows, now on the
+  // form's rows (LeftLayer the form, LeftID one of its new rows); the links
+  // the calculated source В made for its own rows come along unchanged.
+  Ptr<ILayer> links = HeldRecordLinksOf(*form);
+  ASSERT_TRUE(links);
+  TStaticSet& l = *links->GetData();
+  std::set<std::string> ids;
+  for (d.First(); !d.Eof(); d.Next()) ids.insert(d.FieldByName("ID")->AsString());
+  int own = 0, other = 0;
+  for (l.First(); !l.Eof(); l.Next()) {
+    if (l.FieldByName("LeftLayer")->AsInteger() != 8670040) {
+      EXPECT_EQ(l.FieldByName("LeftLayer")->AsInteger(), 8670058);
+      ++other;
+      continue;
+    }
+    ++own;
+    EXPECT_TRUE(ids.count(l.FieldByName("LeftID")->AsString())) << l.FieldByName("LeftID")->AsString();
+    EXPECT_TRUE(l.FieldByName("LeftVersion")->IsNull());  // the form keeps no versions
+  }
+  EXPECT_EQ(own, 7);
+  EXPECT_EQ(other, 3);
+  form->Commit(false);
+  EXPECT_EQ(RowsOf(*Open(kForm)->GetData()), kComputed);
+  EXPECT_EQ(Open(kForm)->GetData()->RecordCount(), 7);
+}
+
+TEST_F(SummaryFillingDbTest, RefillFromOneSourceReplacesOnlyItsRows) {
+  Ptr<ILayer> form = Open(kForm);
+  TStaticSet& d = *form->GetData();
+  // Б as the user has it open: 0103 deleted (not saved), 0101 changed.
+  Ptr<ILayer> b = Open(kSourceB);
+  TStaticSet& bd = *b->GetData();
+  ASSERT_TRUE(bd.Locate("КБК", Variant("0103")));
+  bd.Delete();
+  ASSERT_TRUE(bd.Locate("КБК", Variant("0101")));
+  bd.Edit();
+  bd.FieldByName("Объем")->SetAsFloat(31);
+  bd.Post();
+  Run(kSummaryUpdateFromLayerName, {{"Слой", V(b)}, {"Источники", Variant(ListOf({form, b}))}});
+  TRows expected = kStored;
+  expected.erase("0103/2025/Б");
+  expected["0101/2025/Б"] = "31/-";
+  EXPECT_EQ(RowsOf(d), expected);
+  // Only the rows of Б were touched; the others keep their status.
+  for (const auto& [key, status] : StatusesOf(d))
+    if (key.find("/Б") == std::string::npos) EXPECT_EQ(status, usUnmodified) << key;
+  // The source's own filter holds: 0102 is not approved.
+  EXPECT_EQ(expected.count("0102/2025/Б"), 0u);
+}
+
+TEST_F(SummaryFillingDbTest, RefillOfOneSourceByAliasOpensAndSavesOnlyThatSource) {
+  Ptr<ILayer> calc;
+  Make<TSummaryLayersHelper>()->UpdateSummaryData(kForm, nullptr, kSourceB, calc);
+  ASSERT_TRUE(calc);
+  EXPECT_EQ(RowsOf(*Open(kForm)->GetData()), kComputed);
+  // A form without a designation field refills only whole.
+  Exec("UPDATE LayerData SET StrField01 = NULL WHERE ID = 8670072");
+  Restart();
+  EXPECT_EQ(ErrorOf([&] { Make<TSummaryLayersHelper>()->UpdateSummaryData(kForm, nullptr, kSourceB, calc); }),
+            "В сводной форме \"Демо.Свод\" не поддерживается частичное обновление данных из источника: не "
+            "определено поле с именем источника");
+  EXPECT_EQ(ErrorOf([&] { Make<TSummaryLayersHelper>()->UpdateSummaryData("Демо.Нет", nullptr, "", calc); }),
+            "Не найдено описание сводной формы \"Демо.Нет\"");
+}
+
+TEST_F(SummaryFillingDbTest, AFailingSourceLeavesTheFormAsItWas) {
+  // Б's filter names a field Б does not have: its rows cannot be grouped.
+  Exec("UPDATE LayerData SET StrField05 = 'НетТакогоПоля=1' WHERE ID = 8670074");
+  Restart();
+  Ptr<ILayer> form = Open(kForm);
+  TStaticSet& d = *form->GetData();
+  d.Append();
+  d.FieldByName("КодБК")->SetAsString("0999");
+  d.FieldByName("Год")->SetAsInteger(2025);
+  d.FieldByName("Ист")->SetAsString("Б");
+  d.Post();
+  const auto before = StatusesOf(d);
+  const TRows rows = RowsOf(d);
+  for (const char* name : {kSummaryUpdateName, kSummaryUpdateFromLayerName}) {
+    Ptr<ILayer> b = Open(kSourceB);
+    Ptr<ILayer> layer = std::string(name) == kSummaryUpdateName ? form : b;
+    EXPECT_NE(ErrorOf([&] { Run(name, {{"Слой", V(layer)}, {"Источники", Variant(ListOf({form, b}))}}); }),
+              "<no error>")
+        << name;
+    EXPECT_EQ(StatusesOf(d), before) << name;
+    EXPECT_EQ(RowsOf(d), rows) << name;
+  }
+  form->Commit(false);
+  EXPECT_EQ(Open(kForm)->GetData()->RecordCount(), 8);
+}
+
+TEST_F(SummaryFillingDbTest, CopyDataAndItsRecordLinks) {
+  Ptr<ILayer> calcLayer = Make<TSummaryLayersHelper>()->CreateSummaryCalcLayer(kForm);
+  Ptr<ILayerFieldsDescription> fields = calcLayer->GetDescription()->GetFieldsDescription();
+  auto dataset = [](std::vector<std::pair<std::string, TFieldType>> defs) {
+    auto d = Make<TStaticSet>();
+    for (const auto& [n, t] : defs) d->AddFieldDef(n, t, t == TFieldType::ftString ? 20 : 0);
+    d->Open();
+    return d;
+  };
+  const std::vector<std::pair<std::string, TFieldType>> keys = {
+      {"ID", TFieldType::ftInteger}, {"КодБК", TFieldType::ftString}, {"Год", TFieldType::ftInteger},
+      {"Ист", TFieldType::ftString}, {"Код", TFieldType::ftInteger}, {"Сумма", TFieldType::ftFloat},
+      {"Сумма1", TFieldType::ftFloat}};
+  auto calc = dataset(keys);
+  calc->AppendRecord({Variant(-1), Variant("0101"), Variant(2025), Variant("А"), Variant(), Variant(5.0), Variant()});
+  calc->AppendRecord({Variant(-2), Variant("0102"), Variant(2025), Variant("А"), Variant(), Variant(6.0), Variant()});
+  for (bool versioned : {true, false}) {
+    auto withVersion = keys;
+    if (versioned) withVersion.push_back({"LayerVersion", TFieldType::ftInteger});
+    auto summary = dataset(withVersion);
+    int nextId = 100;
+    summary->SetOnOperation([&, versioned](TStaticSet& ds, int operation, bool after) {
+      if (operation != dsoInsert || !after) return;
+      ds.FieldByName("ID")->SetAsInteger(++nextId);
+      ds.FieldByName("Сумма1")->SetAsFloat(7);  // the field's default
+      if (versioned) ds.FieldByName("LayerVersion")->SetAsInteger(40 + nextId);
+    });
+    auto links = dataset({{"LeftID", TFieldType::ftInteger}, {"LeftVersion", TFieldType::ftInteger},
+                          {"LeftLayer", TFieldType::ftInteger}});
+    links->AppendRecord({Variant(-1), Variant(), Variant(-8670040)});
+    links->AppendRecord({Variant(-1), Variant(), Variant(-8670040)});
+    links->AppendRecord({Variant(-2), Variant(), Variant(-8670040)});
+    CopyData(*calc, *summary, links.get(), *fields);
+    EXPECT_EQ(RowsOf(*summary), (TRows{{"0101/2025/А", "5/7"}, {"0102/2025/А", "6/7"}}));
+    std::vector<std::string> got;
+    for (links->First(); !links->Eof(); links->Next())
+      got.push_back(TextOf(*links, "LeftID") + ":" + TextOf(*links, "LeftVersion"));
+    // The first new row's version for all; NULL without the field.
+    EXPECT_EQ(got, versioned ? (std::vector<std::string>{"101:141", "101:141", "102:141"})
+                             : (std::vector<std::string>{"101:-", "101:-", "102:-"}));
+  }
+}
+
+TEST_F(SummaryFillingDbTest, DisplayRowsAreShownAndNeverSaved) {
+  Ptr<ILayer> form = Open(kForm, {"КодБК"}, {"0103"});
+  TStaticSet& d = *form->GetData();
+  ASSERT_EQ(d.RecordCount(), 1);
+  Ptr<IParamValues> bag = Run(kSummaryCalcDataName, {{"Слой", V(form)}});
+  EXPECT_TRUE(bag->Get_Value("Вычислитель").AsItf<IInterface>());
+  // The stored row stays; the computed rows come as unchanged rows.
+  EXPECT_EQ(d.RecordCount(), 1 + 7);
+  for (d.First(); !d.Eof(); d.Next()) EXPECT_EQ(d.UpdateStatus(), usUnmodified);
+  EXPECT_FALSE(d.UpdatesPending());
+  form->Commit(false);
+  EXPECT_EQ(Open(kForm)->GetData()->RecordCount(), 7);
+}
+
+TEST_F(SummaryFillingDbTest, WhatTheControllersSayOfLayersThatAreNoForms) {
+  Ptr<ILayer> other = Open("Демо.Свод.ПервичнаяА");
+  Ptr<ILayer> unlinked = Open("Демо.Расходы.ГРБС");
+  Run(kSummaryUpdateName, {{"Слой", V(other)}});
+  Run(kSummaryCalcDataName, {{"Слой", V(other)}});
+  Run(kSummaryUpdateFromLayerName, {{"Слой", V(unlinked)}});
+  Run(kSummaryControlName, {{"Слой", V(other)}});
+  Run(kSummaryControlSourceName, {{"Слой", V(unlinked)}});
+  EXPECT_EQ(Messages(), (std::vector<std::string>{
+                            "Слой \"Демо.Свод.ПервичнаяА\" не является сводной таблицей",
+                            "Слой \"Демо.Свод.ПервичнаяА\" не является сводной таблицей",
+                            "Cлой \"Демо.Расходы.ГРБС\" не связан ни с одной сводной таблицей",
+                            "Проверяемый слой \"Демо.Свод.ПервичнаяА\" не является сводной таблицей",
+                            "Проверяемый слой \"Демо.Расходы.ГРБС\" не связан ни с одной сводной таблицей"}));
+  EXPECT_EQ(std::string(Messages()[2]).substr(0, 1), "C");  // the Latin letter
+  // A source layer whose form is not among the sources.
+  Ptr<ILayer> b = Open(kSourceB);
+  EXPECT_EQ(ErrorOf([&] { Run(kSummaryUpdateFromLayerName, {{"Слой", V(b)}, {"Источники", Variant(ListOf({b}))}}); }),
+            "TUpdateSummaryDataFromLayer.Perform: сводный слой \"Демо.Свод\" не передан в параметрах (\"Источники\")");
+  EXPECT_NE(ErrorOf([&] { Run(kSummaryControlName, {}); }).find("TControlSummaryLayer"), std::string::npos);
 }
 
 }  // namespace

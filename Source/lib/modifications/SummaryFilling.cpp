@@ -57,6 +57,22 @@ void SummaryFillAnswer(IParamValues* params, const char* name, const Ptr<ILayer>
 
 std::string SummaryFillFieldText(TField* f) { return f && !f->IsNull() ? f->AsString() : std::string("NULL"); }
 
+// Fields made writable for the system's own copy, read-only again after.
+struct TSummaryWritable {
+  std::vector<TField*> lifted;
+  void Lift(TField* f) {
+    if (!f->ReadOnly()) return;
+    f->SetReadOnly(false);
+    lifted.push_back(f);
+  }
+  void LiftAll(TStaticSet& d) {
+    for (int i = 0; i < d.FieldCount(); ++i) Lift(d.Fields(i));
+  }
+  ~TSummaryWritable() {
+    for (TField* f : lifted) f->SetReadOnly(true);
+  }
+};
+
 // What the refill changed in the form's dataset, to be undone when it fails.
 class TSummaryRefillUndo {
  public:
@@ -98,6 +114,8 @@ class TSummaryRefillUndo {
       const bool filtered = data_.Filtered();
       data_.SetFiltered(false);
       data_.SetUpdateRecordTypes(rtAll);
+      TSummaryWritable writable;
+      writable.LiftAll(data_);
       for (TRecordBuffer row : added_)
         if (data_.SetCurrentBuffer(row) && data_.UpdateStatus() == usInserted) data_.Delete();
       for (const auto& [row, status] : deleted_) data_.SetUpdateStatus(row, status);
@@ -139,6 +157,10 @@ std::vector<std::pair<TField*, TField*>> SummaryFillPairs(TStaticSet& calc, TSta
 void CopyDataImpl(TStaticSet& calc, TStaticSet& summary, TStaticSet* links, ILayerFieldsDescription& calcFields,
                   TSummaryRefillUndo* undo) {
   const auto pairs = SummaryFillPairs(calc, summary, calcFields);
+  // The copy writes the form's own columns, a read-only one (such as a
+  // column the user never edits) included.
+  TSummaryWritable writable;
+  for (const auto& [from, to] : pairs) writable.Lift(to);
   std::string version = "NULL";
   TField* calcId = calc.FindField("ID");
   TField* summaryId = summary.FindField("ID");
@@ -148,8 +170,10 @@ void CopyDataImpl(TStaticSet& calc, TStaticSet& summary, TStaticSet* links, ILay
       for (const auto& [from, to] : pairs)
         if (!from->IsNull()) to->SetAsString(from->AsString());
       if (links) {
+        // A row without a version (the field null) gives none: the links
+        // keep NULL rather than a version 0 that no row has.
         if (version == "NULL")
-          if (TField* v = summary.FindField("LayerVersion")) version = std::to_string(v->AsInteger());
+          if (TField* v = summary.FindField("LayerVersion"); v && !v->IsNull()) version = std::to_string(v->AsInteger());
         links->SetFilter("LeftID=" + SummaryFillFieldText(calcId));
         links->SetFiltered(true);
         try {
@@ -236,6 +260,8 @@ void SetRecordLinks(ILayer& calc, ILayer& summary) {
   from.SetFiltered(false);
   const int types = from.UpdateRecordTypes();
   from.SetUpdateRecordTypes(rtInserted);
+  TSummaryWritable writable;
+  writable.LiftAll(to);
   try {
     const int n = std::min(from.FieldCount(), to.FieldCount());
     for (from.First(); !from.Eof(); from.Next()) {
