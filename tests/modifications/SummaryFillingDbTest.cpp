@@ -15,6 +15,7 @@
 #include "lib/behaviour/LayerChecker.h"
 #include "lib/layer/LayerJoins.h"
 #include "lib/layer/LayerRecordLinks.h"
+#include "platform/itf/Delegates.h"
 #include "lib/layer/LayerOpenEntry.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/modifications/SummaryLayers.h"
@@ -344,6 +345,169 @@ TEST_F(SummaryFillingDbTest, WhatTheControllersSayOfLayersThatAreNoForms) {
   EXPECT_EQ(ErrorOf([&] { Run(kSummaryUpdateFromLayerName, {{"Слой", V(b)}, {"Источники", Variant(ListOf({b}))}}); }),
             "TUpdateSummaryDataFromLayer.Perform: сводный слой \"Демо.Свод\" не передан в параметрах (\"Источники\")");
   EXPECT_NE(ErrorOf([&] { Run(kSummaryControlName, {}); }).find("TControlSummaryLayer"), std::string::npos);
+}
+
+// ---- control ------------------------------------------------------------------------
+
+struct TControlField {
+  int position = 0, type = 0, role = 0, width = 0;
+  std::string label, formula;
+  bool operator==(const TControlField&) const = default;
+};
+
+std::map<std::string, TControlField> ControlFieldsOf(ILayer& layer) {
+  std::map<std::string, TControlField> out;
+  Ptr<ILayerFieldsDescription> f = layer.GetDescription()->GetFieldsDescription()->CloneDescription();
+  for (f->First(); !f->GetEOF(); f->Next())
+    out[f->GetFieldName()] = {f->GetFieldPosition(), f->GetFieldType(), f->GetFieldRole(),
+                              f->GetWidth(),         f->GetDisplayLabel(), f->GetFormula()};
+  return out;
+}
+
+// Rule rows of the checker: "ID|ControlRule|ControlMessage|SoftControl".
+std::vector<std::string> RulesOf(int layerId) {
+  std::vector<std::string> out;
+  TLayerControlRules* r = GetLayerChecker().GetLayerControlRules(layerId);
+  for (r->First(); !r->Eof(); r->Next())
+    out.push_back(TextOf(*r, "ID") + "|" + TextOf(*r, "ControlRule") + "|" + TextOf(*r, "ControlMessage") + "|" +
+                  TextOf(*r, "SoftControl"));
+  return out;
+}
+
+// "КодБК/Год/Ист" -> ControlResult of the rows in view.
+std::map<std::string, std::string> ResultsOf(TStaticSet& d) {
+  std::map<std::string, std::string> out;
+  for (d.First(); !d.Eof(); d.Next())
+    out[TextOf(d, "КодБК") + "/" + TextOf(d, "Год") + "/" + TextOf(d, "Ист")] = TextOf(d, "ControlResult");
+  return out;
+}
+
+TEST_F(SummaryFillingDbTest, ControlLayerOfTwoKeysAndTwoSums) {
+  // The form without a designation, one source with keys КодБК, Год and
+  // the sums Сумма, Сумма1.
+  Exec("UPDATE LayerData SET StrField01 = NULL WHERE ID = 8670072");
+  Exec("DELETE FROM LayerData WHERE ID IN (8670074, 8670075)");
+  Exec("UPDATE LayerData SET StrField07 = NULL WHERE ID = 8670073");
+  Restart();
+  Ptr<ILayer> control = Make<TSummaryLayersHelper>()->CreateSummaryControlLayer(kForm);
+  EXPECT_EQ(control->GetAlias(), "Демо.Свод.$Control");
+  EXPECT_EQ(control->GetLayerID(), -2 * 8670040);
+  const std::string take = "ВзятьИз(\"Демо.Свод\",\"%s\",\"КодБК=КодБК,Год=Год\",1)";
+  const std::string takeCalc = "ВзятьИз(\"Демо.Свод.$Calc\",\"%s\",\"КодБК=КодБК,Год=Год\",1)";
+  auto f = [](std::string text, const std::string& x) { return ReplaceAll(text, "%s", x); };
+  const std::map<std::string, TControlField> expected = {
+      {"КодБК", {10000000, 3, 1, 20, "Код БК", ""}},
+      {"Год", {20000000, 1, 1, 6, "Год", ""}},
+      {"Сумма$Caption", {510000000, 1, 5, 0, "Сумма", ""}},
+      {"Сумма", {510100000, 2, 2, 14, "Свод", f(take, "Сумма")}},
+      {"Сумма_Calc", {510200000, 2, 2, 14, "Источники", f(takeCalc, "Сумма")}},
+      {"Сумма1$Caption", {520000000, 1, 5, 0, "Сумма (год 1)", ""}},
+      {"Сумма1", {520100000, 2, 2, 14, "Свод", f(take, "Сумма1")}},
+      {"Сумма1_Calc", {520200000, 2, 2, 14, "Источники", f(takeCalc, "Сумма1")}},
+  };
+  std::map<std::string, TControlField> got;
+  for (const auto& [name, field] : ControlFieldsOf(*control))
+    if (expected.count(name)) got[name] = field;
+  for (auto& [name, field] : got)
+    if (field.role == 5) field.width = 0;
+  EXPECT_EQ(got, expected);
+  for (const auto& [name, field] : ControlFieldsOf(*control)) EXPECT_NE(field.role, 3) << name;
+  EXPECT_EQ(RulesOf(control->GetLayerID()),
+            (std::vector<std::string>{
+                "1|(((round(Сумма - Сумма_Calc, 6)) <= 0.005) and ((round(Сумма - Сумма_Calc, 6)) >= -0.005))|"
+                "Сумма в сводном слое отличается от суммы в детальных слоях|-",
+                "2|(((round(Сумма1 - Сумма1_Calc, 6)) <= 0.005) and ((round(Сумма1 - Сумма1_Calc, 6)) >= -0.005))|"
+                "Сумма в сводном слое отличается от суммы в детальных слоях|-"}));
+}
+
+TEST_F(SummaryFillingDbTest, ControlOfTheDemoFormFindsTheStaleRow) {
+  Ptr<ILayer> form = Open(kForm);
+  Ptr<IParamValues> bag = Run(kSummaryControlName, {{"Слой", V(form)}, {"ПоказыватьФорму", Variant(false)}});
+  EXPECT_FALSE(bag->Get_Value("Результат").AsBool());
+  Ptr<ILayer> computed = Query<ILayer>(bag->Get_Value("Вычислитель").AsItf<IInterface>());
+  ASSERT_TRUE(computed);
+  EXPECT_EQ(computed->GetAlias(), "Демо.Свод.$Control");
+  TStaticSet& d = *form->GetData();
+  std::map<std::string, std::string> results = ResultsOf(d);
+  for (const auto& [key, result] : results) EXPECT_EQ(result, key == "0103/2025/Б" ? "3" : "1") << key;
+  ASSERT_TRUE(d.Locate("КодБК", Variant("0103")));
+  EXPECT_EQ(d.FieldByName("ControlMessage")->AsString(), kSummaryControlMessage);
+  // The rule of the form with a designation.
+  EXPECT_EQ(RulesOf(computed->GetLayerID())[0],
+            "1|(((round(Сумма - Сумма_Calc, 6)) <= 0.005) and ((round(Сумма - Сумма_Calc, 6)) >= -0.005)) or (Ист is "
+            "null)|Сумма в сводном слое отличается от суммы в детальных слоях|-");
+  // No form was asked for: nothing was shown.
+  EXPECT_TRUE(Messages().empty());
+  // Shown: the control form comes up because the control failed.
+  Run(kSummaryControlName, {{"Слой", V(form)}});
+  ASSERT_EQ(ScriptedDialogs()->Journal().size(), 1u);
+  EXPECT_EQ(ScriptedDialogs()->Journal()[0].type, TMsgDlgType::Custom);
+  // A source layer checked against its form.
+  Ptr<ILayer> b = Open(kSourceB);
+  Ptr<IParamValues> source =
+      Run(kSummaryControlSourceName, {{"Слой", V(b)}, {"ПоказыватьФорму", Variant(false)}});
+  EXPECT_TRUE(source->CheckValue("Результат"));
+  EXPECT_FALSE(source->CheckValue("Вычислитель") && !source->Get_Value("Вычислитель").IsClear());
+}
+
+TEST_F(SummaryFillingDbTest, ToleranceOfTheRuleOnBothSides) {
+  const std::vector<std::pair<double, std::string>> cases = {
+      {100.005, "1"}, {99.995, "1"}, {100.0051, "3"}, {99.9949, "3"}, {100, "1"}};
+  for (const auto& [value, result] : cases) {
+    Ptr<ILayer> form = Open(kForm);
+    TStaticSet& d = *form->GetData();
+    ASSERT_TRUE(d.Locate("КодБК;Ист", std::vector<Variant>{Variant("0103"), Variant("Б")}));
+    d.Edit();
+    d.FieldByName("Сумма")->SetAsFloat(70);
+    d.Post();
+    ASSERT_TRUE(d.Locate("КодБК;Год", std::vector<Variant>{Variant("0101"), Variant(2025)}));
+    ASSERT_TRUE(d.Locate("КодБК;Год;Ист", std::vector<Variant>{Variant("0101"), Variant(2025), Variant("А")}));
+    d.Edit();
+    d.FieldByName("Сумма")->SetAsFloat(value);
+    d.Post();
+    Ptr<IParamValues> bag = Run(kSummaryControlName, {{"Слой", V(form)}, {"ПоказыватьФорму", Variant(false)}});
+    EXPECT_EQ(ResultsOf(d)["0101/2025/А"], result) << value;
+    EXPECT_EQ(bag->Get_Value("Результат").AsBool(), result == "1") << value;
+  }
+}
+
+TEST_F(SummaryFillingDbTest, SoftControlAndASecondControlReusesDescriptionAndRules) {
+  Exec("UPDATE LayerData SET IntField00 = 1 WHERE ID = 8670072");
+  Restart();
+  Ptr<ILayer> form = Open(kForm);
+  Ptr<IParamValues> bag = Run(kSummaryControlName, {{"Слой", V(form)}, {"ПоказыватьФорму", Variant(false)}});
+  // A soft rule broken: the form passes, the row says so.
+  EXPECT_TRUE(bag->Get_Value("Результат").AsBool());
+  EXPECT_EQ(ResultsOf(*form->GetData())["0103/2025/Б"], "2");
+  const int id = -2 * 8670040;
+  for (const std::string& rule : RulesOf(id)) EXPECT_EQ(rule.substr(rule.size() - 2), "|1") << rule;
+  Ptr<ILayer> prototype = manager_->GetPrototypeByID(Variant(id));
+  TLayerControlRules* rules = GetLayerChecker().GetLayerControlRules(id);
+  Run(kSummaryControlName, {{"Слой", V(form)}, {"ПоказыватьФорму", Variant(false)}});
+  EXPECT_EQ(manager_->GetPrototypeByID(Variant(id)).get(), prototype.get());
+  EXPECT_EQ(GetLayerChecker().GetLayerControlRules(id), rules);
+  EXPECT_EQ(RulesOf(id).size(), 2u);
+}
+
+TEST_F(SummaryFillingDbTest, TheContextHandlerLivesForOneRunOnly) {
+  Ptr<ILayer> form = Open(kForm);
+  Make<TSummaryLayersHelper>()->CreateSummaryControlLayer(kForm);
+  Ptr<ILayer> prototype = manager_->GetPrototypeByID(Variant(-2 * 8670040));
+  ASSERT_TRUE(prototype);
+  auto listeners = [&] {
+    Ptr<IControllerDelegate> d = prototype->GetDelegate(kPassParamsEvent);
+    return d ? d->ListenerCount() : 0;
+  };
+  const int before = listeners();
+  Run(kSummaryControlName, {{"Слой", V(form)}, {"ПоказыватьФорму", Variant(false)}});
+  EXPECT_EQ(listeners(), before);
+  // A run that fails (an edit mode that is no number) disconnects it too.
+  EXPECT_NE(ErrorOf([&] {
+              Run(kSummaryControlName,
+                  {{"Слой", V(form)}, {"ПоказыватьФорму", Variant(false)}, {"РежимРедактирования", Variant("x")}});
+            }),
+            "<no error>");
+  EXPECT_EQ(listeners(), before);
 }
 
 }  // namespace

@@ -113,22 +113,24 @@ class TSummaryControlBuild {
     TStaticSet* data = fields_->GetData();
     const std::string index = data ? data->IndexFieldNames() : std::string();
     if (data) data->SetIndexFieldNames("");
+    // Names first: a changed position may move a field in the order.
+    std::vector<std::pair<std::string, int>> order;
+    for (fields_->First(); !fields_->GetEOF(); fields_->Next())
+      order.emplace_back(fields_->GetFieldName(), fields_->GetFieldRole());
     int k = 0;
-    for (fields_->First(); !fields_->GetEOF(); fields_->Next()) {
-      const int role = fields_->GetFieldRole();
+    for (const auto& [name, role] : order) {
+      if ((role != 1 && role != 2) || !fields_->Find(name)) continue;
+      int position = 0;
       if (role == 1) {
-        ++k;
-        const std::string name = fields_->GetFieldName();
         keys_ += (keys_.empty() ? "" : ",") + name + "=" + name;
-        fields_->Edit();
-        fields_->SetFieldPosition(k * kControlKeyStep);
-        fields_->Post();
-      } else if (role == 2) {
-        sums_.push_back(fields_->GetFieldName());
-        fields_->Edit();
-        fields_->SetFieldPosition((kControlSumBase + static_cast<int>(sums_.size())) * kControlKeyStep);
-        fields_->Post();
+        position = ++k * kControlKeyStep;
+      } else {
+        sums_.push_back(name);
+        position = (kControlSumBase + static_cast<int>(sums_.size())) * kControlKeyStep;
       }
+      fields_->Edit();
+      fields_->SetFieldPosition(position);
+      fields_->Post();
     }
     if (data) data->SetIndexFieldNames(index);
     commitFields();
@@ -138,6 +140,22 @@ class TSummaryControlBuild {
     TLayerControlRules* rules = GetLayerChecker().GetLayerControlRules(controlId_);
     rules->CheckBrowseMode();
     rules->EmptyDataSet();
+    const std::string ruleOrder = rules->IndexFieldNames();
+    rules->SetIndexFieldNames("");
+    // The rule set is the checker's read-only cache; this build is its
+    // only writer.
+    std::vector<TField*> lifted;
+    for (int i = 0; i < rules->FieldCount(); ++i)
+      if (TField* f = rules->Fields(i); f->ReadOnly()) {
+        f->SetReadOnly(false);
+        lifted.push_back(f);
+      }
+    struct TRelock {
+      std::vector<TField*>& fields;
+      ~TRelock() {
+        for (TField* f : fields) f->SetReadOnly(true);
+      }
+    } relock{lifted};
     const std::string designation = info_.GetSourceFieldName();
     const bool soft = info_.GetSoftControl();
     int id = 0;
@@ -153,6 +171,8 @@ class TSummaryControlBuild {
       rules->Post();
     }
     if (rules->CachedUpdates()) rules->CommitUpdates();
+    rules->SetIndexFieldNames(ruleOrder);
+    rules->RefreshView();
     commitFields();
   }
 
