@@ -1,6 +1,7 @@
 #include "apps/HostCheck.h"
 
 #include <dlfcn.h>
+#include <stdlib.h>
 
 #include <iostream>
 #include <string>
@@ -69,6 +70,8 @@ int RunSummaryCheck(const HostOptions& o, const vt::TProjectConfig& config, void
   vt::Ptr<TCheckFormRenderer> renderer;
   vt::Ptr<vt::IDialogs> before = vt::Dialogs();
   if (!o.png.empty()) {
+    // The picture needs the controls' application, never a display.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
     vt::EnsureApplication();
     renderer = vt::Make<TCheckFormRenderer>(before, o);
     vt::SetDialogs(vt::Ptr<vt::IDialogs>(renderer));
