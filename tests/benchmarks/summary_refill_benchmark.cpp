@@ -58,11 +58,14 @@ TSummaryBenchData& SummaryBenchData() {
     SummaryBenchExec(*r->manager, "DELETE FROM LayerData WHERE ID IN (8670074, 8670075)");
     SummaryBenchExec(*r->manager, "UPDATE LayerData SET StrField07 = NULL WHERE ID = 8670073");
     SummaryBenchExec(*r->manager, "DELETE FROM LayerData WHERE LayerRef IN (8670047, 8670040)");
+    // 100 x 100 x 10 numbers from one small recursive set (the recursion
+    // of a set is limited).
     SummaryBenchExec(*r->manager,
-                     "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < " + std::to_string(kSourceRows) +
-                         ") DO BEGIN INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, "
-                         "FloatField01) VALUES (20000000 + :i, 8670047, LPAD(MOD(:i, 100), 4, '0'), 2024 + MOD(:i / "
-                         "100, 5), :i, :i + 1); i = i + 1; END END");
+                     "INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, FloatField01) "
+                     "WITH RECURSIVE d AS (SELECT 0 AS n FROM RDB$DATABASE UNION ALL SELECT n + 1 FROM d WHERE n < 99) "
+                     "SELECT 20000000 + k, 8670047, LPAD(MOD(k, 100), 4, '0'), 2024 + MOD(k / 100, 5), k, k + 1 FROM "
+                     "(SELECT a.n + 100 * b.n + 10000 * c.n AS k FROM d a CROSS JOIN d b CROSS JOIN d c WHERE c.n < "
+                     "10) t");
     // A new manager over the changed descriptions.
     r->manager = nullptr;
     for (int guard = 0; guard < 10; ++guard) {

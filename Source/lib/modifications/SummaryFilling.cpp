@@ -4,6 +4,7 @@
 // rows are shown but never saved; the three controllers over them.
 
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "lib/foundation/ConditionEvents.h"
@@ -164,6 +165,9 @@ void CopyDataImpl(TStaticSet& calc, TStaticSet& summary, TStaticSet* links, ILay
   std::string version = "NULL";
   TField* calcId = calc.FindField("ID");
   TField* summaryId = summary.FindField("ID");
+  // The links of each computed row move onto its new row: computed ID ->
+  // (new ID, version), applied in one pass over the links at the end.
+  std::unordered_map<std::string, std::pair<std::string, std::string>> moves;
   for (calc.First(); !calc.Eof(); calc.Next()) {
     summary.Append();
     try {
@@ -174,15 +178,7 @@ void CopyDataImpl(TStaticSet& calc, TStaticSet& summary, TStaticSet* links, ILay
         // keep NULL rather than a version 0 that no row has.
         if (version == "NULL")
           if (TField* v = summary.FindField("LayerVersion"); v && !v->IsNull()) version = std::to_string(v->AsInteger());
-        links->SetFilter("LeftID=" + SummaryFillFieldText(calcId));
-        links->SetFiltered(true);
-        try {
-          links->GroupData(nullptr, "LeftID=" + SummaryFillFieldText(summaryId) + "; LeftVersion=" + version + ";");
-        } catch (...) {
-          links->SetFiltered(false);
-          throw;
-        }
-        links->SetFiltered(false);
+        moves[SummaryFillFieldText(calcId)] = {SummaryFillFieldText(summaryId), version};
       }
       summary.Post();
     } catch (...) {
@@ -190,6 +186,27 @@ void CopyDataImpl(TStaticSet& calc, TStaticSet& summary, TStaticSet* links, ILay
       throw;
     }
     if (undo) undo->Added(summary.CurrentBuffer());
+  }
+  if (!links || moves.empty()) return;
+  TField* leftId = links->FieldByName("LeftID");
+  TField* leftVersion = links->FieldByName("LeftVersion");
+  TSummaryWritable writable2;
+  writable2.Lift(leftId);
+  writable2.Lift(leftVersion);
+  links->CheckBrowseMode();
+  // The rows to change first: a changed row may move in the view's order.
+  std::vector<std::pair<TRecordBuffer, const std::pair<std::string, std::string>*>> rows;
+  for (links->First(); !links->Eof(); links->Next())
+    if (auto it = moves.find(SummaryFillFieldText(leftId)); it != moves.end())
+      rows.emplace_back(links->CurrentBuffer(), &it->second);
+  for (const auto& [row, move] : rows) {
+    if (!links->SetCurrentBuffer(row)) continue;
+    links->Edit();
+    if (move->first == "NULL") leftId->Clear();
+    else leftId->SetAsString(move->first);
+    if (move->second == "NULL") leftVersion->Clear();
+    else leftVersion->SetAsString(move->second);
+    links->Post();
   }
 }
 
