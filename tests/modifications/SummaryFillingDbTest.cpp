@@ -227,6 +227,19 @@ TEST_F(SummaryFillingDbTest, RefillFromOneSourceReplacesOnlyItsRows) {
   EXPECT_EQ(expected.count("0102/2025/Б"), 0u);
 }
 
+TEST_F(SummaryFillingDbTest, AFilterNarrowsTheRowsReplacedAndTheRowsComputed) {
+  Ptr<ILayer> form = Open(kForm);
+  TStaticSet& d = *form->GetData();
+  Run(kSummaryUpdateName, {{"Слой", V(form)}, {"Фильтр", Variant("Год=2026")}});
+  EXPECT_EQ(RowsOf(d), kStored);
+  for (const auto& [key, status] : StatusesOf(d))
+    if (key.find("/2026/") == std::string::npos) EXPECT_EQ(status, usUnmodified) << key;
+    else EXPECT_NE(status, usUnmodified) << key;
+  // The form's view and filter are its own again.
+  EXPECT_FALSE(d.Filtered());
+  EXPECT_EQ(d.RecordCount(), 7);
+}
+
 TEST_F(SummaryFillingDbTest, RefillOfOneSourceByAliasOpensAndSavesOnlyThatSource) {
   Ptr<ILayer> calc;
   Make<TSummaryLayersHelper>()->UpdateSummaryData(kForm, nullptr, kSourceB, calc);
