@@ -281,6 +281,35 @@ TEST_F(SummaryFillingDbTest, AFailingSourceLeavesTheFormAsItWas) {
   EXPECT_EQ(Open(kForm)->GetData()->RecordCount(), 8);
 }
 
+TEST_F(SummaryFillingDbTest, ACopyThatFailsHalfWayPutsTheRowsBack) {
+  Ptr<ILayer> form = Open(kForm);
+  TStaticSet& d = *form->GetData();
+  d.Append();
+  d.FieldByName("КодБК")->SetAsString("0999");
+  d.FieldByName("Год")->SetAsInteger(2025);
+  d.FieldByName("Ист")->SetAsString("А");
+  d.FieldByName("Сумма1")->SetAsFloat(1);
+  d.Post();
+  ASSERT_TRUE(d.Locate("КодБК;Год;Ист", std::vector<Variant>{Variant("0102"), Variant(2025), Variant("А")}));
+  d.Edit();
+  d.FieldByName("Сумма")->SetAsFloat(51);
+  d.Post();
+  const auto before = StatusesOf(d);
+  const TRows rows = RowsOf(d);
+  // The rows of Б and В have no Сумма1: once the rows of А are copied,
+  // the next row cannot be posted.
+  d.FieldByName("Сумма1")->SetRequired(true);
+  EXPECT_NE(ErrorOf([&] { Run(kSummaryUpdateName, {{"Слой", V(form)}}); }).find("Сумма1"), std::string::npos);
+  d.FieldByName("Сумма1")->SetRequired(false);
+  EXPECT_EQ(StatusesOf(d), before);
+  EXPECT_EQ(RowsOf(d), rows);
+  form->Commit(false);
+  TRows saved = kStored;
+  saved["0102/2025/А"] = "51/55";
+  saved["0999/2025/А"] = "-/1";
+  EXPECT_EQ(RowsOf(*Open(kForm)->GetData()), saved);
+}
+
 TEST_F(SummaryFillingDbTest, CopyDataAndItsRecordLinks) {
   Ptr<ILayer> calcLayer = Make<TSummaryLayersHelper>()->CreateSummaryCalcLayer(kForm);
   Ptr<ILayerFieldsDescription> fields = calcLayer->GetDescription()->GetFieldsDescription();
