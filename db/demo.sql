@@ -7345,6 +7345,26 @@ INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, Natur
 INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, NaturalKey)
   VALUES (8670086, 8670068, '0101', 2025, 7, '0101,2025');
 
+/* The demo form "Демо.Свод" as its last refill left it: one row per key
+   and source. Source Б has changed since (0103/2025 now gives 70, not 75),
+   so "vantor check Демо.Свод --summary" finds that row and
+   "vantor calc Демо.Свод --save" (or "--source Демо.Свод.ИсточникБ")
+   brings it up to date. Identifiers 8676000-8676006. */
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, StrField01, FloatField00, FloatField01, IntField01, NaturalKey)
+  VALUES (8676000, 8670040, '0101', 2025, 'А', 100, 110, 11, '0101,2025,А');
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, StrField01, FloatField00, FloatField01, IntField01, NaturalKey)
+  VALUES (8676001, 8670040, '0101', 2026, 'А', 200, 210, 12, '0101,2026,А');
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, StrField01, FloatField00, FloatField01, IntField01, NaturalKey)
+  VALUES (8676002, 8670040, '0102', 2025, 'А', 50, 55, 13, '0102,2025,А');
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, StrField01, FloatField00, FloatField01, IntField01, NaturalKey)
+  VALUES (8676003, 8670040, '0101', 2025, 'Б', 30, NULL, NULL, '0101,2025,Б');
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, StrField01, FloatField00, FloatField01, IntField01, NaturalKey)
+  VALUES (8676004, 8670040, '0103', 2025, 'Б', 75, NULL, NULL, '0103,2025,Б');
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, StrField01, FloatField00, FloatField01, IntField01, NaturalKey)
+  VALUES (8676005, 8670040, '0101', 2025, 'В', 12, NULL, NULL, '0101,2025,В');
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, StrField01, FloatField00, FloatField01, IntField01, NaturalKey)
+  VALUES (8676006, 8670040, '0104', 2025, 'В', 8, NULL, NULL, '0104,2025,В');
+
 /* The amendment balancing table. The cursor layer
    "РеестрПоправок.ТаблицаБалансировкиПоправок.КурсорПоБазисам" holds the
    chains of bases, one per basis type (the enumeration

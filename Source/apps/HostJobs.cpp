@@ -109,8 +109,10 @@ TDbSettings DbSettingsOf(const HostOptions& o) {
 
 bool IsReadOnlyJob(const HostOptions& o) {
   const std::string command = o.command.empty() ? "info" : o.command;
-  // calc, formulas and pool compute and list in memory: they save nothing.
-  for (const char* c : {"info", "layers", "open", "fields", "enums", "entities", "links", "calc", "formulas", "pool"})
+  // calc, formulas and pool compute and list in memory: they save nothing
+  // (calc --save refills a summary form and saves it).
+  if (command == "calc") return !o.save;
+  for (const char* c : {"info", "layers", "open", "fields", "enums", "entities", "links", "formulas", "pool"})
     if (command == c) return true;
   if (command == "versions") return o.copyAssembly.empty() && o.registerAlias.empty();
   // A window the user works in may save; a picture or a control tree not.

@@ -425,29 +425,47 @@ form's descriptions on first use.
 )TXT"},
     {"calc", "calculate a calculated or fixed-line layer and print its rows",
      R"TXT(Usage: vantor --db PATH calc ALIAS [--where F=V ...] [--need F,...] [--links N]
+       vantor --db PATH calc FORM [--where F=V ...] [--save [--source ALIAS]]
 
 Calculates a calculated or fixed-line layer and prints its rows (a
 fixed-line layer's unsaved lines have IDs not above 0). calc saves nothing,
-links included.
+links included, unless --save refills a summary form.
 
 The calculation layer of a summary form, 'FORM.$Calc' (in single quotes,
 so the shell leaves $Calc alone), is computed from the form's sources as
 the form shows it: --where values go into the form's context and reach
 the sources its context mappings name.
 
+A summary form itself (FORM) is computed from its sources for display:
+its stored rows (--where F=V: those found) and the computed rows are
+printed, nothing is saved. With --save the form's rows in view are
+replaced by the computed rows and saved; with --source ALIAS only the
+rows of that source are.
+
 Options:
   --where F=V       context values passed on to its sources
   --need F,...      only what these fields need
   --links N         also print the record links of type N between each row
                     and its source rows
+  --save            summary form: refill it and save it
+  --source ALIAS    with --save: refill only the rows of this source
 )TXT"},
     {"check", "check a layer's rows against its control relations",
-     R"TXT(Usage: vantor --db PATH check ALIAS [--where F=V ...]
+     R"TXT(Usage: vantor --db PATH check ALIAS [--where F=V ...] [--summary [--png FILE]]
 
 Checks the layer's rows (--where F=V: those found) against its control
 relations; prints each row's ControlResult (0 no rule, 1 kept, 2 a soft rule
 broken, 3 a hard rule broken), ControlMessage and whether the layer passed
 (exit 1 when a hard rule is broken); saves nothing.
+
+With --summary the rows of a summary form (or of a source or primary layer
+of one) are checked against the form's control layer: each summed value
+of the form must agree with what its sources give now, within 0.005.
+
+Options:
+  --where F=V       the rows to check
+  --summary         control against the summary form
+  --png FILE        with --summary: render the control form into FILE
 )TXT"},
     {"locks", "the lock schemas; user locks of rows",
      R"TXT(Usage: vantor --db PATH locks schemas [SCHEMA]
@@ -767,6 +785,10 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       o.continueOnError = true;
     } else if (a == "--save") {
       o.save = true;
+    } else if (a == "--source") {
+      o.source = value(i, a);
+    } else if (a == "--summary") {
+      o.summary = true;
     } else if (a == "--table") {
       o.table = value(i, a);
     } else if (a == "--classifiers") {

@@ -117,6 +117,11 @@ struct HostOptions {
   // of type N; -1: off).
   std::string need;
   int calcLinks = -1;
+  // calc of a summary form: --save refills it and saves it, --source ALIAS
+  // from that source alone. check: --summary controls the layer against its
+  // summary form (--png renders the control form).
+  std::string source;
+  bool summary = false;
   // import-schemes: --generate (make the scheme's import controller).
   bool generate = false;
   // export: --out FILE (the document's file; without it standard output).

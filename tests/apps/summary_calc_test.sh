@@ -4,7 +4,7 @@
 # sources (each row marked in Ист by its source), a --where value of the
 # form reaches only the source whose context mapping names it, formulas
 # shows the take-from operations the layer was built with, info --pending
-# lists the unit's controllers still to come, and the alias of a form with
+# lists none of the unit's controllers as still to come, and the alias of a form with
 # no description is refused in one line.
 # Usage: summary_calc_test.sh VANTOR WORKDIR
 set -u
@@ -41,10 +41,9 @@ expect "^layer: Демо\.Свод\.\\\$Calc \(-8670040\)$"
 expect "fields S2 +from Демо\.Свод\.ИсточникБ +keys КодБК=КБК,Год,Ист='Б' +insert 1 +filter Утвержден=1"
 expect "mapping Сумма=sum\(S0\+S2\+S3\);Сумма1=sum\(S1\);"
 
-# The unit's controllers still to come are listed; its lists are not.
+# The unit's controllers have all come: nothing of it is pending.
 out=$("$vantor" info --pending) || fail "info --pending exited $?"
-expect "^uSummaryLayers +Платформа\.СводныеФормы\.ВычислитьДанныеВСводнойФорме +TCalcSummaryDataFromLayer$"
-refuse "ОписаниеСводныхФорм"
+refuse "^uSummaryLayers "
 
 out=$("$vantor" --db "$db" calc 'Демо.Нет.$Calc' 2>&1) && fail "calc of no form succeeded"
 [ "$(echo "$out" | wc -l)" -eq 1 ] || fail "more than one line: $out"

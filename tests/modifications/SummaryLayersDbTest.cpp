@@ -160,19 +160,12 @@ TEST(SummaryMappingTest, SplittingRulesAndHostileTexts) {
   EXPECT_EQ(ParseSummaryCommaTextMapping(std::string(100000, ' ')).size(), 0u);
 }
 
-TEST_F(SummaryLayersDbTest, UnitRegistersTheListsAndListsTheControllersToCome) {
+TEST_F(SummaryLayersDbTest, UnitRegistersTheListsAndItsControllers) {
   for (const char* alias : {kSummaryInfoAlias, kSummarySourceAlias, kSummaryDataLayerAlias}) {
     EXPECT_TRUE(EntityListFactory()->KnowsAlias(alias)) << alias;
     EXPECT_TRUE(SystemEntityList(alias)) << alias;
   }
-  std::vector<std::string> pending;
-  for (const TPendingName& n : PendingNames())
-    if (n.Unit == kSummaryLayersUnit) pending.push_back(n.Name);
-  EXPECT_EQ(pending, (std::vector<std::string>{"Платформа.СводныеФормы.КонтролироватьСводнуюФорму",
-                                               "Платформа.СводныеФормы.КонтролироватьСлойПоСводнойФорме",
-                                               "Платформа.СводныеФормы.ОбновитьДанныеВСводнойФорме",
-                                               "Платформа.СводныеФормы.ОбновитьДанныеВСводнойФормеИзСлоя",
-                                               "Платформа.СводныеФормы.ВычислитьДанныеВСводнойФорме"}));
+  for (const TPendingName& n : PendingNames()) EXPECT_NE(n.Unit, kSummaryLayersUnit) << n.Name;
 }
 
 TEST_F(SummaryLayersDbTest, DescriptionsTheirMapsAndCaching) {

@@ -306,39 +306,21 @@ Ptr<TSummaryTableSourceDef> TSummaryLayersHelper::GetSourceInfo(const std::strin
 
 // ---- registration ----------------------------------------------------------------
 
-namespace {
-
-// The controllers of filling and control come with their classes.
-const TPendingNameRow kSummaryLayersToCome[] = {
-    {kSummaryLayersUnit, "Платформа.СводныеФормы.КонтролироватьСводнуюФорму", "TControlSummaryLayer"},
-    {kSummaryLayersUnit, "Платформа.СводныеФормы.КонтролироватьСлойПоСводнойФорме",
-     "TControlSourceLayerWithSummary"},
-    {kSummaryLayersUnit, "Платформа.СводныеФормы.ОбновитьДанныеВСводнойФорме", "TUpdateSummaryDataForLayer"},
-    {kSummaryLayersUnit, "Платформа.СводныеФормы.ОбновитьДанныеВСводнойФормеИзСлоя", "TUpdateSummaryDataFromLayer"},
-    {kSummaryLayersUnit, "Платформа.СводныеФормы.ВычислитьДанныеВСводнойФорме", "TCalcSummaryDataFromLayer"},
-};
-
-}  // namespace
-
-void InstallSummaryCalcLayers();  // SummaryCalcLayer.cpp
+void InstallSummaryCalcLayers();          // SummaryCalcLayer.cpp
+void RegisterSummaryFillControllers();     // SummaryFilling.cpp
+void RegisterSummaryControlControllers();  // SummaryControl.cpp
 
 void InitModule_uSummaryLayers() {
   RegisterEntityListClass<TSummaryTableInfoDefList>(kSummaryInfoAlias);
   RegisterEntityListClass<TSummaryTableSourceDefList>(kSummarySourceAlias);
   RegisterEntityListClass<TSummaryTableDataLayerDefList>(kSummaryDataLayerAlias);
   InstallSummaryCalcLayers();
+  RegisterSummaryFillControllers();
+  RegisterSummaryControlControllers();
 }
 
 namespace {
-const bool kRoutineSetSummaryLayers = (SetModuleInitRoutine(kSummaryLayersUnit, &InitModule_uSummaryLayers),
-                                       SetPendingNamesSource(kSummaryLayersUnit,
-                                                             [] {
-                                                               std::vector<TPendingName> r;
-                                                               for (const TPendingNameRow& row : kSummaryLayersToCome)
-                                                                 r.push_back({row.Unit, row.Name, row.ClassName});
-                                                               return r;
-                                                             }),
-                                       true);
+const bool kRoutineSetSummaryLayers = (SetModuleInitRoutine(kSummaryLayersUnit, &InitModule_uSummaryLayers), true);
 }  // namespace
 
 }  // namespace vt

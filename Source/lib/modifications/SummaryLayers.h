@@ -24,11 +24,14 @@
 #include "lib/foundation/EntityLists.h"
 #include "lib/layer/LayerItf.h"
 #include "platform/core/Collections.h"
+#include "platform/host/Variables.h"
 #include "platform/itf/Controller.h"
 
 namespace vt {
 
 class TLayersManager;
+class TStaticSet;
+struct ILayerFieldsDescription;
 struct IVariables;
 
 inline constexpr const char* kSummaryLayersUnit = "uSummaryLayers";
@@ -36,6 +39,15 @@ inline constexpr const char* kSummaryInfoAlias = "Платформа.Сводн�
 inline constexpr const char* kSummarySourceAlias = "Платформа.СводныеФормы.ОписаниеФормирования";
 inline constexpr const char* kSummaryDataLayerAlias = "Платформа.СводныеФормы.ОписаниеПервичныхФорм";
 inline constexpr const char* kSummaryCalcSuffix = ".$Calc";
+inline constexpr const char* kSummaryControlSuffix = ".$Control";
+// The controllers of filling and control.
+inline constexpr const char* kSummaryUpdateName = "Платформа.СводныеФормы.ОбновитьДанныеВСводнойФорме";
+inline constexpr const char* kSummaryUpdateFromLayerName = "Платформа.СводныеФормы.ОбновитьДанныеВСводнойФормеИзСлоя";
+inline constexpr const char* kSummaryCalcDataName = "Платформа.СводныеФормы.ВычислитьДанныеВСводнойФорме";
+inline constexpr const char* kSummaryControlName = "Платформа.СводныеФормы.КонтролироватьСводнуюФорму";
+inline constexpr const char* kSummaryControlSourceName = "Платформа.СводныеФормы.КонтролироватьСлойПоСводнойФорме";
+// The message of every control rule of a control layer.
+inline constexpr const char* kSummaryControlMessage = "Сумма в сводном слое отличается от суммы в детальных слоях";
 // Context prefix under which a calculation layer holds the form's "$Layer."
 // values.
 inline constexpr const char* kSummaryLayerVarPrefix = "$SummaryLayer.";
@@ -190,6 +202,53 @@ class TSummaryLayersHelper : public TBaseObject {
   Ptr<TSummaryTableSourceDef> GetSourceInfo(const std::string& summaryAlias, const std::string& layerAlias);
 
   static std::string CalcAlias(const std::string& summaryAlias) { return summaryAlias + kSummaryCalcSuffix; }
+  static std::string ControlAlias(const std::string& summaryAlias) { return summaryAlias + kSummaryControlSuffix; }
+
+  // ---- filling
+  // Opens the form (only the rows of the source when one is named, else
+  // only the rows that have a designation when the form marks them),
+  // refills it and commits it.
+  void UpdateSummaryData(const std::string& summaryAlias, IVariables* params, const std::string& sourceAlias,
+                         Ptr<ILayer>& calcLayer);
+  // Refills the open form: every row in view (the rows of the named source,
+  // the designated rows, further narrowed by the filter) is replaced by the
+  // computed rows. Saving is the caller's. A failure leaves the form's
+  // rows as they were.
+  void UpdateSummaryData(ILayer& summary, Ptr<ILayer>& calcLayer, const std::string& filter,
+                         const Ptr<TInterfaceMap>& sources, const std::string& sourceAlias);
+  void UpdateSummaryDataInternal(ILayer& summary, TSummaryTableInfoDef& info, const std::string& filter,
+                                 Ptr<ILayer>& calcLayer, const Ptr<TInterfaceMap>& sources,
+                                 TSummaryTableSourceDef* sourceInfo);
+
+  // ---- control
+  // A new control layer of the form (not opened); its description and
+  // rules are built on the first call.
+  Ptr<ILayer> CreateSummaryControlLayer(const std::string& summaryAlias);
+  void CheckControlLayerInLayersManager(TSummaryTableInfoDef& info);
+};
+
+// The grouping mapping that makes calculation rows of one source's rows:
+// its keys (with the designation as a constant), its sums summed.
+std::string GetGroupMappingForSource(TSummaryTableInfoDef& info, TSummaryTableSourceDef& source);
+// Appends one summary row per calculation row (the key and summed fields of
+// the description; a null value leaves the field's default) and moves the
+// record links of each calculation row onto its new summary row.
+void CopyData(TStaticSet& calc, TStaticSet& summary, TStaticSet* links, ILayerFieldsDescription& calcFields);
+// The calculation layer's record links, moved onto the summary layer,
+// appended to the summary layer's record links.
+void SetRecordLinks(ILayer& calc, ILayer& summary);
+
+// Connected to "ПередачаПараметров" of a control layer for one control run:
+// the calculation layer the control layer reads gets the controlled form's
+// "$Layer." values as "$SummaryLayer." values and is computed fully, with
+// default values.
+class TAssignSourceParamsForControl : public TBaseObject, public virtual IController {
+ public:
+  explicit TAssignSourceParamsForControl(Ptr<IVariables> context) : context_(std::move(context)) {}
+  void Perform(IParamValues* params) override;
+
+ private:
+  Ptr<IVariables> context_;
 };
 
 // The parameters a layer's handlers pass on (ПередачаПараметров) for a
