@@ -157,6 +157,9 @@ void TaxLayersLinear::ActivateInterface() {
 void TaxLayersLinear::TemplatePrimary(AutoVariant& result) {
   Ptr<IParamsCollection> coll = ParamsCollection();
   if (!coll) throw EBaseException("", "", "Интерфейс Mergion_TLB.IParamsCollection не найден");
+  // A fixed alias the data engine does not know gives no layer.
+  if (!fixedAlias_.empty() && !fixedLayerID_.IsNull() && fixedLayerID_.AsInt64() < 0)
+    throw EBaseException("", "", "Не удалось создать слой " + fixedAlias_);
   Ptr<IParam> layerParam = coll->ParamByName(kLayerParam);
   const std::string value = layerParam ? Trim(layerParam->Get_Value()) : std::string();
   if (value.empty()) throw EBaseException("", "", "Слой не задан. Укажите слой на панели параметров.");
