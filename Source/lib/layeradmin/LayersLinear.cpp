@@ -149,7 +149,7 @@ void TaxLayersLinear::ActivateInterface() {
   handlers->SetValue("Параметры", Variant(std::string(kVersionParam) + "," + kAllVersionsParam));
   Ptr<IVariables> params = NewDispatchVariables();
   params->SetValue("LayerID", GetCurrentLayerIdent());
-  params->SetValue("ReadOnly", Variant(!fixedLayerID_.IsNull()));
+  params->SetValue("ReadOnly", Variant(fixedLayerID_.IsNull() ? 0 : 1));
   params->SetValue("HandlersParams", Variant(Ptr<IInterface>(handlers)));
   panel_->AddLayerParamEx(Query<IDispatch>(params));
 }
