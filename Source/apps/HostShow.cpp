@@ -40,6 +40,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/controls/MenuControls.h"
 #include "platform/controls/ProjectSection.h"
+#include "platform/host/ModalForms.h"
 #include "platform/host/ParamsPanel.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Log.h"
@@ -558,6 +559,14 @@ std::vector<ShowName> ShowNames(void* vantorHandle, IProject* project, int editi
               {name, kinds[kind >= 0 && kind <= 3 ? kind : 3], caption ? caption : "", ""});
         },
         &out, error, sizeof error);
+  // The forms of the component servers by ProgID (not the data engine's
+  // section, which shows screens by name, nor the host's modal forms).
+  for (const Ptr<IClassFactory>& f : ClassRegistry().Factories()) {
+    const TClassInfo& c = f->ClassInfo();
+    if (c.kind == FactoryKind::ActiveXForm && !SameText(c.serverName, "Vozadi") &&
+        !SameText(c.serverName, kModalFormServer))
+      out.push_back({c.ProgId(), "component form", c.description, "--layer ALIAS"});
+  }
   std::vector<std::string> aliases;
   if (auto list = reinterpret_cast<VtLayersManagerAliasesFn>(dlsym(vantorHandle, "VtLayersManagerAliases")))
     list(
@@ -697,8 +706,14 @@ int ShowSection(const HostOptions& o, const Ptr<IProject>& project, TProjectSect
     if (!control) throw Exception(name + " has no window");
     rc = Present(frame.Embed(control), o);
   } catch (const std::exception& e) {
-    std::cerr << "vantor: " << OneLineMessage(UserErrorMessage(e.what())) << "\n";
-    rc = 1;
+    const std::string message = OneLineMessage(UserErrorMessage(e.what()));
+    // Without --layer a batch run has no panel to choose the layer on.
+    if (o.layer.empty() && message.find("Слой не задан") != std::string::npos) {
+      rc = NeedsOption(o, name, "--layer ALIAS", message);
+    } else {
+      std::cerr << "vantor: " << message << "\n";
+      rc = 1;
+    }
   }
   try {
     item->ExecAction(paDeActivate, AutoVariant());

@@ -3,7 +3,7 @@
 # layer-administration library embedded in the workplace's frame (its menu
 # merged into the frame's bar), showing the layer's rows, editable as the
 # user's rights kept in the database allow; an alias that names no layer
-# and a missing --layer say so in one line; the picture is not blank.
+# and a missing --layer say so; the picture is not blank; show --list lists it.
 # Usage: component_form_show_test.sh VANTOR WORKDIR
 set -u
 vantor=$1
@@ -35,8 +35,13 @@ c=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
 out=$("$vantor" --db "$db" --user ivanov show mirvel.TaxLayersLinear --layer Нет.ТакогоСлоя --tree 2>&1) &&
   fail "an unknown alias was shown"
 echo "$out" | grep -q "^vantor: Не удалось создать слой Нет.ТакогоСлоя$" || fail "unknown alias: $out"
-out=$("$vantor" --db "$db" --user ivanov show mirvel.TaxLayersLinear --tree 2>&1) && fail "no layer was shown"
-echo "$out" | grep -q "^vantor: Слой не задан. Укажите слой на панели параметров.$" || fail "no layer: $out"
+out=$("$vantor" --db "$db" --user ivanov show mirvel.TaxLayersLinear --tree 2>&1)
+[ $? -eq 2 ] || fail "no --layer: exit $?"
+echo "$out" | grep -q "^vantor: show mirvel.TaxLayersLinear needs --layer ALIAS (it works on the rows of a layer)$" ||
+  fail "no layer: $out"
+# Listed with the screens, with what it needs.
+out=$("$vantor" --db "$db" show --list TaxLayers) || fail "show --list exited $?"
+expect "^mirvel.TaxLayersLinear +component form +--layer ALIAS +Линейные слои$"
 out=$("$vantor" --db "$db" show mirvel.TaxLayersLinear --layer НСИ.ВидыРасходов --where ID=1 --tree 2>&1)
 [ $? -eq 2 ] || fail "--where was taken: $out"
 echo PASS
