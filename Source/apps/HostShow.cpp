@@ -704,7 +704,10 @@ int ShowSection(const HostOptions& o, const Ptr<IProject>& project, TProjectSect
     item->ExecAction(paDoPrimary, AutoVariant());
     TControl* control = section.SectionControl();
     if (!control) throw Exception(name + " has no window");
-    rc = Present(frame.Embed(control), o);
+    TCustomForm* window = frame.Embed(control);
+    // A form put into another window shows there.
+    control->SetVisible(true);
+    rc = Present(window, o);
   } catch (const std::exception& e) {
     const std::string message = OneLineMessage(UserErrorMessage(e.what()));
     // Without --layer a batch run has no panel to choose the layer on.

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "lib/com/VozadiTypeLib.h"
+#include "lib/layer/LayerServicesItf.h"
 #include "platform/automation/HostAdapters.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
@@ -125,6 +126,8 @@ void TaxLayersLinear::InitializeItf() {
   grid_->SetName("cgLayer");
   grid_->SetParent(view_);
   grid_->SetAlign(alClient);
+  // The view and the form's window show inside the host's frame.
+  Form()->SetVisible(true);
   // A key the grid did not handle commits the layer.
   grid_->OnKeyMission = [this](TCoolGrid*, int) {
     if (layer_) layer_->Commit(false);
@@ -169,7 +172,14 @@ void TaxLayersLinear::TemplatePrimary(AutoVariant& result) {
   panelLayerID_ = Variant(static_cast<long long>(id));
   InitCurrentLayer();
   Ptr<IVariables> conditions;
-  if (panel_) conditions = Query<IVariables>(panel_->Get_Condition());
+  if (panel_) {
+    try {
+      conditions = Query<IVariables>(panel_->Get_Condition());
+    } catch (const std::exception&) {
+      // A panel that holds the layer's selector alone has no conditions.
+      conditions = nullptr;
+    }
+  }
   if (!conditions) conditions = CoVariables::Create();
   if (coll->Exists(kVersionParam)) {
     const Variant all = coll->ValueByName(kAllVersionsParam);
@@ -195,9 +205,20 @@ void TaxLayersLinear::TemplatePrimary(AutoVariant& result) {
   layer_->SetEditMode(editable ? 1 : 0);
   if (auto ex = Query<ILayerCustomizerEx>(layer_->GetCustomizer())) ex->SetLockFieldsEditable(CanAccess(kLockFieldRight));
   grid_->SetReadOnly(!editable);
-  grid_->SetDataSet(layer_->GetData());
+  ShowLayerInGrid();
   SetMainMenu(menu_.get());
   result = AutoVariant(true);
+}
+
+void TaxLayersLinear::ShowLayerInGrid() {
+  grid_->SetDataSet(nullptr);
+  grid_->ClearColumns();
+  grid_->SetDataSet(layer_->GetData());
+  // The layer's own grid set-up makes the columns; without one every
+  // field gets a column.
+  if (auto services = Query<ILayerCustomizerServices>(layer_->GetCustomizer())) services->CustomizeGrid(*grid_);
+  if (grid_->ColumnCount() == 0) grid_->CreateDefaultColumns();
+  grid_->ColumnsChanged();
 }
 
 void TaxLayersLinear::Detach() {

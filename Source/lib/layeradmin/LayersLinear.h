@@ -92,6 +92,7 @@ class TaxLayersLinear : public TaxTemplateDB {
   void BuildMenu();
   void MenuClick(void (TaxLayersLinear::*action)());
   void Detach();
+  void ShowLayerInGrid();
 
   TPanel* view_ = nullptr;
   TCoolGrid* grid_ = nullptr;
