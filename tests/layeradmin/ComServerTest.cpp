@@ -68,7 +68,9 @@ TEST(ComServerObject, SwitchesOfTheCommandLine) {
     la::TComServer s(c.args, "/lib/liblayers.so");
     EXPECT_EQ(s.StartMode(), c.mode);
     EXPECT_EQ(s.FixedClassIdGiven(), c.fixed);
-    if (c.fixedId) EXPECT_EQ(s.FixedClassId(), TGuid::Parse(c.fixedId));
+    if (c.fixedId) {
+      EXPECT_EQ(s.FixedClassId(), TGuid::Parse(c.fixedId));
+    }
   }
 }
 

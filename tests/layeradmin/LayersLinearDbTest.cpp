@@ -22,6 +22,7 @@
 #include "platform/controls/Controls.h"
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/grid/Grid.h"
 #include "platform/db/DbFixture.h"
 #include "platform/db/QueryManager.h"
 #include "platform/db/Database.h"
@@ -87,6 +88,13 @@ class LayersLinearDbTest : public ::testing::Test {
     config.Database = dbtest::SettingsFor(path_);
     config.UserLogin = login;
     config.DatabaseRights = true;
+    // The host's way from the login to the user's record.
+    config.UserIDOfLogin = [](TQueryManager& qm, const std::string& login) -> std::int64_t {
+      Ptr<TStaticSet> users = LayerColumns(qm, kUsersLayerAlias, {"ЛогинПользователя"});
+      for (int i = 0; users && i < users->RecordCount(); ++i)
+        if (users->Value(i, "C0").AsString() == login) return users->Value(i, "ID").AsInt64();
+      return 0;
+    };
     project_ = OpenDatabaseProject(config);
     panel_ = NewParamsPanel(true);
     project_->SetService(kParamsCollectionService, panel_);
@@ -229,7 +237,9 @@ TEST_F(LayersLinearDbTest, VersionOfThePanelIsPassedOnlyAsANumberAndNotForAll) {
       EXPECT_FALSE(cond->Has("$Version.ВерсияДанных"));
     }
     EXPECT_EQ(cond->Has("$Version.ВыбратьБезОграничений"), c.allPassed);
-    if (c.allPassed) EXPECT_EQ(cond->Value("$Version.ВыбратьБезОграничений").AsInt(), 1);
+    if (c.allPassed) {
+      EXPECT_EQ(cond->Value("$Version.ВыбратьБезОграничений").AsInt(), 1);
+    }
   }
 }
 
@@ -284,9 +294,11 @@ TEST_F(LayersLinearDbTest, NewRecordGetsItsUsers) {
   bag->Set_Value("Слой", Variant(Ptr<IInterface>(static_cast<IInterface*>(layer.get()))));
   layer->FireEvent("НоваяЗапись", bag.get());
   const std::int64_t ivanov = project_->CurrentUserID();
-  EXPECT_GT(ivanov, 0);
+  EXPECT_EQ(ivanov, 8780101);
   for (const char* name : {"OwnerUser", "ExecuterUser"})
-    if (TField* f = data->FindField(name)) EXPECT_EQ(f->AsVariant().AsInt64(), ivanov) << name;
+    if (TField* f = data->FindField(name)) {
+      EXPECT_EQ(f->AsVariant().AsInt64(), ivanov) << name;
+    }
   data->Cancel();
 }
 

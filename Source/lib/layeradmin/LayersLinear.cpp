@@ -7,6 +7,7 @@
 #include "platform/automation/HostAdapters.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
+#include "platform/dataset/FieldWrite.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/grid/Grid.h"
 #include "platform/host/ParamsPanel.h"
@@ -44,7 +45,7 @@ void TLayersLinearNewRecordController::Perform(IParamValues* params) {
   TStaticSet* data = layer ? layer->GetData() : nullptr;
   if (!data) return;
   for (const char* name : {"OwnerUser", "ExecuterUser"})
-    if (TField* f = data->FindField(name)) f->SetValue(Variant(static_cast<long long>(userID_)));
+    if (TField* f = data->FindField(name)) SetStoredValue(*f, Variant(static_cast<long long>(userID_)));
 }
 
 // ---------------------------------------------------------------------------
