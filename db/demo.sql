@@ -7656,6 +7656,18 @@ INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01, IntFiel
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01, IntField02) VALUES (8672193, 8239110, 'НСИ.ГосПрограммы', 'Экономисты', 1, 1);
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01, IntField02) VALUES (8672194, 8239110, 'НСИ.ГосПрограммы.Мероприятия', 'Экономисты', 1, 1);
 
+/* The rights the database keeps (DBRights, UsersRights, GroupsRights):
+   right 6 (managing a layer's tasks) and right 7 (changing a layer's data)
+   on layers (kind 14000000). sidorova may change "НСИ.ВидыРасходов" (1000);
+   the economists (ivanov, petrov) may change "НСИ.Организации" (1010);
+   the administrators (ivanov) manage the tasks of every layer.
+   Identifiers 8674000-8674199. */
+INSERT INTO DBRights (ID, RightNo, ObjectKind, Name) VALUES (8674001, 6, 14000000, 'Управление задачами слоя');
+INSERT INTO DBRights (ID, RightNo, ObjectKind, Name) VALUES (8674002, 7, 14000000, 'Изменение данных слоя');
+INSERT INTO UsersRights (ID, UserRef, RightRef, ObjectID) VALUES (8674011, 8780103, 8674002, 1000);
+INSERT INTO GroupsRights (ID, GroupRef, RightRef, ObjectID) VALUES (8674021, 8780201, 8674002, 1010);
+INSERT INTO GroupsRights (ID, GroupRef, RightRef, ObjectID) VALUES (8674022, 8780202, 8674001, 0);
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;

@@ -553,3 +553,29 @@ CREATE TABLE HostSettings (
   SettingValue VARCHAR(255),
   PRIMARY KEY (ObjectID, SettingNo)
 );
+
+/* The rights the host keeps in the database: the rights known (a right's
+   number on a kind of object, 14000000 a layer), and who has them: a user
+   (UserRef, his record in the users layer "Платформа.Права.Пользователи")
+   or a group (GroupRef, its record in "Платформа.Права.Группы"), on one
+   object of the kind (ObjectID) or on every one (0). */
+CREATE TABLE DBRights (
+  ID INTEGER NOT NULL PRIMARY KEY,
+  RightNo INTEGER NOT NULL,
+  ObjectKind INTEGER NOT NULL,
+  Name VARCHAR(255)
+);
+CREATE TABLE UsersRights (
+  ID INTEGER NOT NULL PRIMARY KEY,
+  UserRef INTEGER NOT NULL,
+  RightRef INTEGER NOT NULL REFERENCES DBRights (ID),
+  ObjectID INTEGER DEFAULT 0 NOT NULL
+);
+CREATE TABLE GroupsRights (
+  ID INTEGER NOT NULL PRIMARY KEY,
+  GroupRef INTEGER NOT NULL,
+  RightRef INTEGER NOT NULL REFERENCES DBRights (ID),
+  ObjectID INTEGER DEFAULT 0 NOT NULL
+);
+CREATE INDEX UsersRights_User ON UsersRights (UserRef);
+CREATE INDEX GroupsRights_Group ON GroupsRights (GroupRef);

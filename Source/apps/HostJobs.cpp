@@ -122,39 +122,6 @@ bool IsReadOnlyJob(const HostOptions& o) {
 
 namespace {
 
-// The rows of a layer of the database read as the columns of the named
-// fields (C0, C1 ...), ordered by ID; nil when the layer, its store or a
-// field is missing. Every outside value is a bound parameter; the column
-// names come from the layer's description and must be identifiers.
-Ptr<TStaticSet> LayerColumns(TQueryManager& qm, const std::string& alias, const std::vector<std::string>& fieldNames) {
-  qm.ResetParams();
-  qm.CheckParamData("Alias", TDbFieldType::String, 255, UpperCase(alias));
-  qm.ProcessQuery(true, "select ID, TableName from Vozadi where upper(Alias) = ?");
-  Ptr<TStaticSet> layer = qm.GetSource();
-  qm.ResetParams();
-  if (!layer || layer->RecordCount() == 0) return nullptr;
-  const std::int64_t layerID = layer->Value(0, "ID").AsInt64();
-  const TLayerStore store = LayerStoreOf(layer->Value(0, "TableName").AsString(), layerID);
-  if (!store.Valid) return nullptr;
-  std::string columns;
-  for (std::size_t i = 0; i < fieldNames.size(); ++i) {
-    qm.CheckParamData("Layer", TDbFieldType::Integer, 4, static_cast<long long>(layerID));
-    qm.CheckParamData("Name", TDbFieldType::String, 255, fieldNames[i]);
-    qm.ProcessQuery(true, "select DBName from LayerFields where RecordIndex = ? and FieldName = ?");
-    Ptr<TStaticSet> field = qm.GetSource();
-    qm.ResetParams();
-    if (!field || field->RecordCount() == 0) return nullptr;
-    const std::string column = field->Value(0, "DBName").AsString();
-    if (!IsSqlIdentifier(column)) return nullptr;
-    columns += ", " + column + " C" + std::to_string(i);
-  }
-  qm.CheckParamData("LayerRef", TDbFieldType::Integer, 4, static_cast<long long>(store.Criterion));
-  qm.ProcessQuery(true, "select ID" + columns + " from " + store.Table + " where LayerRef = ? order by ID");
-  Ptr<TStaticSet> rows = qm.GetSource();
-  qm.ResetParams();
-  return rows;
-}
-
 // The "ID" of the login's user; 0 for a login the users layer does not
 // know, -1 when the database keeps no users at all.
 std::int64_t LookUpLogin(TQueryManager& qm, const std::string& login) {
@@ -256,6 +223,7 @@ TProjectConfig ProjectConfigOf(const HostOptions& o) {
   c.UserLogin = o.user;
   c.UserIDOfLogin = &UserIDOfLogin;
   c.RightGrantsOfLogin = &RightGrantsOfLogin;
+  c.DatabaseRights = true;
   c.RegistryFile = o.config;
   c.ProjectName = "Vantor";
   return c;

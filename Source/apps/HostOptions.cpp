@@ -283,13 +283,16 @@ which run-script runs too by its name.
 Opens a screen in a window; NAME is looked for among the built-in forms
 ("controls"), the user interfaces, the wizards (shown modally from step 1),
 the views, the layer aliases (a form with the layer's grid) and last the
-ProgIDs of registered views. With --config FILE what a screen keeps in the
-registry is saved to FILE. A user interface, wizard or screen with --layer
-ALIAS [--where F=V ...] gets that layer and its dataset as its values; a
-user interface's layer holds only the rows its --user may see, and the
-controls he may not use are hidden. A registered element that shows data (a
-grid "Платформа.Представления.Грид", a data navigator) is bound to the
---layer through its registered binding.
+ProgIDs of registered views and component forms. With --config FILE what a
+screen keeps in the registry is saved to FILE. A user interface, wizard or
+screen with --layer ALIAS [--where F=V ...] gets that layer and its dataset
+as its values; a user interface's layer holds only the rows its --user may
+see, and the controls he may not use are hidden. A registered element that
+shows data (a grid "Платформа.Представления.Грид", a data navigator) is
+bound to the --layer through its registered binding. A component form
+("mirvel.TaxLayersLinear") is embedded in the workplace's frame with the
+parameter panel; --layer ALIAS is the layer it shows, editable as the
+--user's rights allow.
 
 Options:
   --png FILE        render offscreen into a PNG instead of a window

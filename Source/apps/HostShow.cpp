@@ -39,8 +39,12 @@
 #include "lib/screens/ShowViewEntry.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/MenuControls.h"
+#include "platform/controls/ProjectSection.h"
+#include "platform/host/ModalForms.h"
+#include "platform/host/ParamsPanel.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Log.h"
+#include "platform/core/UserErrors.h"
 #include "platform/host/Registry.h"
 #include "platform/host/Project.h"
 #include "platform/grid/Grid.h"
@@ -555,6 +559,14 @@ std::vector<ShowName> ShowNames(void* vantorHandle, IProject* project, int editi
               {name, kinds[kind >= 0 && kind <= 3 ? kind : 3], caption ? caption : "", ""});
         },
         &out, error, sizeof error);
+  // The forms of the component servers by ProgID (not the data engine's
+  // section, which shows screens by name, nor the host's modal forms).
+  for (const Ptr<IClassFactory>& f : ClassRegistry().Factories()) {
+    const TClassInfo& c = f->ClassInfo();
+    if (c.kind == FactoryKind::ActiveXForm && !SameText(c.serverName, "Vozadi") &&
+        !SameText(c.serverName, kModalFormServer))
+      out.push_back({c.ProgId(), "component form", c.description, "--layer ALIAS"});
+  }
   std::vector<std::string> aliases;
   if (auto list = reinterpret_cast<VtLayersManagerAliasesFn>(dlsym(vantorHandle, "VtLayersManagerAliases")))
     list(
@@ -641,6 +653,78 @@ int NeedsOption(const HostOptions& o, const std::string& name, const std::string
                                  : " (it reads its resources from the configuration registry file)")
             << "\nTry 'vantor --help'.\n";
   return 2;
+}
+
+// The host's action that gives a component form the layer it shows.
+constexpr int kActionFixedAlias = 105;
+
+// A form of a component server (a project section of the workplace),
+// embedded as the workplace embeds it: in the frame, given the project with
+// the host's parameter panel and the data engine's LayersMan and layer
+// panel; the --layer alias is the layer the host fixes (action 105) before
+// Init, Activate and the primary action.
+int ShowSection(const HostOptions& o, const Ptr<IProject>& project, TProjectSection& section, const std::string& name,
+                bool offscreen) {
+  struct Services {
+    Ptr<IProject> project;
+    Ptr<IProjectItem> layersMan, panel;
+    ~Services() {
+      for (Ptr<IProjectItem>* item : {&panel, &layersMan}) {
+        try {
+          if (*item) (*item)->ExecAction(paDone, AutoVariant());
+        } catch (...) {
+        }
+      }
+      project->SetService("IspLayer", nullptr);
+      project->SetService("ILayersMan", nullptr);
+      project->SetService(kParamsCollectionService, nullptr);
+    }
+  } services{project, nullptr, nullptr};
+  project->SetService(kParamsCollectionService, Ptr<IInterface>(NewParamsPanel(true)));
+  services.layersMan = Query<IProjectItem>(ClassRegistry().CreateObject("Vozadi.LayersMan"));
+  if (services.layersMan) {
+    services.layersMan->Set_Project(project);
+    services.layersMan->ExecAction(paInit, AutoVariant());
+    project->SetService("ILayersMan", services.layersMan);
+  }
+  services.panel = Query<IProjectItem>(ClassRegistry().CreateObject("Vozadi.spLayer"));
+  if (services.panel) {
+    services.panel->Set_Project(project);
+    services.panel->ExecAction(paInit, AutoVariant());
+    project->SetService("IspLayer", services.panel);
+  }
+  THostFrameScope frame(project, name, !offscreen);
+  Ptr<IProjectItem> item(static_cast<IProjectItem*>(&section));
+  int rc = 0;
+  try {
+    item->Set_Project(project);
+    if (!o.layer.empty()) item->ExecAction(kActionFixedAlias, AutoVariant(o.layer));
+    item->ExecAction(paInit, AutoVariant());
+    item->ExecAction(paActivate, AutoVariant());
+    item->ExecAction(paDoPrimary, AutoVariant());
+    TControl* control = section.SectionControl();
+    if (!control) throw Exception(name + " has no window");
+    TCustomForm* window = frame.Embed(control);
+    // A form put into another window shows there.
+    control->SetVisible(true);
+    rc = Present(window, o);
+  } catch (const std::exception& e) {
+    const std::string message = OneLineMessage(UserErrorMessage(e.what()));
+    // Without --layer a batch run has no panel to choose the layer on.
+    if (o.layer.empty() && message.find("Слой не задан") != std::string::npos) {
+      rc = NeedsOption(o, name, "--layer ALIAS", message);
+    } else {
+      std::cerr << "vantor: " << message << "\n";
+      rc = 1;
+    }
+  }
+  try {
+    item->ExecAction(paDeActivate, AutoVariant());
+    item->ExecAction(paDone, AutoVariant());
+  } catch (...) {
+  }
+  section.Finalize();
+  return rc;
 }
 
 }  // namespace
@@ -1149,10 +1233,23 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     if (!ctx.error.empty()) std::cerr << "vantor: " << ctx.error << "\n";
     return rc;
   }
-  project = nullptr;
   if (ClassRegistry().IsRegistered(name)) {
-    // A registered object has a screen only when it is a view.
-    Ptr<IViewControl> view = Query<IViewControl>(ClassRegistry().CreateObject(name));
+    Ptr<IInterface> object = ClassRegistry().CreateObject(name);
+    // A form of a component server shows in the workplace's frame.
+    if (auto* section = dynamic_cast<TProjectSection*>(object.get())) {
+      if (!o.where.empty()) {
+        std::cerr << "vantor: show " << name << " is a component form and takes no --where (--layer ALIAS fixes its "
+                  << "layer)\nTry 'vantor --help'.\n";
+        return 2;
+      }
+      const int rc = ShowSection(o, project, *section, name, offscreen);
+      object = nullptr;
+      project = nullptr;
+      return rc;
+    }
+    project = nullptr;
+    // Otherwise a registered object has a screen only when it is a view.
+    Ptr<IViewControl> view = Query<IViewControl>(object);
     if (!view || !view->Get_Control()) {
       std::cerr << "vantor: show: " << name << " is a registered object with no screen ('vantor describe " << name
                 << "' lists its members)\n";
@@ -1165,6 +1262,7 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     form->OnDestroy = [control](TControl*) { control->SetParent(nullptr); };
     return Present(form, o);
   }
+  project = nullptr;
   std::cerr << "vantor: show: no user interface, wizard, view, layer or registered object is named \"" << name << "\"";
   std::vector<std::string> known;
   for (const ShowName& n : names) known.push_back(n.name);

@@ -14,6 +14,19 @@ typedef int (*VtLibraryInitializeFn)(void);
 // Releases what the library holds in the process.
 typedef void (*VtLibraryFinalizeFn)(void);
 
+// The component entry points of a library that serves component classes
+// (results are HRESULTs). clsid and iid point at 16-byte GUIDs.
+// The class object (factory) of the class, queried for the interface:
+// 0 (S_OK) with *out one counted reference; 0x80004002 when the factory
+// lacks the interface; 0x80040111 (class not available) with *out nil.
+typedef int (*VtDllGetClassObjectFn)(const void* clsid, const void* iid, void** out);
+// 0 (S_OK) when the library holds no live object nor locked factory, else 1.
+typedef int (*VtDllCanUnloadNowFn)(void);
+// Writes / removes the registration of the library's classes: 0, or
+// 0x80004005 when that fails.
+typedef int (*VtDllRegisterServerFn)(void);
+typedef int (*VtDllUnregisterServerFn)(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -504,6 +504,11 @@ Ptr<IVariables> RightsContext(IProject* project, const std::string& alias) {
 }
 
 }  // namespace
+void TaxVizaZover::SectionActivated(bool active) {
+  constexpr int kMsgActivate = 6;
+  if (TControl* c = SectionControl()) SendHostMessage(c, kMsgActivate, active ? 1 : 0, nullptr);
+}
+
 }  // namespace vt
 
 #define VT_EXPORT extern "C" __attribute__((visibility("default")))

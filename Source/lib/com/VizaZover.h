@@ -35,7 +35,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/com/ProjectSection.h"
+#include "platform/controls/ProjectSection.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/controls/UserInterfaceItf.h"
 
@@ -137,6 +137,9 @@ class TaxVizaZover : public TDecoratedProjectSection, public virtual IRefreshabl
 
  protected:
   void DoFinalize() override;
+  // The section's control hears of its (de)activation as window message 6
+  // (state 1 active, 0 inactive).
+  void SectionActivated(bool active) override;
 
  private:
   TVizaZoverControl* control_ = nullptr;

@@ -20,8 +20,6 @@ namespace {
 struct Caches {
   std::atomic<int> gatherAllErrors{-1};
   std::atomic<int> solverStack{-1};
-  std::mutex lock;
-  std::vector<std::string> adminLogins{"KOVRAT"};
 };
 
 Caches& caches() {
@@ -30,10 +28,6 @@ Caches& caches() {
     RegisterGlobalReset([p] {
       p->gatherAllErrors = -1;
       p->solverStack = -1;
-    });
-    RegisterSettingReset([p] {
-      std::lock_guard<std::mutex> g(p->lock);
-      p->adminLogins = {"KOVRAT"};
     });
     return p;
   }();
@@ -153,18 +147,6 @@ void ResetCachedUserOptions() {
 }
 
 // ---- Rights of the budgets list -----------------------------------------------
-
-std::vector<std::string> BudgetAdminLogins() {
-  auto& c = caches();
-  std::lock_guard<std::mutex> g(c.lock);
-  return c.adminLogins;
-}
-
-void SetBudgetAdminLogins(std::vector<std::string> logins) {
-  auto& c = caches();
-  std::lock_guard<std::mutex> g(c.lock);
-  c.adminLogins = std::move(logins);
-}
 
 bool AllBudgetsAllowed(IRightInfo* rightInfo) {
   if (!rightInfo) throw Exception("GetBudgetsList.GetRightInfo: не могу получить интерфейс IRightInfo");

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/core/Interface.h"
+#include "platform/host/Project.h"
 #include "platform/core/Variant.h"
 
 namespace vt {
@@ -111,11 +112,8 @@ void ResetCachedUserOptions();
 inline constexpr int kBudgetRight = 4;
 inline constexpr std::int64_t kBudgetClassID = 13000000;
 
-// Logins that see every budget without a rights query (compared exactly).
-// Default: "KOVRAT". A process setting: ResetProcessSettings restores the
-// default.
-std::vector<std::string> BudgetAdminLogins();
-void SetBudgetAdminLogins(std::vector<std::string> logins);
+// The logins that see every budget without a rights query are the host's
+// administrator logins (BudgetAdminLogins, platform/host/Project.h).
 
 // True when the user sees every budget: an administrator login, or the
 // right on the whole budget class. Raises "GetBudgetsList.GetRightInfo: не

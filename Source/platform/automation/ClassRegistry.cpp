@@ -178,4 +178,77 @@ TClassRegistry& ClassRegistry() {
 Ptr<IInterface> CreateComObject(const std::string& progId) { return ClassRegistry().CreateObject(progId); }
 Ptr<IDispatch> CreateOleObject(const std::string& progId) { return ClassRegistry().CreateDispatch(progId); }
 
+namespace {
+struct TClassKeys {
+  std::mutex m;
+  std::map<std::string, std::pair<std::string, std::string>> keys;  // folded key -> (key, value)
+};
+TClassKeys& Keys() {
+  static TClassKeys* k = new TClassKeys;
+  return *k;
+}
+}  // namespace
+
+namespace ClassKeys {
+
+void Write(const std::string& key, const std::string& value) {
+  auto& k = Keys();
+  std::lock_guard lock(k.m);
+  k.keys[FoldCase(key)] = {key, value};
+}
+
+bool Delete(const std::string& key) {
+  auto& k = Keys();
+  std::lock_guard lock(k.m);
+  const std::string folded = FoldCase(key);
+  bool found = false;
+  for (auto it = k.keys.begin(); it != k.keys.end();) {
+    if (it->first == folded || it->first.rfind(folded + "\\", 0) == 0) {
+      it = k.keys.erase(it);
+      found = true;
+    } else {
+      ++it;
+    }
+  }
+  return found;
+}
+
+bool Read(const std::string& key, std::string& value) {
+  auto& k = Keys();
+  std::lock_guard lock(k.m);
+  auto it = k.keys.find(FoldCase(key));
+  if (it == k.keys.end()) return false;
+  value = it->second.second;
+  return true;
+}
+
+std::vector<std::pair<std::string, std::string>> List(const std::string& prefix) {
+  auto& k = Keys();
+  std::lock_guard lock(k.m);
+  const std::string folded = FoldCase(prefix);
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& [f, kv] : k.keys)
+    if (f.rfind(folded, 0) == 0) out.push_back(kv);
+  return out;
+}
+
+}  // namespace ClassKeys
+
+void UpdateClassKeys(const TClassInfo& info, bool doRegister, const std::string& serverKey,
+                     const std::string& modulePath) {
+  const std::string classKey = "CLSID\\" + info.clsid.ToString();
+  const std::string progId = info.ProgId();
+  if (!doRegister) {
+    ClassKeys::Delete(classKey);
+    ClassKeys::Delete(progId);
+    return;
+  }
+  ClassKeys::Write(classKey, info.description);
+  ClassKeys::Write(classKey + "\\" + serverKey, modulePath);
+  ClassKeys::Write(classKey + "\\" + serverKey + "\\ThreadingModel", ThreadingModelName(info.threading));
+  ClassKeys::Write(classKey + "\\ProgID", progId);
+  ClassKeys::Write(progId, info.description);
+  ClassKeys::Write(progId + "\\CLSID", info.clsid.ToString());
+}
+
 }  // namespace vt

@@ -8,6 +8,7 @@
 // (UnregisterServer).
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -100,4 +101,50 @@ TClassRegistry& ClassRegistry();
 Ptr<IInterface> CreateComObject(const std::string& progId);
 Ptr<IDispatch> CreateOleObject(const std::string& progId);
 
+// ---- Registration of servers in the system ---------------------------------
+//
+// What a server writes into the system's class registration when it is
+// registered, and takes off when it is unregistered: keys (paths below the
+// classes root, "CLSID\{...}\InprocServer32", "mirvel.TaxLayersLinear\CLSID")
+// with one value each. The process keeps one set of keys.
+namespace ClassKeys {
+void Write(const std::string& key, const std::string& value);
+// Removes the key and every key below it; false when there was none.
+bool Delete(const std::string& key);
+// The value of a key; false when there is none.
+bool Read(const std::string& key, std::string& value);
+// The keys beginning with the prefix (letter case ignored), sorted.
+std::vector<std::pair<std::string, std::string>> List(const std::string& prefix = {});
+}  // namespace ClassKeys
+
+// Writes (register) or removes the keys of one class: "CLSID\{clsid}" with
+// its description, "...\<serverKey>" with the module path and its
+// threading model, "...\ProgID", and "<ProgID>" with "<ProgID>\CLSID".
+void UpdateClassKeys(const TClassInfo& info, bool doRegister, const std::string& serverKey,
+                     const std::string& modulePath);
+
+// ---- The server object of a library ---------------------------------------
+
+struct ITypeLib;
+
+// A component server as the class factories of its classes see it: it
+// counts its live objects and the locks on its factories, names itself and
+// its module, and gives the type library that describes its classes.
+class TComServerObject {
+ public:
+  virtual ~TComServerObject() = default;
+  virtual int CountObject(bool created) = 0;
+  virtual int CountFactory(bool created) = 0;
+  virtual std::string GetHelpFileName() = 0;
+  virtual std::string GetServerFileName() = 0;
+  virtual std::string GetServerKey() = 0;
+  virtual std::string GetServerName() = 0;
+  virtual bool GetStartSuspended() = 0;
+  virtual Ptr<ITypeLib> GetTypeLib() = 0;
+  virtual void SetHelpFileName(const std::string& name) = 0;
+};
+
 }  // namespace vt
+
+// The factory's face by the system's identifier of class factories.
+VT_INTERFACE_ID(vt::IClassFactory, "{00000001-0000-0000-C000-000000000046}")

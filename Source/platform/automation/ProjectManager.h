@@ -68,6 +68,9 @@ VT_INTERFACE_ID(vt::IMessenger, "{0F91ECAE-ACB1-47AE-B53B-7381D41C26D8}")
 
 #include "platform/host/Project.h"
 
+// The project's rights information as the workplace's forms ask for it.
+VT_INTERFACE_ID(vt::IRightInfo, "{6BFABF3F-350E-4C5E-8086-8F3567958DE3}")
+
 template <class T>
 vt::Ptr<T> vt::ProjectInterface(IInterface* project, const char* service) {
   if (!project) return nullptr;

@@ -134,4 +134,27 @@ std::vector<const TTypeLibrary*> TypeLibraries() {
   return l.libs;
 }
 
+namespace {
+class TTypeLibInterface : public TInterfacedObject, public virtual ITypeLib {
+ public:
+  TTypeLibInterface(const TTypeLibrary* lib, std::unique_ptr<TTypeLibrary> own) : lib_(lib), own_(std::move(own)) {}
+  const TTypeLibrary& Library() override { return *lib_; }
+
+ private:
+  const TTypeLibrary* lib_;
+  std::unique_ptr<TTypeLibrary> own_;
+};
+}  // namespace
+
+Ptr<ITypeLib> TypeLibInterface(const TTypeLibrary* lib) {
+  if (!lib) return nullptr;
+  return Ptr<ITypeLib>(new TTypeLibInterface(lib, nullptr));
+}
+
+Ptr<ITypeLib> TypeLibInterface(std::unique_ptr<TTypeLibrary> lib) {
+  if (!lib) return nullptr;
+  const TTypeLibrary* p = lib.get();
+  return Ptr<ITypeLib>(new TTypeLibInterface(p, std::move(lib)));
+}
+
 }  // namespace vt

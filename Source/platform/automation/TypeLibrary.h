@@ -7,6 +7,7 @@
 // description and interfaces from the type library.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,6 +88,16 @@ class TTypeLibrary {
   std::vector<TImportedType> imports_;
 };
 
+// A type library handed out as an interface (what a server's GetTypeLib
+// answers).
+struct ITypeLib : virtual IInterface {
+  virtual const TTypeLibrary& Library() = 0;
+};
+// An interface over a library the caller keeps alive (nil for nil).
+Ptr<ITypeLib> TypeLibInterface(const TTypeLibrary* lib);
+// An interface owning its library.
+Ptr<ITypeLib> TypeLibInterface(std::unique_ptr<TTypeLibrary> lib);
+
 // The type libraries of the process (for tools and listings); a library
 // registers its own at load and takes it off at unload.
 void RegisterTypeLibrary(const TTypeLibrary* lib);
@@ -95,3 +106,5 @@ const TTypeLibrary* FindTypeLibrary(const std::string& name);
 std::vector<const TTypeLibrary*> TypeLibraries();
 
 }  // namespace vt
+
+VT_INTERFACE_ID(vt::ITypeLib, "{00020402-0000-0000-C000-000000000046}")

@@ -15,6 +15,7 @@
 #include "platform/host/Progress.h"
 #include "platform/host/Registry.h"
 #include "platform/host/ScriptExecutor.h"
+#include "platform/text/Text.h"
 
 namespace vt {
 
@@ -71,6 +72,94 @@ void BindSessionLogin(TQueryManager& queryManager, const std::string& login) {
   queryManager.ResetParams();
 }
 
+// The rows of a layer of the database read as the columns of the named
+// fields (C0, C1 ...), ordered by ID; nil when the layer, its store or a
+// field is missing. Every outside value is a bound parameter; the column
+// names come from the layer's description and must be identifiers.
+Ptr<TStaticSet> LayerColumns(TQueryManager& qm, const std::string& alias, const std::vector<std::string>& fieldNames) {
+  qm.ResetParams();
+  qm.CheckParamData("Alias", TDbFieldType::String, 255, UpperCase(alias));
+  qm.ProcessQuery(true, "select ID, TableName from Vozadi where upper(Alias) = ?");
+  Ptr<TStaticSet> layer = qm.GetSource();
+  qm.ResetParams();
+  if (!layer || layer->RecordCount() == 0) return nullptr;
+  const std::int64_t layerID = layer->Value(0, "ID").AsInt64();
+  const TLayerStore store = LayerStoreOf(layer->Value(0, "TableName").AsString(), layerID);
+  if (!store.Valid) return nullptr;
+  std::string columns;
+  for (std::size_t i = 0; i < fieldNames.size(); ++i) {
+    qm.CheckParamData("Layer", TDbFieldType::Integer, 4, static_cast<long long>(layerID));
+    qm.CheckParamData("Name", TDbFieldType::String, 255, fieldNames[i]);
+    qm.ProcessQuery(true, "select DBName from LayerFields where RecordIndex = ? and FieldName = ?");
+    Ptr<TStaticSet> field = qm.GetSource();
+    qm.ResetParams();
+    if (!field || field->RecordCount() == 0) return nullptr;
+    const std::string column = field->Value(0, "DBName").AsString();
+    if (!IsSqlIdentifier(column)) return nullptr;
+    columns += ", " + column + " C" + std::to_string(i);
+  }
+  qm.CheckParamData("LayerRef", TDbFieldType::Integer, 4, static_cast<long long>(store.Criterion));
+  qm.ProcessQuery(true, "select ID" + columns + " from " + store.Table + " where LayerRef = ? order by ID");
+  Ptr<TStaticSet> rows = qm.GetSource();
+  qm.ResetParams();
+  return rows;
+}
+
+namespace {
+
+// The record ID of the login's user in the users layer (letter case
+// ignored); 0 when the layer does not know him.
+std::int64_t UserRecordOfLogin(TQueryManager& qm, const std::string& login) {
+  Ptr<TStaticSet> users = LayerColumns(qm, kUsersLayerAlias, {"ЛогинПользователя"});
+  for (int i = 0; users && i < users->RecordCount(); ++i)
+    if (SameText(Trim(users->Value(i, "C0").AsString()), login)) return users->Value(i, "ID").AsInt64();
+  return 0;
+}
+
+void AddGrants(TQueryManager& qm, const std::string& table, const std::string& ownerColumn, std::int64_t owner,
+               std::vector<TRightGrant>& grants) {
+  qm.ResetParams();
+  qm.CheckParamData("Owner", TDbFieldType::Integer, 8, static_cast<long long>(owner));
+  qm.ProcessQuery(true, "select r.RightNo, r.ObjectKind, g.ObjectID from " + table + " g join DBRights r on r.ID = g.RightRef where g." +
+                            ownerColumn + " = ? order by g.ID");
+  Ptr<TStaticSet> rows = qm.GetSource();
+  qm.ResetParams();
+  for (int i = 0; rows && i < rows->RecordCount(); ++i) {
+    const Variant object = rows->Value(i, 2);
+    grants.push_back({static_cast<int>(rows->Value(i, 0).AsInt64()), rows->Value(i, 1).AsInt64(),
+                      object.IsNull() ? 0 : object.AsInt64()});
+  }
+}
+
+}  // namespace
+
+std::vector<TRightGrant> DatabaseRightGrants(TQueryManager& qm, const std::string& login) {
+  std::vector<TRightGrant> grants;
+  if (Trim(login).empty()) return grants;
+  try {
+    const std::int64_t user = UserRecordOfLogin(qm, Trim(login));
+    if (user == 0) return grants;
+    AddGrants(qm, "UsersRights", "UserRef", user, grants);
+    Ptr<TStaticSet> groups = LayerColumns(qm, kUserGroupsLayerAlias, {"СсылкаНаПользователя", "СсылкаНаГруппу"});
+    for (int i = 0; groups && i < groups->RecordCount(); ++i) {
+      if (groups->Value(i, "C0").IsNull() || groups->Value(i, "C1").IsNull()) continue;
+      if (groups->Value(i, "C0").AsInt64() == user) AddGrants(qm, "GroupsRights", "GroupRef", groups->Value(i, "C1").AsInt64(), grants);
+    }
+  } catch (const std::exception&) {
+    // A database without the rights tables grants nothing.
+    qm.ResetParams();
+    grants.clear();
+  }
+  return grants;
+}
+
+bool GrantsHold(const std::vector<TRightGrant>& grants, int right, std::int64_t objectID, std::int64_t classID) {
+  for (const TRightGrant& g : grants)
+    if (g.Right == right && g.ClassID == classID && (g.ObjectID == 0 || (objectID != 0 && g.ObjectID == objectID)))
+      return true;
+  return false;
+}
+
 Ptr<IProject> OpenDatabaseProject(const TProjectConfig& config) {
   auto db = Make<TDatabase>(config.Database);
   db->Open();
@@ -95,21 +184,24 @@ Ptr<IProject> OpenDatabaseProject(const TProjectConfig& config) {
   } else {
     p->SetRightInfo(Ptr<IRightInfo>(NewRightInfo(login, config.UserID, config.Admin)));
   }
-  if (config.RightGrantsOfLogin)
+  if (config.RightGrantsOfLogin || config.DatabaseRights)
     if (auto setup = Query<IRightInfoSetup>(p->RightInfo())) {
-      // Read once, when the first question comes, like the user's ID.
+      // Read once, when the first question comes, like the user's ID: the
+      // host's grants, then the rights the database keeps for the user and
+      // for his groups.
       auto grants = std::make_shared<std::optional<std::vector<TRightGrant>>>();
-      setup->SetRightCheck([grantsOf = config.RightGrantsOfLogin, db, login, admin = config.Admin, grants](
-                               int right, const Variant&, std::int64_t objectID, std::int64_t classID, int) {
+      setup->SetRightCheck([grantsOf = config.RightGrantsOfLogin, fromTables = config.DatabaseRights, db, login,
+                            admin = config.Admin, grants](int right, const Variant&, std::int64_t objectID,
+                                                          std::int64_t classID, int) {
         if (admin) return true;
         if (!*grants) {
           auto own = Make<TQueryManager>(db);
-          *grants = grantsOf(*own, login);
+          std::vector<TRightGrant> all = grantsOf ? grantsOf(*own, login) : std::vector<TRightGrant>{};
+          if (fromTables)
+            for (const TRightGrant& g : DatabaseRightGrants(*own, login)) all.push_back(g);
+          *grants = std::move(all);
         }
-        for (const TRightGrant& g : **grants)
-          if (g.Right == right && g.ClassID == classID && (g.ObjectID == 0 || (objectID != 0 && g.ObjectID == objectID)))
-            return true;
-        return false;
+        return GrantsHold(**grants, right, objectID, classID);
       });
     }
   p->SetRegistry(NewRegistry(config.RegistryFile));

@@ -15,6 +15,7 @@
 namespace vt {
 
 class TQueryManager;
+class TStaticSet;
 
 // The next value of a database generator (one step of the given size; for
 // Oracle a sequence keeps its own step) drawn through the query manager with
@@ -50,10 +51,35 @@ struct TProjectConfig {
   // information answers from them (read when first asked; an administrator
   // has every right); otherwise it answers from the grants made on it.
   std::function<std::vector<TRightGrant>(TQueryManager& queryManager, const std::string& login)> RightGrantsOfLogin;
+  // When set, the rights the database keeps (tables DBRights, UsersRights
+  // and GroupsRights over the users and groups layers) are granted too.
+  bool DatabaseRights = false;
   std::string RegistryFile;  // configuration registry file; empty: kept in memory
   std::string IniFile;       // INI file; empty: the application's "<program>.ini"
   std::string ProjectName;
 };
+
+// The layers of the users and of their groups (records "ID"; fields
+// "ЛогинПользователя" and "СсылкаНаПользователя", "СсылкаНаГруппу").
+inline constexpr const char* kUsersLayerAlias = "Платформа.Права.Пользователи";
+inline constexpr const char* kUserGroupsLayerAlias = "Платформа.Права.ГруппыПользователей";
+
+// The rows of a layer of the database read as the columns of the named
+// fields (C0, C1 ...) after "ID", ordered by ID; nil when the layer, its
+// store or a field is missing. Outside values are bound parameters; the
+// column names come from the layer's description and must be identifiers.
+Ptr<TStaticSet> LayerColumns(TQueryManager& qm, const std::string& alias, const std::vector<std::string>& fieldNames);
+
+// The rights the database keeps for the login's user (found by his login
+// in the users layer, letter case ignored) and for each group he is in:
+// rows of UsersRights (UserRef the user's record) and GroupsRights
+// (GroupRef the group's record), each naming a right of DBRights (its
+// number "RightNo" on the object kind "ObjectKind") on one object
+// "ObjectID" (0: every object of the kind). Empty for an unknown login or
+// a database without those tables.
+std::vector<TRightGrant> DatabaseRightGrants(TQueryManager& qm, const std::string& login);
+// Whether the grants hold the right on the object of the class.
+bool GrantsHold(const std::vector<TRightGrant>& grants, int right, std::int64_t objectID, std::int64_t classID);
 
 // Connects to the database (raising EDatabaseError when that fails) and
 // makes a project holding its query manager (of the configured dialect), the

@@ -1,11 +1,13 @@
 #include "platform/host/Project.h"
 
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "platform/core/BaseObject.h"
 #include "platform/core/Collections.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/GlobalState.h"
 #include "platform/host/Dialogs.h"
 #include "platform/host/IniFile.h"
 #include "platform/host/Registry.h"
@@ -15,6 +17,23 @@
 namespace vt {
 
 namespace {
+
+struct TAdminLogins {
+  std::mutex lock;
+  std::vector<std::string> logins{"KOVRAT"};
+};
+
+TAdminLogins& AdminLogins() {
+  static TAdminLogins* a = [] {
+    auto* p = new TAdminLogins;
+    RegisterSettingReset([p] {
+      std::lock_guard<std::mutex> g(p->lock);
+      p->logins = {"KOVRAT"};
+    });
+    return p;
+  }();
+  return *a;
+}
 
 class TRightInfoImpl : public TBaseObject, public virtual IRightInfoSetup {
  public:
@@ -203,6 +222,25 @@ Ptr<IProject> NewProject() {
   p->SetIniFile(ini ? ini : NewIniFile(""));
   p->SetScriptExecutor(Ptr<IDravoScriptExecutor>(NewDravoScriptExecutor()));
   return p;
+}
+
+std::vector<std::string> BudgetAdminLogins() {
+  auto& a = AdminLogins();
+  std::lock_guard<std::mutex> g(a.lock);
+  return a.logins;
+}
+
+void SetBudgetAdminLogins(std::vector<std::string> logins) {
+  auto& a = AdminLogins();
+  std::lock_guard<std::mutex> g(a.lock);
+  a.logins = std::move(logins);
+}
+
+bool IsAdminLogin(const std::string& login) {
+  if (login.empty()) return false;
+  for (const std::string& admin : BudgetAdminLogins())
+    if (admin == login) return true;
+  return false;
 }
 
 }  // namespace vt

@@ -52,6 +52,15 @@ Ptr<IRightInfoSetup> NewRightInfo(const std::string& login = "", std::int64_t us
 Ptr<IRightInfoSetup> NewRightInfoOfLogin(const std::string& login, std::function<std::int64_t()> userIDOf,
                                         bool admin = false);
 
+// The host's administrator logins: users of these logins see every budget
+// and may edit every layer without a rights query (compared exactly; both
+// libraries read them). Default: "KOVRAT". A process setting:
+// ResetProcessSettings restores the default.
+std::vector<std::string> BudgetAdminLogins();
+void SetBudgetAdminLogins(std::vector<std::string> logins);
+// Whether the login is one of them (an empty login never is).
+bool IsAdminLogin(const std::string& login);
+
 // The host's generator of identifiers: count new values of the named
 // generator, answered as a one-dimensional array (the last element is the
 // newest value).

@@ -1,16 +1,10 @@
-#include "lib/com/ProjectSection.h"
+#include "platform/controls/ProjectSection.h"
 
-#include "lib/screens/HostMessages.h"
 #include "platform/controls/AxMenu.h"
 
 namespace vt {
 
 namespace {
-// The window message of (de)activation and its two states.
-constexpr int kMsgActivate = 6;
-constexpr int kWaInactive = 0;
-constexpr int kWaActive = 1;
-
 Ptr<IProjectItem> AsItem(const Ptr<IInterface>& p) {
   if (!p) return nullptr;
   return QueryOrRaise<IProjectItem>(p.get());
@@ -81,13 +75,13 @@ void TProjectSection::Done(const AutoVariant& params) {
 void TProjectSection::Activate(const AutoVariant& params) {
   if (OnActivate) OnActivate(*this, params);
   active_ = true;
-  if (TControl* c = SectionControl()) SendHostMessage(c, kMsgActivate, kWaActive, nullptr);
+  SectionActivated(true);
 }
 
 void TProjectSection::DeActivate(const AutoVariant& params) {
   if (OnDeactivate) OnDeactivate(*this, params);
   active_ = false;
-  if (TControl* c = SectionControl()) SendHostMessage(c, kMsgActivate, kWaInactive, nullptr);
+  SectionActivated(false);
 }
 
 void TProjectSection::DoPrimary(const AutoVariant& params, AutoVariant& result) {

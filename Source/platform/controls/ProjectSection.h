@@ -65,6 +65,9 @@ class TProjectSection : public TBaseObject, public virtual IProjectSection {
   virtual void Activate(const AutoVariant& params);
   virtual void DeActivate(const AutoVariant& params);
   virtual void DoPrimary(const AutoVariant& params, AutoVariant& result);
+  // Told after the section became active or inactive (the window of a
+  // screen hears of it as a message).
+  virtual void SectionActivated(bool /*active*/) {}
   void DoFinalize() override;
 
  private:
