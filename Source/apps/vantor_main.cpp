@@ -43,6 +43,8 @@
 #include "apps/HostAutomation.h"
 #include "apps/ScriptCommand.h"
 #include "lib/com/LibraryEntry.h"
+#include "platform/automation/ClassRegistry.h"
+#include "platform/automation/Guid.h"
 #include "platform/controls/DrawingApplication.h"
 #include "platform/controls/Forms.h"
 #include "lib/amendments/TruncTableDataEntry.h"
@@ -153,8 +155,33 @@ void PrintManagerInfo(const vt::host::HostOptions& o, LoadedLibrary& vantor, vt:
   vt::host::PrintTable({"Factory", "Kind", "Name", "Class"}, names, std::cout);
 }
 
+// The classes of the layer-administration library's table that it does not
+// serve yet: asked of the library itself, so a class it gains leaves the
+// list without a change here.
+void AddPendingComponentClasses(LoadedLibrary& layers, std::vector<std::vector<std::string>>& rows) {
+  auto getClassObject = reinterpret_cast<VtDllGetClassObjectFn>(dlsym(layers.handle, "DllGetClassObject"));
+  if (!getClassObject) return;
+  static const struct {
+    const char* clsid;
+    const char* className;
+  } kClasses[] = {{"{0B634D9F-3324-4899-955F-EC92369AE730}", "TaxLayers"},
+                  {"{F8CD2CB1-42F9-4FA4-9627-0E0753C536AD}", "TaxLayerHandBook"},
+                  {"{61426807-E252-446A-AAEE-9FC961637075}", "TaxEnums"},
+                  {"{9470AC61-80BE-4ADF-A98E-F3251D44F957}", "TaxLayerTasks"},
+                  {"{DC47848F-48F9-439E-BE91-1A1C0A612630}", "TaxLayersLinear"}};
+  constexpr int kClassNotAvailable = static_cast<int>(0x80040111u);
+  for (const auto& c : kClasses) {
+    const vt::TGuid clsid = vt::TGuid::Parse(c.clsid);
+    void* out = nullptr;
+    const int hr = getClassObject(&clsid, &vt::IidOf<vt::IClassFactory>(), &out);
+    if (out) static_cast<vt::IInterface*>(out)->Release();
+    if (hr == kClassNotAvailable)
+      rows.push_back({"liblayers", std::string(layers.serverName) + "." + c.className, c.className});
+  }
+}
+
 // info --pending: the registered names whose class is still to come.
-int RunPendingNames(LoadedLibrary& vantor) {
+int RunPendingNames(LoadedLibrary& vantor, LoadedLibrary& layers) {
   auto pending = reinterpret_cast<VtPendingNamesFn>(dlsym(vantor.handle, "VtPendingNames"));
   if (!pending) throw HostError("the Vantor library has no pending names entry point");
   std::vector<std::vector<std::string>> rows;
@@ -164,13 +191,14 @@ int RunPendingNames(LoadedLibrary& vantor) {
       },
       &rows);
   if (n < 0) throw HostError("the pending names could not be listed");
+  AddPendingComponentClasses(layers, rows);
   std::cout << "pending names: " << rows.size() << "\n";
   vt::host::PrintTable({"Unit", "Name", "Class"}, rows, std::cout);
   return 0;
 }
 
 int RunInfo(const vt::host::HostOptions& o, LoadedLibrary& vantor, LoadedLibrary& layers) {
-  if (o.pending) return RunPendingNames(vantor);
+  if (o.pending) return RunPendingNames(vantor, layers);
   // The project is bound first: a database that cannot be opened fails the
   // job before anything is printed.
   vt::Ptr<vt::IProject> project;

@@ -54,7 +54,12 @@ ULocks|Платформа.Блокировки.ПодготовкаСлоя|TAft
 uTruncBalanceTable|РеестрПоправок.ТаблицаБалансировкиПоправок.ОперацияПлюсМинус|TPlusMinusOperController
 uStateControllers|Платформа.Состояния.СозданиеДокумента|TNewRecordController
 uNormativeReferenceInfo|НСИ.Заявки.ПередатьОграничениеПоВерсии|TSendLayerVersionToDetailLayer
+liblayers|mirvel.TaxLayers|TaxLayers
+liblayers|mirvel.TaxLayerTasks|TaxLayerTasks
 EOF
+# The layer-administration library answers for its own classes: the one it
+# serves is not pending.
+! grep -q "^liblayers mirvel.TaxLayersLinear " "$tmp/rows.txt" || fail "the linear form is listed as pending"
 ! grep -q "^uModificationsConstraintParamsControllers " "$tmp/rows.txt" || fail "the amendment-parameter unit still pending"
 # Units in the order the layers manager runs them; a unit another routine
 # calls comes after them.
