@@ -16,11 +16,17 @@
 #include "lib/amendments/LayerQueryObjects.h"
 #include "lib/amendments/TruncTable.h"
 #include "lib/amendments/TruncTableData.h"
+#include "lib/com/CoreBaseModule.h"
+#include "lib/com/LayersMan.h"
+#include "lib/com/VozadiTypeLib.h"
 #include "lib/dataaccess/LayerSaveAccess.h"
 #include "lib/dataaccess/SaveBuilders.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/handbooks/GroupingManager.h"
 #include "lib/layer/ModuleRegistry.h"
+#include "platform/automation/ClassRegistry.h"
+#include "platform/automation/ProjectItem.h"
+#include "platform/automation/TypeLibrary.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/controls/ObjectRefs.h"
 #include "platform/core/Exceptions.h"
@@ -451,6 +457,26 @@ TEST_F(TruncTableDataDbTest, NextVersionColumnsGetTheNextVersionAndItsAcceptedAm
   struct TSwitchOff {
     ~TSwitchOff() { ContextualProperties::Set(kTruncShowNextVersionProperty, Variant(), Variant("")); }
   } switchOff;
+  // The deployment's apply controller is a script: it calls controllers
+  // through the platform's script module and meets layers through the
+  // project's LayersMan, as in the workplace.
+  RegisterTypeLibrary(&vz::TypeLibrary());
+  vz::RegisterLayersManClasses();
+  vz::RunComClassRegistrations();
+  RegisterCoreBaseModule();
+  Ptr<IProjectItem> layersMan = Query<IProjectItem>(ClassRegistry().CreateObject("Vozadi.LayersMan"));
+  ASSERT_TRUE(layersMan);
+  layersMan->Set_Project(project_);
+  layersMan->ExecAction(paInit, AutoVariant());
+  project_->SetService("ILayersMan", Ptr<IInterface>(layersMan));
+  struct TLayersManGone {
+    Ptr<IProject> project;
+    Ptr<IProjectItem> item;
+    ~TLayersManGone() {
+      item->ExecAction(paDone, AutoVariant());
+      project->SetService("ILayersMan", nullptr);
+    }
+  } gone{project_, layersMan};
   const std::vector<std::string> columns = {"__Сумма",     "_Сумма",      "_Сумма1",     "_Сумма2",
                                             "__СуммаПопр", "_СуммаПопр", "_Сумма1Попр", "_Сумма2Попр"};
   // The rows of the table by section: the next-version columns as text.

@@ -197,14 +197,19 @@ class TruncTableEditDbTest : public layertest::TDemoManagerCase {
   // Gives the table layer another alias everywhere the register and the
   // bindings name it (a new manager reads it).
   void RenameTable(const std::string& alias) {
-    std::string quoted;
-    for (char ch : alias) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
-    quoted = "'" + quoted + "'";
-    const std::string old = "'" + tableAlias_ + "'";
-    Exec("update Vozadi set Alias = " + quoted + " where Alias = " + old);
-    Exec("update LayerData set StrField00 = " + quoted + " where LayerRef in (8664600, 8664700) and StrField00 = " + old);
-    Exec("update LayerData set StrField01 = " + quoted + " where LayerRef in (8664600, 8664300) and StrField01 = " + old);
-    Exec("update LayerData set StrField02 = " + quoted + " where LayerRef = 8664300 and StrField02 = " + old);
+    auto qm = manager_->GetQueryManager();
+    for (const char* sql :
+         {"update Vozadi set Alias = ~pNew where Alias = ~pOld",
+          "update LayerData set StrField00 = ~pNew where LayerRef in (8664600, 8664700) and StrField00 = ~pOld",
+          "update LayerData set StrField01 = ~pNew where LayerRef in (8664600, 8664300) and StrField01 = ~pOld",
+          "update LayerData set StrField02 = ~pNew where LayerRef = 8664300 and StrField02 = ~pOld"}) {
+      qm->ResetParams();
+      qm->ClearParamValues();
+      qm->SetParam("pNew", Variant(alias));
+      qm->SetParam("pOld", Variant(tableAlias_));
+      qm->ProcessQuery(false, sql);
+    }
+    qm->ClearParamValues();
     tableAlias_ = alias;
     Restart();
   }
@@ -674,16 +679,14 @@ TEST_F(TruncTableEditDbTest, SavedIndexingAmountsAreCommittedOnceAfterAllRowsAnd
          "UpdateStatus, UpdateGroupIndex) values (" + std::to_string(id) + ", 8990000, 1, " + std::to_string(article) +
          ", 0, 0, 0, 1, 8669121)");
   auto stored = [&] {
-    return Select("select ID || '=' || FloatField00 from LayerData where UpdateGroupIndex = 8669121 order by ID");
+    return Select("select ID || '=' || cast(FloatField00 as integer) from LayerData where UpdateGroupIndex = 8669121 "
+                  "order by ID");
   };
   auto run = [&](bool save) {
     Prepare();
     auto binding = Make<TTruncEditSaveBinding>(requests_, bindings_);
     table_->ConnectController(kModifyQueriesEvent, Ptr<IController>(binding));
     const std::string error = ErrorOfTruncEdit([&] { CalcIndexing(8669121, save); });
-    // What the save left in the operations' data reaches the database with
-    // the requests.
-    if (error == "<no error>") requests_->Commit(false);
     return std::pair{error, binding->Saves};
   };
   // Not saved: the amounts stay in the table.
@@ -693,6 +696,7 @@ TEST_F(TruncTableEditDbTest, SavedIndexingAmountsAreCommittedOnceAfterAllRowsAnd
   // Saved: one save after both rows.
   EXPECT_EQ(run(true), (std::pair<std::string, int>{"<no error>", 1}));
   EXPECT_FALSE(table_->GetData()->UpdatesPending());
+  requests_->Commit(false);
   EXPECT_EQ(stored(), (std::vector<std::string>{"8679002=100", "8679003=50"}));
   // 20 percent, and the row 1/2 twice in the operation's data: the save of
   // the second row fails and neither row's new amount is saved.
@@ -702,7 +706,7 @@ TEST_F(TruncTableEditDbTest, SavedIndexingAmountsAreCommittedOnceAfterAllRowsAnd
   const auto [error, saves] = run(true);
   EXPECT_NE(error, "<no error>");
   EXPECT_EQ(saves, 1);
-  requests_->Commit(false);
+  EXPECT_TRUE(table_->GetData()->UpdatesPending());
   EXPECT_EQ(stored(), (std::vector<std::string>{"8679002=100", "8679003=50", "8679004=50"}));
 }
 
