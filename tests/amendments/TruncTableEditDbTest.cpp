@@ -696,6 +696,9 @@ TEST_F(TruncTableEditDbTest, SavedIndexingAmountsAreCommittedOnceAfterAllRowsAnd
   // Saved: one save after both rows.
   EXPECT_EQ(run(true), (std::pair<std::string, int>{"<no error>", 1}));
   EXPECT_FALSE(table_->GetData()->UpdatesPending());
+  // The save wrote the operations' data; they reach the database with the
+  // requests.
+  EXPECT_EQ(stored(), (std::vector<std::string>{"8679002=0", "8679003=0"}));
   requests_->Commit(false);
   EXPECT_EQ(stored(), (std::vector<std::string>{"8679002=100", "8679003=50"}));
   // 20 percent, and the row 1/2 twice in the operation's data: the save of
