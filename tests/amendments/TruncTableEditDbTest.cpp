@@ -682,10 +682,11 @@ TEST_F(TruncTableEditDbTest, SavedIndexingAmountsAreCommittedOnceAfterAllRowsAnd
     return Select("select ID || '=' || cast(FloatField00 as integer) from LayerData where UpdateGroupIndex = 8669121 "
                   "order by ID");
   };
-  auto run = [&](bool save) {
+  auto run = [&](bool save, const std::function<void()>& before = {}) {
     Prepare();
     auto binding = Make<TTruncEditSaveBinding>(requests_, bindings_);
     table_->ConnectController(kModifyQueriesEvent, Ptr<IController>(binding));
+    if (before) before();
     const std::string error = ErrorOfTruncEdit([&] { CalcIndexing(8669121, save); });
     return std::pair{error, binding->Saves};
   };
@@ -702,15 +703,42 @@ TEST_F(TruncTableEditDbTest, SavedIndexingAmountsAreCommittedOnceAfterAllRowsAnd
   requests_->Commit(false);
   EXPECT_EQ(stored(), (std::vector<std::string>{"8679002=100", "8679003=50"}));
   // 20 percent, and the row 1/2 twice in the operation's data: the save of
-  // the second row fails and neither row's new amount is saved.
+  // the second row fails and neither row's new amount is saved. A pending
+  // edit of another request stays pending.
   Exec("update LayerData set StrField01 = '20' where ID = 8679001");
   Exec("insert into LayerData (ID, LayerRef, IntField00, IntField01, FloatField00, FloatField01, FloatField02, "
        "UpdateStatus, UpdateGroupIndex) values (8679004, 8990000, 1, 2, 50, 0, 0, 1, 8669121)");
-  const auto [error, saves] = run(true);
+  const auto [error, saves] = run(true, [&] {
+    TStaticSet& reqs = *requests_->GetData();
+    ASSERT_TRUE(reqs.Locate("ИД", Variant(8669113)));
+    reqs.Edit();
+    reqs.FieldByName("Основание")->SetValue(Variant(std::string("Правка до индексации")));
+    reqs.Post();
+  });
   EXPECT_NE(error, "<no error>");
   EXPECT_EQ(saves, 1);
   EXPECT_TRUE(table_->GetData()->UpdatesPending());
   EXPECT_EQ(stored(), (std::vector<std::string>{"8679002=100", "8679003=50", "8679004=50"}));
+  // The operation's data hold their amounts from before the failed save,
+  // unchanged: the requests' next save (a move of the request) does not
+  // write the failed ones, and writes the pending edit.
+  TStaticSet& reqs = *requests_->GetData();
+  ASSERT_TRUE(reqs.Locate("ИД", Variant(8669110)));
+  Ptr<ILayer> operations = requests_->GetDetail("Операции");
+  ASSERT_TRUE(operations && operations->GetData()->Locate("ИД", Variant(8669121)));
+  TStaticSet& amounts = *operations->GetDetail("ОписаниеОперации")->GetData();
+  amounts.SetIndexFieldNames("ID");
+  std::vector<std::string> held;
+  for (amounts.First(); !amounts.Eof(); amounts.Next())
+    held.push_back(amounts.FieldByName("ID")->AsString() + "=" + amounts.FieldByName("Сумма")->AsString());
+  EXPECT_EQ(held, (std::vector<std::string>{"8679002=100", "8679003=50", "8679004=50"}));
+  EXPECT_FALSE(amounts.UpdatesPending());
+  RunOn(kTruncMoveModificationName, "Сумма_opd_8669121", {{"Смещение", Variant(1)}});
+  EXPECT_EQ(StoredPriorities(), (std::vector<std::string>{"8669110:0", "8669111:4", "8669112:0", "8669113:0"}));
+  EXPECT_EQ(stored(), (std::vector<std::string>{"8679002=100", "8679003=50", "8679004=50"}));
+  EXPECT_EQ(Select("select StrField00 from LayerData where ID = 8669113"),
+            std::vector<std::string>{"Правка до индексации"});
+  EXPECT_FALSE(requests_->GetUpdatesPending());
 }
 
 }  // namespace
