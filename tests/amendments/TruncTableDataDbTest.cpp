@@ -424,9 +424,6 @@ void NextVersionRows(const std::function<void(const std::string&)>& exec) {
            // The bill of the law build, its amendments with their build.
            "insert into LayerData (ID, LayerRef, IntField00, StrField00, IntField01, NaturalKey) values "
            "(8679130, 8612180, 8679130, 'Закон о бюджете 2027 (распределение)', 40000001, '8679130')",
-           "insert into LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, "
-           "FieldPosition, Width, AggregateFunc) values (8679131, 8664100, 'Сборка_Код', 'Сборка', 'IntField04', 1, 2, "
-           "90, 8, 'max')",
            "insert into LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField04, "
            "DateField00, NaturalKey) values (8679132, 8664100, 8679132, 8679130, 1, 'Принятая', 40000001, "
            "'2026-12-01', '8679132')",

@@ -174,7 +174,7 @@ void RememberSaveWrite(TStaticSet& data, int sectorIndex, std::int32_t buffer) {
   TSector& sector = data.Relation().Sector(sectorIndex);
   const bool wasNull = sector.BufIsNull(buffer);
   currentJournal->Entries.push_back(
-      {Ptr<TStaticSet>(&data), sectorIndex, buffer, wasNull ? Variant::Null() : sector.GetBufVariant(buffer), wasNull});
+      {Ptr<TStaticSet>(&data), sectorIndex, buffer, wasNull ? Variant::Null() : sector.GetBufVariant(buffer), wasNull, {}});
 }
 
 bool RememberSaveUndo(std::function<void()> undo) {
