@@ -6690,6 +6690,12 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
   VALUES (8668014, 8664100, 'RejectDate', 'Отклонена', 'DateField01', 5, 2, 80, 10, 'max');
 UPDATE LayerData SET IntField03 = 1, StrField01 = 'Рост расходов', DateField00 = '2026-10-06' WHERE ID = 8664111;
 UPDATE LayerData SET IntField03 = 2, StrField01 = 'Перераспределение' WHERE ID = 8664112;
+/* An amendment belongs to the build of its bill: the demo bill's build 1,
+   as its requests. The next version of the amendments table takes the
+   accepted amendments of a build by this field. Identifier 8679150. */
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8679150, 8664100, 'Сборка_Код', 'Сборка', 'IntField04', 1, 2, 90, 6, 'max');
+UPDATE LayerData SET IntField04 = 1 WHERE ID IN (8664111, 8664112);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05, IntField06, IntField07)
   VALUES (8668020, 8610510, 8668020, 'Платформа.ПараметрыОграничений.Параметр.ИсходныеДанные', 'ИсходныеДанные', 'Исходные данные', 0, 0, 0, 0, -1, 5);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
@@ -6933,8 +6939,8 @@ INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, NaturalKey)
    content rows. Identifiers 8669000-8669099. */
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, ClsName, LinkedName, AggregationType)
   VALUES (8669001, 8664600, 'Параметры', 'Параметры', NULL, 14, 3, 50, 0, 'Платформа.Поправки.Операции.ПараметрыПоСлоям', 'Привязка_КодЗаписи=КодЗаписи', 2);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, StrField01, NaturalKey)
-  VALUES (8669010, 8664100, 8669010, 8669001, 3, 'Поправка 3: таблица поправок', 3, 'Таблица поправок', '8669010');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, StrField01, IntField04, NaturalKey)
+  VALUES (8669010, 8664100, 8669010, 8669001, 3, 'Поправка 3: таблица поправок', 3, 'Таблица поправок', 1, '8669010');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, DateField00, DateField01, IntField05, DateField02, StrField01, NaturalKey)
   VALUES (8669020, 8664200, 8669020, 8669010, 1, 'Письмо министерства', 2, '2026-11-02', NULL, 1, '2026-11-01', 'Поправка 3: таблица поправок', '8669020');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, DateField00, DateField01, IntField05, DateField02, StrField01, NaturalKey)
@@ -6969,8 +6975,8 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
   VALUES (8669102, 8840010, 'DATECLOSE', 'Дата закрытия', 'DateClose', 5, 0, 40, 10);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, DateClose) VALUES (3000000, 8840010, 3000000, 'Упразднённое учреждение', NULL, '2026-01-01');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, StrField01, NaturalKey)
-  VALUES (8669100, 8664100, 8669100, 8669001, 4, 'Поправка 4: правка таблицы поправок', 4, 'Правка таблицы поправок', '8669100');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, StrField01, IntField04, NaturalKey)
+  VALUES (8669100, 8664100, 8669100, 8669001, 4, 'Поправка 4: правка таблицы поправок', 4, 'Правка таблицы поправок', 1, '8669100');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, IntField05, DateField02, StrField01, NaturalKey)
   VALUES (8669110, 8664200, 8669110, 8669100, 1, 'Первая', 0, 1, '2026-11-05', 'Поправка 4: правка таблицы поправок', '8669110');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, IntField05, DateField02, StrField01, NaturalKey)
@@ -7489,8 +7495,8 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (8671075, 8664600, 8671075, 4, 'Демо.Источники', 'Демо.Источники', '8671075');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02)
   VALUES (8671089, 8664700, 8671075, 4, 'Демо.Источники', 'Маппинг.Ключи', 'КодИсточника=КодИсточника');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, NaturalKey)
-  VALUES (8671140, 8664100, 8671140, 8671001, 4, 'Поправка 4: балансировка', '8671140');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField04, NaturalKey)
+  VALUES (8671140, 8664100, 8671140, 8671001, 4, 'Поправка 4: балансировка', 1, '8671140');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, DateField00, DateField01, IntField05, DateField02, StrField01, NaturalKey)
   VALUES (8671150, 8664200, 8671150, 8671140, 1, 'Письмо ГРБС о балансировке', 1, NULL, NULL, 1, '2026-11-10', 'Поправка 4: балансировка', '8671150');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, DocStateRef, NaturalKey)

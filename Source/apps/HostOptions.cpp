@@ -163,11 +163,12 @@ Options:
   --sums S,...      with --amendment-table: the shown sum fields
   --table-action ACTION  with --amendment-table: edit the requests and
                     operations of the table, each change saved at once:
-                    append-operation (after the operation of --column;
-                    --answer text=NAME names it), delete-operation,
-                    move-operation-left, move-operation-right,
-                    delete-request, move-request-left, move-request-right
-                    (the request of --column), append-request (--answer
+                    append-operation (a new last operation of the
+                    request of --column; --answer text=NAME names it),
+                    delete-operation, move-operation-left,
+                    move-operation-right, delete-request, move-request-left,
+                    move-request-right (the request of --column),
+                    append-request (--answer
                     ok,text=BASE,text=OPERATION,text=ACCOUNT fills the
                     request dialog, ACCOUNT as ###.##.###.#, an open account
                     of "Платформа.СправочникЛицевыхСчетов"), ids (prints

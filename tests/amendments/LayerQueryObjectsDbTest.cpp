@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "lib/amendments/LayerQueryObjects.h"
 #include "lib/dataaccess/QueryProcessors.h"
@@ -17,6 +20,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/itf/Controller.h"
 #include "support/DemoManagerCase.h"
 
 namespace vt {
@@ -32,6 +36,17 @@ std::string ErrorOfLayerQuery(const std::function<void()>& fn) {
   }
   return "<no error>";
 }
+
+// The work of a layer's save in place of its own records (the handler of
+// "СохранениеИзменений").
+class TLayerQuerySaveWork : public TBaseObject, public virtual IController {
+ public:
+  explicit TLayerQuerySaveWork(std::function<void()> work) : work_(std::move(work)) {}
+  void Perform(IParamValues*) override { work_(); }
+
+ private:
+  std::function<void()> work_;
+};
 
 class LayerQueryObjectsDbTest : public layertest::TDemoManagerCase {
  protected:
@@ -226,6 +241,80 @@ TEST_F(LayerQueryObjectsDbTest, OnlyLayerModifyQueriesAndKnownFieldsAreProcessed
   auto q = NewQuery(true);
   q->FieldValues()->Put("НетТакогоПоля", Param("В"));
   EXPECT_NE(ErrorOfLayerQuery([&] { Run(*q, record); }).find("НетТакогоПоля"), std::string::npos);
+}
+
+TEST_F(LayerQueryObjectsDbTest, AFailedSaveGivesTheTargetRowsBackAsTheyWere) {
+  // The target's rows in key order as "section.article=sum/update status".
+  auto held = [](ILayer& layer) {
+    std::vector<std::string> out;
+    TStaticSet& d = *layer.GetData();
+    for (d.First(); !d.Eof(); d.Next())
+      out.push_back(d.FieldByName("Раздел")->AsString() + "." + d.FieldByName("Статья")->AsString() + "=" +
+                    d.FieldByName("Сумма")->AsString() + "/" + std::to_string(d.UpdateStatus()));
+    return out;
+  };
+  for (const bool fails : {true, false}) {
+    // The target with pending edits of its own: the row 1.2 changed, 9.9 new.
+    Ptr<ILayer> target = Layer(kLayerQueryTarget);
+    target->Open(nullptr, true);
+    TStaticSet& d = *target->GetData();
+    d.SetIndexFieldNames("Раздел;Статья");
+    ASSERT_TRUE(d.Locate("Раздел;Статья", std::vector<Variant>{Variant(1), Variant(2)}));
+    d.Edit();
+    d.FieldByName("Сумма")->SetValue(Variant(10.0));
+    d.Post();
+    d.Append();
+    d.FieldByName("Раздел")->SetValue(Variant(9));
+    d.FieldByName("Статья")->SetValue(Variant(9));
+    d.FieldByName("Сумма")->SetValue(Variant(5.0));
+    d.Post();
+    const std::vector<std::string> before = held(*target);
+    ASSERT_EQ(d.UpdateLog().size(), 2u);
+
+    auto q = NewQuery(true, 1);
+    q->Set_ProcessorData(NewParams({{kLayerQueryLayerEntry, Variant(Ptr<IInterface>(target))}}));
+    auto bySection = NewQuery(false, 1);
+    bySection->Set_ProcessorData(NewParams({{kLayerQueryLayerEntry, Variant(Ptr<IInterface>(target))}}));
+    // The save of another layer runs the queries: the changed row and an
+    // unchanged one edited, a row appended, the new row and an unchanged
+    // one deleted; failing, the query of section 1 edits both its rows
+    // again and finds two where one was expected.
+    Ptr<ILayer> saved = Layer(kLayerQueryTarget);
+    saved->OpenEmpty();
+    TStaticSet& own = *saved->GetData();
+    own.Append();
+    own.FieldByName("Раздел")->SetValue(Variant(4));
+    own.FieldByName("Статья")->SetValue(Variant(4));
+    own.Post();
+    saved->ConnectController("СохранениеИзменений", Make<TLayerQuerySaveWork>([&] {
+      for (const auto& [section, article, value] :
+           std::vector<std::tuple<int, int, Variant>>{{1, 2, Variant(777.0)},
+                                                      {1, 1, Variant(888.0)},
+                                                      {7, 3, Variant(5.0)},
+                                                      {9, 9, Variant::Null()},
+                                                      {2, 1, Variant::Null()}})
+        if (!Run(*q, Record(section, article, value))) throw Exception("не сохранено");
+      if (fails && !Run(*bySection, Record(1, Variant::Null(), 3.0))) throw Exception("не сохранено");
+    }));
+    const std::string error = ErrorOfLayerQuery([&] { saved->Commit(false); });
+    if (fails) {
+      EXPECT_EQ(error, "не сохранено");
+      EXPECT_EQ(held(*target), before);
+      EXPECT_EQ(d.UpdateLog().size(), 2u);
+      EXPECT_TRUE(own.UpdatesPending());
+    } else {
+      // A save that succeeds leaves the rows as the queries wrote them.
+      EXPECT_EQ(error, "<no error>");
+      std::vector<std::string> after = held(*target);
+      EXPECT_NE(std::find(after.begin(), after.end(), "1.2=777/1"), after.end());
+      EXPECT_NE(std::find(after.begin(), after.end(), "1.1=888/1"), after.end());
+      EXPECT_NE(std::find(after.begin(), after.end(), "7.3=5/2"), after.end());
+      EXPECT_EQ(std::find_if(after.begin(), after.end(),
+                             [](const std::string& r) { return r.starts_with("9.9=") || r.starts_with("2.1="); }),
+                after.end());
+      EXPECT_EQ(after.size(), before.size() - 1);
+    }
+  }
 }
 
 }  // namespace

@@ -375,6 +375,31 @@ TEST_F(TruncBalanceDbTest, MappingLookupFailures) {
   }
 }
 
+TEST_F(TruncBalanceDbTest, ReadingABasisWithoutTheOperationDescriptionsIsRefused) {
+  // "ОперацииПоСлоям" never given, then given unopened: the read is refused
+  // before the basis is prepared; opened, the same manager reads it.
+  Ptr<TTruncBalanceMan> man = NewMan();
+  man->Set_PropValue("Поправка", Variant(Ptr<IInterface>(Request())));
+  man->Set_PropValue("ТипБазиса", Variant(0));
+  const std::string expected = "TTruncBalanceMan.SetFieldMapping: не задан слой \"ОперацииПоСлоям\"";
+  for (const char* given : {"none", "unopened"}) {
+    SCOPED_TRACE(given);
+    if (std::string(given) == "unopened")
+      man->Set_PropValue("ОперацииПоСлоям", Variant(Ptr<IInterface>(Layer(kBalanceBindings))));
+    try {
+      man->Get_PropValue("ТекущийБазис");
+      ADD_FAILURE() << "no error";
+    } catch (const EIllegalArgumentException& e) {
+      EXPECT_EQ(std::string(e.what()), expected);
+    }
+    EXPECT_FALSE(man->Get_BasisCurrent()->GetData()->Active());
+    EXPECT_EQ(man->Get_KeysMapping(), "");
+  }
+  man->Set_PropValue("ОперацииПоСлоям", Variant(Ptr<IInterface>(Open(kBalanceBindings))));
+  EXPECT_EQ(AliasOfBalance(man->Get_PropValue("ТекущийБазис")), "Демо.Расходы.ГРБС");
+  EXPECT_EQ(man->Get_KeysMapping(), "Раздел=Раздел");
+}
+
 TEST_F(TruncBalanceDbTest, MovingDownConnectsTheUpperAndTheLowerBasis) {
   Ptr<TTruncBalanceMan> man = Man(0);
   man->Get_PropValue("ТекущийБазис");

@@ -16,14 +16,21 @@
 #include "lib/amendments/LayerQueryObjects.h"
 #include "lib/amendments/TruncTable.h"
 #include "lib/amendments/TruncTableData.h"
+#include "lib/com/CoreBaseModule.h"
+#include "lib/com/LayersMan.h"
+#include "lib/com/VozadiTypeLib.h"
 #include "lib/dataaccess/LayerSaveAccess.h"
 #include "lib/dataaccess/SaveBuilders.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/handbooks/GroupingManager.h"
 #include "lib/layer/ModuleRegistry.h"
+#include "platform/automation/ClassRegistry.h"
+#include "platform/automation/ProjectItem.h"
+#include "platform/automation/TypeLibrary.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/controls/ObjectRefs.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/FieldWrite.h"
 #include "platform/dataset/StaticSet.h"
@@ -356,6 +363,156 @@ TEST_F(TruncTableDataDbTest, AcceptedAmendmentsNeedTheBillOfTheirAssembly) {
             "GetProjectIdByAssembly: Не удалось найти ид проекта по коду сборки 40000999");
   EXPECT_EQ(ErrorOfTruncData([&] { GetLawAssemblyForBAAseembly(50000999); }),
             "GetLawAssemblyForBAAseembly: Не удалось найти сборку закона для сборки БА с кодом: 50000999");
+}
+
+// The summary form over two versions: version 1 in the need build 50000002,
+// version 2 in the distribution build 50000001 that the law build 40000001
+// holds. The bill 8679130 of the law build has the accepted amendment
+// 8679132 (its operation changes section 1 of version 2) and the open
+// amendment 8679133 (its operation changes section 2). The amendments of
+// the register carry their build.
+void NextVersionRows(const std::function<void(const std::string&)>& exec) {
+  const std::string form = "'КвиллБА.ФормыВвода.СводнаяФорма'";
+  for (const std::string& sql : std::vector<std::string>{
+           "insert into Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget) values "
+           "(8679100, 'Сводная форма', 1, 'LayerData', 0, 1, " + form + ", 0)",
+           "insert into LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, "
+           "FieldPosition, Width) values (8679101, 8679100, 'Раздел', 'Раздел', 'IntField00', 1, 1, 10, 8)",
+           "insert into LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, "
+           "AggregateFunc, FieldPosition, Width) values (8679102, 8679100, 'Сумма', 'Сумма', 'FloatField00', 2, 2, "
+           "'sum', 30, 14)",
+           "insert into LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, "
+           "AggregateFunc, FieldPosition, Width) values (8679103, 8679100, 'Сумма1', 'Сумма1', 'FloatField01', 2, 2, "
+           "'sum', 40, 14)",
+           "insert into LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, "
+           "AggregateFunc, FieldPosition, Width) values (8679104, 8679100, 'Сумма2', 'Сумма2', 'FloatField02', 2, 2, "
+           "'sum', 50, 14)",
+           // Builds, their versions of the form and the law build over the distribution.
+           "insert into LayerData (ID, LayerRef, IntField20, IntField21, IntField22, StrField20, StrField21) values "
+           "(8679110, 99000111, 50000001, 50000, 1, 'Распределение', 'ТипДанных=Распределение;Год=2027')",
+           "insert into LayerData (ID, LayerRef, IntField20, IntField21, IntField22, StrField20, StrField21) values "
+           "(8679111, 99000111, 50000002, 50000, 2, 'Потребность', 'ТипДанных=Потребность;Год=2027')",
+           "insert into LayerData (ID, LayerRef, IntField20, IntField21, IntField22, StrField20, StrField21) values "
+           "(8679112, 99000111, 40000001, 40000, 1, 'Закон', NULL)",
+           "insert into LayerData (ID, LayerRef, IntField20, IntField21) values (8679113, 99000114, 40000001, 50000001)",
+           "insert into LayerData (ID, LayerRef, StrField20, IntField20, StrField21, IntField21, IntField22) values "
+           "(8679105, 99000112, " + form + ", 1, 'Версия 1', 0, 50000002)",
+           "insert into LayerData (ID, LayerRef, StrField20, IntField20, StrField21, IntField21, IntField22) values "
+           "(8679106, 99000112, " + form + ", 2, 'Версия 2', 1, 50000001)",
+           "insert into LayerData (ID, LayerRef, IntField20, StrField20, IntField21) values (8679107, 99000113, "
+           "50000002, " + form + ", 1)",
+           "insert into LayerData (ID, LayerRef, IntField20, StrField20, IntField21) values (8679108, 99000113, "
+           "50000001, " + form + ", 2)",
+           // The form's rows: sections 1 and 2 in both versions, 3 in the second only.
+           "insert into LayerData (ID, LayerRef, LayerVersion, IntField00, FloatField00, FloatField01, FloatField02) "
+           "values (8679120, 8679100, 1, 1, 100, 110, 120)",
+           "insert into LayerData (ID, LayerRef, LayerVersion, IntField00, FloatField00, FloatField01, FloatField02) "
+           "values (8679121, 8679100, 1, 2, 200, 210, 220)",
+           "insert into LayerData (ID, LayerRef, LayerVersion, IntField00, FloatField00, FloatField01, FloatField02) "
+           "values (8679122, 8679100, 2, 1, 1000, 1100, 1200)",
+           "insert into LayerData (ID, LayerRef, LayerVersion, IntField00, FloatField00, FloatField01, FloatField02) "
+           "values (8679123, 8679100, 2, 2, 2000, 2100, 2200)",
+           "insert into LayerData (ID, LayerRef, LayerVersion, IntField00, FloatField00, FloatField01, FloatField02) "
+           "values (8679124, 8679100, 2, 3, 300, 310, 320)",
+           // The binding of money changes to the form.
+           "insert into LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, NaturalKey) values "
+           "(8679114, 8664600, 8679114, 2, " + form + ", " + form + ", '8679114')",
+           "insert into LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02) values "
+           "(8679115, 8664700, 8679114, 2, " + form + ", 'Маппинг.Ключи', 'Раздел=Раздел')",
+           "insert into LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02) values "
+           "(8679116, 8664700, 8679114, 2, " + form + ", 'Маппинг.Параметры', 'Сумма=Сумма,Сумма1=Сумма1,Сумма2=Сумма2')",
+           // The bill of the law build, its amendments with their build.
+           "insert into LayerData (ID, LayerRef, IntField00, StrField00, IntField01, NaturalKey) values "
+           "(8679130, 8612180, 8679130, 'Закон о бюджете 2027 (распределение)', 40000001, '8679130')",
+           "insert into LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField04, "
+           "DateField00, NaturalKey) values (8679132, 8664100, 8679132, 8679130, 1, 'Принятая', 40000001, "
+           "'2026-12-01', '8679132')",
+           "insert into LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField04, "
+           "NaturalKey) values (8679133, 8664100, 8679133, 8679130, 2, 'Открытая', 40000001, '8679133')",
+           "insert into LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, "
+           "NaturalKey) values (8679134, 8664200, 8679134, 8679132, 1, 'Принятая', 0, '8679134')",
+           "insert into LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, "
+           "NaturalKey) values (8679135, 8664200, 8679135, 8679133, 1, 'Открытая', 0, '8679135')",
+           "insert into LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, "
+           "StrField00, StrField01, StrField02, NaturalKey) values (8679136, 8664300, 8679136, 8679134, 2, 0, 1, "
+           "'Рост', " + form + ", " + form + ", '8679136')",
+           "insert into LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, "
+           "StrField00, StrField01, StrField02, NaturalKey) values (8679137, 8664300, 8679137, 8679135, 2, 0, 1, "
+           "'Рост', " + form + ", " + form + ", '8679137')",
+           "insert into LayerData (ID, LayerRef, LayerVersion, IntField00, FloatField00, FloatField01, FloatField02, "
+           "UpdateStatus, UpdateGroupIndex) values (8679140, 8679100, 2, 1, 1500, 1600, 1700, 1, 8679136)",
+           "insert into LayerData (ID, LayerRef, LayerVersion, IntField00, FloatField00, FloatField01, FloatField02, "
+           "UpdateStatus, UpdateGroupIndex) values (8679141, 8679100, 2, 2, 9000, 9100, 9200, 1, 8679137)",
+       })
+    exec(sql);
+}
+
+TEST_F(TruncTableDataDbTest, NextVersionColumnsGetTheNextVersionAndItsAcceptedAmendmentsOnlyWithTheSwitch) {
+  NextVersionRows([&](const std::string& sql) { Exec(sql); });
+  Restart();
+  // The switch is the process's: off again whatever the case ends with.
+  struct TSwitchOff {
+    ~TSwitchOff() { ContextualProperties::Set(kTruncShowNextVersionProperty, Variant(), Variant("")); }
+  } switchOff;
+  // The deployment's apply controller is a script: it calls controllers
+  // through the platform's script module and meets layers through the
+  // project's LayersMan, as in the workplace.
+  RegisterTypeLibrary(&vz::TypeLibrary());
+  vz::RegisterLayersManClasses();
+  vz::RunComClassRegistrations();
+  RegisterCoreBaseModule();
+  Ptr<IProjectItem> layersMan = Query<IProjectItem>(ClassRegistry().CreateObject("Vozadi.LayersMan"));
+  ASSERT_TRUE(layersMan);
+  layersMan->Set_Project(project_);
+  layersMan->ExecAction(paInit, AutoVariant());
+  project_->SetService("ILayersMan", Ptr<IInterface>(layersMan));
+  struct TLayersManGone {
+    Ptr<IProject> project;
+    Ptr<IProjectItem> item;
+    ~TLayersManGone() {
+      item->ExecAction(paDone, AutoVariant());
+      project->SetService("ILayersMan", nullptr);
+    }
+  } gone{project_, layersMan};
+  const std::vector<std::string> columns = {"__Сумма",     "_Сумма",      "_Сумма1",     "_Сумма2",
+                                            "__СуммаПопр", "_СуммаПопр", "_Сумма1Попр", "_Сумма2Попр"};
+  // The rows of the table by section: the next-version columns as text.
+  auto rows = [&] {
+    std::vector<std::string> out;
+    Data().SetIndexFieldNames("Раздел");
+    for (Data().First(); !Data().Eof(); Data().Next()) {
+      std::string line = Text("Раздел") + ":" + Text("Сумма");
+      for (const std::string& c : columns) line += "|" + Text(c.c_str());
+      out.push_back(line);
+    }
+    return out;
+  };
+  // The table of the need build, prepared with the switch on.
+  auto prepare = [&] {
+    ContextualProperties::Set(kTruncShowNextVersionProperty, Variant(), Variant("да"));
+    shown_ = "Сумма";
+    requests_ = Open("РеестрПоправок.ПоправкиКЗакону.Заявки", {{"$Layer.Поправка_ИД", Variant(kTruncDataAmendment)}});
+    bindings_ = Open("Платформа.Поправки.Операции.ПривязкаКСлоям");
+    table_ = Open(kTruncNextVersionAlias, {{"$Version.Сборка", Variant(50000002)}});
+    Run(kPrepareTruncTableName, {{kTruncRequestsParam, ItfOfTruncData(requests_)},
+                                 {kTruncTableParam, ItfOfTruncData(table_)},
+                                 {kTruncShownSumsParam, Variant(shown_)},
+                                 {kTruncAllSumsParam, Variant(std::string("Сумма,Сумма1,Сумма2"))}});
+    for (const std::string& c : columns) EXPECT_TRUE(Data().FindField(c)) << c;
+  };
+  // Switched off after the preparation: the columns stay empty.
+  prepare();
+  ContextualProperties::Set(kTruncShowNextVersionProperty, Variant(), Variant("нет"));
+  Apply();
+  EXPECT_EQ(rows(), (std::vector<std::string>{"1:100||||||||", "2:200||||||||"}));
+
+  // On: the next version's sums, then the same after the accepted amendment
+  // only; the section only the next version has is appended.
+  prepare();
+  Apply();
+  EXPECT_EQ(rows(), (std::vector<std::string>{"1:100||1000|1100|1200||1500|1600|1700",
+                                              "2:200||2000|2100|2200||2000|2100|2200",
+                                              "3:||300|310|320||300|310|320"}));
 }
 
 // ---- saving --------------------------------------------------------------------------------

@@ -65,6 +65,7 @@ class TTruncEditAction : public TBaseObject, public virtual IAction {
   std::string GetPictureName() override { return ""; }
   std::string GetDescription() override { return ""; }
   void MakeMultiple(IList* documents) override {
+    ShownBefore.push_back(ScriptedDialogs()->Journal().size());
     for (int i = 0; i < documents->Count(); ++i) {
       auto doc = documents->Get(i).AsItf<IStatefulDocument>();
       Seen.push_back(doc->GetDocClassName());
@@ -75,6 +76,25 @@ class TTruncEditAction : public TBaseObject, public virtual IAction {
   Ptr<IList> GetAvailableJumps() override { return Make<TArrayList>(); }
   Ptr<IList> GetJumps() override { return Make<TArrayList>(); }
   std::vector<std::string> Seen;
+  std::vector<std::size_t> ShownBefore;  // the dialogs shown when each run began
+};
+
+// The screen's binding of the save-query controller to the table's save;
+// counts the saves it serves.
+class TTruncEditSaveBinding : public TBaseObject, public virtual IController {
+ public:
+  TTruncEditSaveBinding(Ptr<ILayer> requests, Ptr<ILayer> bindings) : requests_(std::move(requests)), bindings_(std::move(bindings)) {}
+  void Perform(IParamValues* params) override {
+    ++Saves;
+    params->Set_Value(kTruncRequestsParam, ItfOfTruncEdit(requests_));
+    params->Set_Value(kTruncBindingsParam, ItfOfTruncEdit(bindings_));
+    params->Set_Value(kTruncShownSumsParam, Variant(std::string("Сумма")));
+    CreateController(kCreateModifyQueryForTruncTableName)->Perform(params);
+  }
+  int Saves = 0;
+
+ private:
+  Ptr<ILayer> requests_, bindings_;
 };
 
 class TruncTableEditDbTest : public layertest::TDemoManagerCase {
@@ -94,6 +114,7 @@ class TruncTableEditDbTest : public layertest::TDemoManagerCase {
   void TearDown() override {
     ScriptedDialogs()->Reset();
     DialogTexts::Clear();
+    TDemoManagerCase::TearDown();
   }
   void Exec(const std::string& sql) {
     auto qm = manager_->GetQueryManager();
@@ -130,7 +151,7 @@ class TruncTableEditDbTest : public layertest::TDemoManagerCase {
   void Prepare(std::int64_t amendment = kEditAmendment, const std::string& shown = "Сумма") {
     requests_ = Open(kEditRequests, {{"$Layer.Поправка_ИД", Variant(amendment)}});
     bindings_ = Open("Платформа.Поправки.Операции.ПривязкаКСлоям");
-    table_ = Open(kEditTable);
+    table_ = Open(tableAlias_);
     Run(kPrepareTruncTableName, {{kTruncRequestsParam, ItfOfTruncEdit(requests_)},
                                  {kTruncTableParam, ItfOfTruncEdit(table_)},
                                  {kTruncShownSumsParam, Variant(shown)},
@@ -159,7 +180,41 @@ class TruncTableEditDbTest : public layertest::TDemoManagerCase {
                   std::to_string(amendment) + " order by IntField00");
   }
   static std::size_t Shown() { return ScriptedDialogs()->Journal().size(); }
+  // The indexing amounts of an operation of request 8669110 over the
+  // table's keys and its shown sum.
+  void CalcIndexing(std::int64_t operation, bool save) {
+    Run(kTruncCalcIndexingName, {{"МаппингКлючи", Variant(std::string("Раздел=Раздел,Статья=Статья"))},
+                                 {"СписокОпераций", Variant()},
+                                 {kTruncRequestsParam, ItfOfTruncEdit(requests_)},
+                                 {kTruncShownSumsParam, Variant(std::string("Сумма"))},
+                                 {kTruncTableParam, ItfOfTruncEdit(table_)},
+                                 {"МаппингСуммы", Variant(std::string("Сумма"))},
+                                 {"ОписаниеОпераций", ItfOfTruncEdit(bindings_)},
+                                 {"ТекЗаявкаИД", Variant(8669110)},
+                                 {"ОперИД", Variant(operation)},
+                                 {"Сохранять", Variant(save)}});
+  }
+  // Gives the table layer another alias everywhere the register and the
+  // bindings name it (a new manager reads it).
+  void RenameTable(const std::string& alias) {
+    auto qm = manager_->GetQueryManager();
+    for (const char* sql :
+         {"update Vozadi set Alias = ~pNew where Alias = ~pOld",
+          "update LayerData set StrField00 = ~pNew where LayerRef in (8664600, 8664700) and StrField00 = ~pOld",
+          "update LayerData set StrField01 = ~pNew where LayerRef in (8664600, 8664300) and StrField01 = ~pOld",
+          "update LayerData set StrField02 = ~pNew where LayerRef = 8664300 and StrField02 = ~pOld"}) {
+      qm->ResetParams();
+      qm->ClearParamValues();
+      qm->SetParam("pNew", Variant(alias));
+      qm->SetParam("pOld", Variant(tableAlias_));
+      qm->ProcessQuery(false, sql);
+    }
+    qm->ClearParamValues();
+    tableAlias_ = alias;
+    Restart();
+  }
 
+  std::string tableAlias_ = kEditTable;
   Ptr<ILayer> requests_, bindings_, table_;
   static inline std::string template_;
 };
@@ -372,6 +427,15 @@ TEST_F(TruncTableEditDbTest, AcceptanceAsksOnlyForTrueAndRunsTheActionBeforeSavi
   EXPECT_EQ(Shown(), 1u);
   EXPECT_EQ(action->Seen, std::vector<std::string>{kEditRequests});
   EXPECT_EQ(Select("select DocStateRef from LayerData where ID = 8669111"), std::vector<std::string>{"8890203"});
+  // Answered Yes: the action runs after the question.
+  ASSERT_TRUE(requests_->GetData()->Locate("ИД", Variant(8669112)));
+  ScriptedDialogs()->PushAnswer(mrYes);
+  accept(true);
+  ASSERT_EQ(Shown(), 2u);
+  EXPECT_EQ(ScriptedDialogs()->Journal()[1].text, ScriptedDialogs()->Journal()[0].text);
+  EXPECT_EQ(action->Seen, (std::vector<std::string>{kEditRequests, kEditRequests}));
+  EXPECT_EQ(action->ShownBefore, (std::vector<std::size_t>{1, 2}));
+  EXPECT_EQ(Select("select DocStateRef from LayerData where ID = 8669112"), std::vector<std::string>{"8890203"});
   // The request of a column: through the block's title.
   ASSERT_TRUE(requests_->GetData()->Locate("ИД", Variant(8669110)));
   Run(kTruncAcceptActionName, {{"Заявки", ItfOfTruncEdit(requests_)},
@@ -444,6 +508,27 @@ TEST_F(TruncTableEditDbTest, RequestsMoveByExchangingPrioritiesAmongThoseWithOpe
     ASSERT_TRUE(requests_->GetData()->Locate("ИД", Variant(std::stoll(c.current)))) << c.title;
     RunOn(kTruncMoveModificationName, c.column, {{"Смещение", Variant(c.offset)}});
     EXPECT_EQ(StoredPriorities(), c.expected) << c.title;
+  }
+}
+
+TEST_F(TruncTableEditDbTest, RequestsMoveAlikeWhenTheTableAliasHasQuotes) {
+  // 8669111 moved right passes over 8669112 (no operation on the table) to
+  // 8669113; the filter of the operations by the table's alias holds the
+  // alias as a value whatever quotes it has.
+  auto move = [&] {
+    Exec("update LayerData set IntField03 = 0 where LayerRef = 8664200 and IntField01 = 8669100");
+    Prepare();
+    EXPECT_TRUE(requests_->GetData()->Locate("ИД", Variant(8669111)));
+    RunOn(kTruncMoveModificationName, "Сумма_opd_8669124", {{"Смещение", Variant(1)}});
+    return StoredPriorities();
+  };
+  const std::vector<std::string> plain = move();
+  EXPECT_EQ(plain[2], "8669112:0");
+  EXPECT_NE(plain[3], "8669113:0");
+  for (const char* alias : {"Демо.Расходы'Копия", "Демо.Расходы\"Копия", "Демо.'Расходы\" or 1=1"}) {
+    RenameTable(alias);
+    EXPECT_EQ(move(), plain) << alias;
+    EXPECT_EQ(table_->GetAlias(), alias);
   }
 }
 
@@ -572,18 +657,7 @@ TEST_F(TruncTableEditDbTest, IndexingAmountsAreAPercentOfTheRunningSumBeforeTheO
   TStaticSet& data = *table_->GetData();
   ASSERT_TRUE(data.Locate("Раздел;Статья", std::vector<Variant>{Variant(1), Variant(1)}));
   data.FieldByName("Сумма")->Sector()->SetBufVariant(data.CurrentBuffer(), Variant(250.0));
-  auto calc = [&](std::int64_t operation, bool save) {
-    Run(kTruncCalcIndexingName, {{"МаппингКлючи", Variant(std::string("Раздел=Раздел,Статья=Статья"))},
-                                 {"СписокОпераций", Variant()},
-                                 {kTruncRequestsParam, ItfOfTruncEdit(requests_)},
-                                 {kTruncShownSumsParam, Variant(std::string("Сумма"))},
-                                 {kTruncTableParam, ItfOfTruncEdit(table_)},
-                                 {"МаппингСуммы", Variant(std::string("Сумма"))},
-                                 {"ОписаниеОпераций", ItfOfTruncEdit(bindings_)},
-                                 {"ТекЗаявкаИД", Variant(8669110)},
-                                 {"ОперИД", Variant(operation)},
-                                 {"Сохранять", Variant(save)}});
-  };
+  auto calc = [&](std::int64_t operation, bool save) { CalcIndexing(operation, save); };
   calc(-1, true);
   calc(8669122, true);  // not an indexing operation
   EXPECT_TRUE(data.FieldByName("Сумма_opd_8669121")->IsNull());
@@ -592,6 +666,79 @@ TEST_F(TruncTableEditDbTest, IndexingAmountsAreAPercentOfTheRunningSumBeforeTheO
   ASSERT_TRUE(data.Locate("Раздел;Статья", std::vector<Variant>{Variant(1), Variant(1)}));
   EXPECT_DOUBLE_EQ(data.FieldByName("Сумма_opd_8669121")->AsFloat(), 25);
   EXPECT_EQ(Select("select FloatField00 from LayerData where ID = 8669171"), std::vector<std::string>{"0"});
+}
+
+TEST_F(TruncTableEditDbTest, SavedIndexingAmountsAreCommittedOnceAfterAllRowsAndAFailureSavesNone) {
+  // The first operation of request 8669110 indexes by 10 percent the rows
+  // 1/1 (1000) and 1/2 (500) its description names.
+  Exec("update LayerData set IntField03 = 2 where ID = 8669121");
+  Exec("insert into LayerData (ID, LayerRef, IntField00, StrField00, StrField01) values (8679001, 8664400, 8669121, "
+       "'Сумма', '10')");
+  for (const auto& [id, article] : {std::pair{8679002, 1}, std::pair{8679003, 2}})
+    Exec("insert into LayerData (ID, LayerRef, IntField00, IntField01, FloatField00, FloatField01, FloatField02, "
+         "UpdateStatus, UpdateGroupIndex) values (" + std::to_string(id) + ", 8990000, 1, " + std::to_string(article) +
+         ", 0, 0, 0, 1, 8669121)");
+  auto stored = [&] {
+    return Select("select ID || '=' || cast(FloatField00 as integer) from LayerData where UpdateGroupIndex = 8669121 "
+                  "order by ID");
+  };
+  auto run = [&](bool save, const std::function<void()>& before = {}) {
+    Prepare();
+    auto binding = Make<TTruncEditSaveBinding>(requests_, bindings_);
+    table_->ConnectController(kModifyQueriesEvent, Ptr<IController>(binding));
+    if (before) before();
+    const std::string error = ErrorOfTruncEdit([&] { CalcIndexing(8669121, save); });
+    return std::pair{error, binding->Saves};
+  };
+  // Not saved: the amounts stay in the table.
+  EXPECT_EQ(run(false), (std::pair<std::string, int>{"<no error>", 0}));
+  EXPECT_TRUE(table_->GetData()->UpdatesPending());
+  EXPECT_EQ(stored(), (std::vector<std::string>{"8679002=0", "8679003=0"}));
+  // Saved: one save after both rows.
+  EXPECT_EQ(run(true), (std::pair<std::string, int>{"<no error>", 1}));
+  EXPECT_FALSE(table_->GetData()->UpdatesPending());
+  // The save wrote the operations' data; they reach the database with the
+  // requests.
+  EXPECT_EQ(stored(), (std::vector<std::string>{"8679002=0", "8679003=0"}));
+  requests_->Commit(false);
+  EXPECT_EQ(stored(), (std::vector<std::string>{"8679002=100", "8679003=50"}));
+  // 20 percent, and the row 1/2 twice in the operation's data: the save of
+  // the second row fails and neither row's new amount is saved. A pending
+  // edit of another request stays pending.
+  Exec("update LayerData set StrField01 = '20' where ID = 8679001");
+  Exec("insert into LayerData (ID, LayerRef, IntField00, IntField01, FloatField00, FloatField01, FloatField02, "
+       "UpdateStatus, UpdateGroupIndex) values (8679004, 8990000, 1, 2, 50, 0, 0, 1, 8669121)");
+  const auto [error, saves] = run(true, [&] {
+    TStaticSet& reqs = *requests_->GetData();
+    ASSERT_TRUE(reqs.Locate("ИД", Variant(8669113)));
+    reqs.Edit();
+    reqs.FieldByName("Основание")->SetValue(Variant(std::string("Правка до индексации")));
+    reqs.Post();
+  });
+  EXPECT_NE(error, "<no error>");
+  EXPECT_EQ(saves, 1);
+  EXPECT_TRUE(table_->GetData()->UpdatesPending());
+  EXPECT_EQ(stored(), (std::vector<std::string>{"8679002=100", "8679003=50", "8679004=50"}));
+  // The operation's data hold their amounts from before the failed save,
+  // unchanged: the requests' next save (a move of the request) does not
+  // write the failed ones, and writes the pending edit.
+  TStaticSet& reqs = *requests_->GetData();
+  ASSERT_TRUE(reqs.Locate("ИД", Variant(8669110)));
+  Ptr<ILayer> operations = requests_->GetDetail("Операции");
+  ASSERT_TRUE(operations && operations->GetData()->Locate("ИД", Variant(8669121)));
+  TStaticSet& amounts = *operations->GetDetail("ОписаниеОперации")->GetData();
+  amounts.SetIndexFieldNames("ID");
+  std::vector<std::string> held;
+  for (amounts.First(); !amounts.Eof(); amounts.Next())
+    held.push_back(amounts.FieldByName("ID")->AsString() + "=" + amounts.FieldByName("Сумма")->AsString());
+  EXPECT_EQ(held, (std::vector<std::string>{"8679002=100", "8679003=50", "8679004=50"}));
+  EXPECT_FALSE(amounts.UpdatesPending());
+  RunOn(kTruncMoveModificationName, "Сумма_opd_8669121", {{"Смещение", Variant(1)}});
+  EXPECT_EQ(StoredPriorities(), (std::vector<std::string>{"8669110:0", "8669111:4", "8669112:0", "8669113:0"}));
+  EXPECT_EQ(stored(), (std::vector<std::string>{"8679002=100", "8679003=50", "8679004=50"}));
+  EXPECT_EQ(Select("select StrField00 from LayerData where ID = 8669113"),
+            std::vector<std::string>{"Правка до индексации"});
+  EXPECT_FALSE(requests_->GetUpdatesPending());
 }
 
 }  // namespace

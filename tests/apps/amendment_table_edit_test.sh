@@ -2,7 +2,8 @@
 # Editing the requests and operations of the amendments table through the
 # host program ("edit ALIAS --amendment-table A --table-action ACTION
 # --column COLUMN") over the demo amendment 8669100: an operation appended
-# after the column's one (its name answered to the dialog) and moved, a
+# as the last of the column's request (its name answered to the dialog) and
+# another moved, a
 # request appended through the request dialog (its account among the open
 # accounts only), read back by new processes; a cancelled dialog and wrong
 # options are refused.

@@ -2,9 +2,11 @@
 
 #include "lib/amendments/LayerQueryObjects.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "lib/foundation/LayerItf.h"
+#include "lib/layer/LayerCommit.h"
 #include "lib/layer/LayersManager.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/core/Collections.h"
@@ -68,6 +70,81 @@ void LayerQueryCopy(const std::vector<Ptr<ISectorToValueMapping>>& mappings, TQu
     if (text.empty()) m->GetField()->Clear();
     else m->GetField()->SetAsString(text);
   }
+}
+
+// A target record as it was before the processor changed it, put back when
+// the save that runs the query fails: the processor's writes are made in
+// memory, and the target layer's own save would otherwise carry the values
+// of a save that did not happen.
+struct TLayerQueryRecordState {
+  enum Kind { kChanged, kRemoved, kAppended };
+  Ptr<TStaticSet> Data;
+  TRecordBuffer Buffer = NoBuffer;
+  Kind What = kChanged;
+  int Status = usUnmodified;
+  std::vector<Variant> Values;  // one per sector; Null for a null value
+
+  // The record's values and status before a change.
+  static TLayerQueryRecordState Before(TStaticSet& set, TRecordBuffer buffer) {
+    TLayerQueryRecordState state;
+    state.Data = Ptr<TStaticSet>(&set);
+    state.Buffer = buffer;
+    state.Status = set.UpdateStatusOf(buffer);
+    TRelation& relation = set.Relation();
+    state.Values.reserve(static_cast<std::size_t>(relation.SectorCount()));
+    for (int i = 0; i < relation.SectorCount(); ++i) {
+      const TSector& sector = relation.Sector(i);
+      state.Values.push_back(sector.BufIsNull(buffer) ? Variant::Null() : sector.GetBufVariant(buffer));
+    }
+    return state;
+  }
+
+  void WriteValues(TRecordBuffer buffer) const {
+    TRelation& relation = Data->Relation();
+    const int count = std::min(relation.SectorCount(), static_cast<int>(Values.size()));
+    for (int i = 0; i < count; ++i) {
+      TSector& sector = relation.Sector(i);
+      if (Values[static_cast<std::size_t>(i)].IsNull())
+        sector.BufClear(buffer);
+      else
+        sector.SetBufVariant(buffer, Values[static_cast<std::size_t>(i)]);
+    }
+  }
+
+  void Restore() const {
+    TStaticSet& set = *Data;
+    if (!set.Active()) return;
+    switch (What) {
+      case kAppended:
+        if (!set.Relation().BufferInUse(Buffer) || !set.GotoBookmark(Buffer)) return;
+        if (set.CachedUpdates() && set.UpdateStatus() == usInserted)
+          set.RevertRecord();
+        else
+          set.Delete();
+        return;
+      case kRemoved:
+        // A pending insert that the processor deleted: it comes back as it
+        // was, still to be inserted.
+        WriteValues(set.AppendBuffer(Status));
+        break;
+      case kChanged:
+        if (!set.Relation().BufferInUse(Buffer)) return;
+        set.BeginBufferChange(Buffer);
+        WriteValues(Buffer);
+        if (set.CachedUpdates()) set.SetUpdateStatus(Buffer, Status);
+        break;
+    }
+    set.RefreshView();
+  }
+};
+
+// Remembers the change of a record in the running save (nothing outside a
+// save): kChanged and kRemoved from the state taken before the change,
+// kAppended with the new record's buffer.
+void LayerQueryRemember(TLayerQueryRecordState state) {
+  if (state.What != TLayerQueryRecordState::kAppended && !state.Data->Relation().BufferInUse(state.Buffer))
+    state.What = TLayerQueryRecordState::kRemoved;
+  RememberSaveUndo([state = std::move(state)] { state.Restore(); });
 }
 
 }  // namespace
@@ -161,15 +238,18 @@ bool TCalcLayerToSourceQueryProcessor::ProcessQuery(IUpdateQuery* query, TQueryR
       result = expected == -1 || expected == count;
       set.First();
       while (!set.Eof()) {
+        TLayerQueryRecordState state = TLayerQueryRecordState::Before(set, set.CurrentBuffer());
         if (empty) {
           const int before = set.RecordCount();
           set.Delete();
+          LayerQueryRemember(std::move(state));
           if (set.RecordCount() == before) set.Next();
           if (set.RecordCount() == 0) break;
         } else {
           set.Edit();
           LayerQueryCopy(fields, newData);
           set.Post();
+          LayerQueryRemember(std::move(state));
           set.Next();
         }
       }
@@ -177,9 +257,15 @@ bool TCalcLayerToSourceQueryProcessor::ProcessQuery(IUpdateQuery* query, TQueryR
       result = expected == -1 || expected == 1;
       if (!empty) {
         set.Append();
+        const TRecordBuffer appended = set.ActiveBuffer();
         LayerQueryCopy(fields, newData);
         LayerQueryCopy(keys, newData);
         set.Post();
+        TLayerQueryRecordState state;
+        state.Data = Ptr<TStaticSet>(&set);
+        state.Buffer = appended;
+        state.What = TLayerQueryRecordState::kAppended;
+        LayerQueryRemember(std::move(state));
       }
     }
   } catch (...) {

@@ -10,6 +10,11 @@
 // ordinary update run of a layer's save, record after record; the target
 // layer and the field mappings are built at the first record and kept in
 // the query's processor data ("Слой", "КлючевыеПоля", "КопируемыеПоля").
+// The rows are written in memory only; the target layer's own save takes
+// them to the database. When the save that runs the queries fails, every
+// row they changed, appended or deleted is put back as it was before that
+// save (values and update status), so that no later save of the target
+// carries the values of the failed one.
 
 #include <string>
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <vector>
 
 #include "lib/foundation/LayerDataAccessItf.h"
@@ -106,7 +107,8 @@ bool closeSave(const Ptr<TImplQueryManager>& qm, TStaticSet& data) {
   return committed;
 }
 
-// The record-buffer values the running save overwrote, oldest first.
+// The record-buffer values the running save overwrote and the undos of
+// its changes outside the saved records, oldest first.
 struct TSaveWriteJournal {
   struct TEntry {
     Ptr<TStaticSet> Data;
@@ -114,11 +116,20 @@ struct TSaveWriteJournal {
     TRecordBuffer Buffer;
     Variant Value;
     bool WasNull;
+    std::function<void()> Undo;
   };
   std::vector<TEntry> Entries;
 
   void Restore() {
     for (auto it = Entries.rbegin(); it != Entries.rend(); ++it) {
+      if (it->Undo) {
+        try {
+          it->Undo();
+        } catch (...) {
+          // The failure of the save is the error to report.
+        }
+        continue;
+      }
       TRelation& relation = it->Data->Relation();
       if (!relation.BufferInUse(it->Buffer)) continue;
       TSector& sector = relation.Sector(it->Sector);
@@ -163,7 +174,15 @@ void RememberSaveWrite(TStaticSet& data, int sectorIndex, std::int32_t buffer) {
   TSector& sector = data.Relation().Sector(sectorIndex);
   const bool wasNull = sector.BufIsNull(buffer);
   currentJournal->Entries.push_back(
-      {Ptr<TStaticSet>(&data), sectorIndex, buffer, wasNull ? Variant::Null() : sector.GetBufVariant(buffer), wasNull});
+      {Ptr<TStaticSet>(&data), sectorIndex, buffer, wasNull ? Variant::Null() : sector.GetBufVariant(buffer), wasNull, {}});
+}
+
+bool RememberSaveUndo(std::function<void()> undo) {
+  if (!currentJournal || !undo) return false;
+  TSaveWriteJournal::TEntry entry{};
+  entry.Undo = std::move(undo);
+  currentJournal->Entries.push_back(std::move(entry));
+  return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -79,6 +79,14 @@ bool LayerHasChangesToSave(ILayer& layer);
 class TStaticSet;
 void RememberSaveWrite(TStaticSet& data, int sectorIndex, std::int32_t buffer);
 
+// A change a save makes outside the records of the layers it saves (the
+// rows of another layer's dataset that a layer query writes in memory):
+// undo puts back what the change overwrote. It runs, newest first among
+// the remembered writes, when the outermost save fails; an undo that fails
+// is skipped, so the save's own error is the one reported. Answers false,
+// remembering nothing, outside a save.
+bool RememberSaveUndo(std::function<void()> undo);
+
 // The gathered error text of a save: each message under its prefix line;
 // a prefix is written again only when it changes.
 class TSaveErrorList {
