@@ -7628,8 +7628,7 @@ SET GENERATOR G_Shared TO 10000000;
    pictures in the collection "ТестовыеКартинки" (code 4 names a picture
    the collection lacks). Request 8675100 (no amendment of its own) has
    five operations in the order 8675102, 8675101, 8675103, 8675105,
-   8675104; the first two carry their authors and dates, only 8675101 was
-   changed after it was made. Identifiers 8675000-8675199. */
+   8675104. Identifiers 8675000-8675199. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
   VALUES (8675001, 8150020, 8675001, 'Платформа.Представления.Грид.МодельИПредставление');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
@@ -7688,10 +7687,10 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
   VALUES (8675033, 8664300, 'ПодТипОперацииПоправки', 'Подтип операции', 'IntField08', 13, 2, 'РеестрПоправок.ПоправкиКЗакону.ПодТипыОпераций', 170, 2);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, DateField00, DateField01, IntField05, DateField02, StrField01, NaturalKey)
   VALUES (8675100, 8664200, 8675100, 8675099, 1, 'Панель операций', 1, NULL, NULL, 1, '2026-11-01', 'Поправка к панели операций', '8675100');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, IntField06, StrField05, IntField07, CreaterUser, CreateDate, UpdaterUser, UpdateDate, NaturalKey)
-  VALUES (8675101, 8664300, 8675101, 8675100, 2, 1, 2, 'Образование', 'Демо.Расходы', 'Демо.Расходы', 1, 'Увеличение расходов на образование', 101, 'ivanov', '2026-11-01', 'petrov', '2026-11-05', '8675101');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, IntField06, StrField05, IntField07, CreaterUser, CreateDate, UpdaterUser, UpdateDate, NaturalKey)
-  VALUES (8675102, 8664300, 8675102, 8675100, 1, 2, 1, 'Передвижка', 'Демо.Расходы', 'Демо.Расходы', 1, 'Передвижка между программами', 102, 'ivanov', '2026-11-01', 'ivanov', '2026-11-01', '8675102');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, IntField06, StrField05, IntField07, NaturalKey)
+  VALUES (8675101, 8664300, 8675101, 8675100, 2, 1, 2, 'Образование', 'Демо.Расходы', 'Демо.Расходы', 1, 'Увеличение расходов на образование', 101, '8675101');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, IntField06, StrField05, IntField07, NaturalKey)
+  VALUES (8675102, 8664300, 8675102, 8675100, 1, 2, 1, 'Передвижка', 'Демо.Расходы', 'Демо.Расходы', 1, 'Передвижка между программами', 102, '8675102');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, IntField06, StrField05, IntField07, NaturalKey)
   VALUES (8675103, 8664300, 8675103, 8675100, 1, 3, 3, 'Резервный фонд', 'Демо.Расходы', 'Демо.Расходы', 0, 'Уменьшение резервного фонда', 103, '8675103');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, IntField06, StrField05, IntField07, NaturalKey)

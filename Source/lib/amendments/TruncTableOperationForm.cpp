@@ -2,6 +2,7 @@
 
 #include "lib/foundation/ObjectsBindDef.h"
 #include "lib/handbooks/HandbookLink.h"
+#include "lib/layer/Layer.h"
 #include "lib/screens/GridViews.h"
 #include "lib/screens/PictureCollections.h"
 #include "platform/core/Exceptions.h"
@@ -202,6 +203,9 @@ void TTruncTableOperationForm::PrepareGrid() {
     }
     cgOperations->ColumnsChanged();
   }
+  // The layer's grid set-up leaves the panel's own sizes.
+  cgOperations->SetTitleHeight(5);
+  cgOperations->SetRowHeight(16);
   cgOperations->OnGetImageIndex = [this](TCoolGrid* grid, const TCoolGrid::TImageIndexGiveBack& giveBack) {
     TStaticSet* data = grid->DataSet();
     if (!data || !data->Active() || data->IsEmpty()) return;
@@ -293,7 +297,13 @@ void TTruncTableOperationForm::MoveOperation(int direction) {
                                          {"ИмяПоля", Variant(kNameField)},
                                          {"ЭтоТекущаяЗапись", Variant(true)}});
       if (opersList_) opersList_->FireEvent("МожноРедактироватьПоле", bag.get());
-      const bool allowed = bag->CheckValue("Результат") && bag->Get_Value("Результат").AsBool();
+      // No handler answering, the layer answers itself (a layer fires an
+      // event only to the handlers connected to it).
+      bool allowed = false;
+      if (bag->CheckValue("Результат"))
+        allowed = bag->Get_Value("Результат").AsBool();
+      else if (auto* layer = dynamic_cast<TLayer*>(opersList_.get()))
+        allowed = layer->CanModifyField(kNameField, true);
       if (!allowed) {
         data->EndUpdate();
         data->LocateInt(id->FieldName(), neighbour);
