@@ -134,13 +134,14 @@ void TTruncTableOperationForm::FormCreate() {
     collectionCount_ = source->Count();
     collectionNames_ = pictures->ImageNames();
   }
-  cgOperations->SetRecordImages(ilRecImages_.get());
 
   Ptr<IObjectsBindDef> def = FindObjectsBindDef(kGridLayerBindName);
   if (!def)
     throw EBaseException(ClassName(), "FormCreate", std::string("Не удалось найти связь ") + kGridLayerBindName);
   gridLink_ = Ptr<IObjectsBind>(TStdObjectsBind::Create(def.get()));
   propertiesLink_ = Ptr<IObjectsBind>(TStdObjectsBind::Create(def.get()));
+  // The grid takes the pictures once the form is sure to be made.
+  cgOperations->SetRecordImages(ilRecImages_.get());
 
   gridView_ = Make<TCoolGridView>(cgOperations, false);
   propertiesView_ = Make<TCoolGridView>(cgOpersProperties, false);
