@@ -266,8 +266,10 @@ TEST_F(TruncBalanceGridDb, PostingOnlyAPendingEdit) {
     c.prepare();
     Run("ПринятьИзмененияБазиса", {{"Базис", Itf(basis_)}});
     EXPECT_EQ(d.State(), TDataSetState::dsBrowse);
-    EXPECT_EQ(d.UpdatesPending(), c.posted || d.UpdatesPending());
-    if (std::string(c.what) == "inserting") EXPECT_EQ(d.RecordCount(), before + 1);
+    EXPECT_EQ(d.UpdatesPending(), c.posted);
+    if (std::string(c.what) == "inserting") {
+      EXPECT_EQ(d.RecordCount(), before + 1);
+    }
   }
   EXPECT_NE(ErrorOf([&] { Run("ПринятьИзмененияБазиса", {}); }).find("TDoPostForBasis"), std::string::npos);
   // The sum fields' controller checks its entries and takes a layer.
