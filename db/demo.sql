@@ -3221,39 +3221,15 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (8830143, 99000404, 43, 11, 'Номер', 'Номер', 1, '43');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, NaturalKey)
   VALUES (8830144, 99000404, 44, 31, 'ВидРасходов', 'ВидРасходов', 1, '44');
-/* The operations of a balancing basis and their panel. The layer
-   "Демо.СписокОпераций" holds five operations: their number in the order
-   of operations ("НомерОперации", the panel's index), comment, type,
-   number and the shown flag ("Показать_Скрыть"). The user interface
-   "Демо.Операции" shows the operations panel over it (its init pipeline
-   opens the layer and writes it into the panel's "СписокОпераций") under a
-   button edit with a drop-down check list of operation types whose text is
-   the comma list of the checked types (the check-list controllers are
-   connected to its events). Identifiers 8550000-8559999. */
-INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (8550100, 'Список операций', 1, 'LayerData', 0, 0, 'Демо.СписокОпераций', 0);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (8550101, 8550100, 'Ид', 'Ид', 'IntField00', 1, 1, NULL, 10, 6, 1);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
-  VALUES (8550102, 8550100, 'НомерОперации', 'Порядок', 'IntField01', 1, 1, NULL, 20, 6, 1);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
-  VALUES (8550103, 8550100, 'Комментарий', 'Операция', 'StrField00', 3, 1, 255, 30, 36);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
-  VALUES (8550104, 8550100, 'ТипОперации', 'Тип', 'IntField02', 1, 1, NULL, 40, 5);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
-  VALUES (8550105, 8550100, 'Номер', 'Номер', 'IntField03', 1, 1, NULL, 50, 6);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
-  VALUES (8550106, 8550100, 'Показать_Скрыть', 'Показана', 'IntField04', 1, 1, NULL, 60, 6);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, IntField03, IntField04)
-  VALUES (8550201, 8550100, 1, 2, 'Увеличение расходов на образование', 2, 101, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, IntField03, IntField04)
-  VALUES (8550202, 8550100, 2, 1, 'Передвижка между программами', 1, 102, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, IntField03, IntField04)
-  VALUES (8550203, 8550100, 3, 3, 'Уменьшение резервного фонда', 3, 103, 0);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, IntField03, IntField04)
-  VALUES (8550204, 8550100, 4, 5, 'Увеличение дорожного фонда', 2, 104, 1);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, IntField03, IntField04)
-  VALUES (8550205, 8550100, 5, 4, 'Передвижка внутри программы', 1, 105, 0);
+/* The operations panel of the balancing table. The user interface
+   "Демо.Операции" shows the panel over the operations of the amendment
+   register ("РеестрПоправок.ПоправкиКЗакону.Операции"; its init pipeline
+   opens the layer it is given, or the whole register, and writes it into
+   the panel's "СписокОпераций") under a button edit with a drop-down check
+   list of operation types whose text is the comma list of the checked
+   types (the check-list controllers are connected to its events). The
+   request with five operations for the panel lies in 8675000-8675199.
+   Identifiers 8550000-8559999. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
   VALUES (8550001, 37001, 8550001, 'Платформа.Представления.КнопкаРедактор', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
@@ -3285,7 +3261,7 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
   VALUES (8550050, 37031, 8550050, 'Демо.Операции', 8550010);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
-  VALUES (8550051, 37032, 8550051, 8550050, 'Слой', '"Демо.СписокОпераций"', 0, 0, 'Фабрика');
+  VALUES (8550051, 37032, 8550051, 8550050, 'Слой', '"РеестрПоправок.ПоправкиКЗакону.Операции"', 0, 0, 'Фабрика');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
   VALUES (8550052, 37033, 8550052, 8550050, 'Заголовок', 'Операции');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
@@ -7677,3 +7653,85 @@ INSERT INTO GroupsRights (ID, GroupRef, RightRef, ObjectID) VALUES (8674022, 878
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;
+
+/* The grid-to-layer link (system data) and the operations panel's demo.
+   "Платформа.Представления.Грид.СвязьСоСлоем" joins "Модель" (a layer)
+   and "Представление" (a grid view): once both ends are connected it binds
+   the grid to the layer ("Платформа.Слои.Грид.СвязатьСлойСГридом",
+   "Модель" as "Слой", "Представление" as "Грид"), and before it is
+   disconnected it unbinds them ("…ОтвязатьСлойОтГрида"). The register's
+   operations carry the panel's fields: the shown flag, a comment, a number
+   and the subtype's handbook link "ПодТипОперацииПоправки" to
+   "РеестрПоправок.ПоправкиКЗакону.ПодТипыОпераций", whose rows name their
+   pictures in the collection "ТестовыеКартинки" (code 4 names a picture
+   the collection lacks). Request 8675100 (no amendment of its own) has
+   five operations in the order 8675102, 8675101, 8675103, 8675105,
+   8675104. Identifiers 8675000-8675199. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8675001, 8150020, 8675001, 'Платформа.Представления.Грид.МодельИПредставление');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8675002, 8150040, 8675002, 8675001, 'Модель');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8675003, 8150040, 8675003, 8675001, 'Представление');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8675004, 37038, 8675004, 8675001, 'Платформа.Представления.Грид.СвязьСоСлоем', 'Грид показывает данные слоя');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8675005, 99000300, 8675005, 'Платформа.Слои.Грид.СвязатьСлойСГридом', 0, 0, '8675005');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8675006, 99000301, 8675006, 8675005, 'Грид', 'Object', 0, 1, '8675006');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8675007, 99000301, 8675007, 8675005, 'Слой', 'Object', 0, 1, '8675007');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8675008, 99000300, 8675008, 'Платформа.Слои.Грид.ОтвязатьСлойОтГрида', 0, 0, '8675008');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8675009, 99000301, 8675009, 8675008, 'Грид', 'Object', 0, 1, '8675009');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8675010, 99000301, 8675010, 8675008, 'Слой', 'Object', 0, 1, '8675010');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8675011, 8150000, 8675011, 8675004, '', 'ПослеСоединения', 8675005);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8675012, 8240000, 8675012, 8675011, 8675006, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8675013, 8240000, 8675013, 8675011, 8675007, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8675014, 8150000, 8675014, 8675004, '', 'ПередРазъединением', 8675008);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8675015, 8240000, 8675015, 8675014, 8675009, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8675016, 8240000, 8675016, 8675014, 8675010, 'Контейнер', 'Модель', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8675040, 'Подтипы операций поправок', 1, 'LayerData', 0, 0, 'РеестрПоправок.ПоправкиКЗакону.ПодТипыОпераций', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, NaturalKey)
+  VALUES (8675041, 8675040, 'Код', 'Код', 'IntField00', 1, 1, 10, 6, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8675042, 8675040, 'Наименование', 'Наименование', 'StrField00', 3, 2, 20, 30, 255, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8675043, 8675040, 'КартинкаИмя', 'Картинка', 'StrField01', 3, 2, 30, 20, 255, 'max');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, NaturalKey)
+  VALUES (8675045, 8675040, 1, 'Рост', 'Принят', '1');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, NaturalKey)
+  VALUES (8675046, 8675040, 2, 'Сокращение', 'Отклонен', '2');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, NaturalKey)
+  VALUES (8675047, 8675040, 3, 'Уточнение', 'Изменен', '3');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, NaturalKey)
+  VALUES (8675048, 8675040, 4, 'Без картинки', 'НетТакойКартинки', '4');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8675030, 8664300, 'Показать_Скрыть', 'Показана', 'IntField06', 1, 2, 140, 6, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8675031, 8664300, 'Комментарий', 'Комментарий', 'StrField05', 3, 2, 150, 30, 255, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8675032, 8664300, 'Номер', 'Номер в заявке', 'IntField07', 1, 2, 160, 6, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Hidden)
+  VALUES (8675033, 8664300, 'ПодТипОперацииПоправки', 'Подтип операции', 'IntField08', 13, 2, 'РеестрПоправок.ПоправкиКЗакону.ПодТипыОпераций', 170, 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, DateField00, DateField01, IntField05, DateField02, StrField01, NaturalKey)
+  VALUES (8675100, 8664200, 8675100, 8675099, 1, 'Панель операций', 1, NULL, NULL, 1, '2026-11-01', 'Поправка к панели операций', '8675100');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, IntField06, StrField05, IntField07, NaturalKey)
+  VALUES (8675101, 8664300, 8675101, 8675100, 2, 1, 2, 'Образование', 'Демо.Расходы', 'Демо.Расходы', 1, 'Увеличение расходов на образование', 101, '8675101');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, IntField06, StrField05, IntField07, NaturalKey)
+  VALUES (8675102, 8664300, 8675102, 8675100, 1, 2, 1, 'Передвижка', 'Демо.Расходы', 'Демо.Расходы', 1, 'Передвижка между программами', 102, '8675102');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, IntField06, StrField05, IntField07, NaturalKey)
+  VALUES (8675103, 8664300, 8675103, 8675100, 1, 3, 3, 'Резервный фонд', 'Демо.Расходы', 'Демо.Расходы', 0, 'Уменьшение резервного фонда', 103, '8675103');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, IntField06, StrField05, IntField07, NaturalKey)
+  VALUES (8675104, 8664300, 8675104, 8675100, 2, 4, 5, 'Дорожный фонд', 'Демо.Расходы', 'Демо.Расходы', 1, 'Увеличение дорожного фонда', 104, '8675104');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, IntField06, StrField05, IntField07, NaturalKey)
+  VALUES (8675105, 8664300, 8675105, 8675100, 1, 9, 4, 'Внутри программы', 'Демо.Расходы', 'Демо.Расходы', 0, 'Передвижка внутри программы', 105, '8675105');

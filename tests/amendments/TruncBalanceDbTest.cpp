@@ -136,13 +136,13 @@ TEST_F(TruncBalanceDbTest, UnitListsItsControllersInOrderAndRegistersBothNamedOb
   std::vector<std::string> pending;
   for (const TPendingName& p : PendingNames())
     if (p.Unit == "uTruncBalanceTable") pending.push_back(p.Name + " " + p.ClassName);
-  ASSERT_EQ(pending.size(), 48u);
+  ASSERT_EQ(pending.size(), 43u);
   const std::string prefix = kTruncBalancePrefix;
   EXPECT_EQ(pending[0], prefix + "ПодготовитьПредаствление TPrepareTruncBalanceViewController");
-  EXPECT_EQ(pending[24], prefix + "ОперацияИдексация TIndexingOperController");
-  EXPECT_EQ(pending[31], prefix + "ОтразитьИзменияВПредыдущемБазисе FlipChangeToPrevBasisController");
-  EXPECT_EQ(pending[34], prefix + "ОбработкаВставкиЗАписиВСписокОпераций TInsertOpersController");
-  EXPECT_EQ(pending[47], prefix + "ПринятьИзмененияБазиса TDoPostForBasis");
+  EXPECT_EQ(pending[22], prefix + "ОперацияИдексация TIndexingOperController");
+  EXPECT_EQ(pending[29], prefix + "ОтразитьИзменияВПредыдущемБазисе FlipChangeToPrevBasisController");
+  EXPECT_EQ(pending[32], prefix + "ОбработкаВставкиЗАписиВСписокОпераций TInsertOpersController");
+  EXPECT_EQ(pending[42], prefix + "ОбновитьПолеПримечаниеВБазисе TRefreshNoteFieldController");
 
   for (const char* name : {kBasisesCursorName, kTruncBalanceManName}) {
     SCOPED_TRACE(name);

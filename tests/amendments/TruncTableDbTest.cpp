@@ -601,7 +601,7 @@ TEST_F(TruncTableDbTest, OperationInformationAnswersAndFailsByItsPlace) {
        "TTruncTableOperInfo.GetOperation: не найдена операция ИД=8669033"},
       {[&] { Make<TTruncTableOperInfo>(table, requests, nullptr, 8669020, 8669031)->GetOperationDef(); },
        "TTruncTableOperInfo.GetOperationDef: не задан слой описаний операций"},
-      {[&] { Make<TTruncTableOperInfo>(Layer("Демо.СписокОпераций"), requests, bindings, 8669020, 8669031)->GetOperationDef(); },
+      {[&] { Make<TTruncTableOperInfo>(Layer("РеестрПоправок.ПоправкиКЗакону.ПодТипыОпераций"), requests, bindings, 8669020, 8669031)->GetOperationDef(); },
        "TTruncTableOperInfo.GetOperationDef: не найдено описание операции для слоя"},
       {[&] { info->GetOperationParam("Нет"); },
        "В описании операции 2 для слоя \"Демо.Расходы\" не задан параметр \"Нет\""},

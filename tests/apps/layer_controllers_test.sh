@@ -72,7 +72,7 @@ op=РеестрПоправок.ПоправкиКЗакону.Заполнит�
 ops=РеестрПоправок.ПоправкиКЗакону.Операции
 out=$("$vantor" --db "$db" --user ivanov run-script $op --with СлойОпераций=$ops) ||
   fail "operation without --save exited $?"
-expect "^СлойОпераций = <layer РеестрПоправок\.ПоправкиКЗакону\.Операции, 18 rows>$"
+expect "^СлойОпераций = <layer РеестрПоправок\.ПоправкиКЗакону\.Операции, 23 rows>$"
 out=$("$vantor" --db "$db" open $ops --where ИД=8661101) || fail "open exited $?"
 refuse "ivanov"
 out=$("$vantor" --db "$db" --user ivanov run-script $op --with СлойОпераций=$ops --save) ||

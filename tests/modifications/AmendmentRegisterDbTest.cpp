@@ -159,9 +159,10 @@ TEST_F(AmendmentRegisterDbTest, RequestsAndTheirOperations) {
   EXPECT_EQ(IdsOfRegister(*requests), (std::set<long long>{8664211, 8664212}));
   Ptr<ILayer> all = Modif_LoadRequests(nullptr);
   // Every request: those of the two amendments of the demo bill, those of
-  // the amendments table's two demo amendments and the balancing table's.
+  // the amendments table's two demo amendments, the balancing table's and
+  // the operations panel's.
   EXPECT_EQ(IdsOfRegister(*all), (std::set<long long>{8664211, 8664212, 8664213, 8669020, 8669021, 8669022, 8669023,
-                                                      8669110, 8669111, 8669112, 8669113, 8671150}));
+                                                      8669110, 8669111, 8669112, 8669113, 8671150, 8675100}));
 
   Ptr<ILayer> ops = Modif_LoadOperationsForRequests(requests.get(), nullptr);
   EXPECT_EQ(IdsOfRegister(*ops), (std::set<long long>{8661101, 8661102, 8661103}));
@@ -193,8 +194,10 @@ TEST_F(AmendmentRegisterDbTest, RegisterLayersReadUnderTheStateCondition) {
     return IdsOfRegister(*layer);
   };
   // The register of the demo bill alone: the demo amendments of the
-  // amendments table and of the balancing table are left out of this copy.
-  Exec("delete from LayerData where ID between 8669000 and 8669149 or ID between 8671140 and 8671169");
+  // amendments table and of the balancing table and the operations
+  // panel's request are left out of this copy.
+  Exec("delete from LayerData where ID between 8669000 and 8669149 or ID between 8671140 and 8671169"
+       " or ID between 8675100 and 8675105");
   // Records without a document state always pass.
   for (int state : {1, 2, 3, 4}) EXPECT_EQ(requests(Variant(state)), (S{8664211, 8664212, 8664213})) << state;
   // With a state the register's own acceptance and rejection dates decide

@@ -4,6 +4,7 @@
 // come) and the named objects of the basis cursor and the table manager.
 
 #include "lib/amendments/TruncBalance.h"
+#include "lib/amendments/TruncBalanceGrid.h"
 #include "lib/amendments/TruncTableOperationFormView.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/screens/ViewDef.h"
@@ -35,11 +36,11 @@ const std::vector<TTruncBalanceControllerRow>& truncBalanceControllers() {
       {"ПодготовитьПредаствление", "TPrepareTruncBalanceViewController", nullptr},
       {"СвязатьПредставлениеСМенеджеромТаблицы", "TConnectViewToTruncBalMan", nullptr},
       {"СвязатьОстаткиПоЛимитамСБазисом", "TConnectBalanceForLimitToBasis", nullptr},
-      {"ПоказатьСкрытьОперации", "TShowOpersListController", nullptr},
+      {"ПоказатьСкрытьОперации", "TShowOpersListController", [] { return MakeTruncBalanceGridController("TShowOpersListController"); }},
       {"ПодготовитьСлой", "TPrepareTruncBalanceTable", nullptr},
       {"ПодготовитьГридБазиса", "TPrepareBasisGridController", nullptr},
       {"ДетализироватьСумму", "TGetDetailSummController", nullptr},
-      {"ПоказатьСкрытьОстатки", "TShowHiddenBalanceTableController", nullptr},
+      {"ПоказатьСкрытьОстатки", "TShowHiddenBalanceTableController", [] { return MakeTruncBalanceGridController("TShowHiddenBalanceTableController"); }},
       {"ВычислитьОбщиеОстатки", "TCalcGeneralBalanceController", nullptr},
       {"ВычислитьОстаткиПоЛимитам", "TCalcBalanceOnLimitsController", nullptr},
       {"ПодготовитьОстаткиГрид", "TPrepareBalanceGridController", nullptr},
@@ -75,11 +76,11 @@ const std::vector<TTruncBalanceControllerRow>& truncBalanceControllers() {
       {"СформироватьДанныеОперацииПоВыделеннымЗаписямБазисаБезДельт", "TGenerateOperDataForSelectionBasis", nullptr},
       {"РазорватьСоединениеСвязиПриУдаленииОперации", "TDisconnectBindByDeleteOper", nullptr},
       {"ОтменитьИзмененияЗаписиДанныхОперацииВБазисе", "TCancelRecordInsModDel", nullptr},
-      {"АктивизироватьЛинкедПоляСумм", "TSetLinkActiveFldSumsController", nullptr},
+      {"АктивизироватьЛинкедПоляСумм", "TSetLinkActiveFldSumsController", [] { return MakeTruncBalanceGridController("TSetLinkActiveFldSumsController"); }},
       {"НастроитьОбъектыИнтерфейсаПоПравам", "TCustomizeObjectsItfByRightInfo", nullptr},
       {"ОбновитьПолеПримечаниеВБазисе", "TRefreshNoteFieldController", nullptr},
-      {"ПодключитьОбработчикиГруппировки", "TConnectGroupHandlersForTruncTable", nullptr},
-      {"ПринятьИзмененияБазиса", "TDoPostForBasis", nullptr},
+      {"ПодключитьОбработчикиГруппировки", "TConnectGroupHandlersForTruncTable", [] { return MakeTruncBalanceGridController("TConnectGroupHandlersForTruncTable"); }},
+      {"ПринятьИзмененияБазиса", "TDoPostForBasis", [] { return MakeTruncBalanceGridController("TDoPostForBasis"); }},
   };
   return rows;
 }

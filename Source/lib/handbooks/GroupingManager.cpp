@@ -295,7 +295,9 @@ Ptr<IParamValues> TGroupHelperEx::changeBag(TColumn* column, bool& made) {
   made = true;
   Ptr<IParamValues> bag = NewParams();
   bag->Set_Value("Колонка", ObjectValue(column));
-  bag->Set_Value("Запись", Variant(static_cast<long long>(dataSet_->ActiveBuffer())));
+  // The group row's stored record: the edit buffer is gone once the row is
+  // posted, when the handlers run.
+  bag->Set_Value("Запись", Variant(static_cast<long long>(dataSet_->CurrentBuffer())));
   pending_->Set_Value(column->FieldName, Variant(Ptr<IInterface>(bag)));
   pendingOrder_.push_back(column->FieldName);
   return bag;

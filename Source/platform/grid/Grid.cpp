@@ -908,7 +908,12 @@ void TCoolGrid::SetOptions(unsigned options) {
 int TCoolGrid::RowHeight() const { return view_->verticalHeader()->defaultSectionSize(); }
 
 void TCoolGrid::SetRowHeight(int height) {
-  if (height > 0) view_->verticalHeader()->setDefaultSectionSize(height);
+  if (height > 0) {
+    // Rows lower than the style's least height are allowed.
+    QHeaderView* rows = view_->verticalHeader();
+    if (rows->minimumSectionSize() > height) rows->setMinimumSectionSize(height);
+    rows->setDefaultSectionSize(height);
+  }
   updateFooter();
 }
 

@@ -1,6 +1,7 @@
 #include "platform/itf/ObjectsBind.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/ParamValues.h"
 #include "platform/text/Text.h"
 
 namespace vt {
@@ -37,16 +38,33 @@ void TAbstractObjectsBind::Set_Obj(const std::string& name, const Ptr<IInterface
 }
 
 bool TAbstractObjectsBind::Connect() {
-  if (connected_) InternalDisconnect("");
-  connected_ = false;
+  if (connected_) Disconnect();
   InternalConnect("");
   connected_ = true;
+  try {
+    Ptr<IParamValues> bag = NewParams();
+    FireEvent(kBindConnectedEvent, bag.get());
+  } catch (...) {
+    // A handler that fails leaves nothing half connected.
+    InternalDisconnect("");
+    connected_ = false;
+    throw;
+  }
   return true;
 }
 
 void TAbstractObjectsBind::Disconnect() {
+  if (connected_) {
+    connected_ = false;
+    struct TDisconnectAll {
+      TAbstractObjectsBind* self;
+      ~TDisconnectAll() { self->InternalDisconnect(""); }
+    } last{this};
+    Ptr<IParamValues> bag = NewParams();
+    FireEvent(kBindDisconnectingEvent, bag.get());
+    return;
+  }
   InternalDisconnect("");
-  connected_ = false;
 }
 
 void TAbstractObjectsBind::ReconnectObjects(const std::string& name) {
@@ -82,6 +100,13 @@ void TAbstractObjectsBind::Set_PropValue(const std::string& name, const Variant&
 Ptr<IList> TAbstractObjectsBind::EnumProps() {
   Ptr<IList> list = TEventedObject::EnumProps();
   for (auto& e : ends_) AddPropRow(list.get(), e.first, pkInterface, e.second ? Variant(e.second) : Variant::Null());
+  return list;
+}
+
+Ptr<IList> TAbstractObjectsBind::EnumConnectionPoints() {
+  Ptr<IList> list = TEventedObject::EnumConnectionPoints();
+  AddConnectionPointRow(list.get(), kBindConnectedEvent);
+  AddConnectionPointRow(list.get(), kBindDisconnectingEvent);
   return list;
 }
 

@@ -11,6 +11,11 @@
 //
 // Ends are named properties of the bind, so object paths start from them
 // ("Слой.Детализация").
+//
+// Connecting everything fires "ПослеСоединения" once the ends are
+// connected; disconnecting everything fires "ПередРазъединением" first
+// (only while connected). Both bags are empty: a handler reads the ends
+// from the bind.
 
 #include <string>
 #include <utility>
@@ -64,6 +69,9 @@ class TChildObjectPathDefImpl : public TBaseObject, public virtual IChildObjectP
   std::string name_, path_;
 };
 
+inline constexpr const char* kBindConnectedEvent = "ПослеСоединения";
+inline constexpr const char* kBindDisconnectingEvent = "ПередРазъединением";
+
 class TAbstractObjectsBind : public TEventedObject, public virtual IObjectsBind {
  public:
   explicit TAbstractObjectsBind(std::vector<std::string> objectNames);
@@ -84,6 +92,7 @@ class TAbstractObjectsBind : public TEventedObject, public virtual IObjectsBind 
   Variant Get_PropValue(const std::string& name) override;
   void Set_PropValue(const std::string& name, const Variant& value) override;
   Ptr<IList> EnumProps() override;
+  Ptr<IList> EnumConnectionPoints() override;
 
  protected:
   // An empty name stands for every end.
