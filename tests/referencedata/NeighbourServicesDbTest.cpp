@@ -135,7 +135,8 @@ TEST_F(NeighbourServicesDbTest, KeyRecalculationConnectsTheRequestsUpkeep) {
     Exec("update LayerData set NaturalKey = 'старый' where LayerRef = 8672000");
     ContextualProperties::Set(kNoNsiKeyRecalcProperty, Variant(), Variant(std::string(c.property)));
     Ptr<TServiceProbe> probe = c.registered ? Probe(kNsiUpdateKeysController) : nullptr;
-    Ptr<ILayer> programs = Layer(kProgramsHandbook);
+    Ptr<ILayer> programs;
+    manager_->CreateLayer(Variant(std::string(kProgramsHandbook)), 0, programs);
     programs->Open(CoVariables::Create(), true);
     Ptr<IParamValues> bag = NewParams({{"Слой", Variant(Ptr<IInterface>(programs))}});
     CreateController(kReCalculateNaturalKeyInOpenedName)->Perform(bag.get());
