@@ -1,8 +1,8 @@
 // What the change requests take from the layer model, data access and the
 // enumerations, over the demo database through the layers manager: the
 // history hook of a detail's open, the upkeep of stored requests' keys
-// connected by the recalculation of natural keys, and the value names of an
-// enumeration.
+// connected by the recalculation of natural keys, the keys that
+// recalculation saves, and the value names of an enumeration.
 
 #include <gtest/gtest.h>
 
@@ -67,6 +67,19 @@ class NeighbourServicesDbTest : public layertest::TDemoManagerCase {
     auto qm = manager_->GetQueryManager();
     qm->ResetParams();
     qm->ProcessQuery(false, sql);
+  }
+  // The rows of a query as text, one line per row.
+  std::string Rows(const std::string& sql) {
+    auto qm = manager_->GetQueryManager();
+    qm->ResetParams();
+    qm->ProcessQuery(true, sql);
+    Ptr<TStaticSet> rows = qm->GetSource();
+    std::string out;
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+      for (int i = 0; i < rows->FieldCount(); ++i) out += rows->Fields(i)->AsString() + "|";
+      out += "\n";
+    }
+    return out;
   }
 
   static inline std::string template_;
@@ -147,6 +160,38 @@ TEST_F(NeighbourServicesDbTest, KeyRecalculationConnectsTheRequestsUpkeep) {
     }
     for (const std::string& name : registered_) UnregisterController(name);
     registered_.clear();
+  }
+}
+
+// The keys recalculated in a layer the caller opened reach the database
+// whatever options the layer was created with: those of the recalculation
+// by alias, none at all, or those that build no key on ordinary saves.
+TEST_F(NeighbourServicesDbTest, KeysRecalculatedInAnOpenedLayerAreSavedWhateverItsOptions) {
+  const std::string keys = "select ID, NaturalKey from LayerData where LayerRef = 8672000 order by ID";
+  const std::string fresh = Rows(keys);
+  ASSERT_EQ(fresh, "8672100|01|\n8672101|02|\n8672102|03|\n");
+  const struct {
+    const char* name;
+    int options;
+  } cases[] = {{"no options", 0}, {"no key on ordinary saves", 225}, {"as by alias", 0x91}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exec("update LayerData set NaturalKey = 'старый' where LayerRef = 8672000");
+    Exec("update LayerData set NaturalKey = NULL where ID = 8672102");
+    Ptr<ILayer> programs;
+    manager_->CreateLayer(Variant(std::string(kProgramsHandbook)), c.options, programs);
+    programs->Open(CoVariables::Create(), true);
+    Ptr<IParamValues> bag = NewParams({{"Слой", Variant(Ptr<IInterface>(programs))}});
+    CreateController(kReCalculateNaturalKeyInOpenedName)->Perform(bag.get());
+    EXPECT_EQ(bag->Get_Value("ЛогОшибок").AsString(), "");
+    EXPECT_FALSE(programs->GetUpdatesPending());
+    EXPECT_EQ(Rows(keys), fresh);
+    // A second run finds nothing to save: no record is written again.
+    const std::string versions = "select ID, RVersion from LayerData where LayerRef = 8672000 order by ID";
+    const std::string saved = Rows(versions);
+    CreateController(kReCalculateNaturalKeyInOpenedName)->Perform(bag.get());
+    EXPECT_EQ(Rows(keys), fresh);
+    EXPECT_EQ(Rows(versions), saved);
   }
 }
 
