@@ -75,6 +75,10 @@ void RecomputeGroup(ILayer& layer, bool stopOnError, ILogLineOutput* log, std::s
         query->Get_Processor()->ProcessQuery(query.get(), buffer, buffer);
         const std::string after = key && !key->IsNull() ? key->AsString() : std::string();
         if (after != before) {
+          // The processor wrote the key into the edit buffer, past the
+          // fields: without the mark, Post would drop it and the save would
+          // write the old key.
+          data.SetModified();
           data.Post();
           // The key alone changed: the record is marked for the save.
           if (data.CachedUpdates() && data.UpdateStatus() == usUnmodified) data.SetUpdateStatus(usModified);

@@ -197,6 +197,18 @@ Ptr<TStaticSet> TEnumStore::GetEnum(int id) {
 
 Ptr<TStaticSet> TEnumStore::GetEnum(const std::string& name) { return GetEnum(GetEnumIDByName(name)); }
 
+std::vector<std::pair<std::string, int>> TEnumStore::GetAllNames(const std::string& name) {
+  std::vector<std::pair<std::string, int>> out;
+  const int id = GetEnumIDByName(name);
+  if (id < 0) return out;
+  const std::vector<TRecordBuffer> rows = valuesOf(id);
+  TRelation& r = data_->Relation();
+  TSector* val = r.FindSector("Val");
+  TSector* n = r.FindSector("Name");
+  for (TRecordBuffer b : rows) out.emplace_back(n->GetBufString(b), IntOf(val, b));
+  return out;
+}
+
 std::string TEnumStore::GetName(int id, int value) {
   const std::vector<TRecordBuffer> rows = valuesOf(id);
   TSector* val = data_->Relation().FindSector("Val");

@@ -41,7 +41,7 @@ class TTableStore : public TBaseObject {
   // Column i of the current row: 0 ID, 1 Name.
   virtual Variant GetField(int i);
   // (Name, ID) of every row of the table.
-  std::vector<std::pair<std::string, int>> GetAllNames(const std::string& name);
+  virtual std::vector<std::pair<std::string, int>> GetAllNames(const std::string& name);
   // Statements run so far (a measure for callers that care about reads).
   int ReadCount() const { return reads_; }
 
@@ -78,6 +78,9 @@ class TEnumStore : public TTableStore {
   Ptr<TStaticSet> GetEnum(const std::string& name);
   std::string GetName(int id, int value);
   std::string GetName(const std::string& enumName, int value);
+  // (Name, value) of the enumeration's values (its name ignoring case), in
+  // value order; none for an unknown enumeration.
+  std::vector<std::pair<std::string, int>> GetAllNames(const std::string& name) override;
   // The value of a name (ignoring case); -1 when none.
   int GetValue(int id, const std::string& name);
   int GetValue(const std::string& enumName, const std::string& name);

@@ -770,6 +770,11 @@ class TStaticSet : public TBaseObject {
     return before;
   }
   bool Modified() const noexcept { return modified_; }
+  // Marks the record under edit as changed when its edit buffer was written
+  // through the sectors (no field setter ran): Post then keeps the values.
+  void SetModified() noexcept {
+    if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) modified_ = true;
+  }
 
   // ---- cached updates --------------------------------------------------------
   bool CachedUpdates() const noexcept { return cached_; }

@@ -563,6 +563,29 @@ TEST_F(StaticSetTest, DirectBufferWritesSettleAtEndUpdate) {
   EXPECT_TRUE(ds->CheckDataOrder());
 }
 
+// A value written into the edit buffer past the fields is kept by Post only
+// when the record is marked changed; the old value goes to the update log.
+TEST_F(StaticSetTest, EditBufferWrittenPastTheFieldsIsPostedWhenMarked) {
+  for (bool marked : {false, true}) {
+    SCOPED_TRACE(marked ? "marked" : "not marked");
+    LoadFive();
+    Goto(2);
+    EXPECT_FALSE(ds->Modified());
+    ds->SetModified();  // outside an edit: nothing
+    EXPECT_FALSE(ds->Modified());
+    ds->Edit();
+    ds->Relation().SectorByName("Name").SetBufString(ds->ActiveBuffer(), "Петренко");
+    if (marked) ds->SetModified();
+    EXPECT_EQ(ds->Modified(), marked);
+    ds->Post();
+    EXPECT_EQ(ds->FieldByName("Name")->AsString(), marked ? "Петренко" : "Петров");
+    EXPECT_EQ(ds->UpdateStatus(), marked ? usModified : usUnmodified);
+    if (marked) EXPECT_EQ(ds->GetCacheValue("Name").AsString(), "Петров");
+    ds->Close();
+    ds->Open();
+  }
+}
+
 // ---- hooks ---------------------------------------------------------------------------------------
 
 TEST_F(StaticSetTest, OperationHookReportsCodesBeforeAndAfter) {
