@@ -35,6 +35,10 @@ std::vector<std::string> TEventedParamValues::GetNames() { return inner_->GetNam
 int TEventedParamValues::GetCount() { return inner_->GetCount(); }
 void TEventedParamValues::Clear() { inner_->Clear(); }
 
+void TEventedParamValues::Assign(IParamValues* source) {
+  if (source && source != static_cast<IParamValues*>(this)) inner_->Assign(source);
+}
+
 Ptr<IParamValues> TEventedParamValues::CloneBag() { return Query<IParamValues>(Clone()); }
 
 int TEventedParamValues::MapPropName(const std::string& name) { return TEventedObject::MapPropName(name); }

@@ -46,6 +46,10 @@ class TEventedParamValues : public TEventedObject, public virtual IParamValues {
   std::vector<std::string> GetNames() override;
   int GetCount() override;
   void Clear() override;
+  // Assigns a whole bag into the inner bag, without events. (The bag
+  // interface's own Assign writes entry by entry through Set_Value, each
+  // write evented; callers that hold the collection use this one.)
+  void Assign(IParamValues* source);
   // A clone (no connected controllers).
   Ptr<IParamValues> CloneBag() override;
 

@@ -1,5 +1,6 @@
 #include "lib/referencedata/LoadRequest.h"
 
+#include <set>
 #include <utility>
 
 #include "lib/foundation/ConditionEvents.h"
@@ -114,10 +115,21 @@ struct TLoadRun {
     rows.Scope(change);
     TField* name = rows.data->FieldByName(kNciFieldNameField);
     TField* value = rows.data->FieldByName(valueColumn);
+    // Rows of another request on the same record stay out (the
+    // administrator's change layer holds several requests).
+    TField* account = rows.data->FindField(kNciFacialAccField);
+    TField* number = rows.data->FindField(kNciRequestNumberField);
+    const Variant changeAccount = valueLr(change, kNciFacialAccField);
+    const Variant changeNumber = valueLr(change, kNciRequestNumberField);
     for (int r = 0; r < rows.data->VisibleCount(); ++r) {
       const TRecordBuffer b = rows.data->VisibleBuffer(r);
       const std::string field = textOfLr(name->GetBufValue(b));
       if (!Settable(field) || !hd.FindField(field)) continue;
+      if (account && change.FindField(kNciFacialAccField) && textOfLr(account->GetBufValue(b)) != textOfLr(changeAccount))
+        continue;
+      if (number && change.FindField(kNciRequestNumberField) &&
+          textOfLr(number->GetBufValue(b)) != textOfLr(changeNumber))
+        continue;
       const Variant v = value->GetBufValue(b);
       setLr(hd, field.c_str(), v.IsClear() ? Variant::Null() : v);
     }
@@ -153,13 +165,16 @@ void loadAdministrator(TLoadRun& run, const std::vector<TRecordBuffer>& changes,
   h->GetContextParams()->SetValue(kNciSourceCopyVar, Variant(Ptr<IInterface>(copy)));
 
   const std::string typeKey = std::string(kNciRecordKeyField) + ";" + kNciChangeKindField;
+  // The caption names one request (its account, its number or both): only
+  // its changes are shown, each as a change of kind 1.
+  const bool oneRequest = account != -1 || number != -1;
   for (TRecordBuffer rb : changes) {
     c.SetCurrentBuffer(rb);
     const Variant rAccount = valueLr(c, kNciFacialAccField);
     const int rNumber = intOfLr(valueLr(c, kNciRequestNumberField));
     // One request: its account and its number both match (another
     // author's request may carry the same number).
-    if (account != -1 || number != -1) {
+    if (oneRequest) {
       const bool accountMatches = account == -1 ? rAccount.IsClear() : (!rAccount.IsClear() && rAccount.AsInt64() == account);
       if (!accountMatches || (number != -1 && rNumber != number)) continue;
     }
@@ -183,13 +198,13 @@ void loadAdministrator(TLoadRun& run, const std::vector<TRecordBuffer>& changes,
       setLr(hd, kNciRecordContextField, valueLr(c, kNciCaptionContextField));
       run.ApplyRecordRequest(status == ncsDeleted ? kNciOldValueField : kNciValueField);
       const int kind = intOfLr(valueLr(c, kNciChangeKindField));
-      setLr(hd, kNciChangeKindField, Variant(static_cast<long long>(account == -1 ? kind : 1)));
+      setLr(hd, kNciChangeKindField, Variant(static_cast<long long>(oneRequest ? 1 : kind)));
       if (!rAccount.IsClear()) {
         setLr(hd, kNciAdminAccountField, rAccount);
         setLr(hd, kNciRequestNumberField, valueLr(c, kNciRequestNumberField));
       }
       const bool grouped = intOfLr(valueLr(hd, kNciUpdateStatusField)) == nusAdded || kind == 1;
-      setLr(hd, kNciAutoGroupField, Variant(std::string(grouped ? "1" : (account == -1 ? "0" : "1"))));
+      setLr(hd, kNciAutoGroupField, Variant(std::string(grouped || oneRequest ? "1" : "0")));
       setLr(hd, kNciAutoGroupCounterField, Variant(-1));
       setLr(hd, kNciChoiceField, Variant(true));
       hd.Post();
@@ -246,6 +261,7 @@ void loadUser(TLoadRun& run, const std::vector<TRecordBuffer>& changes, TNCIDisa
       hd.Append();
       try {
         setLr(hd, kNciRecordKeyField, key);
+        setLr(hd, kNciRecordCaptionKeyField, valueLr(c, kNciCaptionKeyField));
         run.ApplyRecordRequest(column);
         hd.Post();
       } catch (...) {
@@ -281,6 +297,7 @@ void loadUser(TLoadRun& run, const std::vector<TRecordBuffer>& changes, TNCIDisa
         hd.Append();
         try {
           setLr(hd, kNciRecordKeyField, key);
+          setLr(hd, kNciRecordCaptionKeyField, valueLr(c, kNciCaptionKeyField));
           run.ApplyRecordRequest(kNciValueField);
           setLr(hd, kNciControlResultField, Variant(3));
           setLr(hd, kNciControlMessageField, Variant(std::string(kNciRecordMissingMessage)));
@@ -410,6 +427,15 @@ void TNCIDisableDatasetEvents::Disable() {
     idRole_ = fields->GetFieldRole();
     idRoleSaved_ = true;
     fields->SetFieldRole(3);
+    if (TStaticSet* rows = fields->GetData()) rows->CheckBrowseMode();
+  }
+  // The shadow's copy of the description: its new records get no
+  // identifier of the generator.
+  Ptr<ILayerDescription> sd = shadow_->GetDescription();
+  Ptr<ILayerFieldsDescription> sf = sd ? sd->GetFieldsDescription() : nullptr;
+  if (sf && sf->Find("ID")) {
+    sf->SetFieldRole(3);
+    if (TStaticSet* rows = sf->GetData()) rows->CheckBrowseMode();
   }
   operation_ = data_->SetOnOperation(nullptr);
   fieldChange_ = data_->SetOnFieldChange(nullptr);
@@ -438,7 +464,10 @@ void TNCIDisableDatasetEvents::Restore() {
   if (idRoleSaved_) {
     Ptr<ILayerDescription> description = handbook_->GetDescription();
     Ptr<ILayerFieldsDescription> fields = description ? description->GetFieldsDescription() : nullptr;
-    if (fields && fields->Find("ID")) fields->SetFieldRole(idRole_);
+    if (fields && fields->Find("ID")) {
+      fields->SetFieldRole(idRole_);
+      if (TStaticSet* rows = fields->GetData()) rows->CheckBrowseMode();
+    }
     idRoleSaved_ = false;
   }
   data_->SetOnOperation(std::move(operation_));
@@ -549,13 +578,18 @@ void LoadRequest(ILayer* handbook, ILayer* changesLayer, const std::string& capt
     }
   };
   try {
-    // The field rows of the request the first change belongs to (its
-    // account and number bound as values).
     std::vector<TRecordBuffer> changes;
     for (int r = 0; r < c.VisibleCount(); ++r) changes.push_back(c.VisibleBuffer(r));
-    c.SetCurrentBuffer(changes.front());
-    std::vector<Ptr<INCIRequestID>> ids{
-        Make<TNCIRequestID>(valueLr(c, kNciFacialAccField), intOfLr(valueLr(c, kNciRequestNumberField)))};
+    // The field rows of every request the changes in range belong to (one
+    // for the user; the administrator's change layer may hold several).
+    std::vector<Ptr<INCIRequestID>> ids;
+    std::set<std::pair<long long, int>> seen;
+    for (TRecordBuffer b : changes) {
+      c.SetCurrentBuffer(b);
+      const Variant acc = valueLr(c, kNciFacialAccField);
+      const int num = intOfLr(valueLr(c, kNciRequestNumberField));
+      if (seen.insert({acc.IsClear() ? -1 : acc.AsInt64(), num}).second) ids.push_back(Make<TNCIRequestID>(acc, num));
+    }
     Ptr<ILayer> none;
     NCIGetRequestsContent(ids, kNciReadFieldRows, nullptr, rows.layer, none);
     rows.data = rows.layer->GetData();

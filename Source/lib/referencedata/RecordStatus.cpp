@@ -263,41 +263,56 @@ void TUpdateRecordStatusController::Perform(IParamValues* params) {
   const bool underHeader = !caption || caption->GetAlias() == kNciHeaderLayer;
   const std::string alias = h->GetAlias();
   TField* keyField = data->FindField(kNciRecordKeyField);
-  // The record as it was before the current edit (a new record has none).
+  TField* contextField = data->FindField(kNciRecordContextField);
+  // The caption key of the record: its own column, else the key of the
+  // caption's current record (none under the request header).
+  std::string captionKey = textOfRs(valueOfRs(*data, data->FindField(kNciRecordCaptionKeyField)));
+  if (captionKey.empty() && !underHeader) {
+    TStaticSet* cd = caption->GetData();
+    TField* ck = cd ? cd->FindField(kNciRecordKeyField) : nullptr;
+    if (ck && cd->Active() && !cd->IsEmpty()) captionKey = textOfRs(ck->Value());
+  }
+  // The record as loaded (a new record has none).
   const TRecordBuffer before = inserting ? NoBuffer : data->CurrentBuffer();
 
   for (fields->First(); !fields->GetEOF(); fields->Next()) {
     if (fields->GetHidden() || fields->GetHiddenColumn() || fields->GetNaturalKey() != 0) continue;
     TField* f = data->FindField(fields->GetFieldName());
     if (!f || !f->Sector()) continue;
-    const Variant oldValue = before == NoBuffer ? Variant::Null() : f->GetBufValue(before);
+    const Variant oldValue = before == NoBuffer ? Variant::Null() : data->GetCacheValue(f, before);
     const Variant newValue = f->Value();
     if (!valuesDiffer(oldValue, newValue)) continue;
 
     // The change record on its full key: alias, caption key, natural key
-    // and context, so that records of one key under two captions, or of
-    // two handbooks, keep their own changes.
+    // and context (a second try with a Null context), so that records of
+    // one key under two captions, or of two handbooks, keep their own
+    // changes.
     NCISetIndexForRequestData(changesLayer.get(), true);
-    if (!NCILocateHistoryForRecord(*c, h.get())) {
+    const Variant key(textOfRs(valueOfRs(*data, keyField)));
+    const Variant context = contextField ? contextField->Value() : Variant::Null();
+    bool found;
+    const std::string three = std::string(kNciAliasField) + ";" + kNciCaptionKeyField + ";" + kNciNaturalKeyField;
+    if (!c->FindField(kNciCaptionContextField)) {
+      found = c->Locate(three, std::vector<Variant>{Variant(alias), Variant(captionKey), key});
+    } else {
+      const std::string four = three + ";" + kNciCaptionContextField;
+      found = c->Locate(four, std::vector<Variant>{Variant(alias), Variant(captionKey), key, context}) ||
+              (!context.IsClear() &&
+               c->Locate(four, std::vector<Variant>{Variant(alias), Variant(captionKey), key, Variant::Null()}));
+    }
+    if (!found) {
       c->Append();
       try {
-        std::string captionKey = textOfRs(valueOfRs(*data, data->FindField(kNciRecordCaptionKeyField)));
-        if (captionKey.empty() && !underHeader) {
-          TStaticSet* cd = caption->GetData();
-          TField* ck = cd ? cd->FindField(kNciRecordKeyField) : nullptr;
-          if (ck && !cd->IsEmpty()) captionKey = textOfRs(ck->Value());
-        }
         setRs(*c, kNciCaptionKeyField, Variant(captionKey));
-        setRs(*c, kNciNaturalKeyField, Variant(textOfRs(valueOfRs(*data, keyField))));
+        setRs(*c, kNciNaturalKeyField, key);
         setRs(*c, kNciAliasField, Variant(alias));
-        if (TField* ctx = data->FindField(kNciRecordContextField); ctx && c->FindField(kNciCaptionContextField))
-          setRs(*c, kNciCaptionContextField, ctx->Value());
+        if (c->FindField(kNciCaptionContextField)) setRs(*c, kNciCaptionContextField, context);
         TField* st = c->FieldByName(kNciStatusField);
         if (intOfRs(st->Value()) == ncsUnchanged) setRs(*c, kNciStatusField, Variant(static_cast<long long>(ncsModified)));
         if (inserting) setRs(*c, kNciStatusField, Variant(static_cast<long long>(ncsAdded)));
         else if (data->UpdateStatusOf(data->CurrentBuffer()) == usDeleted)
           setRs(*c, kNciStatusField, Variant(static_cast<long long>(ncsDeleted)));
-        if (TField* us = data->FindField(kNciUpdateStatusField)) us->SetValue(c->FieldByName(kNciStatusField)->Value());
+        setRs(*data, kNciUpdateStatusField, c->FieldByName(kNciStatusField)->Value());
         c->Post();
       } catch (...) {
         if (c->State() != TDataSetState::dsBrowse) c->Cancel();
