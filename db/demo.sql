@@ -7650,33 +7650,33 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
   VALUES (8678103, 8678100, 'Сокращение', 'Сокращение', 'StrField02', 3, 2, 20, 30, 12);
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, NaturalKey)
-  VALUES (8678110, 8678100, '01', 'Казённое учреждение', 'КУ', '01');
+  VALUES (8678110, 8678100, '10', 'Казённое учреждение', 'КУ', '10');
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, NaturalKey)
-  VALUES (8678111, 8678100, '02', 'Бюджетное', 'БУ', '02');
+  VALUES (8678111, 8678100, '20', 'Бюджетное', 'БУ', '20');
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, NaturalKey)
-  VALUES (8678112, 8678100, '03', 'Автономное учреждение', 'АУ', '03');
+  VALUES (8678112, 8678100, '30', 'Автономное учреждение', 'АУ', '30');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, NaturalKey)
   VALUES (8678113, 8672070, 3, 'НСИ.ТипыУчреждений', 'Платформа.Блокировки.Стандартные.ПустаяСхемаБлокировок', '3');
 INSERT INTO LayerData (ID, LayerRef, FacialAccCls, IntField00, StrField00, IntField01, NaturalKey)
   VALUES (8678120, 8672020, NULL, 4, 'НСИ.ТипыУчреждений', 1, '4');
 INSERT INTO LayerData (ID, LayerRef, FacialAccCls, LayerVersion, IntField00, StrField00, StrField01, StrField02, StrField03, StrField04, IntField01, IntField03, StrField05, StrField06, IntField04, StrField07)
-  VALUES (8678121, 8672030, NULL, 1, 8678120, 'НСИ.ТипыУчреждений', '04', '', '', '', 3, 0, 'Предприятия учредителя', NULL, 4, '04');
+  VALUES (8678121, 8672030, NULL, 1, 8678120, 'НСИ.ТипыУчреждений', '40', '', '', '', 3, 0, 'Предприятия учредителя', NULL, 4, '40');
 INSERT INTO LayerData (ID, LayerRef, FacialAccCls, LayerVersion, IntField00, StrField00, StrField01, StrField02, StrField03, StrField04, IntField01, IntField03, StrField05, StrField06, IntField04, StrField07)
-  VALUES (8678122, 8672030, NULL, 1, 8678120, 'НСИ.ТипыУчреждений', '02', '', '', '', 2, 0, 'Полное наименование', NULL, 4, '02');
+  VALUES (8678122, 8672030, NULL, 1, 8678120, 'НСИ.ТипыУчреждений', '20', '', '', '', 2, 0, 'Полное наименование', NULL, 4, '20');
 INSERT INTO LayerData (ID, LayerRef, FacialAccCls, LayerVersion, IntField00, StrField00, StrField01, StrField02, StrField03, StrField04, IntField01, IntField03, StrField05, StrField06, IntField04, StrField07)
-  VALUES (8678123, 8672030, NULL, 1, 8678120, 'НСИ.ТипыУчреждений', '03', '', '', '', 1, 0, 'Не используется', NULL, 4, '03');
+  VALUES (8678123, 8672030, NULL, 1, 8678120, 'НСИ.ТипыУчреждений', '30', '', '', '', 1, 0, 'Не используется', NULL, 4, '30');
 INSERT INTO LayerData (ID, LayerRef, FacialAccCls, IntField00, StrField00, StrField01, StrField02, IntField01, StrField03, StrField04, StrField05, StrField06, IntField02)
-  VALUES (8678130, 8672050, NULL, 8678121, 'Код', '04', NULL, 3, 'НСИ.ТипыУчреждений', '04', '', '', 4);
+  VALUES (8678130, 8672050, NULL, 8678121, 'Код', '40', NULL, 3, 'НСИ.ТипыУчреждений', '40', '', '', 4);
 INSERT INTO LayerData (ID, LayerRef, FacialAccCls, IntField00, StrField00, StrField01, StrField02, IntField01, StrField03, StrField04, StrField05, StrField06, IntField02)
-  VALUES (8678131, 8672050, NULL, 8678121, 'Наименование', 'Унитарное предприятие', NULL, 3, 'НСИ.ТипыУчреждений', '04', '', '', 4);
+  VALUES (8678131, 8672050, NULL, 8678121, 'Наименование', 'Унитарное предприятие', NULL, 3, 'НСИ.ТипыУчреждений', '40', '', '', 4);
 INSERT INTO LayerData (ID, LayerRef, FacialAccCls, IntField00, StrField00, StrField01, StrField02, IntField01, StrField03, StrField04, StrField05, StrField06, IntField02)
-  VALUES (8678132, 8672050, NULL, 8678121, 'Сокращение', 'УП', NULL, 3, 'НСИ.ТипыУчреждений', '04', '', '', 4);
+  VALUES (8678132, 8672050, NULL, 8678121, 'Сокращение', 'УП', NULL, 3, 'НСИ.ТипыУчреждений', '40', '', '', 4);
 INSERT INTO LayerData (ID, LayerRef, FacialAccCls, IntField00, StrField00, StrField01, StrField02, IntField01, StrField03, StrField04, StrField05, StrField06, IntField02)
-  VALUES (8678133, 8672050, NULL, 8678122, 'Наименование', 'Бюджетное учреждение', 'Бюджетное', 2, 'НСИ.ТипыУчреждений', '02', '', '', 4);
+  VALUES (8678133, 8672050, NULL, 8678122, 'Наименование', 'Бюджетное учреждение', 'Бюджетное', 2, 'НСИ.ТипыУчреждений', '20', '', '', 4);
 INSERT INTO LayerData (ID, LayerRef, FacialAccCls, IntField00, StrField00, StrField01, StrField02, IntField01, StrField03, StrField04, StrField05, StrField06, IntField02)
-  VALUES (8678134, 8672050, NULL, 8678123, 'Код', NULL, '03', 1, 'НСИ.ТипыУчреждений', '03', '', '', 4);
+  VALUES (8678134, 8672050, NULL, 8678123, 'Код', NULL, '30', 1, 'НСИ.ТипыУчреждений', '30', '', '', 4);
 INSERT INTO LayerData (ID, LayerRef, FacialAccCls, IntField00, StrField00, StrField01, StrField02, IntField01, StrField03, StrField04, StrField05, StrField06, IntField02)
-  VALUES (8678135, 8672050, NULL, 8678123, 'Наименование', NULL, 'Автономное учреждение', 1, 'НСИ.ТипыУчреждений', '03', '', '', 4);
+  VALUES (8678135, 8672050, NULL, 8678123, 'Наименование', NULL, 'Автономное учреждение', 1, 'НСИ.ТипыУчреждений', '30', '', '', 4);
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01, IntField02) VALUES (8678140, 8239110, 'НСИ.ТипыУчреждений', 'Экономисты', 1, 1);
 
 /* New identifiers start above the demo's (every engineer's block lies

@@ -519,7 +519,7 @@ constexpr BuiltInForm kBuiltInForms[] = {
     {"layer-view", "Рамка слоя (--flags N)", "--layer ALIAS"},
     {"layer-sums", "Суммы слоя", "--layer ALIAS"},
     {"doc-links", "Ссылки на документ (--where F=V)", "--layer ALIAS"},
-    {"request", "Заявка на изменение справочника (--where F=V)", "--layer НСИ.Заявки.Заголовок"},
+    {"request", "Заявка на изменение справочника (--where F=V)", "--layer ALIAS"},
     {"handbook", "Справочник (--multi)", "--layer ALIAS"},
     {"record-links", "Связи записей (--where F=V ...)", "--layer ALIAS"},
     {"bk-structure", "Список колонок для отображения в дереве", "--layer ALIAS"},

@@ -68,10 +68,10 @@ PY
 out=$("$vantor" --db "$db" --user ivanov show request --layer НСИ.Заявки.Заголовок --where НомерЗаявки=4 \
   --png "$png") || fail "show request exited $?"
 echo "$out"
-expect "^record: 01 status 0 control 0$"
-expect "^record: 02 status 2 control 0$"
-expect "^record: 03 status 1 control 0$"
-expect "^record: 04 status 3 control 0$"
+expect "^record: 10 status 0 control 0$"
+expect "^record: 20 status 2 control 0$"
+expect "^record: 30 status 1 control 0$"
+expect "^record: 40 status 3 control 0$"
 [ -s "$png" ] || fail "no PNG written"
 for colour in "127 235 137 added" "239 238 158 modified" "244 170 136 deleted" "158 239 232 changed cell"; do
   set -- $colour
