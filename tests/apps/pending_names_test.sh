@@ -53,7 +53,7 @@ uSynchronizationDef|Платформа.Синхронизация.Экспорт
 ULocks|Платформа.Блокировки.ПодготовкаСлоя|TAfterCustomizeLayerController
 uTruncBalanceTable|РеестрПоправок.ТаблицаБалансировкиПоправок.ОперацияПлюсМинус|TPlusMinusOperController
 uStateControllers|Платформа.Состояния.СозданиеДокумента|TNewRecordController
-uNormativeReferenceInfo|НСИ.Заявки.ПередатьОграничениеПоВерсии|TSendLayerVersionToDetailLayer
+uNormativeReferenceInfo|НСИ.Заявки.ПередатьОграничениеПоЛицевомуСчету|TSendLayerFacialCLSToDetailLayer
 EOF
 ! grep -q "^uModificationsConstraintParamsControllers " "$tmp/rows.txt" || fail "the amendment-parameter unit still pending"
 # Units in the order the layers manager runs them; a unit another routine
