@@ -372,6 +372,17 @@ TEST_F(RequestLoadTest, LoadFailingHalfWayGivesBackEveryHandler) {
   EXPECT_EQ(d2.FieldByName("КодБК")->AsString(), "0705");
   EXPECT_EQ(d2.FieldByName(kNciRecordCaptionKeyField)->AsString(), "01");
   EXPECT_LT(d2.FieldByName("ID")->AsLargeInt(), 0) << "a temporary identifier";
+  // The programme has a change in the request: its detail's rows are read
+  // without the post-filter (no changed link field here to widen the
+  // reading by).
+  EXPECT_EQ(a2->GetContextParams()->Value(kNciNoPostFilterVar).AsInt(), 1);
+  // A programme without a change leaves its detail's reading alone.
+  Ptr<ILayer> header3 = Header(8672131);
+  Ptr<ILayer> programs3 = Loaded(*header3);
+  ASSERT_TRUE(programs3->GetData()->Locate("Код", Variant("02")));
+  Ptr<ILayer> a3 = programs3->GetDetail("Мероприятия");
+  NCIPumpUnchangedDetail(a3.get());
+  EXPECT_FALSE(a3->GetContextParams()->Has(kNciNoPostFilterVar));
 }
 
 // ---- Recording each edit ---------------------------------------------------------------------
