@@ -197,33 +197,25 @@ void TUpdateFilterRecords::Perform(IParamValues* params) {
 // ---- The caption chain ----------------------------------------------------------------
 
 void UpdateCaptionLayer(ILayer* layer) {
-  for (ILayer* level = layer; level;) {
-    TStaticSet* data = level->GetData();
-    TField* status = data ? data->FindField(kNciUpdateStatusField) : nullptr;
-    if (!status || !data->Active()) return;
-    int s = data->IsEmpty() ? 0 : intOfRs(status->Value());
-    if (s == 0 && !data->IsEmpty()) {
-      // Any changed record of the level counts (the cursor stays).
-      for (int r = 0; r < data->VisibleCount() && s == 0; ++r) s = intOfRs(status->GetBufValue(data->VisibleBuffer(r)));
-    }
-    Ptr<ILayer> parent = captionOfRs(level);
-    TStaticSet* pd = parent ? parent->GetData() : nullptr;
-    TField* ps = pd ? pd->FindField(kNciUpdateStatusField) : nullptr;
-    if (!ps || !pd->Active() || pd->IsEmpty()) return;
-    const TRecordBuffer pb = pd->CurrentBuffer();
-    const int current = intOfRs(ps->GetBufValue(pb));
-    if (current == nusUnchanged && s != 0) {
-      writeBufRs(*pd, ps, pb, Variant(static_cast<long long>(nusDetailsChanged)));
-    } else if (current == nusDetailsChanged && s == 0) {
-      writeBufRs(*pd, ps, pb, Variant(static_cast<long long>(nusUnchanged)));
-    } else {
-      return;
-    }
-    level = parent.get();
-    // The parent's own chain is walked with the parent kept alive here.
-    UpdateCaptionLayer(level);
+  TStaticSet* data = layer ? layer->GetData() : nullptr;
+  TField* status = data ? data->FindField(kNciUpdateStatusField) : nullptr;
+  if (!status || !data->Active()) return;
+  int s = data->IsEmpty() ? 0 : intOfRs(status->Value());
+  // Any changed record of the level counts (the cursor stays).
+  for (int r = 0; s == 0 && r < data->VisibleCount(); ++r) s = intOfRs(status->GetBufValue(data->VisibleBuffer(r)));
+  Ptr<ILayer> parent = captionOfRs(layer);
+  TStaticSet* pd = parent ? parent->GetData() : nullptr;
+  TField* ps = pd ? pd->FindField(kNciUpdateStatusField) : nullptr;
+  if (!ps || !pd->Active() || pd->IsEmpty()) return;
+  const TRecordBuffer pb = pd->CurrentBuffer();
+  const int current = intOfRs(ps->GetBufValue(pb));
+  if (current == nusUnchanged && s != 0)
+    writeBufRs(*pd, ps, pb, Variant(static_cast<long long>(nusDetailsChanged)));
+  else if (current == nusDetailsChanged && s == 0)
+    writeBufRs(*pd, ps, pb, Variant(static_cast<long long>(nusUnchanged)));
+  else
     return;
-  }
+  UpdateCaptionLayer(parent.get());
 }
 
 // ---- Status recording --------------------------------------------------------------------
