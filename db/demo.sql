@@ -7650,6 +7650,49 @@ INSERT INTO UsersRights (ID, UserRef, RightRef, ObjectID) VALUES (8674011, 87801
 INSERT INTO GroupsRights (ID, GroupRef, RightRef, ObjectID) VALUES (8674021, 8780201, 8674002, 1010);
 INSERT INTO GroupsRights (ID, GroupRef, RightRef, ObjectID) VALUES (8674022, 8780202, 8674001, 0);
 
+/* A third controlled handbook, the types of institutions, and request № 4 on
+   it by an author without a personal account: it adds the unitary
+   enterprise, renames the budget institution and deletes the autonomous one, so that the request's screen ("vantor show
+   request --layer НСИ.Заявки.Заголовок --where НомерЗаявки=4") shows an
+   added, a modified and a deleted record. Identifiers 8678100-8678199. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8678100, 'Типы учреждений', 1, 'LayerData', 0, 0, 'НСИ.ТипыУчреждений', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required, NaturalKey)
+  VALUES (8678101, 8678100, 'Код', 'Код', 'StrField00', 3, 1, 10, 10, 8, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8678102, 8678100, 'Наименование', 'Наименование', 'StrField01', 3, 2, 255, 20, 30, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8678103, 8678100, 'Сокращение', 'Сокращение', 'StrField02', 3, 2, 20, 30, 12);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, NaturalKey)
+  VALUES (8678110, 8678100, '10', 'Казённое учреждение', 'КУ', '10');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, NaturalKey)
+  VALUES (8678111, 8678100, '20', 'Бюджетное', 'БУ', '20');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, NaturalKey)
+  VALUES (8678112, 8678100, '30', 'Автономное учреждение', 'АУ', '30');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, NaturalKey)
+  VALUES (8678113, 8672070, 3, 'НСИ.ТипыУчреждений', 'Платформа.Блокировки.Стандартные.ПустаяСхемаБлокировок', '3');
+INSERT INTO LayerData (ID, LayerRef, FacialAccCls, IntField00, StrField00, IntField01, NaturalKey)
+  VALUES (8678120, 8672020, NULL, 4, 'НСИ.ТипыУчреждений', 1, '4');
+INSERT INTO LayerData (ID, LayerRef, FacialAccCls, LayerVersion, IntField00, StrField00, StrField01, StrField02, StrField03, StrField04, IntField01, IntField03, StrField05, StrField06, IntField04, StrField07)
+  VALUES (8678121, 8672030, NULL, 1, 8678120, 'НСИ.ТипыУчреждений', '40', '', '', '', 3, 0, 'Предприятия учредителя', NULL, 4, '40');
+INSERT INTO LayerData (ID, LayerRef, FacialAccCls, LayerVersion, IntField00, StrField00, StrField01, StrField02, StrField03, StrField04, IntField01, IntField03, StrField05, StrField06, IntField04, StrField07)
+  VALUES (8678122, 8672030, NULL, 1, 8678120, 'НСИ.ТипыУчреждений', '20', '', '', '', 2, 0, 'Полное наименование', NULL, 4, '20');
+INSERT INTO LayerData (ID, LayerRef, FacialAccCls, LayerVersion, IntField00, StrField00, StrField01, StrField02, StrField03, StrField04, IntField01, IntField03, StrField05, StrField06, IntField04, StrField07)
+  VALUES (8678123, 8672030, NULL, 1, 8678120, 'НСИ.ТипыУчреждений', '30', '', '', '', 1, 0, 'Не используется', NULL, 4, '30');
+INSERT INTO LayerData (ID, LayerRef, FacialAccCls, IntField00, StrField00, StrField01, StrField02, IntField01, StrField03, StrField04, StrField05, StrField06, IntField02)
+  VALUES (8678130, 8672050, NULL, 8678121, 'Код', '40', NULL, 3, 'НСИ.ТипыУчреждений', '40', '', '', 4);
+INSERT INTO LayerData (ID, LayerRef, FacialAccCls, IntField00, StrField00, StrField01, StrField02, IntField01, StrField03, StrField04, StrField05, StrField06, IntField02)
+  VALUES (8678131, 8672050, NULL, 8678121, 'Наименование', 'Унитарное предприятие', NULL, 3, 'НСИ.ТипыУчреждений', '40', '', '', 4);
+INSERT INTO LayerData (ID, LayerRef, FacialAccCls, IntField00, StrField00, StrField01, StrField02, IntField01, StrField03, StrField04, StrField05, StrField06, IntField02)
+  VALUES (8678132, 8672050, NULL, 8678121, 'Сокращение', 'УП', NULL, 3, 'НСИ.ТипыУчреждений', '40', '', '', 4);
+INSERT INTO LayerData (ID, LayerRef, FacialAccCls, IntField00, StrField00, StrField01, StrField02, IntField01, StrField03, StrField04, StrField05, StrField06, IntField02)
+  VALUES (8678133, 8672050, NULL, 8678122, 'Наименование', 'Бюджетное учреждение', 'Бюджетное', 2, 'НСИ.ТипыУчреждений', '20', '', '', 4);
+INSERT INTO LayerData (ID, LayerRef, FacialAccCls, IntField00, StrField00, StrField01, StrField02, IntField01, StrField03, StrField04, StrField05, StrField06, IntField02)
+  VALUES (8678134, 8672050, NULL, 8678123, 'Код', NULL, '30', 1, 'НСИ.ТипыУчреждений', '30', '', '', 4);
+INSERT INTO LayerData (ID, LayerRef, FacialAccCls, IntField00, StrField00, StrField01, StrField02, IntField01, StrField03, StrField04, StrField05, StrField06, IntField02)
+  VALUES (8678135, 8672050, NULL, 8678123, 'Наименование', NULL, 'Автономное учреждение', 1, 'НСИ.ТипыУчреждений', '30', '', '', 4);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01, IntField02) VALUES (8678140, 8239110, 'НСИ.ТипыУчреждений', 'Экономисты', 1, 1);
+
 /* New identifiers start above the demo's (every engineer's block lies
    below 10000000). */
 SET GENERATOR G_Shared TO 10000000;

@@ -332,6 +332,14 @@ Built-in screens over a layer:
                     the records of every layer that refer to the first
                     row found or declare it as their detail, listed and
                     shown in the window "Ссылки на документ"
+  show request --layer НСИ.Заявки.Заголовок --where НомерЗаявки=N
+               [--where FacialAccCls=ACC]
+                    the handbook of the first request found with the
+                    request laid over it, in the layer view frame: rows
+                    coloured by change (green added, yellow modified,
+                    salmon deleted, red stored record missing), changed
+                    cells aqua with the old value in their hint; prints
+                    "record: KEY status S control C" per record
   show handbook --layer ALIAS [--multi] [--where F=V ...]
                     the handbook selection form over the layer (a tree for
                     a coded handbook, search and filter, ticks "Выбор"

@@ -34,6 +34,7 @@
 #include "lib/handbooks/LayerVisualizerEntry.h"
 #include "lib/handbooks/HostHandBookEntry.h"
 #include "lib/handbooks/LayerViewEntry.h"
+#include "lib/referencedata/RequestShowEntry.h"
 #include "lib/controllers/DocLinksEntry.h"
 #include "lib/handbooks/RecordLinksEntry.h"
 #include "lib/screens/ShowViewEntry.h"
@@ -522,6 +523,7 @@ constexpr BuiltInForm kBuiltInForms[] = {
     {"layer-view", "Рамка слоя (--flags N)", "--layer ALIAS"},
     {"layer-sums", "Суммы слоя", "--layer ALIAS"},
     {"doc-links", "Ссылки на документ (--where F=V)", "--layer ALIAS"},
+    {"request", "Заявка на изменение справочника (--where F=V)", "--layer ALIAS"},
     {"handbook", "Справочник (--multi)", "--layer ALIAS"},
     {"record-links", "Связи записей (--where F=V ...)", "--layer ALIAS"},
     {"bk-structure", "Список колонок для отображения в дереве", "--layer ALIAS"},
@@ -785,6 +787,14 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     std::cerr << "vantor: show doc-links needs --layer ALIAS (the layer of the document)\nTry 'vantor --help'.\n";
     return 2;
   }
+  // "request": the handbook of the first request header found, the request
+  // laid over it, in the layer view frame.
+  const bool request = SameText(name, "request");
+  if (request && !SameText(o.layer, "НСИ.Заявки.Заголовок")) {
+    std::cerr << "vantor: show request needs --layer НСИ.Заявки.Заголовок (the request headers, chosen by --where)\n"
+                 "Try 'vantor --help'.\n";
+    return 2;
+  }
   // "layer-view" and "layer-sums": the layer view frame over the --layer,
   // and the sums of its money fields.
   const bool layerView = SameText(name, "layer-view"), layerSums = SameText(name, "layer-sums");
@@ -835,7 +845,7 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
                  "gets)\nTry 'vantor --help'.\n";
     return 2;
   }
-  if (!o.ctx.empty() && (builtIn || layerEditor || docLinks || layerView || layerSums || recordLinks || handbook ||
+  if (!o.ctx.empty() && (builtIn || layerEditor || docLinks || request || layerView || layerSums || recordLinks || handbook ||
                          bkStructure || organisations || fieldHandbook || userHandbook)) {
     std::cerr << "vantor: show " << name << " is a built-in form and takes no --ctx (only a user interface's layer "
               << "does)\nTry 'vantor --help'.\n";
@@ -985,6 +995,31 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
           }
         },
         &ctx, error, sizeof error);
+    project = nullptr;  // closes the connection
+    return ShowOutcome(rc, error, ctx);
+  }
+  if (request) {
+    auto showRequest = reinterpret_cast<VtShowRequestFn>(dlsym(vantorHandle, "VtShowRequest"));
+    if (!showRequest) {
+      std::cerr << "vantor: the Vantor library has no request entry point\n";
+      return 1;
+    }
+    WhereArgs w(o);
+    const int rc = showRequest(
+        static_cast<void*>(project.get()), o.edition, o.layer.c_str(), w.fields.data(), w.values.data(), w.Count(),
+        [](void* control, const char* viewName, void* context) -> int {
+          auto* c = static_cast<ShowContext*>(context);
+          try {
+            auto* frame = static_cast<TControl*>(control);
+            auto* form = BuildViewForm(frame, std::string("Заявка — ") + viewName);
+            form->SetBounds(0, 0, 900, 420);
+            return Present(form, *c->options);
+          } catch (const std::exception& e) {
+            c->error = e.what();
+            return 1;
+          }
+        },
+        [](const char* line, void*) { std::cout << line << "\n"; }, &ctx, error, sizeof error);
     project = nullptr;  // closes the connection
     return ShowOutcome(rc, error, ctx);
   }

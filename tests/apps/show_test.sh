@@ -230,6 +230,7 @@ layer_for() {
     bk-structure) echo Классификаторы.СтруктураБК.ДеревоБК ;;
     layer-sums) echo Демо.СметыПоСтатьям ;;
     field-handbook) echo Демо.ПлатежиОрганизаций ;;
+    request) echo НСИ.Заявки.Заголовок ;;
     *) echo Бюджет.Заявки ;;
   esac
 }

@@ -468,7 +468,8 @@ TEST_F(ChangeRequestsTest, ChangeLayerWithoutContextColumnMatchesByKeyAlone) {
   EXPECT_TRUE(NciRequestContextFieldAdded());
   TStaticSet& c = *changes->GetData();
   ASSERT_TRUE(c.FindField(kNciCaptionContextField));
-  EXPECT_EQ(c.RecordCount(), 4);
+  // Every request of every handbook: those of the programmes and the types of institutions.
+  EXPECT_EQ(c.RecordCount(), 7);
 
   Ptr<ILayer> h = Layer(kActivities);
   h->Open(CoVariables::Create(), true);

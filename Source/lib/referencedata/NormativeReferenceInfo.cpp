@@ -5,6 +5,9 @@
 #include "lib/dataaccess/NaturalKeyRecalc.h"
 #include "lib/layer/LayerOpen.h"
 #include "lib/layer/ModuleRegistry.h"
+#include "lib/referencedata/EventedParamValues.h"
+#include "lib/referencedata/LoadRequest.h"
+#include "lib/referencedata/RecordStatus.h"
 #include "platform/core/GlobalState.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/itf/Controller.h"
@@ -70,12 +73,12 @@ void NciSetPumpingUnchangedDetail(bool value) { unitState().pumpingUnchangedDeta
 const std::vector<TNciRegistrationRow>& NormativeReferenceTable() {
   using K = TNciRowKind;
   static const std::vector<TNciRegistrationRow> rows = {
-      {"НСИ.Заявки.ПередатьОграничениеПоВерсии", "TSendLayerVersionToDetailLayer", K::Instance, nullptr},
-      {"Платформа.ПередатьОграничениеПоВерсии", "TSendLayerVersionToDetailLayer", K::Instance, nullptr},
+      {"НСИ.Заявки.ПередатьОграничениеПоВерсии", "TSendLayerVersionToDetailLayer", K::Instance, &NewSendLayerVersionToDetailLayer},
+      {"Платформа.ПередатьОграничениеПоВерсии", "TSendLayerVersionToDetailLayer", K::Instance, &NewSendLayerVersionToDetailLayer},
       {"НСИ.Заявки.ПередатьОграничениеПоЛицевомуСчету", "TSendLayerFacialCLSToDetailLayer", K::Instance, nullptr},
       {"Платформа.ПередатьОграничениеПоЛицевомуСчету", "TSendLayerFacialCLSToDetailLayer", K::Instance, nullptr},
-      {"НСИ.Заявки.ОбновитьСтатусыЗаписей", "TUpdateRecordStatusController", K::Instance, nullptr},
-      {"НСИ.Заявки.ЗагрузитьИзмененияСправочника", "TLoadModifedHandBook", K::Instance, nullptr},
+      {"НСИ.Заявки.ОбновитьСтатусыЗаписей", "TUpdateRecordStatusController", K::Instance, &NewUpdateRecordStatusController},
+      {"НСИ.Заявки.ЗагрузитьИзмененияСправочника", "TLoadModifedHandBook", K::Instance, &NewLoadModifedHandBook},
       {"НСИ.Заявки.ИнициализироватьИнтерфейсПользователя", "TBeforeOpenLayerHandBookController", K::Instance,
        nullptr},
       {"НСИ.Заявки.ПолучитьИндексКартинки", "TGetSideImageRecordIndex", K::Instance, nullptr},
@@ -86,16 +89,16 @@ const std::vector<TNciRegistrationRow>& NormativeReferenceTable() {
       {"НСИ.Заявки.УничтожитьОбъектВКэше", "TNCIDestroyObjectInCacheController", K::Instance, nullptr},
       {"НСИ.Заявки.ОтключитьФильтрациюFUID", "TNCIDisableFUIDFilter", K::Instance, nullptr},
       {"НСИ.Заявки.ЗаполнитьСистемныеПоля", "TUpdateSystemFieldController", K::Instance, nullptr},
-      {"НСИ.Заявки.ВыбратьСвязьДляДетализации", "TSelectLayerView", K::Instance, nullptr},
-      {"НСИ.Заявки.Администратор.ВыбратьСвязьДляДетализации", "TAdministrationSelectLayerView", K::Instance, nullptr},
+      {"НСИ.Заявки.ВыбратьСвязьДляДетализации", "TSelectLayerView", K::Instance, &NewSelectLayerView},
+      {"НСИ.Заявки.Администратор.ВыбратьСвязьДляДетализации", "TAdministrationSelectLayerView", K::Instance, &NewAdministrationSelectLayerView},
       {"НСИ.Заявки.Администратор.ПринятьЗаявки", "TApplayRequests", K::Instance, nullptr},
       {"НСИ.Заявки.Администратор.ОпределитьВыделенныеЗаявки", "TRequestBuilder", K::Instance, nullptr},
       {"НСИ.Заявки.Администратор.НастроитьИнтерфейс", "TConnectLayerToView", K::Class, nullptr},
       {"НСИ.Заявки.Администратор.СформироватьДеревоИзменений", "TBuidLayerWithModifedLayers", K::Instance, nullptr},
-      {"НСИ.Заявки.ОпределитьЦветаЗаписей", "TUpdateStyleForRecordStatusController", K::Class, nullptr},
-      {"НСИ.Заявки.ФильтрацияЗаписей", "TUpdateFilterRecords", K::Instance, nullptr},
+      {"НСИ.Заявки.ОпределитьЦветаЗаписей", "TUpdateStyleForRecordStatusController", K::Class, &NewUpdateStyleForRecordStatusController},
+      {"НСИ.Заявки.ФильтрацияЗаписей", "TUpdateFilterRecords", K::Instance, &NewUpdateFilterRecords},
       {"НСИ.Заявки.ОбновитьТекущуюДеталь", "TNCIRefreshCurrentDetail", K::Instance, nullptr},
-      {"НСИ.Заявки.КоллекцияПараметровССобытиями", "TEventedParamValues", K::NamedObject, nullptr},
+      {"НСИ.Заявки.КоллекцияПараметровССобытиями", "TEventedParamValues", K::NamedObject, &NewEventedParamValues},
       {"НСИ.Заявки.ОтменитьИзмененияТекущейЗаписи", "TLayerDiscardUpdates", K::Class, nullptr},
       {"НСИ.Заявки.ПроставитьКонтекстЗаголовкаИВерсию", "TNCIUpdate20140909", K::Instance, nullptr},
       {kNsiHistoryController, "TNCICreateInPlaceDetailController", K::Instance, nullptr},

@@ -212,6 +212,7 @@ class TDataSetModel : public QAbstractTableModel {
       case Qt::BackgroundRole:
       case Qt::ForegroundRole: {
         int rowText = clDefault;  // the record's text colour
+        int rowColor = clDefault;
         if (grid_.OnDrawRecord) {
           const TRecordDrawInfo r = grid_.RecordDrawInfo(index.row());
           rowText = r.FontColor;
@@ -225,11 +226,16 @@ class TDataSetModel : public QAbstractTableModel {
             f.setStrikeOut(r.FontStyle & fsStrikeOut);
             return f;
           }
-          if (role == Qt::BackgroundRole && r.Color != clDefault && r.Color >= 0) return colorOf(r.Color);
+          rowColor = r.Color;
+          if (role == Qt::BackgroundRole && r.Color != clDefault && r.Color >= 0 && !col->OnGetDrawInfo)
+            return colorOf(r.Color);
         }
         if (!col->OnGetDrawInfo) return {};
         TReadRecord read(*ds(), b);
+        // A cell starts with its record's colour; its handler may keep it
+        // or paint the cell otherwise.
         TCellDrawInfo info;
+        if (rowColor >= 0) info.Color = rowColor;
         col->OnGetDrawInfo(col, info);
         if (role == Qt::FontRole) {
           if (!info.FontStyle) return {};

@@ -219,6 +219,8 @@ class TColumn : public TTrackedObject {
   // run.
   std::function<void(TColumn* column, std::string& text)> OnGetText;
   std::function<void(TColumn* column, const std::string& text, bool& handled)> OnSetText;
+  // A cell's information starts with its record's colour (the grid's
+  // OnDrawRecord), which the handler may keep.
   std::function<void(TColumn* column, TCellDrawInfo& info)> OnGetDrawInfo;
   // The check state of a coCheckBox cell (0 clear, 1 checked, 8 partly),
   // and its change by the user.

@@ -514,6 +514,26 @@ TEST_F(GridTest, SaveKeyPostsTheEditedRecordUnlessItsOwnerTakesIt) {
   EXPECT_EQ(actions, std::vector<int>{gkmSave});
 }
 
+TEST_F(GridTest, ACellStartsWithItsRecordsColourAndMayPaintItselfOtherwise) {
+  grid_->OnDrawRecord = [](TCoolGrid* g, TRecordDrawInfo& info) {
+    if (g->DataSet()->FieldByName("Sum")->AsFloat() > 10) info.Color = 0x9EEEEF;
+  };
+  col("Name")->OnGetDrawInfo = [](TColumn* c, TCellDrawInfo& info) {
+    if (c->Field()->AsString() == "Транспорт") info.Color = 0xE8EF9E;
+  };
+  // A handler that leaves the colour as it comes.
+  col("Sum")->OnGetDrawInfo = [](TColumn*, TCellDrawInfo&) {};
+  QAbstractItemModel* m = grid_->View()->model();
+  auto colour = [&](int row, const char* column) {
+    return m->data(m->index(row, col(column)->ActiveIndex()), Qt::BackgroundRole);
+  };
+  EXPECT_EQ(colour(0, "Name").value<QColor>(), QColor(0xEF, 0xEE, 0x9E));  // the record's
+  EXPECT_EQ(colour(0, "Sum").value<QColor>(), QColor(0xEF, 0xEE, 0x9E));
+  EXPECT_EQ(colour(2, "Name").value<QColor>(), QColor(0x9E, 0xEF, 0xE8));  // the cell's own
+  EXPECT_FALSE(colour(2, "Sum").isValid());                                 // neither
+  EXPECT_EQ(colour(0, "ID").value<QColor>(), QColor(0xEF, 0xEE, 0x9E));   // no handler
+}
+
 TEST_F(GridTest, ColumnSetUpMembersAndDropDownHandlers) {
   TColumn* c = col("Name");
   c->Title.Level = 3;
