@@ -22,7 +22,7 @@ struct TCalcTable {
 
 // A summary form computed for display or refilled (--save); -1 when the
 // alias is not a summary form.
-int RunSummaryCalc(const HostOptions& o, const vt::TProjectConfig& config, void* vantorHandle) {
+int RunSummaryCalc(const HostOptions& o, vt::Ptr<vt::IProject>& project, void* vantorHandle) {
   auto fn = reinterpret_cast<VtSummaryCalculateFn>(dlsym(vantorHandle, "VtSummaryCalculate"));
   if (!fn) return -1;
   if (o.save && (!o.need.empty() || o.calcLinks >= 0)) {
@@ -31,7 +31,6 @@ int RunSummaryCalc(const HostOptions& o, const vt::TProjectConfig& config, void*
   }
   TCalcTable out;
   WhereArgs w(o);
-  vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
   char error[2048] = {0};
   const int rc = fn(
       static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), w.fields.data(), w.values.data(), w.Count(),
@@ -43,8 +42,8 @@ int RunSummaryCalc(const HostOptions& o, const vt::TProjectConfig& config, void*
         else if (kind == 2) t.rows.push_back(std::move(t.row)), t.row.clear();
       },
       &out, error, sizeof error);
-  project = nullptr;  // closes the connection
-  if (rc == 2) return -1;
+  if (rc == 2) return -1;  // not a summary form: the connection serves the plain calculation
+  project = nullptr;       // closes the connection
   if (rc != 0) {
     std::cerr << "vantor: " << error << "\n";
     return 1;
@@ -68,7 +67,10 @@ int RunCalc(const HostOptions& o, void* vantorHandle) {
     std::cerr << "vantor: calc: --source goes with --save (the source whose rows are refilled)\n";
     return 2;
   }
-  if (int rc = RunSummaryCalc(o, config, vantorHandle); rc != -1) return rc;
+  // One connection for the job: the question whether the alias is a
+  // summary form and the calculation share it.
+  vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
+  if (int rc = RunSummaryCalc(o, project, vantorHandle); rc != -1) return rc;
   if (o.save) {
     std::cerr << "vantor: calc: --save refills a summary form; " << o.args[0] << " is not one\n";
     return 2;
@@ -85,7 +87,6 @@ int RunCalc(const HostOptions& o, void* vantorHandle) {
   };
   std::vector<Table> out(1);
   WhereArgs w(o);
-  vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
   char error[2048] = {0};
   const int rc = fn(
       static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), w.fields.data(), w.values.data(), w.Count(),

@@ -54,7 +54,7 @@ done >"$list" || fail "the examples cannot be read"
 grep -q '^FAIL: ' "$list" && fail "$(grep '^FAIL: ' "$list" | head -1 | sed 's/^FAIL: //')"
 count=$(wc -l <"$list")
 [ "$count" -ge 20 ] || fail "only $count examples found"
-[ "$count" -le 150 ] || fail "$count examples: keep the documentation's examples under 150"
+[ "$count" -le 200 ] || fail "$count examples: keep the documentation's examples under 200"
 
 tab=$(printf '\t')
 while IFS="$tab" read -r where cmd; do

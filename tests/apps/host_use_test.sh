@@ -61,7 +61,8 @@ check 0 "^3 +Связь$" --db "$db" open НСИ.ВидыРасходов
 check 2 "takes no --set" --db "$db" open НСИ.ВидыРасходов --set "Код=1"
 check 2 "takes no --all" --db "$db" open НСИ.ВидыРасходов --all
 check 2 "takes no --list" --db "$db" layers --list
-check 2 "takes no --save" --db "$db" calc Демо.Решатель.РасходыПоВидам --save
+check 2 "takes no --save" --db "$db" formulas Демо.Решатель.РасходыПоВидам --save
+check 2 "refills a summary form; Демо.Решатель.РасходыПоВидам is not one" --db "$db" calc Демо.Решатель.РасходыПоВидам --save
 check 2 "takes no --records" --db "$db" open НСИ.ВидыРасходов --records
 check 2 "takes no --current" --db "$db" open НСИ.ВидыРасходов --current
 check 2 "takes no --multi" --db "$db" open НСИ.ВидыРасходов --multi

@@ -201,10 +201,18 @@ Ptr<IInterface> TImportRecordFactory::GetChild(const std::string& name) {
 bool TImportRecordFactory::ClassSupported(const std::string& className) {
   if (TDynamicObjectFactory::ClassSupported(className)) return true;
   // Asked for every name the object factory looks for: a store without the
-  // import layers supports nothing.
+  // import layers supports nothing. Making the import layer asks the object
+  // factory, and so this factory, again: a question asked while the list is
+  // being made answers no instead of making the list over and over.
+  thread_local bool looking = false;
+  if (looking) return false;
+  looking = true;
   try {
-    return static_cast<bool>(FindRecord(className));
+    const bool found = static_cast<bool>(FindRecord(className));
+    looking = false;
+    return found;
   } catch (const std::exception&) {
+    looking = false;
     return false;
   }
 }
