@@ -3240,6 +3240,8 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrFiel
   VALUES (8550004, 37003, 8550004, 'Items', 8550001, NULL);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
   VALUES (8550005, 37003, 8550005, 'Текст', 8550001, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, StrField01)
+  VALUES (8550006, 37003, 8550006, 'СписокВидимыхПолей', 8550002, NULL);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
   VALUES (8550020, 37021, 8550020, 'Демо.Операции.Раскладка', 38001);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10)
@@ -3258,6 +3260,9 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8550041, 37005, 8550041, 8550030, 8550004, 'Передвижка,Увеличение,Уменьшение');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
   VALUES (8550042, 37005, 8550042, 8550030, 8550005, 'Передвижка,Увеличение');
+/* The panel shows an operation by its number, name and note. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8550043, 37005, 8550043, 8550031, 8550006, 'НомерОперации,ИмяОперации,Комментарий');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
   VALUES (8550050, 37031, 8550050, 'Демо.Операции', 8550010);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)

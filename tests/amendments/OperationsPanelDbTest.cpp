@@ -214,7 +214,9 @@ TEST_F(OperationsPanelDb, FormLayoutAsItsResourceDeclaresIt) {
   TCoolGrid* grid = form_->cgOperations;
   EXPECT_EQ(grid->Align(), alClient);
   EXPECT_EQ(grid->Options(), unsigned(cgoRowSelect | cgoMultiSelect));
-  EXPECT_EQ(grid->TitleHeight(), 5);
+  // Size 5, but never below one line of the titles' text.
+  EXPECT_GE(grid->TitleHeight(), 5);
+  EXPECT_GT(grid->TitleHeight(), grid->fontMetrics().height());
   EXPECT_EQ(grid->RowHeight(), 16);
   EXPECT_EQ(grid->RecordImages(), form_->RecImages());
   EXPECT_EQ(form_->Splitter1->Align(), alBottom);

@@ -38,8 +38,11 @@ expect "^ +TSplitter Splitter1 .* alBottom "
 expect "^ +TCoolGrid cgOpersProperties \"\" alBottom "
 expect "^grid cgOperations: [0-9]+ columns, 5 rows$"
 # The request's operations in the order of their numbers.
-rows=$(echo "$out" | sed -n 's/^  | \(867510[0-9]\) | .*/\1/p' | tr '\n' ' ')
-[ "$rows" = "8675102 8675101 8675103 8675105 8675104 " ] || fail "operations not in their order: $rows"
+# The demo panel shows number, name and note, not the identifiers.
+expect "^  \\| Номер \\| Операция \\| Комментарий$"
+rows=$(echo "$out" | sed -n 's/^  | \([0-9]\) | \([^|]*\) | .*/\1 \2/p' | tr '\n' ';')
+[ "$rows" = "1 Передвижка;2 Образование;3 Резервный фонд;4 Внутри программы;5 Дорожный фонд;" ] ||
+  fail "operations not in their order: $rows"
 colours=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
 [ "${colours:-0}" -ge 16 ] || fail "the screen looks blank ($colours colours)"
 [ -s "$png" ] || fail "no PNG written"

@@ -9,11 +9,22 @@
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/grid/Grid.h"
+
+#include <QFontMetrics>
+#include <algorithm>
 #include "platform/text/Text.h"
 
 namespace vt {
 
 namespace {
+
+// The title row of the operations grid: size 5 as the form sets it, never
+// lower than one line of the title's text, so the titles are not cut.
+int OperationsTitleHeight(const TCoolGrid& grid) {
+  constexpr int kTitleSize = 5;
+  return std::max(kTitleSize, grid.fontMetrics().height() + 6);
+}
+
 
 constexpr const char* kOrderField = "НомерОперации";
 constexpr const char* kIdField = "Ид";
@@ -90,7 +101,7 @@ TTruncTableOperationForm::TTruncTableOperationForm() {
   cgOperations->SetAlign(alClient);
   cgOperations->SetOptions(kOperationGridOptions);
   cgOperations->SetShowHint(true);
-  cgOperations->SetTitleHeight(5);
+  cgOperations->SetTitleHeight(OperationsTitleHeight(*cgOperations));
   cgOperations->SetRowHeight(16);
   // The design column, until the grid is bound to the operations.
   TColumn* name = cgOperations->AddColumn("Name", "", 176);
@@ -205,7 +216,7 @@ void TTruncTableOperationForm::PrepareGrid() {
     cgOperations->ColumnsChanged();
   }
   // The layer's grid set-up leaves the panel's own sizes.
-  cgOperations->SetTitleHeight(5);
+  cgOperations->SetTitleHeight(OperationsTitleHeight(*cgOperations));
   cgOperations->SetRowHeight(16);
   cgOperations->OnGetImageIndex = [this](TCoolGrid* grid, const TCoolGrid::TImageIndexGiveBack& giveBack) {
     TStaticSet* data = grid->DataSet();
