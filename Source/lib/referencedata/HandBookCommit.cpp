@@ -42,23 +42,6 @@ void writeNci(TStaticSet& data, const char* name, TRecordBuffer buffer, const Va
 
 int intOfNci(const Variant& v) { return v.IsClear() ? 0 : static_cast<int>(v.AsInt64()); }
 
-// Sets a field of the record being edited; nothing without the field.
-// Sets a field of the record being edited, a read-only one (the system
-// columns of the change layer) too; nothing without the field.
-void setNci(TStaticSet& data, const char* name, const Variant& value) {
-  TField* f = data.FindField(name);
-  if (!f) return;
-  const bool readOnly = f->ReadOnly();
-  f->SetReadOnly(false);
-  try {
-    f->SetValue(value);
-  } catch (...) {
-    f->SetReadOnly(readOnly);
-    throw;
-  }
-  f->SetReadOnly(readOnly);
-}
-
 Variant textOrNullNci(const std::string& text) { return Variant(text); }
 
 // ---- One record's processing ---------------------------------------------------------
@@ -88,17 +71,17 @@ struct TCommitRun {
   void initNewHistoryRecord(int status, TRecordBuffer a, TRecordBuffer b) {
     changes.Append();
     try {
-      setNci(changes, kNciAliasField, Variant(alias));
-      setNci(changes, kNciNaturalKeyField, Variant(readTextNci(data, kNciRecordKeyField, b)));
-      setNci(changes, kNciCaptionKeyField, Variant(readTextNci(data, kNciRecordCaptionKeyField, a)));
-      setNci(changes, kNciStatusField, Variant(static_cast<long long>(status)));
-      setNci(changes, kNciAuthorNoteField, readNci(data, kNciRequestNoteField, a));
-      setNci(changes, kNciAdminNoteField, readNci(data, kNciRequestAdminNoteField, a));
-      setNci(changes, kNciDetailCountField, readNci(data, kNciDetailCountField, a));
-      setNci(changes, kNciLayerVersionField, readNci(data, kNciLayerVersionField, a));
-      if (!ownerAlias.empty()) setNci(changes, kNciCaptionAliasField, Variant(ownerAlias));
+      SetNciField(changes, kNciAliasField, Variant(alias));
+      SetNciField(changes, kNciNaturalKeyField, Variant(readTextNci(data, kNciRecordKeyField, b)));
+      SetNciField(changes, kNciCaptionKeyField, Variant(readTextNci(data, kNciRecordCaptionKeyField, a)));
+      SetNciField(changes, kNciStatusField, Variant(static_cast<long long>(status)));
+      SetNciField(changes, kNciAuthorNoteField, readNci(data, kNciRequestNoteField, a));
+      SetNciField(changes, kNciAdminNoteField, readNci(data, kNciRequestAdminNoteField, a));
+      SetNciField(changes, kNciDetailCountField, readNci(data, kNciDetailCountField, a));
+      SetNciField(changes, kNciLayerVersionField, readNci(data, kNciLayerVersionField, a));
+      if (!ownerAlias.empty()) SetNciField(changes, kNciCaptionAliasField, Variant(ownerAlias));
       if (!contextFields.empty())
-        setNci(changes, kNciCaptionContextField, Variant(NCIGetRecordContext(contextFields, data, b)));
+        SetNciField(changes, kNciCaptionContextField, Variant(NCIGetRecordContext(contextFields, data, b)));
       changes.Post();
     } catch (...) {
       changes.Cancel();
@@ -138,12 +121,12 @@ struct TCommitRun {
     bool keyChanged = false;
     std::string newKey;
     try {
-      setNci(changes, kNciStatusField, Variant(static_cast<long long>(status)));
-      setNci(changes, kNciAuthorNoteField, readNci(data, kNciRequestNoteField, record));
-      setNci(changes, kNciAdminNoteField, readNci(data, kNciRequestAdminNoteField, record));
-      setNci(changes, kNciCaptionKeyField, Variant(readTextNci(data, kNciRecordCaptionKeyField, record)));
+      SetNciField(changes, kNciStatusField, Variant(static_cast<long long>(status)));
+      SetNciField(changes, kNciAuthorNoteField, readNci(data, kNciRequestNoteField, record));
+      SetNciField(changes, kNciAdminNoteField, readNci(data, kNciRequestAdminNoteField, record));
+      SetNciField(changes, kNciCaptionKeyField, Variant(readTextNci(data, kNciRecordCaptionKeyField, record)));
       if (status == ncsAdded && !contextFields.empty())
-        setNci(changes, kNciCaptionContextField, Variant(NCIGetRecordContext(contextFields, data, record)));
+        SetNciField(changes, kNciCaptionContextField, Variant(NCIGetRecordContext(contextFields, data, record)));
       newKey = readTextNci(data, kNciRecordKeyField, record);
       TField* keyField = changes.FindField(kNciNaturalKeyField);
       if (status == ncsAdded && keyField && keyField->AsString() != newKey) {
@@ -270,15 +253,15 @@ struct TCommitRun {
     if (!changes.Locate(three, std::vector<Variant>{Variant(ownerAliasHere), Variant(prefix), Variant(own)})) {
       changes.Append();
       try {
-        setNci(changes, kNciAliasField, Variant(ownerAliasHere));
-        setNci(changes, kNciNaturalKeyField, Variant(own));
-        setNci(changes, kNciCaptionKeyField, Variant(prefix));
-        setNci(changes, kNciStatusField, Variant(static_cast<long long>(ncsModified)));
-        setNci(changes, kNciAdminNoteField, Variant(std::string(kNciGeneratedRecordNote)));
-        setNci(changes, kNciCaptionAliasField, Variant(nextAlias));
+        SetNciField(changes, kNciAliasField, Variant(ownerAliasHere));
+        SetNciField(changes, kNciNaturalKeyField, Variant(own));
+        SetNciField(changes, kNciCaptionKeyField, Variant(prefix));
+        SetNciField(changes, kNciStatusField, Variant(static_cast<long long>(ncsModified)));
+        SetNciField(changes, kNciAdminNoteField, Variant(std::string(kNciGeneratedRecordNote)));
+        SetNciField(changes, kNciCaptionAliasField, Variant(nextAlias));
         TStaticSet* ownerData = layer->GetData();
         if (ownerData && ownerData->Active() && !ownerData->IsEmpty())
-          setNci(changes, kNciLayerVersionField, readNci(*ownerData, kNciLayerVersionField, ownerData->CurrentBuffer()));
+          SetNciField(changes, kNciLayerVersionField, readNci(*ownerData, kNciLayerVersionField, ownerData->CurrentBuffer()));
         changes.Post();
       } catch (...) {
         changes.Cancel();

@@ -38,22 +38,6 @@ Ptr<TLayersManager> managerOfLr() {
   return manager ? manager : GetLayersManager();
 }
 
-// Sets a field of the record being edited, read-only ones too; nothing
-// without the field.
-void setLr(TStaticSet& data, const char* name, const Variant& value) {
-  TField* f = data.FindField(name);
-  if (!f) return;
-  const bool readOnly = f->ReadOnly();
-  f->SetReadOnly(false);
-  try {
-    f->SetValue(value);
-  } catch (...) {
-    f->SetReadOnly(readOnly);
-    throw;
-  }
-  f->SetReadOnly(readOnly);
-}
-
 Variant valueLr(TStaticSet& data, const char* name) {
   TField* f = data.FindField(name);
   return f ? f->Value() : Variant::Null();
@@ -106,11 +90,11 @@ struct TLoadRun {
   // The change's bookkeeping and its field values (new or old) into the
   // handbook's record being edited.
   void ApplyRecordRequest(const char* valueColumn) {
-    setLr(hd, kNciUpdateStatusField, valueLr(change, kNciStatusField));
-    setLr(hd, kNciDetailCountField, valueLr(change, kNciDetailCountField));
-    setLr(hd, kNciDecisionField, valueLr(change, kNciDecisionField));
-    setLr(hd, kNciRequestNoteField, valueLr(change, kNciAuthorNoteField));
-    setLr(hd, kNciRequestAdminNoteField, valueLr(change, kNciAdminNoteField));
+    SetNciField(hd, kNciUpdateStatusField, valueLr(change, kNciStatusField));
+    SetNciField(hd, kNciDetailCountField, valueLr(change, kNciDetailCountField));
+    SetNciField(hd, kNciDecisionField, valueLr(change, kNciDecisionField));
+    SetNciField(hd, kNciRequestNoteField, valueLr(change, kNciAuthorNoteField));
+    SetNciField(hd, kNciRequestAdminNoteField, valueLr(change, kNciAdminNoteField));
     if (!rows.data) return;
     rows.Scope(change);
     TField* name = rows.data->FieldByName(kNciFieldNameField);
@@ -131,7 +115,7 @@ struct TLoadRun {
           textOfLr(number->GetBufValue(b)) != textOfLr(changeNumber))
         continue;
       const Variant v = value->GetBufValue(b);
-      setLr(hd, field.c_str(), v.IsClear() ? Variant::Null() : v);
+      SetNciField(hd, field.c_str(), v.IsClear() ? Variant::Null() : v);
     }
   }
 
@@ -144,8 +128,8 @@ struct TLoadRun {
         writeBufLr(*pd, kNciControlResultField, pd->CurrentBuffer(), Variant(static_cast<long long>(code)));
       if (p->GetAlias() == kNciHeaderLayer) break;
     }
-    setLr(hd, kNciControlResultField, Variant(static_cast<long long>(code)));
-    setLr(hd, kNciControlMessageField, Variant("В слое:[" + h->GetAlias() + text));
+    SetNciField(hd, kNciControlResultField, Variant(static_cast<long long>(code)));
+    SetNciField(hd, kNciControlMessageField, Variant("В слое:[" + h->GetAlias() + text));
   }
 };
 
@@ -185,28 +169,28 @@ void loadAdministrator(TLoadRun& run, const std::vector<TRecordBuffer>& changes,
       CopyRecord(h, hd, hd);
     } else {
       hd.Append();
-      setLr(hd, "ID", Variant(static_cast<long long>(nextIdLr(h))));
-      setLr(hd, kNciRecordKeyField, key);
+      SetNciField(hd, "ID", Variant(static_cast<long long>(nextIdLr(h))));
+      SetNciField(hd, kNciRecordKeyField, key);
       if (stored) run.MarkConflict(3, kNciRecordPresentAdminMessage);
       else if (status != ncsAdded) run.MarkConflict(3, kNciRecordDeletedMessage);
     }
     try {
-      setLr(hd, kNciRecordCaptionKeyField, valueLr(c, kNciCaptionKeyField));
-      setLr(hd, kNciDetailCountField, valueLr(c, kNciDetailCountField));
-      setLr(hd, kNciRequestAdminNoteField, valueLr(c, kNciAdminNoteField));
-      setLr(hd, kNciRequestNoteField, valueLr(c, kNciAuthorNoteField));
-      setLr(hd, kNciRecordContextField, valueLr(c, kNciCaptionContextField));
+      SetNciField(hd, kNciRecordCaptionKeyField, valueLr(c, kNciCaptionKeyField));
+      SetNciField(hd, kNciDetailCountField, valueLr(c, kNciDetailCountField));
+      SetNciField(hd, kNciRequestAdminNoteField, valueLr(c, kNciAdminNoteField));
+      SetNciField(hd, kNciRequestNoteField, valueLr(c, kNciAuthorNoteField));
+      SetNciField(hd, kNciRecordContextField, valueLr(c, kNciCaptionContextField));
       run.ApplyRecordRequest(status == ncsDeleted ? kNciOldValueField : kNciValueField);
       const int kind = intOfLr(valueLr(c, kNciChangeKindField));
-      setLr(hd, kNciChangeKindField, Variant(static_cast<long long>(oneRequest ? 1 : kind)));
+      SetNciField(hd, kNciChangeKindField, Variant(static_cast<long long>(oneRequest ? 1 : kind)));
       if (!rAccount.IsClear()) {
-        setLr(hd, kNciAdminAccountField, rAccount);
-        setLr(hd, kNciRequestNumberField, valueLr(c, kNciRequestNumberField));
+        SetNciField(hd, kNciAdminAccountField, rAccount);
+        SetNciField(hd, kNciRequestNumberField, valueLr(c, kNciRequestNumberField));
       }
       const bool grouped = intOfLr(valueLr(hd, kNciUpdateStatusField)) == nusAdded || kind == 1;
-      setLr(hd, kNciAutoGroupField, Variant(std::string(grouped || oneRequest ? "1" : "0")));
-      setLr(hd, kNciAutoGroupCounterField, Variant(-1));
-      setLr(hd, kNciChoiceField, Variant(true));
+      SetNciField(hd, kNciAutoGroupField, Variant(std::string(grouped || oneRequest ? "1" : "0")));
+      SetNciField(hd, kNciAutoGroupCounterField, Variant(-1));
+      SetNciField(hd, kNciChoiceField, Variant(true));
       hd.Post();
     } catch (...) {
       if (hd.State() != TDataSetState::dsBrowse) hd.Cancel();
@@ -260,8 +244,8 @@ void loadUser(TLoadRun& run, const std::vector<TRecordBuffer>& changes, TNCIDisa
     auto appendNew = [&](const char* column) {
       hd.Append();
       try {
-        setLr(hd, kNciRecordKeyField, key);
-        setLr(hd, kNciRecordCaptionKeyField, valueLr(c, kNciCaptionKeyField));
+        SetNciField(hd, kNciRecordKeyField, key);
+        SetNciField(hd, kNciRecordCaptionKeyField, valueLr(c, kNciCaptionKeyField));
         run.ApplyRecordRequest(column);
         hd.Post();
       } catch (...) {
@@ -282,9 +266,9 @@ void loadUser(TLoadRun& run, const std::vector<TRecordBuffer>& changes, TNCIDisa
     } else if (status == ncsDeleted) {
       if (found) {
         editFound([&] {
-          setLr(hd, kNciUpdateStatusField, valueLr(c, kNciStatusField));
-          setLr(hd, kNciDecisionField, valueLr(c, kNciDecisionField));
-          setLr(hd, kNciDetailCountField, valueLr(c, kNciDetailCountField));
+          SetNciField(hd, kNciUpdateStatusField, valueLr(c, kNciStatusField));
+          SetNciField(hd, kNciDecisionField, valueLr(c, kNciDecisionField));
+          SetNciField(hd, kNciDetailCountField, valueLr(c, kNciDetailCountField));
         });
       } else {
         appendNew(kNciOldValueField);
@@ -296,15 +280,15 @@ void loadUser(TLoadRun& run, const std::vector<TRecordBuffer>& changes, TNCIDisa
       try {
         hd.Append();
         try {
-          setLr(hd, kNciRecordKeyField, key);
-          setLr(hd, kNciRecordCaptionKeyField, valueLr(c, kNciCaptionKeyField));
+          SetNciField(hd, kNciRecordKeyField, key);
+          SetNciField(hd, kNciRecordCaptionKeyField, valueLr(c, kNciCaptionKeyField));
           run.ApplyRecordRequest(kNciValueField);
-          setLr(hd, kNciControlResultField, Variant(3));
-          setLr(hd, kNciControlMessageField, Variant(std::string(kNciRecordMissingMessage)));
-          setLr(hd, kNciRecordContextField, Variant(NCIGetRecordContext(contextFields, hd)));
-          setLr(hd, kNciUpdateStatusField, Variant(static_cast<long long>(nusNotFound)));
+          SetNciField(hd, kNciControlResultField, Variant(3));
+          SetNciField(hd, kNciControlMessageField, Variant(std::string(kNciRecordMissingMessage)));
+          SetNciField(hd, kNciRecordContextField, Variant(NCIGetRecordContext(contextFields, hd)));
+          SetNciField(hd, kNciUpdateStatusField, Variant(static_cast<long long>(nusNotFound)));
           if (TField* id = hd.FindField("ID"); id && id->IsNull())
-            setLr(hd, "ID", Variant(static_cast<long long>(NciTakeTemporaryRecordID())));
+            SetNciField(hd, "ID", Variant(static_cast<long long>(NciTakeTemporaryRecordID())));
           ZeroRequiredFields(hd, &shadow.RequiredFlags());
           hd.Post();
         } catch (...) {
@@ -370,7 +354,7 @@ TRecordBuffer CopyRecord(ILayer* handbook, TStaticSet& dataSet, TStaticSet& sour
       targets[i]->SetValue(values[i]);
       targets[i]->SetReadOnly(readOnly);
     }
-    setLr(dataSet, "ID", Variant(static_cast<long long>(id)));
+    SetNciField(dataSet, "ID", Variant(static_cast<long long>(id)));
   } catch (...) {
     dataSet.Cancel();
     throw;

@@ -1,5 +1,7 @@
 #include "lib/referencedata/NormativeReferenceInfo.h"
 
+#include "platform/dataset/StaticSet.h"
+
 #include <limits>
 
 #include "lib/dataaccess/NaturalKeyRecalc.h"
@@ -160,5 +162,19 @@ const bool kRoutineSetNormativeReference =
                            }),
      true);
 }  // namespace
+
+void SetNciField(TStaticSet& data, const char* name, const Variant& value) {
+  TField* f = data.FindField(name);
+  if (!f) return;
+  const bool readOnly = f->ReadOnly();
+  f->SetReadOnly(false);
+  try {
+    f->SetValue(value);
+  } catch (...) {
+    f->SetReadOnly(readOnly);
+    throw;
+  }
+  f->SetReadOnly(readOnly);
+}
 
 }  // namespace vt

@@ -17,6 +17,8 @@
 
 namespace vt {
 
+class TStaticSet;
+
 // ---- Layers --------------------------------------------------------------------
 
 inline constexpr const char* kNciSettingsLayer = "НСИ.Настройки.ПереченьСправочников";
@@ -166,5 +168,9 @@ const std::vector<TNciRegistrationRow>& NormativeReferenceTable();
 void InitModule_uNormativeReferenceInfo();
 // The rows without a creator, in order.
 std::vector<const TNciRegistrationRow*> PendingNormativeReferenceRows();
+
+// Sets a field of the record being edited, a read-only one (the system
+// columns of the request layers) too; nothing without the field.
+void SetNciField(TStaticSet& data, const char* name, const Variant& value);
 
 }  // namespace vt

@@ -56,21 +56,6 @@ void writeBufRs(TStaticSet& data, TField* field, TRecordBuffer buffer, const Var
   if (field && field->Sector() && buffer != NoBuffer) field->Sector()->SetBufVariant(buffer, value);
 }
 
-// Sets a field of the record being edited, a read-only one too.
-void setRs(TStaticSet& data, const char* name, const Variant& value) {
-  TField* f = data.FindField(name);
-  if (!f) return;
-  const bool readOnly = f->ReadOnly();
-  f->SetReadOnly(false);
-  try {
-    f->SetValue(value);
-  } catch (...) {
-    f->SetReadOnly(readOnly);
-    throw;
-  }
-  f->SetReadOnly(readOnly);
-}
-
 // The buffer the fields read now (a grid's probe, else the active record).
 TRecordBuffer drawnBuffer(TStaticSet& data) {
   const TRecordBuffer probe = data.SetReadBuffer(NoBuffer);
@@ -295,16 +280,16 @@ void TUpdateRecordStatusController::Perform(IParamValues* params) {
     if (!found) {
       c->Append();
       try {
-        setRs(*c, kNciCaptionKeyField, Variant(captionKey));
-        setRs(*c, kNciNaturalKeyField, key);
-        setRs(*c, kNciAliasField, Variant(alias));
-        if (c->FindField(kNciCaptionContextField)) setRs(*c, kNciCaptionContextField, context);
+        SetNciField(*c, kNciCaptionKeyField, Variant(captionKey));
+        SetNciField(*c, kNciNaturalKeyField, key);
+        SetNciField(*c, kNciAliasField, Variant(alias));
+        if (c->FindField(kNciCaptionContextField)) SetNciField(*c, kNciCaptionContextField, context);
         TField* st = c->FieldByName(kNciStatusField);
-        if (intOfRs(st->Value()) == ncsUnchanged) setRs(*c, kNciStatusField, Variant(static_cast<long long>(ncsModified)));
-        if (inserting) setRs(*c, kNciStatusField, Variant(static_cast<long long>(ncsAdded)));
+        if (intOfRs(st->Value()) == ncsUnchanged) SetNciField(*c, kNciStatusField, Variant(static_cast<long long>(ncsModified)));
+        if (inserting) SetNciField(*c, kNciStatusField, Variant(static_cast<long long>(ncsAdded)));
         else if (data->UpdateStatusOf(data->CurrentBuffer()) == usDeleted)
-          setRs(*c, kNciStatusField, Variant(static_cast<long long>(ncsDeleted)));
-        setRs(*data, kNciUpdateStatusField, c->FieldByName(kNciStatusField)->Value());
+          SetNciField(*c, kNciStatusField, Variant(static_cast<long long>(ncsDeleted)));
+        SetNciField(*data, kNciUpdateStatusField, c->FieldByName(kNciStatusField)->Value());
         c->Post();
       } catch (...) {
         if (c->State() != TDataSetState::dsBrowse) c->Cancel();
@@ -320,14 +305,14 @@ void TUpdateRecordStatusController::Perform(IParamValues* params) {
     if (rows->Locate(kNciFieldNameField, Variant(name))) rows->Edit();
     else rows->Append();
     try {
-      setRs(*rows, kNciFieldNameField, Variant(name));
-      setRs(*rows, kNciValueField, newValue.IsClear() ? Variant::Null() : Variant(newValue.AsString()));
+      SetNciField(*rows, kNciFieldNameField, Variant(name));
+      SetNciField(*rows, kNciValueField, newValue.IsClear() ? Variant::Null() : Variant(newValue.AsString()));
       // The first old value stays through later edits.
       TField* old = rows->FieldByName(kNciOldValueField);
-      if (old->IsNull() && !oldValue.IsClear()) setRs(*rows, kNciOldValueField, Variant(oldValue.AsString()));
+      if (old->IsNull() && !oldValue.IsClear()) SetNciField(*rows, kNciOldValueField, Variant(oldValue.AsString()));
       if (valuesDiffer(old->Value(), rows->FieldByName(kNciValueField)->Value()) &&
           intOfRs(rows->FieldByName(kNciStatusField)->Value()) == 0)
-        setRs(*rows, kNciStatusField, Variant(static_cast<long long>(ncsModified)));
+        SetNciField(*rows, kNciStatusField, Variant(static_cast<long long>(ncsModified)));
       rows->Post();
     } catch (...) {
       if (rows->State() != TDataSetState::dsBrowse) rows->Cancel();
