@@ -870,8 +870,11 @@ int TStaticSet::place(TRecordBuffer b) {
   relation_->Touch();
   auto less = [this](TRecordBuffer x, TRecordBuffer y) { return compareRows(x, y) < 0; };
   if (!index_.empty()) {
+    // An order built afresh here already holds b (it is in the natural
+    // order by now): b goes in once.
     ensureSorted();
-    sorted_.insert(std::upper_bound(sorted_.begin(), sorted_.end(), b, less), b);
+    auto [first, last] = std::equal_range(sorted_.begin(), sorted_.end(), b, less);
+    if (std::find(first, last, b) == last) sorted_.insert(last, b);
   }
   if (viewUnsorted_) {
     rebuildView(CurrentBuffer());

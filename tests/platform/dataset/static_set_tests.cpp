@@ -704,5 +704,28 @@ TEST_F(StaticSetTest, ReadOnlyRefusesEditsButNotGrouping) {
   EXPECT_EQ(ds->FieldByName("Name")->AsString(), "Другой");
 }
 
+// Rows posted into an ordered set whose order is built afresh (after it was
+// emptied, or the first rows under a new order) stand in it once, after the
+// cache is committed too.
+TEST_F(StaticSetTest, RowsAppendedUnderAnOrderStandOnce) {
+  for (bool loaded : {false, true}) {
+    SCOPED_TRACE(loaded ? "emptied after rows" : "emptied without rows");
+    SetUp();
+    ds->SetCachedUpdates(true);
+    ds->SetIndexFieldNames("ID");
+    if (loaded) LoadFive();
+    ds->EmptyDataSet();
+    for (int id : {1, 2}) {
+      ds->Append();
+      ds->FieldByName("ID")->SetAsInteger(id);
+      ds->Post();
+    }
+    ds->CommitUpdates();
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 2}));
+    ds->RefreshView();
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 2}));
+  }
+}
+
 }  // namespace
 }  // namespace vt
