@@ -158,6 +158,9 @@ TEST_F(NeighbourServicesDbTest, KeyRecalculationConnectsTheRequestsUpkeep) {
       EXPECT_EQ(!probe->calls.empty(), c.connected);
       for (const auto& call : probe->calls) EXPECT_EQ(call.first.get(), programs.get());
     }
+    // The layer is the test's own: its handlers go with it.
+    bag->Clear();
+    if (auto o = programs.as<IObject>()) o->Finalize();
     for (const std::string& name : registered_) UnregisterController(name);
     registered_.clear();
   }
@@ -192,6 +195,8 @@ TEST_F(NeighbourServicesDbTest, KeysRecalculatedInAnOpenedLayerAreSavedWhateverI
     CreateController(kReCalculateNaturalKeyInOpenedName)->Perform(bag.get());
     EXPECT_EQ(Rows(keys), fresh);
     EXPECT_EQ(Rows(versions), saved);
+    bag->Clear();
+    if (auto o = programs.as<IObject>()) o->Finalize();
   }
 }
 
