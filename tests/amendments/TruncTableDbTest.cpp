@@ -367,6 +367,8 @@ TEST_F(TruncTableDbTest, RequestsOfOnePriorityFollowTheirNumber) {
 // A refused preparation leaves the table's descriptions, rows and the
 // requests' filter as they were.
 TEST_F(TruncTableDbTest, RefusedPreparationsLeaveTheTableAsItWas) {
+  // The numbers 1..98 as "n" for the inserts below.
+#define kNinetyEight "(SELECT FIRST 98 ROW_NUMBER() OVER () AS n FROM RDB$RELATION_FIELDS)"
   std::string many;
   for (int i = 0; i < 70; ++i) many += (i ? ",Сумма" : "Сумма") + std::to_string(i);
   struct Case {
@@ -379,13 +381,31 @@ TEST_F(TruncTableDbTest, RefusedPreparationsLeaveTheTableAsItWas) {
        "TPrepareTruncTable.Perform: не найдена привязка операций к слою Демо.Расходы"},
       {"", "Сумма,НетТакого", "uTruncTable.AppendColumnForOperData: не найдено поле НетТакого"},
       {"", many.c_str(), "таблица поправок вмещает не более 69"},
+      // 98 more operations of the request 8669020 make 100.
+      {"INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, "
+       "StrField01, StrField02, NaturalKey) SELECT 8689000 + n, 8664300, 8689000 + n, 8669020, 2, 0, 1, 'Рост', "
+       "'Демо.Расходы', 'Демо.Расходы', 8689000 + n FROM " kNinetyEight,
+       "Сумма", "у заявки 8669020 100 операций, таблица поправок вмещает не более 99"},
+      // 98 more requests with one operation each make 100 blocks.
+      {"INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, IntField05, "
+       "DateField02, StrField01, NaturalKey) SELECT 8689200 + n, 8664200, 8689200 + n, 8669010, 10 + n, 'Заявка', 1, "
+       "1, '2026-11-01', 'Поправка 3: таблица поправок', 8689200 + n FROM " kNinetyEight "\n"
+       "INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, "
+       "StrField01, StrField02, NaturalKey) SELECT 8689400 + n, 8664300, 8689400 + n, 8689200 + n, 2, 0, 1, "
+       "'Перенос', 'Демо.Расходы', 'Демо.Расходы', 8689400 + n FROM " kNinetyEight,
+       "Сумма", "заявок с операциями 100, таблица поправок вмещает не более 99"},
   };
   for (const Case& c : cases) {
     Ptr<ILayer> table = Open(kTruncTable);
     Prepare(Requests(), table);  // a prepared table refused again keeps its blocks
     const auto fields = AllFields(*table);
     const auto rows = Rows(*table);
-    if (*c.sql) Exec(c.sql);
+    // One statement a line.
+    for (std::string rest = c.sql; !rest.empty();) {
+      const auto end = rest.find('\n');
+      Exec(rest.substr(0, end));
+      rest = end == std::string::npos ? "" : rest.substr(end + 1);
+    }
     Ptr<ILayer> requests = Requests();
     const std::string error = ErrorOfTruncTable([&] { Prepare(requests, table, c.shown); });
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
@@ -399,6 +419,7 @@ TEST_F(TruncTableDbTest, RefusedPreparationsLeaveTheTableAsItWas) {
       SetUp();
     }
   }
+#undef kNinetyEight
 }
 
 // The next-version columns of the summary form: the paired assembly of the
