@@ -566,8 +566,15 @@ std::vector<ShowName> ShowNames(void* vantorHandle, IProject* project, int editi
   for (const Ptr<IClassFactory>& f : ClassRegistry().Factories()) {
     const TClassInfo& c = f->ClassInfo();
     if (c.kind == FactoryKind::ActiveXForm && !SameText(c.serverName, "Vozadi") &&
-        !SameText(c.serverName, kModalFormServer))
-      out.push_back({c.ProgId(), "component form", c.description, "--layer ALIAS"});
+        !SameText(c.serverName, kModalFormServer)) {
+      // A pick list (a modal form as well) shows its own data.
+      bool pickList = false;
+      try {
+        pickList = static_cast<bool>(Query<IModalForm>(f->CreateInstance()));
+      } catch (...) {
+      }
+      out.push_back({c.ProgId(), "component form", c.description, pickList ? "" : "--layer ALIAS"});
+    }
   }
   std::vector<std::string> aliases;
   if (auto list = reinterpret_cast<VtLayersManagerAliasesFn>(dlsym(vantorHandle, "VtLayersManagerAliases")))
@@ -727,6 +734,38 @@ int ShowSection(const HostOptions& o, const Ptr<IProject>& project, TProjectSect
   }
   section.Finalize();
   return rc;
+}
+
+// A pick list of a component server shown modally: its data read (action
+// 1), drawn as it is shown, then the dialog service answers for the user
+// (pick=ID chooses the record); prints the modal result and the current
+// records of its datasets.
+int ShowPickList(const HostOptions& o, const Ptr<IProject>& project, const Ptr<IModalForm>& form) {
+  try {
+    form->SetProject(project.get());
+    form->PerformAction(1, 0);
+    int rendered = 0;
+    if (o.tree || !o.png.empty()) {
+      form->Form()->Realign();
+      rendered = RenderHostForm(form->Form(), o);
+    }
+    const int result = form->ShowModal();
+    std::cout << "modal result: " << result << "\n";
+    if (result == 1) {
+      for (const char* name : {"ssCaption", "ssDetail"}) {
+        TStaticSet* ds = form->DataSet(name);
+        if (!ds || !ds->Active() || ds->IsEmpty()) continue;
+        std::vector<std::string> items;
+        for (const char* field : {"ID", "NAME", "Alias", "VAL"})
+          if (TField* f = ds->FindField(field)) items.push_back(f->FieldName() + "=" + f->AsString());
+        std::cout << name << ": " << Join(items, "; ") << "\n";
+      }
+    }
+    return rendered;
+  } catch (const std::exception& e) {
+    std::cerr << "vantor: " << OneLineMessage(UserErrorMessage(e.what())) << "\n";
+    return 1;
+  }
 }
 
 }  // namespace
@@ -1270,6 +1309,17 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   }
   if (ClassRegistry().IsRegistered(name)) {
     Ptr<IInterface> object = ClassRegistry().CreateObject(name);
+    // A pick list with --answer is shown modally, as the screens that pick
+    // from it show it.
+    if (Ptr<IModalForm> modal = Query<IModalForm>(object);
+        modal && (!o.answers.empty() || !o.answerPicks.empty() || !o.answerTexts.empty())) {
+      if (!OptionsFit(o, name, "a pick list", false)) return 2;
+      object = nullptr;
+      const int rc = ShowPickList(o, project, modal);
+      modal = nullptr;
+      project = nullptr;
+      return rc;
+    }
     // A form of a component server shows in the workplace's frame.
     if (auto* section = dynamic_cast<TProjectSection*>(object.get())) {
       if (!o.where.empty()) {
